@@ -1,0 +1,61 @@
+#include "app/app_main.h"
+
+#include "app/provider_container.h"
+
+#include <QGuiApplication>
+#include <QQmlComponent>
+#include <QQmlEngine>
+#include <QQuickItem>
+#include <QQuickStyle>
+#include <QQuickWindow>
+
+#include <cstdio>
+
+void qml_register_types_TarvoltMesh();
+
+namespace {
+ProviderContainer* _providers = nullptr;
+}
+
+ProviderContainer* appProviders() { return _providers; }
+
+void registerAppQmlModules(QQmlEngine& engine) {
+    static const bool registered = [] {
+        qml_register_types_TarvoltMesh();
+        return true;
+    }();
+    (void)registered;
+    if (!engine.importPathList().contains(QStringLiteral("qrc:/")))
+        engine.addImportPath(QStringLiteral("qrc:/"));
+}
+
+bool appMain(QQmlEngine& engine, QQuickWindow& window, const QStringList& arguments) {
+    Q_UNUSED(arguments);
+    QQuickStyle::setStyle(QStringLiteral("Material"));
+
+    // Exactly one per process and never released.
+    if (!_providers)
+        _providers = new ProviderContainer();
+
+    registerAppQmlModules(engine);
+
+    QQmlComponent component(&engine, QUrl(QStringLiteral("qrc:/TarvoltMesh/MeshApp.qml")));
+    QObject* root = component.create();
+    auto* item = qobject_cast<QQuickItem*>(root);
+    if (!item) {
+        std::fprintf(stderr, "tarvolt_mesh: корневой экран не создан: %s\n",
+                     qPrintable(component.errorString()));
+        delete root;
+        return false;
+    }
+    item->setParentItem(window.contentItem());
+    item->setParent(&window);
+    // The root view always fills the window.
+    auto fit = [item, &window] {
+        item->setSize(QSizeF(window.width(), window.height()));
+    };
+    fit();
+    QObject::connect(&window, &QQuickWindow::widthChanged, item, fit);
+    QObject::connect(&window, &QQuickWindow::heightChanged, item, fit);
+    return true;
+}

@@ -1,0 +1,5 @@
+#include "app/provider_container.h"
+
+ProviderContainer::ProviderContainer(QObject* parent) : QObject(parent) {}
+
+ProviderContainer::~ProviderContainer() = default;

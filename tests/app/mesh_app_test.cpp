@@ -1,0 +1,71 @@
+#include "app/app_main.h"
+#include "app/provider_container.h"
+#include "support/qml_render.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFontMetrics>
+#include <QQmlEngine>
+#include <QQuickItem>
+#include <QQuickStyle>
+#include <QQuickWindow>
+
+namespace {
+
+QQuickItem* findItem(QQuickItem* root, const QString& name) {
+    if (root->objectName() == name)
+        return root;
+    for (QQuickItem* child : root->childItems())
+        if (QQuickItem* found = findItem(child, name))
+            return found;
+    return nullptr;
+}
+
+}  // namespace
+
+TEST(MeshApp, StartsInsideAHostWindowWithOneProviderContainer) {
+    QQmlEngine engine;
+    QQuickWindow window;
+    window.resize(1280, 720);
+    ASSERT_TRUE(appMain(engine, window, {}));
+    ProviderContainer* first = appProviders();
+    ASSERT_NE(first, nullptr);
+
+    ASSERT_EQ(window.contentItem()->childItems().size(), 1);
+    QQuickItem* root = window.contentItem()->childItems().first();
+    EXPECT_EQ(root->objectName(), "meshApp");
+    EXPECT_EQ(root->width(), 1280);
+    window.resize(900, 600);
+    EXPECT_EQ(root->width(), 900);
+
+    // A second start in the same process keeps the one container.
+    QQmlEngine engine2;
+    QQuickWindow window2;
+    ASSERT_TRUE(appMain(engine2, window2, {}));
+    EXPECT_EQ(appProviders(), first);
+}
+
+TEST(MeshApp, RendersRussianTextWithRealGlyphs) {
+    if (qEnvironmentVariableIsEmpty("DISPLAY"))
+        GTEST_SKIP() << "rendered checks need an X display: run the tests under xvfb-run";
+    QQuickStyle::setStyle("Material");
+    QmlRender render(QSize(1280, 720), [](QQmlEngine& engine) { registerAppQmlModules(engine); });
+    ASSERT_TRUE(render.load(QUrl("qrc:/TarvoltMesh/MeshApp.qml"))) << render.errors().toStdString();
+
+    QQuickItem* label = findItem(render.root(), "connectionState");
+    ASSERT_NE(label, nullptr);
+    const QString text = label->property("text").toString();
+    EXPECT_EQ(text, "Нет подключения к ноде");
+    const QFontMetrics metrics(label->property("font").value<QFont>());
+    for (const QChar c : text)
+        EXPECT_TRUE(metrics.inFont(c)) << "no glyph for U+" << std::hex << int(c.unicode());
+
+    const QString png = render.saveTo(QDir(QmlRender::screenshotDir()).filePath("mesh_app.png"));
+    ASSERT_FALSE(png.isEmpty());
+    const QImage image(png);
+    EXPECT_EQ(image.size(), QSize(1280, 720));
+    // The Material tool bar is drawn in the accent colour (teal), not left blank.
+    const QColor bar = image.pixelColor(640, 5);
+    EXPECT_GT(bar.green(), bar.red()) << bar.name().toStdString();
+}

@@ -1,0 +1,92 @@
+#include "support/x11_windows.h"
+
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+
+#include <functional>
+
+namespace x11 {
+namespace {
+
+QString titleOf(Display* display, Window window) {
+    Atom netName = XInternAtom(display, "_NET_WM_NAME", False);
+    Atom utf8 = XInternAtom(display, "UTF8_STRING", False);
+    Atom type = 0;
+    int format = 0;
+    unsigned long count = 0, after = 0;
+    unsigned char* data = nullptr;
+    QString title;
+    if (XGetWindowProperty(display, window, netName, 0, 1024, False, utf8, &type, &format, &count, &after, &data) ==
+            Success &&
+        data) {
+        title = QString::fromUtf8(reinterpret_cast<const char*>(data), static_cast<int>(count));
+        XFree(data);
+    }
+    if (title.isEmpty()) {
+        char* name = nullptr;
+        if (XFetchName(display, window, &name) && name) {
+            title = QString::fromLocal8Bit(name);
+            XFree(name);
+        }
+    }
+    return title;
+}
+
+void walk(Display* display, Window window, const std::function<bool(Window)>& visit) {
+    if (!visit(window))
+        return;
+    Window rootReturn = 0, parent = 0;
+    Window* children = nullptr;
+    unsigned int count = 0;
+    if (!XQueryTree(display, window, &rootReturn, &parent, &children, &count))
+        return;
+    for (unsigned int i = 0; i < count; ++i)
+        walk(display, children[i], visit);
+    if (children)
+        XFree(children);
+}
+
+}  // namespace
+
+QStringList windowTitles() {
+    QStringList titles;
+    Display* display = XOpenDisplay(nullptr);
+    if (!display)
+        return titles;
+    walk(display, DefaultRootWindow(display), [&](Window w) {
+        const QString title = titleOf(display, w);
+        if (!title.isEmpty())
+            titles << title;
+        return true;
+    });
+    XCloseDisplay(display);
+    return titles;
+}
+
+bool closeWindow(const QString& title) {
+    Display* display = XOpenDisplay(nullptr);
+    if (!display)
+        return false;
+    Window target = 0;
+    walk(display, DefaultRootWindow(display), [&](Window w) {
+        if (!target && titleOf(display, w) == title)
+            target = w;
+        return !target;
+    });
+    if (target) {
+        XEvent event{};
+        event.xclient.type = ClientMessage;
+        event.xclient.window = target;
+        event.xclient.message_type = XInternAtom(display, "WM_PROTOCOLS", False);
+        event.xclient.format = 32;
+        event.xclient.data.l[0] = static_cast<long>(XInternAtom(display, "WM_DELETE_WINDOW", False));
+        event.xclient.data.l[1] = CurrentTime;
+        XSendEvent(display, target, False, NoEventMask, &event);
+        XFlush(display);
+    }
+    XCloseDisplay(display);
+    return target != 0;
+}
+
+}  // namespace x11
