@@ -25,8 +25,12 @@ foreach(_server TARVOLT_OWN_TILE_SERVER TARVOLT_OSM_TILE_SERVER TARVOLT_TOPO_TIL
     message(FATAL_ERROR "${_server} must be an https address without query or quotes, got '${_address}'")
   endif()
 endforeach()
+# CMake's expressions have no counted repeats: spell them out.
+string(REPEAT "[A-Za-z0-9]" 3 _key_part1)
+string(REPEAT "[A-Za-z0-9]" 4 _key_part2)
+string(REPEAT "[0-9a-f]" 24 _key_part4)
 if(NOT TARVOLT_CARTO_ACCESS_KEY STREQUAL ""
-   AND NOT TARVOLT_CARTO_ACCESS_KEY MATCHES "^[A-Za-z0-9]{3}_[A-Za-z0-9]{4}_[0-9]_[0-9a-f]{24}$")
+   AND NOT TARVOLT_CARTO_ACCESS_KEY MATCHES "^${_key_part1}_${_key_part2}_[0-9]_${_key_part4}$")
   message(FATAL_ERROR "TARVOLT_CARTO_ACCESS_KEY does not have the form xxx_xxxx_n_<24 hex digits>")
 endif()
 

@@ -98,8 +98,10 @@ TEST(TileSource, LayersCarryTheirAttributionZoomAndStore) {
         EXPECT_EQ(layer.cacheDays, c.days);
         EXPECT_EQ(layer.maxZoom, c.maxZoom);
         EXPECT_EQ(layer.maxNativeZoom, c.maxNativeZoom);
-        // Every tile address uses TLS.
+        // Every tile address uses TLS and joins base and path with one slash.
         EXPECT_TRUE(layer.urlTemplate.startsWith(QStringLiteral("https://"))) << layer.urlTemplate.toStdString();
+        EXPECT_FALSE(layer.urlTemplate.mid(8).contains(QStringLiteral("//"))) << layer.urlTemplate.toStdString();
+        EXPECT_FALSE(layer.fallbackUrlTemplate.mid(8).contains(QStringLiteral("//")));
         if (!layer.fallbackUrlTemplate.isEmpty()) {
             EXPECT_TRUE(layer.fallbackUrlTemplate.startsWith(QStringLiteral("https://")));
         }
