@@ -35,11 +35,10 @@ tarvolt_add_library(tm_images
   SOURCES
     images/image_crypto.h images/image_crypto.cpp
     images/request_signer.h images/request_signer.cpp
-    images/json_object_writer.h images/json_object_writer.cpp
     images/uploaded_image.h images/uploaded_image.cpp
     images/image_error.h images/image_error.cpp
     images/image_format_error.h images/image_format_error.cpp
     images/image_network_error.h images/image_network_error.cpp
     images/image_uploader.h images/image_uploader.cpp
-  LIBS Qt6::Core Qt6::Network OpenSSL::Crypto)
+  LIBS tm_json Qt6::Core Qt6::Network OpenSSL::Crypto)
 target_include_directories(tm_images PRIVATE ${CMAKE_CURRENT_BINARY_DIR}/generated)

@@ -43,9 +43,8 @@ tarvolt_add_library(tm_map_rules
     tile_source.h tile_source.cpp
     tile_cache.h tile_cache.cpp
     telemetry_chart_scale.h telemetry_chart_scale.cpp
-    ordered_json_object.h ordered_json_object.cpp
     jammer_zones.h jammer_zones.cpp
   LIBS
-    tm_geo Qt6::Core)
+    tm_geo tm_json Qt6::Core)
 # The generated settings stay private: only the tile source rules read them.
 target_include_directories(tm_map_rules PRIVATE ${CMAKE_CURRENT_BINARY_DIR}/generated_map_rules)

@@ -1,7 +1,7 @@
 #include "data/images/uploaded_image.h"
 
 #include "data/images/image_format_error.h"
-#include "data/images/json_object_writer.h"
+#include "data/ordered_json_object.h"
 
 namespace {
 
@@ -18,11 +18,11 @@ UploadedImage::UploadedImage(QString id, QString url, QString deleteToken, QDate
     : _id(std::move(id)), _url(std::move(url)), _deleteToken(std::move(deleteToken)), _expiresAt(expiresAt.toUTC()) {}
 
 QByteArray UploadedImage::toJson() const {
-    return JsonObjectWriter()
-        .add(QStringLiteral("id"), _id)
-        .add(QStringLiteral("url"), _url)
-        .add(QStringLiteral("delete_token"), _deleteToken)
-        .add(QStringLiteral("expires_at"), _expiresAt.toUTC().toString(Qt::ISODateWithMs))
+    return OrderedJsonObject()
+        .insert(QStringLiteral("id"), _id)
+        .insert(QStringLiteral("url"), _url)
+        .insert(QStringLiteral("delete_token"), _deleteToken)
+        .insert(QStringLiteral("expires_at"), _expiresAt.toUTC().toString(Qt::ISODateWithMs))
         .toJson();
 }
 
