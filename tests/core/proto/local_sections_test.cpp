@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <QFile>
+#include <QTemporaryDir>
+
 #include "core/proto/local_sections.h"
 #include "core/proto/message_equality.h"
 #include "core/proto/section_members.h"
@@ -119,4 +122,30 @@ TEST(LocalSections, laterSectionOfTheSameNameReplacesTheEarlier) {
     addSection(local, second);
     EXPECT_FALSE(local.lora().has_hop_limit());
     EXPECT_TRUE(local.lora().tx_enabled());
+}
+
+TEST(LocalSections, profileFileReadsBackEqualWithRetainedFields) {
+    // A profile with a LoRa section and a field a newer writer added (tag 20).
+    DeviceProfile profile;
+    profile.set_long_name("Узел");
+    profile.mutable_config()->mutable_lora()->set_hop_limit(3);
+    profile.mutable_module_config()->mutable_mqtt()->set_enabled(false);
+    const QByteArray bytes = writeToBuffer(profile) + bytesOf("A2 01 01 78");
+
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString path = dir.filePath(QStringLiteral("profile.cfg"));
+    {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        ASSERT_EQ(file.write(bytes), bytes.size());
+    }
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const auto back = fromBuffer<DeviceProfile>(file.readAll());
+    EXPECT_EQ(back, fromBuffer<DeviceProfile>(bytes));
+    EXPECT_EQ(writeToBuffer(back), bytes);
+    EXPECT_EQ(back.long_name(), "Узел");
+    EXPECT_FALSE(back.module_config().mqtt().enabled());
+    EXPECT_TRUE(back.module_config().mqtt().has_enabled());
 }

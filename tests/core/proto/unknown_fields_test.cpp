@@ -119,6 +119,20 @@ TEST(UnknownFields, retainedEnumNumberOutlivesAnEditOfOtherFields) {
     EXPECT_EQ(record.level(), durazodaze::LogRecord_Level_UNSET);
 }
 
+TEST(UnknownFields, settingAFieldCanDropTheNumberKeptForIt) {
+    auto record = fromBuffer<durazodaze::LogRecord>(bytesOf("0A 01 61 20 19"));
+    record.set_level(durazodaze::LogRecord_Level_INFO);
+    // Kept as it came, the old number would follow the new value and win at the radio.
+    EXPECT_EQ(hexOf(record), dump("0A 01 61 20 14 20 19"));
+    forgetRetainedField(record, durazodaze::LogRecord::kLevelFieldNumber);
+    EXPECT_EQ(hexOf(record), dump("0A 01 61 20 14"));
+
+    // Other kept fields stay.
+    auto user = fromBuffer<durazodaze::User>(bytesOf("28 97 01 F8 01 01"));
+    forgetRetainedField(user, durazodaze::User::kHwModelFieldNumber);
+    EXPECT_EQ(hexOf(user), dump("F8 01 01"));
+}
+
 TEST(UnknownFields, lastOneofMemberOnTheWireWins) {
     using namespace durazodaze;
     const auto packetThenInfo = fromBuffer<FromRadio>(bytesOf("12 00 1A 00"));

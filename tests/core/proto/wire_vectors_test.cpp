@@ -267,3 +267,29 @@ TEST(WireVectors, profilesAndEnvelopes) {
     };
     for (const auto& c : cases) expectWire(c);
 }
+
+TEST(WireVectors, presenceSurvivesTheWire) {
+    using namespace durazodaze;
+    const auto zeroHops = fromBuffer<NodeInfo>(bytesOf("48 00"));
+    EXPECT_TRUE(zeroHops.has_hops_away());
+    EXPECT_EQ(zeroHops.hops_away(), 0u);
+    EXPECT_FALSE(fromBuffer<NodeInfo>(bytesOf("08 01")).has_hops_away());
+
+    const auto marker = fromBuffer<ClientNotification>(bytesOf("72 00"));
+    EXPECT_TRUE(marker.has_duplicated_public_key());
+    EXPECT_FALSE(marker.has_low_entropy_key());
+
+    // Only the serial link reported: the others read as empty messages and are not set.
+    const auto status = fromBuffer<DeviceConnectionStatus>(bytesOf("22 02 10 01"));
+    EXPECT_TRUE(status.serial().is_connected());
+    EXPECT_FALSE(status.has_wifi());
+    EXPECT_FALSE(status.has_ethernet());
+    EXPECT_FALSE(status.has_bluetooth());
+    EXPECT_FALSE(status.wifi().status().is_connected());
+    EXPECT_TRUE(status.wifi().ssid().empty());
+    EXPECT_EQ(status.bluetooth().rssi(), 0);
+
+    // Floats are 32-bit on the wire.
+    const auto ham = fromBuffer<HamParameters>(bytesOf("1D 33 33 53 40"));
+    EXPECT_EQ(static_cast<double>(ham.frequency()), 3.299999952316284);
+}
