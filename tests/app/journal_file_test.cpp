@@ -1,6 +1,8 @@
 #include "app/journal_file.h"
 
 #include "app/journal_file_error.h"
+#include "core/radio/frame_description.h"
+#include "core/radio/journal.h"
 #include "support/temp_dir.h"
 
 #include <QCoreApplication>
@@ -197,6 +199,34 @@ TEST_F(JournalFileTest, OrderlyExitWritesPendingLines) {
     QMetaObject::invokeMethod(QCoreApplication::instance(), "aboutToQuit", Qt::DirectConnection);
     EXPECT_FALSE(file.flushPending());
     EXPECT_EQ(contents(current()), "2026-12-13T19:21:36.123 app   bye\n");
+}
+
+TEST_F(JournalFileTest, ReceivedTextIsShownOnScreenAndHiddenInTheFile) {
+    JournalFile file(folder(), 1h);
+    Journal journal;
+    journal.setSink([&file](const JournalLine& line) { file.add(line); });
+
+    durazodaze::FromRadio frame;
+    auto* packet = frame.mutable_packet();
+    packet->set_from(0xa1b2c3d4);
+    packet->set_to(0xFFFFFFFF);
+    packet->set_rx_rssi(-97);
+    packet->mutable_decoded()->set_portnum(durazodaze::TEXT_MESSAGE_APP);
+    packet->mutable_decoded()->set_payload("привет");
+    journal.add(JournalKind::radio, describeFromRadio(frame), describeFromRadio(frame, true));
+    journal.fileOnly("база нод: 150 записей");
+    journal.add(JournalKind::app, "только на экране", std::nullopt, false);
+
+    ASSERT_EQ(journal.lines().size(), 2);
+    EXPECT_EQ(journal.lines()[0].text(), "!a1b2c3d4 → ^all TEXT_MESSAGE_APP: привет rssi -97");
+    const QString written = file.readAll().result();
+    const QStringList lines = written.split('\n');
+    ASSERT_EQ(lines.size(), 3);
+    EXPECT_TRUE(lines[0].endsWith(" radio !a1b2c3d4 → ^all TEXT_MESSAGE_APP (текст, 12 байт) rssi -97"))
+        << lines[0].toStdString();
+    EXPECT_TRUE(lines[1].endsWith(" radio база нод: 150 записей"));
+    EXPECT_EQ(lines[2], "");
+    EXPECT_FALSE(written.contains("привет"));
 }
 
 TEST_F(JournalFileTest, DefaultDelaySmoke) {
