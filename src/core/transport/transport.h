@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/transport/endpoint_kind.h"
+#include "core/transport/link_error.h"
 #include "core/transport/node_log_chunk.h"
 
 #include <QByteArray>
