@@ -98,9 +98,7 @@ JournalFile::JournalFile(QString folder, std::chrono::milliseconds flushDelay, Q
     }
 }
 
-JournalFile::~JournalFile() {
-    _disk.waitForDone();
-}
+JournalFile::~JournalFile() { _disk.waitForDone(); }
 
 QString JournalFile::defaultFolder() {
     return QStandardPaths::writableLocation(QStandardPaths::AppDataLocation) + QStringLiteral("/logs");

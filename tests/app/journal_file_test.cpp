@@ -5,11 +5,11 @@
 #include "core/radio/journal.h"
 #include "support/temp_dir.h"
 
+#include <gtest/gtest.h>
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QTest>
-#include <gtest/gtest.h>
 
 #include <chrono>
 
@@ -21,14 +21,10 @@ const QDateTime _stamp(QDate(2026, 12, 13), QTime(19, 21, 36, 123));
 // "2026-12-13T19:21:36.123 app   " before the text, "\n" after it.
 constexpr int _framing = 31;
 
-JournalLine _line(const QString& text, JournalKind kind = JournalKind::app) {
-    return JournalLine(_stamp, kind, text);
-}
+JournalLine _line(const QString& text, JournalKind kind = JournalKind::app) { return JournalLine(_stamp, kind, text); }
 
 // A line whose file form with its line break is exactly `units` UTF-16 units long.
-JournalLine _lineOfUnits(int units, QChar fill = QLatin1Char('x')) {
-    return _line(QString(units - _framing, fill));
-}
+JournalLine _lineOfUnits(int units, QChar fill = QLatin1Char('x')) { return _line(QString(units - _framing, fill)); }
 
 class JournalFileTest : public TempDirTest {
 protected:
@@ -38,8 +34,7 @@ protected:
 
     static QByteArray contents(const QString& file) {
         QFile f(file);
-        if (!f.open(QIODevice::ReadOnly))
-            return {};
+        if (!f.open(QIODevice::ReadOnly)) return {};
         return f.readAll();
     }
     static void writeFile(const QString& file, const QByteArray& bytes) {

@@ -8,9 +8,7 @@
 
 namespace {
 
-QString _text(const std::string& utf8) {
-    return QString::fromUtf8(utf8.data(), static_cast<qsizetype>(utf8.size()));
-}
+QString _text(const std::string& utf8) { return QString::fromUtf8(utf8.data(), static_cast<qsizetype>(utf8.size())); }
 
 QString _withoutTrailingSpace(const QString& text) {
     qsizetype end = text.size();
@@ -21,8 +19,8 @@ QString _withoutTrailingSpace(const QString& text) {
 }
 
 QString _channel(const durazodaze::Channel& channel, bool privateForm) {
-    QString text = QStringLiteral("канал ") + QString::number(channel.index()) + QLatin1Char(' ') +
-                   enumName(channel.role());
+    QString text =
+        QStringLiteral("канал ") + QString::number(channel.index()) + QLatin1Char(' ') + enumName(channel.role());
     if (!privateForm) {
         text += QStringLiteral(" \u00AB") + _text(channel.settings().name()) + QStringLiteral("\u00BB");
     }
@@ -34,52 +32,52 @@ QString _channel(const durazodaze::Channel& channel, bool privateForm) {
 QString describeFromRadio(const durazodaze::FromRadio& frame, bool privateForm) {
     const FromRadio_PayloadVariant member = payloadVariant(frame);
     switch (member) {
-    case FromRadio_PayloadVariant::packet:
-        return describePacket(frame.packet(), privateForm);
-    case FromRadio_PayloadVariant::myInfo:
-        return QStringLiteral("моя нода ") + nodeIdString(frame.my_info().my_node_num());
-    case FromRadio_PayloadVariant::nodeInfo: {
-        const auto& node = frame.node_info();
-        return nodeIdString(node.num()) + QLatin1Char(' ') + _text(node.user().long_name()) + QStringLiteral(" (") +
-               _text(node.user().short_name()) + QLatin1Char(')');
-    }
-    case FromRadio_PayloadVariant::config:
-        return QStringLiteral("config ") + variantName(payloadVariant(frame.config()));
-    case FromRadio_PayloadVariant::logRecord: {
-        const QString text = describeLogRecord(frame.log_record());
-        return privateForm ? redactNodeLog(text) : text;
-    }
-    case FromRadio_PayloadVariant::configCompleteId:
-        return QStringLiteral("конфигурация получена (id ") + QString::number(frame.config_complete_id()) +
-               QLatin1Char(')');
-    case FromRadio_PayloadVariant::rebooted:
-        return QStringLiteral("нода перезагрузилась");
-    case FromRadio_PayloadVariant::moduleConfig:
-        return QStringLiteral("module config ") + variantName(payloadVariant(frame.module_config()));
-    case FromRadio_PayloadVariant::channel:
-        return _channel(frame.channel(), privateForm);
-    case FromRadio_PayloadVariant::queueStatus:
-        return QStringLiteral("очередь: свободно ") + QString::number(frame.queue_status().free()) +
-               QLatin1Char('/') + QString::number(frame.queue_status().maxlen());
-    case FromRadio_PayloadVariant::metadata:
-        return QStringLiteral("прошивка ") + _text(frame.metadata().firmware_version());
-    case FromRadio_PayloadVariant::mqttClientProxyMessage: {
-        // A topic names the channel it belongs to, which the file must not reveal.
-        const QString topic = _text(frame.mqtt_client_proxy_message().topic());
-        return QStringLiteral("MQTT proxy ") + (privateForm ? redactMqttTopic(topic) : topic);
-    }
-    case FromRadio_PayloadVariant::fileInfo:
-        return QStringLiteral("файл ") + _text(frame.file_info().file_name()) + QStringLiteral(" (") +
-               QString::number(frame.file_info().size_bytes()) + QStringLiteral(" байт)");
-    case FromRadio_PayloadVariant::clientNotification:
-        return QStringLiteral("уведомление: ") + _text(frame.client_notification().message());
-    case FromRadio_PayloadVariant::deviceuiConfig:
-        return QStringLiteral("настройки экрана (deviceUIConfig)");
-    case FromRadio_PayloadVariant::xmodemPacket:
-    case FromRadio_PayloadVariant::lockdownStatus:
-    case FromRadio_PayloadVariant::regionPresets:
-    case FromRadio_PayloadVariant::notSet:
-        break;
+        case FromRadio_PayloadVariant::packet:
+            return describePacket(frame.packet(), privateForm);
+        case FromRadio_PayloadVariant::myInfo:
+            return QStringLiteral("моя нода ") + nodeIdString(frame.my_info().my_node_num());
+        case FromRadio_PayloadVariant::nodeInfo: {
+            const auto& node = frame.node_info();
+            return nodeIdString(node.num()) + QLatin1Char(' ') + _text(node.user().long_name()) + QStringLiteral(" (") +
+                   _text(node.user().short_name()) + QLatin1Char(')');
+        }
+        case FromRadio_PayloadVariant::config:
+            return QStringLiteral("config ") + variantName(payloadVariant(frame.config()));
+        case FromRadio_PayloadVariant::logRecord: {
+            const QString text = describeLogRecord(frame.log_record());
+            return privateForm ? redactNodeLog(text) : text;
+        }
+        case FromRadio_PayloadVariant::configCompleteId:
+            return QStringLiteral("конфигурация получена (id ") + QString::number(frame.config_complete_id()) +
+                   QLatin1Char(')');
+        case FromRadio_PayloadVariant::rebooted:
+            return QStringLiteral("нода перезагрузилась");
+        case FromRadio_PayloadVariant::moduleConfig:
+            return QStringLiteral("module config ") + variantName(payloadVariant(frame.module_config()));
+        case FromRadio_PayloadVariant::channel:
+            return _channel(frame.channel(), privateForm);
+        case FromRadio_PayloadVariant::queueStatus:
+            return QStringLiteral("очередь: свободно ") + QString::number(frame.queue_status().free()) +
+                   QLatin1Char('/') + QString::number(frame.queue_status().maxlen());
+        case FromRadio_PayloadVariant::metadata:
+            return QStringLiteral("прошивка ") + _text(frame.metadata().firmware_version());
+        case FromRadio_PayloadVariant::mqttClientProxyMessage: {
+            // A topic names the channel it belongs to, which the file must not reveal.
+            const QString topic = _text(frame.mqtt_client_proxy_message().topic());
+            return QStringLiteral("MQTT proxy ") + (privateForm ? redactMqttTopic(topic) : topic);
+        }
+        case FromRadio_PayloadVariant::fileInfo:
+            return QStringLiteral("файл ") + _text(frame.file_info().file_name()) + QStringLiteral(" (") +
+                   QString::number(frame.file_info().size_bytes()) + QStringLiteral(" байт)");
+        case FromRadio_PayloadVariant::clientNotification:
+            return QStringLiteral("уведомление: ") + _text(frame.client_notification().message());
+        case FromRadio_PayloadVariant::deviceuiConfig:
+            return QStringLiteral("настройки экрана (deviceUIConfig)");
+        case FromRadio_PayloadVariant::xmodemPacket:
+        case FromRadio_PayloadVariant::lockdownStatus:
+        case FromRadio_PayloadVariant::regionPresets:
+        case FromRadio_PayloadVariant::notSet:
+            break;
     }
     return QStringLiteral("FromRadio ") + variantName(member);
 }

@@ -12,19 +12,17 @@ namespace {
 const QString _none = QStringLiteral("нет");
 const QString _unknown = QStringLiteral("\u2014");
 
-QString _orNone(const QString& value) {
-    return value.isEmpty() ? _none : value;
-}
+QString _orNone(const QString& value) { return value.isEmpty() ? _none : value; }
 
-QByteArray _bytes(const std::string& bytes) {
-    return QByteArray(bytes.data(), static_cast<qsizetype>(bytes.size()));
-}
+QByteArray _bytes(const std::string& bytes) { return QByteArray(bytes.data(), static_cast<qsizetype>(bytes.size())); }
 
 }  // namespace
 
 HardwareIds::HardwareIds(std::optional<durazodaze::MyNodeInfo> myInfo, std::optional<durazodaze::User> user,
                          std::optional<durazodaze::DeviceMetadata> metadata, std::optional<QString> connection)
-    : _myInfo(std::move(myInfo)), _user(std::move(user)), _metadata(std::move(metadata)),
+    : _myInfo(std::move(myInfo)),
+      _user(std::move(user)),
+      _metadata(std::move(metadata)),
       _connection(std::move(connection)) {}
 
 QString HardwareIds::hex(const QByteArray& bytes, const QString& sep) {

@@ -6,9 +6,7 @@
 
 Journal::Journal(QObject* parent) : QObject(parent) {}
 
-void Journal::setSink(Sink sink) {
-    _sink = std::move(sink);
-}
+void Journal::setSink(Sink sink) { _sink = std::move(sink); }
 
 void Journal::add(JournalKind kind, const QString& text, std::optional<QString> fileText, bool toFile) {
     const JournalLine line(QDateTime::currentDateTime(), kind, text, std::move(fileText));

@@ -30,8 +30,7 @@ public:
     // Adds a line stamped with the current local time. `fileText` is the reduced form for the file
     // (the text itself when absent); with `toFile` false the line is held and shown but never
     // reaches the sink.
-    void add(JournalKind kind, const QString& text, std::optional<QString> fileText = std::nullopt,
-             bool toFile = true);
+    void add(JournalKind kind, const QString& text, std::optional<QString> fileText = std::nullopt, bool toFile = true);
 
     // Hands a `radio` line with this text to the sink only: it is not held and nobody is notified.
     // Without a sink nothing happens.

@@ -75,8 +75,9 @@ QString _hideValues(const QString& text, const QRegularExpression& pattern, Keep
 QString redactNodeLog(const QString& text) {
     const auto hideAll = [](const QRegularExpressionMatch&) { return false; };
     QString result = _hideValues(text, _coords(), hideAll);
-    result = _hideValues(result, _channels(),
-                         [](const QRegularExpressionMatch& match) { return _number().match(match.captured(3)).hasMatch(); });
+    result = _hideValues(result, _channels(), [](const QRegularExpressionMatch& match) {
+        return _number().match(match.captured(3)).hasMatch();
+    });
     return _hideValues(result, _texts(), hideAll);
 }
 

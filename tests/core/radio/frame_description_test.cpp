@@ -55,8 +55,8 @@ TEST(DescribeFromRadio, EveryMemberHasItsText) {
              f.mutable_log_record()->set_message("fix lat=55.7512 lon=37.61\n");
          },
          "INFO [GPS] fix lat=55.7512 lon=37.61", "INFO [GPS] fix lat=… lon=…"},
-        {"configCompleteId", [](FromRadio& f) { f.set_config_complete_id(69420); },
-         "конфигурация получена (id 69420)", "конфигурация получена (id 69420)"},
+        {"configCompleteId", [](FromRadio& f) { f.set_config_complete_id(69420); }, "конфигурация получена (id 69420)",
+         "конфигурация получена (id 69420)"},
         {"rebooted", [](FromRadio& f) { f.set_rebooted(true); }, "нода перезагрузилась", "нода перезагрузилась"},
         {"moduleConfig", [](FromRadio& f) { f.mutable_module_config()->mutable_mqtt(); }, "module config mqtt",
          "module config mqtt"},
@@ -138,8 +138,7 @@ TEST(DescribePacket, PayloadSignalAndMqttParts) {
              p.mutable_decoded()->set_payload("ok\xff");
          },
          "!00000001 → !00000002 TEXT_MESSAGE_APP: ok\uFFFD", "!00000001 → !00000002 TEXT_MESSAGE_APP (текст, 3 байт)"},
-        {"empty text",
-         [](MeshPacket& p) { p.mutable_decoded()->set_portnum(TEXT_MESSAGE_APP); },
+        {"empty text", [](MeshPacket& p) { p.mutable_decoded()->set_portnum(TEXT_MESSAGE_APP); },
          "!00000001 → !00000002 TEXT_MESSAGE_APP: ", "!00000001 → !00000002 TEXT_MESSAGE_APP (текст, 0 байт)"},
     };
     for (const auto& c : cases) {

@@ -8,8 +8,7 @@ namespace {
 
 QStringList _values(const HardwareIds& ids) {
     QStringList values;
-    for (const auto& row : ids.rows())
-        values.append(row.second);
+    for (const auto& row : ids.rows()) values.append(row.second);
     return values;
 }
 
@@ -29,11 +28,10 @@ TEST(HardwareIds, NothingKnown) {
     const HardwareIds ids;
     const QList<HardwareIds::Row> rows = ids.rows();
     QStringList labels;
-    for (const auto& row : rows)
-        labels.append(row.first);
-    EXPECT_EQ(labels, QStringList({"Подключение", "Node id", "Прошивка", "Модель (hw_model)", "pio_env",
-                                   "MAC (User.macaddr)", "Хвост MAC = node id", "device_id (MyNodeInfo)",
-                                   "Длина device_id", "Перезагрузок"}));
+    for (const auto& row : rows) labels.append(row.first);
+    EXPECT_EQ(labels,
+              QStringList({"Подключение", "Node id", "Прошивка", "Модель (hw_model)", "pio_env", "MAC (User.macaddr)",
+                           "Хвост MAC = node id", "device_id (MyNodeInfo)", "Длина device_id", "Перезагрузок"}));
     EXPECT_EQ(_values(ids), QStringList({"нет", "нет", "нет", "нет", "нет", "нет", "—", "нет", "0 байт", "—"}));
     EXPECT_EQ(HardwareIds(std::nullopt, std::nullopt, std::nullopt, QString()).rows()[0].second, "нет");
 }
@@ -64,13 +62,10 @@ TEST(HardwareIds, MacTailAgainstNodeId) {
         QString tail;
     };
     const Case cases[] = {
-        {"246FA1B2C3D4", 0xa1b2c3d4, "да"},
-        {"246FA1B2C3D5", 0xa1b2c3d4, "нет"},
-        {"246FA0B2C3D4", 0xa1b2c3d4, "нет"},
-        {"FFFFFFFF246FA1B2C3D4", std::nullopt, "—"},
+        {"246FA1B2C3D4", 0xa1b2c3d4, "да"},    {"246FA1B2C3D5", 0xa1b2c3d4, "нет"},
+        {"246FA0B2C3D4", 0xa1b2c3d4, "нет"},   {"FFFFFFFF246FA1B2C3D4", std::nullopt, "—"},
         {"0000246FA1B2C3D4", 0xa1b2c3d4, "—"},  // 8 bytes, although the last four match
-        {"246FA1B2C3D4", std::nullopt, "—"},
-        {"", 0xa1b2c3d4, "—"},
+        {"246FA1B2C3D4", std::nullopt, "—"},   {"", 0xa1b2c3d4, "—"},
     };
     for (const auto& c : cases) {
         const std::optional<MyNodeInfo> info = c.node ? std::optional(_myInfo(*c.node)) : std::nullopt;

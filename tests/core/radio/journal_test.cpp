@@ -1,15 +1,13 @@
 #include "core/radio/journal.h"
 
-#include <QSignalSpy>
 #include <gtest/gtest.h>
+#include <QSignalSpy>
 
 #include <vector>
 
 namespace {
 
-QDateTime _at(int msec) {
-    return QDateTime(QDate(2026, 12, 13), QTime(19, 21, 36, msec));
-}
+QDateTime _at(int msec) { return QDateTime(QDate(2026, 12, 13), QTime(19, 21, 36, msec)); }
 
 struct FileLineCase {
     JournalKind kind;

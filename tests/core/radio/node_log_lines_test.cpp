@@ -20,8 +20,7 @@ TEST(NodeLogLines, AssemblesChunksIntoCleanLines) {
     const QString esc = QStringLiteral("\x1B");
     const std::vector<LogCase> cases = {
         {"partial line joins the next chunk", {{"a\nb", {"a"}}, {"c\n", {"bc"}}}},
-        {"colour sequences and carriage return removed",
-         {{esc + "[32mINFO  | ok" + esc + "[0m\r\n", {"INFO  | ok"}}}},
+        {"colour sequences and carriage return removed", {{esc + "[32mINFO  | ok" + esc + "[0m\r\n", {"INFO  | ok"}}}},
         {"empty and blank lines dropped", {{"\n\n  \r\nx\n", {"x"}}}},
         {"several lines in one chunk", {{"one\ntwo\nthree", {"one", "two"}}, {"\n", {"three"}}}},
         {"cursor sequence with parameters", {{esc + "[2;5H" + esc + "[Kline\n", {"line"}}}},
