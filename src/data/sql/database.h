@@ -150,7 +150,7 @@ template <class R>
 class TypedLiveQueryEntry : public LiveQueryEntry {
 public:
     std::function<R(SqlConnection&)> query;
-    QPointer<QObject> context;
+    QObject* context = nullptr;
     std::function<void(const R&)> onResult;
     std::function<void(std::exception_ptr)> onError;
     std::weak_ptr<TypedLiveQueryEntry> self;
@@ -166,38 +166,40 @@ public:
             failure = std::current_exception();
         }
         tables = explicitTables + connection.endReadTracking();
-        QObject* target = context.data();
-        if (!target)
-            return;
         if (failure) {
-            if (onError) {
-                QMetaObject::invokeMethod(
-                    target,
-                    [weak = self, failure] {
-                        auto entry = weak.lock();
-                        if (entry && entry->alive.load())
-                            entry->onError(failure);
-                    },
-                    Qt::QueuedConnection);
-            }
+            fail(failure);
             return;
         }
         if (_last && *_last == *result)
             return;
         _last = *result;
-        QMetaObject::invokeMethod(
-            target,
-            [weak = self, value = std::move(*result)] {
+        _post([weak = self, value = std::move(*result)] {
                 auto entry = weak.lock();
                 if (entry && entry->alive.load()) {
                     entry->deliveries.fetch_add(1);
                     entry->onResult(value);
                 }
-            },
-            Qt::QueuedConnection);
+            });
+    }
+
+    void fail(std::exception_ptr failure) override {
+        if (!onError)
+            return;
+        _post([weak = self, failure] {
+            auto entry = weak.lock();
+            if (entry && entry->alive.load())
+                entry->onError(failure);
+        });
     }
 
 private:
+    template <class Fn>
+    void _post(Fn&& fn) {
+        std::lock_guard lock(postMutex);
+        if (alive.load() && context)
+            QMetaObject::invokeMethod(context, std::forward<Fn>(fn), Qt::QueuedConnection);
+    }
+
     std::optional<R> _last;
 };
 

@@ -103,6 +103,8 @@ private:
     sqlite3* _db = nullptr;
     QHash<QString, std::shared_ptr<CachedStatement>> _cache;
     CachedStatement* _preparing = nullptr;
+    std::shared_ptr<CachedStatement> _retired;  // a schema-changing statement, kept until its reset
+    const char* _lastHookTable = nullptr;
     QSet<QString> _touched;
     QSet<QString> _read;
     bool _trackReads = false;

@@ -31,6 +31,9 @@ public:
     // The result's column names in result order.
     QStringList columns() const;
 
+    // Same columns and values of the same storage class (live queries compare results).
+    bool operator==(const SqlRow& other) const;
+
 private:
     qsizetype _indexOf(QStringView column) const;
 
