@@ -173,7 +173,7 @@ void SqlConnection::_bind(sqlite3_stmt* stmt, const QVariantList& params, const 
         const QVariant& v = params.at(i);
         const int index = i + 1;
         int rc = SQLITE_OK;
-        if (!v.isValid() || v.isNull()) {
+        if (!v.isValid() || v.metaType().id() == QMetaType::Nullptr) {
             rc = sqlite3_bind_null(stmt, index);
         } else {
             switch (v.metaType().id()) {
