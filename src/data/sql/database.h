@@ -48,8 +48,9 @@ public:
         Thread thread = Thread::worker;
         // Runs once after the file was opened, before the first piece of work.
         std::function<void(SqlConnection&)> onOpen;
-        // Shortest time between two re-runs of the live queries of a busy handle; the first
-        // write after a quiet period re-runs them at once.
+        // Shortest time between two re-runs of the live queries of a busy handle (longer when
+        // the re-runs themselves are slow, so that they take at most about a fifth of the
+        // thread's time); the first write after a quiet period re-runs them at once.
         std::chrono::milliseconds liveQueryInterval{50};
     };
 

@@ -159,13 +159,16 @@ void DatabaseCore::_afterTask() {
     // More work queued: the last piece of a burst re-runs the watches.
     if (_mode == Mode::worker && !_queueEmpty())
         return;
+    // Re-runs take at most about a fifth of the thread's time: a handle whose watches are
+    // costly re-runs them less often while writes keep coming.
+    const auto spacing = std::max<std::chrono::steady_clock::duration>(_interval, 4 * _lastRefreshCost);
     const auto now = std::chrono::steady_clock::now();
     const auto since = now - _lastRefresh;
-    if (since >= _interval) {
+    if (since >= spacing) {
         _refresh();
     } else if (!_refreshScheduled) {
         _refreshScheduled = true;
-        _scheduleRefresh(std::chrono::duration_cast<std::chrono::milliseconds>(_interval - since) +
+        _scheduleRefresh(std::chrono::duration_cast<std::chrono::milliseconds>(spacing - since) +
                          std::chrono::milliseconds(1));
     }
 }
@@ -201,6 +204,7 @@ void DatabaseCore::_refresh() {
     }
     // Reads do not write; anything touched now came from a query with side effects.
     _connection->takeTouchedTables();
+    _lastRefreshCost = std::chrono::steady_clock::now() - _lastRefresh;
 }
 
 void DatabaseCore::addWatcher(std::shared_ptr<LiveQueryEntry> entry) {

@@ -76,5 +76,6 @@ private:
     // Only touched on the database's thread.
     QSet<QString> _dirty;
     std::chrono::steady_clock::time_point _lastRefresh{};
+    std::chrono::steady_clock::duration _lastRefreshCost{};
     bool _refreshScheduled = false;
 };
