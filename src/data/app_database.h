@@ -3,11 +3,29 @@
 #include "data/schema.h"
 #include "data/sql/database.h"
 
+#include <QMap>
 #include <QObject>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 
 #include <memory>
+#include <optional>
+
+class AppSettingsTable;
+class ChannelsTable;
+class ConfigBlobsTable;
+class MessagesTable;
+class MyNodeTable;
+class NeighborsTable;
+class NodesTable;
+class PositionsTable;
+class PrivateKeyVault;
+class RecentConnectionsTable;
+class StoreHandles;
+class TelemetryLogTable;
+class TraceroutesTable;
+struct RecentConnection;
 
 // The handle on one database file of the program's schema: the application database
 // ("durazodaze") or the database of one radio ("node_" + node number). Files live in the
@@ -86,16 +104,70 @@ public:
     // Closes the connection after the work queued before; the handle must not be used again.
     QFuture<void> close();
 
-    // ---- Table handles (nodes(), messages(), channels(), positions(), telemetryLog(),
-    // ---- traceroutes(), neighbors(), myNode(), configBlobs(), recentConnections(),
-    // ---- appSettings()) are added here.
+    // ---- Table handles, each made on its first use and addressing the table of this file.
+    NodesTable& nodes();
+    MessagesTable& messages();
+    ChannelsTable& channels();
+    PositionsTable& positions();
+    TelemetryLogTable& telemetryLog();
+    TraceroutesTable& traceroutes();
+    NeighborsTable& neighbors();
+    MyNodeTable& myNode();
+    ConfigBlobsTable& configBlobs();
+    RecentConnectionsTable& recentConnections();
+    AppSettingsTable& appSettings();
 
-    // ---- Settings and recent-connection operations (getSetting, setSetting, watchSetting,
-    // ---- watchSettings, touchRecent, watchRecent, forgetRecent, hidden channels) are added here.
+    // Keeps the radio's private key of the stored security section in the secure store; a
+    // linked handle uses the one of its application database.
+    PrivateKeyVault& privateKeys();
+
+    // ---- Settings and recent connections. On a handle linked to an application database these
+    // ---- do nothing on their own file and answer what the same call on appDb answers.
+    using ErrorHandler = std::function<void(std::exception_ptr)>;
+    using Settings = QMap<QString, QString>;
+
+    // The value of a setting, none when the key is not set.
+    QFuture<std::optional<QString>> getSetting(const QString& key);
+    // Writes the value (a new row, or the stored row takes the value).
+    QFuture<void> setSetting(const QString& key, const QString& value);
+    // The value of one key: none while it is not set, then its text; first at once, again after
+    // writes to the settings through the answering handle.
+    std::unique_ptr<LiveQuery> watchSetting(const QString& key, QObject* context,
+                                            std::function<void(const std::optional<QString>&)> onResult,
+                                            ErrorHandler onError = {});
+    // Every stored setting.
+    std::unique_ptr<LiveQuery> watchSettings(QObject* context, std::function<void(const Settings&)> onResult,
+                                             ErrorHandler onError = {});
+
+    // Records that the radio became ready through an endpoint (kind "ble", "tcp" or "serial"):
+    // upsert on (kind, address) with the name, the node number (none writes NULL) and now.
+    QFuture<void> touchRecent(const QString& kind, const QString& address, const QString& name,
+                              std::optional<qint64> nodeNum);
+    // At most `limit` recent connections, most recently used first.
+    std::unique_ptr<LiveQuery> watchRecent(QObject* context,
+                                           std::function<void(const QList<RecentConnection>&)> onResult,
+                                           int limit = 5, ErrorHandler onError = {});
+    QFuture<void> forgetRecent(const QString& kind, const QString& address);
+
+    // Hidden channel chats (the setting "chat.hiddenChannels").
+    QFuture<QSet<QString>> hiddenChannels();
+    std::unique_ptr<LiveQuery> watchHiddenChannels(QObject* context,
+                                                   std::function<void(const QSet<QString>&)> onResult,
+                                                   ErrorHandler onError = {});
+    // Hides the chat and, in one transaction of this handle, deletes its messages known only
+    // from the mirror service. The setting itself is written by the settings handle, outside
+    // that transaction.
+    QFuture<void> hideChannel(const QString& channelKey);
+    // Shows the chat again; messages are not touched.
+    QFuture<void> unhideChannel(const QString& channelKey);
 
 private:
     std::unique_ptr<Database> _db;
     AppDatabase* _appDb = nullptr;
 
-    // ---- Members of the table handles and settings operations are added here.
+    // The handle that answers settings and recent-connection calls.
+    AppDatabase& _settingsDb() { return _appDb ? *_appDb : *this; }
+
+    std::unique_ptr<StoreHandles> _store;
+    std::unique_ptr<PrivateKeyVault> _vault;
 };
