@@ -24,7 +24,7 @@ bool isInternalTable(const char* name) {
 
 struct SqlConnection::CachedStatement {
     sqlite3_stmt* stmt = nullptr;
-    QSharedPointer<const QStringList> columns;
+    QSharedPointer<const SqlRow::Columns> columns;
     QSet<QString> reads;
     QSet<QString> writes;
     bool changesSchema = false;
@@ -152,7 +152,7 @@ SqlConnection::CachedStatement& SqlConnection::_prepare(const QString& sql) {
     columns.reserve(count);
     for (int i = 0; i < count; ++i)
         columns.append(QString::fromUtf8(sqlite3_column_name(statement->stmt, i)));
-    statement->columns = QSharedPointer<const QStringList>::create(std::move(columns));
+    statement->columns = QSharedPointer<const SqlRow::Columns>::create(std::move(columns));
 
     if (_cache.size() >= cacheLimit)
         _cache.clear();
@@ -246,8 +246,8 @@ void SqlConnection::_run(const QString& sql, const QVariantList& params, QList<S
     } reset{stmt};
 
     _bind(stmt, params, sql);
-    const QSharedPointer<const QStringList> columns = statement.columns;
-    const int count = int(columns->size());
+    const QSharedPointer<const SqlRow::Columns> columns = statement.columns;
+    const int count = int(columns->names().size());
     for (;;) {
         const int rc = sqlite3_step(stmt);
         if (rc == SQLITE_DONE)

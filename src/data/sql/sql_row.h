@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QHash>
 #include <QList>
 #include <QSharedPointer>
 #include <QString>
@@ -18,8 +19,21 @@
 // ("SELECT MAX(id) AS m" gives "m"; an alias like "nodes.num" can serve prefixed reads).
 class SqlRow {
 public:
+    // The column names of a result, shared by its rows, with an index for lookups by name.
+    class Columns {
+    public:
+        explicit Columns(QStringList names);
+        const QStringList& names() const { return _names; }
+        qsizetype indexOf(QStringView name) const;
+
+    private:
+        QStringList _names;
+        QHash<size_t, qsizetype> _byHash;
+    };
+
     SqlRow() = default;
-    SqlRow(QSharedPointer<const QStringList> columns, QVariantList values);
+    SqlRow(QSharedPointer<const Columns> columns, QVariantList values);
+    SqlRow(const QStringList& columns, QVariantList values);
 
     // The value of a column; an invalid QVariant for NULL. A name the row lacks throws SqlError
     // (a typo must not read as NULL).
@@ -37,6 +51,6 @@ public:
 private:
     qsizetype _indexOf(QStringView column) const;
 
-    QSharedPointer<const QStringList> _columns;
+    QSharedPointer<const Columns> _columns;
     QVariantList _values;
 };
