@@ -3,6 +3,7 @@
 #include "core/proto/node_id.h"
 #include "data/displayed_position.h"
 #include "data/ordered_json_object.h"
+#include "data/stored_json.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -267,13 +268,10 @@ QString NodeFilter::encode() const {
 }
 
 NodeFilter NodeFilter::decode(const std::optional<QString>& text) {
-    if (!text || text->isEmpty())
+    const std::optional<QJsonObject> stored = storedJsonObject(text);
+    if (!stored)
         return {};
-    QJsonParseError error;
-    const QJsonDocument document = QJsonDocument::fromJson(text->toUtf8(), &error);
-    if (error.error != QJsonParseError::NoError || !document.isObject())
-        return {};
-    const QJsonObject object = document.object();
+    const QJsonObject& object = *stored;
 
     NodeFilter filter;
     try {

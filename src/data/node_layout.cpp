@@ -1,5 +1,7 @@
 #include "data/node_layout.h"
 
+#include "data/store/setting_values.h"
+
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QSet>
@@ -80,16 +82,8 @@ QString NodeLayout::encode() const {
 }
 
 NodeLayout NodeLayout::decode(const std::optional<QString>& text) {
-    QSet<QString> entries;
-    if (text && !text->isEmpty()) {
-        const QJsonDocument document = QJsonDocument::fromJson(text->toUtf8());
-        if (document.isArray()) {
-            for (const QJsonValue& entry : document.array()) {
-                if (entry.isString())
-                    entries.insert(entry.toString());
-            }
-        }
-    }
+    const QStringList stored = settingStringList(text);
+    const QSet<QString> entries(stored.begin(), stored.end());
     NodeLayout layout;
     layout._hidden = 0;
     for (NodeRowField field : nodeRowFields()) {
