@@ -14,31 +14,31 @@
 // The admin members the program sends. Callers give exactly one; since they are all members of
 // one oneof, a later one in this order would replace an earlier one.
 struct AdminMessageFields {
-    std::optional<durazodaze::AdminMessage_ConfigType> getConfigRequest;
-    std::optional<durazodaze::AdminMessage_ModuleConfigType> getModuleConfigRequest;
-    std::optional<bool> getCannedMessageModuleMessagesRequest;
-    std::optional<bool> getRingtoneRequest;
-    std::optional<durazodaze::User> setOwner;
-    std::optional<durazodaze::Channel> setChannel;
-    std::optional<durazodaze::Config> setConfig;
-    std::optional<durazodaze::ModuleConfig> setModuleConfig;
-    std::optional<QString> setCannedMessageModuleMessages;
-    std::optional<QString> setRingtoneMessage;
-    std::optional<quint32> removeByNodenum;
-    std::optional<quint32> setFavoriteNode;
-    std::optional<quint32> removeFavoriteNode;
-    std::optional<durazodaze::Position> setFixedPosition;
-    std::optional<bool> removeFixedPosition;
-    std::optional<quint32> setIgnoredNode;
-    std::optional<quint32> removeIgnoredNode;
-    std::optional<bool> beginEditSettings;
-    std::optional<bool> commitEditSettings;
-    std::optional<qint32> factoryResetDevice;
-    std::optional<qint32> rebootSeconds;
-    std::optional<qint32> shutdownSeconds;
-    std::optional<qint32> factoryResetConfig;
+    std::optional<durazodaze::AdminMessage_ConfigType> getConfigRequest{};
+    std::optional<durazodaze::AdminMessage_ModuleConfigType> getModuleConfigRequest{};
+    std::optional<bool> getCannedMessageModuleMessagesRequest{};
+    std::optional<bool> getRingtoneRequest{};
+    std::optional<durazodaze::User> setOwner{};
+    std::optional<durazodaze::Channel> setChannel{};
+    std::optional<durazodaze::Config> setConfig{};
+    std::optional<durazodaze::ModuleConfig> setModuleConfig{};
+    std::optional<QString> setCannedMessageModuleMessages{};
+    std::optional<QString> setRingtoneMessage{};
+    std::optional<quint32> removeByNodenum{};
+    std::optional<quint32> setFavoriteNode{};
+    std::optional<quint32> removeFavoriteNode{};
+    std::optional<durazodaze::Position> setFixedPosition{};
+    std::optional<bool> removeFixedPosition{};
+    std::optional<quint32> setIgnoredNode{};
+    std::optional<quint32> removeIgnoredNode{};
+    std::optional<bool> beginEditSettings{};
+    std::optional<bool> commitEditSettings{};
+    std::optional<qint32> factoryResetDevice{};
+    std::optional<qint32> rebootSeconds{};
+    std::optional<qint32> shutdownSeconds{};
+    std::optional<qint32> factoryResetConfig{};
     // True asks the node to keep its favourite nodes.
-    std::optional<bool> nodedbReset;
+    std::optional<bool> nodedbReset{};
 };
 durazodaze::AdminMessage makeAdminMessage(const AdminMessageFields& fields);
 
@@ -70,42 +70,42 @@ durazodaze::DeviceProfile makeDeviceProfile(
 struct MeshPacketFields {
     quint32 to = 0;
     quint32 id = 0;
-    durazodaze::Data decoded;
-    std::optional<quint32> channel;
-    std::optional<bool> wantAck;
-    std::optional<durazodaze::MeshPacket_Priority> priority;
-    std::optional<QByteArray> publicKey;
-    std::optional<bool> pkiEncrypted;
+    durazodaze::Data decoded{};
+    std::optional<quint32> channel{};
+    std::optional<bool> wantAck{};
+    std::optional<durazodaze::MeshPacket_Priority> priority{};
+    std::optional<QByteArray> publicKey{};
+    std::optional<bool> pkiEncrypted{};
 };
 durazodaze::MeshPacket makeMeshPacket(const MeshPacketFields& fields);
 
 // A payload: portnum and payload always, the rest only when given.
 struct DataFields {
     durazodaze::PortNum portnum = durazodaze::UNKNOWN_APP;
-    QByteArray payload;
-    std::optional<bool> wantResponse;
-    std::optional<quint32> replyId;
-    std::optional<quint32> emoji;
+    QByteArray payload{};
+    std::optional<bool> wantResponse{};
+    std::optional<quint32> replyId{};
+    std::optional<quint32> emoji{};
 };
 durazodaze::Data makeData(const DataFields& fields);
 
 struct PositionFields {
-    std::optional<qint32> latitudeI;
-    std::optional<qint32> longitudeI;
-    std::optional<qint32> altitude;
-    std::optional<quint32> time;
-    std::optional<quint32> timestamp;
-    std::optional<durazodaze::Position_LocSource> locationSource;
+    std::optional<qint32> latitudeI{};
+    std::optional<qint32> longitudeI{};
+    std::optional<qint32> altitude{};
+    std::optional<quint32> time{};
+    std::optional<quint32> timestamp{};
+    std::optional<durazodaze::Position_LocSource> locationSource{};
 };
 durazodaze::Position makePosition(const PositionFields& fields);
 
 struct UserFields {
-    std::optional<QString> id;
-    std::optional<QString> longName;
-    std::optional<QString> shortName;
-    std::optional<durazodaze::HardwareModel> hwModel;
-    std::optional<durazodaze::Config_DeviceConfig_Role> role;
-    std::optional<QByteArray> publicKey;
-    std::optional<bool> isUnmessagable;
+    std::optional<QString> id{};
+    std::optional<QString> longName{};
+    std::optional<QString> shortName{};
+    std::optional<durazodaze::HardwareModel> hwModel{};
+    std::optional<durazodaze::Config_DeviceConfig_Role> role{};
+    std::optional<QByteArray> publicKey{};
+    std::optional<bool> isUnmessagable{};
 };
 durazodaze::User makeUser(const UserFields& fields);

@@ -18,7 +18,7 @@ requires std::is_base_of_v<google::protobuf::Message, T>
 bool operator==(const T& a, const T& b) { return sameMessage(a, b); }
 
 template <typename T>
-requires std::is_base_of_v<google::protobuf::Message, T> size_t qHash(const T& message, size_t seed = 0) {
+requires std::is_base_of_v<google::protobuf::Message, T> size_t qHash(const T& message, size_t seed) {
     return messageHash(message, seed);
 }
 

@@ -1,13 +1,20 @@
 #pragma once
 
 // The one place that includes the generated protocol headers. Windows headers define ERROR
-// (wingdi.h) and some builds define DEBUG; both are enum value names of LogRecord.Level, so the
-// macros are dropped before the generated code is seen.
+// (wingdi.h) and some builds define DEBUG; both are enum value names of LogRecord.Level. Windows
+// headers also define IN and OUT as empty markers, and IN is a region code. The macros are
+// dropped before the generated code is seen.
 #ifdef ERROR
 #undef ERROR
 #endif
 #ifdef DEBUG
 #undef DEBUG
+#endif
+#ifdef IN
+#undef IN
+#endif
+#ifdef OUT
+#undef OUT
 #endif
 
 #include "durazodaze/admin.pb.h"

@@ -1,5 +1,7 @@
 #include "core/proto/wire.h"
 
+#include <google/protobuf/unknown_field_set.h>
+
 #include <limits>
 
 InvalidMessageError::InvalidMessageError(const std::string& messageType, qsizetype byteCount)
@@ -12,4 +14,8 @@ QByteArray writeToBuffer(const google::protobuf::Message& message) {
         message.SerializeWithCachedSizesToArray(reinterpret_cast<quint8*>(bytes.data()));
     }
     return bytes;
+}
+
+void forgetRetainedField(google::protobuf::Message& message, int tag) {
+    message.GetReflection()->MutableUnknownFields(&message)->DeleteByNumber(tag);
 }

@@ -29,3 +29,9 @@ T fromBuffer(const QByteArray& bytes) {
 // The wire form of a message: every set field in tag order (also one that holds its default),
 // then the unknown fields.
 QByteArray writeToBuffer(const google::protobuf::Message& message);
+
+// Drops what a parse kept aside under `tag` (an enumeration number the schema does not list,
+// a value with an unexpected wire type). Call it when setting that field on a received message:
+// otherwise the kept value is written after the new one, and a radio, which takes the last value
+// of a field on the wire, would keep the old number and ignore the change.
+void forgetRetainedField(google::protobuf::Message& message, int tag);

@@ -22,39 +22,29 @@ BleTransport::BleTransport(std::shared_ptr<BleCentral> central, const QString& d
       _timings(timings) {}
 
 BleTransport::~BleTransport() {
-    for (const QMetaObject::Connection& c : std::as_const(_subscriptions))
-        QObject::disconnect(c);
+    for (const QMetaObject::Connection& c : std::as_const(_subscriptions)) QObject::disconnect(c);
 }
 
-QString BleTransport::description() const {
-    return QStringLiteral("BLE %1 (%2)").arg(_name, _deviceId);
-}
+QString BleTransport::description() const { return QStringLiteral("BLE %1 (%2)").arg(_name, _deviceId); }
 
-bool BleTransport::_sameUuid(const QString& a, const QString& b) {
-    return a.compare(b, Qt::CaseInsensitive) == 0;
-}
+bool BleTransport::_sameUuid(const QString& a, const QString& b) { return a.compare(b, Qt::CaseInsensitive) == 0; }
 
 void BleTransport::_log(const QString& line) const {
-    if (_logAction)
-        _logAction(line);
+    if (_logAction) _logAction(line);
 }
 
 void BleTransport::_failConnect(const LinkError& error) {
-    if (!_connecting)
-        return;
-    if (_connectTimer)
-        _connectTimer->stop();
+    if (!_connecting) return;
+    if (_connectTimer) _connectTimer->stop();
     auto promise = std::move(_connecting);
     promise->setException(error);
     promise->finish();
 }
 
 QFuture<void> BleTransport::connect() {
-    if (_connectCalled)
-        return failedFuture(LinkError(QStringLiteral("BLE: соединение уже открывалось")));
+    if (_connectCalled) return failedFuture(LinkError(QStringLiteral("BLE: соединение уже открывалось")));
     _connectCalled = true;
-    if (isClosed())
-        return failedFuture(LinkError(*closeReason()));
+    if (isClosed()) return failedFuture(LinkError(*closeReason()));
 
     _connecting = std::make_unique<QPromise<void>>();
     _connecting->start();
@@ -72,14 +62,13 @@ QFuture<void> BleTransport::connect() {
     _connectTimer = new QTimer(this);
     _connectTimer->setSingleShot(true);
     QObject::connect(_connectTimer, &QTimer::timeout, this, [this] {
-        _failConnect(LinkError(QStringLiteral("BLE: нет соединения за %1 с")
-                                   .arg(double(_timings.connectTimeout.count()) / 1000.0),
-                               LinkError::Kind::timeout));
+        _failConnect(LinkError(
+            QStringLiteral("BLE: нет соединения за %1 с").arg(double(_timings.connectTimeout.count()) / 1000.0),
+            LinkError::Kind::timeout));
     });
     _connectTimer->start(_timings.connectTimeout);
     whenFinished(_central->connectDevice(_deviceId), this, [this](const QFuture<void>& connected) {
-        if (!_stillConnecting())
-            return;
+        if (!_stillConnecting()) return;
         _connectTimer->stop();
         if (const auto error = futureError(connected)) {
             _failConnect(*error);
@@ -98,8 +87,7 @@ void BleTransport::_onDeviceConnected() {
 void BleTransport::_discoverWithRetry(int attempt) {
     whenFinished(_central->discoverServices(_deviceId), this,
                  [this, attempt](const QFuture<QList<BleService>>& discovered) {
-                     if (!_stillConnecting())
-                         return;
+                     if (!_stillConnecting()) return;
                      const auto error = futureError(discovered);
                      if (!error) {
                          _onServices(discovered.result());
@@ -113,8 +101,7 @@ void BleTransport::_discoverWithRetry(int attempt) {
                               .arg(attempt)
                               .arg(_timings.discoveryAttempts));
                      QTimer::singleShot(_timings.discoveryRetryDelay, this, [this, attempt] {
-                         if (!_stillConnecting())
-                             return;
+                         if (!_stillConnecting()) return;
                          if (isClosed()) {
                              _failConnect(LinkError(*closeReason()));
                              return;
@@ -145,8 +132,7 @@ void BleTransport::_onServices(const QList<BleService>& services) {
 }
 
 void BleTransport::_onMtu(const QFuture<int>& granted) {
-    if (!_stillConnecting())
-        return;
+    if (!_stillConnecting()) return;
     if (const auto error = futureError(granted))
         _log(QStringLiteral("BLE: MTU не изменён (%1)").arg(error->message()));
     else
@@ -160,8 +146,7 @@ void BleTransport::_onMtu(const QFuture<int>& granted) {
                                            }));
     whenFinished(_central->setNotifications(_deviceId, _service, fromNumberUuid, true), this,
                  [this](const QFuture<void>& enabled) {
-                     if (!_stillConnecting())
-                         return;
+                     if (!_stillConnecting()) return;
                      if (const auto error = futureError(enabled)) {
                          _failConnect(*error);
                          return;
@@ -180,16 +165,15 @@ void BleTransport::_subscribeLogRadio() {
         done();
         return;
     }
-    _subscriptions.append(QObject::connect(_central.get(), &BleCentral::characteristicNotified, this,
-                                           [this](const QString& id, const QString& characteristic,
-                                                  const QByteArray& value) {
-                                               if (id == _deviceId && _sameUuid(characteristic, logRecordUuid))
-                                                   emit logs(NodeLogRecord{value});
-                                           }));
+    _subscriptions.append(
+        QObject::connect(_central.get(), &BleCentral::characteristicNotified, this,
+                         [this](const QString& id, const QString& characteristic, const QByteArray& value) {
+                             if (id == _deviceId && _sameUuid(characteristic, logRecordUuid))
+                                 emit logs(NodeLogRecord{value});
+                         }));
     whenFinished(_central->setNotifications(_deviceId, _service, logRecordUuid, true), this,
                  [this, done](const QFuture<void>& enabled) {
-                     if (!_stillConnecting())
-                         return;
+                     if (!_stillConnecting()) return;
                      if (const auto error = futureError(enabled)) {
                          _failConnect(*error);
                          return;
@@ -200,10 +184,8 @@ void BleTransport::_subscribeLogRadio() {
 }
 
 QFuture<void> BleTransport::send(const QByteArray& bytes) {
-    if (const auto oversize = _oversizeError(bytes))
-        return failedFuture(LinkError(*oversize));
-    if (_service.isEmpty())
-        return failedFuture(LinkError(QStringLiteral("BLE: соединение не открыто")));
+    if (const auto oversize = _oversizeError(bytes)) return failedFuture(LinkError(*oversize));
+    if (_service.isEmpty()) return failedFuture(LinkError(QStringLiteral("BLE: соединение не открыто")));
 
     auto promise = std::make_shared<QPromise<void>>();
     promise->start();
@@ -258,17 +240,14 @@ void BleTransport::_readPass() {
                  });
 }
 
-void BleTransport::_endDrain() {
-    _draining = false;
-}
+void BleTransport::_endDrain() { _draining = false; }
 
 QFuture<void> BleTransport::close() {
     const QString reason = QStringLiteral("отключено пользователем");
     _finish(reason);
     _failConnect(LinkError(reason));
     const QList<QMetaObject::Connection> subscriptions = std::exchange(_subscriptions, {});
-    for (const QMetaObject::Connection& c : subscriptions)
-        QObject::disconnect(c);
+    for (const QMetaObject::Connection& c : subscriptions) QObject::disconnect(c);
 
     auto promise = std::make_shared<QPromise<void>>();
     promise->start();

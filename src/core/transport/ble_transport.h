@@ -22,8 +22,6 @@ class BleTransport : public Transport {
     Q_OBJECT
 
 public:
-    using LogAction = std::function<void(const QString&)>;
-
     static const QString serviceUuid;
     static const QString toRadioUuid;
     static const QString fromRadioUuid;

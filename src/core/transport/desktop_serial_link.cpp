@@ -19,18 +19,14 @@ constexpr int _emptyWakeLimit = 20;
 sp_return _configure(sp_port* port, int baudRate) {
     sp_port_config* config = nullptr;
     sp_return r = sp_new_config(&config);
-    if (r != SP_OK)
-        return r;
-    for (const sp_return step :
-         {sp_set_config_baudrate(config, baudRate), sp_set_config_bits(config, 8),
-          sp_set_config_parity(config, SP_PARITY_NONE), sp_set_config_stopbits(config, 1),
-          sp_set_config_flowcontrol(config, SP_FLOWCONTROL_NONE), sp_set_config_dtr(config, SP_DTR_ON),
-          sp_set_config_rts(config, SP_RTS_ON)}) {
-        if (step != SP_OK && r == SP_OK)
-            r = step;
+    if (r != SP_OK) return r;
+    for (const sp_return step : {sp_set_config_baudrate(config, baudRate), sp_set_config_bits(config, 8),
+                                 sp_set_config_parity(config, SP_PARITY_NONE), sp_set_config_stopbits(config, 1),
+                                 sp_set_config_flowcontrol(config, SP_FLOWCONTROL_NONE),
+                                 sp_set_config_dtr(config, SP_DTR_ON), sp_set_config_rts(config, SP_RTS_ON)}) {
+        if (step != SP_OK && r == SP_OK) r = step;
     }
-    if (r == SP_OK)
-        r = sp_set_config(port, config);
+    if (r == SP_OK) r = sp_set_config(port, config);
     sp_free_config(config);
     return r;
 }
@@ -50,13 +46,11 @@ DesktopSerialLink::~DesktopSerialLink() {
 }
 
 QFuture<void> DesktopSerialLink::open(const QString& portName, int baudRate) {
-    if (_port)
-        return failedFuture(LinkError(QStringLiteral("порт уже открыт")));
+    if (_port) return failedFuture(LinkError(QStringLiteral("порт уже открыт")));
     const QString prefix = QStringLiteral("не удалось открыть %1: ").arg(portName);
     sp_port* port = nullptr;
     const sp_return found = sp_get_port_by_name(portName.toUtf8().constData(), &port);
-    if (found != SP_OK)
-        return failedFuture(LinkError(prefix + serialErrorText(found)));
+    if (found != SP_OK) return failedFuture(LinkError(prefix + serialErrorText(found)));
 
     sp_return r = sp_open(port, SP_MODE_READ_WRITE);
     if (r == SP_OK) {
@@ -84,8 +78,7 @@ void DesktopSerialLink::_read(sp_port* port) {
     sp_event_set* events = nullptr;
     if (sp_new_event_set(&events) != SP_OK || sp_add_port_events(events, port, SP_EVENT_RX_READY) != SP_OK) {
         const QString text = serialErrorText(SP_ERR_MEM);
-        if (events)
-            sp_free_event_set(events);
+        if (events) sp_free_event_set(events);
         post([this, text] { emit readFailed(text); });
         return;
     }
@@ -95,8 +88,7 @@ void DesktopSerialLink::_read(sp_port* port) {
     while (!_stop) {
         slice.start();
         const sp_return waited = sp_wait(events, _waitSliceMs);
-        if (_stop)
-            break;
+        if (_stop) break;
         const sp_return waiting = waited == SP_OK ? sp_input_waiting(port) : waited;
         if (waiting < 0) {
             const QString text = serialErrorText(waiting);
@@ -130,19 +122,16 @@ void DesktopSerialLink::_read(sp_port* port) {
 
 void DesktopSerialLink::_stopReader() {
     _stop = true;
-    if (_reader.joinable())
-        _reader.join();
+    if (_reader.joinable()) _reader.join();
 }
 
 QFuture<void> DesktopSerialLink::write(const QByteArray& bytes) {
-    if (!_port)
-        return failedFuture(LinkError(QStringLiteral("порт закрыт")));
+    if (!_port) return failedFuture(LinkError(QStringLiteral("порт закрыт")));
     qsizetype offset = 0;
     while (offset < bytes.size()) {
         const sp_return written = sp_blocking_write(_port, bytes.constData() + offset, size_t(bytes.size() - offset),
                                                     unsigned(_writeTimeout.count()));
-        if (written < 1)
-            return failedFuture(LinkError(QStringLiteral("запись в порт не удалась")));
+        if (written < 1) return failedFuture(LinkError(QStringLiteral("запись в порт не удалась")));
         offset += written;
     }
     return readyFuture();
@@ -151,8 +140,7 @@ QFuture<void> DesktopSerialLink::write(const QByteArray& bytes) {
 QFuture<void> DesktopSerialLink::close() {
     _stopReader();
     sp_port* port = std::exchange(_port, nullptr);
-    if (!port)
-        return readyFuture();
+    if (!port) return readyFuture();
     auto promise = std::make_shared<QPromise<void>>();
     promise->start();
     // The port stays open for the pause; the timer is not a child of this link, so the port

@@ -20,8 +20,7 @@ public:
     static constexpr std::chrono::milliseconds defaultClosePause{700};
 
     explicit DesktopSerialLink(std::chrono::milliseconds writeTimeout = defaultWriteTimeout,
-                               std::chrono::milliseconds closePause = defaultClosePause,
-                               QObject* parent = nullptr);
+                               std::chrono::milliseconds closePause = defaultClosePause, QObject* parent = nullptr);
     ~DesktopSerialLink() override;
 
     QFuture<void> open(const QString& portName, int baudRate) override;

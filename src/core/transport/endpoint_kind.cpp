@@ -2,24 +2,21 @@
 
 QString endpointKindName(EndpointKind kind) {
     switch (kind) {
-    case EndpointKind::ble:
-        return QStringLiteral("ble");
-    case EndpointKind::tcp:
-        return QStringLiteral("tcp");
-    case EndpointKind::serial:
-        return QStringLiteral("serial");
+        case EndpointKind::ble:
+            return QStringLiteral("ble");
+        case EndpointKind::tcp:
+            return QStringLiteral("tcp");
+        case EndpointKind::serial:
+            return QStringLiteral("serial");
     }
     return {};
 }
 
-QString endpointKindText(EndpointKind kind) {
-    return QStringLiteral("EndpointKind.") + endpointKindName(kind);
-}
+QString endpointKindText(EndpointKind kind) { return QStringLiteral("EndpointKind.") + endpointKindName(kind); }
 
 std::optional<EndpointKind> endpointKindFromName(const QString& name) {
     for (const EndpointKind kind : {EndpointKind::ble, EndpointKind::tcp, EndpointKind::serial}) {
-        if (endpointKindName(kind) == name)
-            return kind;
+        if (endpointKindName(kind) == name) return kind;
     }
     return std::nullopt;
 }

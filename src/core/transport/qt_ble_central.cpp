@@ -10,8 +10,7 @@ namespace {
 
 template <typename T>
 void _fail(const std::shared_ptr<QPromise<T>>& promise, const QString& message) {
-    if (!promise)
-        return;
+    if (!promise) return;
     promise->setException(LinkError(message));
     promise->finish();
 }
@@ -27,24 +26,18 @@ const QString _notConnected = QStringLiteral("BLE: устройство не п�
 
 }  // namespace
 
-QtBleCentral::QtBleCentral(QObject* parent) : BleCentral(parent) {
-    qRegisterMetaType<BleScanResult>();
-}
+QtBleCentral::QtBleCentral(QObject* parent) : BleCentral(parent) { qRegisterMetaType<BleScanResult>(); }
 
 QtBleCentral::~QtBleCentral() {
     for (auto& [id, device] : _devices) {
-        if (device->controller)
-            device->controller->disconnect(this);
+        if (device->controller) device->controller->disconnect(this);
     }
 }
 
-QString QtBleCentral::uuidText(const QBluetoothUuid& uuid) {
-    return uuid.toString(QUuid::WithoutBraces).toLower();
-}
+QString QtBleCentral::uuidText(const QBluetoothUuid& uuid) { return uuid.toString(QUuid::WithoutBraces).toLower(); }
 
 QString QtBleCentral::_idOf(const QBluetoothDeviceInfo& info) {
-    if (!info.address().isNull())
-        return info.address().toString();
+    if (!info.address().isNull()) return info.address().toString();
     return uuidText(QBluetoothUuid(info.deviceUuid()));
 }
 
@@ -55,55 +48,48 @@ QFuture<void> QtBleCentral::requestPermissions() {
 
 QFuture<BleAdapterState> QtBleCentral::adapterState() {
     QBluetoothLocalDevice local;
-    if (!local.isValid())
-        return readyFuture(BleAdapterState::unsupported);
-    if (local.hostMode() == QBluetoothLocalDevice::HostPoweredOff)
-        return readyFuture(BleAdapterState::poweredOff);
+    if (!local.isValid()) return readyFuture(BleAdapterState::unsupported);
+    if (local.hostMode() == QBluetoothLocalDevice::HostPoweredOff) return readyFuture(BleAdapterState::poweredOff);
     return readyFuture(BleAdapterState::poweredOn);
 }
 
 QFuture<void> QtBleCentral::startScan(const QStringList& serviceUuids) {
     _scanFilter.clear();
-    for (const QString& uuid : serviceUuids)
-        _scanFilter.append(uuid.toLower());
+    for (const QString& uuid : serviceUuids) _scanFilter.append(uuid.toLower());
     if (!_agent) {
         _agent = new QBluetoothDeviceDiscoveryAgent(this);
         _agent->setLowEnergyDiscoveryTimeout(0);  // until stopped
         QObject::connect(_agent, &QBluetoothDeviceDiscoveryAgent::deviceDiscovered, this, &QtBleCentral::_onDeviceSeen);
-        QObject::connect(_agent, &QBluetoothDeviceDiscoveryAgent::deviceUpdated, this,
-                         [this](const QBluetoothDeviceInfo& info, QBluetoothDeviceInfo::Fields) { _onDeviceSeen(info); });
+        QObject::connect(
+            _agent, &QBluetoothDeviceDiscoveryAgent::deviceUpdated, this,
+            [this](const QBluetoothDeviceInfo& info, QBluetoothDeviceInfo::Fields) { _onDeviceSeen(info); });
     }
     // Some platforms report a missing adapter from inside start(): listen first.
     QString startError;
     const QMetaObject::Connection watch = QObject::connect(
         _agent, &QBluetoothDeviceDiscoveryAgent::errorOccurred, this,
         [this, &startError](QBluetoothDeviceDiscoveryAgent::Error) { startError = _agent->errorString(); });
-    if (_agent->isActive())
-        _agent->stop();
+    if (_agent->isActive()) _agent->stop();
     _agent->start(QBluetoothDeviceDiscoveryAgent::LowEnergyMethod);
     QObject::disconnect(watch);
     if (startError.isEmpty() && _agent->error() != QBluetoothDeviceDiscoveryAgent::NoError)
         startError = _agent->errorString();
-    if (!startError.isEmpty())
-        return failedFuture(LinkError(startError));
+    if (!startError.isEmpty()) return failedFuture(LinkError(startError));
     return readyFuture();
 }
 
 QFuture<void> QtBleCentral::stopScan() {
-    if (_agent && _agent->isActive())
-        _agent->stop();
+    if (_agent && _agent->isActive()) _agent->stop();
     return readyFuture();
 }
 
 void QtBleCentral::_onDeviceSeen(const QBluetoothDeviceInfo& info) {
-    if (!(info.coreConfigurations() & QBluetoothDeviceInfo::LowEnergyCoreConfiguration))
-        return;
+    if (!(info.coreConfigurations() & QBluetoothDeviceInfo::LowEnergyCoreConfiguration)) return;
     if (!_scanFilter.isEmpty()) {
         bool matches = false;
         for (const QBluetoothUuid& uuid : info.serviceUuids())
             matches = matches || _scanFilter.contains(uuidText(uuid));
-        if (!matches)
-            return;
+        if (!matches) return;
     }
     const QString id = _idOf(info);
     _seen.insert(id, info);
@@ -117,8 +103,8 @@ QtBleCentral::Device* QtBleCentral::_device(const QString& deviceId) {
 }
 
 QFuture<void> QtBleCentral::connectDevice(const QString& deviceId) {
-    if (Device* existing = _device(deviceId); existing && existing->controller &&
-                                              existing->controller->state() != QLowEnergyController::UnconnectedState)
+    if (Device* existing = _device(deviceId);
+        existing && existing->controller && existing->controller->state() != QLowEnergyController::UnconnectedState)
         return failedFuture(LinkError(QStringLiteral("BLE: устройство уже подключается")));
     _dropDevice(deviceId);
 
@@ -136,16 +122,14 @@ QFuture<void> QtBleCentral::connectDevice(const QString& deviceId) {
 
     QObject::connect(controller, &QLowEnergyController::connected, this, [this, deviceId] {
         if (Device* d = _device(deviceId)) {
-            if (auto promise = std::exchange(d->connecting, nullptr))
-                promise->finish();
+            if (auto promise = std::exchange(d->connecting, nullptr)) promise->finish();
         }
         emit connectionStateChanged(deviceId, true);
     });
     QObject::connect(controller, &QLowEnergyController::disconnected, this, [this, deviceId] {
         if (Device* d = _device(deviceId)) {
             _failAll(*d, QStringLiteral("BLE: соединение разорвано"));
-            if (auto promise = std::exchange(d->disconnecting, nullptr))
-                promise->finish();
+            if (auto promise = std::exchange(d->disconnecting, nullptr)) promise->finish();
         }
         emit connectionStateChanged(deviceId, false);
     });
@@ -170,19 +154,15 @@ void QtBleCentral::_failAll(Device& device, const QString& message) {
     _fail(std::exchange(device.connecting, nullptr), message);
     _fail(std::exchange(device.discovering, nullptr), message);
     for (auto& [uuid, ops] : device.services) {
-        for (auto& p : std::exchange(ops.reads, {}))
-            _fail(p.promise, message);
-        for (auto& p : std::exchange(ops.writes, {}))
-            _fail(p.promise, message);
-        for (auto& p : std::exchange(ops.descriptorWrites, {}))
-            _fail(p.promise, message);
+        for (auto& p : std::exchange(ops.reads, {})) _fail(p.promise, message);
+        for (auto& p : std::exchange(ops.writes, {})) _fail(p.promise, message);
+        for (auto& p : std::exchange(ops.descriptorWrites, {})) _fail(p.promise, message);
     }
 }
 
 void QtBleCentral::_dropDevice(const QString& deviceId) {
     const auto found = _devices.find(deviceId);
-    if (found == _devices.end())
-        return;
+    if (found == _devices.end()) return;
     std::unique_ptr<Device> device = std::move(found->second);
     _devices.erase(found);
     _failAll(*device, _notConnected);
@@ -195,15 +175,13 @@ void QtBleCentral::_dropDevice(const QString& deviceId) {
 
 QFuture<void> QtBleCentral::disconnectDevice(const QString& deviceId) {
     Device* device = _device(deviceId);
-    if (!device)
-        return readyFuture();
+    if (!device) return readyFuture();
     QLowEnergyController* controller = device->controller;
     if (controller->state() == QLowEnergyController::UnconnectedState) {
         _dropDevice(deviceId);
         return readyFuture();
     }
-    if (!device->disconnecting)
-        device->disconnecting = _started<void>();
+    if (!device->disconnecting) device->disconnecting = _started<void>();
     const auto result = device->disconnecting->future();
     controller->disconnectFromDevice();
     whenFinished(result, this, [this, deviceId](const QFuture<void>&) { _dropDevice(deviceId); });
@@ -214,8 +192,7 @@ QFuture<QList<BleService>> QtBleCentral::discoverServices(const QString& deviceI
     Device* device = _device(deviceId);
     if (!device || device->controller->state() == QLowEnergyController::UnconnectedState)
         return failedFuture<QList<BleService>>(LinkError(_notConnected));
-    if (device->discovering)
-        return device->discovering->future();
+    if (device->discovering) return device->discovering->future();
     device->discovering = _started<QList<BleService>>();
     const auto result = device->discovering->future();
     if (device->controller->state() == QLowEnergyController::DiscoveredState)
@@ -227,8 +204,7 @@ QFuture<QList<BleService>> QtBleCentral::discoverServices(const QString& deviceI
 
 void QtBleCentral::_onDiscoveryFinished(const QString& deviceId) {
     Device* device = _device(deviceId);
-    if (!device || !device->discovering)
-        return;
+    if (!device || !device->discovering) return;
     // Every service's characteristics are needed: discover the details of each.
     device->detailsPending = 0;
     for (const QBluetoothUuid& uuid : device->controller->services()) {
@@ -236,8 +212,7 @@ void QtBleCentral::_onDiscoveryFinished(const QString& deviceId) {
         ServiceOps& ops = device->services[key];
         if (!ops.service) {
             ops.service = device->controller->createServiceObject(uuid, device->controller);
-            if (!ops.service)
-                continue;
+            if (!ops.service) continue;
             _watchService(deviceId, ops);
         }
         if (ops.service->state() == QLowEnergyService::RemoteService) {
@@ -250,12 +225,10 @@ void QtBleCentral::_onDiscoveryFinished(const QString& deviceId) {
 
 void QtBleCentral::_finishDiscovery(const QString& deviceId) {
     Device* device = _device(deviceId);
-    if (!device || !device->discovering || device->detailsPending > 0)
-        return;
+    if (!device || !device->discovering || device->detailsPending > 0) return;
     QList<BleService> services;
     for (const auto& [key, ops] : device->services) {
-        if (!ops.service)
-            continue;
+        if (!ops.service) continue;
         BleService service{key, {}};
         for (const QLowEnergyCharacteristic& c : ops.service->characteristics())
             service.characteristics.append(uuidText(c.uuid()));
@@ -271,8 +244,7 @@ void QtBleCentral::_watchService(const QString& deviceId, ServiceOps& ops) {
     const QString key = uuidText(service->serviceUuid());
     const auto opsOf = [this, deviceId, key]() -> ServiceOps* {
         Device* d = _device(deviceId);
-        if (!d)
-            return nullptr;
+        if (!d) return nullptr;
         const auto found = d->services.find(key);
         return found == d->services.end() ? nullptr : &found->second;
     };
@@ -289,8 +261,7 @@ void QtBleCentral::_watchService(const QString& deviceId, ServiceOps& ops) {
 
     QObject::connect(service, &QLowEnergyService::stateChanged, this,
                      [this, deviceId](QLowEnergyService::ServiceState state) {
-                         if (state != QLowEnergyService::RemoteServiceDiscovered)
-                             return;
+                         if (state != QLowEnergyService::RemoteServiceDiscovered) return;
                          if (Device* d = _device(deviceId); d && d->detailsPending > 0) {
                              --d->detailsPending;
                              _finishDiscovery(deviceId);
@@ -321,44 +292,42 @@ void QtBleCentral::_watchService(const QString& deviceId, ServiceOps& ops) {
                              promise->finish();
                          }
                      });
-    QObject::connect(service, &QLowEnergyService::errorOccurred, this,
-                     [this, deviceId, opsOf, service](QLowEnergyService::ServiceError error) {
-                         ServiceOps* o = opsOf();
-                         if (!o)
-                             return;
-                         const QString text = QStringLiteral("BLE: ошибка GATT (%1)").arg(int(error));
-                         const auto failFirst = [&text](auto& queue) {
-                             if (queue.empty())
-                                 return;
-                             auto promise = queue.front().promise;
-                             queue.pop_front();
-                             _fail(promise, text);
-                         };
-                         switch (error) {
-                         case QLowEnergyService::CharacteristicReadError:
-                             failFirst(o->reads);
-                             break;
-                         case QLowEnergyService::CharacteristicWriteError:
-                             failFirst(o->writes);
-                             break;
-                         case QLowEnergyService::DescriptorWriteError:
-                             failFirst(o->descriptorWrites);
-                             break;
-                         default:
-                             if (Device* d = _device(deviceId); d && d->discovering &&
-                                                                 service->state() != QLowEnergyService::RemoteServiceDiscovered) {
-                                 d->detailsPending = 0;
-                                 _fail(std::exchange(d->discovering, nullptr), text);
-                             }
-                             break;
-                         }
-                     });
+    QObject::connect(
+        service, &QLowEnergyService::errorOccurred, this,
+        [this, deviceId, opsOf, service](QLowEnergyService::ServiceError error) {
+            ServiceOps* o = opsOf();
+            if (!o) return;
+            const QString text = QStringLiteral("BLE: ошибка GATT (%1)").arg(int(error));
+            const auto failFirst = [&text](auto& queue) {
+                if (queue.empty()) return;
+                auto promise = queue.front().promise;
+                queue.pop_front();
+                _fail(promise, text);
+            };
+            switch (error) {
+                case QLowEnergyService::CharacteristicReadError:
+                    failFirst(o->reads);
+                    break;
+                case QLowEnergyService::CharacteristicWriteError:
+                    failFirst(o->writes);
+                    break;
+                case QLowEnergyService::DescriptorWriteError:
+                    failFirst(o->descriptorWrites);
+                    break;
+                default:
+                    if (Device* d = _device(deviceId);
+                        d && d->discovering && service->state() != QLowEnergyService::RemoteServiceDiscovered) {
+                        d->detailsPending = 0;
+                        _fail(std::exchange(d->discovering, nullptr), text);
+                    }
+                    break;
+            }
+        });
 }
 
 QtBleCentral::ServiceOps* QtBleCentral::_serviceOps(Device& device, const QString& serviceUuid) {
     const auto found = device.services.find(serviceUuid.toLower());
-    if (found == device.services.end() || !found->second.service)
-        return nullptr;
+    if (found == device.services.end() || !found->second.service) return nullptr;
     return &found->second;
 }
 
@@ -373,11 +342,11 @@ QFuture<QByteArray> QtBleCentral::readCharacteristic(const QString& deviceId, co
                                                      const QString& characteristicUuid) {
     Device* device = _device(deviceId);
     ServiceOps* ops = device ? _serviceOps(*device, serviceUuid) : nullptr;
-    if (!ops)
-        return failedFuture<QByteArray>(LinkError(_notConnected));
+    if (!ops) return failedFuture<QByteArray>(LinkError(_notConnected));
     const QLowEnergyCharacteristic c = ops->service->characteristic(QBluetoothUuid(characteristicUuid));
     if (!c.isValid())
-        return failedFuture<QByteArray>(LinkError(QStringLiteral("BLE: нет характеристики %1").arg(characteristicUuid)));
+        return failedFuture<QByteArray>(
+            LinkError(QStringLiteral("BLE: нет характеристики %1").arg(characteristicUuid)));
     auto promise = _started<QByteArray>();
     ops->reads.push_back({c.uuid(), promise});
     ops->service->readCharacteristic(c);
@@ -388,8 +357,7 @@ QFuture<void> QtBleCentral::writeCharacteristic(const QString& deviceId, const Q
                                                 const QString& characteristicUuid, const QByteArray& value) {
     Device* device = _device(deviceId);
     ServiceOps* ops = device ? _serviceOps(*device, serviceUuid) : nullptr;
-    if (!ops)
-        return failedFuture(LinkError(_notConnected));
+    if (!ops) return failedFuture(LinkError(_notConnected));
     const QLowEnergyCharacteristic c = ops->service->characteristic(QBluetoothUuid(characteristicUuid));
     if (!c.isValid())
         return failedFuture(LinkError(QStringLiteral("BLE: нет характеристики %1").arg(characteristicUuid)));
@@ -403,18 +371,17 @@ QFuture<void> QtBleCentral::setNotifications(const QString& deviceId, const QStr
                                              const QString& characteristicUuid, bool enabled) {
     Device* device = _device(deviceId);
     ServiceOps* ops = device ? _serviceOps(*device, serviceUuid) : nullptr;
-    if (!ops)
-        return failedFuture(LinkError(_notConnected));
+    if (!ops) return failedFuture(LinkError(_notConnected));
     const QLowEnergyCharacteristic c = ops->service->characteristic(QBluetoothUuid(characteristicUuid));
     if (!c.isValid())
         return failedFuture(LinkError(QStringLiteral("BLE: нет характеристики %1").arg(characteristicUuid)));
-    const QLowEnergyDescriptor config =
-        c.descriptor(QBluetoothUuid::DescriptorType::ClientCharacteristicConfiguration);
+    const QLowEnergyDescriptor config = c.descriptor(QBluetoothUuid::DescriptorType::ClientCharacteristicConfiguration);
     if (!config.isValid())
-        return failedFuture(LinkError(QStringLiteral("BLE: характеристика %1 без уведомлений").arg(characteristicUuid)));
+        return failedFuture(
+            LinkError(QStringLiteral("BLE: характеристика %1 без уведомлений").arg(characteristicUuid)));
     auto promise = _started<void>();
     ops->descriptorWrites.push_back({c.uuid(), promise});
-    ops->service->writeDescriptor(config, enabled ? QLowEnergyCharacteristic::CCCDEnableNotification
-                                                  : QLowEnergyCharacteristic::CCCDDisable);
+    ops->service->writeDescriptor(
+        config, enabled ? QLowEnergyCharacteristic::CCCDEnableNotification : QLowEnergyCharacteristic::CCCDDisable);
     return promise->future();
 }

@@ -7,8 +7,7 @@
 QString decodeSerialText(const QByteArray& bytes) {
     QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
     QString text = utf8(bytes);
-    if (utf8.hasError())
-        text = QString::fromLatin1(bytes);
+    if (utf8.hasError()) text = QString::fromLatin1(bytes);
     return fixAnsiText(text);
 }
 
@@ -25,7 +24,6 @@ SerialPortInfo SerialPortInfo::fromPortTexts(const QByteArray& name, const std::
     else
         info.title = info.name;
     info.subtitle = info.name;
-    if (present(usbManufacturer))
-        info.subtitle += QStringLiteral(" · ") + decodeSerialText(*usbManufacturer);
+    if (present(usbManufacturer)) info.subtitle += QStringLiteral(" · ") + decodeSerialText(*usbManufacturer);
     return info;
 }

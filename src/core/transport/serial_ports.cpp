@@ -8,8 +8,7 @@
 namespace {
 
 std::optional<QByteArray> _text(const char* text) {
-    if (!text)
-        return std::nullopt;
+    if (!text) return std::nullopt;
     return QByteArray(text);
 }
 
@@ -18,8 +17,7 @@ std::optional<QByteArray> _text(const char* text) {
 QFuture<QList<SerialPortInfo>> listSerialPorts() {
     sp_port** ports = nullptr;
     const sp_return listed = sp_list_ports(&ports);
-    if (listed != SP_OK)
-        return failedFuture<QList<SerialPortInfo>>(LinkError(serialErrorText(listed)));
+    if (listed != SP_OK) return failedFuture<QList<SerialPortInfo>>(LinkError(serialErrorText(listed)));
     const std::unique_ptr<sp_port*, void (*)(sp_port**)> guard(ports, sp_free_port_list);
 
     QList<SerialPortInfo> result;
@@ -27,8 +25,7 @@ QFuture<QList<SerialPortInfo>> listSerialPorts() {
         const QByteArray name(sp_get_port_name(*entry));
         sp_port* port = nullptr;
         const sp_return found = sp_get_port_by_name(name.constData(), &port);
-        if (found != SP_OK)
-            return failedFuture<QList<SerialPortInfo>>(LinkError(serialErrorText(found)));
+        if (found != SP_OK) return failedFuture<QList<SerialPortInfo>>(LinkError(serialErrorText(found)));
         result.append(SerialPortInfo::fromPortTexts(name, _text(sp_get_port_usb_product(port)),
                                                     _text(sp_get_port_description(port)),
                                                     _text(sp_get_port_usb_manufacturer(port))));

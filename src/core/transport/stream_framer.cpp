@@ -37,16 +37,13 @@ void StreamFramer::add(const QByteArray& bytes) {
             // Only a byte not yet consumed counts: the last payload byte of a frame that
             // just ended is never held back.
             qsizetype end = size;
-            if (size > start && data[size - 1] == marker1)
-                --end;
-            if (start < end)
-                _onText(data.mid(start, end - start));
+            if (size > start && data[size - 1] == marker1) --end;
+            if (start < end) _onText(data.mid(start, end - start));
             _buffer = data.mid(end);
             return;
         }
 
-        if (start < mark)
-            _onText(data.mid(start, mark - start));
+        if (start < mark) _onText(data.mid(start, mark - start));
 
         if (size - mark < 4) {
             _buffer = data.mid(mark);

@@ -7,14 +7,11 @@
 
 namespace {
 
-QString _seconds(std::chrono::milliseconds limit) {
-    return QString::number(double(limit.count()) / 1000.0);
-}
+QString _seconds(std::chrono::milliseconds limit) { return QString::number(double(limit.count()) / 1000.0); }
 
 }  // namespace
 
-TcpTransport::TcpTransport(const QString& host, int port, std::chrono::milliseconds connectTimeout,
-                           QObject* parent)
+TcpTransport::TcpTransport(const QString& host, int port, std::chrono::milliseconds connectTimeout, QObject* parent)
     : Transport(parent), _host(host), _port(port), _connectTimeout(connectTimeout) {}
 
 TcpTransport::~TcpTransport() {
@@ -24,9 +21,7 @@ TcpTransport::~TcpTransport() {
     }
 }
 
-QString TcpTransport::description() const {
-    return QStringLiteral("TCP %1:%2").arg(_host).arg(_port);
-}
+QString TcpTransport::description() const { return QStringLiteral("TCP %1:%2").arg(_host).arg(_port); }
 
 StreamFramer& TcpTransport::_framerInstance() {
     if (!_framer) {
@@ -38,11 +33,9 @@ StreamFramer& TcpTransport::_framerInstance() {
 }
 
 QFuture<void> TcpTransport::connect() {
-    if (_connectCalled)
-        return failedFuture(LinkError(QStringLiteral("TCP: соединение уже открывалось")));
+    if (_connectCalled) return failedFuture(LinkError(QStringLiteral("TCP: соединение уже открывалось")));
     _connectCalled = true;
-    if (isClosed())
-        return failedFuture(LinkError(*closeReason()));
+    if (isClosed()) return failedFuture(LinkError(*closeReason()));
 
     _connecting = std::make_unique<QPromise<void>>();
     _connecting->start();
@@ -62,8 +55,7 @@ QFuture<void> TcpTransport::connect() {
 }
 
 void TcpTransport::_onConnected() {
-    if (!_connecting)
-        return;
+    if (!_connecting) return;
     _connectTimer->stop();
     _socket->setSocketOption(QAbstractSocket::LowDelayOption, 1);
     _open = true;
@@ -80,10 +72,8 @@ void TcpTransport::_onConnectTimeout() {
 }
 
 void TcpTransport::_failConnect(const LinkError& error) {
-    if (!_connecting)
-        return;
-    if (_connectTimer)
-        _connectTimer->stop();
+    if (!_connecting) return;
+    if (_connectTimer) _connectTimer->stop();
     if (_socket) {
         _socket->disconnect(this);
         _socket->abort();
@@ -100,8 +90,7 @@ void TcpTransport::_onSocketError(QAbstractSocket::SocketError error) {
         _failConnect(LinkError(_socket ? _socket->errorString() : QStringLiteral("TCP: ошибка сокета")));
         return;
     }
-    if (!_open)
-        return;
+    if (!_open) return;
     if (error == QAbstractSocket::RemoteHostClosedError) {
         // The radio or the network ended the stream: take what is left, then end.
         _onReadyRead();
@@ -115,16 +104,13 @@ void TcpTransport::_onSocketError(QAbstractSocket::SocketError error) {
 }
 
 void TcpTransport::_onReadyRead() {
-    if (!_open || !_socket)
-        return;
+    if (!_open || !_socket) return;
     const QByteArray bytes = _socket->readAll();
-    if (!bytes.isEmpty())
-        _framerInstance().add(bytes);
+    if (!bytes.isEmpty()) _framerInstance().add(bytes);
 }
 
 void TcpTransport::_onDisconnected() {
-    if (!_open)
-        return;
+    if (!_open) return;
     _stopReading();
     const QString reason = QStringLiteral("TCP: нода закрыла соединение");
     _failPendingSends(LinkError(reason));
@@ -133,13 +119,11 @@ void TcpTransport::_onDisconnected() {
 
 void TcpTransport::_stopReading() {
     _open = false;
-    if (_socket)
-        _socket->disconnect(this);
+    if (_socket) _socket->disconnect(this);
 }
 
 void TcpTransport::_completeFlushedSends() {
-    if (!_socket)
-        return;
+    if (!_socket) return;
     const qint64 flushed = _queuedBytes - _socket->bytesToWrite();
     while (!_pendingSends.empty() && _pendingSends.front().end <= flushed) {
         PendingSend done = std::move(_pendingSends.front());
@@ -158,8 +142,7 @@ void TcpTransport::_failPendingSends(const LinkError& error) {
 }
 
 QFuture<void> TcpTransport::send(const QByteArray& bytes) {
-    if (const auto oversize = _oversizeError(bytes))
-        return failedFuture(LinkError(*oversize));
+    if (const auto oversize = _oversizeError(bytes)) return failedFuture(LinkError(*oversize));
     if (!_open || !_socket || _socket->state() != QAbstractSocket::ConnectedState)
         return failedFuture(LinkError(QStringLiteral("TCP: соединение не открыто")));
 
@@ -179,8 +162,7 @@ QFuture<void> TcpTransport::send(const QByteArray& bytes) {
 }
 
 QFuture<void> TcpTransport::close() {
-    if (_closeFuture)
-        return *_closeFuture;
+    if (_closeFuture) return *_closeFuture;
     const QString reason = QStringLiteral("отключено пользователем");
     _finish(reason);
     _failConnect(LinkError(reason));
@@ -217,8 +199,7 @@ QFuture<void> TcpTransport::close() {
 }
 
 void TcpTransport::_finishClose() {
-    if (_closeTimer)
-        _closeTimer->stop();
+    if (_closeTimer) _closeTimer->stop();
     if (_socket) {
         _socket->disconnect(this);
         _socket->abort();

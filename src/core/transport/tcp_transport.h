@@ -25,8 +25,7 @@ public:
     // How long close() lets buffered bytes drain before it drops the connection.
     static constexpr std::chrono::milliseconds defaultCloseGrace{1000};
 
-    TcpTransport(const QString& host, int port,
-                 std::chrono::milliseconds connectTimeout = defaultConnectTimeout,
+    TcpTransport(const QString& host, int port, std::chrono::milliseconds connectTimeout = defaultConnectTimeout,
                  QObject* parent = nullptr);
     ~TcpTransport() override;
 

@@ -11,8 +11,7 @@ Transport::Transport(QObject* parent) : QObject(parent) {
 Transport::~Transport() = default;
 
 bool Transport::_finish(const QString& reason) {
-    if (_reason)
-        return false;
+    if (_reason) return false;
     _reason = reason;
     _closedPromise.addResult(reason);
     _closedPromise.finish();
@@ -20,9 +19,6 @@ bool Transport::_finish(const QString& reason) {
 }
 
 std::optional<QString> Transport::_oversizeError(const QByteArray& payload) {
-    if (payload.size() <= maxFramePayload)
-        return std::nullopt;
-    return QStringLiteral("кадр слишком длинный: %1 байт (не больше %2)")
-        .arg(payload.size())
-        .arg(maxFramePayload);
+    if (payload.size() <= maxFramePayload) return std::nullopt;
+    return QStringLiteral("кадр слишком длинный: %1 байт (не больше %2)").arg(payload.size()).arg(maxFramePayload);
 }

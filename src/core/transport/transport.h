@@ -10,6 +10,7 @@
 #include <QPromise>
 #include <QString>
 
+#include <functional>
 #include <optional>
 
 // One open link to one radio. It hands on whole frames (each the bytes of one encoded
@@ -27,6 +28,9 @@ class Transport : public QObject {
     Q_OBJECT
 
 public:
+    // Where a transport writes its progress lines (the session's journal).
+    using LogAction = std::function<void(const QString&)>;
+
     // The largest frame payload the radio takes or sends.
     static constexpr int maxFramePayload = 512;
 

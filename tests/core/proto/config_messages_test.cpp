@@ -11,8 +11,7 @@ using durazodaze::Config_LoRaConfig;
 
 namespace {
 
-Config parsed(const std::string& hexBytes)
-{
+Config parsed(const std::string& hexBytes) {
     Config config;
     EXPECT_TRUE(config.ParseFromString(bytes(hexBytes))) << hexBytes;
     return config;
@@ -20,8 +19,7 @@ Config parsed(const std::string& hexBytes)
 
 }  // namespace
 
-TEST(ConfigMessages, emptyConfigIsNotSetAndZeroBytes)
-{
+TEST(ConfigMessages, emptyConfigIsNotSetAndZeroBytes) {
     const Config config;
     EXPECT_EQ(payloadVariant(config), Config_PayloadVariant::notSet);
     EXPECT_EQ(variantName(payloadVariant(config)), QStringLiteral("notSet"));
@@ -29,8 +27,7 @@ TEST(ConfigMessages, emptyConfigIsNotSetAndZeroBytes)
     EXPECT_EQ(payloadVariant(parsed("")), Config_PayloadVariant::notSet);
 }
 
-TEST(ConfigMessages, emptySectionIsWrittenAndReadBackAsItsMember)
-{
+TEST(ConfigMessages, emptySectionIsWrittenAndReadBackAsItsMember) {
     struct Case {
         void (*set)(Config&);
         const char* wire;
@@ -57,8 +54,7 @@ TEST(ConfigMessages, emptySectionIsWrittenAndReadBackAsItsMember)
     }
 }
 
-TEST(ConfigMessages, lastMemberOnTheWireWins)
-{
+TEST(ConfigMessages, lastMemberOnTheWireWins) {
     const Config deviceThenKey = parsed("0A 00 4A 00");
     EXPECT_EQ(payloadVariant(deviceThenKey), Config_PayloadVariant::sessionkey);
     EXPECT_FALSE(deviceThenKey.has_device());
@@ -76,8 +72,7 @@ TEST(ConfigMessages, lastMemberOnTheWireWins)
     EXPECT_FALSE(config.has_lora());
 }
 
-TEST(ConfigMessages, setFieldIsWrittenEvenWhenItHoldsTheDefault)
-{
+TEST(ConfigMessages, setFieldIsWrittenEvenWhenItHoldsTheDefault) {
     Config config;
     config.mutable_device()->set_serial_enabled(false);
     EXPECT_EQ(encode(config), "0A 02 10 00");
@@ -91,8 +86,7 @@ TEST(ConfigMessages, setFieldIsWrittenEvenWhenItHoldsTheDefault)
     EXPECT_FALSE(back.has_lora());
 }
 
-TEST(ConfigMessages, unlistedRegionIsKeptAndReadsUnset)
-{
+TEST(ConfigMessages, unlistedRegionIsKeptAndReadsUnset) {
     // lora { region: 38 }: one past the last listed region.
     const std::string wire = "32 02 38 26";
     const Config config = parsed(wire);
@@ -114,8 +108,7 @@ TEST(ConfigMessages, unlistedRegionIsKeptAndReadsUnset)
     EXPECT_EQ(last.lora().region(), durazodaze::Config_LoRaConfig_RegionCode_ITU2_125CM);
 }
 
-TEST(ConfigMessages, unknownFieldsOfASectionSurviveAWrite)
-{
+TEST(ConfigMessages, unknownFieldsOfASectionSurviveAWrite) {
     // device { tag 3 (not a field): 7, role: ROUTER }
     const std::string wire = "0A 04 08 02 18 07";
     Config config = parsed(wire);
@@ -127,8 +120,7 @@ TEST(ConfigMessages, unknownFieldsOfASectionSurviveAWrite)
     EXPECT_EQ(encode(config), "0A 06 08 02 20 04 18 07");
 }
 
-TEST(ConfigMessages, powermonEnablesSitsAtTag32AndHolds64Bits)
-{
+TEST(ConfigMessages, powermonEnablesSitsAtTag32AndHolds64Bits) {
     Config config;
     config.mutable_power()->set_powermon_enables(UINT64_C(4294967296));
     EXPECT_EQ(encode(config), "1A 07 80 02 80 80 80 80 10");
@@ -142,8 +134,7 @@ TEST(ConfigMessages, powermonEnablesSitsAtTag32AndHolds64Bits)
     EXPECT_EQ(back.power().powermon_enables(), big);
 }
 
-TEST(ConfigMessages, ignoreIncomingIsPackedAndAcceptsUnpackedInput)
-{
+TEST(ConfigMessages, ignoreIncomingIsPackedAndAcceptsUnpackedInput) {
     Config_LoRaConfig lora;
     lora.add_ignore_incoming(1);
     lora.add_ignore_incoming(300);
@@ -169,8 +160,7 @@ TEST(ConfigMessages, ignoreIncomingIsPackedAndAcceptsUnpackedInput)
     }
 }
 
-TEST(ConfigMessages, txPowerIsSignedAndTakesTenBytesWhenNegative)
-{
+TEST(ConfigMessages, txPowerIsSignedAndTakesTenBytesWhenNegative) {
     Config_LoRaConfig lora;
     lora.set_tx_power(-1);
     EXPECT_EQ(encode(lora), "50 FF FF FF FF FF FF FF FF FF 01");
@@ -179,8 +169,7 @@ TEST(ConfigMessages, txPowerIsSignedAndTakesTenBytesWhenNegative)
     EXPECT_EQ(back.tx_power(), -1);
 }
 
-TEST(ConfigMessages, floatFieldsAre32BitOnTheWire)
-{
+TEST(ConfigMessages, floatFieldsAre32BitOnTheWire) {
     Config_LoRaConfig lora;
     lora.set_override_frequency(869.525f);
     std::string wire;
@@ -192,8 +181,7 @@ TEST(ConfigMessages, floatFieldsAre32BitOnTheWire)
     EXPECT_EQ(static_cast<double>(back.override_frequency()), 869.5250244140625);
 }
 
-TEST(ConfigMessages, ipv4AddressKeepsDottedOrderOnTheWire)
-{
+TEST(ConfigMessages, ipv4AddressKeepsDottedOrderOnTheWire) {
     durazodaze::Config_NetworkConfig_IpV4Config ip;
     ip.set_ip(1u * (1u << 24) + 10u);  // 10.0.0.1
     EXPECT_EQ(encode(ip), "0D 0A 00 00 01");
@@ -206,8 +194,7 @@ TEST(ConfigMessages, ipv4AddressKeepsDottedOrderOnTheWire)
     EXPECT_EQ(encode(ip), "0D C0 A8 01 02 15 00 00 00 00");
 }
 
-TEST(ConfigMessages, securityAdminKeysAreARepeatedList)
-{
+TEST(ConfigMessages, securityAdminKeysAreARepeatedList) {
     durazodaze::Config_SecurityConfig security;
     security.add_admin_key(std::string(2, '\x01'));
     security.add_admin_key("");
@@ -217,14 +204,13 @@ TEST(ConfigMessages, securityAdminKeysAreARepeatedList)
     EXPECT_EQ(encode(security), "");
 }
 
-TEST(ConfigMessages, malformedBytesGiveNoMessage)
-{
+TEST(ConfigMessages, malformedBytesGiveNoMessage) {
     const char* const cases[] = {
-        "0A 05 00",      // length runs past the end
-        "0A",            // key without value
-        "0F 00",         // wire type 7 does not exist
-        "32 02 38",      // inner varint cut short
-        "32 01 FF",      // varint without its end inside the section
+        "0A 05 00",  // length runs past the end
+        "0A",        // key without value
+        "0F 00",     // wire type 7 does not exist
+        "32 02 38",  // inner varint cut short
+        "32 01 FF",  // varint without its end inside the section
     };
     for (const char* wire : cases) {
         SCOPED_TRACE(wire);
@@ -233,8 +219,7 @@ TEST(ConfigMessages, malformedBytesGiveNoMessage)
     }
 }
 
-TEST(ConfigPayloadVariant, positionsNamesAndTexts)
-{
+TEST(ConfigPayloadVariant, positionsNamesAndTexts) {
     struct Row {
         Config_PayloadVariant member;
         int position;
@@ -264,8 +249,7 @@ TEST(ConfigPayloadVariant, positionsNamesAndTexts)
         EXPECT_EQ(static_cast<int>(row.member), row.position);
         EXPECT_EQ(variantName(row.member), QString::fromLatin1(row.name));
         EXPECT_EQ(variantText(row.member), QStringLiteral("Config_PayloadVariant.") + row.name);
-        if (row.adminType == nullptr)
-            continue;
+        if (row.adminType == nullptr) continue;
         // The member at position k is the field with tag k + 1 and the request type numbered k.
         EXPECT_EQ(oneof->field(row.position)->json_name(), row.name);
         EXPECT_EQ(oneof->field(row.position)->number(), row.position + 1);
@@ -275,8 +259,7 @@ TEST(ConfigPayloadVariant, positionsNamesAndTexts)
     }
 }
 
-TEST(ConfigPayloadVariant, memberOfParsedAndBuiltMessages)
-{
+TEST(ConfigPayloadVariant, memberOfParsedAndBuiltMessages) {
     Config config;
     for (int tag = 1; tag <= 10; ++tag) {
         SCOPED_TRACE(tag);

@@ -13,8 +13,7 @@ const char* const kPv = "payloadVariant";
 
 }  // namespace
 
-TEST(ConfigSchema, envelopeHoldsTenSectionsInOneOneof)
-{
+TEST(ConfigSchema, envelopeHoldsTenSectionsInOneOneof) {
     expectFields(Config::descriptor(), "durazodaze.Config",
                  {
                      {1, "device", "durazodaze.Config.DeviceConfig", Label::optional, kPv},
@@ -32,8 +31,7 @@ TEST(ConfigSchema, envelopeHoldsTenSectionsInOneOneof)
     EXPECT_EQ(Config::descriptor()->oneof_decl(0)->field_count(), 10);
 }
 
-TEST(ConfigSchema, sectionFields)
-{
+TEST(ConfigSchema, sectionFields) {
     expectFields(durazodaze::Config_DeviceConfig::descriptor(), "durazodaze.Config.DeviceConfig",
                  {
                      {1, "role", "durazodaze.Config.DeviceConfig.Role"},
@@ -153,56 +151,49 @@ TEST(ConfigSchema, sectionFields)
                      {5, "serialEnabled", "bool"},
                      {6, "debugLogApiEnabled", "bool"},
                      {8, "adminChannelEnabled", "bool"},
-                     {9, "packetSignaturePolicy",
-                      "durazodaze.Config.SecurityConfig.PacketSignaturePolicy"},
+                     {9, "packetSignaturePolicy", "durazodaze.Config.SecurityConfig.PacketSignaturePolicy"},
                  });
-    expectFields(durazodaze::Config_SessionkeyConfig::descriptor(), "durazodaze.Config.SessionkeyConfig",
-                 {});
+    expectFields(durazodaze::Config_SessionkeyConfig::descriptor(), "durazodaze.Config.SessionkeyConfig", {});
 }
 
-TEST(ConfigSchema, enumValuesInListedOrder)
-{
+TEST(ConfigSchema, enumValuesInListedOrder) {
     expectEnum(durazodaze::Config_DeviceConfig_Role_descriptor(), "durazodaze.Config.DeviceConfig.Role",
                "CLIENT=0 CLIENT_MUTE=1 ROUTER=2 ROUTER_CLIENT=3 REPEATER=4 TRACKER=5 SENSOR=6 "
                "TAK=7 CLIENT_HIDDEN=8 LOST_AND_FOUND=9 TAK_TRACKER=10 ROUTER_LATE=11 CLIENT_BASE=12");
     expectEnum(durazodaze::Config_DeviceConfig_RebroadcastMode_descriptor(),
                "durazodaze.Config.DeviceConfig.RebroadcastMode",
                "ALL=0 ALL_SKIP_DECODING=1 LOCAL_ONLY=2 KNOWN_ONLY=3 NONE=4 CORE_PORTNUMS_ONLY=5");
-    expectEnum(durazodaze::Config_DeviceConfig_BuzzerMode_descriptor(),
-               "durazodaze.Config.DeviceConfig.BuzzerMode",
+    expectEnum(durazodaze::Config_DeviceConfig_BuzzerMode_descriptor(), "durazodaze.Config.DeviceConfig.BuzzerMode",
                "ALL_ENABLED=0 DISABLED=1 NOTIFICATIONS_ONLY=2 SYSTEM_ONLY=3 DIRECT_MSG_ONLY=4");
-    expectEnum(durazodaze::Config_PositionConfig_GpsMode_descriptor(),
-               "durazodaze.Config.PositionConfig.GpsMode", "DISABLED=0 ENABLED=1 NOT_PRESENT=2");
-    expectEnum(durazodaze::Config_NetworkConfig_AddressMode_descriptor(),
-               "durazodaze.Config.NetworkConfig.AddressMode", "DHCP=0 STATIC=1");
+    expectEnum(durazodaze::Config_PositionConfig_GpsMode_descriptor(), "durazodaze.Config.PositionConfig.GpsMode",
+               "DISABLED=0 ENABLED=1 NOT_PRESENT=2");
+    expectEnum(durazodaze::Config_NetworkConfig_AddressMode_descriptor(), "durazodaze.Config.NetworkConfig.AddressMode",
+               "DHCP=0 STATIC=1");
     expectEnum(durazodaze::Config_DisplayConfig_DeprecatedGpsCoordinateFormat_descriptor(),
                "durazodaze.Config.DisplayConfig.DeprecatedGpsCoordinateFormat", "UNUSED=0");
     expectEnum(durazodaze::Config_DisplayConfig_DisplayUnits_descriptor(),
                "durazodaze.Config.DisplayConfig.DisplayUnits", "METRIC=0 IMPERIAL=1");
-    expectEnum(durazodaze::Config_DisplayConfig_OledType_descriptor(),
-               "durazodaze.Config.DisplayConfig.OledType",
+    expectEnum(durazodaze::Config_DisplayConfig_OledType_descriptor(), "durazodaze.Config.DisplayConfig.OledType",
                "OLED_AUTO=0 OLED_SSD1306=1 OLED_SH1106=2 OLED_SH1107=3 OLED_SH1107_128_128=4 "
                "OLED_SH1107_ROTATED=5");
-    expectEnum(durazodaze::Config_DisplayConfig_DisplayMode_descriptor(),
-               "durazodaze.Config.DisplayConfig.DisplayMode", "DEFAULT=0 TWOCOLOR=1 INVERTED=2 COLOR=3");
+    expectEnum(durazodaze::Config_DisplayConfig_DisplayMode_descriptor(), "durazodaze.Config.DisplayConfig.DisplayMode",
+               "DEFAULT=0 TWOCOLOR=1 INVERTED=2 COLOR=3");
     expectEnum(durazodaze::Config_DisplayConfig_CompassOrientation_descriptor(),
                "durazodaze.Config.DisplayConfig.CompassOrientation",
                "DEGREES_0=0 DEGREES_90=1 DEGREES_180=2 DEGREES_270=3 DEGREES_0_INVERTED=4 "
                "DEGREES_90_INVERTED=5 DEGREES_180_INVERTED=6 DEGREES_270_INVERTED=7");
-    expectEnum(durazodaze::Config_LoRaConfig_ModemPreset_descriptor(),
-               "durazodaze.Config.LoRaConfig.ModemPreset",
+    expectEnum(durazodaze::Config_LoRaConfig_ModemPreset_descriptor(), "durazodaze.Config.LoRaConfig.ModemPreset",
                "LONG_FAST=0 LONG_SLOW=1 VERY_LONG_SLOW=2 MEDIUM_SLOW=3 MEDIUM_FAST=4 SHORT_SLOW=5 "
                "SHORT_FAST=6 LONG_MODERATE=7 SHORT_TURBO=8 LONG_TURBO=9 LITE_FAST=10 LITE_SLOW=11 "
                "NARROW_FAST=12 NARROW_SLOW=13 TINY_FAST=14 TINY_SLOW=15 MEDIUM_TURBO=16");
-    expectEnum(durazodaze::Config_LoRaConfig_RegionCode_descriptor(),
-               "durazodaze.Config.LoRaConfig.RegionCode",
+    expectEnum(durazodaze::Config_LoRaConfig_RegionCode_descriptor(), "durazodaze.Config.LoRaConfig.RegionCode",
                "UNSET=0 US=1 EU_433=2 EU_868=3 CN=4 JP=5 ANZ=6 KR=7 TW=8 RU=9 IN=10 NZ_865=11 "
                "TH=12 LORA_24=13 UA_433=14 UA_868=15 MY_433=16 MY_919=17 SG_923=18 PH_433=19 "
                "PH_868=20 PH_915=21 ANZ_433=22 KZ_433=23 KZ_863=24 NP_865=25 BR_902=26 ITU1_2M=27 "
                "ITU2_2M=28 EU_866=29 EU_874=30 EU_917=31 EU_N_868=32 ITU3_2M=33 ITU1_70CM=34 "
                "ITU2_70CM=35 ITU3_70CM=36 ITU2_125CM=37");
-    expectEnum(durazodaze::Config_LoRaConfig_FEM_LNA_Mode_descriptor(),
-               "durazodaze.Config.LoRaConfig.FEM_LNA_Mode", "DISABLED=0 ENABLED=1 NOT_PRESENT=2");
+    expectEnum(durazodaze::Config_LoRaConfig_FEM_LNA_Mode_descriptor(), "durazodaze.Config.LoRaConfig.FEM_LNA_Mode",
+               "DISABLED=0 ENABLED=1 NOT_PRESENT=2");
     expectEnum(durazodaze::Config_BluetoothConfig_PairingMode_descriptor(),
                "durazodaze.Config.BluetoothConfig.PairingMode", "RANDOM_PIN=0 FIXED_PIN=1 NO_PIN=2");
     expectEnum(durazodaze::Config_SecurityConfig_PacketSignaturePolicy_descriptor(),
@@ -211,8 +202,7 @@ TEST(ConfigSchema, enumValuesInListedOrder)
                "PACKET_SIGNATURE_POLICY_STRICT=2");
 }
 
-TEST(ConfigSchema, statedEnumCounts)
-{
+TEST(ConfigSchema, statedEnumCounts) {
     EXPECT_EQ(durazodaze::Config_LoRaConfig_RegionCode_descriptor()->value_count(), 38);
     EXPECT_EQ(durazodaze::Config_LoRaConfig_ModemPreset_descriptor()->value_count(), 17);
 }

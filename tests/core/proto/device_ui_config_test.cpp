@@ -7,8 +7,7 @@
 using namespace schema_table;
 using durazodaze::DeviceUIConfig;
 
-TEST(DeviceUiConfigSchema, fields)
-{
+TEST(DeviceUiConfigSchema, fields) {
     expectFields(DeviceUIConfig::descriptor(), "durazodaze.DeviceUIConfig",
                  {
                      {1, "version", "uint32"},
@@ -63,8 +62,7 @@ TEST(DeviceUiConfigSchema, fields)
                  });
 }
 
-TEST(DeviceUiConfigSchema, enums)
-{
+TEST(DeviceUiConfigSchema, enums) {
     expectEnum(durazodaze::Theme_descriptor(), "durazodaze.Theme", "DARK=0 LIGHT=1 RED=2");
     expectEnum(durazodaze::Language_descriptor(), "durazodaze.Language",
                "ENGLISH=0 FRENCH=1 GERMAN=2 ITALIAN=3 PORTUGUESE=4 SPANISH=5 SWEDISH=6 FINNISH=7 "
@@ -74,16 +72,13 @@ TEST(DeviceUiConfigSchema, enums)
     expectEnum(durazodaze::CompassMode_descriptor(), "durazodaze.CompassMode",
                "DYNAMIC=0 FIXED_RING=1 FREEZE_HEADING=2");
     expectEnum(durazodaze::DeviceUIConfig_GpsCoordinateFormat_descriptor(),
-               "durazodaze.DeviceUIConfig.GpsCoordinateFormat",
-               "DEC=0 DMS=1 UTM=2 MGRS=3 OLC=4 OSGR=5 MLS=6");
+               "durazodaze.DeviceUIConfig.GpsCoordinateFormat", "DEC=0 DMS=1 UTM=2 MGRS=3 OLC=4 OSGR=5 MLS=6");
 
     EXPECT_EQ(durazodaze::Language_descriptor()->value_count(), 24);
-    for (int number = 22; number <= 29; ++number)
-        EXPECT_FALSE(durazodaze::Language_IsValid(number)) << number;
+    for (int number = 22; number <= 29; ++number) EXPECT_FALSE(durazodaze::Language_IsValid(number)) << number;
 }
 
-TEST(DeviceUiConfigMessages, languageNumbers)
-{
+TEST(DeviceUiConfigMessages, languageNumbers) {
     struct Case {
         const char* wire;
         durazodaze::Language reads;
@@ -106,15 +101,15 @@ TEST(DeviceUiConfigMessages, languageNumbers)
     }
 }
 
-TEST(DeviceUiConfigMessages, carriedInsideConfigWithoutLoss)
-{
+TEST(DeviceUiConfigMessages, carriedInsideConfigWithoutLoss) {
     // Config { deviceUi { version: 1, nodeFilter { hopsAway: -1, tag 9: 5 },
     //                     mapData { home { zoom: 3 } }, language: 25, tag 100: 7 } }
     // Kept numbers are written after the listed fields, so they come last here too.
-    const std::string inner = "08 01 "
-                              "62 0D 20 FF FF FF FF FF FF FF FF FF 01 48 05 "
-                              "7A 04 0A 02 08 03 "
-                              "58 19 A0 06 07";
+    const std::string inner =
+        "08 01 "
+        "62 0D 20 FF FF FF FF FF FF FF FF FF 01 48 05 "
+        "7A 04 0A 02 08 03 "
+        "58 19 A0 06 07";
     const std::string wire = "52 1C " + inner;
     ASSERT_EQ(bytes(inner).size(), 0x1Cu);
 
@@ -131,8 +126,7 @@ TEST(DeviceUiConfigMessages, carriedInsideConfigWithoutLoss)
     EXPECT_EQ(encode(copy), hex(bytes(wire)));
 }
 
-TEST(DeviceUiConfigMessages, setButZeroFieldsAreKept)
-{
+TEST(DeviceUiConfigMessages, setButZeroFieldsAreKept) {
     DeviceUIConfig ui;
     ui.mutable_node_filter()->set_hops_away(0);
     ui.set_screen_lock(false);

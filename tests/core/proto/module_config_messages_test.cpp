@@ -11,8 +11,7 @@ using V = ModuleConfig_PayloadVariant;
 
 namespace {
 
-ModuleConfig parsed(const std::string& hexBytes)
-{
+ModuleConfig parsed(const std::string& hexBytes) {
     ModuleConfig config;
     EXPECT_TRUE(config.ParseFromString(bytes(hexBytes))) << hexBytes;
     return config;
@@ -20,8 +19,7 @@ ModuleConfig parsed(const std::string& hexBytes)
 
 }  // namespace
 
-TEST(ModuleConfigMessages, emptyBytesHoldNoSection)
-{
+TEST(ModuleConfigMessages, emptyBytesHoldNoSection) {
     const ModuleConfig config = parsed("");
     EXPECT_EQ(payloadVariant(config), V::notSet);
     EXPECT_FALSE(config.has_mqtt());
@@ -35,16 +33,14 @@ TEST(ModuleConfigMessages, emptyBytesHoldNoSection)
     EXPECT_EQ(encode(config), "");
 }
 
-TEST(ModuleConfigMessages, lastSectionOnTheWireWins)
-{
+TEST(ModuleConfigMessages, lastSectionOnTheWireWins) {
     const ModuleConfig config = parsed("12 02 08 01 0A 00");
     EXPECT_EQ(payloadVariant(config), V::mqtt);
     EXPECT_FALSE(config.has_serial());
     EXPECT_EQ(encode(config), "0A 00");
 }
 
-TEST(ModuleConfigMessages, settingASectionClearsThePreviousOne)
-{
+TEST(ModuleConfigMessages, settingASectionClearsThePreviousOne) {
     ModuleConfig config;
     config.mutable_mqtt()->set_enabled(true);
     config.mutable_mesh_beacon();
@@ -58,10 +54,9 @@ TEST(ModuleConfigMessages, settingASectionClearsThePreviousOne)
     EXPECT_EQ(encode(config), "82 01 02 08 0A");
 }
 
-TEST(ModuleConfigMessages, everySectionEncodesUnderItsTag)
-{
+TEST(ModuleConfigMessages, everySectionEncodesUnderItsTag) {
     // Key bytes of tags 1 to 17 with the length-delimited wire type.
-    const char* const keys[] = {"0A", "12", "1A", "22", "2A", "32", "3A", "42", "4A",
+    const char* const keys[] = {"0A", "12", "1A", "22", "2A", "32", "3A",    "42",   "4A",
                                 "52", "5A", "62", "6A", "72", "7A", "82 01", "8A 01"};
     for (int tag = 1; tag <= 17; ++tag) {
         SCOPED_TRACE(tag);
@@ -75,8 +70,7 @@ TEST(ModuleConfigMessages, everySectionEncodesUnderItsTag)
     }
 }
 
-TEST(ModuleConfigMessages, setFalseIsWrittenUnsetIsNot)
-{
+TEST(ModuleConfigMessages, setFalseIsWrittenUnsetIsNot) {
     ModuleConfig config;
     config.mutable_mqtt()->set_enabled(false);
     EXPECT_EQ(encode(config), "0A 02 08 00");
@@ -84,8 +78,7 @@ TEST(ModuleConfigMessages, setFalseIsWrittenUnsetIsNot)
     EXPECT_FALSE(parsed("0A 00").mqtt().has_enabled());
 }
 
-TEST(ModuleConfigMessages, unlistedEnumNumbersAreKeptAndReadAsDefault)
-{
+TEST(ModuleConfigMessages, unlistedEnumNumbersAreKeptAndReadAsDefault) {
     struct Case {
         const char* name;
         const char* wire;
@@ -121,8 +114,7 @@ TEST(ModuleConfigMessages, unlistedEnumNumbersAreKeptAndReadAsDefault)
     }
 }
 
-TEST(ModuleConfigMessages, inputEventNumbersAreLookedUpByValue)
-{
+TEST(ModuleConfigMessages, inputEventNumbersAreLookedUpByValue) {
     const ModuleConfig select = parsed("3A 02 38 0A");
     EXPECT_EQ(select.canned_message().inputbroker_event_press(),
               durazodaze::ModuleConfig_CannedMessageConfig_InputEventChar_SELECT);
@@ -136,8 +128,7 @@ TEST(ModuleConfigMessages, inputEventNumbersAreLookedUpByValue)
     EXPECT_EQ(listed[5], durazodaze::ModuleConfig_CannedMessageConfig_InputEventChar_SELECT);
 }
 
-TEST(ModuleConfigMessages, teamAndRoleValueOf)
-{
+TEST(ModuleConfigMessages, teamAndRoleValueOf) {
     EXPECT_EQ(valueOf<durazodaze::Team>(14), durazodaze::Brown);
     EXPECT_EQ(valueOf<durazodaze::Team>(15), std::nullopt);
     EXPECT_EQ(valueOf<durazodaze::Team>(-1), std::nullopt);
@@ -145,8 +136,7 @@ TEST(ModuleConfigMessages, teamAndRoleValueOf)
     EXPECT_EQ(enumName(durazodaze::Unspecifed), QStringLiteral("Unspecifed"));
 }
 
-TEST(ModuleConfigMessages, trafficManagementKeepsUnlistedTagsThroughAnEdit)
-{
+TEST(ModuleConfigMessages, trafficManagementKeepsUnlistedTagsThroughAnEdit) {
     // Tags 1, 2, 3, 5, 7 and 10 are not fields; 9 is rateLimitMaxPackets.
     const std::string section = "08 01 10 02 18 03 28 05 38 07 50 0A 48 09";
     ModuleConfig config = parsed("7A 0E " + section);
@@ -161,8 +151,7 @@ TEST(ModuleConfigMessages, trafficManagementKeepsUnlistedTagsThroughAnEdit)
     EXPECT_EQ(config.traffic_management().rate_limit_max_packets(), 9u);
 }
 
-TEST(ModuleConfigMessages, signedThresholdsAndUnsignedRest)
-{
+TEST(ModuleConfigMessages, signedThresholdsAndUnsignedRest) {
     durazodaze::ModuleConfig_PaxcounterConfig pax;
     pax.set_wifi_threshold(-80);
     pax.set_ble_threshold(-1);
@@ -173,8 +162,7 @@ TEST(ModuleConfigMessages, signedThresholdsAndUnsignedRest)
     EXPECT_EQ(encode(light), "10 FF FF FF FF 0F");
 }
 
-TEST(ModuleConfigMessages, repeatedMessagesAndNestedChannel)
-{
+TEST(ModuleConfigMessages, repeatedMessagesAndNestedChannel) {
     ModuleConfig config;
     auto* beacon = config.mutable_mesh_beacon();
     auto* target = beacon->add_broadcast_targets();
@@ -198,8 +186,7 @@ TEST(ModuleConfigMessages, repeatedMessagesAndNestedChannel)
     EXPECT_EQ(encode(hardware), "1A 04 08 07 18 02");
 }
 
-TEST(ModuleConfigMessages, malformedBytesGiveNoMessage)
-{
+TEST(ModuleConfigMessages, malformedBytesGiveNoMessage) {
     const char* const cases[] = {"0A 03 08", "12", "0B 00", "7A 02 48 FF", "8A 01 05 2A 03 00 00 00"};
     for (const char* wire : cases) {
         SCOPED_TRACE(wire);
@@ -208,8 +195,7 @@ TEST(ModuleConfigMessages, malformedBytesGiveNoMessage)
     }
 }
 
-TEST(ModuleConfigPayloadVariant, positionsNamesAndTexts)
-{
+TEST(ModuleConfigPayloadVariant, positionsNamesAndTexts) {
     struct Row {
         V member;
         int position;
@@ -246,8 +232,7 @@ TEST(ModuleConfigPayloadVariant, positionsNamesAndTexts)
         EXPECT_EQ(static_cast<int>(row.member), row.position);
         EXPECT_EQ(variantName(row.member), QString::fromLatin1(row.name));
         EXPECT_EQ(variantText(row.member), QStringLiteral("ModuleConfig_PayloadVariant.") + row.name);
-        if (row.adminType == nullptr)
-            continue;
+        if (row.adminType == nullptr) continue;
         EXPECT_EQ(oneof->field(row.position)->json_name(), row.name);
         EXPECT_EQ(oneof->field(row.position)->number(), row.position + 1);
         const auto* type = adminTypes->FindValueByNumber(row.position);

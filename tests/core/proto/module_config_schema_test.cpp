@@ -13,40 +13,33 @@ const char* const kPv = "payloadVariant";
 
 }  // namespace
 
-TEST(ModuleConfigSchema, envelopeHoldsSeventeenSectionsInOneOneof)
-{
-    expectFields(ModuleConfig::descriptor(), "durazodaze.ModuleConfig",
-                 {
-                     {1, "mqtt", "durazodaze.ModuleConfig.MQTTConfig", Label::optional, kPv},
-                     {2, "serial", "durazodaze.ModuleConfig.SerialConfig", Label::optional, kPv},
-                     {3, "externalNotification", "durazodaze.ModuleConfig.ExternalNotificationConfig",
-                      Label::optional, kPv},
-                     {4, "storeForward", "durazodaze.ModuleConfig.StoreForwardConfig", Label::optional, kPv},
-                     {5, "rangeTest", "durazodaze.ModuleConfig.RangeTestConfig", Label::optional, kPv},
-                     {6, "telemetry", "durazodaze.ModuleConfig.TelemetryConfig", Label::optional, kPv},
-                     {7, "cannedMessage", "durazodaze.ModuleConfig.CannedMessageConfig", Label::optional, kPv},
-                     {8, "audio", "durazodaze.ModuleConfig.AudioConfig", Label::optional, kPv},
-                     {9, "remoteHardware", "durazodaze.ModuleConfig.RemoteHardwareConfig", Label::optional,
-                      kPv},
-                     {10, "neighborInfo", "durazodaze.ModuleConfig.NeighborInfoConfig", Label::optional, kPv},
-                     {11, "ambientLighting", "durazodaze.ModuleConfig.AmbientLightingConfig", Label::optional,
-                      kPv},
-                     {12, "detectionSensor", "durazodaze.ModuleConfig.DetectionSensorConfig", Label::optional,
-                      kPv},
-                     {13, "paxcounter", "durazodaze.ModuleConfig.PaxcounterConfig", Label::optional, kPv},
-                     {14, "statusmessage", "durazodaze.ModuleConfig.StatusMessageConfig", Label::optional,
-                      kPv},
-                     {15, "trafficManagement", "durazodaze.ModuleConfig.TrafficManagementConfig",
-                      Label::optional, kPv},
-                     {16, "tak", "durazodaze.ModuleConfig.TAKConfig", Label::optional, kPv},
-                     {17, "meshBeacon", "durazodaze.ModuleConfig.MeshBeaconConfig", Label::optional, kPv},
-                 });
+TEST(ModuleConfigSchema, envelopeHoldsSeventeenSectionsInOneOneof) {
+    expectFields(
+        ModuleConfig::descriptor(), "durazodaze.ModuleConfig",
+        {
+            {1, "mqtt", "durazodaze.ModuleConfig.MQTTConfig", Label::optional, kPv},
+            {2, "serial", "durazodaze.ModuleConfig.SerialConfig", Label::optional, kPv},
+            {3, "externalNotification", "durazodaze.ModuleConfig.ExternalNotificationConfig", Label::optional, kPv},
+            {4, "storeForward", "durazodaze.ModuleConfig.StoreForwardConfig", Label::optional, kPv},
+            {5, "rangeTest", "durazodaze.ModuleConfig.RangeTestConfig", Label::optional, kPv},
+            {6, "telemetry", "durazodaze.ModuleConfig.TelemetryConfig", Label::optional, kPv},
+            {7, "cannedMessage", "durazodaze.ModuleConfig.CannedMessageConfig", Label::optional, kPv},
+            {8, "audio", "durazodaze.ModuleConfig.AudioConfig", Label::optional, kPv},
+            {9, "remoteHardware", "durazodaze.ModuleConfig.RemoteHardwareConfig", Label::optional, kPv},
+            {10, "neighborInfo", "durazodaze.ModuleConfig.NeighborInfoConfig", Label::optional, kPv},
+            {11, "ambientLighting", "durazodaze.ModuleConfig.AmbientLightingConfig", Label::optional, kPv},
+            {12, "detectionSensor", "durazodaze.ModuleConfig.DetectionSensorConfig", Label::optional, kPv},
+            {13, "paxcounter", "durazodaze.ModuleConfig.PaxcounterConfig", Label::optional, kPv},
+            {14, "statusmessage", "durazodaze.ModuleConfig.StatusMessageConfig", Label::optional, kPv},
+            {15, "trafficManagement", "durazodaze.ModuleConfig.TrafficManagementConfig", Label::optional, kPv},
+            {16, "tak", "durazodaze.ModuleConfig.TAKConfig", Label::optional, kPv},
+            {17, "meshBeacon", "durazodaze.ModuleConfig.MeshBeaconConfig", Label::optional, kPv},
+        });
     ASSERT_EQ(ModuleConfig::descriptor()->oneof_decl_count(), 1);
     EXPECT_EQ(ModuleConfig::descriptor()->oneof_decl(0)->field_count(), 17);
 }
 
-TEST(ModuleConfigSchema, mqttSerialNotificationStoreForwardRangeTest)
-{
+TEST(ModuleConfigSchema, mqttSerialNotificationStoreForwardRangeTest) {
     expectFields(durazodaze::ModuleConfig_MQTTConfig::descriptor(), "durazodaze.ModuleConfig.MQTTConfig",
                  {
                      {1, "enabled", "bool"},
@@ -61,8 +54,7 @@ TEST(ModuleConfigSchema, mqttSerialNotificationStoreForwardRangeTest)
                      {10, "mapReportingEnabled", "bool"},
                      {11, "mapReportSettings", "durazodaze.ModuleConfig.MapReportSettings"},
                  });
-    expectFields(durazodaze::ModuleConfig_MapReportSettings::descriptor(),
-                 "durazodaze.ModuleConfig.MapReportSettings",
+    expectFields(durazodaze::ModuleConfig_MapReportSettings::descriptor(), "durazodaze.ModuleConfig.MapReportSettings",
                  {
                      {1, "publishIntervalSecs", "uint32"},
                      {2, "positionPrecision", "uint32"},
@@ -117,8 +109,7 @@ TEST(ModuleConfigSchema, mqttSerialNotificationStoreForwardRangeTest)
                  });
 }
 
-TEST(ModuleConfigSchema, telemetryCannedMessageAudioRemoteHardware)
-{
+TEST(ModuleConfigSchema, telemetryCannedMessageAudioRemoteHardware) {
     expectFields(durazodaze::ModuleConfig_TelemetryConfig::descriptor(), "durazodaze.ModuleConfig.TelemetryConfig",
                  {
                      {1, "deviceUpdateInterval", "uint32"},
@@ -178,8 +169,7 @@ TEST(ModuleConfigSchema, telemetryCannedMessageAudioRemoteHardware)
                  });
 }
 
-TEST(ModuleConfigSchema, remainingSections)
-{
+TEST(ModuleConfigSchema, remainingSections) {
     expectFields(durazodaze::ModuleConfig_NeighborInfoConfig::descriptor(),
                  "durazodaze.ModuleConfig.NeighborInfoConfig",
                  {
@@ -233,18 +223,18 @@ TEST(ModuleConfigSchema, remainingSections)
                  });
     const char* const preset = "durazodaze.Config.LoRaConfig.ModemPreset";
     const char* const region = "durazodaze.Config.LoRaConfig.RegionCode";
-    expectFields(durazodaze::ModuleConfig_MeshBeaconConfig::descriptor(), "durazodaze.ModuleConfig.MeshBeaconConfig",
-                 {
-                     {1, "flags", "uint32"},
-                     {2, "broadcastOfferFrequencySlot", "uint32"},
-                     {4, "broadcastMessage", "string"},
-                     {5, "broadcastOfferChannel", "durazodaze.ChannelSettings"},
-                     {6, "broadcastOfferRegion", region},
-                     {7, "broadcastOfferPreset", preset},
-                     {11, "broadcastIntervalSecs", "uint32"},
-                     {13, "broadcastTargets", "durazodaze.ModuleConfig.MeshBeaconConfig.BroadcastTarget",
-                      Label::repeated},
-                 });
+    expectFields(
+        durazodaze::ModuleConfig_MeshBeaconConfig::descriptor(), "durazodaze.ModuleConfig.MeshBeaconConfig",
+        {
+            {1, "flags", "uint32"},
+            {2, "broadcastOfferFrequencySlot", "uint32"},
+            {4, "broadcastMessage", "string"},
+            {5, "broadcastOfferChannel", "durazodaze.ChannelSettings"},
+            {6, "broadcastOfferRegion", region},
+            {7, "broadcastOfferPreset", preset},
+            {11, "broadcastIntervalSecs", "uint32"},
+            {13, "broadcastTargets", "durazodaze.ModuleConfig.MeshBeaconConfig.BroadcastTarget", Label::repeated},
+        });
     expectFields(durazodaze::ModuleConfig_MeshBeaconConfig_BroadcastTarget::descriptor(),
                  "durazodaze.ModuleConfig.MeshBeaconConfig.BroadcastTarget",
                  {
@@ -255,8 +245,7 @@ TEST(ModuleConfigSchema, remainingSections)
                  });
 }
 
-TEST(ModuleConfigSchema, enumValuesInListedOrder)
-{
+TEST(ModuleConfigSchema, enumValuesInListedOrder) {
     expectEnum(durazodaze::ModuleConfig_SerialConfig_Serial_Baud_descriptor(),
                "durazodaze.ModuleConfig.SerialConfig.Serial_Baud",
                "BAUD_DEFAULT=0 BAUD_110=1 BAUD_300=2 BAUD_600=3 BAUD_1200=4 BAUD_2400=5 BAUD_4800=6 "

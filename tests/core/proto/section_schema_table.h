@@ -27,8 +27,7 @@ struct FieldRow {
     const char* oneof = nullptr;
 };
 
-inline std::string lowerCamel(const std::string& snake)
-{
+inline std::string lowerCamel(const std::string& snake) {
     std::string out;
     bool upper = false;
     for (const char c : snake) {
@@ -42,19 +41,15 @@ inline std::string lowerCamel(const std::string& snake)
     return out;
 }
 
-inline std::string typeText(const google::protobuf::FieldDescriptor* field)
-{
-    if (field->message_type() != nullptr)
-        return field->message_type()->full_name();
-    if (field->enum_type() != nullptr)
-        return field->enum_type()->full_name();
+inline std::string typeText(const google::protobuf::FieldDescriptor* field) {
+    if (field->message_type() != nullptr) return field->message_type()->full_name();
+    if (field->enum_type() != nullptr) return field->enum_type()->full_name();
     return field->type_name();
 }
 
 // Checks the message's full name and that it has exactly the fields of the table.
 inline void expectFields(const google::protobuf::Descriptor* message, const std::string& fullName,
-                         const std::vector<FieldRow>& rows)
-{
+                         const std::vector<FieldRow>& rows) {
     ASSERT_NE(message, nullptr);
     SCOPED_TRACE(fullName);
     EXPECT_EQ(message->full_name(), fullName);
@@ -67,17 +62,17 @@ inline void expectFields(const google::protobuf::Descriptor* message, const std:
         EXPECT_EQ(lowerCamel(field->name()), row.name);
         EXPECT_EQ(typeText(field), row.type);
         switch (row.label) {
-        case Label::optional:
-            EXPECT_EQ(field->label(), google::protobuf::FieldDescriptor::LABEL_OPTIONAL);
-            break;
-        case Label::repeated:
-            EXPECT_TRUE(field->is_repeated());
-            EXPECT_FALSE(field->is_packed());
-            break;
-        case Label::packed:
-            EXPECT_TRUE(field->is_repeated());
-            EXPECT_TRUE(field->is_packed());
-            break;
+            case Label::optional:
+                EXPECT_EQ(field->label(), google::protobuf::FieldDescriptor::LABEL_OPTIONAL);
+                break;
+            case Label::repeated:
+                EXPECT_TRUE(field->is_repeated());
+                EXPECT_FALSE(field->is_packed());
+                break;
+            case Label::packed:
+                EXPECT_TRUE(field->is_repeated());
+                EXPECT_TRUE(field->is_packed());
+                break;
         }
         const auto* oneof = field->containing_oneof();
         if (row.oneof == nullptr)
@@ -91,8 +86,7 @@ inline void expectFields(const google::protobuf::Descriptor* message, const std:
 
 // Checks the enum's full name and its values in listed order, given as "NAME=number ...".
 inline void expectEnum(const google::protobuf::EnumDescriptor* enumType, const std::string& fullName,
-                       const std::string& values)
-{
+                       const std::string& values) {
     ASSERT_NE(enumType, nullptr);
     SCOPED_TRACE(fullName);
     EXPECT_EQ(enumType->full_name(), fullName);
@@ -112,13 +106,11 @@ inline void expectEnum(const google::protobuf::EnumDescriptor* enumType, const s
 }
 
 // "4A 00" -> the two bytes 0x4A 0x00; blanks are ignored.
-inline std::string bytes(const std::string& hex)
-{
+inline std::string bytes(const std::string& hex) {
     std::string out;
     std::string digits;
     for (const char c : hex) {
-        if (std::isxdigit(static_cast<unsigned char>(c)) != 0)
-            digits += c;
+        if (std::isxdigit(static_cast<unsigned char>(c)) != 0) digits += c;
     }
     for (std::size_t i = 0; i + 1 < digits.size(); i += 2)
         out += static_cast<char>(std::stoi(digits.substr(i, 2), nullptr, 16));
@@ -126,14 +118,12 @@ inline std::string bytes(const std::string& hex)
 }
 
 // The bytes as upper-case hex pairs separated by blanks, for readable failures.
-inline std::string hex(const std::string& data)
-{
+inline std::string hex(const std::string& data) {
     static const char digits[] = "0123456789ABCDEF";
     std::string out;
     for (const char c : data) {
         const auto b = static_cast<unsigned char>(c);
-        if (!out.empty())
-            out += ' ';
+        if (!out.empty()) out += ' ';
         out += digits[b >> 4];
         out += digits[b & 0x0F];
     }
@@ -141,8 +131,7 @@ inline std::string hex(const std::string& data)
 }
 
 template <typename Message>
-std::string encode(const Message& message)
-{
+std::string encode(const Message& message) {
     std::string out;
     EXPECT_TRUE(message.SerializeToString(&out));
     return hex(out);

@@ -12,8 +12,7 @@ using V = Telemetry_Variant;
 
 namespace {
 
-Telemetry parsed(const std::string& hexBytes)
-{
+Telemetry parsed(const std::string& hexBytes) {
     Telemetry telemetry;
     EXPECT_TRUE(telemetry.ParseFromString(bytes(hexBytes))) << hexBytes;
     return telemetry;
@@ -21,8 +20,7 @@ Telemetry parsed(const std::string& hexBytes)
 
 }  // namespace
 
-TEST(TelemetryMessages, emptyRequestsEncodeAsTwoBytes)
-{
+TEST(TelemetryMessages, emptyRequestsEncodeAsTwoBytes) {
     struct Case {
         void (*set)(Telemetry&);
         const char* wire;
@@ -48,8 +46,7 @@ TEST(TelemetryMessages, emptyRequestsEncodeAsTwoBytes)
     }
 }
 
-TEST(TelemetryMessages, timeIsFourLittleEndianBytesAndNoVariant)
-{
+TEST(TelemetryMessages, timeIsFourLittleEndianBytesAndNoVariant) {
     Telemetry telemetry;
     telemetry.set_time(1);
     EXPECT_EQ(encode(telemetry), "0D 01 00 00 00");
@@ -63,8 +60,7 @@ TEST(TelemetryMessages, timeIsFourLittleEndianBytesAndNoVariant)
     EXPECT_EQ(variant(telemetry), V::deviceMetrics);
 }
 
-TEST(TelemetryMessages, presenceOfZeroMetrics)
-{
+TEST(TelemetryMessages, presenceOfZeroMetrics) {
     // deviceMetrics { voltage: 0 }: reported as zero, the other four not reported.
     Telemetry telemetry;
     telemetry.mutable_device_metrics()->set_voltage(0.0f);
@@ -84,8 +80,7 @@ TEST(TelemetryMessages, presenceOfZeroMetrics)
     EXPECT_EQ(encode(stats), "20 00 78 00");
 }
 
-TEST(TelemetryMessages, negativeNoiseFloorTakesTenBytes)
-{
+TEST(TelemetryMessages, negativeNoiseFloorTakesTenBytes) {
     durazodaze::LocalStats stats;
     stats.set_noise_floor(-110);
     EXPECT_EQ(encode(stats), "78 92 FF FF FF FF FF FF FF FF 01");
@@ -94,8 +89,7 @@ TEST(TelemetryMessages, negativeNoiseFloorTakesTenBytes)
     EXPECT_EQ(back.noise_floor(), -110);
 }
 
-TEST(TelemetryMessages, oneWireTemperatureIsPackedAndAcceptsUnpackedInput)
-{
+TEST(TelemetryMessages, oneWireTemperatureIsPackedAndAcceptsUnpackedInput) {
     durazodaze::EnvironmentMetrics metrics;
     metrics.add_one_wire_temperature(21.5f);
     metrics.add_one_wire_temperature(22.25f);
@@ -122,8 +116,7 @@ TEST(TelemetryMessages, oneWireTemperatureIsPackedAndAcceptsUnpackedInput)
     }
 }
 
-TEST(TelemetryMessages, integerAndFloatMetricsKeepTheirWireTypes)
-{
+TEST(TelemetryMessages, integerAndFloatMetricsKeepTheirWireTypes) {
     durazodaze::EnvironmentMetrics metrics;
     metrics.set_soil_moisture(40);
     metrics.set_soil_temperature(1.0f);
@@ -139,8 +132,7 @@ TEST(TelemetryMessages, integerAndFloatMetricsKeepTheirWireTypes)
     EXPECT_EQ(static_cast<double>(back.temperature()), static_cast<double>(36.6f));
 }
 
-TEST(TelemetryMessages, hostMetricsCarryTheFullUnsigned64BitRange)
-{
+TEST(TelemetryMessages, hostMetricsCarryTheFullUnsigned64BitRange) {
     const std::uint64_t values[] = {UINT64_C(1) << 63, UINT64_C(0xFFFFFFFFFFFFFFFF), UINT64_C(4294967296)};
     for (const std::uint64_t value : values) {
         SCOPED_TRACE(value);
@@ -157,8 +149,7 @@ TEST(TelemetryMessages, hostMetricsCarryTheFullUnsigned64BitRange)
     EXPECT_EQ(encode(top), "10 80 80 80 80 80 80 80 80 80 01");
 }
 
-TEST(TelemetryMessages, lastVariantWinsAndUnknownTagsAreKept)
-{
+TEST(TelemetryMessages, lastVariantWinsAndUnknownTagsAreKept) {
     // deviceMetrics, then tag 10 (no field), then powerMetrics.
     const Telemetry telemetry = parsed("12 02 08 32 52 01 07 2A 00");
     EXPECT_EQ(variant(telemetry), V::powerMetrics);
@@ -178,14 +169,13 @@ TEST(TelemetryMessages, lastVariantWinsAndUnknownTagsAreKept)
     EXPECT_FALSE(built.has_environment_metrics());
 }
 
-TEST(TelemetryMessages, malformedBytesGiveNoMessage)
-{
+TEST(TelemetryMessages, malformedBytesGiveNoMessage) {
     const char* const cases[] = {
-        "0D 01 00 00",           // fixed32 cut short
-        "12 04 08 65",           // length runs past the end
-        "12 02 15 00",           // float inside the metrics cut short
-        "0E 00",                 // wire type 6 does not exist
-        "1A 03 BA 01 05",        // packed list longer than its message
+        "0D 01 00 00",     // fixed32 cut short
+        "12 04 08 65",     // length runs past the end
+        "12 02 15 00",     // float inside the metrics cut short
+        "0E 00",           // wire type 6 does not exist
+        "1A 03 BA 01 05",  // packed list longer than its message
     };
     for (const char* wire : cases) {
         SCOPED_TRACE(wire);
@@ -194,8 +184,7 @@ TEST(TelemetryMessages, malformedBytesGiveNoMessage)
     }
 }
 
-TEST(TelemetryVariant, positionsNamesAndTexts)
-{
+TEST(TelemetryVariant, positionsNamesAndTexts) {
     struct Row {
         V member;
         int position;
@@ -222,8 +211,7 @@ TEST(TelemetryVariant, positionsNamesAndTexts)
         EXPECT_EQ(static_cast<int>(row.member), row.position);
         EXPECT_EQ(variantName(row.member), QString::fromLatin1(row.name));
         EXPECT_EQ(variantText(row.member), QStringLiteral("Telemetry_Variant.") + row.name);
-        if (row.tag == 0)
-            continue;
+        if (row.tag == 0) continue;
         EXPECT_EQ(oneof->field(row.position)->json_name(), row.name);
         EXPECT_EQ(oneof->field(row.position)->number(), row.tag);
 

@@ -7,8 +7,7 @@
 
 using namespace schema_table;
 
-TEST(TelemetrySchema, envelopeHasTimeAndNineVariants)
-{
+TEST(TelemetrySchema, envelopeHasTimeAndNineVariants) {
     const char* const v = "variant";
     expectFields(durazodaze::Telemetry::descriptor(), "durazodaze.Telemetry",
                  {
@@ -28,8 +27,7 @@ TEST(TelemetrySchema, envelopeHasTimeAndNineVariants)
     EXPECT_EQ(durazodaze::Telemetry::descriptor()->file()->enum_type_count(), 0);
 }
 
-TEST(TelemetrySchema, deviceEnvironmentAndAirQuality)
-{
+TEST(TelemetrySchema, deviceEnvironmentAndAirQuality) {
     expectFields(durazodaze::DeviceMetrics::descriptor(), "durazodaze.DeviceMetrics",
                  {
                      {1, "batteryLevel", "uint32"},
@@ -113,16 +111,13 @@ TEST(TelemetrySchema, deviceEnvironmentAndAirQuality)
                  });
 }
 
-TEST(TelemetrySchema, powerStatsHealthHostTrafficAndSoil)
-{
+TEST(TelemetrySchema, powerStatsHealthHostTrafficAndSoil) {
     std::vector<FieldRow> power;
     static const char* const powerNames[] = {
-        "ch1Voltage", "ch1Current", "ch2Voltage", "ch2Current", "ch3Voltage", "ch3Current",
-        "ch4Voltage", "ch4Current", "ch5Voltage", "ch5Current", "ch6Voltage", "ch6Current",
-        "ch7Voltage", "ch7Current", "ch8Voltage", "ch8Current",
+        "ch1Voltage", "ch1Current", "ch2Voltage", "ch2Current", "ch3Voltage", "ch3Current", "ch4Voltage", "ch4Current",
+        "ch5Voltage", "ch5Current", "ch6Voltage", "ch6Current", "ch7Voltage", "ch7Current", "ch8Voltage", "ch8Current",
     };
-    for (int i = 0; i < 16; ++i)
-        power.push_back({i + 1, powerNames[i], "float"});
+    for (int i = 0; i < 16; ++i) power.push_back({i + 1, powerNames[i], "float"});
     expectFields(durazodaze::PowerMetrics::descriptor(), "durazodaze.PowerMetrics", power);
 
     expectFields(durazodaze::LocalStats::descriptor(), "durazodaze.LocalStats",
@@ -173,11 +168,22 @@ TEST(TelemetrySchema, powerStatsHealthHostTrafficAndSoil)
                  });
     std::vector<FieldRow> soil;
     static const char* const soilNames[] = {
-        "soilPh", "ph", "electricalConductivity", "salinity", "nitrogen", "phosphorus", "potassium",
-        "dissolvedOxygen", "orp", "chemicalOxygenDemand", "turbidity", "nitrate", "ammonium",
-        "biochemicalOxygenDemand", "solarIrradiance",
+        "soilPh",
+        "ph",
+        "electricalConductivity",
+        "salinity",
+        "nitrogen",
+        "phosphorus",
+        "potassium",
+        "dissolvedOxygen",
+        "orp",
+        "chemicalOxygenDemand",
+        "turbidity",
+        "nitrate",
+        "ammonium",
+        "biochemicalOxygenDemand",
+        "solarIrradiance",
     };
-    for (int i = 0; i < 15; ++i)
-        soil.push_back({i + 1, soilNames[i], "float"});
+    for (int i = 0; i < 15; ++i) soil.push_back({i + 1, soilNames[i], "float"});
     expectFields(durazodaze::SoilWaterMetrics::descriptor(), "durazodaze.SoilWaterMetrics", soil);
 }

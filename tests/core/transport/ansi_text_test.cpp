@@ -11,10 +11,8 @@ TEST(AnsiTextTest, RepairsWindows1251ReadAsLatin1) {
 
 TEST(AnsiTextTest, MapsTheUpperHalfOfTheCodePage) {
     // Ё, №, «, » and the undefined byte 0x98.
-    EXPECT_EQ(fixAnsiText(QString::fromLatin1(QByteArray::fromHex("a8b9abbb98"))),
-              QStringLiteral("Ё№«»\uFFFD"));
-    EXPECT_EQ(fixAnsiText(QString::fromLatin1(QByteArray::fromHex("434f4d33203f80ff"))),
-              QStringLiteral("COM3 ?Ђя"));
+    EXPECT_EQ(fixAnsiText(QString::fromLatin1(QByteArray::fromHex("a8b9abbb98"))), QStringLiteral("Ё№«»\uFFFD"));
+    EXPECT_EQ(fixAnsiText(QString::fromLatin1(QByteArray::fromHex("434f4d33203f80ff"))), QStringLiteral("COM3 ?Ђя"));
 }
 
 TEST(AnsiTextTest, LeavesAsciiAndRealUnicodeAlone) {

@@ -1,7 +1,7 @@
 #include "core/transport/ble_transport.h"
 
-#include "fakes/fake_ble_central.h"
-#include "fakes/future_wait.h"
+#include "core/transport/fakes/fake_ble_central.h"
+#include "core/transport/fakes/future_wait.h"
 
 #include <gtest/gtest.h>
 
@@ -26,15 +26,15 @@ protected:
         BleTransport::Timings timings;
         timings.connectTimeout = 100ms;
         timings.discoveryRetryDelay = 1ms;
-        transport = std::make_unique<BleTransport>(central, radioId, QStringLiteral("Durazodaze_c3d4"),
-                                                   [this](const QString& line) { log.append(line); }, timings);
+        transport = std::make_unique<BleTransport>(
+            central, radioId, QStringLiteral("Durazodaze_c3d4"), [this](const QString& line) { log.append(line); },
+            timings);
         QObject::connect(transport.get(), &Transport::fromRadio, [this](const QByteArray& f) { frames.append(f); });
         QObject::connect(transport.get(), &Transport::logs, [this](const NodeLogChunk& c) { chunks.push_back(c); });
     }
 
     QString connectResult() {
-        if (!transport)
-            makeTransport();
+        if (!transport) makeTransport();
         const QFuture<void> connected = transport->connect();
         EXPECT_TRUE(waitForFuture(connected));
         return futureErrorText(connected);

@@ -2,7 +2,7 @@
 
 #include "core/transport/ble_transport.h"
 
-#include "fakes/future_wait.h"
+#include "core/transport/fakes/future_wait.h"
 
 #include <gtest/gtest.h>
 
@@ -15,8 +15,7 @@ TEST(QtBleCentralTest, WithoutAnAdapterScanningFailsCleanly) {
     QtBleCentral central;
     const QFuture<BleAdapterState> state = central.adapterState();
     ASSERT_TRUE(waitForFuture(state));
-    if (state.result() == BleAdapterState::poweredOn)
-        GTEST_SKIP() << "this machine has a working Bluetooth adapter";
+    if (state.result() == BleAdapterState::poweredOn) GTEST_SKIP() << "this machine has a working Bluetooth adapter";
     EXPECT_EQ(bleAdapterStateName(state.result()), QStringLiteral("unsupported"));
 
     const QFuture<void> permissions = central.requestPermissions();
@@ -39,7 +38,8 @@ TEST(QtBleCentralTest, WithoutAnAdapterDeviceOperationsFail) {
     const QFuture<QList<BleService>> services = central.discoverServices(id);
     ASSERT_TRUE(waitForFuture(services));
     EXPECT_FALSE(futureErrorText(services).isEmpty());
-    const QFuture<QByteArray> read = central.readCharacteristic(id, BleTransport::serviceUuid, BleTransport::fromRadioUuid);
+    const QFuture<QByteArray> read =
+        central.readCharacteristic(id, BleTransport::serviceUuid, BleTransport::fromRadioUuid);
     ASSERT_TRUE(waitForFuture(read));
     EXPECT_FALSE(futureErrorText(read).isEmpty());
     ASSERT_TRUE(waitForFuture(central.disconnectDevice(id)));

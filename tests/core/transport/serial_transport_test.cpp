@@ -1,9 +1,9 @@
+#include "core/transport/serial_transport.h"
 #include "core/transport/desktop_serial_link.h"
 #include "core/transport/serial_ports.h"
-#include "core/transport/serial_transport.h"
 
-#include "fakes/fake_serial_link.h"
-#include "fakes/future_wait.h"
+#include "core/transport/fakes/fake_serial_link.h"
+#include "core/transport/fakes/future_wait.h"
 
 #include <gtest/gtest.h>
 
@@ -21,13 +21,11 @@ protected:
             SerialPortInfo{QStringLiteral("COM3"), QStringLiteral("CP2102 USB to UART"), QStringLiteral("COM3")},
             FakeSerialLink::factory([this](FakeSerialLink* made) {
                 link = made;
-                if (configure)
-                    configure(made);
+                if (configure) configure(made);
             }));
         QObject::connect(transport.get(), &Transport::fromRadio, [this](const QByteArray& f) { frames.push_back(f); });
-        QObject::connect(transport.get(), &Transport::logs, [this](const NodeLogChunk& c) {
-            texts.push_back(std::get<NodeLogText>(c).text);
-        });
+        QObject::connect(transport.get(), &Transport::logs,
+                         [this](const NodeLogChunk& c) { texts.push_back(std::get<NodeLogText>(c).text); });
     }
 
     void connectOk() {
@@ -125,11 +123,11 @@ TEST_P(SerialTransportEnds, EndOfTheReaderClosesWithItsReason) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, SerialTransportEnds,
-    ::testing::Values(
-        SerialEndCase{"ReaderError", [](FakeSerialLink* l) { l->failReader(QStringLiteral("Input/output error")); },
-                      QStringLiteral("ошибка порта: Input/output error")},
-        SerialEndCase{"CablePulled", [](FakeSerialLink* l) { l->endData(); },
-                      QStringLiteral("порт закрыт (кабель отключён?)")}),
+    ::testing::Values(SerialEndCase{"ReaderError",
+                                    [](FakeSerialLink* l) { l->failReader(QStringLiteral("Input/output error")); },
+                                    QStringLiteral("ошибка порта: Input/output error")},
+                      SerialEndCase{"CablePulled", [](FakeSerialLink* l) { l->endData(); },
+                                    QStringLiteral("порт закрыт (кабель отключён?)")}),
     [](const ::testing::TestParamInfo<SerialEndCase>& info) { return std::string(info.param.name); });
 
 TEST_F(SerialTransportTest, CloseTwiceKeepsTheFirstReasonAndClosesThePortOnce) {
@@ -193,20 +191,21 @@ TEST_P(SerialPortInfoCases, TitleAndSubtitle) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, SerialPortInfoCases,
-    ::testing::Values(
-        PortTextCase{"ProductAndManufacturer", "CP2102N USB to UART", "Silicon Labs CP210x (COM5)", "Silicon Labs",
-                     QStringLiteral("CP2102N USB to UART"), QStringLiteral("COM5 · Silicon Labs")},
-        PortTextCase{"DescriptionWhenNoProduct", std::nullopt, "USB-SERIAL CH340 (COM5)", std::nullopt,
-                     QStringLiteral("USB-SERIAL CH340 (COM5)"), QStringLiteral("COM5")},
-        PortTextCase{"EmptyProductCountsAsMissing", QByteArray(""), "Serial", std::nullopt, QStringLiteral("Serial"),
-                     QStringLiteral("COM5")},
-        PortTextCase{"NameWhenNothingElse", std::nullopt, std::nullopt, std::nullopt, QStringLiteral("COM5"),
-                     QStringLiteral("COM5")},
-        // "Устройство (COM5)" in Windows-1251: not valid UTF-8.
-        PortTextCase{"Windows1251Description", std::nullopt, QByteArray::fromHex("d3f1f2f0eee9f1f2e2ee2028434f4d3529"),
-                     std::nullopt, QStringLiteral("Устройство (COM5)"), QStringLiteral("COM5")},
-        PortTextCase{"Utf8Texts", "Радио", std::nullopt, "Завод", QStringLiteral("Радио"),
-                     QStringLiteral("COM5 · Завод")}),
+    ::testing::Values(PortTextCase{"ProductAndManufacturer", "CP2102N USB to UART", "Silicon Labs CP210x (COM5)",
+                                   "Silicon Labs", QStringLiteral("CP2102N USB to UART"),
+                                   QStringLiteral("COM5 · Silicon Labs")},
+                      PortTextCase{"DescriptionWhenNoProduct", std::nullopt, "USB-SERIAL CH340 (COM5)", std::nullopt,
+                                   QStringLiteral("USB-SERIAL CH340 (COM5)"), QStringLiteral("COM5")},
+                      PortTextCase{"EmptyProductCountsAsMissing", QByteArray(""), "Serial", std::nullopt,
+                                   QStringLiteral("Serial"), QStringLiteral("COM5")},
+                      PortTextCase{"NameWhenNothingElse", std::nullopt, std::nullopt, std::nullopt,
+                                   QStringLiteral("COM5"), QStringLiteral("COM5")},
+                      // "Устройство (COM5)" in Windows-1251: not valid UTF-8.
+                      PortTextCase{"Windows1251Description", std::nullopt,
+                                   QByteArray::fromHex("d3f1f2f0eee9f1f2e2ee2028434f4d3529"), std::nullopt,
+                                   QStringLiteral("Устройство (COM5)"), QStringLiteral("COM5")},
+                      PortTextCase{"Utf8Texts", "Радио", std::nullopt, "Завод", QStringLiteral("Радио"),
+                                   QStringLiteral("COM5 · Завод")}),
     [](const ::testing::TestParamInfo<PortTextCase>& info) { return std::string(info.param.name); });
 
 // The real libserialport path, as far as a machine without serial hardware allows.

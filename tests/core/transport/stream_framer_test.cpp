@@ -19,9 +19,7 @@ public:
     StreamFramer framer;
 };
 
-QByteArray hex(const char* text) {
-    return QByteArray::fromHex(text);
-}
+QByteArray hex(const char* text) { return QByteArray::fromHex(text); }
 
 }  // namespace
 
@@ -43,8 +41,7 @@ class StreamFramerCases : public ::testing::TestWithParam<FramerCase> {};
 TEST_P(StreamFramerCases, DeliversInStreamOrder) {
     const FramerCase& c = GetParam();
     FramerRecorder r;
-    for (const QByteArray& read : c.reads)
-        r.framer.add(QByteArray::fromHex(read));
+    for (const QByteArray& read : c.reads) r.framer.add(QByteArray::fromHex(read));
     EXPECT_EQ(r.events, c.expected);
     EXPECT_EQ(r.framer.pending().toHex(), c.pending);
 }
@@ -52,31 +49,53 @@ TEST_P(StreamFramerCases, DeliversInStreamOrder) {
 INSTANTIATE_TEST_SUITE_P(
     Cases, StreamFramerCases,
     ::testing::Values(
-        FramerCase{"TextThenFrame", {"4142" "94c30002beef"}, {"T:4142", "F:beef"}, ""},
-        FramerCase{"TwoFramesInOneRead", {"94c3000101" "94c300020203"}, {"F:01", "F:0203"}, ""},
+        FramerCase{"TextThenFrame",
+                   {"4142"
+                    "94c30002beef"},
+                   {"T:4142", "F:beef"},
+                   ""},
+        FramerCase{"TwoFramesInOneRead",
+                   {"94c3000101"
+                    "94c300020203"},
+                   {"F:01", "F:0203"},
+                   ""},
         FramerCase{"SplitInHeaderAndPayload", {"94", "c30003aa", "bbcc"}, {"F:aabbcc"}, ""},
         FramerCase{"SplitInsideLengthBytes", {"94c300", "02", "11", "22"}, {"F:1122"}, ""},
         FramerCase{"IncompleteFrameWaits", {"94c30003aa"}, {}, "94c30003aa"},
         FramerCase{"TrailingMarkerByteCompletedByNextRead", {"414294", "c3000155"}, {"T:4142", "F:55"}, ""},
         FramerCase{"TrailingMarkerByteBecomesText", {"414294", "43"}, {"T:4142", "T:9443"}, ""},
         FramerCase{"OversizeHeaderIsText",
-                   {"94c30258616263" "94c3000177"},
+                   {"94c30258616263"
+                    "94c3000177"},
                    {"T:c30258616263", "F:77"},
                    ""},
         FramerCase{"OversizeHeaderAtEndIsHeldAsText", {"94c3ffff"}, {"T:c3ffff"}, ""},
         FramerCase{"EmptyFrame", {"94c30000"}, {"F:"}, ""},
         FramerCase{"TextBetweenAndAfterFrames",
-                   {"94c3000101" "0d0a" "94c3000102" "6f6b"},
+                   {"94c3000101"
+                    "0d0a"
+                    "94c3000102"
+                    "6f6b"},
                    {"F:01", "T:0d0a", "F:02", "T:6f6b"},
                    ""},
-        FramerCase{"MarkerInsidePayloadIsNotSearched", {"94c3000494c30001" "2a"}, {"F:94c30001", "T:2a"}, ""},
+        FramerCase{"MarkerInsidePayloadIsNotSearched",
+                   {"94c3000494c30001"
+                    "2a"},
+                   {"F:94c30001", "T:2a"},
+                   ""},
         // A frame whose last payload byte is 0x94: that byte belongs to the frame and must not
         // reappear in front of the next read.
         FramerCase{"PayloadEndingIn94NotHeldBack", {"94c300021194", "94c3000122"}, {"F:1194", "F:22"}, ""}),
     [](const ::testing::TestParamInfo<FramerCase>& info) { return std::string(info.param.name); });
 
 TEST(StreamFramerTest, EveryByteSplitGivesTheSameResult) {
-    const QByteArray stream = hex("424f4f540d0a" "94c30003010203" "6c6f67" "94c30000" "94c3000104" "2e");
+    const QByteArray stream =
+        hex("424f4f540d0a"
+            "94c30003010203"
+            "6c6f67"
+            "94c30000"
+            "94c3000104"
+            "2e");
     FramerRecorder whole;
     whole.framer.add(stream);
 

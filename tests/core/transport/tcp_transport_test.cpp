@@ -1,6 +1,6 @@
 #include "core/transport/tcp_transport.h"
 
-#include "fakes/future_wait.h"
+#include "core/transport/fakes/future_wait.h"
 
 #include <gtest/gtest.h>
 
@@ -29,8 +29,7 @@ protected:
         transport = std::make_unique<TcpTransport>(QStringLiteral("127.0.0.1"), server.serverPort());
         QObject::connect(transport.get(), &Transport::fromRadio, [this](const QByteArray& f) { frames.push_back(f); });
         QObject::connect(transport.get(), &Transport::logs, [this](const NodeLogChunk& c) {
-            if (auto* text = std::get_if<NodeLogText>(&c))
-                texts.push_back(text->text);
+            if (auto* text = std::get_if<NodeLogText>(&c)) texts.push_back(text->text);
         });
     }
 
@@ -67,7 +66,8 @@ TEST_F(TcpTransportTest, DeliversFramesAndTextAndSendsFramedBytes) {
     peer->write(QByteArray("AB") + QByteArray::fromHex("94c30003aabb"));
     peer->flush();
     ASSERT_TRUE(waitUntil([this] { return !texts.empty(); }));
-    peer->write(QByteArray::fromHex("cc") + QByteArray("x\xff" "y"));
+    peer->write(QByteArray::fromHex("cc") + QByteArray("x\xff"
+                                                       "y"));
     peer->flush();
     ASSERT_TRUE(waitUntil([this] { return texts.size() >= 2; }));
 

@@ -1,13 +1,11 @@
-#include "fakes/fake_ble_central.h"
+#include "core/transport/fakes/fake_ble_central.h"
 
 #include "core/transport/ble_transport.h"
 #include "core/transport/future_helpers.h"
 
 namespace {
 
-bool _same(const QString& a, const QString& b) {
-    return a.compare(b, Qt::CaseInsensitive) == 0;
-}
+bool _same(const QString& a, const QString& b) { return a.compare(b, Qt::CaseInsensitive) == 0; }
 
 }  // namespace
 
@@ -20,13 +18,11 @@ FakeBleCentral::Device& FakeBleCentral::addRadio(const QString& deviceId, const 
     auto device = std::make_shared<Device>();
     device->name = name;
     QStringList characteristics{BleTransport::toRadioUuid, BleTransport::fromRadioUuid, BleTransport::fromNumberUuid};
-    if (withLogRecords)
-        characteristics.append(BleTransport::logRecordUuid);
+    if (withLogRecords) characteristics.append(BleTransport::logRecordUuid);
     QString service = BleTransport::serviceUuid;
     if (upperCase) {
         service = service.toUpper();
-        for (QString& c : characteristics)
-            c = c.toUpper();
+        for (QString& c : characteristics) c = c.toUpper();
     }
     // A generic service first, as real devices list it.
     device->services = {BleService{QStringLiteral("00001800-0000-1000-8000-00805f9b34fb"),
@@ -47,14 +43,11 @@ FakeBleCentral::Device& FakeBleCentral::addOtherDevice(const QString& deviceId, 
     return *device;
 }
 
-FakeBleCentral::Device& FakeBleCentral::device(const QString& deviceId) {
-    return *_devices.value(deviceId);
-}
+FakeBleCentral::Device& FakeBleCentral::device(const QString& deviceId) { return *_devices.value(deviceId); }
 
 void FakeBleCentral::queueFromRadio(const QString& deviceId, const QList<QByteArray>& frames, bool notify) {
     device(deviceId).fromRadio.append(frames);
-    if (notify)
-        notifyFromNumber(deviceId);
+    if (notify) notifyFromNumber(deviceId);
 }
 
 void FakeBleCentral::notifyFromNumber(const QString& deviceId) {
@@ -67,14 +60,12 @@ void FakeBleCentral::sendLogRecord(const QString& deviceId, const QByteArray& re
 
 void FakeBleCentral::_notify(const QString& deviceId, const QString& characteristicUuid, const QByteArray& value) {
     const Device& d = device(deviceId);
-    if (!d.connected || !d.notifying.contains(characteristicUuid.toLower()))
-        return;
+    if (!d.connected || !d.notifying.contains(characteristicUuid.toLower())) return;
     // Report the UUID in the case the device uses.
     QString reported = characteristicUuid;
     for (const BleService& s : d.services) {
         for (const QString& c : s.characteristics) {
-            if (_same(c, characteristicUuid))
-                reported = c;
+            if (_same(c, characteristicUuid)) reported = c;
         }
     }
     emit characteristicNotified(deviceId, reported, value);
@@ -88,23 +79,18 @@ void FakeBleCentral::dropConnection(const QString& deviceId) {
 }
 
 void FakeBleCentral::advertise(const BleScanResult& result) {
-    if (_scanning)
-        emit scanResult(result);
+    if (_scanning) emit scanResult(result);
 }
 
 QFuture<void> FakeBleCentral::requestPermissions() {
-    if (permissionError)
-        return failedFuture(LinkError(*permissionError));
+    if (permissionError) return failedFuture(LinkError(*permissionError));
     return readyFuture();
 }
 
-QFuture<BleAdapterState> FakeBleCentral::adapterState() {
-    return readyFuture(state);
-}
+QFuture<BleAdapterState> FakeBleCentral::adapterState() { return readyFuture(state); }
 
 QFuture<void> FakeBleCentral::startScan(const QStringList& serviceUuids) {
-    if (scanError)
-        return failedFuture(LinkError(*scanError));
+    if (scanError) return failedFuture(LinkError(*scanError));
     _scanning = true;
     _scanFilter = serviceUuids;
     ++_scanStarts;
@@ -113,11 +99,9 @@ QFuture<void> FakeBleCentral::startScan(const QStringList& serviceUuids) {
         const Device& d = *_devices.value(id);
         bool matches = serviceUuids.isEmpty();
         for (const BleService& s : d.services) {
-            for (const QString& wanted : serviceUuids)
-                matches = matches || _same(s.uuid, wanted);
+            for (const QString& wanted : serviceUuids) matches = matches || _same(s.uuid, wanted);
         }
-        if (matches)
-            emit scanResult(BleScanResult{id, d.name, d.rssi});
+        if (matches) emit scanResult(BleScanResult{id, d.name, d.rssi});
     }
     return readyFuture();
 }
@@ -128,12 +112,10 @@ QFuture<void> FakeBleCentral::stopScan() {
 }
 
 QFuture<void> FakeBleCentral::connectDevice(const QString& deviceId) {
-    if (!hasDevice(deviceId))
-        return failedFuture(LinkError(QStringLiteral("устройство %1 не найдено").arg(deviceId)));
+    if (!hasDevice(deviceId)) return failedFuture(LinkError(QStringLiteral("устройство %1 не найдено").arg(deviceId)));
     Device& d = device(deviceId);
     ++d.connectCount;
-    if (d.connectError)
-        return failedFuture(LinkError(*d.connectError));
+    if (d.connectError) return failedFuture(LinkError(*d.connectError));
     if (d.connectHangs) {
         // Kept unfinished for the life of the central.
         auto held = std::make_shared<QPromise<void>>();
@@ -147,21 +129,18 @@ QFuture<void> FakeBleCentral::connectDevice(const QString& deviceId) {
 }
 
 QFuture<void> FakeBleCentral::disconnectDevice(const QString& deviceId) {
-    if (!hasDevice(deviceId))
-        return readyFuture();
+    if (!hasDevice(deviceId)) return readyFuture();
     Device& d = device(deviceId);
     ++d.disconnectCount;
     const bool was = d.connected;
     d.connected = false;
     d.notifying.clear();
-    if (was)
-        emit connectionStateChanged(deviceId, false);
+    if (was) emit connectionStateChanged(deviceId, false);
     return readyFuture();
 }
 
 FakeBleCentral::Device* FakeBleCentral::_connectedDevice(const QString& deviceId) {
-    if (!hasDevice(deviceId))
-        return nullptr;
+    if (!hasDevice(deviceId)) return nullptr;
     Device& d = device(deviceId);
     return d.connected ? &d : nullptr;
 }
@@ -169,11 +148,9 @@ FakeBleCentral::Device* FakeBleCentral::_connectedDevice(const QString& deviceId
 bool FakeBleCentral::_hasCharacteristic(const Device& device, const QString& serviceUuid,
                                         const QString& characteristicUuid) const {
     for (const BleService& s : device.services) {
-        if (!_same(s.uuid, serviceUuid))
-            continue;
+        if (!_same(s.uuid, serviceUuid)) continue;
         for (const QString& c : s.characteristics) {
-            if (_same(c, characteristicUuid))
-                return true;
+            if (_same(c, characteristicUuid)) return true;
         }
     }
     return false;
@@ -181,8 +158,7 @@ bool FakeBleCentral::_hasCharacteristic(const Device& device, const QString& ser
 
 QFuture<QList<BleService>> FakeBleCentral::discoverServices(const QString& deviceId) {
     Device* d = _connectedDevice(deviceId);
-    if (!d)
-        return failedFuture<QList<BleService>>(LinkError(QStringLiteral("устройство не подключено")));
+    if (!d) return failedFuture<QList<BleService>>(LinkError(QStringLiteral("устройство не подключено")));
     ++d->discoveryCount;
     if (d->discoveryFailures > 0) {
         --d->discoveryFailures;
@@ -194,25 +170,20 @@ QFuture<QList<BleService>> FakeBleCentral::discoverServices(const QString& devic
 QFuture<int> FakeBleCentral::requestMtu(const QString& deviceId, int mtu) {
     _lastRequestedMtu = mtu;
     Device* d = _connectedDevice(deviceId);
-    if (!d)
-        return failedFuture<int>(LinkError(QStringLiteral("устройство не подключено")));
-    if (d->mtuError)
-        return failedFuture<int>(LinkError(*d->mtuError));
+    if (!d) return failedFuture<int>(LinkError(QStringLiteral("устройство не подключено")));
+    if (d->mtuError) return failedFuture<int>(LinkError(*d->mtuError));
     return readyFuture(d->grantedMtu);
 }
 
 QFuture<QByteArray> FakeBleCentral::readCharacteristic(const QString& deviceId, const QString& serviceUuid,
                                                        const QString& characteristicUuid) {
     Device* d = _connectedDevice(deviceId);
-    if (!d)
-        return failedFuture<QByteArray>(LinkError(QStringLiteral("устройство не подключено")));
+    if (!d) return failedFuture<QByteArray>(LinkError(QStringLiteral("устройство не подключено")));
     if (!_hasCharacteristic(*d, serviceUuid, characteristicUuid))
         return failedFuture<QByteArray>(LinkError(QStringLiteral("нет такой характеристики")));
     ++d->readCount;
-    if (d->onRead)
-        d->onRead();
-    if (d->readError)
-        return failedFuture<QByteArray>(LinkError(*d->readError));
+    if (d->onRead) d->onRead();
+    if (d->readError) return failedFuture<QByteArray>(LinkError(*d->readError));
     if (!_same(characteristicUuid, BleTransport::fromRadioUuid) || d->fromRadio.isEmpty()) {
         ++d->emptyReadCount;
         return readyFuture(QByteArray());
@@ -223,27 +194,22 @@ QFuture<QByteArray> FakeBleCentral::readCharacteristic(const QString& deviceId, 
 QFuture<void> FakeBleCentral::writeCharacteristic(const QString& deviceId, const QString& serviceUuid,
                                                   const QString& characteristicUuid, const QByteArray& value) {
     Device* d = _connectedDevice(deviceId);
-    if (!d)
-        return failedFuture(LinkError(QStringLiteral("устройство не подключено")));
+    if (!d) return failedFuture(LinkError(QStringLiteral("устройство не подключено")));
     if (!_hasCharacteristic(*d, serviceUuid, characteristicUuid))
         return failedFuture(LinkError(QStringLiteral("нет такой характеристики")));
-    if (d->writeError)
-        return failedFuture(LinkError(*d->writeError));
+    if (d->writeError) return failedFuture(LinkError(*d->writeError));
     d->written.append(value);
-    if (d->onWrite)
-        d->onWrite(value);
+    if (d->onWrite) d->onWrite(value);
     return readyFuture();
 }
 
 QFuture<void> FakeBleCentral::setNotifications(const QString& deviceId, const QString& serviceUuid,
                                                const QString& characteristicUuid, bool enabled) {
     Device* d = _connectedDevice(deviceId);
-    if (!d)
-        return failedFuture(LinkError(QStringLiteral("устройство не подключено")));
+    if (!d) return failedFuture(LinkError(QStringLiteral("устройство не подключено")));
     if (!_hasCharacteristic(*d, serviceUuid, characteristicUuid))
         return failedFuture(LinkError(QStringLiteral("нет такой характеристики")));
-    if (d->notifyError)
-        return failedFuture(LinkError(*d->notifyError));
+    if (d->notifyError) return failedFuture(LinkError(*d->notifyError));
     if (enabled)
         d->notifying.insert(characteristicUuid.toLower());
     else

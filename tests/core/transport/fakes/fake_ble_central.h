@@ -58,8 +58,7 @@ public:
     // A radio with the service and its to-radio, from-radio and from-number characteristics,
     // plus the log-record one unless `withLogRecords` is false. `upperCase` reports every
     // UUID in upper case.
-    Device& addRadio(const QString& deviceId, const QString& name, bool withLogRecords = true,
-                     bool upperCase = false);
+    Device& addRadio(const QString& deviceId, const QString& name, bool withLogRecords = true, bool upperCase = false);
     // A device without the radio's service.
     Device& addOtherDevice(const QString& deviceId, const QString& name);
     Device& device(const QString& deviceId);

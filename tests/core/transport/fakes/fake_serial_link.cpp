@@ -1,4 +1,4 @@
-#include "fakes/fake_serial_link.h"
+#include "core/transport/fakes/fake_serial_link.h"
 
 #include "core/transport/future_helpers.h"
 
@@ -21,21 +21,17 @@ QFuture<void> FakeSerialLink::open(const QString& portName, int baudRate) {
 }
 
 void FakeSerialLink::completeOpen() {
-    if (!_pendingOpen)
-        return;
+    if (!_pendingOpen) return;
     auto promise = std::move(_pendingOpen);
     _open = true;
     promise->finish();
 }
 
 QFuture<void> FakeSerialLink::write(const QByteArray& bytes) {
-    if (!_open)
-        return failedFuture(LinkError(QStringLiteral("порт закрыт")));
-    if (writeError)
-        return failedFuture(LinkError(*writeError));
+    if (!_open) return failedFuture(LinkError(QStringLiteral("порт закрыт")));
+    if (writeError) return failedFuture(LinkError(*writeError));
     _writes.append(bytes);
-    if (onWrite)
-        onWrite(bytes);
+    if (onWrite) onWrite(bytes);
     return readyFuture();
 }
 
@@ -53,16 +49,14 @@ QFuture<void> FakeSerialLink::close() {
 
 QByteArray FakeSerialLink::written() const {
     QByteArray all;
-    for (const QByteArray& w : _writes)
-        all += w;
+    for (const QByteArray& w : _writes) all += w;
     return all;
 }
 
 SerialTransport::LinkFactory FakeSerialLink::factory(std::function<void(FakeSerialLink*)> created) {
     return [created = std::move(created)]() -> std::unique_ptr<SerialLink> {
         auto link = std::make_unique<FakeSerialLink>();
-        if (created)
-            created(link.get());
+        if (created) created(link.get());
         return link;
     };
 }

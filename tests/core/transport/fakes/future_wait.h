@@ -31,8 +31,7 @@ inline bool waitUntil(const std::function<bool()>& condition, int guardMs = 1000
 
 // Lets every event that is already queued run (and the ones those post), without waiting.
 inline void drainEvents(int rounds = 5) {
-    for (int i = 0; i < rounds; ++i)
-        QCoreApplication::processEvents();
+    for (int i = 0; i < rounds; ++i) QCoreApplication::processEvents();
 }
 
 // The message of the error a finished future failed with, or "" when it succeeded.
