@@ -3,6 +3,7 @@
 #pragma once
 
 #include "data/store/message.h"
+#include "data/store/qt_print.h"
 
 #include <QDate>
 #include <QDateTime>
