@@ -10,6 +10,7 @@ namespace {
 
 const QString _regexPrefix = QStringLiteral("regex:");
 constexpr qsizetype _maxScannedUnits = 10000;
+constexpr qsizetype _entriesPerMatcher = 200;
 
 // The part of a text that the filter looks at; a surrogate pair is never cut in two.
 QStringView _scanned(const QString& text) {
@@ -21,21 +22,12 @@ QStringView _scanned(const QString& text) {
     return QStringView(text).left(length);
 }
 
-}  // namespace
+// A plain entry stands between characters that are not letters, digits or "_".
+QString _wholeWords(const QString& escapedWords) {
+    return QStringLiteral("(?<![\\p{L}\\p{N}_])") + escapedWords + QStringLiteral("(?![\\p{L}\\p{N}_])");
+}
 
-std::optional<QRegularExpression> compileFilterWord(const QString& entry) {
-    const QString trimmed = entry.trimmed();
-    if (trimmed.isEmpty())
-        return std::nullopt;
-    QString pattern;
-    if (trimmed.startsWith(_regexPrefix)) {
-        pattern = trimmed.mid(_regexPrefix.size());
-        if (pattern.isEmpty())
-            return std::nullopt;
-    } else {
-        pattern = QStringLiteral("(?<![\\p{L}\\p{N}_])") + QRegularExpression::escape(trimmed) +
-                  QStringLiteral("(?![\\p{L}\\p{N}_])");
-    }
+std::optional<QRegularExpression> _compile(const QString& pattern) {
     QRegularExpression re(pattern,
                           QRegularExpression::CaseInsensitiveOption | QRegularExpression::UseUnicodePropertiesOption);
     if (!re.isValid())
@@ -44,19 +36,63 @@ std::optional<QRegularExpression> compileFilterWord(const QString& entry) {
     return re;
 }
 
+bool _isRegexEntry(const QString& trimmed) {
+    return trimmed.startsWith(_regexPrefix);
+}
+
+}  // namespace
+
+std::optional<QRegularExpression> compileFilterWord(const QString& entry) {
+    const QString trimmed = entry.trimmed();
+    if (trimmed.isEmpty())
+        return std::nullopt;
+    if (!_isRegexEntry(trimmed))
+        return _compile(_wholeWords(QRegularExpression::escape(trimmed)));
+    const QString pattern = trimmed.mid(_regexPrefix.size());
+    if (pattern.isEmpty())
+        return std::nullopt;
+    return _compile(pattern);
+}
+
 MessageFilter::MessageFilter(bool enabled, QStringList words) : _enabled(enabled), _words(std::move(words)) {
+    QStringList plain;
+    QList<QRegularExpression> plainPatterns;
+    QList<QRegularExpression> regexPatterns;
     for (const QString& word : _words) {
-        if (std::optional<QRegularExpression> pattern = compileFilterWord(word))
-            _patterns.append(*pattern);
+        const std::optional<QRegularExpression> pattern = compileFilterWord(word);
+        if (!pattern)
+            continue;
+        _patterns.append(*pattern);
+        const QString trimmed = word.trimmed();
+        if (_isRegexEntry(trimmed)) {
+            regexPatterns.append(*pattern);
+        } else {
+            plain.append(QRegularExpression::escape(trimmed));
+            plainPatterns.append(*pattern);
+        }
     }
+    // Plain entries run in alternations of up to _entriesPerMatcher; a group that does not fit in
+    // one compiled pattern runs entry by entry.
+    for (qsizetype first = 0; first < plain.size(); first += _entriesPerMatcher) {
+        const QStringList group = plain.mid(first, _entriesPerMatcher);
+        const std::optional<QRegularExpression> combined =
+            group.size() > 1
+                ? _compile(_wholeWords(QStringLiteral("(?:") + group.join(QLatin1Char('|')) + QLatin1Char(')')))
+                : std::nullopt;
+        if (combined)
+            _matchers.append(*combined);
+        else
+            _matchers += plainPatterns.mid(first, _entriesPerMatcher);
+    }
+    _matchers += regexPatterns;
 }
 
 bool MessageFilter::hides(const QString& text, bool disabledHere) const {
-    if (!_enabled || disabledHere || _patterns.isEmpty())
+    if (!_enabled || disabledHere || _matchers.isEmpty())
         return false;
     const QStringView scanned = _scanned(text);
-    for (const QRegularExpression& pattern : _patterns) {
-        if (pattern.match(scanned).hasMatch())
+    for (const QRegularExpression& matcher : _matchers) {
+        if (matcher.match(scanned).hasMatch())
             return true;
     }
     return false;

@@ -40,6 +40,10 @@ private:
     bool _enabled;
     QStringList _words;
     QList<QRegularExpression> _patterns;
+    // What hides() runs: the plain entries joined in alternations (one pass over the text for
+    // many entries instead of one each), then each "regex:" entry on its own. Same answers as
+    // _patterns.
+    QList<QRegularExpression> _matchers;
 };
 
 // A feed after a hiding rule: the messages to display and the ids of those among them that are

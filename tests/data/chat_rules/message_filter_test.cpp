@@ -50,6 +50,41 @@ TEST(MessageFilter, WholeWordEntries) {
     }
 }
 
+TEST(MessageFilter, SeveralEntriesAnswerAsEachOnItsOwn) {
+    const MessageFilter filter(true, {QStringLiteral("кот"), QStringLiteral("котёнок"), QStringLiteral("1.5"),
+                                      QStringLiteral("regex:^ping$"), QStringLiteral("regex:(")});
+    struct Case {
+        const char* text;
+        bool hidden;
+    } const cases[] = {
+        {"котёнок спит", true},  // "кот" fails its boundary, "котёнок" matches at the same place
+        {"скот", false},
+        {"котята", false},
+        {"v1.5", false},
+        {"v 1.5", true},
+        {"PING", true},
+        {"ping?", false},
+    };
+    for (const Case& c : cases) EXPECT_EQ(filter.hides(QString::fromUtf8(c.text)), c.hidden) << c.text;
+}
+
+TEST(MessageFilter, LongEntryLists) {
+    // Plain entries are matched in groups of 200; here the first group is too large for one
+    // pattern and runs entry by entry, the second runs as one. Either way every entry counts as a
+    // whole word.
+    const QString stem = QStringLiteral("слово").repeated(30);
+    QStringList entries;
+    for (int i = 0; i < 210; ++i) entries.append(stem + QString::number(i).rightJustified(3, QLatin1Char('0')));
+    const MessageFilter filter(true, entries);
+    EXPECT_EQ(filter.patterns().size(), 210);
+    for (int i : {0, 199, 200, 209}) {
+        const QString entry = entries.at(i);
+        EXPECT_TRUE(filter.hides(QStringLiteral("а вот ") + entry.toUpper() + QStringLiteral("!"))) << i;
+        EXPECT_FALSE(filter.hides(entry + QStringLiteral("0"))) << i;
+    }
+    EXPECT_FALSE(filter.hides(stem + QStringLiteral("210")));
+}
+
 TEST(MessageFilter, CompileRefusesWhatMatchesNothing) {
     EXPECT_FALSE(compileFilterWord(QString()).has_value());
     EXPECT_FALSE(compileFilterWord(QStringLiteral("   ")).has_value());
