@@ -10,6 +10,7 @@ tarvolt_add_library(tm_notify
     notify/open_chats.h notify/open_chats.cpp
     notify/alert_watcher.h notify/alert_watcher.cpp
     notify/trace_alert.h
+    notify/trace_alert_watcher.h notify/trace_alert_watcher.cpp
     notify/trace_payload.h notify/trace_payload.cpp
     notify/alert_notification.h notify/alert_notification.cpp
-  LIBS tm_store tm_proto Qt6::Core)
+  LIBS tm_node_rules tm_store tm_proto Qt6::Core)

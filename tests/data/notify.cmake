@@ -6,4 +6,5 @@ tarvolt_add_test(notify_test
     notify/payloads_test.cpp
     notify/alert_db_fixture.h
     notify/alert_watcher_test.cpp
+    notify/trace_alert_watcher_test.cpp
   LIBS tm_notify tm_chat_rules)
