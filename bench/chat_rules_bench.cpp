@@ -15,7 +15,7 @@ const QStringList _vocabulary = {
     QStringLiteral("привет"), QStringLiteral("сеть"),   QStringLiteral("нода"),    QStringLiteral("антенна"),
     QStringLiteral("мост"),   QStringLiteral("восемь"), QStringLiteral("сигнал"),  QStringLiteral("hello"),
     QStringLiteral("mesh"),   QStringLiteral("relay"),  QStringLiteral("battery"), QStringLiteral("12.5"),
-    QStringLiteral("ok"),     QStringLiteral("👍"),     QStringLiteral("погода"),  QStringLiteral("ветер"),
+    QStringLiteral("ok"),     QStringLiteral("👍"),      QStringLiteral("погода"),  QStringLiteral("ветер"),
 };
 
 QString _text(QRandomGenerator& random, int length) {
@@ -45,9 +45,9 @@ QList<Message> _feed(int count, int length) {
 QStringList _entries() {
     QStringList entries;
     for (int i = 0; i < 90; ++i) entries.append(QStringLiteral("слово%1").arg(i));
-    const char* regexes[] = {"regex:spam\\d+",        "regex:^ping$",         "regex:(free|cheap)\\s+money",
-                             "regex:buy\\s+now",       "regex:x{3,}",          "regex:\\bcasino\\b",
-                             "regex:[0-9]{16}",        "regex:t\\.me/\\w+",    "regex:crypto.*bonus",
+    const char* regexes[] = {"regex:spam\\d+",          "regex:^ping$",      "regex:(free|cheap)\\s+money",
+                             "regex:buy\\s+now",        "regex:x{3,}",       "regex:\\bcasino\\b",
+                             "regex:[0-9]{16}",         "regex:t\\.me/\\w+", "regex:crypto.*bonus",
                              "regex:(?:win|won)\\s+\\$"};
     for (const char* regex : regexes) entries.append(QString::fromLatin1(regex));
     return entries;
@@ -59,8 +59,7 @@ void FilterFeed(benchmark::State& state) {
     for (auto _ : state) {
         const FilteredFeed result = filterFeed(feed, &filter, false, false);
         benchmark::DoNotOptimize(result.messages.size());
-        if (!result.hidden.isEmpty())
-            state.SkipWithError("a message was hidden");
+        if (!result.hidden.isEmpty()) state.SkipWithError("a message was hidden");
     }
     state.counters["patterns"] = double(filter.patterns().size());
 }
@@ -74,8 +73,7 @@ BENCHMARK(CompileFilter)->Unit(benchmark::kMillisecond);
 
 void SearchChat(benchmark::State& state) {
     const QList<Message> messages = _feed(5000, 200);
-    for (auto _ : state)
-        benchmark::DoNotOptimize(ChatSearch::filter(messages, QStringLiteral("Привет мост")).size());
+    for (auto _ : state) benchmark::DoNotOptimize(ChatSearch::filter(messages, QStringLiteral("Привет мост")).size());
 }
 BENCHMARK(SearchChat)->Unit(benchmark::kMillisecond);
 

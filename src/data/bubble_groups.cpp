@@ -23,12 +23,9 @@ QString bubblePosText(BubblePos pos) {
 }
 
 bool sameBubbleGroup(const Message& a, const Message& b) {
-    if (a.isOutgoing != b.isOutgoing)
-        return false;
-    if (!a.isOutgoing && a.fromNum != b.fromNum)
-        return false;
-    if (!sameDay(a.rxTime, b.rxTime))
-        return false;
+    if (a.isOutgoing != b.isOutgoing) return false;
+    if (!a.isOutgoing && a.fromNum != b.fromNum) return false;
+    if (!sameDay(a.rxTime, b.rxTime)) return false;
     return std::abs(a.rxTime.msecsTo(b.rxTime)) <= _groupWindowMs;
 }
 

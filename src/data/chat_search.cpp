@@ -11,12 +11,12 @@ QStringList ChatSearch::words(const QString& query) {
 
 QList<Message> ChatSearch::filter(const QList<Message>& messages, const QString& query) {
     const QStringList queryWords = words(query);
-    if (queryWords.isEmpty())
-        return {};
+    if (queryWords.isEmpty()) return {};
     QList<Message> found;
     for (const Message& message : messages) {
         const QString body = message.body.toLower();
-        if (std::all_of(queryWords.cbegin(), queryWords.cend(), [&](const QString& word) { return body.contains(word); }))
+        if (std::all_of(queryWords.cbegin(), queryWords.cend(),
+                        [&](const QString& word) { return body.contains(word); }))
             found.append(message);
     }
     return found;

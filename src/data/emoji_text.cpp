@@ -21,8 +21,7 @@ const QRegularExpression& _emojiPattern() {
 qsizetype _codePoints(const QString& text) {
     qsizetype count = 0;
     for (qsizetype i = 0; i < text.size(); ++i) {
-        if (text.at(i).isHighSurrogate() && i + 1 < text.size() && text.at(i + 1).isLowSurrogate())
-            ++i;
+        if (text.at(i).isHighSurrogate() && i + 1 < text.size() && text.at(i + 1).isLowSurrogate()) ++i;
         ++count;
     }
     return count;
@@ -32,7 +31,6 @@ qsizetype _codePoints(const QString& text) {
 
 bool isEmojiOnly(const QString& text) {
     const QString trimmed = text.trimmed();
-    if (trimmed.isEmpty() || _codePoints(trimmed) > _maxCodePoints)
-        return false;
+    if (trimmed.isEmpty() || _codePoints(trimmed) > _maxCodePoints) return false;
     return _emojiPattern().match(trimmed).hasMatch();
 }

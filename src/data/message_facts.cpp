@@ -18,16 +18,12 @@ QList<IdentifierRow> messageIds(const Message& message) {
 }
 
 std::optional<QString> directSignal(const Message& message) {
-    if (!message.heardOnRadio || message.isOutgoing || !message.hopStart || !message.hopLimit)
-        return std::nullopt;
-    if (*message.hopStart - *message.hopLimit != 0)
-        return std::nullopt;
+    if (!message.heardOnRadio || message.isOutgoing || !message.hopStart || !message.hopLimit) return std::nullopt;
+    if (*message.hopStart - *message.hopLimit != 0) return std::nullopt;
     QStringList parts;
     if (message.rxSnr && *message.rxSnr != 0)
         parts.append(QStringLiteral("S ") + QString::number(*message.rxSnr, 'f', 1));
-    if (message.rxRssi && *message.rxRssi != 0)
-        parts.append(QStringLiteral("R ") + QString::number(*message.rxRssi));
-    if (parts.isEmpty())
-        return std::nullopt;
+    if (message.rxRssi && *message.rxRssi != 0) parts.append(QStringLiteral("R ") + QString::number(*message.rxRssi));
+    if (parts.isEmpty()) return std::nullopt;
     return parts.join(QStringLiteral(" · "));
 }

@@ -14,11 +14,9 @@ constexpr qsizetype _entriesPerMatcher = 200;
 
 // The part of a text that the filter looks at; a surrogate pair is never cut in two.
 QStringView _scanned(const QString& text) {
-    if (text.size() <= _maxScannedUnits)
-        return text;
+    if (text.size() <= _maxScannedUnits) return text;
     qsizetype length = _maxScannedUnits;
-    if (text.at(length - 1).isHighSurrogate())
-        --length;
+    if (text.at(length - 1).isHighSurrogate()) --length;
     return QStringView(text).left(length);
 }
 
@@ -30,27 +28,21 @@ QString _wholeWords(const QString& escapedWords) {
 std::optional<QRegularExpression> _compile(const QString& pattern) {
     QRegularExpression re(pattern,
                           QRegularExpression::CaseInsensitiveOption | QRegularExpression::UseUnicodePropertiesOption);
-    if (!re.isValid())
-        return std::nullopt;
+    if (!re.isValid()) return std::nullopt;
     re.optimize();
     return re;
 }
 
-bool _isRegexEntry(const QString& trimmed) {
-    return trimmed.startsWith(_regexPrefix);
-}
+bool _isRegexEntry(const QString& trimmed) { return trimmed.startsWith(_regexPrefix); }
 
 }  // namespace
 
 std::optional<QRegularExpression> compileFilterWord(const QString& entry) {
     const QString trimmed = entry.trimmed();
-    if (trimmed.isEmpty())
-        return std::nullopt;
-    if (!_isRegexEntry(trimmed))
-        return _compile(_wholeWords(QRegularExpression::escape(trimmed)));
+    if (trimmed.isEmpty()) return std::nullopt;
+    if (!_isRegexEntry(trimmed)) return _compile(_wholeWords(QRegularExpression::escape(trimmed)));
     const QString pattern = trimmed.mid(_regexPrefix.size());
-    if (pattern.isEmpty())
-        return std::nullopt;
+    if (pattern.isEmpty()) return std::nullopt;
     return _compile(pattern);
 }
 
@@ -60,8 +52,7 @@ MessageFilter::MessageFilter(bool enabled, QStringList words) : _enabled(enabled
     QList<QRegularExpression> regexPatterns;
     for (const QString& word : _words) {
         const std::optional<QRegularExpression> pattern = compileFilterWord(word);
-        if (!pattern)
-            continue;
+        if (!pattern) continue;
         _patterns.append(*pattern);
         const QString trimmed = word.trimmed();
         if (_isRegexEntry(trimmed)) {
@@ -88,19 +79,16 @@ MessageFilter::MessageFilter(bool enabled, QStringList words) : _enabled(enabled
 }
 
 bool MessageFilter::hides(const QString& text, bool disabledHere) const {
-    if (!_enabled || disabledHere || _matchers.isEmpty())
-        return false;
+    if (!_enabled || disabledHere || _matchers.isEmpty()) return false;
     const QStringView scanned = _scanned(text);
     for (const QRegularExpression& matcher : _matchers) {
-        if (matcher.match(scanned).hasMatch())
-            return true;
+        if (matcher.match(scanned).hasMatch()) return true;
     }
     return false;
 }
 
 FilteredFeed hideIgnored(const QList<Message>& feed, const QSet<qint64>& ignoredNodes, bool showIgnored) {
-    if (ignoredNodes.isEmpty())
-        return {{}, feed};
+    if (ignoredNodes.isEmpty()) return {{}, feed};
     FilteredFeed result;
     for (const Message& message : feed) {
         if (message.isOutgoing || !ignoredNodes.contains(message.fromNum)) {
@@ -114,42 +102,34 @@ FilteredFeed hideIgnored(const QList<Message>& feed, const QSet<qint64>& ignored
 }
 
 FilteredFeed filterFeed(const QList<Message>& feed, const MessageFilter* filter, bool disabledHere, bool showHidden) {
-    if (!filter || !filter->enabled() || disabledHere)
-        return {{}, feed};
+    if (!filter || !filter->enabled() || disabledHere) return {{}, feed};
     FilteredFeed result;
     for (const Message& message : feed) {
         const bool hidden = !message.isOutgoing && filter->hides(message.body);
-        if (hidden)
-            result.hidden.insert(message.id);
-        if (!hidden || showHidden)
-            result.messages.append(message);
+        if (hidden) result.hidden.insert(message.id);
+        if (!hidden || showHidden) result.messages.append(message);
     }
     return result;
 }
 
 QStringList decodeStringList(const std::optional<QString>& text) {
-    if (!text || text->isEmpty())
-        return {};
+    if (!text || text->isEmpty()) return {};
     QJsonParseError error;
     const QJsonDocument document = QJsonDocument::fromJson(text->toUtf8(), &error);
-    if (error.error != QJsonParseError::NoError || !document.isArray())
-        return {};
+    if (error.error != QJsonParseError::NoError || !document.isArray()) return {};
     QStringList list;
     for (const QJsonValue& value : document.array()) {
-        if (value.isString())
-            list.append(value.toString());
+        if (value.isString()) list.append(value.toString());
     }
     return list;
 }
 
 QStringList addFilterWord(const QStringList& entries, const QString& text) {
     const QString trimmed = text.trimmed();
-    if (trimmed.isEmpty())
-        return entries;
+    if (trimmed.isEmpty()) return entries;
     const QString lower = trimmed.toLower();
     for (const QString& entry : entries) {
-        if (entry.toLower() == lower)
-            return entries;
+        if (entry.toLower() == lower) return entries;
     }
     return entries + QStringList{trimmed};
 }

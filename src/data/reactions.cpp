@@ -29,8 +29,7 @@ QList<Message> _oldestFirst(QList<Message> messages) {
 }  // namespace
 
 bool isReaction(const Message& message) {
-    if (!message.replyId)
-        return false;
+    if (!message.replyId) return false;
     return message.emoji != 0 || isEmojiOnly(message.body);
 }
 
@@ -38,8 +37,7 @@ QList<ReactionGroup> groupReactions(const QList<Message>& reactions) {
     QList<ReactionGroup> groups;
     for (const Message& reaction : _oldestFirst(reactions)) {
         const QString key = reaction.body.trimmed();
-        if (key.isEmpty())
-            continue;
+        if (key.isEmpty()) continue;
         auto group = std::find_if(groups.begin(), groups.end(), [&](const ReactionGroup& g) { return g.emoji == key; });
         if (group == groups.end()) {
             groups.append({key, {}});
@@ -47,25 +45,21 @@ QList<ReactionGroup> groupReactions(const QList<Message>& reactions) {
         }
         const bool senderCounted = std::any_of(group->reactions.cbegin(), group->reactions.cend(),
                                                [&](const Message& m) { return m.fromNum == reaction.fromNum; });
-        if (!senderCounted)
-            group->reactions.append(reaction);
+        if (!senderCounted) group->reactions.append(reaction);
     }
     return groups;
 }
 
 QList<Message> allReactions(const QList<ReactionGroup>& groups) {
     QList<Message> all;
-    for (const ReactionGroup& group : groups)
-        all += group.reactions;
+    for (const ReactionGroup& group : groups) all += group.reactions;
     return _oldestFirst(all);
 }
 
 std::optional<QString> reactionSource(const Message& reaction) {
-    if (reaction.isOutgoing)
-        return QStringLiteral("TX");
+    if (reaction.isOutgoing) return QStringLiteral("TX");
     if (!reaction.heardOnRadio) {
-        if (reaction.heardOnMirror)
-            return QStringLiteral("NET");
+        if (reaction.heardOnMirror) return QStringLiteral("NET");
         return std::nullopt;
     }
     QString source = QStringLiteral("RX");

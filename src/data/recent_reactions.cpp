@@ -13,23 +13,20 @@ constexpr qsizetype _maxReactions = 11;
 const QStringList& defaultQuickReactions() {
     static const QStringList defaults = {
         QStringLiteral("👍"), QStringLiteral("❤️"), QStringLiteral("😂"), QStringLiteral("😮"),
-        QStringLiteral("😢"), QStringLiteral("👎"), QStringLiteral("🔥"), QStringLiteral("👏"),
-        QStringLiteral("🙏"), QStringLiteral("🤝"), QStringLiteral("👋"),
+        QStringLiteral("😢"), QStringLiteral("👎"),      QStringLiteral("🔥"), QStringLiteral("👏"),
+        QStringLiteral("🙏"), QStringLiteral("🤝"),   QStringLiteral("👋"),
     };
     return defaults;
 }
 
 QStringList parseRecentReactions(const std::optional<QString>& text) {
-    if (!text || text->isEmpty())
-        return {};
+    if (!text || text->isEmpty()) return {};
     QJsonParseError error;
     const QJsonDocument document = QJsonDocument::fromJson(text->toUtf8(), &error);
-    if (error.error != QJsonParseError::NoError || !document.isArray())
-        return {};
+    if (error.error != QJsonParseError::NoError || !document.isArray()) return {};
     QStringList recent;
     for (const QJsonValue& value : document.array()) {
-        if (value.isString() && !value.toString().isEmpty())
-            recent.append(value.toString());
+        if (value.isString() && !value.toString().isEmpty()) recent.append(value.toString());
     }
     return recent;
 }
@@ -41,8 +38,7 @@ QString recentReactionsText(const QStringList& recent) {
 QStringList useReaction(const QStringList& recent, const QString& emoji) {
     QStringList used{emoji};
     for (const QString& entry : recent) {
-        if (entry != emoji)
-            used.append(entry);
+        if (entry != emoji) used.append(entry);
     }
     return used.mid(0, _maxReactions);
 }
@@ -50,8 +46,7 @@ QStringList useReaction(const QStringList& recent, const QString& emoji) {
 QStringList quickReactions(const QStringList& recent) {
     QStringList quick = recent;
     for (const QString& emoji : defaultQuickReactions()) {
-        if (!recent.contains(emoji))
-            quick.append(emoji);
+        if (!recent.contains(emoji)) quick.append(emoji);
     }
     return quick.mid(0, _maxReactions);
 }

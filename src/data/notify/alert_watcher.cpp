@@ -29,16 +29,14 @@ _RowFacts _readFacts(SqlConnection& connection, const Message& row, quint32 ownN
     const QList<Node> nodes = NodesTable::selectOn(
         connection, SqlExpr(QStringLiteral("\"num\" IN (?, ?)"), {qlonglong(ownNum), qlonglong(row.fromNum)}));
     for (const Node& node : nodes) {
-        if (node.num == qint64(ownNum))
-            facts.own = node;
-        if (node.num == row.fromNum)
-            facts.sender = node;
+        if (node.num == qint64(ownNum)) facts.own = node;
+        if (node.num == row.fromNum) facts.sender = node;
     }
     if (row.replyId) {
-        const QList<Message> parents = MessagesTable::selectOn(
-            connection, SqlExpr(QStringLiteral("\"packet_id\" = ?"), {qlonglong(*row.replyId)}), QStringLiteral("\"id\""), 1);
-        if (!parents.isEmpty())
-            facts.parent = parents.first();
+        const QList<Message> parents =
+            MessagesTable::selectOn(connection, SqlExpr(QStringLiteral("\"packet_id\" = ?"), {qlonglong(*row.replyId)}),
+                                    QStringLiteral("\"id\""), 1);
+        if (!parents.isEmpty()) facts.parent = parents.first();
     }
     if (!direct) {
         const QList<MeshChannel> channels = ChannelsTable::selectOn(connection);
@@ -63,19 +61,15 @@ _RowFacts _readFacts(SqlConnection& connection, const Message& row, quint32 ownN
 }
 
 bool _channelMuted(const std::optional<MeshChannel>& channel) {
-    if (!channel || !channel->settings)
-        return false;
+    if (!channel || !channel->settings) return false;
     durazodaze::ChannelSettings settings;
-    if (!settings.ParseFromArray(channel->settings->constData(), int(channel->settings->size())))
-        return false;
+    if (!settings.ParseFromArray(channel->settings->constData(), int(channel->settings->size()))) return false;
     return settings.module_settings().is_muted();
 }
 
 QString _nodeName(const std::optional<Node>& node, qint64 num) {
-    if (node && !node->longName.isEmpty())
-        return node->longName;
-    if (node && !node->shortName.isEmpty())
-        return node->shortName;
+    if (node && !node->longName.isEmpty()) return node->longName;
+    if (node && !node->shortName.isEmpty()) return node->shortName;
     return nodeIdString(static_cast<quint32>(num));
 }
 
@@ -110,8 +104,7 @@ QFuture<void> AlertWatcher::start() {
     return _db.run([](SqlConnection& connection) { return connection.queryValue(_maxIdSql); })
         .then(this, [this](const QVariant& maxId) {
             _lastSeenId = maxId.isValid() ? maxId.toLongLong() : 0;
-            if (_disposed)
-                return;
+            if (_disposed) return;
             _live = _db.watch(
                 {QStringLiteral("messages")},
                 [](SqlConnection& connection) { return connection.queryValue(_maxIdSql); }, this,
@@ -125,16 +118,14 @@ void AlertWatcher::dispose() {
 }
 
 void AlertWatcher::_drain() {
-    if (_draining || _disposed)
-        return;
+    if (_draining || _disposed) return;
     _draining = true;
     _nextPage();
 }
 
 void AlertWatcher::_nextPage() {
     _db.messages()
-        .select(SqlExpr(QStringLiteral("\"id\" > ?"), {qlonglong(_lastSeenId)}), QStringLiteral("\"id\" ASC"),
-                pageSize)
+        .select(SqlExpr(QStringLiteral("\"id\" > ?"), {qlonglong(_lastSeenId)}), QStringLiteral("\"id\" ASC"), pageSize)
         .then(this, [this](QFuture<QList<Message>> page) {
             try {
                 _page = page.result();
@@ -165,8 +156,7 @@ void AlertWatcher::_checkNext() {
             _stop(std::current_exception());
             return;
         }
-        if (alert)
-            _onAlert(*alert);
+        if (alert) _onAlert(*alert);
         _checkNext();
     });
 }
@@ -174,17 +164,14 @@ void AlertWatcher::_checkNext() {
 void AlertWatcher::_stop(std::exception_ptr failure) {
     _draining = false;
     _page.clear();
-    if (failure)
-        emit failed(_errorText(failure));
+    if (failure) emit failed(_errorText(failure));
 }
 
 QFuture<std::optional<MessageAlert>> AlertWatcher::_check(const Message& row) {
     using Result = std::optional<MessageAlert>;
     const std::optional<quint32> ownNum = _ownNum();
-    if (!ownNum)
-        return readyfuture::value<Result>(std::nullopt);
-    if (row.rxTime.msecsTo(_clock()) > maxAgeMs)
-        return readyfuture::value<Result>(std::nullopt);
+    if (!ownNum) return readyfuture::value<Result>(std::nullopt);
+    if (row.rxTime.msecsTo(_clock()) > maxAgeMs) return readyfuture::value<Result>(std::nullopt);
     const bool direct = row.toNum == qint64(*ownNum);
     const quint32 own = *ownNum;
 
@@ -207,11 +194,9 @@ QFuture<std::optional<MessageAlert>> AlertWatcher::_check(const Message& row) {
             context.senderMuted = muteSetting == QStringLiteral("true");
 
             const std::optional<AlertKind> kind = MessageAlerts::classify(row, context);
-            if (!kind || !_settings().isOn(*kind))
-                return std::nullopt;
+            if (!kind || !_settings().isOn(*kind)) return std::nullopt;
             const QString chat = direct ? QStringLiteral("dm:") + QString::number(row.fromNum) : row.channelKey;
-            if (_chatVisible(chat) || _filtered(chat, row.body))
-                return std::nullopt;
+            if (_chatVisible(chat) || _filtered(chat, row.body)) return std::nullopt;
 
             const QString sender = _nodeName(facts->sender, row.fromNum);
             QString label;

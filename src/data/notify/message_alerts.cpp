@@ -9,26 +9,18 @@ constexpr qsizetype _snippetCodePoints = 40;
 }  // namespace
 
 std::optional<AlertKind> MessageAlerts::classify(const Message& message, const AlertContext& context) {
-    if (message.isOutgoing)
-        return std::nullopt;
-    if (message.fromNum == qint64(context.ownNum))
-        return std::nullopt;
-    if (context.senderIgnored || context.senderMuted)
-        return std::nullopt;
+    if (message.isOutgoing) return std::nullopt;
+    if (message.fromNum == qint64(context.ownNum)) return std::nullopt;
+    if (context.senderIgnored || context.senderMuted) return std::nullopt;
     const bool direct = message.toNum == qint64(context.ownNum);
-    if (!direct && context.channelMuted)
-        return std::nullopt;
+    if (!direct && context.channelMuted) return std::nullopt;
     if (message.emoji != 0) {
-        if (message.replyId && context.repliesToOwn)
-            return AlertKind::reaction;
+        if (message.replyId && context.repliesToOwn) return AlertKind::reaction;
         return std::nullopt;
     }
-    if (direct)
-        return AlertKind::direct;
-    if (message.replyId && context.repliesToOwn)
-        return AlertKind::reply;
-    if (mentions(message.body, context.ownShortName))
-        return AlertKind::mention;
+    if (direct) return AlertKind::direct;
+    if (message.replyId && context.repliesToOwn) return AlertKind::reply;
+    if (mentions(message.body, context.ownShortName)) return AlertKind::mention;
     return std::nullopt;
 }
 
@@ -58,23 +50,21 @@ QString MessageAlerts::snippet(const QString& text) {
         ++units;
         ++codePoints;
     }
-    if (units >= simple.size())
-        return simple;
+    if (units >= simple.size()) return simple;
     return simple.left(units) + QStringLiteral("…");
 }
 
 bool MessageAlerts::mentions(const QString& text, const QString& name) {
     const QString trimmed = name.trimmed();
-    if (trimmed.isEmpty())
-        return false;
+    if (trimmed.isEmpty()) return false;
     // The conversation view asks this for every message shown, mostly with the same name.
     thread_local QString cachedName;
     thread_local QRegularExpression cachedPattern;
     if (cachedName != trimmed) {
-        cachedPattern = QRegularExpression(QStringLiteral("(?<![\\p{L}\\p{Nd}_])") + QRegularExpression::escape(trimmed) +
-                                               QStringLiteral("(?![\\p{L}\\p{Nd}_])"),
-                                           QRegularExpression::CaseInsensitiveOption |
-                                               QRegularExpression::UseUnicodePropertiesOption);
+        cachedPattern = QRegularExpression(
+            QStringLiteral("(?<![\\p{L}\\p{Nd}_])") + QRegularExpression::escape(trimmed) +
+                QStringLiteral("(?![\\p{L}\\p{Nd}_])"),
+            QRegularExpression::CaseInsensitiveOption | QRegularExpression::UseUnicodePropertiesOption);
         cachedName = trimmed;
     }
     return cachedPattern.match(text).hasMatch();

@@ -14,6 +14,4 @@ void OpenChats::close(const QString& chat) {
         _counts.insert(chat, count - 1);
 }
 
-bool OpenChats::isOpen(const QString& chat) const {
-    return _counts.contains(chat);
-}
+bool OpenChats::isOpen(const QString& chat) const { return _counts.contains(chat); }

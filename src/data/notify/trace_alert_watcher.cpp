@@ -12,10 +12,8 @@ namespace {
 const QString _newestFirst = QStringLiteral("\"id\" DESC");
 
 QString _targetName(const std::optional<Node>& node, qint64 num) {
-    if (node && !node->longName.isEmpty())
-        return node->longName;
-    if (node && !node->shortName.isEmpty())
-        return node->shortName;
+    if (node && !node->longName.isEmpty()) return node->longName;
+    if (node && !node->shortName.isEmpty()) return node->shortName;
     return nodeIdString(static_cast<quint32>(num));
 }
 
@@ -45,16 +43,16 @@ TraceAlertWatcher::TraceAlertWatcher(AppDatabase& db, OwnNum ownNum, Enabled ena
 TraceAlertWatcher::~TraceAlertWatcher() = default;
 
 QFuture<void> TraceAlertWatcher::start() {
-    return _db.traceroutes().select({}, _newestFirst, recentRows).then(this, [this](const QList<TracerouteRecord>& rows) {
-        _take(rows, true);
-        _live = _db.traceroutes().watch({}, _newestFirst, recentRows, this,
-                                        [this](const QList<TracerouteRecord>& rows) { _take(rows, false); });
-    });
+    return _db.traceroutes()
+        .select({}, _newestFirst, recentRows)
+        .then(this, [this](const QList<TracerouteRecord>& rows) {
+            _take(rows, true);
+            _live = _db.traceroutes().watch({}, _newestFirst, recentRows, this,
+                                            [this](const QList<TracerouteRecord>& rows) { _take(rows, false); });
+        });
 }
 
-void TraceAlertWatcher::dispose() {
-    _live.reset();
-}
+void TraceAlertWatcher::dispose() { _live.reset(); }
 
 void TraceAlertWatcher::_take(const QList<TracerouteRecord>& newestFirst, bool atStart) {
     for (const TracerouteRecord& row : newestFirst) {
@@ -62,19 +60,16 @@ void TraceAlertWatcher::_take(const QList<TracerouteRecord>& newestFirst, bool a
             _startedHere.insert(row.id);
             continue;
         }
-        if (_seen.contains(row.id))
-            continue;
+        if (_seen.contains(row.id)) continue;
         _seen.insert(row.id);
-        if (!atStart && _startedHere.contains(row.id))
-            _queue.append(row);
+        if (!atStart && _startedHere.contains(row.id)) _queue.append(row);
         _startedHere.remove(row.id);
     }
     _checkNext();
 }
 
 void TraceAlertWatcher::_checkNext() {
-    if (_checking || _queue.isEmpty())
-        return;
+    if (_checking || _queue.isEmpty()) return;
     const TracerouteRecord row = _queue.takeFirst();
     const std::optional<quint32> own = _ownNum();
     if (!own || !_enabled() || row.time.msecsTo(_clock()) > maxAgeMs) {

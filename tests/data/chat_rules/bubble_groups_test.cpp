@@ -1,5 +1,5 @@
-#include "chat_rules/message_rows.h"
 #include "data/bubble_groups.h"
+#include "chat_rules/message_rows.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
-#include "chat_rules/message_rows.h"
 #include "data/chat_days.h"
+#include "chat_rules/message_rows.h"
 
 #include <gtest/gtest.h>
 

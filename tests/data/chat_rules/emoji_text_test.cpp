@@ -12,12 +12,12 @@ TEST(EmojiText, EmojiOnlyTexts) {
     } const cases[] = {
         {thumbs, true},
         {QStringLiteral("  👍 \n"), true},
-        {QStringLiteral("👍🏽"), true},                        // skin tone
-        {QStringLiteral("🇷🇺"), true},                         // two regional indicators
-        {QStringLiteral("1️⃣"), true},                         // keycap with U+FE0F
-        {QStringLiteral("#⃣"), true},                          // keycap without it
+        {QStringLiteral("👍🏽"), true},  // skin tone
+        {QStringLiteral("🇷🇺"), true},        // two regional indicators
+        {QStringLiteral("1️⃣"), true},   // keycap with U+FE0F
+        {QStringLiteral("#⃣"), true},         // keycap without it
         {QStringLiteral("❤️"), true},
-        {QStringLiteral("👍 🔥"), false},                       // a blank inside is no emoji
+        {QStringLiteral("👍 🔥"), false},  // a blank inside is no emoji
         {QStringLiteral("ok"), false},
         {QStringLiteral("👍ok"), false},
         {QStringLiteral("1"), false},

@@ -1,5 +1,5 @@
-#include "chat_rules/message_rows.h"
 #include "data/message_facts.h"
+#include "chat_rules/message_rows.h"
 
 #include <gtest/gtest.h>
 
@@ -10,9 +10,8 @@ namespace {
 TEST(MessageFacts, IdentifierRows) {
     Message m = incoming(1, 0xabc, at(2024, 5, 1));
     m.packetId = 1;
-    EXPECT_EQ(messageIds(m), (QList<IdentifierRow>{{"ID пакета", "1"},
-                                                   {"ID пакета (hex)", "0x00000001"},
-                                                   {"Отправитель", "!00000abc"}}));
+    EXPECT_EQ(messageIds(m), (QList<IdentifierRow>{
+                                 {"ID пакета", "1"}, {"ID пакета (hex)", "0x00000001"}, {"Отправитель", "!00000abc"}}));
     m.packetId = 255;
     EXPECT_EQ(messageIds(m).at(1).value, "0x000000ff");
     m.packetId = 2147483647;

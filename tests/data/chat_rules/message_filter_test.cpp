@@ -1,5 +1,5 @@
-#include "chat_rules/message_rows.h"
 #include "data/message_filter.h"
+#include "chat_rules/message_rows.h"
 
 #include <gtest/gtest.h>
 
@@ -7,9 +7,7 @@ using namespace chattest;
 
 namespace {
 
-bool entryHides(const QString& entry, const QString& text) {
-    return MessageFilter(true, {entry}).hides(text);
-}
+bool entryHides(const QString& entry, const QString& text) { return MessageFilter(true, {entry}).hides(text); }
 
 TEST(MessageFilter, WholeWordEntries) {
     struct Case {
@@ -34,15 +32,15 @@ TEST(MessageFilter, WholeWordEntries) {
         {"(x)", "see (x) here", true},
         {"good morning", "Good Morning all", true},
         {"good morning", "good  morning", false},  // spacing as typed
-        {"  spam  ", "no spam here", true},       // entries are trimmed
+        {"  spam  ", "no spam here", true},        // entries are trimmed
         {"regex:^ping$", "Ping", true},
         {"regex:^ping$", "ping pong", false},
         {"regex:п.ка", "ПОКА", true},
-        {"regex:a.b", "a\nb", false},              // "." stops at line ends
+        {"regex:a.b", "a\nb", false},  // "." stops at line ends
         {"regex:(", "(", false},
         {"regex:", "anything", false},
-        {"regex: x", "a x", true},                 // the pattern is taken unchanged
-        {"Regex:^ping$", "ping", false},           // the prefix is case-sensitive: a literal entry
+        {"regex: x", "a x", true},        // the pattern is taken unchanged
+        {"Regex:^ping$", "ping", false},  // the prefix is case-sensitive: a literal entry
     };
     for (const Case& c : cases) {
         EXPECT_EQ(entryHides(QString::fromUtf8(c.entry), QString::fromUtf8(c.text)), c.hidden)
@@ -58,12 +56,7 @@ TEST(MessageFilter, SeveralEntriesAnswerAsEachOnItsOwn) {
         bool hidden;
     } const cases[] = {
         {"котёнок спит", true},  // "кот" fails its boundary, "котёнок" matches at the same place
-        {"скот", false},
-        {"котята", false},
-        {"v1.5", false},
-        {"v 1.5", true},
-        {"PING", true},
-        {"ping?", false},
+        {"скот", false},        {"котята", false}, {"v1.5", false}, {"v 1.5", true}, {"PING", true}, {"ping?", false},
     };
     for (const Case& c : cases) EXPECT_EQ(filter.hides(QString::fromUtf8(c.text)), c.hidden) << c.text;
 }
@@ -111,9 +104,9 @@ TEST(MessageFilter, OffEmptyOrDisabledHidesNothing) {
 TEST(MessageFilter, LooksAtTheFirst10000CodeUnitsOnly) {
     const MessageFilter filter(true, {QStringLiteral("spam")});
     const QString pad = QString(9995, QLatin1Char('x')) + QLatin1Char(' ');
-    EXPECT_TRUE(filter.hides(pad + QStringLiteral("spam")));        // ends at unit 10000
+    EXPECT_TRUE(filter.hides(pad + QStringLiteral("spam")));  // ends at unit 10000
     EXPECT_FALSE(filter.hides(pad + QStringLiteral("x spam")));
-    EXPECT_TRUE(filter.hides(pad + QStringLiteral("spamx")));       // the cut ends the text after "spam"
+    EXPECT_TRUE(filter.hides(pad + QStringLiteral("spamx")));  // the cut ends the text after "spam"
     // An emoji across the cut is left out whole rather than split; the text before it still counts.
     const QString beforeCut = QStringLiteral("spam ") + QString(9994, QLatin1Char('x')) + QStringLiteral("👍");
     EXPECT_TRUE(filter.hides(beforeCut));
@@ -121,7 +114,8 @@ TEST(MessageFilter, LooksAtTheFirst10000CodeUnitsOnly) {
 
 TEST(MessageFilter, FeedHidesIncomingMatchesOnly) {
     const QDateTime t = at(2024, 5, 1);
-    const QList<Message> feed = {incoming(3, 7, t, QStringLiteral("spam again")), outgoing(2, t, QStringLiteral("no spam please")),
+    const QList<Message> feed = {incoming(3, 7, t, QStringLiteral("spam again")),
+                                 outgoing(2, t, QStringLiteral("no spam please")),
                                  incoming(1, 8, t, QStringLiteral("hello"))};
     const MessageFilter filter(true, {QStringLiteral("spam")});
 
@@ -171,7 +165,8 @@ TEST(MessageFilter, StoredLists) {
         {QString(), {}},
         {QStringLiteral("{\"a\":1}"), {}},
         {QStringLiteral("[\"a\""), {}},
-        {QStringLiteral("[\"кот\",1,\"\",null,\"dm:5\"]"), {QStringLiteral("кот"), QString(""), QStringLiteral("dm:5")}},
+        {QStringLiteral("[\"кот\",1,\"\",null,\"dm:5\"]"),
+         {QStringLiteral("кот"), QString(""), QStringLiteral("dm:5")}},
     };
     for (const Case& c : cases)
         EXPECT_EQ(decodeStringList(c.text), c.expected) << c.text.value_or("<none>").toStdString();
@@ -182,7 +177,8 @@ TEST(MessageFilter, AddingEntries) {
     EXPECT_EQ(addFilterWord(entries, QStringLiteral("  Кот  ")), entries);
     EXPECT_EQ(addFilterWord(entries, QStringLiteral("   ")), entries);
     EXPECT_EQ(addFilterWord(entries, QString()), entries);
-    EXPECT_EQ(addFilterWord(entries, QStringLiteral(" пёс ")), (QStringList{QStringLiteral("кот"), QStringLiteral("пёс")}));
+    EXPECT_EQ(addFilterWord(entries, QStringLiteral(" пёс ")),
+              (QStringList{QStringLiteral("кот"), QStringLiteral("пёс")}));
     EXPECT_EQ(addFilterWord({}, QStringLiteral("regex:(")), QStringList{QStringLiteral("regex:(")});
 }
 

@@ -16,7 +16,8 @@ inline QDateTime at(int year, int month, int day, int hour = 12, int minute = 0,
     return QDateTime(QDate(year, month, day), QTime(hour, minute, second), Qt::LocalTime);
 }
 
-inline Message incoming(qint64 id, qint64 fromNum, const QDateTime& rxTime, const QString& body = QStringLiteral("hi")) {
+inline Message incoming(qint64 id, qint64 fromNum, const QDateTime& rxTime,
+                        const QString& body = QStringLiteral("hi")) {
     Message m;
     m.id = id;
     m.packetId = id;
@@ -36,7 +37,8 @@ inline Message outgoing(qint64 id, const QDateTime& rxTime, const QString& body 
     return m;
 }
 
-inline Message reaction(qint64 id, qint64 fromNum, const QDateTime& rxTime, const QString& emoji, qint64 replyTo = 500) {
+inline Message reaction(qint64 id, qint64 fromNum, const QDateTime& rxTime, const QString& emoji,
+                        qint64 replyTo = 500) {
     Message m = incoming(id, fromNum, rxTime, emoji);
     m.replyId = replyTo;
     m.emoji = 1;

@@ -1,5 +1,5 @@
-#include "chat_rules/message_rows.h"
 #include "data/reactions.h"
+#include "chat_rules/message_rows.h"
 
 #include <gtest/gtest.h>
 
@@ -22,7 +22,7 @@ TEST(Reactions, WhichRepliesAreReactions) {
     Message fire = incoming(2, 7, t, QStringLiteral("🔥"));
     EXPECT_FALSE(isReaction(fire));  // not a reply
     fire.replyId = 99;
-    EXPECT_TRUE(isReaction(fire));   // emoji-only reply without the flag
+    EXPECT_TRUE(isReaction(fire));  // emoji-only reply without the flag
     fire.emoji = 0;
     fire.body = QStringLiteral("🔥 ok");
     EXPECT_FALSE(isReaction(fire));
@@ -31,12 +31,12 @@ TEST(Reactions, WhichRepliesAreReactions) {
 TEST(Reactions, GroupsCountEachSenderOncePerEmoji) {
     const QDateTime t = at(2024, 5, 1, 9, 0);
     const QList<Message> reactions = {
-        reaction(1, 7, t.addSecs(120), thumbs),                   // repeat by 7: dropped
+        reaction(1, 7, t.addSecs(120), thumbs),  // repeat by 7: dropped
         reaction(2, 7, t, thumbs),
         reaction(3, 8, t.addSecs(60), QStringLiteral(" ") + thumbs),
         reaction(4, 7, t.addSecs(30), heart),
         reaction(5, 9, t.addSecs(90), bareHeart),
-        reaction(6, 9, t.addSecs(100), QStringLiteral("  ")),   // blank: skipped
+        reaction(6, 9, t.addSecs(100), QStringLiteral("  ")),  // blank: skipped
         reaction(7, 8, t.addSecs(10), thumbs + QStringLiteral(" ")),
     };
     const QList<ReactionGroup> groups = groupReactions(reactions);

@@ -1,5 +1,5 @@
-#include "chat_rules/message_rows.h"
 #include "data/read_marker.h"
+#include "chat_rules/message_rows.h"
 
 #include <gtest/gtest.h>
 
@@ -11,8 +11,8 @@ TEST(ReadMarker, FeedLimitGrowsForUnreadUpTo500) {
     struct Case {
         int limit, unread, expected;
     } const cases[] = {
-        {100, 0, 100}, {100, 120, 170}, {100, 700, 500}, {600, 700, 600}, {100, 450, 500}, {100, 449, 499},
-        {0, 0, 50},    {100, -80, 100},
+        {100, 0, 100},   {100, 120, 170}, {100, 700, 500}, {600, 700, 600},
+        {100, 450, 500}, {100, 449, 499}, {0, 0, 50},      {100, -80, 100},
     };
     for (const Case& c : cases)
         EXPECT_EQ(feedLimitForUnread(c.limit, c.unread), c.expected) << c.limit << " " << c.unread;
@@ -33,8 +33,8 @@ TEST(ReadMarker, FirstUnreadIsTheOldestIncomingAfterTheMark) {
     } const cases[] = {
         {std::nullopt, std::nullopt},
         {at(2024, 5, 1, 12, 0), 3},
-        {at(2024, 5, 1, 12, 2), 2},   // a mark equal to a message's time: that message is read
-        {at(2024, 5, 1, 12, 3), 0},   // outgoing 4 is passed over
+        {at(2024, 5, 1, 12, 2), 2},  // a mark equal to a message's time: that message is read
+        {at(2024, 5, 1, 12, 3), 0},  // outgoing 4 is passed over
         {at(2024, 5, 1, 12, 4), 0},
         {at(2024, 5, 1, 12, 5), std::nullopt},
         {at(2024, 5, 1, 13, 0), std::nullopt},
@@ -60,9 +60,8 @@ TEST(ReadMarker, ReadUpToTakesTheFirstIncomingFromTheClampedIndex) {
         qsizetype index;
         std::optional<QDateTime> expected;
     } const cases[] = {
-        {-3, at(2024, 5, 1, 12, 5)}, {0, at(2024, 5, 1, 12, 5)}, {1, at(2024, 5, 1, 12, 3)},
-        {3, at(2024, 5, 1, 12, 2)},  {4, std::nullopt},          {5, std::nullopt},
-        {99, std::nullopt},
+        {-3, at(2024, 5, 1, 12, 5)}, {0, at(2024, 5, 1, 12, 5)}, {1, at(2024, 5, 1, 12, 3)}, {3, at(2024, 5, 1, 12, 2)},
+        {4, std::nullopt},           {5, std::nullopt},          {99, std::nullopt},
     };
     for (const Case& c : cases) EXPECT_EQ(readUpTo(feed, c.index), c.expected) << c.index;
 }

@@ -5,10 +5,10 @@
 #include "core/proto/messages.h"
 #include "data/app_database.h"
 #include "data/sql/wait_for.h"
-#include "data/store/qt_print.h"
 #include "data/store/channels_table.h"
 #include "data/store/messages_table.h"
 #include "data/store/nodes_table.h"
+#include "data/store/qt_print.h"
 #include "data/store/traceroutes_table.h"
 #include "support/temp_dir.h"
 
@@ -75,7 +75,8 @@ protected:
         m.heardOnRadio = true;
         return m;
     }
-    MessagesCompanion onChannel(const QString& body, qint64 channel = 0, const QString& key = QStringLiteral("longfast")) {
+    MessagesCompanion onChannel(const QString& body, qint64 channel = 0,
+                                const QString& key = QStringLiteral("longfast")) {
         MessagesCompanion m = MessagesCompanion::insert(nextPacket++, bob, broadcast, body, now);
         m.channel = channel;
         m.channelKey = key;

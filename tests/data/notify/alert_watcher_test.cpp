@@ -1,9 +1,9 @@
-#include "alert_db_fixture.h"
 #include "data/notify/alert_watcher.h"
+#include "alert_db_fixture.h"
 #include "data/store/app_setting_keys.h"
 
-#include <QSignalSpy>
 #include <QSet>
+#include <QSignalSpy>
 
 #include <gtest/gtest.h>
 
@@ -38,8 +38,7 @@ protected:
         const qsizetype before = alerts.size();
         const qint64 id = insert(m);
         settle(id);
-        if (alerts.size() == before)
-            return std::nullopt;
+        if (alerts.size() == before) return std::nullopt;
         EXPECT_EQ(alerts.size(), before + 1);
         EXPECT_EQ(alerts.last().id, id);
         return alerts.last();

@@ -73,7 +73,8 @@ TEST(MessageAlerts, Classify) {
 
 TEST(MessageAlerts, TitlesAndBodies) {
     const QString sender = QStringLiteral("Bob");
-    const Message text = row(broadcast, QStringLiteral("long text that stays whole in every alert kind except reactions"));
+    const Message text =
+        row(broadcast, QStringLiteral("long text that stays whole in every alert kind except reactions"));
     const Message thumbs = row(broadcast, QStringLiteral("👍"), 5, 1);
     const QString parent = QStringLiteral("  Встречаемся\n\nв   восемь ");
     struct Case {
@@ -84,7 +85,9 @@ TEST(MessageAlerts, TitlesAndBodies) {
     } const cases[] = {
         {AlertKind::direct, text, QString(), {text.body, sender}},
         {AlertKind::direct, text, QStringLiteral("LongFast"), {text.body, sender}},
-        {AlertKind::reaction, thumbs, QStringLiteral("LongFast"),
+        {AlertKind::reaction,
+         thumbs,
+         QStringLiteral("LongFast"),
          {QStringLiteral("👍 к «Встречаемся в восемь»"), QStringLiteral("Bob · #LongFast")}},
         {AlertKind::reaction, thumbs, QString(), {QStringLiteral("👍 к «Встречаемся в восемь»"), sender}},
         {AlertKind::reply, text, QStringLiteral("LongFast"), {text.body, QStringLiteral("Bob · #LongFast · ответ")}},
@@ -127,7 +130,7 @@ TEST(MessageAlerts, Mentions) {
         {"price is 1.5 now", "1.5", true},
         {"price is 1x5 now", "1.5", false},  // the name is literal
         {"a+b", "a+b", true},
-        {"boba bob", "BOB", true},           // the later occurrence counts
+        {"boba bob", "BOB", true},  // the later occurrence counts
         {"Ünal?", "ünal", true},
     };
     for (const Case& c : cases)

@@ -1,5 +1,5 @@
-#include "alert_db_fixture.h"
 #include "data/notify/trace_alert_watcher.h"
+#include "alert_db_fixture.h"
 
 #include <gtest/gtest.h>
 
@@ -72,7 +72,8 @@ TEST_F(TraceAlertWatcherTest, OneAlertPerAnswerStartedHere) {
     const qint64 id = requestSeen(bob, now.addSecs(-5));
     answer(id, route({}, {24}));
     ASSERT_TRUE(waitFor([&] { return alerts.size() == 1; }));
-    EXPECT_EQ(alerts.first(), (TraceAlert{QStringLiteral("туда напрямую"), id, QStringLiteral("Трассировка маршрута: Bob Long")}));
+    EXPECT_EQ(alerts.first(),
+              (TraceAlert{QStringLiteral("туда напрямую"), id, QStringLiteral("Трассировка маршрута: Bob Long")}));
 
     // Later writes re-run the watch with the same answered row in it.
     requestSeen(bob, now);
