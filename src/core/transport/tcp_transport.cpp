@@ -1,0 +1,213 @@
+#include "core/transport/tcp_transport.h"
+
+#include "core/transport/future_helpers.h"
+
+#include <QTcpSocket>
+#include <QTimer>
+
+namespace {
+
+QString _seconds(std::chrono::milliseconds limit) { return QString::number(double(limit.count()) / 1000.0); }
+
+}  // namespace
+
+TcpTransport::TcpTransport(const QString& host, int port, std::chrono::milliseconds connectTimeout, QObject* parent)
+    : Transport(parent), _host(host), _port(port), _connectTimeout(connectTimeout) {}
+
+TcpTransport::~TcpTransport() {
+    if (_socket) {
+        _socket->disconnect(this);
+        _socket->abort();
+    }
+}
+
+QString TcpTransport::description() const { return QStringLiteral("TCP %1:%2").arg(_host).arg(_port); }
+
+StreamFramer& TcpTransport::_framerInstance() {
+    if (!_framer) {
+        _framer = std::make_unique<StreamFramer>(
+            [this](const QByteArray& payload) { emit fromRadio(payload); },
+            [this](const QByteArray& text) { emit logs(NodeLogText{QString::fromUtf8(text)}); });
+    }
+    return *_framer;
+}
+
+QFuture<void> TcpTransport::connect() {
+    if (_connectCalled) return failedFuture(LinkError(QStringLiteral("TCP: соединение уже открывалось")));
+    _connectCalled = true;
+    if (isClosed()) return failedFuture(LinkError(*closeReason()));
+
+    _connecting = std::make_unique<QPromise<void>>();
+    _connecting->start();
+    const QFuture<void> result = _connecting->future();
+
+    _socket = new QTcpSocket(this);
+    QObject::connect(_socket, &QAbstractSocket::connected, this, &TcpTransport::_onConnected);
+    QObject::connect(_socket, &QAbstractSocket::errorOccurred, this, &TcpTransport::_onSocketError);
+
+    _connectTimer = new QTimer(this);
+    _connectTimer->setSingleShot(true);
+    QObject::connect(_connectTimer, &QTimer::timeout, this, &TcpTransport::_onConnectTimeout);
+    _connectTimer->start(_connectTimeout);
+
+    _socket->connectToHost(_host, quint16(_port));
+    return result;
+}
+
+void TcpTransport::_onConnected() {
+    if (!_connecting) return;
+    _connectTimer->stop();
+    _socket->setSocketOption(QAbstractSocket::LowDelayOption, 1);
+    _open = true;
+    QObject::connect(_socket, &QIODevice::readyRead, this, &TcpTransport::_onReadyRead);
+    QObject::connect(_socket, &QAbstractSocket::disconnected, this, &TcpTransport::_onDisconnected);
+    QObject::connect(_socket, &QIODevice::bytesWritten, this, &TcpTransport::_completeFlushedSends);
+    auto promise = std::move(_connecting);
+    promise->finish();
+}
+
+void TcpTransport::_onConnectTimeout() {
+    _failConnect(LinkError(QStringLiteral("TCP: нет соединения за %1 с").arg(_seconds(_connectTimeout)),
+                           LinkError::Kind::timeout));
+}
+
+void TcpTransport::_failConnect(const LinkError& error) {
+    if (!_connecting) return;
+    if (_connectTimer) _connectTimer->stop();
+    if (_socket) {
+        _socket->disconnect(this);
+        _socket->abort();
+        _socket->deleteLater();
+        _socket = nullptr;
+    }
+    auto promise = std::move(_connecting);
+    promise->setException(error);
+    promise->finish();
+}
+
+void TcpTransport::_onSocketError(QAbstractSocket::SocketError error) {
+    if (_connecting) {
+        _failConnect(LinkError(_socket ? _socket->errorString() : QStringLiteral("TCP: ошибка сокета")));
+        return;
+    }
+    if (!_open) return;
+    if (error == QAbstractSocket::RemoteHostClosedError) {
+        // The radio or the network ended the stream: take what is left, then end.
+        _onReadyRead();
+        _onDisconnected();
+        return;
+    }
+    const QString text = _socket->errorString();
+    _stopReading();
+    _failPendingSends(LinkError(QStringLiteral("TCP ошибка: ") + text));
+    _finish(QStringLiteral("TCP ошибка: ") + text);
+}
+
+void TcpTransport::_onReadyRead() {
+    if (!_open || !_socket) return;
+    const QByteArray bytes = _socket->readAll();
+    if (!bytes.isEmpty()) _framerInstance().add(bytes);
+}
+
+void TcpTransport::_onDisconnected() {
+    if (!_open) return;
+    _stopReading();
+    const QString reason = QStringLiteral("TCP: нода закрыла соединение");
+    _failPendingSends(LinkError(reason));
+    _finish(reason);
+}
+
+void TcpTransport::_stopReading() {
+    _open = false;
+    if (_socket) _socket->disconnect(this);
+}
+
+void TcpTransport::_completeFlushedSends() {
+    if (!_socket) return;
+    const qint64 flushed = _queuedBytes - _socket->bytesToWrite();
+    while (!_pendingSends.empty() && _pendingSends.front().end <= flushed) {
+        PendingSend done = std::move(_pendingSends.front());
+        _pendingSends.pop_front();
+        done.promise.finish();
+    }
+}
+
+void TcpTransport::_failPendingSends(const LinkError& error) {
+    auto pending = std::move(_pendingSends);
+    _pendingSends.clear();
+    for (PendingSend& send : pending) {
+        send.promise.setException(error);
+        send.promise.finish();
+    }
+}
+
+QFuture<void> TcpTransport::send(const QByteArray& bytes) {
+    if (const auto oversize = _oversizeError(bytes)) return failedFuture(LinkError(*oversize));
+    if (!_open || !_socket || _socket->state() != QAbstractSocket::ConnectedState)
+        return failedFuture(LinkError(QStringLiteral("TCP: соединение не открыто")));
+
+    const QByteArray framed = StreamFramer::frame(bytes);
+    const qint64 written = _socket->write(framed);
+    if (written != framed.size())
+        return failedFuture(LinkError(QStringLiteral("TCP ошибка: ") + _socket->errorString()));
+    _queuedBytes += written;
+
+    PendingSend pending{_queuedBytes, QPromise<void>()};
+    pending.promise.start();
+    const QFuture<void> result = pending.promise.future();
+    _pendingSends.push_back(std::move(pending));
+    _socket->flush();
+    _completeFlushedSends();
+    return result;
+}
+
+QFuture<void> TcpTransport::close() {
+    if (_closeFuture) return *_closeFuture;
+    const QString reason = QStringLiteral("отключено пользователем");
+    _finish(reason);
+    _failConnect(LinkError(reason));
+
+    _closing = std::make_unique<QPromise<void>>();
+    _closing->start();
+    _closeFuture = _closing->future();
+
+    QTcpSocket* socket = _socket;
+    if (!socket) {
+        _finishClose();
+        return *_closeFuture;
+    }
+    _stopReading();
+    _failPendingSends(LinkError(reason));
+
+    if (socket->state() == QAbstractSocket::ConnectedState) {
+        socket->disconnectFromHost();
+    } else {
+        socket->abort();
+    }
+    if (socket->state() == QAbstractSocket::UnconnectedState) {
+        _finishClose();
+        return *_closeFuture;
+    }
+    // Buffered bytes are still going out: wait for the end of the connection, but not
+    // longer than the grace period.
+    QObject::connect(socket, &QAbstractSocket::disconnected, this, &TcpTransport::_finishClose);
+    _closeTimer = new QTimer(this);
+    _closeTimer->setSingleShot(true);
+    QObject::connect(_closeTimer, &QTimer::timeout, this, &TcpTransport::_finishClose);
+    _closeTimer->start(_closeGrace);
+    return *_closeFuture;
+}
+
+void TcpTransport::_finishClose() {
+    if (_closeTimer) _closeTimer->stop();
+    if (_socket) {
+        _socket->disconnect(this);
+        _socket->abort();
+        _socket->deleteLater();
+        _socket = nullptr;
+    }
+    if (_closing) {
+        auto promise = std::move(_closing);
+        promise->finish();
+    }
+}

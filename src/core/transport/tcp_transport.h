@@ -1,0 +1,79 @@
+#pragma once
+
+#include "core/transport/link_error.h"
+#include "core/transport/stream_framer.h"
+#include "core/transport/transport.h"
+
+#include <QAbstractSocket>
+#include <QPromise>
+
+#include <chrono>
+#include <deque>
+#include <memory>
+
+class QTcpSocket;
+class QTimer;
+
+// A radio on the network: one TCP connection carrying the framed stream, with no-delay on.
+// Close reasons: "TCP ошибка: " + the socket's error, "TCP: нода закрыла соединение" and
+// "отключено пользователем".
+class TcpTransport : public Transport {
+    Q_OBJECT
+
+public:
+    static constexpr std::chrono::milliseconds defaultConnectTimeout{10000};
+    // How long close() lets buffered bytes drain before it drops the connection.
+    static constexpr std::chrono::milliseconds defaultCloseGrace{1000};
+
+    TcpTransport(const QString& host, int port, std::chrono::milliseconds connectTimeout = defaultConnectTimeout,
+                 QObject* parent = nullptr);
+    ~TcpTransport() override;
+
+    const QString& host() const { return _host; }
+    int port() const { return _port; }
+
+    // "TCP " + host + ":" + port (an IPv6 host without brackets).
+    QString description() const override;
+    EndpointKind kind() const override { return EndpointKind::tcp; }
+
+    QFuture<void> connect() override;
+    QFuture<void> send(const QByteArray& bytes) override;
+    QFuture<void> close() override;
+
+    void setCloseGrace(std::chrono::milliseconds grace) { _closeGrace = grace; }
+
+private:
+    struct PendingSend {
+        qint64 end;
+        QPromise<void> promise;
+    };
+
+    StreamFramer& _framerInstance();
+    void _onConnected();
+    void _onConnectTimeout();
+    void _onSocketError(QAbstractSocket::SocketError error);
+    void _onReadyRead();
+    void _onDisconnected();
+    void _failConnect(const LinkError& error);
+    void _completeFlushedSends();
+    void _failPendingSends(const LinkError& error);
+    void _stopReading();
+    void _finishClose();
+
+    QString _host;
+    int _port;
+    std::chrono::milliseconds _connectTimeout;
+    std::chrono::milliseconds _closeGrace = defaultCloseGrace;
+
+    QTcpSocket* _socket = nullptr;
+    QTimer* _connectTimer = nullptr;
+    QTimer* _closeTimer = nullptr;
+    std::unique_ptr<QPromise<void>> _connecting;
+    std::unique_ptr<QPromise<void>> _closing;
+    std::optional<QFuture<void>> _closeFuture;
+    bool _connectCalled = false;
+    bool _open = false;
+    std::unique_ptr<StreamFramer> _framer;
+    std::deque<PendingSend> _pendingSends;
+    qint64 _queuedBytes = 0;
+};

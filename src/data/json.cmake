@@ -1,0 +1,5 @@
+# Stored JSON texts with a fixed key order (QJsonObject sorts keys).
+tarvolt_add_library(tm_json
+  SOURCES
+    ordered_json_object.h ordered_json_object.cpp
+  LIBS Qt6::Core)

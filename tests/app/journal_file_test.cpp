@@ -1,0 +1,238 @@
+#include "app/journal_file.h"
+
+#include "app/journal_file_error.h"
+#include "core/radio/frame_description.h"
+#include "core/radio/journal.h"
+#include "support/temp_dir.h"
+
+#include <gtest/gtest.h>
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QTest>
+
+#include <chrono>
+
+using namespace std::chrono_literals;
+
+namespace {
+
+const QDateTime _stamp(QDate(2026, 12, 13), QTime(19, 21, 36, 123));
+// "2026-12-13T19:21:36.123 app   " before the text, "\n" after it.
+constexpr int _framing = 31;
+
+JournalLine _line(const QString& text, JournalKind kind = JournalKind::app) { return JournalLine(_stamp, kind, text); }
+
+// A line whose file form with its line break is exactly `units` UTF-16 units long.
+JournalLine _lineOfUnits(int units, QChar fill = QLatin1Char('x')) { return _line(QString(units - _framing, fill)); }
+
+class JournalFileTest : public TempDirTest {
+protected:
+    QString folder() const { return path("support/logs"); }
+    QString current() const { return folder() + "/journal.log"; }
+    QString previous() const { return folder() + "/journal.1.log"; }
+
+    static QByteArray contents(const QString& file) {
+        QFile f(file);
+        if (!f.open(QIODevice::ReadOnly)) return {};
+        return f.readAll();
+    }
+    static void writeFile(const QString& file, const QByteArray& bytes) {
+        QDir().mkpath(QFileInfo(file).path());
+        QFile f(file);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        ASSERT_EQ(f.write(bytes), bytes.size());
+    }
+};
+
+TEST_F(JournalFileTest, LinesWaitForTheDelayThenLandTogether) {
+    JournalFile file(folder(), 30ms);
+    file.add(_line("first"));
+    EXPECT_TRUE(file.flushPending());
+    file.add(_line("second", JournalKind::radio));
+    file.add(_line("третья", JournalKind::node));
+    EXPECT_FALSE(QFile::exists(current()));  // nothing touches the disk before the delay
+
+    QTRY_VERIFY_WITH_TIMEOUT(!file.flushPending(), 5000);
+    file.flush().waitForFinished();
+    EXPECT_EQ(QString::fromUtf8(contents(current())),
+              "2026-12-13T19:21:36.123 app   first\n"
+              "2026-12-13T19:21:36.123 radio second\n"
+              "2026-12-13T19:21:36.123 node  третья\n");
+
+    // A later line gets a delay of its own.
+    file.add(_line("fourth", JournalKind::error));
+    EXPECT_TRUE(file.flushPending());
+    QTRY_VERIFY_WITH_TIMEOUT(!file.flushPending(), 5000);
+    file.flush().waitForFinished();
+    EXPECT_TRUE(contents(current()).endsWith("2026-12-13T19:21:36.123 error fourth\n"));
+    EXPECT_EQ(contents(current()).count('\n'), 4);
+}
+
+TEST_F(JournalFileTest, FlushWritesNowAndCancelsTheScheduledFlush) {
+    JournalFile file(folder(), 1h);
+    file.add(_line("a"));
+    file.add(_line("b"));
+    file.flush().waitForFinished();
+    EXPECT_FALSE(file.flushPending());
+    EXPECT_EQ(contents(current()), "2026-12-13T19:21:36.123 app   a\n2026-12-13T19:21:36.123 app   b\n");
+
+    // Batches keep their order and nothing is written twice.
+    file.add(_line("c"));
+    file.flush();
+    file.add(_line("d"));
+    file.flush().waitForFinished();
+    EXPECT_EQ(contents(current()).count('\n'), 4);
+    EXPECT_TRUE(contents(current()).endsWith("app   c\n2026-12-13T19:21:36.123 app   d\n"));
+}
+
+TEST_F(JournalFileTest, EmptyFlushWritesNothingAndWaitsForQueuedWrites) {
+    JournalFile file(folder(), 1h);
+    QFuture<void> idle = file.flush();
+    idle.waitForFinished();
+    EXPECT_FALSE(QDir(folder()).exists());  // nothing touched the disk
+
+    for (int i = 0; i < 200; ++i) {
+        file.add(_line(QString::number(i)));
+        file.flush();
+    }
+    file.flush().waitForFinished();  // nothing new: waits for the 200 queued writes
+    EXPECT_EQ(contents(current()).count('\n'), 200);
+    EXPECT_TRUE(contents(current()).endsWith("app   199\n"));
+}
+
+TEST_F(JournalFileTest, RotationCountsTheBatchInUtf16Units) {
+    const QByteArray old(JournalFile::maxBytes - 100, 'o');
+    struct Case {
+        const char* name;
+        JournalLine batch;
+        bool rotates;
+    };
+    const Case cases[] = {
+        {"100 units, Cyrillic: appended though longer in UTF-8", _lineOfUnits(100, QChar(0x0436)), false},
+        {"100 units", _lineOfUnits(100), false},
+        {"101 units", _lineOfUnits(101), true},
+    };
+    for (const auto& c : cases) {
+        QDir(folder()).removeRecursively();
+        writeFile(current(), old);
+        writeFile(previous(), "older generation\n");
+        JournalFile file(folder(), 1h);
+        file.add(c.batch);
+        file.flush().waitForFinished();
+        const QByteArray batch = (c.batch.fileLine() + "\n").toUtf8();
+        if (c.rotates) {
+            EXPECT_EQ(contents(previous()), old) << c.name;  // the earlier journal.1.log is replaced
+            EXPECT_EQ(contents(current()), batch) << c.name;
+        } else {
+            EXPECT_EQ(contents(previous()), "older generation\n") << c.name;
+            EXPECT_EQ(contents(current()), old + batch) << c.name;
+        }
+    }
+}
+
+TEST_F(JournalFileTest, BatchLargerThanTheLimitGoesWholeIntoAFreshFile) {
+    JournalFile file(folder(), 1h);
+    const JournalLine huge = _lineOfUnits(JournalFile::maxBytes + 10);
+    file.add(huge);
+    file.flush().waitForFinished();
+    EXPECT_FALSE(QFile::exists(previous()));
+    EXPECT_EQ(QFileInfo(current()).size(), JournalFile::maxBytes + 10);
+}
+
+TEST_F(JournalFileTest, ReadAllAnswersOlderGenerationFirst) {
+    JournalFile file(folder(), 1h);
+    EXPECT_EQ(file.readAll().result(), "");
+
+    writeFile(current(), QByteArray(JournalFile::maxBytes - 40, 'o') + "\n");
+    file.add(_lineOfUnits(60));  // rotates
+    file.add(_line("после"));    // pending until readAll flushes
+    const QString all = file.readAll().result();
+    const QString expected = QString(JournalFile::maxBytes - 40, QLatin1Char('o')) + "\n" +
+                             _lineOfUnits(60).fileLine() + "\n" + _line("после").fileLine() + "\n";
+    EXPECT_EQ(all, expected);
+    EXPECT_FALSE(file.flushPending());
+}
+
+TEST_F(JournalFileTest, ReadAllReportsAnUnreadableFile) {
+    JournalFile file(folder(), 1h);
+    ASSERT_TRUE(QDir().mkpath(current()));  // a folder where the file should be
+    QFuture<QString> answer = file.readAll();
+    try {
+        answer.waitForFinished();
+        answer.result();
+        FAIL() << "readAll succeeded";
+    } catch (const JournalFileError& error) {
+        EXPECT_TRUE(error.text().startsWith("не удалось прочитать ")) << error.text().toStdString();
+        EXPECT_TRUE(error.text().contains("journal.log"));
+    }
+}
+
+TEST_F(JournalFileTest, FailedBatchIsLostAndTheNextOneIsWritten) {
+    JournalFile file(folder(), 1h);
+    ASSERT_TRUE(QDir().mkpath(current()));  // appending fails while this folder is in the way
+    file.add(_line("lost"));
+    file.flush().waitForFinished();  // swallowed
+
+    ASSERT_TRUE(QDir(current()).removeRecursively());
+    file.add(_line("kept"));
+    file.flush().waitForFinished();
+    EXPECT_EQ(contents(current()), "2026-12-13T19:21:36.123 app   kept\n");
+}
+
+TEST_F(JournalFileTest, UnusableFolderIsSwallowed) {
+    writeFile(path("blocker"), "a file, not a folder");
+    JournalFile file(path("blocker/logs"), 1h);
+    file.add(_line("x"));
+    file.flush().waitForFinished();
+    EXPECT_EQ(file.readAll().result(), "");
+}
+
+TEST_F(JournalFileTest, OrderlyExitWritesPendingLines) {
+    JournalFile file(folder(), 1h);
+    file.add(_line("bye"));
+    QMetaObject::invokeMethod(QCoreApplication::instance(), "aboutToQuit", Qt::DirectConnection);
+    EXPECT_FALSE(file.flushPending());
+    EXPECT_EQ(contents(current()), "2026-12-13T19:21:36.123 app   bye\n");
+}
+
+TEST_F(JournalFileTest, ReceivedTextIsShownOnScreenAndHiddenInTheFile) {
+    JournalFile file(folder(), 1h);
+    Journal journal;
+    journal.setSink([&file](const JournalLine& line) { file.add(line); });
+
+    durazodaze::FromRadio frame;
+    auto* packet = frame.mutable_packet();
+    packet->set_from(0xa1b2c3d4);
+    packet->set_to(0xFFFFFFFF);
+    packet->set_rx_rssi(-97);
+    packet->mutable_decoded()->set_portnum(durazodaze::TEXT_MESSAGE_APP);
+    packet->mutable_decoded()->set_payload("привет");
+    journal.add(JournalKind::radio, describeFromRadio(frame), describeFromRadio(frame, true));
+    journal.fileOnly("база нод: 150 записей");
+    journal.add(JournalKind::app, "только на экране", std::nullopt, false);
+
+    ASSERT_EQ(journal.lines().size(), 2);
+    EXPECT_EQ(journal.lines()[0].text(), "!a1b2c3d4 → ^all TEXT_MESSAGE_APP: привет rssi -97");
+    const QString written = file.readAll().result();
+    const QStringList lines = written.split('\n');
+    ASSERT_EQ(lines.size(), 3);
+    EXPECT_TRUE(lines[0].endsWith(" radio !a1b2c3d4 → ^all TEXT_MESSAGE_APP (текст, 12 байт) rssi -97"))
+        << lines[0].toStdString();
+    EXPECT_TRUE(lines[1].endsWith(" radio база нод: 150 записей"));
+    EXPECT_EQ(lines[2], "");
+    EXPECT_FALSE(written.contains("привет"));
+}
+
+TEST_F(JournalFileTest, DefaultDelaySmoke) {
+    JournalFile file(folder());
+    EXPECT_TRUE(JournalFile::defaultFolder().endsWith("/logs"));
+    file.add(_line("real time"));
+    QTest::qWait(1500);
+    EXPECT_FALSE(QFile::exists(current()));
+    QTRY_VERIFY_WITH_TIMEOUT(!file.flushPending(), 3000);
+    file.flush().waitForFinished();
+    EXPECT_EQ(contents(current()), "2026-12-13T19:21:36.123 app   real time\n");
+}
+
+}  // namespace

@@ -1,0 +1,76 @@
+#include "core/radio/journal_redaction.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+namespace {
+
+struct RedactCase {
+    QString in;
+    QString out;
+};
+
+TEST(RedactNodeLog, HidesCoordinates) {
+    const std::vector<RedactCase> cases = {
+        {"lat=55.7512 lon: 37.61", "lat=… lon: …"},
+        {"latitude_i = 557", "latitude_i = …"},
+        {"Lat:55", "Lat:…"},
+        {"pos lat=-55.75, lng=+37.6 alt=150", "pos lat=…, lng=… alt=150"},
+        {"long=37.6175 LONGITUDE: -122.4", "long=… LONGITUDE: …"},
+        {"latI=557512345 lonI=376175000", "latI=… lonI=…"},
+        {"{\"latitude_i\": 557512345}", "{\"latitude_i\": …}"},
+        {"platform=5 along=7 flat:3", "platform=5 along=7 flat:3"},
+        {"no coordinates here", "no coordinates here"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(redactNodeLog(c.in), c.out) << c.in.toStdString();
+    }
+}
+
+TEST(RedactNodeLog, HidesMessageTexts) {
+    const std::vector<RedactCase> cases = {
+        {"Received text msg from=0x1234, id=0x5, msg=привет, мир", "Received text msg from=0x1234, id=0x5, msg=…"},
+        {"text: hello lat=1", "text: …"},
+        {"payload=68656c6c6f", "payload=…"},
+        {"Enqueued text \"see you at 5\"", "Enqueued text …"},
+        {"message=first\nsecond", "message=…"},
+        {"Received text msg from=0x1234", "Received text msg from=0x1234"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(redactNodeLog(c.in), c.out) << c.in.toStdString();
+    }
+}
+
+TEST(RedactNodeLog, HidesChannelNamesButKeepsChannelNumbers) {
+    const std::vector<RedactCase> cases = {
+        {"channel=Home idx=1", "channel=… idx=1"},
+        {"Using channel name: \"Secret club\" ok", "Using channel name: … ok"},
+        {"ch=0x08 chan=2 channel: 0", "ch=0x08 chan=2 channel: 0"},
+        {"chName=LongFast, hash=8", "chName=…, hash=8"},
+        {"Ch util: 5.2%", "Ch util: 5.2%"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(redactNodeLog(c.in), c.out) << c.in.toStdString();
+    }
+}
+
+TEST(RedactMqttTopic, HidesTheChannelSegment) {
+    const std::vector<RedactCase> cases = {
+        {"msh/2/e/Home/!a1b2c3d4", "msh/2/e/…/!a1b2c3d4"},
+        {"msh/RU/2/json/Secret club/!a1b2c3d4", "msh/RU/2/json/…/!a1b2c3d4"},
+        {"msh/2/c/LongFast/!a1b2c3d4", "msh/2/c/…/!a1b2c3d4"},
+        {"msh/2/e/PKI/+", "msh/2/e/…/+"},
+        {"msh/2/e", "msh/2/e"},
+        {"msh/2/stat/!a1b2c3d4", "msh/2/stat/!a1b2c3d4"},
+        {"msh/2/map/", "msh/2/map/"},
+        {"custom/Home/thing", "custom/…"},
+        {"plain", "plain"},
+        {"", ""},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(redactMqttTopic(c.in), c.out) << c.in.toStdString();
+    }
+}
+
+}  // namespace

@@ -1,0 +1,148 @@
+#include "core/radio/journal.h"
+
+#include <gtest/gtest.h>
+#include <QSignalSpy>
+
+#include <vector>
+
+namespace {
+
+QDateTime _at(int msec) { return QDateTime(QDate(2026, 12, 13), QTime(19, 21, 36, msec)); }
+
+struct FileLineCase {
+    JournalKind kind;
+    int msec;
+    QString text;
+    std::optional<QString> fileText;
+    QString expected;
+};
+
+TEST(JournalLine, FileLineHasLocalTimePaddedKindAndFileText) {
+    const std::vector<FileLineCase> cases = {
+        {JournalKind::app, 123, "Запуск приложения", std::nullopt, "2026-12-13T19:21:36.123 app   Запуск приложения"},
+        {JournalKind::radio, 5, "канал 1 SECONDARY «Home»", QString("канал 1 SECONDARY"),
+         "2026-12-13T19:21:36.005 radio канал 1 SECONDARY"},
+        {JournalKind::node, 0, "INFO  | ok", std::nullopt, "2026-12-13T19:21:36.000 node  INFO  | ok"},
+        {JournalKind::error, 999, "boom", QString(""), "2026-12-13T19:21:36.999 error "},
+    };
+    for (const auto& c : cases) {
+        const JournalLine line(_at(c.msec), c.kind, c.text, c.fileText);
+        EXPECT_EQ(line.fileLine(), c.expected);
+        EXPECT_EQ(line.text(), c.text);
+        EXPECT_EQ(line.fileText(), c.fileText.value_or(c.text));
+    }
+}
+
+TEST(JournalLine, FileLineWritesLocalTimeOfAUtcStamp) {
+    const QDateTime local = _at(123);
+    const JournalLine line(local.toUTC(), JournalKind::app, "x");
+    EXPECT_EQ(line.fileLine(), "2026-12-13T19:21:36.123 app   x");
+}
+
+TEST(JournalKind, NamesAndTextForms) {
+    EXPECT_EQ(journalKindName(JournalKind::app), "app");
+    EXPECT_EQ(journalKindName(JournalKind::radio), "radio");
+    EXPECT_EQ(journalKindName(JournalKind::node), "node");
+    EXPECT_EQ(journalKindName(JournalKind::error), "error");
+    EXPECT_EQ(journalKindText(JournalKind::node), "JournalKind.node");
+}
+
+class JournalTest : public ::testing::Test {
+protected:
+    Journal journal;
+    std::vector<JournalLine> sunk;
+
+    void wireSink() {
+        journal.setSink([this](const JournalLine& line) { sunk.push_back(line); });
+    }
+};
+
+TEST_F(JournalTest, AddKeepsScreenTextAndHandsFileTextToSink) {
+    wireSink();
+    QSignalSpy changed(&journal, &Journal::changed);
+    const QDateTime before = QDateTime::currentDateTime();
+    journal.add(JournalKind::radio, "!a1b2c3d4 → ^all TEXT_MESSAGE_APP: привет",
+                QString("!a1b2c3d4 → ^all TEXT_MESSAGE_APP (текст, 12 байт)"));
+    journal.add(JournalKind::app, "Отключено");
+    const QDateTime after = QDateTime::currentDateTime();
+
+    EXPECT_EQ(changed.count(), 2);
+    const QList<JournalLine> lines = journal.lines();
+    ASSERT_EQ(lines.size(), 2);
+    EXPECT_EQ(lines[0].text(), "!a1b2c3d4 → ^all TEXT_MESSAGE_APP: привет");
+    EXPECT_EQ(lines[0].kind(), JournalKind::radio);
+    EXPECT_EQ(lines[1].fileText(), "Отключено");
+    EXPECT_LE(before, lines[0].time());
+    EXPECT_LE(lines[1].time(), after);
+    EXPECT_EQ(lines[0].time().timeSpec(), Qt::LocalTime);
+
+    ASSERT_EQ(sunk.size(), 2u);
+    EXPECT_EQ(sunk[0], lines[0]);
+    EXPECT_EQ(sunk[0].fileText(), "!a1b2c3d4 → ^all TEXT_MESSAGE_APP (текст, 12 байт)");
+    EXPECT_EQ(sunk[1], lines[1]);
+}
+
+TEST_F(JournalTest, KeepsTheNewest5000Lines) {
+    wireSink();
+    for (int i = 0; i <= Journal::maxLines; ++i) {
+        journal.add(JournalKind::app, QString::number(i));
+    }
+    const QList<JournalLine> lines = journal.lines();
+    ASSERT_EQ(lines.size(), 5000);
+    EXPECT_EQ(lines.first().text(), "1");
+    EXPECT_EQ(lines.last().text(), "5000");
+    // The file gets every line, also the one dropped from memory.
+    ASSERT_EQ(sunk.size(), 5001u);
+    EXPECT_EQ(sunk.front().text(), "0");
+}
+
+TEST_F(JournalTest, AddNotForTheFileIsHeldButNeverSunk) {
+    wireSink();
+    journal.add(JournalKind::node, "shown only", std::nullopt, false);
+    EXPECT_EQ(journal.lines().size(), 1);
+    EXPECT_TRUE(sunk.empty());
+}
+
+TEST_F(JournalTest, FileOnlyGoesToTheSinkAsRadioLineWithoutBeingHeld) {
+    QSignalSpy changed(&journal, &Journal::changed);
+    journal.fileOnly("база нод: 150 записей");  // no sink yet: recorded nowhere
+    EXPECT_TRUE(journal.lines().isEmpty());
+    EXPECT_TRUE(sunk.empty());
+
+    wireSink();
+    journal.fileOnly("база нод: 150 записей");
+    EXPECT_TRUE(journal.lines().isEmpty());
+    EXPECT_EQ(changed.count(), 0);
+    ASSERT_EQ(sunk.size(), 1u);
+    EXPECT_EQ(sunk[0].kind(), JournalKind::radio);
+    EXPECT_EQ(sunk[0].text(), "база нод: 150 записей");
+    EXPECT_EQ(sunk[0].fileText(), "база нод: 150 записей");
+}
+
+TEST_F(JournalTest, AddWithoutSinkOnlyHoldsTheLine) {
+    journal.add(JournalKind::error, "Трей недоступен: нет");
+    EXPECT_EQ(journal.lines().size(), 1);
+    journal.setSink({});
+    EXPECT_FALSE(journal.hasSink());
+    journal.add(JournalKind::app, "x");
+    EXPECT_EQ(journal.lines().size(), 2);
+}
+
+TEST_F(JournalTest, ClearEmptiesMemoryOnlyAndNotifies) {
+    wireSink();
+    journal.add(JournalKind::app, "a");
+    QSignalSpy changed(&journal, &Journal::changed);
+    journal.clear();
+    EXPECT_TRUE(journal.lines().isEmpty());
+    EXPECT_EQ(changed.count(), 1);
+    EXPECT_EQ(sunk.size(), 1u);
+}
+
+TEST_F(JournalTest, LinesIsACopy) {
+    journal.add(JournalKind::app, "a");
+    QList<JournalLine> copy = journal.lines();
+    copy.clear();
+    EXPECT_EQ(journal.lines().size(), 1);
+}
+
+}  // namespace
