@@ -8,9 +8,9 @@
 // FOLDER defaults to /dev/shm when present (the layer's own cost, without the disk's sync time
 // per commit); give a folder on disk to see what a real download costs there.
 
-#include "data/date_time_text.h"
-#include "data/schema_migration.h"
-#include "data/sql/database.h"
+#include "data/app_database.h"
+#include "data/store/messages_table.h"
+#include "data/store/nodes_table.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
@@ -21,6 +21,7 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 
+#include <algorithm>
 #include <cstdio>
 #include <functional>
 #include <memory>
@@ -30,23 +31,6 @@ namespace {
 constexpr qlonglong broadcast = 4294967295LL;
 constexpr qlonglong ownNode = 305419896;
 
-struct Row {
-    QString sql;
-    QVariantList values;
-};
-
-QString upsertSql(const QString& table, const QStringList& columns, const QStringList& key) {
-    QStringList marks, updates;
-    for (const QString& c : columns) {
-        marks.append(QStringLiteral("?"));
-        if (!key.contains(c))
-            updates.append(QStringLiteral("\"%1\" = excluded.\"%1\"").arg(c));
-    }
-    return QStringLiteral("INSERT INTO \"%1\" (\"%2\") VALUES (%3) ON CONFLICT (\"%4\") DO UPDATE SET %5")
-        .arg(table, columns.join(QStringLiteral("\", \"")), marks.join(QStringLiteral(", ")),
-             key.join(QStringLiteral("\", \"")), updates.join(QStringLiteral(", ")));
-}
-
 QString insertSql(const QString& table, const QStringList& columns) {
     QStringList marks;
     for (qsizetype i = 0; i < columns.size(); ++i)
@@ -55,6 +39,8 @@ QString insertSql(const QString& table, const QStringList& columns) {
         .arg(table, columns.join(QStringLiteral("\", \"")), marks.join(QStringLiteral(", ")));
 }
 
+// The rows of the download, as partial rows for the row-by-row writes and as values in column
+// order for the bulk insert.
 const QStringList nodeColumns = {
     QStringLiteral("num"),        QStringLiteral("user_id"),   QStringLiteral("long_name"),
     QStringLiteral("short_name"), QStringLiteral("hw_model"),  QStringLiteral("role"),
@@ -67,89 +53,140 @@ const QStringList messageColumns = {
     QStringLiteral("rx_time"),   QStringLiteral("rx_snr"),   QStringLiteral("rx_rssi"),
     QStringLiteral("hop_start"), QStringLiteral("hop_limit"), QStringLiteral("heard_on_radio")};
 
-// The rows of the download, as values in column order.
-QList<QVariantList> nodeRows(int count) {
-    QList<QVariantList> rows;
-    const QDateTime base = QDateTime::currentDateTime().addDays(-1);
-    for (int i = 0; i < count; ++i) {
-        const qlonglong num = 0x10000000LL + i * 7919;
-        rows.append({num, QStringLiteral("!%1").arg(num, 8, 16, QLatin1Char('0')),
-                     QStringLiteral("Узел номер %1").arg(i), QStringLiteral("N%1").arg(i % 100), qlonglong(i % 90),
-                     qlonglong(i % 12), QByteArray(32, char(i)), DateTimeText::write(base.addSecs(i * 17)),
-                     double(i % 40) / 4 - 5, qlonglong(i % 7), 55.0 + i * 0.0001, 37.0 + i * 0.0001,
-                     qlonglong(i % 101), 3.3 + (i % 10) * 0.1, qlonglong(1)});
-    }
-    return rows;
-}
-
-QList<QVariantList> messageRows(int count, int nodes) {
-    QList<QVariantList> rows;
-    const QDateTime base = QDateTime::currentDateTime().addDays(-1);
-    const QString keys[] = {QStringLiteral("longfast"), QStringLiteral("дача"), QStringLiteral("")};
-    for (int i = 0; i < count; ++i) {
-        const qlonglong from = 0x10000000LL + (i % qMax(nodes, 1)) * 7919;
-        const bool direct = i % 5 == 0;
-        rows.append({qlonglong(1000000 + i), from, direct ? ownNode : broadcast, qlonglong(direct ? 0 : i % 2),
-                     direct ? keys[2] : keys[i % 2], QStringLiteral("Сообщение %1: как слышно?").arg(i),
-                     DateTimeText::write(base.addSecs(i * 3)), double(i % 20) / 2, qlonglong(-60 - i % 50),
-                     qlonglong(3), qlonglong(i % 4), qlonglong(1)});
-    }
-    return rows;
-}
-
-// The five watched queries of the screens during a download.
-struct Watches {
-    QObject context;
-    std::vector<std::unique_ptr<LiveQuery>> queries;
-    std::vector<QVariant> last;
+struct Download {
+    QList<NodesCompanion> nodes;
+    QList<MessagesCompanion> messages;
+    QList<QVariantList> nodeValues;
+    QList<QVariantList> messageValues;
 };
 
-QVariant nodesList(SqlConnection& c) {
-    QVariantList out;
-    for (const SqlRow& row : c.query(QStringLiteral(
-             "SELECT num, long_name, last_heard FROM nodes WHERE on_radio = 1 "
-             "ORDER BY is_favorite DESC, last_heard DESC NULLS LAST")))
-        out.append(row.value(u"num"));
-    return out;
-}
-QVariant channelFeed(SqlConnection& c) {
-    QVariantList out;
-    for (const SqlRow& row : c.query(QStringLiteral("SELECT id, body FROM messages WHERE channel_key = ? AND to_num = ? "
-                                                    "AND (heard_on_radio = 1 OR is_outgoing = 1) "
-                                                    "ORDER BY rx_time DESC LIMIT 50"),
-                                     {QStringLiteral("longfast"), broadcast}))
-        out.append(row.value(u"id"));
-    return out;
-}
-QVariant unreadCount(SqlConnection& c) {
-    return c.queryValue(QStringLiteral("SELECT count(id) FROM messages WHERE channel_key = ? AND to_num = ? "
-                                       "AND is_outgoing = 0 AND (heard_on_radio = 1 OR is_outgoing = 1)"),
-                        {QStringLiteral("дача"), broadcast});
-}
-QVariant allDirect(SqlConnection& c) {
-    QVariantList out;
-    for (const SqlRow& row :
-         c.query(QStringLiteral("SELECT id FROM messages WHERE to_num <> ? ORDER BY rx_time DESC"), {broadcast}))
-        out.append(row.value(u"id"));
-    return out;
-}
-QVariant channelKeys(SqlConnection& c) {
-    QVariantList out;
-    for (const SqlRow& row : c.query(QStringLiteral("SELECT DISTINCT channel_key FROM messages WHERE to_num = ? "
-                                                    "AND channel_key <> '' AND (heard_on_radio = 1 OR is_outgoing = 1)"),
-                                     {broadcast}))
-        out.append(row.value(u"channel_key"));
-    return out;
+Download makeDownload(int nodeCount, int messageCount) {
+    Download d;
+    const QDateTime base = QDateTime::currentDateTime().addDays(-1);
+    for (int i = 0; i < nodeCount; ++i) {
+        const qint64 num = 0x10000000LL + i * 7919;
+        NodesCompanion n;
+        n.num = num;
+        n.userId = QStringLiteral("!%1").arg(num, 8, 16, QLatin1Char('0'));
+        n.longName = QStringLiteral("Узел номер %1").arg(i);
+        n.shortName = QStringLiteral("N%1").arg(i % 100);
+        n.hwModel = qint64(i % 90);
+        n.role = qint64(i % 12);
+        n.publicKey = QByteArray(32, char(i));
+        n.lastHeard = base.addSecs(i * 17);
+        n.snr = double(i % 40) / 4 - 5;
+        n.hopsAway = qint64(i % 7);
+        n.latitude = 55.0 + i * 0.0001;
+        n.longitude = 37.0 + i * 0.0001;
+        n.batteryLevel = qint64(i % 101);
+        n.voltage = 3.3 + (i % 10) * 0.1;
+        n.onRadio = true;
+        d.nodes.append(n);
+        d.nodeValues.append({n.num.value(), n.userId.value(), n.longName.value(), n.shortName.value(),
+                             n.hwModel.value(), n.role.value(), n.publicKey.value(), n.lastHeard.value(),
+                             n.snr.value(), n.hopsAway.value(), n.latitude.value(), n.longitude.value(),
+                             n.batteryLevel.value(), n.voltage.value(), true});
+    }
+    const QString keys[] = {QStringLiteral("longfast"), QStringLiteral("дача")};
+    for (int i = 0; i < messageCount; ++i) {
+        const qint64 from = 0x10000000LL + (i % qMax(nodeCount, 1)) * 7919;
+        const bool direct = i % 5 == 0;
+        MessagesCompanion m = MessagesCompanion::insert(1000000 + i, from, direct ? ownNode : broadcast,
+                                                        QStringLiteral("Сообщение %1: как слышно?").arg(i),
+                                                        base.addSecs(i * 3));
+        m.channel = qint64(direct ? 0 : i % 2);
+        m.channelKey = direct ? QString(QLatin1String("")) : keys[i % 2];
+        m.rxSnr = double(i % 20) / 2;
+        m.rxRssi = qint64(-60 - i % 50);
+        m.hopStart = qint64(3);
+        m.hopLimit = qint64(i % 4);
+        m.heardOnRadio = true;
+        d.messages.append(m);
+        d.messageValues.append({m.packetId.value(), m.fromNum.value(), m.toNum.value(), m.channel.value(),
+                                m.channelKey.value(), m.body.value(), m.rxTime.value(), m.rxSnr.value(),
+                                m.rxRssi.value(), m.hopStart.value(), m.hopLimit.value(), true});
+    }
+    return d;
 }
 
-const std::function<QVariant(SqlConnection&)> watchedQueries[] = {&nodesList, &channelFeed, &unreadCount, &allDirect,
-                                                                   &channelKeys};
+// The five watched queries of the screens during a download: the node list, a channel feed,
+// its unread count, the direct messages and the channel keys.
+class Watches {
+public:
+    explicit Watches(AppDatabase& db) : _db(db) {}
 
-Database::Options optionsFor(const QString& path) {
-    Database::Options options;
-    options.path = path;
-    options.onOpen = &SchemaMigration::openCheck;
-    return options;
+    template <class R>
+    void add(std::function<R(SqlConnection&)> query) {
+        auto last = std::make_shared<std::optional<R>>();
+        auto final = std::make_shared<std::optional<R>>();
+        _queries.push_back(_db.watch({}, query, &_context, [last](const R& r) { *last = r; }));
+        _takeFinal.push_back([this, query, final] { *final = _db.runSync(query); });
+        _settled.push_back([last, final] { return last->has_value() && **last == **final; });
+    }
+
+    bool allDelivered() const {
+        return std::all_of(_queries.begin(), _queries.end(), [](auto& q) { return q->deliveryCount() > 0; });
+    }
+    // Waits until every watch shows the state the database has now.
+    void waitUntilSettled() {
+        for (auto& take : _takeFinal)
+            take();
+        while (!std::all_of(_settled.begin(), _settled.end(), [](auto& s) { return s(); }))
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    }
+    QList<int> runCounts() const {
+        QList<int> runs;
+        for (auto& q : _queries)
+            runs.append(q->runCount());
+        return runs;
+    }
+    QObject* context() { return &_context; }
+
+private:
+    AppDatabase& _db;
+    QObject _context;
+    std::vector<std::unique_ptr<LiveQuery>> _queries;
+    std::vector<std::function<void()>> _takeFinal;
+    std::vector<std::function<bool()>> _settled;
+};
+
+void addWatches(Watches& w, int count) {
+    if (count > 0)
+        w.add<QList<Node>>([](SqlConnection& c) {
+            return NodesTable::selectOn(c, SqlExpr(QStringLiteral("on_radio = 1")),
+                                        QStringLiteral("is_favorite DESC, last_heard DESC NULLS LAST"));
+        });
+    if (count > 1)
+        w.add<QList<Message>>([](SqlConnection& c) {
+            return MessagesTable::selectOn(
+                c,
+                SqlExpr(QStringLiteral("channel_key = ? AND to_num = ? AND (heard_on_radio = 1 OR is_outgoing = 1)"),
+                        {QStringLiteral("longfast"), broadcast}),
+                QStringLiteral("rx_time DESC"), 50);
+        });
+    if (count > 2)
+        w.add<qlonglong>([](SqlConnection& c) {
+            return c
+                .queryValue(QStringLiteral("SELECT count(id) FROM messages WHERE channel_key = ? AND to_num = ? "
+                                           "AND is_outgoing = 0 AND (heard_on_radio = 1 OR is_outgoing = 1)"),
+                            {QStringLiteral("дача"), broadcast})
+                .toLongLong();
+        });
+    if (count > 3)
+        w.add<QList<Message>>([](SqlConnection& c) {
+            return MessagesTable::selectOn(c, SqlExpr(QStringLiteral("to_num <> ?"), {broadcast}),
+                                           QStringLiteral("rx_time DESC"));
+        });
+    if (count > 4)
+        w.add<QStringList>([](SqlConnection& c) {
+            QStringList keys;
+            for (const SqlRow& row : c.query(QStringLiteral("SELECT DISTINCT channel_key FROM messages WHERE "
+                                                            "to_num = ? AND channel_key <> '' AND "
+                                                            "(heard_on_radio = 1 OR is_outgoing = 1)"),
+                                             {broadcast}))
+                keys.append(row.value(u"channel_key").toString());
+            return keys;
+        });
 }
 
 }  // namespace
@@ -179,49 +216,37 @@ int main(int argc, char** argv) {
     }
     const int nodeCount = parser.value(nodesOption).toInt();
     const int messageCount = parser.value(messagesOption).toInt();
-    const QList<QVariantList> nodes = nodeRows(nodeCount);
-    const QList<QVariantList> messages = messageRows(messageCount, nodeCount);
-    QList<Row> download;
-    const QString nodeUpsert = upsertSql(QStringLiteral("nodes"), nodeColumns, {QStringLiteral("num")});
-    const QString messageUpsert = upsertSql(QStringLiteral("messages"), messageColumns,
-                                            {QStringLiteral("packet_id"), QStringLiteral("from_num")});
-    for (const QVariantList& n : nodes)
-        download.append({nodeUpsert, n});
-    for (const QVariantList& m : messages)
-        download.append({messageUpsert, m});
-
+    const int watchCount = std::clamp(parser.value(watchesOption).toInt(), 0, 5);
+    const Download download = makeDownload(nodeCount, messageCount);
+    const qsizetype writes = download.nodes.size() + download.messages.size();
     std::printf("store_bench: %d node rows, %d message rows, files in %s\n", nodeCount, messageCount,
                 qPrintable(dir.path()));
 
-    // 1. One upsert at a time, each awaited before the next, five live queries watching.
-    Database live(optionsFor(dir.filePath(QStringLiteral("live.sqlite"))));
+    // 1. One partial-row upsert at a time, each awaited before the next (as the frames of a
+    //    download arrive), while the live queries watch.
+    AppDatabase live(
+        std::make_unique<Database>(AppDatabase::defaultOptions(dir.filePath(QStringLiteral("live.sqlite")))));
     live.runSync([](SqlConnection&) {});  // open and create the schema before the clock starts
-    Watches watches;
-    const size_t watchCount = std::min<size_t>(std::size(watchedQueries), parser.value(watchesOption).toUInt());
-    watches.last.resize(watchCount);
-    for (size_t i = 0; i < watchCount; ++i) {
-        watches.queries.push_back(live.watch({}, watchedQueries[i], &watches.context,
-                                             [&watches, i](const QVariant& v) { watches.last[i] = v; }));
-    }
-    QDeadlineTimer guard(QDeadlineTimer::Forever);
-    while (std::any_of(watches.queries.begin(), watches.queries.end(), [](auto& q) { return q->deliveryCount() == 0; }))
+    Watches watches(live);
+    addWatches(watches, watchCount);
+    while (!watches.allDelivered())
         QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-    int runsBefore = 0;
-    for (auto& q : watches.queries)
-        runsBefore += q->runCount();
+    const QList<int> runsBefore = watches.runCounts();
 
     QElapsedTimer clock;
     clock.start();
     QEventLoop loop;
     std::function<void(qsizetype)> step = [&](qsizetype i) {
-        if (i == download.size()) {
+        if (i == writes) {
             loop.quit();
             return;
         }
-        const Row& row = download.at(i);
-        live.run([&row](SqlConnection& c) { c.exec(row.sql, row.values); })
-            .then(&watches.context, [&step, i] { step(i + 1); })
-            .onFailed(&watches.context, [&loop](const std::exception& e) {
+        QFuture<qint64> written = i < download.nodes.size()
+                                      ? live.nodes().upsert(download.nodes.at(i))
+                                      : live.messages().upsert(download.messages.at(i - download.nodes.size()),
+                                                               MessagesTable::packetKey());
+        written.then(watches.context(), [&step, i](qint64) { step(i + 1); })
+            .onFailed(watches.context(), [&loop](const std::exception& e) {
                 std::fprintf(stderr, "write failed: %s\n", e.what());
                 loop.exit(1);
             });
@@ -230,42 +255,38 @@ int main(int argc, char** argv) {
     if (loop.exec() != 0)
         return 1;
     const qint64 writesMs = clock.elapsed();
-    // Settled: every watch shows the final state.
-    std::vector<QVariant> finalValues;
-    for (size_t i = 0; i < watchCount; ++i)
-        finalValues.push_back(live.runSync(watchedQueries[i]));
-    while (watches.last != finalValues)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    watches.waitUntilSettled();
     const qint64 settledMs = clock.elapsed();
+    const QList<int> runsAfter = watches.runCounts();
 
-    // 2. The same rows as plain inserts through one prepared statement per table, one transaction.
-    Database bulk(optionsFor(dir.filePath(QStringLiteral("bulk.sqlite"))));
+    // 2. The same rows as plain inserts through one prepared statement per table, in one
+    //    transaction.
+    Database bulk(AppDatabase::defaultOptions(dir.filePath(QStringLiteral("bulk.sqlite"))));
     bulk.runSync([](SqlConnection&) {});
     const QString nodeInsert = insertSql(QStringLiteral("nodes"), nodeColumns);
     const QString messageInsert = insertSql(QStringLiteral("messages"), messageColumns);
     clock.restart();
     bulk.runSync([&](SqlConnection& c) {
         c.transaction([&](SqlConnection& t) {
-            for (const QVariantList& n : nodes)
+            for (const QVariantList& n : download.nodeValues)
                 t.exec(nodeInsert, n);
-            for (const QVariantList& m : messages)
+            for (const QVariantList& m : download.messageValues)
                 t.exec(messageInsert, m);
         });
     });
     const qint64 bulkMs = qMax<qint64>(clock.elapsed(), 1);
 
     std::printf("row-by-row upserts with %d live queries: %lld ms for the writes, %lld ms until the screens settled\n",
-                int(watchCount), static_cast<long long>(writesMs), static_cast<long long>(settledMs));
+                watchCount, static_cast<long long>(writesMs), static_cast<long long>(settledMs));
     std::printf("bulk insert in one transaction:         %lld ms\n", static_cast<long long>(bulkMs));
     std::printf("ratio (settled / bulk):                 %.1f\n", double(settledMs) / double(bulkMs));
     int reRuns = 0;
     QStringList perQuery;
-    for (auto& q : watches.queries) {
-        reRuns += q->runCount();
-        perQuery.append(QString::number(q->runCount() - 1));
+    for (qsizetype i = 0; i < runsAfter.size(); ++i) {
+        reRuns += runsAfter[i] - runsBefore[i];
+        perQuery.append(QString::number(runsAfter[i] - runsBefore[i]));
     }
-    reRuns -= runsBefore;
     std::printf("live query re-runs: %d in total for %lld writes (per query: %s)\n", reRuns,
-                static_cast<long long>(download.size()), qPrintable(perQuery.join(QStringLiteral(", "))));
+                static_cast<long long>(writes), qPrintable(perQuery.join(QStringLiteral(", "))));
     return 0;
 }

@@ -70,9 +70,11 @@ public:
     auto transaction(F&& work) -> QFuture<std::invoke_result_t<F&, SqlConnection&>>;
 
     // Runs the work and waits for it; returns its result or throws its exception. From the
-    // database's own thread (inside other work) it runs the work directly. Meant for tests and
-    // for caller-mode handles; never call it on the UI thread of a worker-mode handle in
-    // production code.
+    // database's own thread (inside other work) it runs the work directly. Meant for tests, for
+    // caller-mode handles and for work of one handle that needs another handle's answer (a
+    // node database reaching its application database; never the other way round, or the two
+    // threads could wait for each other). Never call it on the UI thread of a worker-mode handle
+    // in production code.
     template <class F>
     auto runSync(F&& work) -> std::invoke_result_t<F&, SqlConnection&>;
 
