@@ -9,6 +9,7 @@
 #include "data/app_database.h"
 #include "data/jammer_zones.h"
 #include "data/key_update.h"
+#include "data/queries/node_queries.h"
 #include "data/store/app_settings_table.h"
 #include "data/store/channels_table.h"
 #include "data/store/config_blobs_table.h"
@@ -474,24 +475,11 @@ QFuture<void> _saveConfig(AppDatabase& db, const QString& key, const QByteArray&
 }
 
 QFuture<void> _upsertChannel(AppDatabase& db, const Channel& channel) {
-    // TODO(router): AppDatabase::upsertChannel once the chat queries are in.
-    const ChannelSettings& settings = channel.settings();
-    ChannelsCompanion row;
-    row.index = qint64(channel.index());
-    row.name = QString::fromStdString(settings.name());
-    row.role = qint64(channel.role());
-    const QByteArray psk = QByteArray::fromStdString(settings.psk());
-    row.psk = psk.isEmpty() ? Value<QByteArray>::null() : Value<QByteArray>(psk);
-    row.settings = writeToBuffer(settings);
-    return db.channels().upsert(row).then([](qint64) {});
+    return db.upsertChannel(channel);
 }
 
 QFuture<void> _fillFirstHeard(AppDatabase& db) {
-    // TODO(router): AppDatabase::fillFirstHeard once the chat queries are in.
-    return db.run([](SqlConnection& c) {
-        c.exec(QStringLiteral("UPDATE \"nodes\" SET \"first_heard\" = \"last_heard\" "
-                              "WHERE \"first_heard\" IS NULL AND \"last_heard\" IS NOT NULL"));
-    });
+    return db.fillFirstHeard().then([](int) {});
 }
 
 // Admin answers are the own radio's configuration: taken only when they come from the own node
@@ -541,7 +529,6 @@ PacketRouter::PacketRouter(AppDatabase& db, Journal* journal, Clock clock)
 
 QFuture<void> PacketRouter::handle(const FromRadio& frame) {
     const QDateTime now = _clock ? _clock() : QDateTime::currentDateTime();
-    AppDatabase* db = &_db;
     switch (payloadVariant(frame)) {
     case FromRadio_PayloadVariant::packet:
         return _onPacket(frame.packet(), now);
@@ -551,12 +538,12 @@ QFuture<void> PacketRouter::handle(const FromRadio& frame) {
         });
     case FromRadio_PayloadVariant::nodeInfo: {
         const FrameContext context{now, _db.appDb()};
-        return _db
-            .run([context, info = frame.node_info()](SqlConnection& c) {
-                _keepingDone(c, [&](SqlConnection& t) { _upsertNodeInfo(t, context, info); });
-            })
-            .then(db, [db] { return _fillFirstHeard(*db); })
-            .unwrap();
+        return _db.run([context, info = frame.node_info()](SqlConnection& c) {
+            _keepingDone(c, [&](SqlConnection& t) {
+                _upsertNodeInfo(t, context, info);
+                NodeQueries::fillFirstHeardOn(t);
+            });
+        });
     }
     case FromRadio_PayloadVariant::config:
         return _saveConfig(_db, sectionKey(frame.config()), writeToBuffer(frame.config()), now);
@@ -580,13 +567,21 @@ QFuture<void> PacketRouter::_onPacket(const MeshPacket& packet, const QDateTime&
     const FrameContext context{now, _db.appDb()};
     return _db
         .run([context, packet](SqlConnection& c) {
-            return _keepingDone(c, [&](SqlConnection& t) { return _packetOn(t, context, packet); });
+            return _keepingDone(c, [&](SqlConnection& t) {
+                std::optional<AdminAnswer> admin = _packetOn(t, context, packet);
+                if (!admin)
+                    NodeQueries::fillFirstHeardOn(t);
+                return admin;
+            });
         })
         .then(db,
               [db, journal, now](const std::optional<AdminAnswer>& admin) {
-                  return admin ? _onAdmin(*db, journal.data(), *admin, now) : readyfuture::done();
+                  // An admin answer is settled here; the first-heard fill follows it.
+                  if (!admin)
+                      return readyfuture::done();
+                  return _onAdmin(*db, journal.data(), *admin, now)
+                      .then(db, [db] { return _fillFirstHeard(*db); })
+                      .unwrap();
               })
-        .unwrap()
-        .then(db, [db] { return _fillFirstHeard(*db); })
         .unwrap();
 }
