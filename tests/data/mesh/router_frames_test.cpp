@@ -436,4 +436,26 @@ TEST_F(RouterFrames, FramesForTheSessionWriteNothing) {
         EXPECT_EQ(count(*node, QString::fromLatin1(table)), 0) << table;
 }
 
+// The private key of the security section never reaches the database file; reads see it again.
+TEST_F(RouterFrames, SecuritySectionIsStoredWithoutItsPrivateKey) {
+    Config security;
+    security.mutable_security()->set_private_key(std::string(32, '\x5a'));
+    security.mutable_security()->set_public_key(std::string(32, '\x33'));
+    feed(frames::config(security));
+    const QList<SqlRow> raw = rows(*node, QStringLiteral("SELECT data FROM config_blobs WHERE key = 'config.security'"));
+    ASSERT_EQ(raw.size(), 1);
+    EXPECT_FALSE(raw[0].value(u"data").toByteArray().contains(QByteArray(32, '\x5a')));
+    EXPECT_TRUE(fromBuffer<Config>(blob(QStringLiteral("config.security"))->data) == security);
+}
+
+TEST_F(RouterFrames, WatchedNodeListFollowsTheFrames) {
+    Collector<QList<Node>> nodes;
+    nodes.query = node->watchNodes(false, &nodes.context, [&nodes](const QList<Node>& list) { nodes.results.append(list); });
+    ASSERT_TRUE(nodes.waitForCount(1));
+    EXPECT_TRUE(nodes.results.last().isEmpty());
+    feed(frames::nodeInfo(nodeEntry(0x42, QStringLiteral("Watched"), QStringLiteral("W"))));
+    ASSERT_TRUE(waitFor([&] { return !nodes.results.last().isEmpty(); }));
+    EXPECT_EQ(nodes.results.last().first().longName, QStringLiteral("Watched"));
+}
+
 }  // namespace
