@@ -1,5 +1,7 @@
 #include "data/jammer_zones.h"
 
+#include "data/stored_json.h"
+
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -94,11 +96,8 @@ QString JammerZones::encode() const {
 }
 
 JammerZones JammerZones::decode(const std::optional<QString>& text) {
-    if (!text || text->isEmpty())
+    const std::optional<QJsonObject> object = storedJsonObject(text);
+    if (!object)
         return {};
-    QJsonParseError error;
-    const QJsonDocument document = QJsonDocument::fromJson(text->toUtf8(), &error);
-    if (error.error != QJsonParseError::NoError || !document.isObject())
-        return {};
-    return fromJson(document.object()).value_or(JammerZones());
+    return fromJson(*object).value_or(JammerZones());
 }

@@ -1,0 +1,27 @@
+#pragma once
+
+#include <QDateTime>
+#include <QString>
+#include <QStringView>
+
+// The stored text form of date-times, used by every date-time column:
+//   local time:  "2024-05-01T14:03:07.250 +03:00"  (wall-clock time, milliseconds, a blank and
+//                the offset from UTC as ±HH:MM)
+//   UTC time:    "2024-05-01T11:03:07.250Z"        (a QDateTime in Qt::UTC; the program itself
+//                stores local times)
+// Values are compared in SQL through JULIANDAY() of both sides, which compares instants
+// whatever their offsets; ORDER BY on the column orders the texts.
+class DateTimeText {
+public:
+    // The stored form of `value`: a Qt::UTC value ends in "Z", any other is written as its own
+    // wall-clock time with its offset. Throws std::invalid_argument for an invalid value or an
+    // offset that is not a whole number of minutes.
+    static QString write(const QDateTime& value);
+
+    // Reads a stored text. A text ending in an offset (an optional blank, '+' or '-', two
+    // digits, then optionally an optional ':' and two digits) is that instant, returned as local
+    // time; any other text is taken as UTC (a trailing "Z" is optional) and returned in Qt::UTC.
+    // Fractions beyond milliseconds are dropped. Text that is no date-time gives an invalid
+    // QDateTime.
+    static QDateTime read(QStringView text);
+};

@@ -1,0 +1,59 @@
+#pragma once
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+// The database schema shared by the application database and the node databases: eleven
+// tables and three indexes, schema version 13.
+//
+// Every identifier is written in double quotes. A table is created by
+//   CREATE TABLE IF NOT EXISTS "t" (<column>, <column>, ...[, PRIMARY KEY (...)][, UNIQUE (...)]);
+// and a column definition is
+//   "name" TYPE NULL|NOT NULL[ DEFAULT literal][ CHECK ("name" IN (0, 1))|PRIMARY KEY AUTOINCREMENT|UNIQUE]
+class Schema {
+public:
+    static constexpr int version = 13;
+
+    enum class Constraint { none, boolean, autoIncrementKey, unique };
+
+    struct Column {
+        QString name;
+        QString type;          // INTEGER, REAL, TEXT or BLOB
+        bool nullable = false;
+        QString defaultValue;  // the SQL literal, empty for none
+        Constraint constraint = Constraint::none;
+
+        // The column definition text.
+        QString sql() const;
+    };
+
+    struct Table {
+        QString name;
+        QList<Column> columns;
+        QStringList primaryKey;          // table-level key; empty when a column carries it
+        QList<QStringList> uniqueKeys;   // table-level unique keys
+
+        // "CREATE TABLE IF NOT EXISTS ..." with its closing ";".
+        QString createSql() const;
+        const Column* column(const QString& name) const;
+    };
+
+    struct Index {
+        QString name;
+        QString sql;  // run exactly as written
+    };
+
+    // The eleven tables in creation order.
+    static const QList<Table>& tables();
+    // The three indexes in creation order.
+    static const QList<Index>& indexes();
+    static const Table& table(const QString& name);
+
+    // `allTables`: the table names in creation order; the first nine are the node tables.
+    static QStringList allTables();
+    // `allSchemaEntities`: the fourteen entity names (tables, then indexes) in creation order.
+    static QStringList allSchemaEntities();
+    // The statements that create the schema in an empty file, in order.
+    static QStringList createStatements();
+};

@@ -1,0 +1,21 @@
+#pragma once
+
+#include <QString>
+
+#include <stdexcept>
+
+// A failure of the SQLite layer: a statement SQLite refused (constraint violation, syntax,
+// missing column), a file that cannot be opened or upgraded, or a call on a closed handle.
+// `code` is SQLite's extended result code, 0 when the failure did not come from SQLite.
+class SqlError : public std::runtime_error {
+public:
+    explicit SqlError(const QString& message, int code = 0);
+
+    QString message() const { return QString::fromUtf8(what()); }
+    int code() const { return _code; }
+    // The primary result code (the low byte of the extended one), e.g. SQLITE_CONSTRAINT.
+    int primaryCode() const { return _code & 0xff; }
+
+private:
+    int _code;
+};

@@ -1,0 +1,56 @@
+#pragma once
+
+#include <QHash>
+#include <QList>
+#include <QSharedPointer>
+#include <QString>
+#include <QStringList>
+#include <QStringView>
+#include <QVariant>
+
+// One result row, read by column name (never by position: files upgraded from older schema
+// versions have their added columns last).
+//
+// Values (SqlValue): SQL NULL is an invalid QVariant (`!value.isValid()`); INTEGER is
+// qlonglong; REAL is double; TEXT is QString; BLOB is QByteArray (zero bytes read as an empty,
+// non-null QByteArray).
+//
+// Column names are the result's names as SQLite gives them: the column name, or its alias
+// ("SELECT MAX(id) AS m" gives "m"; an alias like "nodes.num" can serve prefixed reads).
+class SqlRow {
+public:
+    // The column names of a result, shared by its rows, with an index for lookups by name.
+    class Columns {
+    public:
+        explicit Columns(QStringList names);
+        const QStringList& names() const { return _names; }
+        qsizetype indexOf(QStringView name) const;
+
+    private:
+        QStringList _names;
+        QHash<size_t, qsizetype> _byHash;
+    };
+
+    SqlRow() = default;
+    SqlRow(QSharedPointer<const Columns> columns, QVariantList values);
+    SqlRow(const QStringList& columns, QVariantList values);
+
+    // The value of a column; an invalid QVariant for NULL. A name the row lacks throws SqlError
+    // (a typo must not read as NULL).
+    QVariant value(QStringView column) const;
+    // True when the column holds SQL NULL; throws SqlError for an unknown name.
+    bool isNull(QStringView column) const;
+    // True when the result has a column of that name.
+    bool contains(QStringView column) const;
+    // The result's column names in result order.
+    QStringList columns() const;
+
+    // Same columns and values of the same storage class (live queries compare results).
+    bool operator==(const SqlRow& other) const;
+
+private:
+    qsizetype _indexOf(QStringView column) const;
+
+    QSharedPointer<const Columns> _columns;
+    QVariantList _values;
+};

@@ -1,0 +1,25 @@
+#include "data/store/neighbors_companion.h"
+
+#include "data/store/neighbor_record.h"
+#include "data/store/row_ops.h"
+
+const QList<ColumnSpec>& NeighborsCompanion::slotSpecs() {
+    static const QList<ColumnSpec> specs = [] {
+        QList<ColumnSpec> all = NeighborRecord::tableSpec().columns;
+        all.append({QStringLiteral("rowid"), QStringLiteral("rowid"), false, false});
+        return all;
+    }();
+    return specs;
+}
+
+QList<SqlSlot> NeighborsCompanion::toSlots() const {
+    return rowops::slotsOf(*this);
+}
+
+QVariantMap NeighborsCompanion::toColumns() const {
+    return rowops::companionColumns(*this);
+}
+
+QString NeighborsCompanion::toString() const {
+    return rowops::companionToString(*this);
+}
