@@ -1,8 +1,10 @@
 #pragma once
 
+#include "data/queries/feed_scope.h"
 #include "data/schema.h"
 #include "data/sql/database.h"
 
+#include <QDateTime>
 #include <QMap>
 #include <QObject>
 #include <QSet>
@@ -25,7 +27,14 @@ class RecentConnectionsTable;
 class StoreHandles;
 class TelemetryLogTable;
 class TraceroutesTable;
+struct MeshChannel;
+struct Message;
+struct Node;
 struct RecentConnection;
+
+namespace durazodaze {
+class Channel;
+}
 
 // The handle on one database file of the program's schema: the application database
 // ("durazodaze") or the database of one radio ("node_" + node number). Files live in the
@@ -160,6 +169,69 @@ public:
     QFuture<void> hideChannel(const QString& channelKey);
     // Shows the chat again; messages are not touched.
     QFuture<void> unhideChannel(const QString& channelKey);
+
+    // ---- Chat and node queries (defined in app_database_queries.cpp, library tm_queries) -------
+    // Live ("watch...") results arrive on `context`'s event loop at once and again after writes
+    // through this handle that change them; the watch ends when the returned object is destroyed.
+    // The include-mirror flag widens channel reads (never direct chats) to messages known only
+    // from the mirror service; without it a channel message counts when it was heard on the
+    // radio or sent by the user.
+
+    // The channel chat of a key, newest first, at most `limit` messages.
+    std::unique_ptr<LiveQuery> watchChannelMessages(const QString& channelKey, bool includeMirror, qint64 limit,
+                                                    QObject* context,
+                                                    std::function<void(const QList<Message>&)> onResult,
+                                                    ErrorHandler onError = {});
+    // The direct chat with a peer (both directions), newest first, at most `limit` messages.
+    std::unique_ptr<LiveQuery> watchDirectMessages(qint64 peer, qint64 limit, QObject* context,
+                                                   std::function<void(const QList<Message>&)> onResult,
+                                                   ErrorHandler onError = {});
+    // Every direct message, newest first.
+    std::unique_ptr<LiveQuery> watchAllDirect(QObject* context, std::function<void(const QList<Message>&)> onResult,
+                                              ErrorHandler onError = {});
+    // How many messages of the chat have a receive time at or after `since`. Fails at once,
+    // running no SQL, when the scope names no chat.
+    QFuture<qint64> feedCountSince(const QDateTime& since, const FeedScope& scope);
+    // The chat's messages without reactions, newest first, at most 5000; the same refusal.
+    QFuture<QList<Message>> feedForSearch(const FeedScope& scope);
+    // Incoming channel messages of the key received after the read marker (all without one).
+    std::unique_ptr<LiveQuery> watchUnreadCount(const QString& channelKey, const std::optional<QDateTime>& readMarker,
+                                                bool includeMirror, QObject* context,
+                                                std::function<void(const qint64&)> onResult,
+                                                ErrorHandler onError = {});
+    // Direct messages from the peer received after the read marker (all without one).
+    std::unique_ptr<LiveQuery> watchDirectUnread(qint64 peer, const std::optional<QDateTime>& readMarker,
+                                                 QObject* context, std::function<void(const qint64&)> onResult,
+                                                 ErrorHandler onError = {});
+    // The distinct non-empty channel keys of channel messages, each once.
+    std::unique_ptr<LiveQuery> watchMessageChannelKeys(bool includeMirror, QObject* context,
+                                                       std::function<void(const QStringList&)> onResult,
+                                                       ErrorHandler onError = {});
+    // The smallest mirror id of any message; none when no message has one.
+    QFuture<std::optional<qint64>> oldestMirrorId();
+    // Deletes the direct chat with the peer in both directions; the peer's channel messages stay.
+    QFuture<int> deleteDirectChat(qint64 peer);
+
+    // Every channel slot, by index.
+    std::unique_ptr<LiveQuery> watchChannels(QObject* context, std::function<void(const QList<MeshChannel>&)> onResult,
+                                             ErrorHandler onError = {});
+    // Writes the slot of the channel's index (insert or replace).
+    QFuture<void> upsertChannel(const durazodaze::Channel& channel);
+    // In one transaction deletes every channel slot and every stored configuration section;
+    // afterwards forgets the radio's private key kept for this database.
+    QFuture<void> clearDeviceConfig();
+
+    // The node list: every node with the include-mirror flag, else the radio's nodes only;
+    // favourites first, then the most recently heard, never-heard nodes last.
+    std::unique_ptr<LiveQuery> watchNodes(bool includeMirror, QObject* context,
+                                          std::function<void(const QList<Node>&)> onResult, ErrorHandler onError = {});
+    // Gives every heard node without a first-heard time its last-heard time; returns how many.
+    QFuture<int> fillFirstHeard();
+    // In one transaction: spares the own node (and with keepFavourites the favourites), deletes
+    // the other nodes only the radio knew, and clears the favourite mark and the radio mark of
+    // the rest.
+    QFuture<void> resetRadioNodes(qint64 ownNum, bool keepFavourites);
+    // ---- End of chat and node queries ---------------------------------------------------------
 
 private:
     std::unique_ptr<Database> _db;

@@ -35,8 +35,3 @@ private:
 QDateTime SystemRadioClock::now() const { return QDateTime::currentDateTime(); }
 
 std::unique_ptr<RadioTimer> SystemRadioClock::makeTimer() { return std::make_unique<_QtRadioTimer>(); }
-
-std::shared_ptr<RadioClock> SystemRadioClock::instance() {
-    static const std::shared_ptr<RadioClock> clock = std::make_shared<SystemRadioClock>();
-    return clock;
-}

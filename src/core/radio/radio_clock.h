@@ -54,7 +54,4 @@ class SystemRadioClock : public RadioClock {
 public:
     QDateTime now() const override;
     std::unique_ptr<RadioTimer> makeTimer() override;
-
-    // The one shared instance.
-    static std::shared_ptr<RadioClock> instance();
 };

@@ -37,7 +37,7 @@ RadioSession::RadioSession(Journal& journal, std::shared_ptr<RadioClock> clock, 
                            SendQueue::Random random, QObject* parent)
     : QObject(parent),
       _journal(journal),
-      _clock(clock ? std::move(clock) : SystemRadioClock::instance()),
+      _clock(clock ? std::move(clock) : std::make_shared<SystemRadioClock>()),
       _timings(timings) {
     _queue = std::make_unique<SendQueue>([this](const durazodaze::ToRadio& message) { return send(message); },
                                          _clock, _timings, std::move(random));

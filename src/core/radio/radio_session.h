@@ -50,7 +50,9 @@ public:
     static constexpr quint32 nodesRequest = 69421;
     static constexpr quint32 everythingRequest = 69422;
 
-    explicit RadioSession(Journal& journal, std::shared_ptr<RadioClock> clock = SystemRadioClock::instance(),
+    // The journal must outlive the session. Without a clock the system's is used; the random
+    // source draws packet ids (a platform-seeded one when none is given).
+    explicit RadioSession(Journal& journal, std::shared_ptr<RadioClock> clock = nullptr,
                           RadioTimings timings = RadioTimings(), SendQueue::Random random = SendQueue::Random(),
                           QObject* parent = nullptr);
     ~RadioSession() override;

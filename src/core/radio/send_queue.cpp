@@ -31,7 +31,7 @@ SendQueue::SendQueue(Sender sender, std::shared_ptr<RadioClock> clock, RadioTimi
                      QObject* parent)
     : QObject(parent),
       _sender(std::move(sender)),
-      _clock(clock ? std::move(clock) : SystemRadioClock::instance()),
+      _clock(clock ? std::move(clock) : std::make_shared<SystemRadioClock>()),
       _timings(timings),
       _random(random ? std::move(random) : _platformRandom()) {
     qRegisterMetaType<DeliveryResult>();

@@ -35,7 +35,8 @@ public:
 
     static constexpr quint32 maxPacketId = 2147483647;
 
-    explicit SendQueue(Sender sender, std::shared_ptr<RadioClock> clock = SystemRadioClock::instance(),
+    // Without a clock the system's is used, without a random source a platform-seeded one.
+    explicit SendQueue(Sender sender, std::shared_ptr<RadioClock> clock = nullptr,
                        RadioTimings timings = RadioTimings(), Random random = Random(), QObject* parent = nullptr);
     ~SendQueue() override;
 

@@ -71,6 +71,8 @@ SqlConnection::~SqlConnection() {
 
 int SqlConnection::_authorize(void* self, int action, const char* a, const char*, const char*, const char*) {
     auto* connection = static_cast<SqlConnection*>(self);
+    if (connection->_restricted && (action == SQLITE_ATTACH || action == SQLITE_DETACH))
+        return SQLITE_DENY;
     CachedStatement* statement = connection->_preparing;
     if (!statement)
         return SQLITE_OK;
@@ -406,4 +408,19 @@ QSet<QString> SqlConnection::endReadTracking() {
     QSet<QString> out;
     out.swap(_read);
     return out;
+}
+
+// ---- Files from outside the program ----------------------------------------------------------
+
+void SqlConnection::restrictToUntrustedFile() {
+    if (!_db)
+        throw SqlError(QStringLiteral("База данных закрыта"));
+    _restricted = true;
+    sqlite3_db_config(_db, SQLITE_DBCONFIG_DEFENSIVE, 1, nullptr);
+    sqlite3_db_config(_db, SQLITE_DBCONFIG_TRUSTED_SCHEMA, 0, nullptr);
+    sqlite3_db_config(_db, SQLITE_DBCONFIG_ENABLE_TRIGGER, 0, nullptr);
+    sqlite3_db_config(_db, SQLITE_DBCONFIG_ENABLE_VIEW, 0, nullptr);
+    sqlite3_limit(_db, SQLITE_LIMIT_ATTACHED, 0);
+    // Statements prepared before now were checked without these rules.
+    _cache.clear();
 }

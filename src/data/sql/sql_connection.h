@@ -86,6 +86,16 @@ public:
     // The raw handle, for the SQLite layer's own use.
     sqlite3* handle() const { return _db; }
 
+    // ---- Files from outside the program ------------------------------------------------------
+    // Locks this connection down for a file that came from outside (an imported database): on
+    // top of the defensive settings every connection has, no other database file can be
+    // attached (the attach limit is 0 and the authorizer refuses ATTACH and DETACH), and
+    // triggers and views of the file never run. Cannot be undone; call it before anything else
+    // runs on the connection.
+    void restrictToUntrustedFile();
+    bool isRestricted() const { return _restricted; }
+    // ---- end of files from outside ----------------------------------------------------------
+
 private:
     struct CachedStatement;
     CachedStatement& _prepare(const QString& sql);
@@ -109,6 +119,7 @@ private:
     QSet<QString> _read;
     bool _trackReads = false;
     int _depth = 0;
+    bool _restricted = false;  // restrictToUntrustedFile
 };
 
 template <class F>

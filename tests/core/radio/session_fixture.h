@@ -128,6 +128,8 @@ public:
     QFuture<void> send(const QByteArray& bytes) override {
         if (!_open)
             return failedFuture(LinkError(QStringLiteral("held: не открыто")));
+        if (failSends)
+            return failedFuture(LinkError(QStringLiteral("held: запись не удалась")));
         sent.append(bytes);
         return readyFuture();
     }
@@ -168,6 +170,7 @@ public:
 
     QList<QByteArray> sent;
     int closeCount = 0;
+    bool failSends = false;
 
 private:
     bool _abortOnClose;
