@@ -2,7 +2,7 @@
 
 #include "data/sql/sql_row.h"
 #include "data/store/ack_state.h"
-#include "data/store/table_spec.h"
+#include "data/store/table_shape.h"
 
 #include <QDateTime>
 #include <QString>

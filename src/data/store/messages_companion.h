@@ -2,7 +2,7 @@
 
 #include "data/store/ack_state.h"
 #include "data/store/sql_slot.h"
-#include "data/store/table_spec.h"
+#include "data/store/table_shape.h"
 #include "data/store/value.h"
 
 #include <QDateTime>

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "data/store/sql_slot.h"
-#include "data/store/table_spec.h"
+#include "data/store/table_shape.h"
 #include "data/store/value.h"
 
 #include <QDateTime>

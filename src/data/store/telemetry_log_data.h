@@ -1,7 +1,7 @@
 #pragma once
 
 #include "data/sql/sql_row.h"
-#include "data/store/table_spec.h"
+#include "data/store/table_shape.h"
 
 #include <QByteArray>
 #include <QDateTime>

@@ -1,4 +1,4 @@
-#include "data/store/table_spec.h"
+#include "data/store/table_shape.h"
 
 qsizetype TableSpec::indexOf(const QString& sqlName) const {
     for (qsizetype i = 0; i < columns.size(); ++i) {
