@@ -1,7 +1,10 @@
 #include "app/app_main.h"
 
 #include "app/provider_container.h"
+#include "core/radio/journal.h"
 
+#include <QEventLoop>
+#include <QFutureWatcher>
 #include <QGuiApplication>
 #include <QQmlComponent>
 #include <QQmlEngine>
@@ -15,7 +18,28 @@ void qml_register_types_TarvoltMesh();
 
 namespace {
 ProviderContainer* _providers = nullptr;
+
+// Start-up waits for some steps before the first view; the event loop keeps running meanwhile.
+void _await(const QFuture<void>& future) {
+    if (future.isFinished())
+        return;
+    QFutureWatcher<void> watcher;
+    QEventLoop loop;
+    QObject::connect(&watcher, &QFutureWatcher<void>::finished, &loop, &QEventLoop::quit);
+    watcher.setFuture(future);
+    if (!future.isFinished())
+        loop.exec();
 }
+
+// The container and what must exist before the first view: the journal with its file and the
+// first line, and the node databases with the active one chosen.
+void _start() {
+    _providers = new ProviderContainer();
+    _providers->journalProvider().add(JournalKind::app, QStringLiteral("Запуск приложения"));
+    _await(_providers->prepareNodeDb());
+}
+
+}  // namespace
 
 ProviderContainer* appProviders() { return _providers; }
 
@@ -35,7 +59,7 @@ bool appMain(QQmlEngine& engine, QQuickWindow& window, const QStringList& argume
 
     // Exactly one per process and never released.
     if (!_providers)
-        _providers = new ProviderContainer();
+        _start();
 
     registerAppQmlModules(engine);
 
@@ -57,5 +81,9 @@ bool appMain(QQmlEngine& engine, QQuickWindow& window, const QStringList& argume
     fit();
     QObject::connect(&window, &QQuickWindow::widthChanged, item, fit);
     QObject::connect(&window, &QQuickWindow::heightChanged, item, fit);
+
+    // The root view's first start: the one automatic connection to the most recent endpoint,
+    // not waited for.
+    _providers->startupConnectProvider();
     return true;
 }

@@ -1,5 +1,264 @@
 #include "app/provider_container.h"
 
-ProviderContainer::ProviderContainer(QObject* parent) : QObject(parent) {}
+#include "app/frame_pipeline.h"
+#include "app/journal_file.h"
+#include "app/mirror_settings.h"
+#include "app/screen_clock.h"
+#include "app/startup_connect.h"
+#include "core/radio/frame_description.h"
+#include "core/radio/journal.h"
+#include "core/radio/radio_session.h"
+#include "data/active_node_db.h"
+#include "data/app_database.h"
+#include "data/message_sender.h"
+#include "data/packet_router.h"
+#include "data/store/private_key_vault.h"
+#include "data/store/setting_keys.h"
 
-ProviderContainer::~ProviderContainer() = default;
+#include <QCoreApplication>
+#include <QDateTime>
+#include <QDir>
+
+ProviderContainer::ProviderContainer(QObject* parent) : ProviderContainer(Options(), parent) {}
+
+ProviderContainer::ProviderContainer(Options options, QObject* parent)
+    : QObject(parent),
+      _options(std::move(options)),
+      _documentsFolder(_options.documentsFolder.isEmpty() ? AppDatabase::documentsFolder()
+                                                          : _options.documentsFolder) {}
+
+ProviderContainer::~ProviderContainer() {
+    // The radio session's disposal: its listeners go, the frames stop, the link is torn down.
+    if (_radio) {
+        QObject::disconnect(_radio.get(), nullptr, this, nullptr);
+        if (_pipeline)
+            QObject::disconnect(_radio.get(), nullptr, _pipeline.get(), nullptr);
+        _radio->dispose();
+    }
+    _pipeline.reset();
+    _radio.reset();
+}
+
+// ---- Databases ------------------------------------------------------------------------------
+
+AppDatabase& ProviderContainer::appDatabaseProvider() {
+    if (!_appDatabase) {
+        QString path;
+        if (!_documentsFolder.isEmpty()) {
+            QDir().mkpath(_documentsFolder);
+            path = _documentsFolder + QLatin1Char('/') + AppDatabase::appDbName() + QStringLiteral(".sqlite");
+        }
+        _appDatabase = std::make_unique<AppDatabase>(std::make_unique<Database>(AppDatabase::defaultOptions(path)));
+        PrivateKeyVault& keys = _appDatabase->privateKeys();
+        if (_options.secretStore)
+            keys.setStore(_options.secretStore);
+        keys.setJournal([this](const QString& text) { reportError(text); });
+    }
+    return *_appDatabase;
+}
+
+ActiveNodeDb& ProviderContainer::nodeDbs() {
+    if (!_nodeDbs) {
+        ActiveNodeDb::Options options;
+        options.closeDelay = _options.nodeDbCloseDelay;
+        options.journalApp = [this](const QString& text) { journalProvider().add(JournalKind::app, text); };
+        options.journalError = [this](const QString& text) { reportError(text); };
+        _nodeDbs = std::make_unique<ActiveNodeDb>(_documentsFolder, appDatabaseProvider(), std::move(options));
+        connect(_nodeDbs.get(), &ActiveNodeDb::activeChanged, this, &ProviderContainer::_onActiveChanged);
+    }
+    return *_nodeDbs;
+}
+
+quint32 ProviderContainer::activeNodeDbProvider() {
+    return nodeDbs().number();
+}
+
+AppDatabase& ProviderContainer::databaseProvider() {
+    AppDatabase& db = nodeDbs().database();
+    if (_settleOnOpen) {
+        _settleOnOpen = false;
+        MessageSender::expireStale(db, QDateTime::currentDateTime())
+            .then(this, [](int) {})
+            .onFailed(this, [this](const std::exception& error) {
+                reportError(QStringLiteral("Сообщения: ") + QString::fromUtf8(error.what()));
+            });
+    }
+    return db;
+}
+
+QFuture<void> ProviderContainer::prepareNodeDb() {
+    return nodeDbs().prepare().then([](quint32) {});
+}
+
+QFuture<void> ProviderContainer::switchNodeDb(quint32 nodeNum) {
+    return nodeDbs().switchTo(nodeNum);
+}
+
+void ProviderContainer::_onActiveChanged(quint32 nodeNum) {
+    // The next use opens the new node database; the sender follows it.
+    _settleOnOpen = true;
+    _sender.reset();
+    emit activeNodeDbProviderChanged(nodeNum);
+    emit databaseProviderChanged();
+    emit messageSenderProviderChanged();
+}
+
+// ---- Journal --------------------------------------------------------------------------------
+
+JournalFile& ProviderContainer::journalFileProvider() {
+    if (!_journalFile) {
+        const QString folder = _options.journalFolder.isEmpty() ? JournalFile::defaultFolder() : _options.journalFolder;
+        _journalFile = std::make_unique<JournalFile>(folder, _options.journalFlushDelay);
+    }
+    return *_journalFile;
+}
+
+Journal& ProviderContainer::journalProvider() {
+    if (!_journal) {
+        JournalFile* file = &journalFileProvider();
+        _journal = std::make_unique<Journal>();
+        _journal->setSink([file](const JournalLine& line) { file->add(line); });
+    }
+    return *_journal;
+}
+
+void ProviderContainer::reportError(const QString& text, const std::optional<QString>& fileText) {
+    journalProvider().add(JournalKind::error, text, fileText);
+}
+
+// ---- Radio ----------------------------------------------------------------------------------
+
+RadioSession& ProviderContainer::radioProvider() {
+    if (_radio)
+        return *_radio;
+    _radio = std::make_unique<RadioSession>(journalProvider(), _options.radioClock, _options.radioTimings);
+    RadioSession* radio = _radio.get();
+
+    // The stored choice is read once; later changes come through setAutoReconnect. A failed read
+    // leaves reconnection on.
+    QPointer<RadioSession> guard(radio);
+    databaseProvider().getSetting(SettingKeys::connectionAutoReconnect).then(this, [guard](const std::optional<QString>& value) {
+        if (guard && value == QStringLiteral("false"))
+            guard->setAutoReconnect(false);
+    });
+
+    FramePipeline::Options pipeline;
+    pipeline.switchNodeDb = [this](quint32 nodeNum) { return switchNodeDb(nodeNum); };
+    pipeline.database = [this]() -> AppDatabase& { return databaseProvider(); };
+    pipeline.route = [this](AppDatabase& db, const durazodaze::FromRadio& frame) {
+        auto router = std::make_shared<PacketRouter>(db, _journal.get());
+        return router->handle(frame).then(_pipeline.get(), [router] {});
+    };
+    pipeline.onFailure = [this](const QString& error, const std::optional<durazodaze::FromRadio>& frame) {
+        _onFrameFailed(error, frame);
+    };
+    pipeline.maxGroup = _options.maxFrameGroup;
+    _pipeline = std::make_unique<FramePipeline>(std::move(pipeline));
+    connect(radio, &RadioSession::packets, _pipeline.get(), &FramePipeline::push);
+    // Frames already stored are committed before the program ends.
+    if (QCoreApplication* app = QCoreApplication::instance())
+        connect(app, &QCoreApplication::aboutToQuit, _pipeline.get(), &FramePipeline::commitNow);
+
+    _wasReady = false;
+    _canSend = radio->state() == RadioState::ready;
+    connect(radio, &RadioSession::changed, this, &ProviderContainer::_onRadioChanged);
+    connect(radio, &RadioSession::stateChanged, this, [this](RadioState state) {
+        const bool canSend = state == RadioState::ready;
+        if (canSend == _canSend)
+            return;
+        _canSend = canSend;
+        emit canSendProviderChanged(canSend);
+    });
+    return *radio;
+}
+
+FramePipeline& ProviderContainer::framePipeline() {
+    radioProvider();
+    return *_pipeline;
+}
+
+// One record per entry into ready, none for further changes while ready.
+void ProviderContainer::_onRadioChanged() {
+    const bool ready = _radio->state() == RadioState::ready;
+    if (ready && !_wasReady && _radio->target()) {
+        const Endpoint& endpoint = _radio->target()->endpoint();
+        std::optional<qint64> nodeNum;
+        if (_radio->myNodeNum())
+            nodeNum = qint64(*_radio->myNodeNum());
+        databaseProvider()
+            .touchRecent(endpointKindName(endpoint.kind()), endpoint.address(), endpoint.name(), nodeNum)
+            .onFailed(this, [this](const std::exception& error) {
+                reportError(QStringLiteral("Недавние подключения: ") + QString::fromUtf8(error.what()));
+            });
+    }
+    _wasReady = ready;
+}
+
+void ProviderContainer::_onFrameFailed(const QString& error, const std::optional<durazodaze::FromRadio>& frame) {
+    if (!frame) {
+        reportError(QStringLiteral("Запись кадров: ") + error);
+        return;
+    }
+    const QString where = QStringLiteral("\nкадр: ");
+    reportError(error + where + describeFromRadio(*frame), error + where + describeFromRadio(*frame, true));
+}
+
+QFuture<void> ProviderContainer::startupConnectProvider() {
+    if (!_startupConnect)
+        _startupConnect = startupConnect(databaseProvider(), radioProvider(), journalProvider(), _options.linkBackends, this);
+    return *_startupConnect;
+}
+
+bool ProviderContainer::canSendProvider() {
+    return radioProvider().state() == RadioState::ready;
+}
+
+void ProviderContainer::setAutoReconnect(bool on) {
+    radioProvider().setAutoReconnect(on);
+    databaseProvider()
+        .setSetting(SettingKeys::connectionAutoReconnect, on ? QStringLiteral("true") : QStringLiteral("false"))
+        .onFailed(this, [this](const std::exception& error) {
+            reportError(QStringLiteral("Настройки: ") + QString::fromUtf8(error.what()));
+        });
+}
+
+std::shared_ptr<MessageSender> ProviderContainer::messageSenderProvider() {
+    if (!_sender) {
+        AppDatabase& db = databaseProvider();
+        _sender = std::make_shared<MessageSender>(db, radioProvider());
+    }
+    return _sender;
+}
+
+// ---- Mirror settings and clock --------------------------------------------------------------
+
+MirrorSettings& ProviderContainer::_mirrorSettings() {
+    if (!_mirror) {
+        // Settings live in the application database whichever node database is active, so one
+        // watch serves the whole run.
+        _mirror = std::make_unique<MirrorSettings>(appDatabaseProvider());
+        connect(_mirror.get(), &MirrorSettings::configChanged, this, &ProviderContainer::mirrorConfigProviderChanged);
+        connect(_mirror.get(), &MirrorSettings::activeChanged, this, &ProviderContainer::mirrorActiveProviderChanged);
+    }
+    return *_mirror;
+}
+
+std::optional<MirrorConfig> ProviderContainer::mirrorConfigProvider() {
+    return _mirrorSettings().config();
+}
+
+bool ProviderContainer::mirrorActiveProvider() {
+    return _mirrorSettings().active();
+}
+
+std::shared_ptr<ScreenClock> ProviderContainer::clockProvider() {
+    std::shared_ptr<ScreenClock> clock = _clock.lock();
+    if (!clock) {
+        clock = std::shared_ptr<ScreenClock>(new ScreenClock(_options.clockPeriod), [](ScreenClock* released) {
+            released->stop();
+            released->deleteLater();
+        });
+        _clock = clock;
+    }
+    return clock;
+}

@@ -1,17 +1,159 @@
 #pragma once
 
-#include <QObject>
+#include "core/proto/messages.h"
+#include "core/radio/radio_clock.h"
+#include "core/radio/radio_timings.h"
+#include "core/transport/link_backends.h"
+#include "mirror/mirror_config.h"
 
-// The one owner of every long-lived object of the program. Created once at start-up,
-// never released: services, databases and the radio session hang off it and live until
-// the process ends.
+#include <QFuture>
+#include <QObject>
+#include <QString>
+
+#include <chrono>
+#include <memory>
+#include <optional>
+
+class ActiveNodeDb;
+class AppDatabase;
+class FramePipeline;
+class Journal;
+class JournalFile;
+class MessageSender;
+class MirrorSettings;
+class RadioSession;
+class ScreenClock;
+class SecretStore;
+
+// The one owner of every long-lived object of the program. Created once at start-up and never
+// released: services, databases and the radio session hang off it and live until the process
+// ends. Each object is made on its first use.
+//
+// Every accessor is named after the shared value it gives. A value that follows another is
+// rebuilt when that one changes, and says so with its "...Changed" signal: the node database
+// (`databaseProvider`) follows the active node number, the message sender follows the node
+// database. Values that are read once keep what they had.
+//
+// The radio session is the one of the whole run. Every frame it publishes goes through the frame
+// pipeline: a frame with the radio's own node first switches the node database to that node
+// ("db.nodes" keeps at most five, the files of the dropped ones are deleted), then a new packet
+// router stores the frame in the node database active at that moment. Each entry of the session
+// into ready stamps its endpoint in the recent connections.
 class ProviderContainer : public QObject {
     Q_OBJECT
 
 public:
+    struct Options {
+        // Folder of the database files; empty: the user's documents folder.
+        QString documentsFolder;
+        // Folder of the journal file; empty: "logs" in the application support folder.
+        QString journalFolder;
+        std::chrono::milliseconds journalFlushDelay{2000};
+        // How long a replaced node database stays open.
+        std::chrono::milliseconds nodeDbCloseDelay{10000};
+        // Period of the screen clock.
+        std::chrono::milliseconds clockPeriod{10000};
+        RadioTimings radioTimings;
+        // The radio session's clock; the system's when empty.
+        std::shared_ptr<RadioClock> radioClock;
+        // What transports of stored endpoints run on; the system's when empty.
+        LinkBackends linkBackends;
+        // Most frames whose writes share one commit during a download.
+        int maxFrameGroup = 200;
+        // Where the radio's private key is kept; the operating system's secure store when empty.
+        std::shared_ptr<SecretStore> secretStore;
+    };
+
     explicit ProviderContainer(QObject* parent = nullptr);
+    explicit ProviderContainer(Options options, QObject* parent = nullptr);
+    // Disposes of the radio session, then closes the databases.
     ~ProviderContainer() override;
 
     ProviderContainer(const ProviderContainer&) = delete;
     ProviderContainer& operator=(const ProviderContainer&) = delete;
+
+    // The folder of the database files.
+    const QString& documentsFolder() const { return _documentsFolder; }
+
+    // ---- Shared values ----------------------------------------------------------------------
+    // The application database "durazodaze" (the documents folder is made when missing).
+    AppDatabase& appDatabaseProvider();
+    // The node number whose database is active: 0 until prepareNodeDb, then set by the switches.
+    quint32 activeNodeDbProvider();
+    // The active node database, linked to the application database (settings and recent
+    // connections go there). A replaced handle stays open for the close delay, so work started
+    // on it finishes. Opening a node database settles the outgoing messages an earlier run left
+    // pending for longer than the acknowledgement wait (they become timeout).
+    AppDatabase& databaseProvider();
+    // The journal's file.
+    JournalFile& journalFileProvider();
+    // The journal of the run; every line also goes to the journal file.
+    Journal& journalProvider();
+    // The radio session of the run, with the frame pipeline and the recent-connection record
+    // attached. Automatic reconnection is turned off when "connection.autoReconnect" is "false".
+    RadioSession& radioProvider();
+    // The automatic connection to the most recent endpoint, started by the first call; later
+    // calls give the same future (see startupConnect).
+    QFuture<void> startupConnectProvider();
+    // Whether the radio is ready; canSendProviderChanged only when that changes.
+    bool canSendProvider();
+    // The mirror settings; none until they were first read.
+    std::optional<MirrorConfig> mirrorConfigProvider();
+    // Whether the mirror service is in use (MirrorConfig::active); false while there is none.
+    bool mirrorActiveProvider();
+    // The message sender bound to the active node database and the radio session; a new one after
+    // every switch of the node database (sends already started finish on their database).
+    std::shared_ptr<MessageSender> messageSenderProvider();
+    // The ten-second clock of relative times on screen; kept while someone holds it, and made
+    // anew (first tick one period later) on the next use after the last holder let go.
+    std::shared_ptr<ScreenClock> clockProvider();
+
+    // ---- Actions ----------------------------------------------------------------------------
+    // The start-up move to per-node databases and the start-up node number; completes when the
+    // active number is set. Never fails (a failure is journalled and leaves node database 0).
+    QFuture<void> prepareNodeDb();
+    // The radio reported its own node number: see ActiveNodeDb::switchTo.
+    QFuture<void> switchNodeDb(quint32 nodeNum);
+    // The connection screen's switch: sets the session's automatic reconnection and stores
+    // "connection.autoReconnect" (the write is not waited for).
+    void setAutoReconnect(bool on);
+    // A failure of background work that nobody else handles: a journal line of kind error.
+    void reportError(const QString& text, const std::optional<QString>& fileText = std::nullopt);
+
+    // The frame pipeline of the radio session (made with it).
+    FramePipeline& framePipeline();
+    // The node databases (made with the first use of a node database).
+    ActiveNodeDb& nodeDbs();
+
+signals:
+    void activeNodeDbProviderChanged(quint32 nodeNum);
+    void databaseProviderChanged();
+    void canSendProviderChanged(bool canSend);
+    void mirrorConfigProviderChanged(const MirrorConfig& config);
+    void mirrorActiveProviderChanged(bool active);
+    void messageSenderProviderChanged();
+
+private:
+    void _onActiveChanged(quint32 nodeNum);
+    void _onRadioChanged();
+    void _onFrameFailed(const QString& error, const std::optional<durazodaze::FromRadio>& frame);
+    MirrorSettings& _mirrorSettings();
+
+    Options _options;
+    QString _documentsFolder;
+
+    // Declared in the order of their dependencies: destroyed the other way round.
+    std::unique_ptr<JournalFile> _journalFile;
+    std::unique_ptr<Journal> _journal;
+    std::unique_ptr<AppDatabase> _appDatabase;
+    std::unique_ptr<ActiveNodeDb> _nodeDbs;
+    bool _settleOnOpen = true;
+    std::unique_ptr<MirrorSettings> _mirror;
+    std::shared_ptr<MessageSender> _sender;
+    std::unique_ptr<RadioSession> _radio;
+    std::unique_ptr<FramePipeline> _pipeline;
+    std::optional<QFuture<void>> _startupConnect;
+    std::weak_ptr<ScreenClock> _clock;
+    bool _wasReady = false;
+    bool _canSend = false;
 };

@@ -1,15 +1,18 @@
 #include "app/app_main.h"
 #include "app/provider_container.h"
+#include "data/app_database.h"
 #include "support/qml_render.h"
 
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QFileInfo>
 #include <QFontMetrics>
 #include <QQmlEngine>
 #include <QQuickItem>
 #include <QQuickStyle>
 #include <QQuickWindow>
+#include <QTemporaryDir>
 
 namespace {
 
@@ -25,6 +28,13 @@ QQuickItem* findItem(QQuickItem* root, const QString& name) {
 }  // namespace
 
 TEST(MeshApp, StartsInsideAHostWindowWithOneProviderContainer) {
+    // The start-up opens databases and the journal file: all of it in a folder of the test.
+    static QTemporaryDir home;
+    qputenv("HOME", home.path().toUtf8());
+    qputenv("XDG_DATA_HOME", home.filePath(".local/share").toUtf8());
+    qputenv("XDG_CONFIG_HOME", home.filePath(".config").toUtf8());
+    AppDatabase::setDocumentsFolder(home.filePath("Documents"));
+
     QQmlEngine engine;
     QQuickWindow window;
     window.resize(1280, 720);
@@ -44,6 +54,10 @@ TEST(MeshApp, StartsInsideAHostWindowWithOneProviderContainer) {
     QQuickWindow window2;
     ASSERT_TRUE(appMain(engine2, window2, {}));
     EXPECT_EQ(appProviders(), first);
+
+    // Start-up prepared the node databases: a fresh installation lists node database 0.
+    EXPECT_TRUE(QFileInfo::exists(home.filePath("Documents/durazodaze.sqlite")));
+    EXPECT_EQ(first->activeNodeDbProvider(), 0u);
 }
 
 TEST(MeshApp, RendersRussianTextWithRealGlyphs) {

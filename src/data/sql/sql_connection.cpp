@@ -336,6 +336,32 @@ int SqlConnection::changes() const {
     return sqlite3_changes(_db);
 }
 
+void SqlConnection::beginHeld() {
+    if (_depth > 0)
+        throw SqlError(QStringLiteral("Транзакция уже открыта"));
+    _begin();
+    _held = true;
+}
+
+void SqlConnection::commitHeld() {
+    if (!_held)
+        return;
+    if (_depth > 1)
+        throw SqlError(QStringLiteral("Внутри общей транзакции открыта другая"));
+    _held = false;
+    if (sqlite3_get_autocommit(_db)) {
+        // SQLite rolled the transaction back after an error; what followed was committed on its own.
+        _depth = 0;
+        throw SqlError(QStringLiteral("Общая транзакция прервана: записи до ошибки не сохранены"));
+    }
+    try {
+        _commit();
+    } catch (...) {
+        _rollback();
+        throw;
+    }
+}
+
 void SqlConnection::_begin() {
     if (_depth == 0)
         exec(QStringLiteral("BEGIN IMMEDIATE"));

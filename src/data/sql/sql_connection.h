@@ -67,6 +67,20 @@ public:
     auto transaction(F&& action) -> decltype(action(*this));
     bool inTransaction() const { return _depth > 0; }
 
+    // A transaction held open across several pieces of work, so that their writes reach the file
+    // with one commit: beginHeld() starts it (BEGIN IMMEDIATE), every transaction() until
+    // commitHeld() is a savepoint inside it (a failing one still rolls back only its own writes),
+    // and commitHeld() commits all of it. Work of other callers that runs on the connection
+    // meanwhile is part of it too, and statements that SQLite refuses inside a transaction
+    // (VACUUM) fail until it ends. beginHeld() is refused with SqlError inside a transaction.
+    void beginHeld();
+    // Commits the held transaction; nothing without one. When the commit fails, or SQLite ended
+    // the transaction by itself meanwhile (errors such as a full disk roll back a whole
+    // transaction), SqlError says so and the connection is outside any transaction again. Refused
+    // with SqlError while a transaction() runs inside the held one.
+    void commitHeld();
+    bool holdsTransaction() const { return _held; }
+
     // PRAGMA user_version.
     int userVersion();
     void setUserVersion(int version);
@@ -119,6 +133,7 @@ private:
     QSet<QString> _read;
     bool _trackReads = false;
     int _depth = 0;
+    bool _held = false;  // beginHeld
     bool _restricted = false;  // restrictToUntrustedFile
 };
 
