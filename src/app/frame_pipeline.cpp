@@ -1,6 +1,6 @@
 #include "app/frame_pipeline.h"
 
-#include "data/app_database.h"
+#include "store/app_database.h"
 
 #include <QMetaObject>
 

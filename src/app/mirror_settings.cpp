@@ -1,7 +1,7 @@
 #include "app/mirror_settings.h"
 
-#include "data/app_database.h"
-#include "data/store/setting_keys.h"
+#include "store/app_database.h"
+#include "store/tables/setting_keys.h"
 
 MirrorSettings::MirrorSettings(AppDatabase& db, QObject* parent) : QObject(parent) {
     _watch = db.watchSettings(this, [this](const AppDatabase::Settings& settings) {

@@ -8,12 +8,12 @@
 #include "core/radio/frame_description.h"
 #include "core/radio/journal.h"
 #include "core/radio/radio_session.h"
-#include "data/active_node_db.h"
-#include "data/app_database.h"
-#include "data/message_sender.h"
-#include "data/packet_router.h"
-#include "data/store/private_key_vault.h"
-#include "data/store/setting_keys.h"
+#include "store/node_dbs/active_node_db.h"
+#include "store/app_database.h"
+#include "mesh/message_sender.h"
+#include "mesh/packet_router.h"
+#include "store/tables/private_key_vault.h"
+#include "store/tables/setting_keys.h"
 
 #include <QCoreApplication>
 #include <QDateTime>

@@ -3,10 +3,10 @@
 #include "core/radio/journal.h"
 #include "core/radio/radio_session.h"
 #include "core/transport/radio_target.h"
-#include "data/app_database.h"
-#include "data/store/recent_connection.h"
-#include "data/store/recent_connections_table.h"
-#include "data/store/setting_keys.h"
+#include "store/app_database.h"
+#include "store/tables/recent_connection.h"
+#include "store/tables/recent_connections_table.h"
+#include "store/tables/setting_keys.h"
 
 #include <QPointer>
 

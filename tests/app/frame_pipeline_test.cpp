@@ -1,9 +1,9 @@
 // The frame pipeline on its own: the order of frames around a node-database switch, failures
 // that must not stop it, and the grouping of back-to-back frames under one commit.
 #include "app/frame_pipeline.h"
-#include "data/app_database.h"
-#include "data/sql/database.h"
-#include "data/sql/sql_connection.h"
+#include "store/app_database.h"
+#include "store/sql/database.h"
+#include "store/sql/sql_connection.h"
 #include "support/temp_dir.h"
 
 #include <gtest/gtest.h>

@@ -1,6 +1,6 @@
 #include "app/app_main.h"
 #include "app/provider_container.h"
-#include "data/app_database.h"
+#include "store/app_database.h"
 #include "support/qml_render.h"
 
 #include <gtest/gtest.h>

@@ -1,10 +1,10 @@
 // The real program, started as a user starts it with a fake radio on 127.0.0.1 stored as the most
 // recent connection: it connects by itself, downloads the radio and fills the radio's node
 // database in the documents folder.
-#include "data/app_database.h"
-#include "data/sql/database.h"
-#include "data/sql/sql_connection.h"
-#include "data/sql/sql_error.h"
+#include "store/app_database.h"
+#include "store/sql/database.h"
+#include "store/sql/sql_connection.h"
+#include "store/sql/sql_error.h"
 
 #include <gtest/gtest.h>
 

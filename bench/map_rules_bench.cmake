@@ -1,1 +1,0 @@
-tarvolt_add_bench(map_rules_bench SOURCES map_rules_bench.cpp LIBS tm_map_rules)

@@ -1,1 +1,0 @@
-tarvolt_add_bench(node_rules_bench SOURCES node_rules_bench.cpp LIBS tm_node_rules)

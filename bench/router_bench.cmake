@@ -1,3 +1,0 @@
-# The packet router: a node-database download and a stream of texts fed frame by frame, against
-# a bulk insert of the rows it stored.
-tarvolt_add_bench(router_bench SOURCES router_bench.cpp LIBS tm_mesh)

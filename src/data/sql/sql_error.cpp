@@ -1,3 +1,0 @@
-#include "data/sql/sql_error.h"
-
-SqlError::SqlError(const QString& message, int code) : std::runtime_error(message.toStdString()), _code(code) {}

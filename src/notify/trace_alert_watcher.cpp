@@ -1,0 +1,97 @@
+#include "notify/trace_alert_watcher.h"
+
+#include "core/proto/node_id.h"
+#include "store/app_database.h"
+#include "nodes/instant.h"
+#include "store/tables/nodes_table.h"
+#include "store/tables/traceroutes_table.h"
+#include "nodes/traceroute_result.h"
+
+namespace {
+
+const QString _newestFirst = QStringLiteral("\"id\" DESC");
+
+QString _targetName(const std::optional<Node>& node, qint64 num) {
+    if (node && !node->longName.isEmpty()) return node->longName;
+    if (node && !node->shortName.isEmpty()) return node->shortName;
+    return nodeIdString(static_cast<quint32>(num));
+}
+
+QString _errorText(std::exception_ptr failure) {
+    try {
+        std::rethrow_exception(failure);
+    } catch (const SqlError& error) {
+        return error.message();
+    } catch (const std::exception& error) {
+        return QString::fromUtf8(error.what());
+    } catch (...) {
+        return QStringLiteral("unknown error");
+    }
+}
+
+}  // namespace
+
+TraceAlertWatcher::TraceAlertWatcher(AppDatabase& db, OwnNum ownNum, Enabled enabled, OnAlert onAlert, Clock clock,
+                                     QObject* parent)
+    : QObject(parent),
+      _db(db),
+      _ownNum(std::move(ownNum)),
+      _enabled(std::move(enabled)),
+      _onAlert(std::move(onAlert)),
+      _clock(clock ? std::move(clock) : Clock([] { return QDateTime::currentDateTime(); })) {}
+
+TraceAlertWatcher::~TraceAlertWatcher() = default;
+
+QFuture<void> TraceAlertWatcher::start() {
+    return _db.traceroutes()
+        .select({}, _newestFirst, recentRows)
+        .then(this, [this](const QList<TracerouteRecord>& rows) {
+            _take(rows, true);
+            _live = _db.traceroutes().watch({}, _newestFirst, recentRows, this,
+                                            [this](const QList<TracerouteRecord>& rows) { _take(rows, false); });
+        });
+}
+
+void TraceAlertWatcher::dispose() { _live.reset(); }
+
+void TraceAlertWatcher::_take(const QList<TracerouteRecord>& newestFirst, bool atStart) {
+    for (const TracerouteRecord& row : newestFirst) {
+        if (!row.answered) {
+            _startedHere.insert(row.id);
+            continue;
+        }
+        if (_seen.contains(row.id)) continue;
+        _seen.insert(row.id);
+        if (!atStart && _startedHere.contains(row.id)) _queue.append(row);
+        _startedHere.remove(row.id);
+    }
+    _checkNext();
+}
+
+void TraceAlertWatcher::_checkNext() {
+    if (_checking || _queue.isEmpty()) return;
+    const TracerouteRecord row = _queue.takeFirst();
+    const std::optional<quint32> own = _ownNum();
+    if (!own || !_enabled() || row.time.msecsTo(_clock()) > maxAgeMs) {
+        _checkNext();
+        return;
+    }
+    _checking = true;
+    _db.nodes()
+        .selectOne(SqlExpr(QStringLiteral("\"num\" = ?"), {qlonglong(row.targetNum)}))
+        .then(this, [this, row, own](QFuture<std::optional<Node>> target) {
+            _checking = false;
+            std::optional<Node> node;
+            try {
+                node = target.result();
+            } catch (...) {
+                emit failed(_errorText(std::current_exception()));
+                _checkNext();
+                return;
+            }
+            const TracerouteResult result = TracerouteResult::parse(row, *own);
+            _onAlert(TraceAlert{traceSummary(result, instantOf(_clock())), row.id,
+                                QStringLiteral("Трассировка маршрута: ") + _targetName(node, row.targetNum)});
+            _checkNext();
+        });
+}

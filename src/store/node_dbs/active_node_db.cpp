@@ -1,0 +1,118 @@
+#include "store/node_dbs/active_node_db.h"
+
+#include "core/proto/node_id.h"
+#include "store/app_database.h"
+#include "store/node_dbs/node_db_files.h"
+#include "store/node_dbs/node_db_list.h"
+#include "store/node_dbs/node_db_migration.h"
+#include "store/tables/private_key_vault.h"
+#include "store/tables/setting_keys.h"
+
+#include <QTimer>
+
+#include <algorithm>
+#include <exception>
+
+namespace {
+
+QString _errorText(const std::exception_ptr& error) {
+    try {
+        std::rethrow_exception(error);
+    } catch (const std::exception& e) {
+        return QString::fromUtf8(e.what());
+    } catch (...) {
+        return QStringLiteral("неизвестная ошибка");
+    }
+}
+
+}  // namespace
+
+ActiveNodeDb::ActiveNodeDb(QString dir, AppDatabase& appDb, Options options, QObject* parent)
+    : QObject(parent), _dir(std::move(dir)), _appDb(appDb), _options(std::move(options)) {
+    if (!_options.open) {
+        _options.open = [](const QString& path, AppDatabase* linked) {
+            return std::make_unique<AppDatabase>(std::make_unique<Database>(AppDatabase::defaultOptions(path)), linked);
+        };
+    }
+}
+
+ActiveNodeDb::ActiveNodeDb(QString dir, AppDatabase& appDb, QObject* parent)
+    : ActiveNodeDb(std::move(dir), appDb, Options(), parent) {}
+
+ActiveNodeDb::~ActiveNodeDb() = default;
+
+QString ActiveNodeDb::path(quint32 nodeNum) const { return nodeDbPath(_dir, nodeNum); }
+
+AppDatabase& ActiveNodeDb::database() {
+    if (!_handle) _handle = _options.open(path(_number), &_appDb);
+    return *_handle;
+}
+
+QFuture<quint32> ActiveNodeDb::prepare() {
+    const QString dir = _dir;
+    return migrateToNodeDbs(_appDb, [dir](quint32 nodeNum) { return nodeDbPath(dir, nodeNum); })
+        .then(this, [this](QFuture<quint32> migrated) {
+            quint32 nodeNum = 0;
+            try {
+                nodeNum = migrated.result();
+            } catch (...) {
+                _journalError(QStringLiteral("Базы нод: ") + _errorText(std::current_exception()));
+            }
+            _setActive(nodeNum);
+            return nodeNum;
+        });
+}
+
+QFuture<void> ActiveNodeDb::switchTo(quint32 nodeNum) {
+    return _appDb.getSetting(SettingKeys::dbNodes)
+        .then(this,
+              [this, nodeNum](const std::optional<QString>& stored) {
+                  const NodeDbListChange change = useNodeDb(parseNodeDbs(stored), nodeNum);
+                  return _appDb.setSetting(SettingKeys::dbNodes, encodeNodeDbs(change.keep))
+                      .then(this, [this, nodeNum, change] {
+                          if (nodeNum != _number) {
+                              _journalApp(QStringLiteral("База ноды ") + nodeIdString(nodeNum));
+                              _setActive(nodeNum);
+                          }
+                          for (quint32 dropped : change.drop) {
+                              try {
+                                  deleteDbFiles(path(dropped));
+                              } catch (...) {
+                                  _journalError(QStringLiteral("Удаление базы %1: %2")
+                                                    .arg(dropped)
+                                                    .arg(_errorText(std::current_exception())));
+                                  continue;
+                              }
+                              _appDb.privateKeys().forget(PrivateKeyVault::entryFor(AppDatabase::nodeDbName(dropped)));
+                          }
+                      });
+              })
+        .unwrap();
+}
+
+void ActiveNodeDb::_setActive(quint32 nodeNum) {
+    if (nodeNum == _number) return;
+    _number = nodeNum;
+    if (_handle) _retire(std::move(_handle));
+    emit activeChanged(nodeNum);
+}
+
+void ActiveNodeDb::_retire(std::unique_ptr<AppDatabase> handle) {
+    AppDatabase* raw = handle.get();
+    _closing.push_back(std::move(handle));
+    QTimer::singleShot(_options.closeDelay, this, [this, raw] {
+        raw->close().then(this, [this, raw] {
+            const auto found = std::find_if(_closing.begin(), _closing.end(),
+                                            [raw](const std::unique_ptr<AppDatabase>& h) { return h.get() == raw; });
+            if (found != _closing.end()) _closing.erase(found);
+        });
+    });
+}
+
+void ActiveNodeDb::_journalApp(const QString& text) const {
+    if (_options.journalApp) _options.journalApp(text);
+}
+
+void ActiveNodeDb::_journalError(const QString& text) const {
+    if (_options.journalError) _options.journalError(text);
+}

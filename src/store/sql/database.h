@@ -1,0 +1,226 @@
+#pragma once
+
+#include "store/sql/database_core.h"
+#include "store/sql/live_query.h"
+#include "store/sql/sql_connection.h"
+#include "store/sql/sql_error.h"
+
+#include <QFuture>
+#include <QMetaObject>
+#include <QObject>
+#include <QPointer>
+#include <QPromise>
+#include <QStringList>
+
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <type_traits>
+
+// One database file (or ":memory:") and the thread that talks to it.
+//
+// Thread modes:
+// - worker: SQLite runs on a thread of this handle's own; every call is queued there and
+//   carried out one at a time in arrival order; results come back as QFutures (use
+//   `future.then(context, ...)` to continue on a context's event loop).
+// - caller: SQLite runs on the calling thread; run() carries the work out at once and returns a
+//   finished future (the short-lived handles that open a file for one operation).
+//
+// The file is opened by the first piece of work, not by the constructor; `onOpen` then runs
+// once on the open connection before that work (the schema version check). When opening or
+// onOpen fails, that work fails with the error and the next piece of work tries again.
+//
+// Work is a callable taking `SqlConnection&`; it runs on the database's thread and must not
+// keep the connection. Exceptions it throws reach the future unchanged (future.result() and
+// waitForFinished() throw them again; onFailed handlers receive them by type).
+//
+// While a transaction() runs, other work on this handle waits: the transaction is one piece
+// of work on the handle's single thread.
+class Database : public QObject {
+    Q_OBJECT
+
+public:
+    enum class Thread { worker, caller };
+
+    struct Options {
+        QString path;  // a file path, or ":memory:"
+        Thread thread = Thread::worker;
+        // Runs once after the file was opened, before the first piece of work.
+        std::function<void(SqlConnection&)> onOpen;
+        // Shortest time between two re-runs of the live queries of a busy handle (longer when
+        // the re-runs themselves are slow, so that they take at most about a fifth of the
+        // thread's time); the first write after a quiet period re-runs them at once.
+        std::chrono::milliseconds liveQueryInterval{50};
+    };
+
+    explicit Database(Options options, QObject* parent = nullptr);
+    // Closes the handle and waits for the work queued before.
+    ~Database() override;
+
+    QString path() const { return _core->path(); }
+
+    // Runs `work(SqlConnection&)` on the database's thread.
+    template <class F>
+    auto run(F&& work) -> QFuture<std::invoke_result_t<F&, SqlConnection&>>;
+
+    // The same inside one transaction (BEGIN IMMEDIATE ... COMMIT); an exception rolls the
+    // transaction back and fails the future with that exception.
+    template <class F>
+    auto transaction(F&& work) -> QFuture<std::invoke_result_t<F&, SqlConnection&>>;
+
+    // Runs the work and waits for it; returns its result or throws its exception. From the
+    // database's own thread (inside other work) it runs the work directly. Meant for tests, for
+    // caller-mode handles and for work of one handle that needs another handle's answer (a
+    // node database reaching its application database; never the other way round, or the two
+    // threads could wait for each other). Never call it on the UI thread of a worker-mode handle
+    // in production code.
+    template <class F>
+    auto runSync(F&& work) -> std::invoke_result_t<F&, SqlConnection&>;
+
+    // Watches a query: `query(SqlConnection&)` returns a value comparable with ==. `tables`
+    // lists tables whose writes re-run it; the tables its statements read are added by
+    // themselves, so an empty list is usual. `onResult(const R&)` runs on `context`'s event
+    // loop with the first result and with every later changed one; `onError` (optional)
+    // receives a failed run's exception, and the watch continues.
+    template <class F, class OnResult>
+    std::unique_ptr<LiveQuery> watch(const QStringList& tables, F&& query, QObject* context, OnResult&& onResult,
+                                     std::function<void(std::exception_ptr)> onError = {});
+
+    // Closes the connection after the work queued before; later work fails with SqlError.
+    QFuture<void> close();
+    bool isClosed() const { return _core->isClosing(); }
+
+private:
+    template <class R, class F>
+    static void _fulfil(QPromise<R>& promise, F& work, SqlConnection* connection, std::exception_ptr failure);
+
+    std::shared_ptr<DatabaseCore> _core;
+};
+
+template <class R, class F>
+void Database::_fulfil(QPromise<R>& promise, F& work, SqlConnection* connection, std::exception_ptr failure) {
+    promise.start();
+    if (!connection) {
+        promise.setException(failure);
+    } else {
+        try {
+            if constexpr (std::is_void_v<R>) {
+                work(*connection);
+            } else {
+                promise.addResult(work(*connection));
+            }
+        } catch (...) {
+            promise.setException(std::current_exception());
+        }
+    }
+    promise.finish();
+}
+
+template <class F>
+auto Database::run(F&& work) -> QFuture<std::invoke_result_t<F&, SqlConnection&>> {
+    using R = std::invoke_result_t<F&, SqlConnection&>;
+    auto promise = std::make_shared<QPromise<R>>();
+    QFuture<R> future = promise->future();
+    _core->submit([promise, work = std::forward<F>(work)](SqlConnection* connection,
+                                                          std::exception_ptr failure) mutable {
+        _fulfil<R>(*promise, work, connection, failure);
+    });
+    return future;
+}
+
+template <class F>
+auto Database::transaction(F&& work) -> QFuture<std::invoke_result_t<F&, SqlConnection&>> {
+    return run([work = std::forward<F>(work)](SqlConnection& connection) mutable {
+        return connection.transaction(work);
+    });
+}
+
+template <class F>
+auto Database::runSync(F&& work) -> std::invoke_result_t<F&, SqlConnection&> {
+    using R = std::invoke_result_t<F&, SqlConnection&>;
+    if (_core->onOwnThread())
+        return work(_core->connectionHere());
+    QFuture<R> future = run(std::forward<F>(work));
+    future.waitForFinished();
+    if constexpr (!std::is_void_v<R>)
+        return future.result();
+}
+
+namespace sqlinternal {
+
+template <class R>
+class TypedLiveQueryEntry : public LiveQueryEntry {
+public:
+    std::function<R(SqlConnection&)> query;
+    QObject* context = nullptr;
+    std::function<void(const R&)> onResult;
+    std::function<void(std::exception_ptr)> onError;
+    std::weak_ptr<TypedLiveQueryEntry> self;
+
+    void run(SqlConnection& connection) override {
+        runs.fetch_add(1);
+        connection.beginReadTracking();
+        std::optional<R> result;
+        std::exception_ptr failure;
+        try {
+            result.emplace(query(connection));
+        } catch (...) {
+            failure = std::current_exception();
+        }
+        tables = explicitTables + connection.endReadTracking();
+        if (failure) {
+            fail(failure);
+            return;
+        }
+        if (_last && *_last == *result)
+            return;
+        _last = *result;
+        _post([weak = self, value = std::move(*result)] {
+                auto entry = weak.lock();
+                if (entry && entry->alive.load()) {
+                    entry->deliveries.fetch_add(1);
+                    entry->onResult(value);
+                }
+            });
+    }
+
+    void fail(std::exception_ptr failure) override {
+        if (!onError)
+            return;
+        _post([weak = self, failure] {
+            auto entry = weak.lock();
+            if (entry && entry->alive.load())
+                entry->onError(failure);
+        });
+    }
+
+private:
+    template <class Fn>
+    void _post(Fn&& fn) {
+        std::lock_guard lock(postMutex);
+        if (alive.load() && context)
+            QMetaObject::invokeMethod(context, std::forward<Fn>(fn), Qt::QueuedConnection);
+    }
+
+    std::optional<R> _last;
+};
+
+}  // namespace sqlinternal
+
+template <class F, class OnResult>
+std::unique_ptr<LiveQuery> Database::watch(const QStringList& tables, F&& query, QObject* context,
+                                           OnResult&& onResult, std::function<void(std::exception_ptr)> onError) {
+    using R = std::decay_t<std::invoke_result_t<F&, SqlConnection&>>;
+    auto entry = std::make_shared<sqlinternal::TypedLiveQueryEntry<R>>();
+    entry->self = entry;
+    entry->query = std::forward<F>(query);
+    entry->context = context;
+    entry->onResult = std::forward<OnResult>(onResult);
+    entry->onError = std::move(onError);
+    for (const QString& table : tables)
+        entry->explicitTables.insert(table);
+    entry->tables = entry->explicitTables;
+    _core->addWatcher(entry);
+    return std::make_unique<LiveQuery>(entry, _core);
+}

@@ -1,0 +1,452 @@
+#include "store/sql/sql_connection.h"
+
+#include "store/sql/date_time_text.h"
+#include "store/sql/sql_error.h"
+
+#include <QDateTime>
+#include <QFile>
+
+#include <sqlite3.h>
+
+#include <cstring>
+#include <limits>
+
+namespace {
+
+// Statements kept prepared at most; beyond that the cache starts over.
+constexpr qsizetype cacheLimit = 256;
+
+bool isInternalTable(const char* name) {
+    return name == nullptr || std::strncmp(name, "sqlite_", 7) == 0;
+}
+
+}  // namespace
+
+struct SqlConnection::CachedStatement {
+    sqlite3_stmt* stmt = nullptr;
+    QSharedPointer<const SqlRow::Columns> columns;
+    QSet<QString> reads;
+    QSet<QString> writes;
+    bool changesSchema = false;
+
+    ~CachedStatement() { sqlite3_finalize(stmt); }
+};
+
+SqlConnection::SqlConnection(const QString& path) : _path(path) {
+    if (path.isEmpty())
+        throw SqlError(QStringLiteral("Не найдена папка для файла базы данных"));
+    const int rc = sqlite3_open_v2(path.toUtf8().constData(), &_db,
+                                   SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_FULLMUTEX, nullptr);
+    if (rc != SQLITE_OK) {
+        const QString message = _db ? QString::fromUtf8(sqlite3_errmsg(_db)) : QStringLiteral("out of memory");
+        sqlite3_close(_db);
+        _db = nullptr;
+        throw SqlError(QStringLiteral("Не удалось открыть базу данных «%1»: %2").arg(path, message), rc);
+    }
+    sqlite3_extended_result_codes(_db, 1);
+    sqlite3_busy_timeout(_db, 5000);
+    // Files may come from outside (imports): no writable schema, no functions in the schema
+    // beyond the harmless ones.
+    sqlite3_db_config(_db, SQLITE_DBCONFIG_DEFENSIVE, 1, nullptr);
+    sqlite3_db_config(_db, SQLITE_DBCONFIG_TRUSTED_SCHEMA, 0, nullptr);
+    sqlite3_set_authorizer(_db, &SqlConnection::_authorize, this);
+    sqlite3_update_hook(_db, &SqlConnection::_updateHook, this);
+    // A file that is not a database fails on its first read: make that happen now.
+    try {
+        queryValue(QStringLiteral("SELECT count(*) FROM sqlite_master"));
+    } catch (const SqlError& e) {
+        _cache.clear();
+        sqlite3_close_v2(_db);
+        _db = nullptr;
+        throw SqlError(QStringLiteral("Не удалось открыть базу данных «%1»: %2").arg(path, e.message()), e.code());
+    }
+}
+
+SqlConnection::~SqlConnection() {
+    _cache.clear();
+    _retired.reset();
+    if (_db)
+        sqlite3_close_v2(_db);
+}
+
+int SqlConnection::_authorize(void* self, int action, const char* a, const char*, const char*, const char*) {
+    auto* connection = static_cast<SqlConnection*>(self);
+    if (connection->_restricted && (action == SQLITE_ATTACH || action == SQLITE_DETACH))
+        return SQLITE_DENY;
+    CachedStatement* statement = connection->_preparing;
+    if (!statement)
+        return SQLITE_OK;
+    switch (action) {
+    case SQLITE_READ:
+        if (!isInternalTable(a))
+            statement->reads.insert(QString::fromUtf8(a));
+        break;
+    case SQLITE_INSERT:
+    case SQLITE_UPDATE:
+    case SQLITE_DELETE:
+        if (!isInternalTable(a))
+            statement->writes.insert(QString::fromUtf8(a));
+        break;
+    case SQLITE_DROP_TABLE:
+    case SQLITE_DROP_VIEW:
+        if (!isInternalTable(a))
+            statement->writes.insert(QString::fromUtf8(a));
+        statement->changesSchema = true;
+        break;
+    case SQLITE_CREATE_INDEX:
+    case SQLITE_CREATE_TABLE:
+    case SQLITE_CREATE_TRIGGER:
+    case SQLITE_CREATE_VIEW:
+    case SQLITE_DROP_INDEX:
+    case SQLITE_DROP_TRIGGER:
+    case SQLITE_ALTER_TABLE:
+        statement->changesSchema = true;
+        break;
+    default:
+        break;
+    }
+    return SQLITE_OK;
+}
+
+void SqlConnection::_updateHook(void* self, int, const char*, const char* table, long long) {
+    auto* connection = static_cast<SqlConnection*>(self);
+    if (isInternalTable(table))
+        return;
+    // The hook fires once per row: skip the conversion when the table is the one just seen.
+    if (table == connection->_lastHookTable)
+        return;
+    connection->_lastHookTable = table;
+    connection->_touched.insert(QString::fromUtf8(table));
+}
+
+void SqlConnection::_fail(const QString& what, int code) const {
+    throw SqlError(QStringLiteral("%1: %2").arg(what, QString::fromUtf8(sqlite3_errmsg(_db))), code);
+}
+
+SqlConnection::CachedStatement& SqlConnection::_prepare(const QString& sql) {
+    if (!_db)
+        throw SqlError(QStringLiteral("База данных закрыта"));
+    auto found = _cache.constFind(sql);
+    if (found != _cache.constEnd())
+        return **found;
+
+    auto statement = std::make_shared<CachedStatement>();
+    const QByteArray text = sql.toUtf8();
+    const char* tail = nullptr;
+    _preparing = statement.get();
+    const int rc = sqlite3_prepare_v3(_db, text.constData(), int(text.size()), SQLITE_PREPARE_PERSISTENT,
+                                      &statement->stmt, &tail);
+    _preparing = nullptr;
+    if (rc != SQLITE_OK)
+        _fail(QStringLiteral("Ошибка в запросе «%1»").arg(sql), sqlite3_extended_errcode(_db));
+    if (!statement->stmt)
+        throw SqlError(QStringLiteral("Пустой запрос"));
+    // Exactly one statement per call: whatever follows the first must be blank or comments.
+    if (tail && *tail) {
+        sqlite3_stmt* next = nullptr;
+        const int tailRc = sqlite3_prepare_v2(_db, tail, -1, &next, nullptr);
+        sqlite3_finalize(next);
+        if (tailRc != SQLITE_OK || next)
+            throw SqlError(QStringLiteral("В запросе больше одного оператора: «%1»").arg(sql));
+    }
+    QStringList columns;
+    const int count = sqlite3_column_count(statement->stmt);
+    columns.reserve(count);
+    for (int i = 0; i < count; ++i)
+        columns.append(QString::fromUtf8(sqlite3_column_name(statement->stmt, i)));
+    statement->columns = QSharedPointer<const SqlRow::Columns>::create(std::move(columns));
+
+    if (_cache.size() >= cacheLimit)
+        _cache.clear();
+    auto& slot = _cache[sql];
+    slot = std::move(statement);
+    return *slot;
+}
+
+void SqlConnection::_bind(sqlite3_stmt* stmt, const QVariantList& params, const QString& sql) {
+    const int expected = sqlite3_bind_parameter_count(stmt);
+    if (expected != params.size()) {
+        throw SqlError(QStringLiteral("Запрос «%1» ждёт %2 значений, передано %3")
+                           .arg(sql)
+                           .arg(expected)
+                           .arg(params.size()));
+    }
+    for (int i = 0; i < params.size(); ++i) {
+        const QVariant& v = params.at(i);
+        const int index = i + 1;
+        int rc = SQLITE_OK;
+        if (!v.isValid() || v.metaType().id() == QMetaType::Nullptr) {
+            rc = sqlite3_bind_null(stmt, index);
+        } else {
+            switch (v.metaType().id()) {
+            case QMetaType::Bool:
+                rc = sqlite3_bind_int64(stmt, index, v.toBool() ? 1 : 0);
+                break;
+            case QMetaType::Int:
+            case QMetaType::UInt:
+            case QMetaType::Long:
+            case QMetaType::ULong:
+            case QMetaType::LongLong:
+            case QMetaType::Short:
+            case QMetaType::UShort:
+            case QMetaType::Char:
+            case QMetaType::SChar:
+            case QMetaType::UChar:
+                rc = sqlite3_bind_int64(stmt, index, v.toLongLong());
+                break;
+            case QMetaType::ULongLong: {
+                const qulonglong u = v.toULongLong();
+                if (u > qulonglong(std::numeric_limits<qint64>::max()))
+                    throw SqlError(QStringLiteral("Число %1 не помещается в INTEGER").arg(u));
+                rc = sqlite3_bind_int64(stmt, index, qint64(u));
+                break;
+            }
+            case QMetaType::Double:
+            case QMetaType::Float:
+                rc = sqlite3_bind_double(stmt, index, v.toDouble());
+                break;
+            case QMetaType::QString: {
+                const QString s = v.toString();
+                rc = sqlite3_bind_text16(stmt, index, s.utf16(), int(s.size() * sizeof(char16_t)), SQLITE_TRANSIENT);
+                break;
+            }
+            case QMetaType::QByteArray: {
+                const QByteArray b = v.toByteArray();
+                rc = b.isEmpty() ? sqlite3_bind_zeroblob(stmt, index, 0)
+                                 : sqlite3_bind_blob(stmt, index, b.constData(), int(b.size()), SQLITE_TRANSIENT);
+                break;
+            }
+            case QMetaType::QDateTime: {
+                QString s;
+                try {
+                    s = DateTimeText::write(v.toDateTime());
+                } catch (const std::exception& e) {
+                    throw SqlError(QString::fromUtf8(e.what()));
+                }
+                rc = sqlite3_bind_text16(stmt, index, s.utf16(), int(s.size() * sizeof(char16_t)), SQLITE_TRANSIENT);
+                break;
+            }
+            default:
+                throw SqlError(QStringLiteral("Значение типа %1 нельзя записать в базу")
+                                   .arg(QString::fromLatin1(v.metaType().name())));
+            }
+        }
+        if (rc != SQLITE_OK)
+            _fail(QStringLiteral("Не удалось передать значение в запрос «%1»").arg(sql), rc);
+    }
+}
+
+void SqlConnection::_run(const QString& sql, const QVariantList& params, QList<SqlRow>* rows, bool firstOnly) {
+    CachedStatement& statement = _prepare(sql);
+    sqlite3_stmt* stmt = statement.stmt;
+    struct Reset {
+        sqlite3_stmt* stmt;
+        ~Reset() {
+            sqlite3_reset(stmt);
+            sqlite3_clear_bindings(stmt);
+        }
+    } reset{stmt};
+
+    _bind(stmt, params, sql);
+    const QSharedPointer<const SqlRow::Columns> columns = statement.columns;
+    const int count = int(columns->names().size());
+    for (;;) {
+        const int rc = sqlite3_step(stmt);
+        if (rc == SQLITE_DONE)
+            break;
+        if (rc != SQLITE_ROW)
+            _fail(QStringLiteral("Ошибка запроса «%1»").arg(sql), sqlite3_extended_errcode(_db));
+        if (!rows)
+            continue;
+        QVariantList values;
+        values.reserve(count);
+        for (int i = 0; i < count; ++i) {
+            switch (sqlite3_column_type(stmt, i)) {
+            case SQLITE_INTEGER:
+                values.append(QVariant(qlonglong(sqlite3_column_int64(stmt, i))));
+                break;
+            case SQLITE_FLOAT:
+                values.append(QVariant(sqlite3_column_double(stmt, i)));
+                break;
+            case SQLITE_TEXT: {
+                const void* text = sqlite3_column_text16(stmt, i);
+                const int bytes = sqlite3_column_bytes16(stmt, i);
+                values.append(QVariant(QString(reinterpret_cast<const QChar*>(text), bytes / 2)));
+                break;
+            }
+            case SQLITE_BLOB: {
+                const void* blob = sqlite3_column_blob(stmt, i);
+                const int bytes = sqlite3_column_bytes(stmt, i);
+                values.append(QVariant(QByteArray(blob ? static_cast<const char*>(blob) : "", bytes)));
+                break;
+            }
+            default:
+                values.append(QVariant());
+                break;
+            }
+        }
+        rows->append(SqlRow(columns, std::move(values)));
+        if (firstOnly)
+            break;
+    }
+
+    if (_trackReads)
+        _read.unite(statement.reads);
+    if (!statement.writes.isEmpty() && (statement.changesSchema || sqlite3_changes(_db) > 0))
+        _touched.unite(statement.writes);
+    if (statement.changesSchema) {
+        // Prepared statements may now describe old columns: start the cache over (this
+        // statement stays alive until the reset above ran).
+        _retired = _cache.take(sql);
+        _cache.clear();
+        _lastHookTable = nullptr;
+    }
+}
+
+void SqlConnection::exec(const QString& sql, const QVariantList& params) {
+    _run(sql, params, nullptr, false);
+}
+
+QList<SqlRow> SqlConnection::query(const QString& sql, const QVariantList& params) {
+    QList<SqlRow> rows;
+    _run(sql, params, &rows, false);
+    return rows;
+}
+
+std::optional<SqlRow> SqlConnection::queryOne(const QString& sql, const QVariantList& params) {
+    QList<SqlRow> rows;
+    _run(sql, params, &rows, true);
+    if (rows.isEmpty())
+        return std::nullopt;
+    return rows.first();
+}
+
+QVariant SqlConnection::queryValue(const QString& sql, const QVariantList& params) {
+    const std::optional<SqlRow> row = queryOne(sql, params);
+    if (!row || row->columns().isEmpty())
+        return QVariant();
+    return row->value(row->columns().first());
+}
+
+qint64 SqlConnection::lastInsertId() const {
+    return sqlite3_last_insert_rowid(_db);
+}
+
+int SqlConnection::changes() const {
+    return sqlite3_changes(_db);
+}
+
+void SqlConnection::beginHeld() {
+    if (_depth > 0)
+        throw SqlError(QStringLiteral("Транзакция уже открыта"));
+    _begin();
+    _held = true;
+}
+
+void SqlConnection::commitHeld() {
+    if (!_held)
+        return;
+    if (_depth > 1)
+        throw SqlError(QStringLiteral("Внутри общей транзакции открыта другая"));
+    _held = false;
+    if (sqlite3_get_autocommit(_db)) {
+        // SQLite rolled the transaction back after an error; what followed was committed on its own.
+        _depth = 0;
+        throw SqlError(QStringLiteral("Общая транзакция прервана: записи до ошибки не сохранены"));
+    }
+    try {
+        _commit();
+    } catch (...) {
+        _rollback();
+        throw;
+    }
+}
+
+void SqlConnection::_begin() {
+    if (_depth == 0)
+        exec(QStringLiteral("BEGIN IMMEDIATE"));
+    else
+        exec(QStringLiteral("SAVEPOINT tm_sp_%1").arg(_depth));
+    ++_depth;
+}
+
+void SqlConnection::_commit() {
+    if (_depth == 1)
+        exec(QStringLiteral("COMMIT"));
+    else
+        exec(QStringLiteral("RELEASE tm_sp_%1").arg(_depth - 1));
+    --_depth;
+}
+
+void SqlConnection::_rollback() {
+    if (_depth <= 0)
+        return;
+    try {
+        if (_depth == 1) {
+            if (!sqlite3_get_autocommit(_db))
+                exec(QStringLiteral("ROLLBACK"));
+        } else {
+            exec(QStringLiteral("ROLLBACK TO tm_sp_%1").arg(_depth - 1));
+            exec(QStringLiteral("RELEASE tm_sp_%1").arg(_depth - 1));
+        }
+    } catch (const SqlError&) {
+        // SQLite may have rolled back by itself already (for instance after an I/O error).
+    }
+    --_depth;
+}
+
+int SqlConnection::userVersion() {
+    return queryValue(QStringLiteral("PRAGMA user_version")).toInt();
+}
+
+void SqlConnection::setUserVersion(int version) {
+    exec(QStringLiteral("PRAGMA user_version = %1").arg(version));
+}
+
+void SqlConnection::vacuumInto(const QString& targetPath) {
+    for (const char* suffix : {"", "-wal", "-shm", "-journal"}) {
+        const QString file = targetPath + QLatin1String(suffix);
+        if (QFile::exists(file) && !QFile::remove(file))
+            throw SqlError(QStringLiteral("Не удалось удалить старый файл «%1»").arg(file));
+    }
+    exec(QStringLiteral("VACUUM INTO ?"), {targetPath});
+}
+
+void SqlConnection::notifyTablesChanged(const QStringList& tables) {
+    for (const QString& table : tables)
+        _touched.insert(table);
+}
+
+QSet<QString> SqlConnection::takeTouchedTables() {
+    QSet<QString> out;
+    out.swap(_touched);
+    _lastHookTable = nullptr;
+    return out;
+}
+
+void SqlConnection::beginReadTracking() {
+    _trackReads = true;
+    _read.clear();
+}
+
+QSet<QString> SqlConnection::endReadTracking() {
+    _trackReads = false;
+    QSet<QString> out;
+    out.swap(_read);
+    return out;
+}
+
+// ---- Files from outside the program ----------------------------------------------------------
+
+void SqlConnection::restrictToUntrustedFile() {
+    if (!_db)
+        throw SqlError(QStringLiteral("База данных закрыта"));
+    _restricted = true;
+    sqlite3_db_config(_db, SQLITE_DBCONFIG_DEFENSIVE, 1, nullptr);
+    sqlite3_db_config(_db, SQLITE_DBCONFIG_TRUSTED_SCHEMA, 0, nullptr);
+    sqlite3_db_config(_db, SQLITE_DBCONFIG_ENABLE_TRIGGER, 0, nullptr);
+    sqlite3_db_config(_db, SQLITE_DBCONFIG_ENABLE_VIEW, 0, nullptr);
+    sqlite3_limit(_db, SQLITE_LIMIT_ATTACHED, 0);
+    // Statements prepared before now were checked without these rules.
+    _cache.clear();
+}

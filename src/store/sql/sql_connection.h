@@ -1,0 +1,156 @@
+#pragma once
+
+#include "store/sql/sql_row.h"
+
+#include <QHash>
+#include <QList>
+#include <QSet>
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <type_traits>
+
+struct sqlite3;
+struct sqlite3_stmt;
+
+// One open SQLite connection. Code outside the SQLite layer meets it only inside
+// Database::run / Database::transaction / Database::runSync (on the handle's own thread) and
+// never keeps it beyond that call.
+//
+// Statements: exactly one statement per call, values bound to "?" placeholders in order
+// (never spliced into the text). Text with a second statement after the first is refused.
+// Prepared statements are cached by their text.
+//
+// Bound values (SqlValue, a QVariant): an invalid QVariant (or nullptr) binds NULL; bool binds
+// 0/1; any integer type binds a 64-bit INTEGER (unsigned values above 2^63-1 are refused);
+// double/float bind REAL; QString binds TEXT (a null QString binds the empty text); QByteArray
+// binds a BLOB (a null QByteArray binds zero bytes, not NULL); QDateTime binds its stored text form (DateTimeText::write).
+// Anything else is refused with SqlError.
+//
+// Change tracking: every write through the connection records the tables it touched (SQLite's
+// update hook plus the tables a writing statement names, so "DELETE FROM t" without WHERE
+// counts too). Live queries re-run from this record. Writes that bypass both (none known)
+// can announce their tables with notifyTablesChanged.
+class SqlConnection {
+public:
+    // Opens (creating when missing) the file at `path`, or an in-memory database for
+    // ":memory:". Throws SqlError when SQLite cannot open it or it is not a database file.
+    explicit SqlConnection(const QString& path);
+    ~SqlConnection();
+    SqlConnection(const SqlConnection&) = delete;
+    SqlConnection& operator=(const SqlConnection&) = delete;
+
+    QString path() const { return _path; }
+
+    // Runs one statement; rows it returns are discarded. Throws SqlError.
+    void exec(const QString& sql, const QVariantList& params = {});
+    // Runs one statement and returns all its rows. Throws SqlError.
+    QList<SqlRow> query(const QString& sql, const QVariantList& params = {});
+    // The first row, or nothing when the statement returns none.
+    std::optional<SqlRow> queryOne(const QString& sql, const QVariantList& params = {});
+    // The first column of the first row; an invalid QVariant when there is no row or it is NULL.
+    QVariant queryValue(const QString& sql, const QVariantList& params = {});
+
+    // Row id of the last successful INSERT on this connection.
+    qint64 lastInsertId() const;
+    // Rows changed by the last INSERT, UPDATE or DELETE.
+    int changes() const;
+
+    // Runs `action` inside a transaction: BEGIN IMMEDIATE ... COMMIT at the outer level, a
+    // SAVEPOINT when already inside one. An exception from `action` rolls back (to the
+    // savepoint) and is thrown on. Returns what the action returns.
+    template <class F>
+    auto transaction(F&& action) -> decltype(action(*this));
+    bool inTransaction() const { return _depth > 0; }
+
+    // A transaction held open across several pieces of work, so that their writes reach the file
+    // with one commit: beginHeld() starts it (BEGIN IMMEDIATE), every transaction() until
+    // commitHeld() is a savepoint inside it (a failing one still rolls back only its own writes),
+    // and commitHeld() commits all of it. Work of other callers that runs on the connection
+    // meanwhile is part of it too, and statements that SQLite refuses inside a transaction
+    // (VACUUM) fail until it ends. beginHeld() is refused with SqlError inside a transaction.
+    void beginHeld();
+    // Commits the held transaction; nothing without one. When the commit fails, or SQLite ended
+    // the transaction by itself meanwhile (errors such as a full disk roll back a whole
+    // transaction), SqlError says so and the connection is outside any transaction again. Refused
+    // with SqlError while a transaction() runs inside the held one.
+    void commitHeld();
+    bool holdsTransaction() const { return _held; }
+
+    // PRAGMA user_version.
+    int userVersion();
+    void setUserVersion(int version);
+
+    // "VACUUM INTO" the given file: a consistent copy of the database. A file already at the
+    // target (left by an earlier crash) and its -wal/-shm/-journal companions are removed first.
+    void vacuumInto(const QString& targetPath);
+
+    // Announces writes that change tracking did not see; live queries of these tables re-run.
+    void notifyTablesChanged(const QStringList& tables);
+    // Tables written since the last call, and clears the record (used by the live queries).
+    QSet<QString> takeTouchedTables();
+    // Read tracking: while on, every statement run records the tables it reads.
+    void beginReadTracking();
+    QSet<QString> endReadTracking();
+
+    // The raw handle, for the SQLite layer's own use.
+    sqlite3* handle() const { return _db; }
+
+    // ---- Files from outside the program ------------------------------------------------------
+    // Locks this connection down for a file that came from outside (an imported database): on
+    // top of the defensive settings every connection has, no other database file can be
+    // attached (the attach limit is 0 and the authorizer refuses ATTACH and DETACH), and
+    // triggers and views of the file never run. Cannot be undone; call it before anything else
+    // runs on the connection.
+    void restrictToUntrustedFile();
+    bool isRestricted() const { return _restricted; }
+    // ---- end of files from outside ----------------------------------------------------------
+
+private:
+    struct CachedStatement;
+    CachedStatement& _prepare(const QString& sql);
+    void _bind(sqlite3_stmt* stmt, const QVariantList& params, const QString& sql);
+    void _run(const QString& sql, const QVariantList& params, QList<SqlRow>* rows, bool firstOnly);
+    [[noreturn]] void _fail(const QString& what, int code) const;
+    void _begin();
+    void _commit();
+    void _rollback();
+
+    static int _authorize(void* self, int action, const char* a, const char* b, const char* c, const char* d);
+    static void _updateHook(void* self, int op, const char* database, const char* table, long long rowid);
+
+    QString _path;
+    sqlite3* _db = nullptr;
+    QHash<QString, std::shared_ptr<CachedStatement>> _cache;
+    CachedStatement* _preparing = nullptr;
+    std::shared_ptr<CachedStatement> _retired;  // a schema-changing statement, kept until its reset
+    const char* _lastHookTable = nullptr;
+    QSet<QString> _touched;
+    QSet<QString> _read;
+    bool _trackReads = false;
+    int _depth = 0;
+    bool _held = false;  // beginHeld
+    bool _restricted = false;  // restrictToUntrustedFile
+};
+
+template <class F>
+auto SqlConnection::transaction(F&& action) -> decltype(action(*this)) {
+    _begin();
+    try {
+        if constexpr (std::is_void_v<decltype(action(*this))>) {
+            action(*this);
+            _commit();
+        } else {
+            auto result = action(*this);
+            _commit();
+            return result;
+        }
+    } catch (...) {
+        _rollback();
+        throw;
+    }
+}

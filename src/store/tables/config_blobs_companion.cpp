@@ -1,0 +1,33 @@
+#include "store/tables/config_blobs_companion.h"
+
+#include "store/tables/config_blob.h"
+#include "store/tables/row_ops.h"
+
+ConfigBlobsCompanion ConfigBlobsCompanion::insert(const QString& key, const QByteArray& data, const QDateTime& updated) {
+    ConfigBlobsCompanion c;
+    c.key = key;
+    c.data = data;
+    c.updated = updated;
+    return c;
+}
+
+const QList<ColumnSpec>& ConfigBlobsCompanion::slotSpecs() {
+    static const QList<ColumnSpec> specs = [] {
+        QList<ColumnSpec> all = ConfigBlob::tableSpec().columns;
+        all.append({QStringLiteral("rowid"), QStringLiteral("rowid"), false, false});
+        return all;
+    }();
+    return specs;
+}
+
+QList<SqlSlot> ConfigBlobsCompanion::toSlots() const {
+    return rowops::slotsOf(*this);
+}
+
+QVariantMap ConfigBlobsCompanion::toColumns() const {
+    return rowops::companionColumns(*this);
+}
+
+QString ConfigBlobsCompanion::toString() const {
+    return rowops::companionToString(*this);
+}

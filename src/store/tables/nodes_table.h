@@ -1,0 +1,11 @@
+#pragma once
+
+#include "store/tables/node.h"
+#include "store/tables/nodes_companion.h"
+#include "store/tables/store_table.h"
+
+// The table "nodes": one row per node, keyed by node number; writers upsert on num.
+class NodesTable : public StoreTable<Node, NodesCompanion> {
+public:
+    using StoreTable::StoreTable;
+};

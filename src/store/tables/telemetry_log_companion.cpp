@@ -1,0 +1,29 @@
+#include "store/tables/telemetry_log_companion.h"
+
+#include "store/tables/telemetry_log_data.h"
+#include "store/tables/row_ops.h"
+
+TelemetryLogCompanion TelemetryLogCompanion::insert(qint64 nodeNum, const QDateTime& time, const QString& kind, const QByteArray& data) {
+    TelemetryLogCompanion c;
+    c.nodeNum = nodeNum;
+    c.time = time;
+    c.kind = kind;
+    c.data = data;
+    return c;
+}
+
+const QList<ColumnSpec>& TelemetryLogCompanion::slotSpecs() {
+    return TelemetryLogData::tableSpec().columns;
+}
+
+QList<SqlSlot> TelemetryLogCompanion::toSlots() const {
+    return rowops::slotsOf(*this);
+}
+
+QVariantMap TelemetryLogCompanion::toColumns() const {
+    return rowops::companionColumns(*this);
+}
+
+QString TelemetryLogCompanion::toString() const {
+    return rowops::companionToString(*this);
+}

@@ -1,0 +1,78 @@
+#include "store/sql/date_time_text.h"
+#include "store/sql/sql_connection.h"
+
+#include <QTimeZone>
+#include <gtest/gtest.h>
+
+#include <stdexcept>
+
+TEST(DateTimeText, WritesWallClockTimeWithMillisecondsAndOffset) {
+    const QDateTime moscow(QDate(2024, 5, 1), QTime(14, 3, 7, 250), Qt::OffsetFromUTC, 3 * 3600);
+    EXPECT_EQ(DateTimeText::write(moscow), QStringLiteral("2024-05-01T14:03:07.250 +03:00"));
+    const QDateTime west(QDate(2024, 1, 2), QTime(0, 0, 0, 5), Qt::OffsetFromUTC, -(9 * 3600 + 30 * 60));
+    EXPECT_EQ(DateTimeText::write(west), QStringLiteral("2024-01-02T00:00:00.005 -09:30"));
+    const QDateTime utc(QDate(2024, 5, 1), QTime(11, 3, 7, 250), Qt::UTC);
+    EXPECT_EQ(DateTimeText::write(utc), QStringLiteral("2024-05-01T11:03:07.250Z"));
+}
+
+TEST(DateTimeText, LocalTimeRoundTripsToTheSameInstantAsLocalTime) {
+    const QDateTime now = QDateTime::currentDateTime();
+    const QString text = DateTimeText::write(now);
+    EXPECT_TRUE(text.contains(QLatin1Char(' '))) << text.toStdString();
+    const QDateTime back = DateTimeText::read(text);
+    EXPECT_EQ(back, now);
+    EXPECT_EQ(back.toMSecsSinceEpoch(), now.toMSecsSinceEpoch());
+    EXPECT_EQ(back.timeSpec(), Qt::LocalTime);
+}
+
+TEST(DateTimeText, RefusesOffsetsThatAreNotWholeMinutesAndInvalidValues) {
+    const QDateTime odd(QDate(2024, 5, 1), QTime(12, 0), Qt::OffsetFromUTC, 3 * 3600 + 30);
+    EXPECT_THROW(DateTimeText::write(odd), std::invalid_argument);
+    EXPECT_THROW(DateTimeText::write(QDateTime()), std::invalid_argument);
+}
+
+TEST(DateTimeText, ReadsTheOffsetFormsAndTakesOtherTextAsUtc) {
+    const qint64 instant = QDateTime(QDate(2024, 5, 1), QTime(11, 3, 7, 250), Qt::UTC).toMSecsSinceEpoch();
+    struct Case {
+        const char* text;
+        bool local;
+    };
+    const Case cases[] = {
+        {"2024-05-01T14:03:07.250 +03:00", true},
+        {"2024-05-01T14:03:07.250+03:00", true},
+        {"2024-05-01T14:03:07.250 +0300", true},
+        {"2024-05-01T14:03:07.250+03", true},
+        {"2024-05-01T08:33:07.250 -02:30", true},
+        {"2024-05-01T14:03:07.250123 +03:00", true},  // microseconds dropped
+        {"2024-05-01T11:03:07.250Z", false},
+        {"2024-05-01T11:03:07.250", false},  // no offset: UTC
+        {"2024-05-01 11:03:07.250", false},
+    };
+    for (const Case& c : cases) {
+        const QDateTime value = DateTimeText::read(QString::fromLatin1(c.text));
+        ASSERT_TRUE(value.isValid()) << c.text;
+        EXPECT_EQ(value.toMSecsSinceEpoch(), instant) << c.text;
+        EXPECT_EQ(value.timeSpec(), c.local ? Qt::LocalTime : Qt::UTC) << c.text;
+    }
+}
+
+TEST(DateTimeText, TextThatIsNoDateTimeReadsInvalid) {
+    for (const char* text : {"", "yesterday", "2024-13-01T00:00:00", "2024-05-01T25:00:00Z", "2024-05-01T10:00:00ZZ"})
+        EXPECT_FALSE(DateTimeText::read(QString::fromLatin1(text)).isValid()) << text;
+}
+
+// Stored values of different offsets compare as instants through JULIANDAY(), as the queries do.
+TEST(DateTimeText, SqlComparisonThroughJulianDayComparesInstants) {
+    SqlConnection db(QStringLiteral(":memory:"));
+    const QDateTime earlierInMoscow(QDate(2024, 5, 1), QTime(14, 0), Qt::OffsetFromUTC, 3 * 3600);  // 11:00Z
+    const QDateTime laterInLondon(QDate(2024, 5, 1), QTime(12, 0), Qt::OffsetFromUTC, 1 * 3600);   // 11:00Z too
+    const QDateTime laterStill(QDate(2024, 5, 1), QTime(11, 30), Qt::UTC);
+    EXPECT_EQ(db.queryValue(QStringLiteral("SELECT JULIANDAY(?) = JULIANDAY(?)"), {earlierInMoscow, laterInLondon})
+                  .toInt(),
+              1);
+    EXPECT_EQ(db.queryValue(QStringLiteral("SELECT JULIANDAY(?) < JULIANDAY(?)"), {earlierInMoscow, laterStill})
+                  .toInt(),
+              1);
+    // The texts alone would order the other way round.
+    EXPECT_GT(DateTimeText::write(earlierInMoscow), DateTimeText::write(laterStill));
+}

@@ -1,0 +1,228 @@
+#include "store/sql/sql_connection.h"
+#include "store/sql/sql_error.h"
+#include "store/sql/sql_quote.h"
+#include "support/temp_dir.h"
+
+#include <QFile>
+#include <QPoint>
+#include <gtest/gtest.h>
+
+#include <sqlite3.h>
+
+#include <limits>
+#include <stdexcept>
+
+namespace {
+
+class SqlConnectionTest : public TempDirTest {
+protected:
+    SqlConnection db{QStringLiteral(":memory:")};
+
+    void SetUp() override {
+        db.exec(QStringLiteral("CREATE TABLE t (id INTEGER PRIMARY KEY, v)"));
+        db.takeTouchedTables();
+    }
+
+    QVariant roundTrip(const QVariant& value) {
+        db.exec(QStringLiteral("DELETE FROM t"));
+        db.exec(QStringLiteral("INSERT INTO t (id, v) VALUES (1, ?)"), {value});
+        return db.queryValue(QStringLiteral("SELECT v FROM t WHERE id = 1"));
+    }
+    QString storageClass() { return db.queryValue(QStringLiteral("SELECT typeof(v) FROM t WHERE id = 1")).toString(); }
+};
+
+}  // namespace
+
+TEST_F(SqlConnectionTest, BindsAndReadsEveryValueKind) {
+    struct Case {
+        QVariant in;
+        const char* storage;
+        QVariant out;
+    };
+    const QByteArray bytes("\x00\x01\xff", 3);
+    const QDateTime time(QDate(2024, 5, 1), QTime(14, 3, 7, 250), Qt::OffsetFromUTC, 3 * 3600);
+    const Case cases[] = {
+        {QVariant(), "null", QVariant()},
+        {QVariant(true), "integer", QVariant(qlonglong(1))},
+        {QVariant(false), "integer", QVariant(qlonglong(0))},
+        {QVariant(quint32(4294967295u)), "integer", QVariant(qlonglong(4294967295LL))},
+        {QVariant(qlonglong(-9007199254740993LL)), "integer", QVariant(qlonglong(-9007199254740993LL))},
+        {QVariant(qlonglong(std::numeric_limits<qint64>::max())), "integer",
+         QVariant(qlonglong(std::numeric_limits<qint64>::max()))},
+        {QVariant(2.5), "real", QVariant(2.5)},
+        {QVariant(QStringLiteral("Привет 👋")), "text", QVariant(QStringLiteral("Привет 👋"))},
+        {QVariant(QString()), "text", QVariant(QString(QLatin1String("")))},
+        {QVariant(bytes), "blob", QVariant(bytes)},
+        {QVariant(QByteArray()), "blob", QVariant(QByteArray(""))},
+        {QVariant(time), "text", QVariant(QStringLiteral("2024-05-01T14:03:07.250 +03:00"))},
+    };
+    for (const Case& c : cases) {
+        const QVariant out = roundTrip(c.in);
+        EXPECT_EQ(storageClass(), QLatin1String(c.storage)) << c.in.typeName();
+        EXPECT_EQ(out.isValid(), c.out.isValid()) << c.in.typeName();
+        EXPECT_EQ(out, c.out) << c.in.typeName();
+        if (c.out.isValid()) {
+            EXPECT_EQ(out.metaType(), c.out.metaType()) << c.in.typeName();
+        }
+    }
+    // Zero bytes read back as an empty byte array, not as a null one.
+    EXPECT_FALSE(roundTrip(QVariant(QByteArray())).toByteArray().isNull());
+}
+
+TEST_F(SqlConnectionTest, RefusesValuesItCannotStore) {
+    EXPECT_THROW(roundTrip(QVariant(QPoint(1, 2))), SqlError);
+    EXPECT_THROW(roundTrip(QVariant(qulonglong(std::numeric_limits<qulonglong>::max()))), SqlError);
+    EXPECT_THROW(roundTrip(QVariant(QDateTime(QDate(2024, 1, 1), QTime(0, 0), Qt::OffsetFromUTC, 30))), SqlError);
+}
+
+TEST_F(SqlConnectionTest, RowsAreReadByNameAndUnknownNamesFail) {
+    db.exec(QStringLiteral("INSERT INTO t (id, v) VALUES (7, NULL)"));
+    const auto row = db.queryOne(QStringLiteral("SELECT v AS value, id FROM t"));
+    ASSERT_TRUE(row.has_value());
+    EXPECT_EQ(row->columns(), QStringList({QStringLiteral("value"), QStringLiteral("id")}));
+    EXPECT_EQ(row->value(u"id").toLongLong(), 7);
+    EXPECT_TRUE(row->isNull(u"value"));
+    EXPECT_FALSE(row->contains(u"v"));
+    EXPECT_THROW(row->value(u"v"), SqlError);
+    EXPECT_FALSE(db.queryOne(QStringLiteral("SELECT * FROM t WHERE id = 8")).has_value());
+}
+
+TEST_F(SqlConnectionTest, OneStatementPerCallWithExactlyTheBoundValues) {
+    // A second statement is never run, even when the first is fine.
+    EXPECT_THROW(db.exec(QStringLiteral("INSERT INTO t (id, v) VALUES (1, 1); DROP TABLE t")), SqlError);
+    EXPECT_EQ(db.queryValue(QStringLiteral("SELECT count(*) FROM sqlite_master WHERE name = 't'")).toInt(), 1);
+    EXPECT_EQ(db.queryValue(QStringLiteral("SELECT count(*) FROM t")).toInt(), 0);
+    // A trailing semicolon or comment is not a second statement.
+    EXPECT_NO_THROW(db.exec(QStringLiteral("INSERT INTO t (id, v) VALUES (1, 1); -- done")));
+    EXPECT_THROW(db.exec(QStringLiteral("INSERT INTO t (id, v) VALUES (?, ?)"), {2}), SqlError);
+    EXPECT_THROW(db.exec(QStringLiteral("INSERT INTO t (id, v) VALUES (?)"), {2, 3}), SqlError);
+    EXPECT_THROW(db.exec(QStringLiteral("   ")), SqlError);
+    // A value with SQL in it stays a value.
+    const QString hostile = QStringLiteral("x'); DROP TABLE t; --");
+    db.exec(QStringLiteral("INSERT INTO t (id, v) VALUES (3, ?)"), {hostile});
+    EXPECT_EQ(db.queryValue(QStringLiteral("SELECT v FROM t WHERE id = 3")).toString(), hostile);
+}
+
+TEST_F(SqlConnectionTest, ErrorsCarrySqliteCodesAndTheStatementStaysUsable) {
+    db.exec(QStringLiteral("INSERT INTO t (id, v) VALUES (1, 1)"));
+    try {
+        db.exec(QStringLiteral("INSERT INTO t (id, v) VALUES (?, ?)"), {1, 2});
+        FAIL() << "duplicate key accepted";
+    } catch (const SqlError& e) {
+        EXPECT_EQ(e.primaryCode(), SQLITE_CONSTRAINT);
+        EXPECT_TRUE(e.message().contains(QLatin1String("UNIQUE"))) << e.what();
+    }
+    // The cached statement was reset after the failure and works again.
+    db.exec(QStringLiteral("INSERT INTO t (id, v) VALUES (?, ?)"), {2, 2});
+    EXPECT_EQ(db.changes(), 1);
+    EXPECT_EQ(db.lastInsertId(), 2);
+    EXPECT_THROW(db.query(QStringLiteral("SELECT nope FROM t")), SqlError);
+}
+
+TEST_F(SqlConnectionTest, TransactionCommitsOrRollsBackAndNestsAsSavepoints) {
+    db.transaction([](SqlConnection& c) { c.exec(QStringLiteral("INSERT INTO t (id, v) VALUES (1, 'a')")); });
+    EXPECT_THROW(db.transaction([](SqlConnection& c) {
+        c.exec(QStringLiteral("INSERT INTO t (id, v) VALUES (2, 'b')"));
+        throw std::runtime_error("stop");
+    }),
+                 std::runtime_error);
+    EXPECT_FALSE(db.inTransaction());
+    EXPECT_EQ(db.queryValue(QStringLiteral("SELECT group_concat(id) FROM t")).toString(), QStringLiteral("1"));
+
+    const int outer = db.transaction([](SqlConnection& c) {
+        c.exec(QStringLiteral("INSERT INTO t (id, v) VALUES (3, 'c')"));
+        try {
+            c.transaction([](SqlConnection& inner) {
+                inner.exec(QStringLiteral("INSERT INTO t (id, v) VALUES (4, 'd')"));
+                inner.exec(QStringLiteral("INSERT INTO t (id, v) VALUES (3, 'duplicate')"));
+            });
+        } catch (const SqlError&) {
+        }
+        return 42;
+    });
+    EXPECT_EQ(outer, 42);
+    EXPECT_EQ(db.queryValue(QStringLiteral("SELECT group_concat(id) FROM (SELECT id FROM t ORDER BY id)")).toString(),
+              QStringLiteral("1,3"));
+}
+
+TEST_F(SqlConnectionTest, RecordsTouchedTablesIncludingDeleteWithoutWhere) {
+    db.exec(QStringLiteral("CREATE TABLE other (x)"));
+    db.takeTouchedTables();
+    db.exec(QStringLiteral("INSERT INTO t (id, v) VALUES (1, 1)"));
+    db.exec(QStringLiteral("INSERT INTO other (x) VALUES (1)"));
+    EXPECT_EQ(db.takeTouchedTables(), QSet<QString>({QStringLiteral("t"), QStringLiteral("other")}));
+    // SQLite's update hook is silent for a DELETE without WHERE; it still counts.
+    db.exec(QStringLiteral("DELETE FROM other"));
+    EXPECT_EQ(db.takeTouchedTables(), QSet<QString>({QStringLiteral("other")}));
+    // Reads and writes that change nothing touch nothing.
+    db.query(QStringLiteral("SELECT * FROM t"));
+    db.exec(QStringLiteral("UPDATE t SET v = 2 WHERE id = 99"));
+    EXPECT_TRUE(db.takeTouchedTables().isEmpty());
+    db.notifyTablesChanged({QStringLiteral("other")});
+    EXPECT_EQ(db.takeTouchedTables(), QSet<QString>({QStringLiteral("other")}));
+}
+
+TEST_F(SqlConnectionTest, ReadTrackingNamesTheTablesAStatementReads) {
+    db.exec(QStringLiteral("CREATE TABLE other (x)"));
+    db.beginReadTracking();
+    db.query(QStringLiteral("SELECT count(*) FROM t JOIN other ON other.x = t.id"));
+    EXPECT_EQ(db.endReadTracking(), QSet<QString>({QStringLiteral("t"), QStringLiteral("other")}));
+    // The record comes from the cached statement as well.
+    db.beginReadTracking();
+    db.query(QStringLiteral("SELECT count(*) FROM t JOIN other ON other.x = t.id"));
+    EXPECT_EQ(db.endReadTracking().size(), 2);
+}
+
+TEST_F(SqlConnectionTest, SchemaChangesRefreshCachedStatements) {
+    db.exec(QStringLiteral("INSERT INTO t (id, v) VALUES (1, 1)"));
+    EXPECT_EQ(db.queryOne(QStringLiteral("SELECT * FROM t"))->columns().size(), 2);
+    db.exec(QStringLiteral("ALTER TABLE t ADD COLUMN w INTEGER NULL"));
+    const auto row = db.queryOne(QStringLiteral("SELECT * FROM t"));
+    EXPECT_EQ(row->columns(), QStringList({QStringLiteral("id"), QStringLiteral("v"), QStringLiteral("w")}));
+    EXPECT_TRUE(row->isNull(u"w"));
+}
+
+TEST_F(SqlConnectionTest, UserVersionReadsAndWrites) {
+    EXPECT_EQ(db.userVersion(), 0);
+    db.setUserVersion(13);
+    EXPECT_EQ(db.userVersion(), 13);
+}
+
+TEST_F(SqlConnectionTest, VacuumIntoReplacesAFileLeftByACrash) {
+    db.exec(QStringLiteral("INSERT INTO t (id, v) VALUES (1, 'kept')"));
+    const QString target = path(QStringLiteral("copy.sqlite"));
+    for (const char* suffix : {"", "-journal"}) {
+        QFile stale(target + QLatin1String(suffix));
+        ASSERT_TRUE(stale.open(QIODevice::WriteOnly));
+        stale.write("left over from a crash");
+    }
+    db.vacuumInto(target);
+    EXPECT_FALSE(QFile::exists(target + QStringLiteral("-journal")));
+    SqlConnection copy(target);
+    EXPECT_EQ(copy.queryValue(QStringLiteral("SELECT v FROM t")).toString(), QStringLiteral("kept"));
+}
+
+TEST_F(SqlConnectionTest, OpeningFailsForFilesThatAreNoDatabase) {
+    const QString file = path(QStringLiteral("text.sqlite"));
+    QFile f(file);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(QByteArray(4096, 'x'));
+    f.close();
+    EXPECT_THROW(SqlConnection{file}, SqlError);
+    EXPECT_THROW(SqlConnection{path(QStringLiteral("missing-folder/db.sqlite"))}, SqlError);
+    EXPECT_THROW(SqlConnection{QString()}, SqlError);
+}
+
+TEST(SqlQuote, DoublesQuotesInsideNamesAndTexts) {
+    EXPECT_EQ(sqlquote::identifier(u"index"), QStringLiteral("\"index\""));
+    EXPECT_EQ(sqlquote::identifier(u"a\"b"), QStringLiteral("\"a\"\"b\""));
+    EXPECT_EQ(sqlquote::text(u"it's"), QStringLiteral("'it''s'"));
+    EXPECT_EQ(sqlquote::text(u""), QStringLiteral("''"));
+    // A quoted hostile name is one identifier.
+    SqlConnection db(QStringLiteral(":memory:"));
+    const QString name = QStringLiteral("x\"; DROP TABLE y; --");
+    db.exec(QStringLiteral("CREATE TABLE y (a)"));
+    db.exec(QStringLiteral("CREATE TABLE ") + sqlquote::identifier(name) + QStringLiteral(" (a)"));
+    EXPECT_EQ(db.queryValue(QStringLiteral("SELECT count(*) FROM sqlite_master WHERE name IN (?, 'y')"), {name}).toInt(),
+              2);
+}
