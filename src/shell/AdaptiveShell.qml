@@ -18,6 +18,10 @@ Item {
         { label: "Настройки", icon: Icons.settings, selectedIcon: Icons.settings }
     ]
 
+    function currentStack() {
+        return branches.children[AppRouter.currentTab]
+    }
+
     function badgeOf(index) {
         if (index === 0)
             return ShellStatus.chatBadge

@@ -20,6 +20,15 @@ Page {
     Material.background: animatedBackground
     Material.foreground: Theme.onSurface
 
+    // The page on top of what is shown, and whether it has finished arriving.
+    function currentPage() {
+        return above.depth > 0 ? above.currentItem : shell.currentStack().currentItem
+    }
+    function pageSettled() {
+        const stack = above.depth > 0 ? above : shell.currentStack()
+        return !!stack.currentItem && !stack.busy && !above.busy
+    }
+
     onWideChanged: AppRouter.wide = wide
     Component.onCompleted: AppRouter.wide = wide
 

@@ -33,7 +33,8 @@ public:
     static inline const QString placeholderPage = QStringLiteral("qrc:/TarvoltMesh/PlaceholderPage.qml");
     static inline const QString errorPage = QStringLiteral("qrc:/TarvoltMesh/RouteErrorPage.qml");
 
-    explicit AppRouter(QObject* parent = nullptr);
+    // Not default-constructible, so that QML takes the process's router from create().
+    explicit AppRouter(QObject* parent);
 
     static AppRouter* create(QQmlEngine* engine, QJSEngine* script);
 

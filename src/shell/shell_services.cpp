@@ -23,10 +23,10 @@ ShellServices* _installed = nullptr;
 ShellServices::ShellServices(ProviderContainer* providers, QObject* parent)
     : QObject(parent),
       _providers(providers),
-      _theme(std::make_unique<Theme>()),
+      _theme(std::make_unique<Theme>(nullptr)),
       _systemScheme(std::make_unique<SystemColorScheme>()),
-      _toasts(std::make_unique<Toasts>()),
-      _router(std::make_unique<AppRouter>()) {
+      _toasts(std::make_unique<Toasts>(nullptr)),
+      _router(std::make_unique<AppRouter>(nullptr)) {
     RadioSession* radio = nullptr;
     if (_providers) {
         radio = &_providers->radioProvider();

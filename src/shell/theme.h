@@ -69,7 +69,8 @@ class Theme : public QObject {
 public:
     static inline const QColor defaultSeed = QColor(0x2E, 0x9E, 0x8F);
 
-    explicit Theme(QObject* parent = nullptr);
+    // Not default-constructible, so that QML takes the process's theme from create().
+    explicit Theme(QObject* parent);
 
     static Theme* create(QQmlEngine* engine, QJSEngine* script);
 

@@ -33,7 +33,8 @@ public:
 
     static constexpr int maxShown = 3;
 
-    explicit Toasts(QObject* parent = nullptr);
+    // Not default-constructible, so that QML takes the process's toasts from create().
+    explicit Toasts(QObject* parent);
 
     static Toasts* create(QQmlEngine* engine, QJSEngine* script);
 

@@ -70,7 +70,7 @@ TEST(Toasts, DurationGrowsWithTheText) {
 }
 
 TEST(Toasts, NewestFirstAndAtMostThree) {
-    Toasts toasts;
+    Toasts toasts(nullptr);
     QAbstractItemModelTester tester(&toasts, QAbstractItemModelTester::FailureReportingMode::Fatal);
     const int first = toasts.show("one");
     toasts.success("two");
@@ -96,7 +96,7 @@ TEST(Toasts, NewestFirstAndAtMostThree) {
 }
 
 TEST(Toasts, ClickClosesThenRunsTheAction) {
-    Toasts toasts;
+    Toasts toasts(nullptr);
     int rowsWhenRun = -1;
     const int id = toasts.show("open", ToastKind::info, [&] { rowsWhenRun = toasts.rowCount(); });
     toasts.show("plain");

@@ -132,19 +132,19 @@ TEST(RouteTable, RefusesWhatDoesNotParse) {
 
 TEST(AppRouter, StartsAtTheConnectionTab) {
     for (const QString& start : {QString(), QString("/"), QString("  ")}) {
-        AppRouter router;
+        AppRouter router(nullptr);
         router.start(start);
         EXPECT_EQ(router.location(), "/connection");
         EXPECT_EQ(router.currentTab(), 3);
     }
-    AppRouter router;
+    AppRouter router(nullptr);
     router.start("/settings/lora");
     EXPECT_EQ(router.currentTab(), 4);
     EXPECT_EQ(addresses(router.stack(4)), QStringList({"/settings", "/settings/lora"}));
 }
 
 TEST(AppRouter, GoBuildsTheNestedStackAndKeepsSharedPages) {
-    AppRouter router;
+    AppRouter router(nullptr);
     QSignalSpy tabChanged(&router, &AppRouter::currentTabChanged);
     ASSERT_TRUE(router.go("/settings/channels/2?new=1"));
     EXPECT_EQ(router.currentTab(), 4);
@@ -168,7 +168,7 @@ TEST(AppRouter, GoBuildsTheNestedStackAndKeepsSharedPages) {
 }
 
 TEST(AppRouter, ReselectingATabReturnsItToItsRootWhileOthersKeepTheirStacks) {
-    AppRouter router;
+    AppRouter router(nullptr);
     router.start();
     router.go("/connection/journal");
     router.go("/settings/lora");
@@ -193,7 +193,7 @@ TEST(AppRouter, ReselectingATabReturnsItToItsRootWhileOthersKeepTheirStacks) {
 }
 
 TEST(AppRouter, PagesAboveTheShell) {
-    AppRouter router;
+    AppRouter router(nullptr);
     router.start();
     ASSERT_TRUE(router.push("/node/42"));
     EXPECT_EQ(router.aboveDepth(), 1);
@@ -216,7 +216,7 @@ TEST(AppRouter, PagesAboveTheShell) {
 }
 
 TEST(AppRouter, PushOnTheTabAndBack) {
-    AppRouter router;
+    AppRouter router(nullptr);
     router.start();
     router.push("/settings/mqtt");
     EXPECT_EQ(router.currentTab(), 4);
@@ -227,7 +227,7 @@ TEST(AppRouter, PushOnTheTabAndBack) {
 }
 
 TEST(AppRouter, SplitRoutesAreImmediateOnlyWhenWide) {
-    AppRouter router;
+    AppRouter router(nullptr);
     router.setWide(true);
     router.go("/chat/general");
     EXPECT_TRUE(router.stack(0).last().toMap().value("immediate").toBool());
@@ -239,7 +239,7 @@ TEST(AppRouter, SplitRoutesAreImmediateOnlyWhenWide) {
 }
 
 TEST(AppRouter, UnknownAddressOpensTheErrorPage) {
-    AppRouter router;
+    AppRouter router(nullptr);
     router.start();
     EXPECT_FALSE(router.go("/nodes/abc"));
     ASSERT_EQ(router.aboveDepth(), 1);
@@ -251,7 +251,7 @@ TEST(AppRouter, UnknownAddressOpensTheErrorPage) {
 }
 
 TEST(AppRouter, ScreensWithoutPagesGetThePlaceholder) {
-    AppRouter router;
+    AppRouter router(nullptr);
     const QVariantMap entry = router.entryFor("/settings/channels/3?new=1");
     EXPECT_EQ(entry.value("page").toString(), AppRouter::placeholderPage);
     const QVariantMap properties = entry.value("properties").toMap();

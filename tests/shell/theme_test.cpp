@@ -119,7 +119,7 @@ TEST(Hct, RoundTripsSrgbColours) {
 }
 
 TEST(Theme, FollowsChoiceSeedAndSystem) {
-    Theme theme;
+    Theme theme(nullptr);
     // Until the settings are read: system mode (light without a portal) and the teal accent.
     EXPECT_EQ(theme.choice(), "system");
     EXPECT_EQ(theme.seed(), QColor("#2E9E8F"));
