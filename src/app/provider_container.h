@@ -15,6 +15,13 @@
 #include <optional>
 
 class ActiveNodeDb;
+class ChatProviders;
+class LivePreset;
+class LiveSettings;
+class LiveSources;
+class MapProviders;
+class NodeProviders;
+class SettingValues;
 class AppDatabase;
 class FramePipeline;
 class Journal;
@@ -108,6 +115,23 @@ public:
     // anew (first tick one period later) on the next use after the last holder let go.
     std::shared_ptr<ScreenClock> clockProvider();
 
+    // ---- Data the screens watch -------------------------------------------------------------
+    // What every list and value below follows: the active node database, the mirror flag, the
+    // radio's own node number and whether it can send (made with the radio session).
+    LiveSources& liveSources();
+    // Every application setting as a live map.
+    LiveSettings& liveSettings();
+    // The modem preset of the stored LoRa section.
+    LivePreset& livePreset();
+    // The settings the shell follows (theme, accent, position sharing, update check, ...).
+    SettingValues& settingValues();
+    // The chat list, feeds, unread counts and their total, jumps, search and drafts.
+    ChatProviders& chatProviders();
+    // The node list with its filter, the node settings, telemetry, traceroutes, radio figures.
+    NodeProviders& nodeProviders();
+    // The map's points, look and focus.
+    MapProviders& mapProviders();
+
     // ---- Actions ----------------------------------------------------------------------------
     // The start-up move to per-node databases and the start-up node number; completes when the
     // active number is set. Never fails (a failure is journalled and leaves node database 0).
@@ -136,6 +160,7 @@ signals:
 private:
     void _onActiveChanged(quint32 nodeNum);
     void _onRadioChanged();
+    void _followOwnNode();
     void _onFrameFailed(const QString& error, const std::optional<durazodaze::FromRadio>& frame);
     MirrorSettings& _mirrorSettings();
 
@@ -151,6 +176,14 @@ private:
     std::unique_ptr<MirrorSettings> _mirror;
     std::shared_ptr<MessageSender> _sender;
     std::unique_ptr<RadioSession> _radio;
+    // The data of the screens, made on first use; destroyed before the radio and the databases.
+    std::unique_ptr<LiveSources> _live;
+    std::unique_ptr<LiveSettings> _liveSettings;
+    std::unique_ptr<LivePreset> _livePreset;
+    std::unique_ptr<SettingValues> _settingValues;
+    std::unique_ptr<ChatProviders> _chat;
+    std::unique_ptr<NodeProviders> _nodes;
+    std::unique_ptr<MapProviders> _map;
     std::unique_ptr<FramePipeline> _pipeline;
     std::optional<QFuture<void>> _startupConnect;
     std::weak_ptr<ScreenClock> _clock;
