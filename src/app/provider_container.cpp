@@ -8,6 +8,8 @@
 #include "chat/chat_providers.h"
 #include "map/map_providers.h"
 #include "nodes/node_providers.h"
+#include "settings/node_db_actions.h"
+#include "settings/radio_config.h"
 #include "settings/setting_values.h"
 #include "store/live_preset.h"
 #include "store/live_settings.h"
@@ -36,6 +38,9 @@ ProviderContainer::ProviderContainer(Options options, QObject* parent)
 
 ProviderContainer::~ProviderContainer() {
     // The screens' data first: their watches end before the databases close.
+    _nodeDbActions.reset();
+    _nodeDbStore.reset();
+    _radioConfig.reset();
     _map.reset();
     _nodes.reset();
     _chat.reset();
@@ -337,4 +342,22 @@ MapProviders& ProviderContainer::mapProviders() {
     if (!_map)
         _map = std::make_unique<MapProviders>(liveSources(), liveSettings(), nodeProviders());
     return *_map;
+}
+
+RadioConfig& ProviderContainer::radioConfigProvider() {
+    if (!_radioConfig)
+        _radioConfig = std::make_unique<RadioConfig>(liveSources());
+    return *_radioConfig;
+}
+
+NodeDbStore& ProviderContainer::nodeDbStoreProvider() {
+    if (!_nodeDbStore)
+        _nodeDbStore = std::make_unique<NodeDbStore>(_documentsFolder, appDatabaseProvider());
+    return *_nodeDbStore;
+}
+
+NodeDbActions& ProviderContainer::nodeDbActionsProvider() {
+    if (!_nodeDbActions)
+        _nodeDbActions = std::make_unique<NodeDbActions>(liveSources(), nodeDbStoreProvider());
+    return *_nodeDbActions;
 }

@@ -20,6 +20,9 @@ class LivePreset;
 class LiveSettings;
 class LiveSources;
 class MapProviders;
+class NodeDbActions;
+class NodeDbStore;
+class RadioConfig;
 class NodeProviders;
 class SettingValues;
 class AppDatabase;
@@ -131,6 +134,12 @@ public:
     NodeProviders& nodeProviders();
     // The map's points, look and focus.
     MapProviders& mapProviders();
+    // The stored radio configuration by section, the node texts, the own device and own node.
+    RadioConfig& radioConfigProvider();
+    // The node database files of the documents folder.
+    NodeDbStore& nodeDbStoreProvider();
+    // The data page's list of node databases with export, import and delete.
+    NodeDbActions& nodeDbActionsProvider();
 
     // ---- Actions ----------------------------------------------------------------------------
     // The start-up move to per-node databases and the start-up node number; completes when the
@@ -184,6 +193,9 @@ private:
     std::unique_ptr<ChatProviders> _chat;
     std::unique_ptr<NodeProviders> _nodes;
     std::unique_ptr<MapProviders> _map;
+    std::unique_ptr<RadioConfig> _radioConfig;
+    std::unique_ptr<NodeDbStore> _nodeDbStore;
+    std::unique_ptr<NodeDbActions> _nodeDbActions;
     std::unique_ptr<FramePipeline> _pipeline;
     std::optional<QFuture<void>> _startupConnect;
     std::weak_ptr<ScreenClock> _clock;
