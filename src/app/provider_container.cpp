@@ -4,7 +4,12 @@
 #include "app/journal_file.h"
 #include "app/mirror_settings.h"
 #include "app/screen_clock.h"
+#include "app/position_sharing.h"
+#include "app/qt_position_source.h"
 #include "app/startup_connect.h"
+#include "notify/open_chats.h"
+#include "settings/release_source.h"
+#include "settings/update_badge.h"
 #include "chat/chat_providers.h"
 #include "map/map_providers.h"
 #include "nodes/node_providers.h"
@@ -38,6 +43,8 @@ ProviderContainer::ProviderContainer(Options options, QObject* parent)
 
 ProviderContainer::~ProviderContainer() {
     // The screens' data first: their watches end before the databases close.
+    _updateBadge.reset();
+    _positionSharing.reset();
     _nodeDbActions.reset();
     _nodeDbStore.reset();
     _radioConfig.reset();
@@ -360,4 +367,30 @@ NodeDbActions& ProviderContainer::nodeDbActionsProvider() {
     if (!_nodeDbActions)
         _nodeDbActions = std::make_unique<NodeDbActions>(liveSources(), nodeDbStoreProvider());
     return *_nodeDbActions;
+}
+
+OpenChats& ProviderContainer::openChatsProvider() {
+    if (!_openChats)
+        _openChats = std::make_unique<OpenChats>();
+    return *_openChats;
+}
+
+PositionSharing& ProviderContainer::positionServiceProvider() {
+    if (!_positionSharing) {
+        if (!_options.positionSource)
+            _options.positionSource = std::make_shared<QtPositionSource>();
+        _positionSharing = std::make_unique<PositionSharing>(liveSources(), settingValues(), radioProvider(),
+                                                             *_options.positionSource);
+    }
+    return *_positionSharing;
+}
+
+QString ProviderContainer::appVersionProvider() const {
+    return _options.appVersion.isEmpty() ? QCoreApplication::applicationVersion() : _options.appVersion;
+}
+
+UpdateBadge& ProviderContainer::updateBadgeProvider() {
+    if (!_updateBadge)
+        _updateBadge = std::make_unique<UpdateBadge>(settingValues(), _options.releaseSource.get(), appVersionProvider());
+    return *_updateBadge;
 }

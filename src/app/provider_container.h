@@ -22,6 +22,11 @@ class LiveSources;
 class MapProviders;
 class NodeDbActions;
 class NodeDbStore;
+class OpenChats;
+class PositionSharing;
+class PositionSource;
+class ReleaseSource;
+class UpdateBadge;
 class RadioConfig;
 class NodeProviders;
 class SettingValues;
@@ -72,6 +77,12 @@ public:
         int maxFrameGroup = 200;
         // Where the radio's private key is kept; the operating system's secure store when empty.
         std::shared_ptr<SecretStore> secretStore;
+        // The computer's location service; the platform's when empty.
+        std::shared_ptr<PositionSource> positionSource;
+        // Where the update check asks for a newer release; none: no check.
+        std::shared_ptr<ReleaseSource> releaseSource;
+        // The installed version; the application's own when empty.
+        QString appVersion;
     };
 
     explicit ProviderContainer(QObject* parent = nullptr);
@@ -140,6 +151,14 @@ public:
     NodeDbStore& nodeDbStoreProvider();
     // The data page's list of node databases with export, import and delete.
     NodeDbActions& nodeDbActionsProvider();
+    // The conversation views on screen (notifications are not raised for them).
+    OpenChats& openChatsProvider();
+    // The position service while sharing is on and the radio can send.
+    PositionSharing& positionServiceProvider();
+    // The installed version of the program.
+    QString appVersionProvider() const;
+    // The automatic update check and its badge.
+    UpdateBadge& updateBadgeProvider();
 
     // ---- Actions ----------------------------------------------------------------------------
     // The start-up move to per-node databases and the start-up node number; completes when the
@@ -196,6 +215,9 @@ private:
     std::unique_ptr<RadioConfig> _radioConfig;
     std::unique_ptr<NodeDbStore> _nodeDbStore;
     std::unique_ptr<NodeDbActions> _nodeDbActions;
+    std::unique_ptr<OpenChats> _openChats;
+    std::unique_ptr<PositionSharing> _positionSharing;
+    std::unique_ptr<UpdateBadge> _updateBadge;
     std::unique_ptr<FramePipeline> _pipeline;
     std::optional<QFuture<void>> _startupConnect;
     std::weak_ptr<ScreenClock> _clock;
