@@ -13,8 +13,13 @@
 #include "shell/system_color_scheme.h"
 #include "shell/theme.h"
 #include "shell/toasts.h"
-#include "store/app_database.h"
-#include "store/sql/live_query.h"
+
+#include <limits>
+#include "chat/chat_providers.h"
+#include "nodes/node_providers.h"
+#include "settings/setting_values.h"
+#include "settings/update_badge.h"
+#include "app/position_sharing.h"
 
 namespace {
 ShellServices* _installed = nullptr;
@@ -36,7 +41,7 @@ ShellServices::ShellServices(ProviderContainer* providers, QObject* parent)
     _linkBadge = std::make_unique<LinkBadgeState>(*_router, radio, _linkedNode.get());
     connect(_systemScheme.get(), &SystemColorScheme::darkChanged, _theme.get(), &Theme::setSystemDark);
     if (_providers)
-        _watchAppearance();
+        _followProviders();
 }
 
 ShellServices::~ShellServices() {
@@ -52,23 +57,39 @@ ShellServices& ShellServices::current() {
 
 void ShellServices::install(ShellServices* services) { _installed = services; }
 
-void ShellServices::_watchAppearance() {
-    // Settings live in the application database whichever node database is active.
-    AppDatabase& settings = _providers->appDatabaseProvider();
-    _themeSetting = settings.watchSetting(QStringLiteral("app.theme"), this,
-                                          [this](const std::optional<QString>& value) {
-                                              _theme->setChoice(parseAppTheme(value));
-                                          });
-    _accentSetting = settings.watchSetting(QStringLiteral("app.accent"), this,
-                                           [this](const std::optional<QString>& value) {
-                                               _theme->setSeed(QColor::fromRgba(parseAccent(value).color));
-                                           });
+void ShellServices::_followProviders() {
+    // The theme while the settings load is the system mode with the teal accent (the defaults of
+    // the setting values).
+    SettingValues& values = _providers->settingValues();
+    auto applyTheme = [this, &values] { _theme->setChoice(values.appTheme()); };
+    auto applyAccent = [this, &values] { _theme->setSeed(QColor::fromRgba(values.accentColor())); };
+    connect(&values, &SettingValues::appThemeChanged, this, applyTheme);
+    connect(&values, &SettingValues::accentChanged, this, applyAccent);
+    applyTheme();
+    applyAccent();
+
+    ChatProviders& chats = _providers->chatProviders();
+    auto applyUnread = [this, &chats] {
+        _status->setUnreadTotal(int(std::min<qint64>(chats.totalUnread(), std::numeric_limits<int>::max())));
+    };
+    connect(&chats, &ChatProviders::totalUnreadChanged, this, applyUnread);
+    applyUnread();
+
+    UpdateBadge& update = _providers->updateBadgeProvider();
+    auto applyUpdate = [this, &update] { _status->setUpdateAvailable(update.visible()); };
+    connect(&update, &UpdateBadge::badgeChanged, this, applyUpdate);
+    applyUpdate();
 }
 
 void ShellServices::keepServicesAlive() {
     if (!_providers || _keepAlive)
         return;
+    // In the root view's order; the mirror feed, the MQTT proxy, the message alerts, the tray and
+    // the orientation applier join here as they are built.
+    _providers->positionServiceProvider();
     _keepAlive = std::make_unique<KeepAliveFeed>(_providers->radioProvider(), std::make_unique<NoKeepAlive>());
+    // The node filter's persistence lives with the node list's filter.
+    _providers->nodeProviders().filter();
 }
 
 void ShellServices::followLifecycle(QWindow& window) {
