@@ -5,6 +5,9 @@
 #include "store/sql/sql_connection.h"
 
 #include <QPromise>
+
+#include <exception>
+#include <functional>
 #include <QVariant>
 
 namespace {
@@ -113,6 +116,22 @@ QFuture<void> readyVoid() {
     return future;
 }
 
+// Runs the writes of one call with a single commit. A statement that fails ends the call with its
+// failure, and what was written before it is committed all the same: the outcome is that of
+// statements committed one by one, without a commit (and its wait for the disk) per row.
+void writeUpTo(SqlConnection& connection, const std::function<void(SqlConnection&)>& writes) {
+    std::exception_ptr failure;
+    connection.transaction([&](SqlConnection& t) {
+        try {
+            writes(t);
+        } catch (...) {
+            failure = std::current_exception();
+        }
+    });
+    if (failure)
+        std::rethrow_exception(failure);
+}
+
 struct MessageWrite {
     QVariantList message;
     QVariantList release;
@@ -190,14 +209,16 @@ QFuture<void> MirrorIngest::nodes(const QList<MirrorNode>& nodes) {
     }
     return _db.run([rows](SqlConnection& c) {
         const QVariant own = c.queryValue(QStringLiteral("SELECT my_node_num FROM my_node ORDER BY id LIMIT 1"));
-        for (const Row& row : rows) {
-            QVariantList params = row.params;
-            // The own node's firmware comes from the radio only.
-            if (own.isValid() && own.toLongLong() == qint64(row.num))
-                params[9] = QVariant();
-            c.exec(nodeUpsertSql(), params);
-        }
-        NodeQueries::fillFirstHeardOn(c);
+        writeUpTo(c, [&](SqlConnection& t) {
+            for (const Row& row : rows) {
+                QVariantList params = row.params;
+                // The own node's firmware comes from the radio only.
+                if (own.isValid() && own.toLongLong() == qint64(row.num))
+                    params[9] = QVariant();
+                t.exec(nodeUpsertSql(), params);
+            }
+            NodeQueries::fillFirstHeardOn(t);
+        });
     });
 }
 
@@ -251,12 +272,14 @@ QFuture<void> MirrorIngest::messages(const QList<MirrorMessage>& messages, bool 
         if (writes.isEmpty())
             return readyVoid();
         return _db.run([writes](SqlConnection& c) {
-            for (const MessageWrite& write : writes) {
-                c.exec(releaseMirrorIdSql(), write.release);
-                c.exec(messageUpsertSql(), write.message);
-                if (write.sender)
-                    c.exec(senderUpsertSql(), *write.sender);
-            }
+            writeUpTo(c, [&](SqlConnection& t) {
+                for (const MessageWrite& write : writes) {
+                    t.exec(releaseMirrorIdSql(), write.release);
+                    t.exec(messageUpsertSql(), write.message);
+                    if (write.sender)
+                        t.exec(senderUpsertSql(), *write.sender);
+                }
+            });
         });
     }).unwrap();
 }

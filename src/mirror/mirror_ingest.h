@@ -24,8 +24,9 @@ class AppDatabase;
 //
 // Every node is written by one statement that decides each column against the stored row, so
 // ingests running side by side (the full node load and the feed's events) never put an older
-// value over a newer one. There is no enclosing transaction: a database failure ends the call,
-// and the rows written before it stay.
+// value over a newer one. A database failure ends the call, and the rows written before it stay
+// (the rows of one call share one commit, so a long node list does not wait for the disk once per
+// node).
 class MirrorIngest : public QObject {
     Q_OBJECT
 
