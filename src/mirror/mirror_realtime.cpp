@@ -3,6 +3,7 @@
 #include "mirror/mirror_format_error.h"
 #include "mirror/mirror_json.h"
 
+#include <QFutureWatcher>
 #include <QPromise>
 #include <QWebSocket>
 
@@ -230,15 +231,20 @@ void MirrorRealtime::_pump() {
         failed.finish();
     }
     const QString kind = event.kindName();
-    handled.then(this, [this, kind](QFuture<void> done) {
+    // A watcher, not a continuation: it also reports a future that was cancelled, so nothing can
+    // stall the chain.
+    auto* watcher = new QFutureWatcher<void>(this);
+    connect(watcher, &QFutureWatcher<void>::finished, this, [this, watcher, handled, kind]() mutable {
+        watcher->deleteLater();
         try {
-            done.waitForFinished();
+            handled.waitForFinished();
         } catch (...) {
             _log(QStringLiteral("Зеркало: ошибка обработки ") + kind, MirrorLogError::of(std::current_exception()));
         }
         _handling = false;
         _pump();
     });
+    watcher->setFuture(handled);
 }
 
 void MirrorRealtime::_setState(MirrorState state) {

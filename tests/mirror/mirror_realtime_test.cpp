@@ -317,3 +317,18 @@ TEST_F(MirrorRealtimeTest, AnAttemptThatOpensAfterDisposeIsClosedAtOnce) {
     ASSERT_TRUE(waitFor([&] { return mirror.closeCodes() == QList<int>{1001}; }));
     EXPECT_TRUE(log.isEmpty());
 }
+
+TEST_F(MirrorRealtimeTest, AHandlingThatWasCancelledDoesNotStallTheChain) {
+    holdEvents = true;
+    MirrorRealtime& rt = make();
+    rt.start();
+    ASSERT_TRUE(waitFor([&] { return connected(); }));
+    mirror.sendText(newMessage(1));
+    mirror.sendText(newMessage(2));
+    ASSERT_TRUE(waitFor([&] { return started.size() == 1; }));
+    std::shared_ptr<QPromise<void>> first = pending.takeFirst();
+    first->future().cancel();
+    first->finish();
+    ASSERT_TRUE(waitFor([&] { return started.size() == 2; }));
+    pending.takeFirst()->finish();
+}
