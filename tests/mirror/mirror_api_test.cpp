@@ -102,6 +102,13 @@ TEST_F(MirrorApiTest, TheFourFailureTexts) {
     mirror.setRoute(QStringLiteral("/api/nodes"), stall);
     EXPECT_EQ(apiError(api(std::chrono::milliseconds(300)).nodes()), QStringLiteral("сервер не ответил за 20 с"));
 
+    // A slow answer within the limit is an answer.
+    FakeMirror::Response slow;
+    slow.body = R"({"nodes": [{"node_id": "!00000001"}]})";
+    slow.delayMs = 150;
+    mirror.setRoute(QStringLiteral("/api/nodes"), slow);
+    EXPECT_EQ(await(api().probe()), 1);
+
     // A dropped connection and a closed port: no answer at all.
     FakeMirror::Response drop;
     drop.drop = true;
