@@ -8,6 +8,8 @@
 #include "core/radio/frame_description.h"
 #include "core/radio/journal.h"
 #include "core/radio/radio_session.h"
+#include "images/image_uploader.h"
+#include "images/image_uploads.h"
 #include "store/node_dbs/active_node_db.h"
 #include "store/app_database.h"
 #include "mesh/message_sender.h"
@@ -18,6 +20,7 @@
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QDir>
+#include <QNetworkAccessManager>
 
 ProviderContainer::ProviderContainer(QObject* parent) : ProviderContainer(Options(), parent) {}
 
@@ -277,4 +280,24 @@ std::shared_ptr<ScreenClock> ProviderContainer::clockProvider() {
         _clock = clock;
     }
     return clock;
+}
+
+ImageUploads* ProviderContainer::imageUploadsProvider() {
+    if (!_imagesMade) {
+        _imagesMade = true;
+        _imageClient = std::make_unique<QNetworkAccessManager>();
+        if (std::optional<ImageUploader> uploader = ImageUploader::fromEnvironment(_imageClient.get())) {
+            ImageUploads::Sources sources;
+            // Read at every call: the own number as the radio reported it, the node database active then.
+            sources.ownNodeNum = [this] { return radioProvider().myNodeNum(); };
+            sources.database = [this]() -> AppDatabase& { return databaseProvider(); };
+            _imageUploads = std::make_unique<ImageUploads>(std::move(*uploader), std::move(sources));
+        }
+    }
+    return _imageUploads.get();
+}
+
+const ImageUploader* ProviderContainer::imageUploaderProvider() {
+    ImageUploads* uploads = imageUploadsProvider();
+    return uploads ? &uploads->uploader() : nullptr;
 }

@@ -18,10 +18,13 @@
 class ActiveNodeDb;
 class AppDatabase;
 class FramePipeline;
+class ImageUploader;
+class ImageUploads;
 class Journal;
 class JournalFile;
 class MessageSender;
 class MirrorSettings;
+class QNetworkAccessManager;
 class RadioSession;
 class ScreenClock;
 class SecretStore;
@@ -131,6 +134,14 @@ public:
     // The node databases (made with the first use of a node database).
     ActiveNodeDb& nodeDbs();
 
+    // ---- The image service ------------------------------------------------------------------
+    // The client of the image service this build is configured for, made on the first call and
+    // kept for the run; null when the build has no image service.
+    const ImageUploader* imageUploaderProvider();
+    // The store of the own uploads over that client (signing as the radio's own node with the
+    // key of the active node database); null without an image service.
+    ImageUploads* imageUploadsProvider();
+
 signals:
     void activeNodeDbProviderChanged(quint32 nodeNum);
     void databaseProviderChanged();
@@ -163,4 +174,9 @@ private:
     std::weak_ptr<ScreenClock> _clock;
     bool _wasReady = false;
     bool _canSend = false;
+
+    // The image service's client and the store over it; made on first use, gone first.
+    bool _imagesMade = false;
+    std::unique_ptr<QNetworkAccessManager> _imageClient;
+    std::unique_ptr<ImageUploads> _imageUploads;
 };
