@@ -256,4 +256,16 @@ TEST_F(ImageUploadsTest, AnUploadOverItsTimeLimitIsReportedAsSuch) {
     EXPECT_EQ(imageError(uploads->upload("img")), QStringLiteral("Сервис не ответил вовремя"));
 }
 
+TEST_F(ImageUploadsTest, AnUploadThatCompletesAfterItsLimitIsStillRecorded) {
+    storeKey(nodePrivate);
+    service.setHandler([](const FakeImageService::Request&) {
+        FakeImageService::Reply reply = answer(201, record(QStringLiteral("Late123"), QStringLiteral("2030-01-01T00:00:00Z")));
+        reply.delayMs = 600;
+        return reply;
+    });
+    uploads->setUploadLimit(std::chrono::milliseconds(100));
+    EXPECT_EQ(imageError(uploads->upload("img")), QStringLiteral("Сервис не ответил вовремя"));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return storedIds() == QStringList{QStringLiteral("Late123")}; }, 20000));
+}
+
 }  // namespace
