@@ -45,6 +45,7 @@ void ReportFlow::_collect() {
             _stage = Stage::failed;
         } else {
             _report = done.result();
+            _journalBytes = _report->journalTail().toUtf8().size();
             _stage = Stage::ready;
         }
         emit changed();

@@ -26,6 +26,9 @@ class ReportFlow : public QObject {
     Q_PROPERTY(QString sentId READ sentIdOrEmpty NOTIFY changed)
     Q_PROPERTY(bool hasReport READ hasReport NOTIFY changed)
     Q_PROPERTY(bool hasUploader READ hasUploader CONSTANT)
+    Q_PROPERTY(QString description READ description NOTIFY changed)
+    Q_PROPERTY(qint64 logLines READ logLines NOTIFY changed)
+    Q_PROPERTY(qint64 journalBytes READ journalBytes NOTIFY changed)
 
 public:
     enum class Stage { collecting, ready, sending, sent, failed };
@@ -46,6 +49,11 @@ public:
     bool hasUploader() const { return _uploader.has_value(); }
     QString errorTextOrEmpty() const { return _errorText.value_or(QString()); }
     QString sentIdOrEmpty() const { return _sentId.value_or(QString()); }
+    // The preview of the collected report; empty without one.
+    QString description() const { return _report ? _report->describe() : QString(); }
+    // The lines and the UTF-8 size of the journal tail it carries; 0 without a report.
+    qint64 logLines() const { return _report ? _report->logLines() : 0; }
+    qint64 journalBytes() const { return _journalBytes; }
 
     // Uploads the collected report with the trimmed comment and contact. Does nothing without a
     // report or an uploader. The stage is not checked: the screen offers sending only when ready
@@ -64,4 +72,5 @@ private:
     std::optional<DiagnosticReport> _report;
     std::optional<QString> _sentId;
     std::optional<QString> _errorText;
+    qint64 _journalBytes = 0;
 };

@@ -380,6 +380,9 @@ TEST_F(ReportFlowTest, CollectsAtOnceThenSendsAndResendsAfterAFailure) {
     collect.promise->finish();
     ASSERT_TRUE(QTest::qWaitFor([&] { return flow.stage() == ReportFlow::Stage::ready; }, 5000));
     EXPECT_TRUE(flow.hasReport());
+    EXPECT_EQ(flow.description(), sampleReport().describe());
+    EXPECT_EQ(flow.logLines(), 2);
+    EXPECT_EQ(flow.journalBytes(), 14);
 
     server.answer = {503, "", false};
     flow.send(QStringLiteral(" первый "), QString());
