@@ -30,7 +30,8 @@ std::optional<QString> optionalText(const QJsonObject& object, const QString& ke
 
 QByteArray defaultUserAgent() {
     const QString version = QCoreApplication::applicationVersion();
-    return version.isEmpty() ? QByteArrayLiteral("Tarvolt-Mesh") : QByteArrayLiteral("Tarvolt-Mesh/") + version.toUtf8();
+    return version.isEmpty() ? QByteArrayLiteral("Tarvolt-Mesh")
+                             : QByteArrayLiteral("Tarvolt-Mesh/") + version.toUtf8();
 }
 
 }  // namespace

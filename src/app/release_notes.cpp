@@ -25,8 +25,8 @@ struct Pending {
 
 QString ReleaseNotes::inlineText(const QString& text) {
     static const QRegularExpression link(QStringLiteral(R"(\[([^\]]+)\]\([^)]*\))"), unicode);
-    static const QRegularExpression emphasis(
-        QStringLiteral(R"((^|\s)[*_](\S[^*_]*\S|\S)[*_](?=\s|$|[.,;:!?]))"), unicode);
+    static const QRegularExpression emphasis(QStringLiteral(R"((^|\s)[*_](\S[^*_]*\S|\S)[*_](?=\s|$|[.,;:!?]))"),
+                                             unicode);
     QString out = text;
     out.replace(link, QStringLiteral("\\1"));
     out.remove(QStringLiteral("**"));

@@ -11,13 +11,16 @@ struct Glyph {
 };
 
 constexpr Glyph sameLooking[] = {
-    {u'А', u'A'}, {u'В', u'B'}, {u'Е', u'E'}, {u'К', u'K'}, {u'М', u'M'}, {u'Н', u'H'}, {u'О', u'O'},
-    {u'Р', u'P'}, {u'С', u'C'}, {u'Т', u'T'}, {u'Х', u'X'}, {u'а', u'a'}, {u'е', u'e'}, {u'ё', u'e'},
+    {u'А', u'A'}, {u'В', u'B'}, {u'Е', u'E'}, {u'К', u'K'}, {u'М', u'M'}, {u'Н', u'H'},      {u'О', u'O'},
+    {u'Р', u'P'}, {u'С', u'C'}, {u'Т', u'T'}, {u'Х', u'X'}, {u'а', u'a'}, {u'е', u'e'},      {u'ё', u'e'},
     {u'о', u'o'}, {u'р', u'p'}, {u'с', u'c'}, {u'у', u'y'}, {u'х', u'x'}, {u'\u2014', u'-'},
 };
 
 constexpr Glyph handwritten[] = {
-    {u'т', u'm'}, {u'п', u'n'}, {u'и', u'u'}, {u'д', u'g'},
+    {u'т', u'm'},
+    {u'п', u'n'},
+    {u'и', u'u'},
+    {u'д', u'g'},
 };
 
 constexpr Glyph loose[] = {

@@ -35,9 +35,9 @@ QList<LinkSegment> splitLinks(const QString& text) {
         const QRegularExpressionMatch match = matches.next();
         const QString candidate = trimmedCandidate(match.captured());
         if (candidate.isEmpty()) continue;
-        const QString address =
-            candidate.startsWith(QLatin1String("www."), Qt::CaseInsensitive) ? QStringLiteral("https://") + candidate
-                                                                             : candidate;
+        const QString address = candidate.startsWith(QLatin1String("www."), Qt::CaseInsensitive)
+                                    ? QStringLiteral("https://") + candidate
+                                    : candidate;
         const QUrl url(address);
         if (!url.isValid() || url.host().isEmpty()) continue;
         const qsizetype start = match.capturedStart();

@@ -49,9 +49,7 @@ ImageError tooLarge() { return ImageError(QStringLiteral("Картинка бо�
 ImageUploads::ImageUploads(ImageUploader uploader, Sources sources, QObject* parent)
     : QObject(parent), _uploader(std::move(uploader)), _sources(std::move(sources)) {}
 
-QDateTime ImageUploads::_now() const {
-    return _sources.now ? _sources.now() : QDateTime::currentDateTimeUtc();
-}
+QDateTime ImageUploads::_now() const { return _sources.now ? _sources.now() : QDateTime::currentDateTimeUtc(); }
 
 QList<UploadedImage> ImageUploads::readList(const std::optional<QString>& stored) {
     QList<UploadedImage> images;
@@ -102,9 +100,9 @@ QFuture<ImageUploads::Identity> ImageUploads::_me() {
 }
 
 QFuture<QList<UploadedImage>> ImageUploads::_list() {
-    return _sources.database().getSetting(QString(SettingKeys::imagesUploads)).then(this, [](const std::optional<QString>& stored) {
-        return readList(stored);
-    });
+    return _sources.database()
+        .getSetting(QString(SettingKeys::imagesUploads))
+        .then(this, [](const std::optional<QString>& stored) { return readList(stored); });
 }
 
 QFuture<void> ImageUploads::_change(ListChange change) {
@@ -164,7 +162,9 @@ QFuture<UploadedImage> ImageUploads::upload(const QByteArray& image) {
         promise->finish();
     };
     connect(limit, &QTimer::timeout, this, [settle] {
-        settle([](QPromise<UploadedImage>& p) { p.setException(ImageError(QStringLiteral("Сервис не ответил вовремя"))); });
+        settle([](QPromise<UploadedImage>& p) {
+            p.setException(ImageError(QStringLiteral("Сервис не ответил вовремя")));
+        });
     });
     const auto failWithCurrent = [settle] {
         const std::exception_ptr error = std::current_exception();

@@ -71,9 +71,12 @@ QByteArray DiagnosticReport::infoJson(const QList<Section>& sections) {
         OrderedJsonObject object;
         for (const Entry& entry : section.entries) {
             QJsonValue value(QJsonValue::Null);
-            if (const auto* text = std::get_if<QString>(&entry.value)) value = *text;
-            else if (const auto* number = std::get_if<qint64>(&entry.value)) value = *number;
-            else if (const auto* flag = std::get_if<bool>(&entry.value)) value = *flag;
+            if (const auto* text = std::get_if<QString>(&entry.value))
+                value = *text;
+            else if (const auto* number = std::get_if<qint64>(&entry.value))
+                value = *number;
+            else if (const auto* flag = std::get_if<bool>(&entry.value))
+                value = *flag;
             object.insert(entry.key, value);
         }
         info.insert(section.key, object);

@@ -43,10 +43,13 @@ StoredFacts readStored(SqlConnection& c, std::optional<quint32> ownNum) {
     StoredFacts facts;
     facts.myNode = MyNodeTable::selectOneOn(c, SqlExpr(QStringLiteral("id = ?"), {0}));
     if (ownNum) facts.ownNode = NodesTable::selectOneOn(c, SqlExpr(QStringLiteral("num = ?"), {qint64(*ownNum)}));
-    for (const ConfigBlob& blob : PlainConfigBlobs::selectOn(
-             c, SqlExpr(QStringLiteral("key IN (?, ?)"), {QStringLiteral("config.lora"), QStringLiteral("config.device")}))) {
-        if (blob.key == QLatin1String("config.lora")) facts.loraBlob = blob.data;
-        else facts.deviceBlob = blob.data;
+    for (const ConfigBlob& blob :
+         PlainConfigBlobs::selectOn(c, SqlExpr(QStringLiteral("key IN (?, ?)"),
+                                               {QStringLiteral("config.lora"), QStringLiteral("config.device")}))) {
+        if (blob.key == QLatin1String("config.lora"))
+            facts.loraBlob = blob.data;
+        else
+            facts.deviceBlob = blob.data;
     }
     for (const Node& node : NodesTable::selectOn(c)) {
         ++facts.nodesKnown;
@@ -108,8 +111,10 @@ DiagnosticReport::Section nodeSection(const StoredFacts& stored, std::optional<q
     if (!facts.ownNum && stored.myNode) facts.ownNum = quint32(stored.myNode->myNodeNum);
     facts.nodesKnown = stored.nodesKnown;
     facts.nodesOnRadio = stored.nodesOnRadio;
-    if (const auto device = decodeConfig(stored.deviceBlob)) facts.role = qint64(device->device().role());
-    else if (stored.ownNode) facts.role = stored.ownNode->role;
+    if (const auto device = decodeConfig(stored.deviceBlob))
+        facts.role = qint64(device->device().role());
+    else if (stored.ownNode)
+        facts.role = stored.ownNode->role;
     return nodeInfoSection(facts);
 }
 
@@ -142,7 +147,8 @@ QFuture<DiagnosticReport> collectReport(ProviderContainer& providers, const Plat
         AppDatabase& db = providers.databaseProvider();
         RadioSession& radio = providers.radioProvider();
         ownNum = radio.myNodeNum();
-        sections = {appSection(platform), systemSection(platform), radioSection(radio, providers.mirrorActiveProvider())};
+        sections = {appSection(platform), systemSection(platform),
+                    radioSection(radio, providers.mirrorActiveProvider())};
         stored = db.run([ownNum](SqlConnection& c) { return readStored(c, ownNum); });
         journal = &providers.journalFileProvider();
     } catch (...) {
@@ -159,16 +165,15 @@ QFuture<DiagnosticReport> collectReport(ProviderContainer& providers, const Plat
             return;
         }
         if (!journalFile) return;
-        whenFinished(journalFile->readAll(), journalFile.data(),
-                     [promise, fail, sections](QFuture<QString> text) {
-                         try {
-                             promise->addResult(DiagnosticReport(sections, DiagnosticReport::tail(outcomeOf(text))));
-                         } catch (...) {
-                             fail();
-                             return;
-                         }
-                         promise->finish();
-                     });
+        whenFinished(journalFile->readAll(), journalFile.data(), [promise, fail, sections](QFuture<QString> text) {
+            try {
+                promise->addResult(DiagnosticReport(sections, DiagnosticReport::tail(outcomeOf(text))));
+            } catch (...) {
+                fail();
+                return;
+            }
+            promise->finish();
+        });
     });
     return promise->future();
 }

@@ -43,10 +43,10 @@ TEST(ReleaseVersion, NewerComparesNumbers) {
         const char* installed;
         bool newer;
     } const cases[] = {
-        {"1.10.0", "1.9.9", true},  {"v1.10.0", "1.9.9", true},   {"1.10.0", "v1.9.9", true},
-        {"1.4", "1.4.0", false},    {"1.4.0", "1.4", false},      {"1.4.1", "1.4.2", false},
-        {"1.4.2", "1.4.1", true},   {"2.0.0", "1.99.99", true},   {"1.9.9", "1.10.0", false},
-        {"beta", "0.0.1", false},   {"1.0.0", "beta", false},     {"0.1.10+38", "0.1.10", false},
+        {"1.10.0", "1.9.9", true}, {"v1.10.0", "1.9.9", true}, {"1.10.0", "v1.9.9", true},
+        {"1.4", "1.4.0", false},   {"1.4.0", "1.4", false},    {"1.4.1", "1.4.2", false},
+        {"1.4.2", "1.4.1", true},  {"2.0.0", "1.99.99", true}, {"1.9.9", "1.10.0", false},
+        {"beta", "0.0.1", false},  {"1.0.0", "beta", false},   {"0.1.10+38", "0.1.10", false},
     };
     for (const Case& c : cases)
         EXPECT_EQ(isNewerVersion(QString::fromUtf8(c.candidate), QString::fromUtf8(c.installed)), c.newer)
@@ -56,19 +56,20 @@ TEST(ReleaseVersion, NewerComparesNumbers) {
 using Kind = NotesBlock::Kind;
 
 TEST(ReleaseNotes, SampleNotes) {
-    const ReleaseNotes notes = ReleaseNotes::parse(QStringLiteral(
-        "## Tarvolt Mesh 1.5.0\r\n"
-        "Эта версия ускоряет загрузку\r\n"
-        "и чинит карту.\r\n"
-        "\r\n"
-        "- Быстрее список нод\r\n"
-        "- Новые **иконки**\r\n"
-        "\r\n"
-        "### Исправления\r\n"));
-    EXPECT_EQ(notes.blocks(), (QList<NotesBlock>{{Kind::paragraph, QStringLiteral("Эта версия ускоряет загрузку и чинит карту.")},
-                                                 {Kind::bullet, QStringLiteral("Быстрее список нод")},
-                                                 {Kind::bullet, QStringLiteral("Новые иконки")},
-                                                 {Kind::heading, QStringLiteral("Исправления")}}));
+    const ReleaseNotes notes =
+        ReleaseNotes::parse(QStringLiteral("## Tarvolt Mesh 1.5.0\r\n"
+                                           "Эта версия ускоряет загрузку\r\n"
+                                           "и чинит карту.\r\n"
+                                           "\r\n"
+                                           "- Быстрее список нод\r\n"
+                                           "- Новые **иконки**\r\n"
+                                           "\r\n"
+                                           "### Исправления\r\n"));
+    EXPECT_EQ(notes.blocks(),
+              (QList<NotesBlock>{{Kind::paragraph, QStringLiteral("Эта версия ускоряет загрузку и чинит карту.")},
+                                 {Kind::bullet, QStringLiteral("Быстрее список нод")},
+                                 {Kind::bullet, QStringLiteral("Новые иконки")},
+                                 {Kind::heading, QStringLiteral("Исправления")}}));
     EXPECT_EQ(notes.summary(), QStringLiteral("Эта версия ускоряет загрузку и чинит карту.\nИсправления"));
 }
 
@@ -91,7 +92,8 @@ TEST(ReleaseNotes, Blocks) {
         {QString(), {}},
         {QStringLiteral("-не пункт"), {{Kind::paragraph, QStringLiteral("-не пункт")}}},
     };
-    for (const Case& c : cases) EXPECT_EQ(ReleaseNotes::parse(c.markdown).blocks(), c.blocks) << c.markdown.toStdString();
+    for (const Case& c : cases)
+        EXPECT_EQ(ReleaseNotes::parse(c.markdown).blocks(), c.blocks) << c.markdown.toStdString();
     EXPECT_TRUE(ReleaseNotes::parse(QStringLiteral("\n\n   \n")).isEmpty());
     EXPECT_EQ(ReleaseNotes::parse(QStringLiteral("- a\n# H1\n# H2")).summary(), QStringLiteral("H1 · H2"));
     EXPECT_EQ(ReleaseNotes::parse(QStringLiteral("- a")).summary(), QString());
@@ -111,7 +113,8 @@ TEST(ReleaseNotes, InlineMarks) {
         {"[метка]() пустая", "метка пустая"},
         {"  пробелы  ", "пробелы"},
     };
-    for (const Case& c : cases) EXPECT_EQ(ReleaseNotes::inlineText(QString::fromUtf8(c.text)), QString::fromUtf8(c.words)) << c.text;
+    for (const Case& c : cases)
+        EXPECT_EQ(ReleaseNotes::inlineText(QString::fromUtf8(c.text)), QString::fromUtf8(c.words)) << c.text;
 }
 
 // The GitHub API on 127.0.0.1: answers the release resource with what the test sets, or holds
@@ -153,8 +156,10 @@ private:
     std::deque<QHttpServerResponder> _held;
 };
 
-QByteArray releaseJson(const QByteArray& tag, const QByteArray& page = "\"https://github.com/bornevalk/Tarvolt-Mesh-Client/releases/tag/v2.0.0\"",
-                       const QByteArray& body = "\"## Итоги\\n- пункт\"") {
+QByteArray releaseJson(
+    const QByteArray& tag,
+    const QByteArray& page = "\"https://github.com/bornevalk/Tarvolt-Mesh-Client/releases/tag/v2.0.0\"",
+    const QByteArray& body = "\"## Итоги\\n- пункт\"") {
     return "{\"tag_name\": " + tag + ", \"name\": \"Релиз\", \"html_url\": " + page + ", \"body\": " + body + "}";
 }
 
@@ -220,8 +225,11 @@ TEST_F(FetchLatestReleaseTest, AnswersByStatusAndBody) {
         {"two v", 200, releaseJson("\"vv2.0.0\""), Result::none, {}},
         {"no tag", 200, "{\"html_url\": \"https://github.com/x\"}", Result::none, {}},
         {"tag not text", 200, releaseJson("2"), Result::failure, {}},
-        {"name not text", 200, "{\"tag_name\": \"1.0.0\", \"name\": 1, \"html_url\": \"https://github.com/a\"}",
-         Result::failure, {}},
+        {"name not text",
+         200,
+         "{\"tag_name\": \"1.0.0\", \"name\": 1, \"html_url\": \"https://github.com/a\"}",
+         Result::failure,
+         {}},
         {"no page", 200, "{\"tag_name\": \"1.0.0\"}", Result::failure, {}},
         {"page not text", 200, releaseJson("\"1.0.0\"", "7"), Result::failure, {}},
         {"body not text", 200, releaseJson("\"1.0.0\"", "\"https://github.com/a\"", "[]"), Result::failure, {}},

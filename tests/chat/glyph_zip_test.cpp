@@ -43,7 +43,8 @@ TEST(GlyphZip, EmojiAndLoneSurrogatesPassAtEveryLevel) {
     const QString emoji = QStringLiteral("👍🏽 и 👨\u200D👩\u200D👧");
     const QString lone = QString(QChar(0xD83D)) + QStringLiteral("а") + QChar(0xDC4D);
     for (int level = 0; level <= 3; ++level) {
-        EXPECT_EQ(GlyphZip::apply(emoji, level), level >= 2 ? QStringLiteral("👍🏽 u 👨\u200D👩\u200D👧") : emoji);
+        EXPECT_EQ(GlyphZip::apply(emoji, level),
+                  level >= 2 ? QStringLiteral("👍🏽 u 👨\u200D👩\u200D👧") : emoji);
         EXPECT_EQ(GlyphZip::apply(lone, level).size(), 3);
         EXPECT_EQ(GlyphZip::apply(lone, level).front(), QChar(0xD83D));
         EXPECT_EQ(GlyphZip::apply(lone, level).back(), QChar(0xDC4D));

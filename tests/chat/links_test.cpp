@@ -12,7 +12,8 @@ LinkSegment link(const QString& address, const QString& text) { return LinkSegme
 std::string show(const QList<LinkSegment>& segments) {
     QString out;
     for (const LinkSegment& s : segments)
-        out += (s.link ? QStringLiteral("[%1 -> %2]").arg(s.text, s.link->toString()) : QStringLiteral("{%1}").arg(s.text));
+        out += (s.link ? QStringLiteral("[%1 -> %2]").arg(s.text, s.link->toString())
+                       : QStringLiteral("{%1}").arg(s.text));
     return out.toStdString();
 }
 
@@ -23,7 +24,8 @@ TEST(SplitLinks, SegmentsOfTexts) {
     } const cases[] = {
         {QString(), {}},
         {QStringLiteral("просто текст"), {plain(QStringLiteral("просто текст"))}},
-        {QStringLiteral("https://example.org"), {link(QStringLiteral("https://example.org"), QStringLiteral("https://example.org"))}},
+        {QStringLiteral("https://example.org"),
+         {link(QStringLiteral("https://example.org"), QStringLiteral("https://example.org"))}},
         // A link inside parentheses that holds a pair of its own keeps its closing parenthesis; the
         // outer one and the comma go to the text after it.
         {QStringLiteral("см. (https://en.wikipedia.org/wiki/Mesh_(network)), дальше"),
@@ -62,7 +64,8 @@ TEST(SplitLinks, SegmentsOfTexts) {
           plain(QStringLiteral("\"\t")), link(QStringLiteral("http://c.ru"), QStringLiteral("http://c.ru"))}},
         // A rejected match stays inside the plain text around it.
         {QStringLiteral("x https://?? y https://a.ru"),
-         {plain(QStringLiteral("x https://?? y ")), link(QStringLiteral("https://a.ru"), QStringLiteral("https://a.ru"))}},
+         {plain(QStringLiteral("x https://?? y ")),
+          link(QStringLiteral("https://a.ru"), QStringLiteral("https://a.ru"))}},
     };
     for (const Case& c : cases) {
         const QList<LinkSegment> segments = splitLinks(c.text);
@@ -86,8 +89,8 @@ TEST_F(ImageLinksTest, PreviewsOnlyPictureLinksOfTheTwoHosts) {
         {"https://img.example.org/Ab3dE7z", "https://img.example.org/Ab3dE7z"},
         {"http://img.example.org/Ab3dE7z", "https://img.example.org/Ab3dE7z"},  // made https
         {"HTTP://IMG.EXAMPLE.ORG/abcdefg", "https://img.example.org/abcdefg"},
-        {"https://img.example.org/abcdef", nullptr},     // 6 characters
-        {"https://img.example.org/abcdefgh", nullptr},   // 8 characters
+        {"https://img.example.org/abcdef", nullptr},    // 6 characters
+        {"https://img.example.org/abcdefgh", nullptr},  // 8 characters
         {"https://img.example.org/abc-efg", nullptr},
         {"https://img.example.org/abcdefg?x=1", nullptr},  // a query
         {"https://img.example.org/abcdefg?", nullptr},     // an empty query still is one

@@ -1,10 +1,10 @@
 // The store of the own uploads over the image client, against the fake service on 127.0.0.1 and
 // real database files.
-#include "images/image_crypto.h"
-#include "images/image_error.h"
 #include "images/image_uploads.h"
 #include "core/proto/messages.h"
 #include "fake_image_service.h"
+#include "images/image_crypto.h"
+#include "images/image_error.h"
 #include "store/app_database.h"
 #include "store/tables/config_blobs_companion.h"
 #include "store/tables/config_blobs_table.h"
@@ -72,7 +72,8 @@ protected:
         nodeDb = AppDatabase::onFile(path(QStringLiteral("node_1.sqlite")), appDb.get());
         service.setHandler([this](const FakeImageService::Request& request) {
             if (request.method == "POST" && request.path == "/api/v1/upload")
-                return answer(201, record(QStringLiteral("New%1abc").arg(++uploaded), QStringLiteral("2030-01-01T00:00:00Z")));
+                return answer(
+                    201, record(QStringLiteral("New%1abc").arg(++uploaded), QStringLiteral("2030-01-01T00:00:00Z")));
             if (request.method == "DELETE") return answer(deleteStatus);
             return answer(200);
         });
@@ -183,9 +184,10 @@ TEST_F(ImageUploadsTest, ReportIsSignedAsTheOwnNode) {
 
 TEST_F(ImageUploadsTest, ADamagedListKeepsItsGoodEntries) {
     storeKey(nodePrivate);
-    store(QString::fromUtf8("[" + record(QStringLiteral("Good1ab"), QStringLiteral("2030-01-01T00:00:00Z"), QStringLiteral("t1")) +
-                            ", 5, {\"id\": 3}, \"x\", " + record(QStringLiteral("Bad1abc"), QStringLiteral("soon")) + ", " +
-                            record(QStringLiteral("Good2ab"), QStringLiteral("2031-01-01T00:00:00Z"), QStringLiteral("t2")) + "]"));
+    store(QString::fromUtf8(
+        "[" + record(QStringLiteral("Good1ab"), QStringLiteral("2030-01-01T00:00:00Z"), QStringLiteral("t1")) +
+        ", 5, {\"id\": 3}, \"x\", " + record(QStringLiteral("Bad1abc"), QStringLiteral("soon")) + ", " +
+        record(QStringLiteral("Good2ab"), QStringLiteral("2031-01-01T00:00:00Z"), QStringLiteral("t2")) + "]"));
     EXPECT_EQ(storedIds(), (QStringList{QStringLiteral("Good1ab"), QStringLiteral("Good2ab")}));
     EXPECT_EQ(await(uploads->own(QStringLiteral("Good2ab")))->deleteToken(), QStringLiteral("t2"));
     EXPECT_EQ(await(uploads->own(QStringLiteral("Bad1abc"))), std::nullopt);
@@ -259,7 +261,8 @@ TEST_F(ImageUploadsTest, AnUploadOverItsTimeLimitIsReportedAsSuch) {
 TEST_F(ImageUploadsTest, AnUploadThatCompletesAfterItsLimitIsStillRecorded) {
     storeKey(nodePrivate);
     service.setHandler([](const FakeImageService::Request&) {
-        FakeImageService::Reply reply = answer(201, record(QStringLiteral("Late123"), QStringLiteral("2030-01-01T00:00:00Z")));
+        FakeImageService::Reply reply =
+            answer(201, record(QStringLiteral("Late123"), QStringLiteral("2030-01-01T00:00:00Z")));
         reply.delayMs = 600;
         return reply;
     });

@@ -4,19 +4,19 @@
 #include "app/provider_container.h"
 #include "core/radio/radio_session.h"
 #include "core/transport/endpoint.h"
+#include "fake_radio/fake_radio.h"
+#include "fake_radio/fake_radio_server.h"
 #include "mesh/message_sender.h"
+#include "multipart_form.h"
 #include "report/diagnostic_report.h"
-#include "report/platform_facts.h"
-#include "report/report_collector.h"
 #include "report/gzip_file.h"
 #include "report/node_info_section.h"
+#include "report/platform_facts.h"
+#include "report/report_collector.h"
 #include "report/report_error.h"
 #include "report/report_flow.h"
 #include "report/report_uploader.h"
 #include "report/utc_offset.h"
-#include "fake_radio/fake_radio.h"
-#include "fake_radio/fake_radio_server.h"
-#include "multipart_form.h"
 #include "store/app_database.h"
 #include "store/tables/memory_secret_store.h"
 #include "store/tables/setting_keys.h"
@@ -65,9 +65,9 @@ TEST(UtcOffset, Texts) {
         std::chrono::seconds offset;
         const char* text;
     } const cases[] = {
-        {3h, "UTC+3"},        {5h + 30min, "UTC+5:30"}, {-(3h + 30min), "UTC-3:30"}, {0s, "UTC+0"},
-        {-3h, "UTC-3"},       {12h + 45min, "UTC+12:45"}, {-30min, "UTC-0:30"},     {14h, "UTC+14"},
-        {5h + 5min, "UTC+5:05"},
+        {3h, "UTC+3"},        {5h + 30min, "UTC+5:30"}, {-(3h + 30min), "UTC-3:30"},
+        {0s, "UTC+0"},        {-3h, "UTC-3"},           {12h + 45min, "UTC+12:45"},
+        {-30min, "UTC-0:30"}, {14h, "UTC+14"},          {5h + 5min, "UTC+5:05"},
     };
     for (const Case& c : cases) EXPECT_EQ(utcOffset(c.offset), QString::fromLatin1(c.text)) << c.text;
 }
@@ -97,29 +97,30 @@ TEST(DiagnosticReport, TailKeepsTheLastTwoMebibytesOfWholeLines) {
 }
 
 DiagnosticReport sampleReport() {
-    return DiagnosticReport(
-        {{QStringLiteral("app"), {{QStringLiteral("name"), QStringLiteral("Tarvolt Mesh")},
-                                  {QStringLiteral("version"), QStringLiteral("0.1.10")},
-                                  {QStringLiteral("build"), Value()}}},
-         {QStringLiteral("system"), {{QStringLiteral("platform"), QStringLiteral("linux")}}},
-         {QStringLiteral("radio"), {{QStringLiteral("attempts"), qint64(2)},
-                                    {QStringLiteral("mirror"), false},
-                                    {QStringLiteral("extra"), QStringLiteral("x")}}},
-         {QStringLiteral("node"), {{QStringLiteral("id"), Value()}}}},
-        QStringLiteral("line 1\nline 2\n"));
+    return DiagnosticReport({{QStringLiteral("app"),
+                              {{QStringLiteral("name"), QStringLiteral("Tarvolt Mesh")},
+                               {QStringLiteral("version"), QStringLiteral("0.1.10")},
+                               {QStringLiteral("build"), Value()}}},
+                             {QStringLiteral("system"), {{QStringLiteral("platform"), QStringLiteral("linux")}}},
+                             {QStringLiteral("radio"),
+                              {{QStringLiteral("attempts"), qint64(2)},
+                               {QStringLiteral("mirror"), false},
+                               {QStringLiteral("extra"), QStringLiteral("x")}}},
+                             {QStringLiteral("node"), {{QStringLiteral("id"), Value()}}}},
+                            QStringLiteral("line 1\nline 2\n"));
 }
 
 TEST(DiagnosticReport, DescribeShowsLabelsAndSkipsAbsentValues) {
     EXPECT_EQ(sampleReport().describe(), QStringLiteral("Приложение\n"
-                                                         "  Название: Tarvolt Mesh\n"
-                                                         "  Версия: 0.1.10\n"
-                                                         "Система\n"
-                                                         "  Платформа: linux\n"
-                                                         "Соединение\n"
-                                                         "  Попыток: 2\n"
-                                                         "  Зеркало: false\n"
-                                                         "  extra: x\n"
-                                                         "Своя нода"));
+                                                        "  Название: Tarvolt Mesh\n"
+                                                        "  Версия: 0.1.10\n"
+                                                        "Система\n"
+                                                        "  Платформа: linux\n"
+                                                        "Соединение\n"
+                                                        "  Попыток: 2\n"
+                                                        "  Зеркало: false\n"
+                                                        "  extra: x\n"
+                                                        "Своя нода"));
 }
 
 TEST(DiagnosticReport, InfoWritesAbsentValuesAsNullInOrder) {
@@ -212,18 +213,20 @@ public:
     };
 
     ReportServer() {
-        _server.route(QStringLiteral("/api/v1/reports"), [this](const QHttpServerRequest& request, QHttpServerResponder&& responder) {
-            ++requests;
-            apiKey = request.value("X-Api-Key");
-            contentType = request.value("Content-Type");
-            body = request.body();
-            method = request.method();
-            if (answer.stall) {
-                _held.push_back(std::move(responder));
-                return;
-            }
-            responder.write(answer.body, "application/json", static_cast<QHttpServerResponder::StatusCode>(answer.status));
-        });
+        _server.route(QStringLiteral("/api/v1/reports"),
+                      [this](const QHttpServerRequest& request, QHttpServerResponder&& responder) {
+                          ++requests;
+                          apiKey = request.value("X-Api-Key");
+                          contentType = request.value("Content-Type");
+                          body = request.body();
+                          method = request.method();
+                          if (answer.stall) {
+                              _held.push_back(std::move(responder));
+                              return;
+                          }
+                          responder.write(answer.body, "application/json",
+                                          static_cast<QHttpServerResponder::StatusCode>(answer.status));
+                      });
         _port = _server.listen(QHostAddress::LocalHost);
     }
 
@@ -397,9 +400,9 @@ TEST_F(ReportFlowTest, CollectsAtOnceThenSendsAndResendsAfterAFailure) {
     ASSERT_TRUE(QTest::qWaitFor([&] { return flow.stage() == ReportFlow::Stage::sent; }, 20000));
     EXPECT_EQ(flow.sentId(), QStringLiteral("R-7"));
     EXPECT_EQ(server.requests, 2);
-    EXPECT_EQ(stages, (QList<ReportFlow::Stage>{ReportFlow::Stage::ready, ReportFlow::Stage::sending,
-                                                ReportFlow::Stage::failed, ReportFlow::Stage::sending,
-                                                ReportFlow::Stage::sent}));
+    EXPECT_EQ(stages,
+              (QList<ReportFlow::Stage>{ReportFlow::Stage::ready, ReportFlow::Stage::sending, ReportFlow::Stage::failed,
+                                        ReportFlow::Stage::sending, ReportFlow::Stage::sent}));
 }
 
 TEST_F(ReportFlowTest, AFailedCollectionCannotBeSent) {
@@ -534,9 +537,9 @@ TEST_F(ReportCollectorTest, ASessionsReportHoldsNoPrivateText) {
     const QString uploadedLog = QString::fromUtf8(gunzip(form->parts[3].body));
     EXPECT_EQ(uploadedLog, report.journalTail());
     const QString everything = uploadedLog + QString::fromUtf8(form->parts[0].body) + report.describe();
-    for (const char* secret : {"СекретныйТекст", "ЛичнаяТайна", "ВторойКанал", "МойИсходящий", "ТекстИзЛога",
-                               "ТайныйКанал", "ОбщийЗал", "55.75", "37.61", "557512345", "376178901",
-                               "mirror.hidden.example"})
+    for (const char* secret :
+         {"СекретныйТекст", "ЛичнаяТайна", "ВторойКанал", "МойИсходящий", "ТекстИзЛога", "ТайныйКанал", "ОбщийЗал",
+          "55.75", "37.61", "557512345", "376178901", "mirror.hidden.example"})
         EXPECT_FALSE(everything.contains(QString::fromUtf8(secret))) << secret;
 }
 
