@@ -13,6 +13,7 @@
 #include <QQuickWindow>
 
 #include <cstdio>
+#include <utility>
 
 void qml_register_types_TarvoltMesh();
 
@@ -85,5 +86,19 @@ bool appMain(QQmlEngine& engine, QQuickWindow& window, const QStringList& argume
     // The root view's first start: the one automatic connection to the most recent endpoint,
     // not waited for.
     _providers->startupConnectProvider();
+    // The mirror's feed runs for the whole run while the settings allow; coming back to the
+    // foreground after having left it reconnects a feed that may have gone stale meanwhile.
+    MirrorProviders* mirror = &_providers->mirrorProvider();
+    if (qGuiApp)
+        QObject::connect(qGuiApp, &QGuiApplication::applicationStateChanged, mirror,
+                         [mirror, wasActive = false, left = false](Qt::ApplicationState state) mutable {
+                             if (state != Qt::ApplicationActive) {
+                                 left = wasActive;
+                                 return;
+                             }
+                             wasActive = true;
+                             if (std::exchange(left, false))
+                                 mirror->resume();
+                         });
     return true;
 }

@@ -288,6 +288,22 @@ bool ProviderContainer::mirrorActiveProvider() {
     return _mirrorSettings().active();
 }
 
+MirrorProviders& ProviderContainer::mirrorProvider() {
+    if (!_mirrorProviders) {
+        MirrorProviders::Wiring wiring;
+        wiring.database = [this]() -> AppDatabase& { return databaseProvider(); };
+        wiring.journal = &journalProvider();
+        wiring.reportError = [this](const QString& text) { reportError(text); };
+        _mirrorProviders = std::make_unique<MirrorProviders>(std::move(wiring), _options.mirror);
+        MirrorProviders* mirror = _mirrorProviders.get();
+        connect(&_mirrorSettings(), &MirrorSettings::configChanged, mirror,
+                [mirror](const MirrorConfig& config) { mirror->setConfig(config); });
+        connect(this, &ProviderContainer::databaseProviderChanged, mirror, &MirrorProviders::databaseChanged);
+        mirror->setConfig(_mirrorSettings().config());
+    }
+    return *_mirrorProviders;
+}
+
 std::shared_ptr<ScreenClock> ProviderContainer::clockProvider() {
     std::shared_ptr<ScreenClock> clock = _clock.lock();
     if (!clock) {

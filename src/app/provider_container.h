@@ -5,6 +5,7 @@
 #include "core/radio/radio_timings.h"
 #include "core/transport/link_backends.h"
 #include "mirror/mirror_config.h"
+#include "mirror/mirror_providers.h"
 
 #include <QFuture>
 #include <QObject>
@@ -83,6 +84,8 @@ public:
         std::shared_ptr<ReleaseSource> releaseSource;
         // The installed version; the application's own when empty.
         QString appVersion;
+        // Time limits of the mirror's client and realtime feed.
+        MirrorProviders::Options mirror;
     };
 
     explicit ProviderContainer(QObject* parent = nullptr);
@@ -122,6 +125,9 @@ public:
     std::optional<MirrorConfig> mirrorConfigProvider();
     // Whether the mirror service is in use (MirrorConfig::active); false while there is none.
     bool mirrorActiveProvider();
+    // The mirror's REST client and realtime feed (mirrorApi, mirrorRealtime), following the mirror
+    // settings and the node database from the first call on.
+    MirrorProviders& mirrorProvider();
     // The message sender bound to the active node database and the radio session; a new one after
     // every switch of the node database (sends already started finish on their database).
     std::shared_ptr<MessageSender> messageSenderProvider();
@@ -202,6 +208,7 @@ private:
     std::unique_ptr<ActiveNodeDb> _nodeDbs;
     bool _settleOnOpen = true;
     std::unique_ptr<MirrorSettings> _mirror;
+    std::unique_ptr<MirrorProviders> _mirrorProviders;
     std::shared_ptr<MessageSender> _sender;
     std::unique_ptr<RadioSession> _radio;
     // The data of the screens, made on first use; destroyed before the radio and the databases.
