@@ -6,6 +6,8 @@
 #include "app/screen_clock.h"
 #include "app/position_sharing.h"
 #include "app/qt_position_source.h"
+#include "app/recent_connections_model.h"
+#include "mesh/node_actions.h"
 #include "app/startup_connect.h"
 #include "notify/open_chats.h"
 #include "settings/release_source.h"
@@ -43,6 +45,7 @@ ProviderContainer::ProviderContainer(Options options, QObject* parent)
 
 ProviderContainer::~ProviderContainer() {
     // The screens' data first: their watches end before the databases close.
+    _recent.reset();
     _updateBadge.reset();
     _positionSharing.reset();
     _nodeDbActions.reset();
@@ -125,9 +128,11 @@ void ProviderContainer::_onActiveChanged(quint32 nodeNum) {
     // The next use opens the new node database; the sender follows it.
     _settleOnOpen = true;
     _sender.reset();
+    _nodeActions.reset();
     emit activeNodeDbProviderChanged(nodeNum);
     emit databaseProviderChanged();
     emit messageSenderProviderChanged();
+    emit nodeActionsProviderChanged();
     if (_live)
         _live->setDatabaseChanged(nodeNum);
 }
@@ -409,4 +414,18 @@ UpdateBadge& ProviderContainer::updateBadgeProvider() {
     if (!_updateBadge)
         _updateBadge = std::make_unique<UpdateBadge>(settingValues(), _options.releaseSource.get(), appVersionProvider());
     return *_updateBadge;
+}
+
+std::shared_ptr<NodeActions> ProviderContainer::nodeActionsProvider() {
+    if (!_nodeActions) {
+        AppDatabase& db = databaseProvider();
+        _nodeActions = std::make_shared<NodeActions>(db, radioProvider());
+    }
+    return _nodeActions;
+}
+
+RecentConnectionsModel& ProviderContainer::recentConnectionsProvider() {
+    if (!_recent)
+        _recent = std::make_unique<RecentConnectionsModel>(liveSources());
+    return *_recent;
 }

@@ -22,7 +22,9 @@ class LiveSettings;
 class LiveSources;
 class MapProviders;
 class NodeDbActions;
+class NodeActions;
 class NodeDbStore;
+class RecentConnectionsModel;
 class OpenChats;
 class PositionSharing;
 class PositionSource;
@@ -131,6 +133,11 @@ public:
     // The message sender bound to the active node database and the radio session; a new one after
     // every switch of the node database (sends already started finish on their database).
     std::shared_ptr<MessageSender> messageSenderProvider();
+    // The per-node commands, bound like the message sender; a new one after every switch of the
+    // node database (nodeActionsProviderChanged).
+    std::shared_ptr<NodeActions> nodeActionsProvider();
+    // The recent endpoints of the connection screen.
+    RecentConnectionsModel& recentConnectionsProvider();
     // The ten-second clock of relative times on screen; kept while someone holds it, and made
     // anew (first tick one period later) on the next use after the last holder let go.
     std::shared_ptr<ScreenClock> clockProvider();
@@ -190,6 +197,7 @@ signals:
     void mirrorConfigProviderChanged(const MirrorConfig& config);
     void mirrorActiveProviderChanged(bool active);
     void messageSenderProviderChanged();
+    void nodeActionsProviderChanged();
 
 private:
     void _onActiveChanged(quint32 nodeNum);
@@ -210,6 +218,7 @@ private:
     std::unique_ptr<MirrorSettings> _mirror;
     std::unique_ptr<MirrorProviders> _mirrorProviders;
     std::shared_ptr<MessageSender> _sender;
+    std::shared_ptr<NodeActions> _nodeActions;
     std::unique_ptr<RadioSession> _radio;
     // The data of the screens, made on first use; destroyed before the radio and the databases.
     std::unique_ptr<LiveSources> _live;
@@ -225,6 +234,7 @@ private:
     std::unique_ptr<OpenChats> _openChats;
     std::unique_ptr<PositionSharing> _positionSharing;
     std::unique_ptr<UpdateBadge> _updateBadge;
+    std::unique_ptr<RecentConnectionsModel> _recent;
     std::unique_ptr<FramePipeline> _pipeline;
     std::optional<QFuture<void>> _startupConnect;
     std::weak_ptr<ScreenClock> _clock;
