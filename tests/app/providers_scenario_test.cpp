@@ -4,6 +4,9 @@
 #include "app/frame_pipeline.h"
 #include "app/position_sharing.h"
 #include "app/provider_container.h"
+#include "app/recent_connections_model.h"
+#include "app/screen_data.h"
+#include "mesh/node_actions.h"
 #include "chat/chat_channels_model.h"
 #include "chat/chat_feed_model.h"
 #include "chat/chat_providers.h"
@@ -28,6 +31,8 @@
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QDir>
+#include <QQmlComponent>
+#include <QQmlEngine>
 #include <QSignalSpy>
 
 #include <memory>
@@ -186,4 +191,43 @@ TEST_F(ProvidersScenarioTest, PositionSharingRunsExactlyWhileOnAndTheRadioIsRead
 
     providers->radioProvider().disconnect();
     ASSERT_TRUE(waitUntil([&] { return !sharing.running(); }));
+}
+
+TEST_F(ProvidersScenarioTest, QmlBindsToTheProvidersAndTheyFollowTheRadio) {
+    ScreenData data(*providers);
+    QQmlEngine engine;
+    QQmlComponent component(&engine);
+    component.setData(R"(
+        import QtQml
+        QtObject {
+            required property QtObject data
+            property int unread: data.chat.totalUnread
+            property int chats: data.chat.channels.count
+            property int nodes: data.nodes.nodes.totalCount
+            property bool canSend: data.canSend
+            property string theme: data.settings.appTheme
+        })",
+                      QUrl());
+    std::unique_ptr<QObject> view(
+        component.createWithInitialProperties({{QStringLiteral("data"), QVariant::fromValue<QObject*>(&data)}}));
+    ASSERT_TRUE(view) << component.errorString().toStdString();
+    EXPECT_FALSE(view->property("canSend").toBool());
+    EXPECT_EQ(view->property("theme").toString(), QStringLiteral("system"));
+
+    RecentConnectionsModel& recent = providers->recentConnectionsProvider();
+    QAbstractItemModelTester tester(&recent, QAbstractItemModelTester::FailureReportingMode::Fatal);
+    QSignalSpy actionsReplaced(providers.get(), &ProviderContainer::nodeActionsProviderChanged);
+    const std::shared_ptr<NodeActions> before = providers->nodeActionsProvider();
+    connectTo(first, radioA.ownNodeNum());
+    ASSERT_TRUE(waitUntil([&] { return view->property("nodes").toInt() == 40; }));
+    EXPECT_TRUE(view->property("canSend").toBool());
+    EXPECT_GE(view->property("chats").toInt(), 1);
+    radioA.pushText(radioA.nodes.at(2).num(), QStringLiteral("Привет"));
+    ASSERT_TRUE(waitUntil([&] { return view->property("unread").toInt() == 1; }));
+    ASSERT_TRUE(waitUntil([&] { return recent.rowCount() == 1; }));
+    EXPECT_EQ(recent.index(0).data(RecentConnectionsModel::KindRole).toString(), QStringLiteral("tcp"));
+    EXPECT_EQ(actionsReplaced.count(), 1);
+    EXPECT_NE(providers->nodeActionsProvider(), before);
+    awaitFuture(providers->settingValues().saveSetting(SettingKeys::appTheme, QStringLiteral("dark")));
+    ASSERT_TRUE(waitUntil([&] { return view->property("theme").toString() == QStringLiteral("dark"); }));
 }
