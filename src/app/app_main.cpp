@@ -1,5 +1,7 @@
 #include "app/app_main.h"
 
+#include "app/github_release_source.h"
+
 #include "app/provider_container.h"
 #include "core/radio/journal.h"
 
@@ -35,7 +37,10 @@ void _await(const QFuture<void>& future) {
 // The container and what must exist before the first view: the journal with its file and the
 // first line, and the node databases with the active one chosen.
 void _start() {
-    _providers = new ProviderContainer();
+    ProviderContainer::Options options;
+    // The program asks the release repository; tests give the container their own source or none.
+    options.releaseSource = std::make_shared<GitHubReleaseSource>();
+    _providers = new ProviderContainer(std::move(options));
     _providers->journalProvider().add(JournalKind::app, QStringLiteral("Запуск приложения"));
     _await(_providers->prepareNodeDb());
 }

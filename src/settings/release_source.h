@@ -1,20 +1,20 @@
-// Where the program learns about its latest published release.
 #pragma once
 
-#include "app/app_release.h"
+#include "settings/app_release.h"
 
 #include <QFuture>
 #include <QString>
 
-#include <memory>
 #include <optional>
 
+// Where the program learns about its latest published release; the release repository's client
+// implements it.
 class ReleaseSource {
 public:
     virtual ~ReleaseSource() = default;
 
     // The latest release, or none when the repository has none (or its tag is no version).
-    // Fails with UpdateCheckError.
+    // Fails when the repository cannot be asked or answers badly.
     virtual QFuture<std::optional<AppRelease>> fetchLatestRelease() = 0;
 };
 
