@@ -10,6 +10,7 @@
 
 #include <QRegularExpression>
 #include <QSignalSpy>
+#include <QTcpServer>
 
 namespace {
 
@@ -118,6 +119,10 @@ struct RefusalCase {
     bool fatal;
 };
 
+void PrintTo(const RefusalCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
 class RefusalTest : public ::testing::TestWithParam<RefusalCase> {};
 
 TEST_P(RefusalTest, GivesTheTextAndWhetherToRetry) {
@@ -145,13 +150,14 @@ INSTANTIATE_TEST_SUITE_P(
     [](const ::testing::TestParamInfo<RefusalCase>& info) { return std::string(info.param.name); });
 
 TEST(MqttClientLink, NobodyListeningIsNoConnection) {
-    ScriptedBroker closed(std::nullopt);
-    ASSERT_TRUE(closed.listen());
-    const quint16 port = closed.port();
-    closed.deleteLater();
-    drainEvents();
+    quint16 port = 0;
+    {
+        QTcpServer server;
+        ASSERT_TRUE(server.listen(QHostAddress::LocalHost, 0));
+        port = server.serverPort();
+    }
     MqttClientLink link;
-    // A port nobody listens on (the stand-in is gone).
+    // A port nobody listens on any more.
     const Outcome outcome = outcomeOf(link.connect(target(QStringLiteral("127.0.0.1"), port), MqttClientLink::clientId(1)));
     ASSERT_TRUE(outcome.rejected) << outcome.text().toStdString();
     EXPECT_EQ(outcome.rejected->message(), QStringLiteral("Не удается подключиться к брокеру"));

@@ -45,6 +45,10 @@ struct FilterCase {
     MqttDownlink verdict;
 };
 
+void PrintTo(const FilterCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
 class FilterTest : public ::testing::TestWithParam<FilterCase> {};
 
 TEST_P(FilterTest, Decides) {

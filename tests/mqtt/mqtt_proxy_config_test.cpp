@@ -66,6 +66,10 @@ struct AddressCase {
     bool webSocket;
 };
 
+void PrintTo(const AddressCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
 class AddressTest : public ::testing::TestWithParam<AddressCase> {};
 
 TEST_P(AddressTest, GivesHostPortTlsAndTransport) {
@@ -156,6 +160,10 @@ struct TopicCase {
     QString root;
     QStringList topics;
 };
+
+void PrintTo(const TopicCase& c, std::ostream* out) {
+    *out << c.name;
+}
 
 class TopicTest : public ::testing::TestWithParam<TopicCase> {};
 

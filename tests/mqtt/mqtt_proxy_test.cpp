@@ -72,7 +72,8 @@ protected:
 
     MqttProxyConfig target(quint16 port, const QStringList& topics = {QStringLiteral("msh/2/e/LongFast/+"),
                                                                       QStringLiteral("msh/2/json/LongFast/+"),
-                                                                      QStringLiteral("msh/2/e/PKI/+")}) const {
+                                                                      QStringLiteral("msh/2/e/PKI/+"),
+                                                                      QStringLiteral("msh/2/stat/+")}) const {
         MqttProxyConfig config;
         config.host = QStringLiteral("127.0.0.1");
         config.port = port;
@@ -167,7 +168,8 @@ TEST_F(MqttProxyTest, ConnectsSubscribesTheTargetTopicsAndJournals) {
     EXPECT_EQ(lines.at(0).text, QStringLiteral("MQTT-прокси: подключение к 127.0.0.1:%1 (#1)").arg(port));
     EXPECT_FALSE(lines.at(0).file);
     EXPECT_EQ(lines.at(1).text,
-              QStringLiteral("MQTT-прокси: подключено, темы: msh/2/e/LongFast/+, msh/2/json/LongFast/+, msh/2/e/PKI/+"));
+              QStringLiteral("MQTT-прокси: подключено, темы: msh/2/e/LongFast/+, msh/2/json/LongFast/+, msh/2/e/PKI/+, "
+                             "msh/2/stat/+"));
     // The file's copy names no channel.
     ASSERT_TRUE(lines.at(1).file);
     EXPECT_FALSE(lines.at(1).file->contains(QStringLiteral("LongFast"))) << lines.at(1).file->toStdString();
@@ -239,12 +241,13 @@ TEST_F(MqttProxyTest, DownlinkPassesTheFilterAndCountsOncePerSecond) {
     ASSERT_TRUE(waitUntil([&] { return !proxy->inFlight(); }));
     ASSERT_TRUE(deliver(broker, QStringLiteral("msh/2/e/LongFast/!0000beef"), forwarded));
     ASSERT_TRUE(deliver(broker, QStringLiteral("msh/2/json/LongFast/!0000beef"), json));
-    // Dropped: the own uplink's echo and a forged sender.
+    // Dropped: a status topic, the own uplink's echo and a forged sender.
+    ASSERT_TRUE(deliver(broker, QStringLiteral("msh/2/stat/!0000beef"), QByteArray("online")));
     ASSERT_TRUE(deliver(broker, QStringLiteral("msh/2/e/LongFast/!a1b2c3d4"), envelope(other, nodeIdString(own))));
     ASSERT_TRUE(deliver(broker, QStringLiteral("msh/2/json/LongFast/!0000beef"),
                         QByteArray("{\"from\":2712847316,\"sender\":\"!0000beef\"}")));
     EXPECT_EQ(proxy->sentToRadio(), 3);
-    EXPECT_EQ(proxy->dropped(), 2);
+    EXPECT_EQ(proxy->dropped(), 3);
     ASSERT_EQ(toRadio.size(), 3);
     const durazodaze::MqttClientProxyMessage& kept = toRadio.at(0).mqtt_client_proxy_message();
     EXPECT_EQ(kept.topic(), "msh/2/e/PKI/!0000beef");
@@ -266,11 +269,12 @@ TEST_F(MqttProxyTest, DownlinkPassesTheFilterAndCountsOncePerSecond) {
     clock->advance(5s);
     EXPECT_EQ(notifications, afterConnect + 1);
 
-    // A status topic is not subscribed here; handed in directly it would be dropped (filter
-    // table). Stopping keeps the counters.
+    // Stopping keeps the counters; nothing is taken while stopped.
     proxy->stop();
+    ASSERT_TRUE(broker.publish(QStringLiteral("msh/2/e/LongFast/!0000beef"), forwarded));
+    waitUntil([] { return false; }, 300);
     EXPECT_EQ(proxy->sentToRadio(), 3);
-    EXPECT_EQ(proxy->dropped(), 2);
+    EXPECT_EQ(proxy->dropped(), 3);
 }
 
 TEST_F(MqttProxyTest, ADownlinkMessageArrivingWhileOneIsWrittenIsDropped) {
@@ -419,6 +423,10 @@ struct RefusalCase {
     MqttProxyState state;
     const char* status;
 };
+
+void PrintTo(const RefusalCase& c, std::ostream* out) {
+    *out << c.name;
+}
 
 class MqttProxyRefusal : public MqttProxyTest, public ::testing::WithParamInterface<RefusalCase> {};
 
