@@ -400,9 +400,9 @@ TEST_F(MqttProxyTest, AStoppedOrSupersededAttemptChangesNothing) {
     EXPECT_FALSE(proxy->target());
     const qsizetype journalled = lines.size();
     const int notified = notifications;
-    // Well past the connection limit: the dropped attempt neither fails nor retries.
+    // The dropped attempt's client is gone (its socket closed): nothing of it can come back.
     EXPECT_TRUE(waitUntil([&] { return silent.openConnections() == 0; }));
-    waitUntil([] { return false; }, 1500);
+    drainEvents();
     EXPECT_EQ(lines.size(), journalled);
     EXPECT_EQ(notifications, notified);
     EXPECT_EQ(clock->activeTimers(), 0);
@@ -412,7 +412,8 @@ TEST_F(MqttProxyTest, AStoppedOrSupersededAttemptChangesNothing) {
     ASSERT_TRUE(waitUntil([&] { return silent.connects() == 2; }));
     proxy->start(target(broker.port()), own);
     ASSERT_TRUE(waitForState(MqttProxyState::connected));
-    waitUntil([] { return false; }, 1500);
+    EXPECT_TRUE(waitUntil([&] { return silent.openConnections() == 0; }));
+    drainEvents();
     EXPECT_EQ(proxy->state(), MqttProxyState::connected);
     EXPECT_FALSE(texts().contains(QStringLiteral("MQTT-прокси: Не удается подключиться к брокеру")));
 }
