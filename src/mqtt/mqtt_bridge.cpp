@@ -20,8 +20,7 @@ MqttBridge::MqttBridge(RadioSession& radio, Journal& journal, AppDatabase& db, O
 
     MqttProxy* proxy = _proxy.get();
     _frames = connect(&radio, &RadioSession::packets, this, [proxy](const durazodaze::FromRadio& frame) {
-        if (frame.has_mqtt_client_proxy_message())
-            proxy->publish(frame.mqtt_client_proxy_message());
+        if (frame.has_mqtt_client_proxy_message()) proxy->publish(frame.mqtt_client_proxy_message());
     });
 
     _target = std::make_unique<MqttProxyTarget>(radio, db);
@@ -35,9 +34,7 @@ MqttBridge::~MqttBridge() {
     _proxy->dispose();
 }
 
-void MqttBridge::setDatabase(AppDatabase& db) {
-    _target->setDatabase(db);
-}
+void MqttBridge::setDatabase(AppDatabase& db) { _target->setDatabase(db); }
 
 void MqttBridge::_apply(const std::optional<MqttProxyConfig>& target) {
     if (target)

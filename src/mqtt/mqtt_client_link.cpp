@@ -16,9 +16,7 @@ MqttClientLink::MqttClientLink(QObject* parent) : MqttClientLink(Options(), pare
 
 MqttClientLink::MqttClientLink(Options options, QObject* parent) : QObject(parent), _options(std::move(options)) {}
 
-MqttClientLink::~MqttClientLink() {
-    disconnect();
-}
+MqttClientLink::~MqttClientLink() { disconnect(); }
 
 QString MqttClientLink::clientId(std::optional<quint32> ownNum) {
     QString id = QStringLiteral("TarvoltMeshMqttProxy-");
@@ -32,13 +30,13 @@ QString MqttClientLink::clientId(std::optional<quint32> ownNum) {
 QString MqttClientLink::serverUri(const MqttProxyConfig& target) {
     const QString port = QString::number(target.port);
     if (!target.webSocket)
-        return (target.tls ? QStringLiteral("ssl://") : QStringLiteral("tcp://")) + target.host + QLatin1Char(':') + port;
+        return (target.tls ? QStringLiteral("ssl://") : QStringLiteral("tcp://")) + target.host + QLatin1Char(':') +
+               port;
     // "ws://host/path": the port goes between the host and the path.
     const qsizetype schemeEnd = target.host.indexOf(QLatin1String("://"));
     const qsizetype hostStart = schemeEnd < 0 ? 0 : schemeEnd + 3;
     qsizetype pathStart = target.host.indexOf(QLatin1Char('/'), hostStart);
-    if (pathStart < 0)
-        pathStart = target.host.size();
+    if (pathStart < 0) pathStart = target.host.size();
     return target.host.left(pathStart) + QLatin1Char(':') + port + target.host.mid(pathStart);
 }
 
@@ -49,8 +47,7 @@ QFuture<void> MqttClientLink::connect(const MqttProxyConfig& target, const QStri
     _client = client;
     QObject::connect(client, &PahoClient::messageArrived, this,
                      [this, client](const QString& topic, const QByteArray& payload, bool retained) {
-                         if (client == _client)
-                             emit inbound(MqttInbound{payload, retained, topic});
+                         if (client == _client) emit inbound(MqttInbound{payload, retained, topic});
                      });
     QObject::connect(client, &PahoClient::connectionLost, this, [this, client](const QString&) { _onLost(client); });
 
@@ -66,8 +63,7 @@ QFuture<void> MqttClientLink::connect(const MqttProxyConfig& target, const QStri
 }
 
 void MqttClientLink::_onLost(PahoClient* client) {
-    if (client != _client)
-        return;
+    if (client != _client) return;
     // The dead client goes; the next attempt makes a new one.
     _client = nullptr;
     _retire(client);
@@ -88,13 +84,11 @@ QFuture<void> MqttClientLink::subscribe(const QStringList& topics) {
 }
 
 void MqttClientLink::publish(const QString& topic, const QByteArray& payload, bool retain) {
-    if (_client && _client->isConnected())
-        _client->publish(topic, payload, retain, qos);
+    if (_client && _client->isConnected()) _client->publish(topic, payload, retain, qos);
 }
 
 void MqttClientLink::disconnect() {
-    if (!_client)
-        return;
+    if (!_client) return;
     PahoClient* client = _client;
     _client = nullptr;
     _retire(client);
@@ -102,10 +96,9 @@ void MqttClientLink::disconnect() {
 
 void MqttClientLink::_retire(PahoClient* client) {
     QObject::disconnect(client, nullptr, this, nullptr);
-    QObject::connect(client, &PahoClient::closed, this, [client] { delete client; }, Qt::QueuedConnection);
+    QObject::connect(
+        client, &PahoClient::closed, this, [client] { delete client; }, Qt::QueuedConnection);
     client->close();
 }
 
-bool MqttClientLink::isConnected() const {
-    return _client && _client->isConnected();
-}
+bool MqttClientLink::isConnected() const { return _client && _client->isConnected(); }

@@ -20,12 +20,9 @@ constexpr milliseconds longestRetry{30000};
 constexpr milliseconds counterPeriod{1000};
 
 QString _errorText(const std::exception& error) {
-    if (const auto* link = dynamic_cast<const MqttLinkError*>(&error))
-        return link->message();
-    if (const auto* rejected = dynamic_cast<const MqttRejected*>(&error))
-        return rejected->message();
-    if (const auto* link = dynamic_cast<const LinkError*>(&error))
-        return link->message();
+    if (const auto* link = dynamic_cast<const MqttLinkError*>(&error)) return link->message();
+    if (const auto* rejected = dynamic_cast<const MqttRejected*>(&error)) return rejected->message();
+    if (const auto* link = dynamic_cast<const LinkError*>(&error)) return link->message();
     return QString::fromUtf8(error.what());
 }
 
@@ -46,24 +43,21 @@ MqttProxy::MqttProxy(MqttClientLink& link, Log log, SendToRadio sendToRadio, std
     _subscriptions.append(QObject::connect(&_link, &MqttClientLink::lost, this, &MqttProxy::_onLost));
 }
 
-MqttProxy::~MqttProxy() {
-    dispose();
-}
+MqttProxy::~MqttProxy() { dispose(); }
 
 QString MqttProxy::statusText() const {
     switch (_state) {
-    case MqttProxyState::inactive:
-        return QStringLiteral("Неактивно");
-    case MqttProxyState::connecting:
-        return QStringLiteral("Подключение…");
-    case MqttProxyState::connected:
-        return QStringLiteral("Подключено");
-    case MqttProxyState::reconnecting:
-        if (_lastError.isEmpty())
-            return QStringLiteral("Восстановление связи…");
-        return QStringLiteral("Восстановление (попытка %1) — %2").arg(_attempt).arg(_lastError);
-    case MqttProxyState::failed:
-        return QStringLiteral("Отключено — ") + _lastError;
+        case MqttProxyState::inactive:
+            return QStringLiteral("Неактивно");
+        case MqttProxyState::connecting:
+            return QStringLiteral("Подключение…");
+        case MqttProxyState::connected:
+            return QStringLiteral("Подключено");
+        case MqttProxyState::reconnecting:
+            if (_lastError.isEmpty()) return QStringLiteral("Восстановление связи…");
+            return QStringLiteral("Восстановление (попытка %1) — %2").arg(_attempt).arg(_lastError);
+        case MqttProxyState::failed:
+            return QStringLiteral("Отключено — ") + _lastError;
     }
     return QString();
 }
@@ -71,11 +65,9 @@ QString MqttProxy::statusText() const {
 // ---- Starting and stopping ------------------------------------------------------------------
 
 void MqttProxy::start(const MqttProxyConfig& target, std::optional<quint32> ownNum) {
-    if (_disposed)
-        return;
+    if (_disposed) return;
     _ownNum = ownNum;
-    if (_target && *_target == target && _state != MqttProxyState::failed)
-        return;
+    if (_target && *_target == target && _state != MqttProxyState::failed) return;
     _stopLink();
     _target = target;
     _attempt = 0;
@@ -85,8 +77,7 @@ void MqttProxy::start(const MqttProxyConfig& target, std::optional<quint32> ownN
 }
 
 void MqttProxy::stop() {
-    if (_disposed || (!_target && _state == MqttProxyState::inactive))
-        return;
+    if (_disposed || (!_target && _state == MqttProxyState::inactive)) return;
     _stopLink();
     _target.reset();
     _lastError.clear();
@@ -101,8 +92,7 @@ void MqttProxy::_stopLink() {
 }
 
 void MqttProxy::dispose() {
-    if (_disposed)
-        return;
+    if (_disposed) return;
     _counterTimer->stop();
     _stopLink();
     for (const QMetaObject::Connection& connection : std::as_const(_subscriptions)) QObject::disconnect(connection);
@@ -113,8 +103,7 @@ void MqttProxy::dispose() {
 // ---- Connecting -----------------------------------------------------------------------------
 
 void MqttProxy::_connect() {
-    if (!_target || _disposed)
-        return;
+    if (!_target || _disposed) return;
     const quint64 generation = ++_generation;
     const int previous = _attempt;
     _attempt = previous + 1;
@@ -126,8 +115,7 @@ void MqttProxy::_connect() {
     _link.connect(*_target, MqttClientLink::clientId(_ownNum))
         .then(this,
               [this, generation, topics] {
-                  if (generation != _generation)
-                      return;
+                  if (generation != _generation) return;
                   // The subscription is handed over at once: the state is connected before
                   // anything the broker delivers on it (retained messages) is looked at.
                   const QFuture<void> subscribed = _link.subscribe(topics);
@@ -143,8 +131,7 @@ void MqttProxy::_connect() {
 }
 
 void MqttProxy::_onConnected(quint64 generation) {
-    if (generation != _generation || !_target)
-        return;
+    if (generation != _generation || !_target) return;
     _attempt = 0;
     _retryDelay = firstRetry;
     _lastError.clear();
@@ -157,8 +144,7 @@ void MqttProxy::_onConnected(quint64 generation) {
 }
 
 void MqttProxy::_onFailure(quint64 generation, const std::exception& error) {
-    if (generation != _generation)
-        return;
+    if (generation != _generation) return;
     _link.disconnect();
     if (const auto* rejected = dynamic_cast<const MqttRejected*>(&error)) {
         _lastError = rejected->message();
@@ -184,8 +170,7 @@ void MqttProxy::_scheduleRetry() {
 }
 
 void MqttProxy::_onLost() {
-    if (!_target || _state != MqttProxyState::connected)
-        return;
+    if (!_target || _state != MqttProxyState::connected) return;
     _lastError = QStringLiteral("MQTT: соединение потеряно");
     _log(_lastError);
     _scheduleRetry();
@@ -194,18 +179,17 @@ void MqttProxy::_onLost() {
 // ---- Traffic --------------------------------------------------------------------------------
 
 void MqttProxy::publish(const durazodaze::MqttClientProxyMessage& message) {
-    if (_state != MqttProxyState::connected)
-        return;
+    if (_state != MqttProxyState::connected) return;
     QByteArray payload;
     switch (message.payload_variant_case()) {
-    case durazodaze::MqttClientProxyMessage::kData:
-        payload = QByteArray::fromStdString(message.data());
-        break;
-    case durazodaze::MqttClientProxyMessage::kText:
-        payload = QByteArray::fromStdString(message.text());
-        break;
-    default:
-        return;
+        case durazodaze::MqttClientProxyMessage::kData:
+            payload = QByteArray::fromStdString(message.data());
+            break;
+        case durazodaze::MqttClientProxyMessage::kText:
+            payload = QByteArray::fromStdString(message.text());
+            break;
+        default:
+            return;
     }
     _link.publish(QString::fromStdString(message.topic()), payload, message.retained());
     ++_sentToBroker;
@@ -213,8 +197,7 @@ void MqttProxy::publish(const durazodaze::MqttClientProxyMessage& message) {
 }
 
 void MqttProxy::_onInbound(const MqttInbound& inbound) {
-    if (_state != MqttProxyState::connected)
-        return;
+    if (_state != MqttProxyState::connected) return;
     if (_inFlight || MqttDownlinkFilter::decide(inbound.topic, inbound.payload, _ownNum) != MqttDownlink::forward) {
         ++_dropped;
         _countersChanged();
@@ -248,18 +231,15 @@ void MqttProxy::_onInbound(const MqttInbound& inbound) {
 }
 
 void MqttProxy::_countersChanged() {
-    if (!_counterTimer->isActive())
-        _counterTimer->start(counterPeriod);
+    if (!_counterTimer->isActive()) _counterTimer->start(counterPeriod);
 }
 
 // ---- Reporting ------------------------------------------------------------------------------
 
 void MqttProxy::_log(const QString& text, const std::optional<QString>& fileText) {
-    if (_logFn && !_disposed)
-        _logFn(text, fileText);
+    if (_logFn && !_disposed) _logFn(text, fileText);
 }
 
 void MqttProxy::_notify() {
-    if (!_disposed)
-        emit changed();
+    if (!_disposed) emit changed();
 }

@@ -15,18 +15,15 @@ constexpr qint64 primaryRole = 1;
 std::optional<int> _port(const QString& text) {
     bool ok = false;
     const int port = text.trimmed().toInt(&ok, 10);
-    if (!ok || port < 1 || port > 65535)
-        return std::nullopt;
+    if (!ok || port < 1 || port > 65535) return std::nullopt;
     return port;
 }
 
 // The channel settings of a slot, none when the slot stores none or they cannot be read.
 std::optional<durazodaze::ChannelSettings> _settings(const MeshChannel& channel) {
-    if (!channel.settings)
-        return std::nullopt;
+    if (!channel.settings) return std::nullopt;
     durazodaze::ChannelSettings settings;
-    if (!settings.ParseFromArray(channel.settings->constData(), int(channel.settings->size())))
-        return std::nullopt;
+    if (!settings.ParseFromArray(channel.settings->constData(), int(channel.settings->size()))) return std::nullopt;
     return settings;
 }
 
@@ -43,8 +40,7 @@ MqttProxyConfig MqttProxyConfig::from(const durazodaze::ModuleConfig_MQTTConfig&
 
     QString rest = QString::fromStdString(mqtt.address()).trimmed();
     const bool addressGiven = !rest.isEmpty();
-    if (!addressGiven)
-        rest = publicHost;
+    if (!addressGiven) rest = publicHost;
 
     QString scheme;
     const qsizetype schemeEnd = rest.indexOf(QLatin1String("://"));
@@ -86,19 +82,14 @@ MqttProxyConfig MqttProxyConfig::from(const durazodaze::ModuleConfig_MQTTConfig&
     const QString root = mqtt.root().empty() ? QStringLiteral("msh") : QString::fromStdString(mqtt.root());
     const QString presetName = lora ? modemPresetName(*lora) : QStringLiteral("LongFast");
     for (const MeshChannel& channel : channels) {
-        if (channel.role == disabledRole)
-            continue;
+        if (channel.role == disabledRole) continue;
         const std::optional<durazodaze::ChannelSettings> settings = _settings(channel);
-        if (!settings || !settings->downlink_enabled())
-            continue;
+        if (!settings || !settings->downlink_enabled()) continue;
         QString name = channel.name;
-        if (name.isEmpty() && channel.role == primaryRole)
-            name = presetName;
-        if (name.isEmpty())
-            continue;
+        if (name.isEmpty() && channel.role == primaryRole) name = presetName;
+        if (name.isEmpty()) continue;
         config.topics.append(root + QStringLiteral("/2/e/") + name + QStringLiteral("/+"));
-        if (mqtt.json_enabled())
-            config.topics.append(root + QStringLiteral("/2/json/") + name + QStringLiteral("/+"));
+        if (mqtt.json_enabled()) config.topics.append(root + QStringLiteral("/2/json/") + name + QStringLiteral("/+"));
     }
     config.topics.append(root + QStringLiteral("/2/e/PKI/+"));
 
@@ -122,13 +113,14 @@ QString MqttProxyConfig::description() const {
 }
 
 QString MqttProxyConfig::toString() const {
-    return QStringLiteral("MqttProxyConfig(host %1, port %2, tls %3, webSocket %4, username \"%5\", password %6, "
-                          "topics [%7])")
+    return QStringLiteral(
+               "MqttProxyConfig(host %1, port %2, tls %3, webSocket %4, username \"%5\", password %6, "
+               "topics [%7])")
         .arg(host)
         .arg(port)
-        .arg(tls ? QStringLiteral("on") : QStringLiteral("off"), webSocket ? QStringLiteral("on") : QStringLiteral("off"),
-             username, password.isEmpty() ? QStringLiteral("none") : QStringLiteral("***"),
-             topics.join(QStringLiteral(", ")));
+        .arg(tls ? QStringLiteral("on") : QStringLiteral("off"),
+             webSocket ? QStringLiteral("on") : QStringLiteral("off"), username,
+             password.isEmpty() ? QStringLiteral("none") : QStringLiteral("***"), topics.join(QStringLiteral(", ")));
 }
 
 size_t qHash(const MqttProxyConfig& config, size_t seed) {

@@ -15,18 +15,15 @@ const QString loraKey = QStringLiteral("config.lora");
 // The MQTT section of a stored module section: an empty one when the stored message holds
 // another section, none when nothing is stored or the bytes cannot be read.
 std::optional<durazodaze::ModuleConfig_MQTTConfig> _mqttSection(const std::optional<ConfigBlob>& blob) {
-    if (!blob)
-        return std::nullopt;
+    if (!blob) return std::nullopt;
     durazodaze::ModuleConfig module;
-    if (!module.ParseFromArray(blob->data.constData(), int(blob->data.size())))
-        return std::nullopt;
+    if (!module.ParseFromArray(blob->data.constData(), int(blob->data.size()))) return std::nullopt;
     return module.mqtt();
 }
 
 // The LoRa section of a stored configuration section, none when there is none.
 std::optional<durazodaze::Config_LoRaConfig> _loraSection(const std::optional<ConfigBlob>& blob) {
-    if (!blob)
-        return std::nullopt;
+    if (!blob) return std::nullopt;
     durazodaze::Config config;
     if (!config.ParseFromArray(blob->data.constData(), int(blob->data.size())) || !config.has_lora())
         return std::nullopt;
@@ -39,8 +36,7 @@ MqttProxyTarget::MqttProxyTarget(RadioSession& radio, AppDatabase& db, QObject* 
     : QObject(parent), _radio(radio), _ready(radio.state() == RadioState::ready) {
     connect(&radio, &RadioSession::stateChanged, this, [this](RadioState state) {
         const bool ready = state == RadioState::ready;
-        if (ready == _ready)
-            return;
+        if (ready == _ready) return;
         _ready = ready;
         _recompute();
     });
@@ -49,9 +45,7 @@ MqttProxyTarget::MqttProxyTarget(RadioSession& radio, AppDatabase& db, QObject* 
 
 MqttProxyTarget::~MqttProxyTarget() = default;
 
-void MqttProxyTarget::setDatabase(AppDatabase& db) {
-    _watch(db);
-}
+void MqttProxyTarget::setDatabase(AppDatabase& db) { _watch(db); }
 
 void MqttProxyTarget::_watch(AppDatabase& db) {
     _settingWatch.reset();
@@ -109,13 +103,10 @@ void MqttProxyTarget::_watch(AppDatabase& db) {
 void MqttProxyTarget::_recompute() {
     std::optional<MqttProxyConfig> next;
     if (_ready && _proxyLocal != QStringLiteral("false")) {
-        if (!_mqttLoaded || !_loraLoaded || !_channelsLoaded)
-            return;
-        if (_mqtt && MqttProxyConfig::wanted(*_mqtt))
-            next = MqttProxyConfig::from(*_mqtt, _channels, _lora);
+        if (!_mqttLoaded || !_loraLoaded || !_channelsLoaded) return;
+        if (_mqtt && MqttProxyConfig::wanted(*_mqtt)) next = MqttProxyConfig::from(*_mqtt, _channels, _lora);
     }
-    if (next == _target)
-        return;
+    if (next == _target) return;
     _target = next;
     emit targetChanged(_target);
 }

@@ -34,9 +34,7 @@ Registry& _registry() {
     return *registry;
 }
 
-void* _context(quintptr key) {
-    return reinterpret_cast<void*>(key);
-}
+void* _context(quintptr key) { return reinterpret_cast<void*>(key); }
 
 // Runs `call(client)` on the client's thread, when the number still names a live client.
 template <class F>
@@ -44,8 +42,7 @@ void _post(void* context, F&& call) {
     Registry& registry = _registry();
     QMutexLocker lock(&registry.mutex);
     const auto found = registry.entries.constFind(quintptr(context));
-    if (found == registry.entries.cend())
-        return;
+    if (found == registry.entries.cend()) return;
     PahoClient* client = *found;
     QMetaObject::invokeMethod(
         client, [client, call = std::forward<F>(call)]() mutable { call(client); }, Qt::QueuedConnection);
@@ -64,16 +61,13 @@ void _initLibrary() {
     });
 }
 
-QString _text(const char* text) {
-    return text ? QString::fromUtf8(text) : QString();
-}
+QString _text(const char* text) { return text ? QString::fromUtf8(text) : QString(); }
 
 // The reason of an OpenSSL error line ("…:error:0A000086:SSL routines:function:certificate
 // verify failed:file:line:" gives "certificate verify failed").
 QString _sslReason(const QString& line) {
     const QStringList fields = line.trimmed().split(QLatin1Char(':'));
-    if (fields.size() > 5 && fields.at(1) == QLatin1String("error") && !fields.at(5).isEmpty())
-        return fields.at(5);
+    if (fields.size() > 5 && fields.at(1) == QLatin1String("error") && !fields.at(5).isEmpty()) return fields.at(5);
     return line.trimmed();
 }
 
@@ -103,7 +97,8 @@ struct PahoCallbacks {
         const bool retained = message->retained != 0;
         MQTTAsync_freeMessage(&message);
         MQTTAsync_free(topicName);
-        _post(context, [topic, payload, retained](PahoClient* client) { client->_onMessage(topic, payload, retained); });
+        _post(context,
+              [topic, payload, retained](PahoClient* client) { client->_onMessage(topic, payload, retained); });
         return 1;
     }
 
@@ -163,8 +158,8 @@ QFuture<void> PahoClient::connect(const Settings& settings) {
     int rc = MQTTAsync_createWithOptions(&handle, _uri.constData(), _clientId.constData(), MQTTCLIENT_PERSISTENCE_NONE,
                                          nullptr, &createOptions);
     if (rc != MQTTASYNC_SUCCESS) {
-        _finishConnect(std::make_exception_ptr(
-            MqttLinkError(QStringLiteral("клиент MQTT не создан для адреса %1 (код %2)").arg(settings.serverUri).arg(rc))));
+        _finishConnect(std::make_exception_ptr(MqttLinkError(
+            QStringLiteral("клиент MQTT не создан для адреса %1 (код %2)").arg(settings.serverUri).arg(rc))));
         return future;
     }
     _handle = handle;
@@ -201,21 +196,19 @@ QFuture<void> PahoClient::connect(const Settings& settings) {
     ssl.disableDefaultTrustStore = 0;
     ssl.ssl_error_cb = &PahoCallbacks::sslError;
     ssl.ssl_error_context = _context(_key);
-    if (secure)
-        options.ssl = &ssl;
+    if (secure) options.ssl = &ssl;
 
     rc = MQTTAsync_connect(handle, &options);
     if (rc != MQTTASYNC_SUCCESS)
-        _finishConnect(std::make_exception_ptr(MqttLinkError(QStringLiteral("подключение не начато (код %1)").arg(rc))));
+        _finishConnect(
+            std::make_exception_ptr(MqttLinkError(QStringLiteral("подключение не начато (код %1)").arg(rc))));
     return future;
 }
 
 void PahoClient::_finishConnect(const std::exception_ptr& error) {
-    if (!_connect)
-        return;
+    if (!_connect) return;
     std::unique_ptr<QPromise<void>> promise = std::move(_connect);
-    if (error)
-        promise->setException(error);
+    if (error) promise->setException(error);
     promise->finish();
 }
 
@@ -241,8 +234,7 @@ void PahoClient::_onSslError(const QString& line) {
 }
 
 int PahoClient::subscribe(const QStringList& filters, int qos) {
-    if (!isConnected())
-        return MQTTASYNC_DISCONNECTED;
+    if (!isConnected()) return MQTTASYNC_DISCONNECTED;
     QList<QByteArray> topics;
     std::vector<char*> topicPointers;
     std::vector<int> qosList;
@@ -251,15 +243,13 @@ int PahoClient::subscribe(const QStringList& filters, int qos) {
         topicPointers.push_back(topic.data());
         qosList.push_back(qos);
     }
-    if (topicPointers.empty())
-        return MQTTASYNC_SUCCESS;
+    if (topicPointers.empty()) return MQTTASYNC_SUCCESS;
     MQTTAsync_responseOptions options = MQTTAsync_responseOptions_initializer;
     return MQTTAsync_subscribeMany(_handle, int(topicPointers.size()), topicPointers.data(), qosList.data(), &options);
 }
 
 bool PahoClient::publish(const QString& topic, const QByteArray& payload, bool retain, int qos) {
-    if (!isConnected())
-        return false;
+    if (!isConnected()) return false;
     const QByteArray name = topic.toUtf8();
     MQTTAsync_message message = MQTTAsync_message_initializer;
     message.payload = const_cast<char*>(payload.constData());
@@ -270,23 +260,18 @@ bool PahoClient::publish(const QString& topic, const QByteArray& payload, bool r
     return MQTTAsync_sendMessage(_handle, name.constData(), &message, &options) == MQTTASYNC_SUCCESS;
 }
 
-bool PahoClient::isConnected() const {
-    return _handle && !_closing && MQTTAsync_isConnected(_handle);
-}
+bool PahoClient::isConnected() const { return _handle && !_closing && MQTTAsync_isConnected(_handle); }
 
 void PahoClient::_onMessage(const QString& topic, const QByteArray& payload, bool retained) {
-    if (!_closing)
-        emit messageArrived(topic, payload, retained);
+    if (!_closing) emit messageArrived(topic, payload, retained);
 }
 
 void PahoClient::_onLost(const QString& cause) {
-    if (!_closing)
-        emit connectionLost(cause);
+    if (!_closing) emit connectionLost(cause);
 }
 
 void PahoClient::close() {
-    if (_closing)
-        return;
+    if (_closing) return;
     const bool connected = isConnected();
     _closing = true;
     _connect.reset();
@@ -305,8 +290,7 @@ void PahoClient::close() {
 }
 
 void PahoClient::_onClosed() {
-    if (_closed)
-        return;
+    if (_closed) return;
     _closed = true;
     emit closed();
 }

@@ -33,33 +33,32 @@ protected:
     void SetUp() override {
         START_BROKER_OR_SKIP(broker);
         ASSERT_TRUE(server.listen());
-        appDb = std::make_unique<AppDatabase>(std::make_unique<Database>(AppDatabase::defaultOptions(path("app.sqlite"))));
+        appDb =
+            std::make_unique<AppDatabase>(std::make_unique<Database>(AppDatabase::defaultOptions(path("app.sqlite"))));
         appDb->privateKeys().setStore(std::make_shared<MemorySecretStore>());
         nodeDb = openNodeDb(path("node.sqlite"));
     }
 
     void TearDown() override {
         bridge.reset();
-        if (session)
-            session->dispose();
+        if (session) session->dispose();
         session.reset();
         server.closeAll();
     }
 
     std::unique_ptr<AppDatabase> openNodeDb(const QString& file) {
-        return std::make_unique<AppDatabase>(std::make_unique<Database>(AppDatabase::defaultOptions(file)), appDb.get());
+        return std::make_unique<AppDatabase>(std::make_unique<Database>(AppDatabase::defaultOptions(file)),
+                                             appDb.get());
     }
 
     void connectRadio() {
-        if (!session)
-            session = std::make_unique<RadioSession>(journal);
+        if (!session) session = std::make_unique<RadioSession>(journal);
         session->connect(Endpoint(EndpointKind::tcp, server.address(), QStringLiteral("fake")).toTarget());
         ASSERT_TRUE(waitUntil([&] { return session->state() == RadioState::ready; }));
     }
 
     void makeBridge() {
-        if (!session)
-            session = std::make_unique<RadioSession>(journal);
+        if (!session) session = std::make_unique<RadioSession>(journal);
         bridge = std::make_unique<MqttBridge>(*session, journal, *nodeDb);
     }
 
@@ -75,7 +74,8 @@ protected:
         durazodaze::ModuleConfig module;
         *module.mutable_mqtt() = mqtt;
         ASSERT_TRUE(waitForFuture(db.configBlobs().upsert(ConfigBlobsCompanion::insert(
-            QStringLiteral("module.mqtt"), QByteArray::fromStdString(module.SerializeAsString()), QDateTime::currentDateTime()))));
+            QStringLiteral("module.mqtt"), QByteArray::fromStdString(module.SerializeAsString()),
+            QDateTime::currentDateTime()))));
     }
 
     void storeChannel(AppDatabase& db, int index, durazodaze::Channel_Role role, const QString& name, bool downlink) {
@@ -123,13 +123,15 @@ TEST_F(MqttBridgeTest, RunsWhileTheRadioIsReadyAndItsStoredSectionAsks) {
 
     connectRadio();
     ASSERT_TRUE(waitForState(MqttProxyState::connected));
-    EXPECT_TRUE(lastClient().startsWith(QStringLiteral("TarvoltMeshMqttProxy-a1b2c3d4-"))) << lastClient().toStdString();
+    EXPECT_TRUE(lastClient().startsWith(QStringLiteral("TarvoltMeshMqttProxy-a1b2c3d4-")))
+        << lastClient().toStdString();
     EXPECT_EQ(broker.subscriptionsOf(lastClient()),
               QStringList({QStringLiteral("msh/2/e/LongFast/+ (QoS 1)"), QStringLiteral("msh/2/e/PKI/+ (QoS 1)")}));
     // Progress reaches the journal as app lines.
     bool journalled = false;
     for (const JournalLine& line : journal.lines())
-        if (line.kind() == JournalKind::app && line.text().startsWith(QStringLiteral("MQTT-прокси: подключено, темы: ")))
+        if (line.kind() == JournalKind::app &&
+            line.text().startsWith(QStringLiteral("MQTT-прокси: подключено, темы: ")))
             journalled = true;
     EXPECT_TRUE(journalled);
 
@@ -242,13 +244,11 @@ TEST_F(MqttBridgeTest, CarriesTheRadiosMessagesBothWays) {
     ASSERT_TRUE(broker.publish(QStringLiteral("msh/2/e/LongFast/!00001234"), bytes));
     ASSERT_TRUE(waitUntil([&] {
         for (const durazodaze::ToRadio& message : radio.messages())
-            if (message.has_mqtt_client_proxy_message())
-                return true;
+            if (message.has_mqtt_client_proxy_message()) return true;
         return false;
     }));
     for (const durazodaze::ToRadio& message : radio.messages()) {
-        if (!message.has_mqtt_client_proxy_message())
-            continue;
+        if (!message.has_mqtt_client_proxy_message()) continue;
         EXPECT_EQ(message.mqtt_client_proxy_message().topic(), "msh/2/e/LongFast/!00001234");
         EXPECT_EQ(QByteArray::fromStdString(message.mqtt_client_proxy_message().data()), bytes);
     }

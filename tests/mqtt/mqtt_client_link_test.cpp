@@ -24,9 +24,7 @@ MqttProxyConfig target(const QString& host, quint16 port, bool tls = false, bool
     return config;
 }
 
-MqttProxyConfig plain(const MqttBroker& broker) {
-    return target(QStringLiteral("127.0.0.1"), broker.port());
-}
+MqttProxyConfig plain(const MqttBroker& broker) { return target(QStringLiteral("127.0.0.1"), broker.port()); }
 
 MqttClientLink::Options trusting(const MqttBroker& broker) {
     MqttClientLink::Options options;
@@ -50,7 +48,8 @@ TEST(MqttClientLink, ServerUriPutsThePortBeforeAWebSocketPath) {
     EXPECT_EQ(MqttClientLink::serverUri(target(QStringLiteral("h"), 8883, true)), QStringLiteral("ssl://h:8883"));
     EXPECT_EQ(MqttClientLink::serverUri(target(QStringLiteral("wss://h/a/b"), 443, true, true)),
               QStringLiteral("wss://h:443/a/b"));
-    EXPECT_EQ(MqttClientLink::serverUri(target(QStringLiteral("ws://h"), 80, false, true)), QStringLiteral("ws://h:80"));
+    EXPECT_EQ(MqttClientLink::serverUri(target(QStringLiteral("ws://h"), 80, false, true)),
+              QStringLiteral("ws://h:80"));
 }
 
 TEST(MqttClientLink, ConnectsWithMqtt311CleanSessionKeepAlive60AndSubscribesAtQos1) {
@@ -119,9 +118,7 @@ struct RefusalCase {
     bool fatal;
 };
 
-void PrintTo(const RefusalCase& c, std::ostream* out) {
-    *out << c.name;
-}
+void PrintTo(const RefusalCase& c, std::ostream* out) { *out << c.name; }
 
 class RefusalTest : public ::testing::TestWithParam<RefusalCase> {};
 
@@ -132,7 +129,8 @@ TEST_P(RefusalTest, GivesTheTextAndWhetherToRetry) {
     MqttClientLink::Options options;
     options.connectTimeout = std::chrono::seconds(1);
     MqttClientLink link(options);
-    const Outcome outcome = outcomeOf(link.connect(target(QStringLiteral("127.0.0.1"), broker.port()), MqttClientLink::clientId(1)));
+    const Outcome outcome =
+        outcomeOf(link.connect(target(QStringLiteral("127.0.0.1"), broker.port()), MqttClientLink::clientId(1)));
     ASSERT_TRUE(outcome.rejected) << outcome.text().toStdString();
     EXPECT_EQ(outcome.rejected->message(), QString::fromUtf8(c.message));
     EXPECT_EQ(outcome.rejected->fatal(), c.fatal);
@@ -141,12 +139,13 @@ TEST_P(RefusalTest, GivesTheTextAndWhetherToRetry) {
 
 INSTANTIATE_TEST_SUITE_P(
     MqttClientLink, RefusalTest,
-    ::testing::Values(RefusalCase{"UnacceptableProtocol", 1, "MQTT: Соединение отклонено: Unacceptable Protocol version", false},
-                      RefusalCase{"IdentifierRejected", 2, "MQTT: Соединение отклонено: Invalid Id", true},
-                      RefusalCase{"ServerUnavailable", 3, "MQTT: Соединение отклонено: Invalid Server", false},
-                      RefusalCase{"BadUserNameOrPassword", 4, "MQTT: соединение отклонено (проверьте учетные данные)", true},
-                      RefusalCase{"NotAuthorized", 5, "MQTT: соединение отклонено (проверьте учетные данные)", true},
-                      RefusalCase{"NoAnswerInTime", std::nullopt, "Не удается подключиться к брокеру", false}),
+    ::testing::Values(
+        RefusalCase{"UnacceptableProtocol", 1, "MQTT: Соединение отклонено: Unacceptable Protocol version", false},
+        RefusalCase{"IdentifierRejected", 2, "MQTT: Соединение отклонено: Invalid Id", true},
+        RefusalCase{"ServerUnavailable", 3, "MQTT: Соединение отклонено: Invalid Server", false},
+        RefusalCase{"BadUserNameOrPassword", 4, "MQTT: соединение отклонено (проверьте учетные данные)", true},
+        RefusalCase{"NotAuthorized", 5, "MQTT: соединение отклонено (проверьте учетные данные)", true},
+        RefusalCase{"NoAnswerInTime", std::nullopt, "Не удается подключиться к брокеру", false}),
     [](const ::testing::TestParamInfo<RefusalCase>& info) { return std::string(info.param.name); });
 
 TEST(MqttClientLink, NobodyListeningIsNoConnection) {
@@ -158,7 +157,8 @@ TEST(MqttClientLink, NobodyListeningIsNoConnection) {
     }
     MqttClientLink link;
     // A port nobody listens on any more.
-    const Outcome outcome = outcomeOf(link.connect(target(QStringLiteral("127.0.0.1"), port), MqttClientLink::clientId(1)));
+    const Outcome outcome =
+        outcomeOf(link.connect(target(QStringLiteral("127.0.0.1"), port), MqttClientLink::clientId(1)));
     ASSERT_TRUE(outcome.rejected) << outcome.text().toStdString();
     EXPECT_EQ(outcome.rejected->message(), QStringLiteral("Не удается подключиться к брокеру"));
     EXPECT_FALSE(outcome.rejected->fatal());
@@ -166,24 +166,22 @@ TEST(MqttClientLink, NobodyListeningIsNoConnection) {
 
 class MqttClientLinkTls : public ::testing::Test {
 protected:
-    void SetUp() override {
-        START_BROKER_OR_SKIP(broker);
-    }
+    void SetUp() override { START_BROKER_OR_SKIP(broker); }
     MqttBroker broker{MqttBroker::Config::tlsAndWebSockets()};
 };
 
 TEST_F(MqttClientLinkTls, ATrustedCertificateForTheHostConnects) {
     MqttClientLink link(trusting(broker));
-    const Outcome outcome =
-        outcomeOf(link.connect(target(QStringLiteral("127.0.0.1"), broker.tlsPort(), true), MqttClientLink::clientId(1)));
+    const Outcome outcome = outcomeOf(
+        link.connect(target(QStringLiteral("127.0.0.1"), broker.tlsPort(), true), MqttClientLink::clientId(1)));
     EXPECT_TRUE(outcome.succeeded) << outcome.text().toStdString();
     EXPECT_TRUE(outcomeOf(link.subscribe({QStringLiteral("a/+")})).succeeded);
 }
 
 TEST_F(MqttClientLinkTls, ACertificateOutsideTheSystemTrustStoreIsRefused) {
     MqttClientLink link;
-    const Outcome outcome =
-        outcomeOf(link.connect(target(QStringLiteral("127.0.0.1"), broker.tlsPort(), true), MqttClientLink::clientId(1)));
+    const Outcome outcome = outcomeOf(
+        link.connect(target(QStringLiteral("127.0.0.1"), broker.tlsPort(), true), MqttClientLink::clientId(1)));
     ASSERT_TRUE(outcome.linkError) << outcome.text().toStdString();
     EXPECT_EQ(outcome.linkError->message(), QStringLiteral("TLS: certificate verify failed"));
     EXPECT_FALSE(link.isConnected());
@@ -203,8 +201,8 @@ TEST_F(MqttClientLinkTls, ACertificateForAnotherHostIsRefused) {
 
 TEST_F(MqttClientLinkTls, WebSocketTargetsConnectWithAndWithoutTls) {
     MqttClientLink link(trusting(broker));
-    Outcome outcome = outcomeOf(link.connect(target(QStringLiteral("ws://127.0.0.1/mqtt"), broker.wsPort(), false, true),
-                                             MqttClientLink::clientId(1)));
+    Outcome outcome = outcomeOf(link.connect(
+        target(QStringLiteral("ws://127.0.0.1/mqtt"), broker.wsPort(), false, true), MqttClientLink::clientId(1)));
     EXPECT_TRUE(outcome.succeeded) << outcome.text().toStdString();
     EXPECT_TRUE(outcomeOf(link.subscribe({QStringLiteral("a/+")})).succeeded);
 
@@ -260,7 +258,8 @@ TEST_F(MqttClientLinkTraffic, DeliversPublicationsOfItsSubscriptions) {
     ASSERT_TRUE(waitUntil([&] { return inbound.size() == 2; }));
     drainEvents();
     ASSERT_EQ(inbound.size(), 2);
-    EXPECT_EQ(inbound.at(0).at(0).value<MqttInbound>(), (MqttInbound{QByteArray("old"), true, QStringLiteral("down/kept")}));
+    EXPECT_EQ(inbound.at(0).at(0).value<MqttInbound>(),
+              (MqttInbound{QByteArray("old"), true, QStringLiteral("down/kept")}));
     EXPECT_EQ(inbound.at(1).at(0).value<MqttInbound>(),
               (MqttInbound{QByteArray("\x00\xff", 2), false, QStringLiteral("down/new")}));
 }
@@ -288,7 +287,8 @@ TEST(MqttClientLink, AConnectionSupersededWhileOpeningIsClosedAndForgotten) {
     ASSERT_TRUE(silent.listen());
     MqttClientLink link;
     QSignalSpy lost(&link, &MqttClientLink::lost);
-    const QFuture<void> first = link.connect(target(QStringLiteral("127.0.0.1"), silent.port()), MqttClientLink::clientId(1));
+    const QFuture<void> first =
+        link.connect(target(QStringLiteral("127.0.0.1"), silent.port()), MqttClientLink::clientId(1));
     ASSERT_TRUE(waitUntil([&] { return silent.connects() == 1; }));
     const Outcome second = outcomeOf(link.connect(plain(broker), MqttClientLink::clientId(1)));
     ASSERT_TRUE(second.succeeded) << second.text().toStdString();

@@ -14,8 +14,8 @@ const QString otherId = QStringLiteral("!0000beef");
 
 enum class Payload { decoded, encrypted, none };
 
-QByteArray envelope(std::optional<quint32> from, const QString& gateway, const QString& channel = QStringLiteral("LongFast"),
-                    Payload payload = Payload::encrypted) {
+QByteArray envelope(std::optional<quint32> from, const QString& gateway,
+                    const QString& channel = QStringLiteral("LongFast"), Payload payload = Payload::encrypted) {
     durazodaze::ServiceEnvelope envelope;
     if (from) {
         durazodaze::MeshPacket& packet = *envelope.mutable_packet();
@@ -45,9 +45,7 @@ struct FilterCase {
     MqttDownlink verdict;
 };
 
-void PrintTo(const FilterCase& c, std::ostream* out) {
-    *out << c.name;
-}
+void PrintTo(const FilterCase& c, std::ostream* out) { *out << c.name; }
 
 class FilterTest : public ::testing::TestWithParam<FilterCase> {};
 
@@ -62,7 +60,8 @@ const QString j = QStringLiteral("msh/2/json/LongFast/!0000beef");
 INSTANTIATE_TEST_SUITE_P(
     MqttDownlinkFilter, FilterTest,
     ::testing::Values(
-        FilterCase{"StatusTopic", QStringLiteral("msh/2/stat/!0000beef"), QByteArray("online"), own, MqttDownlink::status},
+        FilterCase{"StatusTopic", QStringLiteral("msh/2/stat/!0000beef"), QByteArray("online"), own,
+                   MqttDownlink::status},
         FilterCase{"StatusTopicWithoutOwnNumber", QStringLiteral("msh/2/stat/!a1b2c3d4"), envelope(own, ownId),
                    std::nullopt, MqttDownlink::status},
         FilterCase{"OtherNodeOtherGateway", e, envelope(other, otherId), own, MqttDownlink::forward},
@@ -86,20 +85,20 @@ INSTANTIATE_TEST_SUITE_P(
         FilterCase{"WithoutOwnNumberNoForgeryRule", e, envelope(own, otherId), std::nullopt, MqttDownlink::forward},
         FilterCase{"WithoutOwnNumberEmptyPacket", e, envelope(own, otherId, QStringLiteral("LongFast"), Payload::none),
                    std::nullopt, MqttDownlink::noPayload},
-        FilterCase{"JsonOwnFromOtherSenderIsForged", j, json(QString::number(own), QStringLiteral("\"!0000beef\"")), own,
-                   MqttDownlink::forgedSender},
+        FilterCase{"JsonOwnFromOtherSenderIsForged", j, json(QString::number(own), QStringLiteral("\"!0000beef\"")),
+                   own, MqttDownlink::forgedSender},
         FilterCase{"JsonOtherFromOwnSenderIsTheEcho", j, json(QString::number(other), QStringLiteral("\"!a1b2c3d4\"")),
                    own, MqttDownlink::ownUplinkEcho},
         FilterCase{"JsonBothOwn", j, json(QString::number(own), QStringLiteral("\"!a1b2c3d4\"")), own,
                    MqttDownlink::forward},
         FilterCase{"JsonBothOther", j, json(QString::number(other), QStringLiteral("\"!0000beef\"")), own,
                    MqttDownlink::forward},
-        FilterCase{"JsonFromAsTextIsNotJudged", j, json(QStringLiteral("\"2712847316\""), QStringLiteral("\"!0000beef\"")),
-                   own, MqttDownlink::forward},
+        FilterCase{"JsonFromAsTextIsNotJudged", j,
+                   json(QStringLiteral("\"2712847316\""), QStringLiteral("\"!0000beef\"")), own, MqttDownlink::forward},
         FilterCase{"JsonSenderAsNumberIsNotJudged", j, json(QString::number(own), QStringLiteral("12")), own,
                    MqttDownlink::forward},
-        FilterCase{"JsonFractionIsNotANodeNumber", j, json(QStringLiteral("2712847316.5"), QStringLiteral("\"!0000beef\"")),
-                   own, MqttDownlink::forward},
+        FilterCase{"JsonFractionIsNotANodeNumber", j,
+                   json(QStringLiteral("2712847316.5"), QStringLiteral("\"!0000beef\"")), own, MqttDownlink::forward},
         FilterCase{"JsonNotAnObject", j, QByteArray("[1,2]"), own, MqttDownlink::forward},
         FilterCase{"JsonUnreadable", j, QByteArray("{\"from\":"), own, MqttDownlink::forward},
         FilterCase{"JsonWithoutOwnNumber", j, json(QString::number(own), QStringLiteral("\"!0000beef\"")), std::nullopt,

@@ -48,8 +48,7 @@ protected:
     // The radio's MQTT module: on, handing its traffic to the client, with the broker's address.
     void askForProxy() {
         for (durazodaze::ModuleConfig& module : radio.moduleConfigs) {
-            if (!module.has_mqtt())
-                continue;
+            if (!module.has_mqtt()) continue;
             module.mutable_mqtt()->set_enabled(true);
             module.mutable_mqtt()->set_proxy_to_client_enabled(true);
             module.mutable_mqtt()->set_address(QStringLiteral("127.0.0.1:%1").arg(broker.port()).toStdString());
@@ -95,8 +94,8 @@ TEST_F(MqttProgramTest, ARadioAskingForAProxyIsBridgedToTheBroker) {
     up.mutable_mqtt_client_proxy_message()->set_data("uplink");
     radio.sendFrame(up);
     ASSERT_TRUE(subscriber->waitFor(1));
-    EXPECT_EQ(subscriber->records(),
-              QStringList({QStringLiteral("0 msh/2/e/LongFast/!a1b2c3d4 ") + QString::fromLatin1(QByteArray("uplink").toHex())}));
+    EXPECT_EQ(subscriber->records(), QStringList({QStringLiteral("0 msh/2/e/LongFast/!a1b2c3d4 ") +
+                                                  QString::fromLatin1(QByteArray("uplink").toHex())}));
 
     // What the broker delivers on a subscribed topic reaches the radio.
     durazodaze::ServiceEnvelope envelope;
@@ -113,7 +112,8 @@ TEST_F(MqttProgramTest, ARadioAskingForAProxyIsBridgedToTheBroker) {
     QFile file(path("logs") + QStringLiteral("/journal.log"));
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     const QString text = QString::fromUtf8(file.readAll());
-    EXPECT_TRUE(text.contains(QStringLiteral("MQTT-прокси: подключено, темы: msh/2/e/…/+, msh/2/e/…/+"))) << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("MQTT-прокси: подключено, темы: msh/2/e/…/+, msh/2/e/…/+")))
+        << text.toStdString();
     EXPECT_FALSE(text.contains(QStringLiteral("LongFast/+"))) << text.toStdString();
 }
 

@@ -9,9 +9,7 @@
 #include <QList>
 
 // Test output shows the target with its password hidden.
-void PrintTo(const MqttProxyConfig& config, std::ostream* out) {
-    *out << config.toString().toStdString();
-}
+void PrintTo(const MqttProxyConfig& config, std::ostream* out) { *out << config.toString().toStdString(); }
 
 namespace {
 
@@ -66,9 +64,7 @@ struct AddressCase {
     bool webSocket;
 };
 
-void PrintTo(const AddressCase& c, std::ostream* out) {
-    *out << c.name;
-}
+void PrintTo(const AddressCase& c, std::ostream* out) { *out << c.name; }
 
 class AddressTest : public ::testing::TestWithParam<AddressCase> {};
 
@@ -89,31 +85,33 @@ INSTANTIATE_TEST_SUITE_P(
         AddressCase{"MqttsWithoutPort", QStringLiteral("mqtts://h"), false, QStringLiteral("h"), 8883, true, false},
         AddressCase{"TcpWithPortAndPathDropsThePath", QStringLiteral("tcp://h:1884/p"), true, QStringLiteral("h"), 1884,
                     false, false},
-        AddressCase{"WssKeepsSchemeHostAndPath", QStringLiteral("wss://h/p"), false, QStringLiteral("wss://h/p"), 443, true,
-                    true},
+        AddressCase{"WssKeepsSchemeHostAndPath", QStringLiteral("wss://h/p"), false, QStringLiteral("wss://h/p"), 443,
+                    true, true},
         AddressCase{"WsWithoutPort", QStringLiteral("ws://h"), true, QStringLiteral("ws://h"), 80, false, true},
         AddressCase{"WsWithPortAndPath", QStringLiteral("ws://h:9001/mqtt"), false, QStringLiteral("ws://h/mqtt"), 9001,
                     false, true},
         AddressCase{"LettersAfterTheColonGiveTheDefaultPort", QStringLiteral("h:abc"), false, QStringLiteral("h"), 1883,
                     false, false},
-        AddressCase{"PortZeroGivesTheDefaultPort", QStringLiteral("h:0"), false, QStringLiteral("h"), 1883, false, false},
+        AddressCase{"PortZeroGivesTheDefaultPort", QStringLiteral("h:0"), false, QStringLiteral("h"), 1883, false,
+                    false},
         AddressCase{"PortAboveTheRangeGivesTheDefaultPort", QStringLiteral("h:70000"), true, QStringLiteral("h"), 8883,
                     true, false},
-        AddressCase{"NoSchemeWithTlsFlag", QStringLiteral("broker.example"), true, QStringLiteral("broker.example"), 8883,
-                    true, false},
+        AddressCase{"NoSchemeWithTlsFlag", QStringLiteral("broker.example"), true, QStringLiteral("broker.example"),
+                    8883, true, false},
         AddressCase{"NoSchemeWithoutTlsFlag", QStringLiteral("broker.example"), false, QStringLiteral("broker.example"),
                     1883, false, false},
         AddressCase{"MqttSchemeSwitchesTlsOff", QStringLiteral("mqtt://broker.example"), true,
                     QStringLiteral("broker.example"), 1883, false, false},
-        AddressCase{"SchemeIsCaseInsensitive", QStringLiteral("SSL://h"), false, QStringLiteral("h"), 8883, true, false},
+        AddressCase{"SchemeIsCaseInsensitive", QStringLiteral("SSL://h"), false, QStringLiteral("h"), 8883, true,
+                    false},
         AddressCase{"UnknownSchemeFollowsTheTlsFlag", QStringLiteral("foo://h"), true, QStringLiteral("h"), 8883, true,
                     false},
-        AddressCase{"PublicHostOverTcpStillUsesTls", QStringLiteral("tcp://") + publicHost, false, publicHost, 8883, true,
-                    false},
+        AddressCase{"PublicHostOverTcpStillUsesTls", QStringLiteral("tcp://") + publicHost, false, publicHost, 8883,
+                    true, false},
         AddressCase{"PublicHostInCapitalsWithBlanks", QStringLiteral("  ") + publicHost.toUpper() + QStringLiteral(" "),
                     false, publicHost.toUpper(), 8883, true, false},
-        AddressCase{"TheLastColonSeparatesThePort", QStringLiteral("a:b:1999"), false, QStringLiteral("a:b"), 1999, false,
-                    false}),
+        AddressCase{"TheLastColonSeparatesThePort", QStringLiteral("a:b:1999"), false, QStringLiteral("a:b"), 1999,
+                    false, false}),
     [](const ::testing::TestParamInfo<AddressCase>& info) { return std::string(info.param.name); });
 
 TEST(MqttProxyConfig, CredentialsAreTheRadiosOrThePublicAccount) {
@@ -161,9 +159,7 @@ struct TopicCase {
     QStringList topics;
 };
 
-void PrintTo(const TopicCase& c, std::ostream* out) {
-    *out << c.name;
-}
+void PrintTo(const TopicCase& c, std::ostream* out) { *out << c.name; }
 
 class TopicTest : public ::testing::TestWithParam<TopicCase> {};
 
@@ -183,51 +179,51 @@ MeshChannel undecodable() {
 
 INSTANTIATE_TEST_SUITE_P(
     MqttProxyConfig, TopicTest,
-    ::testing::Values(
-        TopicCase{"UnnamedPrimaryTakesThePresetName",
-                  {slot(0, 1, QString())},
-                  lora(durazodaze::Config_LoRaConfig_ModemPreset_LONG_FAST),
-                  false,
-                  QString(),
-                  {"msh/2/e/LongFast/+", "msh/2/e/PKI/+"}},
-        TopicCase{"UnnamedPrimaryWithoutLoraIsLongFast",
-                  {slot(0, 1, QString())},
-                  std::nullopt,
-                  false,
-                  QString(),
-                  {"msh/2/e/LongFast/+", "msh/2/e/PKI/+"}},
-        TopicCase{"OtherPresetNames",
-                  {slot(0, 1, QString())},
-                  lora(durazodaze::Config_LoRaConfig_ModemPreset_MEDIUM_SLOW),
-                  false,
-                  QString(),
-                  {"msh/2/e/MediumSlow/+", "msh/2/e/PKI/+"}},
-        TopicCase{"JsonAddsASecondFilterPerChannel",
-                  {slot(0, 1, QStringLiteral("Main")), slot(1, 2, QStringLiteral("Ops"))},
-                  std::nullopt,
-                  true,
-                  QStringLiteral("eu"),
-                  {"eu/2/e/Main/+", "eu/2/json/Main/+", "eu/2/e/Ops/+", "eu/2/json/Ops/+", "eu/2/e/PKI/+"}},
-        TopicCase{"RowsThatAddNothing",
-                  {slot(0, 1, QStringLiteral("Main"), false), slot(1, 0, QStringLiteral("Off")),
-                   slot(2, 2, QStringLiteral("Bare"), true, false), slot(3, 2, QString()), undecodable(),
-                   slot(5, 2, QStringLiteral("Ops"))},
-                  std::nullopt,
-                  false,
-                  QString(),
-                  {"msh/2/e/Ops/+", "msh/2/e/PKI/+"}},
-        TopicCase{"NoDownlinkChannelLeavesOnlyThePkiFilter",
-                  {slot(0, 1, QStringLiteral("Main"), false)},
-                  std::nullopt,
-                  true,
-                  QString(),
-                  {"msh/2/e/PKI/+"}},
-        TopicCase{"SlotOrderIsKept",
-                  {slot(0, 1, QStringLiteral("B")), slot(1, 2, QStringLiteral("A"))},
-                  std::nullopt,
-                  false,
-                  QString(),
-                  {"msh/2/e/B/+", "msh/2/e/A/+", "msh/2/e/PKI/+"}}),
+    ::testing::Values(TopicCase{"UnnamedPrimaryTakesThePresetName",
+                                {slot(0, 1, QString())},
+                                lora(durazodaze::Config_LoRaConfig_ModemPreset_LONG_FAST),
+                                false,
+                                QString(),
+                                {"msh/2/e/LongFast/+", "msh/2/e/PKI/+"}},
+                      TopicCase{"UnnamedPrimaryWithoutLoraIsLongFast",
+                                {slot(0, 1, QString())},
+                                std::nullopt,
+                                false,
+                                QString(),
+                                {"msh/2/e/LongFast/+", "msh/2/e/PKI/+"}},
+                      TopicCase{"OtherPresetNames",
+                                {slot(0, 1, QString())},
+                                lora(durazodaze::Config_LoRaConfig_ModemPreset_MEDIUM_SLOW),
+                                false,
+                                QString(),
+                                {"msh/2/e/MediumSlow/+", "msh/2/e/PKI/+"}},
+                      TopicCase{
+                          "JsonAddsASecondFilterPerChannel",
+                          {slot(0, 1, QStringLiteral("Main")), slot(1, 2, QStringLiteral("Ops"))},
+                          std::nullopt,
+                          true,
+                          QStringLiteral("eu"),
+                          {"eu/2/e/Main/+", "eu/2/json/Main/+", "eu/2/e/Ops/+", "eu/2/json/Ops/+", "eu/2/e/PKI/+"}},
+                      TopicCase{"RowsThatAddNothing",
+                                {slot(0, 1, QStringLiteral("Main"), false), slot(1, 0, QStringLiteral("Off")),
+                                 slot(2, 2, QStringLiteral("Bare"), true, false), slot(3, 2, QString()), undecodable(),
+                                 slot(5, 2, QStringLiteral("Ops"))},
+                                std::nullopt,
+                                false,
+                                QString(),
+                                {"msh/2/e/Ops/+", "msh/2/e/PKI/+"}},
+                      TopicCase{"NoDownlinkChannelLeavesOnlyThePkiFilter",
+                                {slot(0, 1, QStringLiteral("Main"), false)},
+                                std::nullopt,
+                                true,
+                                QString(),
+                                {"msh/2/e/PKI/+"}},
+                      TopicCase{"SlotOrderIsKept",
+                                {slot(0, 1, QStringLiteral("B")), slot(1, 2, QStringLiteral("A"))},
+                                std::nullopt,
+                                false,
+                                QString(),
+                                {"msh/2/e/B/+", "msh/2/e/A/+", "msh/2/e/PKI/+"}}),
     [](const ::testing::TestParamInfo<TopicCase>& info) { return std::string(info.param.name); });
 
 TEST(MqttProxyConfig, EqualInputsGiveEqualTargetsAndOrderMatters) {

@@ -39,10 +39,8 @@ durazodaze::MqttClientProxyMessage uplink(const QString& topic, std::optional<QB
                                           std::optional<QString> text, bool retained) {
     durazodaze::MqttClientProxyMessage message;
     message.set_topic(topic.toStdString());
-    if (data)
-        message.set_data(data->toStdString());
-    if (text)
-        message.set_text(text->toStdString());
+    if (data) message.set_data(data->toStdString());
+    if (text) message.set_text(text->toStdString());
     message.set_retained(retained);
     return message;
 }
@@ -62,7 +60,10 @@ protected:
     void make(MqttClientLink::Options options = {}) {
         link = std::make_unique<MqttClientLink>(options);
         proxy = std::make_unique<MqttProxy>(
-            *link, [this](const QString& text, const std::optional<QString>& file) { lines.append({text, file}); },
+            *link,
+            [this](const QString& text, const std::optional<QString>& file) {
+                lines.append({text, file});
+            },
             [this](const durazodaze::ToRadio& message) { return _write(message); }, clock);
         QObject::connect(proxy.get(), &MqttProxy::changed, [this] {
             ++notifications;
@@ -177,7 +178,9 @@ TEST_F(MqttProxyTest, ConnectsSubscribesTheTargetTopicsAndJournals) {
 
     const auto clients = broker.connectedClients();
     ASSERT_EQ(clients.size(), 1);
-    EXPECT_TRUE(QRegularExpression(QStringLiteral("^TarvoltMeshMqttProxy-a1b2c3d4-[0-9a-f]{8}$")).match(clients.at(0).first).hasMatch())
+    EXPECT_TRUE(QRegularExpression(QStringLiteral("^TarvoltMeshMqttProxy-a1b2c3d4-[0-9a-f]{8}$"))
+                    .match(clients.at(0).first)
+                    .hasMatch())
         << clients.at(0).first.toStdString();
     QStringList expected;
     for (const QString& topic : config.topics) expected.append(topic + QStringLiteral(" (QoS 1)"));
@@ -213,7 +216,8 @@ TEST_F(MqttProxyTest, UplinkPublishesTheRadiosMessagesAsTheyAre) {
     ASSERT_TRUE(live);
     const QByteArray bytes("\x0a\x00\xff\x80", 4);
     proxy->publish(uplink(QStringLiteral("msh/2/e/LongFast/!a1b2c3d4"), bytes, std::nullopt, true));
-    proxy->publish(uplink(QStringLiteral("msh/2/json/LongFast/!a1b2c3d4"), std::nullopt, QStringLiteral("{\"t\":\"ё\"}"), false));
+    proxy->publish(
+        uplink(QStringLiteral("msh/2/json/LongFast/!a1b2c3d4"), std::nullopt, QStringLiteral("{\"t\":\"ё\"}"), false));
     proxy->publish(uplink(QStringLiteral("msh/2/e/LongFast/!a1b2c3d4"), std::nullopt, std::nullopt, false));
     EXPECT_EQ(proxy->sentToBroker(), 2);
     ASSERT_TRUE(live->waitFor(2));
@@ -231,7 +235,8 @@ TEST_F(MqttProxyTest, DownlinkPassesTheFilterAndCountsOncePerSecond) {
     MqttBroker broker;
     START_BROKER_OR_SKIP(broker);
     // A retained message waiting on a subscribed topic arrives with its flag.
-    ASSERT_TRUE(broker.publish(QStringLiteral("msh/2/e/PKI/!0000beef"), envelope(other, QStringLiteral("!0000beef")), true));
+    ASSERT_TRUE(
+        broker.publish(QStringLiteral("msh/2/e/PKI/!0000beef"), envelope(other, QStringLiteral("!0000beef")), true));
     startConnected(broker);
     ASSERT_TRUE(waitUntil([&] { return toRadio.size() == 1; }));
     const int afterConnect = notifications;
@@ -282,10 +287,12 @@ TEST_F(MqttProxyTest, ADownlinkMessageArrivingWhileOneIsWrittenIsDropped) {
     START_BROKER_OR_SKIP(broker);
     holdWrites = true;
     startConnected(broker);
-    ASSERT_TRUE(broker.publish(QStringLiteral("msh/2/e/LongFast/!0000beef"), envelope(other, QStringLiteral("!0000beef"))));
+    ASSERT_TRUE(
+        broker.publish(QStringLiteral("msh/2/e/LongFast/!0000beef"), envelope(other, QStringLiteral("!0000beef"))));
     ASSERT_TRUE(waitUntil([&] { return heldWrites.size() == 1; }));
     EXPECT_TRUE(proxy->inFlight());
-    ASSERT_TRUE(broker.publish(QStringLiteral("msh/2/e/LongFast/!0000beef"), envelope(other, QStringLiteral("!0000beef"))));
+    ASSERT_TRUE(
+        broker.publish(QStringLiteral("msh/2/e/LongFast/!0000beef"), envelope(other, QStringLiteral("!0000beef"))));
     ASSERT_TRUE(waitUntil([&] { return proxy->dropped() == 1; }));
     EXPECT_EQ(proxy->sentToRadio(), 1);
     EXPECT_EQ(toRadio.size(), 1);
@@ -294,8 +301,10 @@ TEST_F(MqttProxyTest, ADownlinkMessageArrivingWhileOneIsWrittenIsDropped) {
     ASSERT_TRUE(waitUntil([&] { return !proxy->inFlight(); }));
     holdWrites = false;
     failWrites = QStringLiteral("нет соединения с нодой");
-    ASSERT_TRUE(broker.publish(QStringLiteral("msh/2/e/LongFast/!0000beef"), envelope(other, QStringLiteral("!0000beef"))));
-    ASSERT_TRUE(waitUntil([&] { return texts().contains(QStringLiteral("MQTT-прокси: в ноду не ушло: нет соединения с нодой")); }));
+    ASSERT_TRUE(
+        broker.publish(QStringLiteral("msh/2/e/LongFast/!0000beef"), envelope(other, QStringLiteral("!0000beef"))));
+    ASSERT_TRUE(waitUntil(
+        [&] { return texts().contains(QStringLiteral("MQTT-прокси: в ноду не ушло: нет соединения с нодой")); }));
     // A failed write stays counted and is not retried.
     EXPECT_EQ(proxy->sentToRadio(), 2);
     EXPECT_EQ(toRadio.size(), 2);
@@ -319,7 +328,8 @@ TEST_F(MqttProxyTest, FailedAttemptsWaitOneTwoFourEightSixteenThenThirtySeconds)
         EXPECT_EQ(proxy->statusText(),
                   QStringLiteral("Восстановление (попытка %1) — Не удается подключиться к брокеру").arg(attempt));
         EXPECT_EQ(texts().last(), QStringLiteral("MQTT-прокси: Не удается подключиться к брокеру"));
-        EXPECT_TRUE(texts().contains(QStringLiteral("MQTT-прокси: подключение к 127.0.0.1:%1 (#%2)").arg(port).arg(attempt)));
+        EXPECT_TRUE(
+            texts().contains(QStringLiteral("MQTT-прокси: подключение к 127.0.0.1:%1 (#%2)").arg(port).arg(attempt)));
         if (attempt == 3) {
             // The same target while retrying keeps the running back-off.
             const qsizetype before = lines.size();
@@ -327,8 +337,7 @@ TEST_F(MqttProxyTest, FailedAttemptsWaitOneTwoFourEightSixteenThenThirtySeconds)
             EXPECT_EQ(clock->untilNext(), std::optional(waits.at(2)));
             EXPECT_EQ(lines.size(), before);
         }
-        if (attempt == waits.size())
-            break;
+        if (attempt == waits.size()) break;
         clock->advance(*wait);
         // The timer's attempt is shown as reconnecting too.
         EXPECT_EQ(proxy->attempt(), attempt + 1);
@@ -425,9 +434,7 @@ struct RefusalCase {
     const char* status;
 };
 
-void PrintTo(const RefusalCase& c, std::ostream* out) {
-    *out << c.name;
-}
+void PrintTo(const RefusalCase& c, std::ostream* out) { *out << c.name; }
 
 class MqttProxyRefusal : public MqttProxyTest, public ::testing::WithParamInterface<RefusalCase> {};
 
@@ -490,8 +497,10 @@ TEST_F(MqttProxyTest, EncryptedTargetsNeedATrustedCertificateForTheirHost) {
     wss.webSocket = true;
     proxy->start(wss, own);
     ASSERT_TRUE(waitForState(MqttProxyState::connected)) << texts().join('\n').toStdString();
-    EXPECT_TRUE(texts().contains(QStringLiteral("MQTT-прокси: подключение к wss://127.0.0.1/mqtt:%1 TLS (#1)").arg(broker.wssPort())));
-    ASSERT_TRUE(broker.publish(QStringLiteral("msh/2/e/LongFast/!0000beef"), envelope(other, QStringLiteral("!0000beef"))));
+    EXPECT_TRUE(texts().contains(
+        QStringLiteral("MQTT-прокси: подключение к wss://127.0.0.1/mqtt:%1 TLS (#1)").arg(broker.wssPort())));
+    ASSERT_TRUE(
+        broker.publish(QStringLiteral("msh/2/e/LongFast/!0000beef"), envelope(other, QStringLiteral("!0000beef"))));
     EXPECT_TRUE(waitUntil([&] { return toRadio.size() == 1; }));
 }
 

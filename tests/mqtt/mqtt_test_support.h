@@ -25,13 +25,11 @@ struct Outcome {
 
     QString text() const {
         if (rejected)
-            return QStringLiteral("rejected%1: %2").arg(rejected->fatal() ? QStringLiteral(" (fatal)") : QString(), rejected->message());
-        if (linkError)
-            return QStringLiteral("link error: ") + linkError->message();
-        if (canceled)
-            return QStringLiteral("canceled");
-        if (!finished)
-            return QStringLiteral("not finished");
+            return QStringLiteral("rejected%1: %2")
+                .arg(rejected->fatal() ? QStringLiteral(" (fatal)") : QString(), rejected->message());
+        if (linkError) return QStringLiteral("link error: ") + linkError->message();
+        if (canceled) return QStringLiteral("canceled");
+        if (!finished) return QStringLiteral("not finished");
         return succeeded ? QStringLiteral("succeeded") : other;
     }
 };
@@ -39,8 +37,7 @@ struct Outcome {
 inline Outcome outcomeOf(const QFuture<void>& future, int guardMs = 15000) {
     Outcome outcome;
     outcome.finished = waitForFuture(future, guardMs);
-    if (!outcome.finished)
-        return outcome;
+    if (!outcome.finished) return outcome;
     try {
         QFuture<void>(future).waitForFinished();
         outcome.canceled = future.isCanceled();
@@ -56,8 +53,7 @@ inline Outcome outcomeOf(const QFuture<void>& future, int guardMs = 15000) {
 }
 
 // Starts the broker, or skips the test when mosquitto cannot start here.
-#define START_BROKER_OR_SKIP(broker)                                                    \
-    do {                                                                                \
-        if (!(broker).start())                                                          \
-            GTEST_SKIP() << "mosquitto cannot start: " << (broker).failure().toStdString(); \
+#define START_BROKER_OR_SKIP(broker)                                                                           \
+    do {                                                                                                       \
+        if (!(broker).start()) GTEST_SKIP() << "mosquitto cannot start: " << (broker).failure().toStdString(); \
     } while (false)

@@ -7,15 +7,12 @@ ScriptedBroker::ScriptedBroker(std::optional<int> returnCode, QObject* parent)
     connect(&_server, &QTcpServer::newConnection, this, &ScriptedBroker::_onConnection);
 }
 
-bool ScriptedBroker::listen() {
-    return _server.listen(QHostAddress::LocalHost, 0);
-}
+bool ScriptedBroker::listen() { return _server.listen(QHostAddress::LocalHost, 0); }
 
 int ScriptedBroker::openConnections() const {
     int open = 0;
     for (const QPointer<QTcpSocket>& socket : _sockets)
-        if (socket && socket->state() == QAbstractSocket::ConnectedState)
-            ++open;
+        if (socket && socket->state() == QAbstractSocket::ConnectedState) ++open;
     return open;
 }
 
@@ -26,11 +23,9 @@ void ScriptedBroker::_onConnection() {
         connect(socket, &QTcpSocket::readyRead, this, [this, socket] {
             const QByteArray bytes = socket->readAll();
             // The fixed header of CONNECT is 0x10; one is enough to answer.
-            if (bytes.isEmpty() || quint8(bytes.at(0)) != 0x10)
-                return;
+            if (bytes.isEmpty() || quint8(bytes.at(0)) != 0x10) return;
             ++_connects;
-            if (_returnCode)
-                socket->write(QByteArray::fromHex("20020000").left(3) + char(*_returnCode));
+            if (_returnCode) socket->write(QByteArray::fromHex("20020000").left(3) + char(*_returnCode));
         });
     }
 }
