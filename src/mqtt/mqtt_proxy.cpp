@@ -116,6 +116,11 @@ void MqttProxy::_connect() {
         .then(this,
               [this, generation, topics] {
                   if (generation != _generation) return;
+                  // Dropped again before this step ran: the loss was not heard while connecting.
+                  if (!_link.isConnected()) {
+                      _onDropped();
+                      return;
+                  }
                   // The subscription is handed over at once: the state is connected before
                   // anything the broker delivers on it (retained messages) is looked at.
                   const QFuture<void> subscribed = _link.subscribe(topics);
@@ -171,6 +176,11 @@ void MqttProxy::_scheduleRetry() {
 
 void MqttProxy::_onLost() {
     if (!_target || _state != MqttProxyState::connected) return;
+    _onDropped();
+}
+
+void MqttProxy::_onDropped() {
+    _link.disconnect();
     _lastError = QStringLiteral("MQTT: соединение потеряно");
     _log(_lastError);
     _scheduleRetry();

@@ -99,6 +99,8 @@ private:
     void _scheduleRetry();
     void _stopLink();
     void _onLost();
+    // The connection dropped: journalled, and the next attempt planned.
+    void _onDropped();
     void _onInbound(const MqttInbound& message);
     void _countersChanged();
     void _log(const QString& text, const std::optional<QString>& fileText = std::nullopt);

@@ -427,6 +427,25 @@ TEST_F(MqttProxyTest, AStoppedOrSupersededAttemptChangesNothing) {
     EXPECT_FALSE(texts().contains(QStringLiteral("MQTT-прокси: Не удается подключиться к брокеру")));
 }
 
+TEST_F(MqttProxyTest, AConnectionDroppedRightAfterItsAcceptanceIsRetried) {
+    ScriptedBroker broker(0);
+    broker.closeAfterAnswer = true;
+    ASSERT_TRUE(broker.listen());
+    make();
+    proxy->start(target(broker.port()), own);
+    // However the loss and the acceptance meet (the library may report either), the proxy never
+    // stays connected to nothing: it plans the next attempt.
+    const std::optional<std::chrono::milliseconds> wait = nextRetry();
+    ASSERT_TRUE(wait) << texts().join('\n').toStdString();
+    EXPECT_TRUE(proxy->lastError() == QStringLiteral("MQTT: соединение потеряно") ||
+                proxy->lastError() == QStringLiteral("Не удается подключиться к брокеру"))
+        << proxy->lastError().toStdString();
+    EXPECT_FALSE(link->isConnected());
+    clock->advance(*wait);
+    ASSERT_TRUE(nextRetry());
+    EXPECT_EQ(broker.connects(), 2);
+}
+
 struct RefusalCase {
     const char* name;
     std::optional<int> code;

@@ -25,7 +25,12 @@ void ScriptedBroker::_onConnection() {
             // The fixed header of CONNECT is 0x10; one is enough to answer.
             if (bytes.isEmpty() || quint8(bytes.at(0)) != 0x10) return;
             ++_connects;
-            if (_returnCode) socket->write(QByteArray::fromHex("20020000").left(3) + char(*_returnCode));
+            if (!_returnCode) return;
+            socket->write(QByteArray::fromHex("200200") + char(*_returnCode));
+            if (closeAfterAnswer) {
+                socket->flush();
+                socket->disconnectFromHost();
+            }
         });
     }
 }
