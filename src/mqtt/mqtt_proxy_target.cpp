@@ -52,16 +52,22 @@ void MqttProxyTarget::_watch(AppDatabase& db) {
     _mqttWatch.reset();
     _loraWatch.reset();
     _channelsWatch.reset();
-    _mqttLoaded = _loraLoaded = _channelsLoaded = false;
+    _settingLoaded = _mqttLoaded = _loraLoaded = _channelsLoaded = false;
 
-    // A failed read counts as nothing stored, so the proxy does not wait for it forever.
+    // A failed read counts as nothing stored (the switch as on), so the proxy does not wait for
+    // it forever.
     _settingWatch = db.watchSetting(
         SettingKeys::mqttProxyLocal, this,
         [this](const std::optional<QString>& value) {
+            _settingLoaded = true;
             _proxyLocal = value;
             _recompute();
         },
-        [](std::exception_ptr) {});
+        [this](std::exception_ptr) {
+            _settingLoaded = true;
+            _proxyLocal.reset();
+            _recompute();
+        });
     _mqttWatch = db.configBlobs().watch(
         mqttKey, this,
         [this](const std::optional<ConfigBlob>& blob) {
@@ -102,9 +108,12 @@ void MqttProxyTarget::_watch(AppDatabase& db) {
 
 void MqttProxyTarget::_recompute() {
     std::optional<MqttProxyConfig> next;
-    if (_ready && _proxyLocal != QStringLiteral("false")) {
-        if (!_mqttLoaded || !_loraLoaded || !_channelsLoaded) return;
-        if (_mqtt && MqttProxyConfig::wanted(*_mqtt)) next = MqttProxyConfig::from(*_mqtt, _channels, _lora);
+    if (_ready) {
+        if (!_settingLoaded) return;
+        if (_proxyLocal != QStringLiteral("false")) {
+            if (!_mqttLoaded || !_loraLoaded || !_channelsLoaded) return;
+            if (_mqtt && MqttProxyConfig::wanted(*_mqtt)) next = MqttProxyConfig::from(*_mqtt, _channels, _lora);
+        }
     }
     if (next == _target) return;
     _target = next;

@@ -16,13 +16,15 @@ class LiveQuery;
 class RadioSession;
 
 // When and where the MQTT client proxy runs: a broker target while the radio is ready, the
-// setting "mqtt.proxyLocal" is not "false" (a setting still being read counts as on) and the
-// radio's stored MQTT module section asks for a client proxy; none otherwise. The target is
+// setting "mqtt.proxyLocal" is not "false" (a missing setting counts as on) and the radio's
+// stored MQTT module section asks for a client proxy; none otherwise. The target is
 // MqttProxyConfig::from the stored MQTT section, the channel slots and the stored LoRa section
 // of the active node database, all watched, so it follows every change of them.
 //
-// While the stored sections or the channel slots of a database are still being read, the
-// previous answer stands; `targetChanged` is emitted only when the answer changes.
+// Until the setting, the stored sections and the channel slots of a database have all been read
+// once, the previous answer stands: the proxy neither connects with half the facts (only the
+// direct-message topic, or against the user's "off") nor drops a running connection while a
+// new database is being read. `targetChanged` is emitted only when the answer changes.
 class MqttProxyTarget : public QObject {
     Q_OBJECT
 
@@ -45,7 +47,8 @@ private:
 
     RadioSession& _radio;
     bool _ready = false;
-    // "mqtt.proxyLocal" as stored; none while it is not set or still being read.
+    bool _settingLoaded = false;
+    // "mqtt.proxyLocal" as stored; none while it is not set.
     std::optional<QString> _proxyLocal;
 
     bool _mqttLoaded = false;

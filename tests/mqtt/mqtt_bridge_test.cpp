@@ -152,6 +152,8 @@ TEST_F(MqttBridgeTest, TheLocalSwitchAndTheProxyFlagDecide) {
     connectRadio();
     drainEvents();
     EXPECT_EQ(proxy().state(), MqttProxyState::inactive);
+    // Not even a brief connection while the switch was still being read.
+    EXPECT_TRUE(broker.connectedClients().isEmpty());
 
     setSetting(QStringLiteral("true"));
     ASSERT_TRUE(waitForState(MqttProxyState::connected));
