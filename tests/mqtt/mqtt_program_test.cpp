@@ -3,6 +3,7 @@
 #include "app/provider_container.h"
 
 #include "app/journal_file.h"
+#include "core/radio/journal.h"
 #include "core/radio/radio_session.h"
 #include "core/transport/endpoint.h"
 #include "fake_radio/fake_radio.h"
@@ -52,6 +53,8 @@ protected:
             module.mutable_mqtt()->set_enabled(true);
             module.mutable_mqtt()->set_proxy_to_client_enabled(true);
             module.mutable_mqtt()->set_address(QStringLiteral("127.0.0.1:%1").arg(broker.port()).toStdString());
+            module.mutable_mqtt()->set_username("meshuser");
+            module.mutable_mqtt()->set_password("Pa55-w0rd-secret");
         }
         radio.channels[0].mutable_settings()->set_downlink_enabled(true);
     }
@@ -63,7 +66,7 @@ protected:
         return false;
     }
 
-    MqttBroker broker;
+    MqttBroker broker{MqttBroker::Config::account(QStringLiteral("meshuser"), QStringLiteral("Pa55-w0rd-secret"))};
     FakeRadio radio{5, ownNum};
     FakeRadioServer server{radio};
     std::unique_ptr<ProviderContainer> providers;
@@ -115,6 +118,10 @@ TEST_F(MqttProgramTest, ARadioAskingForAProxyIsBridgedToTheBroker) {
     EXPECT_TRUE(text.contains(QStringLiteral("MQTT-прокси: подключено, темы: msh/2/e/…/+, msh/2/e/…/+")))
         << text.toStdString();
     EXPECT_FALSE(text.contains(QStringLiteral("LongFast/+"))) << text.toStdString();
+    // The broker password is in neither the journal nor its file.
+    EXPECT_FALSE(text.contains(QStringLiteral("Pa55-w0rd-secret")));
+    for (const JournalLine& line : p.journalProvider().lines())
+        EXPECT_FALSE(line.text().contains(QStringLiteral("Pa55")));
 }
 
 }  // namespace
