@@ -17,5 +17,5 @@ bool startsDay(const QList<Message>& newestFirst, qsizetype index);
 
 // The separator text of a message time seen at `now`: "Сегодня", "Вчера", or the day of month,
 // a blank and the month's short genitive name, followed by a blank and the year when the year
-// differs from now's.
+// differs from now's. An invalid time gives an empty text.
 QString dayLabel(const QDateTime& time, const QDateTime& now);

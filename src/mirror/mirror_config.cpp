@@ -23,8 +23,12 @@ std::optional<QUrl> normalizeMirrorUrl(const QString& text) {
     return base;
 }
 
+std::optional<QUrl> MirrorConfig::baseUrl() const {
+    return normalizeMirrorUrl(address);
+}
+
 bool MirrorConfig::active() const {
-    return enabled && normalizeMirrorUrl(address).has_value();
+    return enabled && baseUrl().has_value();
 }
 
 std::optional<QUrl> MirrorConfig::webSocketUrl() const {
@@ -37,5 +41,15 @@ std::optional<QUrl> MirrorConfig::webSocketUrl() const {
     QUrlQuery query;
     query.addQueryItem(QStringLiteral("history"), QStringLiteral("1"));
     url.setQuery(query);
+    return url;
+}
+
+std::optional<QUrl> relayMapUrl(const MirrorConfig& config, qint64 mirrorId) {
+    if (!config.enabled)
+        return std::nullopt;
+    std::optional<QUrl> url = config.baseUrl();
+    if (!url)
+        return std::nullopt;
+    url->setPath(QStringLiteral("/relay/") + QString::number(mirrorId));
     return url;
 }

@@ -16,6 +16,8 @@ struct MirrorConfig {
     bool enabled = false;
     QString address;
 
+    // normalizeMirrorUrl of the address.
+    std::optional<QUrl> baseUrl() const;
     // Enabled, and the address gives a base address.
     bool active() const;
     // The realtime feed's address: the base address with the scheme ws (for http) or wss (for
@@ -24,3 +26,7 @@ struct MirrorConfig {
 
     bool operator==(const MirrorConfig& other) const = default;
 };
+
+// The mirror's relay map page of one mirrored message: the base address with the path
+// "/relay/" + the mirror message id. None unless the mirror is enabled with a usable address.
+std::optional<QUrl> relayMapUrl(const MirrorConfig& config, qint64 mirrorId);

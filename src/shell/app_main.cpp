@@ -1,5 +1,7 @@
 #include "shell/app_main.h"
 
+#include "app/github_release_source.h"
+
 #include "app/provider_container.h"
 #include "core/radio/journal.h"
 #include "shell/app_router.h"
@@ -17,6 +19,7 @@
 #include <QQuickWindow>
 
 #include <cstdio>
+#include <utility>
 
 void qml_register_types_TarvoltMesh();
 
@@ -39,7 +42,10 @@ void _await(const QFuture<void>& future) {
 // The container and what must exist before the first view: the journal with its file and the
 // first line, the node databases with the active one chosen, and the shell's services.
 void _start(const QStringList& arguments) {
-    _providers = new ProviderContainer();
+    ProviderContainer::Options options;
+    // The program asks the release repository; tests give the container their own source or none.
+    options.releaseSource = std::make_shared<GitHubReleaseSource>();
+    _providers = new ProviderContainer(std::move(options));
     _providers->journalProvider().add(JournalKind::app, QStringLiteral("Запуск приложения"));
     _await(_providers->prepareNodeDb());
     _shell = new ShellServices(_providers);

@@ -27,6 +27,12 @@ TEST(ChatDays, Labels) {
         EXPECT_EQ(dayLabel(c.time, c.now), QString::fromUtf8(c.label)) << c.time.toString(Qt::ISODate).toStdString();
 }
 
+TEST(ChatDays, AnInvalidTimeHasAnEmptyLabel) {
+    const QDateTime now(QDate(2026, 12, 13), QTime(12, 0));
+    EXPECT_EQ(dayLabel(QDateTime(), now), QString());
+    EXPECT_EQ(dayLabel(QDateTime::fromString(QStringLiteral("not a time"), Qt::ISODate), now), QString());
+}
+
 TEST(ChatDays, EveryMonthHasItsGenitiveName) {
     const char* months[] = {"янв.", "февр.", "марта", "апр.", "мая",   "июня",
                             "июля", "авг.",  "сент.", "окт.", "нояб.", "дек."};

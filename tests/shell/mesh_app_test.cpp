@@ -35,6 +35,12 @@ void useTemporaryHome() {
     qputenv("XDG_DATA_HOME", home.filePath(".local/share").toUtf8());
     qputenv("XDG_CONFIG_HOME", home.filePath(".config").toUtf8());
     AppDatabase::setDocumentsFolder(home.filePath("Documents"));
+    // Tests reach no outside service: no update check.
+    QDir().mkpath(AppDatabase::documentsFolder());
+    auto app = AppDatabase::onFile(AppDatabase::pathOf(AppDatabase::appDbName()));
+    auto written = app->setSetting(QStringLiteral("update.autoCheck"), QStringLiteral("false"));
+    auto closed = app->close();
+    QTest::qWaitFor([&] { return written.isFinished() && closed.isFinished(); }, 60000);
 }
 
 }  // namespace

@@ -138,6 +138,8 @@ TEST(ScreenTour, EveryRouteWideAndNarrowInEveryTheme) {
         auto app = AppDatabase::onFile(AppDatabase::pathOf(AppDatabase::appDbName()));
         await(app->touchRecent(QStringLiteral("tcp"), server.address(), QStringLiteral("Фейковое радио"),
                                std::nullopt));
+        // Tests reach no outside service: no update check.
+        await(app->setSetting(QStringLiteral("update.autoCheck"), QStringLiteral("false")));
         await(app->close());
     }
 

@@ -3,6 +3,8 @@
 #include <QRegularExpression>
 #include <QStringList>
 
+#include <algorithm>
+
 namespace {
 
 const QString _hidden = QStringLiteral("\u2026");
@@ -10,11 +12,13 @@ const QString _hidden = QStringLiteral("\u2026");
 // Key, then "=" or ":" with optional blanks around it; a quote may close a quoted key first.
 #define TM_KEY_SEPARATOR "([\"']?\\s*[=:]\\s*)"
 
-// A coordinate key at a word boundary (group 1), its separator (group 2), a decimal number.
+// A coordinate key not preceded by a letter (group 1), so that keys running into a number
+// ("lat=55lat=55.75") still count, its separator (group 2) and the whole value after it, up to a
+// blank, a comma, a semicolon or a closing bracket.
 const QRegularExpression& _coords() {
     static const QRegularExpression pattern(
-        QStringLiteral("\\b(lat|lon|lng|long|latitude|longitude|latI|lonI|latitude_i|longitude_i)" TM_KEY_SEPARATOR
-                       "[-+]?\\d+(\\.\\d+)?"),
+        QStringLiteral("(?<![A-Za-z])(latitude_i|longitude_i|latitude|longitude|latI|lonI|lat|lon|lng|long)"
+                       TM_KEY_SEPARATOR "[^\\s,;)\\]}]+"),
         QRegularExpression::CaseInsensitiveOption);
     return pattern;
 }
@@ -28,13 +32,18 @@ const QRegularExpression& _texts() {
     return pattern;
 }
 
-// A channel key (group 1), its separator (group 2) and its value (group 3): quoted, or a run up to
-// the next blank, comma, semicolon or closing bracket.
-const QRegularExpression& _channels() {
+// A channel key not preceded by a letter (group 1) and its separator (group 2); the value is found
+// by _channelValueEnd.
+const QRegularExpression& _channelKeys() {
     static const QRegularExpression pattern(
-        QStringLiteral("\\b(channel[ _]?name|ch_?name|channel|chan|ch)" TM_KEY_SEPARATOR
-                       "(\"[^\"]*\"|'[^']*'|\u00AB[^\u00BB]*\u00BB|[^\\s,;)\\]}]+)"),
+        QStringLiteral("(?<![A-Za-z])(channel[ _]?name|chan[ _]?name|ch_?name|channel|chan|ch)" TM_KEY_SEPARATOR),
         QRegularExpression::CaseInsensitiveOption);
+    return pattern;
+}
+
+// The start of the next "key=" or "key:" after a value, with the comma or semicolon before it.
+const QRegularExpression& _nextKey() {
+    static const QRegularExpression pattern(QStringLiteral("[,;]?\\s+[A-Za-z_][\\w.-]*\\s*[=:]|[,;]\\s*[A-Za-z_][\\w.-]*\\s*[=:]"));
     return pattern;
 }
 
@@ -72,12 +81,60 @@ QString _hideValues(const QString& text, const QRegularExpression& pattern, Keep
 
 }  // namespace
 
+namespace {
+
+// Where the channel value starting at `from` ends: after a quoted value, or before the next key, a
+// line break or the end of the text (trailing blanks, commas and semicolons are left outside).
+qsizetype _channelValueEnd(const QString& text, qsizetype from) {
+    static const QString closing = QStringLiteral("\"'\u00BB");
+    const qsizetype quote = QStringLiteral("\"'\u00AB").indexOf(from < text.size() ? text.at(from) : QChar());
+    if (quote >= 0) {
+        const qsizetype end = text.indexOf(closing.at(quote), from + 1);
+        return end < 0 ? text.size() : end + 1;
+    }
+    qsizetype end = text.size();
+    static const QRegularExpression lineBreaks(QStringLiteral("[\\r\\n]"));
+    const qsizetype lineBreak = text.indexOf(lineBreaks, from);
+    if (lineBreak >= 0)
+        end = lineBreak;
+    const QRegularExpressionMatch next = _nextKey().match(text, from);
+    if (next.hasMatch() && next.capturedStart() < end)
+        end = next.capturedStart();
+    while (end > from && (text.at(end - 1).isSpace() || text.at(end - 1) == u',' || text.at(end - 1) == u';'))
+        --end;
+    return end;
+}
+
+QString _hideChannelNames(const QString& text) {
+    QString result;
+    qsizetype from = 0;
+    qsizetype searchFrom = 0;
+    for (;;) {
+        const QRegularExpressionMatch key = _channelKeys().match(text, searchFrom);
+        if (!key.hasMatch())
+            break;
+        const qsizetype valueStart = key.capturedEnd();
+        const qsizetype valueEnd = _channelValueEnd(text, valueStart);
+        searchFrom = std::max(valueEnd, valueStart + 1);
+        const QString value = text.mid(valueStart, valueEnd - valueStart);
+        if (value.isEmpty() || _number().match(value).hasMatch())
+            continue;
+        result += QStringView(text).mid(from, key.capturedStart() - from);
+        result += key.captured(1) + key.captured(2) + _hidden;
+        from = valueEnd;
+    }
+    if (from == 0)
+        return text;
+    result += QStringView(text).mid(from);
+    return result;
+}
+
+}  // namespace
+
 QString redactNodeLog(const QString& text) {
     const auto hideAll = [](const QRegularExpressionMatch&) { return false; };
     QString result = _hideValues(text, _coords(), hideAll);
-    result = _hideValues(result, _channels(), [](const QRegularExpressionMatch& match) {
-        return _number().match(match.captured(3)).hasMatch();
-    });
+    result = _hideChannelNames(result);
     return _hideValues(result, _texts(), hideAll);
 }
 

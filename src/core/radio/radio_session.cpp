@@ -186,7 +186,8 @@ QFuture<void> RadioSession::_connect() {
 
 void RadioSession::_failAttempt(const LinkError& error, const std::shared_ptr<QPromise<void>>& done) {
     QString line = QStringLiteral("Ошибка подключения: ") + error.message();
-    if (error.isTimeout())
+    // Only a Bluetooth radio asks for a PIN while pairing.
+    if (error.isTimeout() && _target && _target->endpoint().kind() == EndpointKind::ble)
         line += QStringLiteral(" (возможно, ждали ввода PIN при сопряжении)");
     _app(line);
     const bool mentions133 = error.message().contains(QStringLiteral("133"));
@@ -290,10 +291,35 @@ QFuture<void> RadioSession::_disconnect(bool quiet) {
     };
 
     if (_transport) {
+        // While the notice goes out the link is already ending: no heartbeat, no watchdog, no
+        // frame handled.
+        _heartbeat->stop();
+        _heartbeatWait->stop();
+        _nodesWatch->stop();
+        for (const QMetaObject::Connection& subscription : std::as_const(_subscriptions))
+            QObject::disconnect(subscription);
+        _subscriptions.clear();
+
         durazodaze::ToRadio notice;
         notice.set_disconnect(true);
-        // A failed notice changes nothing: the link is torn down all the same.
-        whenFinished(_sendOn(_transport, notice), this, [finishOff](const QFuture<void>&) { finishOff(); });
+        // A failed notice changes nothing: the link is torn down all the same. A write that
+        // hangs (a stalled link) is given up after a short while.
+        auto once = std::make_shared<std::function<void()>>(std::move(finishOff));
+        const std::shared_ptr<RadioTimer> limit = _clock->makeTimer();
+        const std::weak_ptr<RadioTimer> weakLimit = limit;
+        const auto finishOnce = [once, weakLimit] {
+            if (const auto timer = weakLimit.lock())
+                timer->stop();
+            if (*once) {
+                const std::function<void()> finish = std::move(*once);
+                *once = nullptr;
+                finish();
+            }
+        };
+        limit->setAction(finishOnce);
+        limit->start(_timings.disconnectNotice);
+        // The continuation keeps the timer until the write ends, which the link's close makes sure of.
+        whenFinished(_sendOn(_transport, notice), this, [finishOnce, limit](const QFuture<void>&) { finishOnce(); });
     } else {
         finishOff();
     }

@@ -19,4 +19,7 @@ struct RadioTimings {
     // mesh acknowledgement of a packet that asked for one.
     std::chrono::milliseconds queueReport{5000};
     std::chrono::milliseconds acknowledgement{300000};
+    // How long a disconnection waits for the disconnect notice to be written before it closes
+    // the link anyway.
+    std::chrono::milliseconds disconnectNotice{2000};
 };

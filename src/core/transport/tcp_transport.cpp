@@ -36,6 +36,8 @@ QFuture<void> TcpTransport::connect() {
     if (_connectCalled) return failedFuture(LinkError(QStringLiteral("TCP: соединение уже открывалось")));
     _connectCalled = true;
     if (isClosed()) return failedFuture(LinkError(*closeReason()));
+    if (_port < 1 || _port > 65535)
+        return failedFuture(LinkError(QStringLiteral("TCP: неверный порт %1 (нужен от 1 до 65535)").arg(_port)));
 
     _connecting = std::make_unique<QPromise<void>>();
     _connecting->start();

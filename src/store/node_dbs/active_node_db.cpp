@@ -1,5 +1,7 @@
 #include "store/node_dbs/active_node_db.h"
 
+#include <QPromise>
+
 #include "core/proto/node_id.h"
 #include "store/app_database.h"
 #include "store/node_dbs/node_db_files.h"
@@ -64,6 +66,30 @@ QFuture<quint32> ActiveNodeDb::prepare() {
 }
 
 QFuture<void> ActiveNodeDb::switchTo(quint32 nodeNum) {
+    // Each switch reads "db.nodes" and writes it back: two at once would both start from the same
+    // list, and the entry of the first would be lost with its file left behind.
+    auto promise = std::make_shared<QPromise<void>>();
+    promise->start();
+    QFuture<void> previous = _lastSwitch;
+    _lastSwitch = promise->future();
+    const auto run = [this, nodeNum, promise] {
+        _switchNow(nodeNum).then(this, [promise](QFuture<void> done) {
+            try {
+                done.waitForFinished();
+            } catch (...) {
+                promise->setException(std::current_exception());
+            }
+            promise->finish();
+        });
+    };
+    if (previous.isValid() && !previous.isFinished())
+        previous.then(this, [run](QFuture<void>) { run(); });
+    else
+        run();
+    return promise->future();
+}
+
+QFuture<void> ActiveNodeDb::_switchNow(quint32 nodeNum) {
     return _appDb.getSetting(SettingKeys::dbNodes)
         .then(this,
               [this, nodeNum](const std::optional<QString>& stored) {

@@ -63,12 +63,14 @@ public:
     // journalled by name, a failure as "Удаление базы " + number + ": " + text, and the next
     // number is tried.
     // Completes when all that is done; fails only when "db.nodes" cannot be read or written.
+    // Switches run one after another: each reads the list the previous one wrote.
     QFuture<void> switchTo(quint32 nodeNum);
 
 signals:
     void activeChanged(quint32 nodeNum);
 
 private:
+    QFuture<void> _switchNow(quint32 nodeNum);
     void _setActive(quint32 nodeNum);
     void _retire(std::unique_ptr<AppDatabase> handle);
     void _journalApp(const QString& text) const;
@@ -79,5 +81,6 @@ private:
     Options _options;
     quint32 _number = 0;
     std::unique_ptr<AppDatabase> _handle;
+    QFuture<void> _lastSwitch;
     std::vector<std::unique_ptr<AppDatabase>> _closing;
 };

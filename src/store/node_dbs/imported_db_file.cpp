@@ -4,7 +4,12 @@
 #include "store/node_dbs/node_db_error.h"
 #include "store/schema/schema.h"
 #include "store/schema/schema_migration.h"
+#include "store/sql/date_time_text.h"
 #include "store/sql/sql_connection.h"
+#include "store/sql/sql_quote.h"
+#include "store/node_dbs/node_db_files.h"
+
+#include <QFile>
 
 #include <QSet>
 #include <QStringList>
@@ -126,6 +131,62 @@ void ImportedDbFile::checkSchema(SqlConnection& c) {
         _checkTableKind(c, table.name);
         _checkColumns(c, table);
         _checkUniqueKeys(c, table);
+    }
+}
+
+void ImportedDbFile::rebuild(const QString& path) {
+    const QString rebuilt = path + QStringLiteral(".rebuilt");
+    deleteDbFiles(rebuilt);
+    try {
+        {
+            SqlConnection source(path);
+            source.restrictToUntrustedFile();
+            checkContent(source);
+            checkSchema(source);
+
+            SqlConnection target(rebuilt);
+            target.transaction([&](SqlConnection& out) {
+                for (const QString& statement : Schema::createStatements())
+                    out.exec(statement);
+                out.exec(QStringLiteral("PRAGMA user_version = %1").arg(Schema::version));
+                for (const Schema::Table& table : Schema::tables()) {
+                    QStringList names;
+                    QStringList marks;
+                    for (const Schema::Column& column : table.columns) {
+                        names.append(sqlquote::identifier(column.name));
+                        marks.append(QStringLiteral("?"));
+                    }
+                    const QString select = QStringLiteral("SELECT %1 FROM %2 ORDER BY rowid")
+                                               .arg(names.join(QStringLiteral(", ")), sqlquote::identifier(table.name));
+                    const QString insert = QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
+                                               .arg(sqlquote::identifier(table.name), names.join(QStringLiteral(", ")),
+                                                    marks.join(QStringLiteral(", ")));
+                    for (const SqlRow& row : source.query(select)) {
+                        QVariantList values;
+                        values.reserve(table.columns.size());
+                        for (const Schema::Column& column : table.columns) {
+                            const QVariant value = row.value(column.name);
+                            if (column.dateTime && !value.isNull() &&
+                                (value.typeId() != QMetaType::QString || !DateTimeText::read(value.toString()).isValid()))
+                                _refuse();
+                            values.append(value);
+                        }
+                        out.exec(insert, values);
+                    }
+                }
+                return 0;
+            });
+        }
+        deleteDbFiles(path);
+        if (!QFile::rename(rebuilt, path))
+            throw NodeDbError::notOurDatabase();
+    } catch (const NodeDbError&) {
+        deleteDbFiles(rebuilt);
+        throw;
+    } catch (...) {
+        // A row that breaks a constraint, a value SQLite cannot take: not a database of ours.
+        deleteDbFiles(rebuilt);
+        _refuse();
     }
 }
 

@@ -18,6 +18,7 @@ class SqlConnection;
 //   schema is exactly this program's: the eleven tables as plain rowid tables with their
 //   columns (type, NULL or NOT NULL, default, primary key), their unique keys, the three
 //   indexes and nothing else but SQLite's own entries.
+// Before a file is installed it is rebuilt (see rebuild()).
 // A file that fails a check is refused with NodeDbError "Это не база Tarvolt Mesh".
 class ImportedDbFile {
 public:
@@ -30,6 +31,14 @@ public:
     static void checkContent(SqlConnection& connection);
     // The check after the version check: the schema is the expected one.
     static void checkSchema(SqlConnection& connection);
+
+    // Replaces the checked file at `path` by a fresh file with this program's own schema holding
+    // the same rows, so that nothing of the file's own making stays: its table texts (constraints,
+    // collations, conflict clauses, defaults), its statistics and its AUTOINCREMENT counters. The
+    // rows are copied column by column; a row with a date-time that does not read as the stored
+    // form, or one that breaks a constraint of the schema, refuses the file ("Это не база Tarvolt
+    // Mesh") and leaves it as it was.
+    static void rebuild(const QString& path);
 
     // The own node number of the file's first own-node record. No record: NodeDbError "В файле
     // нет данных ноды". A number that is not an integer in 0…4294967295 (it becomes part of a

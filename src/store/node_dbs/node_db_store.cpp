@@ -275,7 +275,8 @@ QFuture<QByteArray> NodeDbStore::exportApp() {
 
 // ---- Import ----------------------------------------------------------------------------------
 
-QFuture<std::optional<quint32>> NodeDbStore::importDb(const QByteArray& bytes, quint32 activeNum, Question question) {
+QFuture<std::optional<quint32>> NodeDbStore::importDb(const QByteArray& bytes, std::function<quint32()> activeNum,
+                                                      Question question) {
     using Result = std::optional<quint32>;
     try {
         checkSqlite(bytes);
@@ -293,7 +294,8 @@ QFuture<std::optional<quint32>> NodeDbStore::importDb(const QByteArray& bytes, q
 
     auto installed = written.then(this, [this, temp, activeNum, question]() {
         const quint32 nodeNum = _numOf(temp);
-        if (nodeNum == activeNum) throw NodeDbError::importOfOpenNode();
+        if (nodeNum == activeNum()) throw NodeDbError::importOfOpenNode();
+        ImportedDbFile::rebuild(temp);
         QFuture<bool> replace = _order()
                                     .then(this,
                                           [this, nodeNum, question](const QList<quint32>& order) {
@@ -310,6 +312,8 @@ QFuture<std::optional<quint32>> NodeDbStore::importDb(const QByteArray& bytes, q
                           deleteDbFiles(temp);
                           return readyfuture::value(Result());
                       }
+                      // Asked again: the radio of this database may have become active meanwhile.
+                      if (nodeNum == activeNum()) throw NodeDbError::importOfOpenNode();
                       const QString target = path(nodeNum);
                       deleteDbFiles(target);
                       return _inBackground([temp, target] { _renameFile(temp, target); })
@@ -321,8 +325,9 @@ QFuture<std::optional<quint32>> NodeDbStore::importDb(const QByteArray& bytes, q
                                     // question was open.
                                     const NodeDbListChange change = insertImportedDb(order, nodeNum);
                                     return _save(change.keep).then(this, [this, change, nodeNum, activeNum] {
+                                        const quint32 active = activeNum();
                                         for (quint32 dropped : change.drop) {
-                                            if (dropped == activeNum || dropped == nodeNum) continue;
+                                            if (dropped == active || dropped == nodeNum) continue;
                                             deleteDbFiles(path(dropped));
                                             _forgetKey(dropped);
                                         }

@@ -63,8 +63,11 @@ public:
     // an own-node record (see ImportedDbFile); the database of the active node cannot be
     // replaced. The question is asked only when that node already has a database (listed or
     // present as a file). A new number goes second in "db.nodes"; numbers that fall off the
-    // list of five lose their files. A refused file changes nothing.
-    QFuture<std::optional<quint32>> importDb(const QByteArray& bytes, quint32 activeNum, Question question);
+    // list of five lose their files. A refused file changes nothing. `activeNum` tells the active
+    // node at the moment it is asked: a radio may become active while the question is open, and
+    // its database is never replaced.
+    QFuture<std::optional<quint32>> importDb(const QByteArray& bytes, std::function<quint32()> activeNum,
+                                             Question question);
     // Replaces every setting but "db.nodes" and every recent connection with those of the
     // application database in `bytes`, in one transaction; returns the number of settings taken
     // over. The file's own "db.nodes" is ignored.

@@ -37,10 +37,14 @@ Column optText(const char* name) {
 }
 // Date-times are stored as text (DateTimeText).
 Column dateTime(const char* name) {
-    return text(name);
+    Column column = text(name);
+    column.dateTime = true;
+    return column;
 }
 Column optDateTime(const char* name) {
-    return optText(name);
+    Column column = optText(name);
+    column.dateTime = true;
+    return column;
 }
 Column real(const char* name) {
     return {QString::fromLatin1(name), QStringLiteral("REAL"), false, {}, Constraint::none};

@@ -23,6 +23,7 @@ public:
         bool nullable = false;
         QString defaultValue;  // the SQL literal, empty for none
         Constraint constraint = Constraint::none;
+        bool dateTime = false;  // TEXT holding a date-time in its stored form
 
         // The column definition text.
         QString sql() const;

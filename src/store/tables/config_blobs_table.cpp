@@ -28,11 +28,12 @@ QFuture<qint64> ConfigBlobsTable::_write(ConfigBlobsCompanion row, bool upsert) 
     const sqlstatement::OnConflict conflict = upsert ? Table::conflictOn() : sqlstatement::OnConflict();
     try {
         Table::check(row.toSlots(), conflict);
+        // A security section that does not parse is refused here, before anything is written.
+        if (row.key.hasValue() && row.key.value() == securityKey() && row.data.hasValue())
+            row.data = _vault.stripForStorage(_entry, row.data.value());
     } catch (...) {
         return readyfuture::failed<qint64>(std::current_exception());
     }
-    if (row.key.hasValue() && row.key.value() == securityKey() && row.data.hasValue())
-        row.data = _vault.stripForStorage(_entry, row.data.value());
     return _db.run([row, conflict](SqlConnection& c) { return Table::insertOn(c, row, conflict); });
 }
 

@@ -21,6 +21,10 @@ TEST(RedactNodeLog, HidesCoordinates) {
         {"latI=557512345 lonI=376175000", "latI=… lonI=…"},
         {"{\"latitude_i\": 557512345}", "{\"latitude_i\": …}"},
         {"platform=5 along=7 flat:3", "platform=5 along=7 flat:3"},
+        {"INFO  | 12:00:01 [GPS] lat=55lat=55.75 lon=37.6", "INFO  | 12:00:01 [GPS] lat=… lon=…"},
+        {"lat=55.75lon=37.6", "lat=…"},
+        {"gps:lat=55.75;lon=37.6", "gps:lat=…;lon=…"},
+        {"lat=55.75e0 lon=0x25", "lat=… lon=…"},
         {"no coordinates here", "no coordinates here"},
     };
     for (const auto& c : cases) {
@@ -49,6 +53,11 @@ TEST(RedactNodeLog, HidesChannelNamesButKeepsChannelNumbers) {
         {"ch=0x08 chan=2 channel: 0", "ch=0x08 chan=2 channel: 0"},
         {"chName=LongFast, hash=8", "chName=…, hash=8"},
         {"Ch util: 5.2%", "Ch util: 5.2%"},
+        {"channel=My Home Net idx=1", "channel=… idx=1"},
+        {"chan_name=Secret club of friends", "chan_name=…"},
+        {"primary_channel: Moscow North, role=1", "primary_channel: …, role=1"},
+        {"ChannelName = «Тайный клуб» role=2", "ChannelName = … role=2"},
+        {"ch=Home\nnext line", "ch=…\nnext line"},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(redactNodeLog(c.in), c.out) << c.in.toStdString();

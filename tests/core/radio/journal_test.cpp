@@ -33,6 +33,25 @@ TEST(JournalLine, FileLineHasLocalTimePaddedKindAndFileText) {
     }
 }
 
+TEST(JournalLine, TextCannotForgeALineOfItsOwn) {
+    const struct {
+        QString text;
+        QString expected;
+    } cases[] = {
+        {"Узел «x\n2026-12-13T19:21:36.123 app   Отключено»",
+         "2026-12-13T19:21:36.000 radio Узел «x\u23CE2026-12-13T19:21:36.123 app   Отключено»"},
+        {"a\r\nb\rc\u2028d", "2026-12-13T19:21:36.000 radio a\u23CEb\u23CEc\u23CEd"},
+        {QString("bell\x07tab\tesc\x1b[31m") + QChar(0x85) + "end",
+         "2026-12-13T19:21:36.000 radio bell\uFFFDtab esc\uFFFD[31m\u23CEend"},
+    };
+    for (const auto& c : cases) {
+        const JournalLine line(_at(0), JournalKind::radio, c.text);
+        EXPECT_EQ(line.fileLine(), c.expected);
+        EXPECT_FALSE(line.fileLine().contains(u'\n'));
+        EXPECT_EQ(line.text(), c.text);  // the screen keeps the text as received
+    }
+}
+
 TEST(JournalLine, FileLineWritesLocalTimeOfAUtcStamp) {
     const QDateTime local = _at(123);
     const JournalLine line(local.toUTC(), JournalKind::app, "x");

@@ -322,26 +322,30 @@ TEST_F(RadioSessionTest, AFailedAttemptIsRetriedEveryFiveSeconds) {
     EXPECT_EQ(session.attempt(), 3);
 }
 
-TEST_F(RadioSessionTest, AnErrorMentioning133RetriesAfterOneSecondAndATimeOutHintsAtThePin) {
+TEST_F(RadioSessionTest, AnErrorMentioning133RetriesAfterOneSecondAndABluetoothTimeOutHintsAtThePin) {
     struct Case {
+        EndpointKind kind;
         LinkError error;
         QString line;
         QString wait;
         std::chrono::milliseconds delay;
     };
     const Case cases[] = {
-        {LinkError(QStringLiteral("GATT 133")), QStringLiteral("Ошибка подключения: GATT 133"),
+        {EndpointKind::ble, LinkError(QStringLiteral("GATT 133")), QStringLiteral("Ошибка подключения: GATT 133"),
          QStringLiteral("Переподключение через 1 с"), 1s},
-        {LinkError(QStringLiteral("BLE: нет соединения за 20 с"), LinkError::Kind::timeout),
+        {EndpointKind::ble, LinkError(QStringLiteral("BLE: нет соединения за 20 с"), LinkError::Kind::timeout),
          QStringLiteral("Ошибка подключения: BLE: нет соединения за 20 с (возможно, ждали ввода PIN при сопряжении)"),
          QStringLiteral("Переподключение через 5 с"), 5s},
+        // A TCP radio has no PIN: its time-out line carries no hint.
+        {EndpointKind::tcp, LinkError(QStringLiteral("TCP: нет соединения за 10 с"), LinkError::Kind::timeout),
+         QStringLiteral("Ошибка подключения: TCP: нет соединения за 10 с"), QStringLiteral("Переподключение через 5 с"), 5s},
     };
     HeldTarget held;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.line.toStdString());
         journal.clear();
         const qsizetype made = held.made.size();
-        session.connect(held.target());
+        session.connect(held.target(c.kind));
         ASSERT_TRUE(waitUntil([&] { return held.made.size() > made && held.made.last()->connectPending(); }));
         held.made.last()->failConnect(c.error);
         ASSERT_TRUE(waitState(RadioState::waitingReconnect));
@@ -357,6 +361,37 @@ TEST_F(RadioSessionTest, AnErrorMentioning133RetriesAfterOneSecondAndATimeOutHin
 }
 
 // --- Disconnecting and switching ------------------------------------------------------------
+
+TEST_F(RadioSessionTest, AStalledDisconnectNoticeIsGivenUpAfterTwoSecondsAndNothingIsHandledMeanwhile) {
+    HeldTarget held;
+    session.connect(held.target());
+    ASSERT_TRUE(waitUntil([&] { return !held.made.isEmpty() && held.made.last()->connectPending(); }));
+    const QPointer<HeldTransport> transport = held.made.last();
+    transport->completeConnect();
+    ASSERT_TRUE(waitUntil([&] { return !transport->sent.isEmpty(); }));
+    transport->holdSends = true;
+    const qsizetype sentBefore = transport->sent.size();
+    const qsizetype packetsBefore = packets.size();
+
+    const QFuture<void> done = session.disconnect();
+    ASSERT_TRUE(waitUntil([&] { return transport->sent.size() == sentBefore + 1; }));
+    durazodaze::FromRadio frame;
+    frame.set_id(7);
+    frame.mutable_packet()->set_from(0x1234);
+    frame.mutable_packet()->mutable_decoded()->set_portnum(durazodaze::PortNum::TEXT_MESSAGE_APP);
+    transport->emitFrame(writeToBuffer(frame));
+    clock->advance(1999ms);
+    EXPECT_EQ(transport->closeCount, 0);
+    EXPECT_FALSE(done.isFinished());
+    EXPECT_EQ(packets.size(), packetsBefore);
+    EXPECT_EQ(transport->sent.size(), sentBefore + 1);
+
+    clock->advance(1ms);
+    ASSERT_TRUE(waitForFuture(done));
+    EXPECT_EQ(session.state(), RadioState::idle);
+    EXPECT_EQ(packets.size(), packetsBefore);
+    EXPECT_FALSE(session.hasTransport());
+}
 
 TEST_F(RadioSessionTest, DisconnectTellsTheRadioAndForgetsTheOwnNode) {
     connectReady();

@@ -41,7 +41,7 @@ protected:
 
     void connectReady() {
         session.connect(target());
-        ASSERT_TRUE(waitState(RadioState::ready));
+        ASSERT_TRUE(waitState(RadioState::ready)) << screen().join(QLatin1Char(10)).toStdString();
         drainEvents();
     }
 
@@ -131,10 +131,21 @@ public:
         if (failSends)
             return failedFuture(LinkError(QStringLiteral("held: запись не удалась")));
         sent.append(bytes);
+        if (holdSends) {
+            // A stalled link: the write ends only when the link is closed.
+            auto pending = std::make_shared<QPromise<void>>();
+            pending->start();
+            _heldSends.append(pending);
+            return pending->future();
+        }
         return readyFuture();
     }
     QFuture<void> close() override {
         ++closeCount;
+        for (const auto& pending : std::exchange(_heldSends, {})) {
+            pending->setException(LinkError(QStringLiteral("отключено пользователем")));
+            pending->finish();
+        }
         _finish(QStringLiteral("отключено пользователем"));
         _open = false;
         if (_abortOnClose)
@@ -171,6 +182,7 @@ public:
     QList<QByteArray> sent;
     int closeCount = 0;
     bool failSends = false;
+    bool holdSends = false;
 
 private:
     bool _abortOnClose;
@@ -178,14 +190,15 @@ private:
     bool _open = false;
     std::shared_ptr<QPromise<void>> _connecting;
     std::shared_ptr<QPromise<void>> _closing;
+    QList<std::shared_ptr<QPromise<void>>> _heldSends;
 };
 
 // A target whose every attempt makes a HeldTransport; the test reaches them through `made`.
 struct HeldTarget {
     HeldTarget(bool abortOnClose = true, bool holdClose = false) : abortOnClose(abortOnClose), holdClose(holdClose) {}
 
-    RadioTarget target() {
-        return RadioTarget(QStringLiteral("held"), Endpoint(EndpointKind::tcp, QStringLiteral("held:1")),
+    RadioTarget target(EndpointKind kind = EndpointKind::tcp) {
+        return RadioTarget(QStringLiteral("held"), Endpoint(kind, QStringLiteral("held:1")),
                            [this](const Transport::LogAction&) {
                                auto transport = std::make_unique<HeldTransport>(abortOnClose, holdClose);
                                made.append(transport.get());

@@ -88,6 +88,18 @@ INSTANTIATE_TEST_SUITE_P(
         FramerCase{"PayloadEndingIn94NotHeldBack", {"94c300021194", "94c3000122"}, {"F:1194", "F:22"}, ""}),
     [](const ::testing::TestParamInfo<FramerCase>& info) { return std::string(info.param.name); });
 
+TEST(StreamFramerTest, A512ByteFrameIsAFrameAnd513BytesAreText) {
+    FramerRecorder exact;
+    const QByteArray payload(512, '\x5a');
+    exact.framer.add(hex("94c30200") + payload + hex("94c3000101"));
+    EXPECT_EQ(exact.events, (std::vector<QByteArray>{"F:" + payload.toHex(), "F:01"}));
+
+    FramerRecorder over;
+    over.framer.add(hex("94c30201") + QByteArray(513, '\x5a') + hex("94c3000101"));
+    EXPECT_EQ(over.events, (std::vector<QByteArray>{"T:" + (hex("c30201") + QByteArray(513, '\x5a')).toHex(), "F:01"}));
+    EXPECT_TRUE(over.framer.pending().isEmpty());
+}
+
 TEST(StreamFramerTest, EveryByteSplitGivesTheSameResult) {
     const QByteArray stream =
         hex("424f4f540d0a"

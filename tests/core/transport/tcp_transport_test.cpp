@@ -147,6 +147,16 @@ TEST_F(TcpTransportTest, RefusedPortFailsConnectAndLeavesClosedOpen) {
     EXPECT_EQ(refused.closeReason(), QStringLiteral("отключено пользователем"));
 }
 
+TEST_F(TcpTransportTest, APortOutsideTheRangeIsRefusedBeforeAnyConnection) {
+    for (const int port : {0, -1, 65536, 70000}) {
+        TcpTransport transport(QStringLiteral("127.0.0.1"), port);
+        const QFuture<void> connected = transport.connect();
+        ASSERT_TRUE(waitForFuture(connected));
+        EXPECT_EQ(futureErrorText(connected), QStringLiteral("TCP: неверный порт %1 (нужен от 1 до 65535)").arg(port));
+    }
+    EXPECT_FALSE(server.hasPendingConnections());
+}
+
 TEST_F(TcpTransportTest, SendRefusesOversizePayloadAndNeedsAConnection) {
     const QFuture<void> early = transport->send(QByteArray("x"));
     ASSERT_TRUE(waitForFuture(early));

@@ -112,3 +112,16 @@ TEST_F(ActiveNodeDbTest, SwitchKeepsFiveDatabasesAndDeletesTheDropped) {
     EXPECT_TRUE(waitFor([&] { return !secrets->entries().contains(PrivateKeyVault::entryFor("node_7")); }));
     EXPECT_TRUE(secrets->entries().contains(PrivateKeyVault::entryFor("node_5")));
 }
+
+TEST_F(ActiveNodeDbTest, QuickSwitchesFollowEachOtherAndLoseNoEntry) {
+    setSetting(SettingKeys::dbNodes, "[1]");
+    const QFuture<void> first = active->switchTo(2);
+    const QFuture<void> second = active->switchTo(3);
+    const QFuture<void> third = active->switchTo(2);
+    awaitResult(third);
+    EXPECT_TRUE(first.isFinished());
+    EXPECT_TRUE(second.isFinished());
+    EXPECT_EQ(list(), QStringLiteral("[2,3,1]"));
+    EXPECT_EQ(active->number(), 2u);
+    EXPECT_EQ(changes, (QList<quint32>{2, 3, 2}));
+}

@@ -1,4 +1,6 @@
+#include "store/app_database.h"
 #include "store/node_dbs/imported_db_file.h"
+#include "store/node_dbs/node_db_error.h"
 #include "store/node_dbs/node_db_store.h"
 #include "store/sql/sql_error.h"
 #include "store/tables/setting_keys.h"
@@ -85,6 +87,16 @@ TEST_F(ImportedDbFileTest, CraftedFilesAreRefusedWithNothingChanged) {
          "\"role\" INTEGER NOT NULL DEFAULT 0, \"psk\" BLOB NULL, \"settings\" BLOB NULL, PRIMARY KEY (\"index\"), "
          "UNIQUE (\"name\"));"},
         {"later schema version", "PRAGMA user_version = 14;"},
+        {"changed column default",
+         "PRAGMA writable_schema = ON; UPDATE sqlite_master SET sql = replace(sql, '\"ack_state\" INTEGER NOT NULL "
+         "DEFAULT 0', '\"ack_state\" INTEGER NOT NULL DEFAULT 3') WHERE name = 'messages';"},
+        {"a time that does not parse",
+         "INSERT INTO messages (packet_id, from_num, to_num, body, rx_time) VALUES (1, 7, 8, 'x', 'yesterday');"},
+        {"a time of another type",
+         "INSERT INTO messages (packet_id, from_num, to_num, body, rx_time) VALUES (1, 7, 8, 'x', 5);"},
+        {"a flag out of range",
+         "PRAGMA ignore_check_constraints = ON; INSERT INTO messages (packet_id, from_num, to_num, body, rx_time, is_bot) "
+         "VALUES (1, 7, 8, 'x', '2024-03-01T10:00:00.000 +03:00', 2);"},
     };
     makeNodeDb(5, "Installed");
     setSetting(SettingKeys::dbNodes, "[1,5]");
@@ -92,10 +104,92 @@ TEST_F(ImportedDbFileTest, CraftedFilesAreRefusedWithNothingChanged) {
     for (const Case& c : cases) {
         const QByteArray bytes = crafted(c.sql);
         NodeDbStore store(dir, *app);
-        EXPECT_EQ(failureOf(store.importDb(bytes, 1, yes())), QStringLiteral("Это не база Tarvolt Mesh")) << c.what;
+        EXPECT_EQ(failureOf(store.importDb(bytes, activeIs(1), yes())), QStringLiteral("Это не база Tarvolt Mesh")) << c.what;
         EXPECT_EQ(snapshot(), before) << c.what;
     }
     EXPECT_EQ(setting(SettingKeys::dbNodes), QStringLiteral("[1,5]"));
+}
+
+// Table texts the column checks cannot see. The file is installed, but rebuilt with the program's
+// own schema: none of what was crafted stays.
+TEST_F(ImportedDbFileTest, CraftedTableTextsAreLeftBehindByTheRebuild) {
+    struct Case {
+        const char* what;
+        QString sql;
+    };
+    const auto edit = [](const QString& from, const QString& to) {
+        return QStringLiteral("PRAGMA writable_schema = ON; UPDATE sqlite_master SET sql = replace(sql, '%1', '%2') "
+                              "WHERE name = 'messages';")
+            .arg(from, to);
+    };
+    const auto addToMessages = [](const QString& clause) {
+        return QStringLiteral("PRAGMA writable_schema = ON; UPDATE sqlite_master SET sql = "
+                              "substr(sql, 1, length(sql) - 1) || '%1)' WHERE name = 'messages';")
+            .arg(clause);
+    };
+    const QList<Case> cases = {
+        // The rows already there pass (the file's own integrity check runs the checks on them).
+        {"a check that refuses every new write", addToMessages(", CHECK (\"id\" <= 1)")},
+        {"an expensive check", addToMessages(", CHECK (length(printf(''%.*c'', 20000000, ''x'')) > 0)")},
+        {"an exhausted sequence", "UPDATE sqlite_sequence SET seq = 9223372036854775807 WHERE name = 'messages';"},
+        {"duplicates ignored",
+         edit("UNIQUE (\"packet_id\", \"from_num\")", "UNIQUE (\"packet_id\", \"from_num\") ON CONFLICT IGNORE")},
+        {"case-blind channel keys",
+         edit("\"channel_key\" TEXT NOT NULL DEFAULT ''''", "\"channel_key\" TEXT NOT NULL DEFAULT '''' COLLATE NOCASE")},
+        {"ids reused", edit(" AUTOINCREMENT", "")},
+        {"statistics", "ANALYZE; UPDATE sqlite_stat1 SET stat = '1000000 1' WHERE tbl = 'messages';"},
+    };
+    const auto schemaOf = [](const QString& path) {
+        auto db = AppDatabase::onFile(path);
+        return db->runSync([](SqlConnection& c) {
+            QStringList texts;
+            for (const SqlRow& row : c.query("SELECT type, name, sql FROM sqlite_master ORDER BY type, name"))
+                texts.append(row.value(u"type").toString() + " " + row.value(u"name").toString() + " " +
+                             row.value(u"sql").toString());
+            return texts;
+        });
+    };
+    const QString fresh = dir + "/fresh.sqlite";
+    makeNodeFile(fresh, 5, "Five");
+    const QStringList freshSchema = schemaOf(fresh);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const QByteArray bytes = crafted(QStringLiteral("INSERT INTO messages (packet_id, from_num, to_num, body, rx_time) "
+                                                        "VALUES (1, 7, 8, 'kept', '2024-03-01T10:00:00.000 +03:00');") +
+                                         c.sql);
+        NodeDbStore store(dir, *app);
+        ASSERT_EQ(failureOf(store.importDb(bytes, activeIs(1), yes())), QStringLiteral("<no failure>"));
+        EXPECT_EQ(schemaOf(store.path(5)), freshSchema);
+        auto db = AppDatabase::onFile(store.path(5));
+        db->runSync([](SqlConnection& c) {
+            EXPECT_EQ(c.queryOne("SELECT body FROM messages")->value(u"body").toString(), QStringLiteral("kept"));
+            EXPECT_EQ(c.queryOne("SELECT seq FROM sqlite_sequence WHERE name = 'messages'")->value(u"seq").toLongLong(), 1);
+            c.exec("INSERT INTO messages (packet_id, from_num, to_num, channel_key, body, rx_time) "
+                   "VALUES (2, 7, 8, 'Ch', 'new', '2024-03-01T10:00:01.000 +03:00')");
+            EXPECT_EQ(c.queryOne("SELECT MAX(id) AS id FROM messages")->value(u"id").toLongLong(), 2);
+            EXPECT_THROW(c.exec("INSERT INTO messages (packet_id, from_num, to_num, body, rx_time) "
+                                "VALUES (2, 7, 8, 'again', '2024-03-01T10:00:02.000 +03:00')"),
+                         SqlError);
+            EXPECT_FALSE(c.queryOne("SELECT 1 FROM messages WHERE channel_key = 'ch'"));
+            return 0;
+        });
+    }
+}
+
+TEST_F(ImportedDbFileTest, ARadioThatBecomesActiveWhileTheQuestionIsOpenKeepsItsDatabase) {
+    makeNodeDb(5, "Installed");
+    setSetting(SettingKeys::dbNodes, "[1,5]");
+    const QByteArray bytes = crafted({});
+    const auto before = snapshot();
+    quint32 activeNode = 1;
+    NodeDbStore store(dir, *app);
+    NodeDbStore::Question question = [&](quint32 nodeNum) {
+        activeNode = 5;  // the user connected to node 5 meanwhile
+        return yes()(nodeNum);
+    };
+    EXPECT_EQ(failureOf(store.importDb(bytes, [&] { return activeNode; }, question)),
+              NodeDbError::importOfOpenNode().message());
+    EXPECT_EQ(snapshot(), before);
 }
 
 TEST_F(ImportedDbFileTest, ApplicationImportRefusesCraftedFilesToo) {
@@ -128,7 +222,7 @@ TEST_F(ImportedDbFileTest, DamagedFileIsRefused) {
     setSetting(SettingKeys::dbNodes, "[1]");
     const auto before = snapshot();
     NodeDbStore store(dir, *app);
-    EXPECT_EQ(failureOf(store.importDb(bytes, 1, yes())), QStringLiteral("Это не база Tarvolt Mesh"));
+    EXPECT_EQ(failureOf(store.importDb(bytes, activeIs(1), yes())), QStringLiteral("Это не база Tarvolt Mesh"));
     EXPECT_EQ(snapshot(), before);
 }
 

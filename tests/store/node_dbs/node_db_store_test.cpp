@@ -204,7 +204,7 @@ TEST_F(NodeDbStoreTest, ImportRefusesBytesThatAreNoSqliteFile) {
     setList("[1]");
     const auto before = snapshot();
     for (const QByteArray& bytes : cases) {
-        EXPECT_EQ(failureOf(store->importDb(bytes, 1, answer(true))), QStringLiteral("Это не файл базы SQLite"));
+        EXPECT_EQ(failureOf(store->importDb(bytes, activeIs(1), answer(true))), QStringLiteral("Это не файл базы SQLite"));
         EXPECT_EQ(failureOf(store->importApp(bytes)), QStringLiteral("Это не файл базы SQLite"));
     }
     EXPECT_EQ(snapshot(), before);
@@ -226,7 +226,7 @@ TEST_F(NodeDbStoreTest, ImportRefusesFilesWithoutNodeData) {
     QFile::remove(path);
 
     for (const QByteArray& bytes : {empty, foreign})
-        EXPECT_EQ(failureOf(store->importDb(bytes, 1, answer(true))), QStringLiteral("В файле нет данных ноды"));
+        EXPECT_EQ(failureOf(store->importDb(bytes, activeIs(1), answer(true))), QStringLiteral("В файле нет данных ноды"));
     EXPECT_EQ(snapshot(), before);
 }
 
@@ -234,7 +234,7 @@ TEST_F(NodeDbStoreTest, ImportOfTheActiveNodeIsRefused) {
     openActive(5);
     setList("[5]");
     const auto before = snapshot();
-    EXPECT_EQ(failureOf(store->importDb(nodeFileBytes(5), 5, answer(true))),
+    EXPECT_EQ(failureOf(store->importDb(nodeFileBytes(5), activeIs(5), answer(true))),
               QStringLiteral("Это база открытой сейчас ноды — её заменить нельзя"));
     EXPECT_EQ(snapshot(), before);
     EXPECT_TRUE(asked.isEmpty());
@@ -242,7 +242,7 @@ TEST_F(NodeDbStoreTest, ImportOfTheActiveNodeIsRefused) {
 
 TEST_F(NodeDbStoreTest, ImportOfANewNodeInstallsItSecondWithoutAsking) {
     setList("[1,2]");
-    const std::optional<quint32> installed = awaitResult(store->importDb(nodeFileBytes(9, "Nine"), 1, answer(false)));
+    const std::optional<quint32> installed = awaitResult(store->importDb(nodeFileBytes(9, "Nine"), activeIs(1), answer(false)));
     EXPECT_EQ(installed, 9u);
     EXPECT_TRUE(asked.isEmpty());
     EXPECT_EQ(list(), QStringLiteral("[1,9,2]"));
@@ -257,7 +257,7 @@ TEST_F(NodeDbStoreTest, ImportIntoAFullListDropsTheLast) {
     awaitResult(secrets->write(PrivateKeyVault::entryFor("node_4"), "secret 4"));
     setList("[1,2,3,4,5]");
 
-    EXPECT_EQ(awaitResult(store->importDb(nodeFileBytes(9), 1, answer(true))), 9u);
+    EXPECT_EQ(awaitResult(store->importDb(nodeFileBytes(9), activeIs(1), answer(true))), 9u);
     EXPECT_EQ(list(), QStringLiteral("[1,9,2,3,4]"));
     EXPECT_EQ(fileNames(), QStringList({"durazodaze.sqlite", "node_1.sqlite", "node_2.sqlite", "node_3.sqlite",
                                         "node_4.sqlite", "node_9.sqlite"}));
@@ -284,12 +284,12 @@ TEST_F(NodeDbStoreTest, ImportOfAKnownNodeAsksFirst) {
         asked.clear();
 
         // Declined: nothing changes.
-        EXPECT_EQ(awaitResult(store->importDb(nodeFileBytes(7, "New"), 1, answer(false))), std::nullopt) << c.what;
+        EXPECT_EQ(awaitResult(store->importDb(nodeFileBytes(7, "New"), activeIs(1), answer(false))), std::nullopt) << c.what;
         EXPECT_EQ(asked, QList<quint32>({7})) << c.what;
         EXPECT_EQ(snapshot(), before) << c.what;
 
         // Accepted: the file is replaced, the list keeps its order.
-        EXPECT_EQ(awaitResult(store->importDb(nodeFileBytes(7, "New"), 1, answer(true))), 7u) << c.what;
+        EXPECT_EQ(awaitResult(store->importDb(nodeFileBytes(7, "New"), activeIs(1), answer(true))), 7u) << c.what;
         auto db = AppDatabase::onFile(nodePath(7));
         EXPECT_EQ(db->runSync([](SqlConnection& c) { return c.queryValue("SELECT long_name FROM nodes").toString(); }),
                   QStringLiteral("New"))
@@ -312,7 +312,7 @@ TEST_F(NodeDbStoreTest, ImportReadsTheListAgainAfterTheQuestion) {
         promise.finish();
         return promise.future();
     };
-    EXPECT_EQ(awaitResult(store->importDb(nodeFileBytes(7), 3, question)), 7u);
+    EXPECT_EQ(awaitResult(store->importDb(nodeFileBytes(7), activeIs(3), question)), 7u);
     EXPECT_EQ(list(), QStringLiteral("[3,1,7]"));
 }
 
@@ -324,7 +324,7 @@ TEST_F(NodeDbStoreTest, ImportUpgradesAnOlderFile) {
     const QByteArray bytes = readFile(path);
     QFile::remove(path);
     setList("[1]");
-    EXPECT_EQ(awaitResult(store->importDb(bytes, 1, answer(true))), 305419896u);
+    EXPECT_EQ(awaitResult(store->importDb(bytes, activeIs(1), answer(true))), 305419896u);
     auto db = AppDatabase::onFile(nodePath(305419896));
     EXPECT_EQ(db->runSync([](SqlConnection& c) { return c.userVersion(); }), 13);
 }
@@ -334,7 +334,7 @@ TEST_F(NodeDbStoreTest, ImportFileSystemFailureRemovesTheTemporaryFile) {
     setList("[1,7]");
     // The old file cannot be deleted: a folder stands where its -wal file would be.
     ASSERT_TRUE(QDir(dir).mkpath("node_7.sqlite-wal/inner"));
-    EXPECT_NE(failureOf(store->importDb(nodeFileBytes(7), 1, answer(true))), QStringLiteral("<no failure>"));
+    EXPECT_NE(failureOf(store->importDb(nodeFileBytes(7), activeIs(1), answer(true))), QStringLiteral("<no failure>"));
     for (const QString& name : fileNames()) EXPECT_FALSE(name.startsWith("import.tmp")) << name.toStdString();
     EXPECT_EQ(list(), QStringLiteral("[1,7]"));
 }

@@ -75,6 +75,11 @@ protected:
 
     // Runs SQL text (several statements) on a file without any of the program's rules: the way
     // a file from elsewhere could have been made.
+    // The active node of an import, as the store asks for it.
+    static std::function<quint32()> activeIs(quint32 nodeNum) {
+        return [nodeNum] { return nodeNum; };
+    }
+
     static void rawExec(const QString& path, const QString& sql) {
         sqlite3* db = nullptr;
         ASSERT_EQ(sqlite3_open(path.toUtf8().constData(), &db), SQLITE_OK);

@@ -1,4 +1,5 @@
 #include "store/tables/config_blobs_table.h"
+#include "store/tables/invalid_data_error.h"
 #include "store/tables/security_blob_wire.h"
 #include "store_fixture.h"
 
@@ -78,8 +79,6 @@ TEST(SecurityBlobWire, SectionsWithoutAKeyStayAsTheyAre) {
         {"other section", lengthDelimited(6, QByteArray::fromHex("0801"))},
         {"no key field", securitySection({}, false)},
         {"empty key", securitySection(QByteArray())},
-        {"truncated", securitySection(kPrivate).left(40)},
-        {"bad wire type", QByteArray::fromHex("43")},
         {"empty", QByteArray()},
     };
     for (const Case& c : cases) {
@@ -91,6 +90,32 @@ TEST(SecurityBlobWire, SectionsWithoutAKeyStayAsTheyAre) {
     EXPECT_EQ(SecurityBlobWire::merge(securitySection(kPrivate), "other"), securitySection(kPrivate));
     EXPECT_EQ(SecurityBlobWire::merge(lengthDelimited(6, "x"), kPrivate), lengthDelimited(6, "x"));
     EXPECT_EQ(SecurityBlobWire::merge("\xff", kPrivate), QByteArray("\xff"));
+}
+
+TEST(SecurityBlobWire, UnknownFieldsOfEveryWireFormDoNotHideTheKey) {
+    // Unknown fields in the security member and beside it: a group (start/end group), a fixed64,
+    // a fixed32 and a varint. The key must still come out, and the unknown fields stay.
+    const QByteArray group = QByteArray::fromHex("fb06") + lengthDelimited(1, "g") + QByteArray::fromHex("fc06");
+    const QByteArray fixed64 = QByteArray::fromHex("f9060102030405060708");
+    const QByteArray fixed32 = QByteArray::fromHex("fd0601020304");
+    const QByteArray varint = QByteArray::fromHex("f00601");
+    for (const QByteArray& unknown : {group, fixed64, fixed32, varint}) {
+        const QByteArray inner = lengthDelimited(1, kPublic) + lengthDelimited(2, kPrivate) + unknown;
+        const QByteArray section = lengthDelimited(8, inner) + unknown;
+        const auto split = SecurityBlobWire::strip(section);
+        ASSERT_EQ(split.key, kPrivate) << unknown.toHex().constData();
+        EXPECT_FALSE(split.blob.contains(kPrivate));
+        EXPECT_TRUE(split.blob.contains(unknown));
+        EXPECT_EQ(SecurityBlobWire::strip(SecurityBlobWire::merge(split.blob, kPrivate)).key, kPrivate);
+    }
+}
+
+TEST(SecurityBlobWire, ASectionThatDoesNotParseIsRefused) {
+    for (const QByteArray& bytes : {securitySection(kPrivate).left(40), QByteArray::fromHex("43"),
+                                    QByteArray::fromHex("fb06") + lengthDelimited(2, kPrivate)}) {
+        EXPECT_THROW(SecurityBlobWire::strip(bytes), InvalidDataError) << bytes.toHex().constData();
+        EXPECT_EQ(SecurityBlobWire::merge(bytes, kPrivate), bytes);
+    }
 }
 
 TEST(SecurityBlobWire, EveryCopyOfTheKeyIsRemoved) {
@@ -187,6 +212,17 @@ TEST_F(PrivateKeyTest, SectionWithoutKeyForgetsTheOldOne) {
     ASSERT_TRUE(waitFor([&] { return !secrets->entries().contains("privateKey.node_5"); }));
     save(*node, securitySection({}, false));
     EXPECT_EQ(read(*node), securitySection({}, false));
+}
+
+TEST_F(PrivateKeyTest, ASectionThatDoesNotParseIsNotStoredAndTheOldKeyStays) {
+    save(*node, securitySection(kPrivate));
+    const QByteArray broken = QByteArray::fromHex("fb06") + lengthDelimited(2, kPrivate);
+    EXPECT_THROW(awaitResult(node->configBlobs().upsert(
+                     ConfigBlobsCompanion::insert("config.security", broken, QDateTime::currentDateTime()))),
+                 InvalidDataError);
+    EXPECT_FALSE(storedData(*node, "config.security").contains(kPrivate));
+    EXPECT_EQ(read(*node), securitySection(kPrivate));
+    EXPECT_EQ(secrets->entries().value("privateKey.node_5"), kPrivate);
 }
 
 // Settings and keys of node databases live with the application database's vault.

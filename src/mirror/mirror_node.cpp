@@ -1,0 +1,61 @@
+#include "mirror/mirror_node.h"
+
+#include "mirror/mirror_reading.h"
+
+#include <algorithm>
+
+namespace {
+
+bool isHexDigit(QChar c) {
+    return (c >= u'0' && c <= u'9') || (c >= u'a' && c <= u'f') || (c >= u'A' && c <= u'F');
+}
+
+}  // namespace
+
+std::optional<MirrorNode> MirrorNode::tryParse(const MirrorJson& value) {
+    using namespace mirrorreading;
+    if (!value.isObject())
+        return std::nullopt;
+    const MirrorJson nodeId = value.member(QStringLiteral("node_id"));
+    if (!nodeId.isText())
+        return std::nullopt;
+    MirrorNode node;
+    node.nodeId = nodeId.toText();
+    node.longName = text(value, QStringLiteral("long_name"));
+    node.shortName = text(value, QStringLiteral("short_name"));
+    node.hwModel = integer(value, QStringLiteral("hw_model"));
+    node.lastLat = real(value, QStringLiteral("last_lat"));
+    node.lastLon = real(value, QStringLiteral("last_lon"));
+    node.positionCorrected = flag(value, QStringLiteral("position_corrected"));
+    node.positionAt = date(value, QStringLiteral("position_at"));
+    node.lastGoodLat = real(value, QStringLiteral("last_good_lat"));
+    node.lastGoodLon = real(value, QStringLiteral("last_good_lon"));
+    node.lastGoodAt = date(value, QStringLiteral("last_good_at"));
+    node.lastSeenAt = date(value, QStringLiteral("last_seen_at"));
+    node.batteryLevel = integer(value, QStringLiteral("battery_level"));
+    node.lastSnr = real(value, QStringLiteral("last_snr"));
+    node.modemPreset = looseText(value, QStringLiteral("modem_preset"));
+    node.publicKey = text(value, QStringLiteral("public_key"));
+    node.firmwareVersion = looseText(value, QStringLiteral("firmware_version"));
+    return node;
+}
+
+std::optional<QByteArray> MirrorNode::publicKeyBytes() const {
+    if (!publicKey || publicKey->isEmpty())
+        return std::nullopt;
+    const QString& key = *publicKey;
+    if (key.size() == 64 && std::all_of(key.cbegin(), key.cend(), isHexDigit))
+        return QByteArray::fromHex(key.toLatin1());
+    // Base64 in either alphabet; the padding may be left out.
+    QByteArray text = key.toLatin1();
+    if (QString::fromLatin1(text) != key)
+        return std::nullopt;
+    text.replace('-', '+').replace('_', '/');
+    while (text.size() % 4 != 0)
+        text.append('=');
+    const QByteArray::FromBase64Result decoded =
+        QByteArray::fromBase64Encoding(text, QByteArray::Base64Encoding | QByteArray::AbortOnBase64DecodingErrors);
+    if (!decoded || decoded.decoded.size() != 32)
+        return std::nullopt;
+    return decoded.decoded;
+}

@@ -1,0 +1,207 @@
+#include "mirror/mirror_providers.h"
+
+#include "core/radio/journal.h"
+#include "mirror/mirror_ingest.h"
+#include "store/app_database.h"
+#include "store/tables/setting_keys.h"
+
+#include <QPromise>
+
+#include <variant>
+
+namespace {
+
+template <class... F>
+struct Overloaded : F... {
+    using F::operator()...;
+};
+template <class... F>
+Overloaded(F...) -> Overloaded<F...>;
+
+QFuture<void> readyVoid() {
+    QPromise<void> promise;
+    QFuture<void> future = promise.future();
+    promise.start();
+    promise.finish();
+    return future;
+}
+
+// Hands the failure of a finished future to `onError`; nothing for a success.
+template <class T>
+void whenFailed(QFuture<T> future, QObject* context, std::function<void(const std::exception_ptr&)> onError) {
+    future.then(context, [onError](QFuture<T> done) {
+        try {
+            done.waitForFinished();
+        } catch (...) {
+            onError(std::current_exception());
+        }
+    });
+}
+
+}  // namespace
+
+MirrorProviders::MirrorProviders(Wiring wiring, Options options, QObject* parent)
+    : QObject(parent), _wiring(std::move(wiring)), _options(options) {}
+
+MirrorProviders::~MirrorProviders() {
+    _disposeRealtime();
+    if (_api)
+        _api->close();
+    _api.reset();
+}
+
+void MirrorProviders::setConfig(const std::optional<MirrorConfig>& config) {
+    const MirrorConfig next = config.value_or(MirrorConfig());
+    if (next == _config)
+        return;
+    _config = next;
+    _rebuildApi();
+}
+
+void MirrorProviders::databaseChanged() {
+    // Only a running feed follows the database; without one there is nothing to rebuild.
+    if (_realtime)
+        _rebuildRealtime();
+}
+
+void MirrorProviders::_rebuildApi() {
+    _disposeRealtime();
+    if (_api) {
+        _api->close();
+        _api.reset();
+    }
+    const std::optional<QUrl> base = _config.baseUrl();
+    if (_config.enabled && base) {
+        _api = std::shared_ptr<MirrorApi>(new MirrorApi(*base, _options.api), [](MirrorApi* api) {
+            api->close();
+            api->deleteLater();
+        });
+    }
+    emit mirrorApiChanged();
+    _rebuildRealtime();
+}
+
+void MirrorProviders::_disposeRealtime() {
+    if (!_realtime)
+        return;
+    MirrorRealtime* old = _realtime;
+    _realtime = nullptr;
+    old->dispose();
+    old->deleteLater();
+}
+
+bool MirrorProviders::_acceptKeys() const {
+    return _api && _api->base().scheme() == QLatin1String("https");
+}
+
+void MirrorProviders::_rebuildRealtime() {
+    const bool had = _realtime;
+    _disposeRealtime();
+    const std::optional<QUrl> url = _config.webSocketUrl();
+    if (!_config.active() || !url || !_api) {
+        if (had)
+            emit mirrorRealtimeChanged();
+        return;
+    }
+
+    AppDatabase& db = _wiring.database();
+    MirrorIngest::Options ingestOptions;
+    ingestOptions.acceptKeys = _acceptKeys();
+    auto* ingest = new MirrorIngest(db, ingestOptions);
+    QPointer<MirrorIngest> ingestGuard(ingest);
+
+    // Each event waits for the ingest before the next one starts.
+    MirrorRealtime::Handler handler = [ingestGuard](const MirrorEvent& event) -> QFuture<void> {
+        MirrorIngest* target = ingestGuard;
+        if (!target)
+            return readyVoid();
+        return std::visit(Overloaded{
+                              [target](const MirrorInit& e) { return target->messages(e.messages); },
+                              [target](const MirrorNewMessage& e) { return target->messages({e.message}, true); },
+                              [target](const MirrorRelayUpdate& e) { return target->relay(e.messageId, e.relay); },
+                              [target](const MirrorNodeUpdate& e) { return target->nodes({e.node}); },
+                              [](const MirrorOther&) { return readyVoid(); },
+                          },
+                          event.kind());
+    };
+    auto* realtime = new MirrorRealtime(
+        *url, std::move(handler),
+        [this](const QString& text, const std::optional<MirrorLogError>& error) { _log(text, error); },
+        _options.realtime, this);
+    realtime->setUncaughtHandler([this](const MirrorLogError& error) {
+        if (_wiring.reportError)
+            _wiring.reportError(QStringLiteral("Зеркало: ") + error.message);
+    });
+    // The ingest lives as long as the feed it serves.
+    ingest->setParent(realtime);
+
+    // The full node load and the jamming zones, side by side with the feed.
+    std::shared_ptr<MirrorApi> api = _api;
+    whenFailed(api->nodes()
+                   .then(realtime,
+                         [ingestGuard](const QList<MirrorNode>& nodes) {
+                             return ingestGuard ? ingestGuard->nodes(nodes) : readyVoid();
+                         })
+                   .unwrap(),
+               realtime, [this](const std::exception_ptr& error) {
+                   _log(QStringLiteral("Зеркало: ноды не загружены"), MirrorLogError::of(error));
+               });
+    whenFailed(api->jammerZones()
+                   .then(realtime,
+                         [this](const std::optional<JammerZones>& zones) {
+                             if (!zones)
+                                 return readyVoid();
+                             return _wiring.database().setSetting(SettingKeys::mirrorJammerZones, zones->encode());
+                         })
+                   .unwrap(),
+               realtime, [this](const std::exception_ptr& error) {
+                   _log(QStringLiteral("Зеркало: зоны глушилок не загружены"), MirrorLogError::of(error));
+               });
+
+    _realtime = realtime;
+    realtime->start();
+    emit mirrorRealtimeChanged();
+}
+
+QFuture<void> MirrorProviders::refreshNode(quint32 nodeNum) {
+    if (!_api)
+        return readyVoid();
+    std::shared_ptr<MirrorApi> api = _api;
+    const bool acceptKeys = _acceptKeys();
+    QFuture<void> stored = api->node(nodeNum)
+                               .then(this,
+                                     [this, acceptKeys](const std::optional<MirrorNode>& node) {
+                                         if (!node)
+                                             return readyVoid();
+                                         MirrorIngest::Options options;
+                                         options.acceptKeys = acceptKeys;
+                                         auto* ingest = new MirrorIngest(_wiring.database(), options, this);
+                                         QFuture<void> done = ingest->nodes({*node});
+                                         done.then(ingest, [ingest](QFuture<void>) { ingest->deleteLater(); });
+                                         return done;
+                                     })
+                               .unwrap();
+    // Failures are ignored: the refresh completes normally.
+    return stored.then([](QFuture<void> done) {
+        try {
+            done.waitForFinished();
+        } catch (...) {
+        }
+    });
+}
+
+void MirrorProviders::resume() {
+    if (_realtime)
+        _realtime->reconnectNow();
+}
+
+void MirrorProviders::_log(const QString& text, const std::optional<MirrorLogError>& error) {
+    if (!_wiring.journal)
+        return;
+    if (!error) {
+        _wiring.journal->add(JournalKind::app, text);
+        return;
+    }
+    _wiring.journal->add(JournalKind::app, text + QStringLiteral(": ") + error->message,
+                         text + QStringLiteral(" (") + error->typeName + QLatin1Char(')'));
+}

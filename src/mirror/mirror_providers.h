@@ -1,0 +1,86 @@
+#pragma once
+
+#include "mirror/mirror_api.h"
+#include "mirror/mirror_config.h"
+#include "mirror/mirror_realtime.h"
+
+#include <QFuture>
+#include <QObject>
+#include <QPointer>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+class AppDatabase;
+class Journal;
+class MirrorIngest;
+
+// The mirror's shared values, kept in step with the mirror settings and the active node
+// database:
+// - the REST client (`mirrorApi`): one while the mirror is enabled and its address normalises,
+//   made anew when the settings change and closed when replaced or no longer wanted;
+// - the realtime feed (`mirrorRealtime`): one while the mirror is active and the client exists,
+//   made anew when the settings, the client or the node database change. Each build makes a
+//   MirrorIngest over the node database of that moment, starts the load of all the mirror's
+//   nodes into it and of the jamming zones into "mirror.jammerZones" (neither waited for), and
+//   then starts the feed, whose events go to that ingest one at a time.
+// While the mirror is disabled nothing here contacts any server.
+class MirrorProviders : public QObject {
+    Q_OBJECT
+
+public:
+    struct Options {
+        MirrorApi::Options api;
+        MirrorRealtime::Timings realtime;
+    };
+
+    struct Wiring {
+        // The active node database at the moment of the call.
+        std::function<AppDatabase&()> database;
+        // Where the mirror's journal lines go.
+        Journal* journal = nullptr;
+        // Failures that nobody else handles (a record of the wrong kind in a feed event).
+        std::function<void(const QString& text)> reportError;
+    };
+
+    MirrorProviders(Wiring wiring, Options options, QObject* parent = nullptr);
+    // Disposes of the feed and closes the client.
+    ~MirrorProviders() override;
+
+    // The mirror settings, passed on only when they change; none while not read yet (the mirror
+    // then counts as disabled).
+    void setConfig(const std::optional<MirrorConfig>& config);
+    // The active node database was replaced: the feed is made anew over the new one.
+    void databaseChanged();
+
+    const MirrorConfig& config() const { return _config; }
+    // The shared REST client, or null.
+    std::shared_ptr<MirrorApi> mirrorApi() const { return _api; }
+    // The running realtime feed, or null.
+    MirrorRealtime* mirrorRealtime() const { return _realtime; }
+
+    // The node page's refresh of one node: fetches it from the mirror and stores it in the active
+    // node database. Completes when done; every failure is ignored. Completes at once without a
+    // client.
+    QFuture<void> refreshNode(quint32 nodeNum);
+    // The program came back to the foreground: a feed that may have gone stale reconnects now.
+    void resume();
+
+signals:
+    void mirrorApiChanged();
+    void mirrorRealtimeChanged();
+
+private:
+    void _rebuildApi();
+    void _rebuildRealtime();
+    void _disposeRealtime();
+    void _log(const QString& text, const std::optional<MirrorLogError>& error = std::nullopt);
+    bool _acceptKeys() const;
+
+    Wiring _wiring;
+    Options _options;
+    MirrorConfig _config;
+    std::shared_ptr<MirrorApi> _api;
+    QPointer<MirrorRealtime> _realtime;
+};

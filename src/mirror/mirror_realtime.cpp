@@ -1,0 +1,277 @@
+#include "mirror/mirror_realtime.h"
+
+#include "mirror/mirror_format_error.h"
+#include "mirror/mirror_json.h"
+
+#include <QFutureWatcher>
+#include <QPromise>
+#include <QWebSocket>
+
+#include <algorithm>
+
+namespace {
+
+const char* const openedProperty = "tarvoltOpened";
+const char* const endedProperty = "tarvoltEnded";
+const char* const openLimitName = "tarvoltOpenLimit";
+
+}  // namespace
+
+MirrorRealtime::MirrorRealtime(QUrl url, Handler onEvent, Log log, QObject* parent)
+    : MirrorRealtime(std::move(url), std::move(onEvent), std::move(log), Timings(), parent) {}
+
+MirrorRealtime::MirrorRealtime(QUrl url, Handler onEvent, Log log, Timings timings, QObject* parent)
+    : QObject(parent), _url(std::move(url)), _onEvent(std::move(onEvent)), _logFn(std::move(log)), _timings(timings) {
+    _countdown.setInterval(_timings.second);
+    connect(&_countdown, &QTimer::timeout, this, &MirrorRealtime::_onCountdownTick);
+    _ping.setInterval(_timings.pingInterval);
+    connect(&_ping, &QTimer::timeout, this, &MirrorRealtime::_onPingTick);
+}
+
+MirrorRealtime::~MirrorRealtime() {
+    dispose();
+}
+
+void MirrorRealtime::start() {
+    if (_running || _disposed)
+        return;
+    _running = true;
+    _connect();
+}
+
+void MirrorRealtime::reconnectNow() {
+    if (!_running)
+        return;
+    _attempt = 0;
+    _countdown.stop();
+    _ping.stop();
+    if (QWebSocket* socket = _socket) {
+        _socket = nullptr;
+        _retire(socket);
+    }
+    _connect();
+}
+
+void MirrorRealtime::dispose() {
+    if (_disposed)
+        return;
+    _running = false;
+    _countdown.stop();
+    _ping.stop();
+    _queue.clear();
+    if (QWebSocket* socket = _socket) {
+        _socket = nullptr;
+        _retire(socket);
+    }
+    _disposed = true;
+}
+
+void MirrorRealtime::_connect() {
+    if (!_running)
+        return;
+    _setState(MirrorState::connecting);
+    const quint64 token = ++_token;
+    auto* socket = new QWebSocket(QString(), QWebSocketProtocol::VersionLatest, this);
+
+    auto* openLimit = new QTimer(socket);
+    openLimit->setObjectName(QLatin1String(openLimitName));
+    openLimit->setSingleShot(true);
+    connect(openLimit, &QTimer::timeout, this, [this, socket, token] {
+        _onOpenFailed(socket, token, QStringLiteral("нет ответа за %1 с").arg(_timings.openTimeout.count() / 1000.0));
+    });
+    connect(socket, &QWebSocket::connected, this, [this, socket, token, openLimit] {
+        openLimit->stop();
+        _onOpened(socket, token);
+    });
+    connect(socket, qOverload<QAbstractSocket::SocketError>(&QWebSocket::error), this, [this, socket, token](QAbstractSocket::SocketError) {
+        if (!socket->property(openedProperty).toBool()) {
+            _onOpenFailed(socket, token, socket->errorString());
+        } else if (socket == _socket) {
+            _lastError = socket->errorString();
+            _notify();
+        }
+    });
+    connect(socket, &QWebSocket::disconnected, this, [this, socket, token] {
+        if (!socket->property(openedProperty).toBool()) {
+            const QString error = socket->errorString();
+            _onOpenFailed(socket, token, error.isEmpty() ? QStringLiteral("соединение закрыто") : error);
+        } else {
+            _onClosed(socket);
+        }
+    });
+    connect(socket, &QWebSocket::textMessageReceived, this, [this, socket](const QString& text) {
+        if (socket == _socket)
+            _onFrame(&text, nullptr);
+    });
+    connect(socket, &QWebSocket::binaryMessageReceived, this, [this, socket](const QByteArray& bytes) {
+        if (socket == _socket)
+            _onFrame(nullptr, &bytes);
+    });
+    connect(socket, &QWebSocket::pong, this, [this, socket](quint64, const QByteArray&) {
+        if (socket == _socket)
+            _pongPending = false;
+    });
+    openLimit->start(_timings.openTimeout);
+    socket->open(_url);
+}
+
+void MirrorRealtime::_onOpened(QWebSocket* socket, quint64 token) {
+    socket->setProperty(openedProperty, true);
+    if (!_running || token != _token) {
+        // Superseded by a newer attempt, or the feed was disposed meanwhile.
+        _retire(socket);
+        return;
+    }
+    _socket = socket;
+    _attempt = 0;
+    _lastError.reset();
+    _pongPending = false;
+    _ping.start();
+    _setState(MirrorState::connected);
+    _log(QStringLiteral("Зеркало: подключено"));
+}
+
+void MirrorRealtime::_onOpenFailed(QWebSocket* socket, quint64 token, const QString& error) {
+    if (socket->property(endedProperty).toBool())
+        return;
+    socket->setProperty(endedProperty, true);
+    QObject::disconnect(socket, nullptr, this, nullptr);
+    socket->abort();
+    socket->deleteLater();
+    if (!_running || token != _token)
+        return;
+    _lastError = error;
+    _scheduleRetry();
+}
+
+void MirrorRealtime::_onClosed(QWebSocket* socket) {
+    if (socket->property(endedProperty).toBool())
+        return;
+    socket->setProperty(endedProperty, true);
+    if (socket != _socket)
+        return;
+    _socket = nullptr;
+    _ping.stop();
+    QObject::disconnect(socket, nullptr, this, nullptr);
+    socket->deleteLater();
+    QString line = QStringLiteral("Зеркало: соединение закрыто");
+    if (_lastError)
+        line += QStringLiteral(" (") + *_lastError + QLatin1Char(')');
+    _log(line);
+    _scheduleRetry();
+}
+
+void MirrorRealtime::_onPingTick() {
+    QWebSocket* socket = _socket;
+    if (!socket)
+        return;
+    if (_pongPending) {
+        // The last ping went unanswered: the connection is taken as dead.
+        _lastError = QStringLiteral("сервер не ответил на пинг");
+        _onClosed(socket);
+        socket->abort();
+        return;
+    }
+    _pongPending = true;
+    socket->ping();
+}
+
+void MirrorRealtime::_scheduleRetry() {
+    if (!_running)
+        return;
+    const int index = std::clamp(_attempt, 0, int(retryDelays.size()) - 1);
+    _attempt += 1;
+    _secondsLeft = retryDelays[size_t(index)];
+    _setState(MirrorState::waiting);
+    _notify();
+    _countdown.start();
+}
+
+void MirrorRealtime::_onCountdownTick() {
+    if (_secondsLeft > 1) {
+        _secondsLeft -= 1;
+        _notify();
+        return;
+    }
+    _countdown.stop();
+    _connect();
+}
+
+void MirrorRealtime::_onFrame(const QString* text, const QByteArray* bytes) {
+    const std::optional<MirrorJson> value = text ? MirrorJson::parse(*text) : MirrorJson::parse(*bytes);
+    if (!value || !value->isObject())
+        return;
+    MirrorEvent event;
+    try {
+        event = MirrorEvent::parse(*value);
+    } catch (...) {
+        if (_uncaught)
+            _uncaught(MirrorLogError::of(std::current_exception()));
+        return;
+    }
+    if (event.isOther())
+        return;
+    _queue.append(std::move(event));
+    _pump();
+}
+
+void MirrorRealtime::_pump() {
+    if (_handling || _queue.isEmpty() || !_running)
+        return;
+    const MirrorEvent event = _queue.takeFirst();
+    _handling = true;
+    QFuture<void> handled;
+    try {
+        handled = _onEvent(event);
+    } catch (...) {
+        QPromise<void> failed;
+        handled = failed.future();
+        failed.start();
+        failed.setException(std::current_exception());
+        failed.finish();
+    }
+    const QString kind = event.kindName();
+    // A watcher, not a continuation: it also reports a future that was cancelled, so nothing can
+    // stall the chain.
+    auto* watcher = new QFutureWatcher<void>(this);
+    connect(watcher, &QFutureWatcher<void>::finished, this, [this, watcher, handled, kind]() mutable {
+        watcher->deleteLater();
+        try {
+            handled.waitForFinished();
+        } catch (...) {
+            _log(QStringLiteral("Зеркало: ошибка обработки ") + kind, MirrorLogError::of(std::current_exception()));
+        }
+        _handling = false;
+        _pump();
+    });
+    watcher->setFuture(handled);
+}
+
+void MirrorRealtime::_setState(MirrorState state) {
+    if (_state == state)
+        return;
+    _state = state;
+    _notify();
+}
+
+void MirrorRealtime::_notify() {
+    if (!_disposed)
+        emit changed();
+}
+
+void MirrorRealtime::_log(const QString& text, const std::optional<MirrorLogError>& error) {
+    if (_logFn)
+        _logFn(text, error);
+}
+
+void MirrorRealtime::_retire(QWebSocket* socket) {
+    socket->setProperty(endedProperty, true);
+    QObject::disconnect(socket, nullptr, this, nullptr);
+    if (auto* openLimit = socket->findChild<QTimer*>(QLatin1String(openLimitName), Qt::FindDirectChildrenOnly))
+        openLimit->stop();
+    // Kept until the close handshake is done (or a few seconds at most), so the peer sees 1001.
+    socket->setParent(nullptr);
+    QObject::connect(socket, &QWebSocket::disconnected, socket, &QObject::deleteLater);
+    QTimer::singleShot(5000, socket, &QObject::deleteLater);
+    socket->close(QWebSocketProtocol::CloseCodeGoingAway);
+}

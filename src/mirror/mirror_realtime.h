@@ -1,0 +1,125 @@
+#pragma once
+
+#include "mirror/mirror_event.h"
+#include "mirror/mirror_log_error.h"
+#include "mirror/mirror_state.h"
+
+#include <QFuture>
+#include <QList>
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <QTimer>
+#include <QUrl>
+
+#include <array>
+#include <chrono>
+#include <functional>
+#include <optional>
+
+class QWebSocket;
+
+// The realtime feed of the mirror service: one WebSocket to the feed address, kept alive with
+// pings and opened again after every failure or end, with a growing wait (1, 2, 4, 8, then 15
+// seconds) that counts down visibly. Each frame is decoded into a MirrorEvent and handed to the
+// handler strictly one after another, in arrival order, also across reconnections; a failing
+// handler is journalled and the next event goes on.
+//
+// Every connection attempt carries a token: a socket whose attempt was superseded (by
+// reconnectNow) or that opens after dispose is closed with the code 1001 ("going away") as soon
+// as it opens, and its frames are never handled.
+class MirrorRealtime : public QObject {
+    Q_OBJECT
+
+public:
+    struct Timings {
+        // One step of the retry countdown.
+        std::chrono::milliseconds second{1000};
+        // How long opening the socket may take.
+        std::chrono::milliseconds openTimeout{15000};
+        // A ping is sent this often; a ping still unanswered at the next one ends the connection.
+        std::chrono::milliseconds pingInterval{15000};
+    };
+
+    // Waits before the next attempt, in seconds, by the number of failures since the last
+    // success (the last one repeats).
+    static constexpr std::array<int, 5> retryDelays{1, 2, 4, 8, 15};
+
+    // Applies one event; the next event waits for the returned future.
+    using Handler = std::function<QFuture<void>(const MirrorEvent&)>;
+    // Writes one journal line: the text, and the failure it reports when there is one.
+    using Log = std::function<void(const QString& text, const std::optional<MirrorLogError>& error)>;
+    // A frame whose record holds a value of the wrong kind: the event is dropped and the failure
+    // goes to the program's handler of errors nobody else handles.
+    using Uncaught = std::function<void(const MirrorLogError& error)>;
+
+    MirrorRealtime(QUrl url, Handler onEvent, Log log, QObject* parent = nullptr);
+    MirrorRealtime(QUrl url, Handler onEvent, Log log, Timings timings, QObject* parent = nullptr);
+    // Disposes of the feed.
+    ~MirrorRealtime() override;
+
+    void setUncaughtHandler(Uncaught handler) { _uncaught = std::move(handler); }
+
+    const QUrl& url() const { return _url; }
+    MirrorState state() const { return _state; }
+    // Seconds until the next attempt while waiting (never 0 while waiting).
+    int secondsLeft() const { return _secondsLeft; }
+    // Text of the last connection failure or socket error; none after a success.
+    const std::optional<QString>& lastError() const { return _lastError; }
+    // Failures since the last success.
+    int attempt() const { return _attempt; }
+    bool running() const { return _running; }
+
+    // Starts connecting; nothing when already running.
+    void start();
+    // While running: forgets the failures, cancels the wait, closes the current socket (1001)
+    // and connects at once. Nothing when not running.
+    void reconnectNow();
+    // Stops for good: not running, timers cancelled, the socket closed (1001), no more change
+    // notifications.
+    void dispose();
+
+signals:
+    // The state, the countdown or the last error changed.
+    void changed();
+
+private:
+    void _connect();
+    void _onOpened(QWebSocket* socket, quint64 token);
+    void _onOpenFailed(QWebSocket* socket, quint64 token, const QString& error);
+    void _onClosed(QWebSocket* socket);
+    void _onPingTick();
+    void _onCountdownTick();
+    void _scheduleRetry();
+    void _onFrame(const QString* text, const QByteArray* bytes);
+    void _pump();
+    void _setState(MirrorState state);
+    void _notify();
+    void _log(const QString& text, const std::optional<MirrorLogError>& error = std::nullopt);
+    // Closes a socket with 1001 and lets it go once the close is done.
+    void _retire(QWebSocket* socket);
+
+    QUrl _url;
+    Handler _onEvent;
+    Log _logFn;
+    Uncaught _uncaught;
+    Timings _timings;
+
+    MirrorState _state = MirrorState::idle;
+    int _secondsLeft = 0;
+    std::optional<QString> _lastError;
+    int _attempt = 0;
+    bool _running = false;
+    bool _disposed = false;
+
+    // The token of the newest attempt; older ones are stale.
+    quint64 _token = 0;
+    QPointer<QWebSocket> _socket;
+    bool _pongPending = false;
+    QTimer _countdown;
+    QTimer _ping;
+
+    // Events waiting for the handler, oldest first, and whether one is being applied.
+    QList<MirrorEvent> _queue;
+    bool _handling = false;
+};
