@@ -4,6 +4,7 @@
 
 #include "app/provider_container.h"
 #include "core/radio/journal.h"
+#include "nodes/ui/nodes_ui.h"
 #include "shell/app_router.h"
 #include "shell/shell_services.h"
 #include "shell/system_color_scheme.h"
@@ -23,6 +24,7 @@
 #include <utility>
 
 void qml_register_types_TarvoltMesh();
+void qml_register_types_TarvoltMesh_Nodes();
 
 namespace {
 ProviderContainer* _providers = nullptr;
@@ -49,6 +51,7 @@ void _start(const QStringList& arguments) {
     _providers = new ProviderContainer(std::move(options));
     _providers->journalProvider().add(JournalKind::app, QStringLiteral("Запуск приложения"));
     _await(_providers->prepareNodeDb());
+    NodesUi::setProviders(_providers);
     _shell = new ShellServices(_providers);
     ShellServices::install(_shell);
     _shell->systemColorScheme().start();
@@ -66,6 +69,7 @@ ProviderContainer* appProviders() { return _providers; }
 void registerAppQmlModules(QQmlEngine& engine) {
     static const bool registered = [] {
         qml_register_types_TarvoltMesh();
+        qml_register_types_TarvoltMesh_Nodes();
         QFontDatabase::addApplicationFont(QStringLiteral(":/TarvoltMesh/fonts/MaterialIcons-Regular.ttf"));
         return true;
     }();
