@@ -12,6 +12,7 @@ Dialog {
     parent: Overlay.overlay
     anchors.centerIn: parent
     modal: true
+    contentWidth: 260
     standardButtons: Dialog.NoButton
 
     Column {
@@ -47,12 +48,12 @@ Dialog {
             text: "Отсканируйте в Durazodaze, чтобы добавить контакт"
         }
     }
-    footer: DialogButtonBox {
+    footer: DialogButtons {
         Button {
             text: "Скопировать ссылку"
             flat: true
             onClicked: { NodesUi.copy(dialog.link); Toasts.show("Ссылка скопирована") }
         }
-        Button { text: "Закрыть"; flat: true; DialogButtonBox.buttonRole: DialogButtonBox.RejectRole }
+        Button { text: "Закрыть"; flat: true; onClicked: dialog.close() }
     }
 }

@@ -21,8 +21,11 @@ SectionCard {
         property bool ready: true
         property var run
         Layout.fillWidth: true
+        Layout.preferredWidth: 1
         Layout.alignment: Qt.AlignTop
         implicitHeight: cell.implicitHeight + 16
+        padding: 4
+        topPadding: 8
         onClicked: if (ready) run()
         background: Rectangle {
             radius: 8
@@ -41,7 +44,9 @@ SectionCard {
             Label {
                 width: parent.width
                 horizontalAlignment: Text.AlignHCenter
-                wrapMode: Text.Wrap
+                wrapMode: Text.WordWrap
+                fontSizeMode: Text.HorizontalFit
+                minimumPixelSize: 9
                 text: action.text
                 font.pixelSize: Theme.labelSmall
                 color: Theme.onSurface
@@ -82,7 +87,7 @@ SectionCard {
         width: parent.width
         title: "Поделиться QR контакта"
         leading: Component { Icon { glyph: NodeGlyphs.qr; color: Theme.onSurfaceVariant } }
-        tapAction: () => qrDialog.open()
+        tapAction: () => qrDialog.createObject(card, {title: card.facts.title || "", link: card.facts.contactUrl || ""}).open()
     }
     SwitchRow {
         visible: !card.facts.own
@@ -119,9 +124,8 @@ SectionCard {
         }
     }
 
-    ContactQrDialog {
+    Component {
         id: qrDialog
-        title: card.facts.title || ""
-        link: card.facts.contactUrl || ""
+        ContactQrDialog { onClosed: destroy() }
     }
 }

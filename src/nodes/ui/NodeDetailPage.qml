@@ -238,7 +238,7 @@ Page {
                     title: note === "" ? "Добавить заметку" : note
                     subtitle: note === "" ? "Видна только вам" : ""
                     trailing: Component { Icon { glyph: NodeGlyphs.edit; color: Theme.onSurfaceVariant } }
-                    tapAction: () => { noteField.text = NodesUi.note(page.num); noteDialog.open() }
+                    tapAction: () => noteDialogComponent.createObject(page).open()
                 }
             }
 
@@ -249,46 +249,61 @@ Page {
                 flat: true
                 icon.width: 0
                 Material.foreground: Theme.error
-                onClicked: deleteDialog.open()
+                onClicked: deleteDialogComponent.createObject(page).open()
                 background: Rectangle { radius: 20; color: "transparent"; border.width: 1; border.color: Theme.error; implicitHeight: 40 }
             }
         }
     }
 
+    Component {
+        id: noteDialogComponent
     Dialog {
         id: noteDialog
-        anchors.centerIn: Overlay.overlay
-        width: Math.min(420, page.width - 32)
+        onClosed: destroy()
+        parent: Overlay.overlay
+        anchors.centerIn: parent
+        contentWidth: 340
         modal: true
         title: "Заметка"
         standardButtons: Dialog.NoButton
-        ScrollView {
-            anchors.fill: parent
-            implicitHeight: Math.min(noteField.implicitHeight, 6 * 22)
-            TextArea { id: noteField; wrapMode: TextArea.Wrap; focus: true }
+        contentItem: ScrollView {
+            implicitHeight: 6 * 24
+            TextArea {
+                id: noteField
+                text: NodesUi.note(page.num)
+                wrapMode: TextArea.Wrap
+                focus: true
+                placeholderText: "Видна только вам"
+            }
         }
-        footer: DialogButtonBox {
-            Button { text: "Отмена"; flat: true; DialogButtonBox.buttonRole: DialogButtonBox.RejectRole }
-            Button { text: "Сохранить"; flat: true; DialogButtonBox.buttonRole: DialogButtonBox.AcceptRole }
+        footer: DialogButtons {
+            Button { text: "Отмена"; flat: true; onClicked: noteDialog.reject() }
+            Button { text: "Сохранить"; flat: true; onClicked: noteDialog.accept() }
         }
         onAccepted: NodesUi.setNote(page.num, noteField.text)
     }
 
+    }
+
+    Component {
+        id: deleteDialogComponent
     Dialog {
         id: deleteDialog
-        anchors.centerIn: Overlay.overlay
-        width: Math.min(420, page.width - 32)
+        onClosed: destroy()
+        parent: Overlay.overlay
+        anchors.centerIn: parent
+        contentWidth: 340
         modal: true
         title: "Удалить ноду?"
-        Label {
-            width: parent.width
+        contentItem: Label {
             wrapMode: Text.Wrap
             text: "Нода будет удалена из базы своей ноды. Она снова появится, когда её услышат."
         }
-        footer: DialogButtonBox {
-            Button { text: "Отмена"; flat: true; DialogButtonBox.buttonRole: DialogButtonBox.RejectRole }
-            Button { text: "Удалить"; flat: true; DialogButtonBox.buttonRole: DialogButtonBox.AcceptRole }
+        footer: DialogButtons {
+            Button { text: "Отмена"; flat: true; onClicked: deleteDialog.reject() }
+            Button { text: "Удалить"; flat: true; Material.foreground: Theme.error; onClicked: deleteDialog.accept() }
         }
         onAccepted: NodesUi.run("remove", page.num)
+    }
     }
 }

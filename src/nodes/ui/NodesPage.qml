@@ -137,6 +137,13 @@ Page {
         }
     }
 
+    // The sheets, also for the screen tour.
+    readonly property bool sheetOpen: filterSheet.position === 1 || layoutSheet.position === 1
+    readonly property bool sheetVisible: filterSheet.visible || layoutSheet.visible
+    function openFilterSheet() { filterSheet.open() }
+    function openLayoutSheet() { layoutSheet.open() }
+    function closeSheets() { filterSheet.close(); layoutSheet.close() }
+
     NodeFilterSheet { id: filterSheet }
     NodeLayoutSheet { id: layoutSheet }
 }

@@ -12,6 +12,7 @@ Page {
     property string telemetryKind
     property string address
     property bool hasBack: true
+    property alias period: view.period
     readonly property var facts: (NodesUi.revision, NodesUi.node(Number(nodeNum)))
 
     title: view.title

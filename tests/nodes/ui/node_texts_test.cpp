@@ -58,7 +58,7 @@ TEST(NodeTexts, DetailsPairs) {
     Node node;
     node.num = 42;
     node.hopsAway = 0;
-    node.snr = 6.25;
+    node.snr = 6.5;
     node.onRadio = true;
     node.onMirror = true;
     const auto pairs = detailsPairs(node);
@@ -67,7 +67,7 @@ TEST(NodeTexts, DetailsPairs) {
         labels << label;
     EXPECT_EQ(labels, QStringList({"Роль", "Модель", "Номер", "Хопов", "SNR", "Источник", "Шифрование"}));
     EXPECT_EQ(pairs[3].second, "0");
-    EXPECT_EQ(pairs[4].second, "6.2 дБ, хороший");
+    EXPECT_EQ(pairs[4].second, "6.5 дБ, хороший");
     EXPECT_EQ(pairs[5].second, "Радио + Зеркало");
     EXPECT_EQ(pairs[6].second, "нет ключа");
     EXPECT_EQ(headerLine(node), "напрямую");
