@@ -55,23 +55,39 @@ void TelemetryChart::paint(QPainter* painter) {
     }
     for (const QVariant& entry : _chart.value(QStringLiteral("lines")).toList()) {
         const QVariantMap line = entry.toMap();
+        const QColor colour = line.value(QStringLiteral("color")).value<QColor>();
         QPainterPath path;
-        bool open = false;
+        // A point with no neighbour on either side has no segment to draw: it gets a small dot.
+        QList<QPointF> alone;
+        int run = 0;
+        QPointF last;
+        auto endRun = [&] {
+            if (run == 1)
+                alone.append(last);
+            run = 0;
+        };
         for (const QVariant& point : line.value(QStringLiteral("points")).toList()) {
             const QVariantList pair = point.toList();
             if (pair.size() != 2) {
-                open = false;
+                endRun();
                 continue;
             }
             const QPointF at(xOf(pair[0].toDouble()), yOf(pair[1].toDouble()));
-            if (open)
+            if (run > 0)
                 path.lineTo(at);
             else
                 path.moveTo(at);
-            open = true;
+            last = at;
+            ++run;
         }
-        painter->setPen(QPen(line.value(QStringLiteral("color")).value<QColor>(), 2, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+        endRun();
+        painter->setPen(QPen(colour, 2, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
         painter->drawPath(path);
+        painter->setPen(Qt::NoPen);
+        painter->setBrush(colour);
+        for (const QPointF& at : alone)
+            painter->drawEllipse(at, 3, 3);
+        painter->setBrush(Qt::NoBrush);
     }
 }
 
