@@ -16,6 +16,21 @@
 #include <optional>
 
 class ActiveNodeDb;
+class ChatProviders;
+class LivePreset;
+class LiveSettings;
+class LiveSources;
+class MapProviders;
+class NodeDbActions;
+class NodeDbStore;
+class OpenChats;
+class PositionSharing;
+class PositionSource;
+class ReleaseSource;
+class UpdateBadge;
+class RadioConfig;
+class NodeProviders;
+class SettingValues;
 class AppDatabase;
 class FramePipeline;
 class Journal;
@@ -65,6 +80,12 @@ public:
         std::shared_ptr<SecretStore> secretStore;
         // Time limits of the mirror's client and realtime feed.
         MirrorProviders::Options mirror;
+        // The computer's location service; the platform's when empty.
+        std::shared_ptr<PositionSource> positionSource;
+        // Where the update check asks for a newer release; none: no check.
+        std::shared_ptr<ReleaseSource> releaseSource;
+        // The installed version; the application's own when empty.
+        QString appVersion;
     };
 
     explicit ProviderContainer(QObject* parent = nullptr);
@@ -114,6 +135,37 @@ public:
     // anew (first tick one period later) on the next use after the last holder let go.
     std::shared_ptr<ScreenClock> clockProvider();
 
+    // ---- Data the screens watch -------------------------------------------------------------
+    // What every list and value below follows: the active node database, the mirror flag, the
+    // radio's own node number and whether it can send (made with the radio session).
+    LiveSources& liveSources();
+    // Every application setting as a live map.
+    LiveSettings& liveSettings();
+    // The modem preset of the stored LoRa section.
+    LivePreset& livePreset();
+    // The settings the shell follows (theme, accent, position sharing, update check, ...).
+    SettingValues& settingValues();
+    // The chat list, feeds, unread counts and their total, jumps, search and drafts.
+    ChatProviders& chatProviders();
+    // The node list with its filter, the node settings, telemetry, traceroutes, radio figures.
+    NodeProviders& nodeProviders();
+    // The map's points, look and focus.
+    MapProviders& mapProviders();
+    // The stored radio configuration by section, the node texts, the own device and own node.
+    RadioConfig& radioConfigProvider();
+    // The node database files of the documents folder.
+    NodeDbStore& nodeDbStoreProvider();
+    // The data page's list of node databases with export, import and delete.
+    NodeDbActions& nodeDbActionsProvider();
+    // The conversation views on screen (notifications are not raised for them).
+    OpenChats& openChatsProvider();
+    // The position service while sharing is on and the radio can send.
+    PositionSharing& positionServiceProvider();
+    // The installed version of the program.
+    QString appVersionProvider() const;
+    // The automatic update check and its badge.
+    UpdateBadge& updateBadgeProvider();
+
     // ---- Actions ----------------------------------------------------------------------------
     // The start-up move to per-node databases and the start-up node number; completes when the
     // active number is set. Never fails (a failure is journalled and leaves node database 0).
@@ -142,6 +194,7 @@ signals:
 private:
     void _onActiveChanged(quint32 nodeNum);
     void _onRadioChanged();
+    void _followOwnNode();
     void _onFrameFailed(const QString& error, const std::optional<durazodaze::FromRadio>& frame);
     MirrorSettings& _mirrorSettings();
 
@@ -158,6 +211,20 @@ private:
     std::unique_ptr<MirrorProviders> _mirrorProviders;
     std::shared_ptr<MessageSender> _sender;
     std::unique_ptr<RadioSession> _radio;
+    // The data of the screens, made on first use; destroyed before the radio and the databases.
+    std::unique_ptr<LiveSources> _live;
+    std::unique_ptr<LiveSettings> _liveSettings;
+    std::unique_ptr<LivePreset> _livePreset;
+    std::unique_ptr<SettingValues> _settingValues;
+    std::unique_ptr<ChatProviders> _chat;
+    std::unique_ptr<NodeProviders> _nodes;
+    std::unique_ptr<MapProviders> _map;
+    std::unique_ptr<RadioConfig> _radioConfig;
+    std::unique_ptr<NodeDbStore> _nodeDbStore;
+    std::unique_ptr<NodeDbActions> _nodeDbActions;
+    std::unique_ptr<OpenChats> _openChats;
+    std::unique_ptr<PositionSharing> _positionSharing;
+    std::unique_ptr<UpdateBadge> _updateBadge;
     std::unique_ptr<FramePipeline> _pipeline;
     std::optional<QFuture<void>> _startupConnect;
     std::weak_ptr<ScreenClock> _clock;
