@@ -70,7 +70,7 @@ QFuture<QByteArray> NodeDbActions::exportDb(quint32 nodeNum) {
 }
 
 QFuture<std::optional<quint32>> NodeDbActions::importDb(const QByteArray& bytes, NodeDbStore::Question question) {
-    return _store.importDb(bytes, _sources.activeNodeNum(), std::move(question))
+    return _store.importDb(bytes, [this] { return _sources.activeNodeNum(); }, std::move(question))
         .then(this, [this](const std::optional<quint32>& imported) {
             _list->refresh();
             return imported;
