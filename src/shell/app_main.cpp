@@ -20,6 +20,7 @@
 #include <utility>
 
 void qml_register_types_TarvoltMesh();
+void qml_register_types_TarvoltMesh_Map();
 
 namespace {
 ProviderContainer* _providers = nullptr;
@@ -60,6 +61,7 @@ ProviderContainer* appProviders() { return _providers; }
 void registerAppQmlModules(QQmlEngine& engine) {
     static const bool registered = [] {
         qml_register_types_TarvoltMesh();
+        qml_register_types_TarvoltMesh_Map();
         QFontDatabase::addApplicationFont(QStringLiteral(":/TarvoltMesh/fonts/MaterialIcons-Regular.ttf"));
         return true;
     }();

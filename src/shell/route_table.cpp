@@ -84,6 +84,9 @@ QList<RouteSpec> makeTable() {
             if (spec.pattern == root || spec.pattern.startsWith(root + QLatin1Char('/')))
                 spec.tab = tab;
         }
+        // Screens with a page of their own.
+        if (spec.screen == QLatin1String("MapPage"))
+            spec.page = QStringLiteral("qrc:/TarvoltMesh/Map/MapPage.qml");
         table.append(spec);
     }
     return table;
