@@ -16,7 +16,6 @@ Page {
     MapPageModel {
         id: vm
         objectName: "mapPageModel"
-        view: map
         onOpenNodeRequested: num => page.openNode(num)
     }
 
@@ -105,6 +104,7 @@ Page {
         rotatable: vm.rotate
         minZoom: 2
         maxZoom: 19
+        Component.onCompleted: vm.view = map
 
         // The node area's outline: dark red dashes over a white border.
         Shape {
@@ -133,8 +133,8 @@ Page {
             delegate: Item {
                 id: slot
                 required property int index
-                required property double x
-                required property double y
+                required property double markerX
+                required property double markerY
                 required property bool isCluster
                 required property int count
                 required property double num
@@ -147,6 +147,8 @@ Page {
                 required property string toolTip
 
                 // Markers stay upright whatever the rotation: only their places turn.
+                x: markerX
+                y: markerY
                 width: 40
                 height: 40
                 z: highlighted ? 2 : (isCluster ? 1 : 0)

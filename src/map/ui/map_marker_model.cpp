@@ -37,8 +37,8 @@ MapMarkerModel::MapMarkerModel(QObject* parent) : KeyedListModel(parent) {
 
 QHash<int, QByteArray> MapMarkerModel::roleNames() const {
     return {
-        {XRole, "x"},
-        {YRole, "y"},
+        {XRole, "markerX"},
+        {YRole, "markerY"},
         {IsClusterRole, "isCluster"},
         {CountRole, "count"},
         {NumRole, "num"},
