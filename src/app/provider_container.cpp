@@ -6,6 +6,8 @@
 #include "app/screen_clock.h"
 #include "app/position_sharing.h"
 #include "app/qt_position_source.h"
+#include "app/recent_connections_model.h"
+#include "mesh/node_actions.h"
 #include "app/startup_connect.h"
 #include "notify/open_chats.h"
 #include "settings/release_source.h"
@@ -22,16 +24,21 @@
 #include "core/radio/frame_description.h"
 #include "core/radio/journal.h"
 #include "core/radio/radio_session.h"
+#include "images/image_uploader.h"
+#include "images/image_uploads.h"
 #include "store/node_dbs/active_node_db.h"
 #include "store/app_database.h"
 #include "mesh/message_sender.h"
 #include "mesh/packet_router.h"
+#include "mqtt/mqtt_bridge.h"
+#include "mqtt/mqtt_proxy.h"
 #include "store/tables/private_key_vault.h"
 #include "store/tables/setting_keys.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QDir>
+#include <QNetworkAccessManager>
 
 ProviderContainer::ProviderContainer(QObject* parent) : ProviderContainer(Options(), parent) {}
 
@@ -43,6 +50,7 @@ ProviderContainer::ProviderContainer(Options options, QObject* parent)
 
 ProviderContainer::~ProviderContainer() {
     // The screens' data first: their watches end before the databases close.
+    _recent.reset();
     _updateBadge.reset();
     _positionSharing.reset();
     _nodeDbActions.reset();
@@ -125,9 +133,11 @@ void ProviderContainer::_onActiveChanged(quint32 nodeNum) {
     // The next use opens the new node database; the sender follows it.
     _settleOnOpen = true;
     _sender.reset();
+    _nodeActions.reset();
     emit activeNodeDbProviderChanged(nodeNum);
     emit databaseProviderChanged();
     emit messageSenderProviderChanged();
+    emit nodeActionsProviderChanged();
     if (_live)
         _live->setDatabaseChanged(nodeNum);
 }
@@ -316,6 +326,26 @@ std::shared_ptr<ScreenClock> ProviderContainer::clockProvider() {
     return clock;
 }
 
+ImageUploads* ProviderContainer::imageUploadsProvider() {
+    if (!_imagesMade) {
+        _imagesMade = true;
+        _imageClient = std::make_unique<QNetworkAccessManager>();
+        if (std::optional<ImageUploader> uploader = ImageUploader::fromEnvironment(_imageClient.get())) {
+            ImageUploads::Sources sources;
+            // Read at every call: the own number as the radio reported it, the node database active then.
+            sources.ownNodeNum = [this] { return radioProvider().myNodeNum(); };
+            sources.database = [this]() -> AppDatabase& { return databaseProvider(); };
+            _imageUploads = std::make_unique<ImageUploads>(std::move(*uploader), std::move(sources));
+        }
+    }
+    return _imageUploads.get();
+}
+
+const ImageUploader* ProviderContainer::imageUploaderProvider() {
+    ImageUploads* uploads = imageUploadsProvider();
+    return uploads ? &uploads->uploader() : nullptr;
+}
+
 // ---- Data the screens watch -----------------------------------------------------------------
 
 LiveSources& ProviderContainer::liveSources() {
@@ -409,4 +439,29 @@ UpdateBadge& ProviderContainer::updateBadgeProvider() {
     if (!_updateBadge)
         _updateBadge = std::make_unique<UpdateBadge>(settingValues(), _options.releaseSource.get(), appVersionProvider());
     return *_updateBadge;
+}
+
+std::shared_ptr<NodeActions> ProviderContainer::nodeActionsProvider() {
+    if (!_nodeActions) {
+        AppDatabase& db = databaseProvider();
+        _nodeActions = std::make_shared<NodeActions>(db, radioProvider());
+    }
+    return _nodeActions;
+}
+
+RecentConnectionsModel& ProviderContainer::recentConnectionsProvider() {
+    if (!_recent)
+        _recent = std::make_unique<RecentConnectionsModel>(liveSources());
+    return *_recent;
+}
+
+// ---- MQTT client proxy ----------------------------------------------------------------------
+
+MqttProxy& ProviderContainer::mqttProxyProvider() {
+    if (!_mqtt) {
+        _mqtt = std::make_unique<MqttBridge>(radioProvider(), journalProvider(), databaseProvider());
+        connect(this, &ProviderContainer::databaseProviderChanged, _mqtt.get(),
+                [this] { _mqtt->setDatabase(databaseProvider()); });
+    }
+    return _mqtt->proxy();
 }

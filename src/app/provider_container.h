@@ -22,7 +22,9 @@ class LiveSettings;
 class LiveSources;
 class MapProviders;
 class NodeDbActions;
+class NodeActions;
 class NodeDbStore;
+class RecentConnectionsModel;
 class OpenChats;
 class PositionSharing;
 class PositionSource;
@@ -33,10 +35,13 @@ class NodeProviders;
 class SettingValues;
 class AppDatabase;
 class FramePipeline;
+class ImageUploader;
+class ImageUploads;
 class Journal;
 class JournalFile;
 class MessageSender;
 class MirrorSettings;
+class QNetworkAccessManager;
 class RadioSession;
 class ScreenClock;
 class SecretStore;
@@ -78,14 +83,14 @@ public:
         int maxFrameGroup = 200;
         // Where the radio's private key is kept; the operating system's secure store when empty.
         std::shared_ptr<SecretStore> secretStore;
-        // Time limits of the mirror's client and realtime feed.
-        MirrorProviders::Options mirror;
         // The computer's location service; the platform's when empty.
         std::shared_ptr<PositionSource> positionSource;
         // Where the update check asks for a newer release; none: no check.
         std::shared_ptr<ReleaseSource> releaseSource;
         // The installed version; the application's own when empty.
         QString appVersion;
+        // Time limits of the mirror's client and realtime feed.
+        MirrorProviders::Options mirror;
     };
 
     explicit ProviderContainer(QObject* parent = nullptr);
@@ -131,6 +136,11 @@ public:
     // The message sender bound to the active node database and the radio session; a new one after
     // every switch of the node database (sends already started finish on their database).
     std::shared_ptr<MessageSender> messageSenderProvider();
+    // The per-node commands, bound like the message sender; a new one after every switch of the
+    // node database (nodeActionsProviderChanged).
+    std::shared_ptr<NodeActions> nodeActionsProvider();
+    // The recent endpoints of the connection screen.
+    RecentConnectionsModel& recentConnectionsProvider();
     // The ten-second clock of relative times on screen; kept while someone holds it, and made
     // anew (first tick one period later) on the next use after the last holder let go.
     std::shared_ptr<ScreenClock> clockProvider();
@@ -183,6 +193,14 @@ public:
     // The node databases (made with the first use of a node database).
     ActiveNodeDb& nodeDbs();
 
+    // ---- The image service ------------------------------------------------------------------
+    // The client of the image service this build is configured for, made on the first call and
+    // kept for the run; null when the build has no image service.
+    const ImageUploader* imageUploaderProvider();
+    // The store of the own uploads over that client (signing as the radio's own node with the
+    // key of the active node database); null without an image service.
+    ImageUploads* imageUploadsProvider();
+
 signals:
     void activeNodeDbProviderChanged(quint32 nodeNum);
     void databaseProviderChanged();
@@ -190,6 +208,7 @@ signals:
     void mirrorConfigProviderChanged(const MirrorConfig& config);
     void mirrorActiveProviderChanged(bool active);
     void messageSenderProviderChanged();
+    void nodeActionsProviderChanged();
 
 private:
     void _onActiveChanged(quint32 nodeNum);
@@ -210,6 +229,7 @@ private:
     std::unique_ptr<MirrorSettings> _mirror;
     std::unique_ptr<MirrorProviders> _mirrorProviders;
     std::shared_ptr<MessageSender> _sender;
+    std::shared_ptr<NodeActions> _nodeActions;
     std::unique_ptr<RadioSession> _radio;
     // The data of the screens, made on first use; destroyed before the radio and the databases.
     std::unique_ptr<LiveSources> _live;
@@ -225,9 +245,23 @@ private:
     std::unique_ptr<OpenChats> _openChats;
     std::unique_ptr<PositionSharing> _positionSharing;
     std::unique_ptr<UpdateBadge> _updateBadge;
+    std::unique_ptr<RecentConnectionsModel> _recent;
     std::unique_ptr<FramePipeline> _pipeline;
     std::optional<QFuture<void>> _startupConnect;
     std::weak_ptr<ScreenClock> _clock;
     bool _wasReady = false;
     bool _canSend = false;
+
+    // The image service's client and the store over it; made on first use, gone first.
+    bool _imagesMade = false;
+    std::unique_ptr<QNetworkAccessManager> _imageClient;
+    std::unique_ptr<ImageUploads> _imageUploads;
+
+public:
+    // The MQTT client proxy of the run, wired to the radio session and the active node database
+    // (MqttBridge); made on first use, it runs while the radio's stored MQTT section asks for it.
+    class MqttProxy& mqttProxyProvider();
+
+private:
+    std::unique_ptr<class MqttBridge> _mqtt;
 };

@@ -5,11 +5,24 @@
 #include "nodes/node_filter_state.h"
 #include "nodes/node_settings.h"
 #include "store/app_database.h"
+#include "store/queries/node_queries.h"
+#include "store/sql/sql_connection.h"
 #include "store/live_preset.h"
 #include "store/live_sources.h"
 #include "store/sql/live_query.h"
 
 namespace {
+
+// Stored times read as local date-times convert to instants slowly (the zone is looked up on every
+// comparison); the list compares and sorts them thousands of times, so they are taken as UTC once,
+// on the database's thread. They name the same instants.
+void timesInUtc(Node& node) {
+    for (std::optional<QDateTime>* time :
+         {&node.firstHeard, &node.lastHeard, &node.mirrorPositionAt, &node.mirrorGoodAt, &node.radioGoodAt}) {
+        if (*time)
+            **time = (*time)->toUTC();
+    }
+}
 
 template <class T>
 QVariant optionalValue(const std::optional<T>& value) {
@@ -41,8 +54,16 @@ NodeListModel::~NodeListModel() = default;
 
 void NodeListModel::_bind() {
     _watch.reset();
-    _watch = _sources.database().watchNodes(
-        _sources.mirrorActive(), this,
+    const bool includeMirror = _sources.mirrorActive();
+    _watch = _sources.database().watch(
+        {QStringLiteral("nodes")},
+        [includeMirror](SqlConnection& c) {
+            QList<Node> nodes = NodeQueries::listOn(c, includeMirror);
+            for (Node& node : nodes)
+                timesInUtc(node);
+            return nodes;
+        },
+        this,
         [this](const QList<Node>& nodes) {
             const bool first = !_all;
             _all = nodes;

@@ -3,6 +3,8 @@
 #include "core/proto/node_id.h"
 #include "store/live_sources.h"
 
+#include <QPointer>
+
 NodeDbListModel::NodeDbListModel(LiveSources& sources, NodeDbStore& store, QObject* parent)
     : KeyedListModel(parent), _sources(sources), _store(store) {
     connect(&_sources, &LiveSources::databaseChanged, this, &NodeDbListModel::refresh);
@@ -70,7 +72,11 @@ QFuture<QByteArray> NodeDbActions::exportDb(quint32 nodeNum) {
 }
 
 QFuture<std::optional<quint32>> NodeDbActions::importDb(const QByteArray& bytes, NodeDbStore::Question question) {
-    return _store.importDb(bytes, [this] { return _sources.activeNodeNum(); }, std::move(question))
+    // The active node is read when the store asks: a radio may report itself while the question
+    // is open.
+    QPointer<LiveSources> sources(&_sources);
+    auto activeNum = [sources]() -> quint32 { return sources ? sources->activeNodeNum() : 0; };
+    return _store.importDb(bytes, activeNum, std::move(question))
         .then(this, [this](const std::optional<quint32>& imported) {
             _list->refresh();
             return imported;

@@ -1,5 +1,7 @@
 #include "shell/app_main.h"
 
+#include "app/github_release_source.h"
+
 #include "app/provider_container.h"
 #include "core/radio/journal.h"
 #include "shell/app_router.h"
@@ -11,6 +13,7 @@
 #include <QFutureWatcher>
 #include <QGuiApplication>
 #include <QQmlComponent>
+#include <QQmlError>
 #include <QQmlEngine>
 #include <QQuickItem>
 #include <QQuickStyle>
@@ -41,7 +44,10 @@ void _await(const QFuture<void>& future) {
 // The container and what must exist before the first view: the journal with its file and the
 // first line, the node databases with the active one chosen, and the shell's services.
 void _start(const QStringList& arguments) {
-    _providers = new ProviderContainer();
+    ProviderContainer::Options options;
+    // The program asks the release repository; tests give the container their own source or none.
+    options.releaseSource = std::make_shared<GitHubReleaseSource>();
+    _providers = new ProviderContainer(std::move(options));
     _providers->journalProvider().add(JournalKind::app, QStringLiteral("Запуск приложения"));
     _await(_providers->prepareNodeDb());
     _shell = new ShellServices(_providers);
@@ -79,6 +85,13 @@ bool appMain(QQmlEngine& engine, QQuickWindow& window, const QStringList& argume
         _start(arguments);
 
     registerAppQmlModules(engine);
+    // Errors the views report (bindings, layouts, scripts) become error lines of the journal; the
+    // engine still prints them as before.
+    Journal* journal = &_providers->journalProvider();
+    QObject::connect(&engine, &QQmlEngine::warnings, journal, [journal](const QList<QQmlError>& warnings) {
+        for (const QQmlError& warning : warnings)
+            journal->add(JournalKind::error, warning.description() + QLatin1Char('\n') + warning.toString());
+    });
 
     QQmlComponent component(&engine, QUrl(QStringLiteral("qrc:/TarvoltMesh/MeshApp.qml")));
     QObject* root = component.create();

@@ -10,15 +10,17 @@ struct Declared {
     const char* title;
     const char* parent;  // pattern of the enclosing route, or nullptr
     bool split = false;
+    // The screen's QML page ("qrc:/TarvoltMesh/Chat/ChatPage.qml"); nullptr: the placeholder.
+    const char* page = nullptr;
 };
 
-// Titles of the screens still without a page of their own.
+// Each screen's route, title and page; a screen without a page shows the placeholder with its title.
 const Declared kDeclared[] = {
     {"/chat", "ChatPage", "Чаты", nullptr},
     {"/chat/:chatId", "ChatPage", "Чат", "/chat", true},
     {"/nodes", "NodesPage", "Ноды", nullptr},
     {"/nodes/:nodeNum", "NodesPage", "Нода", "/nodes", true},
-    {"/map", "MapPage", "Карта", nullptr},
+    {"/map", "MapPage", "Карта", nullptr, false, "qrc:/TarvoltMesh/Map/MapPage.qml"},
     {"/connection", "ConnectionPage", "Связь", nullptr},
     {"/connection/journal", "JournalPage", "Журнал", "/connection"},
     {"/settings", "SettingsPage", "Настройки", nullptr},
@@ -74,6 +76,8 @@ QList<RouteSpec> makeTable() {
         spec.screen = QString::fromUtf8(d.screen);
         spec.title = QString::fromUtf8(d.title);
         spec.split = d.split;
+        if (d.page)
+            spec.page = QString::fromUtf8(d.page);
         if (d.parent) {
             for (int i = 0; i < table.size(); ++i)
                 if (table[i].pattern == QLatin1String(d.parent))
@@ -84,9 +88,6 @@ QList<RouteSpec> makeTable() {
             if (spec.pattern == root || spec.pattern.startsWith(root + QLatin1Char('/')))
                 spec.tab = tab;
         }
-        // Screens with a page of their own.
-        if (spec.screen == QLatin1String("MapPage"))
-            spec.page = QStringLiteral("qrc:/TarvoltMesh/Map/MapPage.qml");
         table.append(spec);
     }
     return table;

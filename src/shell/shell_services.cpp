@@ -15,8 +15,17 @@
 #include "shell/system_color_scheme.h"
 #include "shell/theme.h"
 #include "shell/toasts.h"
-#include "store/app_database.h"
-#include "store/sql/live_query.h"
+
+#include <limits>
+#include "chat/chat_providers.h"
+#include "nodes/node_providers.h"
+#include "settings/setting_values.h"
+#include "settings/update_badge.h"
+#include "app/position_sharing.h"
+#include "mirror/mirror_providers.h"
+#include "mirror/mirror_realtime.h"
+#include "mqtt/mqtt_proxy.h"
+#include "mqtt/mqtt_proxy_state.h"
 
 namespace {
 ShellServices* _installed = nullptr;
@@ -38,7 +47,7 @@ ShellServices::ShellServices(ProviderContainer* providers, QObject* parent)
     _linkBadge = std::make_unique<LinkBadgeState>(*_router, radio, _linkedNode.get());
     connect(_systemScheme.get(), &SystemColorScheme::darkChanged, _theme.get(), &Theme::setSystemDark);
     if (_providers)
-        _watchAppearance();
+        _followProviders();
 }
 
 ShellServices::~ShellServices() {
@@ -58,23 +67,64 @@ void ShellServices::install(ShellServices* services) {
     MapPageModel::setProviders(services ? services->providers() : nullptr);
 }
 
-void ShellServices::_watchAppearance() {
-    // Settings live in the application database whichever node database is active.
-    AppDatabase& settings = _providers->appDatabaseProvider();
-    _themeSetting = settings.watchSetting(QStringLiteral("app.theme"), this,
-                                          [this](const std::optional<QString>& value) {
-                                              _theme->setChoice(parseAppTheme(value));
-                                          });
-    _accentSetting = settings.watchSetting(QStringLiteral("app.accent"), this,
-                                           [this](const std::optional<QString>& value) {
-                                               _theme->setSeed(QColor::fromRgba(parseAccent(value).color));
-                                           });
+void ShellServices::_followProviders() {
+    // The theme while the settings load is the system mode with the teal accent (the defaults of
+    // the setting values).
+    SettingValues& values = _providers->settingValues();
+    auto applyTheme = [this, &values] { _theme->setChoice(values.appTheme()); };
+    auto applyAccent = [this, &values] { _theme->setSeed(QColor::fromRgba(values.accentColor())); };
+    connect(&values, &SettingValues::appThemeChanged, this, applyTheme);
+    connect(&values, &SettingValues::accentChanged, this, applyAccent);
+    applyTheme();
+    applyAccent();
+
+    ChatProviders& chats = _providers->chatProviders();
+    auto applyUnread = [this, &chats] {
+        _status->setUnreadTotal(int(std::min<qint64>(chats.totalUnread(), std::numeric_limits<int>::max())));
+    };
+    connect(&chats, &ChatProviders::totalUnreadChanged, this, applyUnread);
+    applyUnread();
+
+    // The mirror's globe on the link badge follows the realtime feed while there is one.
+    MirrorProviders& mirror = _providers->mirrorProvider();
+    auto applyMirror = [this, &mirror] {
+        MirrorRealtime* realtime = mirror.mirrorRealtime();
+        _linkBadge->setMirrorLevel(realtime ? std::optional<LinkLevel>(mirrorLinkLevel(realtime->state()))
+                                            : std::nullopt);
+    };
+    auto followRealtime = [this, &mirror, applyMirror] {
+        disconnect(_realtimeWatch);
+        if (MirrorRealtime* realtime = mirror.mirrorRealtime())
+            _realtimeWatch = connect(realtime, &MirrorRealtime::changed, this, applyMirror);
+        applyMirror();
+    };
+    connect(&mirror, &MirrorProviders::mirrorRealtimeChanged, this, followRealtime);
+    followRealtime();
+
+    UpdateBadge& update = _providers->updateBadgeProvider();
+    auto applyUpdate = [this, &update] { _status->setUpdateAvailable(update.visible()); };
+    connect(&update, &UpdateBadge::badgeChanged, this, applyUpdate);
+    applyUpdate();
 }
 
 void ShellServices::keepServicesAlive() {
     if (!_providers || _keepAlive)
         return;
+    // In the root view's order; the message alerts, the tray and the orientation applier join here
+    // as they are built.
+    _providers->mirrorProvider();
+    _providers->positionServiceProvider();
+    MqttProxy& mqtt = _providers->mqttProxyProvider();
     _keepAlive = std::make_unique<KeepAliveFeed>(_providers->radioProvider(), std::make_unique<NoKeepAlive>());
+    // The keep-alive status names the proxy's state while it is not inactive.
+    auto applyMqtt = [this, &mqtt] {
+        _keepAlive->setMqttStatus(mqtt.state() == MqttProxyState::inactive ? std::nullopt
+                                                                           : std::optional<QString>(mqtt.statusText()));
+    };
+    connect(&mqtt, &MqttProxy::changed, this, applyMqtt);
+    applyMqtt();
+    // The node filter's persistence lives with the node list's filter.
+    _providers->nodeProviders().filter();
 }
 
 void ShellServices::followLifecycle(QWindow& window) {
@@ -83,6 +133,8 @@ void ShellServices::followLifecycle(QWindow& window) {
     _lifecycle = std::make_unique<AppLifecycle>(window);
     connect(_lifecycle.get(), &AppLifecycle::resumed, this, [this] {
         _providers->journalProvider().add(JournalKind::app, QStringLiteral("Приложение на экране"));
+        // A feed that may have gone stale in the background reconnects at once.
+        _providers->mirrorProvider().resume();
     });
     connect(_lifecycle.get(), &AppLifecycle::paused, this, [this] {
         _providers->journalProvider().add(JournalKind::app, QStringLiteral("Приложение свёрнуто"));

@@ -9,7 +9,6 @@ class AppRouter;
 class KeepAliveFeed;
 class LinkBadgeState;
 class LinkedNode;
-class LiveQuery;
 class ProviderContainer;
 class QWindow;
 class ShellStatus;
@@ -51,7 +50,7 @@ public:
     void followLifecycle(QWindow& window);
 
 private:
-    void _watchAppearance();
+    void _followProviders();
 
     ProviderContainer* _providers;
     std::unique_ptr<Theme> _theme;
@@ -63,6 +62,5 @@ private:
     std::unique_ptr<LinkBadgeState> _linkBadge;
     std::unique_ptr<KeepAliveFeed> _keepAlive;
     std::unique_ptr<AppLifecycle> _lifecycle;
-    std::unique_ptr<LiveQuery> _themeSetting;
-    std::unique_ptr<LiveQuery> _accentSetting;
+    QMetaObject::Connection _realtimeWatch;
 };

@@ -64,16 +64,18 @@ protected:
 
         _removeMissing(nextPos);
 
-        // Keys now held, and which of them keep their place (longest run in the new order).
+        // Keys now held (by their position before the moves), and which of them move: those
+        // outside the longest run that already stands in the new order.
         QHash<Key, int> curPos;
         curPos.reserve(_rows.size());
         for (int i = 0; i < _rows.size(); ++i)
             curPos.insert(keyOf(_rows.at(i)), i);
-        QSet<Key> movers = _movers(next, curPos);
-        QSet<Key> held;
-        held.reserve(_rows.size());
-        for (const Row& row : _rows)
-            held.insert(keyOf(row));
+        QList<bool> moving = _movers(next, curPos);
+        const auto isMover = [&](const Key& key) {
+            const auto found = curPos.constFind(key);
+            return found != curPos.constEnd() && moving.at(found.value());
+        };
+        const auto held = [&](const Key& key) { return curPos.contains(key); };
 
         for (int i = 0; i < next.size(); ++i) {
             const Key key = keyOf(next.at(i));
@@ -83,10 +85,10 @@ protected:
                     break;
                 }
                 // A row that belongs further down goes straight to its place.
-                if (i < _rows.size() && movers.contains(keyOf(_rows.at(i)))) {
-                    const Key moving = keyOf(_rows.at(i));
-                    movers.remove(moving);
-                    const int target = nextPos.value(moving);
+                if (i < _rows.size() && isMover(keyOf(_rows.at(i)))) {
+                    const Key mover = keyOf(_rows.at(i));
+                    moving[curPos.value(mover)] = false;
+                    const int target = nextPos.value(mover);
                     const int after = target > 0 ? _find(keyOf(next.at(target - 1)), i + 1) : -1;
                     if (after > i) {
                         beginMoveRows(QModelIndex(), i, i, QModelIndex(), after + 1);
@@ -95,24 +97,22 @@ protected:
                         continue;
                     }
                 }
-                if (held.contains(key)) {
+                if (held(key)) {
                     const int from = _find(key, i + 1);
                     beginMoveRows(QModelIndex(), from, from, QModelIndex(), i);
                     _rows.move(from, i);
                     endMoveRows();
-                    movers.remove(key);
+                    moving[curPos.value(key)] = false;
                     _update(i, next.at(i));
                     break;
                 }
                 // New rows: the whole run of new keys goes in at once.
                 int end = i;
-                while (end + 1 < next.size() && !held.contains(keyOf(next.at(end + 1))))
+                while (end + 1 < next.size() && !held(keyOf(next.at(end + 1))))
                     ++end;
                 beginInsertRows(QModelIndex(), i, end);
-                for (int j = i; j <= end; ++j) {
+                for (int j = i; j <= end; ++j)
                     _rows.insert(j, next.at(j));
-                    held.insert(keyOf(next.at(j)));
-                }
                 endInsertRows();
                 i = end;
                 break;
@@ -135,8 +135,9 @@ private:
         }
     }
 
-    // The held keys outside the longest run of held rows that already stand in the new order.
-    QSet<Key> _movers(const QList<Row>& next, const QHash<Key, int>& curPos) const {
+    // By current position: whether the row is outside the longest run of held rows that already
+    // stand in the new order.
+    QList<bool> _movers(const QList<Row>& next, const QHash<Key, int>& curPos) const {
         QList<int> seq;
         seq.reserve(next.size());
         for (const Row& row : next) {
@@ -158,13 +159,9 @@ private:
             else
                 tailIdx[pos] = k;
         }
-        QSet<int> stay;
+        QList<bool> movers(_rows.size(), true);
         for (int k = tailIdx.isEmpty() ? -1 : tailIdx.last(); k >= 0; k = prev.at(k))
-            stay.insert(seq.at(k));
-        QSet<Key> movers;
-        for (int i = 0; i < _rows.size(); ++i)
-            if (!stay.contains(i))
-                movers.insert(keyOf(_rows.at(i)));
+            movers[seq.at(k)] = false;
         return movers;
     }
 

@@ -3,6 +3,8 @@
 #include "app/frame_pipeline.h"
 #include "app/provider_container.h"
 #include "app/screen_clock.h"
+#include "images/image_service_settings.h"
+#include "images/image_uploads.h"
 #include "core/proto/node_id.h"
 #include "core/proto/wire.h"
 #include "core/radio/journal.h"
@@ -529,4 +531,13 @@ TEST_F(ProviderContainerTest, OpeningANodeDatabaseSettlesStalePendingMessages) {
     };
     EXPECT_TRUE(waitFor([&] { return state("старое") == int(AckState::timeout); }));
     EXPECT_EQ(state("свежее"), int(AckState::pending));
+}
+
+TEST_F(ProviderContainerTest, TheImageServiceFollowsTheBuildSettings) {
+    ProviderContainer& p = make();
+    const bool configured = !QByteArray(ImageServiceSettings::base).isEmpty();
+    EXPECT_EQ(p.imageUploadsProvider() != nullptr, configured);
+    EXPECT_EQ(p.imageUploaderProvider() != nullptr, configured);
+    // Made once for the run.
+    EXPECT_EQ(p.imageUploadsProvider(), p.imageUploadsProvider());
 }

@@ -1,6 +1,7 @@
 #include "fake_image_service.h"
 
 #include <QTcpSocket>
+#include <QTimer>
 
 FakeImageService::FakeImageService() {
     _server.listen(QHostAddress::LocalHost, 0);
@@ -52,8 +53,14 @@ void FakeImageService::_read(QTcpSocket* socket) {
         for (const auto& [name, value] : reply.headers) out += name + ": " + value + "\r\n";
         out += "Connection: close\r\n\r\n";
         out += reply.body;
-        socket->write(out);
-        socket->disconnectFromHost();
+        const auto answer = [socket, out] {
+            socket->write(out);
+            socket->disconnectFromHost();
+        };
+        if (reply.delayMs > 0)
+            QTimer::singleShot(reply.delayMs, socket, answer);
+        else
+            answer();
         return;
     }
 }

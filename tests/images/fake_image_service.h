@@ -30,6 +30,7 @@ public:
         QByteArray contentType = "application/json";
         QList<std::pair<QByteArray, QByteArray>> headers;
         bool stall = false;  // keep the connection open and never answer
+        int delayMs = 0;     // answer only this long after the request arrived
     };
     using Handler = std::function<Reply(const Request&)>;
 

@@ -17,6 +17,7 @@
 #include "map/tile_service.h"
 #include "shell/app_main.h"
 #include "shell/app_router.h"
+#include "shell/link_badge_state.h"
 #include "shell/route_table.h"
 #include "shell/shell_services.h"
 #include "shell/theme.h"
@@ -32,8 +33,6 @@
 #include <QImage>
 #include <QMutex>
 #include <QQmlEngine>
-#include <QQmlExpression>
-#include <QQmlContext>
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QTemporaryDir>
@@ -108,6 +107,15 @@ QQuickItem* currentPage(QQuickItem* root) {
     QVariant page;
     QMetaObject::invokeMethod(root, "currentPage", Q_RETURN_ARG(QVariant, page));
     return page.value<QQuickItem*>();
+}
+
+QQuickItem* findItem(QQuickItem* root, const QString& name) {
+    if (root->objectName() == name)
+        return root;
+    for (QQuickItem* child : root->childItems())
+        if (QQuickItem* found = findItem(child, name))
+            return found;
+    return nullptr;
 }
 
 bool pageSettled(QQuickItem* root) {
@@ -209,6 +217,8 @@ TEST(ScreenTour, EveryRouteWideAndNarrowInEveryTheme) {
         auto app = AppDatabase::onFile(AppDatabase::pathOf(AppDatabase::appDbName()));
         await(app->touchRecent(QStringLiteral("tcp"), server.address(), QStringLiteral("Фейковое радио"),
                                std::nullopt));
+        // Tests reach no outside service: no update check.
+        await(app->setSetting(QStringLiteral("update.autoCheck"), QStringLiteral("false")));
         await(app->close());
     }
 
@@ -279,6 +289,7 @@ TEST(ScreenTour, EveryRouteWideAndNarrowInEveryTheme) {
     const AppTheme themes[] = {AppTheme::light, AppTheme::dark, AppTheme::black};
 
     int pictures = 0;
+    int badges = 0;
     for (AppTheme choice : themes) {
         // The theme through its setting, as the settings screen stores it.
         await(providers.appDatabaseProvider().setSetting(QStringLiteral("app.theme"), appThemeName(choice)));
@@ -299,10 +310,6 @@ TEST(ScreenTour, EveryRouteWideAndNarrowInEveryTheme) {
                 ASSERT_TRUE(router.go(address)) << address.toStdString();
                 ASSERT_TRUE(waitFor([&] { return pageSettled(root); })) << address.toStdString();
                 QQuickItem* page = currentPage(root);
-                if (getenv("TOUR_DEBUG")) {
-                    QQmlExpression e(qmlContext(root), root, "AppRouter + ' ' + Theme + ' ' + AppRouter.currentTab + ' ' + AppRouter.location + ' ' + shell.currentStack() + ' ' + shell.currentStack().depth + ' ' + above.depth");
-                    qInfo() << e.evaluate().toString() << &router << &ShellServices::current();
-                }
                 ASSERT_NE(page, nullptr) << "no page for " << address.toStdString();
                 if (auto* map = page->findChild<MeshMapView*>()) {
                     // The first fit happens after a frame; then every place of the view has its tile.
@@ -314,13 +321,14 @@ TEST(ScreenTour, EveryRouteWideAndNarrowInEveryTheme) {
                             if (tile.imageOf.z != tile.id.z)
                                 return false;
                         return true;
-                    })) << address.toStdString() << ": the map's tiles did not load (zoom " << map->zoom()
-                        << ", " << map->drawnTiles().size() << " tiles, " << tiles.served() << " served, "
-                        << tiles.requests().size() << " asked, "
-                        << page->findChild<QObject*>(QStringLiteral("mapPageModel"))->property("pointCount").toInt() << " points, ready "
-                        << page->findChild<QObject*>(QStringLiteral("mapPageModel"))->property("mapReady").toBool() << ", provider "
-                        << providers.mapProviders().points()->count() << ", nodes " << providers.nodeProviders().nodes()->count() << "/" << providers.nodeProviders().nodes()->totalCount() << " filter " << providers.nodeProviders().filter()->active() << " q=" << providers.nodeProviders().filter()->query().toStdString() << " lat " << (providers.nodeProviders().nodes()->count() ? providers.nodeProviders().nodes()->data(providers.nodeProviders().nodes()->index(3), NodeListModel::LatitudeRole).toString().toStdString() : std::string()) << ")";
+                    })) << address.toStdString() << ": the map's tiles did not load";
                     QTest::qWait(50);
+                }
+                // Every app bar ends with the link badge: the linked radio's short name, green.
+                if (QQuickItem* name = findItem(page, QStringLiteral("radioBadgeName"))) {
+                    EXPECT_EQ(name->property("text").toString(), "FAKE") << address.toStdString();
+                    EXPECT_EQ(name->property("color").value<QColor>().name(), "#34c759") << address.toStdString();
+                    ++badges;
                 }
                 if (spec.page.isEmpty()) {
                     EXPECT_EQ(page->property("title").toString(), spec.title) << address.toStdString();
@@ -341,6 +349,17 @@ TEST(ScreenTour, EveryRouteWideAndNarrowInEveryTheme) {
     if (qEnvironmentVariableIsEmpty("TOUR_ROUTES")) {
         EXPECT_EQ(pictures, routes::table().size() * 6);
     }
+    EXPECT_EQ(badges, pictures);
+
+    // Disconnected, the badge still names the last radio (its node database stays active), in red.
+    LinkBadgeState& badge = shell.linkBadge();
+    EXPECT_EQ(badge.radioTooltip(), "Fake Radio: подключена");
+    await(providers.radioProvider().disconnect());
+    ASSERT_TRUE(waitFor([&] { return providers.radioProvider().state() == RadioState::idle; }));
+    EXPECT_EQ(badge.shortName(), "FAKE");
+    EXPECT_EQ(badge.radioColor().name(), "#ff453a");
+    EXPECT_EQ(badge.radioTooltip(), "Fake Radio: не подключена");
+    EXPECT_FALSE(badge.hasMirror());
 
     qInstallMessageHandler(previousHandler);
     TileService::setShared(nullptr);

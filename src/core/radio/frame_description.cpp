@@ -29,7 +29,9 @@ QString _channel(const durazodaze::Channel& channel, bool privateForm) {
 
 }  // namespace
 
-QString describeFromRadio(const durazodaze::FromRadio& frame, bool privateForm) {
+namespace {
+
+QString _describe(const durazodaze::FromRadio& frame, bool privateForm) {
     const FromRadio_PayloadVariant member = payloadVariant(frame);
     switch (member) {
         case FromRadio_PayloadVariant::packet:
@@ -80,6 +82,14 @@ QString describeFromRadio(const durazodaze::FromRadio& frame, bool privateForm) 
             break;
     }
     return QStringLiteral("FromRadio ") + variantName(member);
+}
+
+}  // namespace
+
+QString describeFromRadio(const durazodaze::FromRadio& frame, bool privateForm) {
+    // Names, notices and file names are the radio's free text too: whatever coordinates or channel
+    // names they carry are hidden in the private form like those of the radio's log.
+    return privateForm ? redactNodeLog(_describe(frame, true)) : _describe(frame, false);
 }
 
 QString describePacket(const durazodaze::MeshPacket& packet, bool privateForm) {
