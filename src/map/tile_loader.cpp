@@ -11,7 +11,7 @@
 namespace {
 
 constexpr int _maxRunning = 6;
-constexpr int _maxImages = 400;
+constexpr int _maxImages = 256; // about 64 MiB of decoded tiles
 constexpr qint64 _retryAfterMs = 30000;
 constexpr int _timeoutMs = 20000;
 
