@@ -13,6 +13,7 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QWheelEvent>
 
 #include <functional>
 #include <memory>
@@ -220,6 +221,48 @@ TEST_F(MapViewTest, InteractionAndCameraLimits) {
     QTest::mouseMove(&window, QPoint(300, 300), 20);
     QTest::mouseRelease(&window, Qt::LeftButton, {}, QPoint(300, 300), 20);
     EXPECT_DOUBLE_EQ(view->latitude(), lat);
+}
+
+TEST_F(MapViewTest, WheelDoubleClickTapAndFling) {
+    view->setCamera(59.94, 30.31, 9.0, 0.0);
+    show();
+    // The wheel zooms about the pointer: the place under it stays.
+    const QPoint at(400, 120);
+    const QVariantMap under = view->unproject(at.x(), at.y());
+    QWheelEvent wheel(QPointF(at), window.mapToGlobal(QPointF(at)), QPoint(), QPoint(0, 120), Qt::NoButton,
+                      Qt::NoModifier, Qt::NoScrollPhase, false);
+    QCoreApplication::sendEvent(&window, &wheel);
+    EXPECT_DOUBLE_EQ(view->zoom(), 9.5);
+    const QPointF after = view->project(under.value("latitude").toDouble(), under.value("longitude").toDouble());
+    EXPECT_NEAR(after.x(), at.x(), 1e-6);
+    EXPECT_NEAR(after.y(), at.y(), 1e-6);
+
+    // A double click zooms one whole level in.
+    QTest::mouseDClick(&window, Qt::LeftButton, {}, QPoint(256, 256));
+    EXPECT_DOUBLE_EQ(view->zoom(), 11.0);
+
+    // A tap reports where on the earth it landed.
+    QSignalSpy clicked(view, &MeshMapView::clicked);
+    QTest::mouseClick(&window, Qt::LeftButton, {}, QPoint(256, 256), 400);
+    ASSERT_EQ(clicked.count(), 1);
+    EXPECT_NEAR(clicked.first().at(0).toDouble(), view->latitude(), 1e-9);
+
+    // A quick drag goes on after the release and comes to rest.
+    const double lonBefore = view->longitude();
+    QTest::mousePress(&window, Qt::LeftButton, {}, QPoint(300, 256), 400);
+    QTest::mouseMove(&window, QPoint(280, 256), 10);
+    QTest::mouseMove(&window, QPoint(260, 256), 10);
+    QTest::mouseRelease(&window, Qt::LeftButton, {}, QPoint(240, 256), 10);
+    const double lonReleased = view->longitude();
+    EXPECT_GT(lonReleased, lonBefore);
+    ASSERT_TRUE(waitFor([&] { return view->longitude() > lonReleased; })) << "no fling";
+    double last = view->longitude();
+    ASSERT_TRUE(waitFor([&] {
+        QTest::qWait(100);
+        const bool still = view->longitude() == last;
+        last = view->longitude();
+        return still;
+    })) << "the fling never stopped";
 }
 
 // Sizes are sparse files: the trimming reads sizes, not contents.
