@@ -1,0 +1,12 @@
+#pragma once
+
+#include "config/field_spec.h"
+
+// A switch; its value is a bool, stored as given.
+class BoolFieldSpec : public FieldSpec {
+public:
+    explicit BoolFieldSpec(FieldBase base) : FieldSpec(std::move(base)) {}
+    static FieldSpecPtr make(FieldBase base) { return std::make_shared<const BoolFieldSpec>(std::move(base)); }
+
+    FieldKind kind() const override { return FieldKind::boolean; }
+};
