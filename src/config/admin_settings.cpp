@@ -132,10 +132,6 @@ QFuture<bool> AdminSettings::transaction(const QList<durazodaze::AdminMessage>& 
         .unwrap();
 }
 
-std::optional<durazodaze::AdminMessage_ConfigType> configTypeOf(const durazodaze::Config& config) {
-    return configTypeOf(payloadVariant(config));
-}
-
 std::optional<durazodaze::AdminMessage_ModuleConfigType> moduleTypeOf(const durazodaze::ModuleConfig& config) {
     return moduleConfigTypeOf(config);
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/proto/config_types.h"
 #include "core/proto/messages.h"
 #include "core/radio/delivery_result.h"
 
@@ -47,8 +48,8 @@ private:
     NextId _nextId;
 };
 
-// The request type of the section a Config or ModuleConfig carries; none when it carries none.
-std::optional<durazodaze::AdminMessage_ConfigType> configTypeOf(const durazodaze::Config& config);
+// The request type of the section a Config (configTypeOf, core/proto/config_types.h) or a
+// ModuleConfig carries; none when it carries none.
 std::optional<durazodaze::AdminMessage_ModuleConfigType> moduleTypeOf(const durazodaze::ModuleConfig& config);
 
 // Writes a configuration section to the node. When the node acknowledged it, stores it as the

@@ -23,7 +23,7 @@ struct ChoiceParts {
 class ChoiceFieldSpec : public FieldSpec {
 public:
     ChoiceFieldSpec(FieldBase base, ChoiceParts parts) : FieldSpec(std::move(base)), _parts(std::move(parts)) {}
-    static FieldSpecPtr make(FieldBase base, ChoiceParts parts) {
+    static std::shared_ptr<const ChoiceFieldSpec> make(FieldBase base, ChoiceParts parts) {
         return std::make_shared<const ChoiceFieldSpec>(std::move(base), std::move(parts));
     }
 
