@@ -223,3 +223,46 @@ void writeAll(google::protobuf::Message& message, const ValuesMap& values, Mappe
 }
 
 }  // namespace messagefield
+
+namespace messagefield {
+
+namespace {
+
+bool _listed(const google::protobuf::Message& message, const char* name, qint64 value) {
+    const google::protobuf::FieldDescriptor* field = message.GetDescriptor()->FindFieldByName(name);
+    if (field == nullptr || field->enum_type() == nullptr)
+        throw std::logic_error(message.GetTypeName() + " has no enumeration field " + name);
+    return value >= INT32_MIN && value <= INT32_MAX && field->enum_type()->FindValueByNumber(int(value)) != nullptr;
+}
+
+}  // namespace
+
+void setEnumIfKnown(google::protobuf::Message& message, const char* name, qint64 value) {
+    if (_listed(message, name, value))
+        setInt(message, name, value);
+}
+
+void setEnumOr(google::protobuf::Message& message, const char* name, qint64 value, qint64 fallback) {
+    if (_listed(message, name, value) || intOf(message, name) == value)
+        setInt(message, name, value);
+    else
+        setInt(message, name, fallback);
+}
+
+}  // namespace messagefield
+
+namespace messagefield {
+
+void writeEnumIfKnown(google::protobuf::Message& message, const char* name, const ValuesMap& values,
+                      const QString& key) {
+    if (!values.value(key).isNull())
+        setEnumIfKnown(message, name, values.value(key).toInt());
+}
+
+void writeEnumOr(google::protobuf::Message& message, const char* name, const ValuesMap& values, const QString& key,
+                 qint64 fallback) {
+    if (!values.value(key).isNull())
+        setEnumOr(message, name, values.value(key).toInt(), fallback);
+}
+
+}  // namespace messagefield

@@ -56,3 +56,25 @@ ValuesMap readAll(const google::protobuf::Message& message, MappedFields fields)
 void writeAll(google::protobuf::Message& message, const ValuesMap& values, MappedFields fields);
 
 }  // namespace messagefield
+
+namespace messagefield {
+
+// An enumeration number written only when the enumeration lists it; another number keeps what
+// the field holds.
+void setEnumIfKnown(google::protobuf::Message& message, const char* name, qint64 value);
+// An enumeration number the enumeration does not list is written as `fallback`, unless it is
+// what the field already holds (a number kept from the radio is written back as it came).
+void setEnumOr(google::protobuf::Message& message, const char* name, qint64 value, qint64 fallback);
+
+}  // namespace messagefield
+
+namespace messagefield {
+
+// The two rules above with the number taken from the values; a missing or null value keeps
+// the field.
+void writeEnumIfKnown(google::protobuf::Message& message, const char* name, const ValuesMap& values,
+                      const QString& key);
+void writeEnumOr(google::protobuf::Message& message, const char* name, const ValuesMap& values, const QString& key,
+                 qint64 fallback);
+
+}  // namespace messagefield
