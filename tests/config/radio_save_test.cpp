@@ -1,6 +1,7 @@
 // Saving a section through a real radio session to the fake radio over TCP on 127.0.0.1: what
 // the radio receives, what it keeps, and when the node database takes the new section.
 #include "config/lora_section.h"
+#include "config/mqtt_section.h"
 #include "config/settings_form.h"
 #include "config_fixture.h"
 #include "core/radio/session_fixture.h"
@@ -155,6 +156,34 @@ TEST_F(RadioSaveTest, WithoutAReadyRadioNothingIsSent) {
     drainEvents();
     EXPECT_TRUE(radio.meshPackets().isEmpty());
     EXPECT_EQ(storedBlob(), storedBytes);
+}
+
+TEST_F(RadioSaveTest, MqttSectionReachesTheRadioAndIsStored) {
+    const int position = int(durazodaze::AdminMessage_ModuleConfigType_MQTT_CONFIG);
+    const durazodaze::ModuleConfig_MQTTConfig stored = radio.moduleConfigs[position].mqtt();
+    ValuesMap values = MqttSection::read(stored);
+    values.insert(QStringLiteral("enabled"), true);
+    values.insert(QStringLiteral("address"), QStringLiteral("broker.example.net"));
+    values.insert(QStringLiteral("username"), QStringLiteral("alice"));
+    radio.ackMode = FakeRadio::AckMode::held;
+    QFuture<bool> done = MqttSection::save(AdminSettings::forSession(session), *db, stored, values, QStringLiteral("2.8.0"));
+    ASSERT_TRUE(waitUntil([&] { return radio.heldAcks() == 1; }));
+    drainEvents();
+    EXPECT_FALSE(awaitResult(db->configBlobs().get(QStringLiteral("module.mqtt"))).has_value());
+    radio.releaseHeldAcks();
+    radio.ackMode = FakeRadio::AckMode::normal;
+    ASSERT_TRUE(finishes(done));
+    EXPECT_TRUE(done.result());
+
+    const durazodaze::ModuleConfig& held = radio.moduleConfigs[position];
+    EXPECT_TRUE(held.mqtt().enabled());
+    EXPECT_EQ(held.mqtt().address(), "broker.example.net");
+    EXPECT_EQ(held.mqtt().username(), "alice");
+    const std::optional<ConfigBlob> blob = awaitResult(db->configBlobs().get(QStringLiteral("module.mqtt")));
+    ASSERT_TRUE(blob);
+    EXPECT_EQ(blob->data, writeToBuffer(held));
+    ASSERT_TRUE(waitUntil([&] { return adminMessages().size() == 2; }));
+    EXPECT_EQ(adminMessages()[1].get_module_config_request(), durazodaze::AdminMessage_ModuleConfigType_MQTT_CONFIG);
 }
 
 }  // namespace
