@@ -24,8 +24,7 @@ bool _outcome(const DeliveryResult& result) {
         case DeliveryStatus::acked:
             return true;
         case DeliveryStatus::disconnected:
-            if (result.sent())
-                return true;
+            if (result.sent()) return true;
             throw SaveError::linkLost();
         case DeliveryStatus::rejected:
         case DeliveryStatus::timeout:
@@ -33,8 +32,7 @@ bool _outcome(const DeliveryResult& result) {
         case DeliveryStatus::failed: {
             const auto error = result.error().value_or(durazodaze::Routing_Error_NONE);
             QString name = enumName(error);
-            if (name.isEmpty())
-                name = QString::number(int(error));
+            if (name.isEmpty()) name = QString::number(int(error));
             throw SaveError::nodeError(name);
         }
     }
@@ -44,12 +42,10 @@ bool _outcome(const DeliveryResult& result) {
 // Sends the messages from `next` on, one after the other; true when every one was acknowledged.
 QFuture<bool> _sendEach(const AdminSettings& admin, std::shared_ptr<const QList<durazodaze::AdminMessage>> messages,
                         qsizetype next) {
-    if (next >= messages->size())
-        return readyfuture::value(true);
+    if (next >= messages->size()) return readyfuture::value(true);
     return admin.send(messages->at(next))
         .then([admin, messages, next](bool ok) {
-            if (!ok)
-                return readyfuture::value(false);
+            if (!ok) return readyfuture::value(false);
             return _sendEach(admin, messages, next + 1);
         })
         .unwrap();
@@ -77,14 +73,12 @@ AdminSettings::AdminSettings(SendPacket sendPacket, Target target, NextId nextId
 AdminSettings AdminSettings::forSession(RadioSession& session) {
     return AdminSettings(
         [radio = QPointer<RadioSession>(&session)](const durazodaze::MeshPacket& packet) {
-            if (!radio)
-                return readyfuture::value(DeliveryResult(DeliveryStatus::disconnected));
+            if (!radio) return readyfuture::value(DeliveryResult(DeliveryStatus::disconnected));
             durazodaze::MeshPacket copy = packet;
             return radio->sendPacket(copy);
         },
         [radio = QPointer<RadioSession>(&session)]() -> std::optional<quint32> {
-            if (!radio || radio->state() != RadioState::ready)
-                return std::nullopt;
+            if (!radio || radio->state() != RadioState::ready) return std::nullopt;
             return radio->myNodeNum();
         },
         [radio = QPointer<RadioSession>(&session)]() -> quint32 { return radio ? radio->queue().nextId() : 1; });
@@ -92,15 +86,13 @@ AdminSettings AdminSettings::forSession(RadioSession& session) {
 
 QFuture<bool> AdminSettings::send(const durazodaze::AdminMessage& message, bool response) const {
     const std::optional<quint32> to = _target ? _target() : std::nullopt;
-    if (!to)
-        return readyfuture::failed<bool>(std::make_exception_ptr(SaveError::noLink()));
+    if (!to) return readyfuture::failed<bool>(std::make_exception_ptr(SaveError::noLink()));
     const quint32 id = _nextId();
     const durazodaze::MeshPacket packet = makeMeshPacket({
         .to = *to,
         .id = id,
-        .decoded = makeData({.portnum = durazodaze::ADMIN_APP,
-                             .payload = writeToBuffer(message),
-                             .wantResponse = response}),
+        .decoded =
+            makeData({.portnum = durazodaze::ADMIN_APP, .payload = writeToBuffer(message), .wantResponse = response}),
         .wantAck = true,
         .priority = durazodaze::MeshPacket_Priority_RELIABLE,
     });
@@ -119,12 +111,10 @@ QFuture<bool> AdminSettings::transaction(const QList<durazodaze::AdminMessage>& 
     const AdminSettings admin = *this;
     return send(makeAdminMessage({.beginEditSettings = true}))
         .then([admin, list](bool begun) {
-            if (!begun)
-                return readyfuture::value(false);
+            if (!begun) return readyfuture::value(false);
             return _sendEach(admin, list, 0)
                 .then([admin](bool all) {
-                    if (!all)
-                        return readyfuture::value(false);
+                    if (!all) return readyfuture::value(false);
                     return admin.send(makeAdminMessage({.commitEditSettings = true}));
                 })
                 .unwrap();
@@ -145,17 +135,13 @@ QFuture<bool> saveConfig(const AdminSettings& admin, AppDatabase& database, cons
     const QPointer<AppDatabase> db(&database);
     return admin.send(makeAdminMessage({.setConfig = config}))
         .then([admin, db, name, config](bool ok) {
-            if (!ok)
-                return readyfuture::value(false);
-            if (!db)
-                throw std::runtime_error("node database closed before the section was stored");
-            return storeConfig(*db, name, config)
-                .then(db.data(),
-                      [admin, config] {
-                          if (const auto type = configTypeOf(config))
-                              _refresh(admin, makeAdminMessage({.getConfigRequest = *type}));
-                          return true;
-                      });
+            if (!ok) return readyfuture::value(false);
+            if (!db) throw std::runtime_error("node database closed before the section was stored");
+            return storeConfig(*db, name, config).then(db.data(), [admin, config] {
+                if (const auto type = configTypeOf(config))
+                    _refresh(admin, makeAdminMessage({.getConfigRequest = *type}));
+                return true;
+            });
         })
         .unwrap();
 }
@@ -165,17 +151,14 @@ QFuture<bool> saveModuleConfig(const AdminSettings& admin, AppDatabase& database
     const QPointer<AppDatabase> db(&database);
     return admin.send(makeAdminMessage({.setModuleConfig = config}))
         .then([admin, db, name, config](bool ok) {
-            if (!ok)
-                return readyfuture::value(false);
-            if (!db)
-                throw std::runtime_error("node database closed before the section was stored");
+            if (!ok) return readyfuture::value(false);
+            if (!db) throw std::runtime_error("node database closed before the section was stored");
             return _storeBlob(*db, QStringLiteral("module.") + name, writeToBuffer(config))
-                .then(db.data(),
-                      [admin, config] {
-                          if (const auto type = moduleTypeOf(config))
-                              _refresh(admin, makeAdminMessage({.getModuleConfigRequest = *type}));
-                          return true;
-                      });
+                .then(db.data(), [admin, config] {
+                    if (const auto type = moduleTypeOf(config))
+                        _refresh(admin, makeAdminMessage({.getModuleConfigRequest = *type}));
+                    return true;
+                });
         })
         .unwrap();
 }

@@ -62,8 +62,9 @@ durazodaze::ModuleConfig_AmbientLightingConfig AmbientLightingSection::apply(
     return copy;
 }
 
-QFuture<bool> AmbientLightingSection::save(const AdminSettings& admin, AppDatabase& database, const durazodaze::ModuleConfig_AmbientLightingConfig& section,
-                          const ValuesMap& values) {
+QFuture<bool> AmbientLightingSection::save(const AdminSettings& admin, AppDatabase& database,
+                                           const durazodaze::ModuleConfig_AmbientLightingConfig& section,
+                                           const ValuesMap& values) {
     durazodaze::ModuleConfig config;
     *config.mutable_ambient_lighting() = apply(section, values);
     return saveModuleConfig(admin, database, name(), config);

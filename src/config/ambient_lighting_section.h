@@ -17,9 +17,10 @@ public:
 
     static ValuesMap read(const durazodaze::ModuleConfig_AmbientLightingConfig& section);
     static FieldSpecs fields();
-    static durazodaze::ModuleConfig_AmbientLightingConfig apply(const durazodaze::ModuleConfig_AmbientLightingConfig& section, const ValuesMap& values);
-    static QFuture<bool> save(const AdminSettings& admin, AppDatabase& database, const durazodaze::ModuleConfig_AmbientLightingConfig& section,
-                              const ValuesMap& values);
+    static durazodaze::ModuleConfig_AmbientLightingConfig apply(
+        const durazodaze::ModuleConfig_AmbientLightingConfig& section, const ValuesMap& values);
+    static QFuture<bool> save(const AdminSettings& admin, AppDatabase& database,
+                              const durazodaze::ModuleConfig_AmbientLightingConfig& section, const ValuesMap& values);
 
     // The colour of the red, green and blue values, opaque: 0xFF, red, green, blue from the
     // highest byte down (not clamped).

@@ -77,8 +77,8 @@ durazodaze::ModuleConfig_AudioConfig AudioSection::apply(const durazodaze::Modul
     return copy;
 }
 
-QFuture<bool> AudioSection::save(const AdminSettings& admin, AppDatabase& database, const durazodaze::ModuleConfig_AudioConfig& section,
-                          const ValuesMap& values) {
+QFuture<bool> AudioSection::save(const AdminSettings& admin, AppDatabase& database,
+                                 const durazodaze::ModuleConfig_AudioConfig& section, const ValuesMap& values) {
     durazodaze::ModuleConfig config;
     *config.mutable_audio() = apply(section, values);
     return saveModuleConfig(admin, database, name(), config);

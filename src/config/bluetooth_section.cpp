@@ -10,9 +10,7 @@
 
 namespace {
 
-std::optional<bool> _fixed(const ValuesMap& v) {
-    return intIn(v, QStringLiteral("mode")) == 1;
-}
+std::optional<bool> _fixed(const ValuesMap& v) { return intIn(v, QStringLiteral("mode")) == 1; }
 
 }  // namespace
 
@@ -37,14 +35,13 @@ FieldSpecs BluetoothSection::fields() {
                                   .label = QStringLiteral("Bluetooth включен"),
                                   .help = QStringLiteral("Включить Bluetooth на устройстве"),
                                   .group = group});
-    specs << ChoiceFieldSpec::make(
-        {.key = QStringLiteral("mode"),
-         .label = QStringLiteral("Режим сопряжения"),
-         .help = QStringLiteral("Стратегия подключения Bluetooth"),
-         .group = group},
-        {.options = {{QStringLiteral("Random Pin"), 0},
-                     {QStringLiteral("Фиксированный PIN"), 1},
-                     {QStringLiteral("No PIN (Just Works)"), 2}}});
+    specs << ChoiceFieldSpec::make({.key = QStringLiteral("mode"),
+                                    .label = QStringLiteral("Режим сопряжения"),
+                                    .help = QStringLiteral("Стратегия подключения Bluetooth"),
+                                    .group = group},
+                                   {.options = {{QStringLiteral("Random Pin"), 0},
+                                                {QStringLiteral("Фиксированный PIN"), 1},
+                                                {QStringLiteral("No PIN (Just Works)"), 2}}});
     specs << TextFieldSpec::make(
         {.key = QStringLiteral("fixedPin"),
          .label = QStringLiteral("Фиксированный PIN"),
@@ -53,8 +50,7 @@ FieldSpecs BluetoothSection::fields() {
          .group = group,
          .visibleWhen = _fixed},
         6, false, [](const QString& text) -> std::optional<QString> {
-            if (isValidPin(text))
-                return std::nullopt;
+            if (isValidPin(text)) return std::nullopt;
             return QStringLiteral("Длина пин-кода BLE должна быть 6 цифр.");
         });
     return specs;
@@ -63,18 +59,16 @@ FieldSpecs BluetoothSection::fields() {
 durazodaze::Config_BluetoothConfig BluetoothSection::apply(const durazodaze::Config_BluetoothConfig& bluetooth,
                                                            const ValuesMap& values) {
     durazodaze::Config_BluetoothConfig copy = bluetooth;
-    messagefield::writeAll(copy, values,
-                           {{"enabled", "enabled", MappedField::Kind::boolean},
-                            {"mode", "mode", MappedField::Kind::integer}});
+    messagefield::writeAll(
+        copy, values,
+        {{"enabled", "enabled", MappedField::Kind::boolean}, {"mode", "mode", MappedField::Kind::integer}});
     if (*_fixed(values)) {
         const QString pin = textIn(values, QStringLiteral("fixedPin"));
         const QString stored = read(bluetooth).value(QStringLiteral("fixedPin")).toText();
-        if (pin == stored)
-            return copy;
+        if (pin == stored) return copy;
         // The form refuses another text while the field is shown; a PIN that is not six digits is
         // never written.
-        if (!isValidPin(pin))
-            throw std::invalid_argument("fixed PIN is not six digits");
+        if (!isValidPin(pin)) throw std::invalid_argument("fixed PIN is not six digits");
         messagefield::setInt(copy, "fixed_pin", pin.toLongLong());
     }
     return copy;

@@ -6,7 +6,9 @@
 class BoolFieldSpec : public FieldSpec {
 public:
     explicit BoolFieldSpec(FieldBase base) : FieldSpec(std::move(base)) {}
-    static std::shared_ptr<const BoolFieldSpec> make(FieldBase base) { return std::make_shared<const BoolFieldSpec>(std::move(base)); }
+    static std::shared_ptr<const BoolFieldSpec> make(FieldBase base) {
+        return std::make_shared<const BoolFieldSpec>(std::move(base));
+    }
 
     FieldKind kind() const override { return FieldKind::boolean; }
 };

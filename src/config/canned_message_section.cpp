@@ -23,9 +23,7 @@ constexpr MappedFields _mapped{
 const char* const _eventKeys[] = {"inputbrokerEventCw", "inputbrokerEventCcw", "inputbrokerEventPress"};
 const char* const _eventFields[] = {"inputbroker_event_cw", "inputbroker_event_ccw", "inputbroker_event_press"};
 
-bool _manual(const ValuesMap& v) {
-    return intIn(v, QStringLiteral("preset")) == 0;
-}
+bool _manual(const ValuesMap& v) { return intIn(v, QStringLiteral("preset")) == 0; }
 
 struct Preset {
     bool updown;
@@ -41,19 +39,17 @@ struct Preset {
 const Preset* _preset(qint64 number) {
     static const Preset rak{true, false, 4, 10, 9, 18, 17, 10};
     static const Preset keypad{false, false, 0, 0, 0, 0, 0, 0};
-    if (number == 1)
-        return &rak;
-    if (number == 2)
-        return &keypad;
+    if (number == 1) return &rak;
+    if (number == 2) return &keypad;
     return nullptr;
 }
 
 }  // namespace
 
 const ChoiceEntries& CannedMessageSection::events() {
-    static const ChoiceEntries entries{{QStringLiteral("None"), 0},  {QStringLiteral("Select"), 10},
-                                       {QStringLiteral("Up"), 17},    {QStringLiteral("Down"), 18},
-                                       {QStringLiteral("Left"), 19},  {QStringLiteral("Right"), 20},
+    static const ChoiceEntries entries{{QStringLiteral("None"), 0},    {QStringLiteral("Select"), 10},
+                                       {QStringLiteral("Up"), 17},     {QStringLiteral("Down"), 18},
+                                       {QStringLiteral("Left"), 19},   {QStringLiteral("Right"), 20},
                                        {QStringLiteral("Cancel"), 24}, {QStringLiteral("Back"), 27}};
     return entries;
 }
@@ -84,8 +80,9 @@ FieldSpecs CannedMessageSection::fields() {
                                      {.options = events()});
     };
     FieldSpecs specs;
-    specs << BoolFieldSpec::make(
-        {.key = QStringLiteral("sendBell"), .label = QStringLiteral("Отправить колокол"), .group = QStringLiteral("Параметры")});
+    specs << BoolFieldSpec::make({.key = QStringLiteral("sendBell"),
+                                  .label = QStringLiteral("Отправить колокол"),
+                                  .group = QStringLiteral("Параметры")});
     specs << ChoiceFieldSpec::make({.key = QStringLiteral("preset"),
                                     .label = QStringLiteral("Преднастройки конфигурации"),
                                     .group = QStringLiteral("Пресеты")},
@@ -115,8 +112,7 @@ FieldSpecs CannedMessageSection::fields() {
 
 void CannedMessageSection::adjust(ValuesMap& values) {
     const Preset* preset = _preset(intIn(values, QStringLiteral("preset")));
-    if (!preset)
-        return;
+    if (!preset) return;
     values.insert(QStringLiteral("updown1Enabled"), preset->updown);
     values.insert(QStringLiteral("rotary1Enabled"), preset->rotary);
     values.insert(QStringLiteral("inputbrokerPinA"), preset->pinA);

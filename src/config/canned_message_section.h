@@ -23,8 +23,8 @@ public:
     static void adjust(ValuesMap& values);
     // A key event number that is no input event is written as NONE, unless it is the number the
     // radio reported (which goes back as it came).
-    static durazodaze::ModuleConfig_CannedMessageConfig apply(const durazodaze::ModuleConfig_CannedMessageConfig& section,
-                                                              const ValuesMap& values);
+    static durazodaze::ModuleConfig_CannedMessageConfig apply(
+        const durazodaze::ModuleConfig_CannedMessageConfig& section, const ValuesMap& values);
     static QFuture<bool> save(const AdminSettings& admin, AppDatabase& database,
                               const durazodaze::ModuleConfig_CannedMessageConfig& section, const ValuesMap& values);
 

@@ -3,16 +3,13 @@
 ChoiceEntries ChoiceFieldSpec::choices(const ValuesMap& values) const {
     ChoiceEntries list = _parts.options;
     if (_parts.choicesFor) {
-        if (std::optional<ChoiceEntries> given = _parts.choicesFor(values))
-            list = std::move(*given);
+        if (std::optional<ChoiceEntries> given = _parts.choicesFor(values)) list = std::move(*given);
     }
     const FieldValue current = values.value(key());
-    if (current.isNull())
-        return list;
+    if (current.isNull()) return list;
     const qint64 number = current.toInt();
     for (const ChoiceEntry& entry : list) {
-        if (entry.value == number)
-            return list;
+        if (entry.value == number) return list;
     }
     list.append({_parts.labelFor ? _parts.labelFor(number) : QString::number(number), int(number)});
     return list;
@@ -30,8 +27,7 @@ QString ChoiceFieldSpec::labelOf(qint64 value, const ValuesMap& values) const {
     ValuesMap with = values;
     with.insert(key(), FieldValue(value));
     for (const ChoiceEntry& entry : choices(with)) {
-        if (entry.value == value)
-            return entry.label;
+        if (entry.value == value) return entry.label;
     }
     return QString::number(value);
 }

@@ -78,14 +78,13 @@ FieldSpecs DetectionSensorSection::fields() {
                                 "только в том случае, если на выводе платы используются подтягивающие резисторы"),
          .group = sensor,
          .visibleWhen = on});
-    specs << sectionspecs::intervals(
-        {.key = QStringLiteral("minimumBroadcastSecs"),
-         .label = QStringLiteral("Минимальное время между передачами обнаружения"),
-         .help = QStringLiteral("Минимальное время между передачами обнаружения."),
-         .group = interval,
-         .visibleWhen = on},
-        {0, 15, 30, 60, 120, 300, 600, 900, 1800, 3600, 7200, 10800, 14400, 18000, 21600, 43200, 64800, 86400, 129600,
-         172800, 259200});
+    specs << sectionspecs::intervals({.key = QStringLiteral("minimumBroadcastSecs"),
+                                      .label = QStringLiteral("Минимальное время между передачами обнаружения"),
+                                      .help = QStringLiteral("Минимальное время между передачами обнаружения."),
+                                      .group = interval,
+                                      .visibleWhen = on},
+                                     {0,     15,    30,    60,    120,   300,   600,   900,    1800,   3600,  7200,
+                                      10800, 14400, 18000, 21600, 43200, 64800, 86400, 129600, 172800, 259200});
     specs << sectionspecs::intervals(
         {.key = QStringLiteral("stateBroadcastSecs"),
          .label = QStringLiteral("Интервал передачи состояния"),
@@ -105,8 +104,9 @@ durazodaze::ModuleConfig_DetectionSensorConfig DetectionSensorSection::apply(
     return copy;
 }
 
-QFuture<bool> DetectionSensorSection::save(const AdminSettings& admin, AppDatabase& database, const durazodaze::ModuleConfig_DetectionSensorConfig& section,
-                          const ValuesMap& values) {
+QFuture<bool> DetectionSensorSection::save(const AdminSettings& admin, AppDatabase& database,
+                                           const durazodaze::ModuleConfig_DetectionSensorConfig& section,
+                                           const ValuesMap& values) {
     durazodaze::ModuleConfig config;
     *config.mutable_detection_sensor() = apply(section, values);
     return saveModuleConfig(admin, database, name(), config);

@@ -19,7 +19,8 @@ public:
 
     static ValuesMap read(const durazodaze::ModuleConfig_DetectionSensorConfig& section);
     static FieldSpecs fields();
-    static durazodaze::ModuleConfig_DetectionSensorConfig apply(const durazodaze::ModuleConfig_DetectionSensorConfig& section, const ValuesMap& values);
-    static QFuture<bool> save(const AdminSettings& admin, AppDatabase& database, const durazodaze::ModuleConfig_DetectionSensorConfig& section,
-                              const ValuesMap& values);
+    static durazodaze::ModuleConfig_DetectionSensorConfig apply(
+        const durazodaze::ModuleConfig_DetectionSensorConfig& section, const ValuesMap& values);
+    static QFuture<bool> save(const AdminSettings& admin, AppDatabase& database,
+                              const durazodaze::ModuleConfig_DetectionSensorConfig& section, const ValuesMap& values);
 };

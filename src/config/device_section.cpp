@@ -90,45 +90,40 @@ constexpr MappedFields _mapped{
 
 std::optional<QString> DeviceSection::roleLabel(qint64 role) {
     for (const Role& r : _roles) {
-        if (r.value == role)
-            return QString::fromUtf8(r.label);
+        if (r.value == role) return QString::fromUtf8(r.label);
     }
-    if (role == 3)
-        return QStringLiteral("Router Client");
-    if (role == 4)
-        return QStringLiteral("Repeater");
+    if (role == 3) return QStringLiteral("Router Client");
+    if (role == 4) return QStringLiteral("Repeater");
     return std::nullopt;
 }
 
 QString DeviceSection::roleHelp(qint64 role) {
     QStringList parts;
     for (const Role& r : _roles) {
-        if (r.value == role && r.description)
-            parts << QString::fromUtf8(r.description);
+        if (r.value == role && r.description) parts << QString::fromUtf8(r.description);
     }
-    if (role == 4)
-        parts << QString::fromUtf8(_repeaterDescription);
-    if (role == 3 || role == 4)
-        parts << QString::fromUtf8(_deprecated);
+    if (role == 4) parts << QString::fromUtf8(_repeaterDescription);
+    if (role == 3 || role == 4) parts << QString::fromUtf8(_deprecated);
     return parts.join(QStringLiteral("\n\n"));
 }
 
 std::optional<QString> DeviceSection::roleWarning(qint64 role) {
     if (role == 2 || role == 11) {
-        return QStringLiteral("The Router roles are only for high vantage locations like mountaintops and towers with "
-                              "few nearby nodes, not for use in urban areas. Improper use will hurt your local mesh.");
+        return QStringLiteral(
+            "The Router roles are only for high vantage locations like mountaintops and towers with "
+            "few nearby nodes, not for use in urban areas. Improper use will hurt your local mesh.");
     }
     if (role == 12) {
-        return QStringLiteral("Switching to Client Base will clear this node's favorites. Client Base should only "
-                              "favorite other nodes you control. Improper use will hurt your local mesh.");
+        return QStringLiteral(
+            "Switching to Client Base will clear this node's favorites. Client Base should only "
+            "favorite other nodes you control. Improper use will hurt your local mesh.");
     }
     return std::nullopt;
 }
 
 ValuesMap DeviceSection::read(const durazodaze::Config_DeviceConfig& device) {
     ValuesMap values = messagefield::readAll(device, _mapped);
-    if (intIn(values, QStringLiteral("role")) == 3)
-        values.insert(QStringLiteral("role"), 1);
+    if (intIn(values, QStringLiteral("role")) == 3) values.insert(QStringLiteral("role"), 1);
     if (intIn(values, QStringLiteral("nodeInfoBroadcastSecs")) < _minNodeInfoSecs)
         values.insert(QStringLiteral("nodeInfoBroadcastSecs"), _minNodeInfoSecs);
     values.insert(QStringLiteral("ledHeartbeat"), !device.led_heartbeat_disabled());
@@ -137,11 +132,9 @@ ValuesMap DeviceSection::read(const durazodaze::Config_DeviceConfig& device) {
 
 FieldSpecs DeviceSection::fields() {
     ChoiceEntries roles;
-    for (const Role& r : _roles)
-        roles.append({QString::fromUtf8(r.label), r.value});
+    for (const Role& r : _roles) roles.append({QString::fromUtf8(r.label), r.value});
     ChoiceEntries modes;
-    for (const Mode& m : _modes)
-        modes.append({QString::fromUtf8(m.label), m.value});
+    for (const Mode& m : _modes) modes.append({QString::fromUtf8(m.label), m.value});
 
     const QString parameters = QStringLiteral("Параметры");
     const QString hardware = QStringLiteral("Оборудование");
@@ -152,16 +145,16 @@ FieldSpecs DeviceSection::fields() {
          .warnFor = [](qint64 role) { return roleWarning(role); },
          .options = roles,
          .labelFor = [](qint64 role) { return roleLabel(role).value_or(QString::number(role)); }});
-    specs << ChoiceFieldSpec::make(
-        {.key = QStringLiteral("rebroadcastMode"), .label = QStringLiteral("Режим повторной передачи"), .group = parameters},
-        {.helpFor = [](qint64 mode) -> std::optional<QString> {
-             for (const Mode& m : _modes) {
-                 if (m.value == mode)
-                     return QString::fromUtf8(m.description);
-             }
-             return std::nullopt;
-         },
-         .options = modes});
+    specs << ChoiceFieldSpec::make({.key = QStringLiteral("rebroadcastMode"),
+                                    .label = QStringLiteral("Режим повторной передачи"),
+                                    .group = parameters},
+                                   {.helpFor = [](qint64 mode) -> std::optional<QString> {
+                                        for (const Mode& m : _modes) {
+                                            if (m.value == mode) return QString::fromUtf8(m.description);
+                                        }
+                                        return std::nullopt;
+                                    },
+                                    .options = modes});
     specs << ChoiceFieldSpec::make(
         {.key = QStringLiteral("nodeInfoBroadcastSecs"),
          .label = QStringLiteral("Интервал вещания передачи информации об узле"),
@@ -230,15 +223,11 @@ QString DeviceSection::posixTz(int offsetSeconds) {
     const int m = total % 60;
     QString first = QStringLiteral("<") + (negative ? QLatin1Char('-') : QLatin1Char('+')) +
                     QStringLiteral("%1").arg(h, 2, 10, QLatin1Char('0'));
-    if (m != 0)
-        first += QStringLiteral("%1").arg(m, 2, 10, QLatin1Char('0'));
+    if (m != 0) first += QStringLiteral("%1").arg(m, 2, 10, QLatin1Char('0'));
     first += QLatin1Char('>');
     QString second = (negative ? QString() : QStringLiteral("-")) + QString::number(h);
-    if (m != 0)
-        second += QStringLiteral(":%1").arg(m, 2, 10, QLatin1Char('0'));
+    if (m != 0) second += QStringLiteral(":%1").arg(m, 2, 10, QLatin1Char('0'));
     return first + second;
 }
 
-QString DeviceSection::phoneTz() {
-    return posixTz(QDateTime::currentDateTime().offsetFromUtc());
-}
+QString DeviceSection::phoneTz() { return posixTz(QDateTime::currentDateTime().offsetFromUtc()); }

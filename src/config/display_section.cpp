@@ -23,8 +23,7 @@ constexpr MappedFields _mapped{
 
 ChoiceEntries _labelled(const QList<qint64>& seconds, QString (*label)(qint64)) {
     ChoiceEntries entries;
-    for (const qint64 s : seconds)
-        entries.append({label(s), int(s)});
+    for (const qint64 s : seconds) entries.append({label(s), int(s)});
     return entries;
 }
 
@@ -67,12 +66,11 @@ FieldSpecs DisplaySection::fields() {
                                   .label = QStringLiteral("Жирный заголовок"),
                                   .help = QStringLiteral("Выделять жирным шрифтом текст заголовка на экране."),
                                   .group = screen});
-    specs << ChoiceFieldSpec::make(
-        {.key = QStringLiteral("units"),
-         .label = QStringLiteral("Единицы измерения на экране"),
-         .help = QStringLiteral("Единицы измерения, отображаемые на экране устройства."),
-         .group = screen},
-        {.options = {{QStringLiteral("Metric"), 0}, {QStringLiteral("Imperial"), 1}}});
+    specs << ChoiceFieldSpec::make({.key = QStringLiteral("units"),
+                                    .label = QStringLiteral("Единицы измерения на экране"),
+                                    .help = QStringLiteral("Единицы измерения, отображаемые на экране устройства."),
+                                    .group = screen},
+                                   {.options = {{QStringLiteral("Metric"), 0}, {QStringLiteral("Imperial"), 1}}});
     specs << ChoiceFieldSpec::make(
         {.key = QStringLiteral("screenOnSecs"),
          .label = QStringLiteral("Экран включен на"),
@@ -96,31 +94,27 @@ FieldSpecs DisplaySection::fields() {
                                   .label = QStringLiteral("Перевернуть экран"),
                                   .help = QStringLiteral("Перевернуть экран вертикально"),
                                   .group = timing});
-    specs << ChoiceFieldSpec::make(
-        {.key = QStringLiteral("displaymode"),
-         .label = QStringLiteral("Режим экрана"),
-         .help = QStringLiteral("Переопределить макет экрана по умолчанию"),
-         .group = timing},
-        {.options = {{QStringLiteral("Default 128x64 screen layout"), 0},
-                     {QStringLiteral("Optimized for 2 color displays"), 1},
-                     {QStringLiteral("Inverted top bar for 2 Color display"), 2},
-                     {QStringLiteral("TFT Full Color Displays"), 3}}});
-    specs << ChoiceFieldSpec::make(
-        {.key = QStringLiteral("oled"),
-         .label = QStringLiteral("Тип OLED"),
-         .help = QStringLiteral("Переопределить автоматическое обнаружение OLED-экрана."),
-         .group = timing},
-        {.options = {{QStringLiteral("Detect Automatically"), 0},
-                     {QStringLiteral("SSD 1306"), 1},
-                     {QStringLiteral("SH 1106"), 2},
-                     {QStringLiteral("SH 1107"), 3}},
-         .labelFor = [](qint64 value) {
-             if (value == 4)
-                 return QStringLiteral("SH 1107 128x128");
-             if (value == 5)
-                 return QStringLiteral("SH 1107 Rotated");
-             return QString::number(value);
-         }});
+    specs << ChoiceFieldSpec::make({.key = QStringLiteral("displaymode"),
+                                    .label = QStringLiteral("Режим экрана"),
+                                    .help = QStringLiteral("Переопределить макет экрана по умолчанию"),
+                                    .group = timing},
+                                   {.options = {{QStringLiteral("Default 128x64 screen layout"), 0},
+                                                {QStringLiteral("Optimized for 2 color displays"), 1},
+                                                {QStringLiteral("Inverted top bar for 2 Color display"), 2},
+                                                {QStringLiteral("TFT Full Color Displays"), 3}}});
+    specs << ChoiceFieldSpec::make({.key = QStringLiteral("oled"),
+                                    .label = QStringLiteral("Тип OLED"),
+                                    .help = QStringLiteral("Переопределить автоматическое обнаружение OLED-экрана."),
+                                    .group = timing},
+                                   {.options = {{QStringLiteral("Detect Automatically"), 0},
+                                                {QStringLiteral("SSD 1306"), 1},
+                                                {QStringLiteral("SH 1106"), 2},
+                                                {QStringLiteral("SH 1107"), 3}},
+                                    .labelFor = [](qint64 value) {
+                                        if (value == 4) return QStringLiteral("SH 1107 128x128");
+                                        if (value == 5) return QStringLiteral("SH 1107 Rotated");
+                                        return QString::number(value);
+                                    }});
     return specs;
 }
 

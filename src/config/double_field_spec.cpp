@@ -4,10 +4,8 @@
 #include <cmath>
 
 FieldValue DoubleFieldSpec::normalize(const FieldValue& input) const {
-    if (input.isNull())
-        return input;
+    if (input.isNull()) return input;
     const double real = input.toReal();
-    if (std::isnan(real))
-        return FieldValue(_min);
+    if (std::isnan(real)) return FieldValue(_min);
     return FieldValue(std::clamp(real, _min, _max));
 }

@@ -8,7 +8,8 @@ class DoubleFieldSpec : public FieldSpec {
 public:
     DoubleFieldSpec(FieldBase base, double min, double max, std::optional<QString> unit = std::nullopt)
         : FieldSpec(std::move(base)), _min(min), _max(max), _unit(std::move(unit)) {}
-    static std::shared_ptr<const DoubleFieldSpec> make(FieldBase base, double min, double max, std::optional<QString> unit = std::nullopt) {
+    static std::shared_ptr<const DoubleFieldSpec> make(FieldBase base, double min, double max,
+                                                       std::optional<QString> unit = std::nullopt) {
         return std::make_shared<const DoubleFieldSpec>(std::move(base), min, max, std::move(unit));
     }
 

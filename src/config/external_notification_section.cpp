@@ -43,7 +43,8 @@ FieldSpecPtr _switch(const char* key, const char* label, const QString& group, c
 }
 
 FieldSpecPtr _gpio(const char* key, const char* label, const QString& group) {
-    return IntFieldSpec::make({.key = QString::fromLatin1(key), .label = QString::fromUtf8(label), .group = group}, 0, 255);
+    return IntFieldSpec::make({.key = QString::fromLatin1(key), .label = QString::fromUtf8(label), .group = group}, 0,
+                              255);
 }
 
 }  // namespace
@@ -106,8 +107,9 @@ durazodaze::ModuleConfig_ExternalNotificationConfig ExternalNotificationSection:
     return copy;
 }
 
-QFuture<bool> ExternalNotificationSection::save(const AdminSettings& admin, AppDatabase& database, const durazodaze::ModuleConfig_ExternalNotificationConfig& section,
-                          const ValuesMap& values) {
+QFuture<bool> ExternalNotificationSection::save(const AdminSettings& admin, AppDatabase& database,
+                                                const durazodaze::ModuleConfig_ExternalNotificationConfig& section,
+                                                const ValuesMap& values) {
     durazodaze::ModuleConfig config;
     *config.mutable_external_notification() = apply(section, values);
     return saveModuleConfig(admin, database, name(), config);

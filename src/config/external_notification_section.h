@@ -18,7 +18,9 @@ public:
 
     static ValuesMap read(const durazodaze::ModuleConfig_ExternalNotificationConfig& section);
     static FieldSpecs fields();
-    static durazodaze::ModuleConfig_ExternalNotificationConfig apply(const durazodaze::ModuleConfig_ExternalNotificationConfig& section, const ValuesMap& values);
-    static QFuture<bool> save(const AdminSettings& admin, AppDatabase& database, const durazodaze::ModuleConfig_ExternalNotificationConfig& section,
+    static durazodaze::ModuleConfig_ExternalNotificationConfig apply(
+        const durazodaze::ModuleConfig_ExternalNotificationConfig& section, const ValuesMap& values);
+    static QFuture<bool> save(const AdminSettings& admin, AppDatabase& database,
+                              const durazodaze::ModuleConfig_ExternalNotificationConfig& section,
                               const ValuesMap& values);
 };

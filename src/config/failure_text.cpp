@@ -5,8 +5,7 @@
 #include <QString>
 
 QString failureText(const std::exception_ptr& failure) {
-    if (!failure)
-        return {};
+    if (!failure) return {};
     try {
         std::rethrow_exception(failure);
     } catch (const SaveError& e) {

@@ -29,34 +29,28 @@ const char* _typeName(FieldValue::Type type) {
 }  // namespace
 
 bool FieldValue::toBool() const {
-    if (const bool* v = std::get_if<bool>(&_value))
-        return *v;
+    if (const bool* v = std::get_if<bool>(&_value)) return *v;
     _mismatch(type(), "bool");
 }
 
 qint64 FieldValue::toInt() const {
-    if (const qint64* v = std::get_if<qint64>(&_value))
-        return *v;
+    if (const qint64* v = std::get_if<qint64>(&_value)) return *v;
     _mismatch(type(), "int");
 }
 
 double FieldValue::toReal() const {
-    if (const double* v = std::get_if<double>(&_value))
-        return *v;
-    if (const qint64* v = std::get_if<qint64>(&_value))
-        return double(*v);
+    if (const double* v = std::get_if<double>(&_value)) return *v;
+    if (const qint64* v = std::get_if<qint64>(&_value)) return double(*v);
     _mismatch(type(), "real");
 }
 
 QString FieldValue::toText() const {
-    if (const QString* v = std::get_if<QString>(&_value))
-        return *v;
+    if (const QString* v = std::get_if<QString>(&_value)) return *v;
     _mismatch(type(), "text");
 }
 
 RemotePins FieldValue::toPins() const {
-    if (const RemotePins* v = std::get_if<RemotePins>(&_value))
-        return *v;
+    if (const RemotePins* v = std::get_if<RemotePins>(&_value)) return *v;
     _mismatch(type(), "pins");
 }
 

@@ -5,14 +5,11 @@
 namespace {
 
 int _part(const QStringList& parts, int index) {
-    if (index >= parts.size())
-        return 0;
+    if (index >= parts.size()) return 0;
     const QString& text = parts.at(index);
-    if (text.isEmpty())
-        return 0;
+    if (text.isEmpty()) return 0;
     for (const QChar c : text) {
-        if (c < QLatin1Char('0') || c > QLatin1Char('9'))
-            return 0;
+        if (c < QLatin1Char('0') || c > QLatin1Char('9')) return 0;
     }
     bool ok = false;
     const int value = text.toInt(&ok);
@@ -24,14 +21,10 @@ int _part(const QStringList& parts, int index) {
 bool firmwareAtLeast(const QString& firmware, int minor, int patch) {
     const QStringList parts = firmware.split(QLatin1Char('.'));
     const int major = _part(parts, 0);
-    if (major > 2)
-        return true;
-    if (major < 2)
-        return false;
+    if (major > 2) return true;
+    if (major < 2) return false;
     const int minorPart = _part(parts, 1);
     return minorPart > minor || (minorPart == minor && _part(parts, 2) >= patch);
 }
 
-int firmwarePatch(const QString& firmware) {
-    return _part(firmware.split(QLatin1Char('.')), 2);
-}
+int firmwarePatch(const QString& firmware) { return _part(firmware.split(QLatin1Char('.')), 2); }

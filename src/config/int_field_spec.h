@@ -8,7 +8,8 @@ class IntFieldSpec : public FieldSpec {
 public:
     IntFieldSpec(FieldBase base, qint64 min, qint64 max, std::optional<QString> unit = std::nullopt)
         : FieldSpec(std::move(base)), _min(min), _max(max), _unit(std::move(unit)) {}
-    static std::shared_ptr<const IntFieldSpec> make(FieldBase base, qint64 min, qint64 max, std::optional<QString> unit = std::nullopt) {
+    static std::shared_ptr<const IntFieldSpec> make(FieldBase base, qint64 min, qint64 max,
+                                                    std::optional<QString> unit = std::nullopt) {
         return std::make_shared<const IntFieldSpec>(std::move(base), min, max, std::move(unit));
     }
 

@@ -82,24 +82,15 @@ constexpr std::array<Entry, 16> _presets{{
 
 bool _in(qint64 code, std::initializer_list<int> set) {
     for (const int c : set) {
-        if (c == code)
-            return true;
+        if (c == code) return true;
     }
     return false;
 }
 
-bool _dutyCycleRegion(qint64 r) {
-    return _in(r, {2, 3, 14, 29, 30, 31, 32});
-}
-bool _euRegion(qint64 r) {
-    return _in(r, {2, 3, 29, 30, 31, 32});
-}
-bool _narrowRegion(qint64 r) {
-    return _in(r, {3, 29, 32, 27, 28, 33, 34, 35, 36, 37});
-}
-bool _amateurRegion(qint64 r) {
-    return _in(r, {27, 28, 33, 34, 35, 36, 37});
-}
+bool _dutyCycleRegion(qint64 r) { return _in(r, {2, 3, 14, 29, 30, 31, 32}); }
+bool _euRegion(qint64 r) { return _in(r, {2, 3, 29, 30, 31, 32}); }
+bool _narrowRegion(qint64 r) { return _in(r, {3, 29, 32, 27, 28, 33, 34, 35, 36, 37}); }
+bool _amateurRegion(qint64 r) { return _in(r, {27, 28, 33, 34, 35, 36, 37}); }
 
 // Boards with a power-amplifier fan.
 const QSet<int>& _paFanHardware() {
@@ -107,13 +98,9 @@ const QSet<int>& _paFanHardware() {
     return models;
 }
 
-bool _custom(const ValuesMap& values) {
-    return !boolIn(values, QStringLiteral("usePreset"));
-}
+bool _custom(const ValuesMap& values) { return !boolIn(values, QStringLiteral("usePreset")); }
 
-QString _text(const char* utf8) {
-    return QString::fromUtf8(utf8);
-}
+QString _text(const char* utf8) { return QString::fromUtf8(utf8); }
 
 constexpr MappedFields _mapped{
     {"region", "region", MappedField::Kind::integer},
@@ -140,22 +127,18 @@ std::optional<int> LoraSection::dutyCycle(qint64 region) {
     return _dutyCycleRegion(region) ? std::optional<int>(10) : std::nullopt;
 }
 
-bool LoraSection::knownRegion(qint64 region) {
-    return regionLabel(region).has_value();
-}
+bool LoraSection::knownRegion(qint64 region) { return regionLabel(region).has_value(); }
 
 std::optional<QString> LoraSection::regionLabel(qint64 region) {
     for (const Entry& e : _regions) {
-        if (e.code == region)
-            return _text(e.label);
+        if (e.code == region) return _text(e.label);
     }
     return std::nullopt;
 }
 
 std::optional<QString> LoraSection::presetLabel(qint64 preset) {
     for (const Entry& e : _presets) {
-        if (e.code == preset)
-            return _text(e.label);
+        if (e.code == preset) return _text(e.label);
     }
     return std::nullopt;
 }
@@ -163,10 +146,8 @@ std::optional<QString> LoraSection::presetLabel(qint64 preset) {
 ChoiceEntries LoraSection::regionChoices(bool newer) {
     ChoiceEntries entries;
     for (const Entry& e : _regions) {
-        if (e.code == 30 || e.code == 31 || _amateurRegion(e.code))
-            continue;
-        if (!newer && (e.code == 29 || e.code == 32))
-            continue;
+        if (e.code == 30 || e.code == 31 || _amateurRegion(e.code)) continue;
+        if (!newer && (e.code == 29 || e.code == 32)) continue;
         entries.append({_text(e.label), e.code});
     }
     return entries;
@@ -176,14 +157,10 @@ ChoiceEntries LoraSection::presetChoices(qint64 region, bool newer) {
     ChoiceEntries entries;
     for (const Entry& e : _presets) {
         const int p = e.code;
-        if (p == 1)
-            continue;
-        if (!newer && p >= 10 && p <= 16)
-            continue;
-        if (_euRegion(region) && (p == 8 || p == 9 || p == 16))
-            continue;
-        if (!_narrowRegion(region) && p >= 10 && p <= 15)
-            continue;
+        if (p == 1) continue;
+        if (!newer && p >= 10 && p <= 16) continue;
+        if (_euRegion(region) && (p == 8 || p == 9 || p == 16)) continue;
+        if (!_narrowRegion(region) && p >= 10 && p <= 15) continue;
         entries.append({_text(e.label), p});
     }
     return entries;
@@ -206,15 +183,13 @@ ChoiceEntries LoraSection::bandwidthChoices(qint64 region) {
 ChoiceEntries LoraSection::codingRateChoices(bool usePreset, qint64 preset, bool higherAllowed) {
     ChoiceEntries entries;
     if (!usePreset) {
-        for (int i = 5; i <= 8; ++i)
-            entries.append({QStringLiteral("4/%1").arg(i), i});
+        for (int i = 5; i <= 8; ++i) entries.append({QStringLiteral("4/%1").arg(i), i});
         return entries;
     }
     const int d = _in(preset, {1, 7, 9}) ? 8 : _in(preset, {12, 13}) ? 6 : 5;
     entries.append({QStringLiteral("Пресет по умолчанию (4/%1)").arg(d), 0});
     if (higherAllowed) {
-        for (int i = d + 1; i <= 8; ++i)
-            entries.append({QStringLiteral("4/%1").arg(i), i});
+        for (int i = d + 1; i <= 8; ++i) entries.append({QStringLiteral("4/%1").arg(i), i});
     }
     return entries;
 }
@@ -223,9 +198,7 @@ bool LoraSection::codingOverride(const QString& firmware) {
     return firmwareAtLeast(firmware, 8) || firmwareAtLeast(firmware, 7, 18);
 }
 
-ValuesMap LoraSection::read(const durazodaze::Config_LoRaConfig& lora) {
-    return messagefield::readAll(lora, _mapped);
-}
+ValuesMap LoraSection::read(const durazodaze::Config_LoRaConfig& lora) { return messagefield::readAll(lora, _mapped); }
 
 FieldSpecs LoraSection::fields(const QString& firmware, int hwModel) {
     const bool newer = firmwareAtLeast(firmware, 8);
@@ -235,14 +208,13 @@ FieldSpecs LoraSection::fields(const QString& firmware, int hwModel) {
     const QString extra = QStringLiteral("Дополнительно");
 
     FieldSpecs specs;
-    specs << ChoiceFieldSpec::make(
-        {.key = QStringLiteral("region"),
-         .label = QStringLiteral("Регион"),
-         .help = QStringLiteral("Регион, в котором вы будете использовать ваше устройство"),
-         .group = QStringLiteral("Параметры")},
-        {.options = regionChoices(newer), .labelFor = [](qint64 code) {
-             return regionLabel(code).value_or(QStringLiteral("Неизвестный (%1)").arg(code));
-         }});
+    specs << ChoiceFieldSpec::make({.key = QStringLiteral("region"),
+                                    .label = QStringLiteral("Регион"),
+                                    .help = QStringLiteral("Регион, в котором вы будете использовать ваше устройство"),
+                                    .group = QStringLiteral("Параметры")},
+                                   {.options = regionChoices(newer), .labelFor = [](qint64 code) {
+                                        return regionLabel(code).value_or(QStringLiteral("Неизвестный (%1)").arg(code));
+                                    }});
     specs << BoolFieldSpec::make(
         {.key = QStringLiteral("usePreset"),
          .label = QStringLiteral("Использовать пресет"),
@@ -264,7 +236,8 @@ FieldSpecs LoraSection::fields(const QString& firmware, int hwModel) {
          .label = QStringLiteral("Игнорировать MQTT"),
          .help = QStringLiteral("Ignore packets received over LoRa that travelled via MQTT anywhere on their path."),
          .group = extra});
-    specs << BoolFieldSpec::make({.key = QStringLiteral("okToMqtt"), .label = QStringLiteral("ОК для MQTT"), .group = extra});
+    specs << BoolFieldSpec::make(
+        {.key = QStringLiteral("okToMqtt"), .label = QStringLiteral("ОК для MQTT"), .group = extra});
     specs << BoolFieldSpec::make(
         {.key = QStringLiteral("txEnabled"),
          .label = QStringLiteral("Передача включена"),
@@ -281,16 +254,14 @@ FieldSpecs LoraSection::fields(const QString& firmware, int hwModel) {
          },
          .labelFor = [](qint64 value) { return QStringLiteral("Неподдерживаемый (%1 кГц)").arg(value); }});
     ChoiceEntries factors;
-    for (int i = 7; i <= 11; ++i)
-        factors.append({QString::number(i), i});
+    for (int i = 7; i <= 11; ++i) factors.append({QString::number(i), i});
     factors.append({QStringLiteral("12"), 0});
-    specs << ChoiceFieldSpec::make(
-        {.key = QStringLiteral("spreadFactor"),
-         .label = QStringLiteral("Коэф. распространения"),
-         .help = QStringLiteral("Количество чирпов на символ — 2 в степени этого значения."),
-         .group = extra,
-         .visibleWhen = custom},
-        {.options = factors});
+    specs << ChoiceFieldSpec::make({.key = QStringLiteral("spreadFactor"),
+                                    .label = QStringLiteral("Коэф. распространения"),
+                                    .help = QStringLiteral("Количество чирпов на символ — 2 в степени этого значения."),
+                                    .group = extra,
+                                    .visibleWhen = custom},
+                                   {.options = factors});
     specs << ChoiceFieldSpec::make(
         {.key = QStringLiteral("codingRate"),
          .label = QStringLiteral("Скорость кодирования"),
@@ -299,11 +270,10 @@ FieldSpecs LoraSection::fields(const QString& firmware, int hwModel) {
                                 "ресурсов канала."),
          .group = extra},
         {.choicesFor = [raise](const ValuesMap& v) -> std::optional<ChoiceEntries> {
-             return codingRateChoices(!_custom(v), intIn(v, QStringLiteral("modemPreset")), raise);
-         }});
+            return codingRateChoices(!_custom(v), intIn(v, QStringLiteral("modemPreset")), raise);
+        }});
     ChoiceEntries hops;
-    for (int i = 1; i <= 7; ++i)
-        hops.append({QString::number(i), i});
+    for (int i = 1; i <= 7; ++i) hops.append({QString::number(i), i});
     specs << ChoiceFieldSpec::make(
         {.key = QStringLiteral("hopLimit"),
          .label = QStringLiteral("Количество прыжков"),
@@ -323,11 +293,10 @@ FieldSpecs LoraSection::fields(const QString& firmware, int hwModel) {
              return realIn(v, QStringLiteral("overrideFrequency")) == 0.0;
          }},
         0, 1000);
-    specs << BoolFieldSpec::make(
-        {.key = QStringLiteral("rxBoostedGain"),
-         .label = QStringLiteral("Усиление приема"),
-         .help = QStringLiteral("Enable RX boosted gain mode on SX126X based radios"),
-         .group = extra});
+    specs << BoolFieldSpec::make({.key = QStringLiteral("rxBoostedGain"),
+                                  .label = QStringLiteral("Усиление приема"),
+                                  .help = QStringLiteral("Enable RX boosted gain mode on SX126X based radios"),
+                                  .group = extra});
     specs << BoolFieldSpec::make({.key = QStringLiteral("overrideDutyCycle"),
                                   .label = QStringLiteral("Переопределить рабочий цикл"),
                                   .group = extra,
@@ -335,12 +304,14 @@ FieldSpecs LoraSection::fields(const QString& firmware, int hwModel) {
                                       return _dutyCycleRegion(intIn(v, QStringLiteral("region")));
                                   }});
     if (_paFanHardware().contains(hwModel)) {
-        specs << BoolFieldSpec::make(
-            {.key = QStringLiteral("paFanDisabled"), .label = QStringLiteral("PA вентилятор выключен"), .group = extra});
+        specs << BoolFieldSpec::make({.key = QStringLiteral("paFanDisabled"),
+                                      .label = QStringLiteral("PA вентилятор выключен"),
+                                      .group = extra});
     }
-    specs << DoubleFieldSpec::make(
-        {.key = QStringLiteral("overrideFrequency"), .label = QStringLiteral("Переопределение частоты"), .group = extra},
-        0.0, 3000.0, QStringLiteral("МГц"));
+    specs << DoubleFieldSpec::make({.key = QStringLiteral("overrideFrequency"),
+                                    .label = QStringLiteral("Переопределение частоты"),
+                                    .group = extra},
+                                   0.0, 3000.0, QStringLiteral("МГц"));
     specs << IntFieldSpec::make(
         {.key = QStringLiteral("txPower"),
          .label = QStringLiteral("Мощность передатчика"),
@@ -356,8 +327,7 @@ void LoraSection::adjust(ValuesMap& values) {
     const ChoiceEntries allowed = codingRateChoices(preset, intIn(values, QStringLiteral("modemPreset")), true);
     const qint64 rate = intIn(values, QStringLiteral("codingRate"));
     for (const ChoiceEntry& entry : allowed) {
-        if (entry.value == rate)
-            return;
+        if (entry.value == rate) return;
     }
     values.insert(QStringLiteral("codingRate"), preset ? 0 : 5);
 }
@@ -365,17 +335,18 @@ void LoraSection::adjust(ValuesMap& values) {
 std::optional<QString> LoraSection::check(const ValuesMap& values) {
     const qint64 region = intIn(values, QStringLiteral("region"));
     if (!knownRegion(region)) {
-        return QStringLiteral("Нода использует регион, который приложение не поддерживает. Выберите поддерживаемый "
-                              "регион перед сохранением.");
+        return QStringLiteral(
+            "Нода использует регион, который приложение не поддерживает. Выберите поддерживаемый "
+            "регион перед сохранением.");
     }
     if (_custom(values)) {
         const qint64 bandwidth = intIn(values, QStringLiteral("bandwidth"));
         bool offered = false;
-        for (const ChoiceEntry& entry : bandwidthChoices(region))
-            offered = offered || entry.value == bandwidth;
+        for (const ChoiceEntry& entry : bandwidthChoices(region)) offered = offered || entry.value == bandwidth;
         if (!offered) {
-            return QStringLiteral("Эта полоса пропускания не поддерживается подключённым радио в выбранном регионе. "
-                                  "Выберите поддерживаемое значение перед сохранением.");
+            return QStringLiteral(
+                "Эта полоса пропускания не поддерживается подключённым радио в выбранном регионе. "
+                "Выберите поддерживаемое значение перед сохранением.");
         }
     }
     return std::nullopt;

@@ -42,9 +42,7 @@ void _wrongType(const FieldDescriptor& field, const char* wanted) {
 }
 
 // Done after a changed value was set: the value kept aside must not be written after it.
-void _changed(Message& message, const FieldDescriptor& field) {
-    forgetRetainedField(message, field.number());
-}
+void _changed(Message& message, const FieldDescriptor& field) { forgetRetainedField(message, field.number()); }
 
 }  // namespace
 
@@ -61,8 +59,7 @@ qint64 intOf(const Message& message, const char* name) {
         case FieldDescriptor::CPPTYPE_UINT64:
             return qint64(reflection->GetUInt64(message, &field));
         case FieldDescriptor::CPPTYPE_ENUM:
-            if (const auto kept = _retained(message, field.number()))
-                return *kept;
+            if (const auto kept = _retained(message, field.number())) return *kept;
             return reflection->GetEnumValue(message, &field);
         default:
             _wrongType(field, "a number");
@@ -72,38 +69,32 @@ qint64 intOf(const Message& message, const char* name) {
 
 bool boolOf(const Message& message, const char* name) {
     const FieldDescriptor& field = _field(message, name);
-    if (field.cpp_type() != FieldDescriptor::CPPTYPE_BOOL)
-        _wrongType(field, "a bool");
+    if (field.cpp_type() != FieldDescriptor::CPPTYPE_BOOL) _wrongType(field, "a bool");
     return message.GetReflection()->GetBool(message, &field);
 }
 
 double realOf(const Message& message, const char* name) {
     const FieldDescriptor& field = _field(message, name);
-    if (field.cpp_type() == FieldDescriptor::CPPTYPE_FLOAT)
-        return message.GetReflection()->GetFloat(message, &field);
-    if (field.cpp_type() == FieldDescriptor::CPPTYPE_DOUBLE)
-        return message.GetReflection()->GetDouble(message, &field);
+    if (field.cpp_type() == FieldDescriptor::CPPTYPE_FLOAT) return message.GetReflection()->GetFloat(message, &field);
+    if (field.cpp_type() == FieldDescriptor::CPPTYPE_DOUBLE) return message.GetReflection()->GetDouble(message, &field);
     _wrongType(field, "a real number");
     return 0;
 }
 
 QString textOf(const Message& message, const char* name) {
     const FieldDescriptor& field = _field(message, name);
-    if (field.type() != FieldDescriptor::TYPE_STRING)
-        _wrongType(field, "a text");
+    if (field.type() != FieldDescriptor::TYPE_STRING) _wrongType(field, "a text");
     return QString::fromStdString(message.GetReflection()->GetString(message, &field));
 }
 
 QByteArray bytesOf(const Message& message, const char* name) {
     const FieldDescriptor& field = _field(message, name);
-    if (field.type() != FieldDescriptor::TYPE_BYTES)
-        _wrongType(field, "bytes");
+    if (field.type() != FieldDescriptor::TYPE_BYTES) _wrongType(field, "bytes");
     return QByteArray::fromStdString(message.GetReflection()->GetString(message, &field));
 }
 
 void setInt(Message& message, const char* name, qint64 value) {
-    if (intOf(message, name) == value)
-        return;
+    if (intOf(message, name) == value) return;
     const FieldDescriptor& field = _field(message, name);
     const auto* reflection = message.GetReflection();
     switch (field.cpp_type()) {
@@ -117,8 +108,7 @@ void setInt(Message& message, const char* name, qint64 value) {
             reflection->SetInt64(&message, &field, value);
             break;
         case FieldDescriptor::CPPTYPE_UINT64:
-            if (value < 0)
-                throw std::invalid_argument("negative value for " + field.full_name());
+            if (value < 0) throw std::invalid_argument("negative value for " + field.full_name());
             reflection->SetUInt64(&message, &field, quint64(value));
             break;
         case FieldDescriptor::CPPTYPE_ENUM:
@@ -133,8 +123,7 @@ void setInt(Message& message, const char* name, qint64 value) {
 }
 
 void setBool(Message& message, const char* name, bool value) {
-    if (boolOf(message, name) == value)
-        return;
+    if (boolOf(message, name) == value) return;
     const FieldDescriptor& field = _field(message, name);
     message.GetReflection()->SetBool(&message, &field, value);
     _changed(message, field);
@@ -146,29 +135,25 @@ void setReal(Message& message, const char* name, double value) {
     if (field.cpp_type() == FieldDescriptor::CPPTYPE_FLOAT) {
         const float stored = reflection->GetFloat(message, &field);
         const float wanted = checkedFloat(value);
-        if (stored == wanted || (std::isnan(stored) && std::isnan(wanted)))
-            return;
+        if (stored == wanted || (std::isnan(stored) && std::isnan(wanted))) return;
         reflection->SetFloat(&message, &field, wanted);
     } else {
         const double stored = realOf(message, name);
-        if (stored == value || (std::isnan(stored) && std::isnan(value)))
-            return;
+        if (stored == value || (std::isnan(stored) && std::isnan(value))) return;
         reflection->SetDouble(&message, &field, value);
     }
     _changed(message, field);
 }
 
 void setText(Message& message, const char* name, const QString& value) {
-    if (textOf(message, name) == value)
-        return;
+    if (textOf(message, name) == value) return;
     const FieldDescriptor& field = _field(message, name);
     message.GetReflection()->SetString(&message, &field, value.toStdString());
     _changed(message, field);
 }
 
 void setBytes(Message& message, const char* name, const QByteArray& value) {
-    if (bytesOf(message, name) == value)
-        return;
+    if (bytesOf(message, name) == value) return;
     const FieldDescriptor& field = _field(message, name);
     message.GetReflection()->SetString(&message, &field, value.toStdString());
     _changed(message, field);
@@ -203,8 +188,7 @@ ValuesMap readAll(const google::protobuf::Message& message, MappedFields fields)
 void writeAll(google::protobuf::Message& message, const ValuesMap& values, MappedFields fields) {
     for (const MappedField& f : fields) {
         const QString key = QString::fromLatin1(f.key);
-        if (values.value(key).isNull())
-            continue;
+        if (values.value(key).isNull()) continue;
         switch (f.kind) {
             case MappedField::Kind::boolean:
                 setBool(message, f.field, boolIn(values, key));
@@ -238,8 +222,7 @@ bool _listed(const google::protobuf::Message& message, const char* name, qint64 
 }  // namespace
 
 void setEnumIfKnown(google::protobuf::Message& message, const char* name, qint64 value) {
-    if (_listed(message, name, value))
-        setInt(message, name, value);
+    if (_listed(message, name, value)) setInt(message, name, value);
 }
 
 void setEnumOr(google::protobuf::Message& message, const char* name, qint64 value, qint64 fallback) {
@@ -255,14 +238,12 @@ namespace messagefield {
 
 void writeEnumIfKnown(google::protobuf::Message& message, const char* name, const ValuesMap& values,
                       const QString& key) {
-    if (!values.value(key).isNull())
-        setEnumIfKnown(message, name, values.value(key).toInt());
+    if (!values.value(key).isNull()) setEnumIfKnown(message, name, values.value(key).toInt());
 }
 
 void writeEnumOr(google::protobuf::Message& message, const char* name, const ValuesMap& values, const QString& key,
                  qint64 fallback) {
-    if (!values.value(key).isNull())
-        setEnumOr(message, name, values.value(key).toInt(), fallback);
+    if (!values.value(key).isNull()) setEnumOr(message, name, values.value(key).toInt(), fallback);
 }
 
 }  // namespace messagefield

@@ -20,17 +20,11 @@ namespace {
 const QString _ownUser = QStringLiteral("_ownUsername");
 const QString _ownPassword = QStringLiteral("_ownPassword");
 
-QString _publicUser() {
-    return QString::fromUtf8(PublicMqttSettings::user);
-}
+QString _publicUser() { return QString::fromUtf8(PublicMqttSettings::user); }
 
-QString _publicPassword() {
-    return QString::fromUtf8(PublicMqttSettings::password);
-}
+QString _publicPassword() { return QString::fromUtf8(PublicMqttSettings::password); }
 
-bool _public(const ValuesMap& v) {
-    return MqttSection::usesPublicServer(textIn(v, QStringLiteral("address")));
-}
+bool _public(const ValuesMap& v) { return MqttSection::usesPublicServer(textIn(v, QStringLiteral("address"))); }
 
 bool _consented(const ValuesMap& v) {
     return boolIn(v, QStringLiteral("mapReportingEnabled")) && boolIn(v, QStringLiteral("shouldReportLocation"));
@@ -60,8 +54,7 @@ constexpr MappedFields _mapReport{
 bool MqttSection::usesPublicServer(const QString& address) {
     QString host = address.trimmed().toLower();
     const qsizetype colon = host.indexOf(QLatin1Char(':'));
-    if (colon >= 0)
-        host = host.left(colon);
+    if (colon >= 0) host = host.left(colon);
     return host == QString::fromUtf8(PublicMqttSettings::host).toLower();
 }
 
@@ -88,7 +81,8 @@ QString MqttSection::precisionLabel(qint64 bits) {
             return QString::number(bits);
     }
     if (metres >= 1000) {
-        return QStringLiteral("В пределах ") + QString::number(metres / 1000, 'f', 1).replace(QLatin1Char('.'), QLatin1Char(',')) +
+        return QStringLiteral("В пределах ") +
+               QString::number(metres / 1000, 'f', 1).replace(QLatin1Char('.'), QLatin1Char(',')) +
                QStringLiteral(" км");
     }
     return QStringLiteral("В пределах %1 м").arg(qint64(std::llround(metres)));
@@ -100,10 +94,8 @@ ValuesMap MqttSection::read(const durazodaze::ModuleConfig_MQTTConfig& mqtt) {
     if (intIn(values, QStringLiteral("publishIntervalSecs")) < 3600)
         values.insert(QStringLiteral("publishIntervalSecs"), 3600);
     const qint64 precision = intIn(values, QStringLiteral("positionPrecision"));
-    if (precision < 12 || precision > 19)
-        values.insert(QStringLiteral("positionPrecision"), 14);
-    if (textIn(values, QStringLiteral("root")).isEmpty())
-        values.insert(QStringLiteral("root"), defaultRoot());
+    if (precision < 12 || precision > 19) values.insert(QStringLiteral("positionPrecision"), 14);
+    if (textIn(values, QStringLiteral("root")).isEmpty()) values.insert(QStringLiteral("root"), defaultRoot());
     return values;
 }
 
@@ -114,8 +106,7 @@ FieldSpecs MqttSection::fields(const QString& firmware) {
     const auto notPublic = [](const ValuesMap& v) -> std::optional<bool> { return !_public(v); };
     const auto consented = [](const ValuesMap& v) -> std::optional<bool> { return _consented(v); };
     ChoiceEntries precisions;
-    for (int bits = 12; bits <= 19; ++bits)
-        precisions.append({precisionLabel(bits), bits});
+    for (int bits = 12; bits <= 19; ++bits) precisions.append({precisionLabel(bits), bits});
 
     FieldSpecs specs;
     specs << BoolFieldSpec::make({.key = QStringLiteral("enabled"),
@@ -156,12 +147,12 @@ FieldSpecs MqttSection::fields(const QString& firmware) {
              "ноды через MQTT."),
          .group = mapReport,
          .visibleWhen = sectionspecs::whileOn(QStringLiteral("mapReportingEnabled"))});
-    specs << sectionspecs::intervals({.key = QStringLiteral("publishIntervalSecs"),
-                                      .label = QStringLiteral("Интервал публикации на карте"),
-                                      .group = mapReport,
-                                      .visibleWhen = consented},
-                                     {3600, 7200, 10800, 14400, 18000, 21600, 43200, 64800, 86400, 129600, 172800,
-                                      259200, Intervals::never});
+    specs << sectionspecs::intervals(
+        {.key = QStringLiteral("publishIntervalSecs"),
+         .label = QStringLiteral("Интервал публикации на карте"),
+         .group = mapReport,
+         .visibleWhen = consented},
+        {3600, 7200, 10800, 14400, 18000, 21600, 43200, 64800, 86400, 129600, 172800, 259200, Intervals::never});
     specs << ChoiceFieldSpec::make(
         {.key = QStringLiteral("positionPrecision"),
          .label = QStringLiteral("Приблизительное местоположение"),
@@ -182,21 +173,24 @@ FieldSpecs MqttSection::fields(const QString& firmware) {
                                   .help = QStringLiteral("Адрес MQTT-сервера"),
                                   .group = server},
                                  63);
-    specs << TextFieldSpec::make(
-        {.key = QStringLiteral("username"), .label = QStringLiteral("Имя пользователя"), .group = server, .visibleWhen = notPublic},
-        63);
-    specs << TextFieldSpec::make(
-        {.key = QStringLiteral("password"), .label = QStringLiteral("Пароль"), .group = server, .visibleWhen = notPublic},
-        31, true);
-    const bool tls = tlsRequired(firmware);
-    specs << BoolFieldSpec::make({.key = QStringLiteral("tlsEnabled"),
-                                  .label = QStringLiteral("TLS включен"),
-                                  .help = QStringLiteral("TLS is required for the public Durazodaze MQTT server."),
+    specs << TextFieldSpec::make({.key = QStringLiteral("username"),
+                                  .label = QStringLiteral("Имя пользователя"),
                                   .group = server,
-                                  .visibleWhen = [tls](const ValuesMap& v) -> std::optional<bool> {
-                                      return !_public(v) || tls;
-                                  },
-                                  .enabledWhen = notPublic});
+                                  .visibleWhen = notPublic},
+                                 63);
+    specs << TextFieldSpec::make({.key = QStringLiteral("password"),
+                                  .label = QStringLiteral("Пароль"),
+                                  .group = server,
+                                  .visibleWhen = notPublic},
+                                 31, true);
+    const bool tls = tlsRequired(firmware);
+    specs << BoolFieldSpec::make(
+        {.key = QStringLiteral("tlsEnabled"),
+         .label = QStringLiteral("TLS включен"),
+         .help = QStringLiteral("TLS is required for the public Durazodaze MQTT server."),
+         .group = server,
+         .visibleWhen = [tls](const ValuesMap& v) -> std::optional<bool> { return !_public(v) || tls; },
+         .enabledWhen = notPublic});
     return specs;
 }
 

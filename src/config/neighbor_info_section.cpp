@@ -59,8 +59,9 @@ durazodaze::ModuleConfig_NeighborInfoConfig NeighborInfoSection::apply(
     return copy;
 }
 
-QFuture<bool> NeighborInfoSection::save(const AdminSettings& admin, AppDatabase& database, const durazodaze::ModuleConfig_NeighborInfoConfig& section,
-                          const ValuesMap& values) {
+QFuture<bool> NeighborInfoSection::save(const AdminSettings& admin, AppDatabase& database,
+                                        const durazodaze::ModuleConfig_NeighborInfoConfig& section,
+                                        const ValuesMap& values) {
     durazodaze::ModuleConfig config;
     *config.mutable_neighbor_info() = apply(section, values);
     return saveModuleConfig(admin, database, name(), config);

@@ -18,7 +18,8 @@ public:
 
     static ValuesMap read(const durazodaze::ModuleConfig_NeighborInfoConfig& section);
     static FieldSpecs fields();
-    static durazodaze::ModuleConfig_NeighborInfoConfig apply(const durazodaze::ModuleConfig_NeighborInfoConfig& section, const ValuesMap& values);
-    static QFuture<bool> save(const AdminSettings& admin, AppDatabase& database, const durazodaze::ModuleConfig_NeighborInfoConfig& section,
-                              const ValuesMap& values);
+    static durazodaze::ModuleConfig_NeighborInfoConfig apply(const durazodaze::ModuleConfig_NeighborInfoConfig& section,
+                                                             const ValuesMap& values);
+    static QFuture<bool> save(const AdminSettings& admin, AppDatabase& database,
+                              const durazodaze::ModuleConfig_NeighborInfoConfig& section, const ValuesMap& values);
 };

@@ -22,55 +22,45 @@ constexpr MappedFields _mapped{
 };
 
 QString _staticText() {
-    return QStringLiteral("Address, gateway and subnet are required and must be valid IPv4 addresses. DNS may be left "
-                          "blank.");
+    return QStringLiteral(
+        "Address, gateway and subnet are required and must be valid IPv4 addresses. DNS may be left "
+        "blank.");
 }
 
 bool _validPart(const QString& part) {
-    if (part.isEmpty() || part.size() > 3)
-        return false;
+    if (part.isEmpty() || part.size() > 3) return false;
     for (const QChar c : part) {
-        if (c < QLatin1Char('0') || c > QLatin1Char('9'))
-            return false;
+        if (c < QLatin1Char('0') || c > QLatin1Char('9')) return false;
     }
     return part.toInt() < 256;
 }
 
-std::optional<bool> _static(const ValuesMap& v) {
-    return intIn(v, QStringLiteral("addressMode")) == 1;
-}
+std::optional<bool> _static(const ValuesMap& v) { return intIn(v, QStringLiteral("addressMode")) == 1; }
 
 }  // namespace
 
 bool isValidIpv4(const QString& text) {
-    if (text.isEmpty())
-        return true;
+    if (text.isEmpty()) return true;
     const QStringList parts = text.split(QLatin1Char('.'));
-    if (parts.size() != 4)
-        return false;
+    if (parts.size() != 4) return false;
     for (const QString& part : parts) {
-        if (!_validPart(part))
-            return false;
+        if (!_validPart(part)) return false;
     }
     return true;
 }
 
 quint32 ipv4ToInt(const QString& text) {
-    if (text.isEmpty() || !isValidIpv4(text))
-        return 0;
+    if (text.isEmpty() || !isValidIpv4(text)) return 0;
     const QStringList parts = text.split(QLatin1Char('.'));
     quint32 address = 0;
-    for (int i = 0; i < 4; ++i)
-        address |= quint32(parts.at(i).toUInt()) << (8 * i);
+    for (int i = 0; i < 4; ++i) address |= quint32(parts.at(i).toUInt()) << (8 * i);
     return address;
 }
 
 QString ipv4ToString(quint32 address) {
-    if (address == 0)
-        return {};
+    if (address == 0) return {};
     QStringList parts;
-    for (int i = 0; i < 4; ++i)
-        parts << QString::number((address >> (8 * i)) & 0xFF);
+    for (int i = 0; i < 4; ++i) parts << QString::number((address >> (8 * i)) & 0xFF);
     return parts.join(QLatin1Char('.'));
 }
 
@@ -112,24 +102,22 @@ FieldSpecs NetworkSection::fields(bool hasEthernet, bool hasWifi) {
              .help = QStringLiteral("Включение Ethernet отключит соединение Bluetooth с приложением."),
              .group = QStringLiteral("Параметры Ethernet")});
     }
-    if (!hasWifi && !hasEthernet)
-        return specs;
+    if (!hasWifi && !hasEthernet) return specs;
 
     const QString servers = QStringLiteral("Network Servers");
-    specs << TextFieldSpec::make(
-        {.key = QStringLiteral("ntpServer"),
-         .label = QStringLiteral("NTP-сервер"),
-         .help = QStringLiteral("NTP server address. Defaults to ") + defaultNtpServer(),
-         .group = servers},
-        32);
+    specs << TextFieldSpec::make({.key = QStringLiteral("ntpServer"),
+                                  .label = QStringLiteral("NTP-сервер"),
+                                  .help = QStringLiteral("NTP server address. Defaults to ") + defaultNtpServer(),
+                                  .group = servers},
+                                 32);
     specs << TextFieldSpec::make(
         {.key = QStringLiteral("rsyslogServer"), .label = QStringLiteral("Сервер rsyslog"), .group = servers}, 32);
-    specs << ChoiceFieldSpec::make(
-        {.key = QStringLiteral("addressMode"), .label = QStringLiteral("Режим IPv4"), .group = QStringLiteral("Address Mode")},
-        {.options = {{QStringLiteral("DHCP"), 0}, {QStringLiteral("Static"), 1}}});
+    specs << ChoiceFieldSpec::make({.key = QStringLiteral("addressMode"),
+                                    .label = QStringLiteral("Режим IPv4"),
+                                    .group = QStringLiteral("Address Mode")},
+                                   {.options = {{QStringLiteral("DHCP"), 0}, {QStringLiteral("Static"), 1}}});
     const auto validator = [](const QString& text) -> std::optional<QString> {
-        if (isValidIpv4(text))
-            return std::nullopt;
+        if (isValidIpv4(text)) return std::nullopt;
         return QStringLiteral("Неверный адрес IPv4");
     };
     const QString staticGroup = QStringLiteral("Static IPv4 Configuration");
@@ -144,26 +132,21 @@ FieldSpecs NetworkSection::fields(bool hasEthernet, bool hasWifi) {
                                       .visibleWhen = _static},
                                      15, false, validator);
     }
-    specs << BoolFieldSpec::make(
-        {.key = QStringLiteral("udpBroadcast"),
-         .label = QStringLiteral("UDP-трансляция"),
-         .help = QStringLiteral("Включить трансляцию пакетов через UDP по локальной сети."),
-         .group = QStringLiteral("UDP-трансляция")});
+    specs << BoolFieldSpec::make({.key = QStringLiteral("udpBroadcast"),
+                                  .label = QStringLiteral("UDP-трансляция"),
+                                  .help = QStringLiteral("Включить трансляцию пакетов через UDP по локальной сети."),
+                                  .group = QStringLiteral("UDP-трансляция")});
     return specs;
 }
 
 std::optional<QString> NetworkSection::check(const ValuesMap& values) {
-    if (!*_static(values))
-        return std::nullopt;
+    if (!*_static(values)) return std::nullopt;
     for (const char* key : {"ip", "gateway", "subnet"}) {
         const QString text = textIn(values, QString::fromLatin1(key));
-        if (!text.isEmpty() && !isValidIpv4(text))
-            return _staticText();
-        if (ipv4ToInt(text) == 0)
-            return _staticText();
+        if (!text.isEmpty() && !isValidIpv4(text)) return _staticText();
+        if (ipv4ToInt(text) == 0) return _staticText();
     }
-    if (!isValidIpv4(textIn(values, QStringLiteral("dns"))))
-        return _staticText();
+    if (!isValidIpv4(textIn(values, QStringLiteral("dns")))) return _staticText();
     return std::nullopt;
 }
 

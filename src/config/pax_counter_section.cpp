@@ -25,16 +25,15 @@ constexpr qint64 _unsetThreshold = -80;
 ValuesMap PaxCounterSection::read(const durazodaze::ModuleConfig_PaxcounterConfig& section) {
     ValuesMap values = messagefield::readAll(section, _mapped);
     for (const QString& key : {QStringLiteral("wifiThreshold"), QStringLiteral("bleThreshold")}) {
-        if (intIn(values, key) == 0)
-            values.insert(key, _unsetThreshold);
+        if (intIn(values, key) == 0) values.insert(key, _unsetThreshold);
     }
     return values;
 }
 
 FieldSpecs PaxCounterSection::fields() {
     const auto on = sectionspecs::whileOn(QStringLiteral("enabled"));
-    const QList<qint64> seconds{900, 1800, 3600, 7200, 10800, 14400, 18000, 21600, 43200, 64800, 86400, 129600, 172800,
-                                259200};
+    const QList<qint64> seconds{900,   1800,  3600,  7200,  10800,  14400,  18000,
+                                21600, 43200, 64800, 86400, 129600, 172800, 259200};
     const auto threshold = [&on](const char* key, const char* label, const char* help) {
         return IntFieldSpec::make({.key = QString::fromLatin1(key),
                                    .label = QString::fromUtf8(label),
@@ -62,15 +61,16 @@ FieldSpecs PaxCounterSection::fields() {
     return specs;
 }
 
-durazodaze::ModuleConfig_PaxcounterConfig PaxCounterSection::apply(const durazodaze::ModuleConfig_PaxcounterConfig& section,
-                                                                   const ValuesMap& values) {
+durazodaze::ModuleConfig_PaxcounterConfig PaxCounterSection::apply(
+    const durazodaze::ModuleConfig_PaxcounterConfig& section, const ValuesMap& values) {
     durazodaze::ModuleConfig_PaxcounterConfig copy = section;
     messagefield::writeAll(copy, values, _mapped);
     return copy;
 }
 
-QFuture<bool> PaxCounterSection::save(const AdminSettings& admin, AppDatabase& database, const durazodaze::ModuleConfig_PaxcounterConfig& section,
-                          const ValuesMap& values) {
+QFuture<bool> PaxCounterSection::save(const AdminSettings& admin, AppDatabase& database,
+                                      const durazodaze::ModuleConfig_PaxcounterConfig& section,
+                                      const ValuesMap& values) {
     durazodaze::ModuleConfig config;
     *config.mutable_paxcounter() = apply(section, values);
     return saveModuleConfig(admin, database, name(), config);

@@ -18,7 +18,8 @@ public:
 
     static ValuesMap read(const durazodaze::ModuleConfig_PaxcounterConfig& section);
     static FieldSpecs fields();
-    static durazodaze::ModuleConfig_PaxcounterConfig apply(const durazodaze::ModuleConfig_PaxcounterConfig& section, const ValuesMap& values);
-    static QFuture<bool> save(const AdminSettings& admin, AppDatabase& database, const durazodaze::ModuleConfig_PaxcounterConfig& section,
-                              const ValuesMap& values);
+    static durazodaze::ModuleConfig_PaxcounterConfig apply(const durazodaze::ModuleConfig_PaxcounterConfig& section,
+                                                           const ValuesMap& values);
+    static QFuture<bool> save(const AdminSettings& admin, AppDatabase& database,
+                              const durazodaze::ModuleConfig_PaxcounterConfig& section, const ValuesMap& values);
 };

@@ -48,32 +48,24 @@ constexpr MappedFields _mapped{
     {"gpsEnGpio", "gps_en_gpio", MappedField::Kind::integer},
 };
 
-std::optional<bool> _smart(const ValuesMap& v) {
-    return boolIn(v, QStringLiteral("positionBroadcastSmartEnabled"));
-}
+std::optional<bool> _smart(const ValuesMap& v) { return boolIn(v, QStringLiteral("positionBroadcastSmartEnabled")); }
 
-std::optional<bool> _gpsOn(const ValuesMap& v) {
-    return intIn(v, QStringLiteral("gpsMode")) == 1;
-}
+std::optional<bool> _gpsOn(const ValuesMap& v) { return intIn(v, QStringLiteral("gpsMode")) == 1; }
 
-QString _metres(qint64 value) {
-    return QString::number(value) + QStringLiteral(" м");
-}
+QString _metres(qint64 value) { return QString::number(value) + QStringLiteral(" м"); }
 
 }  // namespace
 
 QList<int> PositionSection::flagBits() {
     QList<int> bits;
-    for (const Flag& f : _flags)
-        bits << f.bit;
+    for (const Flag& f : _flags) bits << f.bit;
     return bits;
 }
 
 ValuesMap PositionSection::read(const durazodaze::Config_PositionConfig& position) {
     ValuesMap values = messagefield::readAll(position, _mapped);
     const quint32 flags = position.position_flags();
-    for (const Flag& f : _flags)
-        values.insert(flagKey(f.bit), (flags & quint32(f.bit)) != 0);
+    for (const Flag& f : _flags) values.insert(flagKey(f.bit), (flags & quint32(f.bit)) != 0);
     return values;
 }
 
@@ -82,53 +74,54 @@ FieldSpecs PositionSection::fields() {
     const QString device = QStringLiteral("Устройство GPS");
     const QString advanced = QStringLiteral("Расширенное устройство GPS");
     ChoiceEntries distances;
-    for (int m = 10; m <= 150; m += 5)
-        distances.append({_metres(m), m});
+    for (int m = 10; m <= 150; m += 5) distances.append({_metres(m), m});
 
     FieldSpecs specs;
-    specs << ChoiceFieldSpec::make(
-        {.key = QStringLiteral("positionBroadcastSecs"),
-         .label = QStringLiteral("Период рассылки"),
-         .help = QStringLiteral("Максимальное время между передачами позиции нодой."),
-         .group = packet},
-        {.options = Intervals::choices({3600, 7200, 10800, 14400, 18000, 21600, 43200, 64800, 86400, 129600, 172800,
-                                        259200, Intervals::never}),
-         .labelFor = &Intervals::label});
+    specs << ChoiceFieldSpec::make({.key = QStringLiteral("positionBroadcastSecs"),
+                                    .label = QStringLiteral("Период рассылки"),
+                                    .help = QStringLiteral("Максимальное время между передачами позиции нодой."),
+                                    .group = packet},
+                                   {.options = Intervals::choices({3600, 7200, 10800, 14400, 18000, 21600, 43200, 64800,
+                                                                   86400, 129600, 172800, 259200, Intervals::never}),
+                                    .labelFor = &Intervals::label});
     specs << BoolFieldSpec::make({.key = QStringLiteral("positionBroadcastSmartEnabled"),
                                   .label = QStringLiteral("Умное позиционирование"),
                                   .group = packet});
     specs << ChoiceFieldSpec::make(
         {.key = QStringLiteral("broadcastSmartMinimumIntervalSecs"),
          .label = QStringLiteral("Умный интервал"),
-         .help = QStringLiteral("The shortest interval between position updates once the minimum distance has been met."),
+         .help =
+             QStringLiteral("The shortest interval between position updates once the minimum distance has been met."),
          .group = packet,
          .visibleWhen = _smart},
         {.options = Intervals::choices({15, 30, 45, 60, 300, 600, 900, 1800, 3600}), .labelFor = &Intervals::label});
+    specs << ChoiceFieldSpec::make({.key = QStringLiteral("broadcastSmartMinimumDistance"),
+                                    .label = QStringLiteral("Минимальное расстояние"),
+                                    .help = QStringLiteral("Минимальное расстояние для умной рассылки координаты."),
+                                    .group = packet,
+                                    .visibleWhen = _smart},
+                                   {.options = distances, .labelFor = &_metres});
     specs << ChoiceFieldSpec::make(
-        {.key = QStringLiteral("broadcastSmartMinimumDistance"),
-         .label = QStringLiteral("Минимальное расстояние"),
-         .help = QStringLiteral("Минимальное расстояние для умной рассылки координаты."),
-         .group = packet,
-         .visibleWhen = _smart},
-        {.options = distances, .labelFor = &_metres});
-    specs << ChoiceFieldSpec::make(
-        {.key = QStringLiteral("gpsMode"), .label = QStringLiteral("Режим GPS (физическое оборудование)"), .group = device},
-        {.options = {{QStringLiteral("Disabled"), 0}, {QStringLiteral("Enabled"), 1}, {QStringLiteral("Not Present"), 2}}});
+        {.key = QStringLiteral("gpsMode"),
+         .label = QStringLiteral("Режим GPS (физическое оборудование)"),
+         .group = device},
+        {.options = {
+             {QStringLiteral("Disabled"), 0}, {QStringLiteral("Enabled"), 1}, {QStringLiteral("Not Present"), 2}}});
     specs << ChoiceFieldSpec::make(
         {.key = QStringLiteral("gpsUpdateInterval"),
          .label = QStringLiteral("Интервал обновления"),
          .help = QStringLiteral("Как часто запрашивать координаты GPS (<10 секунд держит GPS включенным постоянно)."),
          .group = device,
          .visibleWhen = _gpsOn},
-        {.options = Intervals::choices(
-             {30, 60, 120, 300, 600, 900, 1800, 3600, 21600, 43200, 86400, Intervals::never}),
+        {.options = Intervals::choices({30, 60, 120, 300, 600, 900, 1800, 3600, 21600, 43200, 86400, Intervals::never}),
          .labelFor = &Intervals::label});
     bool first = true;
     for (const Flag& f : _flags) {
         std::optional<QString> help = f.help ? std::optional<QString>(QString::fromUtf8(f.help)) : std::nullopt;
         if (first) {
-            help = QStringLiteral("Необязательные поля в сообщении о местоположении. Чем больше полей включено, тем "
-                                  "больше сообщение, а значит больше время передачи и риск потери пакетов.\n") +
+            help = QStringLiteral(
+                       "Необязательные поля в сообщении о местоположении. Чем больше полей включено, тем "
+                       "больше сообщение, а значит больше время передачи и риск потери пакетов.\n") +
                    help.value_or(QString());
             first = false;
         }
@@ -168,8 +161,7 @@ durazodaze::Config_PositionConfig PositionSection::apply(const durazodaze::Confi
     quint32 flags = position.position_flags();
     for (const Flag& f : _flags) {
         const QString key = flagKey(f.bit);
-        if (!values.contains(key))
-            continue;
+        if (!values.contains(key)) continue;
         if (boolIn(values, key))
             flags |= quint32(f.bit);
         else
@@ -191,16 +183,14 @@ QFuture<bool> PositionSection::save(const AdminSettings& admin, AppDatabase& dat
 QFuture<bool> PositionSection::setFixed(const AdminSettings& admin, AppDatabase& database,
                                         const durazodaze::Config_PositionConfig& stored,
                                         const std::optional<durazodaze::Position>& position) {
-    const durazodaze::AdminMessage message = position ? makeAdminMessage({.setFixedPosition = *position})
-                                                      : makeAdminMessage({.removeFixedPosition = true});
+    const durazodaze::AdminMessage message =
+        position ? makeAdminMessage({.setFixedPosition = *position}) : makeAdminMessage({.removeFixedPosition = true});
     const QPointer<AppDatabase> db(&database);
     const bool fixed = position.has_value();
     return admin.send(message)
         .then([db, stored, fixed](bool ok) {
-            if (!ok)
-                return readyfuture::value(false);
-            if (!db)
-                throw std::runtime_error("node database closed before the section was stored");
+            if (!ok) return readyfuture::value(false);
+            if (!db) throw std::runtime_error("node database closed before the section was stored");
             durazodaze::Config config;
             durazodaze::Config_PositionConfig* copy = config.mutable_position();
             *copy = stored;

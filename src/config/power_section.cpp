@@ -18,16 +18,15 @@ const QHash<int, QString>& _families() {
     static const QHash<int, QString> table = [] {
         QHash<int, QString> t;
         const auto add = [&t](const char* family, std::initializer_list<int> models) {
-            for (const int model : models)
-                t.insert(model, QString::fromLatin1(family));
+            for (const int model : models) t.insert(model, QString::fromLatin1(family));
         };
         add("esp32", {1, 2, 3, 4, 5, 6, 8, 10, 11, 13, 14, 15, 17, 25, 39, 41, 42, 64});
-        add("esp32-s3", {12,  16,  31,  43,  44,  48,  49,  50,  51,  52,  57,  58,  59,  61,
-                         66,  67,  68,  70,  81,  90,  97,  102, 103, 106, 107, 110, 112, 113,
-                         114, 116, 122, 123, 124, 125, 129, 131, 134, 140, 141, 145});
+        add("esp32-s3",
+            {12, 16,  31,  43,  44,  48,  49,  50,  51,  52,  57,  58,  59,  61,  66,  67,  68,  70,  81,  90,
+             97, 102, 103, 106, 107, 110, 112, 113, 114, 116, 122, 123, 124, 125, 129, 131, 134, 140, 141, 145});
         add("esp32-c3", {53});
         add("esp32-c6", {83, 111, 143});
-        add("nrf52840", {7,  9,  18, 21,  22,  29,  33,  63,  69,  71,  84,  88,  89,  93,  94,  95,  96,  99,
+        add("nrf52840", {7,   9,   18,  21,  22,  29,  33,  63,  69,  71,  84,  88,  89,  93,  94,  95,  96, 99,
                          100, 101, 105, 108, 109, 115, 117, 119, 120, 127, 128, 130, 133, 136, 139, 142, 144});
         add("rp2040", {26, 30, 47});
         add("portduino", {118, 121});
@@ -37,18 +36,30 @@ const QHash<int, QString>& _families() {
 }
 
 const QList<qint64>& _longDurations() {
-    static const QList<qint64> list{0,    1,    2,    3,    4,     5,     8,     10,    15,    20,     30,     40,
-                                    45,   60,   80,   90,   120,   300,   600,   900,   1800,  3600,   7200,   10800,
-                                    14400, 18000, 21600, 43200, 64800, 86400, 129600, 172800, 259200, Intervals::never};
+    static const QList<qint64> list{0,      1,
+                                    2,      3,
+                                    4,      5,
+                                    8,      10,
+                                    15,     20,
+                                    30,     40,
+                                    45,     60,
+                                    80,     90,
+                                    120,    300,
+                                    600,    900,
+                                    1800,   3600,
+                                    7200,   10800,
+                                    14400,  18000,
+                                    21600,  43200,
+                                    64800,  86400,
+                                    129600, 172800,
+                                    259200, Intervals::never};
     return list;
 }
 
 constexpr qint64 _defaultShutdownSecs = 1800;
 constexpr double _defaultAdcMultiplier = 2.0;
 
-bool _adcOn(double multiplier) {
-    return multiplier != 0.0 && !std::isnan(multiplier);
-}
+bool _adcOn(double multiplier) { return multiplier != 0.0 && !std::isnan(multiplier); }
 
 FieldSpecPtr _intervalChoice(const QString& key, const QString& label, const QList<qint64>& seconds,
                              FieldBase::Predicate shown = {}) {
@@ -69,8 +80,7 @@ constexpr MappedFields _mapped{
 
 std::optional<QString> PowerSection::family(int hwModel) {
     const auto found = _families().constFind(hwModel);
-    if (found == _families().constEnd())
-        return std::nullopt;
+    if (found == _families().constEnd()) return std::nullopt;
     return *found;
 }
 
@@ -112,13 +122,11 @@ FieldSpecs PowerSection::fields(int hwModel, int role) {
          .group = power});
     QList<qint64> shutdownChoices;
     for (const qint64 s : _longDurations()) {
-        if (s >= 30 && s != Intervals::never)
-            shutdownChoices << s;
+        if (s >= 30 && s != Intervals::never) shutdownChoices << s;
     }
-    specs << _intervalChoice(QStringLiteral("onBatteryShutdownAfterSecs"), QStringLiteral("Отключение при потере питания"),
-                             shutdownChoices, [](const ValuesMap& v) -> std::optional<bool> {
-                                 return boolIn(v, QStringLiteral("shutdownOn"));
-                             });
+    specs << _intervalChoice(
+        QStringLiteral("onBatteryShutdownAfterSecs"), QStringLiteral("Отключение при потере питания"), shutdownChoices,
+        [](const ValuesMap& v) -> std::optional<bool> { return boolIn(v, QStringLiteral("shutdownOn")); });
     if (anyEsp) {
         specs << _intervalChoice(QStringLiteral("waitBluetoothSecs"), QStringLiteral("Длительность ожидания Bluetooth"),
                                  {0, 15, 30, 60, 120, 300, 600, 900});
@@ -127,12 +135,14 @@ FieldSpecs PowerSection::fields(int hwModel, int role) {
                              _longDurations());
     specs << _intervalChoice(QStringLiteral("minWakeSecs"), QStringLiteral("Минимальное время бодрствования"),
                              {0, 1, 5, 10, 15, 30, 60});
-    specs << IntFieldSpec::make(
-        {.key = QStringLiteral("deviceBatteryInaAddress"), .label = QStringLiteral("I2C-адрес INA_2XX батареи"), .group = power},
-        0, 127);
+    specs << IntFieldSpec::make({.key = QStringLiteral("deviceBatteryInaAddress"),
+                                 .label = QStringLiteral("I2C-адрес INA_2XX батареи"),
+                                 .group = power},
+                                0, 127);
     if (esp) {
-        specs << BoolFieldSpec::make(
-            {.key = QStringLiteral("adcOn"), .label = QStringLiteral("Переопределение АЦП"), .group = QStringLiteral("Батарея")});
+        specs << BoolFieldSpec::make({.key = QStringLiteral("adcOn"),
+                                      .label = QStringLiteral("Переопределение АЦП"),
+                                      .group = QStringLiteral("Батарея")});
         specs << DoubleFieldSpec::make({.key = QStringLiteral("adcMultiplierOverride"),
                                         .label = QStringLiteral("Переопределение АЦП"),
                                         .group = QStringLiteral("Батарея"),
@@ -155,10 +165,9 @@ durazodaze::Config_PowerConfig PowerSection::apply(const durazodaze::Config_Powe
                                  : 0);
     }
     if (values.contains(QStringLiteral("adcOn"))) {
-        messagefield::setReal(copy, "adc_multiplier_override",
-                              boolIn(values, QStringLiteral("adcOn"))
-                                  ? realIn(values, QStringLiteral("adcMultiplierOverride"))
-                                  : 0.0);
+        messagefield::setReal(
+            copy, "adc_multiplier_override",
+            boolIn(values, QStringLiteral("adcOn")) ? realIn(values, QStringLiteral("adcMultiplierOverride")) : 0.0);
     }
     return copy;
 }

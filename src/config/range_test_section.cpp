@@ -52,12 +52,11 @@ FieldSpecs RangeTestSection::fields(bool hasWifi, bool primaryPublic) {
     return specs;
 }
 
-durazodaze::ModuleConfig_RangeTestConfig RangeTestSection::apply(const durazodaze::ModuleConfig_RangeTestConfig& section,
-                                                                 const ValuesMap& values, bool primaryPublic) {
+durazodaze::ModuleConfig_RangeTestConfig RangeTestSection::apply(
+    const durazodaze::ModuleConfig_RangeTestConfig& section, const ValuesMap& values, bool primaryPublic) {
     durazodaze::ModuleConfig_RangeTestConfig copy = section;
     messagefield::writeAll(copy, values, _mapped);
-    if (primaryPublic)
-        messagefield::setBool(copy, "enabled", false);
+    if (primaryPublic) messagefield::setBool(copy, "enabled", false);
     return copy;
 }
 

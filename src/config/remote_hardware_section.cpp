@@ -6,9 +6,9 @@
 #include "config/int_field_spec.h"
 #include "config/intervals.h"
 #include "config/message_fields.h"
+#include "config/pin_list_field_spec.h"
 #include "config/section_specs.h"
 #include "config/text_field_spec.h"
-#include "config/pin_list_field_spec.h"
 #include "core/proto/enum_values.h"
 #include "core/proto/field_range.h"
 #include "core/proto/wire.h"
@@ -23,7 +23,8 @@ constexpr MappedFields _mapped{
 RemotePins _pinsOf(const durazodaze::ModuleConfig_RemoteHardwareConfig& section) {
     RemotePins pins;
     for (const durazodaze::RemoteHardwarePin& pin : section.available_pins())
-        pins.pins.append({qint64(pin.gpio_pin()), QString::fromStdString(pin.name()), int(messagefield::intOf(pin, "type"))});
+        pins.pins.append(
+            {qint64(pin.gpio_pin()), QString::fromStdString(pin.name()), int(messagefield::intOf(pin, "type"))});
     return pins;
 }
 
@@ -64,8 +65,7 @@ durazodaze::ModuleConfig_RemoteHardwareConfig RemoteHardwareSection::apply(
     durazodaze::ModuleConfig_RemoteHardwareConfig copy = section;
     messagefield::writeAll(copy, values, _mapped);
     const FieldValue pins = values.value(QStringLiteral("availablePins"));
-    if (pins.isNull() || pins.toPins() == _pinsOf(section))
-        return copy;
+    if (pins.isNull() || pins.toPins() == _pinsOf(section)) return copy;
     copy.clear_available_pins();
     for (const RemotePin& entry : pins.toPins().pins) {
         durazodaze::RemoteHardwarePin* pin = copy.add_available_pins();

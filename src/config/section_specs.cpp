@@ -5,7 +5,8 @@
 namespace sectionspecs {
 
 std::shared_ptr<const ChoiceFieldSpec> intervals(FieldBase base, const QList<qint64>& seconds) {
-    return ChoiceFieldSpec::make(std::move(base), {.options = Intervals::choices(seconds), .labelFor = &Intervals::label});
+    return ChoiceFieldSpec::make(std::move(base),
+                                 {.options = Intervals::choices(seconds), .labelFor = &Intervals::label});
 }
 
 FieldBase::Predicate whileOn(const QString& key) {
@@ -19,8 +20,7 @@ std::function<std::optional<ChoiceEntries>(const ValuesMap&)> unsetShownAs(const
         ChoiceEntries entries = Intervals::choices(seconds);
         if (intIn(v, key) == 0) {
             for (ChoiceEntry& entry : entries) {
-                if (entry.value == shownAs)
-                    entry.value = 0;
+                if (entry.value == shownAs) entry.value = 0;
             }
         }
         return entries;

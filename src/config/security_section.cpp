@@ -18,9 +18,7 @@ namespace {
 
 constexpr int _adminKeyCount = 3;
 
-QString _adminKeyName(int i) {
-    return QStringLiteral("adminKey%1").arg(i);
-}
+QString _adminKeyName(int i) { return QStringLiteral("adminKey%1").arg(i); }
 
 const ChoiceEntries& _policies() {
     static const ChoiceEntries entries{{QStringLiteral("Compatible — Accept unsigned"), 0},
@@ -30,8 +28,7 @@ const ChoiceEntries& _policies() {
 }
 
 std::optional<QString> _keyError(const QString& text) {
-    if (SecurityKey::isValid(text))
-        return std::nullopt;
+    if (SecurityKey::isValid(text)) return std::nullopt;
     return SecuritySection::keyErrorText();
 }
 
@@ -50,8 +47,7 @@ constexpr MappedFields _switches{
 durazodaze::Config_SecurityConfig _applied(const durazodaze::Config_SecurityConfig& security, const ValuesMap& values) {
     const QString privateText = textIn(values, QStringLiteral("privateKey"));
     const std::optional<QByteArray> privateKey = SecurityKey::decode(privateText);
-    if (!privateText.isEmpty() && !privateKey)
-        throw SaveError(SecuritySection::keyErrorText());
+    if (!privateText.isEmpty() && !privateKey) throw SaveError(SecuritySection::keyErrorText());
 
     durazodaze::Config_SecurityConfig copy = security;
     messagefield::writeAll(copy, values, _switches);
@@ -74,8 +70,7 @@ durazodaze::Config_SecurityConfig _applied(const durazodaze::Config_SecurityConf
         same = QByteArray::fromStdString(copy.admin_key(i)) == admins.at(i);
     if (!same) {
         copy.clear_admin_key();
-        for (const QByteArray& key : admins)
-            copy.add_admin_key(key.toStdString());
+        for (const QByteArray& key : admins) copy.add_admin_key(key.toStdString());
         forgetRetainedField(copy, durazodaze::Config_SecurityConfig::kAdminKeyFieldNumber);
     }
     return copy;
@@ -85,8 +80,7 @@ durazodaze::Config_SecurityConfig _applied(const durazodaze::Config_SecurityConf
 
 QString SecuritySection::policyLabel(qint64 policy) {
     for (const ChoiceEntry& entry : _policies()) {
-        if (entry.value == policy)
-            return entry.label;
+        if (entry.value == policy) return entry.label;
     }
     return QStringLiteral("Unknown policy");
 }
@@ -96,7 +90,8 @@ ValuesMap SecuritySection::read(const durazodaze::Config_SecurityConfig& securit
     values.insert(QStringLiteral("packetSignaturePolicy"), messagefield::intOf(security, "packet_signature_policy"));
     values.insert(QStringLiteral("privateKey"), SecurityKey::encode(QByteArray::fromStdString(security.private_key())));
     for (int i = 0; i < _adminKeyCount; ++i) {
-        const QByteArray key = i < security.admin_key_size() ? QByteArray::fromStdString(security.admin_key(i)) : QByteArray();
+        const QByteArray key =
+            i < security.admin_key_size() ? QByteArray::fromStdString(security.admin_key(i)) : QByteArray();
         values.insert(_adminKeyName(i), SecurityKey::encode(key));
     }
     return values;
@@ -105,15 +100,13 @@ ValuesMap SecuritySection::read(const durazodaze::Config_SecurityConfig& securit
 bool SecuritySection::hasAdminKey(const ValuesMap& values) {
     for (int i = 0; i < _adminKeyCount; ++i) {
         const QString text = textIn(values, _adminKeyName(i));
-        if (!text.isEmpty() && SecurityKey::isValid(text))
-            return true;
+        if (!text.isEmpty() && SecurityKey::isValid(text)) return true;
     }
     return false;
 }
 
 void SecuritySection::adjust(ValuesMap& values) {
-    if (!hasAdminKey(values))
-        values.insert(QStringLiteral("isManaged"), false);
+    if (!hasAdminKey(values)) values.insert(QStringLiteral("isManaged"), false);
 }
 
 FieldSpecs SecuritySection::fields(std::optional<bool> xeddsa) {
@@ -129,26 +122,29 @@ FieldSpecs SecuritySection::fields(std::optional<bool> xeddsa) {
                  return QStringLiteral("Это подключенное устройство не поддерживает верификацию подписи пакетов.");
              switch (value) {
                  case 0:
-                     return QStringLiteral("Для максимальной совместимости принимать трафик без цифровой подписи. "
-                                           "Пакет все равно будет отброшен, если подпись неверна и ее возможно "
-                                           "проверить.");
+                     return QStringLiteral(
+                         "Для максимальной совместимости принимать трафик без цифровой подписи. "
+                         "Пакет все равно будет отброшен, если подпись неверна и ее возможно "
+                         "проверить.");
                  case 1:
                      return QStringLiteral("Recommended. Reject unsigned downgrade attempts from nodes known to sign.");
                  case 2:
-                     return QStringLiteral("Показывать и обрабатывать только криптографически аутентифицированные "
-                                           "mesh-пакеты. Старые ноды и слишком большие пакеты могут исчезнуть.");
+                     return QStringLiteral(
+                         "Показывать и обрабатывать только криптографически аутентифицированные "
+                         "mesh-пакеты. Старые ноды и слишком большие пакеты могут исчезнуть.");
                  default:
-                     return QStringLiteral("This device reported a packet authenticity policy that this app version "
-                                           "does not recognize.");
+                     return QStringLiteral(
+                         "This device reported a packet authenticity policy that this app version "
+                         "does not recognize.");
              }
          },
          .warnFor = [](qint64 value) -> std::optional<QString> {
-             if (value != 2)
-                 return std::nullopt;
-             return QStringLiteral("Строгий игнорирует любые удалённые mesh-пакеты, которые не прошли "
-                                   "криптографическую аутентификацию. Более старая прошивка, лицензированные "
-                                   "устройства или ноды Ham без PKI-ключей и слишком большие пакеты могут перестать "
-                                   "работать. Прямые сообщения с PKI-аутентификацией остаются доступными.");
+             if (value != 2) return std::nullopt;
+             return QStringLiteral(
+                 "Строгий игнорирует любые удалённые mesh-пакеты, которые не прошли "
+                 "криптографическую аутентификацию. Более старая прошивка, лицензированные "
+                 "устройства или ноды Ham без PKI-ключей и слишком большие пакеты могут перестать "
+                 "работать. Прямые сообщения с PKI-аутентификацией остаются доступными.");
          },
          .options = _policies(),
          .labelFor = [](qint64) { return QStringLiteral("Unknown policy"); }});
@@ -193,8 +189,7 @@ QFuture<bool> SecuritySection::save(const AdminSettings& admin, AppDatabase& dat
     const QPointer<AppDatabase> db(&database);
     return apply(security, values)
         .then([admin, db](const durazodaze::Config_SecurityConfig& applied) {
-            if (!db)
-                throw std::runtime_error("node database closed before the section was saved");
+            if (!db) throw std::runtime_error("node database closed before the section was saved");
             durazodaze::Config config;
             *config.mutable_security() = applied;
             return saveConfig(admin, *db, name(), config);

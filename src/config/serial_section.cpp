@@ -30,10 +30,9 @@ ValuesMap SerialSection::read(const durazodaze::ModuleConfig_SerialConfig& seria
 FieldSpecs SerialSection::fields() {
     const QString parameters = QStringLiteral("Параметры");
     ChoiceEntries bauds{{QStringLiteral("По умолчанию"), 0}};
-    const char* const rates[] = {"110",   "300",   "600",    "1200",   "2400",   "4800",   "9600",
-                                 "19200", "38400", "57600", "115200", "230400", "460800", "576000", "921600"};
-    for (int i = 0; i < 15; ++i)
-        bauds.append({QString::fromLatin1(rates[i]) + QStringLiteral(" Baud"), i + 1});
+    const char* const rates[] = {"110",   "300",   "600",    "1200",   "2400",   "4800",   "9600",  "19200",
+                                 "38400", "57600", "115200", "230400", "460800", "576000", "921600"};
+    for (int i = 0; i < 15; ++i) bauds.append({QString::fromLatin1(rates[i]) + QStringLiteral(" Baud"), i + 1});
     FieldSpecs specs;
     specs << BoolFieldSpec::make({.key = QStringLiteral("enabled"),
                                   .label = QStringLiteral("COM-порт включен"),
@@ -45,9 +44,11 @@ FieldSpecs SerialSection::fields() {
          .help = QStringLiteral("Если установлено, все отправляемые вами пакеты будут отправлены эхом обратно на ваше "
                                 "устройство."),
          .group = parameters});
-    specs << ChoiceFieldSpec::make(
-        {.key = QStringLiteral("baud"), .label = QStringLiteral("Бод"), .help = QStringLiteral("Скорость COM-порта"), .group = parameters},
-        {.options = bauds});
+    specs << ChoiceFieldSpec::make({.key = QStringLiteral("baud"),
+                                    .label = QStringLiteral("Бод"),
+                                    .help = QStringLiteral("Скорость COM-порта"),
+                                    .group = parameters},
+                                   {.options = bauds});
     specs << ChoiceFieldSpec::make(
         {.key = QStringLiteral("timeout"),
          .label = QStringLiteral("Таймаут"),

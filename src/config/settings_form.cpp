@@ -8,9 +8,7 @@
 #include <memory>
 #include <stdexcept>
 
-QString SettingsForm::unconfirmedText() {
-    return QStringLiteral("Нода не подтвердила сохранение");
-}
+QString SettingsForm::unconfirmedText() { return QStringLiteral("Нода не подтвердила сохранение"); }
 
 SettingsForm::SettingsForm(FieldSpecs specs, const ValuesMap& initial, Adjust adjust, Check check, QObject* parent)
     : QObject(parent),
@@ -22,41 +20,33 @@ SettingsForm::SettingsForm(FieldSpecs specs, const ValuesMap& initial, Adjust ad
 
 FieldSpecPtr SettingsForm::spec(const QString& key) const {
     for (const FieldSpecPtr& spec : _specs) {
-        if (spec->key() == key)
-            return spec;
+        if (spec->key() == key) return spec;
     }
     return nullptr;
 }
 
 void SettingsForm::set(const QString& key, const FieldValue& value) {
     const FieldSpecPtr found = spec(key);
-    if (!found)
-        throw std::logic_error("settings form has no field " + key.toStdString());
+    if (!found) throw std::logic_error("settings form has no field " + key.toStdString());
     _working.insert(key, found->normalize(value));
-    if (_adjust)
-        _adjust(_working);
+    if (_adjust) _adjust(_working);
     _submitError.reset();
     emit changed();
 }
 
 bool SettingsForm::dirty() const {
     for (const FieldSpecPtr& spec : _specs) {
-        if (!(_working.value(spec->key()) == _initial.value(spec->key())))
-            return true;
+        if (!(_working.value(spec->key()) == _initial.value(spec->key()))) return true;
     }
     return false;
 }
 
-std::optional<QString> SettingsForm::formError() const {
-    return _check ? _check(_working) : std::nullopt;
-}
+std::optional<QString> SettingsForm::formError() const { return _check ? _check(_working) : std::nullopt; }
 
 bool SettingsForm::valid() const {
-    if (formError())
-        return false;
+    if (formError()) return false;
     for (const FieldSpecPtr& spec : _specs) {
-        if (spec->visible(_working) && spec->validate(_working.value(spec->key())))
-            return false;
+        if (spec->visible(_working) && spec->validate(_working.value(spec->key()))) return false;
     }
     return true;
 }
@@ -69,10 +59,8 @@ std::optional<QString> SettingsForm::error(const QString& key) const {
 QList<FieldGroup> SettingsForm::groups() const {
     QList<FieldGroup> runs;
     for (const FieldSpecPtr& spec : _specs) {
-        if (!spec->visible(_working))
-            continue;
-        if (runs.isEmpty() || runs.last().title != spec->group())
-            runs.append({spec->group(), {}});
+        if (!spec->visible(_working)) continue;
+        if (runs.isEmpty() || runs.last().title != spec->group()) runs.append({spec->group(), {}});
         runs.last().specs.append(spec);
     }
     return runs;
@@ -130,13 +118,11 @@ void SettingsForm::_finish(bool ok, std::optional<QString> error) {
 void SettingsForm::reload(const ValuesMap& values) {
     QSet<QString> kept;
     for (const FieldSpecPtr& spec : _specs) {
-        if (!(_working.value(spec->key()) == _initial.value(spec->key())))
-            kept.insert(spec->key());
+        if (!(_working.value(spec->key()) == _initial.value(spec->key()))) kept.insert(spec->key());
     }
     _initial = values;
     for (const FieldSpecPtr& spec : _specs) {
-        if (!kept.contains(spec->key()))
-            _working.insert(spec->key(), values.value(spec->key()));
+        if (!kept.contains(spec->key())) _working.insert(spec->key(), values.value(spec->key()));
     }
     emit changed();
 }

@@ -81,8 +81,9 @@ durazodaze::ModuleConfig_StoreForwardConfig StoreForwardSection::apply(
     return copy;
 }
 
-QFuture<bool> StoreForwardSection::save(const AdminSettings& admin, AppDatabase& database, const durazodaze::ModuleConfig_StoreForwardConfig& section,
-                          const ValuesMap& values) {
+QFuture<bool> StoreForwardSection::save(const AdminSettings& admin, AppDatabase& database,
+                                        const durazodaze::ModuleConfig_StoreForwardConfig& section,
+                                        const ValuesMap& values) {
     durazodaze::ModuleConfig config;
     *config.mutable_store_forward() = apply(section, values);
     return saveModuleConfig(admin, database, name(), config);

@@ -17,16 +17,14 @@ ValuesMap TakSection::read(const durazodaze::ModuleConfig_TAKConfig& section) {
 FieldSpecs TakSection::fields() {
     const QString identity = QStringLiteral("Identity");
     ChoiceEntries teams;
-    const char* const teamNames[] = {"Default (Cyan)", "White", "Yellow", "Orange",     "Magenta",
-                                     "Red",            "Maroon", "Purple", "Dark Blue", "Blue",
-                                     "Cyan",           "Teal",   "Green",  "Dark Green", "Brown"};
-    for (int i = 0; i < 15; ++i)
-        teams.append({QString::fromLatin1(teamNames[i]), i});
+    const char* const teamNames[] = {"Default (Cyan)", "White",      "Yellow",    "Orange", "Magenta", "Red",
+                                     "Maroon",         "Purple",     "Dark Blue", "Blue",   "Cyan",    "Teal",
+                                     "Green",          "Dark Green", "Brown"};
+    for (int i = 0; i < 15; ++i) teams.append({QString::fromLatin1(teamNames[i]), i});
     ChoiceEntries roles;
-    const char* const roleNames[] = {"Default (Team Member)", "Team Member", "Team Lead", "HQ", "Sniper",
-                                     "Medic",                 "Forward Observer", "RTO", "K9"};
-    for (int i = 0; i < 9; ++i)
-        roles.append({QString::fromLatin1(roleNames[i]), i});
+    const char* const roleNames[] = {"Default (Team Member)", "Team Member", "Team Lead", "HQ", "Sniper", "Medic",
+                                     "Forward Observer",      "RTO",         "K9"};
+    for (int i = 0; i < 9; ++i) roles.append({QString::fromLatin1(roleNames[i]), i});
     FieldSpecs specs;
     specs << ChoiceFieldSpec::make(
         {.key = QStringLiteral("team"),

@@ -3,12 +3,12 @@
 #include "config/admin_settings.h"
 #include "config/bool_field_spec.h"
 #include "config/choice_field_spec.h"
+#include "config/firmware_version.h"
 #include "config/int_field_spec.h"
 #include "config/intervals.h"
 #include "config/message_fields.h"
 #include "config/section_specs.h"
 #include "config/text_field_spec.h"
-#include "config/firmware_version.h"
 
 namespace {
 
@@ -48,9 +48,7 @@ FieldSpecPtr _switch(const char* key, const char* label, const QString& group, c
 
 }  // namespace
 
-bool TelemetrySection::hasDeviceToggle(const QString& firmware) {
-    return firmwareAtLeast(firmware, 7, 13);
-}
+bool TelemetrySection::hasDeviceToggle(const QString& firmware) { return firmwareAtLeast(firmware, 7, 13); }
 
 ValuesMap TelemetrySection::read(const durazodaze::ModuleConfig_TelemetryConfig& section) {
     return messagefield::readAll(section, _mapped);
@@ -70,16 +68,18 @@ FieldSpecs TelemetrySection::fields(const QString& firmware) {
                          "Включить передачу метрик устройства в ячеистую сеть. При отключении метрики отправляются "
                          "только подключенным клиентам.");
     }
-    specs << _interval("deviceUpdateInterval", "Интервал обновления метрик устройства", device,
-                       "How often device metrics are sent over the mesh.",
-                       toggle ? sectionspecs::whileOn(QStringLiteral("deviceTelemetryEnabled")) : FieldBase::Predicate());
+    specs << _interval(
+        "deviceUpdateInterval", "Интервал обновления метрик устройства", device,
+        "How often device metrics are sent over the mesh.",
+        toggle ? sectionspecs::whileOn(QStringLiteral("deviceTelemetryEnabled")) : FieldBase::Predicate());
     specs << _switch("environmentMeasurementEnabled", "Метрики окружения включены", environment,
                      "Collect environment measurements");
     specs << _interval("environmentUpdateInterval", "Интервал обновления метрик среды", environment,
                        "How often environment metrics are sent over the mesh.", environmentOn);
     specs << _switch("environmentScreenEnabled", "Показать на экране устройства", environment, nullptr, environmentOn);
     specs << _switch("environmentDisplayFahrenheit", "Отображение по Фаренгейту", environment, nullptr, environmentOn);
-    specs << _switch("airQualityEnabled", "Модуль измерения качества воздуха включен", air, "Collect air quality metrics");
+    specs << _switch("airQualityEnabled", "Модуль измерения качества воздуха включен", air,
+                     "Collect air quality metrics");
     specs << _interval("airQualityInterval", "Интервал обновления данных качества воздуха", air,
                        "How often air quality metrics are sent over the mesh.",
                        sectionspecs::whileOn(QStringLiteral("airQualityEnabled")));
@@ -90,8 +90,8 @@ FieldSpecs TelemetrySection::fields(const QString& firmware) {
     return specs;
 }
 
-durazodaze::ModuleConfig_TelemetryConfig TelemetrySection::apply(const durazodaze::ModuleConfig_TelemetryConfig& section,
-                                                                 const ValuesMap& values) {
+durazodaze::ModuleConfig_TelemetryConfig TelemetrySection::apply(
+    const durazodaze::ModuleConfig_TelemetryConfig& section, const ValuesMap& values) {
     durazodaze::ModuleConfig_TelemetryConfig copy = section;
     messagefield::writeAll(copy, values, _mapped);
     return copy;

@@ -9,7 +9,8 @@ public:
 
     TextFieldSpec(FieldBase base, int maxBytes, bool obscure = false, Validator validator = {})
         : FieldSpec(std::move(base)), _maxBytes(maxBytes), _obscure(obscure), _validator(std::move(validator)) {}
-    static std::shared_ptr<const TextFieldSpec> make(FieldBase base, int maxBytes, bool obscure = false, Validator validator = {}) {
+    static std::shared_ptr<const TextFieldSpec> make(FieldBase base, int maxBytes, bool obscure = false,
+                                                     Validator validator = {}) {
         return std::make_shared<const TextFieldSpec>(std::move(base), maxBytes, obscure, std::move(validator));
     }
 

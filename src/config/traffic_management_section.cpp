@@ -3,12 +3,12 @@
 #include "config/admin_settings.h"
 #include "config/bool_field_spec.h"
 #include "config/choice_field_spec.h"
+#include "config/firmware_version.h"
 #include "config/int_field_spec.h"
 #include "config/intervals.h"
 #include "config/message_fields.h"
 #include "config/section_specs.h"
 #include "config/text_field_spec.h"
-#include "config/firmware_version.h"
 
 namespace {
 
@@ -33,13 +33,9 @@ constexpr Feature _features[] = {
     {"dropUnknown", "unknownPacketThreshold", 10},
 };
 
-QString _k(const char* key) {
-    return QString::fromLatin1(key);
-}
+QString _k(const char* key) { return QString::fromLatin1(key); }
 
-FieldBase::Predicate _main() {
-    return sectionspecs::whileOn(QStringLiteral("on"));
-}
+FieldBase::Predicate _main() { return sectionspecs::whileOn(QStringLiteral("on")); }
 
 FieldBase::Predicate _shown(const char* toggle) {
     return [key = _k(toggle)](const ValuesMap& v) -> std::optional<bool> {
@@ -49,32 +45,31 @@ FieldBase::Predicate _shown(const char* toggle) {
 
 }  // namespace
 
-bool TrafficManagementSection::supported(const QString& firmware) {
-    return firmwareAtLeast(firmware, 8);
-}
+bool TrafficManagementSection::supported(const QString& firmware) { return firmwareAtLeast(firmware, 8); }
 
 ValuesMap TrafficManagementSection::read(const durazodaze::ModuleConfig_TrafficManagementConfig& section) {
     ValuesMap values = messagefield::readAll(section, _numbers);
     bool any = false;
-    for (const MappedField& f : _numbers)
-        any = any || intIn(values, _k(f.key)) != 0;
+    for (const MappedField& f : _numbers) any = any || intIn(values, _k(f.key)) != 0;
     values.insert(QStringLiteral("on"), any);
-    for (const Feature& f : _features)
-        values.insert(_k(f.toggle), intIn(values, _k(f.number)) != 0);
+    for (const Feature& f : _features) values.insert(_k(f.toggle), intIn(values, _k(f.number)) != 0);
     return values;
 }
 
 FieldSpecs TrafficManagementSection::fields() {
     const auto toggle = [](const char* key, const char* label, const char* group) {
-        return BoolFieldSpec::make(
-            {.key = _k(key), .label = QString::fromUtf8(label), .group = QString::fromUtf8(group), .visibleWhen = _main()});
+        return BoolFieldSpec::make({.key = _k(key),
+                                    .label = QString::fromUtf8(label),
+                                    .group = QString::fromUtf8(group),
+                                    .visibleWhen = _main()});
     };
     const QString dedup = QStringLiteral("Удаление дубликатов позиций");
     const QString direct = QStringLiteral("Прямой ответ NodeInfo");
     const QString rate = QStringLiteral("Ограничение скорости");
     const QString unknown = QStringLiteral("Unknown Packet Handling");
     FieldSpecs specs;
-    specs << BoolFieldSpec::make({.key = QStringLiteral("on"), .label = QStringLiteral("Включен"), .group = QStringLiteral("Параметры")});
+    specs << BoolFieldSpec::make(
+        {.key = QStringLiteral("on"), .label = QStringLiteral("Включен"), .group = QStringLiteral("Параметры")});
     specs << toggle("positionDedup", "Удаление дубликатов позиций", "Удаление дубликатов позиций");
     specs << sectionspecs::intervals(
         {.key = QStringLiteral("positionMinIntervalSecs"),
@@ -84,12 +79,13 @@ FieldSpecs TrafficManagementSection::fields() {
          .visibleWhen = _shown("positionDedup")},
         {60, 300, 600, 900, 1800, 3600, 7200, 10800, 14400, 18000, 21600, 43200, 86400});
     specs << toggle("nodeinfoDirect", "Прямой ответ NodeInfo", "Прямой ответ NodeInfo");
-    specs << ChoiceFieldSpec::make({.key = QStringLiteral("nodeinfoDirectResponseMaxHops"),
-                                    .label = QStringLiteral("Макс кол-во хопов для прямых сообщений"),
-                                    .help = QStringLiteral("Only answer requestors within this many hops."),
-                                    .group = direct,
-                                    .visibleWhen = _shown("nodeinfoDirect")},
-                                   {.options = {{QStringLiteral("1"), 1}, {QStringLiteral("2"), 2}, {QStringLiteral("3"), 3}}});
+    specs << ChoiceFieldSpec::make(
+        {.key = QStringLiteral("nodeinfoDirectResponseMaxHops"),
+         .label = QStringLiteral("Макс кол-во хопов для прямых сообщений"),
+         .help = QStringLiteral("Only answer requestors within this many hops."),
+         .group = direct,
+         .visibleWhen = _shown("nodeinfoDirect")},
+        {.options = {{QStringLiteral("1"), 1}, {QStringLiteral("2"), 2}, {QStringLiteral("3"), 3}}});
     specs << toggle("rateLimit", "Ограничение скорости", "Ограничение скорости");
     specs << sectionspecs::intervals({.key = QStringLiteral("rateLimitWindowSecs"),
                                       .label = QStringLiteral("Окно ограничения скорости (сек.)"),
@@ -115,13 +111,11 @@ FieldSpecs TrafficManagementSection::fields() {
 
 void TrafficManagementSection::adjust(ValuesMap& values) {
     if (!boolIn(values, QStringLiteral("on"))) {
-        for (const Feature& f : _features)
-            values.insert(_k(f.toggle), false);
+        for (const Feature& f : _features) values.insert(_k(f.toggle), false);
     }
     for (const Feature& f : _features) {
         if (boolIn(values, _k(f.toggle))) {
-            if (intIn(values, _k(f.number)) == 0)
-                values.insert(_k(f.number), f.defaultNumber);
+            if (intIn(values, _k(f.number)) == 0) values.insert(_k(f.number), f.defaultNumber);
         } else {
             values.insert(_k(f.number), 0);
         }

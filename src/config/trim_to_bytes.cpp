@@ -5,20 +5,16 @@
 namespace {
 
 int _utf8Length(char32_t codePoint) {
-    if (codePoint < 0x80)
-        return 1;
-    if (codePoint < 0x800)
-        return 2;
-    if (codePoint < 0x10000)
-        return 3;
+    if (codePoint < 0x80) return 1;
+    if (codePoint < 0x800) return 2;
+    if (codePoint < 0x10000) return 3;
     return 4;
 }
 
 }  // namespace
 
 QString trimToBytes(const QString& text, int limit) {
-    if (text.toUtf8().size() <= limit)
-        return text;
+    if (text.toUtf8().size() <= limit) return text;
     qsizetype sum = 0;
     qsizetype i = 0;
     while (i < text.size()) {
@@ -30,8 +26,7 @@ QString trimToBytes(const QString& text, int limit) {
         }
         // A lone surrogate is written as the replacement character (3 bytes).
         const int length = QChar::isSurrogate(codePoint) ? 3 : _utf8Length(codePoint);
-        if (sum + length > limit)
-            break;
+        if (sum + length > limit) break;
         sum += length;
         i = next;
     }

@@ -29,10 +29,8 @@ QFuture<bool> _sendOwner(const AdminSettings& admin, QPointer<AppDatabase> db, q
         makeUser({.longName = longName, .shortName = shortName, .isUnmessagable = unmessagable});
     return admin.send(makeAdminMessage({.setOwner = owner}))
         .then([db, ownNodeNum, longName, shortName, unmessagable](bool ok) {
-            if (!ok)
-                return readyfuture::value(false);
-            if (!db)
-                throw std::runtime_error("node database closed before the owner was stored");
+            if (!ok) return readyfuture::value(false);
+            if (!db) throw std::runtime_error("node database closed before the owner was stored");
             NodesCompanion names;
             names.longName = longName;
             names.shortName = shortName;
@@ -46,8 +44,7 @@ QFuture<bool> _sendOwner(const AdminSettings& admin, QPointer<AppDatabase> db, q
 bool _sameNames(const ValuesMap& values, const ValuesMap& initial) {
     for (const char* key : {"longName", "shortName", "isUnmessagable"}) {
         const QString k = QString::fromLatin1(key);
-        if (!(values.value(k) == initial.value(k)))
-            return false;
+        if (!(values.value(k) == initial.value(k))) return false;
     }
     return true;
 }
@@ -59,18 +56,16 @@ ValuesMap UserSection::read(const Node& ownNode, const std::optional<QString>& s
     values.insert(QStringLiteral("longName"), ownNode.longName);
     values.insert(QStringLiteral("shortName"), ownNode.shortName);
     values.insert(QStringLiteral("isUnmessagable"), ownNode.isUnmessagable);
-    if (status)
-        values.insert(_statusKey, *status);
+    if (status) values.insert(_statusKey, *status);
     return values;
 }
 
-int UserSection::longNameBytes(const QString& firmware) {
-    return firmwareAtLeast(firmware, 8) ? 24 : 39;
-}
+int UserSection::longNameBytes(const QString& firmware) { return firmwareAtLeast(firmware, 8) ? 24 : 39; }
 
 bool UserSection::supportsStatusMessage(const QString& firmware, const durazodaze::DeviceMetadata* metadata,
                                         bool statusPresent) {
-    const bool newEnough = firmwareAtLeast(firmware, 8) || (firmwareAtLeast(firmware, 7) && firmwarePatch(firmware) >= 20);
+    const bool newEnough =
+        firmwareAtLeast(firmware, 8) || (firmwareAtLeast(firmware, 7) && firmwarePatch(firmware) >= 20);
     const bool excluded = metadata != nullptr && (metadata->excluded_modules() & _statusModuleExcluded) != 0;
     return newEnough && statusPresent && !excluded;
 }
@@ -112,10 +107,8 @@ QFuture<bool> UserSection::save(const AdminSettings& admin, AppDatabase& databas
         status.mutable_statusmessage()->set_node_status(textIn(values, _statusKey).toStdString());
         return admin.send(makeAdminMessage({.setModuleConfig = status}))
             .then([admin, db, ownNodeNum, values, initial](bool ok) {
-                if (!ok)
-                    return readyfuture::value(false);
-                if (!initial.isEmpty() && _sameNames(values, initial))
-                    return readyfuture::value(true);
+                if (!ok) return readyfuture::value(false);
+                if (!initial.isEmpty() && _sameNames(values, initial)) return readyfuture::value(true);
                 return _sendOwner(admin, db, ownNodeNum, values);
             })
             .unwrap();

@@ -150,10 +150,10 @@ TEST(FirmwareTest, AtLeast) {
         bool expected;
     };
     const Case cases[] = {
-        {"2.7.18", 7, 18, true},   {"2.7.18.abcdef", 7, 18, true}, {"2.7.17", 7, 18, false},
-        {"3.0.0", 9, 0, true},     {"2.8.0-rc1", 8, 0, true},      {"", 0, 0, false},
-        {"1.9.9", 0, 0, false},    {"2.6.99", 7, 0, false},        {"2.7", 7, 0, true},
-        {"2.x.5", 0, 0, true},     {"2.7.4", 7, 4, true},          {"v2.8.0", 0, 0, false},
+        {"2.7.18", 7, 18, true}, {"2.7.18.abcdef", 7, 18, true}, {"2.7.17", 7, 18, false},
+        {"3.0.0", 9, 0, true},   {"2.8.0-rc1", 8, 0, true},      {"", 0, 0, false},
+        {"1.9.9", 0, 0, false},  {"2.6.99", 7, 0, false},        {"2.7", 7, 0, true},
+        {"2.x.5", 0, 0, true},   {"2.7.4", 7, 4, true},          {"v2.8.0", 0, 0, false},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(firmwareAtLeast(QString::fromLatin1(c.version), c.minor, c.patch), c.expected)
@@ -202,8 +202,7 @@ TEST_F(SaveConfigTest, ARadioThatRebootsCountsAsSavedAndItsRefreshFailureIsIgnor
     bool ready = true;
     AdminSettings admin([&radio](const durazodaze::MeshPacket& p) { return radio.send(p); },
                         [&ready, &radio]() -> std::optional<quint32> {
-                            if (!ready)
-                                return std::nullopt;
+                            if (!ready) return std::nullopt;
                             return radio.own;
                         },
                         [&radio] { return ++radio.lastId; });

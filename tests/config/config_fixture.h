@@ -63,13 +63,11 @@ struct ScriptedRadio {
 // `error`).
 template <class T>
 bool finishes(QFuture<T> future, QString* error = nullptr) {
-    if (!waitFor([&] { return future.isFinished(); }))
-        return false;
+    if (!waitFor([&] { return future.isFinished(); })) return false;
     try {
         future.waitForFinished();
     } catch (const std::exception& e) {
-        if (error)
-            *error = QString::fromUtf8(e.what());
+        if (error) *error = QString::fromUtf8(e.what());
         return false;
     }
     return true;
@@ -97,9 +95,7 @@ protected:
 };
 
 // Bytes of a message, for comparisons that must hold byte for byte.
-inline QByteArray bytesOf(const google::protobuf::Message& message) {
-    return writeToBuffer(message);
-}
+inline QByteArray bytesOf(const google::protobuf::Message& message) { return writeToBuffer(message); }
 
 // A message parsed from its bytes, as a received section is.
 template <class T>
@@ -125,6 +121,4 @@ T withUnlisted(const T& message, int tag, int number) {
     return fromBuffer<T>(bytes);
 }
 
-inline void PrintTo(const FieldValue& value, std::ostream* os) {
-    *os << value.toString().toStdString();
-}
+inline void PrintTo(const FieldValue& value, std::ostream* os) { *os << value.toString().toStdString(); }

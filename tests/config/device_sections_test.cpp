@@ -17,8 +17,7 @@ namespace {
 
 FieldSpecPtr specOf(const FieldSpecs& specs, const QString& key) {
     for (const FieldSpecPtr& spec : specs) {
-        if (spec->key() == key)
-            return spec;
+        if (spec->key() == key) return spec;
     }
     return nullptr;
 }
@@ -29,15 +28,13 @@ std::shared_ptr<const ChoiceFieldSpec> choice(const FieldSpecs& specs, const QSt
 
 QList<int> valuesOfChoices(const ChoiceEntries& entries) {
     QList<int> values;
-    for (const ChoiceEntry& e : entries)
-        values << e.value;
+    for (const ChoiceEntry& e : entries) values << e.value;
     return values;
 }
 
 QStringList keysOf(const FieldSpecs& specs) {
     QStringList keys;
-    for (const FieldSpecPtr& spec : specs)
-        keys << spec->key();
+    for (const FieldSpecPtr& spec : specs) keys << spec->key();
     return keys;
 }
 
@@ -45,8 +42,12 @@ QStringList keysOf(const FieldSpecs& specs) {
 
 TEST(DeviceSectionTest, PhoneTimeZone) {
     const std::pair<int, const char*> cases[] = {
-        {3 * 3600, "<+03>-3"}, {-5 * 3600, "<-05>5"}, {5 * 3600 + 1800, "<+0530>-5:30"},
-        {-(3 * 3600 + 1800), "<-0330>3:30"}, {0, "<+00>-0"}, {14 * 3600, "<+14>-14"},
+        {3 * 3600, "<+03>-3"},
+        {-5 * 3600, "<-05>5"},
+        {5 * 3600 + 1800, "<+0530>-5:30"},
+        {-(3 * 3600 + 1800), "<-0330>3:30"},
+        {0, "<+00>-0"},
+        {14 * 3600, "<+14>-14"},
     };
     for (const auto& [offset, text] : cases)
         EXPECT_EQ(DeviceSection::posixTz(offset), QString::fromLatin1(text)) << offset;
@@ -181,14 +182,14 @@ TEST(PowerSectionTest, FieldsByProcessorFamily) {
         {9, 0, {}},
         {53, 0, {QStringLiteral("waitBluetoothSecs")}},
         {0, 0, {}},
-        {43, 0,
+        {43,
+         0,
          {QStringLiteral("isPowerSaving"), QStringLiteral("waitBluetoothSecs"), QStringLiteral("adcOn"),
           QStringLiteral("adcMultiplierOverride")}},
     };
     for (const Case& c : cases) {
         QStringList keys = keysOf(PowerSection::fields(c.hwModel, c.role));
-        for (const QString& key : c.extra)
-            EXPECT_TRUE(keys.removeOne(key)) << c.hwModel << " " << key.toStdString();
+        for (const QString& key : c.extra) EXPECT_TRUE(keys.removeOne(key)) << c.hwModel << " " << key.toStdString();
         EXPECT_EQ(keys, always) << c.hwModel;
     }
     EXPECT_EQ(PowerSection::family(9), std::optional<QString>(QStringLiteral("nrf52840")));
@@ -250,8 +251,9 @@ TEST(NetworkSectionTest, Ipv4Text) {
 }
 
 TEST(NetworkSectionTest, StaticAddressesAreRequired) {
-    const QString text = QStringLiteral("Address, gateway and subnet are required and must be valid IPv4 addresses. "
-                                        "DNS may be left blank.");
+    const QString text = QStringLiteral(
+        "Address, gateway and subnet are required and must be valid IPv4 addresses. "
+        "DNS may be left blank.");
     durazodaze::Config_NetworkConfig network;
     network.set_wifi_enabled(true);
     network.set_enabled_protocols(0b110);
@@ -262,7 +264,7 @@ TEST(NetworkSectionTest, StaticAddressesAreRequired) {
     form.set(QStringLiteral("addressMode"), 1);
     form.set(QStringLiteral("ip"), QStringLiteral("192.168.1.20"));
     form.set(QStringLiteral("subnet"), QStringLiteral("255.255.255.0"));
-    EXPECT_EQ(form.formError(), text);  // the gateway is empty ...
+    EXPECT_EQ(form.formError(), text);                               // the gateway is empty ...
     EXPECT_EQ(form.error(QStringLiteral("gateway")), std::nullopt);  // ... which the field itself accepts
     form.set(QStringLiteral("gateway"), QStringLiteral("0.0.0.0"));
     EXPECT_EQ(form.formError(), text);
@@ -315,7 +317,8 @@ TEST(DisplaySectionTest, Labels) {
     durazodaze::Config_DisplayConfig display;
     display.set_screen_on_secs(31536000);
     ValuesMap values = DisplaySection::read(display);
-    EXPECT_EQ(choice(specs, QStringLiteral("screenOnSecs"))->labelOf(31536000, values), QStringLiteral("Всегда включен"));
+    EXPECT_EQ(choice(specs, QStringLiteral("screenOnSecs"))->labelOf(31536000, values),
+              QStringLiteral("Всегда включен"));
     EXPECT_EQ(choice(specs, QStringLiteral("autoScreenCarouselSecs"))->labelOf(0, values), QStringLiteral("Выключено"));
     values.insert(QStringLiteral("screenOnSecs"), 120);
     EXPECT_EQ(choice(specs, QStringLiteral("screenOnSecs"))->choices(values).last(),

@@ -15,12 +15,11 @@ namespace {
 
 TEST(IntervalsTest, LabelsInRussianPluralForms) {
     const std::pair<qint64, const char*> table[] = {
-        {1, "1 секунда"},      {2, "2 секунды"},     {11, "11 секунд"},   {21, "21 секунда"},
-        {90, "90 секунд"},     {60, "1 минута"},     {120, "2 минуты"},   {900, "15 минут"},
-        {3600, "1 час"},       {7200, "2 часа"},     {18000, "5 часов"},  {43200, "12 часов"},
-        {86400, "24 часа"},    {259200, "72 часа"},  {31536000, "8760 часов"},
-        {0, "Не задан"},       {2147483647, "Никогда"}, {111, "111 секунд"}, {1320, "22 минуты"},
-        {40, "40 секунд"},     {75600, "21 час"},
+        {1, "1 секунда"},   {2, "2 секунды"},        {11, "11 секунд"},   {21, "21 секунда"},  {90, "90 секунд"},
+        {60, "1 минута"},   {120, "2 минуты"},       {900, "15 минут"},   {3600, "1 час"},     {7200, "2 часа"},
+        {18000, "5 часов"}, {43200, "12 часов"},     {86400, "24 часа"},  {259200, "72 часа"}, {31536000, "8760 часов"},
+        {0, "Не задан"},    {2147483647, "Никогда"}, {111, "111 секунд"}, {1320, "22 минуты"}, {40, "40 секунд"},
+        {75600, "21 час"},
     };
     for (const auto& [seconds, label] : table)
         EXPECT_EQ(Intervals::label(seconds), QString::fromUtf8(label)) << seconds;
@@ -63,8 +62,7 @@ TEST(FieldSpecTest, NumbersAreClampedNeverRefused) {
 TEST(FieldSpecTest, TextIsCutAndValidated) {
     const auto spec = TextFieldSpec::make({.key = QStringLiteral("name"), .label = QStringLiteral("Имя")}, 4, false,
                                           [](const QString& t) -> std::optional<QString> {
-                                              if (t.contains(QLatin1Char('x')))
-                                                  return QStringLiteral("без x");
+                                              if (t.contains(QLatin1Char('x'))) return QStringLiteral("без x");
                                               return std::nullopt;
                                           });
     EXPECT_EQ(spec->normalize(QStringLiteral("привет")), FieldValue(QStringLiteral("пр")));
@@ -74,8 +72,8 @@ TEST(FieldSpecTest, TextIsCutAndValidated) {
 
 TEST(FieldSpecTest, ChoicesAlwaysHoldTheStoredValue) {
     const ChoiceEntries offered{{QStringLiteral("A"), 1}, {QStringLiteral("B"), 2}};
-    const auto plain = ChoiceFieldSpec::make({.key = QStringLiteral("v"), .label = QStringLiteral("V")},
-                                             {.options = offered});
+    const auto plain =
+        ChoiceFieldSpec::make({.key = QStringLiteral("v"), .label = QStringLiteral("V")}, {.options = offered});
     const auto labelled = ChoiceFieldSpec::make(
         {.key = QStringLiteral("v"), .label = QStringLiteral("V")},
         {.options = offered, .labelFor = [](qint64 v) { return QStringLiteral("Другое %1").arg(v); }});
@@ -96,8 +94,7 @@ TEST(FieldSpecTest, ChoicesAlwaysHoldTheStoredValue) {
     const auto dependent = ChoiceFieldSpec::make(
         {.key = QStringLiteral("v"), .label = QStringLiteral("V")},
         {.options = offered, .choicesFor = [](const ValuesMap& m) -> std::optional<ChoiceEntries> {
-             if (boolIn(m, QStringLiteral("wide")))
-                 return ChoiceEntries{{QStringLiteral("W"), 9}};
+             if (boolIn(m, QStringLiteral("wide"))) return ChoiceEntries{{QStringLiteral("W"), 9}};
              return std::nullopt;
          }});
     EXPECT_EQ(dependent->choices({{QStringLiteral("wide"), true}, {QStringLiteral("v"), 9}}),
@@ -107,11 +104,11 @@ TEST(FieldSpecTest, ChoicesAlwaysHoldTheStoredValue) {
 
 TEST(FieldSpecTest, VisibilityAndEnablement) {
     const auto always = BoolFieldSpec::make({.key = QStringLiteral("a"), .label = QStringLiteral("A")});
-    const auto undecided = BoolFieldSpec::make(
-        {.key = QStringLiteral("b"),
-         .label = QStringLiteral("B"),
-         .visibleWhen = [](const ValuesMap&) -> std::optional<bool> { return std::nullopt; },
-         .enabledWhen = [](const ValuesMap&) -> std::optional<bool> { return std::nullopt; }});
+    const auto undecided =
+        BoolFieldSpec::make({.key = QStringLiteral("b"),
+                             .label = QStringLiteral("B"),
+                             .visibleWhen = [](const ValuesMap&) -> std::optional<bool> { return std::nullopt; },
+                             .enabledWhen = [](const ValuesMap&) -> std::optional<bool> { return std::nullopt; }});
     const auto dependent = BoolFieldSpec::make(
         {.key = QStringLiteral("c"),
          .label = QStringLiteral("C"),

@@ -1,7 +1,7 @@
 // The LoRa section: offered regions and presets, bandwidths, coding rates, the checks and the
 // write-back.
-#include "config/choice_field_spec.h"
 #include "config/lora_section.h"
+#include "config/choice_field_spec.h"
 #include "config/settings_form.h"
 #include "config_fixture.h"
 
@@ -9,23 +9,20 @@ namespace {
 
 QList<int> valuesOf(const ChoiceEntries& entries) {
     QList<int> values;
-    for (const ChoiceEntry& e : entries)
-        values << e.value;
+    for (const ChoiceEntry& e : entries) values << e.value;
     return values;
 }
 
 std::shared_ptr<const ChoiceFieldSpec> choice(const FieldSpecs& specs, const QString& key) {
     for (const FieldSpecPtr& spec : specs) {
-        if (spec->key() == key)
-            return std::dynamic_pointer_cast<const ChoiceFieldSpec>(spec);
+        if (spec->key() == key) return std::dynamic_pointer_cast<const ChoiceFieldSpec>(spec);
     }
     return nullptr;
 }
 
 FieldSpecPtr specOf(const FieldSpecs& specs, const QString& key) {
     for (const FieldSpecPtr& spec : specs) {
-        if (spec->key() == key)
-            return spec;
+        if (spec->key() == key) return spec;
     }
     return nullptr;
 }
@@ -64,7 +61,8 @@ TEST(LoraSectionTest, PresetsPerRegionAndFirmware) {
 }
 
 TEST(LoraSectionTest, RegionsPerFirmware) {
-    const QList<int> older{0, 1, 2, 3, 4, 5, 6, 22, 7, 8, 9, 10, 11, 12, 14, 16, 17, 18, 19, 20, 21, 23, 24, 25, 26, 13};
+    const QList<int> older{0,  1,  2,  3,  4,  5,  6,  22, 7,  8,  9,  10, 11,
+                           12, 14, 16, 17, 18, 19, 20, 21, 23, 24, 25, 26, 13};
     QList<int> newer = older;
     newer.insert(newer.size() - 1, 29);
     newer.insert(newer.size() - 1, 32);
@@ -114,10 +112,14 @@ TEST(LoraSectionTest, CodingRates) {
 
     // What the field offers follows the firmware.
     ValuesMap values = LoraSection::read(stored());
-    EXPECT_EQ(valuesOf(choice(LoraSection::fields(QStringLiteral("2.7.18"), 0), QStringLiteral("codingRate"))->choices(values)),
-              (QList<int>{0, 6, 7, 8}));
-    EXPECT_EQ(valuesOf(choice(LoraSection::fields(QStringLiteral("2.7.17"), 0), QStringLiteral("codingRate"))->choices(values)),
-              (QList<int>{0}));
+    EXPECT_EQ(
+        valuesOf(
+            choice(LoraSection::fields(QStringLiteral("2.7.18"), 0), QStringLiteral("codingRate"))->choices(values)),
+        (QList<int>{0, 6, 7, 8}));
+    EXPECT_EQ(
+        valuesOf(
+            choice(LoraSection::fields(QStringLiteral("2.7.17"), 0), QStringLiteral("codingRate"))->choices(values)),
+        (QList<int>{0}));
 }
 
 TEST(LoraSectionTest, AdjustKeepsTheCodingRateUsable) {
@@ -130,10 +132,7 @@ TEST(LoraSectionTest, AdjustKeepsTheCodingRateUsable) {
     const Case cases[] = {
         {false, 0, 0, 5},  // custom has no default entry
         {true, 0, 5, 0},   // with a preset the entries above the default start at d + 1
-        {true, 0, 7, 7},
-        {true, 7, 7, 0},
-        {false, 0, 7, 7},
-        {true, 12, 6, 0},
+        {true, 0, 7, 7},  {true, 7, 7, 0}, {false, 0, 7, 7}, {true, 12, 6, 0},
     };
     for (const Case& c : cases) {
         ValuesMap values{{QStringLiteral("usePreset"), c.usePreset},
@@ -145,10 +144,12 @@ TEST(LoraSectionTest, AdjustKeepsTheCodingRateUsable) {
 }
 
 TEST(LoraSectionTest, ChecksBlockUnusableRegionsAndBandwidths) {
-    const QString regionText = QStringLiteral("Нода использует регион, который приложение не поддерживает. Выберите "
-                                              "поддерживаемый регион перед сохранением.");
-    const QString bandwidthText = QStringLiteral("Эта полоса пропускания не поддерживается подключённым радио в "
-                                                 "выбранном регионе. Выберите поддерживаемое значение перед сохранением.");
+    const QString regionText = QStringLiteral(
+        "Нода использует регион, который приложение не поддерживает. Выберите "
+        "поддерживаемый регион перед сохранением.");
+    const QString bandwidthText = QStringLiteral(
+        "Эта полоса пропускания не поддерживается подключённым радио в "
+        "выбранном регионе. Выберите поддерживаемое значение перед сохранением.");
     ValuesMap values = LoraSection::read(stored());
     EXPECT_EQ(LoraSection::check(values), std::nullopt);
     values.insert(QStringLiteral("region"), 0);
@@ -206,8 +207,8 @@ TEST(LoraSectionTest, ApplyWritesEverySixteenValuesAndKeepsTheRest) {
     EXPECT_EQ(applied.hop_limit(), 5u);
     EXPECT_FALSE(applied.config_ok_to_mqtt());
     EXPECT_TRUE(applied.sx126x_rx_boosted_gain());
-    EXPECT_TRUE(applied.override_duty_cycle());  // hidden, still written back as it stands
-    EXPECT_TRUE(applied.pa_fan_disabled());       // not shown on this board, kept
+    EXPECT_TRUE(applied.override_duty_cycle());    // hidden, still written back as it stands
+    EXPECT_TRUE(applied.pa_fan_disabled());        // not shown on this board, kept
     ASSERT_EQ(applied.ignore_incoming_size(), 1);  // not a value of the form
     EXPECT_EQ(applied.override_frequency(), 869.525f);
 
@@ -217,8 +218,8 @@ TEST(LoraSectionTest, ApplyWritesEverySixteenValuesAndKeepsTheRest) {
 }
 
 TEST(LoraSectionTest, FormFlowWithTheSectionHooks) {
-    SettingsForm form(LoraSection::fields(QStringLiteral("2.8.0"), 0), LoraSection::read(stored()), &LoraSection::adjust,
-                      &LoraSection::check);
+    SettingsForm form(LoraSection::fields(QStringLiteral("2.8.0"), 0), LoraSection::read(stored()),
+                      &LoraSection::adjust, &LoraSection::check);
     form.set(QStringLiteral("usePreset"), false);
     EXPECT_EQ(form.value(QStringLiteral("codingRate")), FieldValue(5));
     form.set(QStringLiteral("region"), 13);

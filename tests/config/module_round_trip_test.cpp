@@ -25,10 +25,8 @@ template <class T>
 QList<T> variants(const T& message, std::initializer_list<std::pair<int, int>> unlisted = {}) {
     QList<T> list{received(message), withUnlisted(received(message), 900, 4242)};
     T odd = received(message);
-    for (const auto& [tag, number] : unlisted)
-        odd = withUnlisted(odd, tag, number);
-    if (unlisted.size() > 0)
-        list.append(odd);
+    for (const auto& [tag, number] : unlisted) odd = withUnlisted(odd, tag, number);
+    if (unlisted.size() > 0) list.append(odd);
     return list;
 }
 
@@ -54,7 +52,9 @@ TEST(ModuleRoundTripTest, Mqtt) {
     bare.set_root("r");
     bare.mutable_map_report_settings()->set_publish_interval_secs(7200);
     bare.mutable_map_report_settings()->set_position_precision(12);
-    const auto apply = [](const auto& m, const ValuesMap& v) { return MqttSection::apply(m, v, QStringLiteral("2.8.0")); };
+    const auto apply = [](const auto& m, const ValuesMap& v) {
+        return MqttSection::apply(m, v, QStringLiteral("2.8.0"));
+    };
     roundTrip(variants(mqtt), &MqttSection::read, apply);
     roundTrip(variants(bare), &MqttSection::read, apply);
 }

@@ -22,8 +22,7 @@ namespace {
 
 FieldSpecPtr specOf(const FieldSpecs& specs, const QString& key) {
     for (const FieldSpecPtr& spec : specs) {
-        if (spec->key() == key)
-            return spec;
+        if (spec->key() == key) return spec;
     }
     return nullptr;
 }
@@ -39,8 +38,7 @@ ChoiceEntry lastChoice(const FieldSpecs& specs, const char* key, const ValuesMap
 QStringList shownKeys(const FieldSpecs& specs, const ValuesMap& values) {
     QStringList keys;
     for (const FieldSpecPtr& spec : specs) {
-        if (spec->visible(values))
-            keys << spec->key();
+        if (spec->visible(values)) keys << spec->key();
     }
     return keys;
 }
@@ -65,12 +63,14 @@ TEST(ModuleSectionsTest, StoredValuesOutsideTheOffers) {
     const FieldSpecs telemetrySpecs = TelemetrySection::fields(QStringLiteral("2.7.13"));
     EXPECT_EQ(lastChoice(telemetrySpecs, "deviceUpdateInterval", telemetryValues),
               (ChoiceEntry{QStringLiteral("10 минут"), 600}));
-    EXPECT_EQ(choice(telemetrySpecs, "environmentUpdateInterval")->labelOf(0, telemetryValues), QStringLiteral("Не задан"));
+    EXPECT_EQ(choice(telemetrySpecs, "environmentUpdateInterval")->labelOf(0, telemetryValues),
+              QStringLiteral("Не задан"));
 
     durazodaze::ModuleConfig_DetectionSensorConfig sensor;
     sensor.set_minimum_broadcast_secs(45);
-    EXPECT_EQ(lastChoice(DetectionSensorSection::fields(), "minimumBroadcastSecs", DetectionSensorSection::read(sensor)),
-              (ChoiceEntry{QStringLiteral("45 секунд"), 45}));
+    EXPECT_EQ(
+        lastChoice(DetectionSensorSection::fields(), "minimumBroadcastSecs", DetectionSensorSection::read(sensor)),
+        (ChoiceEntry{QStringLiteral("45 секунд"), 45}));
 
     durazodaze::ModuleConfig_SerialConfig mode;
     mode.set_mode(durazodaze::ModuleConfig_SerialConfig_Serial_Mode_LOGTEXT);
@@ -244,12 +244,16 @@ TEST(ModuleSectionsTest, PinListIsNormalisedOnEdit) {
         specOf(RemoteHardwareSection::fields(), QStringLiteral("availablePins")));
     ASSERT_TRUE(spec);
     EXPECT_EQ(spec->pinTypes(), (ChoiceEntries{{QStringLiteral("UNKNOWN"), 0},
-                                                {QStringLiteral("DIGITAL_READ"), 1},
-                                                {QStringLiteral("DIGITAL_WRITE"), 2}}));
+                                               {QStringLiteral("DIGITAL_READ"), 1},
+                                               {QStringLiteral("DIGITAL_WRITE"), 2}}));
     const QString twenty = QStringLiteral("абвгдеёжзи");  // 20 bytes
     RemotePins six;
-    six.pins = {{300, twenty, 1}, {-3, QStringLiteral("b"), 2}, {3, QStringLiteral("c"), 0},
-                {4, QStringLiteral("d"), 1},  {5, QStringLiteral("e"), 1},   {6, QStringLiteral("f"), 1}};
+    six.pins = {{300, twenty, 1},
+                {-3, QStringLiteral("b"), 2},
+                {3, QStringLiteral("c"), 0},
+                {4, QStringLiteral("d"), 1},
+                {5, QStringLiteral("e"), 1},
+                {6, QStringLiteral("f"), 1}};
     const RemotePins normalized = spec->normalize(six).toPins();
     ASSERT_EQ(normalized.pins.size(), 4);
     EXPECT_EQ(normalized.pins[0].gpio, 255);
@@ -346,7 +350,8 @@ TEST(ModuleSectionsTest, TrafficManagement) {
     form.set(QStringLiteral("rateLimit"), true);
     EXPECT_EQ(form.value(QStringLiteral("rateLimitWindowSecs")), FieldValue(60));
     EXPECT_EQ(form.value(QStringLiteral("rateLimitMaxPackets")), FieldValue(0));
-    EXPECT_EQ(form.formError(), std::optional<QString>(QStringLiteral("Для ограничения скорости задайте и окно, и число пакетов.")));
+    EXPECT_EQ(form.formError(),
+              std::optional<QString>(QStringLiteral("Для ограничения скорости задайте и окно, и число пакетов.")));
     form.set(QStringLiteral("rateLimitMaxPackets"), 20);
     EXPECT_TRUE(form.canSave());
     form.set(QStringLiteral("positionDedup"), true);

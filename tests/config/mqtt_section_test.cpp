@@ -1,7 +1,7 @@
 // The MQTT module section: the public server, consent, read defaults and the credentials kept
 // aside while the public server is chosen.
-#include "config/choice_field_spec.h"
 #include "config/mqtt_section.h"
+#include "config/choice_field_spec.h"
 #include "config/settings_form.h"
 #include "config_fixture.h"
 
@@ -13,8 +13,7 @@ const QString publicPassword = QStringLiteral(TARVOLT_TEST_MQTT_PUBLIC_PASSWORD)
 
 FieldSpecPtr specOf(const FieldSpecs& specs, const QString& key) {
     for (const FieldSpecPtr& spec : specs) {
-        if (spec->key() == key)
-            return spec;
+        if (spec->key() == key) return spec;
     }
     return nullptr;
 }
@@ -84,10 +83,12 @@ TEST(MqttSectionTest, ReadDefaults) {
     EXPECT_EQ(values.value(QStringLiteral("publishIntervalSecs")), FieldValue(5000));
     EXPECT_EQ(values.value(QStringLiteral("positionPrecision")), FieldValue(14));
     const FieldSpecs specs = MqttSection::fields(QStringLiteral("2.8.0"));
-    const auto interval = std::dynamic_pointer_cast<const ChoiceFieldSpec>(specOf(specs, QStringLiteral("publishIntervalSecs")));
+    const auto interval =
+        std::dynamic_pointer_cast<const ChoiceFieldSpec>(specOf(specs, QStringLiteral("publishIntervalSecs")));
     EXPECT_EQ(interval->choices(values).last(), (ChoiceEntry{QStringLiteral("5000 секунд"), 5000}));
     mqtt.mutable_map_report_settings()->set_position_precision(19);
-    const auto precision = std::dynamic_pointer_cast<const ChoiceFieldSpec>(specOf(specs, QStringLiteral("positionPrecision")));
+    const auto precision =
+        std::dynamic_pointer_cast<const ChoiceFieldSpec>(specOf(specs, QStringLiteral("positionPrecision")));
     EXPECT_EQ(precision->labelOf(19, MqttSection::read(mqtt)), QStringLiteral("19"));
 
     // The empty root goes to the radio as "msh" with the next save.
@@ -98,9 +99,12 @@ TEST(MqttSectionTest, ReadDefaults) {
 }
 
 TEST(MqttSectionTest, PrecisionLabels) {
-    const std::pair<int, const char*> table[] = {{12, "В пределах 5,8 км"}, {13, "В пределах 2,9 км"},
-                                                 {14, "В пределах 1,5 км"}, {15, "В пределах 730 м"},
-                                                 {16, "16"},                {19, "19"}};
+    const std::pair<int, const char*> table[] = {{12, "В пределах 5,8 км"},
+                                                 {13, "В пределах 2,9 км"},
+                                                 {14, "В пределах 1,5 км"},
+                                                 {15, "В пределах 730 м"},
+                                                 {16, "16"},
+                                                 {19, "19"}};
     for (const auto& [bits, label] : table)
         EXPECT_EQ(MqttSection::precisionLabel(bits), QString::fromUtf8(label)) << bits;
 }

@@ -55,7 +55,8 @@ protected:
         QList<durazodaze::AdminMessage> list;
         for (const durazodaze::MeshPacket& packet : radio.meshPackets()) {
             if (packet.decoded().portnum() == durazodaze::ADMIN_APP)
-                list.append(fromBuffer<durazodaze::AdminMessage>(QByteArray::fromStdString(packet.decoded().payload())));
+                list.append(
+                    fromBuffer<durazodaze::AdminMessage>(QByteArray::fromStdString(packet.decoded().payload())));
         }
         return list;
     }
@@ -102,8 +103,7 @@ TEST_F(RadioSaveTest, HopLimitReachesTheRadioAndIsStoredAfterTheAcknowledgement)
     EXPECT_EQ(sent[1].get_config_request(), durazodaze::AdminMessage_ConfigType_LORA_CONFIG);
     ASSERT_TRUE(waitUntil([&] {
         for (const durazodaze::FromRadio& frame : packets) {
-            if (frame.has_packet() && frame.packet().decoded().portnum() == durazodaze::ADMIN_APP)
-                return true;
+            if (frame.has_packet() && frame.packet().decoded().portnum() == durazodaze::ADMIN_APP) return true;
         }
         return false;
     }));
@@ -139,8 +139,7 @@ TEST_F(RadioSaveTest, ARefusalChangesNothingHere) {
         drainEvents();
         EXPECT_EQ(storedBlob(), storedBytes);
         // No request for the section follows a refusal.
-        for (const durazodaze::AdminMessage& message : adminMessages())
-            EXPECT_FALSE(message.has_get_config_request());
+        for (const durazodaze::AdminMessage& message : adminMessages()) EXPECT_FALSE(message.has_get_config_request());
         radio.clearRecords();
     }
 }
@@ -166,7 +165,8 @@ TEST_F(RadioSaveTest, MqttSectionReachesTheRadioAndIsStored) {
     values.insert(QStringLiteral("address"), QStringLiteral("broker.example.net"));
     values.insert(QStringLiteral("username"), QStringLiteral("alice"));
     radio.ackMode = FakeRadio::AckMode::held;
-    QFuture<bool> done = MqttSection::save(AdminSettings::forSession(session), *db, stored, values, QStringLiteral("2.8.0"));
+    QFuture<bool> done =
+        MqttSection::save(AdminSettings::forSession(session), *db, stored, values, QStringLiteral("2.8.0"));
     ASSERT_TRUE(waitUntil([&] { return radio.heldAcks() == 1; }));
     drainEvents();
     EXPECT_FALSE(awaitResult(db->configBlobs().get(QStringLiteral("module.mqtt"))).has_value());

@@ -38,8 +38,7 @@ TEST(RoundTripTest, Lora) {
     lora.add_ignore_incoming(77);
     lora.set_fem_lna_mode(durazodaze::Config_LoRaConfig_FEM_LNA_Mode_ENABLED);
     for (const auto& message :
-         {received(lora), withForeignField(received(lora)),
-          withUnlisted(withUnlisted(received(lora), 7, 99), 2, 42)}) {
+         {received(lora), withForeignField(received(lora)), withUnlisted(withUnlisted(received(lora), 7, 99), 2, 42)}) {
         expectRoundTrip(message, LoraSection::read(message), &LoraSection::apply);
     }
     // The kept region number is what the form shows.
@@ -58,7 +57,8 @@ TEST(RoundTripTest, AnEditReplacesTheKeptNumber) {
     // The radio reads the last value on the wire: after a parse it must be 3.
     EXPECT_EQ(LoraSection::read(received(applied)).value(QStringLiteral("region")), FieldValue(3));
     values.insert(QStringLiteral("region"), 0);
-    EXPECT_EQ(LoraSection::read(received(LoraSection::apply(odd, values))).value(QStringLiteral("region")), FieldValue(0));
+    EXPECT_EQ(LoraSection::read(received(LoraSection::apply(odd, values))).value(QStringLiteral("region")),
+              FieldValue(0));
     // An unlisted number the user could not have picked is refused.
     values.insert(QStringLiteral("region"), 98);
     EXPECT_THROW(LoraSection::apply(odd, values), std::invalid_argument);
@@ -84,8 +84,8 @@ TEST(RoundTripTest, Position) {
     position.set_fixed_position(true);
     position.set_gps_attempt_time(40);
     position.set_broadcast_smart_minimum_distance(12);
-    for (const auto& message : {received(position), withForeignField(received(position)),
-                                withUnlisted(received(position), 13, 5)}) {
+    for (const auto& message :
+         {received(position), withForeignField(received(position)), withUnlisted(received(position), 13, 5)}) {
         expectRoundTrip(message, PositionSection::read(message), &PositionSection::apply);
     }
 }
@@ -163,8 +163,8 @@ TEST(RoundTripTest, Security) {
         EXPECT_TRUE(finishes(done));
         return done.result();
     };
-    for (const auto& message : {received(security), withForeignField(received(security)),
-                                withUnlisted(received(security), 9, 7)}) {
+    for (const auto& message :
+         {received(security), withForeignField(received(security)), withUnlisted(received(security), 9, 7)}) {
         expectRoundTrip(message, SecuritySection::read(message), apply);
     }
 }

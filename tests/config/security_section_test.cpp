@@ -1,20 +1,17 @@
 // The security section and the key functions.
+#include "config/security_section.h"
 #include "config/choice_field_spec.h"
 #include "config/security_key.h"
-#include "config/security_section.h"
 #include "config/settings_form.h"
 #include "config_fixture.h"
 
 namespace {
 
-QByteArray fromHex(const char* hex) {
-    return QByteArray::fromHex(QByteArray(hex));
-}
+QByteArray fromHex(const char* hex) { return QByteArray::fromHex(QByteArray(hex)); }
 
 FieldSpecPtr specOf(const FieldSpecs& specs, const QString& key) {
     for (const FieldSpecPtr& spec : specs) {
-        if (spec->key() == key)
-            return spec;
+        if (spec->key() == key) return spec;
     }
     return nullptr;
 }
@@ -60,14 +57,14 @@ TEST(SecurityKeyTest, StrictBase64) {
     EXPECT_TRUE(SecurityKey::isValid(text));
 
     const QString refused[] = {
-        QString::fromLatin1(QByteArray(31, 'a').toBase64()),      // 31 bytes
-        QString::fromLatin1(QByteArray(33, 'a').toBase64()),      // 33 bytes
-        text.left(43),                                            // padding missing
-        text.left(20) + QLatin1Char('!') + text.mid(21),          // outside the alphabet
-        text.left(20) + QLatin1Char('-') + text.mid(21),          // the URL-safe alphabet
-        QLatin1Char(' ') + text,                                  // blanks
+        QString::fromLatin1(QByteArray(31, 'a').toBase64()),  // 31 bytes
+        QString::fromLatin1(QByteArray(33, 'a').toBase64()),  // 33 bytes
+        text.left(43),                                        // padding missing
+        text.left(20) + QLatin1Char('!') + text.mid(21),      // outside the alphabet
+        text.left(20) + QLatin1Char('-') + text.mid(21),      // the URL-safe alphabet
+        QLatin1Char(' ') + text,                              // blanks
         text + QLatin1Char('\n'),
-        text.left(42) + QStringLiteral("B="),                     // stray bits in the last character
+        text.left(42) + QStringLiteral("B="),  // stray bits in the last character
         QStringLiteral("не ключ"),
     };
     for (const QString& bad : refused) {
@@ -104,7 +101,8 @@ TEST(SecuritySectionTest, ManagedNeedsAnAdminKey) {
 
     form.set(QStringLiteral("adminKey1"), QStringLiteral("not a key"));
     EXPECT_FALSE(SecuritySection::hasAdminKey(form.values()));
-    EXPECT_EQ(form.error(QStringLiteral("adminKey1")), std::optional<QString>(QStringLiteral("Ключ — 32 байта в base64")));
+    EXPECT_EQ(form.error(QStringLiteral("adminKey1")),
+              std::optional<QString>(QStringLiteral("Ключ — 32 байта в base64")));
     EXPECT_FALSE(form.canSave());
 
     form.set(QStringLiteral("adminKey1"), SecurityKey::encode(QByteArray(32, '\x01')));
@@ -123,9 +121,11 @@ TEST(SecuritySectionTest, PolicyFollowsTheDevice) {
     EXPECT_FALSE(policyOf(false)->enabled({}));
     EXPECT_FALSE(policyOf(std::nullopt)->enabled({}));
     EXPECT_EQ(policyOf(false)->helpFor(1),
-              std::optional<QString>(QStringLiteral("Это подключенное устройство не поддерживает верификацию подписи пакетов.")));
+              std::optional<QString>(
+                  QStringLiteral("Это подключенное устройство не поддерживает верификацию подписи пакетов.")));
     EXPECT_EQ(policyOf(std::nullopt)->helpFor(1),
-              std::optional<QString>(QStringLiteral("Recommended. Reject unsigned downgrade attempts from nodes known to sign.")));
+              std::optional<QString>(
+                  QStringLiteral("Recommended. Reject unsigned downgrade attempts from nodes known to sign.")));
     EXPECT_TRUE(policyOf(true)->warnFor(2)->startsWith(QStringLiteral("Строгий игнорирует")));
     EXPECT_EQ(policyOf(true)->warnFor(1), std::nullopt);
 

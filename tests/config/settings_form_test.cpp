@@ -1,8 +1,8 @@
 // The edit state of a settings form: set, dirty and valid, submit, reload and groups.
+#include "config/settings_form.h"
 #include "config/bool_field_spec.h"
 #include "config/int_field_spec.h"
 #include "config/save_error.h"
-#include "config/settings_form.h"
 #include "config/text_field_spec.h"
 #include "config_fixture.h"
 
@@ -18,23 +18,32 @@ std::optional<QString> _pinError(const QString& text) {
 class SettingsFormTest : public ::testing::Test {
 protected:
     static FieldSpecs specs() {
-        const auto fixed = [](const ValuesMap& v) -> std::optional<bool> { return intIn(v, QStringLiteral("mode")) == 1; };
+        const auto fixed = [](const ValuesMap& v) -> std::optional<bool> {
+            return intIn(v, QStringLiteral("mode")) == 1;
+        };
         return {
-            BoolFieldSpec::make({.key = QStringLiteral("enabled"), .label = QStringLiteral("Вкл"), .group = QStringLiteral("A")}),
-            IntFieldSpec::make({.key = QStringLiteral("mode"), .label = QStringLiteral("Режим"), .group = QStringLiteral("A")}, 0, 2),
+            BoolFieldSpec::make(
+                {.key = QStringLiteral("enabled"), .label = QStringLiteral("Вкл"), .group = QStringLiteral("A")}),
+            IntFieldSpec::make(
+                {.key = QStringLiteral("mode"), .label = QStringLiteral("Режим"), .group = QStringLiteral("A")}, 0, 2),
             TextFieldSpec::make({.key = QStringLiteral("pin"),
                                  .label = QStringLiteral("PIN"),
                                  .group = QStringLiteral("A"),
                                  .visibleWhen = fixed},
                                 6, false, &_pinError),
-            TextFieldSpec::make({.key = QStringLiteral("name"), .label = QStringLiteral("Имя"), .group = QStringLiteral("B")}, 5),
-            BoolFieldSpec::make({.key = QStringLiteral("late"), .label = QStringLiteral("Поздно"), .group = QStringLiteral("A")}),
+            TextFieldSpec::make(
+                {.key = QStringLiteral("name"), .label = QStringLiteral("Имя"), .group = QStringLiteral("B")}, 5),
+            BoolFieldSpec::make(
+                {.key = QStringLiteral("late"), .label = QStringLiteral("Поздно"), .group = QStringLiteral("A")}),
         };
     }
     static ValuesMap stored() {
-        return {{QStringLiteral("enabled"), true},      {QStringLiteral("mode"), 0},
-                {QStringLiteral("pin"), QStringLiteral("1")}, {QStringLiteral("name"), QStringLiteral("ab")},
-                {QStringLiteral("late"), false},        {QStringLiteral("hidden"), 42}};
+        return {{QStringLiteral("enabled"), true},
+                {QStringLiteral("mode"), 0},
+                {QStringLiteral("pin"), QStringLiteral("1")},
+                {QStringLiteral("name"), QStringLiteral("ab")},
+                {QStringLiteral("late"), false},
+                {QStringLiteral("hidden"), 42}};
     }
 };
 
@@ -111,8 +120,7 @@ TEST_F(SettingsFormTest, SubmitOutcomes) {
         {"acknowledged", [] { return readyfuture::value(true); }, true, std::nullopt},
         {"not acknowledged", [] { return readyfuture::value(false); }, false,
          QStringLiteral("Нода не подтвердила сохранение")},
-        {"save error",
-         [] { return readyfuture::failed<bool>(std::make_exception_ptr(SaveError::noLink())); }, false,
+        {"save error", [] { return readyfuture::failed<bool>(std::make_exception_ptr(SaveError::noLink())); }, false,
          QStringLiteral("Нет соединения с нодой")},
         {"thrown at once", []() -> QFuture<bool> { throw SaveError(QStringLiteral("Сразу")); }, false,
          QStringLiteral("Сразу")},

@@ -1,6 +1,6 @@
 // The owner settings: limits by firmware, the status message and the order of the save.
-#include "config/text_field_spec.h"
 #include "config/user_section.h"
+#include "config/text_field_spec.h"
 #include "config_fixture.h"
 #include "store/tables/node.h"
 #include "store/tables/nodes_table.h"
@@ -9,8 +9,7 @@ namespace {
 
 FieldSpecPtr specOf(const FieldSpecs& specs, const QString& key) {
     for (const FieldSpecPtr& spec : specs) {
-        if (spec->key() == key)
-            return spec;
+        if (spec->key() == key) return spec;
     }
     return nullptr;
 }
@@ -32,7 +31,8 @@ TEST(UserSectionTest, StatusMessageSupport) {
         {"", nullptr, true, false},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(UserSection::supportsStatusMessage(QString::fromLatin1(c.firmware), c.metadata, c.present), c.expected)
+        EXPECT_EQ(UserSection::supportsStatusMessage(QString::fromLatin1(c.firmware), c.metadata, c.present),
+                  c.expected)
             << c.firmware;
     }
 }
@@ -47,7 +47,8 @@ TEST(UserSectionTest, FieldsAndLimits) {
     EXPECT_EQ(specOf(older, QStringLiteral("longName"))->normalize(thirty), FieldValue(thirty));
     EXPECT_EQ(specOf(newer, QStringLiteral("longName"))->help(),
               std::optional<QString>(QStringLiteral("Long Name can be up to 24 bytes long.")));
-    EXPECT_EQ(specOf(newer, QStringLiteral("shortName"))->normalize(QStringLiteral("ABCDE")), FieldValue(QStringLiteral("ABCD")));
+    EXPECT_EQ(specOf(newer, QStringLiteral("shortName"))->normalize(QStringLiteral("ABCDE")),
+              FieldValue(QStringLiteral("ABCD")));
     EXPECT_FALSE(specOf(newer, QStringLiteral("longName"))->group().has_value());
 
     Node own;
