@@ -88,6 +88,9 @@ bool appMain(QQmlEngine& engine, QQuickWindow& window, const QStringList& argume
     QObject::connect(&window, &QQuickWindow::widthChanged, item, fit);
     QObject::connect(&window, &QQuickWindow::heightChanged, item, fit);
 
+    // The MQTT client proxy lives for the whole run.
+    _providers->mqttProxyProvider();
+
     // The root view's first start: the one automatic connection to the most recent endpoint,
     // not waited for.
     _providers->startupConnectProvider();
