@@ -264,4 +264,15 @@ public:
 
 private:
     std::unique_ptr<class MqttBridge> _mqtt;
+
+public:
+    // The one gateway of configuration writes, bound to the radio session (its packet sender, its
+    // own node number while ready, its send queue's packet ids); made on first use.
+    const class AdminSettings& adminSettingsProvider();
+    // The key backups in the secure store (the one of Options::secretStore when set), one per run.
+    class KeyBackupStore& keyBackupStoreProvider();
+
+private:
+    std::unique_ptr<class AdminSettings> _adminSettings;
+    std::unique_ptr<class KeyBackupStore> _keyBackups;
 };
