@@ -97,13 +97,12 @@ FieldSpecs ChannelEdit::fields() {
                                                 {QStringLiteral("128 бит"), 16},
                                                 {QStringLiteral("256 бит"), 32}},
                                     .labelFor = [](qint64 n) { return QStringLiteral("%1 байт").arg(n); }});
-    specs << TextFieldSpec::make({.key = _key,
-                                  .label = QStringLiteral("Ключ"),
-                                  .group = info,
-                                  .enabledWhen = [](const ValuesMap& v) -> std::optional<bool> {
-                                      return intIn(v, _keySize) > 0;
-                                  }},
-                                 44);
+    specs << TextFieldSpec::make(
+        {.key = _key,
+         .label = QStringLiteral("Ключ"),
+         .group = info,
+         .enabledWhen = [](const ValuesMap& v) -> std::optional<bool> { return intIn(v, _keySize) > 0; }},
+        44);
     specs << ChoiceFieldSpec::make(
         {.key = _role,
          .label = QStringLiteral("Роль канала"),
@@ -114,14 +113,16 @@ FieldSpecs ChannelEdit::fields() {
              if (_primary(v)) return ChoiceEntries{{QStringLiteral("Первичный"), 1}};
              return std::nullopt;
          }});
-    specs << BoolFieldSpec::make({.key = _positions,
-                                  .label = QStringLiteral("Позиции включены"),
-                                  .group = position,
-                                  .visibleWhen = [](const ValuesMap& v) -> std::optional<bool> { return _primary(v); }});
-    specs << BoolFieldSpec::make({.key = _positions,
-                                  .label = QStringLiteral("Разрешить запрос позиции"),
-                                  .group = position,
-                                  .visibleWhen = [](const ValuesMap& v) -> std::optional<bool> { return !_primary(v); }});
+    specs << BoolFieldSpec::make(
+        {.key = _positions,
+         .label = QStringLiteral("Позиции включены"),
+         .group = position,
+         .visibleWhen = [](const ValuesMap& v) -> std::optional<bool> { return _primary(v); }});
+    specs << BoolFieldSpec::make(
+        {.key = _positions,
+         .label = QStringLiteral("Разрешить запрос позиции"),
+         .group = position,
+         .visibleWhen = [](const ValuesMap& v) -> std::optional<bool> { return !_primary(v); }});
     specs << BoolFieldSpec::make({.key = _precise,
                                   .label = QStringLiteral("Точное местоположение"),
                                   .group = position,
@@ -135,7 +136,8 @@ FieldSpecs ChannelEdit::fields() {
                                         return boolIn(v, _positions) && !boolIn(v, _precise);
                                     }},
                                    {.options = precisions, .labelFor = &ChannelEdit::precisionLabel});
-    specs << BoolFieldSpec::make({.key = _uplink, .label = QStringLiteral("MQTT Включена восходящая связь"), .group = mqtt});
+    specs << BoolFieldSpec::make(
+        {.key = _uplink, .label = QStringLiteral("MQTT Включена восходящая связь"), .group = mqtt});
     specs << BoolFieldSpec::make(
         {.key = _downlink, .label = QStringLiteral("MQTT Нисходящая связь включена"), .group = mqtt});
     return specs;
@@ -190,8 +192,8 @@ durazodaze::Channel ChannelEdit::apply(const durazodaze::ChannelSettings& settin
         precision = 32;
     // The same reading of the key text as the check: a key pasted with blanks around it is that
     // key, never "no key".
-    const QByteArray psk = intIn(values, _keySize) == -1 ? QByteArray(1, '\x01')
-                                                           : keyBytes(textIn(values, _key)).value_or(QByteArray());
+    const QByteArray psk =
+        intIn(values, _keySize) == -1 ? QByteArray(1, '\x01') : keyBytes(textIn(values, _key)).value_or(QByteArray());
 
     durazodaze::Channel channel;
     channel.set_index(index);
@@ -273,8 +275,9 @@ bool ChannelEdit::isReserved(const QString& name) {
 
 QString ChannelEdit::reservedNote(const QString& name) {
     return QLatin1Char('"') + name +
-           QStringLiteral("\" is a reserved module channel name and will not appear in the Messages channel list. "
-                          "Pick a different name for a messaging channel.");
+           QStringLiteral(
+               "\" is a reserved module channel name and will not appear in the Messages channel list. "
+               "Pick a different name for a messaging channel.");
 }
 
 QString ChannelEdit::precisionLabel(qint64 bits) {

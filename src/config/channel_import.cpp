@@ -44,8 +44,9 @@ ChannelImportPlan _planAdd(const durazodaze::ChannelSet& set, const QList<MeshCh
     const int count = set.settings_size();
     const int usedSlots = int(used.size()) + count;
     if (free.size() < count)
-        return _refused(QStringLiteral("Не хватает свободных слотов: нужно %1, свободно %2").arg(count).arg(free.size()),
-                        usedSlots);
+        return _refused(
+            QStringLiteral("Не хватает свободных слотов: нужно %1, свободно %2").arg(count).arg(free.size()),
+            usedSlots);
     ChannelImportPlan plan;
     plan.usedSlots = usedSlots;
     for (int j = 0; j < count; ++j) {

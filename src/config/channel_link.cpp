@@ -21,8 +21,7 @@ std::optional<bool> _flag(const QString& parameters) {
         const QString name = (eq < 0 ? part : part.left(eq)).toLower();
         if (name != QLatin1String("add")) continue;
         const QString value =
-            eq < 0 ? QStringLiteral("true")
-                   : QUrl::fromPercentEncoding(part.mid(eq + 1).toUtf8()).toLower();
+            eq < 0 ? QStringLiteral("true") : QUrl::fromPercentEncoding(part.mid(eq + 1).toUtf8()).toLower();
         if (value == QLatin1String("1") || value == QLatin1String("true") || value == QLatin1String("yes")) return true;
         if (value == QLatin1String("0") || value == QLatin1String("false") || value == QLatin1String("no"))
             return false;
@@ -84,8 +83,8 @@ ChannelLink ChannelLink::parse(const QString& input) {
     if (QString::fromLatin1(base64) != payload) _fail("Неверные данные каналов в ссылке");
     base64.replace('+', '-').replace('/', '_');
     while (base64.size() % 4 != 0) base64.append('=');
-    const auto decoded = QByteArray::fromBase64Encoding(
-        base64, QByteArray::Base64UrlEncoding | QByteArray::AbortOnBase64DecodingErrors);
+    const auto decoded =
+        QByteArray::fromBase64Encoding(base64, QByteArray::Base64UrlEncoding | QByteArray::AbortOnBase64DecodingErrors);
     if (!decoded) _fail("Неверные данные каналов в ссылке");
 
     ChannelLink link;

@@ -14,12 +14,12 @@
 #include "core/proto/section_members.h"
 #include "core/proto/wire.h"
 #include "store/app_database.h"
+#include "store/tables/channels_table.h"
 #include "store/tables/config_blob.h"
 #include "store/tables/config_blobs_table.h"
 #include "store/tables/mesh_channel.h"
 #include "store/tables/node.h"
 #include "store/tables/nodes_table.h"
-#include "store/tables/channels_table.h"
 #include "store/tables/ready_future.h"
 
 #include <QPointer>
@@ -69,7 +69,9 @@ bool _leftOut(const QString& module) {
     return module == QLatin1String("remoteHardware") || module == QLatin1String("meshBeacon");
 }
 
-durazodaze::AdminMessage _setConfig(const durazodaze::Config& config) { return makeAdminMessage({.setConfig = config}); }
+durazodaze::AdminMessage _setConfig(const durazodaze::Config& config) {
+    return makeAdminMessage({.setConfig = config});
+}
 
 ProfileItem _item(ProfileSection section, const QString& title, QList<durazodaze::AdminMessage> messages,
                   bool afterCommit = false) {
@@ -82,7 +84,9 @@ QStringList _securityReview(const durazodaze::Config_SecurityConfig& security) {
     int n = 0;
     for (const std::string& key : security.admin_key()) {
         if (key.empty()) continue;
-        lines << QStringLiteral("Ключ администратора %1: %2").arg(++n).arg(SecurityKey::encode(QByteArray::fromStdString(key)));
+        lines << QStringLiteral("Ключ администратора %1: %2")
+                     .arg(++n)
+                     .arg(SecurityKey::encode(QByteArray::fromStdString(key)));
     }
     if (n == 0) lines << QStringLiteral("Ключей администратора нет");
     lines << QStringLiteral("Управляемое устройство: %1")
@@ -138,7 +142,8 @@ QFuture<ProfileSource> loadProfileSource(AppDatabase& database, quint32 ownNodeN
         .unwrap()
         .then(&database, [source](const QList<MeshChannel>& rows) {
             std::optional<durazodaze::Config_LoRaConfig> lora;
-            if (source->configs.contains(QStringLiteral("lora"))) lora = source->configs.value(QStringLiteral("lora")).lora();
+            if (source->configs.contains(QStringLiteral("lora")))
+                lora = source->configs.value(QStringLiteral("lora")).lora();
             QSet<int> all;
             for (const MeshChannel& row : rows) all.insert(int(row.index));
             const durazodaze::ChannelSet set = ChannelImport::share(rows, all, lora);
@@ -413,7 +418,8 @@ void _lateItem(const RunPtr& run, int item, int message) {
         _lateItem(run, item + 1, 0);
         return;
     }
-    _outcome(_send(run, current.messages.at(message)), [run, item, message](std::optional<bool> ok, std::exception_ptr error) {
+    _outcome(_send(run, current.messages.at(message)), [run, item, message](std::optional<bool> ok,
+                                                                            std::exception_ptr error) {
         const ProfileItem& step = run->late.at(item);
         if (error) {
             // The node typically restarts after the commit: this step and every later one are
@@ -460,7 +466,8 @@ void _normalItem(const RunPtr& run, int item, int message) {
         _normalItem(run, item + 1, 0);
         return;
     }
-    _outcome(_send(run, current.messages.at(message)), [run, item, message](std::optional<bool> ok, std::exception_ptr error) {
+    _outcome(_send(run, current.messages.at(message)), [run, item, message](std::optional<bool> ok,
+                                                                            std::exception_ptr error) {
         if (error || !*ok) {
             run->result.failedStep = run->normal.at(item).title;
             run->result.error = error;

@@ -44,17 +44,18 @@ QFuture<QList<KeyBackup>> KeyBackupStore::all() {
                       auto found = std::make_shared<QList<KeyBackup>>();
                       QFuture<void> chain = readyfuture::done();
                       for (const quint32 num : numbers) {
-                          chain = chain
-                                      .then(this,
-                                            [this, num, found] {
-                                                return _store->read(keyOf(num)).then(
-                                                    this, [found](const std::optional<QByteArray>& text) {
-                                                        if (!text) return;
-                                                        if (std::optional<KeyBackup> backup = KeyBackup::fromJson(*text))
-                                                            found->append(*backup);
-                                                    });
-                                            })
-                                      .unwrap();
+                          chain =
+                              chain
+                                  .then(this,
+                                        [this, num, found] {
+                                            return _store->read(keyOf(num))
+                                                .then(this, [found](const std::optional<QByteArray>& text) {
+                                                    if (!text) return;
+                                                    if (std::optional<KeyBackup> backup = KeyBackup::fromJson(*text))
+                                                        found->append(*backup);
+                                                });
+                                        })
+                                  .unwrap();
                       }
                       return chain.then(this, [found] {
                           QList<KeyBackup> list = *found;
@@ -128,20 +129,18 @@ QFuture<T> KeyBackupStore::_enqueue(std::function<QFuture<T>()> work) {
             promise->finish();
             return readyfuture::done();
         }
-        return done
-            .then(this,
-                  [promise](QFuture<T> finished) {
-                      try {
-                          if constexpr (std::is_void_v<T>) {
-                              finished.waitForFinished();
-                          } else {
-                              promise->addResult(finished.result());
-                          }
-                      } catch (...) {
-                          promise->setException(std::current_exception());
-                      }
-                      promise->finish();
-                  });
+        return done.then(this, [promise](QFuture<T> finished) {
+            try {
+                if constexpr (std::is_void_v<T>) {
+                    finished.waitForFinished();
+                } else {
+                    promise->addResult(finished.result());
+                }
+            } catch (...) {
+                promise->setException(std::current_exception());
+            }
+            promise->finish();
+        });
     });
     if (!_busy) _runNext();
     return result;

@@ -51,9 +51,7 @@ std::optional<QString> NodeText::check(const QString& text) const {
         .arg(_countsBytes ? QStringLiteral("байт") : QStringLiteral("символов"));
 }
 
-QFuture<bool> NodeText::fetch(const AdminSettings& admin) const {
-    return admin.send(fetchMessage(), true);
-}
+QFuture<bool> NodeText::fetch(const AdminSettings& admin) const { return admin.send(fetchMessage(), true); }
 
 QFuture<bool> NodeText::save(const AdminSettings& admin, AppDatabase& database, const QString& text) const {
     if (const std::optional<QString> error = check(text))
@@ -71,6 +69,4 @@ QFuture<bool> NodeText::save(const AdminSettings& admin, AppDatabase& database, 
         .unwrap();
 }
 
-QString NodeText::decode(const QByteArray& bytes) {
-    return QString::fromUtf8(bytes);
-}
+QString NodeText::decode(const QByteArray& bytes) { return QString::fromUtf8(bytes); }

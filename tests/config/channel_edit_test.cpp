@@ -63,13 +63,14 @@ TEST(ChannelEditTest, ReadingKeysAndPrecision) {
 }
 
 TEST(ChannelEditTest, KeySizeChangesTheKey) {
-    SettingsForm form(ChannelEdit::fields(), ChannelEdit::read(settingsWith(QByteArray(1, '\x01'), 0), 2),
-                      [](ValuesMap& v) { ChannelEdit::adjust(v, counting()); }, &ChannelEdit::check);
+    SettingsForm form(
+        ChannelEdit::fields(), ChannelEdit::read(settingsWith(QByteArray(1, '\x01'), 0), 2),
+        [](ValuesMap& v) { ChannelEdit::adjust(v, counting()); }, &ChannelEdit::check);
     form.set("keySize", 32);
     const QString key = form.value("key").toText();
     EXPECT_EQ(key.size(), 44);
-    EXPECT_EQ(QByteArray::fromBase64(key.toLatin1()), QByteArray::fromHex(
-        "000102030405060708090a0b0c0d0e0f101112131415161718191a1b1c1d1e1f"));
+    EXPECT_EQ(QByteArray::fromBase64(key.toLatin1()),
+              QByteArray::fromHex("000102030405060708090a0b0c0d0e0f101112131415161718191a1b1c1d1e1f"));
     EXPECT_EQ(form.formError(), std::nullopt);
     form.set("keySize", 0);
     EXPECT_EQ(form.value("key"), FieldValue(""));
@@ -185,8 +186,9 @@ TEST(ChannelEditTest, ApplyKeepsWhatIsNotEdited) {
     stored.set_channel_num(7);
     stored.set_id(0xCAFE);
     stored.mutable_module_settings()->set_is_muted(true);
-    SettingsForm form(ChannelEdit::fields(), ChannelEdit::read(stored, 2), [](ValuesMap& v) { ChannelEdit::adjust(v); },
-                      &ChannelEdit::check);
+    SettingsForm form(
+        ChannelEdit::fields(), ChannelEdit::read(stored, 2), [](ValuesMap& v) { ChannelEdit::adjust(v); },
+        &ChannelEdit::check);
     form.set("name", QStringLiteral("my chan"));
     EXPECT_EQ(form.value("name"), FieldValue("mychan"));
     form.set("keySize", -1);
@@ -250,7 +252,8 @@ TEST(ChannelEditTest, FreshSlotsAndHelpers) {
     EXPECT_EQ(s.psk(), std::string("\x01", 1));
     durazodaze::ChannelSettings full = settingsWith(QByteArray(16, 'z'), 13, "Full");
     full.set_uplink_enabled(true);
-    EXPECT_TRUE(sameMessage(ChannelEdit::settingsOf(MeshChannel{1, QStringLiteral("x"), 2, {}, writeToBuffer(full)}), full));
+    EXPECT_TRUE(
+        sameMessage(ChannelEdit::settingsOf(MeshChannel{1, QStringLiteral("x"), 2, {}, writeToBuffer(full)}), full));
 }
 
 class ChannelSaveTest : public NodeDbFixture {

@@ -1,7 +1,7 @@
 // Channel links (reading and writing) and channel import plans, and writing a plan to the node
 // with the slots and the LoRa section stored only after the node took all of it.
-#include "config/channel_import.h"
 #include "config/channel_link.h"
+#include "config/channel_import.h"
 #include "config/config_format_error.h"
 #include "config_fixture.h"
 #include "core/proto/message_builders.h"
@@ -11,7 +11,8 @@
 
 namespace {
 
-durazodaze::Config_LoRaConfig lora(durazodaze::Config_LoRaConfig_RegionCode region = durazodaze::Config_LoRaConfig_RegionCode_EU_868) {
+durazodaze::Config_LoRaConfig lora(
+    durazodaze::Config_LoRaConfig_RegionCode region = durazodaze::Config_LoRaConfig_RegionCode_EU_868) {
     durazodaze::Config_LoRaConfig l;
     l.set_use_preset(true);
     l.set_modem_preset(durazodaze::Config_LoRaConfig_ModemPreset_LONG_FAST);
@@ -27,7 +28,8 @@ durazodaze::ChannelSet setOf(const QStringList& names, bool withLora = true) {
 }
 
 QString payloadOf(const durazodaze::ChannelSet& set) {
-    return QString::fromLatin1(writeToBuffer(set).toBase64(QByteArray::Base64UrlEncoding | QByteArray::OmitTrailingEquals));
+    return QString::fromLatin1(
+        writeToBuffer(set).toBase64(QByteArray::Base64UrlEncoding | QByteArray::OmitTrailingEquals));
 }
 
 QString parseError(const QString& text) {
@@ -87,10 +89,10 @@ TEST(ChannelLinkTest, AcceptedForms) {
         {QStringLiteral("DURAZODAZE:e#%1").arg(payload), false},
         {QStringLiteral("https://%1/e/?add=1#%2").arg(host, payload), true},
         {QStringLiteral("https://%1/e/#%2?add=yes").arg(host, payload), true},
-        {QStringLiteral("https://%1/e/?add=1#%2?add=no").arg(host, payload), false},       // fragment wins
-        {QStringLiteral("https://%1/e/?add=1#%2?add=maybe").arg(host, payload), true},     // falls back
-        {QStringLiteral("https://%1/e/?x=1&add#%2").arg(host, payload), true},             // bare name
-        {QStringLiteral("https://%1/e/?add=maybe&add=1#%2").arg(host, payload), false},    // first one decides
+        {QStringLiteral("https://%1/e/?add=1#%2?add=no").arg(host, payload), false},     // fragment wins
+        {QStringLiteral("https://%1/e/?add=1#%2?add=maybe").arg(host, payload), true},   // falls back
+        {QStringLiteral("https://%1/e/?x=1&add#%2").arg(host, payload), true},           // bare name
+        {QStringLiteral("https://%1/e/?add=maybe&add=1#%2").arg(host, payload), false},  // first one decides
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text.toStdString());
@@ -146,7 +148,8 @@ TEST(ChannelLinkTest, PayloadLengthLimit) {
         durazodaze::ChannelSet set;
         set.add_settings()->set_name(std::string(12280, 'n'));
         QByteArray bytes = writeToBuffer(set);
-        while (bytes.toBase64(QByteArray::Base64UrlEncoding | QByteArray::OmitTrailingEquals).size() < ChannelLink::maxPayload)
+        while (bytes.toBase64(QByteArray::Base64UrlEncoding | QByteArray::OmitTrailingEquals).size() <
+               ChannelLink::maxPayload)
             bytes.append(char(0x78)).append(char(0x01));  // field 15, varint 1
         atLimit = QString::fromLatin1(bytes.toBase64(QByteArray::Base64UrlEncoding | QByteArray::OmitTrailingEquals));
     }
@@ -169,7 +172,7 @@ TEST(ChannelImportTest, ReplacePlan) {
     ASSERT_EQ(plan.channels.size(), 8);
     for (int i = 0; i < 8; ++i) {
         EXPECT_EQ(plan.channels[i].index(), i);
-        const auto role = i == 0 ? durazodaze::Channel_Role_PRIMARY
+        const auto role = i == 0  ? durazodaze::Channel_Role_PRIMARY
                           : i < 3 ? durazodaze::Channel_Role_SECONDARY
                                   : durazodaze::Channel_Role_DISABLED;
         EXPECT_EQ(plan.channels[i].role(), role) << i;
@@ -187,8 +190,8 @@ TEST(ChannelImportTest, ReplacePlan) {
 
 TEST(ChannelImportTest, AddPlan) {
     const QList<MeshChannel> rows = activeSlots({{0, ""}, {1, "One"}, {3, "Three"}});
-    const ChannelImportPlan two = ChannelImport::plan(setOf({QStringLiteral("X"), QStringLiteral("Y")}), rows,
-                                                      lora(), true);
+    const ChannelImportPlan two =
+        ChannelImport::plan(setOf({QStringLiteral("X"), QStringLiteral("Y")}), rows, lora(), true);
     ASSERT_FALSE(two.error);
     EXPECT_EQ(two.usedSlots, 5);
     EXPECT_FALSE(two.lora);
@@ -214,7 +217,8 @@ TEST(ChannelImportTest, AddPlan) {
     // Disabled slots count as free.
     QList<MeshChannel> withDisabled = rows;
     withDisabled.append(MeshChannel{2, QStringLiteral("Off"), 0, {}, {}});
-    EXPECT_EQ(ChannelImport::plan(setOf({QStringLiteral("Off")}), withDisabled, std::nullopt, true).channels[0].index(), 2);
+    EXPECT_EQ(ChannelImport::plan(setOf({QStringLiteral("Off")}), withDisabled, std::nullopt, true).channels[0].index(),
+              2);
 }
 
 TEST(ChannelImportTest, Refusals) {
@@ -234,7 +238,8 @@ TEST(ChannelImportTest, Refusals) {
         {"nine", nine, false, QStringLiteral("В ссылке больше 8 каналов")},
         {"no lora", setOf({QStringLiteral("A")}, false), false,
          QStringLiteral("В ссылке нет настроек LoRa — каналы можно только добавить")},
-        {"clash", setOf({QStringLiteral("Z"), QStringLiteral("One")}), true, QStringLiteral("На ноде уже есть канал «One»")},
+        {"clash", setOf({QStringLiteral("Z"), QStringLiteral("One")}), true,
+         QStringLiteral("На ноде уже есть канал «One»")},
         {"default clash", setOf({QString()}), true, QStringLiteral("На ноде уже есть канал «по умолчанию»")},
     };
     for (const Case& c : cases) {
@@ -287,7 +292,8 @@ TEST_F(ChannelApplyTest, StoresSlotsAndLoraOnlyWhenTheNodeTookAll) {
     EXPECT_EQ(awaitResult(db->channels().select()).size(), 8);
     const std::optional<ConfigBlob> stored = blob(QStringLiteral("config.lora"));
     ASSERT_TRUE(stored);
-    EXPECT_EQ(fromBuffer<durazodaze::Config>(stored->data).lora().region(), durazodaze::Config_LoRaConfig_RegionCode_EU_868);
+    EXPECT_EQ(fromBuffer<durazodaze::Config>(stored->data).lora().region(),
+              durazodaze::Config_LoRaConfig_RegionCode_EU_868);
     EXPECT_FALSE(blob(QStringLiteral("lora")));
 
     const ChannelImportPlan refused = ChannelImport::plan(durazodaze::ChannelSet(), {}, std::nullopt, false);

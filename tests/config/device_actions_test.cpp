@@ -74,12 +74,8 @@ TEST_F(DeviceResetTest, NodeDbResetKeepsFavouritesPerRole) {
         bool favouriteStays;
     };
     const Case cases[] = {
-        {"client, not kept", false, 0, false},
-        {"client, kept", true, 0, true},
-        {"router", false, 2, true},
-        {"router late", false, 11, true},
-        {"client base", false, 12, true},
-        {"tracker", false, 5, false},
+        {"client, not kept", false, 0, false}, {"client, kept", true, 0, true},  {"router", false, 2, true},
+        {"router late", false, 11, true},      {"client base", false, 12, true}, {"tracker", false, 5, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -214,7 +210,9 @@ TEST(NodeTextTest, Limits) {
 
 TEST(NodeTextTest, DecodeIsLenient) {
     EXPECT_EQ(NodeText::decode(QByteArray("ok|\xd0\x81")), QStringLiteral("ok|Ё"));
-    const QString broken = NodeText::decode(QByteArray("a\xff\xfe" "b"));
+    const QString broken =
+        NodeText::decode(QByteArray("a\xff\xfe"
+                                    "b"));
     EXPECT_TRUE(broken.startsWith(QLatin1Char('a')));
     EXPECT_TRUE(broken.endsWith(QLatin1Char('b')));
     EXPECT_TRUE(broken.contains(QChar(0xFFFD)));

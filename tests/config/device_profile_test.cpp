@@ -1,9 +1,9 @@
 // Device profiles: the file name, reading a file, export from the node database, the import
 // plan (owner, sections, modules, texts, position, network, keys, channels) and writing it with
 // the commit and the steps after it.
+#include "config/device_profile.h"
 #include "config/channel_link.h"
 #include "config/config_format_error.h"
-#include "config/device_profile.h"
 #include "config/save_error.h"
 #include "config/security_key.h"
 #include "config_fixture.h"
@@ -39,7 +39,8 @@ durazodaze::Config_LoRaConfig loraIn(durazodaze::Config_LoRaConfig_RegionCode re
 
 QString channelLinkOf(int count, bool add = false) {
     std::vector<durazodaze::ChannelSettings> settings;
-    for (int i = 0; i < count; ++i) settings.push_back(makeChannelSettings(QStringLiteral("C%1").arg(i), QByteArray(16, 'k')));
+    for (int i = 0; i < count; ++i)
+        settings.push_back(makeChannelSettings(QStringLiteral("C%1").arg(i), QByteArray(16, 'k')));
     return ChannelLink::encode(makeChannelSet(settings, loraIn(durazodaze::Config_LoRaConfig_RegionCode_EU_868)), add);
 }
 
@@ -52,16 +53,19 @@ QStringList titles(const ProfilePlan& plan) {
 ProfilePlan plan(const durazodaze::DeviceProfile& profile, const QString& firmware = QStringLiteral("2.8.0"),
                  const std::optional<durazodaze::Config_SecurityConfig>& security = durazodaze::Config_SecurityConfig(),
                  const QMap<QString, durazodaze::ModuleConfig>& modules = {}) {
-    return planProfile(profile, modules, firmware, makeUser({.longName = QStringLiteral("Now"), .shortName = QStringLiteral("NW")}),
-                       security);
+    return planProfile(profile, modules, firmware,
+                       makeUser({.longName = QStringLiteral("Now"), .shortName = QStringLiteral("NW")}), security);
 }
 
 TEST(DeviceProfileTest, FileName) {
     const QDate date(2026, 3, 7);
-    EXPECT_EQ(profileFileName(QStringLiteral("A b!c_-9"), date), QStringLiteral("Durazodaze_Abc_-9_20260307_nodeConfig.cfg"));
-    EXPECT_EQ(profileFileName(QStringLiteral("@#$ %"), date), QStringLiteral("Durazodaze_Node_20260307_nodeConfig.cfg"));
+    EXPECT_EQ(profileFileName(QStringLiteral("A b!c_-9"), date),
+              QStringLiteral("Durazodaze_Abc_-9_20260307_nodeConfig.cfg"));
+    EXPECT_EQ(profileFileName(QStringLiteral("@#$ %"), date),
+              QStringLiteral("Durazodaze_Node_20260307_nodeConfig.cfg"));
     EXPECT_EQ(profileFileName(std::nullopt, date), QStringLiteral("Durazodaze_Node_20260307_nodeConfig.cfg"));
-    EXPECT_EQ(profileFileName(QStringLiteral("Ёжик/٣"), date), QStringLiteral("Durazodaze_Ёжик٣_20260307_nodeConfig.cfg"));
+    EXPECT_EQ(profileFileName(QStringLiteral("Ёжик/٣"), date),
+              QStringLiteral("Durazodaze_Ёжик٣_20260307_nodeConfig.cfg"));
     EXPECT_EQ(profileFileName(QStringLiteral("../x"), date), QStringLiteral("Durazodaze_x_20260307_nodeConfig.cfg"));
 }
 
@@ -150,8 +154,9 @@ TEST(DeviceProfileTest, PlanOwnerDeviceAndModules) {
     sameSerial.mutable_serial()->set_enabled(true);
     const ProfilePlan p = plan(profile, QStringLiteral("2.7.19"), durazodaze::Config_SecurityConfig(),
                                {{QStringLiteral("serial"), sameSerial}});
-    EXPECT_EQ(titles(p), (QStringList{QStringLiteral("Владелец: Profile name"), QStringLiteral("Устройство"),
-                                      QStringLiteral("Питание"), QStringLiteral("MQTT"), QStringLiteral("Телеметрия")}));
+    EXPECT_EQ(titles(p),
+              (QStringList{QStringLiteral("Владелец: Profile name"), QStringLiteral("Устройство"),
+                           QStringLiteral("Питание"), QStringLiteral("MQTT"), QStringLiteral("Телеметрия")}));
     const durazodaze::User owner = p.items[0].messages[0].set_owner();
     EXPECT_EQ(owner.short_name(), "NW");  // an empty name in the profile keeps the node's
     EXPECT_TRUE(owner.is_unmessagable());
@@ -212,7 +217,8 @@ TEST(DeviceProfileTest, PlanTextsPositionNetworkAndChannels) {
 }
 
 TEST(DeviceProfileTest, KeysOfTheNodeAreKept) {
-    const QByteArray nodePrivate = QByteArray::fromHex("77076d0a7318a57d3c16c17251b26645df4c2f87ebc0992ab177fba51db92c2a");
+    const QByteArray nodePrivate =
+        QByteArray::fromHex("77076d0a7318a57d3c16c17251b26645df4c2f87ebc0992ab177fba51db92c2a");
     const QByteArray nodePublic = *SecurityKey::publicKeyOf(nodePrivate);
     durazodaze::Config_SecurityConfig node;
     node.set_private_key(nodePrivate.toStdString());
@@ -272,7 +278,10 @@ struct ScriptedImport {
 
     QFuture<ProfileResult> run(const QList<ProfileItem>& items) {
         return applyProfile(
-            items, [this](int done, int count, const QString& title) { progress << QStringLiteral("%1/%2 %3").arg(done).arg(count).arg(title); },
+            items,
+            [this](int done, int count, const QString& title) {
+                progress << QStringLiteral("%1/%2 %3").arg(done).arg(count).arg(title);
+            },
             [this](const Admin& message) -> QFuture<bool> {
                 sent << message;
                 std::optional<bool> next = true;
@@ -339,9 +348,18 @@ TEST(ProfileImportTest, WhereAnImportStops) {
         {"normal step fails", {ok, ok, fails}, QStringLiteral("Устройство"), false, {}, true},
         {"commit not taken", {ok, ok, ok, ok, ok, ok, no}, QStringLiteral("Сохранение на ноде"), false, {}, false},
         {"commit fails", {ok, ok, ok, ok, ok, ok, fails}, QStringLiteral("Сохранение на ноде"), false, {}, true},
-        {"node restarts during MQTT", {ok, ok, ok, ok, ok, ok, ok, fails}, std::nullopt, true,
-         {QStringLiteral("MQTT"), QStringLiteral("Серийный порт")}, true},
-        {"serial not acknowledged", {ok, ok, ok, ok, ok, ok, ok, ok, no}, QStringLiteral("Серийный порт"), true, {}, false},
+        {"node restarts during MQTT",
+         {ok, ok, ok, ok, ok, ok, ok, fails},
+         std::nullopt,
+         true,
+         {QStringLiteral("MQTT"), QStringLiteral("Серийный порт")},
+         true},
+        {"serial not acknowledged",
+         {ok, ok, ok, ok, ok, ok, ok, ok, no},
+         QStringLiteral("Серийный порт"),
+         true,
+         {},
+         false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -387,13 +405,17 @@ TEST_F(ProfileExportTest, CollectsWhatTheNodeDatabaseHolds) {
     durazodaze::ModuleConfig telemetry;
     telemetry.mutable_telemetry()->set_device_update_interval(900);
     const QDateTime now = QDateTime::currentDateTime();
-    awaitResult(db->configBlobs().upsert(ConfigBlobsCompanion::insert("config.position", writeToBuffer(position), now)));
+    awaitResult(
+        db->configBlobs().upsert(ConfigBlobsCompanion::insert("config.position", writeToBuffer(position), now)));
     awaitResult(db->configBlobs().upsert(ConfigBlobsCompanion::insert("config.lora", writeToBuffer(lora), now)));
-    awaitResult(db->configBlobs().upsert(ConfigBlobsCompanion::insert("module.telemetry", writeToBuffer(telemetry), now)));
+    awaitResult(
+        db->configBlobs().upsert(ConfigBlobsCompanion::insert("module.telemetry", writeToBuffer(telemetry), now)));
     awaitResult(db->configBlobs().upsert(ConfigBlobsCompanion::insert("ringtone", QByteArray("d=4:\xff"), now)));
     awaitResult(db->configBlobs().upsert(ConfigBlobsCompanion::insert("other", QByteArray("x"), now)));
-    awaitResult(db->upsertChannel(makeChannel(0, durazodaze::Channel_Role_PRIMARY, makeChannelSettings("", QByteArray(1, '\x01')))));
-    awaitResult(db->upsertChannel(makeChannel(2, durazodaze::Channel_Role_SECONDARY, makeChannelSettings("Team", QByteArray(16, 't')))));
+    awaitResult(db->upsertChannel(
+        makeChannel(0, durazodaze::Channel_Role_PRIMARY, makeChannelSettings("", QByteArray(1, '\x01')))));
+    awaitResult(db->upsertChannel(
+        makeChannel(2, durazodaze::Channel_Role_SECONDARY, makeChannelSettings("Team", QByteArray(16, 't')))));
     awaitResult(db->upsertChannel(makeChannel(1, durazodaze::Channel_Role_DISABLED)));
 
     QFuture<ProfileSource> loaded = loadProfileSource(*db, own);

@@ -1,7 +1,7 @@
 // Key backups: the backup record and its JSON, the key backup file byte for byte and its three
 // refusals, and the store of backups over a secure store kept in memory.
-#include "config/config_format_error.h"
 #include "config/key_backup.h"
+#include "config/config_format_error.h"
 #include "config/key_backup_file.h"
 #include "config/key_backup_store.h"
 #include "config/security_key.h"
@@ -40,9 +40,9 @@ TEST(KeyBackupTest, MakeDerivesThePublicKey) {
     EXPECT_LE(qAbs(backup->time.msecsTo(QDateTime::currentDateTime())), 60000);
     EXPECT_EQ(backup->label(), QStringLiteral("Base (!000000ab)"));
 
-    for (const QString& bad : {QString(), QStringLiteral("not base64!"),
-                               QString::fromLatin1(QByteArray(31, 'x').toBase64()),
-                               QString::fromLatin1(QByteArray(33, 'x').toBase64())}) {
+    for (const QString& bad :
+         {QString(), QStringLiteral("not base64!"), QString::fromLatin1(QByteArray(31, 'x').toBase64()),
+          QString::fromLatin1(QByteArray(33, 'x').toBase64())}) {
         made = KeyBackup::make(1, bad);
         ASSERT_TRUE(finishes(made));
         EXPECT_FALSE(made.result().has_value()) << bad.toStdString();
@@ -75,19 +75,21 @@ TEST(KeyBackupTest, FromJsonRefusesWhatIsNotABackup) {
         QStringLiteral("[]"),
         QStringLiteral(R"({"num":1,"priv":"%1","time":1})").arg(priv31),
         QStringLiteral(R"({"num":1,"priv":"%1","time":1})").arg(priv33),
-        QStringLiteral(R"({"num":1,"priv":"%1"})").arg(privateText),         // no time
-        QStringLiteral(R"({%1})").arg(good),                                 // no num
-        QStringLiteral(R"({"num":"1",%1})").arg(good),                       // num as text
-        QStringLiteral(R"({"num":1.5,%1})").arg(good),                       // not whole
-        QStringLiteral(R"({"num":-1,%1})").arg(good),                        // not a node number
-        QStringLiteral(R"({"num":4294967296,%1})").arg(good),                // above 32 bits
+        QStringLiteral(R"({"num":1,"priv":"%1"})").arg(privateText),  // no time
+        QStringLiteral(R"({%1})").arg(good),                          // no num
+        QStringLiteral(R"({"num":"1",%1})").arg(good),                // num as text
+        QStringLiteral(R"({"num":1.5,%1})").arg(good),                // not whole
+        QStringLiteral(R"({"num":-1,%1})").arg(good),                 // not a node number
+        QStringLiteral(R"({"num":4294967296,%1})").arg(good),         // above 32 bits
         QStringLiteral(R"({"num":1,"pub":5,%1})").arg(good),
         QStringLiteral(R"({"num":1,"name":null,%1})").arg(good),
         QStringLiteral(R"({"num":1,"priv":"%1","time":"1"})").arg(privateText),
     };
-    for (const QString& text : cases) EXPECT_FALSE(KeyBackup::fromJson(text.toUtf8()).has_value()) << text.toStdString();
+    for (const QString& text : cases)
+        EXPECT_FALSE(KeyBackup::fromJson(text.toUtf8()).has_value()) << text.toStdString();
 
-    const std::optional<KeyBackup> noPub = KeyBackup::fromJson(QStringLiteral(R"({"num":4294967295,%1})").arg(good).toUtf8());
+    const std::optional<KeyBackup> noPub =
+        KeyBackup::fromJson(QStringLiteral(R"({"num":4294967295,%1})").arg(good).toUtf8());
     ASSERT_TRUE(noPub);
     EXPECT_EQ(noPub->num, 0xFFFFFFFFu);
     EXPECT_EQ(noPub->pub, QString());
@@ -171,8 +173,8 @@ TEST(KeyBackupFileTest, ReadingRules) {
     }
 
     // Bad entries are skipped; two backups of one node both stay.
-    const QByteArray mixed = file(QStringLiteral(R"({"format":"tarvolt-mesh-keys","version":1,"keys":[7,%1,{"num":1},%1]})")
-                                      .arg(key));
+    const QByteArray mixed =
+        file(QStringLiteral(R"({"format":"tarvolt-mesh-keys","version":1,"keys":[7,%1,{"num":1},%1]})").arg(key));
     const QList<KeyBackup> read = KeyBackupFile::decode(mixed);
     ASSERT_EQ(read.size(), 2);
     EXPECT_EQ(read[0].num, 171u);

@@ -6,12 +6,12 @@
 #include "config/mqtt_section.h"
 #include "config/settings_form.h"
 #include "config_fixture.h"
+#include "core/proto/message_builders.h"
+#include "core/proto/message_equality.h"
 #include "core/radio/session_fixture.h"
 #include "store/tables/channels_table.h"
 #include "store/tables/config_blobs_companion.h"
 #include "store/tables/mesh_channel.h"
-#include "core/proto/message_builders.h"
-#include "core/proto/message_equality.h"
 
 #include <QTemporaryDir>
 
@@ -198,8 +198,9 @@ TEST_F(RadioSaveTest, MqttSectionReachesTheRadioAndIsStored) {
 TEST_F(RadioSaveTest, ChannelLinkImportFillsTheFreeSlots) {
     ASSERT_TRUE(waitForFuture(session.disconnect()));
     for (const int index : {1, 3}) {
-        radio.channels[index] = makeChannel(index, durazodaze::Channel_Role_SECONDARY,
-                                            makeChannelSettings(QStringLiteral("Slot%1").arg(index), QByteArray(16, char(index))));
+        radio.channels[index] =
+            makeChannel(index, durazodaze::Channel_Role_SECONDARY,
+                        makeChannelSettings(QStringLiteral("Slot%1").arg(index), QByteArray(16, char(index))));
     }
     connectReady();
     for (const durazodaze::Channel& channel : radio.channels) awaitResult(db->upsertChannel(channel));

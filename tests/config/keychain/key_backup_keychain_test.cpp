@@ -4,8 +4,8 @@
 #include "store/sql/wait_for.h"
 #include "store/tables/keychain_secret_store.h"
 
-#include <QThread>
 #include <gtest/gtest.h>
+#include <QThread>
 
 namespace {
 
@@ -31,7 +31,8 @@ TEST(KeyBackupKeychain, WriteListNewestFirstAndDelete) {
     EXPECT_EQ(listed[1].name, std::optional<QString>(QStringLiteral("Первая")));
 
     // The entry holds the backup's JSON; a fresh store (a later run) finds both.
-    EXPECT_EQ(awaitResult(secrets->read(KeyBackupStore::keyOf(171))), std::optional<QByteArray>(first->toJson().toJson()));
+    EXPECT_EQ(awaitResult(secrets->read(KeyBackupStore::keyOf(171))),
+              std::optional<QByteArray>(first->toJson().toJson()));
     KeyBackupStore later(std::make_shared<KeychainSecretStore>(QStringLiteral("Tarvolt Mesh key backup tests")));
     EXPECT_EQ(awaitResult(later.all()).size(), 2);
 
