@@ -155,6 +155,8 @@ QFuture<ProfileSource> loadProfileSource(AppDatabase& database, quint32 ownNodeN
 durazodaze::DeviceProfile buildProfile(const ProfileSource& source) {
     durazodaze::DeviceProfile profile;
     for (const durazodaze::Config& section : source.configs) addSection(*profile.mutable_config(), section);
+    // The radio's private key never goes into a profile file: key backups are its one way out.
+    if (profile.config().has_security()) profile.mutable_config()->mutable_security()->clear_private_key();
     for (const durazodaze::ModuleConfig& section : source.modules) {
         if (!_leftOut(variantName(payloadVariant(section)))) addSection(*profile.mutable_module_config(), section);
     }

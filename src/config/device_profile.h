@@ -37,6 +37,7 @@ inline constexpr qsizetype maxFileSize = 262144;
 
 // Reads the stored sections, texts, own node row and channels of the node database.
 QFuture<ProfileSource> loadProfileSource(AppDatabase& database, quint32 ownNodeNum);
+// The profile of what was collected; the security section goes without the private key.
 durazodaze::DeviceProfile buildProfile(const ProfileSource& source);
 // "Durazodaze_" + the name's letters, digits, "_" and "-" ("Node" when none) + "_" + yyyyMMdd +
 // "_nodeConfig.cfg".

@@ -119,6 +119,16 @@ TEST(DeviceProfileTest, BuildLeavesOutWhatIsNotExported) {
     EXPECT_FALSE(profile.module_config().has_mesh_beacon());
     EXPECT_FALSE(profile.config().has_version());
 
+    // The private key stays out of the file; the rest of the security section goes in.
+    durazodaze::Config security;
+    security.mutable_security()->set_private_key(std::string(32, 's'));
+    security.mutable_security()->set_public_key(std::string(32, 'p'));
+    security.mutable_security()->add_admin_key(std::string(32, 'a'));
+    source.configs.insert(QStringLiteral("security"), security);
+    EXPECT_FALSE(buildProfile(source).config().security().has_private_key());
+    EXPECT_EQ(buildProfile(source).config().security().admin_key_size(), 1);
+    EXPECT_FALSE(writeToBuffer(buildProfile(source)).contains(QByteArray(32, 's')));
+
     source.configs[QStringLiteral("position")].mutable_position()->set_fixed_position(true);
     source.ringtone = QStringLiteral("d=4:c");
     profile = buildProfile(source);
