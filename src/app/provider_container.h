@@ -81,7 +81,8 @@ public:
         LinkBackends linkBackends;
         // Most frames whose writes share one commit during a download.
         int maxFrameGroup = 200;
-        // Where the radio's private key is kept; the operating system's secure store when empty.
+        // Where the radio's private key and the key backups are kept; the operating system's secure
+        // store when empty.
         std::shared_ptr<SecretStore> secretStore;
         // The computer's location service; the platform's when empty.
         std::shared_ptr<PositionSource> positionSource;
