@@ -1,0 +1,137 @@
+#include "shell/shell_services.h"
+
+#include "app/journal_file.h"
+#include "app/provider_container.h"
+#include "core/radio/journal.h"
+#include "settings/appearance.h"
+#include "shell/app_lifecycle.h"
+#include "shell/app_router.h"
+#include "shell/keep_alive.h"
+#include "shell/link_badge_state.h"
+#include "shell/linked_node.h"
+#include "shell/shell_status.h"
+#include "shell/system_color_scheme.h"
+#include "shell/theme.h"
+#include "shell/toasts.h"
+
+#include <limits>
+#include "chat/chat_providers.h"
+#include "nodes/node_providers.h"
+#include "settings/setting_values.h"
+#include "settings/update_badge.h"
+#include "app/position_sharing.h"
+#include "mirror/mirror_providers.h"
+#include "mirror/mirror_realtime.h"
+#include "mqtt/mqtt_proxy.h"
+#include "mqtt/mqtt_proxy_state.h"
+
+namespace {
+ShellServices* _installed = nullptr;
+}
+
+ShellServices::ShellServices(ProviderContainer* providers, QObject* parent)
+    : QObject(parent),
+      _providers(providers),
+      _theme(std::make_unique<Theme>(nullptr)),
+      _systemScheme(std::make_unique<SystemColorScheme>()),
+      _toasts(std::make_unique<Toasts>(nullptr)),
+      _router(std::make_unique<AppRouter>(nullptr)) {
+    RadioSession* radio = nullptr;
+    if (_providers) {
+        radio = &_providers->radioProvider();
+        _linkedNode = std::make_unique<LinkedNode>(*_providers);
+    }
+    _status = std::make_unique<ShellStatus>(radio);
+    _linkBadge = std::make_unique<LinkBadgeState>(*_router, radio, _linkedNode.get());
+    connect(_systemScheme.get(), &SystemColorScheme::darkChanged, _theme.get(), &Theme::setSystemDark);
+    if (_providers)
+        _followProviders();
+}
+
+ShellServices::~ShellServices() {
+    if (_installed == this)
+        _installed = nullptr;
+}
+
+ShellServices& ShellServices::current() {
+    if (!_installed)
+        _installed = new ShellServices();
+    return *_installed;
+}
+
+void ShellServices::install(ShellServices* services) { _installed = services; }
+
+void ShellServices::_followProviders() {
+    // The theme while the settings load is the system mode with the teal accent (the defaults of
+    // the setting values).
+    SettingValues& values = _providers->settingValues();
+    auto applyTheme = [this, &values] { _theme->setChoice(values.appTheme()); };
+    auto applyAccent = [this, &values] { _theme->setSeed(QColor::fromRgba(values.accentColor())); };
+    connect(&values, &SettingValues::appThemeChanged, this, applyTheme);
+    connect(&values, &SettingValues::accentChanged, this, applyAccent);
+    applyTheme();
+    applyAccent();
+
+    ChatProviders& chats = _providers->chatProviders();
+    auto applyUnread = [this, &chats] {
+        _status->setUnreadTotal(int(std::min<qint64>(chats.totalUnread(), std::numeric_limits<int>::max())));
+    };
+    connect(&chats, &ChatProviders::totalUnreadChanged, this, applyUnread);
+    applyUnread();
+
+    // The mirror's globe on the link badge follows the realtime feed while there is one.
+    MirrorProviders& mirror = _providers->mirrorProvider();
+    auto applyMirror = [this, &mirror] {
+        MirrorRealtime* realtime = mirror.mirrorRealtime();
+        _linkBadge->setMirrorLevel(realtime ? std::optional<LinkLevel>(mirrorLinkLevel(realtime->state()))
+                                            : std::nullopt);
+    };
+    auto followRealtime = [this, &mirror, applyMirror] {
+        disconnect(_realtimeWatch);
+        if (MirrorRealtime* realtime = mirror.mirrorRealtime())
+            _realtimeWatch = connect(realtime, &MirrorRealtime::changed, this, applyMirror);
+        applyMirror();
+    };
+    connect(&mirror, &MirrorProviders::mirrorRealtimeChanged, this, followRealtime);
+    followRealtime();
+
+    UpdateBadge& update = _providers->updateBadgeProvider();
+    auto applyUpdate = [this, &update] { _status->setUpdateAvailable(update.visible()); };
+    connect(&update, &UpdateBadge::badgeChanged, this, applyUpdate);
+    applyUpdate();
+}
+
+void ShellServices::keepServicesAlive() {
+    if (!_providers || _keepAlive)
+        return;
+    // In the root view's order; the message alerts, the tray and the orientation applier join here
+    // as they are built.
+    _providers->mirrorProvider();
+    _providers->positionServiceProvider();
+    MqttProxy& mqtt = _providers->mqttProxyProvider();
+    _keepAlive = std::make_unique<KeepAliveFeed>(_providers->radioProvider(), std::make_unique<NoKeepAlive>());
+    // The keep-alive status names the proxy's state while it is not inactive.
+    auto applyMqtt = [this, &mqtt] {
+        _keepAlive->setMqttStatus(mqtt.state() == MqttProxyState::inactive ? std::nullopt
+                                                                           : std::optional<QString>(mqtt.statusText()));
+    };
+    connect(&mqtt, &MqttProxy::changed, this, applyMqtt);
+    applyMqtt();
+    // The node filter's persistence lives with the node list's filter.
+    _providers->nodeProviders().filter();
+}
+
+void ShellServices::followLifecycle(QWindow& window) {
+    if (!_providers)
+        return;
+    _lifecycle = std::make_unique<AppLifecycle>(window);
+    connect(_lifecycle.get(), &AppLifecycle::resumed, this, [this] {
+        _providers->journalProvider().add(JournalKind::app, QStringLiteral("Приложение на экране"));
+        // A feed that may have gone stale in the background reconnects at once.
+        _providers->mirrorProvider().resume();
+    });
+    connect(_lifecycle.get(), &AppLifecycle::paused, this, [this] {
+        _providers->journalProvider().add(JournalKind::app, QStringLiteral("Приложение свёрнуто"));
+        _providers->journalFileProvider().flush();
+    });
+}

@@ -1,0 +1,144 @@
+#include "app/provider_container.h"
+#include "core/radio/journal.h"
+#include "shell/app_main.h"
+#include "store/app_database.h"
+#include "support/qml_render.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFileInfo>
+#include <QFontDatabase>
+#include <QFontMetrics>
+#include <QQmlComponent>
+#include <QQmlEngine>
+#include <QQuickItem>
+#include <QQuickStyle>
+#include <QQuickWindow>
+#include <QTemporaryDir>
+#include <QTest>
+
+namespace {
+
+QQuickItem* findItem(QQuickItem* root, const QString& name) {
+    if (root->objectName() == name)
+        return root;
+    for (QQuickItem* child : root->childItems())
+        if (QQuickItem* found = findItem(child, name))
+            return found;
+    return nullptr;
+}
+
+void useTemporaryHome() {
+    // The start-up opens databases and the journal file: all of it in a folder of the test.
+    static QTemporaryDir home;
+    qputenv("HOME", home.path().toUtf8());
+    qputenv("XDG_DATA_HOME", home.filePath(".local/share").toUtf8());
+    qputenv("XDG_CONFIG_HOME", home.filePath(".config").toUtf8());
+    AppDatabase::setDocumentsFolder(home.filePath("Documents"));
+    // Tests reach no outside service: no update check.
+    QDir().mkpath(AppDatabase::documentsFolder());
+    auto app = AppDatabase::onFile(AppDatabase::pathOf(AppDatabase::appDbName()));
+    auto written = app->setSetting(QStringLiteral("update.autoCheck"), QStringLiteral("false"));
+    auto closed = app->close();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return written.isFinished() && closed.isFinished(); }, 60000));
+}
+
+}  // namespace
+
+TEST(MeshApp, StartsInsideAHostWindowWithOneProviderContainer) {
+    useTemporaryHome();
+    QQmlEngine engine;
+    QQuickWindow window;
+    window.resize(1280, 720);
+    ASSERT_TRUE(appMain(engine, window, {}));
+    ProviderContainer* first = appProviders();
+    ASSERT_NE(first, nullptr);
+
+    ASSERT_EQ(window.contentItem()->childItems().size(), 1);
+    QQuickItem* root = window.contentItem()->childItems().first();
+    EXPECT_EQ(root->objectName(), "meshApp");
+    EXPECT_EQ(root->width(), 1280);
+    window.resize(900, 600);
+    EXPECT_EQ(root->width(), 900);
+
+    // A second start in the same process keeps the one container.
+    QQmlEngine engine2;
+    QQuickWindow window2;
+    ASSERT_TRUE(appMain(engine2, window2, {}));
+    EXPECT_EQ(appProviders(), first);
+
+    // Start-up prepared the node databases: a fresh installation lists node database 0.
+    EXPECT_TRUE(QFileInfo::exists(AppDatabase::pathOf(AppDatabase::appDbName())));
+    EXPECT_EQ(first->activeNodeDbProvider(), 0u);
+}
+
+TEST(MeshApp, JournalsTripsToTheBackground) {
+    if (qEnvironmentVariableIsEmpty("DISPLAY"))
+        GTEST_SKIP() << "window states need an X display: run the tests under xvfb-run";
+    useTemporaryHome();
+    QQmlEngine engine;
+    QQuickWindow window;
+    window.resize(900, 600);
+    ASSERT_TRUE(appMain(engine, window, {"/settings/lora"}));
+    Journal& journal = appProviders()->journalProvider();
+    const auto texts = [&] {
+        QStringList list;
+        for (const JournalLine& line : journal.lines())
+            list.append(line.text());
+        return list;
+    };
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window, 60000));
+    // Shown at start: nothing to journal.
+    EXPECT_FALSE(texts().contains("Приложение на экране"));
+    window.hide();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return texts().contains("Приложение свёрнуто"); }, 60000));
+    window.show();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return texts().contains("Приложение на экране"); }, 60000));
+    EXPECT_EQ(texts().count("Приложение свёрнуто"), 1);
+    EXPECT_EQ(texts().first(), "Запуск приложения");
+}
+
+TEST(MeshApp, ShowsTheFiveTabsInRussianWithRealGlyphs) {
+    if (qEnvironmentVariableIsEmpty("DISPLAY"))
+        GTEST_SKIP() << "rendered checks need an X display: run the tests under xvfb-run";
+    QQuickStyle::setStyle("Material");
+    QmlRender render(QSize(1280, 720), [](QQmlEngine& engine) { registerAppQmlModules(engine); });
+    ASSERT_TRUE(render.load(QUrl("qrc:/TarvoltMesh/MeshApp.qml"))) << render.errors().toStdString();
+    EXPECT_TRUE(QFontDatabase::families().contains("Material Icons"));
+
+    const QStringList labels{"Чат", "Ноды", "Карта", "Связь", "Настройки"};
+    for (int tab = 0; tab < labels.size(); ++tab) {
+        QQuickItem* item = findItem(render.root(), QStringLiteral("railTab%1").arg(tab));
+        ASSERT_NE(item, nullptr);
+        QString text;
+        for (QQuickItem* child : item->childItems())
+            if (child->property("text").isValid() && !child->property("glyph").isValid())
+                text = child->property("text").toString();
+        EXPECT_EQ(text, labels[tab]);
+        const QFontMetrics metrics(QGuiApplication::font());
+        for (const QChar c : text)
+            EXPECT_TRUE(metrics.inFont(c)) << "no glyph for U+" << std::hex << int(c.unicode());
+    }
+    const QString png = render.saveTo(QDir(QmlRender::screenshotDir()).filePath("mesh_app.png"));
+    ASSERT_FALSE(png.isEmpty());
+    EXPECT_EQ(QImage(png).size(), QSize(1280, 720));
+}
+
+TEST(MeshApp, ViewErrorsBecomeJournalErrors) {
+    useTemporaryHome();
+    QQmlEngine engine;
+    QQuickWindow window;
+    ASSERT_TRUE(appMain(engine, window, {}));
+    QQmlComponent broken(&engine);
+    broken.setData("import QtQuick\nItem { Component.onCompleted: noSuchFunction() }", QUrl("qrc:/test/Broken.qml"));
+    std::unique_ptr<QObject> item(broken.create());
+    const QList<JournalLine> lines = appProviders()->journalProvider().lines();
+    const auto error = std::find_if(lines.begin(), lines.end(), [](const JournalLine& line) {
+        return line.kind() == JournalKind::error && line.text().contains("noSuchFunction");
+    });
+    ASSERT_NE(error, lines.end());
+    EXPECT_TRUE(error->text().contains("qrc:/test/Broken.qml:2")) << error->text().toStdString();
+    EXPECT_TRUE(error->text().contains('\n'));
+}
