@@ -20,7 +20,7 @@ const Declared kDeclared[] = {
     {"/chat/:chatId", "ChatPage", "Чат", "/chat", true},
     {"/nodes", "NodesPage", "Ноды", nullptr, false, "qrc:/TarvoltMesh/Nodes/NodesPage.qml"},
     {"/nodes/:nodeNum", "NodesPage", "Нода", "/nodes", true, "qrc:/TarvoltMesh/Nodes/NodesPage.qml"},
-    {"/map", "MapPage", "Карта", nullptr},
+    {"/map", "MapPage", "Карта", nullptr, false, "qrc:/TarvoltMesh/Map/MapPage.qml"},
     {"/connection", "ConnectionPage", "Связь", nullptr},
     {"/connection/journal", "JournalPage", "Журнал", "/connection"},
     {"/settings", "SettingsPage", "Настройки", nullptr},

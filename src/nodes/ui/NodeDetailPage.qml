@@ -190,11 +190,25 @@ Page {
 
             TracerouteCard { width: parent.width; nodeNum: page.num }
 
-            // Position. The small map of the point comes with the map item.
+            // Position
             SectionCard {
                 visible: !!page.facts.hasPosition
                 width: parent.width
                 title: "Позиция"
+                Item {
+                    width: parent.width
+                    height: 176
+                    Loader {
+                        x: 8; y: 8
+                        width: parent.width - 16
+                        height: 160
+                        active: !!page.facts.hasPosition
+                        sourceComponent: NodeMap {
+                            latitude: page.facts.lat
+                            longitude: page.facts.lon
+                        }
+                    }
+                }
                 MeshTile {
                     width: parent.width
                     title: page.facts.coordinates || ""

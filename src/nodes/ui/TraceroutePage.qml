@@ -3,7 +3,7 @@ import QtQuick.Controls
 import TarvoltMesh
 import TarvoltMesh.Nodes
 
-// One traceroute: when answered, the hops both ways; the map of the route comes with the map item.
+// One traceroute: when answered, the map of the route and the hops both ways.
 Page {
     id: page
 
@@ -23,8 +23,18 @@ Page {
         message: "Трассировка не найдена"
     }
 
+    RouteMap {
+        id: routeMap
+        visible: !!page.trace.exists && !!page.trace.answered
+        width: parent.width
+        height: visible ? Math.round((page.Window.height > 0 ? page.Window.height : 720) * 0.42) : 0
+        legs: page.trace.legs || []
+        markers: page.trace.markers || []
+    }
+
     Flickable {
         anchors.fill: parent
+        anchors.topMargin: routeMap.height
         visible: !!page.trace.exists
         contentHeight: column.implicitHeight + 32
         clip: true

@@ -8,6 +8,7 @@
 #include "nodes/displayed_position.h"
 #include "nodes/node_providers.h"
 #include "nodes/node_settings.h"
+#include "nodes/route_leg.h"
 #include "nodes/telemetry_kind.h"
 #include "nodes/traceroute_result.h"
 #include "nodes/traceroute_value.h"
@@ -129,6 +130,17 @@ void NodesUi::_bump() {
     ++_revision;
     emit revisionChanged();
 }
+
+void NodesUi::_follow(QObject* value, const char* signal) const {
+    if (!value || _followed.contains(value))
+        return;
+    _followed.insert(value);
+    auto* self = const_cast<NodesUi*>(this);
+    connect(value, signal, self, SLOT(_onFollowed()));
+    connect(value, &QObject::destroyed, self, [self, value] { self->_followed.remove(value); });
+}
+
+void NodesUi::_onFollowed() { _bump(); }
 
 std::optional<Node> NodesUi::_node(quint32 nodeNum) const {
     const auto found = _byNum.constFind(nodeNum);
@@ -558,6 +570,7 @@ QString NodesUi::longName(double nodeNum) const {
 QVariantMap NodesUi::traceroute(double id) const {
     QVariantMap map;
     TracerouteValue* value = gProviders ? gProviders->nodeProviders().traceroute(qint64(id)) : nullptr;
+    _follow(value, SIGNAL(changed()));
     map[QStringLiteral("ready")] = value && value->ready();
     if (!value || !value->result()) {
         map[QStringLiteral("exists")] = false;
@@ -578,6 +591,54 @@ QVariantMap NodesUi::traceroute(double id) const {
         }
         return out;
     };
+    // The route map: legs between placed hops, the markers of the placed nodes (first place of
+    // each) and whether any hop is placed at all.
+    const auto positionOf = [&](quint32 num) -> std::optional<HopPosition> {
+        const std::optional<Node> node = _node(num);
+        if (!node)
+            return std::nullopt;
+        const std::optional<DisplayedPosition> shown = nodePositionBy(*node, rules);
+        if (!shown)
+            return std::nullopt;
+        return HopPosition{shown->corrected, shown->lat, shown->lon};
+    };
+    const QList<RouteLeg> forwardLegs = routeLegs(result.forward, positionOf);
+    const QList<RouteLeg> backLegs = routeLegs(result.back, positionOf);
+    const SharedLegs shared = sharedLegs(forwardLegs, backLegs);
+    QVariantList legs;
+    auto addLegs = [&](const QList<RouteLeg>& list, bool forward) {
+        for (const RouteLeg& leg : list)
+            legs.append(QVariantMap{{QStringLiteral("forward"), forward},
+                                    {QStringLiteral("aLat"), leg.a.lat},
+                                    {QStringLiteral("aLon"), leg.a.lon},
+                                    {QStringLiteral("bLat"), leg.b.lat},
+                                    {QStringLiteral("bLon"), leg.b.lon},
+                                    {QStringLiteral("skipped"), leg.skipped},
+                                    {QStringLiteral("shared"), isShared(leg, shared)},
+                                    {QStringLiteral("dashed"), leg.skipped > 0 || leg.a.approx || leg.b.approx}});
+    };
+    addLegs(forwardLegs, true);
+    addLegs(backLegs, false);
+    QVariantList markers;
+    QSet<quint32> placed;
+    const quint32 first = result.forward.isEmpty() ? 0 : result.forward.first().num;
+    for (const QList<RouteHop>* list : {&result.forward, &result.back})
+        for (const RouteHop& hop : *list) {
+            if (placed.contains(hop.num))
+                continue;
+            const std::optional<HopPosition> at = positionOf(hop.num);
+            if (!at)
+                continue;
+            placed.insert(hop.num);
+            const std::optional<Node> node = _node(hop.num);
+            const QString label = node && !node->shortName.isEmpty() ? node->shortName : node_texts::nodeIdText(hop.num);
+            markers.append(QVariantMap{{QStringLiteral("lat"), at->lat},
+                                       {QStringLiteral("lon"), at->lon},
+                                       {QStringLiteral("label"), label},
+                                       {QStringLiteral("highlighted"), hop.num == result.target || hop.num == first}});
+        }
+    map[QStringLiteral("legs")] = legs;
+    map[QStringLiteral("markers")] = markers;
     map[QStringLiteral("exists")] = true;
     map[QStringLiteral("target")] = double(result.target);
     map[QStringLiteral("title")] = longName(result.target);
@@ -596,6 +657,7 @@ QVariantList NodesUi::telemetryKinds(double nodeNum) const {
         return list;
     for (TelemetryKind kind : ::telemetryKinds()) {
         TelemetryModel* model = gProviders->nodeProviders().telemetry(quint32(nodeNum), kind);
+        _follow(model, SIGNAL(samplesChanged()));
         if (!model || model->count() == 0)
             continue;
         const TelemetryRow& newest = model->rows().last();

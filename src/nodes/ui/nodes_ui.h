@@ -7,6 +7,7 @@
 
 #include <QFuture>
 #include <QHash>
+#include <QSet>
 #include <QObject>
 #include <QVariant>
 #include <QtQml/qqmlregistration.h>
@@ -144,11 +145,18 @@ signals:
     // A command finished; its toast text.
     void actionFinished(const QString& text);
 
+private slots:
+    void _onFollowed();
+
 private:
     void _rebuildIndex();
     void _bump();
     std::optional<Node> _node(quint32 nodeNum) const;
     void _change(const NodeFilter::Changes& changes);
+
+    // Values read by the views whose changes bump the revision.
+    void _follow(QObject* value, const char* signal) const;
+    mutable QSet<QObject*> _followed;
 
     QHash<quint32, Node> _byNum;
     int _revision = 0;
