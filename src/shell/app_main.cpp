@@ -22,6 +22,8 @@
 #include <utility>
 
 void qml_register_types_TarvoltMesh();
+void qml_register_types_TarvoltMesh_Connection();
+void qml_register_types_TarvoltMesh_Report();
 
 namespace {
 ProviderContainer* _providers = nullptr;
@@ -65,6 +67,8 @@ ProviderContainer* appProviders() { return _providers; }
 void registerAppQmlModules(QQmlEngine& engine) {
     static const bool registered = [] {
         qml_register_types_TarvoltMesh();
+        qml_register_types_TarvoltMesh_Connection();
+        qml_register_types_TarvoltMesh_Report();
         QFontDatabase::addApplicationFont(QStringLiteral(":/TarvoltMesh/fonts/MaterialIcons-Regular.ttf"));
         return true;
     }();

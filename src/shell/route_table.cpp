@@ -84,6 +84,13 @@ QList<RouteSpec> makeTable() {
             if (spec.pattern == root || spec.pattern.startsWith(root + QLatin1Char('/')))
                 spec.tab = tab;
         }
+        // Screens with a page of their own.
+        if (spec.screen == QLatin1String("ConnectionPage"))
+            spec.page = QStringLiteral("qrc:/TarvoltMesh/Connection/ConnectionPage.qml");
+        else if (spec.screen == QLatin1String("JournalPage"))
+            spec.page = QStringLiteral("qrc:/TarvoltMesh/Connection/JournalPage.qml");
+        else if (spec.screen == QLatin1String("ReportPage"))
+            spec.page = QStringLiteral("qrc:/TarvoltMesh/Report/ReportPage.qml");
         table.append(spec);
     }
     return table;

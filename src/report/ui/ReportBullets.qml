@@ -1,0 +1,29 @@
+import QtQuick
+import QtQuick.Controls
+import TarvoltMesh
+
+// Lines marked with "•".
+Column {
+    id: bullets
+
+    property var lines: []
+
+    width: parent ? parent.width : implicitWidth
+    topPadding: 12
+    bottomPadding: 12
+    spacing: 8
+
+    Repeater {
+        model: bullets.lines
+        Label {
+            required property string modelData
+            x: 16
+            width: bullets.width - 32
+            text: "•  " + modelData
+            textFormat: Text.PlainText
+            wrapMode: Text.Wrap
+            font.pixelSize: Theme.bodyMedium
+            color: Theme.onSurface
+        }
+    }
+}
