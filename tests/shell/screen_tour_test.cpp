@@ -31,6 +31,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <algorithm>
 #include <functional>
 
 namespace {
@@ -185,6 +186,13 @@ TEST(ScreenTour, EveryRouteWideAndNarrowInEveryTheme) {
             window.resize(size.size);
             ASSERT_TRUE(waitFor([&] { return root->width() == size.size.width() && root->height() == size.size.height(); }));
             for (const RouteSpec& spec : routes::table()) {
+                // TOUR_ONLY=/connection,/settings/report draws only the routes starting with one of those
+                // texts (while working on a screen).
+                if (!qEnvironmentVariableIsEmpty("TOUR_ONLY")) {
+                    const QStringList only = qEnvironmentVariable("TOUR_ONLY").split(QLatin1Char(','));
+                    if (std::none_of(only.begin(), only.end(), [&](const QString& p) { return spec.pattern.startsWith(p); }))
+                        continue;
+                }
                 const QString address = sampleAddress(spec, sampleNode);
                 ASSERT_TRUE(router.go(address)) << address.toStdString();
                 ASSERT_TRUE(waitFor([&] { return pageSettled(root); })) << address.toStdString();
@@ -208,7 +216,9 @@ TEST(ScreenTour, EveryRouteWideAndNarrowInEveryTheme) {
             }
         }
     }
-    EXPECT_EQ(pictures, routes::table().size() * 6);
+    if (qEnvironmentVariableIsEmpty("TOUR_ONLY")) {
+        EXPECT_EQ(pictures, routes::table().size() * 6);
+    }
 
     qInstallMessageHandler(previousHandler);
     QMutexLocker lock(&warningsLock);

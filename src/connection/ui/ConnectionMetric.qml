@@ -29,7 +29,6 @@ Item {
             text: metric.value
             textFormat: Text.PlainText
             font.pixelSize: Theme.bodyMedium
-            font.features: { "tnum": 1 }
             color: Theme.onSurface
         }
     }

@@ -94,12 +94,24 @@ Page {
                                 }
                             }
                             Button {
+                                id: statusButton
                                 objectName: "statusButton"
+                                readonly property bool filled: screen.buttonText === "Подключить"
                                 visible: screen.buttonText !== ""
                                 text: screen.buttonText
-                                highlighted: screen.buttonText === "Подключить"
-                                flat: false
+                                highlighted: filled
+                                flat: !filled
                                 onClicked: screen.pressStatusButton()
+                                // Outlined while it disconnects.
+                                Rectangle {
+                                    visible: !statusButton.filled
+                                    anchors.fill: parent
+                                    anchors.topMargin: statusButton.topInset
+                                    anchors.bottomMargin: statusButton.bottomInset
+                                    radius: 4
+                                    color: "transparent"
+                                    border.color: Theme.outline
+                                }
                             }
                         }
 
@@ -175,6 +187,8 @@ Page {
                     }
                 }
                 Repeater {
+                    // The rows join the card; the repeater itself takes no place in it.
+                    visible: false
                     model: screen.recent
                     delegate: MeshTile {
                         required property int index
@@ -225,6 +239,8 @@ Page {
                 }
                 ErrorLine { text: screen.netError }
                 Repeater {
+                    // The rows join the card; the repeater itself takes no place in it.
+                    visible: false
                     model: screen.netNodes
                     delegate: MeshTile {
                         required property int index
@@ -278,6 +294,8 @@ Page {
                 }
                 ErrorLine { text: screen.bleError }
                 Repeater {
+                    // The rows join the card; the repeater itself takes no place in it.
+                    visible: false
                     model: screen.bleDevices
                     delegate: MeshTile {
                         required property int index
@@ -306,6 +324,8 @@ Page {
                 }
                 ErrorLine { text: screen.serialError }
                 Repeater {
+                    // The rows join the card; the repeater itself takes no place in it.
+                    visible: false
                     model: screen.ports
                     delegate: MeshTile {
                         required property int index

@@ -105,6 +105,8 @@ Page {
             }
 
             onCountChanged: Qt.callLater(page.jumpToEnd)
+            // Wrapped lines settle their height after the jump: keep to the end meanwhile.
+            onContentHeightChanged: if (page.follow && !moving) Qt.callLater(page.jumpToEnd)
             onMovementStarted: page.recomputeFollow()
             onMovementEnded: page.recomputeFollow()
             // While the user scrolls (the jump to the end is not the user's).
@@ -140,13 +142,40 @@ Page {
         }
     }
 
-    component JournalChip: Button {
+    // A filter chip: outlined, filled with a check mark while selected.
+    component JournalChip: AbstractButton {
+        id: chip
         checkable: true
-        flat: !checked
-        highlighted: checked
-        font.pixelSize: Theme.labelLarge
-        topInset: 0
-        bottomInset: 0
         implicitHeight: 32
+        implicitWidth: chipRow.implicitWidth + 24
+        hoverEnabled: true
+        background: Rectangle {
+            radius: 8
+            color: chip.checked ? Theme.secondaryContainer
+                 : chip.hovered ? Qt.rgba(Theme.onSurface.r, Theme.onSurface.g, Theme.onSurface.b, 0.08) : "transparent"
+            border.width: chip.checked ? 0 : 1
+            border.color: Theme.outline
+        }
+        contentItem: Item {
+            Row {
+                id: chipRow
+                anchors.centerIn: parent
+                spacing: 6
+                Icon {
+                    visible: chip.checked
+                    anchors.verticalCenter: parent.verticalCenter
+                    glyph: "\ue5ca"
+                    size: 18
+                    color: Theme.onSecondaryContainer
+                }
+                Label {
+                    anchors.verticalCenter: parent.verticalCenter
+                    text: chip.text
+                    font.pixelSize: Theme.labelLarge
+                    font.weight: Font.Medium
+                    color: chip.checked ? Theme.onSecondaryContainer : Theme.onSurfaceVariant
+                }
+            }
+        }
     }
 }

@@ -15,15 +15,24 @@ Column {
 
     Repeater {
         model: bullets.lines
-        Label {
+        Row {
             required property string modelData
             x: 16
             width: bullets.width - 32
-            text: "•  " + modelData
-            textFormat: Text.PlainText
-            wrapMode: Text.Wrap
-            font.pixelSize: Theme.bodyMedium
-            color: Theme.onSurface
+            Label {
+                id: mark
+                text: "•  "
+                font.pixelSize: Theme.bodyMedium
+                color: Theme.onSurface
+            }
+            Label {
+                width: parent.width - mark.width
+                text: modelData
+                textFormat: Text.PlainText
+                wrapMode: Text.Wrap
+                font.pixelSize: Theme.bodyMedium
+                color: Theme.onSurface
+            }
         }
     }
 }

@@ -137,10 +137,9 @@ TEST_F(ConnectionModelTest, StatusCardFollowsTheSessionThroughConnectDisconnectA
     model->setAutoReconnect(false);
     EXPECT_FALSE(model->autoReconnect());
     EXPECT_TRUE(waitUntil([&] {
-        return waitForFuture(providers->appDatabaseProvider().getSetting(QStringLiteral("connection.autoReconnect"))) &&
-               providers->appDatabaseProvider().getSetting(QStringLiteral("connection.autoReconnect")).result() ==
-                   QStringLiteral("false");
-    }));
+        const auto stored = providers->appDatabaseProvider().getSetting(QStringLiteral("connection.autoReconnect"));
+        return waitForFuture(stored) && stored.result() == QStringLiteral("false");
+    })) << "the switch stores its setting";
 }
 
 TEST_F(ConnectionModelTest, RecentCardListsFiveNewestForgetsAtOnceAndConnectsOnTap) {
