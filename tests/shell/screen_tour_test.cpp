@@ -4,6 +4,7 @@
 // screens/ of the build folder, named after the route. Any QML warning fails the tour.
 #include "app/provider_container.h"
 #include "core/radio/radio_session.h"
+#include "core/transport/endpoint.h"
 #include "fake_radio/fake_radio.h"
 #include "fake_radio/fake_radio_server.h"
 #include "fake_radio/fixture_mesh.h"
@@ -29,6 +30,8 @@
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QTemporaryDir>
+#include <QTcpServer>
+#include <QTcpSocket>
 #include <QTest>
 
 #include <algorithm>
@@ -202,6 +205,11 @@ TEST(ScreenTour, EveryRouteWideAndNarrowInEveryTheme) {
                     qInfo() << e.evaluate().toString() << &router << &ShellServices::current();
                 }
                 ASSERT_NE(page, nullptr) << "no page for " << address.toStdString();
+                // The report screen is drawn with its report collected.
+                if (QObject* report = page->findChild<QObject*>(QStringLiteral("reportModel"))) {
+                    ASSERT_TRUE(waitFor([&] { return report->property("preview").toBool(); })) << "no report collected";
+                    QTest::qWait(50);
+                }
                 if (spec.page.isEmpty()) {
                     EXPECT_EQ(page->property("title").toString(), spec.title) << address.toStdString();
                 }
@@ -219,6 +227,57 @@ TEST(ScreenTour, EveryRouteWideAndNarrowInEveryTheme) {
     if (qEnvironmentVariableIsEmpty("TOUR_ONLY")) {
         EXPECT_EQ(pictures, routes::table().size() * 6);
     }
+
+    // The connection screen in its other states: idle after "Отключить", and waiting for the
+    // configuration of a radio that accepts the link but never answers.
+    QTcpServer silent;
+    ASSERT_TRUE(silent.listen(QHostAddress::LocalHost));
+    QList<QTcpSocket*> held;
+    QObject::connect(&silent, &QTcpServer::newConnection, [&] {
+        while (QTcpSocket* socket = silent.nextPendingConnection())
+            held.append(socket);
+    });
+    RadioSession& session = providers.radioProvider();
+    session.setAutoReconnect(false);
+    ASSERT_TRUE(router.go(QStringLiteral("/connection")));
+    struct State {
+        const char* name;
+        std::function<void()> enter;
+        RadioState state;
+    };
+    const State states[] = {
+        {"idle", [&] { (void)session.disconnect(); }, RadioState::idle},
+        {"connecting",
+         [&] {
+             (void)session.connect(Endpoint(EndpointKind::tcp, QStringLiteral("127.0.0.1:%1").arg(silent.serverPort()),
+                                            QStringLiteral("Молчащее радио")).toTarget());
+         },
+         RadioState::configuring},
+    };
+    for (const State& state : states) {
+        state.enter();
+        ASSERT_TRUE(waitFor([&] { return session.state() == state.state; })) << state.name;
+        for (AppTheme choice : themes) {
+            await(providers.appDatabaseProvider().setSetting(QStringLiteral("app.theme"), appThemeName(choice)));
+            ASSERT_TRUE(waitFor([&] { return theme.appTheme() == choice; }));
+            ASSERT_TRUE(waitFor([&] {
+                return root->property("animatedBackground").value<QColor>().rgb() == theme.background().rgb();
+            }));
+            for (const Size& size : sizes) {
+                window.resize(size.size);
+                ASSERT_TRUE(waitFor([&] { return root->width() == size.size.width(); }));
+                ASSERT_TRUE(waitFor([&] { return pageSettled(root); }));
+                QTest::qWait(50);
+                const QImage image = window.grabWindow();
+                const QString file = QDir(screens).filePath(QStringLiteral("connection.%1.%2.%3.png")
+                                                                .arg(QString::fromLatin1(state.name),
+                                                                     QString::fromLatin1(size.name), appThemeName(choice)));
+                EXPECT_TRUE(image.save(file)) << file.toStdString();
+            }
+        }
+    }
+    (void)session.disconnect(true);
+    qDeleteAll(held);
 
     qInstallMessageHandler(previousHandler);
     QMutexLocker lock(&warningsLock);
