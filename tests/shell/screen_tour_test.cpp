@@ -10,6 +10,7 @@
 #include "fake_radio/fixture_mesh.h"
 #include "shell/app_main.h"
 #include "shell/app_router.h"
+#include "shell/link_badge_state.h"
 #include "shell/route_table.h"
 #include "shell/shell_services.h"
 #include "shell/theme.h"
@@ -25,8 +26,6 @@
 #include <QImage>
 #include <QMutex>
 #include <QQmlEngine>
-#include <QQmlExpression>
-#include <QQmlContext>
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QTemporaryDir>
@@ -106,6 +105,15 @@ QQuickItem* currentPage(QQuickItem* root) {
     return page.value<QQuickItem*>();
 }
 
+QQuickItem* findItem(QQuickItem* root, const QString& name) {
+    if (root->objectName() == name)
+        return root;
+    for (QQuickItem* child : root->childItems())
+        if (QQuickItem* found = findItem(child, name))
+            return found;
+    return nullptr;
+}
+
 bool pageSettled(QQuickItem* root) {
     QVariant settled;
     QMetaObject::invokeMethod(root, "pageSettled", Q_RETURN_ARG(QVariant, settled));
@@ -135,6 +143,8 @@ TEST(ScreenTour, EveryRouteWideAndNarrowInEveryTheme) {
         auto app = AppDatabase::onFile(AppDatabase::pathOf(AppDatabase::appDbName()));
         await(app->touchRecent(QStringLiteral("tcp"), server.address(), QStringLiteral("Фейковое радио"),
                                std::nullopt));
+        // Tests reach no outside service: no update check.
+        await(app->setSetting(QStringLiteral("update.autoCheck"), QStringLiteral("false")));
         await(app->close());
     }
 
@@ -177,6 +187,7 @@ TEST(ScreenTour, EveryRouteWideAndNarrowInEveryTheme) {
     const AppTheme themes[] = {AppTheme::light, AppTheme::dark, AppTheme::black};
 
     int pictures = 0;
+    int badges = 0;
     for (AppTheme choice : themes) {
         // The theme through its setting, as the settings screen stores it.
         await(providers.appDatabaseProvider().setSetting(QStringLiteral("app.theme"), appThemeName(choice)));
@@ -200,15 +211,17 @@ TEST(ScreenTour, EveryRouteWideAndNarrowInEveryTheme) {
                 ASSERT_TRUE(router.go(address)) << address.toStdString();
                 ASSERT_TRUE(waitFor([&] { return pageSettled(root); })) << address.toStdString();
                 QQuickItem* page = currentPage(root);
-                if (getenv("TOUR_DEBUG")) {
-                    QQmlExpression e(qmlContext(root), root, "AppRouter + ' ' + Theme + ' ' + AppRouter.currentTab + ' ' + AppRouter.location + ' ' + shell.currentStack() + ' ' + shell.currentStack().depth + ' ' + above.depth");
-                    qInfo() << e.evaluate().toString() << &router << &ShellServices::current();
-                }
                 ASSERT_NE(page, nullptr) << "no page for " << address.toStdString();
                 // The report screen is drawn with its report collected.
                 if (QObject* report = page->findChild<QObject*>(QStringLiteral("reportModel"))) {
                     ASSERT_TRUE(waitFor([&] { return report->property("preview").toBool(); })) << "no report collected";
                     QTest::qWait(50);
+                }
+                // Every app bar ends with the link badge: the linked radio's short name, green.
+                if (QQuickItem* name = findItem(page, QStringLiteral("radioBadgeName"))) {
+                    EXPECT_EQ(name->property("text").toString(), "FAKE") << address.toStdString();
+                    EXPECT_EQ(name->property("color").value<QColor>().name(), "#34c759") << address.toStdString();
+                    ++badges;
                 }
                 if (spec.page.isEmpty()) {
                     EXPECT_EQ(page->property("title").toString(), spec.title) << address.toStdString();
@@ -227,6 +240,17 @@ TEST(ScreenTour, EveryRouteWideAndNarrowInEveryTheme) {
     if (qEnvironmentVariableIsEmpty("TOUR_ONLY")) {
         EXPECT_EQ(pictures, routes::table().size() * 6);
     }
+    EXPECT_EQ(badges, pictures);
+
+    // Disconnected, the badge still names the last radio (its node database stays active), in red.
+    LinkBadgeState& badge = shell.linkBadge();
+    EXPECT_EQ(badge.radioTooltip(), "Fake Radio: подключена");
+    await(providers.radioProvider().disconnect());
+    ASSERT_TRUE(waitFor([&] { return providers.radioProvider().state() == RadioState::idle; }));
+    EXPECT_EQ(badge.shortName(), "FAKE");
+    EXPECT_EQ(badge.radioColor().name(), "#ff453a");
+    EXPECT_EQ(badge.radioTooltip(), "Fake Radio: не подключена");
+    EXPECT_FALSE(badge.hasMirror());
 
     // The connection screen in its other states: idle after "Отключить", and waiting for the
     // configuration of a radio that accepts the link but never answers.
