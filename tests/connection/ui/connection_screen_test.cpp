@@ -3,6 +3,8 @@
 // link states, the figures and the recent card fill, "Отключить" returns to idle, and the journal
 // follows its end until the user scrolls up.
 #include "app/provider_container.h"
+#include "connection/ui/connection_model.h"
+#include "core/transport/mdns_browser.h"
 #include "core/radio/journal.h"
 #include "core/radio/radio_session.h"
 #include "fake_radio/fake_radio.h"
@@ -17,6 +19,10 @@
 #include <QAbstractItemModel>
 #include <QDeadlineTimer>
 #include <QDir>
+#include <QFile>
+#include <QLocalSocket>
+#include <QProcess>
+#include <QStandardPaths>
 #include <QQmlEngine>
 #include <QQuickItem>
 #include <QQuickWindow>
@@ -24,7 +30,13 @@
 #include <QTest>
 #include <QWheelEvent>
 
+#include <iostream>
+
+#include <csignal>
+#include <cerrno>
 #include <functional>
+
+#include <sys/types.h>
 
 namespace {
 
@@ -45,6 +57,17 @@ QQuickItem* currentPage(QQuickItem* root) {
     return page.value<QQuickItem*>();
 }
 
+// The item with that object name in the visual tree under `root` (delegates included).
+QQuickItem* findItem(QQuickItem* root, const QString& name) {
+    for (QQuickItem* child : root->childItems()) {
+        if (child->objectName() == name)
+            return child;
+        if (QQuickItem* found = findItem(child, name))
+            return found;
+    }
+    return nullptr;
+}
+
 QPoint centreOf(QQuickItem* item) {
     return item->mapToScene(QPointF(item->width() / 2, item->height() / 2)).toPoint();
 }
@@ -60,6 +83,125 @@ void bringIntoView(QQuickItem* item) {
         }
     }
 }
+
+
+// ---- A DNS-SD responder on the loopback interface: a private avahi-daemon, on a system bus of
+// its own when none runs. Only what the test started is stopped again.
+
+const QString busSocket = QStringLiteral("/run/dbus/system_bus_socket");
+const QString busPidFile = QStringLiteral("/run/dbus/pid");
+const QString avahiPidFile = QStringLiteral("/run/avahi-daemon/pid");
+
+QString findTool(const QString& name) {
+    QString path = QStandardPaths::findExecutable(name);
+    if (path.isEmpty())
+        path = QStandardPaths::findExecutable(
+            name, {QStringLiteral("/usr/sbin"), QStringLiteral("/sbin"), QStringLiteral("/usr/bin")});
+    return path;
+}
+
+bool alive(qint64 pid) { return pid > 0 && (::kill(pid_t(pid), 0) == 0 || errno == EPERM); }
+
+qint64 pidIn(const QString& file) {
+    QFile f(file);
+    if (!f.open(QIODevice::ReadOnly))
+        return 0;
+    return f.readAll().trimmed().toLongLong();
+}
+
+bool busRuns() {
+    QLocalSocket socket;
+    socket.connectToServer(busSocket);
+    return socket.waitForConnected(1000);
+}
+
+bool waitForOutput(QProcess& process, QByteArray& output, const QByteArray& text) {
+    return waitFor([&] {
+               output += process.readAll();
+               return output.contains(text) || process.state() == QProcess::NotRunning;
+           },
+                   15) &&
+           output.contains(text);
+}
+
+void stopProcess(QProcess& process) {
+    if (process.state() == QProcess::NotRunning)
+        return;
+    process.terminate();
+    if (!process.waitForFinished(5000)) {
+        process.kill();
+        process.waitForFinished(2000);
+    }
+}
+
+class LoopbackResponder {
+public:
+    // Starts the responder; the reason it could not, or "".
+    QString start() {
+        const QString daemon = findTool(QStringLiteral("avahi-daemon"));
+        const QString bus = findTool(QStringLiteral("dbus-daemon"));
+        if (daemon.isEmpty() || bus.isEmpty() || findTool(QStringLiteral("avahi-publish")).isEmpty())
+            return QStringLiteral("avahi-daemon, avahi-publish or dbus-daemon is missing");
+        if (!busRuns()) {
+            if (QFile::exists(busPidFile) && !alive(pidIn(busPidFile)))
+                QFile::remove(busPidFile);
+            QProcess start;
+            start.start(bus, {QStringLiteral("--system"), QStringLiteral("--fork"), QStringLiteral("--print-pid")});
+            start.waitForFinished(10000);
+            _busPid = start.readAllStandardOutput().trimmed().toLongLong();
+            if (start.exitCode() != 0 || !waitFor(busRuns, 5))
+                return QStringLiteral("no system bus");
+        }
+        if (QFile::exists(avahiPidFile)) {
+            if (alive(pidIn(avahiPidFile)))
+                return QStringLiteral("another avahi-daemon runs");
+            QFile::remove(avahiPidFile);
+        }
+        const QString config = _dir.filePath(QStringLiteral("avahi-daemon.conf"));
+        QFile file(config);
+        if (!file.open(QIODevice::WriteOnly))
+            return QStringLiteral("no configuration file");
+        file.write("[server]\nuse-ipv4=yes\nuse-ipv6=no\nallow-interfaces=lo\nenable-dbus=yes\n"
+                   "ratelimit-interval-usec=1000000\nratelimit-burst=1000\n"
+                   "[wide-area]\nenable-wide-area=no\n"
+                   "[publish]\npublish-hinfo=no\npublish-workstation=no\n");
+        file.close();
+        _avahi.setProcessChannelMode(QProcess::MergedChannels);
+        _avahi.start(daemon, {QStringLiteral("-f"), config, QStringLiteral("--no-drop-root"), QStringLiteral("--no-chroot")});
+        QByteArray output;
+        if (!waitForOutput(_avahi, output, "Server startup complete")) {
+            stopProcess(_avahi);
+            return QString::fromLocal8Bit(output).trimmed();
+        }
+        return {};
+    }
+
+    bool publish(quint16 port) {
+        _publish.setProcessChannelMode(QProcess::MergedChannels);
+        _publish.start(findTool(QStringLiteral("avahi-publish")),
+                       {QStringLiteral("-s"), QStringLiteral("TarvoltScreenRadio"), QStringLiteral("_durazodaze._tcp"),
+                        QString::number(port), QStringLiteral("shortname=FR"), QStringLiteral("id=!0c0ffee0")});
+        QByteArray output;
+        return waitForOutput(_publish, output, "Established under name");
+    }
+
+    ~LoopbackResponder() {
+        stopProcess(_publish);
+        stopProcess(_avahi);
+        if (_busPid > 0) {
+            ::kill(pid_t(_busPid), SIGTERM);
+            waitFor([this] { return !alive(_busPid); }, 5);
+            if (pidIn(busPidFile) == _busPid)
+                QFile::remove(busPidFile);
+        }
+    }
+
+private:
+    QTemporaryDir _dir;
+    QProcess _avahi;
+    QProcess _publish;
+    qint64 _busPid = 0;
+};
 
 }  // namespace
 
@@ -78,6 +220,20 @@ TEST(ConnectionScreen, ATypedAddressConnectsAndTheJournalFollowsUntilScrolledUp)
     FakeRadio radio(6, 0x0C0FFEE0);
     FakeRadioServer server(radio);
     ASSERT_TRUE(server.listen());
+
+    // Network discovery on the page asks the responder on the loopback interface only.
+    LoopbackResponder responder;
+    const QString noResponder = responder.start();
+    const bool published = noResponder.isEmpty() && responder.publish(server.port());
+    ConnectionBackends backends;
+    backends.browsers = [] {
+        MdnsBrowser::Options options;
+        options.interfaces = {QStringLiteral("lo")};
+        options.firstQueryInterval = std::chrono::milliseconds(200);
+        return std::make_unique<MdnsBrowser>(options);
+    };
+    backends.listPorts = [] { return QtFuture::makeReadyFuture(QList<SerialPortInfo>()); };
+    ConnectionModel::setBackends(backends);
 
     QQmlEngine engine;
     QQuickWindow window;
@@ -194,4 +350,47 @@ TEST(ConnectionScreen, ATypedAddressConnectsAndTheJournalFollowsUntilScrolledUp)
     QTest::qWait(200);
     EXPECT_DOUBLE_EQ(list->property("contentY").toDouble(), contentY) << "new lines no longer move the view";
     EXPECT_FALSE(list->property("atYEnd").toBool());
+
+    // Network discovery against the responder: the radio appears in the Wi-Fi card, a tap connects.
+    if (!published) {
+        std::cout << "[  SKIPPED ] discovery on the page: avahi-daemon cannot start: "
+                  << (noResponder.isEmpty() ? std::string("publishing failed") : noResponder.toStdString()) << std::endl;
+        return;
+    }
+    ASSERT_TRUE(router.go(QStringLiteral("/connection")));
+    ASSERT_TRUE(waitFor([&] { return currentPage(root) == page; }));
+    // The journal's page leaves with a transition; the press waits for it.
+    ASSERT_TRUE(waitFor([&] { return page->property("visible").toBool() && page->x() == 0 && page->opacity() == 1; }));
+    QTest::qWait(500);
+    auto* netRow = page->findChild<QQuickItem*>(QStringLiteral("netSearchRow"));
+    ASSERT_NE(netRow, nullptr);
+    auto* search = netRow->findChild<QQuickItem*>(QStringLiteral("searchButton"));
+    ASSERT_NE(search, nullptr);
+    bringIntoView(search);
+    QTest::qWait(50);
+    QTest::mouseClick(&window, Qt::LeftButton, {}, centreOf(search));
+    ASSERT_TRUE(waitFor([&] { return model->property("discovering").toBool(); }));
+    auto* found = model->property("netNodes").value<QAbstractItemModel*>();
+    ASSERT_NE(found, nullptr);
+    // Found, with its IPv4 address resolved (until then the row names the announced host).
+    ASSERT_TRUE(waitFor([&] {
+        return found->rowCount() > 0 &&
+               found->data(found->index(0, 0), ConnectionRowsModel::AddressRole).toString() == server.address();
+    }, 30)) << "the radio was not found";
+    EXPECT_EQ(found->data(found->index(0, 0), Qt::DisplayRole).toString(), "FR_fee0");
+    QQuickItem* row = nullptr;
+    ASSERT_TRUE(waitFor([&] {
+        row = findItem(page, QStringLiteral("netRow"));
+        return row && row->height() > 0;
+    }));
+    bringIntoView(row);
+    QTest::qWait(50);
+    QTest::mouseClick(&window, Qt::LeftButton, {}, centreOf(row));
+    ASSERT_TRUE(waitFor([&] { return session.state() == RadioState::ready; }, 30))
+        << int(session.state()) << " " << (session.target() ? session.target()->title().toStdString() : "none") << " "
+        << found->data(found->index(0, 0), ConnectionRowsModel::AddressRole).toString().toStdString() << " at "
+        << centreOf(row).x() << "," << centreOf(row).y();
+    EXPECT_EQ(session.target()->title(), "TCP FR_fee0");
+    EXPECT_FALSE(model->property("discovering").toBool()) << "discovery stops before connecting";
+    EXPECT_EQ(found->rowCount(), 1) << "the rows found stay listed";
 }
