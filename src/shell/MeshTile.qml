@@ -56,7 +56,8 @@ Item {
                 Label {
                     objectName: "tileTitle"
                     Layout.fillWidth: true
-                    Layout.maximumWidth: implicitWidth
+                    // Whole pixels: a layout that rounds the width down would elide a title that fits.
+                    Layout.maximumWidth: Math.ceil(implicitWidth)
                     text: tile.title
                     textFormat: Text.PlainText
                     elide: Text.ElideRight

@@ -234,6 +234,27 @@ TEST(ScreenTour, EveryRouteWideAndNarrowInEveryTheme) {
                     QStringLiteral("%1.%2.%3.png").arg(fileNameOf(spec), QString::fromLatin1(size.name), appThemeName(choice)));
                 EXPECT_TRUE(image.save(file)) << file.toStdString();
                 ++pictures;
+                // The report screen's form below its preview.
+                if (QObject* form = page->findChild<QObject*>(QStringLiteral("reportForm"))) {
+                    auto* flick = qobject_cast<QQuickItem*>(form);
+                    flick->setProperty("contentY", std::max(0.0, flick->property("contentHeight").toDouble() - flick->height()));
+                    QTest::qWait(50);
+                    const QString bottom = QDir(screens).filePath(QStringLiteral("%1.bottom.%2.%3.png")
+                                                                      .arg(fileNameOf(spec), QString::fromLatin1(size.name),
+                                                                           appThemeName(choice)));
+                    EXPECT_TRUE(window.grabWindow().save(bottom)) << bottom.toStdString();
+                    // The journal tail it carries, over the whole window.
+                    QObject* log = page->findChild<QObject*>(QStringLiteral("reportLog"));
+                    ASSERT_NE(log, nullptr);
+                    QMetaObject::invokeMethod(log, "open");
+                    ASSERT_TRUE(waitFor([&] { return log->property("opened").toBool(); }));
+                    const QString tail = QDir(screens).filePath(QStringLiteral("%1.log.%2.%3.png")
+                                                                    .arg(fileNameOf(spec), QString::fromLatin1(size.name),
+                                                                         appThemeName(choice)));
+                    EXPECT_TRUE(window.grabWindow().save(tail)) << tail.toStdString();
+                    QMetaObject::invokeMethod(log, "close");
+                    ASSERT_TRUE(waitFor([&] { return !log->property("visible").toBool(); }));
+                }
             }
         }
     }

@@ -259,17 +259,25 @@ Page {
                         id: tcpRow
                         anchors { left: parent.left; right: parent.right; verticalCenter: parent.verticalCenter; leftMargin: 16; rightMargin: 16 }
                         spacing: 12
-                        TextField {
-                            id: tcpField
-                            objectName: "tcpField"
+                        Column {
                             Layout.fillWidth: true
-                            placeholderText: "IP или хост ноды"
-                            ToolTip.text: "192.168.1.100"
-                            ToolTip.visible: activeFocus && text === ""
-                            inputMethodHints: Qt.ImhNoAutoUppercase | Qt.ImhUrlCharactersOnly
-                            onAccepted: screen.connectTcp(text)
+                            spacing: 2
+                            Label {
+                                text: "IP или хост ноды"
+                                font.pixelSize: Theme.labelMedium
+                                color: tcpField.activeFocus ? Theme.primary : Theme.onSurfaceVariant
+                            }
+                            TextField {
+                                id: tcpField
+                                objectName: "tcpField"
+                                width: parent.width
+                                placeholderText: "192.168.1.100"
+                                inputMethodHints: Qt.ImhNoAutoUppercase | Qt.ImhUrlCharactersOnly
+                                onAccepted: screen.connectTcp(text)
+                            }
                         }
                         Button {
+                            Layout.alignment: Qt.AlignBottom
                             objectName: "tcpConnectButton"
                             text: "Подключить"
                             highlighted: true

@@ -28,6 +28,7 @@ Page {
 
     Flickable {
         id: flick
+        objectName: "reportForm"
         visible: !report.sent
         anchors.fill: parent
         contentWidth: width
@@ -97,14 +98,20 @@ Page {
                     selectionColor: Theme.primaryContainer
                     selectedTextColor: Theme.onPrimaryContainer
                 }
-                MeshTile {
-                    objectName: "reportLogRow"
-                    visible: report.preview
+                // Made once the report is there, so that the row lays out with its texts.
+                Loader {
                     width: parent.width
-                    title: "Журнал"
-                    subtitle: report.logSummary
-                    leading: Component { Icon { glyph: "\ue873"; color: Theme.onSurfaceVariant } }
-                    tapAction: function() { logView.open() }
+                    active: report.preview
+                    visible: active
+                    sourceComponent: Component {
+                        MeshTile {
+                            objectName: "reportLogRow"
+                            title: "Журнал"
+                            subtitle: report.logSummary
+                            leading: Component { Icon { glyph: "\ue873"; color: Theme.onSurfaceVariant } }
+                            tapAction: function() { logView.open() }
+                        }
+                    }
                 }
             }
 
@@ -227,6 +234,7 @@ Page {
 
     ReportLogView {
         id: logView
+        objectName: "reportLog"
         lines: report.logLines
     }
 

@@ -313,6 +313,11 @@ TEST(ConnectionScreen, ATypedAddressConnectsAndTheJournalFollowsUntilScrolledUp)
     EXPECT_EQ(model->property("secondLine").toString(), "не подключено");
     EXPECT_EQ(model->property("uptimeText").toString(), "—");
 
+    if (qEnvironmentVariableIsSet("SCREEN_DEBUG")) {
+        bringIntoView(findItem(page, QStringLiteral("journalRow")));
+        QTest::qWait(100);
+        window.grabWindow().save(QStringLiteral("/tmp/connection_bottom.png"));
+    }
     // The journal: the session's lines, following the end.
     ASSERT_TRUE(router.go(QStringLiteral("/connection/journal")));
     QQuickItem* list = nullptr;
