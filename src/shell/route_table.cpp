@@ -10,9 +10,11 @@ struct Declared {
     const char* title;
     const char* parent;  // pattern of the enclosing route, or nullptr
     bool split = false;
+    // The screen's QML page ("qrc:/TarvoltMesh/Chat/ChatPage.qml"); nullptr: the placeholder.
+    const char* page = nullptr;
 };
 
-// Titles of the screens still without a page of their own.
+// Each screen's route, title and page; a screen without a page shows the placeholder with its title.
 const Declared kDeclared[] = {
     {"/chat", "ChatPage", "Чаты", nullptr},
     {"/chat/:chatId", "ChatPage", "Чат", "/chat", true},
@@ -74,6 +76,8 @@ QList<RouteSpec> makeTable() {
         spec.screen = QString::fromUtf8(d.screen);
         spec.title = QString::fromUtf8(d.title);
         spec.split = d.split;
+        if (d.page)
+            spec.page = QString::fromUtf8(d.page);
         if (d.parent) {
             for (int i = 0; i < table.size(); ++i)
                 if (table[i].pattern == QLatin1String(d.parent))
