@@ -10,6 +10,7 @@ Item {
     property string glyph
     property string value
     property string label
+    property bool tapped: false
 
     implicitWidth: row.implicitWidth
     implicitHeight: Math.max(32, row.implicitHeight)
@@ -34,11 +35,14 @@ Item {
     }
 
     HoverHandler { id: hover }
-    TapHandler { id: tap; onTapped: tip.visible = true }
-    ToolTip {
-        id: tip
-        text: metric.label
-        visible: hover.hovered
-        timeout: 3000
+    TapHandler {
+        onTapped: {
+            metric.tapped = true
+            untap.restart()
+        }
     }
+    Timer { id: untap; interval: 3000; onTriggered: metric.tapped = false }
+
+    ToolTip.text: metric.label
+    ToolTip.visible: hover.hovered || metric.tapped
 }

@@ -98,7 +98,7 @@ Page {
                 selectByMouse: true
                 wrapMode: TextEdit.Wrap
                 font.family: "DejaVu Sans Mono"
-                font.pointSize: 12 * 0.75
+                font.pixelSize: 12
                 color: page.colorOf(kind)
                 selectionColor: Theme.primaryContainer
                 selectedTextColor: Theme.onPrimaryContainer

@@ -265,6 +265,7 @@ Page {
                 anchors.fill: parent
                 TextArea {
                     id: area
+                    objectName: field.objectName + "Text"
                     readonly property real lineHeight: fontMetrics.height
                     placeholderText: field.hint
                     wrapMode: field.multiLine ? TextEdit.Wrap : TextEdit.NoWrap

@@ -356,6 +356,26 @@ TEST(ConnectionScreen, ATypedAddressConnectsAndTheJournalFollowsUntilScrolledUp)
     EXPECT_DOUBLE_EQ(list->property("contentY").toDouble(), contentY) << "new lines no longer move the view";
     EXPECT_FALSE(list->property("atYEnd").toBool());
 
+    // The report screen from the journal's action: the description stops at 2000 characters.
+    ASSERT_TRUE(router.go(QStringLiteral("/settings/report")));
+    QQuickItem* description = nullptr;
+    ASSERT_TRUE(waitFor([&] {
+        QQuickItem* reportPage = currentPage(root);
+        description = reportPage ? findItem(reportPage, QStringLiteral("reportDescriptionText")) : nullptr;
+        return description != nullptr;
+    }));
+    description->setProperty("text", QString(2001, QLatin1Char('x')));
+    EXPECT_EQ(description->property("text").toString().size(), 2000) << "the 2001st character is refused";
+    description->setProperty("text", QString(1999, QLatin1Char('y')));
+    bringIntoView(description);
+    QTest::qWait(100);
+    QMetaObject::invokeMethod(description, "forceActiveFocus");
+    ASSERT_TRUE(waitFor([&] { return description->hasActiveFocus(); }));
+    description->setProperty("cursorPosition", 1999);
+    QTest::keyClick(&window, 'a');
+    QTest::keyClick(&window, 'b');
+    EXPECT_EQ(description->property("text").toString().size(), 2000) << "typing stops at the limit";
+
     // Network discovery against the responder: the radio appears in the Wi-Fi card, a tap connects.
     if (!published) {
         std::cout << "[  SKIPPED ] discovery on the page: avahi-daemon cannot start: "
