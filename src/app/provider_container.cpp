@@ -4,7 +4,23 @@
 #include "app/journal_file.h"
 #include "app/mirror_settings.h"
 #include "app/screen_clock.h"
+#include "app/position_sharing.h"
+#include "app/qt_position_source.h"
+#include "app/recent_connections_model.h"
+#include "mesh/node_actions.h"
 #include "app/startup_connect.h"
+#include "notify/open_chats.h"
+#include "settings/release_source.h"
+#include "settings/update_badge.h"
+#include "chat/chat_providers.h"
+#include "map/map_providers.h"
+#include "nodes/node_providers.h"
+#include "settings/node_db_actions.h"
+#include "settings/radio_config.h"
+#include "settings/setting_values.h"
+#include "store/live_preset.h"
+#include "store/live_settings.h"
+#include "store/live_sources.h"
 #include "core/radio/frame_description.h"
 #include "core/radio/journal.h"
 #include "core/radio/radio_session.h"
@@ -31,6 +47,20 @@ ProviderContainer::ProviderContainer(Options options, QObject* parent)
                                                           : _options.documentsFolder) {}
 
 ProviderContainer::~ProviderContainer() {
+    // The screens' data first: their watches end before the databases close.
+    _recent.reset();
+    _updateBadge.reset();
+    _positionSharing.reset();
+    _nodeDbActions.reset();
+    _nodeDbStore.reset();
+    _radioConfig.reset();
+    _map.reset();
+    _nodes.reset();
+    _chat.reset();
+    _settingValues.reset();
+    _livePreset.reset();
+    _liveSettings.reset();
+    _live.reset();
     // The radio session's disposal: its listeners go, the frames stop, the link is torn down.
     if (_radio) {
         QObject::disconnect(_radio.get(), nullptr, this, nullptr);
@@ -101,9 +131,13 @@ void ProviderContainer::_onActiveChanged(quint32 nodeNum) {
     // The next use opens the new node database; the sender follows it.
     _settleOnOpen = true;
     _sender.reset();
+    _nodeActions.reset();
     emit activeNodeDbProviderChanged(nodeNum);
     emit databaseProviderChanged();
     emit messageSenderProviderChanged();
+    emit nodeActionsProviderChanged();
+    if (_live)
+        _live->setDatabaseChanged(nodeNum);
 }
 
 // ---- Journal --------------------------------------------------------------------------------
@@ -170,6 +204,8 @@ RadioSession& ProviderContainer::radioProvider() {
         if (canSend == _canSend)
             return;
         _canSend = canSend;
+        if (_live)
+            _live->setCanSend(canSend);
         emit canSendProviderChanged(canSend);
     });
     return *radio;
@@ -181,7 +217,13 @@ FramePipeline& ProviderContainer::framePipeline() {
 }
 
 // One record per entry into ready, none for further changes while ready.
+void ProviderContainer::_followOwnNode() {
+    if (_live && _radio)
+        _live->setOwnNodeNum(_radio->myNodeNum());
+}
+
 void ProviderContainer::_onRadioChanged() {
+    _followOwnNode();
     const bool ready = _radio->state() == RadioState::ready;
     if (ready && !_wasReady && _radio->target()) {
         const Endpoint& endpoint = _radio->target()->endpoint();
@@ -300,4 +342,113 @@ ImageUploads* ProviderContainer::imageUploadsProvider() {
 const ImageUploader* ProviderContainer::imageUploaderProvider() {
     ImageUploads* uploads = imageUploadsProvider();
     return uploads ? &uploads->uploader() : nullptr;
+}
+
+// ---- Data the screens watch -----------------------------------------------------------------
+
+LiveSources& ProviderContainer::liveSources() {
+    if (!_live) {
+        _live = std::make_unique<LiveSources>([this]() -> AppDatabase& { return databaseProvider(); });
+        _live->setActiveNodeNum(activeNodeDbProvider());
+        _live->setMirrorActive(mirrorActiveProvider());
+        connect(this, &ProviderContainer::mirrorActiveProviderChanged, _live.get(), &LiveSources::setMirrorActive);
+        RadioSession& radio = radioProvider();
+        _live->setCanSend(radio.state() == RadioState::ready);
+        _followOwnNode();
+    }
+    return *_live;
+}
+
+LiveSettings& ProviderContainer::liveSettings() {
+    if (!_liveSettings)
+        _liveSettings = std::make_unique<LiveSettings>(liveSources());
+    return *_liveSettings;
+}
+
+LivePreset& ProviderContainer::livePreset() {
+    if (!_livePreset)
+        _livePreset = std::make_unique<LivePreset>(liveSources());
+    return *_livePreset;
+}
+
+SettingValues& ProviderContainer::settingValues() {
+    if (!_settingValues)
+        _settingValues = std::make_unique<SettingValues>(liveSources(), liveSettings());
+    return *_settingValues;
+}
+
+ChatProviders& ProviderContainer::chatProviders() {
+    if (!_chat)
+        _chat = std::make_unique<ChatProviders>(liveSources(), liveSettings(), livePreset());
+    return *_chat;
+}
+
+NodeProviders& ProviderContainer::nodeProviders() {
+    if (!_nodes)
+        _nodes = std::make_unique<NodeProviders>(liveSources(), liveSettings(), livePreset());
+    return *_nodes;
+}
+
+MapProviders& ProviderContainer::mapProviders() {
+    if (!_map)
+        _map = std::make_unique<MapProviders>(liveSources(), liveSettings(), nodeProviders());
+    return *_map;
+}
+
+RadioConfig& ProviderContainer::radioConfigProvider() {
+    if (!_radioConfig)
+        _radioConfig = std::make_unique<RadioConfig>(liveSources());
+    return *_radioConfig;
+}
+
+NodeDbStore& ProviderContainer::nodeDbStoreProvider() {
+    if (!_nodeDbStore)
+        _nodeDbStore = std::make_unique<NodeDbStore>(_documentsFolder, appDatabaseProvider());
+    return *_nodeDbStore;
+}
+
+NodeDbActions& ProviderContainer::nodeDbActionsProvider() {
+    if (!_nodeDbActions)
+        _nodeDbActions = std::make_unique<NodeDbActions>(liveSources(), nodeDbStoreProvider());
+    return *_nodeDbActions;
+}
+
+OpenChats& ProviderContainer::openChatsProvider() {
+    if (!_openChats)
+        _openChats = std::make_unique<OpenChats>();
+    return *_openChats;
+}
+
+PositionSharing& ProviderContainer::positionServiceProvider() {
+    if (!_positionSharing) {
+        if (!_options.positionSource)
+            _options.positionSource = std::make_shared<QtPositionSource>();
+        _positionSharing = std::make_unique<PositionSharing>(liveSources(), settingValues(), radioProvider(),
+                                                             *_options.positionSource);
+    }
+    return *_positionSharing;
+}
+
+QString ProviderContainer::appVersionProvider() const {
+    return _options.appVersion.isEmpty() ? QCoreApplication::applicationVersion() : _options.appVersion;
+}
+
+UpdateBadge& ProviderContainer::updateBadgeProvider() {
+    if (!_updateBadge)
+        _updateBadge = std::make_unique<UpdateBadge>(settingValues(), _options.releaseSource.get(), appVersionProvider());
+    return *_updateBadge;
+}
+
+std::shared_ptr<NodeActions> ProviderContainer::nodeActionsProvider() {
+    if (!_nodeActions) {
+        AppDatabase& db = databaseProvider();
+        _nodeActions = std::make_shared<NodeActions>(db, radioProvider());
+    }
+    return _nodeActions;
+}
+
+RecentConnectionsModel& ProviderContainer::recentConnectionsProvider() {
+    if (!_recent)
+        _recent = std::make_unique<RecentConnectionsModel>(liveSources());
+    return *_recent;
 }

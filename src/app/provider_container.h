@@ -16,6 +16,23 @@
 #include <optional>
 
 class ActiveNodeDb;
+class ChatProviders;
+class LivePreset;
+class LiveSettings;
+class LiveSources;
+class MapProviders;
+class NodeDbActions;
+class NodeActions;
+class NodeDbStore;
+class RecentConnectionsModel;
+class OpenChats;
+class PositionSharing;
+class PositionSource;
+class ReleaseSource;
+class UpdateBadge;
+class RadioConfig;
+class NodeProviders;
+class SettingValues;
 class AppDatabase;
 class FramePipeline;
 class ImageUploader;
@@ -66,6 +83,12 @@ public:
         int maxFrameGroup = 200;
         // Where the radio's private key is kept; the operating system's secure store when empty.
         std::shared_ptr<SecretStore> secretStore;
+        // The computer's location service; the platform's when empty.
+        std::shared_ptr<PositionSource> positionSource;
+        // Where the update check asks for a newer release; none: no check.
+        std::shared_ptr<ReleaseSource> releaseSource;
+        // The installed version; the application's own when empty.
+        QString appVersion;
         // Time limits of the mirror's client and realtime feed.
         MirrorProviders::Options mirror;
     };
@@ -113,9 +136,45 @@ public:
     // The message sender bound to the active node database and the radio session; a new one after
     // every switch of the node database (sends already started finish on their database).
     std::shared_ptr<MessageSender> messageSenderProvider();
+    // The per-node commands, bound like the message sender; a new one after every switch of the
+    // node database (nodeActionsProviderChanged).
+    std::shared_ptr<NodeActions> nodeActionsProvider();
+    // The recent endpoints of the connection screen.
+    RecentConnectionsModel& recentConnectionsProvider();
     // The ten-second clock of relative times on screen; kept while someone holds it, and made
     // anew (first tick one period later) on the next use after the last holder let go.
     std::shared_ptr<ScreenClock> clockProvider();
+
+    // ---- Data the screens watch -------------------------------------------------------------
+    // What every list and value below follows: the active node database, the mirror flag, the
+    // radio's own node number and whether it can send (made with the radio session).
+    LiveSources& liveSources();
+    // Every application setting as a live map.
+    LiveSettings& liveSettings();
+    // The modem preset of the stored LoRa section.
+    LivePreset& livePreset();
+    // The settings the shell follows (theme, accent, position sharing, update check, ...).
+    SettingValues& settingValues();
+    // The chat list, feeds, unread counts and their total, jumps, search and drafts.
+    ChatProviders& chatProviders();
+    // The node list with its filter, the node settings, telemetry, traceroutes, radio figures.
+    NodeProviders& nodeProviders();
+    // The map's points, look and focus.
+    MapProviders& mapProviders();
+    // The stored radio configuration by section, the node texts, the own device and own node.
+    RadioConfig& radioConfigProvider();
+    // The node database files of the documents folder.
+    NodeDbStore& nodeDbStoreProvider();
+    // The data page's list of node databases with export, import and delete.
+    NodeDbActions& nodeDbActionsProvider();
+    // The conversation views on screen (notifications are not raised for them).
+    OpenChats& openChatsProvider();
+    // The position service while sharing is on and the radio can send.
+    PositionSharing& positionServiceProvider();
+    // The installed version of the program.
+    QString appVersionProvider() const;
+    // The automatic update check and its badge.
+    UpdateBadge& updateBadgeProvider();
 
     // ---- Actions ----------------------------------------------------------------------------
     // The start-up move to per-node databases and the start-up node number; completes when the
@@ -149,10 +208,12 @@ signals:
     void mirrorConfigProviderChanged(const MirrorConfig& config);
     void mirrorActiveProviderChanged(bool active);
     void messageSenderProviderChanged();
+    void nodeActionsProviderChanged();
 
 private:
     void _onActiveChanged(quint32 nodeNum);
     void _onRadioChanged();
+    void _followOwnNode();
     void _onFrameFailed(const QString& error, const std::optional<durazodaze::FromRadio>& frame);
     MirrorSettings& _mirrorSettings();
 
@@ -168,7 +229,23 @@ private:
     std::unique_ptr<MirrorSettings> _mirror;
     std::unique_ptr<MirrorProviders> _mirrorProviders;
     std::shared_ptr<MessageSender> _sender;
+    std::shared_ptr<NodeActions> _nodeActions;
     std::unique_ptr<RadioSession> _radio;
+    // The data of the screens, made on first use; destroyed before the radio and the databases.
+    std::unique_ptr<LiveSources> _live;
+    std::unique_ptr<LiveSettings> _liveSettings;
+    std::unique_ptr<LivePreset> _livePreset;
+    std::unique_ptr<SettingValues> _settingValues;
+    std::unique_ptr<ChatProviders> _chat;
+    std::unique_ptr<NodeProviders> _nodes;
+    std::unique_ptr<MapProviders> _map;
+    std::unique_ptr<RadioConfig> _radioConfig;
+    std::unique_ptr<NodeDbStore> _nodeDbStore;
+    std::unique_ptr<NodeDbActions> _nodeDbActions;
+    std::unique_ptr<OpenChats> _openChats;
+    std::unique_ptr<PositionSharing> _positionSharing;
+    std::unique_ptr<UpdateBadge> _updateBadge;
+    std::unique_ptr<RecentConnectionsModel> _recent;
     std::unique_ptr<FramePipeline> _pipeline;
     std::optional<QFuture<void>> _startupConnect;
     std::weak_ptr<ScreenClock> _clock;

@@ -110,6 +110,9 @@ QFuture<void> ActiveNodeDb::_switchNow(quint32 nodeNum) {
                                   continue;
                               }
                               _appDb.privateKeys().forget(PrivateKeyVault::entryFor(AppDatabase::nodeDbName(dropped)));
+                              // Deleting a radio's whole history must never go unnoticed.
+                              _journalApp(QStringLiteral("Удалена база ноды %1 (%2.sqlite): хранится не больше пяти баз")
+                                              .arg(nodeIdString(dropped), AppDatabase::nodeDbName(dropped)));
                           }
                       });
               })

@@ -59,8 +59,9 @@ public:
     QFuture<quint32> prepare();
     // The radio reported `nodeNum`: "db.nodes" is stored with it in front, it becomes active
     // ("База ноды " + node id is journalled when it was not), and the files of the numbers that
-    // fell off the list are deleted with the secure-store entries of their keys (a failure is
-    // journalled as "Удаление базы " + number + ": " + text, and the next number is tried).
+    // fell off the list are deleted with the secure-store entries of their keys; each deletion is
+    // journalled by name, a failure as "Удаление базы " + number + ": " + text, and the next
+    // number is tried.
     // Completes when all that is done; fails only when "db.nodes" cannot be read or written.
     // Switches run one after another: each reads the list the previous one wrote.
     QFuture<void> switchTo(quint32 nodeNum);

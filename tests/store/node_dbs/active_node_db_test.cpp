@@ -100,9 +100,11 @@ TEST_F(ActiveNodeDbTest, SwitchKeepsFiveDatabasesAndDeletesTheDropped) {
 
     awaitResult(active->switchTo(6));
     EXPECT_EQ(list(), QStringLiteral("[6,1,2,3,4]"));
-    ASSERT_EQ(journal.size(), 2);
+    ASSERT_EQ(journal.size(), 3);
     EXPECT_EQ(journal.at(0), QStringLiteral("app База ноды !00000006"));
     EXPECT_TRUE(journal.at(1).startsWith("error Удаление базы 5: ")) << journal.at(1).toStdString();
+    // Each database that was deleted is named in the journal, not only the failures.
+    EXPECT_EQ(journal.at(2), QStringLiteral("app Удалена база ноды !00000007 (node_7.sqlite): хранится не больше пяти баз"));
     // The next number was still deleted, with its key.
     EXPECT_FALSE(QFile::exists(nodePath(7)));
     EXPECT_FALSE(QFile::exists(nodePath(7) + "-wal"));

@@ -1,0 +1,181 @@
+// The screens' two busiest lists over large databases on disk:
+// - opening a chat: a feed model over a channel of 100 000 messages, from its creation until the
+//   first page of 100 rows is in the model (ready for the view);
+// - the node list over 3 000 nodes with the default filter: the work on the UI thread after one
+//   node changed (filter, sort and row changes), and the whole round trip from the write until the
+//   model holds the new order.
+//
+//   providers_bench [--dir FOLDER] [--messages N] [--nodes N] [--runs N]
+
+#include "chat/chat_feed_model.h"
+#include "nodes/node_filter_state.h"
+#include "nodes/node_list_model.h"
+#include "nodes/node_settings.h"
+#include "store/app_database.h"
+#include "store/live_preset.h"
+#include "store/live_settings.h"
+#include "store/live_sources.h"
+#include "store/tables/messages_table.h"
+#include "store/tables/nodes_table.h"
+
+#include <QCommandLineParser>
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QElapsedTimer>
+#include <QTemporaryDir>
+
+#include <algorithm>
+#include <ctime>
+#include <cstdio>
+#include <memory>
+
+namespace {
+
+constexpr qint64 broadcast = 0xFFFFFFFFll;
+
+bool spinUntil(const std::function<bool()>& done, int guardMs = 60000) {
+    QDeadlineTimer guard(guardMs);
+    while (!done()) {
+        if (guard.hasExpired())
+            return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
+    }
+    return true;
+}
+
+template <class T>
+T wait(QFuture<T> future) {
+    spinUntil([&] { return future.isFinished(); });
+    if constexpr (!std::is_void_v<T>)
+        return future.result();
+}
+
+// CPU time of this thread in milliseconds: what the work costs, whatever else runs on the machine.
+double threadCpuMs() {
+    timespec ts{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+    return double(ts.tv_sec) * 1e3 + double(ts.tv_nsec) / 1e6;
+}
+
+double median(QList<double> values) {
+    std::sort(values.begin(), values.end());
+    return values.isEmpty() ? 0.0 : values.at(values.size() / 2);
+}
+
+double worst(const QList<double>& values) {
+    return values.isEmpty() ? 0.0 : *std::max_element(values.begin(), values.end());
+}
+
+std::unique_ptr<AppDatabase> openDb(const QString& path, AppDatabase* app) {
+    return std::make_unique<AppDatabase>(std::make_unique<Database>(AppDatabase::defaultOptions(path)), app);
+}
+
+void fillMessages(AppDatabase& db, int count) {
+    const QDateTime start = QDateTime::currentDateTime().addDays(-30);
+    wait(db.transaction([count, start](SqlConnection& c) {
+        for (int i = 0; i < count; ++i) {
+            MessagesCompanion row = MessagesCompanion::insert(i + 1, 0x1000 + i % 50, broadcast,
+                                                              QStringLiteral("сообщение номер %1").arg(i),
+                                                              start.addSecs(i * 20));
+            row.channelKey = QStringLiteral("longfast");
+            row.channel = 0;
+            row.heardOnRadio = true;
+            MessagesTable::insertOn(c, row);
+        }
+    }));
+}
+
+void fillNodes(AppDatabase& db, int count) {
+    const QDateTime now = QDateTime::currentDateTime();
+    wait(db.transaction([count, now](SqlConnection& c) {
+        for (int i = 0; i < count; ++i) {
+            NodesCompanion row;
+            row.num = 0x20000000 + i;
+            row.longName = QStringLiteral("Узел %1").arg(i);
+            row.shortName = QStringLiteral("N%1").arg(i % 1000);
+            row.onRadio = true;
+            row.lastHeard = now.addSecs(-i * 20);
+            row.snr = double(i % 40) / 4 - 5;
+            row.hopsAway = i % 5;
+            row.latitude = 55.0 + (i % 100) * 0.01;
+            row.longitude = 37.0 + (i / 100) * 0.01;
+            NodesTable::insertOn(c, row);
+        }
+    }));
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    QCoreApplication app(argc, argv);
+    QCommandLineParser parser;
+    parser.addHelpOption();
+    parser.addOption({QStringLiteral("dir"), QStringLiteral("Folder of the database files."), QStringLiteral("folder")});
+    parser.addOption({QStringLiteral("messages"), QStringLiteral("Messages in the channel."), QStringLiteral("n"),
+                      QStringLiteral("100000")});
+    parser.addOption({QStringLiteral("nodes"), QStringLiteral("Nodes."), QStringLiteral("n"), QStringLiteral("3000")});
+    parser.addOption({QStringLiteral("runs"), QStringLiteral("Measured runs."), QStringLiteral("n"), QStringLiteral("30")});
+    parser.process(app);
+    QTemporaryDir temp(parser.isSet(QStringLiteral("dir")) ? parser.value(QStringLiteral("dir")) + QStringLiteral("/providers-XXXXXX")
+                                                           : QString());
+    const int messages = parser.value(QStringLiteral("messages")).toInt();
+    const int nodeCount = parser.value(QStringLiteral("nodes")).toInt();
+    const int runs = parser.value(QStringLiteral("runs")).toInt();
+
+    auto appDb = openDb(temp.filePath(QStringLiteral("durazodaze.sqlite")), nullptr);
+    auto nodeDb = openDb(temp.filePath(QStringLiteral("node_1.sqlite")), appDb.get());
+    std::printf("filling %d messages and %d nodes in %s\n", messages, nodeCount, qPrintable(temp.path()));
+    fillMessages(*nodeDb, messages);
+    fillNodes(*nodeDb, nodeCount);
+
+    LiveSources sources([&]() -> AppDatabase& { return *nodeDb; });
+
+    // Opening a chat.
+    QList<double> open;
+    for (int run = 0; run < runs + 1; ++run) {
+        QElapsedTimer timer;
+        timer.start();
+        ChatFeedModel feed(sources, QStringLiteral("longfast"));
+        spinUntil([&] { return feed.rowCount() == ChatFeedModel::pageSize; });
+        const double ms = double(timer.nsecsElapsed()) / 1e6;
+        if (run > 0)  // the first run warms the file cache
+            open.append(ms);
+    }
+    std::printf("chat feed, %d messages: first page of %d rows in %.2f ms (median of %d, worst %.2f ms)\n", messages,
+                ChatFeedModel::pageSize, median(open), int(open.size()), worst(open));
+
+
+    // The node list after one node update.
+    LiveSettings settings(sources);
+    LivePreset preset(sources);
+    NodeSettings nodeSettings(settings);
+    NodeFilterState filter(sources);
+    NodeListModel list(sources, preset, filter, nodeSettings);
+    spinUntil([&] { return filter.loaded() && list.rowCount() == nodeCount && settings.ready() && preset.ready(); });
+    QElapsedTimer work;
+    double cpuStart = 0.0;
+    QList<double> resort, resortCpu, roundTrip;
+    QObject::connect(&list, &NodeListModel::allNodesChanged, [&] {
+        work.start();
+        cpuStart = threadCpuMs();
+    });
+    QObject::connect(&list, &NodeListModel::nodesChanged, [&] {
+        resort.append(double(work.nsecsElapsed()) / 1e6);
+        resortCpu.append(threadCpuMs() - cpuStart);
+    });
+    for (int run = 0; run < runs; ++run) {
+        // The oldest node is heard again and moves to the top.
+        const qint64 num = list.rows().last().num;
+        NodesCompanion change;
+        change.lastHeard = QDateTime::currentDateTime();
+        QElapsedTimer timer;
+        timer.start();
+        wait(nodeDb->nodes().update(change, SqlExpr(QStringLiteral("\"num\" = ?"), {QVariant(num)})));
+        spinUntil([&] { return list.rows().first().num == num; });
+        roundTrip.append(double(timer.nsecsElapsed()) / 1e6);
+    }
+    std::printf("node list, %d nodes: re-sorted after one update in %.2f ms on the UI thread (%.2f ms of CPU; median "
+                "of %d, worst %.2f ms); write to new order %.2f ms\n",
+                nodeCount, median(resort), median(resortCpu), int(resort.size()), worst(resort), median(roundTrip));
+    return 0;
+}

@@ -1,0 +1,45 @@
+#pragma once
+
+#include "nodes/node_filter.h"
+
+#include <QObject>
+
+#include <optional>
+
+class LiveSources;
+
+// The filter and sort of the node list and the map, kept for the run, and its persistence: the
+// stored filter ("nodes.filter") is loaded when the node database becomes active and every later
+// change is stored — without the search text, which never outlives the run. Changes made before
+// the stored filter was read are not stored, and the loaded filter replaces them except for the
+// search text. Writes are started and not waited for; the last one started wins.
+class NodeFilterState : public QObject {
+    Q_OBJECT
+    Q_PROPERTY(QString query READ query WRITE setQuery NOTIFY filterChanged)
+    Q_PROPERTY(bool active READ active NOTIFY filterChanged)
+    Q_PROPERTY(bool loaded READ loaded NOTIFY loadedChanged)
+
+public:
+    explicit NodeFilterState(LiveSources& sources, QObject* parent = nullptr);
+
+    const NodeFilter& filter() const { return _filter; }
+    void setFilter(const NodeFilter& filter);
+    QString query() const { return _filter.query; }
+    void setQuery(const QString& query);
+    bool active() const { return _filter.active(); }
+    bool loaded() const { return _loaded; }
+
+signals:
+    void filterChanged();
+    void loadedChanged();
+    // Reading or writing "nodes.filter" failed.
+    void failed(const QString& error);
+
+private:
+    void _load();
+
+    LiveSources& _sources;
+    NodeFilter _filter;
+    bool _loaded = false;
+    int _generation = 0;
+};

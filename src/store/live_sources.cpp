@@ -1,0 +1,29 @@
+#include "store/live_sources.h"
+
+LiveSources::LiveSources(DatabaseGetter database, QObject* parent) : QObject(parent), _database(std::move(database)) {}
+
+void LiveSources::setDatabaseChanged(quint32 activeNodeNum) {
+    _activeNodeNum = activeNodeNum;
+    emit databaseChanged();
+}
+
+void LiveSources::setMirrorActive(bool active) {
+    if (active == _mirrorActive)
+        return;
+    _mirrorActive = active;
+    emit mirrorActiveChanged(active);
+}
+
+void LiveSources::setOwnNodeNum(std::optional<quint32> nodeNum) {
+    if (nodeNum == _ownNodeNum)
+        return;
+    _ownNodeNum = nodeNum;
+    emit ownNodeNumChanged();
+}
+
+void LiveSources::setCanSend(bool canSend) {
+    if (canSend == _canSend)
+        return;
+    _canSend = canSend;
+    emit canSendChanged(canSend);
+}

@@ -1,0 +1,91 @@
+// KeyedListModel: any new list is reached by row-level changes alone, and the usual ones cheaply.
+#include "store/keyed_list_model.h"
+
+#include <gtest/gtest.h>
+
+#include <QAbstractItemModelTester>
+#include <QRandomGenerator>
+#include <QSignalSpy>
+
+namespace {
+
+struct Item {
+    int key = 0;
+    int value = 0;
+    bool operator==(const Item&) const = default;
+};
+
+class ItemModel : public KeyedListModel<Item, int> {
+public:
+    using KeyedListModel::applyRows;
+    QVariant data(const QModelIndex& index, int role) const override {
+        if (!hasRow(index) || role != Qt::DisplayRole)
+            return {};
+        return rowAt(index.row()).value;
+    }
+
+protected:
+    int keyOf(const Item& row) const override { return row.key; }
+};
+
+QList<Item> items(std::initializer_list<int> keys) {
+    QList<Item> out;
+    for (int k : keys)
+        out.append({k, k * 10});
+    return out;
+}
+
+}  // namespace
+
+TEST(KeyedListModel, ReachesEveryNewListWithoutAReset) {
+    ItemModel model;
+    QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::Fatal);
+    QSignalSpy resets(&model, &QAbstractItemModel::modelReset);
+    QRandomGenerator random(1234);
+    for (int round = 0; round < 400; ++round) {
+        QList<Item> next;
+        const int size = int(random.bounded(30));
+        QList<int> pool;
+        for (int k = 0; k < 40; ++k)
+            pool.append(k);
+        for (int i = 0; i < size; ++i) {
+            const int pick = pool.takeAt(int(random.bounded(int(pool.size()))));
+            next.append({pick, int(random.bounded(3))});
+        }
+        model.applyRows(next);
+        ASSERT_EQ(model.rows(), next) << "round " << round;
+    }
+    EXPECT_EQ(resets.count(), 0);
+}
+
+TEST(KeyedListModel, OneRowJumpingIsOneMoveEitherWay) {
+    struct Case {
+        const char* name;
+        QList<Item> before, after;
+        int moves, inserts, removes, changes;
+    };
+    QList<Item> changed = items({1, 2, 3, 4});
+    changed[2].value = 99;
+    const Case cases[] = {
+        {"to the top", items({1, 2, 3, 4, 5, 6}), items({5, 1, 2, 3, 4, 6}), 1, 0, 0, 0},
+        {"to the bottom", items({1, 2, 3, 4, 5, 6}), items({2, 3, 4, 5, 6, 1}), 1, 0, 0, 0},
+        {"one down", items({1, 2, 3, 4}), items({2, 1, 3, 4}), 1, 0, 0, 0},
+        {"new rows in one run", items({1, 4}), items({1, 2, 3, 4}), 0, 1, 0, 0},
+        {"rows gone in one run", items({1, 2, 3, 4}), items({1, 4}), 0, 0, 1, 0},
+        {"a changed value", items({1, 2, 3, 4}), changed, 0, 0, 0, 1},
+        {"duplicates after the first dropped", items({1, 2}), items({1, 2, 2}), 0, 0, 0, 0},
+    };
+    for (const Case& c : cases) {
+        ItemModel model;
+        model.applyRows(c.before);
+        QSignalSpy moves(&model, &QAbstractItemModel::rowsMoved);
+        QSignalSpy inserts(&model, &QAbstractItemModel::rowsInserted);
+        QSignalSpy removes(&model, &QAbstractItemModel::rowsRemoved);
+        QSignalSpy changes(&model, &QAbstractItemModel::dataChanged);
+        model.applyRows(c.after);
+        EXPECT_EQ(moves.count(), c.moves) << c.name;
+        EXPECT_EQ(inserts.count(), c.inserts) << c.name;
+        EXPECT_EQ(removes.count(), c.removes) << c.name;
+        EXPECT_EQ(changes.count(), c.changes) << c.name;
+    }
+}
