@@ -1,5 +1,5 @@
 // The entry point that the host program resolves in the `app` library.
-#include "app/app_main.h"
+#include "shell/app_main.h"
 
 #include <QQmlEngine>
 #include <QQuickWindow>

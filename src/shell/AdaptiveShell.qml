@@ -1,0 +1,72 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import TarvoltMesh
+
+// The five tabs of the program. Wide windows get a side rail with the radio's status dot, narrow
+// ones a bottom bar; each tab keeps its own stack of pages while another one is shown.
+Item {
+    id: shell
+
+    property bool wide: true
+
+    readonly property var tabs: [
+        { label: "Чат", icon: Icons.chatBubbleOutline, selectedIcon: Icons.chatBubble },
+        { label: "Ноды", icon: Icons.hub, selectedIcon: Icons.hub },
+        { label: "Карта", icon: Icons.map, selectedIcon: Icons.map },
+        { label: "Связь", icon: Icons.link, selectedIcon: Icons.link },
+        { label: "Настройки", icon: Icons.settings, selectedIcon: Icons.settings }
+    ]
+
+    function currentStack() {
+        return branches.children[AppRouter.currentTab]
+    }
+
+    function badgeOf(index) {
+        if (index === 0)
+            return ShellStatus.chatBadge
+        return ""
+    }
+    function dotOf(index) {
+        return index === 4 && ShellStatus.updateAvailable
+    }
+
+    NavRail {
+        id: rail
+        objectName: "navRail"
+        visible: shell.wide
+        width: visible ? implicitWidth : 0
+        anchors { left: parent.left; top: parent.top; bottom: parent.bottom }
+        shell: shell
+    }
+
+    Rectangle {
+        id: divider
+        visible: shell.wide
+        width: visible ? 1 : 0
+        anchors { left: rail.right; top: parent.top; bottom: parent.bottom }
+        color: Theme.outlineVariant
+    }
+
+    StackLayout {
+        id: branches
+        objectName: "branches"
+        anchors { left: divider.right; right: parent.right; top: parent.top; bottom: bar.top }
+        currentIndex: AppRouter.currentTab
+
+        TabStack { objectName: "tabStack0"; tab: 0 }
+        TabStack { objectName: "tabStack1"; tab: 1 }
+        TabStack { objectName: "tabStack2"; tab: 2 }
+        TabStack { objectName: "tabStack3"; tab: 3 }
+        TabStack { objectName: "tabStack4"; tab: 4 }
+    }
+
+    NavBar {
+        id: bar
+        objectName: "navBar"
+        visible: !shell.wide
+        height: visible ? implicitHeight : 0
+        anchors { left: parent.left; right: parent.right; bottom: parent.bottom }
+        shell: shell
+    }
+}

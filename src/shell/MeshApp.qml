@@ -1,0 +1,58 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Controls.Material
+import TarvoltMesh
+
+// The root view: the theme, the adaptive shell with the tab stacks, the pages above the shell
+// and the toasts over everything.
+Page {
+    id: root
+    objectName: "meshApp"
+
+    readonly property bool wide: Kit.isWide(width)
+    // The theme changes in a short animation instead of a flash.
+    property color animatedBackground: Theme.background
+    Behavior on animatedBackground { ColorAnimation { duration: Theme.animationMs } }
+
+    Material.theme: Theme.dark ? Material.Dark : Material.Light
+    Material.accent: Theme.primary
+    Material.primary: Theme.primary
+    Material.background: animatedBackground
+    Material.foreground: Theme.onSurface
+
+    // The page on top of what is shown, and whether it has finished arriving.
+    function currentPage() {
+        return above.depth > 0 ? above.currentItem : shell.currentStack().currentItem
+    }
+    function pageSettled() {
+        const stack = above.depth > 0 ? above : shell.currentStack()
+        return !!stack.currentItem && !stack.busy && !above.busy
+    }
+
+    onWideChanged: AppRouter.wide = wide
+    Component.onCompleted: AppRouter.wide = wide
+
+    AdaptiveShell {
+        id: shell
+        objectName: "adaptiveShell"
+        anchors.fill: parent
+        wide: root.wide
+        // Covered pages stay alive but need not be drawn or reached.
+        visible: !above.covering
+    }
+
+    // Node and traceroute pages cover the whole window, above the shell.
+    TabStack {
+        id: above
+        objectName: "aboveStack"
+        anchors.fill: parent
+        tab: -1
+        readonly property bool covering: depth > 0 && !busy
+        visible: depth > 0
+    }
+
+    ToastHost {
+        anchors.fill: parent
+        z: 100
+    }
+}

@@ -1,0 +1,117 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import TarvoltMesh
+
+// One list row: leading element, title (with an optional element right after it), subtitle
+// element or up to two lines of subtitle text, and at the end the trailing element, or a chevron
+// when the row can be tapped.
+Item {
+    id: tile
+
+    property string title
+    property string subtitle
+    property Component titleElement
+    property Component subtitleElement
+    property Component leading
+    property Component trailing
+    // Functions run on tap and on long press; null for none.
+    property var tapAction: null
+    property var longPressAction: null
+    property bool selected: false
+
+    readonly property bool showsChevron: !trailing && typeof tapAction === "function"
+
+    width: parent ? parent.width : implicitWidth
+    implicitWidth: 320
+    implicitHeight: Math.max(56, row.implicitHeight + 16)
+
+    Rectangle {
+        anchors.fill: parent
+        color: tile.selected ? Theme.secondaryContainer
+             : tap.pressed ? Qt.rgba(Theme.onSurface.r, Theme.onSurface.g, Theme.onSurface.b, 0.12)
+             : hover.hovered && (tile.tapAction || tile.longPressAction)
+               ? Qt.rgba(Theme.onSurface.r, Theme.onSurface.g, Theme.onSurface.b, 0.08) : "transparent"
+    }
+
+    RowLayout {
+        id: row
+        anchors { left: parent.left; right: parent.right; verticalCenter: parent.verticalCenter; leftMargin: 16; rightMargin: 12 }
+        spacing: 16
+
+        Loader {
+            active: !!tile.leading
+            visible: active
+            sourceComponent: tile.leading
+            Layout.alignment: Qt.AlignVCenter
+        }
+
+        ColumnLayout {
+            Layout.fillWidth: true
+            spacing: 2
+
+            RowLayout {
+                Layout.fillWidth: true
+                spacing: 4
+                Label {
+                    objectName: "tileTitle"
+                    Layout.fillWidth: true
+                    Layout.maximumWidth: implicitWidth
+                    text: tile.title
+                    textFormat: Text.PlainText
+                    elide: Text.ElideRight
+                    maximumLineCount: 1
+                    font.pixelSize: Theme.bodyLarge
+                    color: tile.selected ? Theme.onSecondaryContainer : Theme.onSurface
+                }
+                Loader {
+                    active: !!tile.titleElement
+                    visible: active
+                    sourceComponent: tile.titleElement
+                }
+                Item { Layout.fillWidth: true }
+            }
+
+            Loader {
+                active: !!tile.subtitleElement
+                visible: active
+                sourceComponent: tile.subtitleElement
+                Layout.fillWidth: true
+            }
+            Label {
+                objectName: "tileSubtitle"
+                visible: !tile.subtitleElement && tile.subtitle !== ""
+                Layout.fillWidth: true
+                text: tile.subtitle
+                textFormat: Text.PlainText
+                wrapMode: Text.Wrap
+                maximumLineCount: 2
+                elide: Text.ElideRight
+                font.pixelSize: Theme.bodyMedium
+                color: Theme.onSurfaceVariant
+            }
+        }
+
+        Loader {
+            active: !!tile.trailing
+            visible: active
+            sourceComponent: tile.trailing
+            Layout.alignment: Qt.AlignVCenter
+        }
+        Icon {
+            objectName: "chevron"
+            visible: tile.showsChevron
+            glyph: Icons.chevronRight
+            color: Theme.onSurfaceVariant
+            Layout.alignment: Qt.AlignVCenter
+        }
+    }
+
+    HoverHandler { id: hover }
+    TapHandler {
+        id: tap
+        enabled: typeof tile.tapAction === "function" || typeof tile.longPressAction === "function"
+        onTapped: if (typeof tile.tapAction === "function") tile.tapAction()
+        onLongPressed: if (typeof tile.longPressAction === "function") tile.longPressAction()
+    }
+}

@@ -1,0 +1,44 @@
+import QtQuick
+import QtQuick.Controls
+import TarvoltMesh
+
+// A tab's icon with its badge: a count ("99+" above 99) or a small dot.
+Icon {
+    id: icon
+
+    property string badge: ""
+    property bool dot: false
+
+    size: 24
+
+    Rectangle {
+        objectName: "badge"
+        visible: icon.badge !== ""
+        x: icon.width - 8
+        y: -4
+        height: 16
+        width: Math.max(16, count.implicitWidth + 8)
+        radius: 8
+        color: Theme.error
+        Label {
+            id: count
+            anchors.centerIn: parent
+            text: icon.badge
+            textFormat: Text.PlainText
+            font.pixelSize: Theme.labelSmall
+            font.weight: Font.Medium
+            color: Theme.onError
+        }
+    }
+
+    Rectangle {
+        objectName: "dot"
+        visible: icon.dot && icon.badge === ""
+        x: icon.width - 4
+        y: -1
+        width: 6
+        height: 6
+        radius: 3
+        color: Theme.error
+    }
+}

@@ -1,0 +1,62 @@
+import QtQuick
+import QtQuick.Controls
+import TarvoltMesh
+
+// A card of rows: an optional title above it in capitals, the rows separated by dividers
+// indented by 16 pixels, an optional footer below it.
+Column {
+    id: card
+
+    property string title
+    property string footer
+    default property alias rows: body.data
+
+    spacing: 8
+
+    Label {
+        visible: card.title !== ""
+        leftPadding: 16
+        text: card.title.toUpperCase()
+        textFormat: Text.PlainText
+        font.pixelSize: Theme.labelMedium
+        font.weight: Font.Medium
+        color: Theme.onSurfaceVariant
+    }
+
+    Rectangle {
+        width: card.width
+        height: body.implicitHeight
+        radius: Theme.cardRadius
+        color: Theme.surfaceContainerLow
+        clip: true
+
+        Column {
+            id: body
+            width: parent.width
+        }
+
+        Repeater {
+            model: body.visibleChildren.length > 1 ? body.visibleChildren.length - 1 : 0
+            Rectangle {
+                required property int index
+                x: 16
+                y: body.visibleChildren[index + 1].y
+                width: parent.width - 16
+                height: 1
+                color: Theme.outlineVariant
+            }
+        }
+    }
+
+    Label {
+        visible: card.footer !== ""
+        width: card.width
+        leftPadding: 16
+        rightPadding: 16
+        wrapMode: Text.Wrap
+        text: card.footer
+        textFormat: Text.PlainText
+        font.pixelSize: Theme.bodySmall
+        color: Theme.onSurfaceVariant
+    }
+}

@@ -1,0 +1,119 @@
+#include "shell/app_main.h"
+
+#include "app/provider_container.h"
+#include "core/radio/journal.h"
+#include "shell/app_router.h"
+#include "shell/shell_services.h"
+#include "shell/system_color_scheme.h"
+
+#include <QEventLoop>
+#include <QFontDatabase>
+#include <QFutureWatcher>
+#include <QGuiApplication>
+#include <QQmlComponent>
+#include <QQmlEngine>
+#include <QQuickItem>
+#include <QQuickStyle>
+#include <QQuickWindow>
+
+#include <cstdio>
+#include <utility>
+
+void qml_register_types_TarvoltMesh();
+
+namespace {
+ProviderContainer* _providers = nullptr;
+ShellServices* _shell = nullptr;
+
+// Start-up waits for some steps before the first view; the event loop keeps running meanwhile.
+void _await(const QFuture<void>& future) {
+    if (future.isFinished())
+        return;
+    QFutureWatcher<void> watcher;
+    QEventLoop loop;
+    QObject::connect(&watcher, &QFutureWatcher<void>::finished, &loop, &QEventLoop::quit);
+    watcher.setFuture(future);
+    if (!future.isFinished())
+        loop.exec();
+}
+
+// The container and what must exist before the first view: the journal with its file and the
+// first line, the node databases with the active one chosen, and the shell's services.
+void _start(const QStringList& arguments) {
+    _providers = new ProviderContainer();
+    _providers->journalProvider().add(JournalKind::app, QStringLiteral("Запуск приложения"));
+    _await(_providers->prepareNodeDb());
+    _shell = new ShellServices(_providers);
+    ShellServices::install(_shell);
+    _shell->systemColorScheme().start();
+    QString location;
+    for (const QString& argument : arguments)
+        if (argument.startsWith(QLatin1Char('/')) && location.isEmpty())
+            location = argument;
+    _shell->router().start(location);
+}
+
+}  // namespace
+
+ProviderContainer* appProviders() { return _providers; }
+
+void registerAppQmlModules(QQmlEngine& engine) {
+    static const bool registered = [] {
+        qml_register_types_TarvoltMesh();
+        QFontDatabase::addApplicationFont(QStringLiteral(":/TarvoltMesh/fonts/MaterialIcons-Regular.ttf"));
+        return true;
+    }();
+    (void)registered;
+    if (!engine.importPathList().contains(QStringLiteral("qrc:/")))
+        engine.addImportPath(QStringLiteral("qrc:/"));
+}
+
+bool appMain(QQmlEngine& engine, QQuickWindow& window, const QStringList& arguments) {
+    QQuickStyle::setStyle(QStringLiteral("Material"));
+
+    // Exactly one per process and never released.
+    const bool first = !_providers;
+    if (first)
+        _start(arguments);
+
+    registerAppQmlModules(engine);
+
+    QQmlComponent component(&engine, QUrl(QStringLiteral("qrc:/TarvoltMesh/MeshApp.qml")));
+    QObject* root = component.create();
+    auto* item = qobject_cast<QQuickItem*>(root);
+    if (!item) {
+        std::fprintf(stderr, "tarvolt_mesh: корневой экран не создан: %s\n", qPrintable(component.errorString()));
+        delete root;
+        return false;
+    }
+    item->setParentItem(window.contentItem());
+    item->setParent(&window);
+    // The root view always fills the window.
+    auto fit = [item, &window] { item->setSize(QSizeF(window.width(), window.height())); };
+    fit();
+    QObject::connect(&window, &QQuickWindow::widthChanged, item, fit);
+    QObject::connect(&window, &QQuickWindow::heightChanged, item, fit);
+
+    if (first) {
+        // The root view's first start: the one automatic connection to the most recent endpoint
+        // (not waited for), the background services, the lifecycle lines.
+        _providers->startupConnectProvider();
+        _shell->keepServicesAlive();
+        _shell->followLifecycle(window);
+        // The mirror's feed runs for the whole run while the settings allow; coming back to the
+        // foreground after having left it reconnects a feed that may have gone stale meanwhile.
+        MirrorProviders* mirror = &_providers->mirrorProvider();
+        if (qGuiApp)
+            QObject::connect(qGuiApp, &QGuiApplication::applicationStateChanged, mirror,
+                             [mirror, wasActive = false, left = false](Qt::ApplicationState state) mutable {
+                                 if (state != Qt::ApplicationActive) {
+                                     left = wasActive;
+                                     return;
+                                 }
+                                 wasActive = true;
+                                 if (std::exchange(left, false))
+                                     mirror->resume();
+                             });
+    }
+    return true;
+}

@@ -1,0 +1,25 @@
+#pragma once
+
+#include <QStringList>
+
+class QQuickWindow;
+class QQmlEngine;
+class ProviderContainer;
+class ShellServices;
+
+// Start-up of the application code inside a window and engine made by the host program. The
+// first call creates the provider container, writes "Запуск приложения" into the journal,
+// waits for the node databases to be prepared (the documents folder is made when missing) and
+// makes the shell's services; every call registers the QML modules and loads the root view
+// `MeshApp` into `window`. The root view's first start begins the automatic connection to the
+// most recent endpoint (once per process), keeps the background services alive and journals the
+// window's trips to the background. The first argument that begins with "/" is the starting
+// location. Returns false (with a message on stderr) when the root view cannot be created.
+bool appMain(QQmlEngine& engine, QQuickWindow& window, const QStringList& arguments);
+
+// The provider container made by appMain; null before it ran.
+ProviderContainer* appProviders();
+
+// Registers the application's QML modules and fonts with the engine (idempotent). Tests that
+// load pages without the host call this first.
+void registerAppQmlModules(QQmlEngine& engine);

@@ -1,0 +1,216 @@
+// The screen tour: the real application library and root view under X, linked to the fake radio
+// filled with a lived-in mesh; every route is opened through the router and drawn wide
+// (1280×720) and narrow (420×860) in the light, dark and black themes. The pictures go to
+// screens/ of the build folder, named after the route. Any QML warning fails the tour.
+#include "app/provider_container.h"
+#include "core/radio/radio_session.h"
+#include "fake_radio/fake_radio.h"
+#include "fake_radio/fake_radio_server.h"
+#include "fake_radio/fixture_mesh.h"
+#include "shell/app_main.h"
+#include "shell/app_router.h"
+#include "shell/route_table.h"
+#include "shell/shell_services.h"
+#include "shell/theme.h"
+#include "store/app_database.h"
+#include "store/sql/sql_connection.h"
+
+#include <gtest/gtest.h>
+
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QFutureWatcher>
+#include <QGuiApplication>
+#include <QImage>
+#include <QMutex>
+#include <QQmlEngine>
+#include <QQmlExpression>
+#include <QQmlContext>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <functional>
+
+namespace {
+
+QMutex warningsLock;
+QStringList warnings;
+QtMessageHandler previousHandler = nullptr;
+
+void collectWarnings(QtMsgType type, const QMessageLogContext& context, const QString& message) {
+    if (type != QtDebugMsg && type != QtInfoMsg) {
+        QMutexLocker lock(&warningsLock);
+        warnings.append(QStringLiteral("[%1] %2").arg(QString::fromLatin1(context.category), message));
+    }
+    if (previousHandler)
+        previousHandler(type, context, message);
+}
+
+// Runs the event loop until the condition holds; false when it still does not after `seconds`.
+// The limits are generous: nothing here depends on how fast the machine is.
+bool waitFor(const std::function<bool()>& condition, int seconds = 120) {
+    QDeadlineTimer deadline(std::chrono::seconds{seconds});
+    while (!condition()) {
+        if (deadline.hasExpired())
+            return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        QTest::qWait(5);
+    }
+    return true;
+}
+
+template <class T>
+T await(QFuture<T> future) {
+    waitFor([&] { return future.isFinished(); });
+    if constexpr (!std::is_void_v<T>)
+        return future.result();
+}
+
+// The address the tour opens for a route: parameters from the fixture mesh.
+QString sampleAddress(const RouteSpec& spec, quint32 nodeNum) {
+    QString address = spec.pattern;
+    address.replace(QStringLiteral(":chatId"), QStringLiteral("%D0%9C%D0%B0%D1%8F%D0%BA"));
+    address.replace(QStringLiteral(":nodeNum"), QString::number(nodeNum));
+    address.replace(QStringLiteral(":channelIndex"), QStringLiteral("1"));
+    address.replace(QStringLiteral(":telemetryKind"), QStringLiteral("device"));
+    address.replace(QStringLiteral(":tracerouteId"), QStringLiteral("1"));
+    return address;
+}
+
+// "settings/channels/channelIndex" → "settings_channels_channelIndex".
+QString fileNameOf(const RouteSpec& spec) {
+    QString name = spec.pattern.mid(1);
+    name.remove(QLatin1Char(':'));
+    name.replace(QLatin1Char('/'), QLatin1Char('_'));
+    return name;
+}
+
+bool singleColour(const QImage& image) {
+    const QRgb first = image.pixel(0, 0);
+    for (int y = 0; y < image.height(); y += 3)
+        for (int x = 0; x < image.width(); x += 3)
+            if (image.pixel(x, y) != first)
+                return false;
+    return true;
+}
+
+QQuickItem* currentPage(QQuickItem* root) {
+    QVariant page;
+    QMetaObject::invokeMethod(root, "currentPage", Q_RETURN_ARG(QVariant, page));
+    return page.value<QQuickItem*>();
+}
+
+bool pageSettled(QQuickItem* root) {
+    QVariant settled;
+    QMetaObject::invokeMethod(root, "pageSettled", Q_RETURN_ARG(QVariant, settled));
+    return settled.toBool();
+}
+
+}  // namespace
+
+TEST(ScreenTour, EveryRouteWideAndNarrowInEveryTheme) {
+    if (qEnvironmentVariableIsEmpty("DISPLAY"))
+        GTEST_SKIP() << "the tour draws on an X display: run the tests under xvfb-run";
+
+    static QTemporaryDir home;
+    ASSERT_TRUE(home.isValid());
+    qputenv("HOME", home.path().toUtf8());
+    qputenv("XDG_DATA_HOME", home.filePath(".local/share").toUtf8());
+    qputenv("XDG_CONFIG_HOME", home.filePath(".config").toUtf8());
+    AppDatabase::setDocumentsFolder(home.filePath("Documents"));
+
+    FakeRadio radio(fixture_mesh::nodeCount);
+    fixture_mesh::shape(radio);
+    FakeRadioServer server(radio);
+    ASSERT_TRUE(server.listen());
+    {
+        // The most recent connection: the program links to it by itself at start.
+        QDir().mkpath(AppDatabase::documentsFolder());
+        auto app = AppDatabase::onFile(AppDatabase::pathOf(AppDatabase::appDbName()));
+        await(app->touchRecent(QStringLiteral("tcp"), server.address(), QStringLiteral("Фейковое радио"),
+                               std::nullopt));
+        await(app->close());
+    }
+
+    previousHandler = qInstallMessageHandler(collectWarnings);
+
+    QQmlEngine engine;
+    QQuickWindow window;
+    window.resize(1280, 720);
+    ASSERT_TRUE(appMain(engine, window, {}));
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window, 60000));
+    QQuickItem* root = window.contentItem()->childItems().value(0);
+    ASSERT_NE(root, nullptr);
+
+    ProviderContainer& providers = *appProviders();
+    ASSERT_TRUE(waitFor([&] { return providers.radioProvider().state() == RadioState::ready; }))
+        << "the program did not link to the fake radio";
+    const fixture_mesh::Traffic traffic = fixture_mesh::push(radio);
+    ASSERT_TRUE(waitFor([&] {
+        const qint64 stored = await(providers.databaseProvider().run([](SqlConnection& c) {
+            return c.queryValue(QStringLiteral("SELECT COUNT(*) FROM messages")).toLongLong();
+        }));
+        return stored >= traffic.messages - 12;  // reactions may fold into their targets
+    })) << "the fixture's messages did not arrive";
+
+    ShellServices& shell = ShellServices::current();
+    AppRouter& router = shell.router();
+    Theme& theme = shell.theme();
+    const quint32 sampleNode = radio.nodes.at(5).num();
+
+    const QString screens = QStringLiteral(TARVOLT_SCREENS_DIR);
+    QDir(screens).removeRecursively();
+    ASSERT_TRUE(QDir().mkpath(screens));
+
+    struct Size {
+        const char* name;
+        QSize size;
+    };
+    const Size sizes[] = {{"wide", QSize(1280, 720)}, {"narrow", QSize(420, 860)}};
+    const AppTheme themes[] = {AppTheme::light, AppTheme::dark, AppTheme::black};
+
+    int pictures = 0;
+    for (AppTheme choice : themes) {
+        // The theme through its setting, as the settings screen stores it.
+        await(providers.appDatabaseProvider().setSetting(QStringLiteral("app.theme"), appThemeName(choice)));
+        ASSERT_TRUE(waitFor([&] { return theme.appTheme() == choice; }));
+        ASSERT_TRUE(waitFor([&] {
+            return root->property("animatedBackground").value<QColor>().rgb() == theme.background().rgb();
+        })) << "the theme change did not finish";
+
+        for (const Size& size : sizes) {
+            window.resize(size.size);
+            ASSERT_TRUE(waitFor([&] { return root->width() == size.size.width() && root->height() == size.size.height(); }));
+            for (const RouteSpec& spec : routes::table()) {
+                const QString address = sampleAddress(spec, sampleNode);
+                ASSERT_TRUE(router.go(address)) << address.toStdString();
+                ASSERT_TRUE(waitFor([&] { return pageSettled(root); })) << address.toStdString();
+                QQuickItem* page = currentPage(root);
+                if (getenv("TOUR_DEBUG")) {
+                    QQmlExpression e(qmlContext(root), root, "AppRouter + ' ' + Theme + ' ' + AppRouter.currentTab + ' ' + AppRouter.location + ' ' + shell.currentStack() + ' ' + shell.currentStack().depth + ' ' + above.depth");
+                    qInfo() << e.evaluate().toString() << &router << &ShellServices::current();
+                }
+                ASSERT_NE(page, nullptr) << "no page for " << address.toStdString();
+                if (spec.page.isEmpty()) {
+                    EXPECT_EQ(page->property("title").toString(), spec.title) << address.toStdString();
+                }
+
+                const QImage image = window.grabWindow();
+                ASSERT_FALSE(image.isNull()) << address.toStdString();
+                EXPECT_FALSE(singleColour(image)) << address.toStdString() << " drew nothing";
+                const QString file = QDir(screens).filePath(
+                    QStringLiteral("%1.%2.%3.png").arg(fileNameOf(spec), QString::fromLatin1(size.name), appThemeName(choice)));
+                EXPECT_TRUE(image.save(file)) << file.toStdString();
+                ++pictures;
+            }
+        }
+    }
+    EXPECT_EQ(pictures, routes::table().size() * 6);
+
+    qInstallMessageHandler(previousHandler);
+    QMutexLocker lock(&warningsLock);
+    EXPECT_TRUE(warnings.isEmpty()) << "warnings during the tour:\n" << warnings.join('\n').toStdString();
+}
