@@ -1,4 +1,4 @@
-#include "app/app_main.h"
+#include "shell/app_main.h"
 #include "app/provider_container.h"
 #include "store/app_database.h"
 #include "support/qml_render.h"
