@@ -1,6 +1,7 @@
 #include "shell/app_main.h"
 
 #include "app/provider_container.h"
+#include "chat/ui/chat_environment.h"
 #include "core/radio/journal.h"
 #include "shell/app_router.h"
 #include "shell/shell_services.h"
@@ -20,6 +21,7 @@
 #include <utility>
 
 void qml_register_types_TarvoltMesh();
+void qml_register_types_TarvoltMesh_Chat();
 
 namespace {
 ProviderContainer* _providers = nullptr;
@@ -45,6 +47,7 @@ void _start(const QStringList& arguments) {
     _await(_providers->prepareNodeDb());
     _shell = new ShellServices(_providers);
     ShellServices::install(_shell);
+    ChatEnvironment::setProviders(_providers);
     _shell->systemColorScheme().start();
     QString location;
     for (const QString& argument : arguments)
@@ -60,6 +63,7 @@ ProviderContainer* appProviders() { return _providers; }
 void registerAppQmlModules(QQmlEngine& engine) {
     static const bool registered = [] {
         qml_register_types_TarvoltMesh();
+        qml_register_types_TarvoltMesh_Chat();
         QFontDatabase::addApplicationFont(QStringLiteral(":/TarvoltMesh/fonts/MaterialIcons-Regular.ttf"));
         return true;
     }();

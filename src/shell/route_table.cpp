@@ -64,6 +64,15 @@ const Declared kDeclared[] = {
     {"/traceroute/:tracerouteId", "TraceroutePage", "Трассировка", nullptr},
 };
 
+// The pages the features have built so far, by route.
+const struct {
+    const char* pattern;
+    const char* page;
+} kPages[] = {
+    {"/chat", "qrc:/TarvoltMesh/Chat/ChatPage.qml"},
+    {"/chat/:chatId", "qrc:/TarvoltMesh/Chat/ChatPage.qml"},
+};
+
 const char* const kTabRoots[routes::tabCount] = {"/chat", "/nodes", "/map", "/connection", "/settings"};
 
 QList<RouteSpec> makeTable() {
@@ -74,6 +83,9 @@ QList<RouteSpec> makeTable() {
         spec.screen = QString::fromUtf8(d.screen);
         spec.title = QString::fromUtf8(d.title);
         spec.split = d.split;
+        for (const auto& page : kPages)
+            if (spec.pattern == QLatin1String(page.pattern))
+                spec.page = QString::fromLatin1(page.page);
         if (d.parent) {
             for (int i = 0; i < table.size(); ++i)
                 if (table[i].pattern == QLatin1String(d.parent))

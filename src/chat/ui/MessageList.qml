@@ -1,0 +1,133 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import TarvoltMesh
+import TarvoltMesh.Chat
+
+// The messages of the chat, newest at the bottom; older pages load near the top.
+ListView {
+    id: list
+
+    property var feed
+    property ConversationController conversation
+
+    objectName: "messageList"
+    clip: true
+    model: feed
+    verticalLayoutDirection: ListView.BottomToTop
+    spacing: 4
+    topMargin: 8
+    bottomMargin: 8
+    cacheBuffer: 600
+    ScrollBar.vertical: ScrollBar {}
+
+    onAtYBeginningChanged: {
+        if (atYBeginning && feed && conversation && conversation.canLoadMore(count))
+            conversation.loadMore(count)
+    }
+
+    footer: Item {
+        width: list.width
+        height: list.feed && list.conversation && list.conversation.canLoadMore(list.count) ? 48 : 0
+        visible: height > 0
+        Button {
+            anchors.centerIn: parent
+            flat: true
+            text: "Загрузить ещё"
+            enabled: !list.conversation || !list.conversation.loading
+            onClicked: list.conversation.loadMore(list.count)
+        }
+    }
+
+    delegate: Item {
+        id: row
+        required property int index
+        required property real packetId
+        required property real fromNum
+        required property string body
+        required property var rxTime
+        required property bool outgoing
+        required property int ackState
+        required property real emoji
+
+        width: list.width
+        height: bubble.height + 4
+
+        // A message drawn on screen counts as seen; the stored mark only moves forward.
+        function markSeen() {
+            if (!row.outgoing && list.conversation && list.conversation.entered)
+                list.conversation.seen(row.rxTime)
+        }
+        Component.onCompleted: markSeen()
+        Connections {
+            target: list.conversation
+            function onEnteredChanged() { row.markSeen() }
+        }
+
+        Rectangle {
+            id: bubble
+            objectName: "bubble"
+            readonly property real maxWidth: Math.min(list.width * 0.78, 560)
+            x: row.outgoing ? list.width - width - 12 : 12
+            width: Math.min(maxWidth, Math.max(author.implicitWidth, text.implicitWidth, meta.implicitWidth) + 24)
+            height: content.implicitHeight + 16
+            radius: 16
+            color: row.outgoing ? Theme.primaryContainer : Theme.surfaceContainerHigh
+
+            Column {
+                id: content
+                x: 12
+                y: 8
+                width: bubble.width - 24
+                spacing: 2
+
+                Label {
+                    id: author
+                    visible: !row.outgoing && list.conversation && !list.conversation.direct
+                    text: visible ? list.conversation.authorName(row.fromNum) : ""
+                    textFormat: Text.PlainText
+                    font.pixelSize: Theme.labelMedium
+                    font.weight: Font.Medium
+                    color: Kit.nodeColor(row.fromNum)
+                    elide: Text.ElideRight
+                    width: Math.min(implicitWidth, content.width)
+                }
+                LinkText {
+                    id: text
+                    objectName: "bubbleText"
+                    source: row.body
+                    width: Math.min(implicitWidth, content.width)
+                    font.pixelSize: Theme.bodyLarge
+                    color: row.outgoing ? Theme.onPrimaryContainer : Theme.onSurface
+                }
+                Row {
+                    id: meta
+                    anchors.right: parent.right
+                    spacing: 4
+                    Label {
+                        text: Qt.formatTime(row.rxTime, "HH:mm")
+                        textFormat: Text.PlainText
+                        font.pixelSize: Theme.labelSmall
+                        color: Theme.onSurfaceVariant
+                    }
+                    Icon {
+                        objectName: "ackMark"
+                        visible: row.outgoing
+                        size: 14
+                        glyph: row.ackState === 2 ? ChatGlyphs.doneAll
+                             : row.ackState === 1 ? ChatGlyphs.schedule
+                             : row.ackState >= 3 ? ChatGlyphs.errorOutline : ChatGlyphs.done
+                        color: row.ackState >= 3 ? Theme.error : Theme.onSurfaceVariant
+                        property int state: row.ackState
+                    }
+                }
+            }
+
+            TapHandler {
+                acceptedButtons: Qt.RightButton
+                onTapped: if (list.conversation && list.conversation.canWrite)
+                              list.conversation.replyTo(row.packetId, row.fromNum, row.body)
+            }
+        }
+    }
+}
