@@ -56,7 +56,7 @@ Item {
                 Label {
                     objectName: "tileTitle"
                     Layout.fillWidth: true
-                    Layout.maximumWidth: implicitWidth
+                    Layout.maximumWidth: Math.ceil(implicitWidth)
                     text: tile.title
                     textFormat: Text.PlainText
                     elide: Text.ElideRight

@@ -26,7 +26,7 @@ Page {
         chatId: feedPage.chatId
         onToast: function(text, kind) { feedPage.showToast(text, kind) }
         onNavigateRequested: function(address) { AppRouter.go(address) }
-        onPingQuestion: function(servicesAvailable) { pingDialog.open() }
+        onPingQuestion: function(servicesAvailable) { feedPage.askPing(servicesAvailable) }
     }
 
     function showToast(text, kind) {
@@ -45,7 +45,6 @@ Page {
         ToolButton {
             objectName: "lockMark"
             visible: conversation.direct
-            anchors.verticalCenter: parent ? parent.verticalCenter : undefined
             contentItem: Icon {
                 glyph: conversation.canWrite ? ChatGlyphs.lock : ChatGlyphs.lockOpen
                 size: 18
@@ -146,46 +145,26 @@ Page {
         chatId: feedPage.chatId
     }
 
-    Dialog {
-        id: pingDialog
-        objectName: "pingDialog"
-        anchors.centerIn: Overlay.overlay
-        width: Math.min(feedPage.width - 32, 440)
-        modal: true
-        title: "Отправить пинг в Services?"
-        property bool answered: false
-        onOpened: answered = false
-        Label {
-            width: parent.width
-            wrapMode: Text.Wrap
-            textFormat: Text.PlainText
+    Component {
+        id: dialogComponent
+        ChatDialog {}
+    }
+
+    // The question before a ping goes to the primary channel.
+    function askPing(servicesAvailable) {
+        const buttons = [{ text: "Отмена", answer: ConversationController.Cancel },
+                         { text: "Всё равно отправить", answer: ConversationController.Send }]
+        if (servicesAvailable)
+            buttons.push({ text: "Отправить в Services", answer: ConversationController.Services, filled: true })
+        const dialog = dialogComponent.createObject(feedPage, {
+            objectName: "pingDialog",
+            title: "Отправить пинг в Services?",
             text: "Пинги принято отправлять в сервисный канал, там отвечают боты."
-                  + (conversation.servicesAvailable ? "" : "\n\nКанала Services на ноде нет — добавьте его в настройках каналов.")
-        }
-        footer: DialogButtonBox {
-            alignment: Qt.AlignRight
-            Button {
-                text: "Отмена"
-                flat: true
-                onClicked: pingDialog.answer(ConversationController.Cancel)
-            }
-            Button {
-                text: "Всё равно отправить"
-                flat: true
-                onClicked: pingDialog.answer(ConversationController.Send)
-            }
-            Button {
-                visible: conversation.servicesAvailable
-                text: "Отправить в Services"
-                highlighted: true
-                onClicked: pingDialog.answer(ConversationController.Services)
-            }
-        }
-        function answer(choice) {
-            answered = true
-            close()
-            conversation.answerPing(choice)
-        }
-        onClosed: if (!answered) conversation.answerPing(ConversationController.Cancel)
+                  + (servicesAvailable ? "" : "\n\nКанала Services на ноде нет — добавьте его в настройках каналов."),
+            buttons: buttons,
+            dismissed: ConversationController.Cancel
+        })
+        dialog.answered.connect(function(answer) { conversation.answerPing(answer) })
+        dialog.open()
     }
 }

@@ -98,7 +98,7 @@ Page {
                     }
                     trailing: Component { UnreadBadge { count: unread } }
                     tapAction: function() { AppRouter.go(ChatUi.location(chatId)) }
-                    longPressAction: channelIndex < 0 ? function() { hideDialog.ask(chatId, name) } : null
+                    longPressAction: channelIndex < 0 ? function() { pane.askHide(chatId, name) } : null
                 }
             }
             SectionTitle {
@@ -149,7 +149,7 @@ Page {
                 }
             }
             tapAction: function() { AppRouter.go(ChatUi.location(chatId)) }
-            longPressAction: function() { deleteDialog.ask(peer, direct.title) }
+            longPressAction: function() { pane.askDelete(peer, direct.title) }
         }
     }
 
@@ -162,65 +162,34 @@ Page {
         font.pixelSize: Theme.titleMedium
         font.weight: Font.Medium
         color: Theme.primary
-        height: visible ? implicitHeight : 0
     }
 
-    Dialog {
-        id: hideDialog
-        objectName: "hideChannelDialog"
-        property string key
-        property string name
-        function ask(channelKey, shownName) {
-            key = channelKey
-            name = shownName
-            open()
-        }
-        anchors.centerIn: Overlay.overlay
-        width: Math.min(pane.width - 32, 420)
-        modal: true
-        title: "Скрыть канал «" + name + "»?"
-        Label {
-            width: parent.width
-            wrapMode: Text.Wrap
-            textFormat: Text.PlainText
-            text: "Его сообщения из зеркала удалятся и больше не будут загружаться. Вернуть канал можно в настройках зеркала."
-        }
-        footer: DialogButtonBox {
-            Button { text: "Отмена"; flat: true; DialogButtonBox.buttonRole: DialogButtonBox.RejectRole }
-            Button { text: "Скрыть"; highlighted: true; DialogButtonBox.buttonRole: DialogButtonBox.AcceptRole }
-        }
-        onAccepted: ChatUi.hideChannel(key)
+    Component {
+        id: dialogComponent
+        ChatDialog {}
     }
 
-    Dialog {
-        id: deleteDialog
-        objectName: "deleteDirectDialog"
-        property real peer
-        property string name
-        function ask(nodeNum, shownName) {
-            peer = nodeNum
-            name = shownName
-            open()
-        }
-        anchors.centerIn: Overlay.overlay
-        width: Math.min(pane.width - 32, 420)
-        modal: true
-        title: "Удалить переписку с «" + name + "»?"
-        Label {
-            width: parent.width
-            wrapMode: Text.Wrap
-            textFormat: Text.PlainText
-            text: "Все сообщения этого чата удалятся с этого устройства. У собеседника они останутся."
-        }
-        footer: DialogButtonBox {
-            Button { text: "Отмена"; flat: true; DialogButtonBox.buttonRole: DialogButtonBox.RejectRole }
-            Button {
-                text: "Удалить"
-                highlighted: true
-                Material.accent: Theme.error
-                DialogButtonBox.buttonRole: DialogButtonBox.AcceptRole
-            }
-        }
-        onAccepted: ChatUi.deleteDirect(peer)
+    // Hiding a channel known only from the mirror.
+    function askHide(key, name) {
+        const dialog = dialogComponent.createObject(pane, {
+            objectName: "hideChannelDialog",
+            title: "Скрыть канал «" + name + "»?",
+            text: "Его сообщения из зеркала удалятся и больше не будут загружаться. Вернуть канал можно в настройках зеркала.",
+            buttons: [{ text: "Отмена", answer: 0 }, { text: "Скрыть", answer: 1, filled: true }]
+        })
+        dialog.answered.connect(function(answer) { if (answer === 1) ChatUi.hideChannel(key) })
+        dialog.open()
+    }
+
+    // Deleting a direct conversation from this device.
+    function askDelete(peer, name) {
+        const dialog = dialogComponent.createObject(pane, {
+            objectName: "deleteDirectDialog",
+            title: "Удалить переписку с «" + name + "»?",
+            text: "Все сообщения этого чата удалятся с этого устройства. У собеседника они останутся.",
+            buttons: [{ text: "Отмена", answer: 0 }, { text: "Удалить", answer: 1, filled: true, danger: true }]
+        })
+        dialog.answered.connect(function(answer) { if (answer === 1) ChatUi.deleteDirect(peer) })
+        dialog.open()
     }
 }

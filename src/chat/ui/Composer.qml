@@ -91,6 +91,7 @@ Rectangle {
                 Layout.alignment: Qt.AlignBottom
                 Layout.preferredHeight: Math.min(field.implicitHeight, field.lineHeight * 5 + field.topPadding + field.bottomPadding)
                 ScrollBar.horizontal.policy: ScrollBar.AlwaysOff
+                contentWidth: availableWidth
 
                 TextArea {
                     id: field

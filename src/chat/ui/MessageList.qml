@@ -39,6 +39,11 @@ ListView {
         }
     }
 
+    FontMetrics {
+        id: bodyMetrics
+        font.pixelSize: Theme.bodyLarge
+    }
+
     delegate: Item {
         id: row
         required property int index
@@ -51,7 +56,9 @@ ListView {
         required property real emoji
 
         width: list.width
-        height: bubble.height + 4
+        // Reactions are drawn on the message they answer, not as messages of their own.
+        visible: row.emoji === 0
+        height: visible ? bubble.height + 4 : 0
 
         // A message drawn on screen counts as seen; the stored mark only moves forward.
         function markSeen() {
@@ -69,7 +76,14 @@ ListView {
             objectName: "bubble"
             readonly property real maxWidth: Math.min(list.width * 0.78, 560)
             x: row.outgoing ? list.width - width - 12 : 12
-            width: Math.min(maxWidth, Math.max(author.implicitWidth, text.implicitWidth, meta.implicitWidth) + 24)
+            // The widest line of the body decides, measured apart from the wrapped text itself.
+            readonly property real bodyWidth: {
+                let widest = 0
+                for (const line of row.body.split("\n"))
+                    widest = Math.max(widest, bodyMetrics.advanceWidth(line))
+                return Math.ceil(widest) + 2
+            }
+            width: Math.min(maxWidth, Math.max(author.implicitWidth, bodyWidth, meta.implicitWidth) + 24)
             height: content.implicitHeight + 16
             radius: 16
             color: row.outgoing ? Theme.primaryContainer : Theme.surfaceContainerHigh
@@ -83,8 +97,8 @@ ListView {
 
                 Label {
                     id: author
-                    visible: !row.outgoing && list.conversation && !list.conversation.direct
-                    text: visible ? list.conversation.authorName(row.fromNum) : ""
+                    visible: !row.outgoing && !!list && !!list.conversation && !list.conversation.direct
+                    text: visible && !!list && !!list.conversation ? list.conversation.authorOf(row.fromNum) : ""
                     textFormat: Text.PlainText
                     font.pixelSize: Theme.labelMedium
                     font.weight: Font.Medium
@@ -96,7 +110,7 @@ ListView {
                     id: text
                     objectName: "bubbleText"
                     source: row.body
-                    width: Math.min(implicitWidth, content.width)
+                    width: content.width
                     font.pixelSize: Theme.bodyLarge
                     color: row.outgoing ? Theme.onPrimaryContainer : Theme.onSurface
                 }

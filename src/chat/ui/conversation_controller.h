@@ -114,6 +114,7 @@ public:
 
     // The author's shown name: the node's long name, else its node id text.
     QString authorName(quint32 nodeNum) const;
+    Q_INVOKABLE QString authorOf(double nodeNum) const { return authorName(quint32(qint64(nodeNum))); }
     // Whether more can be loaded after the feed returned `rows` rows.
     Q_INVOKABLE bool canLoadMore(int rows) const;
 
