@@ -1,6 +1,6 @@
 #include "app/github_release_source.h"
 
-#include "app/release_version.h"
+#include "settings/release_version.h"
 #include "app/update_check_error.h"
 #include "app/update_service_settings.h"
 

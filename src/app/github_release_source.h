@@ -11,7 +11,7 @@
 // on the release host is taken; any other gives the release list page on that host.
 #pragma once
 
-#include "app/release_source.h"
+#include "settings/release_source.h"
 
 #include <QByteArray>
 #include <QUrl>

@@ -30,6 +30,8 @@
 #include "store/app_database.h"
 #include "mesh/message_sender.h"
 #include "mesh/packet_router.h"
+#include "mqtt/mqtt_bridge.h"
+#include "mqtt/mqtt_proxy.h"
 #include "store/tables/private_key_vault.h"
 #include "store/tables/setting_keys.h"
 
@@ -451,4 +453,15 @@ RecentConnectionsModel& ProviderContainer::recentConnectionsProvider() {
     if (!_recent)
         _recent = std::make_unique<RecentConnectionsModel>(liveSources());
     return *_recent;
+}
+
+// ---- MQTT client proxy ----------------------------------------------------------------------
+
+MqttProxy& ProviderContainer::mqttProxyProvider() {
+    if (!_mqtt) {
+        _mqtt = std::make_unique<MqttBridge>(radioProvider(), journalProvider(), databaseProvider());
+        connect(this, &ProviderContainer::databaseProviderChanged, _mqtt.get(),
+                [this] { _mqtt->setDatabase(databaseProvider()); });
+    }
+    return _mqtt->proxy();
 }

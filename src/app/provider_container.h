@@ -256,4 +256,12 @@ private:
     bool _imagesMade = false;
     std::unique_ptr<QNetworkAccessManager> _imageClient;
     std::unique_ptr<ImageUploads> _imageUploads;
+
+public:
+    // The MQTT client proxy of the run, wired to the radio session and the active node database
+    // (MqttBridge); made on first use, it runs while the radio's stored MQTT section asks for it.
+    class MqttProxy& mqttProxyProvider();
+
+private:
+    std::unique_ptr<class MqttBridge> _mqtt;
 };

@@ -7,12 +7,17 @@
 
 #include <optional>
 
-// Where the update check learns of a newer release: the release repository's client implements
-// it. `checkForUpdate` gives the newest release when its version is newer than the installed one,
-// none when there is no release or it is not newer, and fails when the repository cannot be asked
-// or answers badly.
+// Where the program learns about its latest published release; the release repository's client
+// implements it.
 class ReleaseSource {
 public:
     virtual ~ReleaseSource() = default;
-    virtual QFuture<std::optional<AppRelease>> checkForUpdate(const QString& installedVersion) = 0;
+
+    // The latest release, or none when the repository has none (or its tag is no version).
+    // Fails when the repository cannot be asked or answers badly.
+    virtual QFuture<std::optional<AppRelease>> fetchLatestRelease() = 0;
 };
+
+// The latest release when it is newer than `installedVersion`, none otherwise. Failures of the
+// query reach the caller.
+QFuture<std::optional<AppRelease>> checkForUpdate(ReleaseSource& source, const QString& installedVersion);

@@ -29,7 +29,7 @@ void UpdateBadge::_check() {
     if (*_autoCheck && _source) {
         _checking = true;
         ++_checks;
-        _source->checkForUpdate(_installed)
+        checkForUpdate(*_source, _installed)
             .then(this,
                   [this, generation](const std::optional<AppRelease>& release) {
                       if (generation != _generation)

@@ -1,5 +1,6 @@
 #include "shell/app_main.h"
 
+#include "app/github_release_source.h"
 #include "app/provider_container.h"
 #include "chat/ui/chat_environment.h"
 #include "core/radio/journal.h"
@@ -42,7 +43,10 @@ void _await(const QFuture<void>& future) {
 // The container and what must exist before the first view: the journal with its file and the
 // first line, the node databases with the active one chosen, and the shell's services.
 void _start(const QStringList& arguments) {
-    _providers = new ProviderContainer();
+    ProviderContainer::Options options;
+    // The program asks the release repository; tests give the container their own source or none.
+    options.releaseSource = std::make_shared<GitHubReleaseSource>();
+    _providers = new ProviderContainer(std::move(options));
     _providers->journalProvider().add(JournalKind::app, QStringLiteral("Запуск приложения"));
     _await(_providers->prepareNodeDb());
     _shell = new ShellServices(_providers);
@@ -99,6 +103,8 @@ bool appMain(QQmlEngine& engine, QQuickWindow& window, const QStringList& argume
     QObject::connect(&window, &QQuickWindow::heightChanged, item, fit);
 
     if (first) {
+        // The MQTT client proxy lives for the whole run.
+        _providers->mqttProxyProvider();
         // The root view's first start: the one automatic connection to the most recent endpoint
         // (not waited for), the background services, the lifecycle lines.
         _providers->startupConnectProvider();

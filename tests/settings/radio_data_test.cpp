@@ -31,8 +31,8 @@ class FakeReleases : public ReleaseSource {
 public:
     QStringList asked;
     QList<std::shared_ptr<QPromise<std::optional<AppRelease>>>> pending;
-    QFuture<std::optional<AppRelease>> checkForUpdate(const QString& installed) override {
-        asked.append(installed);
+    QFuture<std::optional<AppRelease>> fetchLatestRelease() override {
+        asked.append(QStringLiteral("latest"));
         auto promise = std::make_shared<QPromise<std::optional<AppRelease>>>();
         promise->start();
         pending.append(promise);
@@ -159,7 +159,6 @@ TEST_F(RadioDataTest, TheUpdateBadgeFollowsTheCheckAndTheDismissedVersion) {
     FakeReleases releases;
     UpdateBadge badge(values, &releases, QStringLiteral("1.4.0"));
     ASSERT_TRUE(waitFor([&] { return releases.asked.size() == 1; }));
-    EXPECT_EQ(releases.asked.first(), QStringLiteral("1.4.0"));
     EXPECT_TRUE(badge.checking());
     releases.answer(AppRelease{QStringLiteral("1.5.0"), QUrl(QStringLiteral("https://github.com/x")), {}});
     ASSERT_TRUE(waitFor([&] { return badge.visible(); }));

@@ -1,4 +1,4 @@
-#include "app/release_version.h"
+#include "settings/release_version.h"
 
 #include <QRegularExpression>
 

@@ -1,6 +1,6 @@
-#include "app/release_source.h"
+#include "settings/release_source.h"
 
-#include "app/release_version.h"
+#include "settings/release_version.h"
 
 QFuture<std::optional<AppRelease>> checkForUpdate(ReleaseSource& source, const QString& installedVersion) {
     return source.fetchLatestRelease().then([installedVersion](const std::optional<AppRelease>& release) {

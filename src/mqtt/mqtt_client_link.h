@@ -1,0 +1,81 @@
+#pragma once
+
+#include "mqtt/mqtt_inbound.h"
+#include "mqtt/mqtt_proxy_config.h"
+
+#include <QFuture>
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <QStringList>
+
+#include <chrono>
+#include <optional>
+
+class PahoClient;
+
+// The proxy's connection to a broker, over the Paho MQTT C client: MQTT 3.1.1, keep-alive 60
+// seconds, a 10-second connection limit, clean session, no will, QoS 1 both ways, no automatic
+// reconnection (the proxy retries on its own). Every `connect` makes a new client; a client that
+// is no longer the current one is closed and never heard of again.
+//
+// Encrypted targets verify the broker's certificate against the system's trust store and check
+// that it names the host.
+//
+// Note: the members `connect()` and `disconnect()` hide QObject's functions of those names
+// inside this class; its code calls QObject::connect explicitly.
+class MqttClientLink : public QObject {
+    Q_OBJECT
+
+public:
+    struct Options {
+        // Certificates trusted for encrypted targets instead of the system's trust store (tests,
+        // private brokers); empty: the system's.
+        QString caFile;
+        std::chrono::seconds keepAlive{60};
+        std::chrono::seconds connectTimeout{10};
+    };
+
+    explicit MqttClientLink(QObject* parent = nullptr);
+    explicit MqttClientLink(Options options, QObject* parent = nullptr);
+    ~MqttClientLink() override;
+
+    // "TarvoltMeshMqttProxy-" + the own node number as 8 lower-case hexadecimal digits
+    // ("unknown" without one) + "-" + 8 hexadecimal digits from the system's secure random
+    // source, new for every call.
+    static QString clientId(std::optional<quint32> ownNum);
+    // The client library's address of a target: "tcp://host:port" or "ssl://host:port"; for a
+    // WebSocket target its address with the port put in before the path
+    // ("wss://host:443/path").
+    static QString serverUri(const MqttProxyConfig& target);
+
+    // Closes any current client, then connects a new one to the target with the identifier.
+    // Fails with MqttRejected when the broker refused or no connection came about, with
+    // MqttLinkError for other failures (TLS).
+    QFuture<void> connect(const MqttProxyConfig& target, const QString& clientId);
+    // Subscribes the filters in order with QoS 1. The subscription is handed to the client at
+    // once and the future has finished on return (the broker's answer is not waited for, so
+    // that nothing the broker sends right after it can overtake the caller's next step).
+    // Without a client nothing happens; a client that is not connected fails.
+    QFuture<void> subscribe(const QStringList& topics);
+    // Publishes with QoS 1 while connected; otherwise nothing.
+    void publish(const QString& topic, const QByteArray& payload, bool retain);
+    // Closes the current client (asked for: no `lost`), ignoring any failure.
+    void disconnect();
+
+    bool isConnected() const;
+
+signals:
+    // A publication received on a subscription of the current client.
+    void inbound(const MqttInbound& message);
+    // The current client's connection dropped without being asked to; once per connection.
+    void lost();
+
+private:
+    void _onLost(PahoClient* client);
+    // Closes a client that is no longer the current one and deletes it once it is closed.
+    void _retire(PahoClient* client);
+
+    Options _options;
+    QPointer<PahoClient> _client;
+};

@@ -1,0 +1,121 @@
+#include "mqtt/mqtt_proxy_target.h"
+
+#include "core/radio/radio_session.h"
+#include "store/app_database.h"
+#include "store/sql/live_query.h"
+#include "store/tables/config_blob.h"
+#include "store/tables/config_blobs_table.h"
+#include "store/tables/setting_keys.h"
+
+namespace {
+
+const QString mqttKey = QStringLiteral("module.mqtt");
+const QString loraKey = QStringLiteral("config.lora");
+
+// The MQTT section of a stored module section: an empty one when the stored message holds
+// another section, none when nothing is stored or the bytes cannot be read.
+std::optional<durazodaze::ModuleConfig_MQTTConfig> _mqttSection(const std::optional<ConfigBlob>& blob) {
+    if (!blob) return std::nullopt;
+    durazodaze::ModuleConfig module;
+    if (!module.ParseFromArray(blob->data.constData(), int(blob->data.size()))) return std::nullopt;
+    return module.mqtt();
+}
+
+// The LoRa section of a stored configuration section, none when there is none.
+std::optional<durazodaze::Config_LoRaConfig> _loraSection(const std::optional<ConfigBlob>& blob) {
+    if (!blob) return std::nullopt;
+    durazodaze::Config config;
+    if (!config.ParseFromArray(blob->data.constData(), int(blob->data.size())) || !config.has_lora())
+        return std::nullopt;
+    return config.lora();
+}
+
+}  // namespace
+
+MqttProxyTarget::MqttProxyTarget(RadioSession& radio, AppDatabase& db, QObject* parent)
+    : QObject(parent), _radio(radio), _ready(radio.state() == RadioState::ready) {
+    connect(&radio, &RadioSession::stateChanged, this, [this](RadioState state) {
+        const bool ready = state == RadioState::ready;
+        if (ready == _ready) return;
+        _ready = ready;
+        _recompute();
+    });
+    _watch(db);
+}
+
+MqttProxyTarget::~MqttProxyTarget() = default;
+
+void MqttProxyTarget::setDatabase(AppDatabase& db) { _watch(db); }
+
+void MqttProxyTarget::_watch(AppDatabase& db) {
+    _settingWatch.reset();
+    _mqttWatch.reset();
+    _loraWatch.reset();
+    _channelsWatch.reset();
+    _settingLoaded = _mqttLoaded = _loraLoaded = _channelsLoaded = false;
+
+    // A failed read counts as nothing stored (the switch as on), so the proxy does not wait for
+    // it forever.
+    _settingWatch = db.watchSetting(
+        SettingKeys::mqttProxyLocal, this,
+        [this](const std::optional<QString>& value) {
+            _settingLoaded = true;
+            _proxyLocal = value;
+            _recompute();
+        },
+        [this](std::exception_ptr) {
+            _settingLoaded = true;
+            _proxyLocal.reset();
+            _recompute();
+        });
+    _mqttWatch = db.configBlobs().watch(
+        mqttKey, this,
+        [this](const std::optional<ConfigBlob>& blob) {
+            _mqttLoaded = true;
+            _mqtt = _mqttSection(blob);
+            _recompute();
+        },
+        [this](std::exception_ptr) {
+            _mqttLoaded = true;
+            _mqtt.reset();
+            _recompute();
+        });
+    _loraWatch = db.configBlobs().watch(
+        loraKey, this,
+        [this](const std::optional<ConfigBlob>& blob) {
+            _loraLoaded = true;
+            _lora = _loraSection(blob);
+            _recompute();
+        },
+        [this](std::exception_ptr) {
+            _loraLoaded = true;
+            _lora.reset();
+            _recompute();
+        });
+    _channelsWatch = db.watchChannels(
+        this,
+        [this](const QList<MeshChannel>& channels) {
+            _channelsLoaded = true;
+            _channels = channels;
+            _recompute();
+        },
+        [this](std::exception_ptr) {
+            _channelsLoaded = true;
+            _channels.clear();
+            _recompute();
+        });
+}
+
+void MqttProxyTarget::_recompute() {
+    std::optional<MqttProxyConfig> next;
+    if (_ready) {
+        if (!_settingLoaded) return;
+        if (_proxyLocal != QStringLiteral("false")) {
+            if (!_mqttLoaded || !_loraLoaded || !_channelsLoaded) return;
+            if (_mqtt && MqttProxyConfig::wanted(*_mqtt)) next = MqttProxyConfig::from(*_mqtt, _channels, _lora);
+        }
+    }
+    if (next == _target) return;
+    _target = next;
+    emit targetChanged(_target);
+}

@@ -1,0 +1,37 @@
+#pragma once
+
+#include <QList>
+#include <QObject>
+#include <QPointer>
+#include <QTcpServer>
+#include <QTcpSocket>
+
+#include <optional>
+
+// A stand-in broker on 127.0.0.1 that answers every CONNECT packet with one fixed CONNACK
+// return code, or (without a code) accepts the connection and never answers; with
+// `closeAfterAnswer` it drops the connection right after its answer. For the refusals and
+// breakdowns a real broker cannot be made to give.
+class ScriptedBroker : public QObject {
+    Q_OBJECT
+
+public:
+    explicit ScriptedBroker(std::optional<int> returnCode, QObject* parent = nullptr);
+
+    bool closeAfterAnswer = false;
+
+    bool listen();
+    quint16 port() const { return _server.serverPort(); }
+    // CONNECT packets received so far.
+    int connects() const { return _connects; }
+    // Connections still open.
+    int openConnections() const;
+
+private:
+    void _onConnection();
+
+    std::optional<int> _returnCode;
+    QTcpServer _server;
+    QList<QPointer<QTcpSocket>> _sockets;
+    int _connects = 0;
+};
