@@ -21,6 +21,23 @@ ListView {
     cacheBuffer: 600
     ScrollBar.vertical: ScrollBar {}
 
+    // A message asked for (a search hit): scroll to it once it is loaded.
+    function jumpIfAsked() {
+        if (!feed || feed.jumpPacketId === 0)
+            return
+        const row = feed.rowOfPacket(feed.jumpPacketId)
+        if (row < 0)
+            return
+        positionViewAtIndex(row, ListView.Center)
+        feed.clearJump()
+    }
+    Connections {
+        target: list.feed
+        function onJumpChanged() { list.jumpIfAsked() }
+        function onCountChanged() { list.jumpIfAsked() }
+    }
+    Component.onCompleted: jumpIfAsked()
+
     onAtYBeginningChanged: {
         if (atYBeginning && feed && conversation && conversation.canLoadMore(count))
             conversation.loadMore(count)
@@ -102,7 +119,7 @@ ListView {
                     textFormat: Text.PlainText
                     font.pixelSize: Theme.labelMedium
                     font.weight: Font.Medium
-                    color: Kit.nodeColor(row.fromNum)
+                    color: Theme.dark ? Qt.tint(Kit.nodeColor(row.fromNum), "#a0ffffff") : Kit.nodeColor(row.fromNum)
                     elide: Text.ElideRight
                     width: Math.min(implicitWidth, content.width)
                 }
