@@ -13,7 +13,13 @@ ListView {
 
     objectName: "messageList"
     clip: true
-    model: feed
+    model: FeedFilterModel {
+        id: shownFeed
+        feed: list.feed
+        showFiltered: !!list.conversation && list.conversation.showFiltered
+    }
+    // What the feed returned before any filter: paging counts these.
+    readonly property int feedCount: feed ? feed.count : 0
     verticalLayoutDirection: ListView.BottomToTop
     spacing: 4
     topMargin: 8
@@ -25,7 +31,10 @@ ListView {
     function jumpIfAsked() {
         if (!feed || feed.jumpPacketId === 0)
             return
-        const row = feed.rowOfPacket(feed.jumpPacketId)
+        const sourceRow = feed.rowOfPacket(feed.jumpPacketId)
+        if (sourceRow < 0)
+            return
+        const row = shownFeed.mapFromSource(feed.index(sourceRow, 0)).row
         if (row < 0)
             return
         positionViewAtIndex(row, ListView.Center)
@@ -39,20 +48,20 @@ ListView {
     Component.onCompleted: jumpIfAsked()
 
     onAtYBeginningChanged: {
-        if (atYBeginning && feed && conversation && conversation.canLoadMore(count))
-            conversation.loadMore(count)
+        if (atYBeginning && feed && conversation && conversation.canLoadMore(feedCount))
+            conversation.loadMore(feedCount)
     }
 
     footer: Item {
         width: list.width
-        height: list.feed && list.conversation && list.conversation.canLoadMore(list.count) ? 48 : 0
+        height: list.feed && list.conversation && list.conversation.canLoadMore(list.feedCount) ? 48 : 0
         visible: height > 0
         Button {
             anchors.centerIn: parent
             flat: true
             text: "Загрузить ещё"
             enabled: !list.conversation || !list.conversation.loading
-            onClicked: list.conversation.loadMore(list.count)
+            onClicked: list.conversation.loadMore(list.feedCount)
         }
     }
 
@@ -71,6 +80,7 @@ ListView {
         required property bool outgoing
         required property int ackState
         required property real emoji
+        required property bool hiddenMark
 
         width: list.width
         // Reactions are drawn on the message they answer, not as messages of their own.
@@ -104,6 +114,8 @@ ListView {
             height: content.implicitHeight + 16
             radius: 16
             color: row.outgoing ? Theme.primaryContainer : Theme.surfaceContainerHigh
+            // A message the filter matched, shown on request: faded.
+            opacity: row.hiddenMark ? 0.5 : 1
 
             Column {
                 id: content

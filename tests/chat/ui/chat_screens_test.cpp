@@ -4,6 +4,7 @@
 #include "app/provider_container.h"
 #include "chat/chat_channels_model.h"
 #include "chat/chat_providers.h"
+#include "chat/chat_settings.h"
 #include "core/radio/radio_session.h"
 #include "fake_radio/fake_radio.h"
 #include "fake_radio/fake_radio_server.h"
@@ -197,6 +198,19 @@ TEST(ChatScreens, SendReceiveAndLayouts) {
     EXPECT_EQ(arrived->property("textFormat").toInt(), int(Qt::RichText));
     EXPECT_TRUE(arrived->property("text").toString().contains(QStringLiteral("&lt;i&gt;смотри&lt;/i&gt;&lt;img")));
     EXPECT_FALSE(arrived->property("text").toString().contains(QStringLiteral("<img")));
+
+    // The word filter leaves a matching text out of the conversation.
+    await(providers.appDatabaseProvider().setSetting(QStringLiteral("messages.filter.on"), QStringLiteral("true")));
+    await(providers.appDatabaseProvider().setSetting(QStringLiteral("messages.filter.words"), QStringLiteral("[\"спам\"]")));
+    ChatSettings* chatSettings = providers.chatProviders().settings();
+    ASSERT_TRUE(waitFor([&] { return chatSettings->messageFilterOn() && !chatSettings->messageFilterWords().isEmpty(); }));
+    radio.pushText(peer, QStringLiteral("купи спам"), FakeRadio::broadcast, 0);
+    radio.pushText(peer, QStringLiteral("проверка фильтра"), FakeRadio::broadcast, 0);
+    ASSERT_TRUE(waitFor([&] { return bubbleText(page, QStringLiteral("проверка фильтра")) != nullptr; }));
+    EXPECT_EQ(bubbleText(page, QStringLiteral("купи спам")), nullptr) << "a filtered text is left out";
+    await(providers.appDatabaseProvider().setSetting(QStringLiteral("messages.filter.on"), QStringLiteral("false")));
+    EXPECT_TRUE(waitFor([&] { return bubbleText(page, QStringLiteral("купи спам")) != nullptr; }))
+        << "switching the filter off brings it back";
 
     radio.pushText(peer, QStringLiteral("в другом канале"), FakeRadio::broadcast, 1);
     ChatChannelsModel* channels = providers.chatProviders().channels();
