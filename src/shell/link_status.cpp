@@ -12,6 +12,16 @@ LinkLevel linkLevel(RadioState state) {
     return LinkLevel::disconnected;
 }
 
+LinkLevel mirrorLinkLevel(MirrorState state) {
+    switch (state) {
+    case MirrorState::connected: return LinkLevel::connected;
+    case MirrorState::waiting: return LinkLevel::disconnected;
+    case MirrorState::idle:
+    case MirrorState::connecting: return LinkLevel::connecting;
+    }
+    return LinkLevel::connecting;
+}
+
 QColor linkLevelColor(LinkLevel level) {
     switch (level) {
     case LinkLevel::connecting: return QColor(0xF2, 0xB7, 0x05);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/radio/radio_state.h"
+#include "mirror/mirror_state.h"
 
 #include <QColor>
 #include <QString>
@@ -12,6 +13,8 @@ enum class LinkLevel { connecting, connected, disconnected };
 
 // ready → connected, idle → disconnected, everything between → connecting.
 LinkLevel linkLevel(RadioState state);
+// The mirror feed: connected → connected, waiting → disconnected, idle and connecting → connecting.
+LinkLevel mirrorLinkLevel(MirrorState state);
 // Amber #F2B705, green #34C759, red #FF453A.
 QColor linkLevelColor(LinkLevel level);
 // The radio's part of the badge tooltip: "подключение", "подключена", "не подключена".

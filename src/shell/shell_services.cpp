@@ -20,6 +20,10 @@
 #include "settings/setting_values.h"
 #include "settings/update_badge.h"
 #include "app/position_sharing.h"
+#include "mirror/mirror_providers.h"
+#include "mirror/mirror_realtime.h"
+#include "mqtt/mqtt_proxy.h"
+#include "mqtt/mqtt_proxy_state.h"
 
 namespace {
 ShellServices* _installed = nullptr;
@@ -75,6 +79,22 @@ void ShellServices::_followProviders() {
     connect(&chats, &ChatProviders::totalUnreadChanged, this, applyUnread);
     applyUnread();
 
+    // The mirror's globe on the link badge follows the realtime feed while there is one.
+    MirrorProviders& mirror = _providers->mirrorProvider();
+    auto applyMirror = [this, &mirror] {
+        MirrorRealtime* realtime = mirror.mirrorRealtime();
+        _linkBadge->setMirrorLevel(realtime ? std::optional<LinkLevel>(mirrorLinkLevel(realtime->state()))
+                                            : std::nullopt);
+    };
+    auto followRealtime = [this, &mirror, applyMirror] {
+        disconnect(_realtimeWatch);
+        if (MirrorRealtime* realtime = mirror.mirrorRealtime())
+            _realtimeWatch = connect(realtime, &MirrorRealtime::changed, this, applyMirror);
+        applyMirror();
+    };
+    connect(&mirror, &MirrorProviders::mirrorRealtimeChanged, this, followRealtime);
+    followRealtime();
+
     UpdateBadge& update = _providers->updateBadgeProvider();
     auto applyUpdate = [this, &update] { _status->setUpdateAvailable(update.visible()); };
     connect(&update, &UpdateBadge::badgeChanged, this, applyUpdate);
@@ -84,10 +104,19 @@ void ShellServices::_followProviders() {
 void ShellServices::keepServicesAlive() {
     if (!_providers || _keepAlive)
         return;
-    // In the root view's order; the mirror feed, the MQTT proxy, the message alerts, the tray and
-    // the orientation applier join here as they are built.
+    // In the root view's order; the message alerts, the tray and the orientation applier join here
+    // as they are built.
+    _providers->mirrorProvider();
     _providers->positionServiceProvider();
+    MqttProxy& mqtt = _providers->mqttProxyProvider();
     _keepAlive = std::make_unique<KeepAliveFeed>(_providers->radioProvider(), std::make_unique<NoKeepAlive>());
+    // The keep-alive status names the proxy's state while it is not inactive.
+    auto applyMqtt = [this, &mqtt] {
+        _keepAlive->setMqttStatus(mqtt.state() == MqttProxyState::inactive ? std::nullopt
+                                                                           : std::optional<QString>(mqtt.statusText()));
+    };
+    connect(&mqtt, &MqttProxy::changed, this, applyMqtt);
+    applyMqtt();
     // The node filter's persistence lives with the node list's filter.
     _providers->nodeProviders().filter();
 }
@@ -98,6 +127,8 @@ void ShellServices::followLifecycle(QWindow& window) {
     _lifecycle = std::make_unique<AppLifecycle>(window);
     connect(_lifecycle.get(), &AppLifecycle::resumed, this, [this] {
         _providers->journalProvider().add(JournalKind::app, QStringLiteral("Приложение на экране"));
+        // A feed that may have gone stale in the background reconnects at once.
+        _providers->mirrorProvider().resume();
     });
     connect(_lifecycle.get(), &AppLifecycle::paused, this, [this] {
         _providers->journalProvider().add(JournalKind::app, QStringLiteral("Приложение свёрнуто"));

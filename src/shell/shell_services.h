@@ -62,4 +62,5 @@ private:
     std::unique_ptr<LinkBadgeState> _linkBadge;
     std::unique_ptr<KeepAliveFeed> _keepAlive;
     std::unique_ptr<AppLifecycle> _lifecycle;
+    QMetaObject::Connection _realtimeWatch;
 };

@@ -13,7 +13,7 @@ const QString kKey = QStringLiteral("color-scheme");
 // The portal wraps the value in one or two variants depending on its version.
 QVariant unwrap(QVariant value) {
     for (int depth = 0; depth < 3; ++depth) {
-        if (value.canView<QDBusVariant>() && value.userType() == qMetaTypeId<QDBusVariant>())
+        if (value.userType() == qMetaTypeId<QDBusVariant>())
             value = value.value<QDBusVariant>().variant();
         else if (value.userType() == qMetaTypeId<QDBusArgument>()) {
             const auto argument = value.value<QDBusArgument>();
@@ -37,8 +37,9 @@ void SystemColorScheme::start() {
     if (_started || !_bus.isConnected())
         return;
     _started = true;
-    _bus.connect(portalService, portalPath, settingsInterface, QStringLiteral("SettingChanged"), this,
-                 SLOT(_onSettingChanged(QString, QString, QDBusVariant)));
+    // Any sender: only the portal speaks this interface on this path.
+    _bus.connect(QString(), portalPath, settingsInterface, QStringLiteral("SettingChanged"), this,
+                 SLOT(_onSettingChanged(QDBusMessage)));
     QDBusMessage read =
         QDBusMessage::createMethodCall(portalService, portalPath, settingsInterface, QStringLiteral("Read"));
     read << kGroup << kKey;
@@ -52,9 +53,10 @@ void SystemColorScheme::start() {
     });
 }
 
-void SystemColorScheme::_onSettingChanged(const QString& group, const QString& key, const QDBusVariant& value) {
-    if (group == kGroup && key == kKey)
-        _take(value.variant());
+void SystemColorScheme::_onSettingChanged(const QDBusMessage& message) {
+    const QVariantList arguments = message.arguments();
+    if (arguments.size() == 3 && arguments[0].toString() == kGroup && arguments[1].toString() == kKey)
+        _take(arguments[2]);
 }
 
 void SystemColorScheme::_take(const QVariant& value) {

@@ -1,7 +1,7 @@
 #pragma once
 
 #include <QDBusConnection>
-#include <QDBusVariant>
+#include <QDBusMessage>
 #include <QObject>
 
 // Whether the desktop prefers a dark colour scheme, read from the freedesktop settings portal
@@ -27,7 +27,7 @@ signals:
     void darkChanged(bool dark);
 
 private slots:
-    void _onSettingChanged(const QString& group, const QString& key, const QDBusVariant& value);
+    void _onSettingChanged(const QDBusMessage& message);
 
 private:
     void _take(const QVariant& value);

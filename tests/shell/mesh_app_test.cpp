@@ -1,5 +1,6 @@
-#include "shell/app_main.h"
 #include "app/provider_container.h"
+#include "core/radio/journal.h"
+#include "shell/app_main.h"
 #include "store/app_database.h"
 #include "support/qml_render.h"
 
@@ -7,12 +8,14 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QFontDatabase>
 #include <QFontMetrics>
 #include <QQmlEngine>
 #include <QQuickItem>
 #include <QQuickStyle>
 #include <QQuickWindow>
 #include <QTemporaryDir>
+#include <QTest>
 
 namespace {
 
@@ -25,16 +28,25 @@ QQuickItem* findItem(QQuickItem* root, const QString& name) {
     return nullptr;
 }
 
-}  // namespace
-
-TEST(MeshApp, StartsInsideAHostWindowWithOneProviderContainer) {
+void useTemporaryHome() {
     // The start-up opens databases and the journal file: all of it in a folder of the test.
     static QTemporaryDir home;
     qputenv("HOME", home.path().toUtf8());
     qputenv("XDG_DATA_HOME", home.filePath(".local/share").toUtf8());
     qputenv("XDG_CONFIG_HOME", home.filePath(".config").toUtf8());
     AppDatabase::setDocumentsFolder(home.filePath("Documents"));
+    // Tests reach no outside service: no update check.
+    QDir().mkpath(AppDatabase::documentsFolder());
+    auto app = AppDatabase::onFile(AppDatabase::pathOf(AppDatabase::appDbName()));
+    auto written = app->setSetting(QStringLiteral("update.autoCheck"), QStringLiteral("false"));
+    auto closed = app->close();
+    QTest::qWaitFor([&] { return written.isFinished() && closed.isFinished(); }, 60000);
+}
 
+}  // namespace
+
+TEST(MeshApp, StartsInsideAHostWindowWithOneProviderContainer) {
+    useTemporaryHome();
     QQmlEngine engine;
     QQuickWindow window;
     window.resize(1280, 720);
@@ -56,30 +68,59 @@ TEST(MeshApp, StartsInsideAHostWindowWithOneProviderContainer) {
     EXPECT_EQ(appProviders(), first);
 
     // Start-up prepared the node databases: a fresh installation lists node database 0.
-    EXPECT_TRUE(QFileInfo::exists(home.filePath("Documents/durazodaze.sqlite")));
+    EXPECT_TRUE(QFileInfo::exists(AppDatabase::pathOf(AppDatabase::appDbName())));
     EXPECT_EQ(first->activeNodeDbProvider(), 0u);
 }
 
-TEST(MeshApp, RendersRussianTextWithRealGlyphs) {
+TEST(MeshApp, JournalsTripsToTheBackground) {
+    if (qEnvironmentVariableIsEmpty("DISPLAY"))
+        GTEST_SKIP() << "window states need an X display: run the tests under xvfb-run";
+    useTemporaryHome();
+    QQmlEngine engine;
+    QQuickWindow window;
+    window.resize(900, 600);
+    ASSERT_TRUE(appMain(engine, window, {"/settings/lora"}));
+    Journal& journal = appProviders()->journalProvider();
+    const auto texts = [&] {
+        QStringList list;
+        for (const JournalLine& line : journal.lines())
+            list.append(line.text());
+        return list;
+    };
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window, 60000));
+    // Shown at start: nothing to journal.
+    EXPECT_FALSE(texts().contains("Приложение на экране"));
+    window.hide();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return texts().contains("Приложение свёрнуто"); }, 60000));
+    window.show();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return texts().contains("Приложение на экране"); }, 60000));
+    EXPECT_EQ(texts().count("Приложение свёрнуто"), 1);
+    EXPECT_EQ(texts().first(), "Запуск приложения");
+}
+
+TEST(MeshApp, ShowsTheFiveTabsInRussianWithRealGlyphs) {
     if (qEnvironmentVariableIsEmpty("DISPLAY"))
         GTEST_SKIP() << "rendered checks need an X display: run the tests under xvfb-run";
     QQuickStyle::setStyle("Material");
     QmlRender render(QSize(1280, 720), [](QQmlEngine& engine) { registerAppQmlModules(engine); });
     ASSERT_TRUE(render.load(QUrl("qrc:/TarvoltMesh/MeshApp.qml"))) << render.errors().toStdString();
+    EXPECT_TRUE(QFontDatabase::families().contains("Material Icons"));
 
-    QQuickItem* label = findItem(render.root(), "connectionState");
-    ASSERT_NE(label, nullptr);
-    const QString text = label->property("text").toString();
-    EXPECT_EQ(text, "Нет подключения к ноде");
-    const QFontMetrics metrics(label->property("font").value<QFont>());
-    for (const QChar c : text)
-        EXPECT_TRUE(metrics.inFont(c)) << "no glyph for U+" << std::hex << int(c.unicode());
-
+    const QStringList labels{"Чат", "Ноды", "Карта", "Связь", "Настройки"};
+    for (int tab = 0; tab < labels.size(); ++tab) {
+        QQuickItem* item = findItem(render.root(), QStringLiteral("railTab%1").arg(tab));
+        ASSERT_NE(item, nullptr);
+        QString text;
+        for (QQuickItem* child : item->childItems())
+            if (child->property("text").isValid() && !child->property("glyph").isValid())
+                text = child->property("text").toString();
+        EXPECT_EQ(text, labels[tab]);
+        const QFontMetrics metrics(QGuiApplication::font());
+        for (const QChar c : text)
+            EXPECT_TRUE(metrics.inFont(c)) << "no glyph for U+" << std::hex << int(c.unicode());
+    }
     const QString png = render.saveTo(QDir(QmlRender::screenshotDir()).filePath("mesh_app.png"));
     ASSERT_FALSE(png.isEmpty());
-    const QImage image(png);
-    EXPECT_EQ(image.size(), QSize(1280, 720));
-    // The Material tool bar is drawn in the accent colour (teal), not left blank.
-    const QColor bar = image.pixelColor(640, 5);
-    EXPECT_GT(bar.green(), bar.red()) << bar.name().toStdString();
+    EXPECT_EQ(QImage(png).size(), QSize(1280, 720));
 }

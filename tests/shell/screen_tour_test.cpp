@@ -26,8 +26,6 @@
 #include <QImage>
 #include <QMutex>
 #include <QQmlEngine>
-#include <QQmlExpression>
-#include <QQmlContext>
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QTemporaryDir>
@@ -104,6 +102,15 @@ QQuickItem* currentPage(QQuickItem* root) {
     return page.value<QQuickItem*>();
 }
 
+QQuickItem* findItem(QQuickItem* root, const QString& name) {
+    if (root->objectName() == name)
+        return root;
+    for (QQuickItem* child : root->childItems())
+        if (QQuickItem* found = findItem(child, name))
+            return found;
+    return nullptr;
+}
+
 bool pageSettled(QQuickItem* root) {
     QVariant settled;
     QMetaObject::invokeMethod(root, "pageSettled", Q_RETURN_ARG(QVariant, settled));
@@ -133,6 +140,8 @@ TEST(ScreenTour, EveryRouteWideAndNarrowInEveryTheme) {
         auto app = AppDatabase::onFile(AppDatabase::pathOf(AppDatabase::appDbName()));
         await(app->touchRecent(QStringLiteral("tcp"), server.address(), QStringLiteral("Фейковое радио"),
                                std::nullopt));
+        // Tests reach no outside service: no update check.
+        await(app->setSetting(QStringLiteral("update.autoCheck"), QStringLiteral("false")));
         await(app->close());
     }
 
@@ -192,6 +201,7 @@ TEST(ScreenTour, EveryRouteWideAndNarrowInEveryTheme) {
     const AppTheme themes[] = {AppTheme::light, AppTheme::dark, AppTheme::black};
 
     int pictures = 0;
+    int badges = 0;
     for (AppTheme choice : themes) {
         // The theme through its setting, as the settings screen stores it.
         await(providers.appDatabaseProvider().setSetting(QStringLiteral("app.theme"), appThemeName(choice)));
@@ -209,11 +219,13 @@ TEST(ScreenTour, EveryRouteWideAndNarrowInEveryTheme) {
                 ASSERT_TRUE(router.go(address)) << address.toStdString();
                 ASSERT_TRUE(waitFor([&] { return pageSettled(root); })) << address.toStdString();
                 QQuickItem* page = currentPage(root);
-                if (getenv("TOUR_DEBUG")) {
-                    QQmlExpression e(qmlContext(root), root, "AppRouter + ' ' + Theme + ' ' + AppRouter.currentTab + ' ' + AppRouter.location + ' ' + shell.currentStack() + ' ' + shell.currentStack().depth + ' ' + above.depth");
-                    qInfo() << e.evaluate().toString() << &router << &ShellServices::current();
-                }
                 ASSERT_NE(page, nullptr) << "no page for " << address.toStdString();
+                // Every app bar ends with the link badge: the linked radio's short name, green.
+                if (QQuickItem* name = findItem(page, QStringLiteral("radioBadgeName"))) {
+                    EXPECT_EQ(name->property("text").toString(), "FAKE") << address.toStdString();
+                    EXPECT_EQ(name->property("color").value<QColor>().name(), "#34c759") << address.toStdString();
+                    ++badges;
+                }
                 if (spec.page.isEmpty()) {
                     EXPECT_EQ(page->property("title").toString(), spec.title) << address.toStdString();
                 }
@@ -237,6 +249,7 @@ TEST(ScreenTour, EveryRouteWideAndNarrowInEveryTheme) {
         }
     }
     EXPECT_EQ(pictures, shots.size() * 6);
+    EXPECT_EQ(badges, pictures);
 
     qInstallMessageHandler(previousHandler);
     QMutexLocker lock(&warningsLock);

@@ -1,0 +1,241 @@
+// The shell drawn: rail and bottom bar by the width rule, badges, the status dot, tab stacks that
+// follow the router, toasts. Views are shown on their own (no provider container).
+#include "shell/app_main.h"
+#include "shell/app_router.h"
+#include "shell/shell_services.h"
+#include "shell/shell_status.h"
+#include "shell/toasts.h"
+#include "support/qml_render.h"
+
+#include <gtest/gtest.h>
+
+#include <QQmlEngine>
+#include <QQuickItem>
+#include <QQuickStyle>
+#include <QQuickWindow>
+#include <QTest>
+
+namespace {
+
+QQuickItem* findItem(QQuickItem* root, const QString& name) {
+    if (root->objectName() == name)
+        return root;
+    for (QQuickItem* child : root->childItems())
+        if (QQuickItem* found = findItem(child, name))
+            return found;
+    return nullptr;
+}
+
+QList<QQuickItem*> findAll(QQuickItem* root, const QString& name) {
+    QList<QQuickItem*> found;
+    if (root->objectName() == name)
+        found.append(root);
+    for (QQuickItem* child : root->childItems())
+        found += findAll(child, name);
+    return found;
+}
+
+class ShellView : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (qEnvironmentVariableIsEmpty("DISPLAY"))
+            GTEST_SKIP() << "rendered checks need an X display: run the tests under xvfb-run";
+        QQuickStyle::setStyle("Material");
+        router().go("/connection");
+    }
+
+    std::unique_ptr<QmlRender> show(QSize size) {
+        auto render = std::make_unique<QmlRender>(size, [](QQmlEngine& engine) { registerAppQmlModules(engine); });
+        EXPECT_TRUE(render->load(QUrl("qrc:/TarvoltMesh/MeshApp.qml"))) << render->errors().toStdString();
+        render->window()->show();
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(render->window(), 60000));
+        return render;
+    }
+
+    static AppRouter& router() { return ShellServices::current().router(); }
+    static ShellStatus& status() { return ShellServices::current().status(); }
+
+    // Clicks the middle of an item.
+    static void click(QQuickItem* item) {
+        const QPointF centre = item->mapToScene(QPointF(item->width() / 2, item->height() / 2));
+        // Far apart in the event clock, so that no two clicks make a double click.
+        QTest::mouseClick(item->window(), Qt::LeftButton, {}, centre.toPoint(), 1000);
+    }
+};
+
+}  // namespace
+
+TEST_F(ShellView, RailFrom840BottomBarBelow) {
+    for (int width : {840, 839, 1280, 420}) {
+        auto render = show(QSize(width, 700));
+        QQuickItem* rail = findItem(render->root(), "navRail");
+        QQuickItem* bar = findItem(render->root(), "navBar");
+        ASSERT_TRUE(rail && bar);
+        const bool wide = width >= 840;
+        EXPECT_EQ(rail->isVisible(), wide) << width;
+        EXPECT_EQ(bar->isVisible(), !wide) << width;
+        // The status dot exists only on the rail.
+        EXPECT_EQ(findItem(render->root(), "statusDot")->isVisible(), wide) << width;
+        // The tab content starts after the rail and its divider, or fills the width.
+        QQuickItem* branches = findItem(render->root(), "branches");
+        EXPECT_EQ(branches->x(), wide ? 81 : 0) << width;
+        EXPECT_EQ(branches->height(), wide ? 700 : 700 - 80) << width;
+    }
+}
+
+TEST_F(ShellView, ChatBadgeAndUpdateDot) {
+    auto render = show(QSize(1000, 700));
+    QQuickItem* chatTab = findItem(render->root(), "railTab0");
+    QQuickItem* settingsTab = findItem(render->root(), "railTab4");
+    ASSERT_TRUE(chatTab && settingsTab);
+    QQuickItem* badge = findItem(chatTab, "badge");
+    ASSERT_NE(badge, nullptr);
+    const auto badgeText = [&] { return badge->childItems().value(0)->property("text").toString(); };
+
+    status().setUnreadTotal(0);
+    EXPECT_FALSE(badge->isVisible());
+    status().setUnreadTotal(7);
+    EXPECT_TRUE(badge->isVisible());
+    EXPECT_EQ(badgeText(), "7");
+    status().setUnreadTotal(100);
+    EXPECT_EQ(badgeText(), "99+");
+    status().setUnreadTotal(0);
+    EXPECT_FALSE(badge->isVisible());
+
+    QQuickItem* dot = findItem(settingsTab, "dot");
+    ASSERT_NE(dot, nullptr);
+    EXPECT_FALSE(dot->isVisible());
+    status().setUpdateAvailable(true);
+    EXPECT_TRUE(dot->isVisible());
+    // No other tab carries the dot.
+    EXPECT_FALSE(findItem(chatTab, "dot")->isVisible());
+    status().setUpdateAvailable(false);
+}
+
+TEST_F(ShellView, StatusDotColourAndTooltipPerState) {
+    auto render = show(QSize(1000, 700));
+    QQuickItem* dot = findItem(render->root(), "statusDot");
+    ASSERT_NE(dot, nullptr);
+    struct Case {
+        RadioState state;
+        const char* color;
+        const char* tooltip;
+    };
+    const Case cases[] = {
+        {RadioState::idle, "#9aa0a6", "не подключено"},
+        {RadioState::connecting, "#f29900", "подключение"},
+        {RadioState::configuring, "#f29900", "получение конфигурации"},
+        {RadioState::loadingNodes, "#f29900", "загрузка нод"},
+        {RadioState::ready, "#34a853", "на связи"},
+        {RadioState::waitingReconnect, "#d93025", "ожидание переподключения"},
+    };
+    for (const Case& c : cases) {
+        status().setStateOverride(c.state);
+        EXPECT_EQ(dot->property("color").value<QColor>().name(), QString(c.color));
+        EXPECT_EQ(dot->property("tooltip").toString(), QString(c.tooltip));
+    }
+    // The rendered dot has the state's colour.
+    const QImage image = render->grab();
+    const QPointF centre = dot->mapToScene(QPointF(dot->width() / 2, dot->height() / 2));
+    EXPECT_EQ(image.pixelColor(centre.toPoint()).name(), "#d93025");
+}
+
+TEST_F(ShellView, ReselectingATabPopsItToItsRootWhileAnotherKeepsItsStack) {
+    auto render = show(QSize(1000, 700));
+    QQuickItem* settingsStack = findItem(render->root(), "tabStack4");
+    QQuickItem* connectionStack = findItem(render->root(), "tabStack3");
+    ASSERT_TRUE(settingsStack && connectionStack);
+    const auto depth = [](QQuickItem* stack) { return stack->property("depth").toInt(); };
+
+    router().go("/settings/lora");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !settingsStack->property("busy").toBool(); }, 60000));
+    EXPECT_EQ(depth(settingsStack), 2);
+    router().go("/connection/journal");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !connectionStack->property("busy").toBool(); }, 60000));
+    EXPECT_EQ(depth(connectionStack), 2);
+    EXPECT_EQ(depth(settingsStack), 2);
+
+    // Tapping the settings tab shows its stack as it was; tapping it again returns to its root.
+    click(findItem(render->root(), "railTab4"));
+    EXPECT_EQ(router().location(), "/settings/lora");
+    EXPECT_EQ(depth(settingsStack), 2);
+    click(findItem(render->root(), "railTab4"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return depth(settingsStack) == 1; }, 60000));
+    EXPECT_EQ(router().location(), "/settings");
+    EXPECT_EQ(depth(connectionStack), 2);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !settingsStack->property("busy").toBool(); }, 60000));
+    click(findItem(render->root(), "railTab3"));
+    EXPECT_EQ(router().location(), "/connection/journal");
+
+    // The back arrow of the app bar goes up one page.
+    QQuickItem* page = connectionStack->property("currentItem").value<QQuickItem*>();
+    ASSERT_NE(page, nullptr);
+    QQuickItem* back = findItem(page, "backButton");
+    ASSERT_NE(back, nullptr);
+    ASSERT_TRUE(back->isVisible());
+    click(back);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return depth(connectionStack) == 1; }, 60000));
+    EXPECT_EQ(router().location(), "/connection");
+}
+
+TEST_F(ShellView, NarrowBarSwitchesTabs) {
+    auto render = show(QSize(420, 860));
+    click(findItem(render->root(), "barTab1"));
+    EXPECT_EQ(router().location(), "/nodes");
+    EXPECT_EQ(router().currentTab(), 1);
+    QQuickItem* nodesStack = findItem(render->root(), "tabStack1");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return nodesStack->property("depth").toInt() == 1; }, 60000));
+    QQuickItem* page = nodesStack->property("currentItem").value<QQuickItem*>();
+    ASSERT_NE(page, nullptr);
+    EXPECT_EQ(page->property("title").toString(), "Ноды");
+    EXPECT_TRUE(page->isVisible());
+}
+
+TEST_F(ShellView, FourthToastDismissesTheOldestAndAClickRunsTheAction) {
+    auto render = show(QSize(1000, 700));
+    Toasts& toasts = ShellServices::current().toasts();
+    QQuickItem* list = findItem(render->root(), "toastList");
+    ASSERT_NE(list, nullptr);
+    bool tapped = false;
+    toasts.show("Первый", ToastKind::info, [&] { tapped = true; });
+    toasts.success("Сохранено");
+    toasts.error("Нода не подтвердила");
+    EXPECT_EQ(list->property("count").toInt(), 3);
+    toasts.show("Скопировано", ToastKind::info);
+    EXPECT_EQ(list->property("count").toInt(), 3);
+    EXPECT_EQ(toasts.data(toasts.index(0), Toasts::TextRole).toString(), "Скопировано");
+    EXPECT_EQ(toasts.data(toasts.index(2), Toasts::TextRole).toString(), "Сохранено");
+
+    // A toast with an action: a click closes it, then runs the action.
+    toasts.show("Открыть чат", ToastKind::info, [&] { tapped = true; });
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        const auto shown = findAll(list, "toast");
+        return !shown.isEmpty() && !list->property("flicking").toBool();
+    }, 60000));
+    // The newest is at the top; wait for its arrival animation before clicking it.
+    QQuickItem* newest = nullptr;
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        newest = nullptr;
+        for (QQuickItem* toast : findAll(list, "toast"))
+            if (toast->property("text").toString() == "Открыть чат" && toast->opacity() == 1.0)
+                newest = toast;
+        return newest != nullptr;
+    }, 60000));
+    EXPECT_LE(newest->width(), 420);
+    click(newest);
+    EXPECT_TRUE(tapped);
+    EXPECT_EQ(toasts.rowCount(), 2);
+
+    // The close button closes without running anything.
+    tapped = false;
+    QQuickItem* first = nullptr;
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        for (QQuickItem* toast : findAll(list, "toast"))
+            if (toast->property("text").toString() == "Скопировано" && toast->opacity() == 1.0)
+                first = toast;
+        return first != nullptr;
+    }, 60000));
+    click(findItem(first, "toastClose"));
+    EXPECT_EQ(toasts.rowCount(), 1);
+    EXPECT_FALSE(tapped);
+}
