@@ -40,7 +40,7 @@ void useTemporaryHome() {
     auto app = AppDatabase::onFile(AppDatabase::pathOf(AppDatabase::appDbName()));
     auto written = app->setSetting(QStringLiteral("update.autoCheck"), QStringLiteral("false"));
     auto closed = app->close();
-    QTest::qWaitFor([&] { return written.isFinished() && closed.isFinished(); }, 60000);
+    (void)QTest::qWaitFor([&] { return written.isFinished() && closed.isFinished(); }, 60000);
 }
 
 }  // namespace
