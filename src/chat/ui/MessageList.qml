@@ -102,7 +102,7 @@ ListView {
             id: bubble
             objectName: "bubble"
             readonly property real maxWidth: Math.min(list.width * 0.78, 560)
-            x: row.outgoing ? list.width - width - 12 : 12
+            x: (row.outgoing ? list.width - width - 12 : 12) - swipe.offset
             // The widest line of the body decides, measured apart from the wrapped text itself.
             readonly property real bodyWidth: {
                 let widest = 0
@@ -166,10 +166,73 @@ ListView {
                 }
             }
 
-            TapHandler {
-                acceptedButtons: Qt.RightButton
-                onTapped: if (list.conversation && list.conversation.canWrite)
-                              list.conversation.replyTo(row.packetId, row.fromNum, row.body)
+        }
+
+        // Swipe to reply: the bubble follows a leftward drag; let go far enough, it answers.
+        SwipeTracker { id: swipe }
+        QtObject {
+            id: springer
+            property real progress: 0
+            onProgressChanged: swipe.springBack(progress)
+        }
+        NumberAnimation {
+            id: springBack
+            target: springer
+            property: "progress"
+            from: 0
+            to: 1
+            duration: 180
+        }
+        function reply() {
+            if (list.conversation && list.conversation.canWrite)
+                list.conversation.replyTo(row.packetId, row.fromNum, row.body)
+        }
+
+        Rectangle {
+            objectName: "swipeReplyIcon"
+            visible: swipe.offset > 0
+            anchors.right: parent.right
+            anchors.rightMargin: 12
+            anchors.verticalCenter: bubble.verticalCenter
+            width: 32
+            height: 32
+            radius: 16
+            color: Theme.surfaceContainerHighest
+            opacity: swipe.iconOpacity
+            scale: swipe.iconScale
+            Icon {
+                anchors.centerIn: parent
+                glyph: ChatGlyphs.reply
+                size: 18
+                color: Theme.onSurfaceVariant
+            }
+        }
+
+        MouseArea {
+            objectName: "bubbleArea"
+            x: bubble.x
+            y: bubble.y
+            width: bubble.width
+            height: bubble.height
+            enabled: !!list.conversation && list.conversation.canWrite
+            acceptedButtons: Qt.LeftButton | Qt.RightButton
+            preventStealing: swipe.dragging
+            onPressed: function(mouse) {
+                if (mouse.button === Qt.RightButton) {
+                    row.reply()
+                    return
+                }
+                springBack.stop()
+                swipe.press(mouse.x + x, mouse.y + y)
+            }
+            onPositionChanged: function(mouse) { swipe.move(mouse.x + x, mouse.y + y) }
+            onReleased: finish()
+            onCanceled: finish()
+            function finish() {
+                if (swipe.release())
+                    row.reply()
+                springer.progress = 0
+                springBack.restart()
             }
         }
     }

@@ -212,6 +212,19 @@ TEST(ChatScreens, SendReceiveAndLayouts) {
     EXPECT_TRUE(waitFor([&] { return bubbleText(page, QStringLiteral("купи спам")) != nullptr; }))
         << "switching the filter off brings it back";
 
+    // A mouse drag to the left on a bubble answers it.
+    {
+        QQuickItem* target = bubbleText(page, QStringLiteral("проверка фильтра"));
+        ASSERT_NE(target, nullptr);
+        const QPoint start = target->mapToScene(QPointF(target->width() / 2, target->height() / 2)).toPoint();
+        QTest::mousePress(&window, Qt::LeftButton, Qt::NoModifier, start);
+        for (int step = 1; step <= 8; ++step)
+            QTest::mouseMove(&window, start - QPoint(step * 10, 0), 16);
+        QTest::mouseRelease(&window, Qt::LeftButton, Qt::NoModifier, start - QPoint(80, 0), 16);
+        EXPECT_TRUE(waitFor([&] { return !shown(page, QStringLiteral("replyBar")).isEmpty(); }))
+            << "the drag did not start a reply";
+    }
+
     radio.pushText(peer, QStringLiteral("в другом канале"), FakeRadio::broadcast, 1);
     ChatChannelsModel* channels = providers.chatProviders().channels();
     auto channelBadge = [&]() -> QString {
