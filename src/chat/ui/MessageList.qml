@@ -131,7 +131,7 @@ ListView {
                     textFormat: Text.PlainText
                     font.pixelSize: Theme.labelMedium
                     font.weight: Font.Medium
-                    color: Theme.dark ? Qt.tint(Kit.nodeColor(row.fromNum), "#a0ffffff") : Kit.nodeColor(row.fromNum)
+                    color: Theme.dark ? Qt.tint(Kit.nodeColor(row.fromNum), "#70ffffff") : Kit.nodeColor(row.fromNum)
                     elide: Text.ElideRight
                     width: Math.min(implicitWidth, content.width)
                 }
