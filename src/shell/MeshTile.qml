@@ -50,13 +50,18 @@ Item {
             Layout.fillWidth: true
             spacing: 2
 
-            RowLayout {
+            // The title, cut with an ellipsis only when the row is too narrow, and right after it
+            // the title element.
+            Item {
+                id: titleRow
                 Layout.fillWidth: true
-                spacing: 4
+                implicitHeight: Math.max(titleLabel.implicitHeight, titleLoader.active ? titleLoader.implicitHeight : 0)
+
                 Label {
+                    id: titleLabel
                     objectName: "tileTitle"
-                    Layout.fillWidth: true
-                    Layout.maximumWidth: Math.ceil(implicitWidth)
+                    anchors.verticalCenter: parent.verticalCenter
+                    width: Math.min(implicitWidth, titleRow.width - (titleLoader.active ? titleLoader.width + 4 : 0))
                     text: tile.title
                     textFormat: Text.PlainText
                     elide: Text.ElideRight
@@ -65,11 +70,13 @@ Item {
                     color: tile.selected ? Theme.onSecondaryContainer : Theme.onSurface
                 }
                 Loader {
+                    id: titleLoader
                     active: !!tile.titleElement
                     visible: active
+                    x: titleLabel.width + 4
+                    anchors.verticalCenter: parent.verticalCenter
                     sourceComponent: tile.titleElement
                 }
-                Item { Layout.fillWidth: true }
             }
 
             Loader {

@@ -13,6 +13,7 @@
 #include <QFutureWatcher>
 #include <QGuiApplication>
 #include <QQmlComponent>
+#include <QQmlError>
 #include <QQmlEngine>
 #include <QQuickItem>
 #include <QQuickStyle>
@@ -85,6 +86,13 @@ bool appMain(QQmlEngine& engine, QQuickWindow& window, const QStringList& argume
         _start(arguments);
 
     registerAppQmlModules(engine);
+    // Errors the views report (bindings, layouts, scripts) become error lines of the journal; the
+    // engine still prints them as before.
+    Journal* journal = &_providers->journalProvider();
+    QObject::connect(&engine, &QQmlEngine::warnings, journal, [journal](const QList<QQmlError>& warnings) {
+        for (const QQmlError& warning : warnings)
+            journal->add(JournalKind::error, warning.description() + QLatin1Char('\n') + warning.toString());
+    });
 
     QQmlComponent component(&engine, QUrl(QStringLiteral("qrc:/TarvoltMesh/MeshApp.qml")));
     QObject* root = component.create();

@@ -10,12 +10,14 @@ struct Declared {
     const char* title;
     const char* parent;  // pattern of the enclosing route, or nullptr
     bool split = false;
+    // The screen's QML page ("qrc:/TarvoltMesh/Chat/ChatPage.qml"); nullptr: the placeholder.
+    const char* page = nullptr;
 };
 
-// Titles of the screens still without a page of their own.
+// Each screen's route, title and page; a screen without a page shows the placeholder with its title.
 const Declared kDeclared[] = {
-    {"/chat", "ChatPage", "Чаты", nullptr},
-    {"/chat/:chatId", "ChatPage", "Чат", "/chat", true},
+    {"/chat", "ChatPage", "Чаты", nullptr, false, "qrc:/TarvoltMesh/Chat/ChatPage.qml"},
+    {"/chat/:chatId", "ChatPage", "Чат", "/chat", true, "qrc:/TarvoltMesh/Chat/ChatPage.qml"},
     {"/nodes", "NodesPage", "Ноды", nullptr},
     {"/nodes/:nodeNum", "NodesPage", "Нода", "/nodes", true},
     {"/map", "MapPage", "Карта", nullptr},
@@ -64,15 +66,6 @@ const Declared kDeclared[] = {
     {"/traceroute/:tracerouteId", "TraceroutePage", "Трассировка", nullptr},
 };
 
-// The pages the features have built so far, by route.
-const struct {
-    const char* pattern;
-    const char* page;
-} kPages[] = {
-    {"/chat", "qrc:/TarvoltMesh/Chat/ChatPage.qml"},
-    {"/chat/:chatId", "qrc:/TarvoltMesh/Chat/ChatPage.qml"},
-};
-
 const char* const kTabRoots[routes::tabCount] = {"/chat", "/nodes", "/map", "/connection", "/settings"};
 
 QList<RouteSpec> makeTable() {
@@ -83,9 +76,8 @@ QList<RouteSpec> makeTable() {
         spec.screen = QString::fromUtf8(d.screen);
         spec.title = QString::fromUtf8(d.title);
         spec.split = d.split;
-        for (const auto& page : kPages)
-            if (spec.pattern == QLatin1String(page.pattern))
-                spec.page = QString::fromLatin1(page.page);
+        if (d.page)
+            spec.page = QString::fromUtf8(d.page);
         if (d.parent) {
             for (int i = 0; i < table.size(); ++i)
                 if (table[i].pattern == QLatin1String(d.parent))

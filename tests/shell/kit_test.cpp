@@ -1,4 +1,6 @@
+#include "shell/app_router.h"
 #include "shell/keep_alive.h"
+#include "shell/link_badge_state.h"
 #include "shell/kit.h"
 #include "shell/link_status.h"
 #include "shell/toasts.h"
@@ -138,6 +140,37 @@ TEST(LinkStatus, LevelsColoursAndTexts) {
     EXPECT_EQ(mirrorLinkTooltip(LinkLevel::connecting), "Зеркало: подключение");
     EXPECT_EQ(mirrorLinkTooltip(LinkLevel::connected), "Зеркало: на связи");
     EXPECT_EQ(mirrorLinkTooltip(LinkLevel::disconnected), "Зеркало: нет связи");
+}
+
+TEST(LinkStatus, MirrorLevels) {
+    EXPECT_EQ(mirrorLinkLevel(MirrorState::connected), LinkLevel::connected);
+    EXPECT_EQ(mirrorLinkLevel(MirrorState::waiting), LinkLevel::disconnected);
+    EXPECT_EQ(mirrorLinkLevel(MirrorState::idle), LinkLevel::connecting);
+    EXPECT_EQ(mirrorLinkLevel(MirrorState::connecting), LinkLevel::connecting);
+}
+
+TEST(LinkBadgeState, MirrorOnlyAndEmpty) {
+    AppRouter router(nullptr);
+    router.start();
+    LinkBadgeState badge(router, nullptr, nullptr);
+    // No radio ever used, no mirror: nothing to show.
+    EXPECT_FALSE(badge.shown());
+    EXPECT_EQ(badge.shortName(), "");
+    QSignalSpy changed(&badge, &LinkBadgeState::changed);
+    badge.setMirrorLevel(LinkLevel::connected);
+    EXPECT_EQ(changed.count(), 1);
+    EXPECT_TRUE(badge.shown());
+    EXPECT_TRUE(badge.hasMirror());
+    EXPECT_EQ(badge.mirrorColor().name(), "#34c759");
+    EXPECT_EQ(badge.mirrorTooltip(), "Зеркало: на связи");
+    // Taps replace the location.
+    badge.openMirror();
+    EXPECT_EQ(router.location(), "/settings/mirror");
+    EXPECT_EQ(router.stack(4).size(), 2);
+    badge.openRadio();
+    EXPECT_EQ(router.location(), "/connection");
+    badge.setMirrorLevel(std::nullopt);
+    EXPECT_FALSE(badge.shown());
 }
 
 TEST(LinkStatus, KeepAliveTexts) {

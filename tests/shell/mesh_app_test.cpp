@@ -10,6 +10,7 @@
 #include <QFileInfo>
 #include <QFontDatabase>
 #include <QFontMetrics>
+#include <QQmlComponent>
 #include <QQmlEngine>
 #include <QQuickItem>
 #include <QQuickStyle>
@@ -40,7 +41,7 @@ void useTemporaryHome() {
     auto app = AppDatabase::onFile(AppDatabase::pathOf(AppDatabase::appDbName()));
     auto written = app->setSetting(QStringLiteral("update.autoCheck"), QStringLiteral("false"));
     auto closed = app->close();
-    (void)QTest::qWaitFor([&] { return written.isFinished() && closed.isFinished(); }, 60000);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return written.isFinished() && closed.isFinished(); }, 60000));
 }
 
 }  // namespace
@@ -123,4 +124,21 @@ TEST(MeshApp, ShowsTheFiveTabsInRussianWithRealGlyphs) {
     const QString png = render.saveTo(QDir(QmlRender::screenshotDir()).filePath("mesh_app.png"));
     ASSERT_FALSE(png.isEmpty());
     EXPECT_EQ(QImage(png).size(), QSize(1280, 720));
+}
+
+TEST(MeshApp, ViewErrorsBecomeJournalErrors) {
+    useTemporaryHome();
+    QQmlEngine engine;
+    QQuickWindow window;
+    ASSERT_TRUE(appMain(engine, window, {}));
+    QQmlComponent broken(&engine);
+    broken.setData("import QtQuick\nItem { Component.onCompleted: noSuchFunction() }", QUrl("qrc:/test/Broken.qml"));
+    std::unique_ptr<QObject> item(broken.create());
+    const QList<JournalLine> lines = appProviders()->journalProvider().lines();
+    const auto error = std::find_if(lines.begin(), lines.end(), [](const JournalLine& line) {
+        return line.kind() == JournalKind::error && line.text().contains("noSuchFunction");
+    });
+    ASSERT_NE(error, lines.end());
+    EXPECT_TRUE(error->text().contains("qrc:/test/Broken.qml:2")) << error->text().toStdString();
+    EXPECT_TRUE(error->text().contains('\n'));
 }

@@ -11,6 +11,7 @@
 #include "fake_radio/fixture_mesh.h"
 #include "shell/app_main.h"
 #include "shell/app_router.h"
+#include "shell/link_badge_state.h"
 #include "shell/route_table.h"
 #include "shell/shell_services.h"
 #include "shell/theme.h"
@@ -250,6 +251,16 @@ TEST(ScreenTour, EveryRouteWideAndNarrowInEveryTheme) {
     }
     EXPECT_EQ(pictures, shots.size() * 6);
     EXPECT_EQ(badges, pictures);
+
+    // Disconnected, the badge still names the last radio (its node database stays active), in red.
+    LinkBadgeState& badge = shell.linkBadge();
+    EXPECT_EQ(badge.radioTooltip(), "Fake Radio: подключена");
+    await(providers.radioProvider().disconnect());
+    ASSERT_TRUE(waitFor([&] { return providers.radioProvider().state() == RadioState::idle; }));
+    EXPECT_EQ(badge.shortName(), "FAKE");
+    EXPECT_EQ(badge.radioColor().name(), "#ff453a");
+    EXPECT_EQ(badge.radioTooltip(), "Fake Radio: не подключена");
+    EXPECT_FALSE(badge.hasMirror());
 
     qInstallMessageHandler(previousHandler);
     QMutexLocker lock(&warningsLock);

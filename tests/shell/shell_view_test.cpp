@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QDir>
 #include <QQmlEngine>
 #include <QQuickItem>
 #include <QQuickStyle>
@@ -238,4 +239,108 @@ TEST_F(ShellView, FourthToastDismissesTheOldestAndAClickRunsTheAction) {
     click(findItem(first, "toastClose"));
     EXPECT_EQ(toasts.rowCount(), 1);
     EXPECT_FALSE(tapped);
+}
+
+namespace {
+
+QStringList kitWarnings;
+void collectKitWarnings(QtMsgType type, const QMessageLogContext&, const QString& message) {
+    if (type != QtDebugMsg && type != QtInfoMsg)
+        kitWarnings.append(message);
+}
+
+const char* const kKitPage = R"(
+import QtQuick
+import QtQuick.Controls
+import TarvoltMesh
+
+Page {
+    Column {
+        width: 400
+        SectionCard {
+            objectName: "card"
+            width: 400
+            title: "Оформление"
+            footer: "Тема меняется сразу"
+            MeshTile { objectName: "tapTile"; title: "Тема"; subtitle: "Система"; tapAction: function() {} }
+            MeshTile { objectName: "plainTile"; title: "Версия"; subtitle: "0.1.10" }
+            MeshTile {
+                objectName: "trailingTile"; title: "Кэш карты"; tapAction: function() {}
+                trailing: Component { Label { text: "12 МБ" } }
+                leading: Component { NodeAvatar { nodeNum: 0x00FFFFFF; shortName: "  "; size: 36 } }
+            }
+        }
+        NodeAvatar { objectName: "blackAvatar"; nodeNum: 0; shortName: " AB "; size: 64 }
+        InfoGrid {
+            objectName: "grid"
+            width: 301
+            cells: [["SNR", "7.25 дБ"], ["RSSI", "-97 дБм", "#ff0000"], ["Хопы", "2"]]
+        }
+        WarningNote { width: 300; text: "Регион не задан: радио не передаёт" }
+        EmptyState { width: 300; height: 120; message: "Нет нод" }
+    }
+    SplitView {
+        objectName: "split"
+        y: 400
+        width: parent.width
+        height: 100
+        list: Component { Rectangle { objectName: "list"; color: "red" } }
+        placeholder: Component { EmptyState { objectName: "placeholderPane"; message: "Выберите чат" } }
+    }
+}
+)";
+
+}  // namespace
+
+TEST_F(ShellView, KitComponentsLayOutAsSpecified) {
+    kitWarnings.clear();
+    QtMessageHandler previous = qInstallMessageHandler(collectKitWarnings);
+    for (int width : {1000, 2000, 839}) {
+        QmlRender render(QSize(width, 600), [](QQmlEngine& engine) { registerAppQmlModules(engine); });
+        ASSERT_TRUE(render.loadText(kKitPage)) << render.errors().toStdString();
+        render.window()->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(render.window(), 60000));
+        QQuickItem* root = render.root();
+
+        // A tappable tile without a trailing element shows the chevron; others do not.
+        EXPECT_TRUE(findItem(findItem(root, "tapTile"), "chevron")->isVisible());
+        EXPECT_FALSE(findItem(findItem(root, "plainTile"), "chevron")->isVisible());
+        EXPECT_FALSE(findItem(findItem(root, "trailingTile"), "chevron")->isVisible());
+
+        // Avatars: white fill with black "?" for blank names, black with white text.
+        const QList<QQuickItem*> texts = findAll(root, "avatarText");
+        ASSERT_EQ(texts.size(), 2);
+        for (QQuickItem* text : texts) {
+            const QColor fill = text->parentItem()->property("color").value<QColor>();
+            const QColor ink = text->property("color").value<QColor>();
+            if (fill.name() == "#ffffff") {
+                EXPECT_EQ(text->property("text").toString(), "?");
+                EXPECT_EQ(ink.name(), "#000000");
+            } else {
+                EXPECT_EQ(fill.name(), "#000000");
+                EXPECT_EQ(text->property("text").toString(), "AB");
+                EXPECT_EQ(ink.name(), "#ffffff");
+            }
+        }
+
+        // Three cells: two in the first row, half the width each (the fraction dropped).
+        QQuickItem* grid = findItem(root, "grid");
+        QList<QQuickItem*> cells;
+        for (QQuickItem* child : grid->childItems())
+            if (child->width() > 0)
+                cells.append(child);
+        ASSERT_EQ(cells.size(), 3);
+        EXPECT_EQ(cells[0]->width(), 150);
+        EXPECT_EQ(cells[1]->x(), 150);
+        EXPECT_EQ(cells[2]->x(), 0);
+        EXPECT_EQ(cells[2]->y(), cells[0]->height() + 8);
+
+        QQuickItem* list = findItem(findItem(root, "split"), "listPane");
+        const int expected = width == 1000 ? 300 : width == 2000 ? 380 : width;
+        EXPECT_EQ(list->width(), expected) << width;
+        EXPECT_EQ(findItem(root, "placeholderPane") != nullptr, width >= 840) << width;
+        EXPECT_FALSE(render.saveTo(QDir(QmlRender::screenshotDir()).filePath(QString("kit_%1.png").arg(width))).isEmpty());
+    }
+    qInstallMessageHandler(previous);
+    EXPECT_TRUE(kitWarnings.isEmpty()) << kitWarnings.join('\n').toStdString();
 }

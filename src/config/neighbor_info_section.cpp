@@ -1,0 +1,68 @@
+#include "config/neighbor_info_section.h"
+
+#include "config/admin_settings.h"
+#include "config/bool_field_spec.h"
+#include "config/choice_field_spec.h"
+#include "config/int_field_spec.h"
+#include "config/intervals.h"
+#include "config/message_fields.h"
+#include "config/section_specs.h"
+#include "config/text_field_spec.h"
+
+namespace {
+
+constexpr MappedFields _mapped{
+    {"enabled", "enabled", MappedField::Kind::boolean},
+    {"updateInterval", "update_interval", MappedField::Kind::integer},
+    {"transmitOverLora", "transmit_over_lora", MappedField::Kind::boolean},
+};
+
+}  // namespace
+
+ValuesMap NeighborInfoSection::read(const durazodaze::ModuleConfig_NeighborInfoConfig& section) {
+    return messagefield::readAll(section, _mapped);
+}
+
+FieldSpecs NeighborInfoSection::fields() {
+    const auto on = sectionspecs::whileOn(QStringLiteral("enabled"));
+    const QList<qint64> seconds{14400, 18000, 21600, 43200, 64800, 86400, 129600, 172800, 259200};
+    FieldSpecs specs;
+    specs << BoolFieldSpec::make(
+        {.key = QStringLiteral("enabled"),
+         .label = QStringLiteral("Информация о соседях включена"),
+         .help = QStringLiteral("Enable neighbor info broadcasting. Periodically sends information about "
+                                "directly-heard neighbors to help visualize mesh topology."),
+         .group = QStringLiteral("Параметры")});
+    specs << ChoiceFieldSpec::make(
+        {.key = QStringLiteral("updateInterval"),
+         .label = QStringLiteral("Интервал обновления"),
+         .help = QStringLiteral("How often to broadcast neighbor info."),
+         .group = QStringLiteral("Настройки"),
+         .visibleWhen = on},
+        {.options = Intervals::choices(seconds),
+         .choicesFor = sectionspecs::unsetShownAs(QStringLiteral("updateInterval"), seconds, 14400),
+         .labelFor = &Intervals::label});
+    specs << BoolFieldSpec::make(
+        {.key = QStringLiteral("transmitOverLora"),
+         .label = QStringLiteral("Передать через LoRa"),
+         .help = QStringLiteral("Whether to transmit neighbor info over LoRa in addition to MQTT and PhoneAPI. Not "
+                                "available on channels with default key and name."),
+         .group = QStringLiteral("Настройки"),
+         .visibleWhen = on});
+    return specs;
+}
+
+durazodaze::ModuleConfig_NeighborInfoConfig NeighborInfoSection::apply(
+    const durazodaze::ModuleConfig_NeighborInfoConfig& section, const ValuesMap& values) {
+    durazodaze::ModuleConfig_NeighborInfoConfig copy = section;
+    messagefield::writeAll(copy, values, _mapped);
+    return copy;
+}
+
+QFuture<bool> NeighborInfoSection::save(const AdminSettings& admin, AppDatabase& database,
+                                        const durazodaze::ModuleConfig_NeighborInfoConfig& section,
+                                        const ValuesMap& values) {
+    durazodaze::ModuleConfig config;
+    *config.mutable_neighbor_info() = apply(section, values);
+    return saveModuleConfig(admin, database, name(), config);
+}

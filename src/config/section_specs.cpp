@@ -1,0 +1,30 @@
+#include "config/section_specs.h"
+
+#include "config/intervals.h"
+
+namespace sectionspecs {
+
+std::shared_ptr<const ChoiceFieldSpec> intervals(FieldBase base, const QList<qint64>& seconds) {
+    return ChoiceFieldSpec::make(std::move(base),
+                                 {.options = Intervals::choices(seconds), .labelFor = &Intervals::label});
+}
+
+FieldBase::Predicate whileOn(const QString& key) {
+    return [key](const ValuesMap& v) -> std::optional<bool> { return boolIn(v, key); };
+}
+
+std::function<std::optional<ChoiceEntries>(const ValuesMap&)> unsetShownAs(const QString& key,
+                                                                           const QList<qint64>& seconds,
+                                                                           qint64 shownAs) {
+    return [key, seconds, shownAs](const ValuesMap& v) -> std::optional<ChoiceEntries> {
+        ChoiceEntries entries = Intervals::choices(seconds);
+        if (intIn(v, key) == 0) {
+            for (ChoiceEntry& entry : entries) {
+                if (entry.value == shownAs) entry.value = 0;
+            }
+        }
+        return entries;
+    };
+}
+
+}  // namespace sectionspecs

@@ -1,0 +1,32 @@
+#pragma once
+
+// Spec builders and rules shared by several section models.
+
+#include "config/choice_field_spec.h"
+#include "config/field_spec.h"
+
+#include <QFuture>
+#include <QList>
+
+class AdminSettings;
+class AppDatabase;
+
+namespace durazodaze {
+class ModuleConfig;
+}
+
+namespace sectionspecs {
+
+// A drop-down of durations in seconds, labelled (also for a stored value outside the list) by
+// Intervals::label.
+std::shared_ptr<const ChoiceFieldSpec> intervals(FieldBase base, const QList<qint64>& seconds);
+// Shown while the switch under `key` is on.
+FieldBase::Predicate whileOn(const QString& key);
+// The offered entries with the one of `shownAs` seconds replaced by an entry of the same label
+// whose value is 0, when the current value under `key` is 0: an unset interval shows as that
+// entry and choosing it keeps 0.
+std::function<std::optional<ChoiceEntries>(const ValuesMap&)> unsetShownAs(const QString& key,
+                                                                           const QList<qint64>& seconds,
+                                                                           qint64 shownAs);
+
+}  // namespace sectionspecs

@@ -1,0 +1,30 @@
+#pragma once
+
+#include "config/field_spec.h"
+
+// A text field whose value is cut to a number of UTF-8 bytes; `obscure` hides the input.
+class TextFieldSpec : public FieldSpec {
+public:
+    using Validator = std::function<std::optional<QString>(const QString&)>;
+
+    TextFieldSpec(FieldBase base, int maxBytes, bool obscure = false, Validator validator = {})
+        : FieldSpec(std::move(base)), _maxBytes(maxBytes), _obscure(obscure), _validator(std::move(validator)) {}
+    static std::shared_ptr<const TextFieldSpec> make(FieldBase base, int maxBytes, bool obscure = false,
+                                                     Validator validator = {}) {
+        return std::make_shared<const TextFieldSpec>(std::move(base), maxBytes, obscure, std::move(validator));
+    }
+
+    FieldKind kind() const override { return FieldKind::text; }
+    int maxBytes() const { return _maxBytes; }
+    bool obscure() const { return _obscure; }
+
+    // trimToBytes of the input to maxBytes; null stays null.
+    FieldValue normalize(const FieldValue& input) const override;
+    // The validator's verdict on the text (null read as the empty text); none without one.
+    std::optional<QString> validate(const FieldValue& value) const override;
+
+private:
+    int _maxBytes;
+    bool _obscure;
+    Validator _validator;
+};
