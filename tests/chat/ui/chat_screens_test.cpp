@@ -225,6 +225,36 @@ TEST(ChatScreens, SendReceiveAndLayouts) {
             << "the drag did not start a reply";
     }
 
+    // Search within the chat: a short query asks for more, a hit closes the search.
+    {
+        QQuickItem* feedView = shown(page, QStringLiteral("chatFeed")).value(0);
+        ASSERT_NE(feedView, nullptr);
+        QQuickItem* search = nullptr;
+        QList<QQuickItem*> all;
+        collect(feedView, QStringLiteral("chatSearch"), all);
+        search = all.value(0);
+        ASSERT_NE(search, nullptr);
+        QMetaObject::invokeMethod(search, "open");
+        ASSERT_TRUE(waitFor([&] { return search->isVisible(); }));
+        typeText(window, QStringLiteral("п"));
+        auto message = [&] {
+            const auto labels = shown(search, QStringLiteral("searchMessage"));
+            return labels.isEmpty() ? QString() : labels.first()->property("text").toString();
+        };
+        EXPECT_TRUE(waitFor([&] { return message() == QStringLiteral("Введите хотя бы 2 символа"); }));
+        typeText(window, QStringLiteral("роверка"));
+        QQuickItem* hits = nullptr;
+        ASSERT_TRUE(waitFor([&] {
+            hits = shown(search, QStringLiteral("searchHits")).value(0);
+            return hits && hits->property("count").toInt() > 0;
+        })) << "no hit for a stored text";
+        typeText(window, QStringLiteral("zzz"));
+        EXPECT_TRUE(waitFor([&] { return message() == QStringLiteral("Ничего не найдено"); }));
+        QMetaObject::invokeMethod(search, "close");
+        EXPECT_TRUE(waitFor([&] { return !search->isVisible(); }));
+        field->forceActiveFocus();
+    }
+
     radio.pushText(peer, QStringLiteral("в другом канале"), FakeRadio::broadcast, 1);
     ChatChannelsModel* channels = providers.chatProviders().channels();
     auto channelBadge = [&]() -> QString {
