@@ -236,6 +236,14 @@ TEST(ScreenTour, EveryRouteWideAndNarrowInEveryTheme) {
                     ChatFeedModel* feed =
                         providers.chatProviders().feed(location->params.value(QStringLiteral("chatId")).toString());
                     ASSERT_TRUE(waitFor([&] { return feed->ready(); })) << address.toStdString();
+                    // ... and once entering has placed the list at its first unread message.
+                    ASSERT_TRUE(waitFor([&] {
+                        const auto views = currentPage(root)->findChildren<QQuickItem*>(QStringLiteral("chatFeed"));
+                        for (QQuickItem* view : views)
+                            if (view->isVisible() && view->property("entered").toBool())
+                                return true;
+                        return false;
+                    })) << address.toStdString();
                     QTest::qWait(50);
                 }
 

@@ -18,6 +18,9 @@ Page {
     readonly property bool filterOn: !!chatSettings && chatSettings.messageFilterOn
     readonly property bool filterOffHere: !!chatSettings && chatSettings.messageFilterOffChats.indexOf(chatId) >= 0
 
+    // Entering has finished: the list stands at the first unread message.
+    readonly property bool entered: conversation.entered
+
     objectName: "chatFeed"
     background: Rectangle { color: Theme.background }
 

@@ -27,6 +27,27 @@ ListView {
     cacheBuffer: 600
     ScrollBar.vertical: ScrollBar {}
 
+    // The oldest unread message as the chat was entered: the divider goes above it and the
+    // list opens there.
+    property int firstUnread: -1
+    function openAtFirstUnread() {
+        if (!feed || !conversation || !conversation.entered)
+            return
+        firstUnread = conversation.firstUnreadRow(feed)
+        if (firstUnread < 0)
+            return
+        const row = shownFeed.mapFromSource(feed.index(firstUnread, 0)).row
+        if (row >= 0)
+            positionViewAtIndex(row, ListView.End)
+    }
+    Connections {
+        target: list.conversation
+        function onEnteredChanged() {
+            list.firstUnread = -1
+            list.openAtFirstUnread()
+        }
+    }
+
     // A message asked for (a search hit): scroll to it once it is loaded.
     function jumpIfAsked() {
         if (!feed || feed.jumpPacketId === 0)
@@ -45,7 +66,10 @@ ListView {
         function onJumpChanged() { list.jumpIfAsked() }
         function onCountChanged() { list.jumpIfAsked() }
     }
-    Component.onCompleted: jumpIfAsked()
+    Component.onCompleted: {
+        openAtFirstUnread()
+        jumpIfAsked()
+    }
 
     onAtYBeginningChanged: {
         if (atYBeginning && feed && conversation && conversation.canLoadMore(feedCount))
@@ -85,7 +109,34 @@ ListView {
         width: list.width
         // Reactions are drawn on the message they answer, not as messages of their own.
         visible: row.emoji === 0
-        height: visible ? bubble.height + 4 : 0
+        readonly property bool firstUnread: list.firstUnread >= 0 && list.feed
+                                            && list.feed.rowOfPacket(row.packetId) === list.firstUnread
+        readonly property real dividerHeight: firstUnread ? 32 : 0
+        height: visible ? bubble.height + 4 + dividerHeight : 0
+
+        Item {
+            objectName: "unreadDivider"
+            visible: row.firstUnread
+            width: parent.width
+            height: row.dividerHeight
+            Rectangle {
+                anchors.verticalCenter: parent.verticalCenter
+                x: 12
+                width: parent.width - 24
+                height: 1
+                color: Theme.primary
+                opacity: 0.5
+            }
+            Label {
+                anchors.centerIn: parent
+                leftPadding: 8
+                rightPadding: 8
+                text: "Новые сообщения"
+                font.pixelSize: Theme.labelMedium
+                color: Theme.primary
+                background: Rectangle { color: Theme.background }
+            }
+        }
 
         // A message drawn on screen counts as seen; the stored mark only moves forward.
         function markSeen() {
@@ -111,6 +162,7 @@ ListView {
                 return Math.ceil(widest) + 2
             }
             width: Math.min(maxWidth, Math.max(author.implicitWidth, bodyWidth, meta.implicitWidth) + 24)
+            y: row.dividerHeight
             height: content.implicitHeight + 16
             radius: 16
             color: row.outgoing ? Theme.primaryContainer : Theme.surfaceContainerHigh

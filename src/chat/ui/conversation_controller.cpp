@@ -1,5 +1,6 @@
 #include "chat/ui/conversation_controller.h"
 
+#include "chat/chat_feed_model.h"
 #include "chat/message_filter.h"
 #include "chat/read_marker.h"
 #include "chat/ui/chat_environment.h"
@@ -224,6 +225,22 @@ bool ConversationController::_primary() const {
         return false;
     const std::optional<ChatChannel> entry = _ports.channel(_target.key);
     return entry && entry->primary;
+}
+
+int ConversationController::firstUnreadRow(QObject* feed) const {
+    auto* model = qobject_cast<ChatFeedModel*>(feed);
+    if (!model || !_entered)
+        return -1;
+    // Reactions are not messages of the list: the index is looked up among the others.
+    QList<Message> messages;
+    QList<int> rows;
+    for (int row = 0; row < model->rows().size(); ++row)
+        if (model->rows().at(row).emoji == 0) {
+            messages.append(model->rows().at(row));
+            rows.append(row);
+        }
+    const std::optional<qsizetype> index = firstUnreadIndex(messages, _entryMark);
+    return index ? rows.at(*index) : -1;
 }
 
 bool ConversationController::canLoadMore(int rows) const {

@@ -115,6 +115,8 @@ public:
     // The author's shown name: the node's long name, else its node id text.
     QString authorName(quint32 nodeNum) const;
     Q_INVOKABLE QString authorOf(double nodeNum) const { return authorName(quint32(qint64(nodeNum))); }
+    // The feed row of the oldest unread message as the chat was entered; -1 for none.
+    Q_INVOKABLE int firstUnreadRow(QObject* feed) const;
     // Whether more can be loaded after the feed returned `rows` rows.
     Q_INVOKABLE bool canLoadMore(int rows) const;
 
