@@ -7,6 +7,8 @@
 #include "app/position_sharing.h"
 #include "app/qt_position_source.h"
 #include "app/recent_connections_model.h"
+#include "config/admin_settings.h"
+#include "config/key_backup_store.h"
 #include "mesh/node_actions.h"
 #include "app/startup_connect.h"
 #include "notify/open_chats.h"
@@ -464,4 +466,18 @@ MqttProxy& ProviderContainer::mqttProxyProvider() {
                 [this] { _mqtt->setDatabase(databaseProvider()); });
     }
     return _mqtt->proxy();
+}
+
+// ---- Radio configuration ----------------------------------------------------------------------
+
+const AdminSettings& ProviderContainer::adminSettingsProvider() {
+    if (!_adminSettings)
+        _adminSettings = std::make_unique<AdminSettings>(AdminSettings::forSession(radioProvider()));
+    return *_adminSettings;
+}
+
+KeyBackupStore& ProviderContainer::keyBackupStoreProvider() {
+    if (!_keyBackups)
+        _keyBackups = std::make_unique<KeyBackupStore>(_options.secretStore);
+    return *_keyBackups;
 }
