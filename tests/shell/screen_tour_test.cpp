@@ -3,6 +3,8 @@
 // (1280×720) and narrow (420×860) in the light, dark and black themes. The pictures go to
 // screens/ of the build folder, named after the route. Any QML warning fails the tour.
 #include "app/provider_container.h"
+#include "chat/chat_feed_model.h"
+#include "chat/chat_providers.h"
 #include "core/radio/radio_session.h"
 #include "fake_radio/fake_radio.h"
 #include "fake_radio/fake_radio_server.h"
@@ -78,7 +80,7 @@ T await(QFuture<T> future) {
 // The address the tour opens for a route: parameters from the fixture mesh.
 QString sampleAddress(const RouteSpec& spec, quint32 nodeNum) {
     QString address = spec.pattern;
-    address.replace(QStringLiteral(":chatId"), QStringLiteral("%D0%9C%D0%B0%D1%8F%D0%BA"));
+    address.replace(QStringLiteral(":chatId"), QStringLiteral("%D0%BC%D0%B0%D1%8F%D0%BA"));
     address.replace(QStringLiteral(":nodeNum"), QString::number(nodeNum));
     address.replace(QStringLiteral(":channelIndex"), QStringLiteral("1"));
     address.replace(QStringLiteral(":telemetryKind"), QStringLiteral("device"));
@@ -281,6 +283,23 @@ TEST(ScreenTour, EveryRouteWideAndNarrowInEveryTheme) {
     QDir(screens).removeRecursively();
     ASSERT_TRUE(QDir().mkpath(screens));
 
+    // Every route once with its sample parameters, and the screens a route shows in more than
+    // one state: the primary channel and a direct chat.
+    struct Shot {
+        int route;
+        QString address;
+        QString name;
+    };
+    QList<Shot> shots;
+    for (int route = 0; route < routes::table().size(); ++route) {
+        const RouteSpec& spec = routes::table().at(route);
+        shots.append({route, sampleAddress(spec, sampleNode), fileNameOf(spec)});
+    }
+    const int chatRoute = routes::indexOf(QStringLiteral("/chat/:chatId"));
+    shots.append({chatRoute, QStringLiteral("/chat/longfast"), QStringLiteral("chat_primary")});
+    shots.append({chatRoute, QStringLiteral("/chat/dm%3A") + QString::number(radio.nodes.at(1).num()),
+                  QStringLiteral("chat_direct")});
+
     struct Size {
         const char* name;
         QSize size;
@@ -301,8 +320,9 @@ TEST(ScreenTour, EveryRouteWideAndNarrowInEveryTheme) {
         for (const Size& size : sizes) {
             window.resize(size.size);
             ASSERT_TRUE(waitFor([&] { return root->width() == size.size.width() && root->height() == size.size.height(); }));
-            for (const RouteSpec& spec : routes::table()) {
-                const QString address = sampleAddress(spec, sampleNode);
+            for (const Shot& shot : shots) {
+                const RouteSpec& spec = routes::table().at(shot.route);
+                const QString& address = shot.address;
                 // TOUR_ROUTES=/map,/chat draws only those routes (while working on a screen).
                 const QString only = qEnvironmentVariable("TOUR_ROUTES");
                 if (!only.isEmpty() && !only.split(QLatin1Char(',')).contains(spec.pattern))
@@ -333,6 +353,22 @@ TEST(ScreenTour, EveryRouteWideAndNarrowInEveryTheme) {
                 if (spec.page.isEmpty()) {
                     EXPECT_EQ(page->property("title").toString(), spec.title) << address.toStdString();
                 }
+                if (const auto location = routes::parse(address);
+                    location && location->params.contains(QStringLiteral("chatId"))) {
+                    // A conversation is drawn once its messages are read.
+                    ChatFeedModel* feed =
+                        providers.chatProviders().feed(location->params.value(QStringLiteral("chatId")).toString());
+                    ASSERT_TRUE(waitFor([&] { return feed->ready(); })) << address.toStdString();
+                    // ... and once entering has placed the list at its first unread message.
+                    ASSERT_TRUE(waitFor([&] {
+                        const auto views = currentPage(root)->findChildren<QQuickItem*>(QStringLiteral("chatFeed"));
+                        for (QQuickItem* view : views)
+                            if (view->isVisible() && view->property("entered").toBool())
+                                return true;
+                        return false;
+                    })) << address.toStdString();
+                    QTest::qWait(50);
+                }
 
                 const QImage image = window.grabWindow();
                 ASSERT_FALSE(image.isNull()) << address.toStdString();
@@ -340,14 +376,14 @@ TEST(ScreenTour, EveryRouteWideAndNarrowInEveryTheme) {
                 if (spec.screen == QLatin1String("MapPage") && choice == AppTheme::light && size.size.width() > 1000)
                     checkMapPixels(page, image);
                 const QString file = QDir(screens).filePath(
-                    QStringLiteral("%1.%2.%3.png").arg(fileNameOf(spec), QString::fromLatin1(size.name), appThemeName(choice)));
+                    QStringLiteral("%1.%2.%3.png").arg(shot.name, QString::fromLatin1(size.name), appThemeName(choice)));
                 EXPECT_TRUE(image.save(file)) << file.toStdString();
                 ++pictures;
             }
         }
     }
     if (qEnvironmentVariableIsEmpty("TOUR_ROUTES")) {
-        EXPECT_EQ(pictures, routes::table().size() * 6);
+        EXPECT_EQ(pictures, shots.size() * 6);
     }
     EXPECT_EQ(badges, pictures);
 
