@@ -248,6 +248,8 @@ void SqlConnection::_run(const QString& sql, const QVariantList& params, QList<S
     } reset{stmt};
 
     _bind(stmt, params, sql);
+    if (!sqlite3_stmt_readonly(stmt))
+        ++_writes;
     const QSharedPointer<const SqlRow::Columns> columns = statement.columns;
     const int count = int(columns->names().size());
     for (;;) {
@@ -336,30 +338,8 @@ int SqlConnection::changes() const {
     return sqlite3_changes(_db);
 }
 
-void SqlConnection::beginHeld() {
-    if (_depth > 0)
-        throw SqlError(QStringLiteral("Транзакция уже открыта"));
-    _begin();
-    _held = true;
-}
-
-void SqlConnection::commitHeld() {
-    if (!_held)
-        return;
-    if (_depth > 1)
-        throw SqlError(QStringLiteral("Внутри общей транзакции открыта другая"));
-    _held = false;
-    if (sqlite3_get_autocommit(_db)) {
-        // SQLite rolled the transaction back after an error; what followed was committed on its own.
-        _depth = 0;
-        throw SqlError(QStringLiteral("Общая транзакция прервана: записи до ошибки не сохранены"));
-    }
-    try {
-        _commit();
-    } catch (...) {
-        _rollback();
-        throw;
-    }
+bool SqlConnection::_transactionAlive() const {
+    return _depth == 0 || !sqlite3_get_autocommit(_db);
 }
 
 void SqlConnection::_begin() {

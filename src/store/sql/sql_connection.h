@@ -67,19 +67,9 @@ public:
     auto transaction(F&& action) -> decltype(action(*this));
     bool inTransaction() const { return _depth > 0; }
 
-    // A transaction held open across several pieces of work, so that their writes reach the file
-    // with one commit: beginHeld() starts it (BEGIN IMMEDIATE), every transaction() until
-    // commitHeld() is a savepoint inside it (a failing one still rolls back only its own writes),
-    // and commitHeld() commits all of it. Work of other callers that runs on the connection
-    // meanwhile is part of it too, and statements that SQLite refuses inside a transaction
-    // (VACUUM) fail until it ends. beginHeld() is refused with SqlError inside a transaction.
-    void beginHeld();
-    // Commits the held transaction; nothing without one. When the commit fails, or SQLite ended
-    // the transaction by itself meanwhile (errors such as a full disk roll back a whole
-    // transaction), SqlError says so and the connection is outside any transaction again. Refused
-    // with SqlError while a transaction() runs inside the held one.
-    void commitHeld();
-    bool holdsTransaction() const { return _held; }
+    // How many writing statements ran on this connection (the layer's group commit tells pieces
+    // of work that wrote from those that only read).
+    qint64 writeCount() const { return _writes; }
 
     // PRAGMA user_version.
     int userVersion();
@@ -111,6 +101,8 @@ public:
     // ---- end of files from outside ----------------------------------------------------------
 
 private:
+    friend class DatabaseCore;  // the group transaction of the worker
+
     struct CachedStatement;
     CachedStatement& _prepare(const QString& sql);
     void _bind(sqlite3_stmt* stmt, const QVariantList& params, const QString& sql);
@@ -119,6 +111,11 @@ private:
     void _begin();
     void _commit();
     void _rollback();
+    // False when SQLite ended the open transaction by itself (errors such as a full disk roll back
+    // the whole transaction).
+    bool _transactionAlive() const;
+    // Forgets a transaction SQLite has ended by itself.
+    void _forgetTransaction() { _depth = 0; }
 
     static int _authorize(void* self, int action, const char* a, const char* b, const char* c, const char* d);
     static void _updateHook(void* self, int op, const char* database, const char* table, long long rowid);
@@ -133,7 +130,7 @@ private:
     QSet<QString> _read;
     bool _trackReads = false;
     int _depth = 0;
-    bool _held = false;  // beginHeld
+    qint64 _writes = 0;
     bool _restricted = false;  // restrictToUntrustedFile
 };
 
