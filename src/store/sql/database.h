@@ -40,7 +40,8 @@
 // writes and fails with its exception. The future of a piece that wrote resolves only after the
 // shared commit succeeded; when the commit fails, every piece of the group that wrote fails with
 // that error, so a future that reports success means the rows are in the file. A piece that only
-// read resolves at once. Statements SQLite refuses inside a transaction (VACUUM) go through
+// read resolves at once unless it came after a write of its group (it may have seen that write);
+// then it shares the commit's fate. Futures of one handle finish in arrival order. Statements SQLite refuses inside a transaction (VACUUM) go through
 // runAlone.
 class Database : public QObject {
     Q_OBJECT

@@ -250,7 +250,9 @@ bool DatabaseCore::_runInGroup(SqlConnection& connection, Entry& entry, std::vec
     }
     if (!outcome.settle)
         return true;
-    if (connection.writeCount() == writesBefore)
+    // A piece that read nothing but committed rows is done; one that wrote, or read what the
+    // group wrote before it, shares the fate of the commit (and futures finish in arrival order).
+    if (pending.empty() && connection.writeCount() == writesBefore)
         outcome.settle(nullptr);
     else
         pending.push_back(std::move(outcome.settle));

@@ -64,7 +64,6 @@ SqlConnection::SqlConnection(const QString& path) : _path(path) {
 
 SqlConnection::~SqlConnection() {
     _cache.clear();
-    _retired.reset();
     if (_db)
         sqlite3_close_v2(_db);
 }
@@ -123,12 +122,12 @@ void SqlConnection::_fail(const QString& what, int code) const {
     throw SqlError(QStringLiteral("%1: %2").arg(what, QString::fromUtf8(sqlite3_errmsg(_db))), code);
 }
 
-SqlConnection::CachedStatement& SqlConnection::_prepare(const QString& sql) {
+std::shared_ptr<SqlConnection::CachedStatement> SqlConnection::_prepare(const QString& sql) {
     if (!_db)
         throw SqlError(QStringLiteral("База данных закрыта"));
     auto found = _cache.constFind(sql);
     if (found != _cache.constEnd())
-        return **found;
+        return *found;
 
     auto statement = std::make_shared<CachedStatement>();
     const QByteArray text = sql.toUtf8();
@@ -158,9 +157,8 @@ SqlConnection::CachedStatement& SqlConnection::_prepare(const QString& sql) {
 
     if (_cache.size() >= cacheLimit)
         _cache.clear();
-    auto& slot = _cache[sql];
-    slot = std::move(statement);
-    return *slot;
+    _cache.insert(sql, statement);
+    return statement;
 }
 
 void SqlConnection::_bind(sqlite3_stmt* stmt, const QVariantList& params, const QString& sql) {
@@ -237,7 +235,15 @@ void SqlConnection::_bind(sqlite3_stmt* stmt, const QVariantList& params, const 
 }
 
 void SqlConnection::_run(const QString& sql, const QVariantList& params, QList<SqlRow>* rows, bool firstOnly) {
-    CachedStatement& statement = _prepare(sql);
+    // Held here: a schema change below empties the cache.
+    const std::shared_ptr<CachedStatement> statement = _prepare(sql);
+    _run(*statement, sql, params, rows, firstOnly);
+}
+
+void SqlConnection::_run(CachedStatement& statement, const QString& sql, const QVariantList& params,
+                         QList<SqlRow>* rows, bool firstOnly) {
+    if (!_db)
+        throw SqlError(QStringLiteral("База данных закрыта"));
     sqlite3_stmt* stmt = statement.stmt;
     struct Reset {
         sqlite3_stmt* stmt;
@@ -299,10 +305,39 @@ void SqlConnection::_run(const QString& sql, const QVariantList& params, QList<S
     if (statement.changesSchema) {
         // Prepared statements may now describe old columns: start the cache over (this
         // statement stays alive until the reset above ran).
-        _retired = _cache.take(sql);
         _cache.clear();
         _lastHookTable = nullptr;
     }
+}
+
+SqlConnection::Prepared SqlConnection::prepare(const QString& sql) {
+    Prepared prepared;
+    prepared._statement = _prepare(sql);
+    prepared._sql = sql;
+    return prepared;
+}
+
+void SqlConnection::exec(const Prepared& statement, const QVariantList& params) {
+    if (!statement._statement)
+        throw SqlError(QStringLiteral("Запрос не подготовлен"));
+    _run(*statement._statement, statement._sql, params, nullptr, false);
+}
+
+std::optional<SqlRow> SqlConnection::queryOne(const Prepared& statement, const QVariantList& params) {
+    if (!statement._statement)
+        throw SqlError(QStringLiteral("Запрос не подготовлен"));
+    QList<SqlRow> rows;
+    _run(*statement._statement, statement._sql, params, &rows, true);
+    if (rows.isEmpty())
+        return std::nullopt;
+    return rows.first();
+}
+
+QVariant SqlConnection::queryValue(const Prepared& statement, const QVariantList& params) {
+    const std::optional<SqlRow> row = queryOne(statement, params);
+    if (!row || row->columns().isEmpty())
+        return QVariant();
+    return row->value(row->columns().first());
 }
 
 void SqlConnection::exec(const QString& sql, const QVariantList& params) {

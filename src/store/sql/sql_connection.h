@@ -36,6 +36,8 @@ struct sqlite3_stmt;
 // counts too). Live queries re-run from this record. Writes that bypass both (none known)
 // can announce their tables with notifyTablesChanged.
 class SqlConnection {
+    struct CachedStatement;
+
 public:
     // Opens (creating when missing) the file at `path`, or an in-memory database for
     // ":memory:". Throws SqlError when SQLite cannot open it or it is not a database file.
@@ -54,6 +56,23 @@ public:
     std::optional<SqlRow> queryOne(const QString& sql, const QVariantList& params = {});
     // The first column of the first row; an invalid QVariant when there is no row or it is NULL.
     QVariant queryValue(const QString& sql, const QVariantList& params = {});
+
+    // A statement prepared once and run many times without looking its text up again (the hot
+    // paths that write row after row). It stays usable while this connection is open.
+    class Prepared {
+    public:
+        Prepared() = default;
+        bool isValid() const { return bool(_statement); }
+
+    private:
+        friend class SqlConnection;
+        std::shared_ptr<CachedStatement> _statement;
+        QString _sql;
+    };
+    Prepared prepare(const QString& sql);
+    void exec(const Prepared& statement, const QVariantList& params = {});
+    std::optional<SqlRow> queryOne(const Prepared& statement, const QVariantList& params = {});
+    QVariant queryValue(const Prepared& statement, const QVariantList& params = {});
 
     // Row id of the last successful INSERT on this connection.
     qint64 lastInsertId() const;
@@ -103,10 +122,11 @@ public:
 private:
     friend class DatabaseCore;  // the group transaction of the worker
 
-    struct CachedStatement;
-    CachedStatement& _prepare(const QString& sql);
+    std::shared_ptr<CachedStatement> _prepare(const QString& sql);
     void _bind(sqlite3_stmt* stmt, const QVariantList& params, const QString& sql);
     void _run(const QString& sql, const QVariantList& params, QList<SqlRow>* rows, bool firstOnly);
+    void _run(CachedStatement& statement, const QString& sql, const QVariantList& params, QList<SqlRow>* rows,
+              bool firstOnly);
     [[noreturn]] void _fail(const QString& what, int code) const;
     void _begin();
     void _commit();
@@ -124,7 +144,6 @@ private:
     sqlite3* _db = nullptr;
     QHash<QString, std::shared_ptr<CachedStatement>> _cache;
     CachedStatement* _preparing = nullptr;
-    std::shared_ptr<CachedStatement> _retired;  // a schema-changing statement, kept until its reset
     const char* _lastHookTable = nullptr;
     QSet<QString> _touched;
     QSet<QString> _read;

@@ -86,19 +86,22 @@ protected:
 TEST_F(GroupCommitTest, AFailedCommitFailsEveryWriterOfTheGroupAndTheNextGroupWorks) {
     auto db = open();
     hold(*db);
+    auto count = [](SqlConnection& c) { return c.queryValue(QStringLiteral("SELECT count(*) FROM t")).toLongLong(); };
+    QFuture<qlonglong> readerBefore = db->run(count);
     QFuture<void> first = insert(*db, 1);
     QFuture<void> orphan =
         db->run([](SqlConnection& c) { c.exec(QStringLiteral("INSERT INTO child (id, parent) VALUES (1, 99)")); });
-    QFuture<qlonglong> reader =
-        db->run([](SqlConnection& c) { return c.queryValue(QStringLiteral("SELECT count(*) FROM parent")).toLongLong(); });
+    // This one saw the row of `first`, which the failed commit took away.
+    QFuture<qlonglong> readerAfter = db->run(count);
     release();
 
     // The pieces themselves ran well; the commit refused the group.
     EXPECT_TRUE(errorOf(first).contains(QStringLiteral("FOREIGN KEY"))) << errorOf(first).toStdString();
     EXPECT_TRUE(errorOf(orphan).contains(QStringLiteral("FOREIGN KEY")));
-    // A piece that only read wrote nothing that could be lost.
-    EXPECT_EQ(errorOf(reader), QString());
-    EXPECT_EQ(reader.result(), 0);
+    EXPECT_TRUE(errorOf(readerAfter).contains(QStringLiteral("FOREIGN KEY")));
+    // A piece that read only committed rows is not touched by the group's fate.
+    EXPECT_EQ(errorOf(readerBefore), QString());
+    EXPECT_EQ(readerBefore.result(), 0);
     EXPECT_EQ(stored(), QList<qlonglong>());
     EXPECT_EQ(stored(QStringLiteral("child"), QStringLiteral("id")), QList<qlonglong>());
 
