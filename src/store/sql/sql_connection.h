@@ -85,6 +85,9 @@ public:
     template <class F>
     auto transaction(F&& action) -> decltype(action(*this));
     bool inTransaction() const { return _depth > 0; }
+    // True when SQLite ended the transaction this connection opened by itself (errors such as a
+    // full disk roll a whole transaction back): nothing written since its start is kept.
+    bool transactionLost() const { return !_transactionAlive(); }
 
     // How many writing statements ran on this connection (the layer's group commit tells pieces
     // of work that wrote from those that only read).
