@@ -277,9 +277,10 @@ int main(int argc, char** argv) {
         pending.append(issued.nodes().upsert(n));
     for (const MessagesCompanion& m : download.messages)
         pending.append(issued.messages().upsert(m, MessagesTable::packetKey()));
+    const qint64 issuingMs = clock.elapsed();
+    // Futures of one handle finish in arrival order: the last one finishing means all did.
+    pending.last().waitForFinished();
     for (QFuture<qint64>& f : pending) {
-        while (!f.isFinished())
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
         try {
             f.waitForFinished();
         } catch (const std::exception& e) {
@@ -313,8 +314,10 @@ int main(int argc, char** argv) {
 
     std::printf("row-by-row upserts with %d live queries: %lld ms for the writes, %lld ms until the screens settled\n",
                 watchCount, static_cast<long long>(writesMs), static_cast<long long>(settledMs));
-    std::printf("the same upserts issued without awaiting: %lld ms for the writes, %lld ms until the screens settled\n",
-                static_cast<long long>(issuedMs), static_cast<long long>(issuedSettledMs));
+    std::printf("the same upserts issued without awaiting: %lld ms to issue them, %lld ms for the writes, %lld ms until "
+                "the screens settled\n",
+                static_cast<long long>(issuingMs), static_cast<long long>(issuedMs),
+                static_cast<long long>(issuedSettledMs));
     std::printf("bulk insert in one transaction:         %lld ms\n", static_cast<long long>(bulkMs));
     std::printf("ratio awaited one by one (settled / bulk): %.1f\n", double(settledMs) / double(bulkMs));
     std::printf("ratio issued without awaiting (settled / bulk): %.1f\n", double(issuedSettledMs) / double(bulkMs));

@@ -314,6 +314,13 @@ void DatabaseCore::_afterWork() {
         _dirty.unite(_connection->takeTouchedTables());
     if (_dirty.isEmpty() || !_connection || _executing > 0)
         return;
+    {
+        std::lock_guard lock(_watchersMutex);
+        if (_watchers.empty()) {
+            _dirty.clear();
+            return;
+        }
+    }
     const auto spacing = _spacing();
     const auto since = _now() - _lastRefresh;
     if (since >= spacing) {

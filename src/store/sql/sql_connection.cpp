@@ -63,6 +63,8 @@ SqlConnection::SqlConnection(const QString& path) : _path(path) {
 }
 
 SqlConnection::~SqlConnection() {
+    for (std::vector<Prepared>& statements : _controls)
+        statements.clear();
     _cache.clear();
     if (_db)
         sqlite3_close_v2(_db);
@@ -377,19 +379,35 @@ bool SqlConnection::_transactionAlive() const {
     return _depth == 0 || !sqlite3_get_autocommit(_db);
 }
 
+// The transaction statements run for every piece of grouped work: prepared once per depth.
+const SqlConnection::Prepared& SqlConnection::_control(Control which, int depth) {
+    std::vector<Prepared>& statements = _controls[int(which)];
+    if (statements.size() <= size_t(depth))
+        statements.resize(size_t(depth) + 1);
+    Prepared& statement = statements[size_t(depth)];
+    if (!statement.isValid()) {
+        switch (which) {
+        case Control::savepoint:
+            statement = prepare(depth == 0 ? QStringLiteral("BEGIN IMMEDIATE") : QStringLiteral("SAVEPOINT tm_sp_%1").arg(depth));
+            break;
+        case Control::release:
+            statement = prepare(depth == 0 ? QStringLiteral("COMMIT") : QStringLiteral("RELEASE tm_sp_%1").arg(depth));
+            break;
+        case Control::rollbackTo:
+            statement = prepare(depth == 0 ? QStringLiteral("ROLLBACK") : QStringLiteral("ROLLBACK TO tm_sp_%1").arg(depth));
+            break;
+        }
+    }
+    return statement;
+}
+
 void SqlConnection::_begin() {
-    if (_depth == 0)
-        exec(QStringLiteral("BEGIN IMMEDIATE"));
-    else
-        exec(QStringLiteral("SAVEPOINT tm_sp_%1").arg(_depth));
+    exec(_control(Control::savepoint, _depth));
     ++_depth;
 }
 
 void SqlConnection::_commit() {
-    if (_depth == 1)
-        exec(QStringLiteral("COMMIT"));
-    else
-        exec(QStringLiteral("RELEASE tm_sp_%1").arg(_depth - 1));
+    exec(_control(Control::release, _depth - 1));
     --_depth;
 }
 
@@ -399,10 +417,10 @@ void SqlConnection::_rollback() {
     try {
         if (_depth == 1) {
             if (!sqlite3_get_autocommit(_db))
-                exec(QStringLiteral("ROLLBACK"));
+                exec(_control(Control::rollbackTo, 0));
         } else {
-            exec(QStringLiteral("ROLLBACK TO tm_sp_%1").arg(_depth - 1));
-            exec(QStringLiteral("RELEASE tm_sp_%1").arg(_depth - 1));
+            exec(_control(Control::rollbackTo, _depth - 1));
+            exec(_control(Control::release, _depth - 1));
         }
     } catch (const SqlError&) {
         // SQLite may have rolled back by itself already (for instance after an I/O error).

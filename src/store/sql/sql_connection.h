@@ -13,6 +13,7 @@
 #include <memory>
 #include <optional>
 #include <type_traits>
+#include <vector>
 
 struct sqlite3;
 struct sqlite3_stmt;
@@ -131,6 +132,8 @@ private:
     void _run(CachedStatement& statement, const QString& sql, const QVariantList& params, QList<SqlRow>* rows,
               bool firstOnly);
     [[noreturn]] void _fail(const QString& what, int code) const;
+    enum class Control { savepoint, release, rollbackTo };
+    const Prepared& _control(Control which, int depth);
     void _begin();
     void _commit();
     void _rollback();
@@ -153,6 +156,7 @@ private:
     bool _trackReads = false;
     int _depth = 0;
     qint64 _writes = 0;
+    std::vector<Prepared> _controls[3];
     bool _restricted = false;  // restrictToUntrustedFile
 };
 
