@@ -36,8 +36,9 @@
 // waitForFinished() throw them again; onFailed handlers receive them by type).
 //
 // Group commit (worker mode): the pieces of work waiting in the queue together share one
-// transaction, each inside a savepoint of its own. A piece that throws rolls back only its own
-// writes and fails with its exception. The future of a piece that wrote resolves only after the
+// transaction, each inside a savepoint of its own. A piece that throws fails with its exception
+// and touches no other piece; of its own writes it keeps what it would have kept without the group
+// (a transaction() it left by the exception rolls back, statements that completed stay). The future of a piece that wrote resolves only after the
 // shared commit succeeded; when the commit fails, every piece of the group that wrote fails with
 // that error, so a future that reports success means the rows are in the file. A piece that only
 // read resolves at once unless it came after a write of its group (it may have seen that write);

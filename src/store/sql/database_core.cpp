@@ -234,11 +234,12 @@ bool DatabaseCore::_runInGroup(SqlConnection& connection, Entry& entry, std::vec
             outcome.settle(nullptr);
         return true;
     }
-    if (outcome.failed) {
-        connection._rollback();
-        if (outcome.settle)
-            outcome.settle(nullptr);
-        return true;
+    // A piece that failed keeps what it would have kept on its own: statements that completed
+    // (SQLite undid the failing one) and transactions it finished; a transaction() it left by the
+    // exception rolled itself back. Its error reaches it at once, whatever the commit brings.
+    if (outcome.failed && outcome.settle) {
+        outcome.settle(nullptr);
+        outcome.settle = {};
     }
     try {
         connection._commit();  // releases the savepoint

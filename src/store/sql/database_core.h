@@ -20,8 +20,8 @@
 // thread and the watched queries. Internal to the SQLite layer.
 //
 // Group commit (worker mode): the pieces of work that wait in the queue together run in one
-// transaction, each inside a savepoint of its own. A piece that fails rolls back to its
-// savepoint and gets its error at once; a piece that only read, with no write of the group before
+// transaction, each inside a savepoint of its own. A piece that fails gets its error at once and
+// keeps what it would have kept on its own (its completed statements and transactions); a piece that only read, with no write of the group before
 // it, is settled at once; the others are settled after the commit, in arrival order, and all of
 // them fail when the commit fails (or SQLite ended the transaction by itself). A group ends when the queue runs dry, when it has run for a fifth of the
 // live queries' longest delay, after `maxGroupWork` pieces, or before a piece that must run alone.

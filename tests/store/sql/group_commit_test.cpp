@@ -109,24 +109,34 @@ TEST_F(GroupCommitTest, AFailedCommitFailsEveryWriterOfTheGroupAndTheNextGroupWo
     EXPECT_EQ(stored(), QList<qlonglong>({2}));
 }
 
-TEST_F(GroupCommitTest, AFailingPieceRollsBackAloneAndGetsItsOwnError) {
+TEST_F(GroupCommitTest, AFailingPieceFailsAloneAndKeepsWhatItWouldHaveKeptOnItsOwn) {
     auto db = open();
     hold(*db);
     QFuture<void> before = insert(*db, 1);
-    QFuture<void> failing = db->run([](SqlConnection& c) {
+    // A transaction left by an exception rolls back whole.
+    QFuture<void> failingTransaction = db->transaction([](SqlConnection& c) {
         c.exec(QStringLiteral("INSERT INTO t (v) VALUES (2)"));
-        c.transaction([](SqlConnection& t) { t.exec(QStringLiteral("INSERT INTO t (v) VALUES (3)")); });
         throw std::runtime_error("кадр сломан");
     });
+    // Without one, what completed before the failure stays, as it would have without the group.
+    QFuture<void> failingSteps = db->run([](SqlConnection& c) {
+        c.exec(QStringLiteral("INSERT INTO t (v) VALUES (3)"));
+        c.transaction([](SqlConnection& t) { t.exec(QStringLiteral("INSERT INTO t (v) VALUES (4)")); });
+        c.transaction([](SqlConnection& t) {
+            t.exec(QStringLiteral("INSERT INTO t (v) VALUES (5)"));
+            throw std::runtime_error("шаг сломан");
+        });
+    });
     QFuture<void> broken = db->run([](SqlConnection& c) { c.exec(QStringLiteral("INSERT INTO nowhere VALUES (1)")); });
-    QFuture<void> after = insert(*db, 4);
+    QFuture<void> after = insert(*db, 6);
     release();
 
     EXPECT_EQ(errorOf(before), QString());
-    EXPECT_EQ(errorOf(failing), QStringLiteral("кадр сломан"));
+    EXPECT_EQ(errorOf(failingTransaction), QStringLiteral("кадр сломан"));
+    EXPECT_EQ(errorOf(failingSteps), QStringLiteral("шаг сломан"));
     EXPECT_TRUE(errorOf(broken).contains(QStringLiteral("nowhere")));
     EXPECT_EQ(errorOf(after), QString());
-    EXPECT_EQ(stored(), QList<qlonglong>({1, 4}));
+    EXPECT_EQ(stored(), QList<qlonglong>({1, 3, 4, 6}));
 }
 
 TEST_F(GroupCommitTest, AFullDiskLeavesEveryFutureTellingTheTruth) {
