@@ -177,7 +177,8 @@ TEST_F(GroupCommitTest, AFullDiskLeavesEveryFutureTellingTheTruth) {
 TEST_F(GroupCommitTest, WritesWaitingTogetherShareOneCommit) {
     auto db = open();
     std::atomic<int> commits{0};
-    db->runSync([&commits](SqlConnection& c) {
+    // Alone: no group of its own commits after the counter was reset.
+    db->runAlone([&commits](SqlConnection& c) {
         sqlite3_commit_hook(
             c.handle(),
             [](void* counter) {
@@ -185,7 +186,7 @@ TEST_F(GroupCommitTest, WritesWaitingTogetherShareOneCommit) {
                 return 0;
             },
             &commits);
-    });
+    }).waitForFinished();
     commits = 0;
     hold(*db);
     QList<QFuture<void>> writes;
