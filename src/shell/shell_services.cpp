@@ -1,5 +1,6 @@
 #include "shell/shell_services.h"
 
+#include "map/ui/map_page_model.h"
 #include "connection/ui/connection_model.h"
 #include "connection/ui/journal_model.h"
 #include "report/ui/report_page_model.h"
@@ -67,6 +68,7 @@ void ShellServices::install(ShellServices* services) {
     _installed = services;
     // The feature screens reach the application's values through the installed services.
     ProviderContainer* providers = services ? services->providers() : nullptr;
+    MapPageModel::setProviders(providers);
     ConnectionModel::setProviders(providers);
     JournalModel::setJournal(providers ? &providers->journalProvider() : nullptr);
     ReportPageModel::setProviders(providers);

@@ -3,11 +3,21 @@
 // (1280×720) and narrow (420×860) in the light, dark and black themes. The pictures go to
 // screens/ of the build folder, named after the route. Any QML warning fails the tour.
 #include "app/provider_container.h"
+#include "chat/chat_feed_model.h"
+#include "chat/chat_providers.h"
 #include "core/radio/radio_session.h"
 #include "core/transport/endpoint.h"
 #include "fake_radio/fake_radio.h"
 #include "fake_radio/fake_radio_server.h"
 #include "fake_radio/fixture_mesh.h"
+#include "fake_tiles/fake_tile_server.h"
+#include "map/map_providers.h"
+#include "nodes/node_filter_state.h"
+#include "nodes/node_list_model.h"
+#include "nodes/node_providers.h"
+#include "map/mesh_map_view.h"
+#include "map/ui/map_page_model.h"
+#include "map/tile_service.h"
 #include "shell/app_main.h"
 #include "shell/app_router.h"
 #include "shell/link_badge_state.h"
@@ -74,7 +84,7 @@ T await(QFuture<T> future) {
 // The address the tour opens for a route: parameters from the fixture mesh.
 QString sampleAddress(const RouteSpec& spec, quint32 nodeNum) {
     QString address = spec.pattern;
-    address.replace(QStringLiteral(":chatId"), QStringLiteral("%D0%9C%D0%B0%D1%8F%D0%BA"));
+    address.replace(QStringLiteral(":chatId"), QStringLiteral("%D0%BC%D0%B0%D1%8F%D0%BA"));
     address.replace(QStringLiteral(":nodeNum"), QString::number(nodeNum));
     address.replace(QStringLiteral(":channelIndex"), QStringLiteral("1"));
     address.replace(QStringLiteral(":telemetryKind"), QStringLiteral("device"));
@@ -120,6 +130,76 @@ bool pageSettled(QQuickItem* root) {
     return settled.toBool();
 }
 
+bool near(QRgb a, QRgb b, int tolerance = 8) {
+    return std::abs(qRed(a) - qRed(b)) <= tolerance && std::abs(qGreen(a) - qGreen(b)) <= tolerance &&
+           std::abs(qBlue(a) - qBlue(b)) <= tolerance;
+}
+
+// The map page over the fake tiles: tiles, marker rings, a group's bubble with its count, the
+// node area's outline and the attribution where they belong.
+void checkMapPixels(QQuickItem* page, const QImage& image) {
+    auto* map = page->findChild<MeshMapView*>();
+    auto* vm = page->findChild<MapPageModel*>(QStringLiteral("mapPageModel"));
+    ASSERT_TRUE(map && vm);
+    const qreal dpr = image.devicePixelRatio();
+    auto pixel = [&](QPointF inMap) {
+        const QPointF p = map->mapToScene(inMap) * dpr;
+        return image.pixel(int(p.x()), int(p.y()));
+    };
+    const QRgb tile = FakeTileServer::tileColor(int(std::floor(map->zoom() + 1e-9))).rgb();
+    // A corner of the map away from markers and buttons shows the tile.
+    EXPECT_TRUE(near(pixel({map->width() / 2.0, 4.0}), tile) || near(pixel({map->width() - 200.0, 30.0}), tile));
+
+    MapMarkerModel& markers = *vm->markers();
+    int groups = 0, singles = 0;
+    for (int row = 0; row < markers.rowCount(); ++row) {
+        const QPointF at = markers.screenPosition(row);
+        if (at.x() < 30 || at.y() < 30 || at.x() > map->width() - 80 || at.y() > map->height() - 30)
+            continue;
+        const QModelIndex index = markers.index(row);
+        if (markers.data(index, MapMarkerModel::IsClusterRole).toBool()) {
+            // The bubble in the primary colour, its count written across the middle.
+            EXPECT_TRUE(near(pixel(at + QPointF(0, -14)), ShellServices::current().theme().primary().rgb(), 12))
+                << "group bubble at " << at.x() << "," << at.y();
+            EXPECT_GE(markers.data(index, MapMarkerModel::CountRole).toInt(), 2);
+            bool written = false;
+            for (int dx = -6; dx <= 6 && !written; ++dx)
+                written = near(pixel(at + QPointF(dx, 0)), ShellServices::current().theme().onPrimary().rgb(), 40);
+            EXPECT_TRUE(written) << "no count in the bubble";
+            ++groups;
+        } else {
+            // The ring: not the tile between the avatar and the marker's edge.
+            EXPECT_FALSE(near(pixel(at + QPointF(0, -19)), tile, 4)) << "ring at " << at.x() << "," << at.y();
+            ++singles;
+        }
+    }
+    EXPECT_GE(groups, 1);
+    EXPECT_GE(singles, 10);
+
+    // The area's outline: dark red dashes on white, never the bare tile along the line.
+    int outline = 0, seen = 0;
+    for (const QVariant& value : vm->areaPath()) {
+        const QPointF p = value.toPointF();
+        if (p.x() < 10 || p.y() < 10 || p.x() > map->width() - 10 || p.y() > map->height() - 10)
+            continue;
+        ++seen;
+        const QRgb c = pixel(p);
+        if (!near(c, tile, 10))
+            ++outline;
+    }
+    EXPECT_GE(seen, 10);
+    EXPECT_GE(outline, seen * 9 / 10);
+
+    // The attribution box at the bottom right, light with dark text.
+    auto* attribution = page->findChild<QQuickItem*>(QStringLiteral("mapAttribution"));
+    ASSERT_TRUE(attribution);
+    EXPECT_NEAR(attribution->x() + attribution->width(), map->width(), 0.5);
+    EXPECT_NEAR(attribution->y() + attribution->height(), map->height(), 0.5);
+    EXPECT_GT(qGray(pixel({map->width() - 2.0, map->height() - 2.0})), 200);
+    EXPECT_EQ(attribution->findChild<QQuickItem*>(QStringLiteral("attributionText"))->property("text").toString(),
+              QStringLiteral("OpenStreetMap contributors"));
+}
+
 }  // namespace
 
 TEST(ScreenTour, EveryRouteWideAndNarrowInEveryTheme) {
@@ -148,6 +228,17 @@ TEST(ScreenTour, EveryRouteWideAndNarrowInEveryTheme) {
         await(app->close());
     }
 
+    // The map's tiles from a tile server on 127.0.0.1, cached in the temporary home.
+    FakeTileServer tiles;
+    TileService tileService(home.filePath(QStringLiteral(".cache/tiles")));
+    tileService.setLayerResolver([&tiles](TileSource source) {
+        TileLayer layer = tileLayer(source);
+        layer.urlTemplate = tiles.base() + QLatin1Char('/') + layer.key + QStringLiteral("/{z}/{x}/{y}.png");
+        layer.fallbackUrlTemplate.clear();
+        return layer;
+    });
+    TileService::setShared(&tileService);
+
     previousHandler = qInstallMessageHandler(collectWarnings);
 
     QQmlEngine engine;
@@ -170,6 +261,23 @@ TEST(ScreenTour, EveryRouteWideAndNarrowInEveryTheme) {
         return stored >= traffic.messages - 12;  // reactions may fold into their targets
     })) << "the fixture's messages did not arrive";
 
+    {
+        // The fixture's traffic carries fixed times, long past: the tour shows every node whenever
+        // it was heard, so that lists and the map hold the whole mesh. The node area (50 km round
+        // the mesh's middle) shows on the map.
+        NodeFilterState& filter = *providers.nodeProviders().filter();
+        ASSERT_TRUE(waitFor([&] { return filter.loaded(); }));
+        NodeFilter::Changes anyTime;
+        anyTime.onlineHours.emplace(std::nullopt);
+        filter.setFilter(filter.filter().copyWith(anyTime));
+        AppDatabase& settings = providers.appDatabaseProvider();
+        await(settings.setSetting(QStringLiteral("nodes.area.center"), QStringLiteral("56.86000, 35.90000")));
+        await(settings.setSetting(QStringLiteral("nodes.area.radiusKm"), QStringLiteral("50")));
+        await(settings.setSetting(QStringLiteral("nodes.area.enabled"), QStringLiteral("true")));
+        ASSERT_TRUE(waitFor([&] { return providers.mapProviders().points()->count() >= 30; }))
+            << "the fixture's positions did not reach the map: " << providers.mapProviders().points()->count() << " of " << providers.nodeProviders().nodes()->count() << " " << filter.filter().onlineHours.has_value();
+    }
+
     ShellServices& shell = ShellServices::current();
     AppRouter& router = shell.router();
     Theme& theme = shell.theme();
@@ -178,6 +286,23 @@ TEST(ScreenTour, EveryRouteWideAndNarrowInEveryTheme) {
     const QString screens = QStringLiteral(TARVOLT_SCREENS_DIR);
     QDir(screens).removeRecursively();
     ASSERT_TRUE(QDir().mkpath(screens));
+
+    // Every route once with its sample parameters, and the screens a route shows in more than
+    // one state: the primary channel and a direct chat.
+    struct Shot {
+        int route;
+        QString address;
+        QString name;
+    };
+    QList<Shot> shots;
+    for (int route = 0; route < routes::table().size(); ++route) {
+        const RouteSpec& spec = routes::table().at(route);
+        shots.append({route, sampleAddress(spec, sampleNode), fileNameOf(spec)});
+    }
+    const int chatRoute = routes::indexOf(QStringLiteral("/chat/:chatId"));
+    shots.append({chatRoute, QStringLiteral("/chat/longfast"), QStringLiteral("chat_primary")});
+    shots.append({chatRoute, QStringLiteral("/chat/dm%3A") + QString::number(radio.nodes.at(1).num()),
+                  QStringLiteral("chat_direct")});
 
     struct Size {
         const char* name;
@@ -199,15 +324,13 @@ TEST(ScreenTour, EveryRouteWideAndNarrowInEveryTheme) {
         for (const Size& size : sizes) {
             window.resize(size.size);
             ASSERT_TRUE(waitFor([&] { return root->width() == size.size.width() && root->height() == size.size.height(); }));
-            for (const RouteSpec& spec : routes::table()) {
-                // TOUR_ONLY=/connection,/settings/report draws only the routes starting with one of those
-                // texts (while working on a screen).
-                if (!qEnvironmentVariableIsEmpty("TOUR_ONLY")) {
-                    const QStringList only = qEnvironmentVariable("TOUR_ONLY").split(QLatin1Char(','));
-                    if (std::none_of(only.begin(), only.end(), [&](const QString& p) { return spec.pattern.startsWith(p); }))
-                        continue;
-                }
-                const QString address = sampleAddress(spec, sampleNode);
+            for (const Shot& shot : shots) {
+                const RouteSpec& spec = routes::table().at(shot.route);
+                const QString& address = shot.address;
+                // TOUR_ROUTES=/map,/chat draws only those routes (while working on a screen).
+                const QString only = qEnvironmentVariable("TOUR_ROUTES");
+                if (!only.isEmpty() && !only.split(QLatin1Char(',')).contains(spec.pattern))
+                    continue;
                 ASSERT_TRUE(router.go(address)) << address.toStdString();
                 ASSERT_TRUE(waitFor([&] { return pageSettled(root); })) << address.toStdString();
                 QQuickItem* page = currentPage(root);
@@ -215,6 +338,19 @@ TEST(ScreenTour, EveryRouteWideAndNarrowInEveryTheme) {
                 // The report screen is drawn with its report collected.
                 if (QObject* report = page->findChild<QObject*>(QStringLiteral("reportModel"))) {
                     ASSERT_TRUE(waitFor([&] { return report->property("preview").toBool(); })) << "no report collected";
+                    QTest::qWait(50);
+                }
+                if (auto* map = page->findChild<MeshMapView*>()) {
+                    // The first fit happens after a frame; then every place of the view has its tile.
+                    ASSERT_TRUE(waitFor([&] {
+                        const auto drawn = map->drawnTiles();
+                        if (drawn.isEmpty() || map->zoom() == 9.0)
+                            return false;
+                        for (const auto& tile : drawn)
+                            if (tile.imageOf.z != tile.id.z)
+                                return false;
+                        return true;
+                    })) << address.toStdString() << ": the map's tiles did not load";
                     QTest::qWait(50);
                 }
                 // Every app bar ends with the link badge: the linked radio's short name, green.
@@ -226,12 +362,30 @@ TEST(ScreenTour, EveryRouteWideAndNarrowInEveryTheme) {
                 if (spec.page.isEmpty()) {
                     EXPECT_EQ(page->property("title").toString(), spec.title) << address.toStdString();
                 }
+                if (const auto location = routes::parse(address);
+                    location && location->params.contains(QStringLiteral("chatId"))) {
+                    // A conversation is drawn once its messages are read.
+                    ChatFeedModel* feed =
+                        providers.chatProviders().feed(location->params.value(QStringLiteral("chatId")).toString());
+                    ASSERT_TRUE(waitFor([&] { return feed->ready(); })) << address.toStdString();
+                    // ... and once entering has placed the list at its first unread message.
+                    ASSERT_TRUE(waitFor([&] {
+                        const auto views = currentPage(root)->findChildren<QQuickItem*>(QStringLiteral("chatFeed"));
+                        for (QQuickItem* view : views)
+                            if (view->isVisible() && view->property("entered").toBool())
+                                return true;
+                        return false;
+                    })) << address.toStdString();
+                    QTest::qWait(50);
+                }
 
                 const QImage image = window.grabWindow();
                 ASSERT_FALSE(image.isNull()) << address.toStdString();
                 EXPECT_FALSE(singleColour(image)) << address.toStdString() << " drew nothing";
+                if (spec.screen == QLatin1String("MapPage") && choice == AppTheme::light && size.size.width() > 1000)
+                    checkMapPixels(page, image);
                 const QString file = QDir(screens).filePath(
-                    QStringLiteral("%1.%2.%3.png").arg(fileNameOf(spec), QString::fromLatin1(size.name), appThemeName(choice)));
+                    QStringLiteral("%1.%2.%3.png").arg(shot.name, QString::fromLatin1(size.name), appThemeName(choice)));
                 EXPECT_TRUE(image.save(file)) << file.toStdString();
                 ++pictures;
                 // The report screen's form below its preview.
@@ -258,8 +412,8 @@ TEST(ScreenTour, EveryRouteWideAndNarrowInEveryTheme) {
             }
         }
     }
-    if (qEnvironmentVariableIsEmpty("TOUR_ONLY")) {
-        EXPECT_EQ(pictures, routes::table().size() * 6);
+    if (qEnvironmentVariableIsEmpty("TOUR_ROUTES")) {
+        EXPECT_EQ(pictures, shots.size() * 6);
     }
     EXPECT_EQ(badges, pictures);
 
@@ -325,6 +479,7 @@ TEST(ScreenTour, EveryRouteWideAndNarrowInEveryTheme) {
     qDeleteAll(held);
 
     qInstallMessageHandler(previousHandler);
+    TileService::setShared(nullptr);
     QMutexLocker lock(&warningsLock);
     EXPECT_TRUE(warnings.isEmpty()) << "warnings during the tour:\n" << warnings.join('\n').toStdString();
 }
