@@ -186,9 +186,8 @@ RadioSession& ProviderContainer::radioProvider() {
     FramePipeline::Options pipeline;
     pipeline.switchNodeDb = [this](quint32 nodeNum) { return switchNodeDb(nodeNum); };
     pipeline.database = [this]() -> AppDatabase& { return databaseProvider(); };
-    pipeline.route = [this](AppDatabase& db, const durazodaze::FromRadio& frame) {
-        auto router = std::make_shared<PacketRouter>(db, _journal.get());
-        return router->handle(frame).then(_pipeline.get(), [router] {});
+    pipeline.route = [this](AppDatabase& db, const QList<durazodaze::FromRadio>& frames) {
+        return PacketRouter(db, _journal.get()).handleBatch(frames);
     };
     pipeline.onFailure = [this](const QString& error, const std::optional<durazodaze::FromRadio>& frame) {
         _onFrameFailed(error, frame);
@@ -196,9 +195,7 @@ RadioSession& ProviderContainer::radioProvider() {
     pipeline.maxGroup = _options.maxFrameGroup;
     _pipeline = std::make_unique<FramePipeline>(std::move(pipeline));
     connect(radio, &RadioSession::packets, _pipeline.get(), &FramePipeline::push);
-    // Frames already stored are committed before the program ends.
-    if (QCoreApplication* app = QCoreApplication::instance())
-        connect(app, &QCoreApplication::aboutToQuit, _pipeline.get(), &FramePipeline::commitNow);
+    connect(_pipeline.get(), &FramePipeline::readingPaused, radio, &RadioSession::setReadingPaused);
 
     _wasReady = false;
     _canSend = radio->state() == RadioState::ready;

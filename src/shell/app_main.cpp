@@ -1,8 +1,8 @@
 #include "shell/app_main.h"
 
 #include "app/github_release_source.h"
-
 #include "app/provider_container.h"
+#include "chat/ui/chat_environment.h"
 #include "core/radio/journal.h"
 #include "nodes/ui/nodes_ui.h"
 #include "shell/app_router.h"
@@ -26,6 +26,9 @@
 void qml_register_types_TarvoltMesh();
 void qml_register_types_TarvoltMesh_Nodes();
 void qml_register_types_TarvoltMesh_Map();
+void qml_register_types_TarvoltMesh_Chat();
+void qml_register_types_TarvoltMesh_Connection();
+void qml_register_types_TarvoltMesh_Report();
 
 namespace {
 ProviderContainer* _providers = nullptr;
@@ -55,6 +58,7 @@ void _start(const QStringList& arguments) {
     NodesUi::setProviders(_providers);
     _shell = new ShellServices(_providers);
     ShellServices::install(_shell);
+    ChatEnvironment::setProviders(_providers);
     _shell->systemColorScheme().start();
     QString location;
     for (const QString& argument : arguments)
@@ -72,6 +76,9 @@ void registerAppQmlModules(QQmlEngine& engine) {
         qml_register_types_TarvoltMesh();
         qml_register_types_TarvoltMesh_Nodes();
         qml_register_types_TarvoltMesh_Map();
+        qml_register_types_TarvoltMesh_Chat();
+        qml_register_types_TarvoltMesh_Connection();
+        qml_register_types_TarvoltMesh_Report();
         QFontDatabase::addApplicationFont(QStringLiteral(":/TarvoltMesh/fonts/MaterialIcons-Regular.ttf"));
         return true;
     }();
@@ -114,6 +121,8 @@ bool appMain(QQmlEngine& engine, QQuickWindow& window, const QStringList& argume
     QObject::connect(&window, &QQuickWindow::heightChanged, item, fit);
 
     if (first) {
+        // The MQTT client proxy lives for the whole run.
+        _providers->mqttProxyProvider();
         // The root view's first start: the one automatic connection to the most recent endpoint
         // (not waited for), the background services, the lifecycle lines.
         _providers->startupConnectProvider();

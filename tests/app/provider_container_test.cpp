@@ -290,6 +290,8 @@ TEST_F(ProviderContainerTest, AFailingFrameIsJournalledAndTheNextFrameStored) {
                          {QStringLiteral("после сломанного")})
                    .toInt() == 1;
     }));
+    // Both frames may be stored in one batch: its failures are journalled once it is done.
+    ASSERT_TRUE(waitFor([&] { return !errorLines().isEmpty(); }));
     const QStringList errors = errorLines();
     ASSERT_EQ(errors.size(), 1) << errors.join('\n').toStdString();
     EXPECT_TRUE(errors[0].contains(QStringLiteral("\nкадр: "))) << errors[0].toStdString();
