@@ -48,7 +48,7 @@ Page {
             AppBar {
                 width: parent.width
                 title: NodesUi.listTitle
-                hasBack: page.hasBack && !page.wide
+                hasBack: page.hasNode && !page.wide
                 ToolButton {
                     objectName: "filterButton"
                     ToolTip.text: "Фильтры и сортировка"
