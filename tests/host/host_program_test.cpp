@@ -41,7 +41,7 @@ bool waitFor(const std::function<bool()>& condition, int timeoutMs) {
 // The fake radio from the build tree on a free port of 127.0.0.1; its address, or "" when it did
 // not come up.
 QString startFakeRadio(QProcess& radio, int nodes) {
-    radio.start(QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("fake_radio")),
+    radio.start(QDir(qEnvironmentVariable("TARVOLT_BIN_DIR")).filePath(QStringLiteral("fake_radio")),
                 {QStringLiteral("--port"), QStringLiteral("0"), QStringLiteral("--nodes"), QString::number(nodes)});
     if (!radio.waitForStarted(5000))
         return {};
