@@ -12,9 +12,11 @@
 #   reusing target has the same code generation options (position independence, debug level)
 #   and defines at least its macros; otherwise it warns ("not used because …") and the target
 #   still builds, only slower.
-# - Tests, benchmarks and test helpers carry no debug information and are optimised less
+# - Tests and test helpers carry no debug information and are optimised less
 #   (TARVOLT_TEST_COMPILE_OPTIONS): their code is compiled often and debugged rarely. The
-#   libraries they test are the program's own, built once for both.
+#   libraries they test are the program's own, built once for both. Benchmarks keep their
+#   optimisation and drop only the debug information.
+# - The protocol's generated code carries no debug information.
 #
 # TARVOLT_UNITY_BUILD=OFF and TARVOLT_PCH=OFF give the plain per-file build, e.g. to check that
 # every file includes what it uses.
@@ -23,7 +25,7 @@ option(TARVOLT_UNITY_BUILD "Compile each library's sources in batches (unity bui
 set(TARVOLT_UNITY_BATCH_SIZE 16 CACHE STRING "Most sources of one library compiled together in a unity build")
 option(TARVOLT_PCH "Precompile the protocol, Qt Core and standard headers" ON)
 set(TARVOLT_TEST_COMPILE_OPTIONS -O1 -g0 CACHE STRING
-  "Compile options of tests, benchmarks and test helpers (after the build type's own)")
+  "Compile options of tests and test helpers (after the build type's own)")
 
 # Headers compiled once for every library. Only headers from tm_proto's own dependencies (Qt
 # Core, protobuf, the standard library) belong here: tm_proto hosts the precompiled header.

@@ -9,7 +9,7 @@ set(TARVOLT_TEST_PCH_HEADERS
   <QCoreApplication> <QDeadlineTimer> <QDir> <QElapsedTimer> <QFile> <QFileInfo> <QTemporaryDir>)
 
 # tarvolt_test_target(<target> [UNITY] [NO_PCH])
-# What every test program, test helper library and benchmark gets: the tests' compile options
+# What every test program and test helper gets: the tests' compile options
 # and, unless NO_PCH (targets without GoogleTest), their precompiled header; with UNITY, a unity
 # build too.
 function(tarvolt_test_target target)

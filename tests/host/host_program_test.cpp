@@ -138,6 +138,7 @@ TEST(HostProgram, ExitsPromptlyWhenClosedAfterARadioSession) {
     sinceClose.start();
     const bool ended = program.waitForFinished(10000);
     const qint64 exitMs = sinceClose.elapsed();
+    RecordProperty("exit_ms", static_cast<int>(exitMs));
     stop(program);
     stop(radio);
     ASSERT_TRUE(ended);
