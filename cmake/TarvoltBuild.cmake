@@ -65,6 +65,23 @@ function(tarvolt_unity_build target)
   target_compile_options(${target} PRIVATE $<$<COMPILE_LANGUAGE:CXX>:-Wno-subobject-linkage>)
 endfunction()
 
+# tarvolt_moc_follows_sources(<target> <sources>)
+# Sources found by file(GLOB CONFIGURE_DEPENDS) come and go without the folder's CMakeLists.txt
+# changing, and CMake's moc step only reruns when that file or a known source changes: a class
+# in a new file would get no moc code ("undefined reference to vtable"). When the list of
+# sources differs from the last configure, the moc step's stamp goes, so it runs again.
+function(tarvolt_moc_follows_sources target sources)
+  set(list_file ${CMAKE_CURRENT_BINARY_DIR}/CMakeFiles/${target}_sources.txt)
+  set(previous "")
+  if(EXISTS ${list_file})
+    file(READ ${list_file} previous)
+  endif()
+  if(NOT previous STREQUAL "${sources}")
+    file(WRITE ${list_file} "${sources}")
+    file(REMOVE ${CMAKE_CURRENT_BINARY_DIR}/${target}_autogen/timestamp)
+  endif()
+endfunction()
+
 # tarvolt_library_pch(<target>)
 # The libraries' precompiled header: made on tm_proto, reused by every other library.
 function(tarvolt_library_pch target)
@@ -88,4 +105,5 @@ function(tarvolt_add_library name)
   target_link_libraries(${name} PUBLIC ${ARG_LIBS})
   tarvolt_unity_build(${name})
   tarvolt_library_pch(${name})
+  tarvolt_moc_follows_sources(${name} "${ARG_SOURCES}")
 endfunction()
