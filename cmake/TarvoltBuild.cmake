@@ -95,15 +95,18 @@ function(tarvolt_library_pch target)
   endif()
 endfunction()
 
-# tarvolt_add_library(<name> SOURCES ... [LIBS ...])
+# tarvolt_add_library(<name> SOURCES ... [LIBS ...] [NO_UNITY])
 # One static layer library. Every layer is linked whole into the shared library `app`
-# and directly into the tests, so each is built position independent.
+# and directly into the tests, so each is built position independent. NO_UNITY compiles each
+# source on its own (for sources that share names in their anonymous namespaces).
 function(tarvolt_add_library name)
-  cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
+  cmake_parse_arguments(ARG "NO_UNITY" "" "SOURCES;LIBS" ${ARGN})
   add_library(${name} STATIC ${ARG_SOURCES})
   target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR}/src)
   target_link_libraries(${name} PUBLIC ${ARG_LIBS})
-  tarvolt_unity_build(${name})
+  if(NOT ARG_NO_UNITY)
+    tarvolt_unity_build(${name})
+  endif()
   tarvolt_library_pch(${name})
   tarvolt_moc_follows_sources(${name} "${ARG_SOURCES}")
 endfunction()
