@@ -23,6 +23,7 @@
 #include <utility>
 
 void qml_register_types_TarvoltMesh();
+void qml_register_types_TarvoltMesh_Map();
 
 namespace {
 ProviderContainer* _providers = nullptr;
@@ -66,6 +67,7 @@ ProviderContainer* appProviders() { return _providers; }
 void registerAppQmlModules(QQmlEngine& engine) {
     static const bool registered = [] {
         qml_register_types_TarvoltMesh();
+        qml_register_types_TarvoltMesh_Map();
         QFontDatabase::addApplicationFont(QStringLiteral(":/TarvoltMesh/fonts/MaterialIcons-Regular.ttf"));
         return true;
     }();
@@ -113,6 +115,20 @@ bool appMain(QQmlEngine& engine, QQuickWindow& window, const QStringList& argume
         _providers->startupConnectProvider();
         _shell->keepServicesAlive();
         _shell->followLifecycle(window);
+        // The mirror's feed runs for the whole run while the settings allow; coming back to the
+        // foreground after having left it reconnects a feed that may have gone stale meanwhile.
+        MirrorProviders* mirror = &_providers->mirrorProvider();
+        if (qGuiApp)
+            QObject::connect(qGuiApp, &QGuiApplication::applicationStateChanged, mirror,
+                             [mirror, wasActive = false, left = false](Qt::ApplicationState state) mutable {
+                                 if (state != Qt::ApplicationActive) {
+                                     left = wasActive;
+                                     return;
+                                 }
+                                 wasActive = true;
+                                 if (std::exchange(left, false))
+                                     mirror->resume();
+                             });
     }
     return true;
 }

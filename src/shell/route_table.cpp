@@ -20,7 +20,7 @@ const Declared kDeclared[] = {
     {"/chat/:chatId", "ChatPage", "Чат", "/chat", true},
     {"/nodes", "NodesPage", "Ноды", nullptr},
     {"/nodes/:nodeNum", "NodesPage", "Нода", "/nodes", true},
-    {"/map", "MapPage", "Карта", nullptr},
+    {"/map", "MapPage", "Карта", nullptr, false, "qrc:/TarvoltMesh/Map/MapPage.qml"},
     {"/connection", "ConnectionPage", "Связь", nullptr},
     {"/connection/journal", "JournalPage", "Журнал", "/connection"},
     {"/settings", "SettingsPage", "Настройки", nullptr},

@@ -1,5 +1,7 @@
 #include "shell/shell_services.h"
 
+#include "map/ui/map_page_model.h"
+
 #include "app/journal_file.h"
 #include "app/provider_container.h"
 #include "core/radio/journal.h"
@@ -59,7 +61,11 @@ ShellServices& ShellServices::current() {
     return *_installed;
 }
 
-void ShellServices::install(ShellServices* services) { _installed = services; }
+void ShellServices::install(ShellServices* services) {
+    _installed = services;
+    // The feature screens reach the application's values through the installed services.
+    MapPageModel::setProviders(services ? services->providers() : nullptr);
+}
 
 void ShellServices::_followProviders() {
     // The theme while the settings load is the system mode with the teal accent (the defaults of
