@@ -1,8 +1,8 @@
 #include "shell/app_main.h"
 
 #include "app/github_release_source.h"
-
 #include "app/provider_container.h"
+#include "chat/ui/chat_environment.h"
 #include "core/radio/journal.h"
 #include "shell/app_router.h"
 #include "shell/shell_services.h"
@@ -24,6 +24,9 @@
 
 void qml_register_types_TarvoltMesh();
 void qml_register_types_TarvoltMesh_Map();
+void qml_register_types_TarvoltMesh_Chat();
+void qml_register_types_TarvoltMesh_Connection();
+void qml_register_types_TarvoltMesh_Report();
 
 namespace {
 ProviderContainer* _providers = nullptr;
@@ -52,6 +55,7 @@ void _start(const QStringList& arguments) {
     _await(_providers->prepareNodeDb());
     _shell = new ShellServices(_providers);
     ShellServices::install(_shell);
+    ChatEnvironment::setProviders(_providers);
     _shell->systemColorScheme().start();
     QString location;
     for (const QString& argument : arguments)
@@ -68,6 +72,9 @@ void registerAppQmlModules(QQmlEngine& engine) {
     static const bool registered = [] {
         qml_register_types_TarvoltMesh();
         qml_register_types_TarvoltMesh_Map();
+        qml_register_types_TarvoltMesh_Chat();
+        qml_register_types_TarvoltMesh_Connection();
+        qml_register_types_TarvoltMesh_Report();
         QFontDatabase::addApplicationFont(QStringLiteral(":/TarvoltMesh/fonts/MaterialIcons-Regular.ttf"));
         return true;
     }();
@@ -110,6 +117,8 @@ bool appMain(QQmlEngine& engine, QQuickWindow& window, const QStringList& argume
     QObject::connect(&window, &QQuickWindow::heightChanged, item, fit);
 
     if (first) {
+        // The MQTT client proxy lives for the whole run.
+        _providers->mqttProxyProvider();
         // The root view's first start: the one automatic connection to the most recent endpoint
         // (not waited for), the background services, the lifecycle lines.
         _providers->startupConnectProvider();

@@ -1,6 +1,9 @@
 #include "shell/shell_services.h"
 
 #include "map/ui/map_page_model.h"
+#include "connection/ui/connection_model.h"
+#include "connection/ui/journal_model.h"
+#include "report/ui/report_page_model.h"
 
 #include "app/journal_file.h"
 #include "app/provider_container.h"
@@ -52,7 +55,7 @@ ShellServices::ShellServices(ProviderContainer* providers, QObject* parent)
 
 ShellServices::~ShellServices() {
     if (_installed == this)
-        _installed = nullptr;
+        install(nullptr);
 }
 
 ShellServices& ShellServices::current() {
@@ -64,7 +67,11 @@ ShellServices& ShellServices::current() {
 void ShellServices::install(ShellServices* services) {
     _installed = services;
     // The feature screens reach the application's values through the installed services.
-    MapPageModel::setProviders(services ? services->providers() : nullptr);
+    ProviderContainer* providers = services ? services->providers() : nullptr;
+    MapPageModel::setProviders(providers);
+    ConnectionModel::setProviders(providers);
+    JournalModel::setJournal(providers ? &providers->journalProvider() : nullptr);
+    ReportPageModel::setProviders(providers);
 }
 
 void ShellServices::_followProviders() {

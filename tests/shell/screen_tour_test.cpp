@@ -3,7 +3,10 @@
 // (1280×720) and narrow (420×860) in the light, dark and black themes. The pictures go to
 // screens/ of the build folder, named after the route. Any QML warning fails the tour.
 #include "app/provider_container.h"
+#include "chat/chat_feed_model.h"
+#include "chat/chat_providers.h"
 #include "core/radio/radio_session.h"
+#include "core/transport/endpoint.h"
 #include "fake_radio/fake_radio.h"
 #include "fake_radio/fake_radio_server.h"
 #include "fake_radio/fixture_mesh.h"
@@ -36,8 +39,11 @@
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QTemporaryDir>
+#include <QTcpServer>
+#include <QTcpSocket>
 #include <QTest>
 
+#include <algorithm>
 #include <functional>
 
 namespace {
@@ -78,7 +84,7 @@ T await(QFuture<T> future) {
 // The address the tour opens for a route: parameters from the fixture mesh.
 QString sampleAddress(const RouteSpec& spec, quint32 nodeNum) {
     QString address = spec.pattern;
-    address.replace(QStringLiteral(":chatId"), QStringLiteral("%D0%9C%D0%B0%D1%8F%D0%BA"));
+    address.replace(QStringLiteral(":chatId"), QStringLiteral("%D0%BC%D0%B0%D1%8F%D0%BA"));
     address.replace(QStringLiteral(":nodeNum"), QString::number(nodeNum));
     address.replace(QStringLiteral(":channelIndex"), QStringLiteral("1"));
     address.replace(QStringLiteral(":telemetryKind"), QStringLiteral("device"));
@@ -281,6 +287,23 @@ TEST(ScreenTour, EveryRouteWideAndNarrowInEveryTheme) {
     QDir(screens).removeRecursively();
     ASSERT_TRUE(QDir().mkpath(screens));
 
+    // Every route once with its sample parameters, and the screens a route shows in more than
+    // one state: the primary channel and a direct chat.
+    struct Shot {
+        int route;
+        QString address;
+        QString name;
+    };
+    QList<Shot> shots;
+    for (int route = 0; route < routes::table().size(); ++route) {
+        const RouteSpec& spec = routes::table().at(route);
+        shots.append({route, sampleAddress(spec, sampleNode), fileNameOf(spec)});
+    }
+    const int chatRoute = routes::indexOf(QStringLiteral("/chat/:chatId"));
+    shots.append({chatRoute, QStringLiteral("/chat/longfast"), QStringLiteral("chat_primary")});
+    shots.append({chatRoute, QStringLiteral("/chat/dm%3A") + QString::number(radio.nodes.at(1).num()),
+                  QStringLiteral("chat_direct")});
+
     struct Size {
         const char* name;
         QSize size;
@@ -301,8 +324,9 @@ TEST(ScreenTour, EveryRouteWideAndNarrowInEveryTheme) {
         for (const Size& size : sizes) {
             window.resize(size.size);
             ASSERT_TRUE(waitFor([&] { return root->width() == size.size.width() && root->height() == size.size.height(); }));
-            for (const RouteSpec& spec : routes::table()) {
-                const QString address = sampleAddress(spec, sampleNode);
+            for (const Shot& shot : shots) {
+                const RouteSpec& spec = routes::table().at(shot.route);
+                const QString& address = shot.address;
                 // TOUR_ROUTES=/map,/chat draws only those routes (while working on a screen).
                 const QString only = qEnvironmentVariable("TOUR_ROUTES");
                 if (!only.isEmpty() && !only.split(QLatin1Char(',')).contains(spec.pattern))
@@ -311,6 +335,11 @@ TEST(ScreenTour, EveryRouteWideAndNarrowInEveryTheme) {
                 ASSERT_TRUE(waitFor([&] { return pageSettled(root); })) << address.toStdString();
                 QQuickItem* page = currentPage(root);
                 ASSERT_NE(page, nullptr) << "no page for " << address.toStdString();
+                // The report screen is drawn with its report collected.
+                if (QObject* report = page->findChild<QObject*>(QStringLiteral("reportModel"))) {
+                    ASSERT_TRUE(waitFor([&] { return report->property("preview").toBool(); })) << "no report collected";
+                    QTest::qWait(50);
+                }
                 if (auto* map = page->findChild<MeshMapView*>()) {
                     // The first fit happens after a frame; then every place of the view has its tile.
                     ASSERT_TRUE(waitFor([&] {
@@ -333,6 +362,22 @@ TEST(ScreenTour, EveryRouteWideAndNarrowInEveryTheme) {
                 if (spec.page.isEmpty()) {
                     EXPECT_EQ(page->property("title").toString(), spec.title) << address.toStdString();
                 }
+                if (const auto location = routes::parse(address);
+                    location && location->params.contains(QStringLiteral("chatId"))) {
+                    // A conversation is drawn once its messages are read.
+                    ChatFeedModel* feed =
+                        providers.chatProviders().feed(location->params.value(QStringLiteral("chatId")).toString());
+                    ASSERT_TRUE(waitFor([&] { return feed->ready(); })) << address.toStdString();
+                    // ... and once entering has placed the list at its first unread message.
+                    ASSERT_TRUE(waitFor([&] {
+                        const auto views = currentPage(root)->findChildren<QQuickItem*>(QStringLiteral("chatFeed"));
+                        for (QQuickItem* view : views)
+                            if (view->isVisible() && view->property("entered").toBool())
+                                return true;
+                        return false;
+                    })) << address.toStdString();
+                    QTest::qWait(50);
+                }
 
                 const QImage image = window.grabWindow();
                 ASSERT_FALSE(image.isNull()) << address.toStdString();
@@ -340,14 +385,35 @@ TEST(ScreenTour, EveryRouteWideAndNarrowInEveryTheme) {
                 if (spec.screen == QLatin1String("MapPage") && choice == AppTheme::light && size.size.width() > 1000)
                     checkMapPixels(page, image);
                 const QString file = QDir(screens).filePath(
-                    QStringLiteral("%1.%2.%3.png").arg(fileNameOf(spec), QString::fromLatin1(size.name), appThemeName(choice)));
+                    QStringLiteral("%1.%2.%3.png").arg(shot.name, QString::fromLatin1(size.name), appThemeName(choice)));
                 EXPECT_TRUE(image.save(file)) << file.toStdString();
                 ++pictures;
+                // The report screen's form below its preview.
+                if (QObject* form = page->findChild<QObject*>(QStringLiteral("reportForm"))) {
+                    auto* flick = qobject_cast<QQuickItem*>(form);
+                    flick->setProperty("contentY", std::max(0.0, flick->property("contentHeight").toDouble() - flick->height()));
+                    QTest::qWait(50);
+                    const QString bottom = QDir(screens).filePath(QStringLiteral("%1.bottom.%2.%3.png")
+                                                                      .arg(fileNameOf(spec), QString::fromLatin1(size.name),
+                                                                           appThemeName(choice)));
+                    EXPECT_TRUE(window.grabWindow().save(bottom)) << bottom.toStdString();
+                    // The journal tail it carries, over the whole window.
+                    QObject* log = page->findChild<QObject*>(QStringLiteral("reportLog"));
+                    ASSERT_NE(log, nullptr);
+                    QMetaObject::invokeMethod(log, "open");
+                    ASSERT_TRUE(waitFor([&] { return log->property("opened").toBool(); }));
+                    const QString tail = QDir(screens).filePath(QStringLiteral("%1.log.%2.%3.png")
+                                                                    .arg(fileNameOf(spec), QString::fromLatin1(size.name),
+                                                                         appThemeName(choice)));
+                    EXPECT_TRUE(window.grabWindow().save(tail)) << tail.toStdString();
+                    QMetaObject::invokeMethod(log, "close");
+                    ASSERT_TRUE(waitFor([&] { return !log->property("visible").toBool(); }));
+                }
             }
         }
     }
     if (qEnvironmentVariableIsEmpty("TOUR_ROUTES")) {
-        EXPECT_EQ(pictures, routes::table().size() * 6);
+        EXPECT_EQ(pictures, shots.size() * 6);
     }
     EXPECT_EQ(badges, pictures);
 
@@ -360,6 +426,57 @@ TEST(ScreenTour, EveryRouteWideAndNarrowInEveryTheme) {
     EXPECT_EQ(badge.radioColor().name(), "#ff453a");
     EXPECT_EQ(badge.radioTooltip(), "Fake Radio: не подключена");
     EXPECT_FALSE(badge.hasMirror());
+
+    // The connection screen in its other states: idle after "Отключить", and waiting for the
+    // configuration of a radio that accepts the link but never answers.
+    QTcpServer silent;
+    ASSERT_TRUE(silent.listen(QHostAddress::LocalHost));
+    QList<QTcpSocket*> held;
+    QObject::connect(&silent, &QTcpServer::newConnection, [&] {
+        while (QTcpSocket* socket = silent.nextPendingConnection())
+            held.append(socket);
+    });
+    RadioSession& session = providers.radioProvider();
+    session.setAutoReconnect(false);
+    ASSERT_TRUE(router.go(QStringLiteral("/connection")));
+    struct State {
+        const char* name;
+        std::function<void()> enter;
+        RadioState state;
+    };
+    const State states[] = {
+        {"idle", [&] { (void)session.disconnect(); }, RadioState::idle},
+        {"connecting",
+         [&] {
+             (void)session.connect(Endpoint(EndpointKind::tcp, QStringLiteral("127.0.0.1:%1").arg(silent.serverPort()),
+                                            QStringLiteral("Молчащее радио")).toTarget());
+         },
+         RadioState::configuring},
+    };
+    for (const State& state : states) {
+        state.enter();
+        ASSERT_TRUE(waitFor([&] { return session.state() == state.state; })) << state.name;
+        for (AppTheme choice : themes) {
+            await(providers.appDatabaseProvider().setSetting(QStringLiteral("app.theme"), appThemeName(choice)));
+            ASSERT_TRUE(waitFor([&] { return theme.appTheme() == choice; }));
+            ASSERT_TRUE(waitFor([&] {
+                return root->property("animatedBackground").value<QColor>().rgb() == theme.background().rgb();
+            }));
+            for (const Size& size : sizes) {
+                window.resize(size.size);
+                ASSERT_TRUE(waitFor([&] { return root->width() == size.size.width(); }));
+                ASSERT_TRUE(waitFor([&] { return pageSettled(root); }));
+                QTest::qWait(50);
+                const QImage image = window.grabWindow();
+                const QString file = QDir(screens).filePath(QStringLiteral("connection.%1.%2.%3.png")
+                                                                .arg(QString::fromLatin1(state.name),
+                                                                     QString::fromLatin1(size.name), appThemeName(choice)));
+                EXPECT_TRUE(image.save(file)) << file.toStdString();
+            }
+        }
+    }
+    (void)session.disconnect(true);
+    qDeleteAll(held);
 
     qInstallMessageHandler(previousHandler);
     TileService::setShared(nullptr);
