@@ -28,9 +28,9 @@ quint64 _textureKey(int generation, const TileId& id) {
 
 // The scene-graph side of the map: the tile nodes under one rotation, and the textures of the
 // tiles, kept while they are drawn and released when they drop out of view.
-class _MapRootNode : public QSGTransformNode {
+class MapRootNode : public QSGTransformNode {
 public:
-    ~_MapRootNode() override { qDeleteAll(textures); }
+    ~MapRootNode() override { qDeleteAll(textures); }
     QSGRectangleNode* background = nullptr;
     QSGNode* tiles = nullptr;
     QHash<quint64, QSGTexture*> textures;
@@ -346,9 +346,9 @@ void MeshMapView::_planTiles() {
 }
 
 QSGNode* MeshMapView::updatePaintNode(QSGNode* oldNode, UpdatePaintNodeData*) {
-    auto* root = static_cast<_MapRootNode*>(oldNode);
+    auto* root = static_cast<MapRootNode*>(oldNode);
     if (!root) {
-        root = new _MapRootNode;
+        root = new MapRootNode;
         root->background = window()->createRectangleNode();
         root->appendChildNode(root->background);
         root->tiles = new QSGNode;

@@ -13,7 +13,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-struct _CachedFile {
+struct CachedFile {
     fs::path path;
     qint64 size = 0;
     qint64 modifiedMs = 0; // milliseconds since the epoch
@@ -32,8 +32,8 @@ fs::path _path(const QString& folder) {
 
 // Every regular file below the folder with its size and modification time. Symbolic links
 // are neither followed nor counted, so the walk never leaves the folder.
-std::vector<_CachedFile> _listFiles(const QString& folder) {
-    std::vector<_CachedFile> files;
+std::vector<CachedFile> _listFiles(const QString& folder) {
+    std::vector<CachedFile> files;
     const fs::path root = _path(folder);
     std::error_code ec;
     const fs::file_status rootStatus = fs::status(root, ec);
@@ -85,21 +85,21 @@ QString TileCacheError::text() const {
 
 qint64 tileCacheSize(const QString& folder) {
     qint64 total = 0;
-    for (const _CachedFile& file : _listFiles(folder))
+    for (const CachedFile& file : _listFiles(folder))
         total += file.size;
     return total;
 }
 
 qint64 trimTileCache(const QString& folder) {
-    std::vector<_CachedFile> files = _listFiles(folder);
+    std::vector<CachedFile> files = _listFiles(folder);
     std::sort(files.begin(), files.end(),
-              [](const _CachedFile& a, const _CachedFile& b) { return a.modifiedMs < b.modifiedMs; });
+              [](const CachedFile& a, const CachedFile& b) { return a.modifiedMs < b.modifiedMs; });
     qint64 total = 0;
-    for (const _CachedFile& file : files)
+    for (const CachedFile& file : files)
         total += file.size;
 
     qint64 freed = 0;
-    for (const _CachedFile& file : files) {
+    for (const CachedFile& file : files) {
         if (total <= tileCacheLimitBytes)
             break;
         if (!_remove(file.path))
@@ -113,7 +113,7 @@ qint64 trimTileCache(const QString& folder) {
 qint64 dropOlderThan(const QString& folder, const QDateTime& now) {
     const qint64 cutoffMs = now.toMSecsSinceEpoch() - tileCacheMaxAgeSeconds * 1000;
     qint64 freed = 0;
-    for (const _CachedFile& file : _listFiles(folder)) {
+    for (const CachedFile& file : _listFiles(folder)) {
         if (file.modifiedMs < cutoffMs && _remove(file.path))
             freed += file.size;
     }

@@ -16,7 +16,7 @@
 #include <exception>
 #include <type_traits>
 
-struct MessageSender::_Links {
+struct MessageSender::LinkTargets {
     QPointer<AppDatabase> db;
     SendFunction send;
     OwnNumber ownNum;
@@ -25,7 +25,7 @@ struct MessageSender::_Links {
 };
 
 // What goes into one text packet.
-struct MessageSender::_Outgoing {
+struct MessageSender::Outgoing {
     quint32 packetId = 0;
     quint32 to = 0;
     quint32 channel = 0;
@@ -123,7 +123,7 @@ bool _isPacketId(qint64 id) { return id > 0 && id <= qint64(broadcastNodeNum); }
 
 MessageSender::MessageSender(AppDatabase& db, SendFunction send, OwnNumber ownNum, NextId nextId,
                              std::shared_ptr<RadioClock> clock) {
-    auto links = std::make_shared<_Links>();
+    auto links = std::make_shared<LinkTargets>();
     links->db = &db;
     links->send = std::move(send);
     links->ownNum = std::move(ownNum);
@@ -177,7 +177,7 @@ QFuture<void> MessageSender::_new(quint32 to, quint32 channel, const QString& ch
                   replyId](const std::optional<QByteArray>& key) {
         AppDatabase* db = links->db.data();
         if (!db) throw _closed();
-        _Outgoing outgoing;
+        Outgoing outgoing;
         outgoing.packetId = links->nextId();
         outgoing.to = to;
         outgoing.channel = channel;
@@ -210,7 +210,7 @@ QFuture<void> MessageSender::_new(quint32 to, quint32 channel, const QString& ch
     return future;
 }
 
-void MessageSender::_publicKey(const std::shared_ptr<const _Links>& links, quint32 nodeNum, const _Done& done,
+void MessageSender::_publicKey(const std::shared_ptr<const LinkTargets>& links, quint32 nodeNum, const Done& done,
                                std::function<void(const QByteArray&)> next) {
     AppDatabase* db = links->db.data();
     if (!db) {
@@ -225,8 +225,8 @@ void MessageSender::_publicKey(const std::shared_ptr<const _Links>& links, quint
     });
 }
 
-void MessageSender::_transmit(const std::shared_ptr<const _Links>& links, const _Outgoing& outgoing,
-                              const _Done& done) {
+void MessageSender::_transmit(const std::shared_ptr<const LinkTargets>& links, const Outgoing& outgoing,
+                              const Done& done) {
     durazodaze::MeshPacket packet;
     packet.set_id(outgoing.packetId);
     packet.set_to(outgoing.to);
@@ -301,7 +301,7 @@ QFuture<void> MessageSender::retry(const Message& row) {
                          done->finish();
                          return;
                      }
-                     _Outgoing outgoing;
+                     Outgoing outgoing;
                      outgoing.packetId = packetId;
                      outgoing.to = quint32(taken->toNum);
                      outgoing.channel = quint32(taken->channel.value_or(0));

@@ -81,19 +81,19 @@ public:
                                     std::chrono::seconds window = acknowledgementWindow);
 
 private:
-    struct _Links;
-    struct _Outgoing;
+    struct LinkTargets;
+    struct Outgoing;
 
-    using _Done = std::shared_ptr<QPromise<void>>;
+    using Done = std::shared_ptr<QPromise<void>>;
 
     QFuture<void> _new(quint32 to, quint32 channel, const QString& channelKey, const QString& text, bool emoji,
                        std::optional<qint64> replyId);
     // The public key of the node, handed to `next`; a node that cannot take direct messages
     // ends `done` with the reason instead.
-    static void _publicKey(const std::shared_ptr<const _Links>& links, quint32 nodeNum, const _Done& done,
+    static void _publicKey(const std::shared_ptr<const LinkTargets>& links, quint32 nodeNum, const Done& done,
                            std::function<void(const QByteArray&)> next);
     // Sends the packet of an outgoing row and stores its outcome; then ends `done`.
-    static void _transmit(const std::shared_ptr<const _Links>& links, const _Outgoing& outgoing, const _Done& done);
+    static void _transmit(const std::shared_ptr<const LinkTargets>& links, const Outgoing& outgoing, const Done& done);
 
-    std::shared_ptr<const _Links> _links;
+    std::shared_ptr<const LinkTargets> _links;
 };

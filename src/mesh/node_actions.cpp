@@ -21,7 +21,7 @@
 #include <exception>
 #include <limits>
 
-struct NodeActions::_Links {
+struct NodeActions::LinkTargets {
     AppDatabase* db = nullptr;
     SendPacket sendPacket;
     OwnNum ownNum;
@@ -75,7 +75,7 @@ std::optional<qint32> _altitudeField(const std::optional<qint64>& metres) {
 
 NodeActions::NodeActions(AppDatabase& database, SendPacket sendPacket, OwnNum ownNum, NextId nextId,
                          std::shared_ptr<RadioClock> clock)
-    : _links(std::make_shared<const _Links>(_Links{&database, std::move(sendPacket), std::move(ownNum),
+    : _links(std::make_shared<const LinkTargets>(LinkTargets{&database, std::move(sendPacket), std::move(ownNum),
                                                    std::move(nextId),
                                                    clock ? std::move(clock) : std::make_shared<SystemRadioClock>()})) {}
 

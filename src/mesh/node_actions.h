@@ -74,8 +74,8 @@ public:
     QFuture<bool> remove(quint32 nodeNum);
 
 private:
-    struct _Links;
-    using Links = std::shared_ptr<const _Links>;
+    struct LinkTargets;
+    using Links = std::shared_ptr<const LinkTargets>;
 
     // The own node number; NodeActionError::noLink without one.
     static quint32 _me(const Links& links);

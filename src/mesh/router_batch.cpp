@@ -19,6 +19,7 @@
 #include "store/tables/setting_keys.h"
 #include "store/sql/sql_error.h"
 
+#include <cmath>
 #include <exception>
 
 using namespace durazodaze;
@@ -28,13 +29,17 @@ namespace {
 constexpr qint64 _primaryRole = 1;
 
 // A stored last-heard time only moves forward: a packet delivered late (queued in the radio,
-// replayed on connect) or a node entry without a time never takes it back. The first-heard time
-// is set once, to the last-heard time the row has after the write.
-#define TM_FORWARD_LAST_HEARD                                                                         \
-    "CASE WHEN last_heard IS NULL OR JULIANDAY(excluded.last_heard) > JULIANDAY(last_heard) "        \
-    "THEN excluded.last_heard ELSE last_heard END"
-#define TM_HEARD_UPDATE                                                                               \
-    "first_heard = COALESCE(first_heard, " TM_FORWARD_LAST_HEARD "), last_heard = " TM_FORWARD_LAST_HEARD
+// replayed on connect) or a node entry without a time never takes it back. Times written are never
+// later than the batch's current time (`now`, the statement's parameter); a stored time later than
+// that (written by an older version, or before the computer's clock was set right) gives way to the
+// next time heard. The first-heard time is set once, to the last-heard time the row has after the
+// write.
+#define TM_FORWARD_LAST_HEARD(now)                                                                    \
+    "CASE WHEN last_heard IS NULL THEN excluded.last_heard "                                        \
+    "WHEN excluded.last_heard IS NOT NULL AND (JULIANDAY(excluded.last_heard) > JULIANDAY(last_heard) " \
+    "OR JULIANDAY(last_heard) > JULIANDAY(" now ")) THEN excluded.last_heard ELSE last_heard END"
+#define TM_HEARD_UPDATE(now)                                                                          \
+    "first_heard = COALESCE(first_heard, " TM_FORWARD_LAST_HEARD(now) "), last_heard = " TM_FORWARD_LAST_HEARD(now)
 
 // The node-info update takes the names only when the entry carries some (?20).
 #define TM_NAME(column) column " = CASE WHEN ?20 THEN excluded." column " ELSE " column " END"
@@ -43,21 +48,21 @@ const char* const _sql[] = {
     // touchNode: the sender of every packet.
     "INSERT INTO nodes (num, last_heard, first_heard, snr, rssi, via_mqtt, on_radio) "
     "VALUES (?1, ?2, ?2, ?3, ?4, ?5, 1) "
-    "ON CONFLICT (num) DO UPDATE SET " TM_HEARD_UPDATE ", snr = excluded.snr, rssi = excluded.rssi, "
+    "ON CONFLICT (num) DO UPDATE SET " TM_HEARD_UPDATE("?6") ", snr = excluded.snr, rssi = excluded.rssi, "
     "via_mqtt = excluded.via_mqtt, on_radio = 1",
     // userNode: a user record heard on the mesh.
     "INSERT INTO nodes (num, user_id, long_name, short_name, hw_model, role, is_unmessagable, last_heard, "
     "first_heard, on_radio) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?8, 1) "
     "ON CONFLICT (num) DO UPDATE SET user_id = excluded.user_id, long_name = excluded.long_name, "
     "short_name = excluded.short_name, hw_model = excluded.hw_model, role = excluded.role, "
-    "is_unmessagable = excluded.is_unmessagable, " TM_HEARD_UPDATE ", on_radio = 1",
+    "is_unmessagable = excluded.is_unmessagable, " TM_HEARD_UPDATE("?9") ", on_radio = 1",
     // nodeInfoNode: an entry of the radio's node database.
     "INSERT INTO nodes (num, user_id, long_name, short_name, hw_model, role, is_unmessagable, last_heard, "
     "first_heard, snr, hops_away, via_mqtt, is_favorite, is_ignored, has_xeddsa_signed, latitude, longitude, "
     "altitude, battery_level, voltage, on_radio) "
     "VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?8, ?9, ?10, ?11, ?12, ?13, ?14, ?15, ?16, ?17, ?18, ?19, 1) "
     "ON CONFLICT (num) DO UPDATE SET " TM_NAME("user_id") ", " TM_NAME("long_name") ", " TM_NAME("short_name") ", "
-    TM_NAME("hw_model") ", " TM_NAME("role") ", " TM_NAME("is_unmessagable") ", " TM_HEARD_UPDATE ", "
+    TM_NAME("hw_model") ", " TM_NAME("role") ", " TM_NAME("is_unmessagable") ", " TM_HEARD_UPDATE("?21") ", "
     "snr = excluded.snr, hops_away = excluded.hops_away, via_mqtt = excluded.via_mqtt, "
     "is_favorite = excluded.is_favorite, is_ignored = CASE WHEN excluded.is_ignored = 1 THEN 1 ELSE is_ignored END, "
     "has_xeddsa_signed = excluded.has_xeddsa_signed, latitude = excluded.latitude, longitude = excluded.longitude, "
@@ -108,6 +113,11 @@ const char* const _sql[] = {
 
 QDateTime _time(quint32 seconds) {
     return QDateTime::fromSecsSinceEpoch(qint64(seconds));
+}
+
+// Node number 0 is no node and the broadcast address is every node: neither gets a row.
+bool _isNodeNum(quint32 num) {
+    return num != 0 && num != broadcastNodeNum;
 }
 
 QVariant _nonZero(float v) {
@@ -248,6 +258,15 @@ void RouterBatch::_admin(qsizetype index, const MeshPacket& packet, const AdminM
                                     .arg(variantName(kind), nodeIdString(packet.from()), nodeIdString(packet.to())));
         return;
     }
+    // The own radio hands its answers over the link directly. One that was received (signal
+    // values), relayed (hops used) or bridged (MQTT) only claims to come from the own node.
+    const bool relayed = packet.hop_start() > packet.hop_limit();
+    if (packet.via_mqtt() || packet.rx_snr() != 0.0f || packet.rx_rssi() != 0 || relayed) {
+        _outcome.journal.append(
+            QStringLiteral("Ответ администрирования %1 от %2 пропущен: пришёл по эфиру или через мост")
+                .arg(variantName(kind), nodeIdString(packet.from())));
+        return;
+    }
     switch (kind) {
     case AdminMessage_PayloadVariant::getChannelResponse:
         _channel(message.get_channel_response());
@@ -284,6 +303,8 @@ void RouterBatch::_nodeInfo(const NodeInfo& info) {
     const DeviceMetrics& metrics = info.device_metrics();
     const bool hasMetrics = info.has_device_metrics();
     const qint64 num = qint64(info.num());
+    if (!_isNodeNum(info.num()))
+        return;
 
     _c.exec(_statement(nodeInfoNode),
             {_num(num),
@@ -293,7 +314,7 @@ void RouterBatch::_nodeInfo(const NodeInfo& info) {
              namesPresent ? qlonglong(user.hw_model()) : 0LL,
              namesPresent ? qlonglong(user.role()) : 0LL,
              namesPresent && user.is_unmessagable(),
-             info.last_heard() != 0 ? QVariant(_time(info.last_heard())) : QVariant(),
+             info.last_heard() != 0 ? QVariant(_heard(info.last_heard())) : QVariant(),
              _nonZero(info.snr()),
              info.has_hops_away() ? QVariant(qlonglong(info.hops_away())) : QVariant(),
              info.via_mqtt(),
@@ -305,7 +326,8 @@ void RouterBatch::_nodeInfo(const NodeInfo& info) {
              positionUsed && position.has_altitude() ? QVariant(qlonglong(position.altitude())) : QVariant(),
              hasMetrics && metrics.has_battery_level() ? QVariant(qlonglong(metrics.battery_level())) : QVariant(),
              hasMetrics && metrics.has_voltage() ? QVariant(double(metrics.voltage())) : QVariant(),
-             namesPresent});
+             namesPresent,
+             _now});
 
     _applyKey(num, QByteArray::fromStdString(user.public_key()));
     if (positionUsed && position.time() != 0)
@@ -314,17 +336,19 @@ void RouterBatch::_nodeInfo(const NodeInfo& info) {
 
 // Refreshes the sender's row on every packet, decoded or still encrypted.
 void RouterBatch::_touchNode(const MeshPacket& packet) {
-    if (packet.from() == 0)
+    if (!_isNodeNum(packet.from()))
         return;
-    _c.exec(_statement(touchNode), {_num(qint64(packet.from())), _time(_rxTime(packet)), _nonZero(packet.rx_snr()),
-                                    _nonZero(qint64(packet.rx_rssi())), packet.via_mqtt()});
+    _c.exec(_statement(touchNode), {_num(qint64(packet.from())), _heard(_rxTime(packet)), _nonZero(packet.rx_snr()),
+                                    _nonZero(qint64(packet.rx_rssi())), packet.via_mqtt(), _now});
 }
 
 void RouterBatch::_user(qint64 sender, const User& user, quint32 packetTime) {
+    if (!_isNodeNum(quint32(sender)))
+        return;
     _c.exec(_statement(userNode),
             {_num(sender), QString::fromStdString(user.id()), QString::fromStdString(user.long_name()),
              QString::fromStdString(user.short_name()), qlonglong(user.hw_model()), qlonglong(user.role()),
-             user.is_unmessagable(), _time(packetTime)});
+             user.is_unmessagable(), _heard(packetTime), _now});
     _applyKey(sender, QByteArray::fromStdString(user.public_key()));
 }
 
@@ -380,6 +404,13 @@ std::optional<qint64> RouterBatch::_ownNum() {
 
 // ---- Packets -------------------------------------------------------------------------------
 
+// A heard time as stored: a radio whose clock runs ahead (or a forged time) cannot place it after
+// the current time.
+QDateTime RouterBatch::_heard(quint32 seconds) const {
+    const QDateTime at = _time(seconds);
+    return at > _now ? _now : at;
+}
+
 quint32 RouterBatch::_rxTime(const MeshPacket& packet) const {
     return packet.rx_time() != 0 ? packet.rx_time() : quint32(_now.toSecsSinceEpoch());
 }
@@ -423,6 +454,9 @@ void RouterBatch::_packet(qsizetype index, const MeshPacket& packet) {
         QList<NeighborsCompanion> rows;
         rows.reserve(info.neighbors_size());
         for (const Neighbor& neighbor : info.neighbors()) {
+            // A garbled entry (an SNR that is not a number) is left out; the rest of the list stands.
+            if (!std::isfinite(neighbor.snr()))
+                continue;
             NeighborsCompanion row;
             row.nodeNum = nodeNum;
             row.neighborNum = qint64(neighbor.node_id());

@@ -89,6 +89,7 @@ private:
     void _telemetry(qint64 sender, const durazodaze::Telemetry& telemetry, quint32 packetTime);
     void _traceroute(qint64 sender, quint32 requestId, const QByteArray& payload, quint32 packetTime);
     quint32 _rxTime(const durazodaze::MeshPacket& packet) const;
+    QDateTime _heard(quint32 seconds) const;
     std::optional<qint64> _ownNum();
     QString _channelKey(qint64 index);
     const JammerZones& _zones();

@@ -20,7 +20,7 @@ namespace {
 constexpr std::chrono::microseconds _hour = std::chrono::hours(1);
 
 // The one value of the whole filter that a stored text cannot hold: the decode failed.
-struct _Rejected {};
+struct Rejected {};
 
 // A JSON number without a fraction within [low, high].
 std::optional<qint64> _wholeNumber(const QJsonValue& value, double low, double high) {
@@ -39,7 +39,7 @@ std::optional<int> _optionalInt(const QJsonValue& value) {
         return std::nullopt;
     const auto number = _wholeNumber(value, std::numeric_limits<int>::min(), std::numeric_limits<int>::max());
     if (!number)
-        throw _Rejected{};
+        throw Rejected{};
     return static_cast<int>(*number);
 }
 
@@ -294,7 +294,7 @@ NodeFilter NodeFilter::decode(const std::optional<QString>& text) {
                     filter.roles.insert(*number);
             }
         } else if (!roles.isNull() && !roles.isUndefined()) {
-            throw _Rejected{};
+            throw Rejected{};
         }
         filter.encryptedOnly = _isTrue(object, "encryptedOnly");
         filter.signedOnly = _isTrue(object, "signedOnly");
@@ -303,7 +303,7 @@ NodeFilter NodeFilter::decode(const std::optional<QString>& text) {
             if (sort.isString() && sort.toString() == nodeSortName(candidate))
                 filter.sort = candidate;
         }
-    } catch (const _Rejected&) {
+    } catch (const Rejected&) {
         return {};
     }
     return filter;

@@ -23,7 +23,7 @@ qint64 _floorDiv(qint64 a, qint64 b) {
     return q;
 }
 
-struct _Bucket {
+struct Bucket {
     double sum = 0.0;
     qint64 count = 0;
     qint64 offsetSum = 0; // milliseconds after `from`, summed
@@ -50,10 +50,10 @@ ChartSeries chartSeries(const QList<ChartPoint>& points, const QDateTime& from, 
     const qint64 span = to.toMSecsSinceEpoch() - fromMs;
     const qint64 width = span > 0 ? (span + _buckets - 1) / _buckets : 1;
 
-    std::map<qint64, _Bucket> buckets;
+    std::map<qint64, Bucket> buckets;
     for (qsizetype i = 0; i < points.size(); ++i) {
         const qint64 offset = times[size_t(i)] - fromMs;
-        _Bucket& bucket = buckets[_floorDiv(offset, width)];
+        Bucket& bucket = buckets[_floorDiv(offset, width)];
         bucket.sum += points.at(i).value;
         bucket.count += 1;
         bucket.offsetSum += offset;

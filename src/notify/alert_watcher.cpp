@@ -17,15 +17,15 @@ namespace {
 const QString _maxIdSql = QStringLiteral("SELECT MAX(id) AS m FROM messages");
 
 // What the database knows around one message.
-struct _RowFacts {
+struct RowFacts {
     std::optional<Node> own;
     std::optional<Node> sender;
     std::optional<Message> parent;
     std::optional<MeshChannel> channel;
 };
 
-_RowFacts _readFacts(SqlConnection& connection, const Message& row, quint32 ownNum, bool direct) {
-    _RowFacts facts;
+RowFacts _readFacts(SqlConnection& connection, const Message& row, quint32 ownNum, bool direct) {
+    RowFacts facts;
     const QList<Node> nodes = NodesTable::selectOn(
         connection, SqlExpr(QStringLiteral("\"num\" IN (?, ?)"), {qlonglong(ownNum), qlonglong(row.fromNum)}));
     for (const Node& node : nodes) {
@@ -175,10 +175,10 @@ QFuture<std::optional<MessageAlert>> AlertWatcher::_check(const Message& row) {
     const bool direct = row.toNum == qint64(*ownNum);
     const quint32 own = *ownNum;
 
-    auto facts = std::make_shared<_RowFacts>();
+    auto facts = std::make_shared<RowFacts>();
     return _db.run([row, own, direct](SqlConnection& connection) { return _readFacts(connection, row, own, direct); })
         .then(this,
-              [this, facts, row](const _RowFacts& read) {
+              [this, facts, row](const RowFacts& read) {
                   *facts = read;
                   return _db.getSetting(AppSettingKeys::nodeMuted(row.fromNum));
               })

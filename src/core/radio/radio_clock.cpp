@@ -7,13 +7,13 @@ namespace {
 // A timer's action may destroy the timer that runs it (a packet finished by its own
 // time-out drops its timer), so the QTimer is deleted on the event loop, after its signal
 // has been delivered.
-class _QtRadioTimer : public RadioTimer {
+class QtRadioTimer : public RadioTimer {
 public:
-    _QtRadioTimer() : _timer(new QTimer()) {
+    QtRadioTimer() : _timer(new QTimer()) {
         _timer->setTimerType(Qt::PreciseTimer);
         QObject::connect(_timer, &QTimer::timeout, [this] { _fire(); });
     }
-    ~_QtRadioTimer() override {
+    ~QtRadioTimer() override {
         _timer->stop();
         _timer->disconnect();
         _timer->deleteLater();
@@ -34,4 +34,4 @@ private:
 
 QDateTime SystemRadioClock::now() const { return QDateTime::currentDateTime(); }
 
-std::unique_ptr<RadioTimer> SystemRadioClock::makeTimer() { return std::make_unique<_QtRadioTimer>(); }
+std::unique_ptr<RadioTimer> SystemRadioClock::makeTimer() { return std::make_unique<QtRadioTimer>(); }

@@ -18,7 +18,7 @@ SendQueue::Random _platformRandom() {
 
 }  // namespace
 
-void SendQueue::_Pending::finish(const DeliveryResult& outcome) {
+void SendQueue::Pending::finish(const DeliveryResult& outcome) {
     if (done)
         return;
     done = true;
@@ -50,7 +50,7 @@ quint32 SendQueue::nextId() { return (_random(maxPacketId) % maxPacketId) + 1; }
 QFuture<DeliveryResult> SendQueue::enqueue(durazodaze::MeshPacket& packet) {
     if (packet.id() == 0)
         packet.set_id(nextId());
-    auto pending = std::make_shared<_Pending>();
+    auto pending = std::make_shared<Pending>();
     pending->packet = packet;
     pending->result.start();
     QFuture<DeliveryResult> result = pending->result.future();
@@ -73,7 +73,7 @@ void SendQueue::_sendNext() {
         if (pending->done)
             continue;
         _inFlight = pending;
-        _status = _Status();
+        _status = Status();
         _awaitingVerdict = false;
 
         durazodaze::ToRadio message;
@@ -139,7 +139,7 @@ void SendQueue::_afterVerdict() {
     _awaitingVerdict = false;
     PendingPtr pending = std::move(_inFlight);
     _inFlight.reset();
-    const _Status status = _status.value_or(_Status());
+    const Status status = _status.value_or(Status());
     _status.reset();
 
     if (pending && !pending->done) {
@@ -160,7 +160,7 @@ void SendQueue::_awaitAck(const PendingPtr& pending) {
     const quint32 id = pending->packet.id();
     _awaitingAck.emplace(id, pending);
     pending->timer = _clock->makeTimer();
-    std::weak_ptr<_Pending> weak = pending;
+    std::weak_ptr<Pending> weak = pending;
     pending->timer->setAction([this, id, weak] {
         const PendingPtr waiting = weak.lock();
         if (!waiting)

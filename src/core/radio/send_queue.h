@@ -63,7 +63,7 @@ public:
     bool hasInFlight() const { return _inFlight != nullptr; }
 
 private:
-    struct _Pending {
+    struct Pending {
         durazodaze::MeshPacket packet;
         QPromise<DeliveryResult> result;
         std::unique_ptr<RadioTimer> timer;  // the acknowledgement timer
@@ -72,10 +72,10 @@ private:
 
         void finish(const DeliveryResult& outcome);
     };
-    using PendingPtr = std::shared_ptr<_Pending>;
+    using PendingPtr = std::shared_ptr<Pending>;
 
     // The queue report of the packet in flight: open until a verdict is known.
-    struct _Status {
+    struct Status {
         std::optional<bool> accepted;
         bool observed = false;
     };
@@ -96,7 +96,7 @@ private:
     // Packets waiting for their routing answer, by packet id (oldest first among equal ids).
     std::multimap<quint32, PendingPtr> _awaitingAck;
     PendingPtr _inFlight;
-    std::optional<_Status> _status;
+    std::optional<Status> _status;
     // The in-flight packet has been written and its verdict is being waited for.
     bool _awaitingVerdict = false;
     std::unique_ptr<RadioTimer> _reportTimer;

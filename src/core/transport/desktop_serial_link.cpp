@@ -3,7 +3,6 @@
 #include "core/transport/future_helpers.h"
 #include "core/transport/serial_library.h"
 
-#include <QElapsedTimer>
 #include <QTimer>
 
 #include <libserialport.h>
@@ -12,9 +11,6 @@ namespace {
 
 // How long one wait of the reader lasts; also the longest a close waits for the reader.
 constexpr unsigned _waitSliceMs = 50;
-// Wake-ups without data in a row, each well before the wait slice ended, after which the port
-// counts as hung up (a device gone without an error).
-constexpr int _emptyWakeLimit = 20;
 
 sp_return _configure(sp_port* port, int baudRate) {
     sp_port_config* config = nullptr;
@@ -83,10 +79,9 @@ void DesktopSerialLink::_read(sp_port* port) {
         return;
     }
 
-    int emptyWakes = 0;
-    QElapsedTimer slice;
+    // A device that goes away (cable pulled) hangs the terminal up: the wait returns at once and
+    // asking for the bytes waiting fails, which ends the reading with that error.
     while (!_stop) {
-        slice.start();
         const sp_return waited = sp_wait(events, _waitSliceMs);
         if (_stop) break;
         const sp_return waiting = waited == SP_OK ? sp_input_waiting(port) : waited;
@@ -95,16 +90,8 @@ void DesktopSerialLink::_read(sp_port* port) {
             post([this, text] { emit readFailed(text); });
             break;
         }
-        if (waiting == 0) {
-            // Woken early with nothing to read: a hung-up device keeps doing that.
-            emptyWakes = slice.elapsed() < _waitSliceMs / 2 ? emptyWakes + 1 : 0;
-            if (emptyWakes >= _emptyWakeLimit) {
-                post([this] { emit ended(); });
-                break;
-            }
+        if (waiting == 0)
             continue;
-        }
-        emptyWakes = 0;
         QByteArray chunk(waiting, Qt::Uninitialized);
         const sp_return got = sp_nonblocking_read(port, chunk.data(), size_t(chunk.size()));
         if (got < 0) {

@@ -9,7 +9,8 @@
 struct sp_port;
 
 // A serial port through libserialport. Reading runs on a worker thread that posts every
-// chunk, and a read error or the end of the data, to the event loop; writes are blocking
+// chunk, and a read error, to the event loop (a device that went away shows as the error of its
+// hung-up port; this link never reports the end of the data on its own); writes are blocking
 // calls on the caller's thread, each limited by the write limit. Closing stops and joins the
 // reader, then waits the close pause before the port itself is closed and freed.
 class DesktopSerialLink : public SerialLink {

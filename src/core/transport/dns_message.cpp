@@ -10,9 +10,9 @@ constexpr int _maxName = 255;
 constexpr int _maxPointerJumps = 32;
 constexpr quint16 _classIn = 1;
 
-class _Reader {
+class Reader {
 public:
-    explicit _Reader(const QByteArray& bytes) : _data(bytes) {}
+    explicit Reader(const QByteArray& bytes) : _data(bytes) {}
 
     bool has(qsizetype count) const { return count >= 0 && _pos + count <= _data.size(); }
     qsizetype pos() const { return _pos; }
@@ -104,7 +104,7 @@ QByteArray DnsMessage::encodeQuery(const QList<Question>& questions) {
 
 std::optional<DnsMessage> DnsMessage::parse(const QByteArray& bytes) {
     if (bytes.size() < _headerSize) return std::nullopt;
-    _Reader r(bytes);
+    Reader r(bytes);
     DnsMessage message;
     message.id = *r.u16();
     const quint16 flags = *r.u16();

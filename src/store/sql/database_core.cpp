@@ -114,8 +114,14 @@ void DatabaseCore::close(std::function<void()> done) {
         runNow = true;
     }
     if (runNow) {
-        if (_executing == 0)
-            _connection.reset();
+        if (_mode == Mode::caller) {
+            if (_executing == 0)
+                _connection.reset();
+        } else if (_thread && QThread::currentThread() != _thread) {
+            // A later close of a worker handle: the first one ended the connection on the
+            // worker's thread, whose state is not touched from here; wait for that thread to end.
+            _thread->wait();
+        }
         if (done)
             done();
     }

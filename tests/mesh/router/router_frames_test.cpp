@@ -265,6 +265,65 @@ TEST_F(RouterFrames, LastHeardOnlyMovesForward) {
     EXPECT_EQ(nodeOf(9).firstHeard, at(1'699'000'500));
 }
 
+// A radio clock set years ahead, or a forged time, never places a node after the current time;
+// a time stored that way gives way to the next one heard, even when that one is earlier.
+TEST_F(RouterFrames, LastHeardNeverLiesInTheFuture) {
+    const quint32 current = quint32(now.toSecsSinceEpoch());
+    const quint32 years = 10u * 365u * 86400u;
+
+    NodeInfo entry = nodeEntry(9, QStringLiteral("Nine"), QStringLiteral("N9"));
+    entry.set_last_heard(current + years);
+    feed(frames::nodeInfo(entry));
+    EXPECT_EQ(nodeOf(9).lastHeard, now);
+    EXPECT_EQ(nodeOf(9).firstHeard, now);
+
+    feed(frames::packet(frames::received(10, 1, 79, PortNum(256), QByteArray(), current + years)));
+    EXPECT_EQ(nodeOf(10).lastHeard, now);
+    feed(frames::payload(11, frames::broadcast, NODEINFO_APP,
+                         makeUser({.id = nodeIdString(11), .longName = QStringLiteral("Eleven")}), current + years));
+    EXPECT_EQ(nodeOf(11).lastHeard, now);
+
+    // A value stored while the computer's clock ran ahead.
+    const QDateTime real = now;
+    now = real.addYears(5);
+    feed(frames::packet(frames::received(12, 1, 80, PortNum(256), QByteArray(), current + years)));
+    ASSERT_EQ(nodeOf(12).lastHeard, now);
+    now = real;
+    feed(frames::packet(frames::received(12, 1, 81, PortNum(256), QByteArray(), current - 100)));
+    EXPECT_EQ(nodeOf(12).lastHeard, at(current - 100));
+    // From there on the forward-only rule holds again.
+    feed(frames::packet(frames::received(12, 1, 82, PortNum(256), QByteArray(), current - 200)));
+    EXPECT_EQ(nodeOf(12).lastHeard, at(current - 100));
+
+    // An entry without a time does not clear a stored future one.
+    now = real.addYears(5);
+    entry.set_last_heard(current + years);
+    feed(frames::nodeInfo(entry));
+    now = real;
+    entry.clear_last_heard();
+    feed(frames::nodeInfo(entry));
+    EXPECT_EQ(nodeOf(9).lastHeard, real.addYears(5));
+    entry.set_last_heard(current - 50);
+    feed(frames::nodeInfo(entry));
+    EXPECT_EQ(nodeOf(9).lastHeard, at(current - 50));
+}
+
+// Node number 0 and the broadcast address are not nodes: no entry, packet or user record of
+// theirs makes a row.
+TEST_F(RouterFrames, NoRowsForNodeZeroOrTheBroadcastAddress) {
+    for (const quint32 num : {0u, frames::broadcast}) {
+        SCOPED_TRACE(num);
+        NodeInfo entry = nodeEntry(num, QStringLiteral("Ghost"), QStringLiteral("G"));
+        entry.set_last_heard(1'699'000'000);
+        feed(frames::nodeInfo(entry));
+        feed(frames::packet(frames::received(num, 1, 90, PortNum(256), QByteArray(), 1'699'000'000)));
+        feed(frames::payload(num, frames::broadcast, NODEINFO_APP,
+                             makeUser({.id = nodeIdString(num), .longName = QStringLiteral("Ghost")}), 1'699'000'000));
+        feed(frames::text(num, frames::broadcast, 91, QStringLiteral("boo"), 1'699'000'000));
+    }
+    EXPECT_EQ(count(*node, QStringLiteral("nodes")), 0);
+}
+
 TEST_F(RouterFrames, OwnNodeRecordKeepsOneRow) {
     exec(*node, QStringLiteral("INSERT INTO my_node (id, my_node_num) VALUES (9, 999)"));
     feed(frames::myInfo(100, 1));

@@ -4,6 +4,9 @@
 
 #include "core/proto/message_equality.h"
 
+#include <functional>
+#include <limits>
+
 using namespace durazodaze;
 
 namespace {
@@ -261,6 +264,20 @@ TEST_F(RouterHistory, NeighbourListReplacesItsOwnersList) {
     EXPECT_EQ(rows[0].nodeNum, relay);
 }
 
+// An entry whose SNR is not a number is left out alone; the rest of the list is stored.
+TEST_F(RouterHistory, NeighbourEntryWithoutANumberForItsSnrIsSkippedAlone) {
+    constexpr quint32 a = 0xA1;
+    feed(frames::payload(a, frames::broadcast, NEIGHBORINFO_APP,
+                         neighbourList(a, {{0x20, std::numeric_limits<float>::quiet_NaN()},
+                                           {0x21, 3.0f},
+                                           {0x22, std::numeric_limits<float>::infinity()}}),
+                         packetTime));
+    const QList<NeighborRecord> rows = neighbors();
+    ASSERT_EQ(rows.size(), 1);
+    EXPECT_EQ(rows[0].neighborNum, 0x21);
+    EXPECT_EQ(rows[0].snr, 3.0);
+}
+
 class RouterAdmin : public RouterHistory {
 protected:
     void SetUp() override {
@@ -343,6 +360,41 @@ TEST_F(RouterAdmin, AnswersNotFromTheOwnNodeAreRefused) {
     EXPECT_EQ(lines[0].text(),
               QStringLiteral("Ответ администрирования getModuleConfigResponse от !00000051 для !0a0b0c0d пропущен: "
                              "не от своей ноды"));
+}
+
+// The own radio hands its answers over the link: one that carries receive signal values, used
+// hops or the MQTT mark came over the air or a bridge and only claims the own node's number.
+TEST_F(RouterAdmin, OwnAnswersThatCameOverTheAirOrABridgeAreRefused) {
+    AdminMessage module;
+    module.mutable_get_module_config_response()->mutable_mqtt()->set_enabled(true);
+    const auto answer = [&] { return frames::received(own, own, 0x300, ADMIN_APP, writeToBuffer(module), packetTime); };
+    const struct {
+        const char* sign;
+        std::function<void(MeshPacket&)> mark;
+    } cases[] = {
+        {"viaMqtt", [](MeshPacket& p) { p.set_via_mqtt(true); }},
+        {"snr", [](MeshPacket& p) { p.set_rx_snr(-7.25f); }},
+        {"rssi", [](MeshPacket& p) { p.set_rx_rssi(-110); }},
+        {"hops used", [](MeshPacket& p) {
+             p.set_hop_start(3);
+             p.set_hop_limit(1);
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.sign);
+        MeshPacket p = answer();
+        c.mark(p);
+        feed(frames::packet(p));
+        EXPECT_FALSE(blob(QStringLiteral("module.mqtt")).has_value());
+    }
+    EXPECT_EQ(radioJournal.lines().size(), qsizetype(std::size(cases)));
+
+    // Hops given but none used: the radio's own answer.
+    MeshPacket direct = answer();
+    direct.set_hop_start(3);
+    direct.set_hop_limit(3);
+    feed(frames::packet(direct));
+    EXPECT_TRUE(blob(QStringLiteral("module.mqtt")).has_value());
 }
 
 TEST_F(RouterAdmin, AnswersBeforeTheOwnNodeIsKnownAreRefused) {

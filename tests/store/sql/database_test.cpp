@@ -173,6 +173,12 @@ TEST_F(DatabaseTest, ClosedHandleRefusesWork) {
     EXPECT_TRUE(queued.isFinished());
     EXPECT_THROW(awaitResult(late), SqlError);
     EXPECT_TRUE(db->isClosed());
+
+    // Closing again (the destructor does) finishes once the worker has ended, without touching
+    // its state from this thread.
+    for (int i = 0; i < 3; ++i)
+        awaitResult(db->close());
+    EXPECT_THROW(awaitResult(db->run([](SqlConnection&) { return 1; })), SqlError);
 }
 
 TEST_F(DatabaseTest, LiveQueryDeliversFirstResultAndChangesOnly) {

@@ -21,8 +21,8 @@ FakeRadioServer::FakeRadioServer(FakeRadio& radio, QObject* parent)
 }
 
 FakeRadioServer::~FakeRadioServer() {
-    const QList<_Client> clients = _clients;
-    for (const _Client& client : clients) {
+    const QList<ClientLink> clients = _clients;
+    for (const ClientLink& client : clients) {
         if (client.socket) {
             client.socket->disconnect(this);
             client.socket->abort();
@@ -47,7 +47,7 @@ QString FakeRadioServer::address() const { return QStringLiteral("127.0.0.1:%1")
 
 int FakeRadioServer::openConnections() const {
     int open = 0;
-    for (const _Client& client : _clients) {
+    for (const ClientLink& client : _clients) {
         if (client.socket && client.socket->state() == QAbstractSocket::ConnectedState)
             ++open;
     }
@@ -68,10 +68,10 @@ void FakeRadioServer::_onNewConnection() {
         socket->setParent(this);
         auto* stream = new FakeRadioStream(
             _radio, [socket](const QByteArray& bytes) { socket->write(bytes); }, false, socket);
-        _clients.append(_Client{socket, stream});
+        _clients.append(ClientLink{socket, stream});
         QObject::connect(socket, &QIODevice::readyRead, this, [socket, stream] { stream->input(socket->readAll()); });
         QObject::connect(socket, &QAbstractSocket::disconnected, this, [this, socket] {
-            _clients.removeIf([socket](const _Client& client) { return client.socket == socket; });
+            _clients.removeIf([socket](const ClientLink& client) { return client.socket == socket; });
             socket->deleteLater();
             emit clientDisconnected();
         });
@@ -81,7 +81,7 @@ void FakeRadioServer::_onNewConnection() {
 
 void FakeRadioServer::_onFrame(const QByteArray& payload) {
     if (QTcpSocket* socket = _current()) {
-        for (const _Client& client : std::as_const(_clients)) {
+        for (const ClientLink& client : std::as_const(_clients)) {
             if (client.socket == socket)
                 client.stream->writeFrame(payload);
         }
@@ -112,8 +112,8 @@ void FakeRadioServer::_close(bool reset) {
 }
 
 void FakeRadioServer::closeAll() {
-    const QList<_Client> clients = _clients;
-    for (const _Client& client : clients) {
+    const QList<ClientLink> clients = _clients;
+    for (const ClientLink& client : clients) {
         if (client.socket)
             client.socket->disconnectFromHost();
     }

@@ -41,7 +41,7 @@ signals:
     void clientDisconnected();
 
 private:
-    struct _Client {
+    struct ClientLink {
         QPointer<QTcpSocket> socket;
         FakeRadioStream* stream = nullptr;
     };
@@ -55,6 +55,6 @@ private:
     FakeRadio& _radio;
     QTcpServer* _server;
     quint16 _port = 0;
-    QList<_Client> _clients;
+    QList<ClientLink> _clients;
     int _accepted = 0;
 };

@@ -3,10 +3,10 @@
 #include <QAbstractEventDispatcher>
 #include <QCoreApplication>
 
-class ManualRadioClock::_Timer : public RadioTimer {
+class ManualRadioClock::Timer : public RadioTimer {
 public:
-    _Timer(ManualRadioClock* clock, std::shared_ptr<bool> alive) : _clock(clock), _alive(std::move(alive)) {}
-    ~_Timer() override {
+    Timer(ManualRadioClock* clock, std::shared_ptr<bool> alive) : _clock(clock), _alive(std::move(alive)) {}
+    ~Timer() override {
         if (*_alive)
             _clock->_forget(this);
     }
@@ -51,13 +51,13 @@ ManualRadioClock::~ManualRadioClock() { *_alive = false; }
 QDateTime ManualRadioClock::now() const { return _start0.addMSecs(_elapsed.count()); }
 
 std::unique_ptr<RadioTimer> ManualRadioClock::makeTimer() {
-    auto timer = std::make_unique<_Timer>(this, _alive);
-    _timers[timer.get()] = _Entry{timer.get()};
+    auto timer = std::make_unique<Timer>(this, _alive);
+    _timers[timer.get()] = Entry{timer.get()};
     return timer;
 }
 
-void ManualRadioClock::_start(_Timer* timer, std::chrono::milliseconds interval, bool repeating) {
-    _Entry& entry = _timers[timer];
+void ManualRadioClock::_start(Timer* timer, std::chrono::milliseconds interval, bool repeating) {
+    Entry& entry = _timers[timer];
     entry.timer = timer;
     entry.interval = std::max(interval, std::chrono::milliseconds(repeating ? 1 : 0));
     entry.repeating = repeating;
@@ -66,21 +66,21 @@ void ManualRadioClock::_start(_Timer* timer, std::chrono::milliseconds interval,
     entry.active = true;
 }
 
-void ManualRadioClock::_stop(_Timer* timer) {
+void ManualRadioClock::_stop(Timer* timer) {
     const auto it = _timers.find(timer);
     if (it != _timers.end())
         it->second.active = false;
 }
 
-bool ManualRadioClock::_isActive(const _Timer* timer) const {
-    const auto it = _timers.find(const_cast<_Timer*>(timer));
+bool ManualRadioClock::_isActive(const Timer* timer) const {
+    const auto it = _timers.find(const_cast<Timer*>(timer));
     return it != _timers.end() && it->second.active;
 }
 
-void ManualRadioClock::_forget(_Timer* timer) { _timers.erase(timer); }
+void ManualRadioClock::_forget(Timer* timer) { _timers.erase(timer); }
 
-ManualRadioClock::_Entry* ManualRadioClock::_nextDue(std::chrono::milliseconds until) {
-    _Entry* next = nullptr;
+ManualRadioClock::Entry* ManualRadioClock::_nextDue(std::chrono::milliseconds until) {
+    Entry* next = nullptr;
     for (auto& [timer, entry] : _timers) {
         if (!entry.active || entry.due > until)
             continue;
@@ -110,9 +110,9 @@ void ManualRadioClock::advance(std::chrono::milliseconds duration) {
     const std::chrono::milliseconds target = _elapsed + duration;
     if (_settle)
         _settle();
-    while (_Entry* entry = _nextDue(target)) {
+    while (Entry* entry = _nextDue(target)) {
         _elapsed = std::max(_elapsed, entry->due);
-        _Timer* timer = entry->timer;
+        Timer* timer = entry->timer;
         if (entry->repeating) {
             entry->due += entry->interval;
             entry->order = ++_order;

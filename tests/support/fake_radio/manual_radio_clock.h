@@ -37,11 +37,11 @@ public:
     static void settleEvents();
 
 private:
-    class _Timer;
-    friend class _Timer;
+    class Timer;
+    friend class Timer;
 
-    struct _Entry {
-        _Timer* timer = nullptr;
+    struct Entry {
+        Timer* timer = nullptr;
         std::chrono::milliseconds due{0};
         std::chrono::milliseconds interval{0};
         bool repeating = false;
@@ -49,16 +49,16 @@ private:
         bool active = false;
     };
 
-    void _start(_Timer* timer, std::chrono::milliseconds interval, bool repeating);
-    void _stop(_Timer* timer);
-    bool _isActive(const _Timer* timer) const;
-    void _forget(_Timer* timer);
-    _Entry* _nextDue(std::chrono::milliseconds until);
+    void _start(Timer* timer, std::chrono::milliseconds interval, bool repeating);
+    void _stop(Timer* timer);
+    bool _isActive(const Timer* timer) const;
+    void _forget(Timer* timer);
+    Entry* _nextDue(std::chrono::milliseconds until);
 
     QDateTime _start0;
     std::chrono::milliseconds _elapsed{0};
     quint64 _order = 0;
-    std::map<_Timer*, _Entry> _timers;
+    std::map<Timer*, Entry> _timers;
     std::function<void()> _settle;
     std::shared_ptr<bool> _alive;
 };
