@@ -51,6 +51,43 @@ Page {
         visible: depth > 0
     }
 
+    // The one question before the first close into the tray.
+    Dialog {
+        id: closeQuestion
+        objectName: "closeQuestion"
+        parent: Overlay.overlay
+        anchors.centerIn: parent
+        width: Math.min(480, root.width - 48)
+        modal: true
+        title: CloseQuestion.title
+        visible: CloseQuestion.open
+        closePolicy: Popup.CloseOnEscape | Popup.CloseOnPressOutside
+        Component.onCompleted: CloseQuestion.viewReady = true
+        Component.onDestruction: CloseQuestion.viewReady = false
+        onClosed: if (CloseQuestion.open) CloseQuestion.dismiss()
+
+        Label {
+            width: closeQuestion.availableWidth
+            wrapMode: Text.Wrap
+            textFormat: Text.PlainText
+            text: CloseQuestion.text
+        }
+        footer: DialogButtonBox {
+            Button {
+                objectName: "closeQuestionQuit"
+                text: "Выйти"
+                flat: true
+                onClicked: CloseQuestion.answer(false)
+            }
+            Button {
+                objectName: "closeQuestionTray"
+                text: "Свернуть в трей"
+                highlighted: true
+                onClicked: CloseQuestion.answer(true)
+            }
+        }
+    }
+
     ToastHost {
         anchors.fill: parent
         z: 100

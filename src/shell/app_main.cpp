@@ -2,9 +2,12 @@
 
 #include "app/github_release_source.h"
 
+#include "app/journal_file.h"
 #include "app/provider_container.h"
 #include "core/radio/journal.h"
 #include "shell/app_router.h"
+#include "shell/exit_signals.h"
+#include "shell/single_instance.h"
 #include "shell/shell_services.h"
 #include "shell/system_color_scheme.h"
 
@@ -18,8 +21,10 @@
 #include <QQuickItem>
 #include <QQuickStyle>
 #include <QQuickWindow>
+#include <QStandardPaths>
 
 #include <cstdio>
+#include <cstdlib>
 #include <utility>
 
 void qml_register_types_TarvoltMesh();
@@ -47,7 +52,21 @@ void _start(const QStringList& arguments) {
     // The program asks the release repository; tests give the container their own source or none.
     options.releaseSource = std::make_shared<GitHubReleaseSource>();
     _providers = new ProviderContainer(std::move(options));
-    _providers->journalProvider().add(JournalKind::app, QStringLiteral("Запуск приложения"));
+    Journal& journal = _providers->journalProvider();
+    journal.add(JournalKind::app, QStringLiteral("Запуск приложения"));
+
+    // One program per support folder: a second start asks the first to come to the front and
+    // ends before any node database is opened.
+    const QString support = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
+    const SingleInstance::Claim claim = SingleInstance::claim(support, [] {
+        if (_shell)
+            _shell->bringToFront();
+    });
+    if (claim.outcome == SingleInstance::Outcome::handedOver)
+        std::_Exit(0);
+    if (claim.outcome == SingleInstance::Outcome::unguarded)
+        journal.add(JournalKind::error, QStringLiteral("Защита от второго запуска не действует: ") + claim.error);
+
     _await(_providers->prepareNodeDb());
     _shell = new ShellServices(_providers);
     ShellServices::install(_shell);
@@ -57,6 +76,20 @@ void _start(const QStringList& arguments) {
         if (argument.startsWith(QLatin1Char('/')) && location.isEmpty())
             location = argument;
     _shell->router().start(location);
+}
+
+// The end of an orderly exit, once the window and its views are gone: the services and the
+// container go (the radio link is closed, the database handles are closed) and the journal's
+// pending lines reach its file.
+void _shutDown() {
+    if (!_providers)
+        return;
+    ShellServices::install(nullptr);
+    delete _shell;
+    _shell = nullptr;
+    _providers->journalFileProvider().flush().waitForFinished();
+    delete _providers;
+    _providers = nullptr;
 }
 
 }  // namespace
@@ -111,8 +144,11 @@ bool appMain(QQmlEngine& engine, QQuickWindow& window, const QStringList& argume
         // The root view's first start: the one automatic connection to the most recent endpoint
         // (not waited for), the background services, the lifecycle lines.
         _providers->startupConnectProvider();
-        _shell->keepServicesAlive();
         _shell->followLifecycle(window);
+        _shell->keepServicesAlive(&window);
+        // SIGTERM and SIGINT end the program as closing the window does.
+        ExitSignals::install([] { QCoreApplication::exit(0); });
+        QObject::connect(&window, &QObject::destroyed, [] { _shutDown(); });
     }
     return true;
 }

@@ -1,0 +1,62 @@
+#include "shell/exit_signals.h"
+
+#include <QCoreApplication>
+#include <QSocketNotifier>
+
+#if !defined(Q_OS_WIN)
+#include <cerrno>
+#include <csignal>
+#include <fcntl.h>
+#include <unistd.h>
+#endif
+
+namespace {
+ExitSignals* _installed = nullptr;
+#if !defined(Q_OS_WIN)
+int _pipe[2] = {-1, -1};
+
+extern "C" void _onSignal(int number) {
+    const int saved = errno;
+    const char byte = char(number);
+    // Async-signal-safe: a full pipe already holds a pending exit.
+    [[maybe_unused]] const ssize_t written = ::write(_pipe[1], &byte, 1);
+    errno = saved;
+}
+#endif
+}  // namespace
+
+ExitSignals::ExitSignals(QObject* parent) : QObject(parent) {}
+
+bool ExitSignals::install(std::function<void()> onExit) {
+#if defined(Q_OS_WIN)
+    (void)onExit;
+    return false;
+#else
+    if (!_installed) {
+        if (::pipe2(_pipe, O_CLOEXEC | O_NONBLOCK) != 0)
+            return false;
+        _installed = new ExitSignals(QCoreApplication::instance());
+        _installed->_notifier = new QSocketNotifier(_pipe[0], QSocketNotifier::Read, _installed);
+        connect(_installed->_notifier, &QSocketNotifier::activated, _installed, &ExitSignals::_read);
+        struct sigaction action = {};
+        action.sa_handler = _onSignal;
+        sigemptyset(&action.sa_mask);
+        action.sa_flags = SA_RESTART;
+        if (::sigaction(SIGTERM, &action, nullptr) != 0 || ::sigaction(SIGINT, &action, nullptr) != 0)
+            return false;
+    }
+    _installed->_onExit = std::move(onExit);
+    return true;
+#endif
+}
+
+void ExitSignals::_read() {
+#if !defined(Q_OS_WIN)
+    char bytes[16];
+    bool any = false;
+    while (::read(_pipe[0], bytes, sizeof bytes) > 0)
+        any = true;
+    if (any && _onExit)
+        _onExit();
+#endif
+}
