@@ -97,27 +97,37 @@ void NotificationWiring::_build() {
     // The notifier, then the message watcher, then the traceroute watcher; a failure ends the
     // sequence and leaves the later ones unstarted for this build.
     const int generation = ++_generation;
+    _started = false;
     AlertWatcher* alerts = _alerts.get();
     TraceAlertWatcher* traces = _traces.get();
-    _notifier.init()
-        .then(this, [this, generation, alerts] {
+    auto fail = [this, &journal, generation](const QString& error) {
+        journal.add(JournalKind::app, QStringLiteral("Уведомления не запущены: ") + error);
+        if (generation == _generation)
+            _setStarted();
+    };
+    _notifier.init().then(this, [this, generation, alerts, traces, fail](QFuture<void> init) {
+        if (const auto error = _failure(init))
+            return fail(*error);
+        if (generation != _generation)
+            return;
+        alerts->start().then(this, [this, generation, traces, fail](QFuture<void> alertsStarted) {
+            if (const auto error = _failure(alertsStarted))
+                return fail(*error);
             if (generation != _generation)
-                return QtFuture::makeReadyFuture();
-            return alerts->start();
-        })
-        .unwrap()
-        .then(this, [this, generation, traces] {
-            if (generation != _generation)
-                return QtFuture::makeReadyFuture();
-            return traces->start();
-        })
-        .unwrap()
-        .then(this, [this, &journal, generation](QFuture<void> done) {
-            if (const auto error = _failure(done))
-                journal.add(JournalKind::app, QStringLiteral("Уведомления не запущены: ") + *error);
-            if (generation == _generation)
-                emit started();
+                return;
+            traces->start().then(this, [this, generation, fail](QFuture<void> tracesStarted) {
+                if (const auto error = _failure(tracesStarted))
+                    return fail(*error);
+                if (generation == _generation)
+                    _setStarted();
+            });
         });
+    });
+}
+
+void NotificationWiring::_setStarted() {
+    _started = true;
+    emit started();
 }
 
 void NotificationWiring::_dispose() {

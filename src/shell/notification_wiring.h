@@ -38,16 +38,20 @@ public:
     AlertSettings alertSettings() const;
     bool traceSwitch() const;
 
+    // Whether the start of the present build has ended (watchers running, or the failure journalled).
+    bool isStarted() const { return _started; }
+
     // The tap handler.
     void open(const QString& payload);
 
 signals:
-    // Both watchers of the present build are running (or the start failed and was journalled).
+    // The start of the present build has ended (see isStarted).
     void started();
 
 private:
     void _build();
     void _dispose();
+    void _setStarted();
 
     ProviderContainer& _providers;
     LocalNotifier& _notifier;
@@ -58,4 +62,5 @@ private:
     std::unique_ptr<TraceAlertWatcher> _traces;
     // Counts builds so that a start that ends after a rebuild does not touch the new watchers.
     int _generation = 0;
+    bool _started = false;
 };
