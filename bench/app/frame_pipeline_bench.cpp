@@ -1,6 +1,6 @@
 // A node-database download through the frame pipeline and the packet router, the frames arriving
-// back to back as they do from a radio: once with every frame committed on its own, once with the
-// writes of waiting frames grouped under shared commits. Both runs write to fresh files in the
+// back to back as they do from a radio: once with every frame a batch of its own (a commit per
+// frame), once with the waiting frames handed on together in batches of up to G frames. Both runs write to fresh files in the
 // same folder, by default the system's temporary folder (on disk, so that each commit waits for
 // the disk as it does on a user's machine).
 //
@@ -71,7 +71,7 @@ qint64 run(const QString& folder, const QList<FromRadio>& frames, int group) {
     FramePipeline::Options options;
     options.switchNodeDb = [](quint32) { return QtFuture::makeReadyFuture(); };
     options.database = [&nodeDb]() -> AppDatabase& { return nodeDb; };
-    options.route = [](AppDatabase& db, const FromRadio& frame) { return PacketRouter(db).handle(frame); };
+    options.route = [](AppDatabase& db, const QList<FromRadio>& frames) { return PacketRouter(db).handleBatch(frames); };
     options.onFailure = [&failures](const QString& error, const std::optional<FromRadio>&) {
         std::fprintf(stderr, "failure: %s\n", qPrintable(error));
         ++failures;
@@ -100,7 +100,7 @@ int main(int argc, char** argv) {
                                        QStringLiteral("folder"), QDir::tempPath());
     const QCommandLineOption nodesOption(QStringLiteral("nodes"), QStringLiteral("Node entries of the download."),
                                          QStringLiteral("n"), QStringLiteral("3000"));
-    const QCommandLineOption groupOption(QStringLiteral("group"), QStringLiteral("Most frames under one commit."),
+    const QCommandLineOption groupOption(QStringLiteral("group"), QStringLiteral("Most frames in one batch."),
                                          QStringLiteral("g"), QStringLiteral("200"));
     parser.addOptions({dirOption, nodesOption, groupOption});
     parser.process(app);
@@ -121,7 +121,7 @@ int main(int argc, char** argv) {
         return 1;
     std::printf("a commit per frame:          %lld ms, %.0f frames/s\n", static_cast<long long>(oneByOne),
                 double(frames.size()) * 1000.0 / double(oneByOne));
-    std::printf("up to %d frames per commit: %lld ms, %.0f frames/s\n", group, static_cast<long long>(shared),
+    std::printf("up to %d frames per batch:  %lld ms, %.0f frames/s\n", group, static_cast<long long>(shared),
                 double(frames.size()) * 1000.0 / double(shared));
     std::printf("ratio:                       %.1f\n", double(oneByOne) / double(shared));
     return 0;

@@ -1,18 +1,23 @@
-// Received frames through the packet router as the frame pipeline feeds them: a node-database
-// download (own node, metadata, configuration, 8 channels and N node entries), then M text
-// packets, each frame handed to a new router and awaited before the next. Compared in the same
-// run with a bulk insert of the rows the router stored, in one transaction on a fresh file.
+// Received frames through the frame pipeline and the packet router, delivered as a radio delivers
+// them (bursts of frames per socket read, back to back): a node-database download (own node,
+// metadata, configuration, 8 channels and N node entries), then M text packets. Compared in the
+// same run with a bulk insert of the rows the router stored, through prepared statements in one
+// transaction on a fresh file in the same folder. Then the same M texts once more on two fresh
+// node databases, one that knows 300 nodes and one that knows 30000, to show that the cost of a
+// frame does not grow with the number of known nodes.
 //
-//   router_bench [--dir FOLDER] [--nodes N] [--texts M]
+//   router_bench [--dir FOLDER] [--nodes N] [--texts M] [--burst B] [--small S] [--large L]
 //
-// FOLDER defaults to /dev/shm when present (the router's own cost, without the disk's sync time
-// per commit); give a folder on disk to see what a real download costs there.
+// The files live in a temporary folder made inside FOLDER, which defaults to /dev/shm when present
+// (the program's own cost, without the disk's sync time per commit); give a folder on disk to see
+// what a download costs there.
 
+#include "app/frame_pipeline.h"
 #include "core/proto/message_builders.h"
 #include "core/proto/messages.h"
 #include "core/proto/wire.h"
-#include "store/app_database.h"
 #include "mesh/packet_router.h"
+#include "store/app_database.h"
 #include "store/schema/schema_migration.h"
 #include "store/sql/database.h"
 
@@ -21,12 +26,13 @@
 #include <QDateTime>
 #include <QDir>
 #include <QElapsedTimer>
-#include <QEventLoop>
 #include <QFileInfo>
-#include <QFutureWatcher>
+#include <QEventLoop>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
+#include <QTimer>
 
+#include <cmath>
 #include <cstdio>
 #include <memory>
 
@@ -82,13 +88,13 @@ QList<FromRadio> downloadFrames(int nodes, QRandomGenerator& random) {
             *info->mutable_position() = makePosition({.latitudeI = 550000000 + random.bounded(10000000),
                                                       .longitudeI = 370000000 + random.bounded(10000000),
                                                       .altitude = 150,
-                                                      .time = base + quint32(i)});
+                                                      .time = base + quint32(i % 80000)});
         }
         if (random.bounded(100) < 60) {
             info->mutable_device_metrics()->set_battery_level(quint32(random.bounded(101)));
             info->mutable_device_metrics()->set_voltage(3.7f);
         }
-        info->set_last_heard(base + quint32(i) * 7);
+        info->set_last_heard(base + quint32(i % 12000) * 7);
         info->set_snr(float(random.bounded(40)) / 4 - 5);
         info->set_hops_away(quint32(random.bounded(4)));
         frames.append(frame);
@@ -120,37 +126,63 @@ QList<FromRadio> textFrames(int texts, int nodes, QRandomGenerator& random) {
     return frames;
 }
 
-// Feeds the frames one at a time, each through a new router, awaiting each; false on a failure.
-bool feed(AppDatabase& db, const QList<FromRadio>& frames) {
-    QEventLoop loop;
-    QFutureWatcher<void> watcher;
-    qsizetype next = 0;
-    bool failed = false;
-    auto start = [&] {
-        PacketRouter router(db);
-        watcher.setFuture(router.handle(frames.at(next)));
-    };
-    QObject::connect(&watcher, &QFutureWatcher<void>::finished, &loop, [&] {
-        try {
-            watcher.future().waitForFinished();
-        } catch (const std::exception& e) {
-            std::fprintf(stderr, "frame %lld failed: %s\n", static_cast<long long>(next), e.what());
-            failed = true;
-            loop.quit();
-            return;
-        }
-        if (++next == frames.size()) {
-            loop.quit();
-            return;
-        }
-        start();
-    });
-    if (frames.isEmpty())
-        return true;
-    start();
-    loop.exec();
-    return !failed;
-}
+// A node database (and its application database) in `folder`, fed through a frame pipeline.
+class Receiver {
+public:
+    explicit Receiver(const QString& folder)
+        : _appDb(std::make_unique<Database>(AppDatabase::defaultOptions(folder + QStringLiteral("/app.sqlite")))),
+          _nodeDb(std::make_unique<Database>(AppDatabase::defaultOptions(folder + QStringLiteral("/node.sqlite"))),
+                  &_appDb) {
+        _appDb.runSync([](SqlConnection&) {});  // open both files before any clock starts
+        _nodeDb.runSync([](SqlConnection&) {});
+        FramePipeline::Options options;
+        options.switchNodeDb = [](quint32) { return QtFuture::makeReadyFuture(); };
+        options.database = [this]() -> AppDatabase& { return _nodeDb; };
+        options.route = [](AppDatabase& db, const QList<FromRadio>& frames) {
+            return PacketRouter(db).handleBatch(frames);
+        };
+        options.onFailure = [this](const QString& error, const std::optional<FromRadio>&) {
+            if (_failures++ == 0)
+                std::fprintf(stderr, "frame failed: %s\n", qPrintable(error));
+        };
+        _pipeline = std::make_unique<FramePipeline>(std::move(options));
+    }
+
+    AppDatabase& nodeDb() { return _nodeDb; }
+
+    // Delivers the frames `burst` at a time, one burst per turn of the event loop (a socket read
+    // each), and waits until every frame is stored. Milliseconds, or -1 when a frame failed.
+    qint64 feed(const QList<FromRadio>& frames, int burst) {
+        QElapsedTimer clock;
+        clock.start();
+        QEventLoop loop;
+        qsizetype next = 0;
+        QTimer reader;
+        reader.setInterval(0);
+        QObject::connect(&reader, &QTimer::timeout, [&] {
+            const qsizetype end = std::min(frames.size(), next + burst);
+            for (; next < end; ++next)
+                _pipeline->push(frames.at(next));
+            if (next == frames.size())
+                reader.stop();
+        });
+        const QMetaObject::Connection done = QObject::connect(_pipeline.get(), &FramePipeline::idle, &loop, [&] {
+            if (next == frames.size())
+                loop.quit();
+        });
+        reader.start();
+        loop.exec();
+        QObject::disconnect(done);
+        const qint64 ms = std::max<qint64>(clock.elapsed(), 1);
+        return _failures == 0 ? ms : -1;
+    }
+
+private:
+    AppDatabase _appDb;
+    AppDatabase _nodeDb;
+    std::unique_ptr<FramePipeline> _pipeline;
+    int _failures = 0;
+};
 
 // The rows of a table as insert statements.
 QList<std::pair<QString, QVariantList>> tableRows(AppDatabase& db, const QString& table) {
@@ -172,6 +204,16 @@ QList<std::pair<QString, QVariantList>> tableRows(AppDatabase& db, const QString
     });
 }
 
+// Milliseconds for the texts on a fresh node database that already knows `known` nodes.
+qint64 textsWithKnownNodes(const QString& base, int known, int texts, int burst) {
+    QTemporaryDir dir(base + QStringLiteral("/router_bench-XXXXXX"));
+    Receiver receiver(dir.path());
+    QRandomGenerator random(20240502);
+    if (receiver.feed(downloadFrames(known, random), burst) < 0)
+        return -1;
+    return receiver.feed(textFrames(texts, known, random), burst);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -184,7 +226,13 @@ int main(int argc, char** argv) {
                                          QStringLiteral("n"), QStringLiteral("3000"));
     const QCommandLineOption textsOption(QStringLiteral("texts"), QStringLiteral("Text packets after the download."),
                                          QStringLiteral("n"), QStringLiteral("20000"));
-    parser.addOptions({dirOption, nodesOption, textsOption});
+    const QCommandLineOption burstOption(QStringLiteral("burst"), QStringLiteral("Frames per socket read."),
+                                         QStringLiteral("n"), QStringLiteral("256"));
+    const QCommandLineOption smallOption(QStringLiteral("small"), QStringLiteral("Known nodes, small database."),
+                                         QStringLiteral("n"), QStringLiteral("300"));
+    const QCommandLineOption largeOption(QStringLiteral("large"), QStringLiteral("Known nodes, large database."),
+                                         QStringLiteral("n"), QStringLiteral("30000"));
+    parser.addOptions({dirOption, nodesOption, textsOption, burstOption, smallOption, largeOption});
     parser.process(app);
 
     QString base = parser.value(dirOption);
@@ -197,58 +245,72 @@ int main(int argc, char** argv) {
     }
     AppDatabase::setDocumentsFolder(dir.path());
     const int nodeCount = qMax(1, parser.value(nodesOption).toInt());
-    const int textCount = qMax(0, parser.value(textsOption).toInt());
+    const int textCount = qMax(1, parser.value(textsOption).toInt());
+    const int burst = qMax(1, parser.value(burstOption).toInt());
     QRandomGenerator random(20240501);
     const QList<FromRadio> download = downloadFrames(nodeCount, random);
     const QList<FromRadio> texts = textFrames(textCount, nodeCount, random);
-    std::printf("router_bench: download of %lld frames (%d node entries), then %d text packets; files in %s\n",
-                static_cast<long long>(download.size()), nodeCount, textCount, qPrintable(dir.path()));
+    std::printf("router_bench: download of %lld frames (%d node entries), then %d text packets, %d frames per read; "
+                "files in %s\n",
+                static_cast<long long>(download.size()), nodeCount, textCount, burst, qPrintable(base));
 
-    AppDatabase appDb;
-    std::unique_ptr<AppDatabase> nodeDb = AppDatabase::forNode(ownNode, &appDb);
-    appDb.runSync([](SqlConnection&) {});  // open both files before the clock starts
-    nodeDb->runSync([](SqlConnection&) {});
-
-    QElapsedTimer clock;
-    clock.start();
-    if (!feed(*nodeDb, download))
+    Receiver receiver(dir.path());
+    const qint64 downloadMs = receiver.feed(download, burst);
+    if (downloadMs < 0)
         return 1;
-    const qint64 downloadMs = qMax<qint64>(clock.elapsed(), 1);
-    clock.restart();
-    if (!feed(*nodeDb, texts))
+    const qint64 textsMs = receiver.feed(texts, burst);
+    if (textsMs < 0)
         return 1;
-    const qint64 textsMs = qMax<qint64>(clock.elapsed(), 1);
 
     // The baseline: the rows the router stored, inserted in one transaction into a fresh file.
     QList<std::pair<QString, QVariantList>> rows;
     for (const QString& table : {QStringLiteral("my_node"), QStringLiteral("config_blobs"), QStringLiteral("channels"),
                                  QStringLiteral("nodes"), QStringLiteral("messages")})
-        rows.append(tableRows(*nodeDb, table));
+        rows.append(tableRows(receiver.nodeDb(), table));
     Database::Options options;
     options.path = dir.filePath(QStringLiteral("bulk.sqlite"));
     options.onOpen = &SchemaMigration::openCheck;
     Database bulk(options);
     bulk.runSync([](SqlConnection&) {});
-    clock.restart();
+    QElapsedTimer clock;
+    clock.start();
     bulk.runSync([&rows](SqlConnection& c) {
         c.transaction([&rows](SqlConnection& t) {
-            for (const auto& [sql, values] : rows)
-                t.exec(sql, values);
+            QHash<QString, SqlConnection::Prepared> prepared;
+            for (const auto& [sql, values] : rows) {
+                auto found = prepared.find(sql);
+                if (found == prepared.end())
+                    found = prepared.insert(sql, t.prepare(sql));
+                t.exec(*found, values);
+            }
         });
     });
     const qint64 bulkMs = qMax<qint64>(clock.elapsed(), 1);
 
+    // The same texts with few and with many known nodes, each on fresh files.
+    const int small = qMax(2, parser.value(smallOption).toInt());
+    const int large = qMax(2, parser.value(largeOption).toInt());
+    const qint64 smallMs = textsWithKnownNodes(base, small, textCount, burst);
+    const qint64 largeMs = textsWithKnownNodes(base, large, textCount, burst);
+    if (smallMs < 0 || largeMs < 0)
+        return 1;
+
     const qsizetype frameCount = download.size() + texts.size();
     const qint64 routerMs = downloadMs + textsMs;
-    std::printf("download through the router: %lld ms, %.0f frames/s\n", static_cast<long long>(downloadMs),
+    std::printf("download through the pipeline: %lld ms, %.0f frames/s\n", static_cast<long long>(downloadMs),
                 double(download.size()) * 1000.0 / double(downloadMs));
-    std::printf("texts through the router:    %lld ms, %.0f frames/s\n", static_cast<long long>(textsMs),
+    std::printf("texts through the pipeline:    %lld ms, %.0f frames/s\n", static_cast<long long>(textsMs),
                 double(texts.size()) * 1000.0 / double(textsMs));
-    std::printf("all frames:                  %lld ms, %.0f frames/s\n", static_cast<long long>(routerMs),
+    std::printf("all frames:                    %lld ms, %.0f frames/s\n", static_cast<long long>(routerMs),
                 double(frameCount) * 1000.0 / double(routerMs));
-    std::printf("bulk insert of the %lld stored rows in one transaction: %lld ms, %.0f rows/s\n",
+    std::printf("prepared bulk insert of the %lld stored rows in one transaction: %lld ms, %.0f rows/s\n",
                 static_cast<long long>(rows.size()), static_cast<long long>(bulkMs),
                 double(rows.size()) * 1000.0 / double(bulkMs));
-    std::printf("ratio (router / bulk):       %.1f\n", double(routerMs) / double(bulkMs));
+    std::printf("ratio (pipeline / bulk):       %.1f\n", double(routerMs) / double(bulkMs));
+    std::printf("%d texts with %d known nodes:   %lld ms, %.0f frames/s\n", textCount, small,
+                static_cast<long long>(smallMs), double(textCount) * 1000.0 / double(smallMs));
+    std::printf("%d texts with %d known nodes: %lld ms, %.0f frames/s\n", textCount, large,
+                static_cast<long long>(largeMs), double(textCount) * 1000.0 / double(largeMs));
+    std::printf("difference (large vs small):   %+.0f %%\n", 100.0 * double(largeMs - smallMs) / double(smallMs));
     return 0;
 }

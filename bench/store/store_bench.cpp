@@ -1,7 +1,8 @@
 // A node-database download as the radio delivers it: 3000 node rows and 20000 message rows,
-// each written as one upsert, one after the other in arrival order, while five live queries of
-// the screens watch the tables. Compared in the same run with a plain bulk insert of the same
-// rows in one transaction.
+// each written as one upsert in arrival order, while five live queries of the screens watch the
+// tables: once each write awaited before the next, once all issued without awaiting each other
+// (they share commits on the database's thread). Compared in the same run with a plain bulk
+// insert of the same rows through prepared statements in one transaction.
 //
 //   store_bench [--dir FOLDER] [--nodes N] [--messages N] [--watches N]
 //
@@ -259,7 +260,40 @@ int main(int argc, char** argv) {
     const qint64 settledMs = clock.elapsed();
     const QList<int> runsAfter = watches.runCounts();
 
-    // 2. The same rows as plain inserts through one prepared statement per table, in one
+    // 2. The same partial-row upserts issued all at once, none awaiting another (as the writes of
+    //    several callers meet on the database's thread), on a fresh file under the same watches.
+    AppDatabase issued(
+        std::make_unique<Database>(AppDatabase::defaultOptions(dir.filePath(QStringLiteral("issued.sqlite")))));
+    issued.runSync([](SqlConnection&) {});
+    Watches issuedWatches(issued);
+    addWatches(issuedWatches, watchCount);
+    while (!issuedWatches.allDelivered())
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    const QList<int> issuedRunsBefore = issuedWatches.runCounts();
+    clock.restart();
+    QList<QFuture<qint64>> pending;
+    pending.reserve(writes);
+    for (const NodesCompanion& n : download.nodes)
+        pending.append(issued.nodes().upsert(n));
+    for (const MessagesCompanion& m : download.messages)
+        pending.append(issued.messages().upsert(m, MessagesTable::packetKey()));
+    const qint64 issuingMs = clock.elapsed();
+    // Futures of one handle finish in arrival order: the last one finishing means all did.
+    pending.last().waitForFinished();
+    for (QFuture<qint64>& f : pending) {
+        try {
+            f.waitForFinished();
+        } catch (const std::exception& e) {
+            std::fprintf(stderr, "write failed: %s\n", e.what());
+            return 1;
+        }
+    }
+    const qint64 issuedMs = clock.elapsed();
+    issuedWatches.waitUntilSettled();
+    const qint64 issuedSettledMs = clock.elapsed();
+    const QList<int> issuedRunsAfter = issuedWatches.runCounts();
+
+    // 3. The same rows as plain inserts through one prepared statement per table, in one
     //    transaction.
     Database bulk(AppDatabase::defaultOptions(dir.filePath(QStringLiteral("bulk.sqlite"))));
     bulk.runSync([](SqlConnection&) {});
@@ -268,18 +302,29 @@ int main(int argc, char** argv) {
     clock.restart();
     bulk.runSync([&](SqlConnection& c) {
         c.transaction([&](SqlConnection& t) {
+            const SqlConnection::Prepared nodeStatement = t.prepare(nodeInsert);
+            const SqlConnection::Prepared messageStatement = t.prepare(messageInsert);
             for (const QVariantList& n : download.nodeValues)
-                t.exec(nodeInsert, n);
+                t.exec(nodeStatement, n);
             for (const QVariantList& m : download.messageValues)
-                t.exec(messageInsert, m);
+                t.exec(messageStatement, m);
         });
     });
     const qint64 bulkMs = qMax<qint64>(clock.elapsed(), 1);
 
     std::printf("row-by-row upserts with %d live queries: %lld ms for the writes, %lld ms until the screens settled\n",
                 watchCount, static_cast<long long>(writesMs), static_cast<long long>(settledMs));
+    std::printf("the same upserts issued without awaiting: %lld ms to issue them, %lld ms for the writes, %lld ms until "
+                "the screens settled\n",
+                static_cast<long long>(issuingMs), static_cast<long long>(issuedMs),
+                static_cast<long long>(issuedSettledMs));
     std::printf("bulk insert in one transaction:         %lld ms\n", static_cast<long long>(bulkMs));
-    std::printf("ratio (settled / bulk):                 %.1f\n", double(settledMs) / double(bulkMs));
+    std::printf("ratio awaited one by one (settled / bulk): %.1f\n", double(settledMs) / double(bulkMs));
+    std::printf("ratio issued without awaiting (settled / bulk): %.1f\n", double(issuedSettledMs) / double(bulkMs));
+    int issuedReRuns = 0;
+    for (qsizetype i = 0; i < issuedRunsAfter.size(); ++i)
+        issuedReRuns += issuedRunsAfter[i] - issuedRunsBefore[i];
+    std::printf("live query re-runs while issued without awaiting: %d in total\n", issuedReRuns);
     int reRuns = 0;
     QStringList perQuery;
     for (qsizetype i = 0; i < runsAfter.size(); ++i) {

@@ -5,6 +5,7 @@
 #include <QMetaObject>
 
 #include <algorithm>
+#include <memory>
 
 namespace {
 
@@ -22,32 +23,30 @@ QString _errorText(const std::exception_ptr& error) {
 
 FramePipeline::FramePipeline(Options options, QObject* parent) : QObject(parent), _options(std::move(options)) {
     _options.maxGroup = std::max(1, _options.maxGroup);
+    _options.resumeBelow = std::clamp(_options.resumeBelow, 0, std::max(0, _options.pauseAbove));
 }
 
-FramePipeline::~FramePipeline() {
-    commitNow();
-}
+FramePipeline::~FramePipeline() = default;
 
 void FramePipeline::push(const durazodaze::FromRadio& frame) {
     _queue.push_back(frame);
+    _followQueue();
     _schedule();
 }
 
-void FramePipeline::commitNow() {
-    if (!_group)
-        return;
-    AppDatabase* db = _group.data();
-    _group = nullptr;
-    _groupCount = 0;
-    try {
-        db->run([](SqlConnection& c) { c.commitHeld(); }).waitForFinished();
-    } catch (...) {
-        _fail(std::current_exception(), std::nullopt);
+void FramePipeline::_followQueue() {
+    const int count = waiting();
+    if (!_paused && count > _options.pauseAbove) {
+        _paused = true;
+        emit readingPaused(true);
+    } else if (_paused && count < _options.resumeBelow) {
+        _paused = false;
+        emit readingPaused(false);
     }
 }
 
 // Frames are taken on a later turn of the event loop, so that the frames of one burst are all
-// queued before the first is taken and the group can see them.
+// queued before the first is taken and go to the database together.
 void FramePipeline::_schedule() {
     if (_busy || _scheduled || _queue.empty())
         return;
@@ -65,98 +64,68 @@ void FramePipeline::_takeNext() {
     if (_busy || _queue.empty())
         return;
     _busy = true;
-    durazodaze::FromRadio frame = std::move(_queue.front());
-    _queue.pop_front();
-    if (!frame.has_my_info()) {
-        _route(frame);
+    if (!_queue.front().has_my_info()) {
+        _route({});
         return;
     }
     // The own node first: its database becomes the active one before the frame is stored.
-    _endGroup([this, frame] {
-        QFuture<void> switched;
-        try {
-            switched = _options.switchNodeDb(frame.my_info().my_node_num());
-        } catch (...) {
-            _fail(std::current_exception(), frame);
-            _done();
-            return;
-        }
-        _await(switched, [this, frame](std::exception_ptr error) {
-            if (error) {
-                _fail(error, frame);
-                _done();
-                return;
-            }
-            _route(frame);
-        });
-    });
-}
-
-void FramePipeline::_route(const durazodaze::FromRadio& frame) {
-    AppDatabase* db = nullptr;
+    durazodaze::FromRadio frame = std::move(_queue.front());
+    _queue.pop_front();
+    _followQueue();
+    QFuture<void> switched;
     try {
-        db = &_options.database();
+        switched = _options.switchNodeDb(frame.my_info().my_node_num());
     } catch (...) {
         _fail(std::current_exception(), frame);
         _done();
         return;
     }
-    if (_group && _group.data() != db) {
-        // The active database changed under an open group: that group ends first.
-        _endGroup([this, frame] { _route(frame); });
-        return;
-    }
-    if (_group || _queue.empty() || _options.maxGroup <= 1) {
-        _handle(*db, frame);
-        return;
-    }
-    // More frames wait: their writes share one transaction.
-    QPointer<AppDatabase> guard(db);
-    _await(db->run([](SqlConnection& c) { c.beginHeld(); }), [this, guard, frame](std::exception_ptr error) {
-        if (!guard) {
-            _route(frame);
-            return;
-        }
-        // Without the group the frames are simply committed one by one.
-        if (!error) {
-            _group = guard;
-            _groupCount = 0;
-        }
-        _handle(*guard, frame);
-    });
-}
-
-void FramePipeline::_handle(AppDatabase& db, const durazodaze::FromRadio& frame) {
-    QFuture<void> handled;
-    try {
-        handled = _options.route(db, frame);
-    } catch (...) {
-        _fail(std::current_exception(), frame);
-        _done();
-        return;
-    }
-    _await(handled, [this, frame](std::exception_ptr error) {
-        if (error)
+    _await(switched, [this, frame](std::exception_ptr error) {
+        if (error) {
             _fail(error, frame);
-        if (_group && (++_groupCount >= _options.maxGroup || _queue.empty()))
-            _endGroup([this] { _done(); });
-        else
             _done();
+            return;
+        }
+        _route({frame});
     });
 }
 
-void FramePipeline::_endGroup(std::function<void()> next) {
-    if (!_group) {
-        next();
+void FramePipeline::_route(QList<durazodaze::FromRadio> batch) {
+    // The frames waiting now join, up to the next switch.
+    while (!_queue.empty() && batch.size() < _options.maxGroup && !_queue.front().has_my_info()) {
+        batch.append(std::move(_queue.front()));
+        _queue.pop_front();
+    }
+    _followQueue();
+    auto failAll = [this](const QList<durazodaze::FromRadio>& frames, std::exception_ptr error) {
+        for (const durazodaze::FromRadio& frame : frames)
+            _fail(error, frame);
+        _done();
+    };
+    QFuture<QList<FrameFailure>> routed;
+    try {
+        routed = _options.route(_options.database(), batch);
+    } catch (...) {
+        failAll(batch, std::current_exception());
         return;
     }
-    AppDatabase* db = _group.data();
-    _group = nullptr;
-    _groupCount = 0;
-    _await(db->run([](SqlConnection& c) { c.commitHeld(); }), [this, next = std::move(next)](std::exception_ptr error) {
-        if (error)
-            _fail(error, std::nullopt);
-        next();
+    routed.then(this, [this, batch, failAll](QFuture<QList<FrameFailure>> finished) {
+        QList<FrameFailure> failures;
+        try {
+            // A failed future counts as cancelled too: its exception comes first.
+            finished.waitForFinished();
+            if (finished.isCanceled() || finished.resultCount() == 0)
+                throw std::runtime_error("запись кадров прервана");
+            failures = finished.result();
+        } catch (...) {
+            failAll(batch, std::current_exception());
+            return;
+        }
+        for (const FrameFailure& failure : failures) {
+            if (failure.index >= 0 && failure.index < batch.size())
+                _fail(failure.error, batch.at(failure.index));
+        }
+        _done();
     });
 }
 
@@ -181,7 +150,11 @@ void FramePipeline::_await(QFuture<void> future, Next next) {
     });
 }
 
-void FramePipeline::_fail(std::exception_ptr error, const std::optional<durazodaze::FromRadio>& frame) {
+void FramePipeline::_fail(std::exception_ptr error, const durazodaze::FromRadio& frame) {
+    _fail(_errorText(error), frame);
+}
+
+void FramePipeline::_fail(const QString& error, const durazodaze::FromRadio& frame) {
     if (_options.onFailure)
-        _options.onFailure(_errorText(error), frame);
+        _options.onFailure(error, frame);
 }

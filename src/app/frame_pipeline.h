@@ -1,10 +1,11 @@
 #pragma once
 
 #include "core/proto/messages.h"
+#include "mesh/frame_failure.h"
 
 #include <QFuture>
+#include <QList>
 #include <QObject>
-#include <QPointer>
 #include <QString>
 
 #include <deque>
@@ -14,16 +15,17 @@
 
 class AppDatabase;
 
-// Carries every frame the radio session publishes into the active node database, strictly one
-// frame at a time in arrival order: frames that arrive while one is handled wait, and none is
-// dropped. A frame with the radio's own node information first switches the node database to
-// that node and waits for the switch; then the frame goes to the database that is active at
-// that moment. A frame whose switch or handling fails is reported and the next frame is taken.
+// Carries every frame the radio session publishes into the active node database, in arrival
+// order: frames that arrive while a batch is stored wait, and none is dropped. The frames waiting
+// when the database is free go to the router together, as one batch (one piece of database work,
+// a savepoint per frame), at most `maxGroup` of them. A frame with the radio's own node
+// information first switches the node database to that node and waits for the switch; it ends the
+// batch before it and starts the next one, which goes to the database active at that moment. A
+// frame whose switch or storing fails is reported and the next frame is taken.
 //
-// Writes of frames that wait back to back (a node-database download) are grouped: while more
-// frames wait behind the current one, their writes share one transaction of the database, held
-// open until the queue runs dry, `maxGroup` frames were handled or a database switch comes; each
-// frame's own writes are a savepoint inside it, so one failing frame loses nothing of the others.
+// Flow: while more than `pauseAbove` frames wait, readingPaused(true) asks the link to stop
+// reading (the socket's own flow control then holds the radio back); below `resumeBelow`,
+// readingPaused(false) lets it read again.
 class FramePipeline : public QObject {
     Q_OBJECT
 
@@ -32,10 +34,10 @@ public:
     using SwitchNodeDb = std::function<QFuture<void>(quint32 nodeNum)>;
     // The node database active now.
     using CurrentDatabase = std::function<AppDatabase&()>;
-    // Stores one frame in `db`; completes when every write is done, fails with the first error.
-    using Route = std::function<QFuture<void>(AppDatabase& db, const durazodaze::FromRadio& frame)>;
-    // A frame that failed (its text and the frame), or grouped writes that could not be committed
-    // (the text, no frame).
+    // Stores the frames in `db`; completes with the failures of single frames, or fails as a
+    // whole when none of the batch could be stored.
+    using Route = std::function<QFuture<QList<FrameFailure>>(AppDatabase& db, const QList<durazodaze::FromRadio>& frames)>;
+    // A frame that failed: the error's text and the frame.
     using FailureSink = std::function<void(const QString& error, const std::optional<durazodaze::FromRadio>& frame)>;
 
     struct Options {
@@ -43,8 +45,11 @@ public:
         CurrentDatabase database;
         Route route;
         FailureSink onFailure;
-        // Most frames whose writes share one commit; 1 commits every frame on its own.
-        int maxGroup = 200;
+        // Most frames in one batch.
+        int maxGroup = 1000;
+        // Reading pauses while more frames than this wait, and resumes below `resumeBelow`.
+        int pauseAbove = 2000;
+        int resumeBelow = 500;
     };
 
     explicit FramePipeline(Options options, QObject* parent = nullptr);
@@ -55,34 +60,31 @@ public:
 
     // Frames queued and not yet taken.
     int waiting() const { return int(_queue.size()); }
-    // No frame waits or is being handled, and no grouped writes are open.
+    // No frame waits or is being stored.
     bool isIdle() const { return !_busy && _queue.empty(); }
-
-    // Commits grouped writes now, waiting for the database (at the program's orderly exit, so
-    // that frames already handled are not lost). Nothing when no group is open.
-    void commitNow();
+    bool isReadingPaused() const { return _paused; }
 
 signals:
-    // The last waiting frame has been handled and its writes committed.
+    // The last waiting frame has been stored.
     void idle();
+    // The link should stop (true) or resume (false) reading.
+    void readingPaused(bool paused);
 
 private:
     using Next = std::function<void(std::exception_ptr)>;
 
     void _schedule();
     void _takeNext();
-    void _route(const durazodaze::FromRadio& frame);
-    void _handle(AppDatabase& db, const durazodaze::FromRadio& frame);
-    void _endGroup(std::function<void()> next);
+    void _route(QList<durazodaze::FromRadio> batch);
     void _done();
+    void _followQueue();
     void _await(QFuture<void> future, Next next);
-    void _fail(std::exception_ptr error, const std::optional<durazodaze::FromRadio>& frame);
+    void _fail(std::exception_ptr error, const durazodaze::FromRadio& frame);
+    void _fail(const QString& error, const durazodaze::FromRadio& frame);
 
     Options _options;
     std::deque<durazodaze::FromRadio> _queue;
     bool _busy = false;
     bool _scheduled = false;
-    // The database whose held transaction groups the current frames, and how many frames it holds.
-    QPointer<AppDatabase> _group;
-    int _groupCount = 0;
+    bool _paused = false;
 };

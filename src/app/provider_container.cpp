@@ -7,6 +7,8 @@
 #include "app/position_sharing.h"
 #include "app/qt_position_source.h"
 #include "app/recent_connections_model.h"
+#include "config/admin_settings.h"
+#include "config/key_backup_store.h"
 #include "mesh/node_actions.h"
 #include "app/startup_connect.h"
 #include "notify/open_chats.h"
@@ -184,9 +186,8 @@ RadioSession& ProviderContainer::radioProvider() {
     FramePipeline::Options pipeline;
     pipeline.switchNodeDb = [this](quint32 nodeNum) { return switchNodeDb(nodeNum); };
     pipeline.database = [this]() -> AppDatabase& { return databaseProvider(); };
-    pipeline.route = [this](AppDatabase& db, const durazodaze::FromRadio& frame) {
-        auto router = std::make_shared<PacketRouter>(db, _journal.get());
-        return router->handle(frame).then(_pipeline.get(), [router] {});
+    pipeline.route = [this](AppDatabase& db, const QList<durazodaze::FromRadio>& frames) {
+        return PacketRouter(db, _journal.get()).handleBatch(frames);
     };
     pipeline.onFailure = [this](const QString& error, const std::optional<durazodaze::FromRadio>& frame) {
         _onFrameFailed(error, frame);
@@ -194,9 +195,7 @@ RadioSession& ProviderContainer::radioProvider() {
     pipeline.maxGroup = _options.maxFrameGroup;
     _pipeline = std::make_unique<FramePipeline>(std::move(pipeline));
     connect(radio, &RadioSession::packets, _pipeline.get(), &FramePipeline::push);
-    // Frames already stored are committed before the program ends.
-    if (QCoreApplication* app = QCoreApplication::instance())
-        connect(app, &QCoreApplication::aboutToQuit, _pipeline.get(), &FramePipeline::commitNow);
+    connect(_pipeline.get(), &FramePipeline::readingPaused, radio, &RadioSession::setReadingPaused);
 
     _wasReady = false;
     _canSend = radio->state() == RadioState::ready;
@@ -464,4 +463,18 @@ MqttProxy& ProviderContainer::mqttProxyProvider() {
                 [this] { _mqtt->setDatabase(databaseProvider()); });
     }
     return _mqtt->proxy();
+}
+
+// ---- Radio configuration ----------------------------------------------------------------------
+
+const AdminSettings& ProviderContainer::adminSettingsProvider() {
+    if (!_adminSettings)
+        _adminSettings = std::make_unique<AdminSettings>(AdminSettings::forSession(radioProvider()));
+    return *_adminSettings;
+}
+
+KeyBackupStore& ProviderContainer::keyBackupStoreProvider() {
+    if (!_keyBackups)
+        _keyBackups = std::make_unique<KeyBackupStore>(_options.secretStore);
+    return *_keyBackups;
 }

@@ -81,7 +81,8 @@ public:
         LinkBackends linkBackends;
         // Most frames whose writes share one commit during a download.
         int maxFrameGroup = 200;
-        // Where the radio's private key is kept; the operating system's secure store when empty.
+        // Where the radio's private key and the key backups are kept; the operating system's secure
+        // store when empty.
         std::shared_ptr<SecretStore> secretStore;
         // The computer's location service; the platform's when empty.
         std::shared_ptr<PositionSource> positionSource;
@@ -264,4 +265,15 @@ public:
 
 private:
     std::unique_ptr<class MqttBridge> _mqtt;
+
+public:
+    // The one gateway of configuration writes, bound to the radio session (its packet sender, its
+    // own node number while ready, its send queue's packet ids); made on first use.
+    const class AdminSettings& adminSettingsProvider();
+    // The key backups in the secure store (the one of Options::secretStore when set), one per run.
+    class KeyBackupStore& keyBackupStoreProvider();
+
+private:
+    std::unique_ptr<class AdminSettings> _adminSettings;
+    std::unique_ptr<class KeyBackupStore> _keyBackups;
 };

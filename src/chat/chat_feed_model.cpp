@@ -57,6 +57,7 @@ void ChatFeedModel::_bind() {
             _ready = true;
             emit readyChanged();
         }
+        emit delivered();
     };
     auto onError = [this](std::exception_ptr failure) {
         try {

@@ -89,6 +89,8 @@ signals:
     void limitChanged();
     void countChanged();
     void jumpChanged();
+    // The rows of a query run have been applied (also when nothing changed).
+    void delivered();
 
 protected:
     qint64 keyOf(const Message& row) const override { return row.id; }

@@ -1,9 +1,11 @@
 #pragma once
 
 #include "core/proto/messages.h"
+#include "mesh/frame_failure.h"
 
 #include <QDateTime>
 #include <QFuture>
+#include <QList>
 #include <QPointer>
 #include <QString>
 
@@ -12,17 +14,18 @@
 class AppDatabase;
 class Journal;
 
-// Turns one decoded FromRadio frame into writes on a node database: the radio's own-node record,
+// Turns decoded FromRadio frames into writes on a node database: the radio's own-node record,
 // its configuration sections, channels and metadata, its node database, and every packet it
 // hears (the sender's node row, texts, routing answers, positions, user records, telemetry,
 // traceroute answers, neighbour lists and the own radio's admin answers).
 //
-// Built once per frame by the frame pipeline, which awaits handle() before it takes the next
-// frame; it holds only its collaborators. There is no transaction around a frame: when a step
-// fails, the frame ends there and the writes of the earlier steps stay.
+// A batch of frames is one piece of work on the database's thread (see RouterBatch): each frame
+// is a savepoint of its own, and when a step of a frame fails, that frame ends there, the writes
+// of its earlier steps stay and the next frame goes on.
 //
 // Radio times are whole seconds since the epoch, stored as the local date-time of that instant.
-// A packet's time is its rxTime, or the current time when the radio gave none.
+// A packet's time is its rxTime, or the current time (taken once per batch) when the radio gave
+// none.
 class PacketRouter {
 public:
     // The current local time; the system clock unless a test gives another.
@@ -37,18 +40,21 @@ public:
     static QString sectionKey(const durazodaze::Config& config);
     static QString sectionKey(const durazodaze::ModuleConfig& config);
 
-    // `db`: the node database the frame lands in. `journal`: where refused admin answers are
-    // noted (none: not noted). Both must outlive the returned futures of handle().
+    // `db`: the node database the frames land in. `journal`: where refused admin answers are
+    // noted (none: not noted). Both must outlive the returned futures.
     explicit PacketRouter(AppDatabase& db, Journal* journal = nullptr, Clock clock = {});
 
-    // Completes when every write for the frame has completed. Fails with the first database
-    // error or the error of a packet payload that does not decode as its port's message; the
-    // sender's node row has then been refreshed already.
+    // Stores the frames in order. Completes with the failures of single frames (their position
+    // and error text) once everything else is stored; fails as a whole when the database lost
+    // the batch's writes (nothing of it is stored then).
+    QFuture<QList<FrameFailure>> handleBatch(const QList<durazodaze::FromRadio>& frames);
+
+    // One frame: completes when its writes are stored; fails with the first database error or the
+    // error of a packet payload that does not decode as its port's message (the sender's node row
+    // has then been refreshed already).
     QFuture<void> handle(const durazodaze::FromRadio& frame);
 
 private:
-    QFuture<void> _onPacket(const durazodaze::MeshPacket& packet, const QDateTime& now);
-
     AppDatabase& _db;
     QPointer<Journal> _journal;
     Clock _clock;

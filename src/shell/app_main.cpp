@@ -1,9 +1,9 @@
 #include "shell/app_main.h"
 
 #include "app/github_release_source.h"
-
 #include "app/journal_file.h"
 #include "app/provider_container.h"
+#include "chat/ui/chat_environment.h"
 #include "core/radio/journal.h"
 #include "shell/app_router.h"
 #include "shell/exit_signals.h"
@@ -28,6 +28,10 @@
 #include <utility>
 
 void qml_register_types_TarvoltMesh();
+void qml_register_types_TarvoltMesh_Map();
+void qml_register_types_TarvoltMesh_Chat();
+void qml_register_types_TarvoltMesh_Connection();
+void qml_register_types_TarvoltMesh_Report();
 
 namespace {
 ProviderContainer* _providers = nullptr;
@@ -70,6 +74,7 @@ void _start(const QStringList& arguments) {
     _await(_providers->prepareNodeDb());
     _shell = new ShellServices(_providers);
     ShellServices::install(_shell);
+    ChatEnvironment::setProviders(_providers);
     _shell->systemColorScheme().start();
     QString location;
     for (const QString& argument : arguments)
@@ -84,6 +89,7 @@ void _start(const QStringList& arguments) {
 void _shutDown() {
     if (!_providers)
         return;
+    ChatEnvironment::setProviders(nullptr);
     ShellServices::install(nullptr);
     delete _shell;
     _shell = nullptr;
@@ -99,6 +105,10 @@ ProviderContainer* appProviders() { return _providers; }
 void registerAppQmlModules(QQmlEngine& engine) {
     static const bool registered = [] {
         qml_register_types_TarvoltMesh();
+        qml_register_types_TarvoltMesh_Map();
+        qml_register_types_TarvoltMesh_Chat();
+        qml_register_types_TarvoltMesh_Connection();
+        qml_register_types_TarvoltMesh_Report();
         QFontDatabase::addApplicationFont(QStringLiteral(":/TarvoltMesh/fonts/MaterialIcons-Regular.ttf"));
         return true;
     }();
@@ -141,6 +151,8 @@ bool appMain(QQmlEngine& engine, QQuickWindow& window, const QStringList& argume
     QObject::connect(&window, &QQuickWindow::heightChanged, item, fit);
 
     if (first) {
+        // The MQTT client proxy lives for the whole run.
+        _providers->mqttProxyProvider();
         // The root view's first start: the one automatic connection to the most recent endpoint
         // (not waited for), the background services, the lifecycle lines.
         _providers->startupConnectProvider();
@@ -149,6 +161,20 @@ bool appMain(QQmlEngine& engine, QQuickWindow& window, const QStringList& argume
         // SIGTERM and SIGINT end the program as closing the window does.
         ExitSignals::install([] { QCoreApplication::exit(0); });
         QObject::connect(&window, &QObject::destroyed, [] { _shutDown(); });
+        // The mirror's feed runs for the whole run while the settings allow; coming back to the
+        // foreground after having left it reconnects a feed that may have gone stale meanwhile.
+        MirrorProviders* mirror = &_providers->mirrorProvider();
+        if (qGuiApp)
+            QObject::connect(qGuiApp, &QGuiApplication::applicationStateChanged, mirror,
+                             [mirror, wasActive = false, left = false](Qt::ApplicationState state) mutable {
+                                 if (state != Qt::ApplicationActive) {
+                                     left = wasActive;
+                                     return;
+                                 }
+                                 wasActive = true;
+                                 if (std::exchange(left, false))
+                                     mirror->resume();
+                             });
     }
     return true;
 }

@@ -16,11 +16,11 @@ struct Declared {
 
 // Each screen's route, title and page; a screen without a page shows the placeholder with its title.
 const Declared kDeclared[] = {
-    {"/chat", "ChatPage", "Чаты", nullptr},
-    {"/chat/:chatId", "ChatPage", "Чат", "/chat", true},
+    {"/chat", "ChatPage", "Чаты", nullptr, false, "qrc:/TarvoltMesh/Chat/ChatPage.qml"},
+    {"/chat/:chatId", "ChatPage", "Чат", "/chat", true, "qrc:/TarvoltMesh/Chat/ChatPage.qml"},
     {"/nodes", "NodesPage", "Ноды", nullptr},
     {"/nodes/:nodeNum", "NodesPage", "Нода", "/nodes", true},
-    {"/map", "MapPage", "Карта", nullptr},
+    {"/map", "MapPage", "Карта", nullptr, false, "qrc:/TarvoltMesh/Map/MapPage.qml"},
     {"/connection", "ConnectionPage", "Связь", nullptr},
     {"/connection/journal", "JournalPage", "Журнал", "/connection"},
     {"/settings", "SettingsPage", "Настройки", nullptr},
@@ -88,6 +88,13 @@ QList<RouteSpec> makeTable() {
             if (spec.pattern == root || spec.pattern.startsWith(root + QLatin1Char('/')))
                 spec.tab = tab;
         }
+        // Screens with a page of their own.
+        if (spec.screen == QLatin1String("ConnectionPage"))
+            spec.page = QStringLiteral("qrc:/TarvoltMesh/Connection/ConnectionPage.qml");
+        else if (spec.screen == QLatin1String("JournalPage"))
+            spec.page = QStringLiteral("qrc:/TarvoltMesh/Connection/JournalPage.qml");
+        else if (spec.screen == QLatin1String("ReportPage"))
+            spec.page = QStringLiteral("qrc:/TarvoltMesh/Report/ReportPage.qml");
         table.append(spec);
     }
     return table;

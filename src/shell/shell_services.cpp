@@ -1,5 +1,10 @@
 #include "shell/shell_services.h"
 
+#include "map/ui/map_page_model.h"
+#include "connection/ui/connection_model.h"
+#include "connection/ui/journal_model.h"
+#include "report/ui/report_page_model.h"
+
 #include "app/journal_file.h"
 #include "app/provider_container.h"
 #include "core/radio/journal.h"
@@ -62,7 +67,7 @@ ShellServices::~ShellServices() {
     _notifications.reset();
     _tray.reset();
     if (_installed == this)
-        _installed = nullptr;
+        install(nullptr);
 }
 
 ShellServices& ShellServices::current() {
@@ -71,7 +76,15 @@ ShellServices& ShellServices::current() {
     return *_installed;
 }
 
-void ShellServices::install(ShellServices* services) { _installed = services; }
+void ShellServices::install(ShellServices* services) {
+    _installed = services;
+    // The feature screens reach the application's values through the installed services.
+    ProviderContainer* providers = services ? services->providers() : nullptr;
+    MapPageModel::setProviders(providers);
+    ConnectionModel::setProviders(providers);
+    JournalModel::setJournal(providers ? &providers->journalProvider() : nullptr);
+    ReportPageModel::setProviders(providers);
+}
 
 void ShellServices::_followProviders() {
     // The theme while the settings load is the system mode with the teal accent (the defaults of

@@ -99,6 +99,11 @@ public:
     auto transaction(F&& work) {
         return _db->transaction(std::forward<F>(work));
     }
+    // Outside any transaction (what SQLite refuses inside one, such as VACUUM).
+    template <class F>
+    auto runAlone(F&& work) {
+        return _db->runAlone(std::forward<F>(work));
+    }
     template <class F>
     auto runSync(F&& work) {
         return _db->runSync(std::forward<F>(work));

@@ -1,18 +1,28 @@
 // The frame pipeline on its own: the order of frames around a node-database switch, failures
-// that must not stop it, and the grouping of back-to-back frames under one commit.
+// that must not stop it, batches of back-to-back frames, reading paused against a flooding radio,
+// and the durability of a row whose future resolved while a download streams in.
 #include "app/frame_pipeline.h"
+#include "core/proto/wire.h"
+#include "core/transport/tcp_transport.h"
+#include "fake_radio/fake_radio.h"
+#include "fake_radio/fake_radio_server.h"
+#include "mesh/packet_router.h"
 #include "store/app_database.h"
 #include "store/sql/database.h"
 #include "store/sql/sql_connection.h"
+#include "store/tables/messages_table.h"
 #include "support/temp_dir.h"
 
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
+#include <QProcess>
 #include <QPromise>
 
 #include <algorithm>
+#include <csignal>
+#include <cstdio>
 #include <memory>
 #include <stdexcept>
 
@@ -20,7 +30,7 @@ using durazodaze::FromRadio;
 
 namespace {
 
-bool waitFor(const std::function<bool()>& done, int guardMs = 10000) {
+bool waitFor(const std::function<bool()>& done, int guardMs = 20000) {
     QDeadlineTimer guard(guardMs);
     while (!done()) {
         if (guard.hasExpired())
@@ -53,8 +63,9 @@ quint32 frameId(const FromRadio& frame) {
     return frame.has_my_info() ? 1000000 + frame.my_info().my_node_num() : frame.packet().id();
 }
 
-QFuture<void> failed(const char* text) {
-    QPromise<void> promise;
+template <class T>
+QFuture<T> failed(const char* text) {
+    QPromise<T> promise;
     promise.start();
     promise.setException(std::make_exception_ptr(std::runtime_error(text)));
     promise.finish();
@@ -63,9 +74,7 @@ QFuture<void> failed(const char* text) {
 
 struct Routed {
     QString db;
-    quint32 frame = 0;
-    bool held = false;       // the frame ran inside a held transaction
-    qint64 committed = 0;    // rows another connection saw when the frame came
+    QList<quint32> frames;
     bool operator==(const Routed&) const = default;
 };
 
@@ -73,10 +82,13 @@ struct Failure {
     QString error;
     std::optional<quint32> frame;
     bool operator==(const Failure&) const = default;
+    friend void PrintTo(const Failure& f, std::ostream* out) {
+        *out << f.error.toStdString() << " @" << (f.frame ? int(*f.frame) : -1);
+    }
 };
 
 // Two node databases "A" and "B" (files with one table t), the pipeline in front of them, and
-// records of every routed frame and every reported failure.
+// records of every routed batch and every reported failure.
 class FramePipelineTest : public TempDirTest {
 public:
     void SetUp() override {
@@ -100,15 +112,19 @@ public:
         return reader.queryValue(QStringLiteral("SELECT count(*) FROM t")).toLongLong();
     }
 
-    // Default routing: the frame's id becomes a row of t, written the way the packet router
-    // writes (a transaction per frame).
-    QFuture<void> store(AppDatabase& db, const FromRadio& frame) {
-        return db.run([id = frameId(frame)](SqlConnection& c) {
-            c.transaction([id](SqlConnection& t) { t.exec(QStringLiteral("INSERT INTO t (id) VALUES (?)"), {id}); });
+    // Default routing: every frame's id becomes a row of t, a savepoint per frame.
+    static QFuture<QList<FrameFailure>> store(AppDatabase& db, const QList<FromRadio>& frames) {
+        QList<quint32> ids;
+        for (const FromRadio& frame : frames)
+            ids.append(frameId(frame));
+        return db.run([ids](SqlConnection& c) {
+            for (quint32 id : ids)
+                c.transaction([id](SqlConnection& t) { t.exec(QStringLiteral("INSERT INTO t (id) VALUES (?)"), {id}); });
+            return QList<FrameFailure>();
         });
     }
 
-    void make(int maxGroup = 200) {
+    void make(int maxGroup = 1000, int pauseAbove = 2000, int resumeBelow = 500) {
         FramePipeline::Options options;
         options.switchNodeDb = [this](quint32 nodeNum) {
             switches.append(nodeNum);
@@ -122,17 +138,21 @@ public:
                 throw std::runtime_error("нет базы");
             return *current;
         };
-        options.route = [this](AppDatabase& db, const FromRadio& frame) {
-            const bool held = db.runSync([](SqlConnection& c) { return c.holdsTransaction(); });
-            routed.append(Routed{nameOf(db), frameId(frame), held, committedRows(db)});
+        options.route = [this](AppDatabase& db, const QList<FromRadio>& frames) {
+            QList<quint32> ids;
+            for (const FromRadio& frame : frames)
+                ids.append(frameId(frame));
+            routed.append(Routed{nameOf(db), ids});
             if (routeHook)
-                return routeHook(db, frame);
-            return store(db, frame);
+                return routeHook(db, frames);
+            return store(db, frames);
         };
         options.onFailure = [this](const QString& error, const std::optional<FromRadio>& frame) {
             failures.append(Failure{error, frame ? std::optional<quint32>(frameId(*frame)) : std::nullopt});
         };
         options.maxGroup = maxGroup;
+        options.pauseAbove = pauseAbove;
+        options.resumeBelow = resumeBelow;
         pipeline = std::make_unique<FramePipeline>(std::move(options));
     }
 
@@ -143,7 +163,15 @@ public:
     QList<quint32> framesRouted() const {
         QList<quint32> ids;
         for (const Routed& r : routed)
-            ids.append(r.frame);
+            ids.append(r.frames);
+        return ids;
+    }
+
+    QList<qint64> rowsOf(AppDatabase& db) {
+        QList<qint64> ids;
+        for (const SqlRow& row :
+             db.runSync([](SqlConnection& c) { return c.query(QStringLiteral("SELECT id FROM t ORDER BY id")); }))
+            ids.append(row.value(u"id").toLongLong());
         return ids;
     }
 
@@ -152,7 +180,7 @@ public:
     AppDatabase* current = nullptr;
     bool databaseFails = false;
     std::function<QFuture<void>(quint32)> switchHook;
-    std::function<QFuture<void>(AppDatabase&, const FromRadio&)> routeHook;
+    std::function<QFuture<QList<FrameFailure>>(AppDatabase&, const QList<FromRadio>&)> routeHook;
     std::unique_ptr<FramePipeline> pipeline;
     QList<Routed> routed;
     QList<quint32> switches;
@@ -183,63 +211,45 @@ TEST_F(FramePipelineTest, FramesArrivingDuringASwitchWaitAndLandOnTheNewDatabase
     current = b.get();
     pending->finish();
     ASSERT_TRUE(waitIdle());
-    ASSERT_EQ(routed.size(), 4);
-    EXPECT_EQ(framesRouted(), QList<quint32>({1, 1000007, 2, 3}));
-    EXPECT_EQ(routed[0].db, "A");
-    for (int i = 1; i < 4; ++i)
-        EXPECT_EQ(routed[i].db, "B") << i;
+    // The switching frame starts the next batch, on the new database.
+    EXPECT_EQ(routed, QList<Routed>({{"A", {1}}, {"B", {1000007, 2, 3}}}));
     EXPECT_EQ(committedRows(*a), 1);
     EXPECT_EQ(committedRows(*b), 3);
     EXPECT_TRUE(failures.isEmpty());
 }
 
-TEST_F(FramePipelineTest, AFailingFrameIsReportedAndTheNextOneHandled) {
+TEST_F(FramePipelineTest, FailuresAreReportedPerFrameAndTheNextFramesGoOn) {
     struct Case {
         const char* name;
         std::function<void(FramePipelineTest&)> arrange;
-        QList<quint32> routed;  // frames that reached the router
-        QList<quint32> stored;  // rows in A afterwards, besides frames 1 and 3
+        QList<Failure> failures;
+        QList<qint64> stored;  // rows of A afterwards
     };
     const QList<Case> cases = {
-        {"router future fails",
+        {"the router reports one frame",
          [](FramePipelineTest& t) {
-             t.routeHook = [&t](AppDatabase& db, const FromRadio& frame) {
-                 return frameId(frame) == 2 ? failed("кадр сломан") : t.store(db, frame);
-             };
-         },
-         {1, 2, 3},
-         {}},
-        {"router throws before it starts",
-         [](FramePipelineTest& t) {
-             t.routeHook = [&t](AppDatabase& db, const FromRadio& frame) -> QFuture<void> {
-                 if (frameId(frame) == 2)
-                     throw std::runtime_error("кадр сломан");
-                 return t.store(db, frame);
-             };
-         },
-         {1, 2, 3},
-         {}},
-        {"writes before the failing step stay",
-         [](FramePipelineTest& t) {
-             t.routeHook = [&t](AppDatabase& db, const FromRadio& frame) {
-                 if (frameId(frame) != 2)
-                     return t.store(db, frame);
-                 return db.run([](SqlConnection& c) {
-                     c.exec(QStringLiteral("INSERT INTO t (id) VALUES (20)"));
-                     c.transaction([](SqlConnection& inner) {
-                         inner.exec(QStringLiteral("INSERT INTO t (id) VALUES (21)"));
-                         throw std::runtime_error("кадр сломан");
-                     });
+             t.routeHook = [](AppDatabase& db, const QList<FromRadio>& frames) {
+                 return store(db, frames).then([](QList<FrameFailure> f) {
+                     f.append(FrameFailure{1, QStringLiteral("кадр сломан"), nullptr});
+                     return f;
                  });
              };
          },
-         {1, 2, 3},
-         {20}},
-        {"switch fails",
+         {{"кадр сломан", 2}},
+         {1, 2, 3}},
+        {"the batch fails as a whole",
          [](FramePipelineTest& t) {
-             t.switchHook = [](quint32) { return failed("кадр сломан"); };
+             t.routeHook = [](AppDatabase&, const QList<FromRadio>&) { return failed<QList<FrameFailure>>("диск полон"); };
          },
-         {1, 3},
+         {{"диск полон", 1}, {"диск полон", 2}, {"диск полон", 3}},
+         {}},
+        {"the router throws before it starts",
+         [](FramePipelineTest& t) {
+             t.routeHook = [](AppDatabase&, const QList<FromRadio>&) -> QFuture<QList<FrameFailure>> {
+                 throw std::runtime_error("кадр сломан");
+             };
+         },
+         {{"кадр сломан", 1}, {"кадр сломан", 2}, {"кадр сломан", 3}},
          {}},
     };
     for (const Case& c : cases) {
@@ -247,34 +257,35 @@ TEST_F(FramePipelineTest, AFailingFrameIsReportedAndTheNextOneHandled) {
         a->runSync([](SqlConnection& conn) { conn.exec(QStringLiteral("DELETE FROM t")); });
         routed.clear();
         failures.clear();
-        switchHook = {};
         routeHook = {};
         c.arrange(*this);
         make();
-        const FromRadio second = c.name == QStringLiteral("switch fails") ? myInfo(2) : packet(2);
-        const quint32 secondId = frameId(second);
-        pipeline->push(packet(1));
-        pipeline->push(second);
-        pipeline->push(packet(3));
+        for (quint32 id = 1; id <= 3; ++id)
+            pipeline->push(packet(id));
         ASSERT_TRUE(waitIdle());
-        QList<quint32> expectedRouted = c.routed;
-        if (second.has_my_info())
-            expectedRouted = {1, 3};
-        EXPECT_EQ(framesRouted(), expectedRouted);
-        ASSERT_EQ(failures.size(), 1);
-        EXPECT_EQ(failures[0].error, "кадр сломан");
-        EXPECT_EQ(failures[0].frame, std::optional<quint32>(secondId));
-        const QList<SqlRow> rows =
-            a->runSync([](SqlConnection& conn) { return conn.query(QStringLiteral("SELECT id FROM t ORDER BY id")); });
-        QList<qint64> ids;
-        for (const SqlRow& row : rows)
-            ids.append(row.value(u"id").toLongLong());
-        QList<qint64> expected{1, 3};
-        for (quint32 extra : c.stored)
-            expected.append(extra);
-        std::sort(expected.begin(), expected.end());
-        EXPECT_EQ(ids, expected);
+        EXPECT_EQ(failures, c.failures);
+        EXPECT_EQ(rowsOf(*a), c.stored);
+
+        // The pipeline goes on with the next frames.
+        routeHook = {};
+        failures.clear();
+        pipeline->push(packet(10));
+        ASSERT_TRUE(waitIdle());
+        EXPECT_TRUE(failures.isEmpty());
+        EXPECT_TRUE(rowsOf(*a).contains(10));
     }
+}
+
+TEST_F(FramePipelineTest, AFailingSwitchIsReportedAndTheNextFramesGoOn) {
+    switchHook = [](quint32) { return failed<void>("кадр сломан"); };
+    make();
+    pipeline->push(packet(1));
+    pipeline->push(myInfo(2));
+    pipeline->push(packet(3));
+    ASSERT_TRUE(waitIdle());
+    EXPECT_EQ(framesRouted(), QList<quint32>({1, 3}));
+    EXPECT_EQ(failures, QList<Failure>({{"кадр сломан", 1000002}}));
+    EXPECT_EQ(rowsOf(*a), QList<qint64>({1, 3}));
 }
 
 TEST_F(FramePipelineTest, AFailingDatabaseLookupIsReportedAndTheNextFrameHandled) {
@@ -289,33 +300,47 @@ TEST_F(FramePipelineTest, AFailingDatabaseLookupIsReportedAndTheNextFrameHandled
     EXPECT_EQ(framesRouted(), QList<quint32>({2}));
 }
 
-TEST_F(FramePipelineTest, BackToBackFramesShareCommitsUpToTheGroupSize) {
+TEST_F(FramePipelineTest, BackToBackFramesGoTogetherUpToTheBatchSize) {
     make(2);
     for (quint32 id = 1; id <= 5; ++id)
         pipeline->push(packet(id));
     ASSERT_TRUE(waitIdle());
-    // Frames 1-2 and 3-4 are committed together; 5 comes alone.
-    const QList<Routed> expected = {
-        {"A", 1, true, 0}, {"A", 2, true, 0}, {"A", 3, true, 2}, {"A", 4, true, 2}, {"A", 5, false, 4},
-    };
-    EXPECT_EQ(routed, expected);
+    EXPECT_EQ(routed, QList<Routed>({{"A", {1, 2}}, {"A", {3, 4}}, {"A", {5}}}));
     EXPECT_EQ(committedRows(*a), 5);
     EXPECT_TRUE(failures.isEmpty());
-    EXPECT_FALSE(a->runSync([](SqlConnection& c) { return c.holdsTransaction(); }));
 }
 
-TEST_F(FramePipelineTest, FramesThatComeOneByOneAreCommittedOneByOne) {
+TEST_F(FramePipelineTest, FramesThatComeOneByOneAreStoredOneByOne) {
     make();
     for (quint32 id = 1; id <= 3; ++id) {
         pipeline->push(packet(id));
         ASSERT_TRUE(waitIdle());
         EXPECT_EQ(committedRows(*a), qint64(id));
     }
-    for (const Routed& r : routed)
-        EXPECT_FALSE(r.held) << r.frame;
+    EXPECT_EQ(routed.size(), 3);
 }
 
-TEST_F(FramePipelineTest, ASwitchEndsTheGroupSoEveryDatabaseGetsItsOwnCommit) {
+TEST_F(FramePipelineTest, FramesArrivingWhileABatchIsStoredFormTheNextBatch) {
+    auto hold = std::make_shared<QPromise<void>>();
+    hold->start();
+    routeHook = [hold](AppDatabase& db, const QList<FromRadio>& frames) {
+        if (frameId(frames.first()) != 1)
+            return store(db, frames);
+        return hold->future().then([&db, frames] { return store(db, frames); }).unwrap();
+    };
+    make();
+    pipeline->push(packet(1));
+    ASSERT_TRUE(waitFor([this] { return routed.size() == 1; }));
+    for (quint32 id = 2; id <= 4; ++id)
+        pipeline->push(packet(id));
+    spin();
+    EXPECT_EQ(pipeline->waiting(), 3);
+    hold->finish();
+    ASSERT_TRUE(waitIdle());
+    EXPECT_EQ(routed, QList<Routed>({{"A", {1}}, {"A", {2, 3, 4}}}));
+}
+
+TEST_F(FramePipelineTest, ASwitchEndsTheBatchSoEveryDatabaseGetsItsOwn) {
     make();
     pipeline->push(packet(1));
     pipeline->push(packet(2));
@@ -323,59 +348,153 @@ TEST_F(FramePipelineTest, ASwitchEndsTheGroupSoEveryDatabaseGetsItsOwnCommit) {
     pipeline->push(packet(3));
     pipeline->push(packet(4));
     ASSERT_TRUE(waitIdle());
-    const QList<Routed> expected = {
-        {"A", 1, true, 0}, {"A", 2, true, 0}, {"B", 1000009, true, 0}, {"B", 3, true, 0}, {"B", 4, true, 0},
-    };
-    EXPECT_EQ(routed, expected);
+    EXPECT_EQ(routed, QList<Routed>({{"A", {1, 2}}, {"B", {1000009, 3, 4}}}));
     EXPECT_EQ(committedRows(*a), 2);
     EXPECT_EQ(committedRows(*b), 3);
 }
 
-TEST_F(FramePipelineTest, GroupedWritesThatSqliteAbandonedAreReportedAndTheFramesGoOn) {
-    // A frame whose error made SQLite roll the whole transaction back (here: by hand).
-    routeHook = [this](AppDatabase& db, const FromRadio& frame) {
-        if (frameId(frame) == 2)
-            return db.run([](SqlConnection& c) { c.exec(QStringLiteral("ROLLBACK")); });
-        return store(db, frame);
-    };
-    make();
-    for (quint32 id = 1; id <= 3; ++id)
-        pipeline->push(packet(id));
-    ASSERT_TRUE(waitIdle());
-    EXPECT_EQ(framesRouted(), QList<quint32>({1, 2, 3}));
-    ASSERT_EQ(failures.size(), 1);
-    EXPECT_FALSE(failures[0].frame.has_value());
-    // Frame 1 went with the abandoned transaction; frame 3 was written on its own.
-    EXPECT_EQ(committedRows(*a), 1);
-    EXPECT_EQ(a->runSync([](SqlConnection& c) { return c.queryValue(QStringLiteral("SELECT id FROM t")); }).toInt(), 3);
-
-    // Later bursts are grouped again.
-    routed.clear();
-    pipeline->push(packet(4));
-    pipeline->push(packet(5));
-    ASSERT_TRUE(waitIdle());
-    EXPECT_TRUE(routed[0].held);
-    EXPECT_EQ(committedRows(*a), 3);
-}
-
-TEST_F(FramePipelineTest, CommitNowWritesTheOpenGroupAtOnce) {
+TEST_F(FramePipelineTest, ReadingPausesAboveTheHighMarkAndResumesBelowTheLowMark) {
     auto hold = std::make_shared<QPromise<void>>();
-    routeHook = [this, hold](AppDatabase& db, const FromRadio& frame) {
-        if (frameId(frame) != 2)
-            return store(db, frame);
-        hold->start();
-        return hold->future();
+    hold->start();
+    routeHook = [hold](AppDatabase& db, const QList<FromRadio>& frames) {
+        return hold->future().then([&db, frames] { return store(db, frames); }).unwrap();
     };
-    make();
-    for (quint32 id = 1; id <= 3; ++id)
+    make(3, 5, 2);
+    QList<bool> pauses;
+    QObject::connect(pipeline.get(), &FramePipeline::readingPaused, [&pauses](bool paused) { pauses.append(paused); });
+    pipeline->push(packet(1));
+    ASSERT_TRUE(waitFor([this] { return routed.size() == 1; }));
+    for (quint32 id = 2; id <= 6; ++id)
         pipeline->push(packet(id));
-    ASSERT_TRUE(waitFor([this] { return routed.size() == 2; }));
-    EXPECT_EQ(committedRows(*a), 0);
-    pipeline->commitNow();
-    EXPECT_EQ(committedRows(*a), 1);
+    EXPECT_TRUE(pauses.isEmpty());  // 5 wait: not more than the mark
+    pipeline->push(packet(7));
+    EXPECT_EQ(pauses, QList<bool>({true}));
+    EXPECT_TRUE(pipeline->isReadingPaused());
+    pipeline->push(packet(8));
+    EXPECT_EQ(pauses, QList<bool>({true}));
 
+    // The next batch takes 3 of the 7: 4 still wait, not below 2; the one after leaves 1.
     hold->finish();
     ASSERT_TRUE(waitIdle());
-    EXPECT_EQ(committedRows(*a), 2);
+    EXPECT_EQ(pauses, QList<bool>({true, false}));
+    EXPECT_FALSE(pipeline->isReadingPaused());
+    EXPECT_EQ(committedRows(*a), 8);
+}
+
+// A radio on TCP that floods 100000 frames while the database is slow: reading stops above the
+// high mark and goes on below the low one, and every frame lands, in order.
+TEST_F(FramePipelineTest, AFloodingRadioIsHeldBackAndEveryFrameLands) {
+    constexpr int total = 100000;
+    FakeRadio radio;
+    FakeRadioServer server(radio);
+    ASSERT_TRUE(server.listen());
+    TcpTransport transport(QStringLiteral("127.0.0.1"), server.port());
+    QFuture<void> connected = transport.connect();
+    ASSERT_TRUE(waitFor([&] { return connected.isFinished(); }));
+    connected.waitForFinished();
+
+    // The first batch waits until the pipeline asked the link to pause; the rest go through.
+    auto firstBatch = std::make_shared<QPromise<void>>();
+    firstBatch->start();
+    QList<quint32> stored;
+    routeHook = [&stored, firstBatch](AppDatabase&, const QList<FromRadio>& frames) {
+        QList<quint32> ids;
+        for (const FromRadio& frame : frames)
+            ids.append(frameId(frame));
+        return firstBatch->future().then([&stored, ids] {
+            stored.append(ids);
+            return QList<FrameFailure>();
+        });
+    };
+    make();
+    int pauses = 0;
+    int resumes = 0;
+    int maxWaiting = 0;
+    QObject::connect(pipeline.get(), &FramePipeline::readingPaused, &transport, [&](bool paused) {
+        transport.setReadingPaused(paused);
+        paused ? ++pauses : ++resumes;
+        if (paused && !firstBatch->future().isFinished())
+            firstBatch->finish();
+    });
+    QObject::connect(&transport, &Transport::fromRadio, pipeline.get(), [&](const QByteArray& bytes) {
+        pipeline->push(fromBuffer<FromRadio>(bytes));
+        maxWaiting = std::max(maxWaiting, pipeline->waiting());
+    });
+
+    QList<FromRadio> chunk;
+    for (int i = 1; i <= total; ++i) {
+        chunk.append(packet(quint32(i)));
+        if (chunk.size() == 10000) {
+            radio.sendTogether(chunk);
+            chunk.clear();
+        }
+    }
+    ASSERT_TRUE(waitFor([&] { return stored.size() == total && pipeline->isIdle(); }, 120000)) << stored.size();
+
+    QList<quint32> expected;
+    for (int i = 1; i <= total; ++i)
+        expected.append(quint32(i));
+    EXPECT_EQ(stored, expected);
+    EXPECT_GE(pauses, 1);
+    EXPECT_EQ(resumes, pauses);
+    EXPECT_FALSE(transport.isReadingPaused());
+    // Past the mark only what one read from the socket held.
+    const int frameBytes = int(StreamFramer::frame(writeToBuffer(packet(1))).size());
+    EXPECT_LE(maxWaiting, 2000 + int(TcpTransport::readChunk) / frameBytes + 1);
     EXPECT_TRUE(failures.isEmpty());
+    transport.close();
+}
+
+// Runs as a child process: a download streams through the pipeline into a node database while
+// an outgoing message row is written; once that row's future resolved, the process kills itself.
+TEST(FramePipelineDurability, DISABLED_ChildWritesAMessageDuringADownloadAndDies) {
+    const QString folder = qEnvironmentVariable("TM_DURABILITY_DIR");
+    ASSERT_FALSE(folder.isEmpty());
+    AppDatabase::setDocumentsFolder(folder);
+    AppDatabase appDb;
+    std::unique_ptr<AppDatabase> nodeDb = AppDatabase::forNode(5, &appDb);
+    nodeDb->runSync([](SqlConnection&) {});
+
+    FramePipeline::Options options;
+    options.switchNodeDb = [](quint32) { return QtFuture::makeReadyFuture(); };
+    options.database = [&nodeDb]() -> AppDatabase& { return *nodeDb; };
+    options.route = [](AppDatabase& db, const QList<FromRadio>& frames) { return PacketRouter(db).handleBatch(frames); };
+    options.maxGroup = 50;
+    FramePipeline pipeline(std::move(options));
+    for (quint32 i = 1; i <= 20000; ++i) {
+        FromRadio frame;
+        frame.mutable_node_info()->set_num(0x10000000u + i);
+        frame.mutable_node_info()->mutable_user()->set_long_name("Узел");
+        frame.mutable_node_info()->set_last_heard(1'700'000'000u + i);
+        pipeline.push(frame);
+    }
+    ASSERT_TRUE(waitFor([&] { return pipeline.waiting() < 19000; }));
+    MessagesCompanion row = MessagesCompanion::insert(424242, 5, 6, QStringLiteral("не потеряй меня"),
+                                                      QDateTime::currentDateTime());
+    row.isOutgoing = true;
+    QFuture<qint64> written = nodeDb->messages().insert(row);
+    ASSERT_TRUE(waitFor([&] { return written.isFinished(); }));
+    written.waitForFinished();
+    std::printf("stored while %d frames waited\n", pipeline.waiting());
+    std::fflush(stdout);
+    std::raise(SIGKILL);
+}
+
+TEST_F(FramePipelineTest, AMessageWrittenDuringADownloadIsInTheFileOnceItsFutureResolved) {
+    QProcess child;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("TM_DURABILITY_DIR"), tempDir.path());
+    child.setProcessEnvironment(environment);
+    child.start(QCoreApplication::applicationFilePath(),
+                {QStringLiteral("--gtest_also_run_disabled_tests"),
+                 QStringLiteral("--gtest_filter=FramePipelineDurability.DISABLED_ChildWritesAMessageDuringADownloadAndDies")});
+    ASSERT_TRUE(child.waitForStarted());
+    ASSERT_TRUE(child.waitForFinished(120000));
+    const QString output = QString::fromUtf8(child.readAllStandardOutput());
+    ASSERT_TRUE(output.contains(QStringLiteral("stored while"))) << output.toStdString();
+    EXPECT_EQ(child.exitStatus(), QProcess::CrashExit);
+
+    SqlConnection reader(tempDir.filePath(AppDatabase::nodeDbName(5) + QStringLiteral(".sqlite")));
+    EXPECT_EQ(reader.queryValue(QStringLiteral("SELECT body FROM messages WHERE packet_id = 424242")).toString(),
+              QStringLiteral("не потеряй меня"));
 }

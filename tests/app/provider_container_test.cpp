@@ -2,6 +2,10 @@
 // → packet router → node database files in a test folder.
 #include "app/frame_pipeline.h"
 #include "app/provider_container.h"
+#include "config/admin_settings.h"
+#include "config/key_backup_store.h"
+#include "config/node_text.h"
+#include "config/save_error.h"
 #include "app/screen_clock.h"
 #include "images/image_service_settings.h"
 #include "images/image_uploads.h"
@@ -286,6 +290,8 @@ TEST_F(ProviderContainerTest, AFailingFrameIsJournalledAndTheNextFrameStored) {
                          {QStringLiteral("после сломанного")})
                    .toInt() == 1;
     }));
+    // Both frames may be stored in one batch: its failures are journalled once it is done.
+    ASSERT_TRUE(waitFor([&] { return !errorLines().isEmpty(); }));
     const QStringList errors = errorLines();
     ASSERT_EQ(errors.size(), 1) << errors.join('\n').toStdString();
     EXPECT_TRUE(errors[0].contains(QStringLiteral("\nкадр: "))) << errors[0].toStdString();
@@ -540,4 +546,29 @@ TEST_F(ProviderContainerTest, TheImageServiceFollowsTheBuildSettings) {
     EXPECT_EQ(p.imageUploaderProvider() != nullptr, configured);
     // Made once for the run.
     EXPECT_EQ(p.imageUploadsProvider(), p.imageUploadsProvider());
+}
+
+TEST_F(ProviderContainerTest, TheAdminGatewayFollowsTheSessionAndKeyBackupsUseTheSecureStore) {
+    ProviderContainer& p = make();
+    await(p.prepareNodeDb());
+    const AdminSettings& admin = p.adminSettingsProvider();
+    EXPECT_EQ(&admin, &p.adminSettingsProvider());
+    QFuture<bool> early = NodeText::ringtone().fetch(admin);
+    EXPECT_TRUE(waitFor([&] { return early.isFinished(); }));
+    try {
+        early.waitForFinished();
+        ADD_FAILURE() << "sent without a ready radio";
+    } catch (const SaveError& e) {
+        EXPECT_EQ(e.message(), QStringLiteral("Нет соединения с нодой"));
+    }
+
+    connectAndDownload();
+    EXPECT_TRUE(await(NodeText::ringtone().fetch(admin)));
+
+    KeyBackupStore& backups = p.keyBackupStoreProvider();
+    EXPECT_EQ(&backups, &p.keyBackupStoreProvider());
+    const QString key = QString::fromLatin1(QByteArray(32, '\x11').toBase64());
+    ASSERT_TRUE(await(backups.save(ownNum, key)).has_value());
+    EXPECT_TRUE(secrets->entries().contains(QStringLiteral("keyBackup.") + QString::number(ownNum)));
+    EXPECT_EQ(await(backups.all()).size(), 1);
 }

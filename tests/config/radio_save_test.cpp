@@ -1,11 +1,17 @@
 // Saving a section through a real radio session to the fake radio over TCP on 127.0.0.1: what
 // the radio receives, what it keeps, and when the node database takes the new section.
+#include "config/channel_import.h"
+#include "config/channel_link.h"
 #include "config/lora_section.h"
 #include "config/mqtt_section.h"
 #include "config/settings_form.h"
 #include "config_fixture.h"
+#include "core/proto/message_builders.h"
+#include "core/proto/message_equality.h"
 #include "core/radio/session_fixture.h"
+#include "store/tables/channels_table.h"
 #include "store/tables/config_blobs_companion.h"
+#include "store/tables/mesh_channel.h"
 
 #include <QTemporaryDir>
 
@@ -184,6 +190,58 @@ TEST_F(RadioSaveTest, MqttSectionReachesTheRadioAndIsStored) {
     EXPECT_EQ(blob->data, writeToBuffer(held));
     ASSERT_TRUE(waitUntil([&] { return adminMessages().size() == 2; }));
     EXPECT_EQ(adminMessages()[1].get_module_config_request(), durazodaze::AdminMessage_ModuleConfigType_MQTT_CONFIG);
+}
+
+// A channel link with 2 channels imported into a node with 3 active ones (slots 0, 1 and 3): the
+// new channels go to the free slots 2 and 4, and afterwards the radio's slots and the node
+// database's channel rows match.
+TEST_F(RadioSaveTest, ChannelLinkImportFillsTheFreeSlots) {
+    ASSERT_TRUE(waitForFuture(session.disconnect()));
+    for (const int index : {1, 3}) {
+        radio.channels[index] =
+            makeChannel(index, durazodaze::Channel_Role_SECONDARY,
+                        makeChannelSettings(QStringLiteral("Slot%1").arg(index), QByteArray(16, char(index))));
+    }
+    connectReady();
+    for (const durazodaze::Channel& channel : radio.channels) awaitResult(db->upsertChannel(channel));
+    radio.clearRecords();
+
+    std::vector<durazodaze::ChannelSettings> shared{makeChannelSettings(QStringLiteral("Hike"), QByteArray(32, 'h')),
+                                                    makeChannelSettings(QStringLiteral("Club"), QByteArray(16, 'c'))};
+    const QString link = ChannelLink::encode(makeChannelSet(shared, storedLora.lora()), true);
+    const ChannelLink read = ChannelLink::parse(link);
+    ASSERT_TRUE(read.add);
+    const ChannelImportPlan plan =
+        ChannelImport::plan(read.channelSet, awaitResult(db->channels().select()), storedLora.lora(), read.add);
+    ASSERT_FALSE(plan.error);
+    EXPECT_EQ(plan.usedSlots, 5);
+
+    QFuture<bool> done = ChannelImport::apply(AdminSettings::forSession(session), *db, plan);
+    ASSERT_TRUE(finishes(done));
+    EXPECT_TRUE(done.result());
+
+    EXPECT_EQ(radio.channels[2].settings().name(), "Hike");
+    EXPECT_EQ(radio.channels[4].settings().name(), "Club");
+    EXPECT_EQ(radio.channels[2].role(), durazodaze::Channel_Role_SECONDARY);
+    EXPECT_EQ(radio.channels[3].settings().name(), "Slot3");  // untouched
+    const QList<MeshChannel> rows = awaitResult(db->channels().select({}, QStringLiteral("\"index\" ASC")));
+    ASSERT_EQ(rows.size(), 8);
+    for (const MeshChannel& row : rows) {
+        SCOPED_TRACE(row.index);
+        const durazodaze::Channel& onRadio = radio.channels[int(row.index)];
+        EXPECT_EQ(row.role, qint64(onRadio.role()));
+        EXPECT_EQ(row.name, QString::fromStdString(onRadio.settings().name()));
+        if (onRadio.has_settings()) {
+            ASSERT_TRUE(row.settings);
+            EXPECT_TRUE(sameMessage(fromBuffer<durazodaze::ChannelSettings>(*row.settings), onRadio.settings()));
+        }
+    }
+    // An add writes no LoRa section.
+    EXPECT_EQ(storedBlob(), storedBytes);
+    const QList<durazodaze::AdminMessage> sent = adminMessages();
+    ASSERT_EQ(sent.size(), 4);
+    EXPECT_TRUE(sent.first().begin_edit_settings());
+    EXPECT_TRUE(sent.last().commit_edit_settings());
 }
 
 }  // namespace

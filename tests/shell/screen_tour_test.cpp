@@ -3,10 +3,21 @@
 // (1280×720) and narrow (420×860) in the light, dark and black themes. The pictures go to
 // screens/ of the build folder, named after the route. Any QML warning fails the tour.
 #include "app/provider_container.h"
+#include "chat/chat_feed_model.h"
+#include "chat/chat_providers.h"
 #include "core/radio/radio_session.h"
+#include "core/transport/endpoint.h"
 #include "fake_radio/fake_radio.h"
 #include "fake_radio/fake_radio_server.h"
 #include "fake_radio/fixture_mesh.h"
+#include "fake_tiles/fake_tile_server.h"
+#include "map/map_providers.h"
+#include "nodes/node_filter_state.h"
+#include "nodes/node_list_model.h"
+#include "nodes/node_providers.h"
+#include "map/mesh_map_view.h"
+#include "map/ui/map_page_model.h"
+#include "map/tile_service.h"
 #include "shell/app_main.h"
 #include "shell/app_router.h"
 #include "shell/link_badge_state.h"
@@ -28,8 +39,11 @@
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QTemporaryDir>
+#include <QTcpServer>
+#include <QTcpSocket>
 #include <QTest>
 
+#include <algorithm>
 #include <functional>
 
 namespace {
@@ -70,7 +84,7 @@ T await(QFuture<T> future) {
 // The address the tour opens for a route: parameters from the fixture mesh.
 QString sampleAddress(const RouteSpec& spec, quint32 nodeNum) {
     QString address = spec.pattern;
-    address.replace(QStringLiteral(":chatId"), QStringLiteral("%D0%9C%D0%B0%D1%8F%D0%BA"));
+    address.replace(QStringLiteral(":chatId"), QStringLiteral("%D0%BC%D0%B0%D1%8F%D0%BA"));
     address.replace(QStringLiteral(":nodeNum"), QString::number(nodeNum));
     address.replace(QStringLiteral(":channelIndex"), QStringLiteral("1"));
     address.replace(QStringLiteral(":telemetryKind"), QStringLiteral("device"));
@@ -116,6 +130,76 @@ bool pageSettled(QQuickItem* root) {
     return settled.toBool();
 }
 
+bool near(QRgb a, QRgb b, int tolerance = 8) {
+    return std::abs(qRed(a) - qRed(b)) <= tolerance && std::abs(qGreen(a) - qGreen(b)) <= tolerance &&
+           std::abs(qBlue(a) - qBlue(b)) <= tolerance;
+}
+
+// The map page over the fake tiles: tiles, marker rings, a group's bubble with its count, the
+// node area's outline and the attribution where they belong.
+void checkMapPixels(QQuickItem* page, const QImage& image) {
+    auto* map = page->findChild<MeshMapView*>();
+    auto* vm = page->findChild<MapPageModel*>(QStringLiteral("mapPageModel"));
+    ASSERT_TRUE(map && vm);
+    const qreal dpr = image.devicePixelRatio();
+    auto pixel = [&](QPointF inMap) {
+        const QPointF p = map->mapToScene(inMap) * dpr;
+        return image.pixel(int(p.x()), int(p.y()));
+    };
+    const QRgb tile = FakeTileServer::tileColor(int(std::floor(map->zoom() + 1e-9))).rgb();
+    // A corner of the map away from markers and buttons shows the tile.
+    EXPECT_TRUE(near(pixel({map->width() / 2.0, 4.0}), tile) || near(pixel({map->width() - 200.0, 30.0}), tile));
+
+    MapMarkerModel& markers = *vm->markers();
+    int groups = 0, singles = 0;
+    for (int row = 0; row < markers.rowCount(); ++row) {
+        const QPointF at = markers.screenPosition(row);
+        if (at.x() < 30 || at.y() < 30 || at.x() > map->width() - 80 || at.y() > map->height() - 30)
+            continue;
+        const QModelIndex index = markers.index(row);
+        if (markers.data(index, MapMarkerModel::IsClusterRole).toBool()) {
+            // The bubble in the primary colour, its count written across the middle.
+            EXPECT_TRUE(near(pixel(at + QPointF(0, -14)), ShellServices::current().theme().primary().rgb(), 12))
+                << "group bubble at " << at.x() << "," << at.y();
+            EXPECT_GE(markers.data(index, MapMarkerModel::CountRole).toInt(), 2);
+            bool written = false;
+            for (int dx = -6; dx <= 6 && !written; ++dx)
+                written = near(pixel(at + QPointF(dx, 0)), ShellServices::current().theme().onPrimary().rgb(), 40);
+            EXPECT_TRUE(written) << "no count in the bubble";
+            ++groups;
+        } else {
+            // The ring: not the tile between the avatar and the marker's edge.
+            EXPECT_FALSE(near(pixel(at + QPointF(0, -19)), tile, 4)) << "ring at " << at.x() << "," << at.y();
+            ++singles;
+        }
+    }
+    EXPECT_GE(groups, 1);
+    EXPECT_GE(singles, 10);
+
+    // The area's outline: dark red dashes on white, never the bare tile along the line.
+    int outline = 0, seen = 0;
+    for (const QVariant& value : vm->areaPath()) {
+        const QPointF p = value.toPointF();
+        if (p.x() < 10 || p.y() < 10 || p.x() > map->width() - 10 || p.y() > map->height() - 10)
+            continue;
+        ++seen;
+        const QRgb c = pixel(p);
+        if (!near(c, tile, 10))
+            ++outline;
+    }
+    EXPECT_GE(seen, 10);
+    EXPECT_GE(outline, seen * 9 / 10);
+
+    // The attribution box at the bottom right, light with dark text.
+    auto* attribution = page->findChild<QQuickItem*>(QStringLiteral("mapAttribution"));
+    ASSERT_TRUE(attribution);
+    EXPECT_NEAR(attribution->x() + attribution->width(), map->width(), 0.5);
+    EXPECT_NEAR(attribution->y() + attribution->height(), map->height(), 0.5);
+    EXPECT_GT(qGray(pixel({map->width() - 2.0, map->height() - 2.0})), 200);
+    EXPECT_EQ(attribution->findChild<QQuickItem*>(QStringLiteral("attributionText"))->property("text").toString(),
+              QStringLiteral("OpenStreetMap contributors"));
+}
+
 }  // namespace
 
 TEST(ScreenTour, EveryRouteWideAndNarrowInEveryTheme) {
@@ -144,6 +228,17 @@ TEST(ScreenTour, EveryRouteWideAndNarrowInEveryTheme) {
         await(app->close());
     }
 
+    // The map's tiles from a tile server on 127.0.0.1, cached in the temporary home.
+    FakeTileServer tiles;
+    TileService tileService(home.filePath(QStringLiteral(".cache/tiles")));
+    tileService.setLayerResolver([&tiles](TileSource source) {
+        TileLayer layer = tileLayer(source);
+        layer.urlTemplate = tiles.base() + QLatin1Char('/') + layer.key + QStringLiteral("/{z}/{x}/{y}.png");
+        layer.fallbackUrlTemplate.clear();
+        return layer;
+    });
+    TileService::setShared(&tileService);
+
     previousHandler = qInstallMessageHandler(collectWarnings);
 
     QQmlEngine engine;
@@ -166,6 +261,23 @@ TEST(ScreenTour, EveryRouteWideAndNarrowInEveryTheme) {
         return stored >= traffic.messages - 12;  // reactions may fold into their targets
     })) << "the fixture's messages did not arrive";
 
+    {
+        // The fixture's traffic carries fixed times, long past: the tour shows every node whenever
+        // it was heard, so that lists and the map hold the whole mesh. The node area (50 km round
+        // the mesh's middle) shows on the map.
+        NodeFilterState& filter = *providers.nodeProviders().filter();
+        ASSERT_TRUE(waitFor([&] { return filter.loaded(); }));
+        NodeFilter::Changes anyTime;
+        anyTime.onlineHours.emplace(std::nullopt);
+        filter.setFilter(filter.filter().copyWith(anyTime));
+        AppDatabase& settings = providers.appDatabaseProvider();
+        await(settings.setSetting(QStringLiteral("nodes.area.center"), QStringLiteral("56.86000, 35.90000")));
+        await(settings.setSetting(QStringLiteral("nodes.area.radiusKm"), QStringLiteral("50")));
+        await(settings.setSetting(QStringLiteral("nodes.area.enabled"), QStringLiteral("true")));
+        ASSERT_TRUE(waitFor([&] { return providers.mapProviders().points()->count() >= 30; }))
+            << "the fixture's positions did not reach the map: " << providers.mapProviders().points()->count() << " of " << providers.nodeProviders().nodes()->count() << " " << filter.filter().onlineHours.has_value();
+    }
+
     ShellServices& shell = ShellServices::current();
     AppRouter& router = shell.router();
     Theme& theme = shell.theme();
@@ -174,6 +286,23 @@ TEST(ScreenTour, EveryRouteWideAndNarrowInEveryTheme) {
     const QString screens = QStringLiteral(TARVOLT_SCREENS_DIR);
     QDir(screens).removeRecursively();
     ASSERT_TRUE(QDir().mkpath(screens));
+
+    // Every route once with its sample parameters, and the screens a route shows in more than
+    // one state: the primary channel and a direct chat.
+    struct Shot {
+        int route;
+        QString address;
+        QString name;
+    };
+    QList<Shot> shots;
+    for (int route = 0; route < routes::table().size(); ++route) {
+        const RouteSpec& spec = routes::table().at(route);
+        shots.append({route, sampleAddress(spec, sampleNode), fileNameOf(spec)});
+    }
+    const int chatRoute = routes::indexOf(QStringLiteral("/chat/:chatId"));
+    shots.append({chatRoute, QStringLiteral("/chat/longfast"), QStringLiteral("chat_primary")});
+    shots.append({chatRoute, QStringLiteral("/chat/dm%3A") + QString::number(radio.nodes.at(1).num()),
+                  QStringLiteral("chat_direct")});
 
     struct Size {
         const char* name;
@@ -195,12 +324,35 @@ TEST(ScreenTour, EveryRouteWideAndNarrowInEveryTheme) {
         for (const Size& size : sizes) {
             window.resize(size.size);
             ASSERT_TRUE(waitFor([&] { return root->width() == size.size.width() && root->height() == size.size.height(); }));
-            for (const RouteSpec& spec : routes::table()) {
-                const QString address = sampleAddress(spec, sampleNode);
+            for (const Shot& shot : shots) {
+                const RouteSpec& spec = routes::table().at(shot.route);
+                const QString& address = shot.address;
+                // TOUR_ROUTES=/map,/chat draws only those routes (while working on a screen).
+                const QString only = qEnvironmentVariable("TOUR_ROUTES");
+                if (!only.isEmpty() && !only.split(QLatin1Char(',')).contains(spec.pattern))
+                    continue;
                 ASSERT_TRUE(router.go(address)) << address.toStdString();
                 ASSERT_TRUE(waitFor([&] { return pageSettled(root); })) << address.toStdString();
                 QQuickItem* page = currentPage(root);
                 ASSERT_NE(page, nullptr) << "no page for " << address.toStdString();
+                // The report screen is drawn with its report collected.
+                if (QObject* report = page->findChild<QObject*>(QStringLiteral("reportModel"))) {
+                    ASSERT_TRUE(waitFor([&] { return report->property("preview").toBool(); })) << "no report collected";
+                    QTest::qWait(50);
+                }
+                if (auto* map = page->findChild<MeshMapView*>()) {
+                    // The first fit happens after a frame; then every place of the view has its tile.
+                    ASSERT_TRUE(waitFor([&] {
+                        const auto drawn = map->drawnTiles();
+                        if (drawn.isEmpty() || map->zoom() == 9.0)
+                            return false;
+                        for (const auto& tile : drawn)
+                            if (tile.imageOf.z != tile.id.z)
+                                return false;
+                        return true;
+                    })) << address.toStdString() << ": the map's tiles did not load";
+                    QTest::qWait(50);
+                }
                 // Every app bar ends with the link badge: the linked radio's short name, green.
                 if (QQuickItem* name = findItem(page, QStringLiteral("radioBadgeName"))) {
                     EXPECT_EQ(name->property("text").toString(), "FAKE") << address.toStdString();
@@ -210,18 +362,59 @@ TEST(ScreenTour, EveryRouteWideAndNarrowInEveryTheme) {
                 if (spec.page.isEmpty()) {
                     EXPECT_EQ(page->property("title").toString(), spec.title) << address.toStdString();
                 }
+                if (const auto location = routes::parse(address);
+                    location && location->params.contains(QStringLiteral("chatId"))) {
+                    // A conversation is drawn once its messages are read.
+                    ChatFeedModel* feed =
+                        providers.chatProviders().feed(location->params.value(QStringLiteral("chatId")).toString());
+                    ASSERT_TRUE(waitFor([&] { return feed->ready(); })) << address.toStdString();
+                    // ... and once entering has placed the list at its first unread message.
+                    ASSERT_TRUE(waitFor([&] {
+                        const auto views = currentPage(root)->findChildren<QQuickItem*>(QStringLiteral("chatFeed"));
+                        for (QQuickItem* view : views)
+                            if (view->isVisible() && view->property("entered").toBool())
+                                return true;
+                        return false;
+                    })) << address.toStdString();
+                    QTest::qWait(50);
+                }
 
                 const QImage image = window.grabWindow();
                 ASSERT_FALSE(image.isNull()) << address.toStdString();
                 EXPECT_FALSE(singleColour(image)) << address.toStdString() << " drew nothing";
+                if (spec.screen == QLatin1String("MapPage") && choice == AppTheme::light && size.size.width() > 1000)
+                    checkMapPixels(page, image);
                 const QString file = QDir(screens).filePath(
-                    QStringLiteral("%1.%2.%3.png").arg(fileNameOf(spec), QString::fromLatin1(size.name), appThemeName(choice)));
+                    QStringLiteral("%1.%2.%3.png").arg(shot.name, QString::fromLatin1(size.name), appThemeName(choice)));
                 EXPECT_TRUE(image.save(file)) << file.toStdString();
                 ++pictures;
+                // The report screen's form below its preview.
+                if (QObject* form = page->findChild<QObject*>(QStringLiteral("reportForm"))) {
+                    auto* flick = qobject_cast<QQuickItem*>(form);
+                    flick->setProperty("contentY", std::max(0.0, flick->property("contentHeight").toDouble() - flick->height()));
+                    QTest::qWait(50);
+                    const QString bottom = QDir(screens).filePath(QStringLiteral("%1.bottom.%2.%3.png")
+                                                                      .arg(fileNameOf(spec), QString::fromLatin1(size.name),
+                                                                           appThemeName(choice)));
+                    EXPECT_TRUE(window.grabWindow().save(bottom)) << bottom.toStdString();
+                    // The journal tail it carries, over the whole window.
+                    QObject* log = page->findChild<QObject*>(QStringLiteral("reportLog"));
+                    ASSERT_NE(log, nullptr);
+                    QMetaObject::invokeMethod(log, "open");
+                    ASSERT_TRUE(waitFor([&] { return log->property("opened").toBool(); }));
+                    const QString tail = QDir(screens).filePath(QStringLiteral("%1.log.%2.%3.png")
+                                                                    .arg(fileNameOf(spec), QString::fromLatin1(size.name),
+                                                                         appThemeName(choice)));
+                    EXPECT_TRUE(window.grabWindow().save(tail)) << tail.toStdString();
+                    QMetaObject::invokeMethod(log, "close");
+                    ASSERT_TRUE(waitFor([&] { return !log->property("visible").toBool(); }));
+                }
             }
         }
     }
-    EXPECT_EQ(pictures, routes::table().size() * 6);
+    if (qEnvironmentVariableIsEmpty("TOUR_ROUTES")) {
+        EXPECT_EQ(pictures, shots.size() * 6);
+    }
     EXPECT_EQ(badges, pictures);
 
     // Disconnected, the badge still names the last radio (its node database stays active), in red.
@@ -234,7 +427,59 @@ TEST(ScreenTour, EveryRouteWideAndNarrowInEveryTheme) {
     EXPECT_EQ(badge.radioTooltip(), "Fake Radio: не подключена");
     EXPECT_FALSE(badge.hasMirror());
 
+    // The connection screen in its other states: idle after "Отключить", and waiting for the
+    // configuration of a radio that accepts the link but never answers.
+    QTcpServer silent;
+    ASSERT_TRUE(silent.listen(QHostAddress::LocalHost));
+    QList<QTcpSocket*> held;
+    QObject::connect(&silent, &QTcpServer::newConnection, [&] {
+        while (QTcpSocket* socket = silent.nextPendingConnection())
+            held.append(socket);
+    });
+    RadioSession& session = providers.radioProvider();
+    session.setAutoReconnect(false);
+    ASSERT_TRUE(router.go(QStringLiteral("/connection")));
+    struct State {
+        const char* name;
+        std::function<void()> enter;
+        RadioState state;
+    };
+    const State states[] = {
+        {"idle", [&] { (void)session.disconnect(); }, RadioState::idle},
+        {"connecting",
+         [&] {
+             (void)session.connect(Endpoint(EndpointKind::tcp, QStringLiteral("127.0.0.1:%1").arg(silent.serverPort()),
+                                            QStringLiteral("Молчащее радио")).toTarget());
+         },
+         RadioState::configuring},
+    };
+    for (const State& state : states) {
+        state.enter();
+        ASSERT_TRUE(waitFor([&] { return session.state() == state.state; })) << state.name;
+        for (AppTheme choice : themes) {
+            await(providers.appDatabaseProvider().setSetting(QStringLiteral("app.theme"), appThemeName(choice)));
+            ASSERT_TRUE(waitFor([&] { return theme.appTheme() == choice; }));
+            ASSERT_TRUE(waitFor([&] {
+                return root->property("animatedBackground").value<QColor>().rgb() == theme.background().rgb();
+            }));
+            for (const Size& size : sizes) {
+                window.resize(size.size);
+                ASSERT_TRUE(waitFor([&] { return root->width() == size.size.width(); }));
+                ASSERT_TRUE(waitFor([&] { return pageSettled(root); }));
+                QTest::qWait(50);
+                const QImage image = window.grabWindow();
+                const QString file = QDir(screens).filePath(QStringLiteral("connection.%1.%2.%3.png")
+                                                                .arg(QString::fromLatin1(state.name),
+                                                                     QString::fromLatin1(size.name), appThemeName(choice)));
+                EXPECT_TRUE(image.save(file)) << file.toStdString();
+            }
+        }
+    }
+    (void)session.disconnect(true);
+    qDeleteAll(held);
+
     qInstallMessageHandler(previousHandler);
+    TileService::setShared(nullptr);
     QMutexLocker lock(&warningsLock);
     EXPECT_TRUE(warnings.isEmpty()) << "warnings during the tour:\n" << warnings.join('\n').toStdString();
 }

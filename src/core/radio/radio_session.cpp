@@ -216,7 +216,14 @@ void RadioSession::_dropSuperseded(const QPointer<Transport>& transport, const Q
     });
 }
 
+void RadioSession::setReadingPaused(bool paused) {
+    _readingPaused = paused;
+    if (_transport)
+        _transport->setReadingPaused(paused);
+}
+
 void RadioSession::_subscribe(Transport* transport) {
+    transport->setReadingPaused(_readingPaused);
     _subscriptions.append(
         QObject::connect(transport, &Transport::fromRadio, this, [this](const QByteArray& bytes) { _onFromRadio(bytes); }));
     _subscriptions.append(

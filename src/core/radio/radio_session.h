@@ -102,6 +102,9 @@ public:
     QFuture<void> disconnect(bool quiet = false);
     // Only while ready: asks the radio for its node database again.
     void refreshNodes();
+    // Asks the link to stop (true) or go on (false) handing on frames, for the frames' consumer
+    // that falls behind; kept for links made later. Nothing is dropped.
+    void setReadingPaused(bool paused);
 
     // Writes one `ToRadio` to the current transport; fails with "нет соединения с нодой"
     // without one.
@@ -166,6 +169,7 @@ private:
     int _dropCount = 0;
     int _attempt = 0;
     bool _autoReconnect = true;
+    bool _readingPaused = false;
     std::optional<quint32> _myNodeNum;
     std::optional<durazodaze::MyNodeInfo> _myInfo;
     std::optional<durazodaze::User> _myUser;

@@ -60,6 +60,7 @@ void TcpTransport::_onConnected() {
     if (!_connecting) return;
     _connectTimer->stop();
     _socket->setSocketOption(QAbstractSocket::LowDelayOption, 1);
+    _socket->setReadBufferSize(readChunk);
     _open = true;
     QObject::connect(_socket, &QIODevice::readyRead, this, &TcpTransport::_onReadyRead);
     QObject::connect(_socket, &QAbstractSocket::disconnected, this, &TcpTransport::_onDisconnected);
@@ -94,8 +95,8 @@ void TcpTransport::_onSocketError(QAbstractSocket::SocketError error) {
     }
     if (!_open) return;
     if (error == QAbstractSocket::RemoteHostClosedError) {
-        // The radio or the network ended the stream: take what is left, then end.
-        _onReadyRead();
+        // The radio or the network ended the stream: take what is left (paused or not), then end.
+        _readAvailable();
         _onDisconnected();
         return;
     }
@@ -106,9 +107,23 @@ void TcpTransport::_onSocketError(QAbstractSocket::SocketError error) {
 }
 
 void TcpTransport::_onReadyRead() {
+    if (_readingPaused) return;
+    _readAvailable();
+}
+
+void TcpTransport::_readAvailable() {
     if (!_open || !_socket) return;
     const QByteArray bytes = _socket->readAll();
     if (!bytes.isEmpty()) _framerInstance().add(bytes);
+}
+
+void TcpTransport::setReadingPaused(bool paused) {
+    if (paused == _readingPaused) return;
+    _readingPaused = paused;
+    // Bytes that waited meanwhile are taken on the next turn of the event loop; new ones announce
+    // themselves.
+    if (!paused && _socket && _socket->bytesAvailable() > 0)
+        QMetaObject::invokeMethod(this, &TcpTransport::_onReadyRead, Qt::QueuedConnection);
 }
 
 void TcpTransport::_onDisconnected() {

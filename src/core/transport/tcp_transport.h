@@ -42,6 +42,12 @@ public:
 
     void setCloseGrace(std::chrono::milliseconds grace) { _closeGrace = grace; }
 
+    // Most bytes taken from the socket at a time: while reading is paused, at most this much waits
+    // inside the program and the rest stays with the system and the radio.
+    static constexpr qint64 readChunk = 16 * 1024;
+    void setReadingPaused(bool paused) override;
+    bool isReadingPaused() const { return _readingPaused; }
+
 private:
     struct PendingSend {
         qint64 end;
@@ -53,6 +59,7 @@ private:
     void _onConnectTimeout();
     void _onSocketError(QAbstractSocket::SocketError error);
     void _onReadyRead();
+    void _readAvailable();
     void _onDisconnected();
     void _failConnect(const LinkError& error);
     void _completeFlushedSends();
@@ -73,6 +80,7 @@ private:
     std::optional<QFuture<void>> _closeFuture;
     bool _connectCalled = false;
     bool _open = false;
+    bool _readingPaused = false;
     std::unique_ptr<StreamFramer> _framer;
     std::deque<PendingSend> _pendingSends;
     qint64 _queuedBytes = 0;

@@ -52,6 +52,11 @@ public:
     // releases it; also aborts a connect still in progress.
     virtual QFuture<void> close() = 0;
 
+    // Stops handing on received frames while paused, and goes on with them afterwards; nothing
+    // is dropped. A link with flow control of its own (TCP) then stops reading, so that the radio
+    // is held back; the others ignore it.
+    virtual void setReadingPaused(bool paused) { Q_UNUSED(paused); }
+
     // The one-shot reason the link ended.
     QFuture<QString> closed() const { return _closedFuture; }
     bool isClosed() const { return _reason.has_value(); }

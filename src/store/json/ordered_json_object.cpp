@@ -48,6 +48,10 @@ QByteArray OrderedJsonObject::valueText(const QJsonValue& value) {
         const double d = value.toDouble();
         if (!std::isfinite(d))
             return QByteArrayLiteral("null");
+        // Whole numbers that a double holds exactly are written as integers ("1700000000000",
+        // not "1.7e+12"), so that readers expecting an integer get one.
+        if (d == std::trunc(d) && std::fabs(d) <= 9007199254740992.0)
+            return QByteArray::number(qint64(d));
         return QByteArray::number(d, 'g', QLocale::FloatingPointShortest);
     }
     case QJsonValue::String:

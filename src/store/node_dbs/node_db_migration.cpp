@@ -35,7 +35,8 @@ bool _holdsNodeData(SqlConnection& c) {
 }  // namespace
 
 QFuture<quint32> migrateToNodeDbs(AppDatabase& appDb, std::function<QString(quint32)> nodeDbPath) {
-    return appDb.run([nodeDbPath = std::move(nodeDbPath)](SqlConnection& c) -> quint32 {
+    // Alone: VACUUM runs outside any transaction.
+    return appDb.runAlone([nodeDbPath = std::move(nodeDbPath)](SqlConnection& c) -> quint32 {
         if (const std::optional<QString> listed = AppSettingsTable::getOn(c, SettingKeys::dbNodes)) {
             const QList<quint32> list = parseNodeDbs(listed);
             return list.isEmpty() ? 0 : list.first();

@@ -250,7 +250,7 @@ QFuture<QByteArray> NodeDbStore::exportDb(quint32 nodeNum, quint32 activeNum, Ap
     try {
         deleteDbFiles(temp);
         if (nodeNum == activeNum) {
-            copied = activeDb.run([temp](SqlConnection& c) { c.exec(QStringLiteral("VACUUM INTO ?"), {temp}); });
+            copied = activeDb.runAlone([temp](SqlConnection& c) { c.exec(QStringLiteral("VACUUM INTO ?"), {temp}); });
         } else {
             _with(nodeNum, [temp](SqlConnection& c) { c.exec(QStringLiteral("VACUUM INTO ?"), {temp}); });
             copied = readyfuture::done();
@@ -266,7 +266,7 @@ QFuture<QByteArray> NodeDbStore::exportApp() {
     QFuture<void> copied;
     try {
         deleteDbFiles(temp);
-        copied = _appDb.run([temp](SqlConnection& c) { c.exec(QStringLiteral("VACUUM INTO ?"), {temp}); });
+        copied = _appDb.runAlone([temp](SqlConnection& c) { c.exec(QStringLiteral("VACUUM INTO ?"), {temp}); });
     } catch (...) {
         copied = readyfuture::failed<void>(std::current_exception());
     }

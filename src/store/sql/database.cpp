@@ -3,7 +3,10 @@
 Database::Database(Options options, QObject* parent) : QObject(parent) {
     _core = std::make_shared<DatabaseCore>(
         options.path, options.thread == Thread::worker ? DatabaseCore::Mode::worker : DatabaseCore::Mode::caller,
-        std::move(options.onOpen), options.liveQueryInterval, this);
+        std::move(options.onOpen),
+        DatabaseCore::Timing{options.liveQueryInterval, options.liveQueryMaxDelay, options.maxGroupWork,
+                             std::move(options.clock)},
+        this);
     _core->start();
 }
 

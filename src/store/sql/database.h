@@ -35,8 +35,15 @@
 // keep the connection. Exceptions it throws reach the future unchanged (future.result() and
 // waitForFinished() throw them again; onFailed handlers receive them by type).
 //
-// While a transaction() runs, other work on this handle waits: the transaction is one piece
-// of work on the handle's single thread.
+// Group commit (worker mode): the pieces of work waiting in the queue together share one
+// transaction, each inside a savepoint of its own. A piece that throws fails with its exception
+// and touches no other piece; of its own writes it keeps what it would have kept without the group
+// (a transaction() it left by the exception rolls back, statements that completed stay). The future of a piece that wrote resolves only after the
+// shared commit succeeded; when the commit fails, every piece of the group that wrote fails with
+// that error, so a future that reports success means the rows are in the file. A piece that only
+// read resolves at once unless it came after a write of its group (it may have seen that write);
+// then it shares the commit's fate. Futures of one handle finish in arrival order. Statements SQLite refuses inside a transaction (VACUUM) go through
+// runAlone.
 class Database : public QObject {
     Q_OBJECT
 
@@ -52,6 +59,13 @@ public:
         // the re-runs themselves are slow, so that they take at most about a fifth of the
         // thread's time); the first write after a quiet period re-runs them at once.
         std::chrono::milliseconds liveQueryInterval{50};
+        // Longest time the live queries lag behind committed writes while writes keep coming; a
+        // group of work under one commit runs for at most a fifth of it.
+        std::chrono::milliseconds liveQueryMaxDelay{250};
+        // Most pieces of work under one commit.
+        int maxGroupWork = 10000;
+        // The steady clock of the group and live-query timing; tests give their own.
+        std::function<std::chrono::steady_clock::time_point()> clock;
     };
 
     explicit Database(Options options, QObject* parent = nullptr);
@@ -64,10 +78,14 @@ public:
     template <class F>
     auto run(F&& work) -> QFuture<std::invoke_result_t<F&, SqlConnection&>>;
 
-    // The same inside one transaction (BEGIN IMMEDIATE ... COMMIT); an exception rolls the
-    // transaction back and fails the future with that exception.
+    // The same inside one transaction of its own (a savepoint inside the group); an exception rolls
+    // it back and fails the future with that exception.
     template <class F>
     auto transaction(F&& work) -> QFuture<std::invoke_result_t<F&, SqlConnection&>>;
+
+    // Runs the work on its own, outside any transaction (after the group before it committed).
+    template <class F>
+    auto runAlone(F&& work) -> QFuture<std::invoke_result_t<F&, SqlConnection&>>;
 
     // Runs the work and waits for it; returns its result or throws its exception. From the
     // database's own thread (inside other work) it runs the work directly. Meant for tests, for
@@ -92,41 +110,77 @@ public:
     bool isClosed() const { return _core->isClosing(); }
 
 private:
+    template <class F>
+    auto _submit(F&& work, DatabaseCore::Kind kind) -> QFuture<std::invoke_result_t<F&, SqlConnection&>>;
     template <class R, class F>
-    static void _fulfil(QPromise<R>& promise, F& work, SqlConnection* connection, std::exception_ptr failure);
+    static DatabaseCore::Outcome _perform(const std::shared_ptr<QPromise<R>>& promise, F& work,
+                                          SqlConnection* connection, std::exception_ptr failure);
 
     std::shared_ptr<DatabaseCore> _core;
 };
 
 template <class R, class F>
-void Database::_fulfil(QPromise<R>& promise, F& work, SqlConnection* connection, std::exception_ptr failure) {
-    promise.start();
+DatabaseCore::Outcome Database::_perform(const std::shared_ptr<QPromise<R>>& promise, F& work,
+                                         SqlConnection* connection, std::exception_ptr failure) {
+    promise->start();
+    DatabaseCore::Outcome outcome;
     if (!connection) {
-        promise.setException(failure);
-    } else {
-        try {
-            if constexpr (std::is_void_v<R>) {
-                work(*connection);
-            } else {
-                promise.addResult(work(*connection));
-            }
-        } catch (...) {
-            promise.setException(std::current_exception());
-        }
+        promise->setException(failure);
+        promise->finish();
+        return outcome;
     }
-    promise.finish();
+    std::exception_ptr error;
+    if constexpr (std::is_void_v<R>) {
+        try {
+            work(*connection);
+        } catch (...) {
+            error = std::current_exception();
+        }
+        outcome.settle = [promise, error](std::exception_ptr lost) {
+            if (error || lost)
+                promise->setException(error ? error : lost);
+            promise->finish();
+        };
+    } else {
+        auto result = std::make_shared<std::optional<R>>();
+        try {
+            result->emplace(work(*connection));
+        } catch (...) {
+            error = std::current_exception();
+        }
+        outcome.settle = [promise, error, result](std::exception_ptr lost) {
+            if (error || lost)
+                promise->setException(error ? error : lost);
+            else
+                promise->addResult(std::move(**result));
+            promise->finish();
+        };
+    }
+    outcome.failed = bool(error);
+    return outcome;
+}
+
+template <class F>
+auto Database::_submit(F&& work, DatabaseCore::Kind kind) -> QFuture<std::invoke_result_t<F&, SqlConnection&>> {
+    using R = std::invoke_result_t<F&, SqlConnection&>;
+    auto promise = std::make_shared<QPromise<R>>();
+    QFuture<R> future = promise->future();
+    _core->submit(
+        [promise, work = std::forward<F>(work)](SqlConnection* connection, std::exception_ptr failure) mutable {
+            return _perform<R>(promise, work, connection, failure);
+        },
+        kind);
+    return future;
 }
 
 template <class F>
 auto Database::run(F&& work) -> QFuture<std::invoke_result_t<F&, SqlConnection&>> {
-    using R = std::invoke_result_t<F&, SqlConnection&>;
-    auto promise = std::make_shared<QPromise<R>>();
-    QFuture<R> future = promise->future();
-    _core->submit([promise, work = std::forward<F>(work)](SqlConnection* connection,
-                                                          std::exception_ptr failure) mutable {
-        _fulfil<R>(*promise, work, connection, failure);
-    });
-    return future;
+    return _submit(std::forward<F>(work), DatabaseCore::Kind::grouped);
+}
+
+template <class F>
+auto Database::runAlone(F&& work) -> QFuture<std::invoke_result_t<F&, SqlConnection&>> {
+    return _submit(std::forward<F>(work), DatabaseCore::Kind::alone);
 }
 
 template <class F>

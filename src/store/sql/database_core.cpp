@@ -5,9 +5,24 @@
 #include <QMetaObject>
 #include <QTimer>
 
-DatabaseCore::DatabaseCore(QString path, Mode mode, std::function<void(SqlConnection&)> onOpen,
-                           std::chrono::milliseconds liveQueryInterval, QObject* owner)
-    : _path(std::move(path)), _mode(mode), _onOpen(std::move(onOpen)), _interval(liveQueryInterval), _owner(owner) {}
+#include <algorithm>
+
+namespace {
+
+std::exception_ptr _closedError() {
+    return std::make_exception_ptr(SqlError(QStringLiteral("База данных закрыта")));
+}
+
+std::exception_ptr _lostError() {
+    return std::make_exception_ptr(
+        SqlError(QStringLiteral("Запись не сохранена: транзакция прервана ошибкой базы данных")));
+}
+
+}  // namespace
+
+DatabaseCore::DatabaseCore(QString path, Mode mode, std::function<void(SqlConnection&)> onOpen, Timing timing,
+                           QObject* owner)
+    : _path(std::move(path)), _mode(mode), _onOpen(std::move(onOpen)), _timing(std::move(timing)), _owner(owner) {}
 
 DatabaseCore::~DatabaseCore() {
     join();
@@ -40,22 +55,38 @@ bool DatabaseCore::isClosing() const {
     return _closing;
 }
 
-void DatabaseCore::submit(Task task) {
+std::chrono::steady_clock::time_point DatabaseCore::_now() const {
+    return _timing.clock ? _timing.clock() : std::chrono::steady_clock::now();
+}
+
+void DatabaseCore::submit(Work work, Kind kind) {
     bool closed = false;
     {
         std::lock_guard lock(_mutex);
         closed = _closing;
         if (!closed && _mode == Mode::worker) {
-            _queue.push_back(std::move(task));
+            _queue.push_back({std::move(work), kind});
             _wake.notify_one();
             return;
         }
     }
     if (closed) {
-        task(nullptr, std::make_exception_ptr(SqlError(QStringLiteral("База данных закрыта"))));
+        Outcome outcome = work(nullptr, _closedError());
+        if (outcome.settle)
+            outcome.settle(nullptr);
         return;
     }
-    _execute(task);
+    Entry entry{std::move(work), kind};
+    _execute(entry);
+}
+
+void DatabaseCore::submitChore(Chore chore) {
+    submit(
+        [chore = std::move(chore)](SqlConnection* connection, std::exception_ptr failure) {
+            chore(connection, failure);
+            return Outcome{};
+        },
+        Kind::alone);
 }
 
 void DatabaseCore::close(std::function<void()> done) {
@@ -66,7 +97,7 @@ void DatabaseCore::close(std::function<void()> done) {
         _closing = true;
         if (_mode == Mode::worker && !_stop) {
             // After the work queued before: the first close ends the connection and the thread.
-            _queue.push_back([this, first, done = std::move(done)](SqlConnection*, std::exception_ptr) {
+            Work work = [this, first, done = std::move(done)](SqlConnection*, std::exception_ptr) {
                 if (first) {
                     _connection.reset();
                     std::lock_guard stopLock(_mutex);
@@ -74,7 +105,9 @@ void DatabaseCore::close(std::function<void()> done) {
                 }
                 if (done)
                     done();
-            });
+                return Outcome{};
+            };
+            _queue.push_back({std::move(work), Kind::alone});
             _wake.notify_one();
             return;
         }
@@ -99,18 +132,132 @@ void DatabaseCore::join() {
 
 void DatabaseCore::_loop() {
     for (;;) {
-        Task task;
         {
             std::unique_lock lock(_mutex);
             _wake.wait(lock, [this] { return !_queue.empty(); });
-            task = std::move(_queue.front());
-            _queue.pop_front();
         }
-        _execute(task);
+        _runNext();
         std::lock_guard lock(_mutex);
         if (_stop && _queue.empty())
             return;
     }
+}
+
+bool DatabaseCore::_take(Entry& out, bool groupedOnly) {
+    std::lock_guard lock(_mutex);
+    if (_queue.empty() || (groupedOnly && _queue.front().kind != Kind::grouped))
+        return false;
+    out = std::move(_queue.front());
+    _queue.pop_front();
+    return true;
+}
+
+void DatabaseCore::_runNext() {
+    Entry entry;
+    if (!_take(entry, false))
+        return;
+    if (entry.kind != Kind::grouped) {
+        _execute(entry);
+        return;
+    }
+    std::exception_ptr failure;
+    SqlConnection* connection = _open(failure);
+    if (!connection) {
+        Outcome outcome = entry.work(nullptr, failure);
+        if (outcome.settle)
+            outcome.settle(nullptr);
+        return;
+    }
+    ++_executing;
+    _runGroup(*connection, std::move(entry));
+    --_executing;
+    _afterWork();
+}
+
+void DatabaseCore::_runGroup(SqlConnection& connection, Entry first) {
+    try {
+        connection._begin();
+    } catch (...) {
+        // No transaction to share (the file is locked by another program, say): this piece runs
+        // on its own, the next ones try again.
+        Outcome outcome = first.work(&connection, nullptr);
+        if (outcome.settle)
+            outcome.settle(nullptr);
+        return;
+    }
+    const auto started = _now();
+    const auto budget = _timing.liveQueryMaxDelay / 5;
+    std::vector<Settle> pending;
+    Entry entry = std::move(first);
+    for (;;) {
+        if (!_runInGroup(connection, entry, pending))
+            return;  // the transaction is gone; the pieces of it were told
+        if (int(pending.size()) >= _timing.maxGroupWork || _now() - started >= budget)
+            break;
+        if (!_take(entry, true))
+            break;
+    }
+    std::exception_ptr lost;
+    try {
+        connection._commit();
+    } catch (...) {
+        lost = std::current_exception();
+        connection._rollback();
+    }
+    for (Settle& settle : pending)
+        settle(lost);
+}
+
+bool DatabaseCore::_runInGroup(SqlConnection& connection, Entry& entry, std::vector<Settle>& pending) {
+    const qint64 writesBefore = connection.writeCount();
+    std::exception_ptr savepointFailure;
+    try {
+        connection._begin();
+    } catch (...) {
+        savepointFailure = std::current_exception();
+    }
+    Outcome outcome = savepointFailure ? entry.work(nullptr, savepointFailure) : entry.work(&connection, nullptr);
+    if (!connection._transactionAlive()) {
+        // SQLite rolled the whole transaction back (a full disk, an I/O error): every write of the
+        // group is gone.
+        connection._forgetTransaction();
+        const std::exception_ptr lost = _lostError();
+        for (Settle& settle : pending)
+            settle(lost);
+        pending.clear();
+        if (outcome.settle)
+            outcome.settle(outcome.failed ? nullptr : lost);
+        return false;
+    }
+    if (savepointFailure) {
+        if (outcome.settle)
+            outcome.settle(nullptr);
+        return true;
+    }
+    // A piece that failed keeps what it would have kept on its own: statements that completed
+    // (SQLite undid the failing one) and transactions it finished; a transaction() it left by the
+    // exception rolled itself back. Its error reaches it at once, whatever the commit brings.
+    if (outcome.failed && outcome.settle) {
+        outcome.settle(nullptr);
+        outcome.settle = {};
+    }
+    try {
+        connection._commit();  // releases the savepoint
+    } catch (...) {
+        connection._rollback();
+        if (outcome.settle)
+            outcome.settle(std::current_exception());
+        return true;
+    }
+    if (!outcome.settle)
+        return true;
+    // A piece that read nothing but committed rows is done; one that wrote, or read what the
+    // group wrote before it, shares the fate of the commit (and futures finish in arrival order).
+    if (pending.empty() && connection.writeCount() == writesBefore)
+        outcome.settle(nullptr);
+    else
+        pending.push_back(std::move(outcome.settle));
+    return true;
 }
 
 SqlConnection* DatabaseCore::_open(std::exception_ptr& failure) {
@@ -119,7 +266,7 @@ SqlConnection* DatabaseCore::_open(std::exception_ptr& failure) {
     {
         std::lock_guard lock(_mutex);
         if (_stop) {
-            failure = std::make_exception_ptr(SqlError(QStringLiteral("База данных закрыта")));
+            failure = _closedError();
             return nullptr;
         }
     }
@@ -137,13 +284,16 @@ SqlConnection* DatabaseCore::_open(std::exception_ptr& failure) {
     return _connection.get();
 }
 
-void DatabaseCore::_execute(Task& task) {
+// Runs one piece of work outside any group.
+void DatabaseCore::_execute(Entry& entry) {
     ++_executing;
     std::exception_ptr failure;
     SqlConnection* connection = _open(failure);
-    task(connection, failure);
+    Outcome outcome = entry.work(connection, failure);
+    if (outcome.settle)
+        outcome.settle(nullptr);
     --_executing;
-    _afterTask();
+    _afterWork();
 }
 
 bool DatabaseCore::_queueEmpty() {
@@ -151,22 +301,38 @@ bool DatabaseCore::_queueEmpty() {
     return _queue.empty();
 }
 
-void DatabaseCore::_afterTask() {
+// Re-runs take at most about a fifth of the thread's time while that keeps them within the
+// longest delay: a handle whose watches are costly re-runs them less often while writes keep
+// coming, but never less often than that.
+std::chrono::steady_clock::duration DatabaseCore::_spacing() const {
+    const std::chrono::steady_clock::duration wanted =
+        std::max<std::chrono::steady_clock::duration>(_timing.liveQueryInterval, 4 * _lastRefreshCost);
+    return std::min<std::chrono::steady_clock::duration>(wanted, _timing.liveQueryMaxDelay * 2 / 5);
+}
+
+void DatabaseCore::_afterWork() {
     if (_connection)
         _dirty.unite(_connection->takeTouchedTables());
     if (_dirty.isEmpty() || !_connection || _executing > 0)
         return;
-    // More work queued: the last piece of a burst re-runs the watches.
-    if (_mode == Mode::worker && !_queueEmpty())
-        return;
-    // Re-runs take at most about a fifth of the thread's time: a handle whose watches are
-    // costly re-runs them less often while writes keep coming.
-    const auto spacing = std::max<std::chrono::steady_clock::duration>(_interval, 4 * _lastRefreshCost);
-    const auto now = std::chrono::steady_clock::now();
-    const auto since = now - _lastRefresh;
+    {
+        std::lock_guard lock(_watchersMutex);
+        if (_watchers.empty()) {
+            _dirty.clear();
+            return;
+        }
+    }
+    const auto spacing = _spacing();
+    const auto since = _now() - _lastRefresh;
     if (since >= spacing) {
         _refresh();
-    } else if (!_refreshScheduled) {
+        return;
+    }
+    // More work queued: a later group looks again, so that the screens follow a queue that never
+    // empties.
+    if (_mode == Mode::worker && !_queueEmpty())
+        return;
+    if (!_refreshScheduled) {
         _refreshScheduled = true;
         _scheduleRefresh(std::chrono::duration_cast<std::chrono::milliseconds>(spacing - since) +
                          std::chrono::milliseconds(1));
@@ -183,14 +349,15 @@ void DatabaseCore::_scheduleRefresh(std::chrono::milliseconds delay) {
                 auto core = weak.lock();
                 if (!core)
                     return;
-                core->submit([raw = core.get()](SqlConnection*, std::exception_ptr) { raw->_refreshScheduled = false; });
+                core->submitChore([raw = core.get()](SqlConnection*, std::exception_ptr) { raw->_refreshScheduled = false; });
             });
         },
         Qt::QueuedConnection);
 }
 
 void DatabaseCore::_refresh() {
-    _lastRefresh = std::chrono::steady_clock::now();
+    _lastRefresh = _now();
+    const auto started = std::chrono::steady_clock::now();
     const QSet<QString> dirty = std::exchange(_dirty, {});
     std::vector<std::shared_ptr<LiveQueryEntry>> watchers;
     {
@@ -204,7 +371,7 @@ void DatabaseCore::_refresh() {
     }
     // Reads do not write; anything touched now came from a query with side effects.
     _connection->takeTouchedTables();
-    _lastRefreshCost = std::chrono::steady_clock::now() - _lastRefresh;
+    _lastRefreshCost = std::chrono::steady_clock::now() - started;
 }
 
 void DatabaseCore::addWatcher(std::shared_ptr<LiveQueryEntry> entry) {
@@ -213,7 +380,7 @@ void DatabaseCore::addWatcher(std::shared_ptr<LiveQueryEntry> entry) {
         _watchers.push_back(entry);
     }
     std::weak_ptr<LiveQueryEntry> weak = entry;
-    submit([weak](SqlConnection* connection, std::exception_ptr failure) {
+    submitChore([weak](SqlConnection* connection, std::exception_ptr failure) {
         auto e = weak.lock();
         if (!e || !e->alive.load())
             return;

@@ -50,6 +50,9 @@ SqlConnection::SqlConnection(const QString& path) : _path(path) {
     sqlite3_db_config(_db, SQLITE_DBCONFIG_DEFENSIVE, 1, nullptr);
     sqlite3_db_config(_db, SQLITE_DBCONFIG_TRUSTED_SCHEMA, 0, nullptr);
     sqlite3_set_authorizer(_db, &SqlConnection::_authorize, this);
+    // A page cache that holds the node list of a large mesh (tens of thousands of rows): the cost
+    // of a write must not grow with the number of known nodes. The default is 2 MiB.
+    sqlite3_exec(_db, "PRAGMA cache_size = -32768", nullptr, nullptr, nullptr);
     sqlite3_update_hook(_db, &SqlConnection::_updateHook, this);
     // A file that is not a database fails on its first read: make that happen now.
     try {
@@ -63,8 +66,9 @@ SqlConnection::SqlConnection(const QString& path) : _path(path) {
 }
 
 SqlConnection::~SqlConnection() {
+    for (std::vector<Prepared>& statements : _controls)
+        statements.clear();
     _cache.clear();
-    _retired.reset();
     if (_db)
         sqlite3_close_v2(_db);
 }
@@ -123,12 +127,12 @@ void SqlConnection::_fail(const QString& what, int code) const {
     throw SqlError(QStringLiteral("%1: %2").arg(what, QString::fromUtf8(sqlite3_errmsg(_db))), code);
 }
 
-SqlConnection::CachedStatement& SqlConnection::_prepare(const QString& sql) {
+std::shared_ptr<SqlConnection::CachedStatement> SqlConnection::_prepare(const QString& sql) {
     if (!_db)
         throw SqlError(QStringLiteral("База данных закрыта"));
     auto found = _cache.constFind(sql);
     if (found != _cache.constEnd())
-        return **found;
+        return *found;
 
     auto statement = std::make_shared<CachedStatement>();
     const QByteArray text = sql.toUtf8();
@@ -158,9 +162,8 @@ SqlConnection::CachedStatement& SqlConnection::_prepare(const QString& sql) {
 
     if (_cache.size() >= cacheLimit)
         _cache.clear();
-    auto& slot = _cache[sql];
-    slot = std::move(statement);
-    return *slot;
+    _cache.insert(sql, statement);
+    return statement;
 }
 
 void SqlConnection::_bind(sqlite3_stmt* stmt, const QVariantList& params, const QString& sql) {
@@ -237,7 +240,15 @@ void SqlConnection::_bind(sqlite3_stmt* stmt, const QVariantList& params, const 
 }
 
 void SqlConnection::_run(const QString& sql, const QVariantList& params, QList<SqlRow>* rows, bool firstOnly) {
-    CachedStatement& statement = _prepare(sql);
+    // Held here: a schema change below empties the cache.
+    const std::shared_ptr<CachedStatement> statement = _prepare(sql);
+    _run(*statement, sql, params, rows, firstOnly);
+}
+
+void SqlConnection::_run(CachedStatement& statement, const QString& sql, const QVariantList& params,
+                         QList<SqlRow>* rows, bool firstOnly) {
+    if (!_db)
+        throw SqlError(QStringLiteral("База данных закрыта"));
     sqlite3_stmt* stmt = statement.stmt;
     struct Reset {
         sqlite3_stmt* stmt;
@@ -248,6 +259,8 @@ void SqlConnection::_run(const QString& sql, const QVariantList& params, QList<S
     } reset{stmt};
 
     _bind(stmt, params, sql);
+    if (!sqlite3_stmt_readonly(stmt))
+        ++_writes;
     const QSharedPointer<const SqlRow::Columns> columns = statement.columns;
     const int count = int(columns->names().size());
     for (;;) {
@@ -297,10 +310,39 @@ void SqlConnection::_run(const QString& sql, const QVariantList& params, QList<S
     if (statement.changesSchema) {
         // Prepared statements may now describe old columns: start the cache over (this
         // statement stays alive until the reset above ran).
-        _retired = _cache.take(sql);
         _cache.clear();
         _lastHookTable = nullptr;
     }
+}
+
+SqlConnection::Prepared SqlConnection::prepare(const QString& sql) {
+    Prepared prepared;
+    prepared._statement = _prepare(sql);
+    prepared._sql = sql;
+    return prepared;
+}
+
+void SqlConnection::exec(const Prepared& statement, const QVariantList& params) {
+    if (!statement._statement)
+        throw SqlError(QStringLiteral("Запрос не подготовлен"));
+    _run(*statement._statement, statement._sql, params, nullptr, false);
+}
+
+std::optional<SqlRow> SqlConnection::queryOne(const Prepared& statement, const QVariantList& params) {
+    if (!statement._statement)
+        throw SqlError(QStringLiteral("Запрос не подготовлен"));
+    QList<SqlRow> rows;
+    _run(*statement._statement, statement._sql, params, &rows, true);
+    if (rows.isEmpty())
+        return std::nullopt;
+    return rows.first();
+}
+
+QVariant SqlConnection::queryValue(const Prepared& statement, const QVariantList& params) {
+    const std::optional<SqlRow> row = queryOne(statement, params);
+    if (!row || row->columns().isEmpty())
+        return QVariant();
+    return row->value(row->columns().first());
 }
 
 void SqlConnection::exec(const QString& sql, const QVariantList& params) {
@@ -336,45 +378,39 @@ int SqlConnection::changes() const {
     return sqlite3_changes(_db);
 }
 
-void SqlConnection::beginHeld() {
-    if (_depth > 0)
-        throw SqlError(QStringLiteral("Транзакция уже открыта"));
-    _begin();
-    _held = true;
+bool SqlConnection::_transactionAlive() const {
+    return _depth == 0 || !sqlite3_get_autocommit(_db);
 }
 
-void SqlConnection::commitHeld() {
-    if (!_held)
-        return;
-    if (_depth > 1)
-        throw SqlError(QStringLiteral("Внутри общей транзакции открыта другая"));
-    _held = false;
-    if (sqlite3_get_autocommit(_db)) {
-        // SQLite rolled the transaction back after an error; what followed was committed on its own.
-        _depth = 0;
-        throw SqlError(QStringLiteral("Общая транзакция прервана: записи до ошибки не сохранены"));
+// The transaction statements run for every piece of grouped work: prepared once per depth.
+const SqlConnection::Prepared& SqlConnection::_control(Control which, int depth) {
+    std::vector<Prepared>& statements = _controls[int(which)];
+    if (statements.size() <= size_t(depth))
+        statements.resize(size_t(depth) + 1);
+    Prepared& statement = statements[size_t(depth)];
+    if (!statement.isValid()) {
+        switch (which) {
+        case Control::savepoint:
+            statement = prepare(depth == 0 ? QStringLiteral("BEGIN IMMEDIATE") : QStringLiteral("SAVEPOINT tm_sp_%1").arg(depth));
+            break;
+        case Control::release:
+            statement = prepare(depth == 0 ? QStringLiteral("COMMIT") : QStringLiteral("RELEASE tm_sp_%1").arg(depth));
+            break;
+        case Control::rollbackTo:
+            statement = prepare(depth == 0 ? QStringLiteral("ROLLBACK") : QStringLiteral("ROLLBACK TO tm_sp_%1").arg(depth));
+            break;
+        }
     }
-    try {
-        _commit();
-    } catch (...) {
-        _rollback();
-        throw;
-    }
+    return statement;
 }
 
 void SqlConnection::_begin() {
-    if (_depth == 0)
-        exec(QStringLiteral("BEGIN IMMEDIATE"));
-    else
-        exec(QStringLiteral("SAVEPOINT tm_sp_%1").arg(_depth));
+    exec(_control(Control::savepoint, _depth));
     ++_depth;
 }
 
 void SqlConnection::_commit() {
-    if (_depth == 1)
-        exec(QStringLiteral("COMMIT"));
-    else
-        exec(QStringLiteral("RELEASE tm_sp_%1").arg(_depth - 1));
+    exec(_control(Control::release, _depth - 1));
     --_depth;
 }
 
@@ -384,10 +420,10 @@ void SqlConnection::_rollback() {
     try {
         if (_depth == 1) {
             if (!sqlite3_get_autocommit(_db))
-                exec(QStringLiteral("ROLLBACK"));
+                exec(_control(Control::rollbackTo, 0));
         } else {
-            exec(QStringLiteral("ROLLBACK TO tm_sp_%1").arg(_depth - 1));
-            exec(QStringLiteral("RELEASE tm_sp_%1").arg(_depth - 1));
+            exec(_control(Control::rollbackTo, _depth - 1));
+            exec(_control(Control::release, _depth - 1));
         }
     } catch (const SqlError&) {
         // SQLite may have rolled back by itself already (for instance after an I/O error).

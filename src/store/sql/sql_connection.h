@@ -13,6 +13,7 @@
 #include <memory>
 #include <optional>
 #include <type_traits>
+#include <vector>
 
 struct sqlite3;
 struct sqlite3_stmt;
@@ -36,6 +37,8 @@ struct sqlite3_stmt;
 // counts too). Live queries re-run from this record. Writes that bypass both (none known)
 // can announce their tables with notifyTablesChanged.
 class SqlConnection {
+    struct CachedStatement;
+
 public:
     // Opens (creating when missing) the file at `path`, or an in-memory database for
     // ":memory:". Throws SqlError when SQLite cannot open it or it is not a database file.
@@ -55,6 +58,23 @@ public:
     // The first column of the first row; an invalid QVariant when there is no row or it is NULL.
     QVariant queryValue(const QString& sql, const QVariantList& params = {});
 
+    // A statement prepared once and run many times without looking its text up again (the hot
+    // paths that write row after row). It stays usable while this connection is open.
+    class Prepared {
+    public:
+        Prepared() = default;
+        bool isValid() const { return bool(_statement); }
+
+    private:
+        friend class SqlConnection;
+        std::shared_ptr<CachedStatement> _statement;
+        QString _sql;
+    };
+    Prepared prepare(const QString& sql);
+    void exec(const Prepared& statement, const QVariantList& params = {});
+    std::optional<SqlRow> queryOne(const Prepared& statement, const QVariantList& params = {});
+    QVariant queryValue(const Prepared& statement, const QVariantList& params = {});
+
     // Row id of the last successful INSERT on this connection.
     qint64 lastInsertId() const;
     // Rows changed by the last INSERT, UPDATE or DELETE.
@@ -66,20 +86,13 @@ public:
     template <class F>
     auto transaction(F&& action) -> decltype(action(*this));
     bool inTransaction() const { return _depth > 0; }
+    // True when SQLite ended the transaction this connection opened by itself (errors such as a
+    // full disk roll a whole transaction back): nothing written since its start is kept.
+    bool transactionLost() const { return !_transactionAlive(); }
 
-    // A transaction held open across several pieces of work, so that their writes reach the file
-    // with one commit: beginHeld() starts it (BEGIN IMMEDIATE), every transaction() until
-    // commitHeld() is a savepoint inside it (a failing one still rolls back only its own writes),
-    // and commitHeld() commits all of it. Work of other callers that runs on the connection
-    // meanwhile is part of it too, and statements that SQLite refuses inside a transaction
-    // (VACUUM) fail until it ends. beginHeld() is refused with SqlError inside a transaction.
-    void beginHeld();
-    // Commits the held transaction; nothing without one. When the commit fails, or SQLite ended
-    // the transaction by itself meanwhile (errors such as a full disk roll back a whole
-    // transaction), SqlError says so and the connection is outside any transaction again. Refused
-    // with SqlError while a transaction() runs inside the held one.
-    void commitHeld();
-    bool holdsTransaction() const { return _held; }
+    // How many writing statements ran on this connection (the layer's group commit tells pieces
+    // of work that wrote from those that only read).
+    qint64 writeCount() const { return _writes; }
 
     // PRAGMA user_version.
     int userVersion();
@@ -111,14 +124,24 @@ public:
     // ---- end of files from outside ----------------------------------------------------------
 
 private:
-    struct CachedStatement;
-    CachedStatement& _prepare(const QString& sql);
+    friend class DatabaseCore;  // the group transaction of the worker
+
+    std::shared_ptr<CachedStatement> _prepare(const QString& sql);
     void _bind(sqlite3_stmt* stmt, const QVariantList& params, const QString& sql);
     void _run(const QString& sql, const QVariantList& params, QList<SqlRow>* rows, bool firstOnly);
+    void _run(CachedStatement& statement, const QString& sql, const QVariantList& params, QList<SqlRow>* rows,
+              bool firstOnly);
     [[noreturn]] void _fail(const QString& what, int code) const;
+    enum class Control { savepoint, release, rollbackTo };
+    const Prepared& _control(Control which, int depth);
     void _begin();
     void _commit();
     void _rollback();
+    // False when SQLite ended the open transaction by itself (errors such as a full disk roll back
+    // the whole transaction).
+    bool _transactionAlive() const;
+    // Forgets a transaction SQLite has ended by itself.
+    void _forgetTransaction() { _depth = 0; }
 
     static int _authorize(void* self, int action, const char* a, const char* b, const char* c, const char* d);
     static void _updateHook(void* self, int op, const char* database, const char* table, long long rowid);
@@ -127,13 +150,13 @@ private:
     sqlite3* _db = nullptr;
     QHash<QString, std::shared_ptr<CachedStatement>> _cache;
     CachedStatement* _preparing = nullptr;
-    std::shared_ptr<CachedStatement> _retired;  // a schema-changing statement, kept until its reset
     const char* _lastHookTable = nullptr;
     QSet<QString> _touched;
     QSet<QString> _read;
     bool _trackReads = false;
     int _depth = 0;
-    bool _held = false;  // beginHeld
+    qint64 _writes = 0;
+    std::vector<Prepared> _controls[3];
     bool _restricted = false;  // restrictToUntrustedFile
 };
 

@@ -2,6 +2,8 @@
 
 #include "store/tables/invalid_data_error.h"
 
+#include <QHash>
+
 namespace sqlstatement {
 
 QString quoted(const QString& identifier) {
@@ -68,37 +70,92 @@ void _appendWhere(QString& sql, QVariantList& params, const SqlExpr& where) {
 
 }  // namespace
 
-SqlExpr insert(const QString& table, const QList<ColumnSpec>& columns, const QList<SqlSlot>& cells,
-               const OnConflict& conflict) {
-    SqlExpr out;
+namespace {
+
+// The text of an insert depends only on the shape of its row: which slots are present and how
+// (value, NULL or expression), the conflict rule and the update's shape. Rows of one shape come
+// again and again (a download writes thousands), so the text is built once per shape and thread.
+QByteArray _shapeKey(const QString& table, const QList<SqlSlot>& cells, const OnConflict& conflict) {
+    QByteArray key = table.toUtf8();
+    key.reserve(key.size() + cells.size() * 2 + 16);
+    auto addSlots = [&key](const QList<SqlSlot>& cellList) {
+        key.append('|');
+        for (const SqlSlot& s : cellList) {
+            key.append(char('0' + int(s.kind)));
+            if (s.kind == SqlSlot::Kind::expression)
+                key.append('{').append(s.expr.sql.toUtf8()).append('}');
+        }
+    };
+    addSlots(cells);
+    key.append(conflict.doNothing ? '!' : '.');
+    for (const QString& t : conflict.target)
+        key.append(t.toUtf8()).append(',');
+    if (!conflict.update.isEmpty())
+        addSlots(conflict.update);
+    return key;
+}
+
+void _appendParams(const QList<ColumnSpec>& columns, const QList<SqlSlot>& cells, QVariantList& params) {
+    for (qsizetype i = 0; i < columns.size() && i < cells.size(); ++i) {
+        const SqlSlot& s = cells.at(i);
+        if (s.kind == SqlSlot::Kind::value)
+            params.append(s.value);
+        else if (s.kind == SqlSlot::Kind::expression)
+            params.append(s.expr.params);
+    }
+}
+
+QString _insertText(const QString& table, const QList<ColumnSpec>& columns, const QList<SqlSlot>& cells,
+                    const OnConflict& conflict) {
+    QVariantList ignored;
     QStringList names;
     QStringList values;
     for (qsizetype i = 0; i < columns.size() && i < cells.size(); ++i) {
         if (!cells.at(i).isPresent())
             continue;
         names.append(quoted(columns.at(i).sqlName));
-        values.append(_valueSql(cells.at(i), out.params));
+        values.append(_valueSql(cells.at(i), ignored));
     }
-    out.sql = QStringLiteral("INSERT INTO ") + quoted(table);
+    QString sql = QStringLiteral("INSERT INTO ") + quoted(table);
     if (names.isEmpty())
-        out.sql += QStringLiteral(" DEFAULT VALUES");
+        sql += QStringLiteral(" DEFAULT VALUES");
     else
-        out.sql += QStringLiteral(" (") + names.join(QStringLiteral(", ")) + QStringLiteral(") VALUES (") +
-                   values.join(QStringLiteral(", ")) + QLatin1Char(')');
+        sql += QStringLiteral(" (") + names.join(QStringLiteral(", ")) + QStringLiteral(") VALUES (") +
+               values.join(QStringLiteral(", ")) + QLatin1Char(')');
     if (conflict.target.isEmpty())
-        return out;
+        return sql;
 
     QStringList target;
     for (const QString& key : conflict.target)
         target.append(quoted(key));
-    out.sql += QStringLiteral(" ON CONFLICT (") + target.join(QStringLiteral(", ")) + QLatin1Char(')');
+    sql += QStringLiteral(" ON CONFLICT (") + target.join(QStringLiteral(", ")) + QLatin1Char(')');
     const QString set = conflict.doNothing
                             ? QString()
-                            : _assignments(columns, conflict.update.isEmpty() ? cells : conflict.update, out.params);
+                            : _assignments(columns, conflict.update.isEmpty() ? cells : conflict.update, ignored);
     if (set.isEmpty())
-        out.sql += QStringLiteral(" DO NOTHING");
+        sql += QStringLiteral(" DO NOTHING");
     else
-        out.sql += QStringLiteral(" DO UPDATE SET ") + set;
+        sql += QStringLiteral(" DO UPDATE SET ") + set;
+    return sql;
+}
+
+}  // namespace
+
+SqlExpr insert(const QString& table, const QList<ColumnSpec>& columns, const QList<SqlSlot>& cells,
+               const OnConflict& conflict) {
+    thread_local QHash<QByteArray, QString> texts;
+    const QByteArray key = _shapeKey(table, cells, conflict);
+    auto found = texts.constFind(key);
+    if (found == texts.constEnd()) {
+        if (texts.size() >= 512)
+            texts.clear();
+        found = texts.insert(key, _insertText(table, columns, cells, conflict));
+    }
+    SqlExpr out;
+    out.sql = *found;
+    _appendParams(columns, cells, out.params);
+    if (!conflict.target.isEmpty() && !conflict.doNothing)
+        _appendParams(columns, conflict.update.isEmpty() ? cells : conflict.update, out.params);
     return out;
 }
 

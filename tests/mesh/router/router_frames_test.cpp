@@ -403,11 +403,34 @@ TEST_F(RouterFrames, EveryPacketRefreshesItsSender) {
     EXPECT_EQ(count(*node, QStringLiteral("nodes")), 1);
 }
 
-TEST_F(RouterFrames, FirstHeardIsFilledAfterEveryPacketFrame) {
+TEST_F(RouterFrames, FirstHeardIsSetOnceFromTheRowsLastHeard) {
+    // A row known before (from the mirror, say) that was heard but has no first-heard time.
     exec(*node, QStringLiteral("INSERT INTO nodes (num, last_heard) VALUES (77, '2023-01-01T00:00:00.000Z')"));
     feed(frames::packet(frames::received(78, 1, 5, PortNum(256), QByteArray(), 1'699'999'000)));
-    EXPECT_EQ(nodeOf(77).firstHeard, nodeOf(77).lastHeard);
     EXPECT_EQ(nodeOf(78).firstHeard, at(1'699'999'000));
+    // Rows the frame did not touch are left alone: no table-wide pass per frame.
+    EXPECT_FALSE(nodeOf(77).firstHeard.has_value());
+
+    // Later packets move last_heard on; first_heard stays.
+    feed(frames::packet(frames::received(78, 1, 6, PortNum(256), QByteArray(), 1'699'999'500)));
+    EXPECT_EQ(nodeOf(78).firstHeard, at(1'699'999'000));
+    EXPECT_EQ(nodeOf(78).lastHeard, at(1'699'999'500));
+
+    // A touched row without first-heard time takes its last-heard time after the write: a late
+    // packet leaves the newer stored time, which becomes the first-heard time.
+    feed(frames::packet(frames::received(77, 1, 7, PortNum(256), QByteArray(), 1'600'000'000)));
+    EXPECT_EQ(nodeOf(77).firstHeard, nodeOf(77).lastHeard);
+    EXPECT_GT(*nodeOf(77).lastHeard, at(1'600'000'000));
+
+    // A node entry without a time leaves both empty; its first time heard sets both.
+    durazodaze::NodeInfo info;
+    info.set_num(79);
+    feed(frames::nodeInfo(info));
+    EXPECT_FALSE(nodeOf(79).firstHeard.has_value());
+    info.set_last_heard(1'699'990'000);
+    feed(frames::nodeInfo(info));
+    EXPECT_EQ(nodeOf(79).firstHeard, at(1'699'990'000));
+    EXPECT_EQ(nodeOf(79).lastHeard, at(1'699'990'000));
 }
 
 TEST_F(RouterFrames, UndecodablePayloadEndsTheFrameAfterTheSenderIsRefreshed) {

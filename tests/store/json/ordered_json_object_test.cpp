@@ -59,6 +59,11 @@ TEST(OrderedJsonObject, NumbersRoundTripExactly) {
     OrderedJsonObject whole;
     whole.insert(QStringLiteral("n"), 42.0);
     EXPECT_EQ(whole.toJson(), QByteArray(R"({"n":42})"));
+    // Large whole numbers (times in milliseconds, node numbers) stay integers.
+    OrderedJsonObject large;
+    large.insert(QStringLiteral("ms"), qint64(1700000000000)).insert(QStringLiteral("num"), qint64(4294967295));
+    large.insert(QStringLiteral("neg"), -2000000000000.0);
+    EXPECT_EQ(large.toJson(), QByteArray(R"({"ms":1700000000000,"num":4294967295,"neg":-2000000000000})"));
     // JSON has no form for these; null keeps the text valid.
     OrderedJsonObject odd;
     odd.insert(QStringLiteral("nan"), std::numeric_limits<double>::quiet_NaN())

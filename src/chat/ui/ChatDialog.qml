@@ -1,0 +1,60 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Controls.Material
+import TarvoltMesh
+
+// A question over the window, made when asked and gone when answered: a title, a text and its
+// buttons ({ text, answer, filled, danger }). Closing it any other way answers `dismissed`.
+Dialog {
+    id: dialog
+
+    property string text
+    property var buttons: []
+    property int dismissed: 0
+    signal answered(int answer)
+
+    property bool _done: false
+    function _answer(value) {
+        if (_done)
+            return
+        _done = true
+        answered(value)
+        close()
+    }
+
+    parent: Overlay.overlay
+    anchors.centerIn: parent
+    modal: true
+    contentWidth: Math.min(360, parent ? parent.width - 96 : 360)
+
+    contentItem: Label {
+        text: dialog.text
+        textFormat: Text.PlainText
+        wrapMode: Text.Wrap
+        font.pixelSize: Theme.bodyMedium
+        color: Theme.onSurfaceVariant
+    }
+
+    footer: DialogFooter {
+        Repeater {
+            model: dialog.buttons
+            delegate: Button {
+                required property var modelData
+                objectName: "dialogButton"
+                text: modelData.text
+                flat: !modelData.filled
+                highlighted: !!modelData.filled
+                Material.accent: modelData.danger ? Theme.error : Theme.primary
+                onClicked: dialog._answer(modelData.answer)
+            }
+        }
+    }
+
+    onClosed: {
+        if (!_done) {
+            _done = true
+            answered(dismissed)
+        }
+        destroy()
+    }
+}

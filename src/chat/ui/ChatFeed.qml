@@ -1,0 +1,173 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Controls.Material
+import QtQuick.Layouts
+import TarvoltMesh
+import TarvoltMesh.Chat
+
+// One conversation: the top bar (lock, title, search, filter menu, link badge), the messages
+// and, at the bottom, the composer or the notice that says why nothing can be written here.
+Page {
+    id: feedPage
+
+    property string chatId
+    property bool showBack: false
+
+    readonly property var feed: ChatUi.chat && chatId !== "" ? ChatUi.chat.feed(chatId) : null
+    readonly property var chatSettings: ChatUi.chat ? ChatUi.chat.settings : null
+    readonly property bool filterOn: !!chatSettings && chatSettings.messageFilterOn
+    readonly property bool filterOffHere: !!chatSettings && chatSettings.messageFilterOffChats.indexOf(chatId) >= 0
+
+    // Entering has finished: the list stands at the first unread message.
+    readonly property bool entered: conversation.entered
+
+    objectName: "chatFeed"
+    background: Rectangle { color: Theme.background }
+
+    ConversationController {
+        id: conversation
+        chatId: feedPage.chatId
+        onToast: function(text, kind) { feedPage.showToast(text, kind) }
+        onNavigateRequested: function(address) { AppRouter.go(address) }
+        onPingQuestion: function(servicesAvailable) { feedPage.askPing(servicesAvailable) }
+    }
+
+    function showToast(text, kind) {
+        if (kind === 2)
+            Toasts.error(text)
+        else if (kind === 1)
+            Toasts.success(text)
+        else
+            Toasts.show(text)
+    }
+
+    header: AppBar {
+        hasBack: feedPage.showBack
+        title: conversation.title
+
+        ToolButton {
+            objectName: "lockMark"
+            visible: conversation.direct
+            contentItem: Icon {
+                glyph: conversation.canWrite ? ChatGlyphs.lock : ChatGlyphs.lockOpen
+                size: 18
+                color: conversation.canWrite ? "#34A853" : "#F29900"
+            }
+            ToolTip.visible: hovered
+            ToolTip.text: conversation.canWrite ? "Зашифровано" : "Нет ключа — не зашифровано"
+        }
+        ToolButton {
+            objectName: "searchButton"
+            contentItem: Icon { glyph: Icons.search; color: Theme.onSurface }
+            ToolTip.visible: hovered
+            ToolTip.text: "Поиск"
+            onClicked: search.open()
+        }
+        ToolButton {
+            id: filterButton
+            objectName: "filterButton"
+            visible: feedPage.filterOn
+            contentItem: Icon { glyph: ChatGlyphs.filterList; color: Theme.onSurface }
+            ToolTip.visible: hovered
+            ToolTip.text: "Фильтр сообщений"
+            onClicked: filterMenu.open()
+            Menu {
+                id: filterMenu
+                y: filterButton.height
+                MenuItem {
+                    text: conversation.showFiltered ? "Скрывать отфильтрованные" : "Показывать отфильтрованные"
+                    onTriggered: conversation.showFiltered = !conversation.showFiltered
+                }
+                MenuItem {
+                    text: feedPage.filterOffHere ? "Включить фильтр в этом чате" : "Выключить фильтр в этом чате"
+                    onTriggered: conversation.toggleFilterHere(feedPage.filterOffHere)
+                }
+            }
+        }
+    }
+
+    ColumnLayout {
+        anchors.fill: parent
+        spacing: 0
+
+        Item {
+            Layout.fillWidth: true
+            Layout.fillHeight: true
+
+            BusyIndicator {
+                anchors.centerIn: parent
+                running: visible
+                visible: !!feedPage.feed && !feedPage.feed.ready && feedPage.feed.error === ""
+            }
+            EmptyState {
+                anchors.fill: parent
+                visible: !!feedPage.feed && feedPage.feed.error !== ""
+                glyph: ChatGlyphs.errorOutline
+                message: feedPage.feed ? feedPage.feed.error : ""
+            }
+            MessageList {
+                id: messages
+                anchors.fill: parent
+                visible: !!feedPage.feed && feedPage.feed.ready
+                feed: feedPage.feed
+                conversation: conversation
+            }
+        }
+
+        Composer {
+            id: composer
+            Layout.fillWidth: true
+            visible: conversation.canWrite
+            conversation: conversation
+            chatId: feedPage.chatId
+        }
+
+        Rectangle {
+            objectName: "chatNotice"
+            Layout.fillWidth: true
+            visible: !conversation.canWrite
+            implicitHeight: noticeText.implicitHeight + 32
+            color: Theme.surfaceContainer
+            Rectangle { width: parent.width; height: 1; color: Theme.outlineVariant }
+            Label {
+                id: noticeText
+                anchors { left: parent.left; right: parent.right; verticalCenter: parent.verticalCenter; margins: 16 }
+                text: conversation.notice
+                textFormat: Text.PlainText
+                wrapMode: Text.Wrap
+                horizontalAlignment: Text.AlignHCenter
+                font.pixelSize: Theme.bodyMedium
+                color: Theme.onSurfaceVariant
+            }
+        }
+    }
+
+    ChatSearchView {
+        id: search
+        anchors.fill: parent
+        chatId: feedPage.chatId
+    }
+
+    Component {
+        id: dialogComponent
+        ChatDialog {}
+    }
+
+    // The question before a ping goes to the primary channel.
+    function askPing(servicesAvailable) {
+        const buttons = [{ text: "Отмена", answer: ConversationController.Cancel },
+                         { text: "Всё равно отправить", answer: ConversationController.Send }]
+        if (servicesAvailable)
+            buttons.push({ text: "Отправить в Services", answer: ConversationController.Services, filled: true })
+        const dialog = dialogComponent.createObject(feedPage, {
+            objectName: "pingDialog",
+            title: "Отправить пинг в Services?",
+            text: "Пинги принято отправлять в сервисный канал, там отвечают боты."
+                  + (servicesAvailable ? "" : "\n\nКанала Services на ноде нет — добавьте его в настройках каналов."),
+            buttons: buttons,
+            dismissed: ConversationController.Cancel
+        })
+        dialog.answered.connect(function(answer) { conversation.answerPing(answer) })
+        dialog.open()
+    }
+}

@@ -1,0 +1,21 @@
+pragma Singleton
+import QtQuick
+
+// Icon font code points of the chat screens.
+QtObject {
+    readonly property string forum: "\ue0bf"
+    readonly property string lock: "\ue897"
+    readonly property string lockOpen: "\ue898"
+    readonly property string cloud: "\ue2bd"
+    readonly property string send: "\ue163"
+    readonly property string image: "\ue3f4"
+    readonly property string reply: "\ue15e"
+    readonly property string filterList: "\ue152"
+    readonly property string close: "\ue5cd"
+    readonly property string errorOutline: "\ue001"
+    readonly property string done: "\ue876"
+    readonly property string doneAll: "\ue877"
+    readonly property string schedule: "\ue8b5"
+    readonly property string search: "\ue8b6"
+    readonly property string arrowBack: "\ue5c4"
+}

@@ -1,0 +1,195 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Controls.Material
+import QtQuick.Layouts
+import TarvoltMesh
+import TarvoltMesh.Chat
+
+// The list pane: channels under "Каналы", direct chats under "Личные", each with its unread
+// badge; a mirror-only channel can be hidden, a direct chat deleted.
+Page {
+    id: pane
+
+    // The chat shown beside the list (highlighted); empty for none.
+    property string openChatId
+
+    readonly property var channels: ChatUi.chat ? ChatUi.chat.channels : null
+    readonly property var conversations: ChatUi.chat ? ChatUi.chat.conversations : null
+    readonly property int channelCount: channels ? channels.count : 0
+    readonly property int directCount: conversations ? conversations.count : 0
+
+    background: Rectangle { color: Theme.background }
+    header: AppBar { title: "Чат" }
+
+    BusyIndicator {
+        anchors.centerIn: parent
+        running: visible
+        visible: !!pane.channels && !pane.channels.ready && pane.channels.error === ""
+    }
+
+    EmptyState {
+        objectName: "chatListError"
+        anchors.fill: parent
+        visible: !!pane.channels && pane.channels.error !== ""
+        glyph: ChatGlyphs.errorOutline
+        message: pane.channels ? pane.channels.error : ""
+    }
+
+    EmptyState {
+        objectName: "chatListEmpty"
+        anchors.fill: parent
+        visible: !!pane.channels && pane.channels.ready && pane.channels.error === ""
+                 && pane.channelCount === 0 && pane.directCount === 0
+        glyph: ChatGlyphs.forum
+        message: "Каналы появятся после подключения к ноде."
+    }
+
+    ListView {
+        id: list
+        objectName: "chatList"
+        anchors.fill: parent
+        visible: !!pane.channels && pane.channels.ready && (pane.channelCount > 0 || pane.directCount > 0)
+        clip: true
+        model: pane.conversations
+        ScrollBar.vertical: ScrollBar {}
+
+        header: Column {
+            width: list.width
+
+            SectionTitle {
+                visible: pane.channelCount > 0
+                text: "Каналы"
+            }
+            Repeater {
+                model: pane.channels
+                delegate: MeshTile {
+                    required property string chatId
+                    required property string name
+                    required property int channelIndex
+                    required property bool primary
+                    required property real unread
+
+                    objectName: "channelRow"
+                    width: list.width
+                    title: name
+                    subtitle: ChatUi.channelSubtitle(channelIndex, primary)
+                    selected: pane.openChatId === chatId
+                    leading: Component {
+                        Rectangle {
+                            width: 40
+                            height: 40
+                            radius: 20
+                            color: Theme.primaryContainer
+                            Label {
+                                anchors.centerIn: parent
+                                visible: channelIndex >= 0
+                                text: channelIndex
+                                font.pixelSize: Theme.titleMedium
+                                color: Theme.onPrimaryContainer
+                            }
+                            Icon {
+                                anchors.centerIn: parent
+                                visible: channelIndex < 0
+                                glyph: ChatGlyphs.cloud
+                                size: 22
+                                color: Theme.onPrimaryContainer
+                            }
+                        }
+                    }
+                    trailing: Component { UnreadBadge { count: unread } }
+                    tapAction: function() { AppRouter.go(ChatUi.location(chatId)) }
+                    longPressAction: channelIndex < 0 ? function() { pane.askHide(chatId, name) } : null
+                }
+            }
+            SectionTitle {
+                visible: pane.directCount > 0
+                text: "Личные"
+            }
+        }
+
+        delegate: MeshTile {
+            id: direct
+            required property string chatId
+            required property real peer
+            required property string lastBody
+            required property bool lastOutgoing
+            required property real unread
+
+            readonly property int revision: ChatUi.directoryRevision
+            readonly property bool open: revision >= 0 && ChatUi.directOpen(peer)
+
+            objectName: "directRow"
+            width: list.width
+            title: revision >= 0 ? ChatUi.nodeTitle(peer) : ""
+            subtitle: ChatUi.directSubtitle(lastBody, lastOutgoing)
+            selected: pane.openChatId === chatId
+            leading: Component {
+                NodeAvatar {
+                    nodeNum: direct.peer
+                    shortName: direct.revision >= 0 ? ChatUi.nodeShortName(direct.peer) : ""
+                    size: 40
+                }
+            }
+            trailing: Component {
+                Row {
+                    spacing: 8
+                    Icon {
+                        anchors.verticalCenter: parent.verticalCenter
+                        glyph: direct.open ? ChatGlyphs.lock : ChatGlyphs.lockOpen
+                        size: 18
+                        color: direct.open ? "#34A853" : "#F29900"
+                        HoverHandler { id: lockHover }
+                        ToolTip.visible: lockHover.hovered
+                        ToolTip.text: direct.open ? "Зашифровано" : "Нет ключа — не зашифровано"
+                    }
+                    UnreadBadge {
+                        anchors.verticalCenter: parent.verticalCenter
+                        count: direct.unread
+                    }
+                }
+            }
+            tapAction: function() { AppRouter.go(ChatUi.location(chatId)) }
+            longPressAction: function() { pane.askDelete(peer, direct.title) }
+        }
+    }
+
+    component SectionTitle: Label {
+        width: parent ? parent.width : 0
+        leftPadding: 16
+        topPadding: 16
+        bottomPadding: 4
+        textFormat: Text.PlainText
+        font.pixelSize: Theme.titleMedium
+        font.weight: Font.Medium
+        color: Theme.primary
+    }
+
+    Component {
+        id: dialogComponent
+        ChatDialog {}
+    }
+
+    // Hiding a channel known only from the mirror.
+    function askHide(key, name) {
+        const dialog = dialogComponent.createObject(pane, {
+            objectName: "hideChannelDialog",
+            title: "Скрыть канал «" + name + "»?",
+            text: "Его сообщения из зеркала удалятся и больше не будут загружаться. Вернуть канал можно в настройках зеркала.",
+            buttons: [{ text: "Отмена", answer: 0 }, { text: "Скрыть", answer: 1, filled: true }]
+        })
+        dialog.answered.connect(function(answer) { if (answer === 1) ChatUi.hideChannel(key) })
+        dialog.open()
+    }
+
+    // Deleting a direct conversation from this device.
+    function askDelete(peer, name) {
+        const dialog = dialogComponent.createObject(pane, {
+            objectName: "deleteDirectDialog",
+            title: "Удалить переписку с «" + name + "»?",
+            text: "Все сообщения этого чата удалятся с этого устройства. У собеседника они останутся.",
+            buttons: [{ text: "Отмена", answer: 0 }, { text: "Удалить", answer: 1, filled: true, danger: true }]
+        })
+        dialog.answered.connect(function(answer) { if (answer === 1) ChatUi.deleteDirect(peer) })
+        dialog.open()
+    }
+}

@@ -1,0 +1,64 @@
+import QtQuick
+import QtQuick.Controls
+import TarvoltMesh
+import TarvoltMesh.Chat
+
+// The chat tab: the list of channels and direct chats and, on a wide window, the open chat
+// beside it. On a narrow window with a chat open, only the conversation, with a back button.
+Page {
+    id: page
+
+    property string chatId
+    // Set by the router for the placeholder's sake; unused here.
+    property string address
+    property bool hasBack: false
+
+    readonly property bool wide: Kit.isWide(Window.width)
+
+    title: "Чат"
+    background: Rectangle { color: Theme.background }
+
+    Loader {
+        anchors.fill: parent
+        sourceComponent: !page.wide && page.chatId !== "" ? aloneFeed : split
+    }
+
+    Component {
+        id: aloneFeed
+        ChatFeed {
+            chatId: page.chatId
+            showBack: true
+        }
+    }
+
+    Component {
+        id: split
+        SplitView {
+            list: Component {
+                ChatList {
+                    openChatId: page.wide ? page.chatId : ""
+                }
+            }
+            detail: page.chatId !== "" ? embeddedFeed : null
+            placeholder: Component {
+                Rectangle {
+                    color: Theme.background
+                    EmptyState {
+                        objectName: "chatPlaceholder"
+                        anchors.fill: parent
+                        glyph: ChatGlyphs.forum
+                        message: "Выберите канал или диалог"
+                    }
+                }
+            }
+        }
+    }
+
+    Component {
+        id: embeddedFeed
+        ChatFeed {
+            chatId: page.chatId
+            showBack: false
+        }
+    }
+}

@@ -1,0 +1,203 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Controls.Material
+import QtQuick.Dialogs
+import QtQuick.Layouts
+import TarvoltMesh
+import TarvoltMesh.Chat
+
+// The input area: the message being answered, the byte counter, the text field (Enter sends,
+// Shift+Enter starts a new line), the picture button, the compression level and send.
+Rectangle {
+    id: composerArea
+
+    property alias chatId: controller.chatId
+    property alias conversation: controller.conversation
+    readonly property alias controller: controller
+    readonly property alias field: field
+
+    color: Theme.surfaceContainerLow
+    implicitHeight: column.implicitHeight + 8
+
+    ComposerController {
+        id: controller
+        level: ChatUi.chat ? ChatUi.chat.settings.glyphZipLevel : 0
+        canSend: ChatUi.canSend
+        onToast: function(text, kind) {
+            if (kind === 2) Toasts.error(text)
+            else if (kind === 1) Toasts.success(text)
+            else Toasts.show(text)
+        }
+        onFocusRequested: field.forceActiveFocus()
+        onBlurRequested: field.focus = false
+    }
+
+    Connections {
+        target: controller.conversation
+        function onReplyFocus() { field.forceActiveFocus() }
+    }
+
+    // A thin line along the top edge.
+    Rectangle { width: parent.width; height: 1; color: Theme.outlineVariant }
+
+    ColumnLayout {
+        id: column
+        anchors { left: parent.left; right: parent.right; top: parent.top; topMargin: 4; leftMargin: 12; rightMargin: 8 }
+        spacing: 2
+
+        RowLayout {
+            objectName: "replyBar"
+            Layout.fillWidth: true
+            visible: !!controller.conversation && controller.conversation.hasReply
+            spacing: 8
+            Icon { glyph: ChatGlyphs.reply; size: 16; color: Theme.primary }
+            Label {
+                Layout.fillWidth: true
+                text: controller.conversation ? controller.conversation.replyAuthor + ": " + controller.conversation.replyBody : ""
+                textFormat: Text.PlainText
+                elide: Text.ElideRight
+                maximumLineCount: 1
+                font.pixelSize: Theme.bodySmall
+                color: Theme.onSurfaceVariant
+            }
+            ToolButton {
+                implicitWidth: 32
+                implicitHeight: 32
+                contentItem: Icon { glyph: ChatGlyphs.close; size: 18; color: Theme.onSurfaceVariant }
+                ToolTip.visible: hovered
+                ToolTip.text: "Отменить ответ"
+                onClicked: controller.conversation.cancelReply()
+            }
+        }
+
+        Label {
+            objectName: "counter"
+            Layout.fillWidth: true
+            visible: controller.byteCount > 0
+            horizontalAlignment: Text.AlignRight
+            text: controller.counterText
+            textFormat: Text.PlainText
+            font.pixelSize: Theme.labelSmall
+            color: controller.counterError ? Theme.error : Theme.onSurfaceVariant
+        }
+
+        RowLayout {
+            Layout.fillWidth: true
+            spacing: 0
+
+            ScrollView {
+                id: scroller
+                Layout.fillWidth: true
+                Layout.alignment: Qt.AlignBottom
+                Layout.preferredHeight: Math.min(field.implicitHeight, field.lineHeight * 5 + field.topPadding + field.bottomPadding)
+                ScrollBar.horizontal.policy: ScrollBar.AlwaysOff
+                contentWidth: availableWidth
+
+                TextArea {
+                    id: field
+                    objectName: "composerField"
+                    readonly property real lineHeight: fontMetrics.height
+                    placeholderText: controller.hint
+                    text: controller.text
+                    textFormat: TextEdit.PlainText
+                    wrapMode: TextEdit.Wrap
+                    background: null
+                    font.pixelSize: Theme.bodyLarge
+                    color: Theme.onSurface
+                    placeholderTextColor: Theme.onSurfaceVariant
+                    topPadding: 12
+                    bottomPadding: 12
+                    onTextChanged: if (controller.text !== text) controller.text = text
+                    Keys.onPressed: function(event) {
+                        if ((event.key === Qt.Key_Return || event.key === Qt.Key_Enter)
+                                && (event.modifiers & ~Qt.KeypadModifier) === Qt.NoModifier) {
+                            event.accepted = true
+                            controller.submit()
+                        }
+                    }
+                    FontMetrics { id: fontMetrics; font: field.font }
+                }
+            }
+
+            Item {
+                visible: controller.canAttach
+                Layout.alignment: Qt.AlignBottom
+                implicitWidth: 48
+                implicitHeight: 48
+                BusyIndicator {
+                    anchors.centerIn: parent
+                    width: 24
+                    height: 24
+                    running: controller.uploading
+                    visible: controller.uploading
+                }
+                ToolButton {
+                    anchors.fill: parent
+                    visible: !controller.uploading
+                    enabled: controller.canSend
+                    contentItem: Icon { glyph: ChatGlyphs.image; color: enabled ? Theme.onSurfaceVariant : Theme.outline }
+                    ToolTip.visible: hovered
+                    ToolTip.text: "Картинка"
+                    onClicked: {
+                        field.focus = false
+                        pictureDialog.open()
+                    }
+                }
+            }
+
+            ZipButton {
+                objectName: "zipButton"
+                Layout.alignment: Qt.AlignBottom
+                level: controller.level
+                tip: controller.zipTooltip
+                onTapped: controller.cycleZip()
+            }
+
+            Item {
+                Layout.alignment: Qt.AlignBottom
+                implicitWidth: 48
+                implicitHeight: 48
+                Label {
+                    objectName: "sendProgress"
+                    anchors.centerIn: parent
+                    visible: controller.sending
+                    text: controller.progressText
+                    font.pixelSize: Theme.labelLarge
+                    color: Theme.primary
+                }
+                ToolButton {
+                    objectName: "sendButton"
+                    anchors.fill: parent
+                    visible: !controller.sending
+                    enabled: controller.sendEnabled
+                    contentItem: Icon { glyph: ChatGlyphs.send; color: enabled ? Theme.primary : Theme.outline }
+                    ToolTip.visible: hovered
+                    ToolTip.text: "Отправить"
+                    onClicked: controller.submit()
+                }
+            }
+        }
+    }
+
+    // A downward drag over the composer takes the focus from the field.
+    DragHandler {
+        target: null
+        yAxis.enabled: true
+        xAxis.enabled: false
+        property real lastY: 0
+        onActiveChanged: lastY = centroid.position.y
+        onCentroidChanged: {
+            if (active && field.activeFocus && centroid.position.y - lastY > 4)
+                field.focus = false
+            lastY = centroid.position.y
+        }
+    }
+
+    FileDialog {
+        id: pictureDialog
+        title: "Картинка"
+        nameFilters: ["Картинки (*.png *.jpg *.jpeg *.gif *.webp *.bmp)"]
+        onAccepted: controller.attachFile(selectedFile.toString())
+        onRejected: controller.pickerClosed()
+    }
+}

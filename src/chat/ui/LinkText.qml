@@ -1,0 +1,26 @@
+import QtQuick
+import QtQuick.Controls
+import TarvoltMesh
+import TarvoltMesh.Chat
+
+// A message body: plain text, or, when it holds web links, rich text made only of escaped
+// pieces whose links open their own address.
+Label {
+    id: body
+
+    property string source
+    readonly property string html: ChatUi.linkHtml(source, Theme.primary)
+
+    text: html.length > 0 ? html : source
+    textFormat: html.length > 0 ? Text.RichText : Text.PlainText
+    wrapMode: Text.Wrap
+    onLinkActivated: function(link) {
+        const address = ChatUi.linkAddress(source, parseInt(link))
+        if (address.length > 0)
+            Qt.openUrlExternally(address)
+    }
+
+    HoverHandler {
+        cursorShape: body.hoveredLink.length > 0 ? Qt.PointingHandCursor : Qt.ArrowCursor
+    }
+}

@@ -1,0 +1,190 @@
+#include "chat/ui/chat_environment.h"
+
+#include "app/provider_container.h"
+#include "chat/chat_channels_model.h"
+#include "chat/chat_feed_model.h"
+#include "chat/chat_providers.h"
+#include "chat/read_marker.h"
+#include "chat/chat_target.h"
+#include "chat/unread_counts.h"
+#include "images/image_uploads.h"
+#include "mesh/message_sender.h"
+#include "mirror/mirror_api.h"
+#include "mirror/mirror_ingest.h"
+#include "mirror/mirror_providers.h"
+#include "notify/open_chats.h"
+#include "store/app_database.h"
+#include "store/live_sources.h"
+#include "store/sql/live_query.h"
+#include "store/tables/setting_keys.h"
+
+#include <QPromise>
+
+namespace {
+
+ProviderContainer* gProviders = nullptr;
+ChatEnvironment* gEnvironment = nullptr;
+
+template <class T>
+QFuture<T> failedFuture(const QString& text) {
+    QPromise<T> promise;
+    promise.start();
+    promise.setException(std::make_exception_ptr(std::runtime_error(text.toStdString())));
+    promise.finish();
+    return promise.future();
+}
+
+}  // namespace
+
+void ChatEnvironment::setProviders(ProviderContainer* providers) {
+    gProviders = providers;
+    delete gEnvironment;
+    gEnvironment = providers ? new ChatEnvironment(*providers) : nullptr;
+}
+
+ProviderContainer* ChatEnvironment::providers() { return gProviders; }
+ChatEnvironment* ChatEnvironment::current() { return gEnvironment; }
+
+ChatEnvironment::ChatEnvironment(ProviderContainer& providers) : _providers(providers) {
+    LiveSources& sources = providers.liveSources();
+    connect(&sources, &LiveSources::databaseChanged, this, &ChatEnvironment::_watchNodes);
+    ChatChannelsModel* channels = providers.chatProviders().channels();
+    for (auto signal : {&QAbstractItemModel::rowsInserted, &QAbstractItemModel::rowsRemoved})
+        connect(channels, signal, this, &ChatEnvironment::directoryChanged);
+    connect(channels, &QAbstractItemModel::dataChanged, this, &ChatEnvironment::directoryChanged);
+    connect(channels, &ChatChannelsModel::readyChanged, this, &ChatEnvironment::directoryChanged);
+    _watchNodes();
+}
+
+ChatEnvironment::~ChatEnvironment() = default;
+
+void ChatEnvironment::_watchNodes() {
+    _nodesWatch.reset();
+    _nodesWatch = _providers.liveSources().database().watchNodes(true, this, [this](const QList<Node>& rows) {
+        QHash<quint32, Node> byNum;
+        byNum.reserve(rows.size());
+        for (const Node& row : rows)
+            byNum.insert(quint32(row.num), row);
+        _nodes = std::move(byNum);
+        emit directoryChanged();
+    });
+}
+
+std::optional<Node> ChatEnvironment::node(quint32 nodeNum) const {
+    const auto found = _nodes.constFind(nodeNum);
+    return found == _nodes.constEnd() ? std::nullopt : std::optional<Node>(*found);
+}
+
+ComposerController::Ports ChatEnvironment::composerPorts() {
+    ComposerController::Ports ports;
+    ProviderContainer* providers = gProviders;
+    if (!providers)
+        return ports;
+    ports.draft = [providers](const QString& chatId) { return providers->chatProviders().draft(chatId); };
+    ports.setDraft = [providers](const QString& chatId, const QString& text) {
+        providers->chatProviders().setDraft(chatId, text);
+    };
+    ports.writeLevel = [providers](const QString& value) {
+        providers->appDatabaseProvider().setSetting(QString(SettingKeys::chatGlyphZipLevel), value);
+    };
+    ports.canSendNow = [providers] { return providers->canSendProvider(); };
+    if (providers->imageUploadsProvider()) {
+        ports.upload = [providers](const QString& path) -> QFuture<QString> {
+            ImageUploads* uploads = providers->imageUploadsProvider();
+            if (!uploads)
+                return failedFuture<QString>(QStringLiteral("Сервис картинок недоступен"));
+            return uploads->uploadFile(path).then([](const UploadedImage& image) { return image.url(); });
+        };
+    }
+    return ports;
+}
+
+ConversationController::Ports ChatEnvironment::conversationPorts() {
+    ConversationController::Ports ports;
+    ProviderContainer* providers = gProviders;
+    ChatEnvironment* environment = gEnvironment;
+    if (!providers || !environment)
+        return ports;
+    ChatProviders* chat = &providers->chatProviders();
+    ports.storedMark = [providers](const QString& chatId) {
+        return providers->appDatabaseProvider().getSetting(readSettingKey(chatId)).then(
+            [](const std::optional<QString>& text) { return parseReadMark(text); });
+    };
+    ports.unreadCount = [chat](const QString& chatId) -> QFuture<qint64> {
+        UnreadCounts& counts = chat->unreadCounts();
+        if (std::optional<qint64> known = counts.count(chatId))
+            return QtFuture::makeReadyFuture(*known);
+        auto promise = std::make_shared<QPromise<qint64>>();
+        promise->start();
+        auto connection = std::make_shared<QMetaObject::Connection>();
+        *connection = QObject::connect(&counts, &UnreadCounts::countChanged, &counts,
+                                       [&counts, chatId, promise, connection](const QString& changed) {
+                                           if (changed != chatId)
+                                               return;
+                                           if (std::optional<qint64> value = counts.known(chatId)) {
+                                               QObject::disconnect(*connection);
+                                               promise->addResult(*value);
+                                               promise->finish();
+                                           }
+                                       });
+        return promise->future();
+    };
+    ports.feedLimit = [chat](const QString& chatId) { return chat->feed(chatId)->limit(); };
+    ports.setFeedLimit = [chat](const QString& chatId, int limit) -> QFuture<void> {
+        ChatFeedModel* feed = chat->feed(chatId);
+        auto promise = std::make_shared<QPromise<void>>();
+        promise->start();
+        auto connection = std::make_shared<QMetaObject::Connection>();
+        *connection = QObject::connect(feed, &ChatFeedModel::delivered, feed, [promise, connection] {
+            QObject::disconnect(*connection);
+            promise->finish();
+        });
+        feed->setLimit(limit);
+        if (feed->limit() != limit || !connection) {
+            QObject::disconnect(*connection);
+            promise->finish();
+        }
+        return promise->future();
+    };
+    ports.channel = [chat](const QString& key) -> std::optional<ChatChannel> {
+        ChatChannelsModel* channels = chat->channels();
+        for (const ChatChannel& entry : channels->rows())
+            if (entry.key == key)
+                return entry;
+        return std::nullopt;
+    };
+    ports.node = [environment](quint32 nodeNum) { return environment->node(nodeNum); };
+    ports.sendToChannel = [providers](quint32 index, const QString& key, const QString& text, bool emoji,
+                                      std::optional<qint64> replyId) {
+        return providers->messageSenderProvider()->sendToChannel(index, key, text, emoji, replyId);
+    };
+    ports.sendDirect = [providers](quint32 peer, const QString& text, bool emoji, std::optional<qint64> replyId) {
+        return providers->messageSenderProvider()->sendDirect(peer, text, emoji, replyId);
+    };
+    ports.getSetting = [providers](const QString& key) { return providers->appDatabaseProvider().getSetting(key); };
+    ports.setSetting = [providers](const QString& key, const QString& value) {
+        return providers->appDatabaseProvider().setSetting(key, value);
+    };
+    ports.openChat = [providers](const QString& chatId) { providers->openChatsProvider().open(chatId); };
+    ports.closeChat = [providers](const QString& chatId) { providers->openChatsProvider().close(chatId); };
+    ports.rememberReaction = [chat](const QString& emoji) { chat->settings()->rememberReaction(emoji); };
+    ports.mirrorActive = [providers] { return providers->mirrorActiveProvider(); };
+    ports.fetchMirrorPage = [providers]() -> QFuture<int> {
+        std::shared_ptr<MirrorApi> api = providers->mirrorProvider().mirrorApi();
+        if (!api)
+            return failedFuture<int>(QStringLiteral("зеркало не настроено"));
+        AppDatabase* db = &providers->databaseProvider();
+        return db->oldestMirrorId().then(providers, [api](std::optional<qint64> oldest) {
+            if (!oldest)
+                return QtFuture::makeReadyFuture(QList<MirrorMessage>());
+            return api->chatHistory(*oldest);
+        }).unwrap().then(providers, [db](const QList<MirrorMessage>& page) -> QFuture<int> {
+            if (page.isEmpty())
+                return QtFuture::makeReadyFuture(0);
+            auto ingest = std::make_shared<MirrorIngest>(*db);
+            const int count = int(page.size());
+            return ingest->messages(page).then([ingest, count] { return count; });
+        }).unwrap();
+    };
+    return ports;
+}

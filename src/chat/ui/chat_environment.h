@@ -1,0 +1,46 @@
+#pragma once
+
+#include "chat/ui/composer_controller.h"
+#include "chat/ui/conversation_controller.h"
+#include "store/tables/node.h"
+
+#include <QHash>
+#include <QObject>
+
+#include <memory>
+
+class LiveQuery;
+class ProviderContainer;
+
+// Where the chat screens' controllers find the program's providers: the container of the run,
+// handed over once at start-up, and the node rows by number that titles and authors read.
+// Without a container (tests of the controllers) every port is empty.
+class ChatEnvironment : public QObject {
+    Q_OBJECT
+
+public:
+    ~ChatEnvironment() override;
+    static void setProviders(ProviderContainer* providers);
+    static ProviderContainer* providers();
+    // The environment of the run; null without a container.
+    static ChatEnvironment* current();
+
+    static ComposerController::Ports composerPorts();
+    static ConversationController::Ports conversationPorts();
+
+    // Every stored node by number (radio and mirror), following the node database.
+    std::optional<Node> node(quint32 nodeNum) const;
+    const QHash<quint32, Node>& nodes() const { return _nodes; }
+
+signals:
+    // The node rows or the channel list changed: titles, notices and locks may have.
+    void directoryChanged();
+
+private:
+    explicit ChatEnvironment(ProviderContainer& providers);
+    void _watchNodes();
+
+    ProviderContainer& _providers;
+    std::unique_ptr<LiveQuery> _nodesWatch;
+    QHash<quint32, Node> _nodes;
+};

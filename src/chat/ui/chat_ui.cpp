@@ -1,0 +1,140 @@
+#include "chat/ui/chat_ui.h"
+
+#include "app/provider_container.h"
+#include "chat/chat_providers.h"
+#include "chat/link_split.h"
+#include "chat/ui/chat_environment.h"
+#include "core/proto/node_id.h"
+#include "mesh/direct_block.h"
+#include "store/app_database.h"
+#include "store/live_sources.h"
+
+#include <QJSEngine>
+#include <QUrl>
+
+ChatUi::ChatUi(QObject* parent) : QObject(parent) {
+    if (ChatEnvironment* environment = ChatEnvironment::current())
+        connect(environment, &ChatEnvironment::directoryChanged, this, [this] {
+            ++_revision;
+            emit directoryChanged();
+        });
+    if (ProviderContainer* providers = ChatEnvironment::providers())
+        connect(&providers->liveSources(), &LiveSources::canSendChanged, this, &ChatUi::canSendChanged);
+}
+
+ChatUi* ChatUi::create(QQmlEngine*, QJSEngine*) {
+    return new ChatUi;
+}
+
+ChatProviders* ChatUi::chat() const {
+    ProviderContainer* providers = ChatEnvironment::providers();
+    return providers ? &providers->chatProviders() : nullptr;
+}
+
+bool ChatUi::canSend() const {
+    ProviderContainer* providers = ChatEnvironment::providers();
+    return providers && providers->liveSources().canSend();
+}
+
+bool ChatUi::hasImageService() const {
+    ProviderContainer* providers = ChatEnvironment::providers();
+    return providers && providers->imageUploadsProvider();
+}
+
+namespace {
+
+// Escaped text whose line breaks and runs of blanks survive rich text.
+QString escaped(const QString& text) {
+    QString html = text.toHtmlEscaped();
+    html.replace(QLatin1String("\r\n"), QLatin1String("<br>"));
+    html.replace(QLatin1Char('\n'), QLatin1String("<br>"));
+    return html;
+}
+
+}  // namespace
+
+QString ChatUi::linkHtml(const QString& text, const QColor& linkColor) {
+    const QList<LinkSegment> segments = splitLinks(text);
+    bool anyLink = false;
+    for (const LinkSegment& segment : segments)
+        anyLink = anyLink || segment.link.has_value();
+    if (!anyLink)
+        return {};
+    const QString colour = linkColor.name(QColor::HexRgb);
+    QString html = QStringLiteral("<span style=\"white-space: pre-wrap\">");
+    for (int i = 0; i < segments.size(); ++i) {
+        const LinkSegment& segment = segments.at(i);
+        if (segment.link)
+            html += QStringLiteral("<a href=\"%1\" style=\"color: %2; text-decoration: underline\">%3</a>")
+                        .arg(i)
+                        .arg(colour, escaped(segment.text));
+        else
+            html += escaped(segment.text);
+    }
+    html += QStringLiteral("</span>");
+    return html;
+}
+
+QString ChatUi::linkAddress(const QString& text, int segment) {
+    const QList<LinkSegment> segments = splitLinks(text);
+    if (segment < 0 || segment >= segments.size() || !segments.at(segment).link)
+        return {};
+    return segments.at(segment).link->toString(QUrl::FullyEncoded);
+}
+
+QString ChatUi::unreadBadge(double count) {
+    if (!(count >= 1))
+        return {};
+    return count > 99 ? QStringLiteral("99+") : QString::number(qint64(count));
+}
+
+QString ChatUi::channelSubtitle(int channelIndex, bool primary) {
+    if (channelIndex < 0)
+        return QStringLiteral("только из зеркала");
+    if (primary)
+        return QStringLiteral("основной");
+    return QStringLiteral("канал %1").arg(channelIndex);
+}
+
+QString ChatUi::directSubtitle(const QString& body, bool outgoing) {
+    return outgoing ? QStringLiteral("Вы: ") + body : body;
+}
+
+QString ChatUi::location(const QString& chatId) {
+    return QStringLiteral("/chat/") + QString::fromLatin1(QUrl::toPercentEncoding(chatId));
+}
+
+QString ChatUi::nodeTitle(double nodeNum) const {
+    const quint32 num = quint32(qint64(nodeNum));
+    if (ChatEnvironment* environment = ChatEnvironment::current())
+        if (std::optional<Node> row = environment->node(num); row && !row->longName.isEmpty())
+            return row->longName;
+    return nodeIdString(num);
+}
+
+QString ChatUi::nodeShortName(double nodeNum) const {
+    if (ChatEnvironment* environment = ChatEnvironment::current())
+        if (std::optional<Node> row = environment->node(quint32(qint64(nodeNum))))
+            return row->shortName;
+    return {};
+}
+
+bool ChatUi::directOpen(double nodeNum) const {
+    ChatEnvironment* environment = ChatEnvironment::current();
+    return environment && !directBlock(environment->node(quint32(qint64(nodeNum))));
+}
+
+void ChatUi::hideChannel(const QString& key) {
+    if (ProviderContainer* providers = ChatEnvironment::providers())
+        providers->databaseProvider().hideChannel(key);
+}
+
+void ChatUi::deleteDirect(double nodeNum) {
+    if (ProviderContainer* providers = ChatEnvironment::providers())
+        providers->databaseProvider().deleteDirectChat(qint64(nodeNum));
+}
+
+void ChatUi::setZipLevel(int level) {
+    if (ProviderContainer* providers = ChatEnvironment::providers())
+        providers->appDatabaseProvider().setSetting(QStringLiteral("chat.glyphZipLevel"), QString::number(level));
+}

@@ -1,0 +1,67 @@
+#pragma once
+
+#include <QColor>
+#include <QObject>
+#include <QString>
+#include <QtQml/qqmlregistration.h>
+
+#include "chat/chat_providers.h"
+class QJSEngine;
+class QQmlEngine;
+
+// What the chat pages read besides their controllers: the chat providers, whether the radio can
+// send, and the texts of the chat list and of message bodies (links only through escaped
+// segments; every other text is shown as plain text).
+class ChatUi : public QObject {
+    Q_OBJECT
+    QML_ELEMENT
+    QML_SINGLETON
+    Q_PROPERTY(ChatProviders* chat READ chat CONSTANT)
+    Q_PROPERTY(bool canSend READ canSend NOTIFY canSendChanged)
+    Q_PROPERTY(bool hasImageService READ hasImageService CONSTANT)
+    Q_PROPERTY(int directoryRevision READ directoryRevision NOTIFY directoryChanged)
+
+public:
+    explicit ChatUi(QObject* parent = nullptr);
+    static ChatUi* create(QQmlEngine* engine, QJSEngine* script);
+
+    ChatProviders* chat() const;
+    bool canSend() const;
+    bool hasImageService() const;
+    int directoryRevision() const { return _revision; }
+
+    // The rich text of a body with links: each piece escaped, each link "<a href=N>" by its
+    // segment number, line breaks and blanks kept. Empty when the body holds no link (the page
+    // then shows it as plain text).
+    Q_INVOKABLE static QString linkHtml(const QString& text, const QColor& linkColor);
+    // The address the link of segment `segment` opens; empty when there is none.
+    Q_INVOKABLE static QString linkAddress(const QString& text, int segment);
+
+    // The unread badge: nothing for 0 or less, the number up to 99, "99+" above.
+    Q_INVOKABLE static QString unreadBadge(double count);
+    // "только из зеркала", "основной" or "канал N".
+    Q_INVOKABLE static QString channelSubtitle(int channelIndex, bool primary);
+    // "Вы: " before an outgoing body.
+    Q_INVOKABLE static QString directSubtitle(const QString& body, bool outgoing);
+    // "/chat/" and the chat id encoded as an address part.
+    Q_INVOKABLE static QString location(const QString& chatId);
+
+    // The peer's long name, else its node id text.
+    Q_INVOKABLE QString nodeTitle(double nodeNum) const;
+    // The peer's short name; empty without a node row.
+    Q_INVOKABLE QString nodeShortName(double nodeNum) const;
+    // A direct message to the node is possible (shown as a closed lock).
+    Q_INVOKABLE bool directOpen(double nodeNum) const;
+
+    Q_INVOKABLE void hideChannel(const QString& key);
+    Q_INVOKABLE void deleteDirect(double nodeNum);
+    // Stores the glyph compression level text.
+    Q_INVOKABLE void setZipLevel(int level);
+
+signals:
+    void canSendChanged();
+    void directoryChanged();
+
+private:
+    int _revision = 0;
+};

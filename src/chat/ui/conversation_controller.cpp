@@ -1,0 +1,443 @@
+#include "chat/ui/conversation_controller.h"
+
+#include "chat/chat_feed_model.h"
+#include "chat/message_filter.h"
+#include "chat/read_marker.h"
+#include "chat/ui/chat_environment.h"
+#include "core/proto/node_id.h"
+#include "mesh/direct_block.h"
+#include "mesh/ping_guard.h"
+
+#include <QFutureWatcher>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QPointer>
+#include <QTimer>
+#include <QUrl>
+
+namespace {
+
+const QString kServicesKey = QStringLiteral("services");
+const QString kFilterOffChats = QStringLiteral("messages.filter.offChats");
+
+QString failureText(const std::exception_ptr& failure) {
+    try {
+        std::rethrow_exception(failure);
+    } catch (const std::exception& error) {
+        return QString::fromUtf8(error.what());
+    } catch (...) {
+        return QStringLiteral("неизвестная ошибка");
+    }
+}
+
+// Runs `then` on the context's thread when the future completes (with its failure, if any).
+template <class T, class F>
+void whenDone(QFuture<T> future, QObject* context, F then) {
+    auto* watcher = new QFutureWatcher<T>(context);
+    QObject::connect(watcher, &QFutureWatcherBase::finished, context, [watcher, then = std::move(then)]() mutable {
+        watcher->deleteLater();
+        std::exception_ptr failure;
+        try {
+            watcher->future().waitForFinished();
+        } catch (...) {
+            failure = std::current_exception();
+        }
+        then(watcher->future(), failure);
+    });
+    watcher->setFuture(future);
+}
+
+}  // namespace
+
+ConversationController::ConversationController(QObject* parent)
+    : ConversationController(ChatEnvironment::conversationPorts(), parent) {
+    if (ChatEnvironment* environment = ChatEnvironment::current())
+        connect(environment, &ChatEnvironment::directoryChanged, this, &ConversationController::viewChanged);
+}
+
+ConversationController::ConversationController(Ports ports, QObject* parent) : QObject(parent), _ports(std::move(ports)) {
+    if (!_ports.delay)
+        _ports.delay = [](std::chrono::milliseconds pause, QObject* context, std::function<void()> then) {
+            QTimer::singleShot(pause, context, std::move(then));
+        };
+}
+
+ConversationController::~ConversationController() {
+    if (_registered && _ports.closeChat)
+        _ports.closeChat(_chatId);
+    if (_ask)
+        _ask->promise->addResult(Cancel), _ask->promise->finish();
+}
+
+void ConversationController::setChatId(const QString& chatId) {
+    if (chatId == _chatId)
+        return;
+    if (_registered && _ports.closeChat)
+        _ports.closeChat(_chatId);
+    _chatId = chatId;
+    _target = ChatTarget::parse(chatId);
+    _registered = !chatId.isEmpty();
+    if (_registered && _ports.openChat)
+        _ports.openChat(chatId);
+    // Another chat: no reply, a fresh mirror state, entering anew. The show-filtered switch
+    // and a load under way stay.
+    _reply.reset();
+    _mirrorExhausted = false;
+    _entryMark.reset();
+    _entered = false;
+    emit chatIdChanged();
+    emit viewChanged();
+    emit replyChanged();
+    emit enteredChanged();
+    emit loadingChanged();
+    if (_registered)
+        _enter();
+}
+
+void ConversationController::_enter() {
+    const int generation = ++_generation;
+    const QString chatId = _chatId;
+    QPointer<ConversationController> self(this);
+    auto stillHere = [self, generation, chatId] { return self && self->_generation == generation && self->_chatId == chatId; };
+
+    auto finish = [self, stillHere](std::optional<QDateTime> mark) {
+        if (!stillHere())
+            return;
+        self->_entryMark = mark;
+        self->_entered = true;
+        emit self->enteredChanged();
+    };
+
+    auto withCount = [self, stillHere, chatId, finish](std::optional<QDateTime> mark, qint64 unread) {
+        if (!stillHere())
+            return;
+        const int limit = self->_ports.feedLimit ? self->_ports.feedLimit(chatId) : 0;
+        const int wanted = feedLimitForUnread(limit, int(std::min<qint64>(unread, 1 << 20)));
+        if (wanted == limit || !self->_ports.setFeedLimit) {
+            finish(mark);
+            return;
+        }
+        whenDone(self->_ports.setFeedLimit(chatId, wanted), self,
+                 [finish, mark](const QFuture<void>&, std::exception_ptr) { finish(mark); });
+    };
+
+    auto withMark = [self, stillHere, chatId, withCount](std::optional<QDateTime> mark) {
+        if (!stillHere())
+            return;
+        // The count, or 0 when it has not come within the wait.
+        auto decided = std::make_shared<bool>(false);
+        self->_ports.delay(unreadWait, self, [decided, withCount, mark] {
+            if (std::exchange(*decided, true))
+                return;
+            withCount(mark, 0);
+        });
+        if (!self->_ports.unreadCount)
+            return;
+        whenDone(self->_ports.unreadCount(chatId), self,
+                 [decided, withCount, mark](const QFuture<qint64>& future, std::exception_ptr failure) {
+                     if (failure || future.isCanceled() || std::exchange(*decided, true))
+                         return;
+                     withCount(mark, future.result());
+                 });
+    };
+
+    if (!_ports.storedMark) {
+        withMark(std::nullopt);
+        return;
+    }
+    whenDone(_ports.storedMark(chatId), this,
+             [withMark](const QFuture<std::optional<QDateTime>>& future, std::exception_ptr failure) {
+                 withMark(failure || future.isCanceled() ? std::nullopt : future.result());
+             });
+}
+
+QString ConversationController::authorName(quint32 nodeNum) const {
+    if (_ports.node)
+        if (std::optional<Node> row = _ports.node(nodeNum); row && !row->longName.isEmpty())
+            return row->longName;
+    return nodeIdString(nodeNum);
+}
+
+QString ConversationController::title() const {
+    if (_target.isDirect())
+        return authorName(*_target.peer);
+    if (_ports.channel)
+        if (std::optional<ChatChannel> entry = _ports.channel(_target.key))
+            return entry->name;
+    return _target.key;
+}
+
+QString ConversationController::notice() const {
+    if (_chatId.isEmpty())
+        return {};
+    if (_target.isDirect()) {
+        const std::optional<Node> row = _ports.node ? _ports.node(*_target.peer) : std::nullopt;
+        switch (directBlock(row).value_or(DirectBlock(-1))) {
+        case DirectBlock::noKey:
+            return QStringLiteral("Нет публичного ключа ноды — писать можно будет, когда придёт её NodeInfo.");
+        case DirectBlock::unmessagable:
+            return QStringLiteral("Нода не принимает личные сообщения.");
+        }
+        return {};
+    }
+    const std::optional<ChatChannel> entry = _ports.channel ? _ports.channel(_target.key) : std::nullopt;
+    if (!entry || !entry->index)
+        return QStringLiteral("Канал есть только в зеркале — писать в него нельзя.");
+    return {};
+}
+
+QString ConversationController::replyAuthor() const {
+    return _reply ? authorName(quint32(_reply->fromNum)) : QString();
+}
+
+void ConversationController::setReply(std::optional<Message> message) {
+    const bool focus = message && (!_reply || _reply->packetId != message->packetId);
+    _reply = std::move(message);
+    emit replyChanged();
+    if (focus)
+        emit replyFocus();
+}
+
+void ConversationController::replyTo(qint64 packetId, qint64 fromNum, const QString& body) {
+    Message message;
+    message.packetId = packetId;
+    message.fromNum = fromNum;
+    message.body = body;
+    setReply(message);
+}
+
+void ConversationController::setShowFiltered(bool show) {
+    if (show == _showFiltered)
+        return;
+    _showFiltered = show;
+    emit showFilteredChanged();
+}
+
+bool ConversationController::servicesAvailable() const {
+    if (!_ports.channel)
+        return false;
+    const std::optional<ChatChannel> services = _ports.channel(kServicesKey);
+    return services && services->index;
+}
+
+bool ConversationController::_primary() const {
+    if (_target.isDirect() || !_ports.channel)
+        return false;
+    const std::optional<ChatChannel> entry = _ports.channel(_target.key);
+    return entry && entry->primary;
+}
+
+int ConversationController::firstUnreadRow(QObject* feed) const {
+    auto* model = qobject_cast<ChatFeedModel*>(feed);
+    if (!model || !_entered)
+        return -1;
+    // Reactions are not messages of the list: the index is looked up among the others.
+    QList<Message> messages;
+    QList<int> rows;
+    for (int row = 0; row < model->rows().size(); ++row)
+        if (model->rows().at(row).emoji == 0) {
+            messages.append(model->rows().at(row));
+            rows.append(row);
+        }
+    const std::optional<qsizetype> index = firstUnreadIndex(messages, _entryMark);
+    return index ? rows.at(*index) : -1;
+}
+
+bool ConversationController::canLoadMore(int rows) const {
+    const int limit = _ports.feedLimit ? _ports.feedLimit(_chatId) : 0;
+    if (rows >= limit)
+        return true;
+    const bool mirror = !_target.isDirect() && _ports.mirrorActive && _ports.mirrorActive();
+    return mirror && !_mirrorExhausted;
+}
+
+QFuture<bool> ConversationController::sendPart(const QString& text, bool first, int partCount) {
+    if (!first)
+        return _send(text, false, std::nullopt);
+    // A message of several parts never asks: the answer could only ever move its first part.
+    if (partCount > 1 || !PingGuard::shouldAsk(text, _primary())) {
+        std::optional<Message> reply = std::exchange(_reply, std::nullopt);
+        if (reply)
+            emit replyChanged();
+        return _send(text, false, reply);
+    }
+    if (_ask)  // one question at a time
+        return QtFuture::makeReadyFuture(false);
+    auto promise = std::make_shared<QPromise<PingChoice>>();
+    promise->start();
+    _ask = Ask{servicesAvailable(), promise};
+    emit askingChanged();
+    emit pingQuestion(_ask->servicesAvailable);
+
+    auto answer = std::make_shared<QPromise<bool>>();
+    answer->start();
+    QPointer<ConversationController> self(this);
+    whenDone(promise->future(), this,
+             [self, answer, text](const QFuture<PingChoice>& future, std::exception_ptr) {
+                 const PingChoice choice = future.resultCount() > 0 ? future.result() : Cancel;
+                 auto settle = [answer](bool value) {
+                     answer->addResult(value);
+                     answer->finish();
+                 };
+                 if (!self || choice == Cancel) {
+                     settle(false);
+                     return;
+                 }
+                 QFuture<bool> sent;
+                 if (choice == Services) {
+                     sent = self->_sendToServices(text);
+                 } else {
+                     std::optional<Message> reply = std::exchange(self->_reply, std::nullopt);
+                     emit self->replyChanged();
+                     sent = self->_send(text, false, reply);
+                 }
+                 whenDone(sent, self, [settle](const QFuture<bool>& f, std::exception_ptr failure) {
+                     settle(!failure && f.resultCount() > 0 && f.result());
+                 });
+             });
+    return answer->future();
+}
+
+void ConversationController::answerPing(int choice) {
+    if (!_ask)
+        return;
+    Ask ask = std::move(*_ask);
+    _ask.reset();
+    emit askingChanged();
+    const PingChoice value = choice == Services && ask.servicesAvailable ? Services : choice == Send ? Send : Cancel;
+    ask.promise->addResult(value);
+    ask.promise->finish();
+}
+
+QFuture<bool> ConversationController::_sendToServices(const QString& text) {
+    const std::optional<ChatChannel> services = _ports.channel ? _ports.channel(kServicesKey) : std::nullopt;
+    if (!services || !services->index || !_ports.sendToChannel)
+        return QtFuture::makeReadyFuture(false);
+    setReply(std::nullopt);
+    QPointer<ConversationController> self(this);
+    try {
+        whenDone(_ports.sendToChannel(quint32(*services->index), services->key, text, false, std::nullopt), this,
+                 [self](const QFuture<void>&, std::exception_ptr failure) {
+                     if (failure && self)
+                         self->_error(failureText(failure));
+                 });
+    } catch (...) {
+        _error(failureText(std::current_exception()));
+        return QtFuture::makeReadyFuture(false);
+    }
+    const QString address = QStringLiteral("/chat/") + QString::fromLatin1(QUrl::toPercentEncoding(services->key));
+    if (_ports.navigate)
+        _ports.navigate(address);
+    emit navigateRequested(address);
+    return QtFuture::makeReadyFuture(true);
+}
+
+QFuture<bool> ConversationController::_send(const QString& text, bool emoji, std::optional<Message> replyTo) {
+    const std::optional<qint64> replyId = replyTo ? std::optional<qint64>(replyTo->packetId) : std::nullopt;
+    QFuture<void> started;
+    try {
+        if (_target.isDirect()) {
+            if (!_ports.sendDirect)
+                return QtFuture::makeReadyFuture(false);
+            started = _ports.sendDirect(*_target.peer, text, emoji, replyId);
+        } else {
+            const std::optional<ChatChannel> entry = _ports.channel ? _ports.channel(_target.key) : std::nullopt;
+            if (!entry || !entry->index || !_ports.sendToChannel)
+                return QtFuture::makeReadyFuture(false);
+            started = _ports.sendToChannel(quint32(*entry->index), entry->key, text, emoji, replyId);
+        }
+    } catch (...) {
+        _error(failureText(std::current_exception()));
+        return QtFuture::makeReadyFuture(false);
+    }
+    QPointer<ConversationController> self(this);
+    whenDone(started, this, [self](const QFuture<void>&, std::exception_ptr failure) {
+        if (failure && self)
+            self->_error(failureText(failure));
+    });
+    return QtFuture::makeReadyFuture(true);
+}
+
+void ConversationController::_error(const QString& text) {
+    emit toast(QStringLiteral("Не отправлено: ") + text, 2);
+}
+
+void ConversationController::reactTo(const Message& message, const QString& emoji) {
+    if (_ports.rememberReaction)
+        _ports.rememberReaction(emoji);
+    _send(emoji, true, message);
+}
+
+void ConversationController::react(qint64 packetId, qint64 fromNum, const QString& emoji) {
+    Message message;
+    message.packetId = packetId;
+    message.fromNum = fromNum;
+    reactTo(message, emoji);
+}
+
+void ConversationController::loadMore(int rows) {
+    if (_loading || _chatId.isEmpty())
+        return;
+    const int limit = _ports.feedLimit ? _ports.feedLimit(_chatId) : 0;
+    if (rows >= limit) {
+        if (_ports.setFeedLimit)
+            _ports.setFeedLimit(_chatId, limit + 100);
+        return;
+    }
+    if (!_ports.fetchMirrorPage || _mirrorExhausted || _target.isDirect())
+        return;
+    _loading = true;
+    emit loadingChanged();
+    QPointer<ConversationController> self(this);
+    const QString chatId = _chatId;
+    whenDone(_ports.fetchMirrorPage(), this, [self, chatId](const QFuture<int>& future, std::exception_ptr failure) {
+        if (!self)
+            return;
+        if (failure) {
+            emit self->toast(QStringLiteral("История не загружена: ") + failureText(failure), 2);
+        } else if (future.resultCount() > 0 && future.result() == 0) {
+            if (self->_chatId == chatId)
+                self->_mirrorExhausted = true;
+        } else if (self->_ports.setFeedLimit && self->_ports.feedLimit) {
+            self->_ports.setFeedLimit(chatId, self->_ports.feedLimit(chatId) + 100);
+        }
+        self->_loading = false;
+        emit self->loadingChanged();
+    });
+}
+
+void ConversationController::seen(const QDateTime& candidate) {
+    if (_chatId.isEmpty() || !candidate.isValid() || !_ports.storedMark || !_ports.setSetting)
+        return;
+    QPointer<ConversationController> self(this);
+    const QString chatId = _chatId;
+    whenDone(_ports.storedMark(chatId), this,
+             [self, chatId, candidate](const QFuture<std::optional<QDateTime>>& future, std::exception_ptr failure) {
+                 if (!self || failure || future.resultCount() == 0)
+                     return;
+                 const std::optional<QDateTime> stored = future.result();
+                 const std::optional<QDateTime> next = advanceMark(stored, candidate);
+                 if (!next || next == stored)
+                     return;
+                 self->_ports.setSetting(readSettingKey(chatId), readMarkText(*next));
+             });
+}
+
+void ConversationController::toggleFilterHere(bool filterOffHere) {
+    if (_chatId.isEmpty() || !_ports.getSetting || !_ports.setSetting)
+        return;
+    QPointer<ConversationController> self(this);
+    const QString chatId = _chatId;
+    whenDone(_ports.getSetting(kFilterOffChats), this,
+             [self, chatId, filterOffHere](const QFuture<std::optional<QString>>& future, std::exception_ptr failure) {
+                 if (!self || failure)
+                     return;
+                 QStringList chats = decodeStringList(future.resultCount() > 0 ? future.result() : std::nullopt);
+                 chats.removeAll(chatId);
+                 if (!filterOffHere)
+                     chats.append(chatId);
+                 self->_ports.setSetting(kFilterOffChats,
+                                         QString::fromUtf8(QJsonDocument(QJsonArray::fromStringList(chats))
+                                                               .toJson(QJsonDocument::Compact)));
+             });
+}

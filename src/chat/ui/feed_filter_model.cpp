@@ -1,0 +1,114 @@
+#include "chat/ui/feed_filter_model.h"
+
+#include "app/provider_container.h"
+#include "chat/chat_feed_model.h"
+#include "chat/chat_providers.h"
+#include "chat/chat_settings.h"
+#include "chat/ui/chat_environment.h"
+
+FeedFilterModel::FeedFilterModel(QObject* parent) : QSortFilterProxyModel(parent) {
+    setDynamicSortFilter(true);
+    _followProgram();
+}
+
+void FeedFilterModel::_followProgram() {
+    ProviderContainer* providers = ChatEnvironment::providers();
+    ChatEnvironment* environment = ChatEnvironment::current();
+    if (!providers || !environment)
+        return;
+    ChatSettings* settings = providers->chatProviders().settings();
+    for (auto signal : {&ChatSettings::messageFilterChanged, &ChatSettings::messageFilterOffChatsChanged,
+                        &ChatSettings::showIgnoredMessagesChanged})
+        connect(settings, signal, this, &FeedFilterModel::_reread);
+    connect(environment, &ChatEnvironment::directoryChanged, this, &FeedFilterModel::_reread);
+    _reread();
+}
+
+void FeedFilterModel::_reread() {
+    if (!_programRules)
+        return;
+    ProviderContainer* providers = ChatEnvironment::providers();
+    ChatEnvironment* environment = ChatEnvironment::current();
+    if (!providers || !environment)
+        return;
+    ChatSettings* settings = providers->chatProviders().settings();
+    Rules rules;
+    rules.filter = MessageFilter(settings->messageFilterOn(), settings->messageFilterWords());
+    rules.disabledHere = _feed && settings->messageFilterOffChatList().contains(_feed->chatId());
+    rules.showIgnored = settings->showIgnoredMessages();
+    for (const Node& node : environment->nodes())
+        if (node.isIgnored)
+            rules.ignoredNodes.insert(node.num);
+    _rules = std::move(rules);
+    invalidateFilter();
+    emit rulesChanged();
+}
+
+void FeedFilterModel::setFeed(ChatFeedModel* feed) {
+    if (feed == _feed)
+        return;
+    _feed = feed;
+    setSourceModel(feed);
+    _reread();
+    emit feedChanged();
+}
+
+void FeedFilterModel::setShowFiltered(bool show) {
+    if (show == _showFiltered)
+        return;
+    _showFiltered = show;
+    invalidateFilter();
+    emit rulesChanged();
+}
+
+void FeedFilterModel::setRules(Rules rules) {
+    _programRules = false;
+    _rules = std::move(rules);
+    invalidateFilter();
+    emit rulesChanged();
+}
+
+FeedFilterModel::Verdict FeedFilterModel::_verdict(int sourceRow) const {
+    if (!_feed || sourceRow < 0 || sourceRow >= _feed->rowCount())
+        return Verdict::show;
+    const Message& message = _feed->rows().at(sourceRow);
+    if (message.isOutgoing)
+        return Verdict::show;
+    if (_rules.ignoredNodes.contains(message.fromNum)) {
+        // Shown collapsed when asked for; reactions of ignored nodes never.
+        if (!_rules.showIgnored || message.emoji != 0)
+            return Verdict::drop;
+        return Verdict::mark;
+    }
+    if (_rules.filter.hides(message.body, _rules.disabledHere))
+        return _showFiltered ? Verdict::mark : Verdict::drop;
+    return Verdict::show;
+}
+
+bool FeedFilterModel::filterAcceptsRow(int sourceRow, const QModelIndex&) const {
+    return _verdict(sourceRow) != Verdict::drop;
+}
+
+int FeedFilterModel::filteredCount() const {
+    if (!_feed)
+        return 0;
+    int count = 0;
+    for (int row = 0; row < _feed->rowCount(); ++row) {
+        const Message& message = _feed->rows().at(row);
+        if (!message.isOutgoing && _rules.filter.hides(message.body, _rules.disabledHere))
+            ++count;
+    }
+    return count;
+}
+
+QVariant FeedFilterModel::data(const QModelIndex& index, int role) const {
+    if (role == HiddenMarkRole)
+        return _verdict(mapToSource(index).row()) == Verdict::mark;
+    return QSortFilterProxyModel::data(index, role);
+}
+
+QHash<int, QByteArray> FeedFilterModel::roleNames() const {
+    QHash<int, QByteArray> names = QSortFilterProxyModel::roleNames();
+    names.insert(HiddenMarkRole, "hiddenMark");
+    return names;
+}

@@ -1,0 +1,53 @@
+#include "config/device_actions.h"
+
+#include "config/admin_settings.h"
+#include "core/proto/message_builders.h"
+#include "store/app_database.h"
+#include "store/tables/ready_future.h"
+
+#include <QPointer>
+
+#include <stdexcept>
+
+durazodaze::AdminMessage DeviceActions::message(DeviceAction action, bool keepFavourites) {
+    switch (action) {
+        case DeviceAction::reboot:
+            return makeAdminMessage({.rebootSeconds = 5});
+        case DeviceAction::shutdown:
+            return makeAdminMessage({.shutdownSeconds = 5});
+        case DeviceAction::nodeDbReset:
+            return makeAdminMessage({.nodedbReset = keepFavourites});
+        case DeviceAction::factoryResetConfig:
+            return makeAdminMessage({.factoryResetConfig = 5});
+        case DeviceAction::factoryResetDevice:
+            return makeAdminMessage({.factoryResetDevice = 5});
+    }
+    throw std::invalid_argument("unknown device action");
+}
+
+bool DeviceActions::keepsFavourites(bool keepFavourites, int ownRole) {
+    // Routers, late routers and base clients keep their favourites on the node.
+    return keepFavourites || ownRole == 2 || ownRole == 11 || ownRole == 12;
+}
+
+QFuture<bool> DeviceActions::run(const AdminSettings& admin, AppDatabase& database, quint32 ownNodeNum,
+                                 DeviceAction action, bool keepFavourites, int ownRole) {
+    const QPointer<AppDatabase> db(&database);
+    return admin.send(message(action, keepFavourites))
+        .then([db, ownNodeNum, action, keepFavourites, ownRole](bool took) -> QFuture<bool> {
+            if (!took || action == DeviceAction::reboot || action == DeviceAction::shutdown)
+                return readyfuture::value(took);
+            if (!db) throw std::runtime_error("node database closed before the reset was applied");
+            const bool factory = action != DeviceAction::nodeDbReset;
+            const bool keep = !factory && keepsFavourites(keepFavourites, ownRole);
+            return db->resetRadioNodes(qint64(ownNodeNum), keep)
+                .then(db.data(),
+                      [db, factory]() -> QFuture<bool> {
+                          if (!factory) return readyfuture::value(true);
+                          if (!db) throw std::runtime_error("node database closed before the reset was applied");
+                          return db->clearDeviceConfig().then([] { return true; });
+                      })
+                .unwrap();
+        })
+        .unwrap();
+}

@@ -1,0 +1,34 @@
+#pragma once
+
+#include "core/proto/messages.h"
+
+#include <QFuture>
+
+class AdminSettings;
+class AppDatabase;
+
+// The one-shot commands of the administration page.
+enum class DeviceAction { reboot, shutdown, nodeDbReset, factoryResetConfig, factoryResetDevice };
+
+// Sends a device command to the own node and, after a reset the node took, brings the local node
+// database in line with it.
+class DeviceActions {
+public:
+    DeviceActions() = delete;
+
+    // The admin message of an action: reboot, shut down and the factory resets after 5 seconds;
+    // the node database reset with the keep-favourites flag.
+    static durazodaze::AdminMessage message(DeviceAction action, bool keepFavourites);
+
+    // Sends the action's message and gives whether the node took it (acknowledged, or the link
+    // dropped after the radio had accepted it). Only then does a reset change local data: the
+    // node list loses its radio-only nodes and radio marks (favourites stay with keepFavourites or
+    // for the router roles 2, 11 and 12), and a factory reset also deletes every stored channel and
+    // configuration section. A command the node did not take changes nothing here and gives false;
+    // a SaveError of the write path reaches the caller, also with nothing changed.
+    static QFuture<bool> run(const AdminSettings& admin, AppDatabase& database, quint32 ownNodeNum, DeviceAction action,
+                             bool keepFavourites, int ownRole);
+
+    // Whether the local node list keeps the favourites after a node database reset.
+    static bool keepsFavourites(bool keepFavourites, int ownRole);
+};

@@ -1,0 +1,377 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import TarvoltMesh
+import TarvoltMesh.Connection
+
+// The start screen: the radio's link with its figures, the recent endpoints, and the three ways
+// to find a radio (the local network or a typed address, a Bluetooth LE scan, the serial ports).
+Page {
+    id: page
+
+    property string address
+    property bool hasBack: false
+
+    title: "Подключение"
+
+    ConnectionModel {
+        id: screen
+        objectName: "connectionModel"
+        active: page.visible
+    }
+
+    header: AppBar {
+        title: page.title
+        hasBack: page.hasBack
+    }
+
+    background: Rectangle { color: Theme.background }
+
+    Flickable {
+        id: flick
+        anchors.fill: parent
+        contentWidth: width
+        contentHeight: column.implicitHeight + 32
+        boundsBehavior: Flickable.StopAtBounds
+        ScrollBar.vertical: ScrollBar {}
+
+        Column {
+            id: column
+            x: Math.max(16, (flick.width - width) / 2)
+            y: 16
+            width: Math.min(flick.width - 32, 720)
+            spacing: 20
+
+            // ---- Нода ----
+            SectionCard {
+                width: column.width
+                title: "Нода"
+
+                Item {
+                    width: parent.width
+                    implicitHeight: statusColumn.implicitHeight + 24
+
+                    Column {
+                        id: statusColumn
+                        x: 16
+                        y: 12
+                        width: parent.width - 32
+                        spacing: 12
+
+                        RowLayout {
+                            width: parent.width
+                            spacing: 12
+                            Rectangle {
+                                Layout.alignment: Qt.AlignVCenter
+                                width: 10
+                                height: 10
+                                radius: 5
+                                color: ShellStatus.stateColor
+                            }
+                            Column {
+                                Layout.fillWidth: true
+                                spacing: 2
+                                Label {
+                                    objectName: "statusHeading"
+                                    width: parent.width
+                                    text: screen.heading
+                                    textFormat: Text.PlainText
+                                    elide: Text.ElideRight
+                                    maximumLineCount: 1
+                                    font.pixelSize: Theme.titleMedium
+                                    font.weight: Font.Medium
+                                    color: Theme.onSurface
+                                }
+                                Label {
+                                    objectName: "statusLine"
+                                    width: parent.width
+                                    visible: screen.hasTarget
+                                    text: screen.secondLine
+                                    textFormat: Text.PlainText
+                                    elide: Text.ElideRight
+                                    font.pixelSize: Theme.bodyMedium
+                                    color: Theme.onSurfaceVariant
+                                }
+                            }
+                            Button {
+                                id: statusButton
+                                objectName: "statusButton"
+                                readonly property bool filled: screen.buttonText === "Подключить"
+                                visible: screen.buttonText !== ""
+                                text: screen.buttonText
+                                highlighted: filled
+                                flat: !filled
+                                onClicked: screen.pressStatusButton()
+                                // Outlined while it disconnects.
+                                Rectangle {
+                                    visible: !statusButton.filled
+                                    anchors.fill: parent
+                                    anchors.topMargin: statusButton.topInset
+                                    anchors.bottomMargin: statusButton.bottomInset
+                                    radius: 4
+                                    color: "transparent"
+                                    border.color: Theme.outline
+                                }
+                            }
+                        }
+
+                        RowLayout {
+                            width: parent.width
+                            visible: screen.hasTarget
+                            ConnectionMetric { Layout.fillWidth: true; glyph: ConnectionGlyphs.timer; value: screen.uptimeText; label: "Соединение держится" }
+                            ConnectionMetric { Layout.fillWidth: true; glyph: ConnectionGlyphs.schedule; value: screen.lastRxText; label: "Последний пакет от ноды — столько назад" }
+                            ConnectionMetric { objectName: "framesMetric"; Layout.fillWidth: true; glyph: ConnectionGlyphs.download; value: screen.framesText; label: "Пакетов получено" }
+                            ConnectionMetric { Layout.fillWidth: true; glyph: ConnectionGlyphs.linkOff; value: screen.dropsText; label: "Разрывов соединения" }
+                        }
+
+                        Grid {
+                            id: stats
+                            visible: screen.statsAvailable
+                            width: parent.width
+                            columns: 3
+                            spacing: 8
+                            readonly property real tileWidth: (width - 16) / 3
+                            ConnectionStat { width: stats.tileWidth; glyph: ConnectionGlyphs.cellTower; value: screen.statNodes; label: "Нод в эфире" }
+                            ConnectionStat { width: stats.tileWidth; glyph: ConnectionGlyphs.hub; value: screen.statOnline; label: "Онлайн" }
+                            ConnectionStat { width: stats.tileWidth; glyph: ConnectionGlyphs.tag; value: screen.statChannels; label: "Каналов" }
+                            ConnectionStat { width: stats.tileWidth; glyph: screen.statOnMains ? ConnectionGlyphs.mains : ConnectionGlyphs.battery; value: screen.statBattery; label: "Батарея" }
+                            ConnectionStat { width: stats.tileWidth; glyph: ConnectionGlyphs.router; value: screen.statChUtil; label: "ChUtil" }
+                            ConnectionStat { width: stats.tileWidth; glyph: ConnectionGlyphs.router; value: screen.statAirUtil; label: "AirUtil" }
+                        }
+                    }
+                }
+
+                Item {
+                    visible: screen.hasTarget
+                    width: parent.width
+                    implicitHeight: 56
+                    RowLayout {
+                        anchors { fill: parent; leftMargin: 16; rightMargin: 8 }
+                        Column {
+                            Layout.fillWidth: true
+                            Label { text: "Переподключение"; font.pixelSize: Theme.bodyLarge; color: Theme.onSurface }
+                            Label { text: "при обрыве связи"; font.pixelSize: Theme.bodyMedium; color: Theme.onSurfaceVariant }
+                        }
+                        Switch {
+                            objectName: "autoReconnectSwitch"
+                            checked: screen.autoReconnect
+                            onToggled: screen.setAutoReconnect(checked)
+                        }
+                    }
+                }
+            }
+
+            // ---- Недавние ----
+            SectionCard {
+                width: column.width
+                title: "Недавние"
+
+                Item {
+                    width: parent.width
+                    implicitHeight: Math.max(56, autoLabel.implicitHeight + 16)
+                    RowLayout {
+                        anchors { fill: parent; leftMargin: 16; rightMargin: 8 }
+                        Label {
+                            id: autoLabel
+                            Layout.fillWidth: true
+                            text: "Подключаться к последней ноде при запуске"
+                            wrapMode: Text.Wrap
+                            font.pixelSize: Theme.bodyLarge
+                            color: Theme.onSurface
+                        }
+                        Switch {
+                            objectName: "autoConnectSwitch"
+                            checked: screen.autoConnect
+                            onToggled: screen.setAutoConnect(checked)
+                        }
+                    }
+                }
+                Repeater {
+                    // The rows join the card; the repeater itself takes no place in it.
+                    visible: false
+                    model: screen.recent
+                    delegate: MeshTile {
+                        required property int index
+                        required title
+                        required property string lines
+                        required property string kind
+                        objectName: "recentRow"
+                        width: parent ? parent.width : 0
+                        subtitle: lines
+                        leading: Component {
+                            Icon {
+                                glyph: kind === "ble" ? ConnectionGlyphs.bluetooth : kind === "serial" ? ConnectionGlyphs.usb : ConnectionGlyphs.wifi
+                                color: Theme.onSurfaceVariant
+                            }
+                        }
+                        trailing: Component {
+                            ToolButton {
+                                contentItem: Icon { glyph: ConnectionGlyphs.close; color: Theme.onSurfaceVariant }
+                                ToolTip.text: "Забыть"
+                                ToolTip.visible: hovered
+                                onClicked: screen.forgetRecent(index)
+                            }
+                        }
+                        tapAction: function() { screen.connectRecent(index) }
+                    }
+                }
+                MeshTile {
+                    visible: screen.recent.count === 0
+                    width: parent.width
+                    title: "Пока пусто"
+                    subtitle: "Здесь появятся ноды, к которым вы подключались"
+                    leading: Component { Icon { glyph: ConnectionGlyphs.history; color: Theme.onSurfaceVariant } }
+                }
+            }
+
+            // ---- Wi-Fi (TCP) ----
+            SectionCard {
+                width: column.width
+                title: "Wi-Fi (TCP)"
+
+                ConnectionSearchRow {
+                    objectName: "netSearchRow"
+                    glyph: ConnectionGlyphs.radar
+                    title: screen.discovering ? "Идёт поиск в сети…" : "Найти ноды в локальной сети"
+                    running: screen.discovering
+                    buttonText: screen.discovering ? "Стоп" : "Искать"
+                    onPressed: screen.toggleNet()
+                }
+                ErrorLine { text: screen.netError }
+                Repeater {
+                    // The rows join the card; the repeater itself takes no place in it.
+                    visible: false
+                    model: screen.netNodes
+                    delegate: MeshTile {
+                        required property int index
+                        required title
+                        required subtitle
+                        objectName: "netRow"
+                        width: parent ? parent.width : 0
+                        leading: Component { Icon { glyph: ConnectionGlyphs.wifi; color: Theme.onSurfaceVariant } }
+                        tapAction: function() { screen.connectNet(index) }
+                    }
+                }
+                Item {
+                    width: parent.width
+                    implicitHeight: tcpRow.implicitHeight + 24
+                    RowLayout {
+                        id: tcpRow
+                        anchors { left: parent.left; right: parent.right; verticalCenter: parent.verticalCenter; leftMargin: 16; rightMargin: 16 }
+                        spacing: 12
+                        Column {
+                            Layout.fillWidth: true
+                            spacing: 2
+                            Label {
+                                text: "IP или хост ноды"
+                                font.pixelSize: Theme.labelMedium
+                                color: tcpField.activeFocus ? Theme.primary : Theme.onSurfaceVariant
+                            }
+                            TextField {
+                                id: tcpField
+                                objectName: "tcpField"
+                                width: parent.width
+                                placeholderText: "192.168.1.100"
+                                inputMethodHints: Qt.ImhNoAutoUppercase | Qt.ImhUrlCharactersOnly
+                                onAccepted: screen.connectTcp(text)
+                            }
+                        }
+                        Button {
+                            Layout.alignment: Qt.AlignBottom
+                            objectName: "tcpConnectButton"
+                            text: "Подключить"
+                            highlighted: true
+                            onClicked: screen.connectTcp(tcpField.text)
+                        }
+                    }
+                }
+            }
+
+            // ---- Bluetooth ----
+            SectionCard {
+                width: column.width
+                title: "Bluetooth"
+
+                ConnectionSearchRow {
+                    objectName: "bleSearchRow"
+                    glyph: ConnectionGlyphs.bluetoothSearching
+                    title: screen.scanning ? "Идёт поиск нод…" : "Найти ноды поблизости"
+                    running: screen.scanning
+                    buttonText: screen.scanning ? "Стоп" : "Искать"
+                    onPressed: screen.toggleScan()
+                }
+                ErrorLine { text: screen.bleError }
+                Repeater {
+                    // The rows join the card; the repeater itself takes no place in it.
+                    visible: false
+                    model: screen.bleDevices
+                    delegate: MeshTile {
+                        required property int index
+                        required title
+                        required subtitle
+                        objectName: "bleRow"
+                        width: parent ? parent.width : 0
+                        leading: Component { Icon { glyph: ConnectionGlyphs.bluetooth; color: Theme.onSurfaceVariant } }
+                        tapAction: function() { screen.connectBle(index) }
+                    }
+                }
+            }
+
+            // ---- USB (Serial) ----
+            SectionCard {
+                width: column.width
+                title: "USB (Serial)"
+
+                ConnectionSearchRow {
+                    objectName: "serialRow"
+                    glyph: ConnectionGlyphs.usb
+                    title: screen.portsTitle
+                    subtitle: "Подключите ноду кабелем USB"
+                    buttonText: "Обновить"
+                    onPressed: screen.refreshPorts()
+                }
+                ErrorLine { text: screen.serialError }
+                Repeater {
+                    // The rows join the card; the repeater itself takes no place in it.
+                    visible: false
+                    model: screen.ports
+                    delegate: MeshTile {
+                        required property int index
+                        required title
+                        required subtitle
+                        objectName: "portRow"
+                        width: parent ? parent.width : 0
+                        leading: Component { Icon { glyph: ConnectionGlyphs.usb; color: Theme.onSurfaceVariant } }
+                        tapAction: function() { screen.connectSerial(index) }
+                    }
+                }
+            }
+
+            // ---- Журнал ----
+            SectionCard {
+                width: column.width
+                MeshTile {
+                    objectName: "journalRow"
+                    width: parent.width
+                    title: "Журнал"
+                    subtitle: "События соединения, пакеты и лог ноды"
+                    leading: Component { Icon { glyph: ConnectionGlyphs.article; color: Theme.onSurfaceVariant } }
+                    tapAction: function() { AppRouter.go("/connection/journal") }
+                }
+            }
+        }
+    }
+
+    component ErrorLine: Label {
+        width: parent ? parent.width : 0
+        visible: text !== ""
+        leftPadding: 16
+        rightPadding: 16
+        topPadding: 4
+        bottomPadding: 8
+        wrapMode: Text.Wrap
+        textFormat: Text.PlainText
+        font.pixelSize: Theme.bodyMedium
+        color: Theme.error
+    }
+}

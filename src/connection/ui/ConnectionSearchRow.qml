@@ -1,0 +1,72 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import TarvoltMesh
+
+// The first row of a search card: an icon, or a small spinner while the search runs, its text,
+// and a text button that starts and stops it.
+Item {
+    id: row
+
+    property string glyph
+    property string title
+    property string subtitle
+    property bool running: false
+    property string buttonText
+    signal pressed()
+
+    width: parent ? parent.width : implicitWidth
+    implicitHeight: Math.max(56, content.implicitHeight + 16)
+
+    RowLayout {
+        id: content
+        anchors { left: parent.left; right: parent.right; verticalCenter: parent.verticalCenter; leftMargin: 16; rightMargin: 8 }
+        spacing: 16
+
+        Item {
+            Layout.preferredWidth: 24
+            Layout.preferredHeight: 24
+            Icon {
+                anchors.centerIn: parent
+                visible: !row.running
+                glyph: row.glyph
+                color: Theme.onSurfaceVariant
+            }
+            BusyIndicator {
+                anchors.centerIn: parent
+                visible: row.running
+                running: row.running
+                width: 20
+                height: 20
+                padding: 0
+            }
+        }
+        ColumnLayout {
+            Layout.fillWidth: true
+            spacing: 2
+            Label {
+                Layout.fillWidth: true
+                text: row.title
+                textFormat: Text.PlainText
+                wrapMode: Text.Wrap
+                font.pixelSize: Theme.bodyLarge
+                color: Theme.onSurface
+            }
+            Label {
+                Layout.fillWidth: true
+                visible: row.subtitle !== ""
+                text: row.subtitle
+                textFormat: Text.PlainText
+                wrapMode: Text.Wrap
+                font.pixelSize: Theme.bodyMedium
+                color: Theme.onSurfaceVariant
+            }
+        }
+        Button {
+            objectName: "searchButton"
+            flat: true
+            text: row.buttonText
+            onClicked: row.pressed()
+        }
+    }
+}

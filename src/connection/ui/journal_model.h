@@ -1,0 +1,63 @@
+#pragma once
+
+#include "core/radio/journal_line.h"
+
+#include <QAbstractListModel>
+#include <QList>
+#include <QPointer>
+#include <QtQml/qqmlregistration.h>
+
+class Journal;
+
+// The journal screen's lines, oldest first: every line of the journal, or only the radio's own
+// log while `nodeOnly` is on. New lines are appended and lines dropped from the front as row
+// changes, so the list keeps its place. Copying takes every line whatever the filter; clearing
+// empties the journal in memory only.
+class JournalModel : public QAbstractListModel {
+    Q_OBJECT
+    QML_ELEMENT
+    Q_PROPERTY(bool nodeOnly READ nodeOnly WRITE setNodeOnly NOTIFY nodeOnlyChanged)
+    Q_PROPERTY(int count READ count NOTIFY countChanged)
+
+public:
+    enum Role { TextRole = Qt::UserRole + 1, KindRole };
+    Q_ENUM(Role)
+
+    // Over the installed journal (the provider container's).
+    explicit JournalModel(QObject* parent = nullptr);
+    explicit JournalModel(Journal& journal, QObject* parent = nullptr);
+
+    static void setJournal(Journal* journal);
+
+    bool nodeOnly() const { return _nodeOnly; }
+    void setNodeOnly(bool on);
+    int count() const { return rowCount(); }
+
+    int rowCount(const QModelIndex& parent = QModelIndex()) const override;
+    QVariant data(const QModelIndex& index, int role) const override;
+    QHash<int, QByteArray> roleNames() const override;
+
+    // "HH:mm:ss" and the screen text.
+    static QString lineText(const JournalLine& line);
+    // Every line of the journal, oldest first, one per line.
+    Q_INVOKABLE QString copyText() const;
+    // Puts copyText() on the clipboard.
+    Q_INVOKABLE void copyAll() const;
+    Q_INVOKABLE void clear();
+    // Whether a list scrolled to `position` of at most `maxPosition` follows the end: within
+    // 24 pixels of it.
+    Q_INVOKABLE static bool followsAt(double position, double maxPosition) { return position >= maxPosition - 24; }
+
+signals:
+    void nodeOnlyChanged();
+    void countChanged();
+
+private:
+    void _sync();
+    bool _shows(const JournalLine& line) const;
+
+    QPointer<Journal> _journal;
+    bool _nodeOnly = false;
+    QList<JournalLine> _all;    // the journal's lines as last seen
+    QList<JournalLine> _shown;  // what the rows are
+};

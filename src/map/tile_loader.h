@@ -1,0 +1,76 @@
+#pragma once
+
+#include "map/tile_source.h"
+
+#include <QHash>
+#include <QImage>
+#include <QList>
+#include <QObject>
+#include <QPointer>
+#include <QUrl>
+
+#include <memory>
+
+class QNetworkReply;
+class TileService;
+class TileStore;
+
+// One tile of the standard web-map tiling; x within 0 … 2^z − 1.
+struct TileId {
+    int z = 0;
+    int x = 0;
+    int y = 0;
+
+    bool operator==(const TileId&) const = default;
+};
+size_t qHash(const TileId& id, size_t seed = 0);
+
+// A tile address from a template: {z}, {x}, {y} and {s}, the subdomain picked by the tile's
+// column and row so that one tile always comes from one host.
+QUrl tileUrl(const QString& urlTemplate, const QStringList& subdomains, const TileId& id);
+
+// The User-Agent of every tile request.
+QByteArray tileUserAgent();
+
+// Loads the tiles of one layer: from the cache store when it holds them, else from the
+// layer's address and then its fallback, keeping the newest images in memory. Views say which
+// tiles they want; requests for tiles no longer wanted are dropped before they start.
+class TileLoader : public QObject {
+    Q_OBJECT
+public:
+    TileLoader(TileLayer layer, TileService& service, QObject* parent = nullptr);
+    ~TileLoader() override;
+
+    const TileLayer& layer() const { return _layer; }
+
+    // The tile's image when loaded; a null image otherwise.
+    QImage image(const TileId& id) const;
+    // The tiles the view shows now, most important first; the ones not loaded are fetched.
+    void want(const QList<TileId>& tiles);
+
+    int requestsStarted() const { return _started; }
+
+signals:
+    void tileLoaded(const TileId& id);
+
+private:
+    struct Pending {
+        TileId id;
+        bool fallback = false;
+    };
+    void _pump();
+    void _start(const Pending& pending);
+    void _finished(QNetworkReply* reply, Pending pending);
+    bool _fromStore(const TileId& id);
+    void _keep(const TileId& id, const QImage& image);
+
+    TileLayer _layer;
+    TileService& _service;
+    std::shared_ptr<TileStore> _store;
+    QHash<TileId, QImage> _images;
+    QList<TileId> _recent; // oldest first, for dropping images beyond the memory limit
+    QList<TileId> _queue;
+    QHash<TileId, QPointer<QNetworkReply>> _running;
+    QHash<TileId, qint64> _failedAt; // milliseconds since the epoch
+    int _started = 0;
+};

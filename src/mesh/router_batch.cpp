@@ -1,0 +1,519 @@
+#include "mesh/router_batch.h"
+
+#include "core/proto/channel_names.h"
+#include "core/proto/node_id.h"
+#include "core/proto/oneof_members.h"
+#include "core/proto/section_members.h"
+#include "core/proto/wire.h"
+#include "mesh/packet_router.h"
+#include "store/app_database.h"
+#include "store/node_dbs/key_update.h"
+#include "store/queries/channel_queries.h"
+#include "store/tables/ack_state.h"
+#include "store/tables/app_settings_table.h"
+#include "store/tables/channels_table.h"
+#include "store/tables/config_blobs_table.h"
+#include "store/tables/my_node_table.h"
+#include "store/tables/neighbors_table.h"
+#include "store/tables/nodes_table.h"
+#include "store/tables/setting_keys.h"
+#include "store/sql/sql_error.h"
+
+#include <exception>
+
+using namespace durazodaze;
+
+namespace {
+
+constexpr qint64 _primaryRole = 1;
+
+// A stored last-heard time only moves forward: a packet delivered late (queued in the radio,
+// replayed on connect) or a node entry without a time never takes it back. The first-heard time
+// is set once, to the last-heard time the row has after the write.
+#define TM_FORWARD_LAST_HEARD                                                                         \
+    "CASE WHEN last_heard IS NULL OR JULIANDAY(excluded.last_heard) > JULIANDAY(last_heard) "        \
+    "THEN excluded.last_heard ELSE last_heard END"
+#define TM_HEARD_UPDATE                                                                               \
+    "first_heard = COALESCE(first_heard, " TM_FORWARD_LAST_HEARD "), last_heard = " TM_FORWARD_LAST_HEARD
+
+// The node-info update takes the names only when the entry carries some (?20).
+#define TM_NAME(column) column " = CASE WHEN ?20 THEN excluded." column " ELSE " column " END"
+
+const char* const _sql[] = {
+    // touchNode: the sender of every packet.
+    "INSERT INTO nodes (num, last_heard, first_heard, snr, rssi, via_mqtt, on_radio) "
+    "VALUES (?1, ?2, ?2, ?3, ?4, ?5, 1) "
+    "ON CONFLICT (num) DO UPDATE SET " TM_HEARD_UPDATE ", snr = excluded.snr, rssi = excluded.rssi, "
+    "via_mqtt = excluded.via_mqtt, on_radio = 1",
+    // userNode: a user record heard on the mesh.
+    "INSERT INTO nodes (num, user_id, long_name, short_name, hw_model, role, is_unmessagable, last_heard, "
+    "first_heard, on_radio) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?8, 1) "
+    "ON CONFLICT (num) DO UPDATE SET user_id = excluded.user_id, long_name = excluded.long_name, "
+    "short_name = excluded.short_name, hw_model = excluded.hw_model, role = excluded.role, "
+    "is_unmessagable = excluded.is_unmessagable, " TM_HEARD_UPDATE ", on_radio = 1",
+    // nodeInfoNode: an entry of the radio's node database.
+    "INSERT INTO nodes (num, user_id, long_name, short_name, hw_model, role, is_unmessagable, last_heard, "
+    "first_heard, snr, hops_away, via_mqtt, is_favorite, is_ignored, has_xeddsa_signed, latitude, longitude, "
+    "altitude, battery_level, voltage, on_radio) "
+    "VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?8, ?9, ?10, ?11, ?12, ?13, ?14, ?15, ?16, ?17, ?18, ?19, 1) "
+    "ON CONFLICT (num) DO UPDATE SET " TM_NAME("user_id") ", " TM_NAME("long_name") ", " TM_NAME("short_name") ", "
+    TM_NAME("hw_model") ", " TM_NAME("role") ", " TM_NAME("is_unmessagable") ", " TM_HEARD_UPDATE ", "
+    "snr = excluded.snr, hops_away = excluded.hops_away, via_mqtt = excluded.via_mqtt, "
+    "is_favorite = excluded.is_favorite, is_ignored = CASE WHEN excluded.is_ignored = 1 THEN 1 ELSE is_ignored END, "
+    "has_xeddsa_signed = excluded.has_xeddsa_signed, latitude = excluded.latitude, longitude = excluded.longitude, "
+    "altitude = excluded.altitude, battery_level = excluded.battery_level, voltage = excluded.voltage, on_radio = 1",
+    // readKey
+    "SELECT public_key FROM nodes WHERE num = ?",
+    // storeKey
+    "UPDATE nodes SET public_key = ?2, new_public_key = NULL WHERE num = ?1",
+    // announceKey
+    "UPDATE nodes SET new_public_key = ?2 WHERE num = ?1",
+    // rememberGood
+    "UPDATE nodes SET radio_good_lat = ?2, radio_good_lon = ?3, radio_good_at = ?4 "
+    "WHERE num = ?1 AND (radio_good_at IS NULL OR JULIANDAY(radio_good_at) < JULIANDAY(?4))",
+    // insertText: a copy already stored (heard before, sent from here, or known from the mirror)
+    // takes only this copy's signal data and becomes heard on the radio.
+    "INSERT INTO messages (packet_id, from_num, to_num, body, rx_time, channel, channel_key, reply_id, emoji, "
+    "rx_snr, rx_rssi, hop_start, hop_limit, via_mqtt, pki_encrypted, xeddsa_signed, heard_on_radio) "
+    "VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12, ?13, ?14, ?15, ?16, 1) "
+    "ON CONFLICT (packet_id, from_num) DO UPDATE SET channel = excluded.channel, rx_snr = excluded.rx_snr, "
+    "rx_rssi = excluded.rx_rssi, hop_start = excluded.hop_start, hop_limit = excluded.hop_limit, "
+    "via_mqtt = excluded.via_mqtt, xeddsa_signed = excluded.xeddsa_signed, heard_on_radio = 1",
+    // markSigned
+    "UPDATE nodes SET has_xeddsa_signed = 1 WHERE num = ?",
+    // routing
+    "UPDATE messages SET ack_state = ?2, ack_error = ?3 WHERE packet_id = ?1 AND is_outgoing = 1",
+    // insertPosition
+    "INSERT INTO positions (node_num, time, latitude, longitude, altitude) VALUES (?, ?, ?, ?, ?)",
+    // nodePosition
+    "UPDATE nodes SET latitude = ?2, longitude = ?3, altitude = ?4 WHERE num = ?1",
+    // insertTelemetry
+    "INSERT INTO telemetry_log (node_num, time, kind, data) VALUES (?, ?, ?, ?)",
+    // nodeMetrics: only the values the report carries (non-NULL) replace the stored ones.
+    "UPDATE nodes SET battery_level = COALESCE(?2, battery_level), voltage = COALESCE(?3, voltage), "
+    "channel_utilization = COALESCE(?4, channel_utilization), air_util_tx = COALESCE(?5, air_util_tx), "
+    "uptime_seconds = COALESCE(?6, uptime_seconds) WHERE num = ?1",
+    // answerTraceroute
+    "UPDATE traceroutes SET data = ?3, answered = 1 WHERE request_id = ?1 AND target_num = ?2",
+    // insertTraceroute
+    "INSERT INTO traceroutes (request_id, target_num, time, data) VALUES (?, ?, ?, ?)",
+    // saveConfig
+    "INSERT INTO config_blobs (key, data, updated) VALUES (?1, ?2, ?3) "
+    "ON CONFLICT (key) DO UPDATE SET data = excluded.data, updated = excluded.updated",
+};
+
+#undef TM_NAME
+#undef TM_HEARD_UPDATE
+#undef TM_FORWARD_LAST_HEARD
+
+QDateTime _time(quint32 seconds) {
+    return QDateTime::fromSecsSinceEpoch(qint64(seconds));
+}
+
+QVariant _nonZero(float v) {
+    return v != 0.0f ? QVariant(double(v)) : QVariant();
+}
+
+QVariant _nonZero(qint64 v) {
+    return v != 0 ? QVariant(qlonglong(v)) : QVariant();
+}
+
+QVariant _num(qint64 v) {
+    return QVariant(qlonglong(v));
+}
+
+QString _errorText(const std::exception_ptr& error) {
+    try {
+        std::rethrow_exception(error);
+    } catch (const std::exception& e) {
+        return QString::fromUtf8(e.what());
+    } catch (...) {
+        return QStringLiteral("неизвестная ошибка");
+    }
+}
+
+}  // namespace
+
+RouterBatch::RouterBatch(SqlConnection& connection, AppDatabase* settingsDb, QDateTime now)
+    : _c(connection), _settingsDb(settingsDb), _now(std::move(now)) {
+    static_assert(std::size(_sql) == statementCount);
+}
+
+SqlConnection::Prepared& RouterBatch::_statement(Statement which) {
+    SqlConnection::Prepared& statement = _statements[which];
+    if (!statement.isValid())
+        statement = _c.prepare(QString::fromLatin1(_sql[which]));
+    return statement;
+}
+
+void RouterBatch::handle(qsizetype index, const FromRadio& frame) {
+    // The frame's steps share a savepoint that is released also when a step fails, so that the
+    // writes before the failing step stay, as if each had been stored on its own.
+    std::exception_ptr failure;
+    try {
+        _c.transaction([&](SqlConnection&) {
+            try {
+                _frame(index, frame);
+            } catch (...) {
+                failure = std::current_exception();
+            }
+        });
+    } catch (...) {
+        if (!failure)
+            failure = std::current_exception();
+    }
+    if (_c.transactionLost())
+        throw SqlError(QStringLiteral("Кадры не сохранены: %1").arg(failure ? _errorText(failure) : QString()));
+    if (failure)
+        _outcome.failures.append(FrameFailure{index, _errorText(failure), failure});
+}
+
+void RouterBatch::_frame(qsizetype index, const FromRadio& frame) {
+    switch (payloadVariant(frame)) {
+    case FromRadio_PayloadVariant::packet:
+        _packet(index, frame.packet());
+        break;
+    case FromRadio_PayloadVariant::myInfo: {
+        const MyNodeInfo& info = frame.my_info();
+        MyNodeTable::deleteOn(_c, SqlExpr(QStringLiteral("\"id\" <> 0")));
+        MyNodeCompanion row = MyNodeCompanion::insert(qint64(info.my_node_num()));
+        row.id = 0;
+        row.rebootCount = qint64(info.reboot_count());
+        MyNodeCompanion update;
+        update.myNodeNum = row.myNodeNum;
+        update.rebootCount = row.rebootCount;
+        MyNodeTable::upsertOn(_c, row, {}, update);
+        _own.reset();
+        break;
+    }
+    case FromRadio_PayloadVariant::nodeInfo:
+        _nodeInfo(frame.node_info());
+        break;
+    case FromRadio_PayloadVariant::config:
+        _saveConfig(index, PacketRouter::sectionKey(frame.config()), writeToBuffer(frame.config()));
+        break;
+    case FromRadio_PayloadVariant::moduleConfig:
+        _saveConfig(index, PacketRouter::sectionKey(frame.module_config()), writeToBuffer(frame.module_config()));
+        break;
+    case FromRadio_PayloadVariant::channel:
+        _channel(frame.channel());
+        break;
+    case FromRadio_PayloadVariant::metadata: {
+        const DeviceMetadata& metadata = frame.metadata();
+        const QString firmware = QString::fromStdString(metadata.firmware_version());
+        MyNodeCompanion update;
+        update.firmwareVersion = firmware;
+        update.metadata = writeToBuffer(metadata);
+        MyNodeTable::updateOn(_c, update, SqlExpr(QStringLiteral("\"id\" = 0")));
+        const std::optional<qint64> own = _ownNum();
+        if (!own || firmware.isEmpty())
+            break;
+        NodesCompanion node;
+        node.firmwareVersion = firmware;
+        NodesTable::updateOn(_c, node, SqlExpr(QStringLiteral("\"num\" = ?"), {_num(*own)}));
+        break;
+    }
+    default:
+        // Log records, queue reports, completion ids and the rest are the session's business.
+        break;
+    }
+}
+
+// ---- Own radio's configuration -------------------------------------------------------------
+
+void RouterBatch::_saveConfig(qsizetype index, const QString& key, const QByteArray& bytes) {
+    if (key == ConfigBlobsTable::securityKey()) {
+        // The private key leaves the section in the vault, on the caller's thread.
+        _outcome.vaultSections.append({index, ConfigBlobsCompanion::insert(key, bytes, _now)});
+        return;
+    }
+    _c.exec(_statement(saveConfig), {key, bytes, _now});
+    // The primary channel's name may come from the LoRa preset.
+    _channelKeys.clear();
+}
+
+void RouterBatch::_channel(const Channel& channel) {
+    ChannelsTable::upsertOn(_c, ChannelQueries::rowOf(channel));
+    _channelKeys.clear();
+}
+
+// Admin answers are the own radio's configuration: taken only when they come from the own node
+// and are addressed to it. Anything else could overwrite channels, keys or the MQTT settings.
+void RouterBatch::_admin(qsizetype index, const MeshPacket& packet, const AdminMessage& message) {
+    const AdminMessage_PayloadVariant kind = payloadVariant(message);
+    const std::optional<qint64> own = _ownNum();
+    const bool fromOwn = own && qint64(packet.from()) == *own && qint64(packet.to()) == *own;
+    if (!fromOwn) {
+        _outcome.journal.append(QStringLiteral("Ответ администрирования %1 от %2 для %3 пропущен: не от своей ноды")
+                                    .arg(variantName(kind), nodeIdString(packet.from()), nodeIdString(packet.to())));
+        return;
+    }
+    switch (kind) {
+    case AdminMessage_PayloadVariant::getChannelResponse:
+        _channel(message.get_channel_response());
+        break;
+    case AdminMessage_PayloadVariant::getConfigResponse:
+        _saveConfig(index, PacketRouter::sectionKey(message.get_config_response()),
+                    writeToBuffer(message.get_config_response()));
+        break;
+    case AdminMessage_PayloadVariant::getModuleConfigResponse:
+        _saveConfig(index, PacketRouter::sectionKey(message.get_module_config_response()),
+                    writeToBuffer(message.get_module_config_response()));
+        break;
+    case AdminMessage_PayloadVariant::getCannedMessageModuleMessagesResponse:
+        _saveConfig(index, PacketRouter::cannedMessagesKey(),
+                    QByteArray::fromStdString(message.get_canned_message_module_messages_response()));
+        break;
+    case AdminMessage_PayloadVariant::getRingtoneResponse:
+        _saveConfig(index, PacketRouter::ringtoneKey(), QByteArray::fromStdString(message.get_ringtone_response()));
+        break;
+    default:
+        break;
+    }
+}
+
+// ---- Node records --------------------------------------------------------------------------
+
+void RouterBatch::_nodeInfo(const NodeInfo& info) {
+    const User& user = info.user();
+    const Position& position = info.position();
+    const bool namesPresent = info.has_user() && (!user.long_name().empty() || !user.short_name().empty());
+    const bool positionUsed = info.has_position() && position.latitude_i() != 0 && position.longitude_i() != 0;
+    const double latitude = position.latitude_i() / 1e7;
+    const double longitude = position.longitude_i() / 1e7;
+    const DeviceMetrics& metrics = info.device_metrics();
+    const bool hasMetrics = info.has_device_metrics();
+    const qint64 num = qint64(info.num());
+
+    _c.exec(_statement(nodeInfoNode),
+            {_num(num),
+             namesPresent ? QString::fromStdString(user.id()) : QString(),
+             namesPresent ? QString::fromStdString(user.long_name()) : QString(),
+             namesPresent ? QString::fromStdString(user.short_name()) : QString(),
+             namesPresent ? qlonglong(user.hw_model()) : 0LL,
+             namesPresent ? qlonglong(user.role()) : 0LL,
+             namesPresent && user.is_unmessagable(),
+             info.last_heard() != 0 ? QVariant(_time(info.last_heard())) : QVariant(),
+             _nonZero(info.snr()),
+             info.has_hops_away() ? QVariant(qlonglong(info.hops_away())) : QVariant(),
+             info.via_mqtt(),
+             info.is_favorite(),
+             info.is_ignored(),
+             info.has_xeddsa_signed(),
+             positionUsed ? QVariant(latitude) : QVariant(),
+             positionUsed ? QVariant(longitude) : QVariant(),
+             positionUsed && position.has_altitude() ? QVariant(qlonglong(position.altitude())) : QVariant(),
+             hasMetrics && metrics.has_battery_level() ? QVariant(qlonglong(metrics.battery_level())) : QVariant(),
+             hasMetrics && metrics.has_voltage() ? QVariant(double(metrics.voltage())) : QVariant(),
+             namesPresent});
+
+    _applyKey(num, QByteArray::fromStdString(user.public_key()));
+    if (positionUsed && position.time() != 0)
+        _rememberGood(num, _time(position.time()), latitude, longitude);
+}
+
+// Refreshes the sender's row on every packet, decoded or still encrypted.
+void RouterBatch::_touchNode(const MeshPacket& packet) {
+    if (packet.from() == 0)
+        return;
+    _c.exec(_statement(touchNode), {_num(qint64(packet.from())), _time(_rxTime(packet)), _nonZero(packet.rx_snr()),
+                                    _nonZero(qint64(packet.rx_rssi())), packet.via_mqtt()});
+}
+
+void RouterBatch::_user(qint64 sender, const User& user, quint32 packetTime) {
+    _c.exec(_statement(userNode),
+            {_num(sender), QString::fromStdString(user.id()), QString::fromStdString(user.long_name()),
+             QString::fromStdString(user.short_name()), qlonglong(user.hw_model()), qlonglong(user.role()),
+             user.is_unmessagable(), _time(packetTime)});
+    _applyKey(sender, QByteArray::fromStdString(user.public_key()));
+}
+
+void RouterBatch::_applyKey(qint64 num, const QByteArray& key) {
+    if (key.isEmpty())
+        return;
+    std::optional<QByteArray> stored;
+    const QVariant value = _c.queryValue(_statement(readKey), {_num(num)});
+    if (value.isValid())
+        stored = value.toByteArray();
+    const std::optional<qint64> own = _ownNum();
+    switch (keyUpdate(stored, key, own && *own == num)) {
+    case KeyUpdate::store:
+        _c.exec(_statement(storeKey), {_num(num), key});
+        break;
+    case KeyUpdate::mismatch:
+        _c.exec(_statement(announceKey), {_num(num), key});
+        break;
+    case KeyUpdate::match:
+    case KeyUpdate::ignore:
+        break;
+    }
+}
+
+// Remembers the last radio position of a node that lies outside every jamming zone.
+void RouterBatch::_rememberGood(qint64 num, QDateTime at, double latitude, double longitude) {
+    if (at > _now)
+        at = _now;
+    if (_zones().isBad(latitude, longitude))
+        return;
+    _c.exec(_statement(rememberGood), {_num(num), latitude, longitude, at});
+}
+
+const JammerZones& RouterBatch::_zones() {
+    if (!_jammerZones) {
+        const QString key = SettingKeys::mirrorJammerZones;
+        const std::optional<QString> text =
+            _settingsDb ? _settingsDb->runSync([key](SqlConnection& s) { return AppSettingsTable::getOn(s, key); })
+                        : AppSettingsTable::getOn(_c, key);
+        _jammerZones = JammerZones::decode(text);
+    }
+    return *_jammerZones;
+}
+
+std::optional<qint64> RouterBatch::_ownNum() {
+    if (!_own) {
+        const QVariant num =
+            _c.queryValue(QStringLiteral("SELECT \"my_node_num\" FROM \"my_node\" ORDER BY \"id\" LIMIT 1"));
+        _own = num.isValid() ? std::optional<qint64>(num.toLongLong()) : std::nullopt;
+    }
+    return *_own;
+}
+
+// ---- Packets -------------------------------------------------------------------------------
+
+quint32 RouterBatch::_rxTime(const MeshPacket& packet) const {
+    return packet.rx_time() != 0 ? packet.rx_time() : quint32(_now.toSecsSinceEpoch());
+}
+
+// The sender's row, then the port's handler.
+void RouterBatch::_packet(qsizetype index, const MeshPacket& packet) {
+    _touchNode(packet);
+    if (packet.payload_variant_case() != MeshPacket::kDecoded)
+        return;
+    const Data& data = packet.decoded();
+    const qint64 sender = qint64(packet.from());
+    const quint32 packetTime = _rxTime(packet);
+    switch (data.portnum()) {
+    case TEXT_MESSAGE_APP:
+        _text(packet, QString::fromStdString(data.payload()));
+        break;
+    case ROUTING_APP:
+        if (data.request_id() != 0)
+            _routing(data.request_id(), fromBuffer<Routing>(QByteArray::fromStdString(data.payload())));
+        break;
+    case POSITION_APP:
+        _position(sender, fromBuffer<Position>(QByteArray::fromStdString(data.payload())), packetTime);
+        break;
+    case NODEINFO_APP:
+        _user(sender, fromBuffer<User>(QByteArray::fromStdString(data.payload())), packetTime);
+        break;
+    case ADMIN_APP:
+        _admin(index, packet, fromBuffer<AdminMessage>(QByteArray::fromStdString(data.payload())));
+        break;
+    case TELEMETRY_APP:
+        _telemetry(sender, fromBuffer<Telemetry>(QByteArray::fromStdString(data.payload())), packetTime);
+        break;
+    case TRACEROUTE_APP:
+        if (data.request_id() != 0)
+            _traceroute(sender, data.request_id(), QByteArray::fromStdString(data.payload()), packetTime);
+        break;
+    case NEIGHBORINFO_APP: {
+        const NeighborInfo info = fromBuffer<NeighborInfo>(QByteArray::fromStdString(data.payload()));
+        const qint64 nodeNum = qint64(info.node_id());
+        const QDateTime at = _time(packetTime);
+        QList<NeighborsCompanion> rows;
+        rows.reserve(info.neighbors_size());
+        for (const Neighbor& neighbor : info.neighbors()) {
+            NeighborsCompanion row;
+            row.nodeNum = nodeNum;
+            row.neighborNum = qint64(neighbor.node_id());
+            row.snr = double(neighbor.snr());
+            row.time = at;
+            rows.append(row);
+        }
+        NeighborsTable::replaceReportOn(_c, nodeNum, rows);
+        break;
+    }
+    default:
+        break;
+    }
+}
+
+QString RouterBatch::_channelKey(qint64 index) {
+    auto found = _channelKeys.constFind(index);
+    if (found != _channelKeys.constEnd())
+        return *found;
+    QString name;
+    const std::optional<MeshChannel> channel =
+        ChannelsTable::selectOneOn(_c, SqlExpr(QStringLiteral("\"index\" = ?"), {QVariant(index)}));
+    if (channel && !channel->name.isEmpty()) {
+        name = channel->name;
+    } else if (channel && channel->role == _primaryRole) {
+        const QVariant lora = _c.queryValue(QStringLiteral("SELECT \"data\" FROM \"config_blobs\" WHERE \"key\" = ?"),
+                                            {QVariant(QStringLiteral("config.lora"))});
+        name = lora.isValid() ? modemPresetName(fromBuffer<Config>(lora.toByteArray()).lora())
+                              : QStringLiteral("LongFast");
+    }
+    const QString key = channelKey(name);
+    _channelKeys.insert(index, key);
+    return key;
+}
+
+void RouterBatch::_text(const MeshPacket& packet, const QString& text) {
+    const Data& data = packet.decoded();
+    const QString key = packet.to() == broadcastNodeNum ? _channelKey(qint64(packet.channel())) : QString();
+    _c.exec(_statement(insertText),
+            {_num(qint64(packet.id())), _num(qint64(packet.from())), _num(qint64(packet.to())), text,
+             _time(_rxTime(packet)), _num(qint64(packet.channel())), key, _nonZero(qint64(data.reply_id())),
+             _num(qint64(data.emoji())), _nonZero(packet.rx_snr()), _nonZero(qint64(packet.rx_rssi())),
+             _nonZero(qint64(packet.hop_start())), _num(qint64(packet.hop_limit())), packet.via_mqtt(),
+             packet.pki_encrypted(), packet.xeddsa_signed()});
+    if (packet.xeddsa_signed())
+        _c.exec(_statement(markSigned), {_num(qint64(packet.from()))});
+}
+
+void RouterBatch::_routing(quint32 requestId, const Routing& routing) {
+    const bool acked = routing.variant_case() != Routing::kErrorReason || routing.error_reason() == Routing_Error_NONE;
+    _c.exec(_statement(RouterBatch::routing),
+            {_num(qint64(requestId)), ackStateIndex(acked ? AckState::acked : AckState::failed),
+             acked ? QVariant() : QVariant(qlonglong(routing.error_reason()))});
+}
+
+void RouterBatch::_position(qint64 sender, const Position& position, quint32 packetTime) {
+    if (position.latitude_i() == 0 && position.longitude_i() == 0)
+        return;
+    const QDateTime at = _time(position.time() != 0 ? position.time() : packetTime);
+    const double latitude = position.latitude_i() / 1e7;
+    const double longitude = position.longitude_i() / 1e7;
+    const QVariant altitude = position.has_altitude() ? QVariant(qlonglong(position.altitude())) : QVariant();
+    _c.exec(_statement(insertPosition), {_num(sender), at, latitude, longitude, altitude});
+    _c.exec(_statement(nodePosition), {_num(sender), latitude, longitude, altitude});
+    _rememberGood(sender, at, latitude, longitude);
+}
+
+void RouterBatch::_telemetry(qint64 sender, const Telemetry& telemetry, quint32 packetTime) {
+    const Telemetry_Variant kind = variant(telemetry);
+    if (kind == Telemetry_Variant::notSet)
+        return;
+    const QDateTime at = _time(telemetry.time() != 0 ? telemetry.time() : packetTime);
+    _c.exec(_statement(insertTelemetry), {_num(sender), at, variantName(kind), writeToBuffer(telemetry)});
+    if (kind != Telemetry_Variant::deviceMetrics)
+        return;
+    const DeviceMetrics& m = telemetry.device_metrics();
+    if (!m.has_battery_level() && !m.has_voltage() && !m.has_channel_utilization() && !m.has_air_util_tx() &&
+        !m.has_uptime_seconds())
+        return;
+    _c.exec(_statement(nodeMetrics),
+            {_num(sender), m.has_battery_level() ? QVariant(qlonglong(m.battery_level())) : QVariant(),
+             m.has_voltage() ? QVariant(double(m.voltage())) : QVariant(),
+             m.has_channel_utilization() ? QVariant(double(m.channel_utilization())) : QVariant(),
+             m.has_air_util_tx() ? QVariant(double(m.air_util_tx())) : QVariant(),
+             m.has_uptime_seconds() ? QVariant(qlonglong(m.uptime_seconds())) : QVariant()});
+}
+
+void RouterBatch::_traceroute(qint64 sender, quint32 requestId, const QByteArray& payload, quint32 packetTime) {
+    // Stored as received, but only once it reads as a route: the history screens decode it.
+    fromBuffer<RouteDiscovery>(payload);
+    _c.exec(_statement(answerTraceroute), {_num(qint64(requestId)), _num(sender), payload});
+    if (_c.changes() == 0)
+        _c.exec(_statement(insertTraceroute), {_num(qint64(requestId)), _num(sender), _time(packetTime), payload});
+}

@@ -1,0 +1,54 @@
+import QtQuick
+import QtQuick.Controls
+import TarvoltMesh
+
+// The report's journal tail over the whole screen, one line per row, built as the list scrolls.
+Popup {
+    id: view
+
+    property var lines
+
+    parent: Overlay.overlay
+    x: 0
+    y: 0
+    width: parent ? parent.width : 0
+    height: parent ? parent.height : 0
+    padding: 0
+    modal: true
+    closePolicy: Popup.CloseOnEscape
+
+    background: Rectangle { color: Theme.background }
+
+    contentItem: Column {
+        AppBar {
+            id: bar
+            width: parent.width
+            title: "Журнал для отчёта"
+            hasBack: false
+            ToolButton {
+                objectName: "closeLog"
+                contentItem: Icon { glyph: Icons.close; color: Theme.onSurface }
+                onClicked: view.close()
+            }
+        }
+        ListView {
+            objectName: "reportLogList"
+            width: parent.width
+            height: view.height - bar.height
+            clip: true
+            model: view.lines
+            ScrollBar.vertical: ScrollBar {}
+            delegate: Text {
+                required text
+                width: ListView.view.width
+                leftPadding: 12
+                rightPadding: 12
+                textFormat: Text.PlainText
+                wrapMode: Text.WrapAnywhere
+                font.family: "DejaVu Sans Mono"
+                font.pixelSize: 11
+                color: Theme.onSurface
+            }
+        }
+    }
+}

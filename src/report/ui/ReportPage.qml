@@ -1,0 +1,299 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import TarvoltMesh
+import TarvoltMesh.Report
+
+// Sending a diagnostics report: what goes and what does not, the preview, a description and a
+// contact, and after sending the report's number.
+Page {
+    id: page
+
+    property string address
+    property bool hasBack: true
+
+    title: report.sent ? "Отчёт отправлен" : "Отправить отчёт"
+
+    ReportPageModel {
+        id: report
+        objectName: "reportModel"
+    }
+
+    header: AppBar {
+        title: page.title
+        hasBack: page.hasBack
+    }
+
+    background: Rectangle { color: Theme.background }
+
+    Flickable {
+        id: flick
+        objectName: "reportForm"
+        visible: !report.sent
+        anchors.fill: parent
+        contentWidth: width
+        contentHeight: form.implicitHeight + 32
+        boundsBehavior: Flickable.StopAtBounds
+        ScrollBar.vertical: ScrollBar {}
+
+        Column {
+            id: form
+            x: Math.max(16, (flick.width - width) / 2)
+            y: 16
+            width: Math.min(flick.width - 32, 720)
+            spacing: 20
+
+            SectionCard {
+                width: form.width
+                title: "Что будет отправлено"
+                ReportBullets {
+                    lines: [
+                        "Версия приложения, модель телефона, версия ОС, язык и часовой пояс",
+                        "Своя нода: ID, модель, прошивка, роль, регион, пресет, число нод и каналов",
+                        "Состояние соединения: способ подключения (имя BLE или адрес ноды), попытки и разрывы",
+                        "Журнал приложения за последние запуски: события соединения, служебные пакеты, лог прошивки ноды, ошибки. В журнале есть ID и имена нод из эфира",
+                        "Ваш комментарий и контакт, если укажете"
+                    ]
+                }
+            }
+
+            SectionCard {
+                width: form.width
+                title: "Что НЕ отправляется"
+                ReportBullets {
+                    lines: [
+                        "Текст сообщений (в журнале — только размер)",
+                        "Координаты — ни телефона, ни нод",
+                        "Ключи шифрования, PSK и названия каналов",
+                        "Адрес и данные зеркала"
+                    ]
+                }
+            }
+
+            SectionCard {
+                width: form.width
+                title: "Предпросмотр"
+                Item {
+                    visible: report.previewSpinner
+                    width: parent.width
+                    implicitHeight: 96
+                    BusyIndicator { anchors.centerIn: parent; running: parent.visible }
+                }
+                TextEdit {
+                    objectName: "reportFacts"
+                    visible: report.preview
+                    width: parent.width
+                    leftPadding: 16
+                    rightPadding: 16
+                    topPadding: 12
+                    bottomPadding: 12
+                    text: report.facts
+                    textFormat: TextEdit.PlainText
+                    readOnly: true
+                    selectByMouse: true
+                    wrapMode: TextEdit.Wrap
+                    font.family: "DejaVu Sans Mono"
+                    font.pixelSize: 12
+                    color: Theme.onSurface
+                    selectionColor: Theme.primaryContainer
+                    selectedTextColor: Theme.onPrimaryContainer
+                }
+                // Made once the report is there, so that the row lays out with its texts.
+                Loader {
+                    width: parent.width
+                    active: report.preview
+                    visible: active
+                    sourceComponent: Component {
+                        MeshTile {
+                            objectName: "reportLogRow"
+                            title: "Журнал"
+                            subtitle: report.logSummary
+                            leading: Component { Icon { glyph: "\ue873"; color: Theme.onSurfaceVariant } }
+                            tapAction: function() { logView.open() }
+                        }
+                    }
+                }
+            }
+
+            LimitedField {
+                id: description
+                objectName: "reportDescription"
+                width: form.width
+                label: "Что случилось"
+                hint: "Что делали, что ожидали, что получилось"
+                limit: report.descriptionLimit
+                multiLine: true
+            }
+
+            LimitedField {
+                id: contact
+                objectName: "reportContact"
+                width: form.width
+                label: "Контакт (необязательно)"
+                hint: "Telegram, почта — если нужен ответ"
+                limit: report.contactLimit
+            }
+
+            Label {
+                objectName: "reportError"
+                visible: text !== ""
+                width: form.width
+                text: report.errorLine
+                textFormat: Text.PlainText
+                wrapMode: Text.Wrap
+                color: Theme.error
+            }
+            Label {
+                visible: report.noService
+                width: form.width
+                text: "В этой сборке не задан адрес сервера отчётов."
+                wrapMode: Text.Wrap
+                color: Theme.error
+            }
+
+            Button {
+                objectName: "reportSend"
+                highlighted: true
+                enabled: report.canSend
+                text: "Отправить"
+                icon.source: ""
+                leftPadding: 20
+                rightPadding: 24
+                contentItem: Row {
+                    spacing: 8
+                    Item {
+                        width: 18
+                        height: 18
+                        anchors.verticalCenter: parent.verticalCenter
+                        Icon { anchors.centerIn: parent; visible: !report.sending; glyph: "\ue163"; size: 18; color: sendLabel.color }
+                        BusyIndicator { anchors.centerIn: parent; visible: report.sending; running: visible; width: 18; height: 18; padding: 0 }
+                    }
+                    Label {
+                        id: sendLabel
+                        anchors.verticalCenter: parent.verticalCenter
+                        text: "Отправить"
+                        font.pixelSize: Theme.labelLarge
+                        font.weight: Font.Medium
+                        color: report.canSend ? Theme.onPrimary : Theme.onSurfaceVariant
+                    }
+                }
+                onClicked: report.send(description.text, contact.text)
+            }
+        }
+    }
+
+    // ---- Sent ----
+    Column {
+        objectName: "reportSentView"
+        visible: report.sent
+        anchors.centerIn: parent
+        width: Math.min(parent.width - 48, 480)
+        spacing: 12
+
+        Icon {
+            anchors.horizontalCenter: parent.horizontalCenter
+            glyph: Icons.checkCircle
+            size: 64
+            color: Theme.primary
+        }
+        Label {
+            anchors.horizontalCenter: parent.horizontalCenter
+            text: "Номер отчёта"
+            color: Theme.onSurfaceVariant
+        }
+        TextEdit {
+            objectName: "reportNumber"
+            anchors.horizontalCenter: parent.horizontalCenter
+            text: report.sentId
+            textFormat: TextEdit.PlainText
+            readOnly: true
+            selectByMouse: true
+            font.family: "DejaVu Sans Mono"
+            font.pixelSize: 28
+            font.bold: true
+            color: Theme.onSurface
+        }
+        Label {
+            width: parent.width
+            horizontalAlignment: Text.AlignHCenter
+            wrapMode: Text.Wrap
+            text: "Сообщите этот номер разработчику — по нему он найдёт ваш отчёт."
+            color: Theme.onSurface
+        }
+        Button {
+            objectName: "copyNumber"
+            anchors.horizontalCenter: parent.horizontalCenter
+            highlighted: true
+            text: "Скопировать номер"
+            onClicked: {
+                report.copyNumber()
+                Toasts.success("Номер скопирован")
+            }
+        }
+    }
+
+    ReportLogView {
+        id: logView
+        objectName: "reportLog"
+        lines: report.logLines
+    }
+
+    // An outlined field that refuses text beyond its limit and shows a counter.
+    component LimitedField: Column {
+        id: field
+        property string label
+        property string hint
+        property int limit
+        property bool multiLine: false
+        property alias text: area.text
+        spacing: 4
+
+        Label {
+            text: field.label
+            font.pixelSize: Theme.labelLarge
+            color: Theme.onSurfaceVariant
+        }
+        Rectangle {
+            width: field.width
+            height: field.multiLine ? Math.min(Math.max(area.implicitHeight, 3 * area.lineHeight + 24), 8 * area.lineHeight + 24)
+                                    : area.implicitHeight
+            radius: Theme.fieldRadius
+            color: "transparent"
+            border.width: area.activeFocus ? 2 : 1
+            border.color: area.activeFocus ? Theme.primary : Theme.outline
+            ScrollView {
+                anchors.fill: parent
+                TextArea {
+                    id: area
+                    objectName: field.objectName + "Text"
+                    readonly property real lineHeight: fontMetrics.height
+                    placeholderText: field.hint
+                    wrapMode: field.multiLine ? TextEdit.Wrap : TextEdit.NoWrap
+                    textFormat: TextEdit.PlainText
+                    background: null
+                    leftPadding: 12
+                    rightPadding: 12
+                    topPadding: 12
+                    bottomPadding: 12
+                    Keys.onReturnPressed: event => { event.accepted = !field.multiLine }
+                    Keys.onEnterPressed: event => { event.accepted = !field.multiLine }
+                    // Input beyond the limit is refused.
+                    onTextChanged: {
+                        if (length > field.limit) {
+                            const position = cursorPosition
+                            text = text.substring(0, field.limit)
+                            cursorPosition = Math.min(position, length)
+                        }
+                    }
+                    FontMetrics { id: fontMetrics; font: area.font }
+                }
+            }
+        }
+        Label {
+            anchors.right: parent.right
+            text: area.length + "/" + field.limit
+            font.pixelSize: Theme.bodySmall
+            color: Theme.onSurfaceVariant
+        }
+    }
+}

@@ -1,0 +1,95 @@
+#include "report/ui/report_page_model.h"
+
+#include "app/provider_container.h"
+#include "report/report_providers.h"
+
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QPointer>
+
+#include <cmath>
+
+namespace {
+
+QPointer<ProviderContainer> _installed;
+std::unique_ptr<ReportProviders>& _reportProviders() {
+    static std::unique_ptr<ReportProviders> providers;
+    return providers;
+}
+
+std::unique_ptr<ReportFlow> _newFlow() {
+    if (!_installed)
+        return nullptr;
+    auto& providers = _reportProviders();
+    if (!providers)
+        providers = std::make_unique<ReportProviders>(*_installed);
+    return providers->reportFlowProvider();
+}
+
+}  // namespace
+
+ReportView ReportView::of(ReportFlow::Stage stage, bool hasReport, bool hasUploader, const QString& errorText) {
+    ReportView view;
+    view.sent = stage == ReportFlow::Stage::sent;
+    view.preview = hasReport && !view.sent;
+    view.previewSpinner = !hasReport && !view.sent;
+    view.sending = stage == ReportFlow::Stage::sending;
+    view.canSend = hasUploader && hasReport &&
+                   (stage == ReportFlow::Stage::ready || stage == ReportFlow::Stage::failed);
+    if (!errorText.isEmpty() && !view.sent && !view.sending && stage != ReportFlow::Stage::collecting)
+        view.errorLine = QStringLiteral("Ошибка: ") + errorText;
+    return view;
+}
+
+void ReportPageModel::setProviders(ProviderContainer* providers) {
+    if (_installed != providers)
+        _reportProviders().reset();
+    _installed = providers;
+}
+
+ReportPageModel::ReportPageModel(QObject* parent) : ReportPageModel(_newFlow(), parent) {}
+
+ReportPageModel::ReportPageModel(std::unique_ptr<ReportFlow> flow, QObject* parent)
+    : QObject(parent), _flow(std::move(flow)) {
+    if (_flow) {
+        connect(_flow.get(), &ReportFlow::changed, this, &ReportPageModel::_onFlowChanged);
+        _onFlowChanged();
+    }
+}
+
+ReportPageModel::~ReportPageModel() = default;
+
+ReportView ReportPageModel::view() const {
+    if (!_flow)
+        return ReportView::of(ReportFlow::Stage::collecting, false, false, QString());
+    return ReportView::of(_flow->stage(), _flow->hasReport(), _flow->hasUploader(), _flow->errorTextOrEmpty());
+}
+
+void ReportPageModel::_onFlowChanged() {
+    if (!_logLoaded && _flow->report()) {
+        _logLoaded = true;
+        _log.setText(_flow->report()->journalTail());
+    }
+    emit changed();
+}
+
+QString ReportPageModel::logSummaryOf(const QString& tail) {
+    const qint64 lines = tail.count(QLatin1Char('\n'));
+    const qint64 kib = std::llround(double(tail.size()) / 1024.0);
+    return QString::number(lines) + QStringLiteral(" строк, ") + QString::number(kib) + QStringLiteral(" КБ");
+}
+
+QString ReportPageModel::logSummary() const {
+    return _flow && _flow->report() ? logSummaryOf(_flow->report()->journalTail()) : QString();
+}
+
+void ReportPageModel::send(const QString& description, const QString& contact) {
+    if (!_flow || !canSend())
+        return;
+    _flow->send(limited(description, maxDescription), limited(contact, maxContact));
+}
+
+void ReportPageModel::copyNumber() const {
+    if (QClipboard* clipboard = QGuiApplication::clipboard())
+        clipboard->setText(sentId());
+}

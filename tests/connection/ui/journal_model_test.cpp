@@ -1,0 +1,115 @@
+// The journal screen's model: row changes as the journal grows and drops its oldest lines, the
+// radio-log filter, copying every line whatever the filter, clearing memory only.
+#include "connection/ui/journal_model.h"
+
+#include "app/journal_file.h"
+#include "core/radio/journal.h"
+#include "core/transport/fakes/future_wait.h"
+#include "support/temp_dir.h"
+
+#include <gtest/gtest.h>
+
+#include <QAbstractItemModelTester>
+#include <QSignalSpy>
+
+namespace {
+
+QString rowText(const JournalModel& model, int row) {
+    return model.data(model.index(row), JournalModel::TextRole).toString();
+}
+
+QString rowKind(const JournalModel& model, int row) {
+    return model.data(model.index(row), JournalModel::KindRole).toString();
+}
+
+class JournalModelTest : public TempDirTest {};
+
+}  // namespace
+
+TEST_F(JournalModelTest, LinesArriveAsRowsFilterToTheRadioLogAndCopyEverything) {
+    Journal journal;
+    JournalModel model(journal);
+    QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::Fatal);
+    QSignalSpy resets(&model, &QAbstractItemModel::modelReset);
+
+    journal.add(JournalKind::app, QStringLiteral("Запуск приложения"));
+    journal.add(JournalKind::radio, QStringLiteral("← myInfo"));
+    journal.add(JournalKind::node, QStringLiteral("INFO | boot"));
+    journal.add(JournalKind::error, QStringLiteral("Ошибка подключения: отказ"));
+    ASSERT_EQ(model.rowCount(), 4);
+    EXPECT_EQ(resets.count(), 0) << "new lines are inserted rows, never a reset";
+    const QList<JournalLine> lines = journal.lines();
+    EXPECT_EQ(rowText(model, 0), lines[0].time().toString("HH:mm:ss") + " Запуск приложения");
+    EXPECT_EQ(rowKind(model, 0), "app");
+    EXPECT_EQ(rowKind(model, 3), "error");
+
+    model.setNodeOnly(true);
+    ASSERT_EQ(model.rowCount(), 1);
+    EXPECT_TRUE(rowText(model, 0).endsWith(" INFO | boot"));
+    journal.add(JournalKind::app, QStringLiteral("Отключено"));
+    journal.add(JournalKind::node, QStringLiteral("INFO | second"));
+    ASSERT_EQ(model.rowCount(), 2);
+    EXPECT_TRUE(rowText(model, 1).endsWith(" INFO | second"));
+
+    // Copying ignores the filter: every line, oldest first, "HH:mm:ss text", joined by "\n".
+    const QStringList copied = model.copyText().split('\n');
+    ASSERT_EQ(copied.size(), 6);
+    EXPECT_TRUE(copied[0].endsWith(" Запуск приложения"));
+    EXPECT_TRUE(copied[1].endsWith(" ← myInfo"));
+    EXPECT_TRUE(copied[5].endsWith(" INFO | second"));
+    EXPECT_EQ(copied[3].mid(2, 1), ":");
+
+    model.setNodeOnly(false);
+    EXPECT_EQ(model.rowCount(), 6);
+}
+
+TEST_F(JournalModelTest, HoldsTheNewest5000LinesDroppingTheOldestAsRows) {
+    Journal journal;
+    JournalModel model(journal);
+    QSignalSpy resets(&model, &QAbstractItemModel::modelReset);
+    QSignalSpy removed(&model, &QAbstractItemModel::rowsRemoved);
+    for (int i = 0; i < Journal::maxLines + 3; ++i)
+        journal.add(i % 2 ? JournalKind::node : JournalKind::radio, QStringLiteral("line %1").arg(i));
+    ASSERT_EQ(model.rowCount(), Journal::maxLines);
+    EXPECT_TRUE(rowText(model, 0).endsWith(" line 3"));
+    EXPECT_TRUE(rowText(model, Journal::maxLines - 1).endsWith(QStringLiteral(" line %1").arg(Journal::maxLines + 2)));
+    EXPECT_EQ(resets.count(), 0);
+    EXPECT_EQ(removed.count(), 3);
+
+    JournalModel nodeOnly(journal);
+    nodeOnly.setNodeOnly(true);
+    EXPECT_EQ(nodeOnly.rowCount(), Journal::maxLines / 2);
+    journal.add(JournalKind::radio, QStringLiteral("pushes out a node line"));
+    EXPECT_EQ(model.rowCount(), Journal::maxLines);
+    EXPECT_EQ(nodeOnly.rowCount(), Journal::maxLines / 2 - 1);
+}
+
+TEST_F(JournalModelTest, ClearEmptiesTheListButNotTheFile) {
+    JournalFile file(path("logs"), std::chrono::milliseconds(10));
+    Journal journal;
+    journal.setSink([&file](const JournalLine& line) { file.add(line); });
+    JournalModel model(journal);
+    journal.add(JournalKind::app, QStringLiteral("first"));
+    journal.add(JournalKind::app, QStringLiteral("second"));
+    ASSERT_TRUE(waitForFuture(file.flush()));
+
+    model.clear();
+    EXPECT_EQ(model.rowCount(), 0);
+    EXPECT_TRUE(journal.lines().isEmpty());
+    const auto text = file.readAll();
+    ASSERT_TRUE(waitForFuture(text));
+    EXPECT_TRUE(text.result().contains("first"));
+    EXPECT_TRUE(text.result().contains("second"));
+
+    journal.add(JournalKind::app, QStringLiteral("after"));
+    ASSERT_EQ(model.rowCount(), 1);
+    EXPECT_TRUE(rowText(model, 0).endsWith(" after"));
+}
+
+TEST(JournalFollow, FollowsWithin24PixelsOfTheEnd) {
+    EXPECT_TRUE(JournalModel::followsAt(1000, 1000));
+    EXPECT_TRUE(JournalModel::followsAt(976, 1000));
+    EXPECT_FALSE(JournalModel::followsAt(975, 1000));
+    EXPECT_FALSE(JournalModel::followsAt(900, 1000));
+    EXPECT_TRUE(JournalModel::followsAt(0, -200)) << "a list shorter than its view follows";
+}
