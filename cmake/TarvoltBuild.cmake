@@ -1,9 +1,112 @@
-# tarvolt_add_library(<name> SOURCES ... [LIBS ...])
+# How the project's code is compiled. Everything that keeps a clean build short lives here and in
+# TarvoltTesting.cmake, so that new libraries and tests get it without asking:
+#
+# - Unity builds: a library's sources are compiled in batches of TARVOLT_UNITY_BATCH_SIZE, one
+#   compiler run per batch, so the shared headers are read once per batch instead of once per
+#   file. Names in an anonymous namespace or declared static share the batch: give helpers
+#   names that say what they do, not `_write` or `Row`. A file that cannot share a batch is
+#   marked with the source property SKIP_UNITY_BUILD_INCLUSION.
+# - Precompiled headers: the protocol's generated headers, the Qt Core headers and the standard
+#   library are compiled once for the libraries (on tm_proto) and once for the tests (on
+#   tm_test_pch) and reused by every other target. GCC takes a precompiled header only when the
+#   reusing target has the same code generation options (position independence, debug level)
+#   and defines at least its macros; otherwise it warns ("not used because …") and the target
+#   still builds, only slower.
+# - Tests and test helpers carry no debug information and are optimised less
+#   (TARVOLT_TEST_COMPILE_OPTIONS): their code is compiled often and debugged rarely. The
+#   libraries they test are the program's own, built once for both. Benchmarks keep their
+#   optimisation and drop only the debug information.
+# - The protocol's generated code carries no debug information.
+#
+# TARVOLT_UNITY_BUILD=OFF and TARVOLT_PCH=OFF give the plain per-file build, e.g. to check that
+# every file includes what it uses.
+
+option(TARVOLT_UNITY_BUILD "Compile each library's sources in batches (unity build)" ON)
+set(TARVOLT_UNITY_BATCH_SIZE 16 CACHE STRING "Most sources of one library compiled together in a unity build")
+option(TARVOLT_PCH "Precompile the protocol, Qt Core and standard headers" ON)
+set(TARVOLT_TEST_COMPILE_OPTIONS -O1 -g0 CACHE STRING
+  "Compile options of tests and test helpers (after the build type's own)")
+
+# Headers compiled once for every library. Only headers from tm_proto's own dependencies (Qt
+# Core, protobuf, the standard library) belong here: tm_proto hosts the precompiled header.
+set(TARVOLT_LIBRARY_PCH_HEADERS
+  <algorithm> <chrono> <functional> <memory> <optional> <stdexcept> <utility> <vector>
+  <QByteArray> <QDateTime> <QFuture> <QHash> <QList> <QMap> <QObject> <QPointer> <QPromise>
+  <QSet> <QString> <QStringList> <QTimer> <QVariant>
+  ${PROJECT_SOURCE_DIR}/src/core/proto/messages.h)
+
+# ccache can reuse results of compiles that use a precompiled header only when told that the
+# header's timestamps and the macros it defines are covered by its own hash.
+if(CCACHE_PROGRAM AND TARVOLT_PCH)
+  set(_tarvolt_launcher env CCACHE_SLOPPINESS=pch_defines,time_macros,include_file_mtime,include_file_ctime
+      ${CCACHE_PROGRAM})
+  set(CMAKE_C_COMPILER_LAUNCHER ${_tarvolt_launcher})
+  set(CMAKE_CXX_COMPILER_LAUNCHER ${_tarvolt_launcher})
+endif()
+
+# A precompiled header that cannot be used is a slow build, not a broken one.
+if(TARVOLT_PCH)
+  add_compile_options($<$<COMPILE_LANGUAGE:CXX>:-Wno-error=invalid-pch>)
+endif()
+
+# tarvolt_unity_build(<target> [BATCH n])
+# Compiles the target's sources in batches.
+function(tarvolt_unity_build target)
+  cmake_parse_arguments(ARG "" "BATCH" "" ${ARGN})
+  if(NOT TARVOLT_UNITY_BUILD)
+    return()
+  endif()
+  if(NOT ARG_BATCH)
+    set(ARG_BATCH ${TARVOLT_UNITY_BATCH_SIZE})
+  endif()
+  set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE ${ARG_BATCH})
+  # A batch includes its sources like headers, and GCC takes a class of one source deriving from
+  # a fixture in that source's anonymous namespace for a header's class doing so.
+  target_compile_options(${target} PRIVATE $<$<COMPILE_LANGUAGE:CXX>:-Wno-subobject-linkage>)
+endfunction()
+
+# tarvolt_moc_follows_sources(<target> <sources>)
+# Sources found by file(GLOB CONFIGURE_DEPENDS) come and go without the folder's CMakeLists.txt
+# changing, and CMake's moc step only reruns when that file or a known source changes: a class
+# in a new file would get no moc code ("undefined reference to vtable"). When the list of
+# sources differs from the last configure, the moc step's stamp goes, so it runs again.
+function(tarvolt_moc_follows_sources target sources)
+  set(list_file ${CMAKE_CURRENT_BINARY_DIR}/CMakeFiles/${target}_sources.txt)
+  set(previous "")
+  if(EXISTS ${list_file})
+    file(READ ${list_file} previous)
+  endif()
+  if(NOT previous STREQUAL "${sources}")
+    file(WRITE ${list_file} "${sources}")
+    file(REMOVE ${CMAKE_CURRENT_BINARY_DIR}/${target}_autogen/timestamp)
+  endif()
+endfunction()
+
+# tarvolt_library_pch(<target>)
+# The libraries' precompiled header: made on tm_proto, reused by every other library.
+function(tarvolt_library_pch target)
+  if(NOT TARVOLT_PCH)
+    return()
+  endif()
+  if(target STREQUAL "tm_proto")
+    target_precompile_headers(${target} PRIVATE ${TARVOLT_LIBRARY_PCH_HEADERS})
+  else()
+    target_precompile_headers(${target} REUSE_FROM tm_proto)
+  endif()
+endfunction()
+
+# tarvolt_add_library(<name> SOURCES ... [LIBS ...] [NO_UNITY])
 # One static layer library. Every layer is linked whole into the shared library `app`
-# and directly into the tests, so each is built position independent.
+# and directly into the tests, so each is built position independent. NO_UNITY compiles each
+# source on its own (for sources that share names in their anonymous namespaces).
 function(tarvolt_add_library name)
-  cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
+  cmake_parse_arguments(ARG "NO_UNITY" "" "SOURCES;LIBS" ${ARGN})
   add_library(${name} STATIC ${ARG_SOURCES})
   target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR}/src)
   target_link_libraries(${name} PUBLIC ${ARG_LIBS})
+  if(NOT ARG_NO_UNITY)
+    tarvolt_unity_build(${name})
+  endif()
+  tarvolt_library_pch(${name})
+  tarvolt_moc_follows_sources(${name} "${ARG_SOURCES}")
 endfunction()

@@ -1,3 +1,32 @@
+# Tests and their helpers. Compile options, the tests' precompiled header and unity builds are
+# set here (see TarvoltBuild.cmake for why).
+
+# Headers compiled once for every test program and test helper, hosted by tm_test_pch
+# (tests/support). Only headers of tm_test_pch's own dependencies belong here.
+set(TARVOLT_TEST_PCH_HEADERS
+  ${TARVOLT_LIBRARY_PCH_HEADERS}
+  <gtest/gtest.h> <gmock/gmock.h>
+  <QCoreApplication> <QDeadlineTimer> <QDir> <QElapsedTimer> <QFile> <QFileInfo> <QTemporaryDir>)
+
+# tarvolt_test_target(<target> [UNITY] [NO_PCH])
+# What every test program and test helper gets: the tests' compile options
+# and, unless NO_PCH (targets without GoogleTest), their precompiled header; with UNITY, a unity
+# build too.
+function(tarvolt_test_target target)
+  cmake_parse_arguments(ARG "UNITY;NO_PCH" "" "" ${ARGN})
+  target_compile_options(${target} PRIVATE $<$<COMPILE_LANGUAGE:CXX>:${TARVOLT_TEST_COMPILE_OPTIONS}>)
+  if(TARVOLT_PCH AND NOT ARG_NO_PCH)
+    if(target STREQUAL "tm_test_pch")
+      target_precompile_headers(${target} PRIVATE ${TARVOLT_TEST_PCH_HEADERS})
+    else()
+      target_precompile_headers(${target} REUSE_FROM tm_test_pch)
+    endif()
+  endif()
+  if(ARG_UNITY)
+    tarvolt_unity_build(${target})
+  endif()
+endfunction()
+
 # tarvolt_add_test(<name> SOURCES ... [LIBS ...] [GUI] [LABELS ...] [TIMEOUT s])
 # A GoogleTest program. Plain tests run with a QCoreApplication; GUI tests get a QApplication
 # and run on the display that the test command provides (Xvfb).
@@ -11,6 +40,8 @@ function(tarvolt_add_test name)
   endif()
   target_link_libraries(${name} PRIVATE ${ARG_LIBS} tm_test_support GTest::gtest GTest::gmock)
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
+  tarvolt_test_target(${name})
+  tarvolt_moc_follows_sources(${name} "${ARG_SOURCES}")
   if(NOT ARG_TIMEOUT)
     set(ARG_TIMEOUT 300)
   endif()

@@ -108,7 +108,7 @@ const QString& releaseMirrorIdSql() {
     return sql;
 }
 
-QFuture<void> readyVoid() {
+QFuture<void> readyIngestStep() {
     QPromise<void> promise;
     QFuture<void> future = promise.future();
     promise.start();
@@ -270,7 +270,7 @@ QFuture<void> MirrorIngest::messages(const QList<MirrorMessage>& messages, bool 
             writes.append(std::move(write));
         }
         if (writes.isEmpty())
-            return readyVoid();
+            return readyIngestStep();
         return _db.run([writes](SqlConnection& c) {
             writeUpTo(c, [&](SqlConnection& t) {
                 for (const MessageWrite& write : writes) {
@@ -288,7 +288,7 @@ QFuture<void> MirrorIngest::relay(qint64 messageId, const MirrorRelay& relay) {
     if (relay.nodeId) {
         QSet<QString>& relays = _relayIds[messageId];
         if (relays.contains(*relay.nodeId))
-            return readyVoid();
+            return readyIngestStep();
         relays.insert(*relay.nodeId);
     }
     return _db.run([messageId](SqlConnection& c) {

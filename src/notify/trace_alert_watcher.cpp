@@ -17,7 +17,7 @@ QString _targetName(const std::optional<Node>& node, qint64 num) {
     return nodeIdString(static_cast<quint32>(num));
 }
 
-QString _errorText(std::exception_ptr failure) {
+QString _watchErrorText(std::exception_ptr failure) {
     try {
         std::rethrow_exception(failure);
     } catch (const SqlError& error) {
@@ -85,7 +85,7 @@ void TraceAlertWatcher::_checkNext() {
             try {
                 node = target.result();
             } catch (...) {
-                emit failed(_errorText(std::current_exception()));
+                emit failed(_watchErrorText(std::current_exception()));
                 _checkNext();
                 return;
             }

@@ -5,7 +5,7 @@
 
 namespace {
 
-using Value = DiagnosticReport::Value;
+using SectionValue = DiagnosticReport::Value;
 
 template <class E>
 QString nameOrNumber(qint64 number) {
@@ -14,8 +14,8 @@ QString nameOrNumber(qint64 number) {
 }
 
 template <class T>
-Value orNone(const std::optional<T>& value) {
-    return value ? Value(*value) : Value();
+SectionValue orNone(const std::optional<T>& value) {
+    return value ? SectionValue(*value) : SectionValue();
 }
 
 }  // namespace
@@ -23,13 +23,13 @@ Value orNone(const std::optional<T>& value) {
 DiagnosticReport::Section nodeInfoSection(const NodeInfoFacts& facts) {
     using durazodaze::Config_LoRaConfig;
     DiagnosticReport::Section section{QStringLiteral("node"), {}};
-    auto add = [&section](const char* key, Value value) {
+    auto add = [&section](const char* key, SectionValue value) {
         section.entries.append({QString::fromLatin1(key), std::move(value)});
     };
-    add("id", facts.ownNum ? Value(nodeIdString(*facts.ownNum)) : Value());
-    add("hwModel", facts.hwModel ? Value(nameOrNumber<durazodaze::HardwareModel>(*facts.hwModel)) : Value());
-    add("firmware", facts.firmware && !facts.firmware->isEmpty() ? Value(*facts.firmware) : Value());
-    add("role", facts.role ? Value(nameOrNumber<durazodaze::Config_DeviceConfig_Role>(*facts.role)) : Value());
+    add("id", facts.ownNum ? SectionValue(nodeIdString(*facts.ownNum)) : SectionValue());
+    add("hwModel", facts.hwModel ? SectionValue(nameOrNumber<durazodaze::HardwareModel>(*facts.hwModel)) : SectionValue());
+    add("firmware", facts.firmware && !facts.firmware->isEmpty() ? SectionValue(*facts.firmware) : SectionValue());
+    add("role", facts.role ? SectionValue(nameOrNumber<durazodaze::Config_DeviceConfig_Role>(*facts.role)) : SectionValue());
     if (facts.lora) {
         const Config_LoRaConfig& lora = *facts.lora;
         add("region", nameOrNumber<Config_LoRaConfig::RegionCode>(lora.region()));
@@ -41,8 +41,8 @@ DiagnosticReport::Section nodeInfoSection(const NodeInfoFacts& facts) {
                                    .arg(lora.spread_factor())
                                    .arg(lora.coding_rate()));
     } else {
-        add("region", Value());
-        add("modemPreset", Value());
+        add("region", SectionValue());
+        add("modemPreset", SectionValue());
     }
     add("rebootCount", orNone(facts.rebootCount));
     add("nodesKnown", facts.nodesKnown);

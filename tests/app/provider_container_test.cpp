@@ -33,6 +33,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QSignalSpy>
+#include <QTcpServer>
 
 #include <memory>
 
@@ -329,8 +330,15 @@ TEST_F(ProviderContainerTest, StartupConnectOpensTheMostRecentEndpointOnlyWhenWa
         }
         await(p.prepareNodeDb());
         RadioSession& session = p.radioProvider();
-        if (c.connectFirst)
-            session.connect(Endpoint(EndpointKind::tcp, QStringLiteral("127.0.0.1:1"), QStringLiteral("other")).toTarget());
+        // The user's own connection goes to a radio that takes the link and never answers, so the
+        // session is still busy with it whatever the machine's speed.
+        QTcpServer silentRadio;
+        if (c.connectFirst) {
+            ASSERT_TRUE(silentRadio.listen(QHostAddress::LocalHost));
+            const QString address = QStringLiteral("127.0.0.1:%1").arg(silentRadio.serverPort());
+            session.connect(Endpoint(EndpointKind::tcp, address, QStringLiteral("other")).toTarget());
+            ASSERT_TRUE(waitFor([&] { return session.state() != RadioState::idle; }));
+        }
 
         QFuture<void> started = p.startupConnectProvider();
         EXPECT_TRUE(waitFor([&] { return started.isFinished(); }));

@@ -79,7 +79,7 @@ TEST(StartupProgram, ConnectsToTheMostRecentRadioAndFillsItsNodeDatabase) {
 
     // The fake radio from the build tree, on a free port of 127.0.0.1.
     QProcess radio;
-    radio.start(QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("fake_radio")),
+    radio.start(QDir(qEnvironmentVariable("TARVOLT_BIN_DIR")).filePath(QStringLiteral("fake_radio")),
                 {QStringLiteral("--port"), QStringLiteral("0"), QStringLiteral("--nodes"), QString::number(radioNodes)});
     ASSERT_TRUE(radio.waitForStarted(5000)) << radio.errorString().toStdString();
     QString address;

@@ -33,6 +33,26 @@ QString titleOf(Display* display, Window window) {
     return title;
 }
 
+// The process that owns the window (_NET_WM_PID), 0 when the window does not say.
+qint64 pidOf(Display* display, Window window) {
+    Atom netPid = XInternAtom(display, "_NET_WM_PID", False);
+    Atom type = 0;
+    int format = 0;
+    unsigned long count = 0, after = 0;
+    unsigned char* data = nullptr;
+    qint64 pid = 0;
+    if (XGetWindowProperty(display, window, netPid, 0, 1, False, XA_CARDINAL, &type, &format, &count, &after, &data) ==
+            Success &&
+        data) {
+        if (format == 32 && count == 1)
+            pid = static_cast<qint64>(*reinterpret_cast<unsigned long*>(data));
+        XFree(data);
+    }
+    return pid;
+}
+
+bool matches(Display* display, Window window, qint64 pid) { return pid == 0 || pidOf(display, window) == pid; }
+
 void walk(Display* display, Window window, const std::function<bool(Window)>& visit) {
     if (!visit(window))
         return;
@@ -49,14 +69,14 @@ void walk(Display* display, Window window, const std::function<bool(Window)>& vi
 
 }  // namespace
 
-QStringList windowTitles() {
+QStringList windowTitles(qint64 pid) {
     QStringList titles;
     Display* display = XOpenDisplay(nullptr);
     if (!display)
         return titles;
     walk(display, DefaultRootWindow(display), [&](Window w) {
         const QString title = titleOf(display, w);
-        if (!title.isEmpty())
+        if (!title.isEmpty() && matches(display, w, pid))
             titles << title;
         return true;
     });
@@ -64,13 +84,13 @@ QStringList windowTitles() {
     return titles;
 }
 
-bool closeWindow(const QString& title) {
+bool closeWindow(const QString& title, qint64 pid) {
     Display* display = XOpenDisplay(nullptr);
     if (!display)
         return false;
     Window target = 0;
     walk(display, DefaultRootWindow(display), [&](Window w) {
-        if (!target && titleOf(display, w) == title)
+        if (!target && titleOf(display, w) == title && matches(display, w, pid))
             target = w;
         return !target;
     });

@@ -7,11 +7,12 @@
 // outside, as a user or window manager would.
 namespace x11 {
 
-// Titles of all windows that have one; empty when no display can be opened.
-QStringList windowTitles();
+// Titles of all windows that have one; empty when no display can be opened. With a process id,
+// only the windows of that process (_NET_WM_PID): tests running side by side share the display.
+QStringList windowTitles(qint64 pid = 0);
 
-// Asks the window titled `title` to close (WM_DELETE_WINDOW, as a close button does).
-// False when no such window exists.
-bool closeWindow(const QString& title);
+// Asks the window titled `title` (of the process `pid`, when given) to close (WM_DELETE_WINDOW,
+// as a close button does). False when no such window exists.
+bool closeWindow(const QString& title, qint64 pid = 0);
 
 }  // namespace x11

@@ -19,7 +19,7 @@ void defaultDelay(std::chrono::milliseconds pause, QObject* context, std::functi
 }
 
 // The text of a failure, an ImageError's detail first.
-QString failureText(const std::exception_ptr& failure) {
+QString composerFailureText(const std::exception_ptr& failure) {
     try {
         std::rethrow_exception(failure);
     } catch (const ImageError& error) {
@@ -259,7 +259,7 @@ void ComposerController::attachFile(const QString& chosen) {
             self->setText(withAddress(self->_text, address));
             emit self->toast(QStringLiteral("Картинка загружена, хранится 3 дня"), 1);
         } catch (...) {
-            emit self->toast(failureText(std::current_exception()), 2);
+            emit self->toast(composerFailureText(std::current_exception()), 2);
         }
         self->_uploading = false;
         emit self->uploadingChanged();

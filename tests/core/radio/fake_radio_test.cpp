@@ -210,7 +210,7 @@ TEST_F(FakeRadioTest, AdminRequestsAreAnsweredAndSetsAreKept) {
 }
 
 TEST(FakeRadioProgram, ServesARadioOnTheGivenPort) {
-    const QString program = QCoreApplication::applicationDirPath() + QStringLiteral("/fake_radio");
+    const QString program = qEnvironmentVariable("TARVOLT_BIN_DIR") + QStringLiteral("/fake_radio");
     QProcess process;
     process.start(program, {QStringLiteral("--port"), QStringLiteral("0"), QStringLiteral("--nodes"), QStringLiteral("6")});
     ASSERT_TRUE(process.waitForStarted(10000)) << process.errorString().toStdString();
@@ -238,7 +238,7 @@ TEST(FakeRadioProgram, ServesARadioOnTheGivenPort) {
 }
 
 TEST(FakeRadioProgram, RefusesBadArguments) {
-    const QString program = QCoreApplication::applicationDirPath() + QStringLiteral("/fake_radio");
+    const QString program = qEnvironmentVariable("TARVOLT_BIN_DIR") + QStringLiteral("/fake_radio");
     for (const QStringList& arguments : {QStringList{"--port", "70000"}, QStringList{"--nodes", "0"},
                                          QStringList{"--nodes", "x"}, QStringList{"--chatter", "-1"}}) {
         QProcess process;
