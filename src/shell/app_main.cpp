@@ -25,6 +25,11 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <exception>
+
+#if defined(__GLIBC__)
+#include <execinfo.h>
+#endif
 #include <utility>
 
 void qml_register_types_TarvoltMesh();
@@ -49,6 +54,47 @@ void _await(const QFuture<void>& future) {
         loop.exec();
 }
 
+std::terminate_handler _previousTerminate = nullptr;
+
+// The stack of the calling thread as text, one frame a line; "" where it cannot be had.
+QString _stackText() {
+#if defined(__GLIBC__)
+    void* frames[64];
+    const int count = backtrace(frames, 64);
+    char** symbols = backtrace_symbols(frames, count);
+    if (!symbols)
+        return {};
+    QStringList lines;
+    for (int i = 0; i < count; ++i)
+        lines << QString::fromLocal8Bit(symbols[i]);
+    std::free(symbols);
+    return lines.join(QLatin1Char('\n'));
+#else
+    return {};
+#endif
+}
+
+// An error nobody caught: it becomes an error line of the journal (written out at once), then the
+// handling that was there before runs, so the platform still reports the crash.
+void _onUncaught() {
+    if (_providers) {
+        QString text = QStringLiteral("неперехваченная ошибка");
+        if (const std::exception_ptr error = std::current_exception()) {
+            try {
+                std::rethrow_exception(error);
+            } catch (const std::exception& e) {
+                text = QString::fromUtf8(e.what());
+            } catch (...) {
+            }
+        }
+        _providers->journalProvider().add(JournalKind::error, text + QLatin1Char('\n') + _stackText());
+        _providers->journalFileProvider().flush().waitForFinished();
+    }
+    if (_previousTerminate)
+        _previousTerminate();
+    std::abort();
+}
+
 // The container and what must exist before the first view: the journal with its file and the
 // first line, the node databases with the active one chosen, and the shell's services.
 void _start(const QStringList& arguments) {
@@ -58,6 +104,8 @@ void _start(const QStringList& arguments) {
     _providers = new ProviderContainer(std::move(options));
     Journal& journal = _providers->journalProvider();
     journal.add(JournalKind::app, QStringLiteral("Запуск приложения"));
+    // Errors of the views are journalled by appMain for each engine; errors nobody caught here.
+    _previousTerminate = std::set_terminate(_onUncaught);
 
     // One program per support folder: a second start asks the first to come to the front and
     // ends before any node database is opened.

@@ -11,15 +11,15 @@
 #endif
 
 namespace {
-ExitSignals* _installed = nullptr;
+ExitSignals* _exitSignals = nullptr;
 #if !defined(Q_OS_WIN)
-int _pipe[2] = {-1, -1};
+int _signalPipe[2] = {-1, -1};
 
-extern "C" void _onSignal(int number) {
+extern "C" void _onExitSignal(int number) {
     const int saved = errno;
     const char byte = char(number);
     // Async-signal-safe: a full pipe already holds a pending exit.
-    [[maybe_unused]] const ssize_t written = ::write(_pipe[1], &byte, 1);
+    [[maybe_unused]] const ssize_t written = ::write(_signalPipe[1], &byte, 1);
     errno = saved;
 }
 #endif
@@ -32,20 +32,20 @@ bool ExitSignals::install(std::function<void()> onExit) {
     (void)onExit;
     return false;
 #else
-    if (!_installed) {
-        if (::pipe2(_pipe, O_CLOEXEC | O_NONBLOCK) != 0)
+    if (!_exitSignals) {
+        if (::pipe2(_signalPipe, O_CLOEXEC | O_NONBLOCK) != 0)
             return false;
-        _installed = new ExitSignals(QCoreApplication::instance());
-        _installed->_notifier = new QSocketNotifier(_pipe[0], QSocketNotifier::Read, _installed);
-        connect(_installed->_notifier, &QSocketNotifier::activated, _installed, &ExitSignals::_read);
+        _exitSignals = new ExitSignals(QCoreApplication::instance());
+        _exitSignals->_notifier = new QSocketNotifier(_signalPipe[0], QSocketNotifier::Read, _exitSignals);
+        connect(_exitSignals->_notifier, &QSocketNotifier::activated, _exitSignals, &ExitSignals::_read);
         struct sigaction action = {};
-        action.sa_handler = _onSignal;
+        action.sa_handler = _onExitSignal;
         sigemptyset(&action.sa_mask);
         action.sa_flags = SA_RESTART;
         if (::sigaction(SIGTERM, &action, nullptr) != 0 || ::sigaction(SIGINT, &action, nullptr) != 0)
             return false;
     }
-    _installed->_onExit = std::move(onExit);
+    _exitSignals->_onExit = std::move(onExit);
     return true;
 #endif
 }
@@ -54,7 +54,7 @@ void ExitSignals::_read() {
 #if !defined(Q_OS_WIN)
     char bytes[16];
     bool any = false;
-    while (::read(_pipe[0], bytes, sizeof bytes) > 0)
+    while (::read(_signalPipe[0], bytes, sizeof bytes) > 0)
         any = true;
     if (any && _onExit)
         _onExit();

@@ -9,11 +9,11 @@
 #include <stdexcept>
 
 namespace {
-const QString _service = QStringLiteral("org.freedesktop.Notifications");
-const QString _path = QStringLiteral("/org/freedesktop/Notifications");
-const QString _interface = QStringLiteral("org.freedesktop.Notifications");
+const QString _notificationsService = QStringLiteral("org.freedesktop.Notifications");
+const QString _notificationsPath = QStringLiteral("/org/freedesktop/Notifications");
+const QString _notificationsInterface = QStringLiteral("org.freedesktop.Notifications");
 
-QFuture<void> _failed(const QString& text) {
+QFuture<void> _failedShow(const QString& text) {
     QPromise<void> promise;
     promise.start();
     promise.setException(std::make_exception_ptr(std::runtime_error(text.toStdString())));
@@ -30,7 +30,7 @@ QFuture<void> LocalNotifier::init() {
     if (!_initialized) {
         _initialized = true;
         if (_bus.isConnected()) {
-            _bus.connect(_service, _path, _interface, QStringLiteral("ActionInvoked"), this,
+            _bus.connect(_notificationsService, _notificationsPath, _notificationsInterface, QStringLiteral("ActionInvoked"), this,
                          SLOT(_onActionInvoked(uint, QString)));
         } else if (!_fallback) {
             _initError = QStringLiteral("нет сеансовой шины D-Bus");
@@ -38,7 +38,7 @@ QFuture<void> LocalNotifier::init() {
         // Being started by a click on a notification is a Windows matter; the session bus has none.
     }
     if (!_initError.isEmpty())
-        return _failed(_initError);
+        return _failedShow(_initError);
     return QtFuture::makeReadyFuture();
 }
 
@@ -54,12 +54,12 @@ QFuture<void> LocalNotifier::show(qint64 id, const QString& title, const QString
     auto useFallback = [this, title, body, payload](const QString& why) -> QFuture<void> {
         if (_fallback && _fallback(title, body, payload))
             return QtFuture::makeReadyFuture();
-        return _failed(why);
+        return _failedShow(why);
     };
     if (!_bus.isConnected())
         return useFallback(QStringLiteral("нет сеансовой шины D-Bus"));
 
-    QDBusMessage call = QDBusMessage::createMethodCall(_service, _path, _interface, QStringLiteral("Notify"));
+    QDBusMessage call = QDBusMessage::createMethodCall(_notificationsService, _notificationsPath, _notificationsInterface, QStringLiteral("Notify"));
     // The service may render a subset of HTML in the body: the text goes in escaped.
     call << appName << _serverIds.value(id, 0u) << QString() << title << body.toHtmlEscaped()
          << QStringList{QStringLiteral("default"), QStringLiteral("Открыть")} << QVariantMap() << qint32(-1);

@@ -21,7 +21,7 @@
 namespace {
 
 // The failure of a finished future, or none.
-std::optional<QString> _failure(QFuture<void> future) {
+std::optional<QString> _futureFailure(QFuture<void> future) {
     try {
         future.waitForFinished();
         return std::nullopt;
@@ -73,7 +73,7 @@ void NotificationWiring::_build() {
     auto ownNum = [&radio] { return radio.myNodeNum(); };
     auto onShowFailed = [this, &journal](QFuture<void> shown) {
         shown.then(this, [&journal](QFuture<void> done) {
-            if (const auto error = _failure(done))
+            if (const auto error = _futureFailure(done))
                 journal.add(JournalKind::app, QStringLiteral("Уведомление: ") + *error);
         });
     };
@@ -106,17 +106,17 @@ void NotificationWiring::_build() {
             _setStarted();
     };
     _notifier.init().then(this, [this, generation, alerts, traces, fail](QFuture<void> init) {
-        if (const auto error = _failure(init))
+        if (const auto error = _futureFailure(init))
             return fail(*error);
         if (generation != _generation)
             return;
         alerts->start().then(this, [this, generation, traces, fail](QFuture<void> alertsStarted) {
-            if (const auto error = _failure(alertsStarted))
+            if (const auto error = _futureFailure(alertsStarted))
                 return fail(*error);
             if (generation != _generation)
                 return;
             traces->start().then(this, [this, generation, fail](QFuture<void> tracesStarted) {
-                if (const auto error = _failure(tracesStarted))
+                if (const auto error = _futureFailure(tracesStarted))
                     return fail(*error);
                 if (generation == _generation)
                     _setStarted();

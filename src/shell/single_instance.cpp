@@ -22,47 +22,47 @@
 
 namespace {
 
-enum class LockResult { taken, held, failed };
+enum class InstanceLock { taken, held, failed };
 
 // Opens the lock file for appending (created when absent) and tries to lock it exclusively
 // without waiting. The handle stays open for the rest of the process when the lock is taken.
-LockResult _lock(const QString& path, QString* error) {
+InstanceLock _lockInstance(const QString& path, QString* error) {
 #if defined(Q_OS_WIN)
     HANDLE file = CreateFileW(reinterpret_cast<LPCWSTR>(path.utf16()), FILE_APPEND_DATA,
                               FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_ALWAYS,
                               FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file == INVALID_HANDLE_VALUE) {
         *error = QStringLiteral("файл блокировки не открыт (код %1)").arg(GetLastError());
-        return LockResult::failed;
+        return InstanceLock::failed;
     }
     OVERLAPPED whole = {};
     if (LockFileEx(file, LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, MAXDWORD, MAXDWORD, &whole))
-        return LockResult::taken;
+        return InstanceLock::taken;
     const DWORD code = GetLastError();
     CloseHandle(file);
     if (code == ERROR_LOCK_VIOLATION || code == ERROR_IO_PENDING)
-        return LockResult::held;
+        return InstanceLock::held;
     *error = QStringLiteral("файл блокировки не заблокирован (код %1)").arg(code);
-    return LockResult::failed;
+    return InstanceLock::failed;
 #else
     const QByteArray native = QFile::encodeName(path);
     const int fd = ::open(native.constData(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
     if (fd < 0) {
         *error = QStringLiteral("файл блокировки не открыт: %1").arg(QString::fromLocal8Bit(std::strerror(errno)));
-        return LockResult::failed;
+        return InstanceLock::failed;
     }
     int rc;
     do {
         rc = ::flock(fd, LOCK_EX | LOCK_NB);
     } while (rc != 0 && errno == EINTR);
     if (rc == 0)
-        return LockResult::taken;
+        return InstanceLock::taken;
     const int code = errno;
     ::close(fd);
     if (code == EWOULDBLOCK)
-        return LockResult::held;
+        return InstanceLock::held;
     *error = QStringLiteral("файл блокировки не заблокирован: %1").arg(QString::fromLocal8Bit(std::strerror(code)));
-    return LockResult::failed;
+    return InstanceLock::failed;
 #endif
 }
 
@@ -80,13 +80,13 @@ SingleInstance::Claim SingleInstance::claim(const QString& folder, std::function
     if (!QDir().mkpath(folder))
         return {Outcome::unguarded, QStringLiteral("папка %1 не создана").arg(folder)};
     QString error;
-    switch (_lock(QDir(folder).filePath(QStringLiteral("instance.lock")), &error)) {
-        case LockResult::held:
+    switch (_lockInstance(QDir(folder).filePath(QStringLiteral("instance.lock")), &error)) {
+        case InstanceLock::held:
             activateExisting(folder);
             return {Outcome::handedOver, {}};
-        case LockResult::failed:
+        case InstanceLock::failed:
             return {Outcome::unguarded, error};
-        case LockResult::taken:
+        case InstanceLock::taken:
             break;
     }
     // Listens until the process ends.

@@ -1,4 +1,5 @@
 // The real program, started as a user starts it, seen from outside through the X display.
+#include "shell/single_instance.h"
 #include "store/app_database.h"
 #include "store/sql/database.h"
 #include "store/sql/sql_connection.h"
@@ -15,6 +16,9 @@
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <csignal>
+#include <unistd.h>
 
 namespace {
 
@@ -170,15 +174,6 @@ TEST(HostProgram, FailsWithOneWhenTheApplicationLibraryIsMissing) {
 
 // ---- One instance, and the orderly exit on signals ----------------------------------------------
 
-#include "shell/single_instance.h"
-#include "store/sql/sql_connection.h"
-#include "store/sql/sql_error.h"
-
-#include <csignal>
-#include <fcntl.h>
-#include <sys/file.h>
-#include <unistd.h>
-
 namespace {
 
 QString supportFolder(const QString& home) { return home + "/.local/share/Tarvolt Mesh"; }
@@ -253,7 +248,8 @@ TEST(HostProgram, TwoStartsLeaveOneProgramRunning) {
     first.setProcessEnvironment(programEnvironment(home.path()));
     first.start(programPath(), {});
     ASSERT_TRUE(first.waitForStarted(5000));
-    ASSERT_TRUE(waitFor([] { return x11::windowTitles().contains("Tarvolt Mesh"); }, 20000))
+    const qint64 pid = first.processId();
+    ASSERT_TRUE(waitFor([pid] { return x11::windowTitles(pid).contains("Tarvolt Mesh"); }, 20000))
         << first.readAllStandardError().toStdString();
     const QStringList databases = databaseFiles(home.path());
 
@@ -265,7 +261,7 @@ TEST(HostProgram, TwoStartsLeaveOneProgramRunning) {
 
     // The first came to the front, above the program's other (1x1, same title) window, which a
     // close by title might now reach first: end it by its process.
-    ASSERT_EQ(::kill(pid_t(first.processId()), SIGTERM), 0);
+    ASSERT_EQ(::kill(pid_t(pid), SIGTERM), 0);
     ASSERT_TRUE(first.waitForFinished(10000));
     EXPECT_EQ(first.exitCode(), 0);
     // The second start wrote nothing but its first line into the shared journal (if even that).
@@ -284,9 +280,10 @@ TEST(HostProgram, ALockErrorIsJournalledAndTheProgramRuns) {
     program.setProcessEnvironment(programEnvironment(home.path()));
     program.start(programPath(), {});
     ASSERT_TRUE(program.waitForStarted(5000));
-    ASSERT_TRUE(waitFor([] { return x11::windowTitles().contains("Tarvolt Mesh"); }, 20000))
+    const qint64 pid = program.processId();
+    ASSERT_TRUE(waitFor([pid] { return x11::windowTitles(pid).contains("Tarvolt Mesh"); }, 20000))
         << program.readAllStandardError().toStdString();
-    ASSERT_TRUE(x11::closeWindow("Tarvolt Mesh"));
+    ASSERT_TRUE(x11::closeWindow("Tarvolt Mesh", pid));
     ASSERT_TRUE(program.waitForFinished(10000));
     EXPECT_EQ(program.exitCode(), 0);
     const QString journal = journalText(home.path());
@@ -306,7 +303,7 @@ TEST(HostProgram, TerminationSignalsEndTheProgramInOrder) {
         program.start(programPath(), {});
         ASSERT_TRUE(program.waitForStarted(5000));
         const qint64 pid = program.processId();
-        ASSERT_TRUE(waitFor([] { return x11::windowTitles().contains("Tarvolt Mesh"); }, 20000))
+        ASSERT_TRUE(waitFor([pid] { return x11::windowTitles(pid).contains("Tarvolt Mesh"); }, 20000))
             << program.readAllStandardError().toStdString();
         ASSERT_EQ(::kill(pid_t(pid), signal), 0);
         ASSERT_TRUE(program.waitForFinished(10000));
