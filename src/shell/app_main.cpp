@@ -134,7 +134,7 @@ void _start(const QStringList& arguments) {
 // The end of an orderly exit, once the window and its views are gone: the services and the
 // container go (the radio link is closed, the database handles are closed) and the journal's
 // pending lines reach its file.
-void _shutDown() {
+void _shutDownNow() {
     if (!_providers)
         return;
     ChatEnvironment::setProviders(nullptr);
@@ -149,6 +149,8 @@ void _shutDown() {
 }  // namespace
 
 ProviderContainer* appProviders() { return _providers; }
+
+void appShutDown() { _shutDownNow(); }
 
 void registerAppQmlModules(QQmlEngine& engine) {
     static const bool registered = [] {
@@ -208,7 +210,6 @@ bool appMain(QQmlEngine& engine, QQuickWindow& window, const QStringList& argume
         _shell->keepServicesAlive(&window);
         // SIGTERM and SIGINT end the program as closing the window does.
         ExitSignals::install([] { QCoreApplication::exit(0); });
-        QObject::connect(&window, &QObject::destroyed, [] { _shutDown(); });
         // The mirror's feed runs for the whole run while the settings allow; coming back to the
         // foreground after having left it reconnects a feed that may have gone stale meanwhile.
         MirrorProviders* mirror = &_providers->mirrorProvider();
