@@ -5,6 +5,7 @@
 #include "app/provider_container.h"
 #include "chat/ui/chat_environment.h"
 #include "core/radio/journal.h"
+#include "nodes/ui/nodes_ui.h"
 #include "shell/app_router.h"
 #include "shell/exit_signals.h"
 #include "shell/single_instance.h"
@@ -33,6 +34,7 @@
 #include <utility>
 
 void qml_register_types_TarvoltMesh();
+void qml_register_types_TarvoltMesh_Nodes();
 void qml_register_types_TarvoltMesh_Map();
 void qml_register_types_TarvoltMesh_Chat();
 void qml_register_types_TarvoltMesh_Connection();
@@ -120,6 +122,7 @@ void _start(const QStringList& arguments) {
         journal.add(JournalKind::error, QStringLiteral("Защита от второго запуска не действует: ") + claim.error);
 
     _await(_providers->prepareNodeDb());
+    NodesUi::setProviders(_providers);
     _shell = new ShellServices(_providers);
     ShellServices::install(_shell);
     ChatEnvironment::setProviders(_providers);
@@ -155,6 +158,7 @@ void appShutDown() { _shutDownNow(); }
 void registerAppQmlModules(QQmlEngine& engine) {
     static const bool registered = [] {
         qml_register_types_TarvoltMesh();
+        qml_register_types_TarvoltMesh_Nodes();
         qml_register_types_TarvoltMesh_Map();
         qml_register_types_TarvoltMesh_Chat();
         qml_register_types_TarvoltMesh_Connection();

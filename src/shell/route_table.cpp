@@ -18,8 +18,8 @@ struct Declared {
 const Declared kDeclared[] = {
     {"/chat", "ChatPage", "Чаты", nullptr, false, "qrc:/TarvoltMesh/Chat/ChatPage.qml"},
     {"/chat/:chatId", "ChatPage", "Чат", "/chat", true, "qrc:/TarvoltMesh/Chat/ChatPage.qml"},
-    {"/nodes", "NodesPage", "Ноды", nullptr},
-    {"/nodes/:nodeNum", "NodesPage", "Нода", "/nodes", true},
+    {"/nodes", "NodesPage", "Ноды", nullptr, false, "qrc:/TarvoltMesh/Nodes/NodesPage.qml"},
+    {"/nodes/:nodeNum", "NodesPage", "Нода", "/nodes", true, "qrc:/TarvoltMesh/Nodes/NodesPage.qml"},
     {"/map", "MapPage", "Карта", nullptr, false, "qrc:/TarvoltMesh/Map/MapPage.qml"},
     {"/connection", "ConnectionPage", "Связь", nullptr},
     {"/connection/journal", "JournalPage", "Журнал", "/connection"},
@@ -60,10 +60,12 @@ const Declared kDeclared[] = {
     {"/settings/channels/share", "ChannelSharePage", "Поделиться каналами", "/settings/channels"},
     {"/settings/channels/import", "ChannelImportPage", "Импорт каналов", "/settings/channels"},
     {"/settings/channels/:channelIndex", "ChannelEditPage", "Канал", "/settings/channels"},
-    {"/node/:nodeNum", "NodeDetailPage", "Нода", nullptr},
-    {"/node/:nodeNum/telemetry/:telemetryKind", "TelemetryPage", "Телеметрия", "/node/:nodeNum"},
-    {"/node/:nodeNum/traceroutes", "TracerouteLogPage", "Трассировки", "/node/:nodeNum"},
-    {"/traceroute/:tracerouteId", "TraceroutePage", "Трассировка", nullptr},
+    {"/node/:nodeNum", "NodeDetailPage", "Нода", nullptr, false, "qrc:/TarvoltMesh/Nodes/NodeDetailPage.qml"},
+    {"/node/:nodeNum/telemetry/:telemetryKind", "TelemetryPage", "Телеметрия", "/node/:nodeNum", false,
+     "qrc:/TarvoltMesh/Nodes/TelemetryPage.qml"},
+    {"/node/:nodeNum/traceroutes", "TracerouteLogPage", "Трассировки", "/node/:nodeNum", false,
+     "qrc:/TarvoltMesh/Nodes/TracerouteLogPage.qml"},
+    {"/traceroute/:tracerouteId", "TraceroutePage", "Трассировка", nullptr, false, "qrc:/TarvoltMesh/Nodes/TraceroutePage.qml"},
 };
 
 const char* const kTabRoots[routes::tabCount] = {"/chat", "/nodes", "/map", "/connection", "/settings"};

@@ -258,5 +258,7 @@ TEST(AppRouter, ScreensWithoutPagesGetThePlaceholder) {
     EXPECT_EQ(properties.value("title").toString(), "Канал");
     EXPECT_EQ(properties.value("hasBack").toBool(), true);
     EXPECT_EQ(router.entryFor("/settings").value("properties").toMap().value("hasBack").toBool(), false);
-    EXPECT_EQ(router.entryFor("/node/1").value("properties").toMap().value("hasBack").toBool(), true);
+    // A screen with a page of its own gets its parameters only.
+    EXPECT_EQ(router.entryFor("/node/1").value("page").toString(), "qrc:/TarvoltMesh/Nodes/NodeDetailPage.qml");
+    EXPECT_FALSE(router.entryFor("/node/1").value("properties").toMap().contains("hasBack"));
 }

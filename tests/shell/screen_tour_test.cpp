@@ -7,6 +7,8 @@
 #include "chat/chat_providers.h"
 #include "core/radio/radio_session.h"
 #include "core/transport/endpoint.h"
+#include "nodes/node_filter_state.h"
+#include "nodes/node_providers.h"
 #include "fake_radio/fake_radio.h"
 #include "fake_radio/fake_radio_server.h"
 #include "fake_radio/fixture_mesh.h"
@@ -282,6 +284,11 @@ TEST(ScreenTour, EveryRouteWideAndNarrowInEveryTheme) {
     AppRouter& router = shell.router();
     Theme& theme = shell.theme();
     const quint32 sampleNode = radio.nodes.at(5).num();
+    // A node the fixture gives no position, telemetry or traceroute.
+    const quint32 plainNode = radio.nodes.at(fixture_mesh::nodeCount - 2).num();
+    // The fixture's traffic is dated long ago: the node list shows nodes heard at any time.
+    NodeFilterState& nodeFilter = *providers.nodeProviders().filter();
+    nodeFilter.setFilter(nodeFilter.filter().copyWith({.onlineHours = std::optional<int>()}));
 
     const QString screens = QStringLiteral(TARVOLT_SCREENS_DIR);
     QDir(screens).removeRecursively();
@@ -379,6 +386,12 @@ TEST(ScreenTour, EveryRouteWideAndNarrowInEveryTheme) {
                     QTest::qWait(50);
                 }
 
+                // The telemetry page over the whole history, where the fixture's samples lie.
+                if (spec.screen == QLatin1String("TelemetryPage")) {
+                    page->setProperty("period", 3);
+                    QCoreApplication::processEvents();
+                }
+
                 const QImage image = window.grabWindow();
                 ASSERT_FALSE(image.isNull()) << address.toStdString();
                 EXPECT_FALSE(singleColour(image)) << address.toStdString() << " drew nothing";
@@ -410,6 +423,28 @@ TEST(ScreenTour, EveryRouteWideAndNarrowInEveryTheme) {
                     ASSERT_TRUE(waitFor([&] { return !log->property("visible").toBool(); }));
                 }
             }
+
+            // The node list's sheets and a node without position, telemetry and traceroutes.
+            const auto shoot = [&](const QString& name) {
+                const QImage image = window.grabWindow();
+                const QString file = QDir(screens).filePath(
+                    QStringLiteral("%1.%2.%3.png").arg(name, QString::fromLatin1(size.name), appThemeName(choice)));
+                EXPECT_TRUE(image.save(file)) << file.toStdString();
+            };
+            for (const char* sheet : {"openFilterSheet", "openLayoutSheet"}) {
+                ASSERT_TRUE(router.go(QStringLiteral("/nodes")));
+                ASSERT_TRUE(waitFor([&] { return pageSettled(root); }));
+                QQuickItem* nodesPage = currentPage(root);
+                ASSERT_NE(nodesPage, nullptr);
+                QMetaObject::invokeMethod(nodesPage, sheet);
+                ASSERT_TRUE(waitFor([&] { return nodesPage->property("sheetOpen").toBool(); })) << sheet;
+                shoot(QStringLiteral("nodes_") + QString::fromLatin1(sheet).mid(4));
+                QMetaObject::invokeMethod(nodesPage, "closeSheets");
+                ASSERT_TRUE(waitFor([&] { return !nodesPage->property("sheetVisible").toBool(); }));
+            }
+            ASSERT_TRUE(router.go(QStringLiteral("/node/") + QString::number(plainNode)));
+            ASSERT_TRUE(waitFor([&] { return pageSettled(root); }));
+            shoot(QStringLiteral("node_plain"));
         }
     }
     if (qEnvironmentVariableIsEmpty("TOUR_ROUTES")) {

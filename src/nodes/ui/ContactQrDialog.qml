@@ -1,0 +1,59 @@
+import QtQuick
+import QtQuick.Controls
+import TarvoltMesh
+import TarvoltMesh.Nodes
+
+// A node's contact link as a QR code to scan, with a button that copies the link.
+Dialog {
+    id: dialog
+
+    property string link
+
+    parent: Overlay.overlay
+    anchors.centerIn: parent
+    modal: true
+    contentWidth: 260
+    standardButtons: Dialog.NoButton
+
+    Column {
+        width: 260
+        spacing: 8
+        Rectangle {
+            width: 260
+            height: 260
+            color: "white"
+            Canvas {
+                id: canvas
+                x: 8; y: 8
+                width: 244; height: 244
+                readonly property var code: dialog.visible ? NodesUi.qrCode(dialog.link) : ({})
+                onCodeChanged: requestPaint()
+                onPaint: {
+                    const ctx = getContext("2d")
+                    ctx.fillStyle = "white"
+                    ctx.fillRect(0, 0, width, height)
+                    if (!code.size)
+                        return
+                    const cell = width / code.size
+                    ctx.fillStyle = "black"
+                    for (const index of code.dark)
+                        ctx.fillRect((index % code.size) * cell, Math.floor(index / code.size) * cell, cell + 0.3, cell + 0.3)
+                }
+            }
+        }
+        Label {
+            width: 260
+            horizontalAlignment: Text.AlignHCenter
+            wrapMode: Text.Wrap
+            text: "Отсканируйте в Durazodaze, чтобы добавить контакт"
+        }
+    }
+    footer: DialogButtons {
+        Button {
+            text: "Скопировать ссылку"
+            flat: true
+            onClicked: { NodesUi.copy(dialog.link); Toasts.show("Ссылка скопирована") }
+        }
+        Button { text: "Закрыть"; flat: true; onClicked: dialog.close() }
+    }
+}

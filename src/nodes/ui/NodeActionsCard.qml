@@ -1,0 +1,131 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import TarvoltMesh
+import TarvoltMesh.Nodes
+
+// The "Действия" card: the commands of another node, or the broadcasts of the own node.
+SectionCard {
+    id: card
+
+    property double nodeNum
+    property var facts: ({})
+    property var can: ({})
+
+    visible: !facts.own || !!can.ownCard
+    title: "Действия"
+
+    component Action: AbstractButton {
+        id: action
+        property string glyph
+        property bool ready: true
+        property var run
+        Layout.fillWidth: true
+        Layout.preferredWidth: 1
+        Layout.alignment: Qt.AlignTop
+        implicitHeight: cell.implicitHeight + 16
+        padding: 4
+        topPadding: 8
+        onClicked: if (ready) run()
+        background: Rectangle {
+            radius: 8
+            color: action.hovered && action.ready ? Theme.surfaceContainerHigh : "transparent"
+        }
+        hoverEnabled: true
+        contentItem: Column {
+            id: cell
+            spacing: 4
+            Icon {
+                anchors.horizontalCenter: parent.horizontalCenter
+                glyph: action.glyph
+                color: action.ready ? Theme.primary : Theme.onSurfaceVariant
+                opacity: action.ready ? 1 : 0.38
+            }
+            Label {
+                width: parent.width
+                horizontalAlignment: Text.AlignHCenter
+                wrapMode: Text.WordWrap
+                fontSizeMode: Text.HorizontalFit
+                minimumPixelSize: 9
+                text: action.text
+                font.pixelSize: Theme.labelSmall
+                color: Theme.onSurface
+            }
+        }
+    }
+
+    RowLayout {
+        visible: !card.facts.own
+        width: parent.width
+        spacing: 0
+        Action {
+            visible: !!card.can.write
+            text: "Написать"
+            glyph: Icons.chatBubble
+            run: () => AppRouter.go("/chat/dm%3A" + card.nodeNum)
+        }
+        Action { text: "Трассировка маршрута"; glyph: NodeGlyphs.route; ready: !!card.can.traceroute; run: () => NodesUi.run("traceroute", card.nodeNum) }
+        Action { text: "Обменяться NodeInfo"; glyph: NodeGlyphs.badge; ready: !!card.can.nodeInfo; run: () => NodesUi.run("nodeInfo", card.nodeNum) }
+        Action { text: "Обменяться местоположением"; glyph: NodeGlyphs.swap; ready: !!card.can.exchangePosition; run: () => NodesUi.run("exchangePosition", card.nodeNum) }
+    }
+    RowLayout {
+        visible: !!card.facts.own && NodesUi.canSend
+        width: parent.width
+        spacing: 0
+        Action { text: "Отправить Nodeinfo"; glyph: NodeGlyphs.badge; run: () => NodesUi.run("broadcastNodeInfo", card.nodeNum) }
+        Action { text: "Отправить позицию"; glyph: NodeGlyphs.myLocation; ready: !!card.can.ownPosition; run: () => NodesUi.run("broadcastPosition", card.nodeNum) }
+    }
+    MeshTile {
+        visible: !card.facts.own && !!card.facts.mapPosition
+        width: parent.width
+        title: "Перейти к ноде"
+        leading: Component { Icon { glyph: NodeGlyphs.mapIcon; color: Theme.onSurfaceVariant } }
+        tapAction: () => { NodesUi.run("showOnMap", card.nodeNum); AppRouter.go("/map") }
+    }
+    MeshTile {
+        visible: !!card.facts.contactUrl
+        width: parent.width
+        title: "Поделиться QR контакта"
+        leading: Component { Icon { glyph: NodeGlyphs.qr; color: Theme.onSurfaceVariant } }
+        tapAction: () => qrDialog.createObject(card, {title: card.facts.title || "", link: card.facts.contactUrl || ""}).open()
+    }
+    SwitchRow {
+        visible: !card.facts.own
+        text: "Отключить уведомления"
+        glyph: NodeGlyphs.bellOff
+        checked: (NodesUi.revision, NodesUi.muted(card.nodeNum))
+        onToggled: NodesUi.setMuted(card.nodeNum, checked)
+    }
+    SwitchRow {
+        objectName: "favoriteSwitch"
+        visible: !card.facts.own
+        text: "Избранное"
+        glyph: NodeGlyphs.starBorder
+        enabled: !!card.can.favorite
+        checked: !!card.facts.favorite
+        onToggled: { const wanted = checked; checked = Qt.binding(() => !!card.facts.favorite); NodesUi.run("favorite", card.nodeNum, wanted) }
+    }
+    SwitchRow {
+        visible: !card.facts.own
+        text: "Игнорировать"
+        glyph: NodeGlyphs.block
+        checked: !!card.facts.ignored
+        onToggled: { const wanted = checked; checked = Qt.binding(() => !!card.facts.ignored); NodesUi.run("ignore", card.nodeNum, wanted) }
+    }
+
+    component SwitchRow: SwitchDelegate {
+        property string glyph
+        width: card.width
+        leftPadding: 16
+        contentItem: RowLayout {
+            spacing: 16
+            Icon { glyph: parent.parent.glyph; color: Theme.onSurfaceVariant }
+            Label { Layout.fillWidth: true; text: parent.parent.text; color: Theme.onSurface; font.pixelSize: Theme.bodyLarge }
+        }
+    }
+
+    Component {
+        id: qrDialog
+        ContactQrDialog { onClosed: destroy() }
+    }
+}

@@ -1,0 +1,323 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import QtQuick.Controls.Material
+import TarvoltMesh
+import TarvoltMesh.Nodes
+
+// Everything known about one node and its commands: header, key warning, actions, hardware,
+// facts, traceroutes, position, telemetry, note and the delete button.
+Page {
+    id: page
+
+    property var nodeNum
+    property string address
+    property bool hasBack: true
+
+    readonly property double num: Number(nodeNum)
+    readonly property var facts: (NodesUi.revision, NodesUi.node(num))
+    readonly property var can: (NodesUi.revision, NodesUi.actions(num))
+
+    title: facts.title
+    background: Rectangle { color: Theme.background }
+    header: AppBar {
+        title: page.facts.title
+        hasBack: page.hasBack
+    }
+
+    Connections {
+        target: NodesUi
+        function onActionFinished(text) { if (page.visible) Toasts.show(text) }
+    }
+
+    EmptyState {
+        anchors.fill: parent
+        visible: page.facts.ready && !page.facts.exists
+        glyph: NodeGlyphs.help
+        message: "Нода не найдена"
+    }
+
+    Flickable {
+        anchors.fill: parent
+        visible: !!page.facts.exists
+        contentHeight: body.implicitHeight + 32
+        clip: true
+        ScrollBar.vertical: ScrollBar {}
+
+        Column {
+            id: body
+            x: 16
+            y: 16
+            width: Math.min(parent.width - 32, 720)
+            spacing: 16
+
+            // Header
+            RowLayout {
+                width: parent.width
+                spacing: 16
+                NodeAvatar { nodeNum: page.num; shortName: page.facts.shortName || ""; size: 64 }
+                Column {
+                    Layout.fillWidth: true
+                    spacing: 2
+                    Label {
+                        width: parent.width
+                        text: page.facts.title
+                        textFormat: Text.PlainText
+                        elide: Text.ElideRight
+                        font.pixelSize: Theme.titleLarge
+                        color: Theme.onSurface
+                    }
+                    TextEdit {
+                        readOnly: true
+                        selectByMouse: true
+                        text: (page.facts.shortName || "") + "  " + page.facts.idText
+                        textFormat: Text.PlainText
+                        font.pixelSize: Theme.bodyMedium
+                        color: Theme.onSurfaceVariant
+                    }
+                    Label {
+                        visible: text !== ""
+                        text: page.facts.headerLine || ""
+                        textFormat: Text.PlainText
+                        font.pixelSize: Theme.bodySmall
+                        color: Theme.onSurfaceVariant
+                    }
+                }
+                Icon { visible: !!page.facts.favorite; glyph: NodeGlyphs.star; color: "#FFC107" }
+            }
+
+            // Key mismatch
+            RowLayout {
+                visible: !!page.facts.mismatch
+                width: parent.width
+                spacing: 12
+                Icon { Layout.alignment: Qt.AlignTop; glyph: NodeGlyphs.key; color: Theme.error }
+                Column {
+                    Layout.fillWidth: true
+                    spacing: 4
+                    Label { text: "Несоответствие открытого ключа"; font.pixelSize: Theme.titleMedium; color: Theme.error }
+                    Label {
+                        width: parent.width
+                        wrapMode: Text.Wrap
+                        font.pixelSize: Theme.bodySmall
+                        color: Theme.onSurface
+                        text: "Проверьте, с кем вы общаетесь, сравнив открытые ключи при личной встрече или по телефону. Самый последний открытый ключ для этой ноды не совпадает с ранее записанным ключом. Вы можете удалить ноду и позволить ей снова обменяться ключами, если смена ключа произошла из-за сброса настроек или другого преднамеренного действия, но это также может указывать на более серьезную проблему безопасности."
+                    }
+                }
+            }
+
+            NodeActionsCard { width: parent.width; nodeNum: page.num; facts: page.facts; can: page.can }
+
+            // Hardware
+            Loader {
+                width: parent.width
+                readonly property var card: NodesUi.board(page.facts.hwModel || 0)
+                active: !!card.title
+                visible: active
+                sourceComponent: SectionCard {
+                    title: parent.card.title
+                    RowLayout {
+                        width: parent.width
+                        spacing: 16
+                        Item {
+                            Layout.leftMargin: 16
+                            Layout.topMargin: 12
+                            Layout.bottomMargin: 12
+                            implicitWidth: pictures.count > 1 ? pictures.count * 64 + (pictures.count - 1) * 8 : 112
+                            implicitHeight: 64
+                            Row {
+                                anchors.centerIn: parent
+                                spacing: 8
+                                Repeater {
+                                    id: pictures
+                                    model: card.pictures
+                                    Image {
+                                        required property string modelData
+                                        width: pictures.count > 1 ? 64 : 112
+                                        height: 64
+                                        source: modelData
+                                        sourceSize: Qt.size(width * 2, height * 2)
+                                        fillMode: Image.PreserveAspectFit
+                                    }
+                                }
+                            }
+                            Icon {
+                                visible: pictures.count === 0
+                                anchors.centerIn: parent
+                                glyph: NodeGlyphs.board
+                                size: 56
+                                color: Theme.onSurfaceVariant
+                                opacity: 0.38
+                            }
+                        }
+                        Column {
+                            Layout.fillWidth: true
+                            Layout.rightMargin: 16
+                            spacing: 4
+                            Label { width: parent.width; text: card.name; wrapMode: Text.Wrap; font.pixelSize: Theme.titleMedium; color: Theme.onSurface }
+                            Label { width: parent.width; text: card.description; wrapMode: Text.Wrap; font.pixelSize: Theme.bodySmall; color: Theme.onSurfaceVariant }
+                        }
+                    }
+                }
+            }
+
+            // Facts
+            SectionCard {
+                width: parent.width
+                title: "Сведения"
+                InfoGrid {
+                    x: 16
+                    width: parent.width - 32
+                    topPadding: 12
+                    bottomPadding: 12
+                    cells: (NodesUi.revision, NodesUi.details(page.num).map(p => [p.label, p.value]))
+                }
+                MeshTile {
+                    visible: !!page.facts.publicKey
+                    width: parent.width
+                    title: "Публичный ключ"
+                    subtitle: page.facts.publicKey || ""
+                    trailing: Component {
+                        ToolButton {
+                            ToolTip.text: "Скопировать"
+                            ToolTip.visible: hovered
+                            contentItem: Icon { glyph: NodeGlyphs.copy; color: Theme.onSurfaceVariant }
+                            onClicked: { NodesUi.copy(page.facts.publicKey); Toasts.show("Ключ скопирован") }
+                        }
+                    }
+                }
+            }
+
+            TracerouteCard { width: parent.width; nodeNum: page.num }
+
+            // Position
+            SectionCard {
+                visible: !!page.facts.hasPosition
+                width: parent.width
+                title: "Позиция"
+                Item {
+                    width: parent.width
+                    height: 176
+                    Loader {
+                        x: 8; y: 8
+                        width: parent.width - 16
+                        height: 160
+                        active: !!page.facts.hasPosition
+                        sourceComponent: NodeMap {
+                            latitude: page.facts.lat
+                            longitude: page.facts.lon
+                        }
+                    }
+                }
+                MeshTile {
+                    width: parent.width
+                    title: page.facts.coordinates || ""
+                    subtitle: page.facts.positionNote || ""
+                    trailing: Component {
+                        Row {
+                            ToolButton {
+                                ToolTip.text: "Открыть в Картах"
+                                ToolTip.visible: hovered
+                                contentItem: Icon { glyph: NodeGlyphs.openIn; color: Theme.onSurfaceVariant }
+                                onClicked: Qt.openUrlExternally(page.facts.mapAddress)
+                            }
+                            ToolButton {
+                                ToolTip.text: "Скопировать"
+                                ToolTip.visible: hovered
+                                contentItem: Icon { glyph: NodeGlyphs.copy; color: Theme.onSurfaceVariant }
+                                onClicked: { NodesUi.copy(page.facts.coordinates); Toasts.show("Координаты скопированы") }
+                            }
+                        }
+                    }
+                }
+                MeshTile {
+                    visible: !!page.facts.fromOwn
+                    width: parent.width
+                    title: "От своей ноды"
+                    trailing: Component {
+                        Label { text: page.facts.fromOwn || ""; color: Theme.onSurfaceVariant; font.pixelSize: Theme.bodyMedium }
+                    }
+                }
+            }
+
+            TelemetrySection { width: parent.width; nodeNum: page.num; onRadio: !!page.facts.onRadio }
+
+            // Note
+            SectionCard {
+                width: parent.width
+                title: "Заметка"
+                MeshTile {
+                    readonly property string note: (NodesUi.revision, NodesUi.note(page.num))
+                    width: parent.width
+                    title: note === "" ? "Добавить заметку" : note
+                    subtitle: note === "" ? "Видна только вам" : ""
+                    trailing: Component { Icon { glyph: NodeGlyphs.edit; color: Theme.onSurfaceVariant } }
+                    tapAction: () => noteDialogComponent.createObject(page).open()
+                }
+            }
+
+            Button {
+                objectName: "deleteNode"
+                visible: !page.facts.own && !!page.can.deleteShown
+                text: "Удалить"
+                flat: true
+                icon.width: 0
+                Material.foreground: Theme.error
+                onClicked: deleteDialogComponent.createObject(page).open()
+                background: Rectangle { radius: 20; color: "transparent"; border.width: 1; border.color: Theme.error; implicitHeight: 40 }
+            }
+        }
+    }
+
+    Component {
+        id: noteDialogComponent
+    Dialog {
+        id: noteDialog
+        onClosed: destroy()
+        parent: Overlay.overlay
+        anchors.centerIn: parent
+        contentWidth: 340
+        modal: true
+        title: "Заметка"
+        standardButtons: Dialog.NoButton
+        contentItem: ScrollView {
+            implicitHeight: 6 * 24
+            TextArea {
+                id: noteField
+                text: NodesUi.note(page.num)
+                wrapMode: TextArea.Wrap
+                focus: true
+                placeholderText: "Видна только вам"
+            }
+        }
+        footer: DialogButtons {
+            Button { text: "Отмена"; flat: true; onClicked: noteDialog.reject() }
+            Button { text: "Сохранить"; flat: true; onClicked: noteDialog.accept() }
+        }
+        onAccepted: NodesUi.setNote(page.num, noteField.text)
+    }
+
+    }
+
+    Component {
+        id: deleteDialogComponent
+    Dialog {
+        id: deleteDialog
+        onClosed: destroy()
+        parent: Overlay.overlay
+        anchors.centerIn: parent
+        contentWidth: 340
+        modal: true
+        title: "Удалить ноду?"
+        contentItem: Label {
+            wrapMode: Text.Wrap
+            text: "Нода будет удалена из базы своей ноды. Она снова появится, когда её услышат."
+        }
+        footer: DialogButtons {
+            Button { text: "Отмена"; flat: true; onClicked: deleteDialog.reject() }
+            Button { text: "Удалить"; flat: true; Material.foreground: Theme.error; onClicked: deleteDialog.accept() }
+        }
+        onAccepted: NodesUi.run("remove", page.num)
+    }
+    }
+}

@@ -1,0 +1,144 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import TarvoltMesh
+import TarvoltMesh.Nodes
+
+// How the node list sorts and which nodes it keeps; every tap changes the shared filter at once.
+NodeSheet {
+    id: sheet
+
+    readonly property int rev: NodesUi.filterRevision + NodesUi.revision
+
+    component Heading: Label {
+        topPadding: 8
+        font.pixelSize: Theme.titleMedium
+        font.weight: Font.Medium
+        color: Theme.onSurface
+    }
+
+    Heading { text: "Сортировка" }
+    Flow {
+        width: parent.width
+        spacing: 8
+        Repeater {
+            model: [["по времени", "lastHeard"], ["по имени", "name"], ["по SNR", "snr"], ["по хопам", "hops"]]
+            ChoiceChip {
+                required property var modelData
+                text: modelData[0]
+                chosen: (sheet.rev, NodesUi.sortName() === modelData[1])
+                onClicked: NodesUi.setSort(modelData[1])
+            }
+        }
+    }
+
+    Heading { text: "Слышали" }
+    Flow {
+        width: parent.width
+        spacing: 8
+        Repeater {
+            model: [["за час", 1], ["за 2 ч", 2], ["за сутки", 24], ["за 7 дней", 168], ["за всё время", -1]]
+            ChoiceChip {
+                required property var modelData
+                text: modelData[0]
+                chosen: (sheet.rev, NodesUi.onlineHours() === modelData[1])
+                onClicked: NodesUi.setOnlineHours(modelData[1])
+            }
+        }
+    }
+
+    Heading { text: "Хопов не больше" }
+    Flow {
+        width: parent.width
+        spacing: 8
+        Repeater {
+            model: [["любое", -1], ["напрямую", 0], ["1", 1], ["2", 2], ["3", 3]]
+            ChoiceChip {
+                required property var modelData
+                text: modelData[0]
+                chosen: (sheet.rev, NodesUi.maxHops() === modelData[1])
+                onClicked: NodesUi.setMaxHops(modelData[1])
+            }
+        }
+    }
+
+    Heading { text: "Роли" }
+    Flow {
+        width: parent.width
+        spacing: 8
+        ChoiceChip {
+            text: "все"
+            chosen: (sheet.rev, NodesUi.noRoleChosen())
+            onClicked: NodesUi.clearRoles()
+        }
+        Repeater {
+            model: (sheet.rev, NodesUi.roleChips())
+            ChoiceChip {
+                required property var modelData
+                text: modelData.label
+                chosen: (sheet.rev, NodesUi.roleChosen(modelData.role))
+                onClicked: NodesUi.setRoleChosen(modelData.role, !chosen)
+            }
+        }
+    }
+
+    Heading { text: "Источник"; visible: NodesUi.mirrorActive }
+    Flow {
+        visible: NodesUi.mirrorActive
+        width: parent.width
+        spacing: 8
+        Repeater {
+            model: [["все", "all"], ["радио", "radio"], ["зеркало", "mirror"]]
+            ChoiceChip {
+                required property var modelData
+                text: modelData[0]
+                chosen: (sheet.rev, NodesUi.sourceName() === modelData[1])
+                onClicked: NodesUi.setSource(modelData[1])
+            }
+        }
+    }
+
+    Item { width: 1; height: 8 }
+    Repeater {
+        model: [["Только избранные", "", "favoritesOnly"],
+                ["Только зашифрованные", "Есть публичный ключ (PKI)", "encryptedOnly"],
+                ["Только подписанные", "Подписывают пакеты (прошивка 2.8)", "signedOnly"],
+                ["Скрыть ноды через MQTT", "", "hideMqtt"],
+                ["Показывать игнорируемые", "", "showIgnored"]]
+        RowLayout {
+            required property var modelData
+            width: parent.width
+            Column {
+                Layout.fillWidth: true
+                Label { text: modelData[0]; font.pixelSize: Theme.bodyLarge; color: Theme.onSurface }
+                Label {
+                    visible: modelData[1] !== ""
+                    text: modelData[1]
+                    font.pixelSize: Theme.bodySmall
+                    color: Theme.onSurfaceVariant
+                }
+            }
+            Switch {
+                checked: (sheet.rev, NodesUi.flag(modelData[2]))
+                onToggled: NodesUi.setFlag(modelData[2], checked)
+            }
+        }
+    }
+
+    Item { width: 1; height: 8 }
+    RowLayout {
+        width: parent.width
+        Button {
+            flat: true
+            visible: NodesUi.filter && NodesUi.filter.active
+            text: "Сбросить фильтры"
+            onClicked: NodesUi.resetFilter()
+        }
+        Item { Layout.fillWidth: true }
+        Button {
+            highlighted: true
+            text: "Готово"
+            onClicked: sheet.close()
+        }
+    }
+}

@@ -1,0 +1,35 @@
+pragma Singleton
+import QtQuick
+
+// Code points of the icon font's glyphs the node screens use.
+QtObject {
+    readonly property string filter: "\ue152"
+    readonly property string tune: "\ue429"
+    readonly property string route: "\ue52e"
+    readonly property string place: "\ue55f"
+    readonly property string locationOff: "\ue0c7"
+    readonly property string signal: "\ue202"
+    readonly property string antenna: "\ue8bf"
+    readonly property string cloud: "\ue2bd"
+    readonly property string block: "\ue14b"
+    readonly property string star: "\ue838"
+    readonly property string starBorder: "\ue83a"
+    readonly property string key: "\ue0da"
+    readonly property string phoneOff: "\ue0db"
+    readonly property string badge: "\ue0d0"
+    readonly property string swap: "\ue8d4"
+    readonly property string myLocation: "\ue55c"
+    readonly property string qr: "\ue3c2"
+    readonly property string remove: "\ue872"
+    readonly property string edit: "\ue3c9"
+    readonly property string bellOff: "\ue7f6"
+    readonly property string chart: "\ue6e1"
+    readonly property string refresh: "\ue5d5"
+    readonly property string touch: "\ue913"
+    readonly property string help: "\ue887"
+    readonly property string board: "\ue30d"
+    readonly property string copy: "\ue14d"
+    readonly property string openIn: "\ue89e"
+    readonly property string wifiOff: "\ue0ce"
+    readonly property string mapIcon: "\ue55b"
+}

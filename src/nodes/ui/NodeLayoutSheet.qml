@@ -1,0 +1,48 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import TarvoltMesh
+import TarvoltMesh.Nodes
+
+// Which facts a node row shows: a live preview row and one switch per field, each stored at once.
+NodeSheet {
+    id: sheet
+
+    readonly property double firstNode: (NodesUi.revision, NodesUi.nodes ? NodesUi.nodes.count : 0, NodesUi.firstShownNode())
+
+    Label {
+        text: "Вид строки ноды"
+        font.pixelSize: Theme.titleMedium
+        font.weight: Font.Medium
+        color: Theme.onSurface
+    }
+    Rectangle {
+        visible: sheet.firstNode >= 0
+        width: parent.width
+        height: preview.implicitHeight
+        radius: 12
+        color: Theme.surfaceContainerHigh
+        NodeTile {
+            id: preview
+            width: parent.width
+            nodeNum: Math.max(0, sheet.firstNode)
+        }
+    }
+    Repeater {
+        model: (NodesUi.revision, NodesUi.layoutFields())
+        RowLayout {
+            required property var modelData
+            width: parent.width
+            Label {
+                Layout.fillWidth: true
+                text: modelData.label
+                font.pixelSize: Theme.bodyLarge
+                color: Theme.onSurface
+            }
+            Switch {
+                checked: modelData.shown
+                onToggled: NodesUi.setFieldShown(modelData.name, checked)
+            }
+        }
+    }
+}

@@ -1,0 +1,122 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import TarvoltMesh
+import TarvoltMesh.Nodes
+
+// One row of the node list: avatar, name with its key mark, the facts the row layout shows and
+// the marks for mirror-only, ignored and favourite nodes.
+MeshTile {
+    id: tile
+
+    property double nodeNum: 0
+    readonly property var facts: (NodesUi.revision, NodesUi.row(nodeNum))
+
+    title: facts.title || ""
+    leading: Component {
+        NodeAvatar {
+            nodeNum: tile.nodeNum
+            shortName: tile.facts.shortName || ""
+            size: 40
+        }
+    }
+    titleElement: tile.facts.keyMark ? keyMark : null
+    subtitleElement: Component {
+        Column {
+            spacing: 2
+            Label {
+                width: parent.width
+                visible: text !== ""
+                text: tile.facts.firstLine || ""
+                textFormat: Text.PlainText
+                elide: Text.ElideRight
+                font.pixelSize: Theme.bodySmall
+                color: Theme.onSurfaceVariant
+            }
+            Flow {
+                width: parent.width
+                spacing: 8
+                visible: children.length > 0
+                Label {
+                    visible: !!tile.facts.lastHeard
+                    text: tile.facts.lastHeard || ""
+                    textFormat: Text.PlainText
+                    font.pixelSize: Theme.bodySmall
+                    color: tile.facts.recent ? "#4CAF50" : Theme.onSurfaceVariant
+                }
+                IconText { shown: !!tile.facts.hops; glyph: NodeGlyphs.route; text: tile.facts.hops || "" }
+                IconText { shown: !!tile.facts.position; glyph: NodeGlyphs.place; tip: "Есть координаты" }
+                IconText { shown: !!tile.facts.unmessagable; glyph: NodeGlyphs.phoneOff; tip: "Неконтролируемый" }
+                IconText { shown: !!tile.facts.snrText; glyph: NodeGlyphs.signal; text: tile.facts.snrText || ""; tint: tile.facts.snrColor }
+                IconText { shown: !!tile.facts.rssiText; glyph: NodeGlyphs.antenna; text: tile.facts.rssiText || ""; tint: tile.facts.rssiColor }
+                Label {
+                    visible: !!tile.facts.mqtt
+                    text: "MQTT"
+                    font.pixelSize: Theme.bodySmall
+                    color: Theme.onSurfaceVariant
+                }
+            }
+        }
+    }
+    trailing: Component {
+        Row {
+            spacing: 4
+            Mark { shown: !!tile.facts.mirrorOnly; glyph: NodeGlyphs.cloud; tip: "Только из зеркала" }
+            Mark { shown: !!tile.facts.ignored; glyph: NodeGlyphs.block; tip: "Игнорируется" }
+            Mark { shown: !!tile.facts.favorite; glyph: NodeGlyphs.star; tint: "#FFC107" }
+        }
+    }
+
+    Component {
+        id: keyMark
+        Icon {
+            size: 14
+            glyph: NodeGlyphs.key
+            color: tile.facts.keyMark === "ok" ? "#4CAF50" : Theme.error
+            opacity: tile.facts.keyMark === "mismatch" ? 0.6 : 1
+            HoverHandler { id: keyHover }
+            ToolTip.visible: keyHover.hovered
+            ToolTip.text: tile.facts.keyMark === "ok" ? "Есть публичный ключ"
+                        : tile.facts.keyMark === "mismatch" ? "Несоответствие открытого ключа" : "Нет публичного ключа"
+        }
+    }
+
+    component IconText: Row {
+        property bool shown: true
+        property string glyph
+        property string text
+        property string tip
+        property var tint
+        visible: shown
+        spacing: 2
+        Icon {
+            anchors.verticalCenter: parent.verticalCenter
+            glyph: parent.glyph
+            size: 14
+            color: parent.tint !== undefined ? parent.tint : Theme.onSurfaceVariant
+            HoverHandler { id: hover }
+            ToolTip.visible: hover.hovered && parent.tip !== ""
+            ToolTip.text: parent.tip
+        }
+        Label {
+            anchors.verticalCenter: parent.verticalCenter
+            visible: text !== ""
+            text: parent.text
+            textFormat: Text.PlainText
+            font.pixelSize: Theme.bodySmall
+            color: parent.tint !== undefined ? parent.tint : Theme.onSurfaceVariant
+        }
+    }
+
+    component Mark: Icon {
+        property bool shown: true
+        property string tip
+        property var tint
+        visible: shown
+        size: 18
+        color: tint !== undefined ? tint : Theme.onSurfaceVariant
+        HoverHandler { id: markHover }
+        ToolTip.visible: markHover.hovered && tip !== ""
+        ToolTip.text: tip
+    }
+}

@@ -1,0 +1,51 @@
+import QtQuick
+import QtQuick.Controls
+import TarvoltMesh
+import TarvoltMesh.Nodes
+
+// The traceroutes sent to one node, newest first.
+Page {
+    id: page
+
+    property var nodeNum
+    property string address
+    property bool hasBack: true
+    readonly property var history: NodesUi.traceHistory(Number(nodeNum))
+    property int tick: 0
+
+    title: "Журнал трассировки маршрута"
+    background: Rectangle { color: Theme.background }
+    header: AppBar { title: page.title; hasBack: page.hasBack }
+
+    Timer {
+        interval: 10000
+        repeat: true
+        running: NodesUi.tracePending(Number(page.nodeNum))
+        onTriggered: page.tick++
+    }
+
+    EmptyState {
+        anchors.fill: parent
+        visible: !page.history || page.history.count === 0
+        glyph: NodeGlyphs.route
+        message: "Трассировок нет"
+    }
+    ListView {
+        anchors.fill: parent
+        model: page.history
+        clip: true
+        delegate: Column {
+            required property var model
+            width: ListView.view.width
+            MeshTile {
+                width: parent.width
+                title: NodesUi.dateTimeText(model.time) + " · " + NodesUi.longName(model.target)
+                subtitle: (page.tick, model.summary, NodesUi.traceSummaryAt(model.id, Number(page.nodeNum)))
+                trailing: model.answered ? chevron : null
+                tapAction: model.answered ? () => AppRouter.push("/traceroute/" + model.id) : null
+            }
+            Rectangle { width: parent.width; height: 1; color: Theme.outlineVariant }
+        }
+    }
+    Component { id: chevron; Icon { glyph: Icons.chevronRight; color: Theme.onSurfaceVariant } }
+}

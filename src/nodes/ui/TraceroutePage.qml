@@ -1,0 +1,98 @@
+import QtQuick
+import QtQuick.Controls
+import TarvoltMesh
+import TarvoltMesh.Nodes
+
+// One traceroute: when answered, the map of the route and the hops both ways.
+Page {
+    id: page
+
+    property var tracerouteId
+    property string address
+    property bool hasBack: true
+    readonly property var trace: (NodesUi.revision, NodesUi.traceroute(Number(tracerouteId)))
+
+    title: trace.exists ? trace.title : ""
+    background: Rectangle { color: Theme.background }
+    header: AppBar { title: page.title; hasBack: page.hasBack }
+
+    EmptyState {
+        anchors.fill: parent
+        visible: !page.trace.exists
+        glyph: NodeGlyphs.route
+        message: "Трассировка не найдена"
+    }
+
+    RouteMap {
+        id: routeMap
+        visible: !!page.trace.exists && !!page.trace.answered
+        width: parent.width
+        height: visible ? Math.round((page.Window.height > 0 ? page.Window.height : 720) * 0.42) : 0
+        legs: page.trace.legs || []
+        markers: page.trace.markers || []
+    }
+
+    Flickable {
+        anchors.fill: parent
+        anchors.topMargin: routeMap.height
+        visible: !!page.trace.exists
+        contentHeight: column.implicitHeight + 32
+        clip: true
+        Column {
+            id: column
+            x: 16; y: 16
+            width: Math.min(parent.width - 32, 720)
+            spacing: 8
+            Label {
+                width: parent.width
+                wrapMode: Text.Wrap
+                text: page.trace.line || ""
+                textFormat: Text.PlainText
+                font.pixelSize: Theme.bodySmall
+                color: Theme.onSurfaceVariant
+            }
+            Label {
+                visible: !page.trace.answered
+                width: parent.width
+                wrapMode: Text.Wrap
+                text: "Был отправлен запрос трассировки маршрута, ответа получено не было."
+                color: Theme.onSurface
+            }
+            PathBlock { width: parent.width; title: page.trace.forwardTitle || ""; tint: "#43A047"; hops: page.trace.forward || [] }
+            PathBlock { width: parent.width; title: page.trace.backTitle || ""; tint: "#1E88E5"; hops: page.trace.back || [] }
+        }
+    }
+
+    component PathBlock: Column {
+        id: block
+        property string title
+        property color tint
+        property var hops: []
+        visible: hops.length > 0
+        spacing: 6
+        topPadding: 8
+        Row {
+            spacing: 8
+            Rectangle { width: 16; height: 4; radius: 2; color: block.tint; anchors.verticalCenter: parent.verticalCenter }
+            Label { text: block.title; font.pixelSize: Theme.titleMedium; color: Theme.onSurface }
+        }
+        Repeater {
+            model: block.hops
+            Row {
+                required property var modelData
+                width: block.width
+                spacing: 8
+                Rectangle { width: 8; height: 8; radius: 4; color: block.tint; anchors.verticalCenter: parent.verticalCenter }
+                Label {
+                    width: Math.min(implicitWidth, block.width - 120)
+                    text: modelData.name
+                    textFormat: Text.PlainText
+                    elide: Text.ElideRight
+                    color: Theme.onSurface
+                }
+                Icon { visible: !modelData.placed; glyph: NodeGlyphs.locationOff; size: 14; color: Theme.onSurfaceVariant; opacity: 0.5; anchors.verticalCenter: parent.verticalCenter }
+                Label { visible: modelData.snr !== ""; text: modelData.snr; font.pixelSize: Theme.bodySmall; color: Theme.onSurfaceVariant; anchors.verticalCenter: parent.verticalCenter }
+            }
+        }
+    }
+}

@@ -1,0 +1,73 @@
+#pragma once
+
+#include "nodes/telemetry_kind.h"
+#include "nodes/telemetry_sample.h"
+
+#include <QDateTime>
+#include <QObject>
+#include <QPointer>
+#include <QSet>
+#include <QVariant>
+#include <QtQml/qqmlregistration.h>
+
+class TelemetryModel;
+
+// The telemetry screen of one node and kind: the samples of the chosen period, one chart per
+// chart group with its scaled series, axis and time ticks, and the samples table.
+class TelemetryView : public QObject {
+    Q_OBJECT
+    QML_ELEMENT
+    Q_PROPERTY(double nodeNum READ nodeNum WRITE setNodeNum NOTIFY inputsChanged)
+    Q_PROPERTY(QString kind READ kind WRITE setKind NOTIFY inputsChanged)
+    // 0: 1 hour, 1: 24 hours, 2: 7 days, 3: everything.
+    Q_PROPERTY(int period READ period WRITE setPeriod NOTIFY inputsChanged)
+    Q_PROPERTY(QString title READ title NOTIFY inputsChanged)
+    Q_PROPERTY(int sampleCount READ sampleCount NOTIFY changed)
+    Q_PROPERTY(QVariantList charts READ charts NOTIFY changed)
+    Q_PROPERTY(QVariantList columns READ columns NOTIFY changed)
+    Q_PROPERTY(int shownRows READ shownRows NOTIFY changed)
+
+public:
+    explicit TelemetryView(QObject* parent = nullptr);
+
+    double nodeNum() const { return _nodeNum; }
+    void setNodeNum(double nodeNum);
+    QString kind() const { return telemetryKindName(_kind); }
+    void setKind(const QString& kind);
+    int period() const { return _period; }
+    void setPeriod(int period);
+    QString title() const { return telemetryTitle(_kind); }
+
+    int sampleCount() const { return int(_samples.size()); }
+    QVariantList charts() const { return _charts; }
+    QVariantList columns() const { return _columns; }
+    int shownRows() const { return std::min(_shown, int(_samples.size())); }
+    // The cells of a table row (newest first): text and whether it is out of range.
+    Q_INVOKABLE QVariantList rowCells(int row) const;
+    Q_INVOKABLE void showMore();
+    Q_INVOKABLE void toggleHidden(const QString& group, const QString& key);
+
+    // Works on given samples at a given time (tests).
+    void setSamples(const QList<TelemetrySample>& all, const QDateTime& now);
+
+signals:
+    void inputsChanged();
+    void changed();
+
+private:
+    void _bind();
+    void _recompute();
+
+    double _nodeNum = 0;
+    TelemetryKind _kind = TelemetryKind::device;
+    int _period = 1;
+    int _shown = 30;
+    QPointer<TelemetryModel> _model;
+    QList<TelemetrySample> _all;
+    QDateTime _now;
+    bool _fixedNow = false;
+    QList<TelemetrySample> _samples;  // the period's, oldest first
+    QVariantList _charts;
+    QVariantList _columns;
+    QSet<QString> _hidden;  // group + "/" + key
+};
