@@ -11,3 +11,5 @@ extern "C" __attribute__((visibility("default"))) bool tarvoltAppStart(QQmlEngin
         return false;
     return appMain(*engine, *window, arguments ? *arguments : QStringList{});
 }
+
+extern "C" __attribute__((visibility("default"))) void tarvoltAppStop() { appShutDown(); }

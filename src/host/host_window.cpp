@@ -16,6 +16,10 @@ HostWindow::~HostWindow() {
     for (QQuickItem* child : children)
         delete child;
     _engine.reset();
+    // The application's orderly end: its services and databases close, its journal is written out.
+    if (_appLibrary.isLoaded())
+        if (auto stop = reinterpret_cast<void (*)()>(_appLibrary.resolve("tarvoltAppStop")))
+            stop();
 }
 
 bool HostWindow::create(const QString& title, QPoint origin, QSize size) {

@@ -30,7 +30,10 @@ Page {
     }
 
     onWideChanged: AppRouter.wide = wide
-    Component.onCompleted: AppRouter.wide = wide
+    Component.onCompleted: {
+        AppRouter.wide = wide
+        CloseQuestion.viewReady = true
+    }
 
     AdaptiveShell {
         id: shell
@@ -49,6 +52,65 @@ Page {
         tab: -1
         readonly property bool covering: depth > 0 && !busy
         visible: depth > 0
+    }
+
+    // The one question before the first close into the tray, made while it is asked.
+    Component.onDestruction: if (CloseQuestion) CloseQuestion.viewReady = false
+    Loader {
+        active: CloseQuestion.open
+        sourceComponent: Dialog {
+            id: closeQuestion
+            objectName: "closeQuestion"
+            parent: Overlay.overlay
+            anchors.centerIn: parent
+            width: Math.max(280, Math.min(480, root.width - 48))
+            modal: true
+            closePolicy: Popup.CloseOnEscape | Popup.CloseOnPressOutside
+            Component.onCompleted: open()
+            onClosed: if (CloseQuestion.open) CloseQuestion.dismiss()
+
+            // Title and text in the content: the style's header loops on its height here.
+            contentItem: Column {
+                spacing: 16
+                Label {
+                    objectName: "closeQuestionTitle"
+                    width: parent.width
+                    text: CloseQuestion.title
+                    textFormat: Text.PlainText
+                    elide: Text.ElideRight
+                    font.pixelSize: 20
+                    font.weight: Font.Medium
+                }
+                Label {
+                    width: parent.width
+                    wrapMode: Text.Wrap
+                    textFormat: Text.PlainText
+                    text: CloseQuestion.text
+                }
+            }
+            footer: Item {
+                implicitHeight: answers.implicitHeight + 16
+                Row {
+                    id: answers
+                    anchors.right: parent.right
+                    anchors.rightMargin: 16
+                    anchors.top: parent.top
+                    spacing: 8
+                    Button {
+                        objectName: "closeQuestionQuit"
+                        text: "Выйти"
+                        flat: true
+                        onClicked: CloseQuestion.answer(false)
+                    }
+                    Button {
+                        objectName: "closeQuestionTray"
+                        text: "Свернуть в трей"
+                        highlighted: true
+                        onClicked: CloseQuestion.answer(true)
+                    }
+                }
+            }
+        }
     }
 
     ToastHost {

@@ -1,11 +1,14 @@
 #include "shell/app_main.h"
 
 #include "app/github_release_source.h"
+#include "app/journal_file.h"
 #include "app/provider_container.h"
 #include "chat/ui/chat_environment.h"
 #include "core/radio/journal.h"
 #include "nodes/ui/nodes_ui.h"
 #include "shell/app_router.h"
+#include "shell/exit_signals.h"
+#include "shell/single_instance.h"
 #include "shell/shell_services.h"
 #include "shell/system_color_scheme.h"
 
@@ -19,8 +22,15 @@
 #include <QQuickItem>
 #include <QQuickStyle>
 #include <QQuickWindow>
+#include <QStandardPaths>
 
 #include <cstdio>
+#include <cstdlib>
+#include <exception>
+
+#if defined(__GLIBC__)
+#include <execinfo.h>
+#endif
 #include <utility>
 
 void qml_register_types_TarvoltMesh();
@@ -46,6 +56,47 @@ void _await(const QFuture<void>& future) {
         loop.exec();
 }
 
+std::terminate_handler _previousTerminate = nullptr;
+
+// The stack of the calling thread as text, one frame a line; "" where it cannot be had.
+QString _stackText() {
+#if defined(__GLIBC__)
+    void* frames[64];
+    const int count = backtrace(frames, 64);
+    char** symbols = backtrace_symbols(frames, count);
+    if (!symbols)
+        return {};
+    QStringList lines;
+    for (int i = 0; i < count; ++i)
+        lines << QString::fromLocal8Bit(symbols[i]);
+    std::free(symbols);
+    return lines.join(QLatin1Char('\n'));
+#else
+    return {};
+#endif
+}
+
+// An error nobody caught: it becomes an error line of the journal (written out at once), then the
+// handling that was there before runs, so the platform still reports the crash.
+void _onUncaught() {
+    if (_providers) {
+        QString text = QStringLiteral("неперехваченная ошибка");
+        if (const std::exception_ptr error = std::current_exception()) {
+            try {
+                std::rethrow_exception(error);
+            } catch (const std::exception& e) {
+                text = QString::fromUtf8(e.what());
+            } catch (...) {
+            }
+        }
+        _providers->journalProvider().add(JournalKind::error, text + QLatin1Char('\n') + _stackText());
+        _providers->journalFileProvider().flush().waitForFinished();
+    }
+    if (_previousTerminate)
+        _previousTerminate();
+    std::abort();
+}
+
 // The container and what must exist before the first view: the journal with its file and the
 // first line, the node databases with the active one chosen, and the shell's services.
 void _start(const QStringList& arguments) {
@@ -53,7 +104,23 @@ void _start(const QStringList& arguments) {
     // The program asks the release repository; tests give the container their own source or none.
     options.releaseSource = std::make_shared<GitHubReleaseSource>();
     _providers = new ProviderContainer(std::move(options));
-    _providers->journalProvider().add(JournalKind::app, QStringLiteral("Запуск приложения"));
+    Journal& journal = _providers->journalProvider();
+    journal.add(JournalKind::app, QStringLiteral("Запуск приложения"));
+    // Errors of the views are journalled by appMain for each engine; errors nobody caught here.
+    _previousTerminate = std::set_terminate(_onUncaught);
+
+    // One program per support folder: a second start asks the first to come to the front and
+    // ends before any node database is opened.
+    const QString support = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
+    const SingleInstance::Claim claim = SingleInstance::claim(support, [] {
+        if (_shell)
+            _shell->bringToFront();
+    });
+    if (claim.outcome == SingleInstance::Outcome::handedOver)
+        std::_Exit(0);
+    if (claim.outcome == SingleInstance::Outcome::unguarded)
+        journal.add(JournalKind::error, QStringLiteral("Защита от второго запуска не действует: ") + claim.error);
+
     _await(_providers->prepareNodeDb());
     NodesUi::setProviders(_providers);
     _shell = new ShellServices(_providers);
@@ -67,9 +134,26 @@ void _start(const QStringList& arguments) {
     _shell->router().start(location);
 }
 
+// The end of an orderly exit, once the window and its views are gone: the services and the
+// container go (the radio link is closed, the database handles are closed) and the journal's
+// pending lines reach its file.
+void _shutDownNow() {
+    if (!_providers)
+        return;
+    ChatEnvironment::setProviders(nullptr);
+    ShellServices::install(nullptr);
+    delete _shell;
+    _shell = nullptr;
+    _providers->journalFileProvider().flush().waitForFinished();
+    delete _providers;
+    _providers = nullptr;
+}
+
 }  // namespace
 
 ProviderContainer* appProviders() { return _providers; }
+
+void appShutDown() { _shutDownNow(); }
 
 void registerAppQmlModules(QQmlEngine& engine) {
     static const bool registered = [] {
@@ -126,8 +210,10 @@ bool appMain(QQmlEngine& engine, QQuickWindow& window, const QStringList& argume
         // The root view's first start: the one automatic connection to the most recent endpoint
         // (not waited for), the background services, the lifecycle lines.
         _providers->startupConnectProvider();
-        _shell->keepServicesAlive();
         _shell->followLifecycle(window);
+        _shell->keepServicesAlive(&window);
+        // SIGTERM and SIGINT end the program as closing the window does.
+        ExitSignals::install([] { QCoreApplication::exit(0); });
         // The mirror's feed runs for the whole run while the settings allow; coming back to the
         // foreground after having left it reconnects a feed that may have gone stale meanwhile.
         MirrorProviders* mirror = &_providers->mirrorProvider();

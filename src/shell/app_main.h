@@ -17,6 +17,11 @@ class ShellServices;
 // location. Returns false (with a message on stderr) when the root view cannot be created.
 bool appMain(QQmlEngine& engine, QQuickWindow& window, const QStringList& arguments);
 
+// The end of an orderly exit, called by the host once its window and engine are gone: the shell's
+// services and the provider container go (the radio link and the database handles are closed)
+// and the journal's pending lines are written out.
+void appShutDown();
+
 // The provider container made by appMain; null before it ran.
 ProviderContainer* appProviders();
 

@@ -11,6 +11,13 @@
 #include "settings/appearance.h"
 #include "shell/app_lifecycle.h"
 #include "shell/app_router.h"
+#include "shell/close_question.h"
+#include "shell/desktop_tray.h"
+#include "shell/local_notifier.h"
+#include "shell/notification_wiring.h"
+#include "shell/qt_tray_backend.h"
+#include "store/live_settings.h"
+#include "store/tables/setting_keys.h"
 #include "shell/keep_alive.h"
 #include "shell/link_badge_state.h"
 #include "shell/linked_node.h"
@@ -40,7 +47,9 @@ ShellServices::ShellServices(ProviderContainer* providers, QObject* parent)
       _theme(std::make_unique<Theme>(nullptr)),
       _systemScheme(std::make_unique<SystemColorScheme>()),
       _toasts(std::make_unique<Toasts>(nullptr)),
-      _router(std::make_unique<AppRouter>(nullptr)) {
+      _router(std::make_unique<AppRouter>(nullptr)),
+      _closeQuestion(std::make_unique<CloseQuestion>(nullptr)) {
+    _closeQuestion->setProviders(_providers);
     RadioSession* radio = nullptr;
     if (_providers) {
         radio = &_providers->radioProvider();
@@ -54,6 +63,9 @@ ShellServices::ShellServices(ProviderContainer* providers, QObject* parent)
 }
 
 ShellServices::~ShellServices() {
+    // The watchers and the tray go before the objects they follow.
+    _notifications.reset();
+    _tray.reset();
     if (_installed == this)
         install(nullptr);
 }
@@ -114,7 +126,7 @@ void ShellServices::_followProviders() {
     applyUpdate();
 }
 
-void ShellServices::keepServicesAlive() {
+void ShellServices::keepServicesAlive(QWindow* window) {
     if (!_providers || _keepAlive)
         return;
     // In the root view's order; the message alerts, the tray and the orientation applier join here
@@ -130,8 +142,57 @@ void ShellServices::keepServicesAlive() {
     };
     connect(&mqtt, &MqttProxy::changed, this, applyMqtt);
     applyMqtt();
+    if (window)
+        _startDesktop(*window);
     // The node filter's persistence lives with the node list's filter.
     _providers->nodeProviders().filter();
+}
+
+void ShellServices::bringToFront() {
+    if (_tray)
+        _tray->bringToFront();
+}
+
+void ShellServices::_startDesktop(QWindow& window) {
+    Journal& journal = _providers->journalProvider();
+    // Message and traceroute notifications; the tray's balloon stands in where no notification
+    // service answers.
+    _notifier = std::make_unique<LocalNotifier>();
+    _notifier->setFallback([this](const QString& title, const QString& body, const QString& payload) {
+        if (!_trayBackend || !_tray || !_tray->trayShown() || !_trayBackend->showMessage(title, body))
+            return false;
+        _balloonPayload = payload;
+        return true;
+    });
+    _notifications = std::make_unique<NotificationWiring>(
+        *_providers, *_notifier, *_router, [this] { return _lifecycle && _lifecycle->active(); },
+        [this] { bringToFront(); });
+
+    // The tray, following "app.closeToTray" (on until the settings are read).
+    _trayBackend = std::make_unique<QtTrayBackend>();
+    connect(_trayBackend.get(), &TrayBackend::messageClicked, this, [this] {
+        if (_notifier)
+            _notifier->fallbackClicked(std::exchange(_balloonPayload, QString()));
+    });
+    _windowBackend = std::make_unique<QuickWindowBackend>(window);
+    _tray = std::make_unique<DesktopTray>(
+        *_trayBackend, *_windowBackend,
+        [&journal](const QString& error) {
+            journal.add(JournalKind::error, QStringLiteral("Трей недоступен: ") + error);
+        },
+        [this] { return _closeQuestion->ask(); });
+    LiveSettings& settings = _providers->liveSettings();
+    auto applyCloseToTray = [this, &settings] {
+        _tray->setCloseToTray(settings.value(SettingKeys::appCloseToTray) != QStringLiteral("false"));
+    };
+    connect(&settings, &LiveSettings::changed, _tray.get(), [applyCloseToTray](const QSet<QString>& keys) {
+        if (keys.contains(SettingKeys::appCloseToTray))
+            applyCloseToTray();
+    });
+    connect(&settings, &LiveSettings::readyChanged, _tray.get(), applyCloseToTray);
+    applyCloseToTray();
+    // After the host has set up the window's closing.
+    QMetaObject::invokeMethod(_tray.get(), [this] { _tray->init(); }, Qt::QueuedConnection);
 }
 
 void ShellServices::followLifecycle(QWindow& window) {

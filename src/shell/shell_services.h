@@ -5,6 +5,12 @@
 #include <memory>
 
 class AppLifecycle;
+class CloseQuestion;
+class DesktopTray;
+class LocalNotifier;
+class NotificationWiring;
+class QtTrayBackend;
+class QuickWindowBackend;
 class AppRouter;
 class KeepAliveFeed;
 class LinkBadgeState;
@@ -40,9 +46,18 @@ public:
     LinkBadgeState& linkBadge() { return *_linkBadge; }
     LinkedNode* linkedNode() const { return _linkedNode.get(); }
     SystemColorScheme& systemColorScheme() { return *_systemScheme; }
+    CloseQuestion& closeQuestion() { return *_closeQuestion; }
 
-    // The services the root view keeps alive for the whole run, made here in their order.
-    void keepServicesAlive();
+    // The tray of the run; null until the window's services were made.
+    DesktopTray* desktopTray() const { return _tray.get(); }
+    LocalNotifier* notifier() const { return _notifier.get(); }
+    NotificationWiring* notifications() const { return _notifications.get(); }
+    // Raises the window when there is a tray; nothing otherwise.
+    void bringToFront();
+
+    // The services the root view keeps alive for the whole run, made here in their order; the
+    // notifications and the tray belong to `window`.
+    void keepServicesAlive(QWindow* window = nullptr);
     KeepAliveFeed* keepAlive() const { return _keepAlive.get(); }
 
     // Journal lines (and the journal file's flush) when the window goes to the background and
@@ -51,6 +66,7 @@ public:
 
 private:
     void _followProviders();
+    void _startDesktop(QWindow& window);
 
     ProviderContainer* _providers;
     std::unique_ptr<Theme> _theme;
@@ -62,5 +78,12 @@ private:
     std::unique_ptr<LinkBadgeState> _linkBadge;
     std::unique_ptr<KeepAliveFeed> _keepAlive;
     std::unique_ptr<AppLifecycle> _lifecycle;
+    std::unique_ptr<CloseQuestion> _closeQuestion;
+    std::unique_ptr<QtTrayBackend> _trayBackend;
+    std::unique_ptr<QuickWindowBackend> _windowBackend;
+    std::unique_ptr<DesktopTray> _tray;
+    std::unique_ptr<LocalNotifier> _notifier;
+    std::unique_ptr<NotificationWiring> _notifications;
     QMetaObject::Connection _realtimeWatch;
+    QString _balloonPayload;
 };

@@ -1,4 +1,5 @@
 // The real program, started as a user starts it, seen from outside through the X display.
+#include "shell/single_instance.h"
 #include "store/app_database.h"
 #include "store/sql/database.h"
 #include "store/sql/sql_connection.h"
@@ -15,6 +16,9 @@
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <csignal>
+#include <unistd.h>
 
 namespace {
 
@@ -166,4 +170,155 @@ TEST(HostProgram, FailsWithOneWhenTheApplicationLibraryIsMissing) {
     EXPECT_EQ(program.exitCode(), 1);
     const QString err = QString::fromUtf8(program.readAllStandardError());
     EXPECT_TRUE(err.contains("нет библиотеки приложения")) << err.toStdString();
+}
+
+// ---- One instance, and the orderly exit on signals ----------------------------------------------
+
+namespace {
+
+QString supportFolder(const QString& home) { return home + "/.local/share/Tarvolt Mesh"; }
+
+QString journalText(const QString& home) {
+    QFile file(supportFolder(home) + "/logs/journal.log");
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    return QString::fromUtf8(file.readAll());
+}
+
+QString integrityOf(const QString& file) {
+    try {
+        SqlConnection reader(file);
+        return reader.queryValue(QStringLiteral("PRAGMA integrity_check")).toString();
+    } catch (const SqlError& error) {
+        return QString::fromUtf8(error.what());
+    }
+}
+
+QStringList databaseFiles(const QString& home) {
+    return QDir(home + "/Documents").entryList({"*.sqlite*"}, QDir::Files, QDir::Name);
+}
+
+// Runs the program to its end (at most a minute) while this thread's event loop keeps going.
+bool runToEnd(QProcess& program, const QString& home, const QString& platform = "offscreen") {
+    auto env = programEnvironment(home);
+    env.insert("QT_QPA_PLATFORM", platform);
+    program.setProcessEnvironment(env);
+    program.start(programPath(), {});
+    if (!program.waitForStarted(5000))
+        return false;
+    return waitFor([&] { return program.state() == QProcess::NotRunning; }, 60000);
+}
+
+}  // namespace
+
+// The running instance is this test: it holds the lock and serves the hand-over port of the
+// program's support folder. A start of the program then hands over and ends with 0 before it
+// opens any database; a stale port still ends with 0.
+TEST(HostProgram, ASecondStartHandsOverAndEndsWithZeroBeforeAnyDatabase) {
+    QTemporaryDir home;
+    int activations = 0;
+    const auto claim = SingleInstance::claim(supportFolder(home.path()), [&] { ++activations; });
+    ASSERT_EQ(claim.outcome, SingleInstance::Outcome::claimed) << claim.error.toStdString();
+
+    QProcess second;
+    ASSERT_TRUE(runToEnd(second, home.path()));
+    EXPECT_EQ(second.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(second.exitCode(), 0) << second.readAllStandardError().toStdString();
+    EXPECT_TRUE(waitFor([&] { return activations == 1; }, 30000));
+    EXPECT_TRUE(databaseFiles(home.path()).isEmpty()) << databaseFiles(home.path()).join(' ').toStdString();
+
+    // A port nobody answers on: nothing is activated, the second start still ends with 0.
+    QFile port(supportFolder(home.path()) + "/instance.port");
+    ASSERT_TRUE(port.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    port.write("1");
+    port.close();
+    QProcess third;
+    ASSERT_TRUE(runToEnd(third, home.path()));
+    EXPECT_EQ(third.exitCode(), 0) << third.readAllStandardError().toStdString();
+    EXPECT_EQ(activations, 1);
+    EXPECT_TRUE(databaseFiles(home.path()).isEmpty());
+}
+
+// Two real programs on one home: the second ends with 0 and the first goes on until closed.
+TEST(HostProgram, TwoStartsLeaveOneProgramRunning) {
+    if (qEnvironmentVariableIsEmpty("DISPLAY"))
+        GTEST_SKIP() << "no X display: run the tests under xvfb-run";
+    QTemporaryDir home;
+    QProcess first;
+    first.setProcessEnvironment(programEnvironment(home.path()));
+    first.start(programPath(), {});
+    ASSERT_TRUE(first.waitForStarted(5000));
+    const qint64 pid = first.processId();
+    ASSERT_TRUE(waitFor([pid] { return x11::windowTitles(pid).contains("Tarvolt Mesh"); }, 20000))
+        << first.readAllStandardError().toStdString();
+    const QStringList databases = databaseFiles(home.path());
+
+    QProcess second;
+    ASSERT_TRUE(runToEnd(second, home.path(), "xcb"));
+    EXPECT_EQ(second.exitCode(), 0) << second.readAllStandardError().toStdString();
+    EXPECT_EQ(first.state(), QProcess::Running);
+    EXPECT_EQ(databaseFiles(home.path()), databases);
+
+    // The first came to the front, above the program's other (1x1, same title) window, which a
+    // close by title might now reach first: end it by its process.
+    ASSERT_EQ(::kill(pid_t(pid), SIGTERM), 0);
+    ASSERT_TRUE(first.waitForFinished(10000));
+    EXPECT_EQ(first.exitCode(), 0);
+    // The second start wrote nothing but its first line into the shared journal (if even that).
+    EXPECT_LE(journalText(home.path()).count("Запуск приложения"), 2);
+}
+
+// A lock that fails for another reason than a running instance: the program runs without the
+// guard and says so in the journal.
+TEST(HostProgram, ALockErrorIsJournalledAndTheProgramRuns) {
+    if (qEnvironmentVariableIsEmpty("DISPLAY"))
+        GTEST_SKIP() << "no X display: run the tests under xvfb-run";
+    QTemporaryDir home;
+    // The lock file cannot be opened: a folder has its name.
+    ASSERT_TRUE(QDir().mkpath(supportFolder(home.path()) + "/instance.lock"));
+    QProcess program;
+    program.setProcessEnvironment(programEnvironment(home.path()));
+    program.start(programPath(), {});
+    ASSERT_TRUE(program.waitForStarted(5000));
+    const qint64 pid = program.processId();
+    ASSERT_TRUE(waitFor([pid] { return x11::windowTitles(pid).contains("Tarvolt Mesh"); }, 20000))
+        << program.readAllStandardError().toStdString();
+    ASSERT_TRUE(x11::closeWindow("Tarvolt Mesh", pid));
+    ASSERT_TRUE(program.waitForFinished(10000));
+    EXPECT_EQ(program.exitCode(), 0);
+    const QString journal = journalText(home.path());
+    EXPECT_TRUE(journal.contains("error Защита от второго запуска не действует: ")) << journal.toStdString();
+}
+
+// SIGTERM and SIGINT end the program as closing its window does: exit code 0, the journal written
+// out (the first line and the tray's line of this environment), the databases closed and whole.
+TEST(HostProgram, TerminationSignalsEndTheProgramInOrder) {
+    if (qEnvironmentVariableIsEmpty("DISPLAY"))
+        GTEST_SKIP() << "no X display: run the tests under xvfb-run";
+    for (const int signal : {SIGTERM, SIGINT}) {
+        SCOPED_TRACE(signal == SIGTERM ? "SIGTERM" : "SIGINT");
+        QTemporaryDir home;
+        QProcess program;
+        program.setProcessEnvironment(programEnvironment(home.path()));
+        program.start(programPath(), {});
+        ASSERT_TRUE(program.waitForStarted(5000));
+        const qint64 pid = program.processId();
+        ASSERT_TRUE(waitFor([pid] { return x11::windowTitles(pid).contains("Tarvolt Mesh"); }, 20000))
+            << program.readAllStandardError().toStdString();
+        ASSERT_EQ(::kill(pid_t(pid), signal), 0);
+        ASSERT_TRUE(program.waitForFinished(10000));
+        EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(program.exitCode(), 0) << program.readAllStandardError().toStdString();
+        const QString journal = journalText(home.path());
+        EXPECT_TRUE(journal.contains("app   Запуск приложения")) << journal.toStdString();
+        EXPECT_TRUE(journal.contains("error Трей недоступен: ")) << journal.toStdString();
+        // Closed handles leave no write-ahead or rollback files behind, and the files are whole.
+        const QStringList files = databaseFiles(home.path());
+        EXPECT_TRUE(files.contains("durazodaze.sqlite")) << files.join(' ').toStdString();
+        for (const QString& file : files)
+            EXPECT_TRUE(file.endsWith(".sqlite")) << file.toStdString();
+        for (const QString& file : files) {
+            EXPECT_EQ(integrityOf(home.path() + "/Documents/" + file), "ok") << file.toStdString();
+        }
+    }
 }

@@ -1,0 +1,100 @@
+#include "shell/qt_tray_backend.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCloseEvent>
+#include <QCursor>
+#include <QMenu>
+#include <QSystemTrayIcon>
+#include <QWindow>
+
+QtTrayBackend::QtTrayBackend(QObject* parent) : TrayBackend(parent) {}
+
+QtTrayBackend::~QtTrayBackend() = default;
+
+std::optional<QString> QtTrayBackend::showIcon(const QString& tooltip, const QList<MenuItem>& menu) {
+    if (!qobject_cast<QApplication*>(QCoreApplication::instance()))
+        return QStringLiteral("трей требует QApplication");
+    if (!QSystemTrayIcon::isSystemTrayAvailable())
+        return QStringLiteral("в этом окружении нет системного трея");
+    _menu = std::make_unique<QMenu>();
+    for (const MenuItem& item : menu) {
+        if (item.key.isEmpty()) {
+            _menu->addSeparator();
+            continue;
+        }
+        QAction* action = _menu->addAction(item.label);
+        const QString key = item.key;
+        connect(action, &QAction::triggered, this, [this, key] { emit menuChosen(key); });
+    }
+    _icon = std::make_unique<QSystemTrayIcon>(QIcon(QStringLiteral(":/TarvoltMesh/tray/icon.svg")));
+    _icon->setToolTip(tooltip);
+    _icon->setContextMenu(_menu.get());
+    connect(_icon.get(), &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason reason) {
+        if (reason == QSystemTrayIcon::Trigger)
+            emit leftPressed();
+        else if (reason == QSystemTrayIcon::Context)
+            emit rightPressed();
+    });
+    connect(_icon.get(), &QSystemTrayIcon::messageClicked, this, &TrayBackend::messageClicked);
+    _icon->show();
+    return std::nullopt;
+}
+
+void QtTrayBackend::destroyIcon() {
+    if (_icon)
+        _icon->hide();
+    _icon.reset();
+    _menu.reset();
+}
+
+void QtTrayBackend::popUpMenu() {
+    // The platform's tray shows the context menu by itself on a right click; elsewhere it opens here.
+    if (_menu && !_menu->isVisible() && !_icon->contextMenu())
+        _menu->popup(QCursor::pos());
+}
+
+bool QtTrayBackend::showMessage(const QString& title, const QString& body) {
+    if (!_icon || !QSystemTrayIcon::supportsMessages())
+        return false;
+    _icon->showMessage(title, body);
+    return true;
+}
+
+QuickWindowBackend::QuickWindowBackend(QWindow& window, QObject* parent) : WindowBackend(parent), _window(&window) {
+    window.installEventFilter(this);
+}
+
+bool QuickWindowBackend::isMinimised() const { return _window->windowStates() & Qt::WindowMinimized; }
+
+void QuickWindowBackend::restore() { _window->setWindowStates(_window->windowStates() & ~Qt::WindowMinimized); }
+
+void QuickWindowBackend::show() { _window->show(); }
+
+void QuickWindowBackend::focus() {
+    _window->raise();
+    _window->requestActivate();
+}
+
+void QuickWindowBackend::hide() { _window->hide(); }
+
+void QuickWindowBackend::setPreventClose(bool on) {
+    _preventClose = on;
+    // A hidden window must not end the program; without the icon, closing the window does.
+    QGuiApplication::setQuitOnLastWindowClosed(!on);
+}
+
+void QuickWindowBackend::destroy() {
+    _preventClose = false;
+    _window->hide();
+    QCoreApplication::exit(0);
+}
+
+bool QuickWindowBackend::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == _window && event->type() == QEvent::Close && _preventClose) {
+        event->ignore();
+        emit closeRequested();
+        return true;
+    }
+    return WindowBackend::eventFilter(watched, event);
+}
