@@ -58,6 +58,8 @@ void storeSettings(const QString& documents, const QList<QPair<QString, QString>
     AppDatabase app(std::make_unique<Database>(AppDatabase::defaultOptions(documents + QStringLiteral("/durazodaze.sqlite"))));
     for (const auto& [key, value] : settings)
         app.setSetting(key, value).waitForFinished();
+    // Tests talk to loopback peers only: no update check with the release repository.
+    app.setSetting(QStringLiteral("update.autoCheck"), QStringLiteral("false")).waitForFinished();
     app.close().waitForFinished();
 }
 

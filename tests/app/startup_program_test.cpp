@@ -99,6 +99,8 @@ TEST(StartupProgram, ConnectsToTheMostRecentRadioAndFillsItsNodeDatabase) {
         AppDatabase app(std::make_unique<Database>(AppDatabase::defaultOptions(documents + QStringLiteral("/durazodaze.sqlite"))));
         QFuture<void> stored = app.touchRecent(QStringLiteral("tcp"), address, QStringLiteral("fake radio"), std::nullopt);
         stored.waitForFinished();
+        // Tests talk to loopback peers only: no update check with the release repository.
+        app.setSetting(QStringLiteral("update.autoCheck"), QStringLiteral("false")).waitForFinished();
         app.close().waitForFinished();
     }
 

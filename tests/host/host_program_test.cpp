@@ -120,6 +120,8 @@ TEST(HostProgram, ExitsPromptlyWhenClosedAfterARadioSession) {
     {
         AppDatabase app(std::make_unique<Database>(AppDatabase::defaultOptions(documents + QStringLiteral("/durazodaze.sqlite"))));
         app.touchRecent(QStringLiteral("tcp"), address, QStringLiteral("fake radio"), std::nullopt).waitForFinished();
+        // Tests talk to loopback peers only: no update check with the release repository.
+        app.setSetting(QStringLiteral("update.autoCheck"), QStringLiteral("false")).waitForFinished();
         app.close().waitForFinished();
     }
 
