@@ -5,7 +5,7 @@
 
 namespace {
 
-QString colourName(BubbleColour colour) {
+QString bubbleColourName(BubbleColour colour) {
     switch (colour) {
     case BubbleColour::tertiaryContainer: return QStringLiteral("tertiaryContainer");
     case BubbleColour::primaryContainer: return QStringLiteral("primaryContainer");
@@ -15,7 +15,7 @@ QString colourName(BubbleColour colour) {
     return {};
 }
 
-QString ackName(AckMark mark) {
+QString bubbleAckName(AckMark mark) {
     switch (mark) {
     case AckMark::none: return {};
     case AckMark::clock: return QStringLiteral("clock");
@@ -27,7 +27,7 @@ QString ackName(AckMark mark) {
     return {};
 }
 
-QString ackColourName(AckColour colour) {
+QString bubbleAckColourName(AckColour colour) {
     switch (colour) {
     case AckColour::outline: return QStringLiteral("outline");
     case AckColour::primary: return QStringLiteral("primary");
@@ -134,7 +134,7 @@ QVariantMap BubbleFacts::toVariant() const {
         {QStringLiteral("avatarColumn"), avatarColumn},
         {QStringLiteral("showAvatar"), showAvatar},
         {QStringLiteral("showAuthor"), showAuthor},
-        {QStringLiteral("colour"), colourName(colour)},
+        {QStringLiteral("colour"), bubbleColourName(colour)},
         {QStringLiteral("radiusTopLeft"), radiusTopLeft},
         {QStringLiteral("radiusTopRight"), radiusTopRight},
         {QStringLiteral("radiusBottomLeft"), radiusBottomLeft},
@@ -146,8 +146,8 @@ QVariantMap BubbleFacts::toVariant() const {
         {QStringLiteral("relayCount"), relayCount},
         {QStringLiteral("relayHint"), relayHint},
         {QStringLiteral("time"), time},
-        {QStringLiteral("ack"), ackName(ack)},
-        {QStringLiteral("ackColour"), ackColourName(ackColour)},
+        {QStringLiteral("ack"), bubbleAckName(ack)},
+        {QStringLiteral("ackColour"), bubbleAckColourName(ackColour)},
         {QStringLiteral("ackHint"), ackHint},
     };
 }

@@ -27,7 +27,7 @@ QList<MenuEntry> messageMenuEntries(const MenuInput& input) {
 
 namespace {
 
-QString kindName(MenuEntryKind kind) {
+QString menuKindName(MenuEntryKind kind) {
     switch (kind) {
     case MenuEntryKind::reactions: return QStringLiteral("reactions");
     case MenuEntryKind::reply: return QStringLiteral("reply");
@@ -52,7 +52,7 @@ QVariant MessageMenuModel::data(const QModelIndex& index, int role) const {
         return {};
     const MenuEntry& e = _entries.at(index.row());
     switch (role) {
-    case KindRole: return kindName(e.kind);
+    case KindRole: return menuKindName(e.kind);
     case TitleRole: return e.title;
     case ValueRole: return e.value;
     case EmojiRole: return e.emoji;

@@ -10,7 +10,7 @@
 #include <QDate>
 #include <QTime>
 
-namespace {
+namespace msgviews {
 
 QDateTime noon(int minute = 0) { return QDateTime(QDate(2026, 3, 1), QTime(12, minute), Qt::LocalTime); }
 
@@ -278,4 +278,4 @@ TEST(FeedScroll, ButtonBadgeAndJump) {
     EXPECT_TRUE(feedscroll::jumpsToBottom(1801, 600));
 }
 
-}  // namespace
+}  // namespace msgviews
