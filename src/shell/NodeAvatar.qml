@@ -13,6 +13,9 @@ Rectangle {
     height: size
     radius: size / 2
     color: Kit.nodeColor(nodeNum)
+    // A fill close to the page (a black avatar on the black theme) gets a thin ring.
+    border.width: Kit.avatarNeedsRing(color, Theme.background) ? 1 : 0
+    border.color: Theme.outline
     Accessible.ignored: true
 
     Text {

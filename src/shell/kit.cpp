@@ -15,6 +15,11 @@ std::optional<int> splitListWidth(double windowWidth) {
     return std::clamp(int(std::floor(windowWidth * 0.3)), 260, 380);
 }
 
+bool avatarNeedsRing(const QColor& fill, const QColor& surface) {
+    const auto luma = [](const QColor& c) { return 0.299 * c.redF() + 0.587 * c.greenF() + 0.114 * c.blueF(); };
+    return std::abs(luma(fill) - luma(surface)) < 0.15;
+}
+
 QColor nodeColor(quint32 nodeNum) { return QColor((nodeNum >> 16) & 0xFF, (nodeNum >> 8) & 0xFF, nodeNum & 0xFF); }
 
 QColor avatarTextColor(const QColor& fill) {

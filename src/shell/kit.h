@@ -25,6 +25,10 @@ std::optional<int> splitListWidth(double windowWidth);
 QColor nodeColor(quint32 nodeNum);
 // Black on light fills (0.299 r + 0.587 g + 0.114 b above 0.6), white otherwise.
 QColor avatarTextColor(const QColor& fill);
+// Whether an avatar of this fill needs a thin ring to stand out from the surface behind it: the
+// two differ by less than 0.15 in luma (0.299 r + 0.587 g + 0.114 b), e.g. a black avatar on the
+// black theme.
+bool avatarNeedsRing(const QColor& fill, const QColor& surface);
 // The short name without surrounding blanks, or "?" when nothing is left.
 QString avatarText(const QString& shortName);
 
@@ -49,6 +53,9 @@ public:
     Q_INVOKABLE int splitListWidth(double windowWidth) const { return kit::splitListWidth(windowWidth).value_or(0); }
     Q_INVOKABLE QColor nodeColor(double nodeNum) const;
     Q_INVOKABLE QColor avatarTextColor(const QColor& fill) const { return kit::avatarTextColor(fill); }
+    Q_INVOKABLE bool avatarNeedsRing(const QColor& fill, const QColor& surface) const {
+        return kit::avatarNeedsRing(fill, surface);
+    }
     Q_INVOKABLE QString avatarText(const QString& shortName) const { return kit::avatarText(shortName); }
     Q_INVOKABLE QString badgeText(int count) const { return kit::badgeText(count); }
 };

@@ -33,6 +33,13 @@ TEST(Kit, NodeColourAndAvatarText) {
     EXPECT_EQ(kit::avatarTextColor(QColor(0, 255, 0)).name(), "#ffffff");
     EXPECT_EQ(kit::avatarTextColor(QColor(40, 255, 0)).name(), "#000000");
 
+    // A black avatar on the black theme gets a ring; a coloured one does not, nor black on white.
+    EXPECT_TRUE(kit::avatarNeedsRing(QColor(0, 0, 0), QColor(0, 0, 0)));
+    EXPECT_TRUE(kit::avatarNeedsRing(QColor(0x12, 0x10, 0x14), QColor(0, 0, 0)));
+    EXPECT_FALSE(kit::avatarNeedsRing(QColor(0x12, 0x34, 0x56).lighter(300), QColor(0, 0, 0)));
+    EXPECT_FALSE(kit::avatarNeedsRing(QColor(0, 0, 0), QColor(0xFE, 0xF7, 0xFF)));
+    EXPECT_TRUE(kit::avatarNeedsRing(QColor(0xFF, 0xFF, 0xFF), QColor(0xFE, 0xF7, 0xFF)));
+
     EXPECT_EQ(kit::avatarText("  AB "), "AB");
     EXPECT_EQ(kit::avatarText("   "), "?");
     EXPECT_EQ(kit::avatarText(QString()), "?");

@@ -1,5 +1,6 @@
 import QtQuick
 import QtQuick.Controls
+import QtQuick.Controls.Material
 import QtQuick.Layouts
 import TarvoltMesh
 import TarvoltMesh.Chat
@@ -21,7 +22,7 @@ ListView {
     // What the feed returned before any filter: paging counts these.
     readonly property int feedCount: feed ? feed.count : 0
     verticalLayoutDirection: ListView.BottomToTop
-    spacing: 4
+    spacing: 0
     topMargin: 8
     bottomMargin: 8
     cacheBuffer: 600
@@ -59,7 +60,19 @@ ListView {
         if (row < 0)
             return
         positionViewAtIndex(row, ListView.Center)
+        highlight(feed.jumpPacketId)
         feed.clearJump()
+    }
+    // The message a jump landed on is drawn highlighted for 1.2 s; a later jump moves it.
+    property real highlightedPacket: 0
+    function highlight(packetId) {
+        highlightedPacket = packetId
+        highlightTimer.restart()
+    }
+    Timer {
+        id: highlightTimer
+        interval: 1200
+        onTriggered: list.highlightedPacket = 0
     }
     Connections {
         target: list.feed
@@ -89,6 +102,84 @@ ListView {
         }
     }
 
+    // Distance from the newest end (the bottom); the "Вниз" button shows from 150 px on.
+    readonly property real newestOffset: Math.max(0, originY + contentHeight + bottomMargin - height - contentY)
+    readonly property bool atBottom: ChatUi.atBottom(newestOffset)
+    function toBottom() {
+        const end = originY + contentHeight + bottomMargin - height
+        if (ChatUi.jumpsToBottom(newestOffset, height)) {
+            positionViewAtBeginning()
+        } else {
+            toBottomAnimation.to = end
+            toBottomAnimation.restart()
+        }
+    }
+    NumberAnimation {
+        id: toBottomAnimation
+        target: list
+        property: "contentY"
+        duration: 250
+        easing.type: Easing.OutCubic
+    }
+    RoundButton {
+        objectName: "feedDown"
+        parent: list
+        visible: !list.atBottom
+        anchors.right: parent.right
+        anchors.bottom: parent.bottom
+        anchors.margins: 12
+        width: 44
+        height: 44
+        Material.elevation: 2
+        ToolTip.visible: hovered
+        ToolTip.text: "Вниз, всё прочитано"
+        onClicked: list.toBottom()
+        Icon {
+            anchors.centerIn: parent
+            glyph: ChatGlyphs.arrowDownward
+            size: 22
+            color: Theme.onSurface
+        }
+        Rectangle {
+            objectName: "feedDownBadge"
+            readonly property string text: {
+                list.count
+                return list.conversation && list.conversation.chatId !== ""
+                        ? ChatUi.downBadge(ChatUi.chat.unreadCount(list.conversation.chatId)) : ""
+            }
+            visible: text !== ""
+            anchors.right: parent.right
+            anchors.top: parent.top
+            anchors.margins: -4
+            height: 18
+            width: Math.max(18, badgeLabel.implicitWidth + 8)
+            radius: 9
+            color: Theme.primary
+            Label {
+                id: badgeLabel
+                anchors.centerIn: parent
+                text: parent.text
+                font.pixelSize: Theme.labelSmall
+                color: Theme.onPrimary
+            }
+        }
+    }
+
+    MessageMenuSheet {
+        id: menuSheet
+        parent: Overlay.overlay
+        conversation: list.conversation
+    }
+    function openMenu(packetId) {
+        if (!feed || !conversation)
+            return
+        const feedRow = feed.rowOfPacket(packetId)
+        if (feedRow < 0)
+            return
+        conversation.openMenu(feed, feedRow)
+        menuSheet.open()
+    }
+
     FontMetrics {
         id: bodyMetrics
         font.pixelSize: Theme.bodyLarge
@@ -112,7 +203,51 @@ ListView {
         readonly property bool firstUnread: list.firstUnread >= 0 && list.feed
                                             && list.feed.rowOfPacket(row.packetId) === list.firstUnread
         readonly property real dividerHeight: firstUnread ? 32 : 0
-        height: visible ? bubble.height + 4 + dividerHeight : 0
+        // Colour, corners, spacing, author, avatar and footer marks, decided in C++; re-read
+        // when the row or its neighbours change.
+        readonly property var facts: {
+            row.ackState
+            row.body
+            list.count
+            return shownFeed.bubble(row.index, list.highlightedPacket !== 0 && list.highlightedPacket === row.packetId)
+        }
+        readonly property int spacingAbove: facts.spacingAbove !== undefined ? facts.spacingAbove : 4
+        readonly property int spacingBelow: facts.spacingBelow !== undefined ? facts.spacingBelow : 4
+        height: visible ? bubble.height + spacingAbove + spacingBelow + dividerHeight : 0
+
+        function fill(name) {
+            switch (name) {
+            case "tertiaryContainer": return Theme.tertiaryContainer
+            case "primaryContainer": return Theme.primaryContainer
+            default: return Theme.surfaceContainerHigh
+            }
+        }
+        function ackGlyph(name) {
+            switch (name) {
+            case "clock": return ChatGlyphs.schedule
+            case "doubleTick": return ChatGlyphs.doneAll
+            case "verifiedSeal": return ChatGlyphs.verified
+            case "crossedShield": return ChatGlyphs.gppBad
+            case "exclamation": return ChatGlyphs.errorOutline
+            default: return ""
+            }
+        }
+        function ackColour(name) {
+            switch (name) {
+            case "primary": return Theme.primary
+            case "green": return "#34A853"
+            case "error": return Theme.error
+            default: return Theme.outline
+            }
+        }
+        function markGlyph(name) {
+            switch (name) {
+            case "radio": return ChatGlyphs.sensors
+            case "branch": return ChatGlyphs.callSplit
+            case "globe": return ChatGlyphs.language
+            default: return ""
+            }
+        }
 
         Item {
             objectName: "unreadDivider"
@@ -152,8 +287,9 @@ ListView {
         Rectangle {
             id: bubble
             objectName: "bubble"
-            readonly property real maxWidth: Math.min(list.width * 0.78, 560)
-            x: (row.outgoing ? list.width - width - 12 : 12) - swipe.offset
+            readonly property real lead: row.facts.avatarColumn ? 36 + 8 : 0
+            readonly property real maxWidth: Math.min(list.width - 24 - lead, 520)
+            x: (row.outgoing ? list.width - width - 12 : 12 + lead) - swipe.offset
             // The widest line of the body decides, measured apart from the wrapped text itself.
             readonly property real bodyWidth: {
                 let widest = 0
@@ -162,10 +298,31 @@ ListView {
                 return Math.ceil(widest) + 2
             }
             width: Math.min(maxWidth, Math.max(author.implicitWidth, bodyWidth, meta.implicitWidth) + 24)
-            y: row.dividerHeight
+            y: row.dividerHeight + row.spacingAbove
             height: content.implicitHeight + 16
             radius: 16
-            color: row.outgoing ? Theme.primaryContainer : Theme.surfaceContainerHigh
+            color: row.fill(row.facts.colour)
+            Behavior on color { ColorAnimation { duration: 250 } }
+
+            // Corners that touch a neighbour of the group are squared to 4 px.
+            Repeater {
+                model: [
+                    { r: row.facts.radiusTopLeft, left: true, top: true },
+                    { r: row.facts.radiusTopRight, left: false, top: true },
+                    { r: row.facts.radiusBottomLeft, left: true, top: false },
+                    { r: row.facts.radiusBottomRight, left: false, top: false }
+                ]
+                Rectangle {
+                    required property var modelData
+                    visible: modelData.r !== undefined && modelData.r < 16
+                    width: 16
+                    height: 16
+                    radius: visible ? modelData.r : 0
+                    x: modelData.left ? 0 : bubble.width - 16
+                    y: modelData.top ? 0 : bubble.height - 16
+                    color: bubble.color
+                }
+            }
             // A message the filter matched, shown on request: faded.
             opacity: row.hiddenMark ? 0.5 : 1
 
@@ -178,7 +335,7 @@ ListView {
 
                 Label {
                     id: author
-                    visible: !row.outgoing && !!list && !!list.conversation && !list.conversation.direct
+                    visible: !!row.facts.showAuthor && !!list && !!list.conversation && !list.conversation.direct
                     text: visible && !!list && !!list.conversation ? list.conversation.authorOf(row.fromNum) : ""
                     textFormat: Text.PlainText
                     font.pixelSize: Theme.labelMedium
@@ -199,8 +356,62 @@ ListView {
                     id: meta
                     anchors.right: parent.right
                     spacing: 4
+                    Row {
+                        objectName: "sourceMarks"
+                        anchors.verticalCenter: parent.verticalCenter
+                        spacing: 8
+                        Repeater {
+                            model: row.facts.sourceMarks || []
+                            Row {
+                                id: mark
+                                required property var modelData
+                                spacing: 3
+                                Icon {
+                                    visible: mark.modelData.icon !== ""
+                                    anchors.verticalCenter: parent.verticalCenter
+                                    size: 13
+                                    glyph: row.markGlyph(mark.modelData.icon)
+                                    color: Theme.outline
+                                }
+                                Label {
+                                    text: mark.modelData.text
+                                    textFormat: Text.PlainText
+                                    font.pixelSize: Theme.labelSmall
+                                    color: Theme.outline
+                                }
+                                ToolTip.visible: markHover.hovered && mark.modelData.tooltip !== ""
+                                ToolTip.text: mark.modelData.tooltip
+                                HoverHandler { id: markHover }
+                            }
+                        }
+                    }
+                    Rectangle {
+                        objectName: "relayChip"
+                        visible: !!row.facts.relayChip
+                        anchors.verticalCenter: parent.verticalCenter
+                        width: relayRow.implicitWidth + 12
+                        height: 18
+                        radius: 9
+                        color: Qt.rgba(Theme.onSurface.r, Theme.onSurface.g, Theme.onSurface.b, 0.08)
+                        Row {
+                            id: relayRow
+                            anchors.centerIn: parent
+                            spacing: 3
+                            Icon { glyph: ChatGlyphs.cellTower; size: 13; color: Theme.outline }
+                            Label {
+                                text: String(row.facts.relayCount)
+                                font.pixelSize: Theme.labelSmall
+                                color: Theme.outline
+                            }
+                        }
+                        ToolTip.visible: relayHover.hovered
+                        ToolTip.text: row.facts.relayHint || ""
+                        HoverHandler { id: relayHover }
+                    }
+                    Item { width: 8; height: 1 }
                     Label {
-                        text: Qt.formatTime(row.rxTime, "HH:mm")
+                        objectName: "bubbleTime"
+                        text: row.facts.time || ""
                         textFormat: Text.PlainText
                         font.pixelSize: Theme.labelSmall
                         color: Theme.onSurfaceVariant
@@ -209,15 +420,26 @@ ListView {
                         objectName: "ackMark"
                         visible: row.outgoing
                         size: 14
-                        glyph: row.ackState === 2 ? ChatGlyphs.doneAll
-                             : row.ackState === 1 ? ChatGlyphs.schedule
-                             : row.ackState >= 3 ? ChatGlyphs.errorOutline : ChatGlyphs.done
-                        color: row.ackState >= 3 ? Theme.error : Theme.onSurfaceVariant
+                        glyph: row.ackGlyph(row.facts.ack)
+                        color: row.ackColour(row.facts.ackColour)
                         property int state: row.ackState
+                        ToolTip.visible: ackHover.hovered
+                        ToolTip.text: row.facts.ackHint || ""
+                        HoverHandler { id: ackHover }
                     }
                 }
             }
 
+        }
+
+        NodeAvatar {
+            objectName: "bubbleAvatar"
+            visible: !!row.facts.showAvatar
+            x: 12 - swipe.offset
+            y: bubble.y + bubble.height - height
+            size: 36
+            nodeNum: row.fromNum
+            shortName: visible ? ChatUi.nodeShortName(row.fromNum) : ""
         }
 
         // Swipe to reply: the bubble follows a leftward drag; let go far enough, it answers.
@@ -266,16 +488,25 @@ ListView {
             y: bubble.y
             width: bubble.width
             height: bubble.height
-            enabled: !!list.conversation && list.conversation.canWrite
+            enabled: !!list.conversation
+            readonly property bool swipes: !!list.conversation && list.conversation.canWrite
             acceptedButtons: Qt.LeftButton | Qt.RightButton
             preventStealing: swipe.dragging
             onPressed: function(mouse) {
                 if (mouse.button === Qt.RightButton) {
-                    row.reply()
+                    list.openMenu(row.packetId)
                     return
                 }
+                if (!swipes)
+                    return
                 springBack.stop()
                 swipe.press(mouse.x + x, mouse.y + y)
+            }
+            onPressAndHold: function(mouse) {
+                if (swipe.dragging)
+                    return
+                swipe.release()
+                list.openMenu(row.packetId)
             }
             onPositionChanged: function(mouse) { swipe.move(mouse.x + x, mouse.y + y) }
             onReleased: finish()

@@ -18,6 +18,8 @@
 #include "store/sql/live_query.h"
 #include "store/tables/setting_keys.h"
 
+#include <QClipboard>
+#include <QGuiApplication>
 #include <QPromise>
 
 namespace {
@@ -169,6 +171,16 @@ ConversationController::Ports ChatEnvironment::conversationPorts() {
     ports.closeChat = [providers](const QString& chatId) { providers->openChatsProvider().close(chatId); };
     ports.rememberReaction = [chat](const QString& emoji) { chat->settings()->rememberReaction(emoji); };
     ports.mirrorActive = [providers] { return providers->mirrorActiveProvider(); };
+    ports.radioReady = [providers] { return providers->canSendProvider(); };
+    ports.recentReactions = [chat] { return chat->settings()->recentReactions(); };
+    ports.copy = [](const QString& text) {
+        if (QClipboard* clipboard = QGuiApplication::clipboard())
+            clipboard->setText(text);
+    };
+    ports.retry = [providers](const Message& message) {
+        if (const auto sender = providers->messageSenderProvider())
+            sender->retry(message);
+    };
     ports.fetchMirrorPage = [providers]() -> QFuture<int> {
         std::shared_ptr<MirrorApi> api = providers->mirrorProvider().mirrorApi();
         if (!api)

@@ -1,5 +1,7 @@
 #include "chat/ui/chat_ui.h"
 
+#include "chat/ui/feed_scroll.h"
+
 #include "app/provider_container.h"
 #include "chat/chat_providers.h"
 #include "chat/link_split.h"
@@ -80,6 +82,12 @@ QString ChatUi::linkAddress(const QString& text, int segment) {
     if (segment < 0 || segment >= segments.size() || !segments.at(segment).link)
         return {};
     return segments.at(segment).link->toString(QUrl::FullyEncoded);
+}
+
+bool ChatUi::atBottom(double offset) { return feedscroll::atBottom(offset); }
+QString ChatUi::downBadge(double unread) { return feedscroll::downBadge(qint64(unread)); }
+bool ChatUi::jumpsToBottom(double offset, double viewportHeight) {
+    return feedscroll::jumpsToBottom(offset, viewportHeight);
 }
 
 QString ChatUi::unreadBadge(double count) {

@@ -39,6 +39,11 @@ public:
 
     // The unread badge: nothing for 0 or less, the number up to 99, "99+" above.
     Q_INVOKABLE static QString unreadBadge(double count);
+    // The message list's "Вниз" button: shown while away from the newest end, its badge, and
+    // whether it jumps rather than animates.
+    Q_INVOKABLE static bool atBottom(double offset);
+    Q_INVOKABLE static QString downBadge(double unread);
+    Q_INVOKABLE static bool jumpsToBottom(double offset, double viewportHeight);
     // "только из зеркала", "основной" or "канал N".
     Q_INVOKABLE static QString channelSubtitle(int channelIndex, bool primary);
     // "Вы: " before an outgoing body.

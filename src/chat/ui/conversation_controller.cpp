@@ -441,3 +441,47 @@ void ConversationController::toggleFilterHere(bool filterOffHere) {
                                                                .toJson(QJsonDocument::Compact)));
              });
 }
+
+void ConversationController::openMenu(QObject* feed, int feedRow) {
+    const auto* model = qobject_cast<ChatFeedModel*>(feed);
+    if (!model || feedRow < 0 || feedRow >= model->rowCount())
+        return;
+    openMenuFor(model->rows().at(feedRow));
+}
+
+void ConversationController::openMenuFor(const Message& message) {
+    MenuInput input;
+    input.message = message;
+    input.canReply = canWrite();
+    input.radioReady = input.canReply && _ports.radioReady && _ports.radioReady();
+    input.recentReactions = _ports.recentReactions ? _ports.recentReactions() : QStringList();
+    _menu.open(input);
+}
+
+void ConversationController::chooseMenuEntry(int entry, const QString& emoji) {
+    if (entry < 0 || entry >= _menu.entries().size())
+        return;
+    const MenuEntry chosen = _menu.entries().at(entry);
+    const Message message = _menu.message();
+    switch (chosen.kind) {
+    case MenuEntryKind::reactions:
+        if (!emoji.isEmpty())
+            reactTo(message, emoji);
+        break;
+    case MenuEntryKind::reply:
+        setReply(message);
+        break;
+    case MenuEntryKind::copyText:
+    case MenuEntryKind::identifier:
+        if (_ports.copy)
+            _ports.copy(chosen.value);
+        emit toast(QStringLiteral("Скопировано"), 1);
+        break;
+    case MenuEntryKind::retry:
+        if (_ports.retry)
+            _ports.retry(message);
+        break;
+    case MenuEntryKind::divider:
+        break;
+    }
+}

@@ -2,6 +2,7 @@
 
 #include "chat/chat_channel.h"
 #include "chat/chat_target.h"
+#include "chat/ui/message_menu.h"
 #include "store/tables/message.h"
 #include "store/tables/node.h"
 
@@ -42,6 +43,7 @@ class ConversationController : public QObject {
     Q_PROPERTY(bool mirrorExhausted READ mirrorExhausted NOTIFY loadingChanged)
     Q_PROPERTY(bool asking READ asking NOTIFY askingChanged)
     Q_PROPERTY(bool servicesAvailable READ servicesAvailable NOTIFY askingChanged)
+    Q_PROPERTY(MessageMenuModel* menu READ menu CONSTANT)
 
 public:
     enum PingChoice { Services, Send, Cancel };
@@ -77,6 +79,14 @@ public:
         std::function<QFuture<int>()> fetchMirrorPage;
         // Goes to a screen address.
         std::function<void(const QString& address)> navigate;
+        // Whether the radio is ready to send (read once as the message menu opens).
+        std::function<bool()> radioReady;
+        // The recently used reaction emoji, most recent first.
+        std::function<QStringList()> recentReactions;
+        // Puts text on the clipboard.
+        std::function<void(const QString& text)> copy;
+        // Sends a failed own message again.
+        std::function<void(const Message& message)> retry;
         Delay delay;
     };
 
@@ -131,6 +141,13 @@ public:
     // The next text answers this message.
     Q_INVOKABLE void replyTo(qint64 packetId, qint64 fromNum, const QString& body);
     Q_INVOKABLE void cancelReply() { setReply(std::nullopt); }
+    // The message menu of the feed's row: its entries are fixed from here on.
+    Q_INVOKABLE void openMenu(QObject* feed, int feedRow);
+    void openMenuFor(const Message& message);
+    // An entry of the open menu chosen; `emoji` for the quick reactions and the picker.
+    Q_INVOKABLE void chooseMenuEntry(int entry, const QString& emoji = QString());
+    MessageMenuModel* menu() { return &_menu; }
+
     // Older messages after the feed returned `rows` rows.
     Q_INVOKABLE void loadMore(int rows);
     // The user has seen messages up to this time.
@@ -178,4 +195,5 @@ private:
         std::shared_ptr<QPromise<PingChoice>> promise;
     };
     std::optional<Ask> _ask;
+    MessageMenuModel _menu;
 };

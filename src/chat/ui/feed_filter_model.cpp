@@ -1,5 +1,7 @@
 #include "chat/ui/feed_filter_model.h"
 
+#include "chat/ui/bubble_facts.h"
+
 #include "app/provider_container.h"
 #include "chat/chat_feed_model.h"
 #include "chat/chat_providers.h"
@@ -111,4 +113,29 @@ QHash<int, QByteArray> FeedFilterModel::roleNames() const {
     QHash<int, QByteArray> names = QSortFilterProxyModel::roleNames();
     names.insert(HiddenMarkRole, "hiddenMark");
     return names;
+}
+
+QVariantMap FeedFilterModel::bubble(int row, bool highlighted) const {
+    if (!_feed || row < 0 || row >= rowCount())
+        return {};
+    const auto messageAt = [this](int r) -> const Message& {
+        return _feed->rows().at(mapToSource(index(r, 0)).row());
+    };
+    const Message& message = messageAt(row);
+    // Rows run newest first; reactions are drawn on their message, not between bubbles.
+    const auto neighbour = [&](int step) -> const Message* {
+        for (int r = row + step; r >= 0 && r < rowCount(); r += step) {
+            const Message& m = messageAt(r);
+            if (m.emoji == 0)
+                return &m;
+        }
+        return nullptr;
+    };
+    const Message* older = neighbour(1);
+    const Message* newer = neighbour(-1);
+    const bool withOlder = older && sameBubbleGroup(*older, message);
+    const bool withNewer = newer && sameBubbleGroup(message, *newer);
+    const BubblePos pos = withOlder ? (withNewer ? BubblePos::middle : BubblePos::last)
+                                    : (withNewer ? BubblePos::first : BubblePos::single);
+    return bubbleFacts(BubbleInput{message, pos, highlighted, false, _mirrorOn}).toVariant();
 }

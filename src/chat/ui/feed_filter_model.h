@@ -44,6 +44,12 @@ public:
     // Messages of the loaded feed that the word filter matches.
     int filteredCount() const;
 
+    // The bubble facts of a shown row (see BubbleFacts::toVariant): its place in its group among
+    // the shown messages around it (reactions do not count), highlighted or not.
+    Q_INVOKABLE QVariantMap bubble(int row, bool highlighted) const;
+    // Whether the mirror service is in use (the footer's NET/TX marks and the gateway chip).
+    void setMirrorOn(bool on) { _mirrorOn = on; }
+
     QVariant data(const QModelIndex& index, int role) const override;
     QHash<int, QByteArray> roleNames() const override;
 
@@ -63,5 +69,6 @@ private:
     QPointer<ChatFeedModel> _feed;
     bool _showFiltered = false;
     bool _programRules = true;
+    bool _mirrorOn = false;
     Rules _rules;
 };

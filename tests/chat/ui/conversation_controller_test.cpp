@@ -42,6 +42,9 @@ struct ConversationRig {
     std::shared_ptr<QPromise<int>> mirrorPage;
     bool withMirror = false;
     bool mirrorActive = false;
+    bool radioReady = true;
+    QStringList copied;
+    QList<qint64> retried;
     std::unique_ptr<ConversationController> conversation;
 
     ConversationRig() {
@@ -99,6 +102,9 @@ struct ConversationRig {
                 return mirrorPage->future();
             };
         ports.navigate = [this](const QString& address) { navigated.append(address); };
+        ports.radioReady = [this] { return radioReady; };
+        ports.copy = [this](const QString& text) { copied.append(text); };
+        ports.retry = [this](const Message& m) { retried.append(m.packetId); };
         ports.delay = clock.delay();
         return ports;
     }
@@ -418,4 +424,49 @@ TEST(ConversationController, FilterSwitchPerChat) {
     chat.toggleFilterHere(false);  // on here: off
     FakeClock::settle();
     EXPECT_EQ(rig.settings.value(QStringLiteral("messages.filter.offChats")), QStringLiteral("[\"dm:5\",\"маяк\"]"));
+}
+
+TEST(ConversationController, MessageMenuActsOnItsMessageAndStaysAsOpened) {
+    ConversationRig rig;
+    ConversationController& c = rig.open(QStringLiteral("longfast"));
+    Message failed;
+    failed.packetId = 255;
+    failed.fromNum = 1;
+    failed.isOutgoing = true;
+    failed.ackState = AckState::timeout;
+    failed.body = QStringLiteral("текст");
+
+    rig.radioReady = false;
+    c.openMenuFor(failed);
+    const int withoutRadio = c.menu()->rowCount();
+    rig.radioReady = true;  // connecting while the menu is open adds nothing
+    EXPECT_EQ(c.menu()->rowCount(), withoutRadio);
+    EXPECT_EQ(c.menu()->data(c.menu()->index(0), MessageMenuModel::KindRole).toString(), QStringLiteral("reply"));
+
+    c.openMenuFor(failed);
+    const auto& entries = c.menu()->entries();
+    QSignalSpy toasts(&c, &ConversationController::toast);
+    const auto at = [&](MenuEntryKind kind, const QString& title = QString()) {
+        for (int i = 0; i < entries.size(); ++i)
+            if (entries[i].kind == kind && (title.isEmpty() || entries[i].title == title))
+                return i;
+        return -1;
+    };
+    c.chooseMenuEntry(at(MenuEntryKind::identifier, QStringLiteral("ID пакета (hex)")));
+    c.chooseMenuEntry(at(MenuEntryKind::copyText));
+    EXPECT_EQ(rig.copied, (QStringList{QStringLiteral("0x000000ff"), QStringLiteral("текст")}));
+    ASSERT_EQ(toasts.size(), 2);
+    EXPECT_EQ(toasts.at(0).at(0).toString(), QStringLiteral("Скопировано"));
+
+    c.chooseMenuEntry(at(MenuEntryKind::retry));
+    EXPECT_EQ(rig.retried, QList<qint64>{255});
+
+    c.chooseMenuEntry(at(MenuEntryKind::reactions), QStringLiteral("🔥"));
+    ASSERT_EQ(rig.sent.size(), 1u);
+    EXPECT_TRUE(rig.sent[0].emoji);
+    EXPECT_EQ(rig.sent[0].replyId, 255);
+
+    c.chooseMenuEntry(at(MenuEntryKind::reply));
+    EXPECT_TRUE(c.hasReply());
+    c.chooseMenuEntry(99);  // out of range: nothing
 }

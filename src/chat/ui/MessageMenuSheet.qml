@@ -1,0 +1,139 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import TarvoltMesh
+import TarvoltMesh.Chat
+
+// The message menu: a bottom sheet over the entries the conversation fixed as it opened.
+Drawer {
+    id: sheet
+
+    property ConversationController conversation
+
+    objectName: "messageMenu"
+    edge: Qt.BottomEdge
+    modal: true
+    width: parent ? Math.min(parent.width, 640) : 640
+    x: parent ? (parent.width - width) / 2 : 0
+    height: Math.min(column.implicitHeight + 24, (parent ? parent.height : 800) * 0.8)
+    background: Rectangle {
+        color: Theme.surfaceContainerLow
+        radius: 28
+        Rectangle { anchors.bottom: parent.bottom; width: parent.width; height: parent.radius; color: parent.color }
+    }
+
+    function choose(entry, emoji) {
+        close()
+        if (conversation)
+            conversation.chooseMenuEntry(entry, emoji || "")
+    }
+
+    Flickable {
+        anchors.fill: parent
+        contentHeight: column.implicitHeight + 24
+        clip: true
+        Column {
+            id: column
+            width: parent.width
+            topPadding: 12
+            Rectangle {
+                anchors.horizontalCenter: parent.horizontalCenter
+                width: 32
+                height: 4
+                radius: 2
+                color: Theme.onSurfaceVariant
+                opacity: 0.4
+            }
+            Item { width: 1; height: 8 }
+            Repeater {
+                model: sheet.conversation ? sheet.conversation.menu : null
+                delegate: Loader {
+                    id: entry
+                    required property int index
+                    required property string kind
+                    required property string title
+                    required property string value
+                    required property var emoji
+                    width: column.width
+                    sourceComponent: kind === "reactions" ? reactionsRow
+                                   : kind === "divider" ? divider
+                                   : kind === "identifier" ? identifierRow : actionRow
+
+                    Component {
+                        id: reactionsRow
+                        GridLayout {
+                            objectName: "quickReactions"
+                            columns: 6
+                            columnSpacing: 0
+                            rowSpacing: 0
+                            Repeater {
+                                model: entry.emoji
+                                ToolButton {
+                                    required property string modelData
+                                    Layout.fillWidth: true
+                                    Layout.preferredHeight: 52
+                                    text: modelData
+                                    font.pixelSize: 24
+                                    onClicked: sheet.choose(entry.index, modelData)
+                                }
+                            }
+                        }
+                    }
+                    Component {
+                        id: divider
+                        Rectangle { height: 1; color: Theme.outlineVariant }
+                    }
+                    Component {
+                        id: actionRow
+                        ItemDelegate {
+                            objectName: "menuEntry_" + entry.kind
+                            height: 48
+                            text: entry.title
+                            icon.width: 0
+                            leftPadding: 56
+                            onClicked: sheet.choose(entry.index)
+                            Icon {
+                                x: 16
+                                anchors.verticalCenter: parent.verticalCenter
+                                size: 22
+                                color: Theme.onSurfaceVariant
+                                glyph: entry.kind === "reply" ? ChatGlyphs.reply
+                                     : entry.kind === "retry" ? ChatGlyphs.refresh : ChatGlyphs.contentCopy
+                            }
+                        }
+                    }
+                    Component {
+                        id: identifierRow
+                        ItemDelegate {
+                            objectName: "menuIdentifier"
+                            height: 52
+                            leftPadding: 56
+                            onClicked: sheet.choose(entry.index)
+                            contentItem: Column {
+                                Label {
+                                    text: entry.title
+                                    font.pixelSize: Theme.bodyMedium
+                                    color: Theme.onSurface
+                                }
+                                Label {
+                                    text: entry.value
+                                    textFormat: Text.PlainText
+                                    font.family: "monospace"
+                                    font.pixelSize: Theme.bodySmall
+                                    color: Theme.onSurfaceVariant
+                                }
+                            }
+                            Icon {
+                                x: 16
+                                anchors.verticalCenter: parent.verticalCenter
+                                size: 20
+                                color: Theme.onSurfaceVariant
+                                glyph: ChatGlyphs.tag
+                            }
+                        }
+                    }
+                }
+            }
+        }
+    }
+}

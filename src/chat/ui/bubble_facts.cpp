@@ -1,0 +1,153 @@
+#include "chat/ui/bubble_facts.h"
+
+#include "chat/message_facts.h"
+#include "mesh/delivery.h"
+
+namespace {
+
+QString bubbleColourName(BubbleColour colour) {
+    switch (colour) {
+    case BubbleColour::tertiaryContainer: return QStringLiteral("tertiaryContainer");
+    case BubbleColour::primaryContainer: return QStringLiteral("primaryContainer");
+    case BubbleColour::mention: return QStringLiteral("mention");
+    case BubbleColour::surfaceContainerHigh: return QStringLiteral("surfaceContainerHigh");
+    }
+    return {};
+}
+
+QString bubbleAckName(AckMark mark) {
+    switch (mark) {
+    case AckMark::none: return {};
+    case AckMark::clock: return QStringLiteral("clock");
+    case AckMark::doubleTick: return QStringLiteral("doubleTick");
+    case AckMark::verifiedSeal: return QStringLiteral("verifiedSeal");
+    case AckMark::crossedShield: return QStringLiteral("crossedShield");
+    case AckMark::exclamation: return QStringLiteral("exclamation");
+    }
+    return {};
+}
+
+QString bubbleAckColourName(AckColour colour) {
+    switch (colour) {
+    case AckColour::outline: return QStringLiteral("outline");
+    case AckColour::primary: return QStringLiteral("primary");
+    case AckColour::green: return QStringLiteral("green");
+    case AckColour::error: return QStringLiteral("error");
+    }
+    return {};
+}
+
+}  // namespace
+
+QList<SourceMarkFact> sourceMarks(const Message& message, bool mirrorOn) {
+    QList<SourceMarkFact> marks;
+    if (message.heardOnRadio && !message.isOutgoing) {
+        marks.append({QStringLiteral("radio"), QStringLiteral("RX"), QStringLiteral("Слышно в эфире")});
+        if (message.hopStart && message.hopLimit && *message.hopStart - *message.hopLimit >= 0) {
+            const QString hops = QString::number(*message.hopStart - *message.hopLimit);
+            marks.append({QStringLiteral("branch"), hops, QStringLiteral("Хопов: ") + hops});
+        }
+        if (const auto signal = directSignal(message))
+            marks.append({QString(), *signal, QString()});
+    } else if (mirrorOn && message.heardOnMirror) {
+        if (message.isOutgoing)
+            marks.append({QStringLiteral("radio"), QStringLiteral("TX"), QStringLiteral("Отправлено в эфир")});
+        else
+            marks.append({QStringLiteral("globe"), QStringLiteral("NET"), QStringLiteral("Из зеркала")});
+    }
+    return marks;
+}
+
+QString bubbleTime(const QDateTime& rxTime) {
+    return rxTime.isValid() ? rxTime.toString(QStringLiteral("HH:mm")) : QString();
+}
+
+QString quoteText(const Message* answered, const QString& answeredAuthor) {
+    if (!answered)
+        return QStringLiteral("Ответ на сообщение");
+    return answeredAuthor + QStringLiteral(": ") + answered->body;
+}
+
+QString relayHint(qint64 count) {
+    return QStringLiteral("Шлюзы: %1. Показать на карте").arg(count);
+}
+
+BubbleFacts bubbleFacts(const BubbleInput& input) {
+    const Message& m = input.message;
+    const BubblePos pos = input.pos;
+    BubbleFacts f;
+    f.outgoing = m.isOutgoing;
+    f.avatarColumn = !m.isOutgoing;
+    f.showAvatar = !m.isOutgoing && (pos == BubblePos::last || pos == BubblePos::single);
+    f.showAuthor = !m.isOutgoing && (pos == BubblePos::first || pos == BubblePos::single);
+
+    if (input.highlighted)
+        f.colour = BubbleColour::tertiaryContainer;
+    else if (m.isOutgoing)
+        f.colour = BubbleColour::primaryContainer;
+    else if (input.mention)
+        f.colour = BubbleColour::mention;
+    else
+        f.colour = BubbleColour::surfaceContainerHigh;
+
+    // The side a bubble stands on is squared where it touches its group neighbours: the top
+    // towards the older one, the bottom towards the newer one.
+    const int top = (pos == BubblePos::middle || pos == BubblePos::last) ? 4 : 16;
+    const int bottom = (pos == BubblePos::first || pos == BubblePos::middle) ? 4 : 16;
+    if (m.isOutgoing) {
+        f.radiusTopRight = top;
+        f.radiusBottomRight = bottom;
+    } else {
+        f.radiusTopLeft = top;
+        f.radiusBottomLeft = bottom;
+    }
+    f.spacingAbove = (pos == BubblePos::single || pos == BubblePos::first) ? 4 : 1;
+    f.spacingBelow = (pos == BubblePos::single || pos == BubblePos::last) ? 4 : 1;
+
+    f.sourceMarks = sourceMarks(m, input.mirrorOn);
+    f.relayChip = input.mirrorOn && m.relayCount >= 1 && m.mirrorId.has_value();
+    f.relayCount = m.relayCount;
+    f.relayHint = relayHint(m.relayCount);
+    f.time = bubbleTime(m.rxTime);
+
+    if (m.isOutgoing) {
+        switch (deliveryOf(m)) {
+        case Delivery::sending: f.ack = AckMark::clock; f.ackColour = AckColour::outline; break;
+        case Delivery::delivered: f.ack = AckMark::doubleTick; f.ackColour = AckColour::primary; break;
+        case Delivery::proven: f.ack = AckMark::verifiedSeal; f.ackColour = AckColour::green; break;
+        case Delivery::forged: f.ack = AckMark::crossedShield; f.ackColour = AckColour::error; break;
+        case Delivery::failed: f.ack = AckMark::exclamation; f.ackColour = AckColour::error; break;
+        }
+        f.ackHint = deliveryHint(m);
+    }
+    return f;
+}
+
+QVariantMap BubbleFacts::toVariant() const {
+    QVariantList marks;
+    for (const auto& mark : sourceMarks)
+        marks.append(QVariantMap{{QStringLiteral("icon"), mark.icon},
+                                 {QStringLiteral("text"), mark.text},
+                                 {QStringLiteral("tooltip"), mark.tooltip}});
+    return {
+        {QStringLiteral("outgoing"), outgoing},
+        {QStringLiteral("avatarColumn"), avatarColumn},
+        {QStringLiteral("showAvatar"), showAvatar},
+        {QStringLiteral("showAuthor"), showAuthor},
+        {QStringLiteral("colour"), bubbleColourName(colour)},
+        {QStringLiteral("radiusTopLeft"), radiusTopLeft},
+        {QStringLiteral("radiusTopRight"), radiusTopRight},
+        {QStringLiteral("radiusBottomLeft"), radiusBottomLeft},
+        {QStringLiteral("radiusBottomRight"), radiusBottomRight},
+        {QStringLiteral("spacingAbove"), spacingAbove},
+        {QStringLiteral("spacingBelow"), spacingBelow},
+        {QStringLiteral("sourceMarks"), marks},
+        {QStringLiteral("relayChip"), relayChip},
+        {QStringLiteral("relayCount"), relayCount},
+        {QStringLiteral("relayHint"), relayHint},
+        {QStringLiteral("time"), time},
+        {QStringLiteral("ack"), bubbleAckName(ack)},
+        {QStringLiteral("ackColour"), bubbleAckColourName(ackColour)},
+        {QStringLiteral("ackHint"), ackHint},
+    };
+}
