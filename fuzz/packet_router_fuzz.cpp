@@ -82,8 +82,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             FUZZ_CHECK(!"the batch failed as a whole");
         }
     }
-    const QList<SqlRow> blobs =
-        nodeDb->runSync([](SqlConnection& c) { return c.query(QStringLiteral("SELECT data FROM config_blobs")); });
+    // Only the "config." rows are configuration sections; the others (ringtone, canned messages,
+    // module sections) are other data whose bytes may happen to read as one.
+    const QList<SqlRow> blobs = nodeDb->runSync([](SqlConnection& c) {
+        return c.query(QStringLiteral("SELECT data FROM config_blobs WHERE key LIKE 'config.%'"));
+    });
     for (const SqlRow& row : blobs)
         FUZZ_CHECK(!holdsPrivateKey(row.value(u"data").toByteArray()));
     // Let the secure store's queued work finish before the handles go.
