@@ -23,7 +23,7 @@ struct FieldBase {
     std::optional<QString> help{};
     // Title of the card; consecutive shown specs with the same group share one card.
     std::optional<QString> group{};
-    // False hides the spec and leaves its value out of validation.
+    // False hides the field and leaves its value out of validation.
     Predicate visibleWhen{};
     // False shows the control dimmed and ignores input on it.
     Predicate enabledWhen{};

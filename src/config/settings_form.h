@@ -40,7 +40,7 @@ public:
     bool saving() const { return _saving; }
     const std::optional<QString>& submitError() const { return _submitError; }
 
-    // The one edit operation: stores the spec's normalised value, runs the adjust hook, clears
+    // The one edit operation: stores the field's normalised value, runs the adjust hook, clears
     // the submit error and announces the change. A key that no spec has is a programming error
     // (std::logic_error).
     void set(const QString& key, const FieldValue& value);
