@@ -2,6 +2,7 @@
 
 #include "store/sql/sql_row.h"
 
+#include <QByteArray>
 #include <QHash>
 #include <QList>
 #include <QSet>
@@ -29,8 +30,8 @@ struct sqlite3_stmt;
 // Bound values (SqlValue, a QVariant): an invalid QVariant (or nullptr) binds NULL; bool binds
 // 0/1; any integer type binds a 64-bit INTEGER (unsigned values above 2^63-1 are refused);
 // double/float bind REAL; QString binds TEXT (a null QString binds the empty text); QByteArray
-// binds a BLOB (a null QByteArray binds zero bytes, not NULL); QDateTime binds its stored text form (DateTimeText::write).
-// Anything else is refused with SqlError.
+// binds a BLOB (a null QByteArray binds zero bytes, not NULL); QDateTime binds its stored text form
+// (DateTimeText::write). Anything else is refused with SqlError.
 //
 // Change tracking: every write through the connection records the tables it touched (SQLite's
 // update hook plus the tables a writing statement names, so "DELETE FROM t" without WHERE
@@ -71,6 +72,12 @@ public:
         QString _sql;
     };
     Prepared prepare(const QString& sql);
+    // A statement kept under a key of the caller's choosing, prepared from `makeSql()` the first
+    // time the key comes (the table layer keys its writes by the shape of the row, so a row
+    // written again costs neither SQL text nor a lookup by text). The reference stays valid
+    // until the next call.
+    template <class MakeSql>
+    const Prepared& preparedFor(const QByteArray& key, MakeSql&& makeSql);
     void exec(const Prepared& statement, const QVariantList& params = {});
     std::optional<SqlRow> queryOne(const Prepared& statement, const QVariantList& params = {});
     QVariant queryValue(const Prepared& statement, const QVariantList& params = {});
@@ -149,6 +156,7 @@ private:
     QString _path;
     sqlite3* _db = nullptr;
     QHash<QString, std::shared_ptr<CachedStatement>> _cache;
+    QHash<QByteArray, Prepared> _keyed;
     CachedStatement* _preparing = nullptr;
     const char* _lastHookTable = nullptr;
     QSet<QString> _touched;
@@ -159,6 +167,14 @@ private:
     std::vector<Prepared> _controls[3];
     bool _restricted = false;  // restrictToUntrustedFile
 };
+
+template <class MakeSql>
+const SqlConnection::Prepared& SqlConnection::preparedFor(const QByteArray& key, MakeSql&& makeSql) {
+    auto found = _keyed.constFind(key);
+    if (found != _keyed.constEnd()) return *found;
+    if (_keyed.size() >= 256) _keyed.clear();
+    return *_keyed.insert(key, prepare(makeSql()));
+}
 
 template <class F>
 auto SqlConnection::transaction(F&& action) -> decltype(action(*this)) {

@@ -2,32 +2,17 @@
 
 #include "store/tables/row_ops.h"
 
-const TableSpec& ConfigBlob::tableSpec() {
-    static const TableSpec spec{
-        QStringLiteral("config_blobs"),
-        {
-            {QStringLiteral("key"), QStringLiteral("key"), true, true},
-            {QStringLiteral("data"), QStringLiteral("data"), true, true},
-            {QStringLiteral("updated"), QStringLiteral("updated"), true, true},
-        },
-        {QStringLiteral("key")},
-        {},
-    };
-    return spec;
+const TableShape& ConfigBlob::tableShape() {
+    static const TableShape shape = TableShape::of(QStringLiteral("config_blobs"), columnCount);
+    return shape;
 }
 
 ConfigBlob ConfigBlob::fromRow(const SqlRow& row, const QString& prefix) {
     return rowops::read<ConfigBlob>([&](const QString& name) { return row.value(name); }, prefix);
 }
 
-QVariantMap ConfigBlob::toColumns() const {
-    return rowops::toColumns(*this);
-}
+QVariantMap ConfigBlob::toColumns() const { return rowops::toColumns(*this); }
 
-QString ConfigBlob::toString() const {
-    return rowops::toString(*this);
-}
+QString ConfigBlob::toString() const { return rowops::toString(*this); }
 
-size_t qHash(const ConfigBlob& row, size_t seed) {
-    return rowops::hash(row, seed);
-}
+size_t qHash(const ConfigBlob& row, size_t seed) { return rowops::hash(row, seed); }

@@ -3,7 +3,8 @@
 #include "store/tables/config_blob.h"
 #include "store/tables/row_ops.h"
 
-ConfigBlobsCompanion ConfigBlobsCompanion::insert(const QString& key, const QByteArray& data, const QDateTime& updated) {
+ConfigBlobsCompanion ConfigBlobsCompanion::insert(const QString& key, const QByteArray& data,
+                                                  const QDateTime& updated) {
     ConfigBlobsCompanion c;
     c.key = key;
     c.data = data;
@@ -11,23 +12,13 @@ ConfigBlobsCompanion ConfigBlobsCompanion::insert(const QString& key, const QByt
     return c;
 }
 
-const QList<ColumnSpec>& ConfigBlobsCompanion::slotSpecs() {
-    static const QList<ColumnSpec> specs = [] {
-        QList<ColumnSpec> all = ConfigBlob::tableSpec().columns;
-        all.append({QStringLiteral("rowid"), QStringLiteral("rowid"), false, false});
-        return all;
-    }();
-    return specs;
+const QList<ColumnShape>& ConfigBlobsCompanion::slotShapes() {
+    static const QList<ColumnShape> shapes = rowops::slotShapes<ConfigBlobsCompanion>(ConfigBlob::tableShape());
+    return shapes;
 }
 
-QList<SqlSlot> ConfigBlobsCompanion::toSlots() const {
-    return rowops::slotsOf(*this);
-}
+QList<SqlSlot> ConfigBlobsCompanion::toSlots() const { return rowops::slotsOf(*this); }
 
-QVariantMap ConfigBlobsCompanion::toColumns() const {
-    return rowops::companionColumns(*this);
-}
+QVariantMap ConfigBlobsCompanion::toColumns() const { return rowops::companionColumns(*this); }
 
-QString ConfigBlobsCompanion::toString() const {
-    return rowops::companionToString(*this);
-}
+QString ConfigBlobsCompanion::toString() const { return rowops::companionToString(*this); }

@@ -7,27 +7,21 @@
 
 namespace {
 
-SqlExpr _byKey(const QString& key) {
-    return SqlExpr(QStringLiteral("\"key\" = ?"), {QVariant(key)});
-}
+SqlExpr _byKey(const QString& key) { return SqlExpr(QStringLiteral("\"key\" = ?"), {QVariant(key)}); }
 
 }  // namespace
 
 ConfigBlobsTable::ConfigBlobsTable(AppDatabase& db, PrivateKeyVault& vault, QString secretEntry)
     : _db(db), _vault(vault), _entry(std::move(secretEntry)) {}
 
-QFuture<qint64> ConfigBlobsTable::upsert(const ConfigBlobsCompanion& row) {
-    return _write(row, true);
-}
+QFuture<qint64> ConfigBlobsTable::upsert(const ConfigBlobsCompanion& row) { return _write(row, true); }
 
-QFuture<qint64> ConfigBlobsTable::insert(const ConfigBlobsCompanion& row) {
-    return _write(row, false);
-}
+QFuture<qint64> ConfigBlobsTable::insert(const ConfigBlobsCompanion& row) { return _write(row, false); }
 
 QFuture<qint64> ConfigBlobsTable::_write(ConfigBlobsCompanion row, bool upsert) {
     const sqlstatement::OnConflict conflict = upsert ? Table::conflictOn() : sqlstatement::OnConflict();
     try {
-        Table::check(row.toSlots(), conflict);
+        Table::check(row, conflict);
         // A security section that does not parse is refused here, before anything is written.
         if (row.key.hasValue() && row.key.value() == securityKey() && row.data.hasValue())
             row.data = _vault.stripForStorage(_entry, row.data.value());
@@ -90,8 +84,7 @@ QFuture<ConfigBlobsTable::Rows> ConfigBlobsTable::all() {
                 return;
             }
             for (qsizetype i = 0; i < rows.size(); ++i) {
-                if (rows.at(i).key != securityKey())
-                    continue;
+                if (rows.at(i).key != securityKey()) continue;
                 _merge(rows.at(i), [promise, rows, i](ConfigBlob merged) mutable {
                     rows[i] = std::move(merged);
                     promise->addResult(rows);
@@ -113,7 +106,7 @@ std::unique_ptr<LiveQuery> ConfigBlobsTable::watch(const QString& key, QObject* 
     // the watch ended (or after its context went away) is dropped.
     auto token = std::make_shared<int>(0);
     return _db.watch(
-        {spec().name}, [key](SqlConnection& c) { return Table::selectOneOn(c, _byKey(key)); }, context,
+        {shape().name}, [key](SqlConnection& c) { return Table::selectOneOn(c, _byKey(key)); }, context,
         [this, token, context = QPointer<QObject>(context), onResult](const std::optional<ConfigBlob>& row) {
             if (!row) {
                 onResult(std::nullopt);
@@ -121,8 +114,7 @@ std::unique_ptr<LiveQuery> ConfigBlobsTable::watch(const QString& key, QObject* 
             }
             std::weak_ptr<int> weak = token;
             _merge(*row, [weak, context, onResult](ConfigBlob merged) {
-                if (!weak.expired() && context)
-                    onResult(std::optional<ConfigBlob>(std::move(merged)));
+                if (!weak.expired() && context) onResult(std::optional<ConfigBlob>(std::move(merged)));
             });
         },
         std::move(onError));

@@ -3,23 +3,13 @@
 #include "store/tables/neighbor_record.h"
 #include "store/tables/row_ops.h"
 
-const QList<ColumnSpec>& NeighborsCompanion::slotSpecs() {
-    static const QList<ColumnSpec> specs = [] {
-        QList<ColumnSpec> all = NeighborRecord::tableSpec().columns;
-        all.append({QStringLiteral("rowid"), QStringLiteral("rowid"), false, false});
-        return all;
-    }();
-    return specs;
+const QList<ColumnShape>& NeighborsCompanion::slotShapes() {
+    static const QList<ColumnShape> shapes = rowops::slotShapes<NeighborsCompanion>(NeighborRecord::tableShape());
+    return shapes;
 }
 
-QList<SqlSlot> NeighborsCompanion::toSlots() const {
-    return rowops::slotsOf(*this);
-}
+QList<SqlSlot> NeighborsCompanion::toSlots() const { return rowops::slotsOf(*this); }
 
-QVariantMap NeighborsCompanion::toColumns() const {
-    return rowops::companionColumns(*this);
-}
+QVariantMap NeighborsCompanion::toColumns() const { return rowops::companionColumns(*this); }
 
-QString NeighborsCompanion::toString() const {
-    return rowops::companionToString(*this);
-}
+QString NeighborsCompanion::toString() const { return rowops::companionToString(*this); }

@@ -3,18 +3,13 @@
 #include "store/tables/node.h"
 #include "store/tables/row_ops.h"
 
-const QList<ColumnSpec>& NodesCompanion::slotSpecs() {
-    return Node::tableSpec().columns;
+const QList<ColumnShape>& NodesCompanion::slotShapes() {
+    static const QList<ColumnShape> shapes = rowops::slotShapes<NodesCompanion>(Node::tableShape());
+    return shapes;
 }
 
-QList<SqlSlot> NodesCompanion::toSlots() const {
-    return rowops::slotsOf(*this);
-}
+QList<SqlSlot> NodesCompanion::toSlots() const { return rowops::slotsOf(*this); }
 
-QVariantMap NodesCompanion::toColumns() const {
-    return rowops::companionColumns(*this);
-}
+QVariantMap NodesCompanion::toColumns() const { return rowops::companionColumns(*this); }
 
-QString NodesCompanion::toString() const {
-    return rowops::companionToString(*this);
-}
+QString NodesCompanion::toString() const { return rowops::companionToString(*this); }

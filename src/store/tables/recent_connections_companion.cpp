@@ -3,7 +3,8 @@
 #include "store/tables/recent_connection.h"
 #include "store/tables/row_ops.h"
 
-RecentConnectionsCompanion RecentConnectionsCompanion::insert(const QString& kind, const QString& address, const QDateTime& lastUsed) {
+RecentConnectionsCompanion RecentConnectionsCompanion::insert(const QString& kind, const QString& address,
+                                                              const QDateTime& lastUsed) {
     RecentConnectionsCompanion c;
     c.kind = kind;
     c.address = address;
@@ -11,23 +12,14 @@ RecentConnectionsCompanion RecentConnectionsCompanion::insert(const QString& kin
     return c;
 }
 
-const QList<ColumnSpec>& RecentConnectionsCompanion::slotSpecs() {
-    static const QList<ColumnSpec> specs = [] {
-        QList<ColumnSpec> all = RecentConnection::tableSpec().columns;
-        all.append({QStringLiteral("rowid"), QStringLiteral("rowid"), false, false});
-        return all;
-    }();
-    return specs;
+const QList<ColumnShape>& RecentConnectionsCompanion::slotShapes() {
+    static const QList<ColumnShape> shapes =
+        rowops::slotShapes<RecentConnectionsCompanion>(RecentConnection::tableShape());
+    return shapes;
 }
 
-QList<SqlSlot> RecentConnectionsCompanion::toSlots() const {
-    return rowops::slotsOf(*this);
-}
+QList<SqlSlot> RecentConnectionsCompanion::toSlots() const { return rowops::slotsOf(*this); }
 
-QVariantMap RecentConnectionsCompanion::toColumns() const {
-    return rowops::companionColumns(*this);
-}
+QVariantMap RecentConnectionsCompanion::toColumns() const { return rowops::companionColumns(*this); }
 
-QString RecentConnectionsCompanion::toString() const {
-    return rowops::companionToString(*this);
-}
+QString RecentConnectionsCompanion::toString() const { return rowops::companionToString(*this); }

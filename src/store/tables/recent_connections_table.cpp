@@ -6,7 +6,7 @@ QFuture<void> RecentConnectionsTable::touch(const QString& kind, const QString& 
     row.name = name;
     row.nodeNum = nodeNum;  // none: present NULL
     try {
-        check(row.toSlots(), conflictOn());
+        check(row, conflictOn());
     } catch (...) {
         return readyfuture::failed<void>(std::current_exception());
     }
@@ -22,8 +22,9 @@ RecentConnectionsTable::Connections RecentConnectionsTable::recentOn(SqlConnecti
 std::unique_ptr<LiveQuery> RecentConnectionsTable::watchRecent(int limit, QObject* context,
                                                                std::function<void(const Connections&)> onResult,
                                                                ErrorHandler onError) {
-    return database().watch({name()}, [limit](SqlConnection& c) { return recentOn(c, limit); }, context,
-                            std::move(onResult), std::move(onError));
+    return database().watch(
+        {name()}, [limit](SqlConnection& c) { return recentOn(c, limit); }, context, std::move(onResult),
+        std::move(onError));
 }
 
 QFuture<void> RecentConnectionsTable::forget(const QString& kind, const QString& address) {

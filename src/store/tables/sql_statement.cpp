@@ -2,8 +2,6 @@
 
 #include "store/tables/invalid_data_error.h"
 
-#include <QHash>
-
 namespace sqlstatement {
 
 QString quoted(const QString& identifier) {
@@ -12,11 +10,10 @@ QString quoted(const QString& identifier) {
     return QLatin1Char('"') + inner + QLatin1Char('"');
 }
 
-QStringList integrityProblems(const QList<ColumnSpec>& columns, const QList<SqlSlot>& cells,
-                              bool forInsert) {
+QStringList integrityProblems(const QList<ColumnShape>& columns, const QList<SqlSlot>& cells, bool forInsert) {
     QStringList problems;
     for (qsizetype i = 0; i < columns.size() && i < cells.size(); ++i) {
-        const ColumnSpec& col = columns.at(i);
+        const ColumnShape& col = columns.at(i);
         const SqlSlot& s = cells.at(i);
         if (forInsert && col.requiredOnInsert && !s.isPresent())
             problems.append(col.fieldName + QStringLiteral(": обязательное значение не задано"));
@@ -26,11 +23,10 @@ QStringList integrityProblems(const QList<ColumnSpec>& columns, const QList<SqlS
     return problems;
 }
 
-void validateIntegrity(const QString& table, const QList<ColumnSpec>& columns,
-                       const QList<SqlSlot>& cells, bool forInsert) {
+void validateIntegrity(const QString& table, const QList<ColumnShape>& columns, const QList<SqlSlot>& cells,
+                       bool forInsert) {
     const QStringList problems = integrityProblems(columns, cells, forInsert);
-    if (!problems.isEmpty())
-        throw InvalidDataError(table, problems);
+    if (!problems.isEmpty()) throw InvalidDataError(table, problems);
 }
 
 namespace {
@@ -38,21 +34,21 @@ namespace {
 // The SQL of a slot's value, its parameters appended to `params`.
 QString _valueSql(const SqlSlot& s, QVariantList& params) {
     switch (s.kind) {
-    case SqlSlot::Kind::value:
-        params.append(s.value);
-        return QStringLiteral("?");
-    case SqlSlot::Kind::null:
-        return QStringLiteral("NULL");
-    case SqlSlot::Kind::expression:
-        params.append(s.expr.params);
-        return s.expr.sql;
-    case SqlSlot::Kind::absent:
-        break;
+        case SqlSlot::Kind::value:
+            params.append(s.value);
+            return QStringLiteral("?");
+        case SqlSlot::Kind::null:
+            return QStringLiteral("NULL");
+        case SqlSlot::Kind::expression:
+            params.append(s.expr.params);
+            return s.expr.sql;
+        case SqlSlot::Kind::absent:
+            break;
     }
     return {};
 }
 
-QString _assignments(const QList<ColumnSpec>& columns, const QList<SqlSlot>& cells, QVariantList& params) {
+QString _assignments(const QList<ColumnShape>& columns, const QList<SqlSlot>& cells, QVariantList& params) {
     QStringList parts;
     for (qsizetype i = 0; i < columns.size() && i < cells.size(); ++i) {
         if (cells.at(i).isPresent())
@@ -62,8 +58,7 @@ QString _assignments(const QList<ColumnSpec>& columns, const QList<SqlSlot>& cel
 }
 
 void _appendWhere(QString& sql, QVariantList& params, const SqlExpr& where) {
-    if (where.isEmpty())
-        return;
+    if (where.isEmpty()) return;
     sql += QStringLiteral(" WHERE ") + where.sql;
     params.append(where.params);
 }
@@ -72,32 +67,8 @@ void _appendWhere(QString& sql, QVariantList& params, const SqlExpr& where) {
 
 namespace {
 
-// The text of an insert depends only on the shape of its row: which slots are present and how
-// (value, NULL or expression), the conflict rule and the update's shape. Rows of one shape come
-// again and again (a download writes thousands), so the text is built once per shape and thread.
-QByteArray _shapeKey(const QString& table, const QList<SqlSlot>& cells, const OnConflict& conflict) {
-    QByteArray key = table.toUtf8();
-    key.reserve(key.size() + cells.size() * 2 + 16);
-    auto addSlots = [&key](const QList<SqlSlot>& cellList) {
-        key.append('|');
-        for (const SqlSlot& s : cellList) {
-            key.append(char('0' + int(s.kind)));
-            if (s.kind == SqlSlot::Kind::expression)
-                key.append('{').append(s.expr.sql.toUtf8()).append('}');
-        }
-    };
-    addSlots(cells);
-    key.append(conflict.doNothing ? '!' : '.');
-    for (const QString& t : conflict.target)
-        key.append(t.toUtf8()).append(',');
-    if (!conflict.update.isEmpty())
-        addSlots(conflict.update);
-    return key;
-}
-
-void _appendParams(const QList<ColumnSpec>& columns, const QList<SqlSlot>& cells, QVariantList& params) {
-    for (qsizetype i = 0; i < columns.size() && i < cells.size(); ++i) {
-        const SqlSlot& s = cells.at(i);
+void _appendParams(const QList<SqlSlot>& cells, QVariantList& params) {
+    for (const SqlSlot& s : cells) {
         if (s.kind == SqlSlot::Kind::value)
             params.append(s.value);
         else if (s.kind == SqlSlot::Kind::expression)
@@ -105,14 +76,35 @@ void _appendParams(const QList<ColumnSpec>& columns, const QList<SqlSlot>& cells
     }
 }
 
-QString _insertText(const QString& table, const QList<ColumnSpec>& columns, const QList<SqlSlot>& cells,
-                    const OnConflict& conflict) {
+// Whether the conflict rule assigns the insert's own cells again.
+bool _updatesWithInsertCells(const OnConflict& conflict) {
+    return !conflict.target.isEmpty() && !conflict.doNothing && conflict.update.isEmpty();
+}
+
+// "col" = excluded."col" for each present value or NULL, the expression for an expression.
+QString _assignmentsFromExcluded(const QList<ColumnShape>& columns, const QList<SqlSlot>& cells) {
+    QVariantList ignored;
+    QStringList parts;
+    for (qsizetype i = 0; i < columns.size() && i < cells.size(); ++i) {
+        const SqlSlot& s = cells.at(i);
+        if (!s.isPresent()) continue;
+        const QString name = quoted(columns.at(i).sqlName);
+        parts.append(
+            name + QStringLiteral(" = ") +
+            (s.kind == SqlSlot::Kind::expression ? _valueSql(s, ignored) : QStringLiteral("excluded.") + name));
+    }
+    return parts.join(QStringLiteral(", "));
+}
+
+}  // namespace
+
+QString insertText(const QString& table, const QList<ColumnShape>& columns, const QList<SqlSlot>& cells,
+                   const OnConflict& conflict) {
     QVariantList ignored;
     QStringList names;
     QStringList values;
     for (qsizetype i = 0; i < columns.size() && i < cells.size(); ++i) {
-        if (!cells.at(i).isPresent())
-            continue;
+        if (!cells.at(i).isPresent()) continue;
         names.append(quoted(columns.at(i).sqlName));
         values.append(_valueSql(cells.at(i), ignored));
     }
@@ -122,16 +114,16 @@ QString _insertText(const QString& table, const QList<ColumnSpec>& columns, cons
     else
         sql += QStringLiteral(" (") + names.join(QStringLiteral(", ")) + QStringLiteral(") VALUES (") +
                values.join(QStringLiteral(", ")) + QLatin1Char(')');
-    if (conflict.target.isEmpty())
-        return sql;
+    if (conflict.target.isEmpty()) return sql;
 
     QStringList target;
-    for (const QString& key : conflict.target)
-        target.append(quoted(key));
+    for (const QString& key : conflict.target) target.append(quoted(key));
     sql += QStringLiteral(" ON CONFLICT (") + target.join(QStringLiteral(", ")) + QLatin1Char(')');
-    const QString set = conflict.doNothing
-                            ? QString()
-                            : _assignments(columns, conflict.update.isEmpty() ? cells : conflict.update, ignored);
+    QString set;
+    if (_updatesWithInsertCells(conflict))
+        set = _assignmentsFromExcluded(columns, cells);
+    else if (!conflict.doNothing)
+        set = _assignments(columns, conflict.update, ignored);
     if (set.isEmpty())
         sql += QStringLiteral(" DO NOTHING");
     else
@@ -139,32 +131,44 @@ QString _insertText(const QString& table, const QList<ColumnSpec>& columns, cons
     return sql;
 }
 
-}  // namespace
-
-SqlExpr insert(const QString& table, const QList<ColumnSpec>& columns, const QList<SqlSlot>& cells,
-               const OnConflict& conflict) {
-    thread_local QHash<QByteArray, QString> texts;
-    const QByteArray key = _shapeKey(table, cells, conflict);
-    auto found = texts.constFind(key);
-    if (found == texts.constEnd()) {
-        if (texts.size() >= 512)
-            texts.clear();
-        found = texts.insert(key, _insertText(table, columns, cells, conflict));
+void appendConflictKey(const OnConflict& conflict, QByteArray& key) {
+    key.append(conflict.doNothing ? '!' : '.');
+    for (const QString& t : conflict.target) {
+        // The names' own bytes: no conversion on the way.
+        key.append(reinterpret_cast<const char*>(t.utf16()), t.size() * qsizetype(sizeof(char16_t)));
+        key.append(',');
     }
+    key.append('|');
+    for (const SqlSlot& s : conflict.update) {
+        key.append(char('0' + int(s.kind)));
+        if (s.kind == SqlSlot::Kind::expression) key.append('{').append(s.expr.sql.toUtf8()).append('}');
+    }
+}
+
+void appendUpdateParams(const OnConflict& conflict, QVariantList& params) {
+    if (!conflict.target.isEmpty() && !conflict.doNothing) _appendParams(conflict.update, params);
+}
+
+SqlExpr insert(const QString& table, const QList<ColumnShape>& columns, const QList<SqlSlot>& cells,
+               const OnConflict& conflict) {
     SqlExpr out;
-    out.sql = *found;
-    _appendParams(columns, cells, out.params);
-    if (!conflict.target.isEmpty() && !conflict.doNothing)
-        _appendParams(columns, conflict.update.isEmpty() ? cells : conflict.update, out.params);
+    out.sql = insertText(table, columns, cells, conflict);
+    _appendParams(cells, out.params);
+    if (_updatesWithInsertCells(conflict)) {
+        for (const SqlSlot& s : cells) {
+            if (s.kind == SqlSlot::Kind::expression) out.params.append(s.expr.params);
+        }
+    } else {
+        appendUpdateParams(conflict, out.params);
+    }
     return out;
 }
 
-std::optional<SqlExpr> update(const QString& table, const QList<ColumnSpec>& columns,
-                              const QList<SqlSlot>& cells, const SqlExpr& where) {
+std::optional<SqlExpr> update(const QString& table, const QList<ColumnShape>& columns, const QList<SqlSlot>& cells,
+                              const SqlExpr& where) {
     SqlExpr out;
     const QString set = _assignments(columns, cells, out.params);
-    if (set.isEmpty())
-        return std::nullopt;
+    if (set.isEmpty()) return std::nullopt;
     out.sql = QStringLiteral("UPDATE ") + quoted(table) + QStringLiteral(" SET ") + set;
     _appendWhere(out.sql, out.params, where);
     return out;
@@ -181,8 +185,7 @@ SqlExpr select(const QString& table, const SqlExpr& where, const QString& orderB
     SqlExpr out;
     out.sql = QStringLiteral("SELECT * FROM ") + quoted(table);
     _appendWhere(out.sql, out.params, where);
-    if (!orderBy.isEmpty())
-        out.sql += QStringLiteral(" ORDER BY ") + orderBy;
+    if (!orderBy.isEmpty()) out.sql += QStringLiteral(" ORDER BY ") + orderBy;
     if (limit) {
         out.sql += QStringLiteral(" LIMIT ?");
         out.params.append(QVariant(qlonglong(*limit)));

@@ -2,6 +2,7 @@
 
 #include "store/tables/sql_expr.h"
 
+#include <memory>
 #include <optional>
 #include <type_traits>
 #include <utility>
@@ -21,22 +22,20 @@ public:
     Value(const T& value) : _state(State::value), _value(value) {}
     Value(T&& value) : _state(State::value), _value(std::move(value)) {}
     Value(std::nullopt_t) : _state(State::null) {}
-    Value(const std::optional<T>& value)
-        : _state(value ? State::value : State::null), _value(value.value_or(T{})) {}
+    Value(const std::optional<T>& value) : _state(value ? State::value : State::null), _value(value.value_or(T{})) {}
     // Anything that converts to T without loss of meaning (string literals, narrower integers).
     template <class U>
-        requires(std::is_convertible_v<U, T> && !std::is_same_v<std::decay_t<U>, T> &&
-                 !std::is_same_v<std::decay_t<U>, std::nullopt_t> &&
-                 !std::is_same_v<std::decay_t<U>, std::optional<T>> &&
-                 !std::is_same_v<std::decay_t<U>, Value<T>>)
-    Value(U&& value) : _state(State::value), _value(T(std::forward<U>(value))) {}
+    requires(std::is_convertible_v<U, T> && !std::is_same_v<std::decay_t<U>, T> &&
+             !std::is_same_v<std::decay_t<U>, std::nullopt_t> && !std::is_same_v<std::decay_t<U>, std::optional<T>> &&
+             !std::is_same_v<std::decay_t<U>, Value<T>>) Value(U&& value)
+        : _state(State::value), _value(T(std::forward<U>(value))) {}
 
     static Value absent() { return Value(); }
     static Value null() { return Value(std::nullopt); }
     static Value sql(SqlExpr expr) {
         Value v;
         v._state = State::expression;
-        v._expr = std::move(expr);
+        v._expr = std::make_shared<const SqlExpr>(std::move(expr));
         return v;
     }
 
@@ -50,26 +49,28 @@ public:
     // The value; only meaningful when hasValue().
     const T& value() const { return _value; }
     // The value, or nothing when the slot is absent, NULL or an expression.
-    std::optional<T> toOptional() const {
-        return hasValue() ? std::optional<T>(_value) : std::nullopt;
+    std::optional<T> toOptional() const { return hasValue() ? std::optional<T>(_value) : std::nullopt; }
+    // The expression; empty unless isExpression().
+    const SqlExpr& expr() const {
+        static const SqlExpr none;
+        return _expr ? *_expr : none;
     }
-    const SqlExpr& expr() const { return _expr; }
 
     bool operator==(const Value& other) const {
-        if (_state != other._state)
-            return false;
+        if (_state != other._state) return false;
         switch (_state) {
-        case State::value:
-            return _value == other._value;
-        case State::expression:
-            return _expr == other._expr;
-        default:
-            return true;
+            case State::value:
+                return _value == other._value;
+            case State::expression:
+                return expr() == other.expr();
+            default:
+                return true;
         }
     }
 
 private:
     State _state = State::absent;
     T _value{};
-    SqlExpr _expr;
+    // Shared and rarely set: keeps the slot small, since partial rows are copied into every write.
+    std::shared_ptr<const SqlExpr> _expr;
 };
