@@ -4,7 +4,10 @@
 // (they share commits on the database's thread). Compared in the same run with a plain bulk
 // insert of the same rows through prepared statements in one transaction.
 //
-//   store_bench [--dir FOLDER] [--nodes N] [--messages N] [--watches N]
+//   store_bench [--dir FOLDER] [--nodes N] [--messages N] [--watches N] [--rounds N]
+//
+// The issued and the bulk writes run ROUNDS times (default 3) each, alternating, on fresh files;
+// the best of each gives the ratio.
 //
 // FOLDER defaults to /dev/shm when present (the layer's own cost, without the disk's sync time
 // per commit); give a folder on disk to see what a real download costs there.
@@ -187,6 +190,68 @@ void addWatches(Watches& w, int count) {
         });
 }
 
+struct IssuedFigures {
+    bool ok = false;
+    qint64 issuingMs = 0;
+    qint64 writesMs = 0;
+    qint64 settledMs = 0;
+    QList<int> runsBefore;
+    QList<int> runsAfter;
+};
+
+// The download's partial-row upserts issued all at once, none awaiting another (as the writes of
+// several callers meet on the database's thread), on a fresh file under the screens' watches.
+IssuedFigures runIssued(const Download& download, const QString& path, int watchCount) {
+    IssuedFigures out;
+    AppDatabase issued(std::make_unique<Database>(AppDatabase::defaultOptions(path)));
+    issued.runSync([](SqlConnection&) {});
+    Watches issuedWatches(issued);
+    addWatches(issuedWatches, watchCount);
+    while (!issuedWatches.allDelivered()) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    out.runsBefore = issuedWatches.runCounts();
+    QElapsedTimer clock;
+    clock.start();
+    QList<QFuture<qint64>> pending;
+    pending.reserve(download.nodes.size() + download.messages.size());
+    for (const NodesCompanion& n : download.nodes) pending.append(issued.nodes().upsert(n));
+    for (const MessagesCompanion& m : download.messages)
+        pending.append(issued.messages().upsert(m, MessagesTable::packetKey()));
+    out.issuingMs = clock.elapsed();
+    for (QFuture<qint64>& f : pending) {
+        try {
+            f.waitForFinished();
+        } catch (const std::exception& e) {
+            std::fprintf(stderr, "write failed: %s\n", e.what());
+            return out;
+        }
+    }
+    out.writesMs = clock.elapsed();
+    issuedWatches.waitUntilSettled();
+    out.settledMs = clock.elapsed();
+    out.runsAfter = issuedWatches.runCounts();
+    out.ok = true;
+    return out;
+}
+
+// The same rows as plain inserts through one prepared statement per table, in one transaction.
+qint64 runBulk(const Download& download, const QString& path) {
+    Database bulk(AppDatabase::defaultOptions(path));
+    bulk.runSync([](SqlConnection&) {});
+    const QString nodeInsert = insertSql(QStringLiteral("nodes"), nodeColumns);
+    const QString messageInsert = insertSql(QStringLiteral("messages"), messageColumns);
+    QElapsedTimer clock;
+    clock.start();
+    bulk.runSync([&](SqlConnection& c) {
+        c.transaction([&](SqlConnection& t) {
+            const SqlConnection::Prepared nodeStatement = t.prepare(nodeInsert);
+            const SqlConnection::Prepared messageStatement = t.prepare(messageInsert);
+            for (const QVariantList& n : download.nodeValues) t.exec(nodeStatement, n);
+            for (const QVariantList& m : download.messageValues) t.exec(messageStatement, m);
+        });
+    });
+    return qMax<qint64>(clock.elapsed(), 1);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -201,7 +266,10 @@ int main(int argc, char** argv) {
                                             QStringLiteral("n"), QStringLiteral("20000"));
     const QCommandLineOption watchesOption(QStringLiteral("watches"), QStringLiteral("Live queries watching (0 to 5)."),
                                            QStringLiteral("n"), QStringLiteral("5"));
-    parser.addOptions({dirOption, nodesOption, messagesOption, watchesOption});
+    const QCommandLineOption roundsOption(QStringLiteral("rounds"),
+                                          QStringLiteral("Rounds of the issued and the bulk writes (the best counts)."),
+                                          QStringLiteral("n"), QStringLiteral("3"));
+    parser.addOptions({dirOption, nodesOption, messagesOption, watchesOption, roundsOption});
     parser.process(app);
 
     QString base = parser.value(dirOption);
@@ -215,6 +283,7 @@ int main(int argc, char** argv) {
     const int nodeCount = parser.value(nodesOption).toInt();
     const int messageCount = parser.value(messagesOption).toInt();
     const int watchCount = std::clamp(parser.value(watchesOption).toInt(), 0, 5);
+    const int rounds = std::max(parser.value(roundsOption).toInt(), 1);
     const Download download = makeDownload(nodeCount, messageCount);
     const qsizetype writes = download.nodes.size() + download.messages.size();
     std::printf("store_bench: %d node rows, %d message rows, files in %s\n", nodeCount, messageCount,
@@ -255,53 +324,25 @@ int main(int argc, char** argv) {
     const qint64 settledMs = clock.elapsed();
     const QList<int> runsAfter = watches.runCounts();
 
-    // 2. The same partial-row upserts issued all at once, none awaiting another (as the writes of
-    //    several callers meet on the database's thread), on a fresh file under the same watches.
-    AppDatabase issued(
-        std::make_unique<Database>(AppDatabase::defaultOptions(dir.filePath(QStringLiteral("issued.sqlite")))));
-    issued.runSync([](SqlConnection&) {});
-    Watches issuedWatches(issued);
-    addWatches(issuedWatches, watchCount);
-    while (!issuedWatches.allDelivered()) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-    const QList<int> issuedRunsBefore = issuedWatches.runCounts();
-    clock.restart();
-    QList<QFuture<qint64>> pending;
-    pending.reserve(writes);
-    for (const NodesCompanion& n : download.nodes) pending.append(issued.nodes().upsert(n));
-    for (const MessagesCompanion& m : download.messages)
-        pending.append(issued.messages().upsert(m, MessagesTable::packetKey()));
-    const qint64 issuingMs = clock.elapsed();
-    // Futures of one handle finish in arrival order: the last one finishing means all did.
-    pending.last().waitForFinished();
-    for (QFuture<qint64>& f : pending) {
-        try {
-            f.waitForFinished();
-        } catch (const std::exception& e) {
-            std::fprintf(stderr, "write failed: %s\n", e.what());
-            return 1;
-        }
+    // 2. and 3., side by side, `rounds` times each on fresh files (the best of each counts, so
+    //    that another program's burst on a shared machine does not decide the ratio).
+    IssuedFigures best;
+    qint64 bulkMs = 0;
+    for (int round = 0; round < rounds; ++round) {
+        const IssuedFigures figures =
+            runIssued(download, dir.filePath(QStringLiteral("issued-%1.sqlite").arg(round)), watchCount);
+        if (!figures.ok) return 1;
+        const qint64 bulkRound = runBulk(download, dir.filePath(QStringLiteral("bulk-%1.sqlite").arg(round)));
+        std::printf("round %d: issued without awaiting %lld ms until the screens settled, bulk insert %lld ms\n",
+                    round + 1, static_cast<long long>(figures.settledMs), static_cast<long long>(bulkRound));
+        if (round == 0 || figures.settledMs < best.settledMs) best = figures;
+        if (round == 0 || bulkRound < bulkMs) bulkMs = bulkRound;
     }
-    const qint64 issuedMs = clock.elapsed();
-    issuedWatches.waitUntilSettled();
-    const qint64 issuedSettledMs = clock.elapsed();
-    const QList<int> issuedRunsAfter = issuedWatches.runCounts();
-
-    // 3. The same rows as plain inserts through one prepared statement per table, in one
-    //    transaction.
-    Database bulk(AppDatabase::defaultOptions(dir.filePath(QStringLiteral("bulk.sqlite"))));
-    bulk.runSync([](SqlConnection&) {});
-    const QString nodeInsert = insertSql(QStringLiteral("nodes"), nodeColumns);
-    const QString messageInsert = insertSql(QStringLiteral("messages"), messageColumns);
-    clock.restart();
-    bulk.runSync([&](SqlConnection& c) {
-        c.transaction([&](SqlConnection& t) {
-            const SqlConnection::Prepared nodeStatement = t.prepare(nodeInsert);
-            const SqlConnection::Prepared messageStatement = t.prepare(messageInsert);
-            for (const QVariantList& n : download.nodeValues) t.exec(nodeStatement, n);
-            for (const QVariantList& m : download.messageValues) t.exec(messageStatement, m);
-        });
-    });
-    const qint64 bulkMs = qMax<qint64>(clock.elapsed(), 1);
+    const qint64 issuingMs = best.issuingMs;
+    const qint64 issuedMs = best.writesMs;
+    const qint64 issuedSettledMs = best.settledMs;
+    const QList<int> issuedRunsBefore = best.runsBefore;
+    const QList<int> issuedRunsAfter = best.runsAfter;
 
     std::printf("row-by-row upserts with %d live queries: %lld ms for the writes, %lld ms until the screens settled\n",
                 watchCount, static_cast<long long>(writesMs), static_cast<long long>(settledMs));
@@ -309,9 +350,13 @@ int main(int argc, char** argv) {
         "the same upserts issued without awaiting: %lld ms to issue them, %lld ms for the writes, %lld ms until "
         "the screens settled\n",
         static_cast<long long>(issuingMs), static_cast<long long>(issuedMs), static_cast<long long>(issuedSettledMs));
+    std::printf("issuing cost on the caller's thread: %.1f µs per write\n",
+                1000.0 * double(issuingMs) / double(qMax<qsizetype>(writes, 1)));
     std::printf("bulk insert in one transaction:         %lld ms\n", static_cast<long long>(bulkMs));
     std::printf("ratio awaited one by one (settled / bulk): %.1f\n", double(settledMs) / double(bulkMs));
-    std::printf("ratio issued without awaiting (settled / bulk): %.1f\n", double(issuedSettledMs) / double(bulkMs));
+    std::printf("ratio issued without awaiting (writes / bulk): %.1f\n", double(issuedMs) / double(bulkMs));
+    std::printf("ratio issued without awaiting (settled / bulk): %.1f (goal: at most 3)\n",
+                double(issuedSettledMs) / double(bulkMs));
     int issuedReRuns = 0;
     for (qsizetype i = 0; i < issuedRunsAfter.size(); ++i) issuedReRuns += issuedRunsAfter[i] - issuedRunsBefore[i];
     std::printf("live query re-runs while issued without awaiting: %d in total\n", issuedReRuns);

@@ -151,13 +151,18 @@ C companionOf(const Fill& fill, bool withKeys = true) {
     return c;
 }
 
-// The expected row's values as bound to SQL, by column name.
+// The row's values as bound to SQL, in field order.
 template <class R>
-QVariantMap storedValues(const R& row) {
+QVariantList fieldValues(const R& row) {
+    QVariantList out;
+    R::forEachField(row, [&](const auto& field) { out.append(sqlvalue::toSql(field)); });
+    return out;
+}
+
+// The same by column name, the i-th field under the i-th name.
+QVariantMap byName(const QStringList& names, const QVariantList& values) {
     QVariantMap out;
-    int i = 0;
-    R::forEachField(
-        row, [&](const auto& field) { out.insert(R::tableShape().columns.at(i++).sqlName, sqlvalue::toSql(field)); });
+    for (qsizetype i = 0; i < names.size() && i < values.size(); ++i) out.insert(names.at(i), values.at(i));
     return out;
 }
 
@@ -174,16 +179,28 @@ protected:
 
     void clear() { awaitResult(Table(*node).remove({})); }
 
-    // The stored row as it is in the file, each column read by its name.
+    // The table's columns as the file declares them, in order: the truth the mappings are held to.
+    QStringList fileColumns() {
+        QStringList names;
+        for (const SqlRow& row :
+             rows(*node, QStringLiteral("SELECT name FROM pragma_table_info(?) ORDER BY cid"), {table()}))
+            names.append(row.value(u"name").toString());
+        return names;
+    }
+
+    // The stored row as it is in the file: its i-th column holds the i-th field; and read back
+    // through the row type it is the expected row.
     void expectStored(const Row& expected, const std::string& step) {
         const QList<SqlRow> raw = rows(*node, QStringLiteral("SELECT * FROM \"%1\"").arg(table()));
         ASSERT_EQ(raw.size(), 1) << step;
-        const QVariantMap values = storedValues(expected);
-        for (auto it = values.cbegin(); it != values.cend(); ++it) {
-            const QVariant stored = raw.first().value(it.key());
-            EXPECT_TRUE(stored == it.value())
-                << step << ": " << it.key().toStdString() << " holds " << stored.toString().toStdString()
-                << ", expected " << it.value().toString().toStdString();
+        const QStringList names = raw.first().columns();
+        const QVariantList values = fieldValues(expected);
+        ASSERT_EQ(names.size(), values.size()) << step;
+        for (qsizetype i = 0; i < names.size(); ++i) {
+            const QVariant stored = raw.first().value(names.at(i));
+            EXPECT_TRUE(stored == values.at(i))
+                << step << ": " << names.at(i).toStdString() << " holds " << stored.toString().toStdString()
+                << ", expected " << values.at(i).toString().toStdString();
         }
         const QList<Row> read = all();
         ASSERT_EQ(read.size(), 1) << step;
@@ -193,7 +210,7 @@ protected:
     SqlExpr byKey(const Row& row) {
         QStringList parts;
         QVariantList params;
-        const QVariantMap values = storedValues(row);
+        const QVariantMap values = byName(fileColumns(), fieldValues(row));
         for (const QString& key : Row::tableShape().primaryKey) {
             parts.append(QStringLiteral("\"%1\" = ?").arg(key));
             params.append(values.value(key));
@@ -210,6 +227,10 @@ TYPED_TEST_P(RoundTripTest, EveryColumnKeepsItsOwnValue) {
     using Table = typename TestFixture::Table;
     Table table(*this->node);
     const int rounds = Row::columnCount;
+    const QStringList columns = this->fileColumns();
+    QStringList shapeColumns;
+    for (const ColumnShape& c : Row::tableShape().columns) shapeColumns.append(c.sqlName);
+    EXPECT_EQ(shapeColumns, columns);
     for (int round = 0; round < rounds; ++round) {
         const std::string at = this->table().toStdString() + " round " + std::to_string(round);
         const Fill fill{round, round, false};
@@ -217,8 +238,8 @@ TYPED_TEST_P(RoundTripTest, EveryColumnKeepsItsOwnValue) {
         const Companion written = companionOf<Row, Companion>(fill);
 
         // The maps of the row and the partial row name each value by its own column.
-        EXPECT_EQ(expected.toColumns(), storedValues(expected)) << at;
-        EXPECT_EQ(written.toColumns(), storedValues(expected)) << at;
+        EXPECT_EQ(expected.toColumns(), byName(columns, fieldValues(expected))) << at;
+        EXPECT_EQ(written.toColumns(), byName(columns, fieldValues(expected))) << at;
 
         // Partial-row insert.
         this->clear();
