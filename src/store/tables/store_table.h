@@ -108,31 +108,6 @@ public:
         if (!problems.isEmpty()) throw InvalidDataError(name(), problems);
     }
 
-    // The checked insert's work on the connection: the statement of the row's shape, prepared
-    // once per connection, run with the row's values.
-    static qint64 writeOn(SqlConnection& connection, const Companion& row, const sqlstatement::OnConflict& conflict) {
-        QByteArray key;
-        key.reserve(96);
-        const QString& table = shape().name;
-        key.append(reinterpret_cast<const char*>(table.utf16()), table.size() * qsizetype(sizeof(char16_t)));
-        key.append('|');
-        rowops::appendShapeKey(row, key);
-        sqlstatement::appendConflictKey(conflict, key);
-        const SqlConnection::Prepared& statement = connection.preparedFor(
-            key, [&] { return sqlstatement::insertText(table, Companion::slotShapes(), row.toSlots(), conflict); });
-        QVariantList params;
-        params.reserve(Row::columnCount + 1);
-        rowops::appendParams(row, params);
-        if (!conflict.target.isEmpty() && !conflict.doNothing) {
-            if (conflict.update.isEmpty())
-                rowops::appendExpressionParams(row, params);  // the update repeats the insert's expressions
-            else
-                sqlstatement::appendUpdateParams(conflict, params);
-        }
-        connection.exec(statement, params);
-        return connection.lastInsertId();
-    }
-
     // ---- Asynchronous ----------------------------------------------------------------------
 
     // The row is checked here, on the caller's thread; the write goes to the database's thread.
@@ -202,6 +177,31 @@ public:
 
 protected:
     AppDatabase& database() { return _db; }
+
+    // The checked insert's work on the connection: the statement of the row's shape, prepared
+    // once per connection, run with the row's values.
+    static qint64 writeOn(SqlConnection& connection, const Companion& row, const sqlstatement::OnConflict& conflict) {
+        QByteArray key;
+        key.reserve(96);
+        const QString& table = shape().name;
+        key.append(reinterpret_cast<const char*>(table.utf16()), table.size() * qsizetype(sizeof(char16_t)));
+        key.append('|');
+        rowops::appendShapeKey(row, key);
+        sqlstatement::appendConflictKey(conflict, key);
+        const SqlConnection::Prepared& statement = connection.preparedFor(
+            key, [&] { return sqlstatement::insertText(table, Companion::slotShapes(), row.toSlots(), conflict); });
+        QVariantList params;
+        params.reserve(Row::columnCount + 1);
+        rowops::appendParams(row, params);
+        if (!conflict.target.isEmpty() && !conflict.doNothing) {
+            if (conflict.update.isEmpty())
+                rowops::appendExpressionParams(row, params);  // the update repeats the insert's expressions
+            else
+                sqlstatement::appendUpdateParams(conflict, params);
+        }
+        connection.exec(statement, params);
+        return connection.lastInsertId();
+    }
 
     static void checkUpdate(const sqlstatement::OnConflict& conflict) {
         if (!conflict.update.isEmpty())
