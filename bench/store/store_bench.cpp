@@ -6,8 +6,9 @@
 //
 //   store_bench [--dir FOLDER] [--nodes N] [--messages N] [--watches N] [--rounds N]
 //
-// The issued and the bulk writes run ROUNDS times (default 3) each, alternating, on fresh files;
-// the best of each gives the ratio.
+// The issued and the bulk writes run ROUNDS times (default 5), side by side on fresh files; each
+// round gives a ratio of its own, and the round of the median ratio gives the figures (another
+// program's burst on a shared machine then decides no figure).
 //
 // FOLDER defaults to /dev/shm when present (the layer's own cost, without the disk's sync time
 // per commit); give a folder on disk to see what a real download costs there.
@@ -266,9 +267,9 @@ int main(int argc, char** argv) {
                                             QStringLiteral("n"), QStringLiteral("20000"));
     const QCommandLineOption watchesOption(QStringLiteral("watches"), QStringLiteral("Live queries watching (0 to 5)."),
                                            QStringLiteral("n"), QStringLiteral("5"));
-    const QCommandLineOption roundsOption(QStringLiteral("rounds"),
-                                          QStringLiteral("Rounds of the issued and the bulk writes (the best counts)."),
-                                          QStringLiteral("n"), QStringLiteral("3"));
+    const QCommandLineOption roundsOption(
+        QStringLiteral("rounds"), QStringLiteral("Rounds of the issued and the bulk writes (the median counts)."),
+        QStringLiteral("n"), QStringLiteral("5"));
     parser.addOptions({dirOption, nodesOption, messagesOption, watchesOption, roundsOption});
     parser.process(app);
 
@@ -324,20 +325,27 @@ int main(int argc, char** argv) {
     const qint64 settledMs = clock.elapsed();
     const QList<int> runsAfter = watches.runCounts();
 
-    // 2. and 3., side by side, `rounds` times each on fresh files (the best of each counts, so
-    //    that another program's burst on a shared machine does not decide the ratio).
-    IssuedFigures best;
-    qint64 bulkMs = 0;
+    // 2. and 3., side by side, `rounds` times on fresh files; the round of the median ratio counts.
+    struct Round {
+        IssuedFigures issued;
+        qint64 bulkMs = 1;
+        double ratio() const { return double(issued.settledMs) / double(bulkMs); }
+    };
+    QList<Round> all;
     for (int round = 0; round < rounds; ++round) {
-        const IssuedFigures figures =
-            runIssued(download, dir.filePath(QStringLiteral("issued-%1.sqlite").arg(round)), watchCount);
-        if (!figures.ok) return 1;
-        const qint64 bulkRound = runBulk(download, dir.filePath(QStringLiteral("bulk-%1.sqlite").arg(round)));
-        std::printf("round %d: issued without awaiting %lld ms until the screens settled, bulk insert %lld ms\n",
-                    round + 1, static_cast<long long>(figures.settledMs), static_cast<long long>(bulkRound));
-        if (round == 0 || figures.settledMs < best.settledMs) best = figures;
-        if (round == 0 || bulkRound < bulkMs) bulkMs = bulkRound;
+        Round r;
+        r.issued = runIssued(download, dir.filePath(QStringLiteral("issued-%1.sqlite").arg(round)), watchCount);
+        if (!r.issued.ok) return 1;
+        r.bulkMs = runBulk(download, dir.filePath(QStringLiteral("bulk-%1.sqlite").arg(round)));
+        std::printf(
+            "round %d: issued without awaiting %lld ms until the screens settled, bulk insert %lld ms, "
+            "ratio %.1f\n",
+            round + 1, static_cast<long long>(r.issued.settledMs), static_cast<long long>(r.bulkMs), r.ratio());
+        all.append(r);
     }
+    std::sort(all.begin(), all.end(), [](const Round& a, const Round& b) { return a.ratio() < b.ratio(); });
+    const IssuedFigures best = all.at(all.size() / 2).issued;
+    const qint64 bulkMs = all.at(all.size() / 2).bulkMs;
     const qint64 issuingMs = best.issuingMs;
     const qint64 issuedMs = best.writesMs;
     const qint64 issuedSettledMs = best.settledMs;
@@ -352,11 +360,11 @@ int main(int argc, char** argv) {
         static_cast<long long>(issuingMs), static_cast<long long>(issuedMs), static_cast<long long>(issuedSettledMs));
     std::printf("issuing cost on the caller's thread: %.1f µs per write\n",
                 1000.0 * double(issuingMs) / double(qMax<qsizetype>(writes, 1)));
-    std::printf("bulk insert in one transaction:         %lld ms\n", static_cast<long long>(bulkMs));
+    std::printf("bulk insert in one transaction (same round): %lld ms\n", static_cast<long long>(bulkMs));
     std::printf("ratio awaited one by one (settled / bulk): %.1f\n", double(settledMs) / double(bulkMs));
     std::printf("ratio issued without awaiting (writes / bulk): %.1f\n", double(issuedMs) / double(bulkMs));
-    std::printf("ratio issued without awaiting (settled / bulk): %.1f (goal: at most 3)\n",
-                double(issuedSettledMs) / double(bulkMs));
+    std::printf("ratio issued without awaiting (settled / bulk): %.1f (goal: at most 3; median of %d rounds)\n",
+                double(issuedSettledMs) / double(bulkMs), rounds);
     int issuedReRuns = 0;
     for (qsizetype i = 0; i < issuedRunsAfter.size(); ++i) issuedReRuns += issuedRunsAfter[i] - issuedRunsBefore[i];
     std::printf("live query re-runs while issued without awaiting: %d in total\n", issuedReRuns);

@@ -122,7 +122,8 @@ public:
         } catch (...) {
             return readyfuture::failed<qint64>(std::current_exception());
         }
-        return _db.run([row, conflict](SqlConnection& c) { return writeOn(c, row, conflict); });
+        // One statement: it needs no savepoint of its own in the group commit.
+        return _db.runStatement([row, conflict](SqlConnection& c) { return writeOn(c, row, conflict); });
     }
     // Writes a whole row as insert-or-update on the primary key. Optional fields without a
     // value are not written, so they never overwrite a stored value with NULL.
