@@ -27,6 +27,23 @@ Drawer {
         if (conversation)
             conversation.chooseMenuEntry(entry, emoji || "")
     }
+    // "Другие эмодзи": the menu closes, the picker opens; an emoji picked there is sent as the
+    // quick row's would be, a dismissed picker sends nothing.
+    function pickMore(entry) {
+        close()
+        emojiPicker.reactionEntry = entry
+        emojiPicker.open()
+    }
+
+    EmojiPickerSheet {
+        id: emojiPicker
+        property int reactionEntry: -1
+        parent: sheet.parent
+        onPicked: emoji => {
+            if (sheet.conversation)
+                sheet.conversation.chooseMenuEntry(reactionEntry, emoji)
+        }
+    }
 
     Flickable {
         anchors.fill: parent
@@ -76,6 +93,17 @@ Drawer {
                                     font.pixelSize: 24
                                     onClicked: sheet.choose(entry.index, modelData)
                                 }
+                            }
+                            ToolButton {
+                                objectName: "moreEmoji"
+                                Layout.fillWidth: true
+                                Layout.preferredHeight: 52
+                                contentItem: Icon { glyph: ChatGlyphs.addReaction; color: Theme.onSurfaceVariant }
+                                ToolTip.visible: hovered
+                                ToolTip.delay: 600
+                                ToolTip.text: entry.title
+                                Accessible.name: entry.title
+                                onClicked: sheet.pickMore(entry.index)
                             }
                         }
                     }
