@@ -36,8 +36,7 @@ QStringList emojiWordsOf(const QString& text) {
 std::optional<int> emojiWordFit(const QStringList& words, const QString& query) {
     std::optional<int> best;
     for (const QString& word : words) {
-        if (word == query)
-            return 0;
+        if (word == query) return 0;
         if (word.startsWith(query))
             best = 1;
         else if (!best && word.contains(query))
@@ -51,8 +50,7 @@ std::optional<int> emojiWordFit(const QStringList& words, const QString& query) 
 const EmojiCatalog& EmojiCatalog::builtIn() {
     static const EmojiCatalog catalog = [] {
         QFile file(QStringLiteral(":/emoji/emoji_table.tsv"));
-        if (!file.open(QIODevice::ReadOnly))
-            return EmojiCatalog();
+        if (!file.open(QIODevice::ReadOnly)) return EmojiCatalog();
         return parse(QString::fromUtf8(file.readAll()));
     }();
     return catalog;
@@ -68,12 +66,12 @@ EmojiCatalog EmojiCatalog::parse(QStringView text) {
     int lineNumber = 0;
     for (QStringView line : text.split(QLatin1Char('\n'))) {
         ++lineNumber;
-        if (line.isEmpty())
-            continue;
+        if (line.isEmpty()) continue;
         if (line.startsWith(QLatin1Char('='))) {
             const QString name = line.mid(1).toString();
-            const auto known = std::find_if(std::begin(emojiGroupNames), std::end(emojiGroupNames),
-                                            [&name](const EmojiGroupName& g) { return name == QLatin1String(g.unicodeName); });
+            const auto known =
+                std::find_if(std::begin(emojiGroupNames), std::end(emojiGroupNames),
+                             [&name](const EmojiGroupName& g) { return name == QLatin1String(g.unicodeName); });
             EmojiGroup group;
             group.unicodeName = name;
             group.key = known != std::end(emojiGroupNames) ? QString::fromLatin1(known->key) : name.toLower();
@@ -82,8 +80,7 @@ EmojiCatalog EmojiCatalog::parse(QStringView text) {
             catalog._groups.append(group);
             continue;
         }
-        if (catalog._groups.isEmpty())
-            return fail(lineNumber, QStringLiteral("an emoji before the first group"));
+        if (catalog._groups.isEmpty()) return fail(lineNumber, QStringLiteral("an emoji before the first group"));
         const QList<QStringView> fields = line.split(QLatin1Char('\t'));
         if (fields.size() != 5 || fields.at(0).isEmpty())
             return fail(lineNumber, QStringLiteral("expected five fields"));
@@ -117,16 +114,14 @@ EmojiCatalog EmojiCatalog::parse(QStringView text) {
 std::optional<int> EmojiCatalog::find(const QString& emoji) const {
     for (int i = 0; i < _entries.size(); ++i) {
         const EmojiEntry& entry = _entries.at(i);
-        if (entry.emoji == emoji || entry.tones.contains(emoji))
-            return i;
+        if (entry.emoji == emoji || entry.tones.contains(emoji)) return i;
     }
     return std::nullopt;
 }
 
 QList<int> EmojiCatalog::search(const QString& query) const {
     const QStringList wanted = emojiWordsOf(query);
-    if (wanted.isEmpty())
-        return {};
+    if (wanted.isEmpty()) return {};
     const QString whole = wanted.join(QLatin1Char(' '));
     QList<std::pair<int, int>> found;  // (fit, index)
     for (int i = 0; i < _entries.size(); ++i) {
@@ -141,14 +136,12 @@ QList<int> EmojiCatalog::search(const QString& query) const {
             }
             fit += *f;
         }
-        if (all)
-            found.append({fit, i});
+        if (all) found.append({fit, i});
     }
     std::stable_sort(found.begin(), found.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
     QList<int> result;
     result.reserve(found.size());
-    for (const auto& f : std::as_const(found))
-        result.append(f.second);
+    for (const auto& f : std::as_const(found)) result.append(f.second);
     return result;
 }
 

@@ -13,15 +13,13 @@ Theme* Theme::create(QQmlEngine*, QJSEngine*) {
 }
 
 void Theme::setChoice(AppTheme choice) {
-    if (choice == _choice)
-        return;
+    if (choice == _choice) return;
     _choice = choice;
     _rebuild();
 }
 
 void Theme::setSeed(const QColor& seed) {
-    if (seed == _seed || !seed.isValid())
-        return;
+    if (seed == _seed || !seed.isValid()) return;
     _seed = seed;
     _rebuild();
 }
@@ -32,16 +30,14 @@ QColor Theme::defaultMentionSeed() {
 }
 
 void Theme::setMentionSeed(const QColor& seed) {
-    if (seed == _mentionSeed || !seed.isValid())
-        return;
+    if (seed == _mentionSeed || !seed.isValid()) return;
     _mentionSeed = seed;
     _mentionBubble = ::mentionBubble(_mentionSeed, _scheme.dark);
     emit changed();
 }
 
 void Theme::setSystemDark(bool dark) {
-    if (dark == _systemDark)
-        return;
+    if (dark == _systemDark) return;
     _systemDark = dark;
     _rebuild();
 }
@@ -49,14 +45,19 @@ void Theme::setSystemDark(bool dark) {
 void Theme::_rebuild() {
     bool dark = false;
     switch (_choice) {
-    case AppTheme::system: dark = _systemDark; break;
-    case AppTheme::light: dark = false; break;
-    case AppTheme::dark:
-    case AppTheme::black: dark = true; break;
+        case AppTheme::system:
+            dark = _systemDark;
+            break;
+        case AppTheme::light:
+            dark = false;
+            break;
+        case AppTheme::dark:
+        case AppTheme::black:
+            dark = true;
+            break;
     }
     const ColorScheme next = buildColorScheme(_seed, dark, _choice == AppTheme::black);
-    if (next == _scheme && _mentionBubble.isValid())
-        return;
+    if (next == _scheme && _mentionBubble.isValid()) return;
     _scheme = next;
     _mentionBubble = ::mentionBubble(_mentionSeed, _scheme.dark);
     emit changed();

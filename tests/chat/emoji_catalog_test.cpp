@@ -8,8 +8,7 @@ QString emojiOf(const EmojiCatalog& catalog, int index) { return catalog.entries
 
 QStringList found(const EmojiCatalog& catalog, const QString& query) {
     QStringList out;
-    for (int i : catalog.search(query))
-        out.append(emojiOf(catalog, i));
+    for (int i : catalog.search(query)) out.append(emojiOf(catalog, i));
     return out;
 }
 
@@ -41,7 +40,7 @@ TEST(EmojiCatalog, BuiltInTableHasTheUnicodeGroupsInOrder) {
     const struct {
         const char* emoji;
         const char* group;
-    } placed[] = {{"😂", "smileys"}, {"👍", "people"}, {"🐱", "animals"}, {"🍕", "food"},  {"🚗", "travel"},
+    } placed[] = {{"😂", "smileys"},    {"👍", "people"},  {"🐱", "animals"},       {"🍕", "food"},  {"🚗", "travel"},
                   {"⚽", "activities"}, {"💡", "objects"}, {"#️⃣", "symbols"}, {"🇷🇺", "flags"}};
     for (const auto& p : placed) {
         const std::optional<int> at = catalog.find(QString::fromUtf8(p.emoji));
@@ -61,8 +60,7 @@ TEST(EmojiCatalog, OnlyFullyQualifiedEmojiWithTheirSkinTonesAttached) {
 
     // No listed emoji is a skin-tone variant: those hang on their base, lightest first.
     for (const EmojiEntry& entry : catalog.entries())
-        for (char32_t c : entry.emoji.toUcs4())
-            ASSERT_FALSE(c >= 0x1F3FB && c <= 0x1F3FF) << entry.emoji.toStdString();
+        for (char32_t c : entry.emoji.toUcs4()) ASSERT_FALSE(c >= 0x1F3FB && c <= 0x1F3FF) << entry.emoji.toStdString();
     const EmojiEntry& thumbs = catalog.entries().at(catalog.find(QStringLiteral("👍")).value());
     EXPECT_EQ(thumbs.tones, (QStringList{"👍🏻", "👍🏼", "👍🏽", "👍🏾", "👍🏿"}));
     EXPECT_EQ(catalog.find(QStringLiteral("👍🏽")), catalog.find(QStringLiteral("👍")));
@@ -87,15 +85,14 @@ TEST(EmojiCatalog, SearchesRussianKeywordsAndNames) {
         const char* first;  // the best match
         const char* also;   // found as well
     } cases[] = {
-        {"огонь", "🔥", "🧯"},                   // the emoji of that name before those tagged with it
-        {"ОГОНЬ", "🔥", "🕯️"},                   // any letter case
-        {"большой палец", "👍", "👍"},           // every word must match
-        {"пламя", "❤️‍🔥", "🔥"},                 // a keyword; ties keep the table's order
-        {"россия", "🪆", "🇷🇺"},                 // a flag by its country (the dolls are tagged so too)
-        {"флаг россия", "🇷🇺", "🇷🇺"},
-        {"ёлка", "🌲", "🌲"},                    // ё read as е
-        {"  кот  ", "😺", "🐱"},                 // blanks around
-        {"thumbs up", "👍", "👍"},               // the English name
+        {"огонь", "🔥", "🧯"},                               // the emoji of that name before those tagged with it
+        {"ОГОНЬ", "🔥", "🕯️"},                            // any letter case
+        {"большой палец", "👍", "👍"},                          // every word must match
+        {"пламя", "❤️‍🔥", "🔥"},                      // a keyword; ties keep the table's order
+        {"россия", "🪆", "🇷🇺"},                             // a flag by its country (the dolls are tagged so too)
+        {"флаг россия", "🇷🇺", "🇷🇺"},     {"ёлка", "🌲", "🌲"},  // ё read as е
+        {"  кот  ", "😺", "🐱"},                                // blanks around
+        {"thumbs up", "👍", "👍"},                              // the English name
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.query);

@@ -4,9 +4,7 @@
 
 bool addressedToMe(const Message& message, const Message* answered, std::optional<quint32> ownNum,
                    const QString& ownShortName) {
-    if (MessageAlerts::mentions(message.body, ownShortName))
-        return true;
-    if (!message.replyId || !answered)
-        return false;
+    if (MessageAlerts::mentions(message.body, ownShortName)) return true;
+    if (!message.replyId || !answered) return false;
     return answered->isOutgoing || (ownNum && answered->fromNum == qint64(*ownNum));
 }

@@ -17,18 +17,15 @@ QRawFont systemEmojiFont() {
                             QStringLiteral("Apple Color Emoji"), QStringLiteral("Segoe UI Emoji")};
     const QStringList installed = QFontDatabase::families();
     for (const QString& family : known)
-        if (installed.contains(family))
-            return QRawFont::fromFont(QFont(family));
+        if (installed.contains(family)) return QRawFont::fromFont(QFont(family));
     return QRawFont::fromFont(QGuiApplication::font());
 }
 
 bool emojiDrawableIn(const QRawFont& font, const QString& emoji) {
-    if (!font.isValid() || emoji.isEmpty())
-        return false;
+    if (!font.isValid() || emoji.isEmpty()) return false;
     // The variation selector only asks for the colour form; emoji fonts need not map it.
     for (char32_t c : emoji.toUcs4())
-        if (c != 0xFE0F && !font.supportsCharacter(c))
-            return false;
+        if (c != 0xFE0F && !font.supportsCharacter(c)) return false;
     return true;
 }
 
@@ -45,8 +42,7 @@ EmojiPickerModel::EmojiPickerModel(const EmojiCatalog& catalog, Drawable drawabl
     for (const Section& section : _sections) {
         _sectionStart.append(int(_browse.size()));
         _browse.append(section.emoji);
-        while (_browse.size() % columnCount != 0)
-            _browse.append(Offered{});
+        while (_browse.size() % columnCount != 0) _browse.append(Offered{});
     }
     _rows = _browse;
 }
@@ -60,26 +56,22 @@ void EmojiPickerModel::_build(const Drawable& drawable) {
         Section section{g, {}};
         for (int i = group.first; i < group.first + group.count; ++i) {
             const EmojiEntry& entry = entries.at(i);
-            if (!drawable(entry.emoji))
-                continue;
+            if (!drawable(entry.emoji)) continue;
             // Skin tones are offered only when every one of them can be drawn.
             const bool tones = std::all_of(entry.tones.begin(), entry.tones.end(), drawable);
             section.emoji.append({i, tones ? entry.tones : QStringList()});
         }
-        if (!section.emoji.isEmpty())
-            _sections.append(std::move(section));
+        if (!section.emoji.isEmpty()) _sections.append(std::move(section));
     }
 }
 
 QList<EmojiPickerModel::Offered> EmojiPickerModel::_searchRows() const {
     QHash<int, const Offered*> offered;
     for (const Section& section : _sections)
-        for (const Offered& o : section.emoji)
-            offered.insert(o.entry, &o);
+        for (const Offered& o : section.emoji) offered.insert(o.entry, &o);
     QList<Offered> rows;
     for (int entry : _catalog.search(_query))
-        if (const Offered* o = offered.value(entry))
-            rows.append(*o);
+        if (const Offered* o = offered.value(entry)) rows.append(*o);
     return rows;
 }
 
@@ -100,16 +92,20 @@ void EmojiPickerModel::_replaceRows(QList<Offered> rows) {
 int EmojiPickerModel::rowCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : int(_rows.size()); }
 
 QVariant EmojiPickerModel::data(const QModelIndex& index, int role) const {
-    if (!index.isValid() || index.row() >= _rows.size())
-        return {};
+    if (!index.isValid() || index.row() >= _rows.size()) return {};
     const Offered& o = _rows.at(index.row());
     const EmojiEntry* entry = o.entry >= 0 ? &_catalog.entries().at(o.entry) : nullptr;
     switch (role) {
-    case EmojiRole: return entry ? entry->emoji : QString();
-    case NameRole: return entry ? entry->shownName() : QString();
-    case TonesRole: return o.tones;
-    case CategoryRole: return categoryAt(index.row());
-    default: return {};
+        case EmojiRole:
+            return entry ? entry->emoji : QString();
+        case NameRole:
+            return entry ? entry->shownName() : QString();
+        case TonesRole:
+            return o.tones;
+        case CategoryRole:
+            return categoryAt(index.row());
+        default:
+            return {};
     }
 }
 
@@ -127,15 +123,13 @@ QVariantList EmojiPickerModel::categories() const {
 }
 
 void EmojiPickerModel::setCategory(int category) {
-    if (category < 0 || category >= _sections.size() || category == _category)
-        return;
+    if (category < 0 || category >= _sections.size() || category == _category) return;
     _category = category;
     emit categoryChanged();
 }
 
 void EmojiPickerModel::setQuery(const QString& query) {
-    if (query == _query)
-        return;
+    if (query == _query) return;
     _query = query;
     const bool wasSearching = _searching;
     _searching = !query.trimmed().isEmpty();
@@ -147,14 +141,12 @@ void EmojiPickerModel::setQuery(const QString& query) {
 }
 
 int EmojiPickerModel::firstRowOf(int category) const {
-    if (_searching || category < 0 || category >= _sectionStart.size())
-        return -1;
+    if (_searching || category < 0 || category >= _sectionStart.size()) return -1;
     return _sectionStart.at(category);
 }
 
 int EmojiPickerModel::categoryAt(int row) const {
-    if (_searching || row < 0 || row >= _rows.size())
-        return -1;
+    if (_searching || row < 0 || row >= _rows.size()) return -1;
     const auto next = std::upper_bound(_sectionStart.begin(), _sectionStart.end(), row);
     return int(next - _sectionStart.begin()) - 1;
 }
@@ -168,7 +160,6 @@ void EmojiPickerModel::reset() {
 }
 
 QString EmojiPickerModel::emojiAt(int row) const {
-    if (row < 0 || row >= _rows.size() || _rows.at(row).entry < 0)
-        return {};
+    if (row < 0 || row >= _rows.size() || _rows.at(row).entry < 0) return {};
     return _catalog.entries().at(_rows.at(row).entry).emoji;
 }

@@ -22,7 +22,7 @@ const EmojiCatalog& sampleCatalog() {
         u"😂\t\tслезы радости\tсмех|слезы\tface with tears of joy\n"
         u"🙂\t\tулыбается\tулыбка\tslightly smiling face\n"
         u"=People & Body\n"
-        u"👍\t👍🏻 👍🏼 👍🏽 👍🏾 👍🏿\tбольшой палец вверх\tхорошо\tthumbs up\n"
+        u"👍\t👍🏻 👍🏼 👍🏽 👍🏾 👍🏿\tпалец вверх\tхорошо\tthumbs up\n"
         u"👋\t👋🏻 👋🏼 👋🏽 👋🏾 👋🏿\tмашет рукой\tпривет\twaving hand\n"
         u"=Flags\n"
         u"🇷🇺\t\tфлаг: Россия\tфлаг\tflag: Russia\n");
@@ -59,23 +59,19 @@ TEST(EmojiPicker, GroupsStartOnRowsOfTheirOwnAndHoldOnlyWhatCanBeDrawn) {
     ASSERT_EQ(rows.size(), 24);
     EXPECT_EQ(rows.first(), QStringLiteral("😀"));
     EXPECT_EQ(rows.at(8), QStringLiteral("🙂"));
-    for (int r = 9; r < 16; ++r)
-        EXPECT_TRUE(rows.at(r).isEmpty()) << r;
+    for (int r = 9; r < 16; ++r) EXPECT_TRUE(rows.at(r).isEmpty()) << r;
     EXPECT_EQ(rows.at(16), QStringLiteral("👍"));
     EXPECT_EQ(model.firstRowOf(0), 0);
     EXPECT_EQ(model.firstRowOf(1), 16);
     EXPECT_EQ(model.firstRowOf(2), -1);
-    const struct {
-        int row, category;
-    } at[] = {{0, 0}, {15, 0}, {16, 1}, {23, 1}, {24, -1}, {-1, -1}};
-    for (const auto& a : at)
-        EXPECT_EQ(model.categoryAt(a.row), a.category) << a.row;
+    const struct { int row, category; } at[] = {{0, 0}, {15, 0}, {16, 1}, {23, 1}, {24, -1}, {-1, -1}};
+    for (const auto& a : at) EXPECT_EQ(model.categoryAt(a.row), a.category) << a.row;
 
     // Skin tones only when every variant can be drawn.
     EXPECT_EQ(model.data(model.index(16), EmojiPickerModel::TonesRole).toStringList().size(), 5);
     EXPECT_TRUE(model.data(model.index(17), EmojiPickerModel::TonesRole).toStringList().isEmpty());
     // The Russian name, else the English one.
-    EXPECT_EQ(model.data(model.index(16), EmojiPickerModel::NameRole).toString(), QStringLiteral("большой палец вверх"));
+    EXPECT_EQ(model.data(model.index(16), EmojiPickerModel::NameRole).toString(), QStringLiteral("палец вверх"));
     EXPECT_EQ(model.data(model.index(2), EmojiPickerModel::NameRole).toString(),
               QStringLiteral("grinning face with smiling eyes"));
     EXPECT_EQ(model.emojiAt(9), QString()) << "a blank cell offers nothing";
