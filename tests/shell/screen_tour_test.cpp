@@ -465,9 +465,25 @@ TEST(ScreenTour, EveryRouteWideAndNarrowInEveryTheme) {
                 }));
                 shoot(QStringLiteral("chat_emoji_picker"));
                 QMetaObject::invokeMethod(picker, "openSearch");
-                picker->property("model").value<QObject*>()->setProperty("query", QStringLiteral("кот"));
+                for (QQuickItem* field : picker->findChildren<QQuickItem*>(QStringLiteral("emojiSearchField")))
+                    field->setProperty("text", QStringLiteral("кот"));
                 QTest::qWait(50);
                 shoot(QStringLiteral("chat_emoji_search"));
+                // The skin tones of the thumbs-up, as a long press offers them.
+                for (QQuickItem* field : picker->findChildren<QQuickItem*>(QStringLiteral("emojiSearchField")))
+                    field->setProperty("text", QStringLiteral("большой палец вверх"));
+                auto* grid = picker->findChild<QQuickItem*>(QStringLiteral("emojiGrid"));
+                ASSERT_NE(grid, nullptr);
+                QQuickItem* cell = nullptr;
+                ASSERT_TRUE(waitFor([&] {
+                    QMetaObject::invokeMethod(grid, "itemAtIndex", Q_RETURN_ARG(QQuickItem*, cell), Q_ARG(int, 0));
+                    return cell && cell->property("emoji").toString() == QStringLiteral("👍");
+                }));
+                QObject* tones = picker->findChild<QObject*>(QStringLiteral("emojiTones"));
+                ASSERT_NE(tones, nullptr);
+                QMetaObject::invokeMethod(tones, "offer", Q_ARG(QVariant, QVariant::fromValue(cell)));
+                ASSERT_TRUE(waitFor([&] { return tones->property("opened").toBool(); }));
+                shoot(QStringLiteral("chat_emoji_tones"));
                 QMetaObject::invokeMethod(picker, "close");
                 ASSERT_TRUE(waitFor([&] { return !picker->property("visible").toBool(); }));
             }

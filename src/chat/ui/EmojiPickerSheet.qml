@@ -1,5 +1,6 @@
 import QtQuick
 import QtQuick.Controls
+import QtQuick.Controls.Material
 import QtQuick.Layouts
 import TarvoltMesh
 import TarvoltMesh.Chat
@@ -16,16 +17,44 @@ Drawer {
     readonly property alias model: emojiModel
     property bool searchOpen: false
 
+    // The drawer spans the window, so that all the page above it is dimmed; the sheet itself
+    // stands in its middle, at most 640 wide.
+    readonly property real sheetWidth: Math.min(width, 640)
+
     objectName: "emojiPicker"
+    // Popups stand in the window's overlay, outside the page's Material settings.
+    Material.theme: Theme.dark ? Material.Dark : Material.Light
+    Material.accent: Theme.primary
+    Material.primary: Theme.primary
+    Material.foreground: Theme.onSurface
+    // The page behind is darkened in every theme (the dark style's own dim would lighten it).
+    Overlay.modal: Rectangle {
+        color: Qt.rgba(0, 0, 0, 0.4)
+        Behavior on opacity { NumberAnimation { duration: 150 } }
+    }
     edge: Qt.BottomEdge
     modal: true
-    width: parent ? Math.min(parent.width, 640) : 640
-    x: parent ? (parent.width - width) / 2 : 0
+    width: parent ? parent.width : 640
     height: 24 + 320
-    background: Rectangle {
-        color: Theme.surfaceContainerLow
-        radius: 28
-        Rectangle { anchors.bottom: parent.bottom; width: parent.width; height: parent.radius; color: parent.color }
+    background: Item {
+        // A press beside the sheet dismisses it, as one on the dimmed page does.
+        MouseArea {
+            anchors.fill: parent
+            onPressed: mouse => {
+                if (Math.abs(mouse.x - width / 2) > sheet.sheetWidth / 2)
+                    sheet.close()
+                else
+                    mouse.accepted = false
+            }
+        }
+        Rectangle {
+            anchors.horizontalCenter: parent.horizontalCenter
+            width: sheet.sheetWidth
+            height: parent.height
+            color: Theme.surfaceContainerLow
+            radius: 28
+            Rectangle { anchors.bottom: parent.bottom; width: parent.width; height: parent.radius; color: parent.color }
+        }
     }
 
     onAboutToShow: {
@@ -81,234 +110,245 @@ Drawer {
 
     EmojiPickerModel { id: emojiModel }
 
-    Rectangle {
-        y: 12
+    Item {
+        id: frame
         anchors.horizontalCenter: parent.horizontalCenter
-        width: 32
-        height: 4
-        radius: 2
-        color: Theme.onSurfaceVariant
-        opacity: 0.4
-    }
+        width: sheet.sheetWidth
+        height: parent.height
 
-    ColumnLayout {
-        y: 24
-        width: parent.width
-        height: 320
-        spacing: 0
+        Rectangle {
+            y: 12
+            anchors.horizontalCenter: parent.horizontalCenter
+            width: 32
+            height: 4
+            radius: 2
+            color: Theme.onSurfaceVariant
+            opacity: 0.4
+        }
 
-        // The category bar, or the search field while searching.
-        Item {
-            Layout.fillWidth: true
-            Layout.preferredHeight: 46
+        ColumnLayout {
+            y: 24
+            width: parent.width
+            height: 320
+            spacing: 0
 
+            // The category bar, or the search field while searching.
             Item {
-                id: categoryBar
-                objectName: "emojiCategories"
-                anchors.fill: parent
-                visible: !sheet.searchOpen
-                readonly property real cell: width / Math.max(1, emojiModel.categories.length)
+                Layout.fillWidth: true
+                Layout.preferredHeight: 46
 
-                Repeater {
-                    model: emojiModel.categories
-                    ToolButton {
-                        required property int index
-                        required property var modelData
-                        objectName: "emojiCategory_" + modelData.key
-                        x: index * categoryBar.cell
-                        width: categoryBar.cell
-                        height: 46
-                        contentItem: Icon {
-                            glyph: sheet.categoryGlyph(modelData.key)
-                            size: 22
-                            color: emojiModel.category === index ? Theme.primary : Theme.onSurfaceVariant
-                            Behavior on color { ColorAnimation { duration: 300 } }
-                        }
-                        ToolTip.visible: hovered
-                        ToolTip.delay: 600
-                        ToolTip.text: modelData.title
-                        Accessible.name: modelData.title
-                        onClicked: sheet.showCategory(index)
-                    }
-                }
-                Rectangle {
-                    anchors.bottom: parent.bottom
-                    width: parent.width
-                    height: 1
-                    color: Theme.outlineVariant
-                }
-                Rectangle {
-                    objectName: "emojiCategoryIndicator"
-                    anchors.bottom: parent.bottom
-                    x: emojiModel.category * categoryBar.cell
-                    width: categoryBar.cell
-                    height: 2
-                    color: Theme.primary
-                    Behavior on x { NumberAnimation { duration: 300; easing.type: Easing.OutCubic } }
-                }
-            }
-
-            RowLayout {
-                anchors.fill: parent
-                anchors.leftMargin: 4
-                anchors.rightMargin: 12
-                visible: sheet.searchOpen
-                spacing: 4
-                ToolButton {
-                    objectName: "emojiSearchBack"
-                    contentItem: Icon { glyph: ChatGlyphs.arrowBack; color: Theme.onSurfaceVariant }
-                    Accessible.name: "Назад"
-                    onClicked: sheet.closeSearch()
-                }
-                TextField {
-                    id: searchField
-                    objectName: "emojiSearchField"
-                    Layout.fillWidth: true
-                    placeholderText: "Поиск"
-                    background: null
-                    font.pixelSize: Theme.bodyLarge
-                    onTextChanged: emojiModel.query = text
-                    // Enter takes the best match.
-                    Keys.onReturnPressed: sheet.pick(emojiModel.emojiAt(0))
-                    Keys.onEnterPressed: sheet.pick(emojiModel.emojiAt(0))
-                }
-            }
-        }
-
-        GridView {
-            id: grid
-            objectName: "emojiGrid"
-            Layout.fillWidth: true
-            Layout.fillHeight: true
-            clip: true
-            model: emojiModel
-            cellWidth: Math.floor(width / emojiModel.columns)
-            cellHeight: Math.min(cellWidth, 44)
-            boundsBehavior: Flickable.StopAtBounds
-            ScrollBar.vertical: ScrollBar {}
-
-            // The category bar follows the scrolling, not the animated jumps it asked for.
-            onContentYChanged: {
-                if (scroll.running || emojiModel.searching)
-                    return
-                const category = emojiModel.categoryAt(indexAt(cellWidth / 2, contentY + 1))
-                if (category >= 0)
-                    emojiModel.category = category
-            }
-
-            NumberAnimation {
-                id: scroll
-                target: grid
-                property: "contentY"
-                duration: 300
-                easing.type: Easing.InOutQuad
-            }
-
-            delegate: Item {
-                id: cell
-                required property int index
-                required property string emoji
-                required property string name
-                required property var tones
-
-                width: grid.cellWidth
-                height: grid.cellHeight
-                Accessible.role: Accessible.Button
-                Accessible.name: name
-                Accessible.ignored: emoji === ""
-
-                Rectangle {
-                    anchors.fill: parent
-                    anchors.margins: 2
-                    radius: 8
-                    color: Theme.onSurface
-                    opacity: hover.hovered || tap.pressed ? 0.08 : 0
-                    visible: cell.emoji !== ""
-                }
-                Text {
-                    anchors.centerIn: parent
-                    text: cell.emoji
-                    textFormat: Text.PlainText
-                    font.pixelSize: Math.min(30, Math.round(grid.cellHeight * 0.68))
-                }
-                // Emoji with skin tones carry a small corner mark.
                 Item {
-                    visible: cell.tones.length > 0
-                    anchors.right: parent.right
-                    anchors.bottom: parent.bottom
-                    anchors.margins: 4
-                    width: 5
-                    height: 5
-                    clip: true
+                    id: categoryBar
+                    objectName: "emojiCategories"
+                    anchors.fill: parent
+                    visible: !sheet.searchOpen
+                    readonly property real cell: width / Math.max(1, emojiModel.categories.length)
+
+                    Repeater {
+                        model: emojiModel.categories
+                        ToolButton {
+                            required property int index
+                            required property var modelData
+                            objectName: "emojiCategory_" + modelData.key
+                            x: index * categoryBar.cell
+                            width: categoryBar.cell
+                            height: 46
+                            contentItem: Icon {
+                                glyph: sheet.categoryGlyph(modelData.key)
+                                size: 22
+                                color: emojiModel.category === index ? Theme.primary : Theme.onSurfaceVariant
+                                Behavior on color { ColorAnimation { duration: 300 } }
+                            }
+                            ToolTip.visible: hovered
+                            ToolTip.delay: 600
+                            ToolTip.text: modelData.title
+                            Accessible.name: modelData.title
+                            onClicked: sheet.showCategory(index)
+                        }
+                    }
                     Rectangle {
-                        width: 8
-                        height: 8
-                        x: 1
-                        y: 1
-                        rotation: 45
-                        color: Theme.onSurfaceVariant
-                        opacity: 0.6
+                        anchors.bottom: parent.bottom
+                        width: parent.width
+                        height: 1
+                        color: Theme.outlineVariant
+                    }
+                    Rectangle {
+                        objectName: "emojiCategoryIndicator"
+                        anchors.bottom: parent.bottom
+                        x: emojiModel.category * categoryBar.cell
+                        width: categoryBar.cell
+                        height: 2
+                        color: Theme.primary
+                        Behavior on x { NumberAnimation { duration: 300; easing.type: Easing.OutCubic } }
                     }
                 }
 
-                HoverHandler {
-                    id: hover
-                    enabled: cell.emoji !== ""
-                }
-                ToolTip.visible: hover.hovered && cell.name !== ""
-                ToolTip.delay: 800
-                ToolTip.text: cell.name
-                TapHandler {
-                    id: tap
-                    enabled: cell.emoji !== ""
-                    onTapped: sheet.pick(cell.emoji)
-                    onLongPressed: if (cell.tones.length > 0) tones.offer(cell)
-                }
-                TapHandler {
-                    enabled: cell.emoji !== ""
-                    acceptedButtons: Qt.RightButton
-                    onTapped: if (cell.tones.length > 0) tones.offer(cell)
+                RowLayout {
+                    anchors.fill: parent
+                    anchors.leftMargin: 4
+                    anchors.rightMargin: 12
+                    visible: sheet.searchOpen
+                    spacing: 4
+                    ToolButton {
+                        objectName: "emojiSearchBack"
+                        contentItem: Icon { glyph: ChatGlyphs.arrowBack; color: Theme.onSurfaceVariant }
+                        Accessible.name: "Назад"
+                        onClicked: sheet.closeSearch()
+                    }
+                    TextField {
+                        id: searchField
+                        objectName: "emojiSearchField"
+                        Layout.fillWidth: true
+                        placeholderText: "Поиск"
+                        background: null
+                        font.pixelSize: Theme.bodyLarge
+                        onTextChanged: emojiModel.query = text
+                        // Enter takes the best match.
+                        Keys.onReturnPressed: sheet.pick(emojiModel.emojiAt(0))
+                        Keys.onEnterPressed: sheet.pick(emojiModel.emojiAt(0))
+                    }
                 }
             }
 
-            Label {
-                anchors.centerIn: parent
-                visible: emojiModel.searching && emojiModel.count === 0
-                text: "Ничего не найдено"
-                color: Theme.onSurfaceVariant
-                font.pixelSize: Theme.bodyMedium
+            GridView {
+                id: grid
+                objectName: "emojiGrid"
+                Layout.fillWidth: true
+                Layout.fillHeight: true
+                clip: true
+                model: emojiModel
+                cellWidth: Math.floor(width / emojiModel.columns)
+                cellHeight: Math.min(cellWidth, 44)
+                boundsBehavior: Flickable.StopAtBounds
+                ScrollBar.vertical: ScrollBar {}
+
+                // The category bar follows the scrolling, not the animated jumps it asked for.
+                onContentYChanged: {
+                    if (scroll.running || emojiModel.searching)
+                        return
+                    const category = emojiModel.categoryAt(indexAt(cellWidth / 2, contentY + 1))
+                    if (category >= 0)
+                        emojiModel.category = category
+                }
+
+                NumberAnimation {
+                    id: scroll
+                    target: grid
+                    property: "contentY"
+                    duration: 300
+                    easing.type: Easing.InOutQuad
+                }
+
+                delegate: Item {
+                    id: cell
+                    required property int index
+                    required property string emoji
+                    required property string name
+                    required property var tones
+
+                    width: grid.cellWidth
+                    height: grid.cellHeight
+                    Accessible.role: Accessible.Button
+                    Accessible.name: name
+                    Accessible.ignored: emoji === ""
+
+                    Rectangle {
+                        anchors.fill: parent
+                        anchors.margins: 2
+                        radius: 8
+                        color: Theme.onSurface
+                        opacity: hover.hovered || tap.pressed ? 0.08 : 0
+                        visible: cell.emoji !== ""
+                    }
+                    Text {
+                        id: glyph
+                        anchors.centerIn: parent
+                        text: EmojiFont.shown(cell.emoji)
+                        textFormat: Text.PlainText
+                        font.family: EmojiFont.family
+                        font.pixelSize: Math.min(30, Math.round(grid.cellHeight * 0.68))
+                    }
+                    // Emoji with skin tones carry a small mark at their lower right.
+                    Item {
+                        visible: cell.tones.length > 0
+                        anchors.left: glyph.right
+                        anchors.bottom: glyph.bottom
+                        width: 5
+                        height: 5
+                        clip: true
+                        Rectangle {
+                            width: 8
+                            height: 8
+                            x: 1
+                            y: 1
+                            rotation: 45
+                            color: Theme.onSurfaceVariant
+                            opacity: 0.6
+                        }
+                    }
+
+                    HoverHandler {
+                        id: hover
+                        enabled: cell.emoji !== ""
+                    }
+                    ToolTip.visible: hover.hovered && cell.name !== ""
+                    ToolTip.delay: 800
+                    ToolTip.text: cell.name
+                    TapHandler {
+                        id: tap
+                        enabled: cell.emoji !== ""
+                        onTapped: sheet.pick(cell.emoji)
+                        onLongPressed: if (cell.tones.length > 0) tones.offer(cell)
+                    }
+                    TapHandler {
+                        enabled: cell.emoji !== ""
+                        acceptedButtons: Qt.RightButton
+                        onTapped: if (cell.tones.length > 0) tones.offer(cell)
+                    }
+                }
+
+                Label {
+                    anchors.centerIn: parent
+                    visible: emojiModel.searching && emojiModel.count === 0
+                    text: "Ничего не найдено"
+                    color: Theme.onSurfaceVariant
+                    font.pixelSize: Theme.bodyMedium
+                }
+            }
+
+            // The bottom bar: the search button.
+            Item {
+                Layout.fillWidth: true
+                Layout.preferredHeight: 44
+                visible: !sheet.searchOpen
+                ToolButton {
+                    objectName: "emojiSearchButton"
+                    x: 4
+                    anchors.verticalCenter: parent.verticalCenter
+                    contentItem: Icon { glyph: ChatGlyphs.search; color: Theme.onSurfaceVariant }
+                    ToolTip.visible: hovered
+                    ToolTip.delay: 600
+                    ToolTip.text: "Поиск"
+                    Accessible.name: "Поиск"
+                    onClicked: sheet.openSearch()
+                }
             }
         }
 
-        // The bottom bar: the search button.
-        Item {
-            Layout.fillWidth: true
-            Layout.preferredHeight: 44
-            visible: !sheet.searchOpen
-            ToolButton {
-                objectName: "emojiSearchButton"
-                x: 4
-                anchors.verticalCenter: parent.verticalCenter
-                contentItem: Icon { glyph: ChatGlyphs.search; color: Theme.onSurfaceVariant }
-                ToolTip.visible: hovered
-                ToolTip.delay: 600
-                ToolTip.text: "Поиск"
-                Accessible.name: "Поиск"
-                onClicked: sheet.openSearch()
-            }
-        }
     }
 
     // The skin tones of one emoji, above its cell: the emoji itself, then light to dark.
     Popup {
         id: tones
         objectName: "emojiTones"
+        parent: sheet.contentItem
         property var choices: []
         padding: 4
         function offer(item) {
             choices = [item.emoji].concat(item.tones)
             const at = item.mapToItem(sheet.contentItem, item.width / 2, 0)
-            x = Math.max(4, Math.min(sheet.width - implicitWidth - 4, at.x - implicitWidth / 2))
+            const left = (sheet.width - sheet.sheetWidth) / 2
+            x = Math.max(left + 4, Math.min(left + sheet.sheetWidth - implicitWidth - 4, at.x - implicitWidth / 2))
             y = Math.max(4, at.y - implicitHeight - 4)
             open()
         }
@@ -324,7 +364,8 @@ Drawer {
                     required property string modelData
                     width: 44
                     height: 44
-                    text: modelData
+                    text: EmojiFont.shown(modelData)
+                    font.family: EmojiFont.family
                     font.pixelSize: 26
                     onClicked: sheet.pick(modelData)
                 }

@@ -1,40 +1,13 @@
 #include "chat/ui/emoji_picker_model.h"
 
-#include <QFont>
-#include <QFontDatabase>
-#include <QGuiApplication>
+#include "chat/ui/emoji_font.h"
+
 #include <QHash>
-#include <QRawFont>
 
 #include <algorithm>
 
-namespace {
-
-// The emoji font of the system: the first of the known colour emoji families installed, else the
-// application font.
-QRawFont systemEmojiFont() {
-    const QStringList known{QStringLiteral("Noto Color Emoji"), QStringLiteral("Twemoji"), QStringLiteral("JoyPixels"),
-                            QStringLiteral("Apple Color Emoji"), QStringLiteral("Segoe UI Emoji")};
-    const QStringList installed = QFontDatabase::families();
-    for (const QString& family : known)
-        if (installed.contains(family)) return QRawFont::fromFont(QFont(family));
-    return QRawFont::fromFont(QGuiApplication::font());
-}
-
-bool emojiDrawableIn(const QRawFont& font, const QString& emoji) {
-    if (!font.isValid() || emoji.isEmpty()) return false;
-    // The variation selector only asks for the colour form; emoji fonts need not map it.
-    for (char32_t c : emoji.toUcs4())
-        if (c != 0xFE0F && !font.supportsCharacter(c)) return false;
-    return true;
-}
-
-}  // namespace
-
 EmojiPickerModel::EmojiPickerModel(QObject* parent)
-    : EmojiPickerModel(
-          EmojiCatalog::builtIn(),
-          [font = systemEmojiFont()](const QString& emoji) { return emojiDrawableIn(font, emoji); }, parent) {}
+    : EmojiPickerModel(EmojiCatalog::builtIn(), EmojiFont::drawableTest(), parent) {}
 
 EmojiPickerModel::EmojiPickerModel(const EmojiCatalog& catalog, Drawable drawable, QObject* parent)
     : QAbstractListModel(parent), _catalog(catalog) {
@@ -46,8 +19,6 @@ EmojiPickerModel::EmojiPickerModel(const EmojiCatalog& catalog, Drawable drawabl
     }
     _rows = _browse;
 }
-
-bool EmojiPickerModel::systemDrawable(const QString& emoji) { return emojiDrawableIn(systemEmojiFont(), emoji); }
 
 void EmojiPickerModel::_build(const Drawable& drawable) {
     const QList<EmojiEntry>& entries = _catalog.entries();

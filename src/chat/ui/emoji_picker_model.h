@@ -32,7 +32,7 @@ public:
 
     static constexpr int columnCount = 8;
 
-    // Over the built-in table, offering what the system's emoji font draws.
+    // Over the built-in table, offering what the system's emoji font draws (EmojiFont).
     explicit EmojiPickerModel(QObject* parent = nullptr);
     // Over the given table and drawing test (tests).
     EmojiPickerModel(const EmojiCatalog& catalog, Drawable drawable, QObject* parent = nullptr);
@@ -58,11 +58,6 @@ public:
 
     // The emoji a row offers; empty for the blank cells that end a category's last row.
     Q_INVOKABLE QString emojiAt(int row) const;
-
-    // Whether the system's emoji font has every character of the emoji (the variation selector
-    // aside): the first of the known colour emoji families installed, else the application font.
-    // Needs the GUI application.
-    static bool systemDrawable(const QString& emoji);
 
 signals:
     void categoriesChanged();

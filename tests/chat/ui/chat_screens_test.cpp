@@ -5,6 +5,7 @@
 #include "chat/chat_channels_model.h"
 #include "chat/chat_providers.h"
 #include "chat/chat_settings.h"
+#include "chat/ui/emoji_font.h"
 #include "chat/ui/emoji_picker_model.h"
 #include "core/radio/radio_session.h"
 #include "fake_radio/fake_radio.h"
@@ -19,12 +20,14 @@
 
 #include <QDeadlineTimer>
 #include <QDir>
+#include <QGlyphRun>
 #include <QPointer>
 #include <QQmlEngine>
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTextLayout>
 
 #include <functional>
 
@@ -389,14 +392,30 @@ TEST(ChatScreens, SendReceiveAndLayouts) {
 }
 
 // Under the system's emoji font the picker offers the Unicode groups, smileys first, and leaves
-// out what the font has no picture for.
+// out what the font has no picture for; each emoji it offers is drawn as one colour picture.
 TEST(EmojiPicker, OffersWhatTheEmojiFontDraws) {
-    EXPECT_TRUE(EmojiPickerModel::systemDrawable(QStringLiteral("🙂")));
-    EXPECT_TRUE(EmojiPickerModel::systemDrawable(QStringLiteral("❤️"))) << "the selector needs no glyph";
-    EXPECT_TRUE(EmojiPickerModel::systemDrawable(QStringLiteral("🇷🇺")));
-    EXPECT_TRUE(EmojiPickerModel::systemDrawable(QStringLiteral("👍🏽")));
-    EXPECT_FALSE(EmojiPickerModel::systemDrawable(QString::fromUcs4(U"\U0001FAFF"))) << "unassigned";
-    EXPECT_FALSE(EmojiPickerModel::systemDrawable(QString()));
+    ASSERT_EQ(EmojiFont::family(), QStringLiteral("Noto Color Emoji")) << "fonts-noto-color-emoji is installed";
+    EXPECT_TRUE(EmojiFont::drawable(QStringLiteral("🙂")));
+    EXPECT_TRUE(EmojiFont::drawable(QStringLiteral("❤️"))) << "the selector needs no glyph";
+    EXPECT_TRUE(EmojiFont::drawable(QStringLiteral("🇷🇺")));
+    EXPECT_TRUE(EmojiFont::drawable(QStringLiteral("👍🏽")));
+    EXPECT_FALSE(EmojiFont::drawable(QString::fromUcs4(U"\U0001FAFF"))) << "unassigned";
+    EXPECT_FALSE(EmojiFont::drawable(QString()));
+
+    // Older smileys are in the text font too (in black and white): drawn in the emoji family and
+    // without selectors, every emoji is one glyph of the emoji font, keycaps and joined ones too.
+    for (const QString& emoji : {QStringLiteral("😀"), QStringLiteral("❤️"), QStringLiteral("#️⃣"),
+                                 QStringLiteral("🏳️‍🌈"), QStringLiteral("👍🏽"), QStringLiteral("🇷🇺")}) {
+        QTextLayout layout(EmojiFont::shown(emoji), QFont(EmojiFont::family()));
+        layout.beginLayout();
+        layout.createLine();
+        layout.endLayout();
+        const QList<QGlyphRun> runs = layout.glyphRuns();
+        ASSERT_EQ(runs.size(), 1) << emoji.toStdString();
+        EXPECT_EQ(runs.first().rawFont().familyName(), EmojiFont::family()) << emoji.toStdString();
+        EXPECT_EQ(runs.first().glyphIndexes().size(), 1) << emoji.toStdString();
+    }
+    EXPECT_EQ(EmojiFont::shown(QStringLiteral("❤️")), QStringLiteral("❤"));
 
     EmojiPickerModel model;
     const QVariantList categories = model.categories();
