@@ -14,8 +14,7 @@ QString EmojiFont::family() {
     static const QString found = [] {
         const QStringList installed = QFontDatabase::families();
         for (const char* family : {"Noto Color Emoji", "Twemoji", "JoyPixels", "Apple Color Emoji", "Segoe UI Emoji"})
-            if (installed.contains(QLatin1String(family)))
-                return QString::fromLatin1(family);
+            if (installed.contains(QLatin1String(family))) return QString::fromLatin1(family);
         return QString();
     }();
     return found;

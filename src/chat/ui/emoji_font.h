@@ -2,9 +2,9 @@
 // for, and the form of an emoji that it draws in one piece.
 #pragma once
 
+#include <QtQml/qqmlregistration.h>
 #include <QObject>
 #include <QString>
-#include <QtQml/qqmlregistration.h>
 
 #include <functional>
 

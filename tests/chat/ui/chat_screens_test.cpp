@@ -274,6 +274,17 @@ TEST(ChatScreens, SendReceiveAndLayouts) {
         ASSERT_NE(picker, nullptr) << "no picker from the menu";
         QQuickItem* sheet = picker->property("contentItem").value<QQuickItem*>();
         ASSERT_FALSE(shown(sheet, QStringLiteral("emojiCategory_smileys")).isEmpty());
+        // A category's button scrolls the grid to it and marks it; scrolling back marks the first.
+        auto* model = picker->property("model").value<QObject*>();
+        auto* grid = picker->findChild<QQuickItem*>(QStringLiteral("emojiGrid"));
+        ASSERT_TRUE(model && grid);
+        clickItem(window, shown(sheet, QStringLiteral("emojiCategory_food")).value(0));
+        EXPECT_EQ(model->property("category").toInt(), 3);
+        EXPECT_TRUE(waitFor([&] { return grid->property("contentY").toDouble() > 1000; }));
+        QTest::qWait(400);
+        EXPECT_EQ(model->property("category").toInt(), 3) << "the jump keeps the category it asked for";
+        grid->setProperty("contentY", grid->property("originY"));
+        EXPECT_EQ(model->property("category").toInt(), 0);
         QTest::keyClick(&window, Qt::Key_Escape);
         ASSERT_TRUE(waitFor([&] { return !picker->property("visible").toBool(); }));
         QTest::qWait(100);
