@@ -34,6 +34,8 @@ Drawer {
     }
     edge: Qt.BottomEdge
     modal: true
+    // Opened by the program only: a drag up from the window's bottom edge must not open it.
+    dragMargin: 0
     width: parent ? parent.width : 640
     height: 24 + 320
     background: Item {
@@ -202,7 +204,10 @@ Drawer {
                         placeholderText: "Поиск"
                         background: null
                         font.pixelSize: Theme.bodyLarge
-                        onTextChanged: emojiModel.query = text
+                        onTextChanged: {
+                            emojiModel.query = text
+                            grid.positionViewAtBeginning()
+                        }
                         // Enter takes the best match.
                         Keys.onReturnPressed: sheet.pick(emojiModel.emojiAt(0))
                         Keys.onEnterPressed: sheet.pick(emojiModel.emojiAt(0))

@@ -28,6 +28,8 @@ Drawer {
     }
     edge: Qt.BottomEdge
     modal: true
+    // Opened by the program only: a drag up from the window's bottom edge must not open it.
+    dragMargin: 0
     width: parent ? parent.width : 640
     height: Math.min(column.implicitHeight + 24, (parent ? parent.height : 800) * 0.8)
     background: Item {
