@@ -36,7 +36,7 @@ void FeedFilterModel::_followProgram() {
 void FeedFilterModel::_rereadMention() {
     ProviderContainer* providers = ChatEnvironment::providers();
     ChatEnvironment* environment = ChatEnvironment::current();
-    if (!_programMention || !providers || !environment) return;
+    if (!providers || !environment) return;
     MentionRule rule;
     rule.colorKey = providers->settingValues().mentionColorKey();
     rule.ownNum = providers->liveSources().ownNodeNum();
@@ -45,12 +45,6 @@ void FeedFilterModel::_rereadMention() {
     if (rule.colorKey == _mention.colorKey && rule.ownNum == _mention.ownNum &&
         rule.ownShortName == _mention.ownShortName)
         return;
-    _mention = std::move(rule);
-    emit mentionChanged();
-}
-
-void FeedFilterModel::setMentionRule(MentionRule rule) {
-    _programMention = false;
     _mention = std::move(rule);
     emit mentionChanged();
 }

@@ -54,14 +54,6 @@ public:
     // Whether the mirror service is in use (the footer's NET/TX marks and the gateway chip).
     void setMirrorOn(bool on) { _mirrorOn = on; }
 
-    // Who the user is and how mentions show, as given (tests); the program's come from the
-    // settings, the radio's own node number and its node row.
-    struct MentionRule {
-        QString colorKey;  // "" when mentions are not highlighted
-        std::optional<quint32> ownNum;
-        QString ownShortName;
-    };
-    void setMentionRule(MentionRule rule);
     const QString& mentionColor() const { return _mention.colorKey; }
 
     QVariant data(const QModelIndex& index, int role) const override;
@@ -77,6 +69,13 @@ protected:
 
 private:
     enum class Verdict { show, mark, drop };
+    // Who the user is and how mentions show: from the settings, the radio's own node number
+    // and its node row.
+    struct MentionRule {
+        QString colorKey;  // "" when mentions are not highlighted
+        std::optional<quint32> ownNum;
+        QString ownShortName;
+    };
     Verdict _verdict(int sourceRow) const;
     void _followProgram();
     void _reread();
@@ -85,7 +84,6 @@ private:
     QPointer<ChatFeedModel> _feed;
     bool _showFiltered = false;
     bool _programRules = true;
-    bool _programMention = true;
     MentionRule _mention;
     bool _mirrorOn = false;
     Rules _rules;
