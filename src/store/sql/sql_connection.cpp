@@ -8,6 +8,7 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <cstring>
 #include <limits>
 
@@ -26,6 +27,7 @@ struct SqlConnection::CachedStatement {
     QSet<QString> reads;
     QSet<QString> writes;
     bool changesSchema = false;
+    quint64 touchedIn = 0;  // the record of touched tables that holds `writes` already
 
     ~CachedStatement() { sqlite3_finalize(stmt); }
 };
@@ -105,9 +107,12 @@ int SqlConnection::_authorize(void* self, int action, const char* a, const char*
 void SqlConnection::_updateHook(void* self, int, const char*, const char* table, long long) {
     auto* connection = static_cast<SqlConnection*>(self);
     if (isInternalTable(table)) return;
-    // The hook fires once per row: skip the conversion when the table is the one just seen.
-    if (table == connection->_lastHookTable) return;
-    connection->_lastHookTable = table;
+    // The hook fires once per row: skip the conversion for the tables already recorded (SQLite
+    // passes the same name pointer for a table until the schema changes).
+    const auto seenEnd = connection->_hookTables.begin() + connection->_hookTableCount;
+    if (std::find(connection->_hookTables.begin(), seenEnd, table) != seenEnd) return;
+    if (connection->_hookTableCount < int(connection->_hookTables.size()))
+        connection->_hookTables[size_t(connection->_hookTableCount++)] = table;
     connection->_touched.insert(QString::fromUtf8(table));
 }
 
@@ -279,13 +284,17 @@ void SqlConnection::_run(CachedStatement& statement, const QString& sql, const Q
     }
 
     if (_trackReads) _read.unite(statement.reads);
-    if (!statement.writes.isEmpty() && (statement.changesSchema || sqlite3_changes(_db) > 0))
+    // A statement's tables are added once per record (the hot paths write row after row).
+    if (!statement.writes.isEmpty() && statement.touchedIn != _touchRound &&
+        (statement.changesSchema || sqlite3_changes(_db) > 0)) {
         _touched.unite(statement.writes);
+        statement.touchedIn = _touchRound;
+    }
     if (statement.changesSchema) {
         // Prepared statements may now describe old columns: start the cache over (this
         // statement stays alive until the reset above ran).
         _cache.clear();
-        _lastHookTable = nullptr;
+        _hookTableCount = 0;
     }
 }
 
@@ -411,7 +420,8 @@ void SqlConnection::notifyTablesChanged(const QStringList& tables) {
 QSet<QString> SqlConnection::takeTouchedTables() {
     QSet<QString> out;
     out.swap(_touched);
-    _lastHookTable = nullptr;
+    _hookTableCount = 0;
+    ++_touchRound;
     return out;
 }
 

@@ -9,6 +9,7 @@
 #include <QStringList>
 #include <QVariant>
 
+#include <array>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -150,7 +151,9 @@ private:
     sqlite3* _db = nullptr;
     QHash<QString, std::shared_ptr<CachedStatement>> _cache;
     CachedStatement* _preparing = nullptr;
-    const char* _lastHookTable = nullptr;
+    std::array<const char*, 8> _hookTables{};  // tables the update hook recorded since the last take
+    int _hookTableCount = 0;
+    quint64 _touchRound = 1;  // counts takeTouchedTables
     QSet<QString> _touched;
     QSet<QString> _read;
     bool _trackReads = false;
