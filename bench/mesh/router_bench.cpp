@@ -205,12 +205,13 @@ QList<std::pair<QString, QVariantList>> tableRows(AppDatabase& db, const QString
 }
 
 // Milliseconds for the texts on a fresh node database that already knows `known` nodes.
-qint64 textsWithKnownNodes(const QString& base, int known, int texts, int burst) {
+// The download is the same for every count up to its length, so the first nodes are the same nodes.
+qint64 textsWithKnownNodes(const QString& base, int known, const QList<FromRadio>& texts, int burst) {
     QTemporaryDir dir(base + QStringLiteral("/router_bench-XXXXXX"));
     Receiver receiver(dir.path());
     QRandomGenerator random(20240502);
     if (receiver.feed(downloadFrames(known, random), burst) < 0) return -1;
-    return receiver.feed(textFrames(texts, known, random), burst);
+    return receiver.feed(texts, burst);
 }
 
 // Milliseconds for inserting `rows` into a fresh file in `folder`: each distinct statement is
@@ -255,6 +256,7 @@ struct Round {
     qint64 bulkMs = 0;
     qint64 smallMs = 0;
     qint64 largeMs = 0;
+    qint64 spreadMs = 0;
     qsizetype rows = 0;
 
     qint64 routerMs() const { return downloadMs + textsMs; }
@@ -322,6 +324,12 @@ int main(int argc, char** argv) {
     const int small = qMax(2, parser.value(smallOption).toInt());
     const int large = qMax(2, parser.value(largeOption).toInt());
     const int roundCount = qMax(1, parser.value(roundsOption).toInt());
+    // The same texts for both node databases, from senders both know; and, for comparison, texts
+    // from senders spread over all nodes of the large one (each commit then changes pages all over
+    // the node table, and the rollback journal copies every page a commit changes).
+    QRandomGenerator textRandom(20240503);
+    const QList<FromRadio> sameTexts = textFrames(textCount, small, textRandom);
+    const QList<FromRadio> spreadTexts = textFrames(textCount, large, textRandom);
 
     // A warm-up round first (not counted): code, allocator and the system's caches are warm for
     // both sides when the counted rounds run. Each side of a round runs on fresh files; the
@@ -345,20 +353,22 @@ int main(int argc, char** argv) {
             round.bulkMs = bulkInsert(roundDir.path(), rows);
         }
         if (r % 2 == 0) {
-            round.smallMs = textsWithKnownNodes(roundDir.path(), small, textCount, burst);
-            round.largeMs = textsWithKnownNodes(roundDir.path(), large, textCount, burst);
+            round.smallMs = textsWithKnownNodes(roundDir.path(), small, sameTexts, burst);
+            round.largeMs = textsWithKnownNodes(roundDir.path(), large, sameTexts, burst);
         } else {
-            round.largeMs = textsWithKnownNodes(roundDir.path(), large, textCount, burst);
-            round.smallMs = textsWithKnownNodes(roundDir.path(), small, textCount, burst);
+            round.largeMs = textsWithKnownNodes(roundDir.path(), large, sameTexts, burst);
+            round.smallMs = textsWithKnownNodes(roundDir.path(), small, sameTexts, burst);
         }
-        if (round.smallMs < 0 || round.largeMs < 0) return 1;
+        round.spreadMs = textsWithKnownNodes(roundDir.path(), large, spreadTexts, burst);
+        if (round.smallMs < 0 || round.largeMs < 0 || round.spreadMs < 0) return 1;
         std::printf(
             "%s pipeline %5lld ms (download %4lld, texts %4lld), bulk %4lld ms, ratio %.2f; texts with %d "
-            "nodes %4lld ms, with %d nodes %4lld ms, %+.0f %%\n",
+            "nodes %4lld ms, with %d nodes %4lld ms, %+.0f %%; senders spread %4lld ms\n",
             r < 0 ? "warm-up:" : qPrintable(QStringLiteral("round %1:").arg(r + 1, 2)),
             static_cast<long long>(round.routerMs()), static_cast<long long>(round.downloadMs),
             static_cast<long long>(round.textsMs), static_cast<long long>(round.bulkMs), round.ratio(), small,
-            static_cast<long long>(round.smallMs), large, static_cast<long long>(round.largeMs), round.growth());
+            static_cast<long long>(round.smallMs), large, static_cast<long long>(round.largeMs), round.growth(),
+            static_cast<long long>(round.spreadMs));
         std::fflush(stdout);
         if (r >= 0) rounds.append(round);
     }
@@ -370,6 +380,7 @@ int main(int argc, char** argv) {
     const double bulkMs = medianOf(rounds, [](const Round& r) { return r.bulkMs; });
     const double smallMs = medianOf(rounds, [](const Round& r) { return r.smallMs; });
     const double largeMs = medianOf(rounds, [](const Round& r) { return r.largeMs; });
+    const double spreadMs = medianOf(rounds, [](const Round& r) { return r.spreadMs; });
     std::printf("medians of %d rounds:\n", roundCount);
     std::printf("download through the pipeline: %.0f ms, %.0f frames/s\n", downloadMs,
                 double(download.size()) * 1000.0 / downloadMs);
@@ -381,11 +392,16 @@ int main(int argc, char** argv) {
                 static_cast<long long>(rounds.first().rows), bulkMs, double(rounds.first().rows) * 1000.0 / bulkMs);
     std::printf("ratio (pipeline / bulk, median of the rounds' ratios): %.2f\n",
                 medianOf(rounds, [](const Round& r) { return r.ratio(); }));
-    std::printf("%d texts with %d known nodes:   %.0f ms, %.0f frames/s\n", textCount, small, smallMs,
-                double(textCount) * 1000.0 / smallMs);
-    std::printf("%d texts with %d known nodes: %.0f ms, %.0f frames/s\n", textCount, large, largeMs,
-                double(textCount) * 1000.0 / largeMs);
+    std::printf("the same %d texts (senders among the first %d nodes) with %d known nodes: %.0f ms, %.0f frames/s\n",
+                textCount, small, small, smallMs, double(textCount) * 1000.0 / smallMs);
+    std::printf("the same %d texts (senders among the first %d nodes) with %d known nodes: %.0f ms, %.0f frames/s\n",
+                textCount, small, large, largeMs, double(textCount) * 1000.0 / largeMs);
     std::printf("difference (large vs small, median of the rounds' differences): %+.0f %%\n",
                 medianOf(rounds, [](const Round& r) { return r.growth(); }));
+    std::printf(
+        "%d texts from senders spread over all %d known nodes: %.0f ms, %.0f frames/s (%+.0f %% on the "
+        "small case)\n",
+        textCount, large, spreadMs, double(textCount) * 1000.0 / spreadMs,
+        medianOf(rounds, [](const Round& r) { return 100.0 * double(r.spreadMs - r.smallMs) / double(r.smallMs); }));
     return 0;
 }
