@@ -34,8 +34,11 @@ struct SqlConnection::CachedStatement {
 
 SqlConnection::SqlConnection(const QString& path) : _path(path) {
     if (path.isEmpty()) throw SqlError(QStringLiteral("Не найдена папка для файла базы данных"));
+    configureLibrary();
+    // A connection is used by one thread at a time (its handle's), so SQLite needs no lock of
+    // its own around each call.
     const int rc = sqlite3_open_v2(path.toUtf8().constData(), &_db,
-                                   SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_FULLMUTEX, nullptr);
+                                   SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
     if (rc != SQLITE_OK) {
         const QString message = _db ? QString::fromUtf8(sqlite3_errmsg(_db)) : QStringLiteral("out of memory");
         sqlite3_close(_db);
@@ -62,6 +65,13 @@ SqlConnection::SqlConnection(const QString& path) : _path(path) {
         _db = nullptr;
         throw SqlError(QStringLiteral("Не удалось открыть базу данных «%1»: %2").arg(path, e.message()), e.code());
     }
+}
+
+void SqlConnection::configureLibrary() {
+    // SQLite keeps no memory statistics (each allocation would take a process-wide lock). The
+    // setting only takes before SQLite's first use; later calls change nothing.
+    static const bool configured = sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0) == SQLITE_OK;
+    Q_UNUSED(configured);
 }
 
 SqlConnection::~SqlConnection() {

@@ -50,6 +50,10 @@ public:
 
     QString path() const { return _path; }
 
+    // Process-wide SQLite settings; runs once, before SQLite is first used (the first connection
+    // calls it, and so should anything else that calls SQLite before any connection exists).
+    static void configureLibrary();
+
     // Runs one statement; rows it returns are discarded. Throws SqlError.
     void exec(const QString& sql, const QVariantList& params = {});
     // Runs one statement and returns all its rows. Throws SqlError.
