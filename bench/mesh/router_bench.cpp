@@ -2,14 +2,19 @@
 // them (bursts of frames per socket read, back to back): a node-database download (own node,
 // metadata, configuration, 8 channels and N node entries), then M text packets. Compared in the
 // same run with a bulk insert of the rows the router stored, through prepared statements in one
-// transaction on a fresh file in the same folder. Then the same M texts once more on two fresh
-// node databases, one that knows 300 nodes and one that knows 30000, to show that the cost of a
-// frame does not grow with the number of known nodes.
+// transaction on a fresh file in the same folder (statements prepared and file opened before the
+// clock starts). Then M texts from senders among the first S nodes, the same frames on two fresh
+// node databases, one that knows S nodes (300) and one that knows L (30000), to show that the cost
+// of a frame does not grow with the number of known nodes; and beside them M texts from senders
+// spread over all L nodes (each commit then changes pages all over the node table, which the
+// rollback journal copies).
 //
 //   router_bench [--dir FOLDER] [--nodes N] [--texts M] [--burst B] [--small S] [--large L] [--rounds R]
 //
-// A warm-up round runs first, then R counted rounds (5 by default), each side on fresh files; the
-// figures of every round and the medians are printed.
+// A warm-up round runs first (not counted), then R counted rounds (5 by default), each side of a
+// round on fresh files, the small and large node databases taking turns going first; the figures
+// of every round and their medians are printed (the ratios are medians of the rounds' ratios, each
+// measured side by side).
 //
 // The files live in a temporary folder made inside FOLDER, which defaults to /dev/shm when present
 // (the program's own cost, without the disk's sync time per commit); give a folder on disk to see

@@ -204,9 +204,9 @@ void SqlConnection::_bind(sqlite3_stmt* stmt, const QVariantList& params, const 
                     rc = sqlite3_bind_double(stmt, index, v.toDouble());
                     break;
                 case QMetaType::QString: {
-                    const QString s = v.toString();
-                    rc =
-                        sqlite3_bind_text16(stmt, index, s.utf16(), int(s.size() * sizeof(char16_t)), SQLITE_TRANSIENT);
+                    // Handed over as UTF-8, the files' encoding: Qt's conversion is faster than SQLite's.
+                    const QByteArray utf8 = v.toString().toUtf8();
+                    rc = sqlite3_bind_text(stmt, index, utf8.constData(), int(utf8.size()), SQLITE_TRANSIENT);
                     break;
                 }
                 case QMetaType::QByteArray: {
