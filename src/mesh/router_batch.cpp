@@ -35,12 +35,15 @@ constexpr qint64 _primaryRole = 1;
 // that (written by an older version, or before the computer's clock was set right) gives way to the
 // next time heard. The first-heard time is set once, to the last-heard time the row has after the
 // write.
-#define TM_FORWARD_LAST_HEARD(now)                                                                      \
-    "CASE WHEN last_heard IS NULL THEN excluded.last_heard "                                            \
-    "WHEN excluded.last_heard IS NOT NULL AND (JULIANDAY(excluded.last_heard) > JULIANDAY(last_heard) " \
-    "OR JULIANDAY(last_heard) > JULIANDAY(" now ")) THEN excluded.last_heard ELSE last_heard END"
-#define TM_HEARD_UPDATE(now) \
-    "first_heard = COALESCE(first_heard, " TM_FORWARD_LAST_HEARD(now) "), last_heard = " TM_FORWARD_LAST_HEARD(now)
+#define TM_FORWARD_HEARD(heard, now)                   \
+    "CASE WHEN last_heard IS NULL THEN " heard         \
+    " "                                                \
+    "WHEN " heard " IS NOT NULL AND (JULIANDAY(" heard \
+    ") > JULIANDAY(last_heard) "                       \
+    "OR JULIANDAY(last_heard) > JULIANDAY(" now ")) THEN " heard " ELSE last_heard END"
+#define TM_HEARD_SET(heard, now) \
+    "first_heard = COALESCE(first_heard, " TM_FORWARD_HEARD(heard, now) "), last_heard = " TM_FORWARD_HEARD(heard, now)
+#define TM_HEARD_UPDATE(now) TM_HEARD_SET("excluded.last_heard", now)
 
 // The node-info update takes the names only when the entry carries some (?20).
 #define TM_NAME(column) column " = CASE WHEN ?20 THEN excluded." column " ELSE " column " END"
@@ -106,11 +109,15 @@ const char* const _sql[] = {
     // saveConfig
     "INSERT INTO config_blobs (key, data, updated) VALUES (?1, ?2, ?3) "
     "ON CONFLICT (key) DO UPDATE SET data = excluded.data, updated = excluded.updated",
+    // touchKnownNode: touchNode's update on its own, for a sender that has its row (nearly every
+    // packet): one lookup of the row instead of the insert's attempt and then the update.
+    "UPDATE nodes SET " TM_HEARD_SET("?2", "?6") ", snr = ?3, rssi = ?4, via_mqtt = ?5, on_radio = 1 WHERE num = ?1",
 };
 
 #undef TM_NAME
 #undef TM_HEARD_UPDATE
-#undef TM_FORWARD_LAST_HEARD
+#undef TM_HEARD_SET
+#undef TM_FORWARD_HEARD
 
 // Node number 0 is no node and the broadcast address is every node: neither gets a row.
 bool _isNodeNum(quint32 num) { return num != 0 && num != broadcastNodeNum; }
@@ -324,8 +331,10 @@ void RouterBatch::_nodeInfo(const NodeInfo& info) {
 // Refreshes the sender's row on every packet, decoded or still encrypted.
 void RouterBatch::_touchNode(const MeshPacket& packet) {
     if (!_isNodeNum(packet.from())) return;
-    _c.exec(_statement(touchNode), {_num(qint64(packet.from())), _heard(_rxTime(packet)), _nonZero(packet.rx_snr()),
-                                    _nonZero(qint64(packet.rx_rssi())), packet.via_mqtt(), _nowText});
+    const QVariantList values{_num(qint64(packet.from())),        _heard(_rxTime(packet)), _nonZero(packet.rx_snr()),
+                              _nonZero(qint64(packet.rx_rssi())), packet.via_mqtt(),       _nowText};
+    _c.exec(_statement(touchKnownNode), values);
+    if (_c.changes() == 0) _c.exec(_statement(touchNode), values);
 }
 
 void RouterBatch::_user(qint64 sender, const User& user, quint32 packetTime) {

@@ -69,6 +69,7 @@ private:
         answerTraceroute,
         insertTraceroute,
         saveConfig,
+        touchKnownNode,
         statementCount
     };
 
