@@ -157,7 +157,8 @@ void TelemetryView::_recompute() {
                 }
                 low = std::min(low, point->value);
                 high = std::max(high, point->value);
-                line.append(QVariantList{double(point->time.toMSecsSinceEpoch()), point->value});
+                // One element per point: appending a list as such would splice its two values in.
+                line.append(QVariant(QVariantList{double(point->time.toMSecsSinceEpoch()), point->value}));
             }
             lines.append(QVariantMap{{QStringLiteral("color"), colour},
                                      {QStringLiteral("label"), metric.shortLabel},
