@@ -17,14 +17,12 @@ void holdCurrentInstant(std::optional<Instant> instant) {
 
 Instant currentInstant() {
     const qint64 held = gHeldInstant.load(std::memory_order_relaxed);
-    if (held != kNotHeld)
-        return Instant{std::chrono::microseconds(held)};
+    if (held != kNotHeld) return Instant{std::chrono::microseconds(held)};
     return std::chrono::time_point_cast<std::chrono::microseconds>(std::chrono::system_clock::now());
 }
 
 Instant instantOf(const QDateTime& time) {
-    if (!time.isValid())
-        return Instant{};
+    if (!time.isValid()) return Instant{};
     return Instant{std::chrono::milliseconds(time.toMSecsSinceEpoch())};
 }
 

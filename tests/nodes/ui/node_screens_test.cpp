@@ -42,8 +42,7 @@ constexpr quint32 kRecorded = 1773489600u;
 bool waitFor(const std::function<bool()>& condition, int seconds = 60) {
     QDeadlineTimer deadline(std::chrono::seconds{seconds});
     while (!condition()) {
-        if (deadline.hasExpired())
-            return false;
+        if (deadline.hasExpired()) return false;
         QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
         QTest::qWait(5);
     }
@@ -53,21 +52,17 @@ bool waitFor(const std::function<bool()>& condition, int seconds = 60) {
 template <class T>
 T await(QFuture<T> future) {
     waitFor([&] { return future.isFinished(); });
-    if constexpr (!std::is_void_v<T>)
-        return future.result();
+    if constexpr (!std::is_void_v<T>) return future.result();
 }
 
 // Runs the event loop until nothing is left to do right now.
 void settle() {
-    for (int i = 0; i < 20; ++i)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    for (int i = 0; i < 20; ++i) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
 }
 
 void collect(QQuickItem* item, const std::function<bool(QQuickItem*)>& wanted, QList<QQuickItem*>& found) {
-    if (wanted(item))
-        found.append(item);
-    for (QQuickItem* child : item->childItems())
-        collect(child, wanted, found);
+    if (wanted(item)) found.append(item);
+    for (QQuickItem* child : item->childItems()) collect(child, wanted, found);
 }
 
 bool reallyVisible(QQuickItem* item) { return item->isVisible() && item->width() > 0 && item->height() > 0; }
@@ -75,7 +70,8 @@ bool reallyVisible(QQuickItem* item) { return item->isVisible() && item->width()
 // Shown items that satisfy the condition.
 QList<QQuickItem*> shown(QQuickItem* root, const std::function<bool(QQuickItem*)>& wanted) {
     QList<QQuickItem*> found;
-    collect(root, [&](QQuickItem* item) { return reallyVisible(item) && wanted(item); }, found);
+    collect(
+        root, [&](QQuickItem* item) { return reallyVisible(item) && wanted(item); }, found);
     return found;
 }
 
@@ -99,13 +95,11 @@ QQuickItem* currentPage(QQuickItem* root) {
 // Scrolls the item's view until the item's middle is inside the window.
 void scrollTo(QQuickWindow& window, QQuickItem* item) {
     for (QQuickItem* view = item->parentItem(); view; view = view->parentItem()) {
-        if (!view->inherits("QQuickFlickable"))
-            continue;
+        if (!view->inherits("QQuickFlickable")) continue;
         const double middle = item->mapToScene(QPointF(0, item->height() / 2)).y();
         const double top = view->mapToScene(QPointF(0, 0)).y();
         const double bottom = std::min(top + view->height(), double(window.height()));
-        if (middle > top + 8 && middle < bottom - 8)
-            return;
+        if (middle > top + 8 && middle < bottom - 8) return;
         view->setProperty("contentY", view->property("contentY").toDouble() + middle - (top + bottom) / 2);
         settle();
     }
@@ -119,8 +113,7 @@ void click(QQuickWindow& window, QQuickItem* item) {
 }
 
 void typeText(QWindow& window, const QString& text) {
-    for (const QChar c : text)
-        QTest::sendKeyEvent(QTest::Click, &window, Qt::Key_unknown, QString(c), Qt::NoModifier);
+    for (const QChar c : text) QTest::sendKeyEvent(QTest::Click, &window, Qt::Key_unknown, QString(c), Qt::NoModifier);
 }
 
 durazodaze::FromRadio nodeFrame(const durazodaze::NodeInfo& node) {
@@ -138,19 +131,16 @@ void place(durazodaze::NodeInfo& node, double latitude, double longitude) {
 
 std::optional<durazodaze::MeshPacket> sentPacket(const FakeRadio& radio, durazodaze::PortNum port) {
     for (const durazodaze::MeshPacket& packet : radio.meshPackets())
-        if (packet.has_decoded() && packet.decoded().portnum() == port)
-            return packet;
+        if (packet.has_decoded() && packet.decoded().portnum() == port) return packet;
     return std::nullopt;
 }
 
 // An admin message the radio got that names the node as a new favourite.
 bool favouriteAsked(const FakeRadio& radio, quint32 nodeNum) {
     for (const durazodaze::MeshPacket& packet : radio.meshPackets()) {
-        if (!packet.has_decoded() || packet.decoded().portnum() != durazodaze::ADMIN_APP)
-            continue;
+        if (!packet.has_decoded() || packet.decoded().portnum() != durazodaze::ADMIN_APP) continue;
         durazodaze::AdminMessage admin;
-        if (admin.ParseFromString(packet.decoded().payload()) && admin.set_favorite_node() == nodeNum)
-            return true;
+        if (admin.ParseFromString(packet.decoded().payload()) && admin.set_favorite_node() == nodeNum) return true;
     }
     return false;
 }
@@ -199,7 +189,8 @@ TEST(NodeScreens, ListSearchPageTracerouteFavouriteAndMirrorDetail) {
     {
         QDir().mkpath(AppDatabase::documentsFolder());
         auto app = AppDatabase::onFile(AppDatabase::pathOf(AppDatabase::appDbName()));
-        await(app->touchRecent(QStringLiteral("tcp"), server.address(), QStringLiteral("Фейковое радио"), std::nullopt));
+        await(
+            app->touchRecent(QStringLiteral("tcp"), server.address(), QStringLiteral("Фейковое радио"), std::nullopt));
         await(app->setSetting(QStringLiteral("update.autoCheck"), QStringLiteral("false")));
         await(app->close());
     }
@@ -234,10 +225,10 @@ TEST(NodeScreens, ListSearchPageTracerouteFavouriteAndMirrorDetail) {
         << "the client never asked for the node database";
     ASSERT_EQ(providers.radioProvider().state(), RadioState::loadingNodes);
     for (int sent = 0; sent < fixture_mesh::nodeCount; sent += 10) {
-        for (int index = sent; index < sent + 10; ++index)
-            radio.sendFrame(nodeFrame(radio.nodes.at(index)));
+        for (int index = sent; index < sent + 10; ++index) radio.sendFrame(nodeFrame(radio.nodes.at(index)));
         const QString expected = QStringLiteral("Ноды (%1)").arg(sent + 10);
-        EXPECT_TRUE(waitFor([&] { return title() == expected; })) << title().toStdString() << " ≠ " << expected.toStdString();
+        EXPECT_TRUE(waitFor([&] { return title() == expected; }))
+            << title().toStdString() << " ≠ " << expected.toStdString();
     }
     durazodaze::FromRadio complete;
     complete.set_config_complete_id(FakeRadio::nodesRequest);
@@ -280,9 +271,11 @@ TEST(NodeScreens, ListSearchPageTracerouteFavouriteAndMirrorDetail) {
 
     // --- "Трассировка": the request goes out, the radio's answer draws the route. ---
     const auto action = [&](const QString& label) {
-        return shown(nodePage, [&](QQuickItem* item) {
-                   return item->property("text").toString() == label && item->property("ready").isValid();
-               }).value(0);
+        return shown(nodePage,
+                     [&](QQuickItem* item) {
+                         return item->property("text").toString() == label && item->property("ready").isValid();
+                     })
+            .value(0);
     };
     QQuickItem* trace = action(QStringLiteral("Трассировка маршрута"));
     ASSERT_NE(trace, nullptr);
@@ -335,17 +328,17 @@ TEST(NodeScreens, ListSearchPageTracerouteFavouriteAndMirrorDetail) {
     EXPECT_TRUE(shownTrace.value("answered").toBool());
     EXPECT_EQ(shownTrace.value("forwardTitle").toString(), "Маршрут · 2 хопа");
     QStringList forward;
-    for (const QVariant& hop : shownTrace.value("forward").toList())
-        forward << hop.toMap().value("name").toString();
+    for (const QVariant& hop : shownTrace.value("forward").toList()) forward << hop.toMap().value("name").toString();
     EXPECT_EQ(forward, QStringList({"Fake Radio", "Base Station", "Дача Петровых", "Сокол-2"}));
     EXPECT_EQ(shownTrace.value("markers").toList().size(), 4);
     EXPECT_EQ(shownTrace.value("legs").toList().size(), 5) << "three legs there, two back";
     QQuickItem* routeMap = shownNamed(routePage, QStringLiteral("routeMap"));
     ASSERT_NE(routeMap, nullptr) << "the route page shows no map";
     for (const char* name : {"Base Station", "Дача Петровых"})
-        EXPECT_FALSE(shown(routePage, [&](QQuickItem* item) {
-                         return item->property("text").toString() == QString::fromUtf8(name);
-                     }).isEmpty())
+        EXPECT_FALSE(
+            shown(routePage,
+                  [&](QQuickItem* item) { return item->property("text").toString() == QString::fromUtf8(name); })
+                .isEmpty())
             << name;
 
     // --- "Избранное" flips only once the radio acknowledged it. ---

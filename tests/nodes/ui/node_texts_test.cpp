@@ -63,8 +63,7 @@ TEST(NodeTexts, DetailsPairs) {
     node.onMirror = true;
     const auto pairs = detailsPairs(node);
     QStringList labels;
-    for (const auto& [label, value] : pairs)
-        labels << label;
+    for (const auto& [label, value] : pairs) labels << label;
     EXPECT_EQ(labels, QStringList({"Роль", "Модель", "Номер", "Хопов", "SNR", "Источник", "Шифрование"}));
     EXPECT_EQ(pairs[3].second, "0");
     EXPECT_EQ(pairs[4].second, "6.5 дБ, хороший");
@@ -149,8 +148,7 @@ TEST(NodeTexts, WriteActionAndMirrorDetail) {
         {"unmessagable, chat exists", unmessagable, false, true, true},
         {"own node", keyed, true, true, false},
     };
-    for (const auto& c : cases)
-        EXPECT_EQ(writeOffered(c.node, c.own, c.chat), c.offered) << c.name;
+    for (const auto& c : cases) EXPECT_EQ(writeOffered(c.node, c.own, c.chat), c.offered) << c.name;
 
     Node mirrored;
     mirrored.num = 0x10000006;

@@ -1,7 +1,7 @@
 // The telemetry screen's selection: the samples table and its paging, out-of-range values, a
 // span that samples dated ahead of the clock never turn empty or backwards, and chart tooltips.
-#include "nodes/ui/telemetry_chart.h"
 #include "nodes/ui/telemetry_view.h"
+#include "nodes/ui/telemetry_chart.h"
 
 #include <gtest/gtest.h>
 
@@ -32,8 +32,7 @@ TEST(TelemetryView, FortyFiveSamplesShowThirtyThenAllAfterOnePress) {
     view.showMore();
     EXPECT_EQ(view.shownRows(), 45);
     // Newest first.
-    EXPECT_EQ(view.rowCells(0).first().toMap().value("text").toString(),
-              kNow.toLocalTime().toString("dd.MM HH:mm"));
+    EXPECT_EQ(view.rowCells(0).first().toMap().value("text").toString(), kNow.toLocalTime().toString("dd.MM HH:mm"));
 }
 
 TEST(TelemetryView, OutOfRangeValueIsMarkedAndNotCharted) {
@@ -66,8 +65,7 @@ TEST(TelemetryView, OnePointGivesItsValueAndTime) {
     ASSERT_EQ(view.charts().size(), 1);
     const QVariantMap chart = view.charts().first().toMap();
     EXPECT_FALSE(chart.value("drawn").toBool());
-    EXPECT_EQ(chart.value("single").toString(),
-              "55 % · " + kNow.addSecs(-60).toLocalTime().toString("dd.MM HH:mm"));
+    EXPECT_EQ(chart.value("single").toString(), "55 % · " + kNow.addSecs(-60).toLocalTime().toString("dd.MM HH:mm"));
 }
 
 TEST(TelemetryView, TooltipEntriesTakeTheirMetricsColours) {
@@ -79,8 +77,7 @@ TEST(TelemetryView, TooltipEntriesTakeTheirMetricsColours) {
     view.setSamples(samples, kNow);
     const auto airtime = [&] {
         for (const QVariant& chart : view.charts())
-            if (chart.toMap().value("group").toString() == "Загрузка эфира")
-                return chart.toMap();
+            if (chart.toMap().value("group").toString() == "Загрузка эфира") return chart.toMap();
         return QVariantMap();
     };
     ASSERT_TRUE(airtime().value("drawn").toBool());
