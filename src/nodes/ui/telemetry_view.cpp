@@ -97,7 +97,7 @@ void TelemetryView::toggleHidden(const QString& group, const QString& key) {
 }
 
 void TelemetryView::_recompute() {
-    const QDateTime now = _fixedNow ? _now : QDateTime::currentDateTime();
+    const QDateTime now = _fixedNow ? _now : localDateTime(currentInstant());
     const std::optional<std::chrono::microseconds> length = periodLength(_period);
     const int before = int(_samples.size());
     _samples = inPeriod(_all, length, instantOf(now));
