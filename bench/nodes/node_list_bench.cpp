@@ -40,8 +40,7 @@ namespace {
 bool spinUntil(const std::function<bool()>& done, int guardMs = 120000) {
     QDeadlineTimer guard(guardMs);
     while (!done()) {
-        if (guard.hasExpired())
-            return false;
+        if (guard.hasExpired()) return false;
         QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
     }
     return true;
@@ -50,8 +49,7 @@ bool spinUntil(const std::function<bool()>& done, int guardMs = 120000) {
 template <class T>
 T wait(QFuture<T> future) {
     spinUntil([&] { return future.isFinished(); });
-    if constexpr (!std::is_void_v<T>)
-        return future.result();
+    if constexpr (!std::is_void_v<T>) return future.result();
 }
 
 // CPU time of this thread in milliseconds: what the work costs, whatever else runs on the machine.
@@ -71,11 +69,9 @@ double worst(const QList<double>& values) {
 }
 
 QQuickItem* findNamed(QQuickItem* item, const QString& name) {
-    if (item->objectName() == name)
-        return item;
+    if (item->objectName() == name) return item;
     for (QQuickItem* child : item->childItems())
-        if (QQuickItem* found = findNamed(child, name))
-            return found;
+        if (QQuickItem* found = findNamed(child, name)) return found;
     return nullptr;
 }
 
@@ -92,14 +88,11 @@ Delegates delegates(QQuickItem* list, QSet<QQuickItem*>& everBuilt) {
     const double bottom = top + list->height();
     Delegates counted;
     for (QQuickItem* child : content->childItems()) {
-        if (!child->property("nodeNum").isValid())
-            continue;
+        if (!child->property("nodeNum").isValid()) continue;
         everBuilt.insert(child);
-        if (!child->isVisible())
-            continue;  // parked in the reuse pool
+        if (!child->isVisible()) continue;  // parked in the reuse pool
         ++counted.alive;
-        if (child->y() + child->height() > top && child->y() < bottom)
-            ++counted.inView;
+        if (child->y() + child->height() > top && child->y() < bottom) ++counted.inView;
     }
     return counted;
 }
@@ -134,8 +127,7 @@ int main(int argc, char** argv) {
     QQmlEngine engine;
     QQuickWindow window;
     window.resize(1280, 720);
-    if (!appMain(engine, window, {QStringLiteral("/nodes")}))
-        return 1;
+    if (!appMain(engine, window, {QStringLiteral("/nodes")})) return 1;
     window.show();
     ProviderContainer& providers = *appProviders();
     NodeListModel& model = *providers.nodeProviders().nodes();
@@ -184,8 +176,7 @@ int main(int argc, char** argv) {
         cpuStart = threadCpuMs();
     });
     QObject::connect(&model, &NodeListModel::nodesChanged, [&] {
-        if (!work.isValid())
-            return;
+        if (!work.isValid()) return;
         resort.append(double(work.nsecsElapsed()) / 1e6);
         resortCpu.append(threadCpuMs() - cpuStart);
         work.invalidate();
@@ -195,12 +186,14 @@ int main(int argc, char** argv) {
         NodesCompanion change;
         change.lastHeard = QDateTime::currentDateTime();
         change.snr = 9.5;
-        wait(providers.databaseProvider().nodes().update(change, SqlExpr(QStringLiteral("\"num\" = ?"), {QVariant(num)})));
+        wait(providers.databaseProvider().nodes().update(change,
+                                                         SqlExpr(QStringLiteral("\"num\" = ?"), {QVariant(num)})));
         spinUntil([&] { return model.rows().first().num == num; });
     }
-    std::printf("node list, %d nodes: filter, sort and row changes after one node was heard again: %.2f ms on the "
-                "UI thread (%.2f ms of CPU; median of %d, worst %.2f ms) — goal < 5 ms\n",
-                nodeCount, median(resort), median(resortCpu), int(resort.size()), worst(resort));
+    std::printf(
+        "node list, %d nodes: filter, sort and row changes after one node was heard again: %.2f ms on the "
+        "UI thread (%.2f ms of CPU; median of %d, worst %.2f ms) — goal < 5 ms\n",
+        nodeCount, median(resort), median(resortCpu), int(resort.size()), worst(resort));
     std::printf("  row changes for %d updates: %d moves, %d changed rows, %d inserts, %d removals, %d resets\n", runs,
                 moves, changes, inserts, removals, resets);
 
@@ -215,8 +208,7 @@ int main(int argc, char** argv) {
     for (;;) {
         const double contentY = list->property("contentY").toDouble();
         const double end = list->property("contentHeight").toDouble() - page;
-        if (contentY >= end)
-            break;
+        if (contentY >= end) break;
         QElapsedTimer timer;
         timer.start();
         list->setProperty("contentY", std::min(end, contentY + page));
@@ -231,8 +223,9 @@ int main(int argc, char** argv) {
     const double rowHeight = list->property("contentHeight").toDouble() / nodeCount;
     std::printf("scrolling %d rows (%.0f px each) in %d pages of %.0f px: %.2f ms per page (median, worst %.2f ms)\n",
                 nodeCount, rowHeight, steps0, page, median(steps), worst(steps));
-    std::printf("  delegates: at most %d at a time, %d of them in view (cache buffer %.0f px ≈ %.0f rows a side); "
-                "%d delegate items built over the whole scroll (reused as they leave the view)\n",
-                mostAlive, mostInView, cacheBuffer, cacheBuffer / rowHeight, int(everBuilt.size()));
+    std::printf(
+        "  delegates: at most %d at a time, %d of them in view (cache buffer %.0f px ≈ %.0f rows a side); "
+        "%d delegate items built over the whole scroll (reused as they leave the view)\n",
+        mostAlive, mostInView, cacheBuffer, cacheBuffer / rowHeight, int(everBuilt.size()));
     return 0;
 }

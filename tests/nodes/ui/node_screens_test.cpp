@@ -1,7 +1,8 @@
 // The node screens drawn by the real application library, linked to the fake radio: the node
 // list filling while the node download arrives, the search narrowing it, a node's page, a
 // traceroute answered by the radio and shown on the route page, the favourite switch that follows
-// the radio's acknowledgement, and the one mirror fetch of a node the mirror knows only in part.
+// the radio's acknowledgement, the write action of a node without a key once a direct chat with
+// it exists, and the one mirror fetch of a node the mirror knows only in part.
 // The node rules' clock is held at the fixture's recording time, so "heard within 24 hours" holds
 // whatever the date of the run.
 #include "app/provider_container.h"
@@ -147,7 +148,7 @@ bool favouriteAsked(const FakeRadio& radio, quint32 nodeNum) {
 
 }  // namespace
 
-TEST(NodeScreens, ListSearchPageTracerouteFavouriteAndMirrorDetail) {
+TEST(NodeScreens, ListSearchPageTracerouteFavouriteWriteAndMirrorDetail) {
     if (qEnvironmentVariableIsEmpty("DISPLAY"))
         GTEST_SKIP() << "the node screens are drawn on an X display: run the tests under xvfb-run";
 
@@ -334,6 +335,19 @@ TEST(NodeScreens, ListSearchPageTracerouteFavouriteAndMirrorDetail) {
     EXPECT_EQ(shownTrace.value("legs").toList().size(), 5) << "three legs there, two back";
     QQuickItem* routeMap = shownNamed(routePage, QStringLiteral("routeMap"));
     ASSERT_NE(routeMap, nullptr) << "the route page shows no map";
+    // The camera fits the route: every node's chip stands inside the map.
+    const auto chips = [&] {
+        return shown(routeMap, [](QQuickItem* item) { return item->width() == 64 && item->height() == 22; });
+    };
+    EXPECT_TRUE(waitFor([&] {
+        const QList<QQuickItem*> placed = chips();
+        if (placed.size() != 4) return false;
+        for (QQuickItem* chip : placed) {
+            const QPointF middle(chip->x() + chip->width() / 2, chip->y() + chip->height() / 2);
+            if (!QRectF(0, 0, routeMap->width(), routeMap->height()).contains(middle)) return false;
+        }
+        return true;
+    })) << "the route's chips are not all on the map";
     for (const char* name : {"Base Station", "Дача Петровых"})
         EXPECT_FALSE(
             shown(routePage,
@@ -362,6 +376,18 @@ TEST(NodeScreens, ListSearchPageTracerouteFavouriteAndMirrorDetail) {
         << "the acknowledged favourite did not show";
     EXPECT_TRUE(waitFor([&] { return toasts.contains("Добавлено в избранное"); }));
     radio.ackMode = FakeRadio::AckMode::normal;
+
+    // --- "Написать": the node has no key, so only once a direct chat with it exists. ---
+    EXPECT_EQ(action(QStringLiteral("Написать")), nullptr) << "offered with no key and no chat";
+    radio.pushText(target, QStringLiteral("Привет, это Сокол"), own);
+    QQuickItem* write = nullptr;
+    ASSERT_TRUE(waitFor([&] { return (write = action(QStringLiteral("Написать"))) != nullptr; }))
+        << "the direct chat did not bring the write action";
+    click(window, write);
+    EXPECT_TRUE(waitFor([&] {
+        const QString at = router.location();
+        return at.startsWith(QStringLiteral("/chat/dm")) && at.endsWith(QString::number(target));
+    })) << router.location().toStdString();
 
     // --- A node the mirror knows without its firmware is fetched once while its page shows. ---
     const auto setSetting = [&](const QString& key, const QString& value) {
