@@ -135,6 +135,13 @@ Page {
                                 visible: chartHover.hovered && chartItem.tipEntries.length > 0
                                 x: Math.min(chartHover.point.position.x + 12, chartItem.width - width)
                                 y: Math.max(0, chartHover.point.position.y - height - 8)
+                                // The entries keep their lines' colours: a surface behind them, not the usual dark tip.
+                                background: Rectangle {
+                                    color: Theme.surfaceContainerHighest
+                                    radius: 4
+                                    border.width: 1
+                                    border.color: Theme.outlineVariant
+                                }
                                 contentItem: Column {
                                     spacing: 2
                                     Repeater {
