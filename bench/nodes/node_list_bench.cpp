@@ -11,6 +11,7 @@
 // Runs on the offscreen platform unless a display is given.
 
 #include "app/provider_container.h"
+#include "bench_timing.h"
 #include "nodes/node_list_model.h"
 #include "nodes/node_providers.h"
 #include "shell/app_main.h"
@@ -35,38 +36,9 @@
 #include <ctime>
 #include <functional>
 
+using namespace bench;
+
 namespace {
-
-bool spinUntil(const std::function<bool()>& done, int guardMs = 120000) {
-    QDeadlineTimer guard(guardMs);
-    while (!done()) {
-        if (guard.hasExpired()) return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
-    }
-    return true;
-}
-
-template <class T>
-T wait(QFuture<T> future) {
-    spinUntil([&] { return future.isFinished(); });
-    if constexpr (!std::is_void_v<T>) return future.result();
-}
-
-// CPU time of this thread in milliseconds: what the work costs, whatever else runs on the machine.
-double threadCpuMs() {
-    timespec ts{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
-    return double(ts.tv_sec) * 1e3 + double(ts.tv_nsec) / 1e6;
-}
-
-double median(QList<double> values) {
-    std::sort(values.begin(), values.end());
-    return values.isEmpty() ? 0.0 : values.at(values.size() / 2);
-}
-
-double worst(const QList<double>& values) {
-    return values.isEmpty() ? 0.0 : *std::max_element(values.begin(), values.end());
-}
 
 QQuickItem* findNamed(QQuickItem* item, const QString& name) {
     if (item->objectName() == name) return item;
