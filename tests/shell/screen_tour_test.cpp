@@ -15,6 +15,7 @@
 #include "map/mesh_map_view.h"
 #include "map/tile_service.h"
 #include "map/ui/map_page_model.h"
+#include "nodes/instant.h"
 #include "nodes/node_filter_state.h"
 #include "nodes/node_list_model.h"
 #include "nodes/node_providers.h"
@@ -203,6 +204,9 @@ TEST(ScreenTour, EveryRouteWideAndNarrowInEveryTheme) {
     qputenv("XDG_DATA_HOME", home.filePath(".local/share").toUtf8());
     qputenv("XDG_CONFIG_HOME", home.filePath(".config").toUtf8());
     AppDatabase::setDocumentsFolder(home.filePath("Documents"));
+    // The node screens count from the fixture's recording time: relative times and telemetry
+    // periods read as on the day the mesh was heard.
+    holdCurrentInstant(instantOf(QDateTime::fromSecsSinceEpoch(1773489600 + 300)));
 
     FakeRadio radio(fixture_mesh::nodeCount);
     fixture_mesh::shape(radio);
