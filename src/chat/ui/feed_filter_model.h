@@ -1,14 +1,19 @@
 #pragma once
 
 #include "chat/message_filter.h"
+#include "chat/reactions.h"
+#include "chat/ui/reaction_sheet.h"
 
 #include <QPointer>
+#include <QHash>
 #include <QSet>
+#include <QVariantList>
 #include <QSortFilterProxyModel>
 #include <QtQml/qqmlregistration.h>
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 #include "chat/chat_feed_model.h"
 class ChatSettings;
@@ -22,9 +27,12 @@ class FeedFilterModel : public QSortFilterProxyModel {
     Q_PROPERTY(ChatFeedModel* feed READ feed WRITE setFeed NOTIFY feedChanged)
     Q_PROPERTY(bool showFiltered READ showFiltered WRITE setShowFiltered NOTIFY rulesChanged)
     Q_PROPERTY(int filteredCount READ filteredCount NOTIFY rulesChanged)
+    Q_PROPERTY(int reactionRevision READ reactionRevision NOTIFY reactionsChanged)
 
 public:
     static constexpr int HiddenMarkRole = Qt::UserRole + 200;
+    // A reply that is a reaction (isReaction): drawn as a chip under the message it answers.
+    static constexpr int ReactionRole = Qt::UserRole + 201;
 
     struct Rules {
         MessageFilter filter;
@@ -50,12 +58,23 @@ public:
     // Whether the mirror service is in use (the footer's NET/TX marks and the gateway chip).
     void setMirrorOn(bool on) { _mirrorOn = on; }
 
+    // The reactions among the shown rows that answer the message, grouped. A reaction whose
+    // message is not loaded belongs to no bubble and is not shown at all.
+    QList<ReactionGroup> reactionGroups(qint64 packetId) const;
+    // The chips under the message's bubble (each "emoji", "count", "countText", "accessibleName").
+    Q_INVOKABLE QVariantList reactionChips(double packetId) const;
+    // The reactions sheet of the message opened on the tapped emoji (see ReactionSheetRules::sheet).
+    Q_INVOKABLE QVariantMap reactionSheet(double packetId, const QString& emoji, double screenHeight) const;
+    // Counts up whenever the shown rows change: the chips are read again.
+    int reactionRevision() const { return _reactionRevision; }
+
     QVariant data(const QModelIndex& index, int role) const override;
     QHash<int, QByteArray> roleNames() const override;
 
 signals:
     void feedChanged();
     void rulesChanged();
+    void reactionsChanged();
 
 protected:
     bool filterAcceptsRow(int sourceRow, const QModelIndex& sourceParent) const override;
@@ -65,10 +84,14 @@ private:
     Verdict _verdict(int sourceRow) const;
     void _followProgram();
     void _reread();
+    void _reactionsMoved();
 
     QPointer<ChatFeedModel> _feed;
     bool _showFiltered = false;
     bool _programRules = true;
     bool _mirrorOn = false;
     Rules _rules;
+    int _reactionRevision = 0;
+    // The shown rows split into bubbles and reactions; made when first asked for.
+    mutable std::optional<FeedSplit> _split;
 };
