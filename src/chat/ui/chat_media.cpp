@@ -56,13 +56,9 @@ ChatMedia* ChatMedia::create(QQmlEngine* engine, QJSEngine*) {
     return new ChatMedia;
 }
 
-void ChatMedia::setLinks(std::optional<ImageLinks> links) {
-    linksOverride() = std::move(links);
-}
+void ChatMedia::setLinks(std::optional<ImageLinks> links) { linksOverride() = std::move(links); }
 
-const ImageLinks& ChatMedia::links() {
-    return linksOverride() ? *linksOverride() : ImageLinks::configured();
-}
+const ImageLinks& ChatMedia::links() { return linksOverride() ? *linksOverride() : ImageLinks::configured(); }
 
 bool ChatMedia::showImages() const {
     ProviderContainer* providers = ChatEnvironment::providers();
@@ -71,48 +67,32 @@ bool ChatMedia::showImages() const {
 
 QStringList ChatMedia::previews(const QString& text) const {
     QStringList addresses;
-    if (!showImages())
-        return addresses;
-    for (const QUrl& address : links().previews(text))
-        addresses.append(address.toString(QUrl::FullyEncoded));
+    if (!showImages()) return addresses;
+    for (const QUrl& address : links().previews(text)) addresses.append(address.toString(QUrl::FullyEncoded));
     return addresses;
 }
 
-QString ChatMedia::thumbnailSource(const QString& address) {
-    return NetImageProvider::thumbnailSource(QUrl(address));
-}
+QString ChatMedia::thumbnailSource(const QString& address) { return NetImageProvider::thumbnailSource(QUrl(address)); }
 
-QString ChatMedia::fullSource(const QString& address) {
-    return NetImageProvider::fullSource(QUrl(address));
-}
+QString ChatMedia::fullSource(const QString& address) { return NetImageProvider::fullSource(QUrl(address)); }
 
-double ChatMedia::dragOffset(double offset, double dy) {
-    return ViewerGestures::dragOffset(offset, dy);
-}
+double ChatMedia::dragOffset(double offset, double dy) { return ViewerGestures::dragOffset(offset, dy); }
 
-bool ChatMedia::dragCloses(double offset, double velocityY) {
-    return ViewerGestures::closes(offset, velocityY);
-}
+bool ChatMedia::dragCloses(double offset, double velocityY) { return ViewerGestures::closes(offset, velocityY); }
 
-double ChatMedia::backdropOpacity(double offset) {
-    return ViewerGestures::backdropOpacity(offset);
-}
+double ChatMedia::backdropOpacity(double offset) { return ViewerGestures::backdropOpacity(offset); }
 
-bool ChatMedia::zoomed(double scale) {
-    return ViewerGestures::zoomed(scale, scale);
-}
+bool ChatMedia::zoomed(double scale) { return ViewerGestures::zoomed(scale, scale); }
 
 QString ChatMedia::uploadAction(const QString& address) const {
-    if (!mediaUploads() || !links().imageId(QUrl(address)))
-        return {};
+    if (!mediaUploads() || !links().imageId(QUrl(address))) return {};
     return _own.contains(address) ? QStringLiteral("delete") : QStringLiteral("report");
 }
 
 void ChatMedia::checkOwn(const QString& address) {
     ImageUploads* uploads = mediaUploads();
     const std::optional<QString> id = links().imageId(QUrl(address));
-    if (!uploads || !id)
-        return;
+    if (!uploads || !id) return;
     uploads->own(*id).then(this, [this, address](QFuture<std::optional<UploadedImage>> answer) {
         std::optional<UploadedImage> record;
         try {
@@ -160,17 +140,13 @@ void ChatMedia::deleteImage(const QString& address) {
 
 void ChatMedia::openInBrowser(const QString& address) {
     const QUrl url(address);
-    if (url.scheme() == QLatin1String("https") || url.scheme() == QLatin1String("http"))
-        QDesktopServices::openUrl(url);
+    if (url.scheme() == QLatin1String("https") || url.scheme() == QLatin1String("http")) QDesktopServices::openUrl(url);
 }
 
 void ChatMedia::openRelayMap(double mirrorId) {
     ProviderContainer* providers = ChatEnvironment::providers();
-    if (!providers || mirrorId <= 0)
-        return;
+    if (!providers || mirrorId <= 0) return;
     const std::optional<MirrorConfig> config = providers->mirrorConfigProvider();
-    if (!config)
-        return;
-    if (const std::optional<QUrl> address = relayMapUrl(*config, qint64(mirrorId)))
-        QDesktopServices::openUrl(*address);
+    if (!config) return;
+    if (const std::optional<QUrl> address = relayMapUrl(*config, qint64(mirrorId))) QDesktopServices::openUrl(*address);
 }

@@ -7,11 +7,11 @@
 #include "chat/image_links.h"
 #include "images/uploaded_image.h"
 
+#include <QtQml/qqmlregistration.h>
 #include <QHash>
 #include <QObject>
 #include <QStringList>
 #include <QUrl>
-#include <QtQml/qqmlregistration.h>
 
 #include <optional>
 

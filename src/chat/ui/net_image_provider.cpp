@@ -3,10 +3,10 @@
 #include "images/picture_cache.h"
 
 #include <QMutex>
-#include <QRecursiveMutex>
 #include <QPainter>
 #include <QPainterPath>
 #include <QQuickTextureFactory>
+#include <QRecursiveMutex>
 
 #include <memory>
 
@@ -56,8 +56,7 @@ QString NetImageProvider::fullSource(const QUrl& address) {
 }
 
 QImage NetImageProvider::thumbnail(const QImage& decoded) {
-    if (decoded.isNull())
-        return {};
+    if (decoded.isNull()) return {};
     // Cover the 4:3 box: the middle of the picture, the excess cut away.
     const QSize box(720, 540);
     const QImage scaled = decoded.scaled(box, Qt::KeepAspectRatioByExpanding, Qt::SmoothTransformation);
@@ -95,8 +94,9 @@ void NetImageProvider::fetch(const QString& id, std::function<void(const QImage&
             cache->fetch(address, thumb ? PictureCache::thumbnailWidth : 0, nullptr,
                          [thumb, done](const QImage& picture, const QString& error) {
                              const QImage shown = thumb ? thumbnail(picture) : picture;
-                             done(shown, shown.isNull() ? (error.isEmpty() ? QStringLiteral("Картинка недоступна") : error)
-                                                        : QString());
+                             done(shown, shown.isNull()
+                                             ? (error.isEmpty() ? QStringLiteral("Картинка недоступна") : error)
+                                             : QString());
                          });
         },
         Qt::QueuedConnection);
@@ -109,8 +109,7 @@ QQuickImageResponse* NetImageProvider::requestImageResponse(const QString& id, c
         QMutexLocker hold(&shared->lock);
         shared->picture = picture;
         shared->error = error;
-        if (shared->response)
-            emit shared->response->finished();
+        if (shared->response) emit shared->response->finished();
     });
     return response;
 }

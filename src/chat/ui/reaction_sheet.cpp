@@ -26,41 +26,33 @@ QList<ReactionChip> reactionChips(const QList<ReactionGroup>& groups) {
     QList<ReactionChip> chips;
     for (const ReactionGroup& group : groups) {
         const int count = int(group.reactions.size());
-        if (count == 0)
-            continue;
-        chips.append({group.emoji, count, count > 1 ? QString::number(count) : QString(),
-                      group.emoji + QStringLiteral(": ") + QString::number(count) +
-                          QStringLiteral(". Показать, кто поставил")});
+        if (count == 0) continue;
+        chips.append(
+            {group.emoji, count, count > 1 ? QString::number(count) : QString(),
+             group.emoji + QStringLiteral(": ") + QString::number(count) + QStringLiteral(". Показать, кто поставил")});
     }
     return chips;
 }
 
-QString ReactionTab::title() const {
-    return label + QLatin1Char(' ') + QString::number(reactions.size());
-}
+QString ReactionTab::title() const { return label + QLatin1Char(' ') + QString::number(reactions.size()); }
 
 QList<ReactionTab> ReactionSheetRules::tabs(const QList<ReactionGroup>& groups) {
     QList<ReactionTab> tabs;
-    if (groups.size() > 1)
-        tabs.append({QStringLiteral("Все"), allReactions(groups)});
-    for (const ReactionGroup& group : groups)
-        tabs.append({group.emoji, group.reactions});
+    if (groups.size() > 1) tabs.append({QStringLiteral("Все"), allReactions(groups)});
+    for (const ReactionGroup& group : groups) tabs.append({group.emoji, group.reactions});
     return tabs;
 }
 
 int ReactionSheetRules::initialTab(const QList<ReactionGroup>& groups, const QString& tappedEmoji) {
-    if (groups.size() <= 1)
-        return 0;
+    if (groups.size() <= 1) return 0;
     for (int i = 0; i < groups.size(); ++i)
-        if (groups.at(i).emoji == tappedEmoji)
-            return i + 1;
+        if (groups.at(i).emoji == tappedEmoji) return i + 1;
     return 0;
 }
 
 double ReactionSheetRules::listHeight(const QList<ReactionTab>& tabs, double screenHeight) {
     qsizetype largest = 0;
-    for (const ReactionTab& tab : tabs)
-        largest = std::max(largest, tab.reactions.size());
+    for (const ReactionTab& tab : tabs) largest = std::max(largest, tab.reactions.size());
     const double wanted = double(largest) * rowHeight + listPadding;
     return std::max(0.0, std::min(wanted, screenHeight * maxScreenShare));
 }
@@ -70,11 +62,9 @@ ReactionSheetRules::RowText ReactionSheetRules::rowText(const Message& reaction,
     RowText text;
     text.title = sender && !sender->longName.isEmpty() ? sender->longName : id;
     QStringList parts;
-    if (text.title != id)
-        parts.append(id);
+    if (text.title != id) parts.append(id);
     parts.append(reaction.rxTime.toLocalTime().toString(QStringLiteral("HH:mm")));
-    if (const std::optional<QString> source = reactionSource(reaction))
-        parts.append(*source);
+    if (const std::optional<QString> source = reactionSource(reaction)) parts.append(*source);
     text.subtitle = parts.join(QStringLiteral(" · "));
     return text;
 }

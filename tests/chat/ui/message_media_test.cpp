@@ -37,8 +37,7 @@ Message reaction(qint64 packetId, qint64 to, const QString& emoji, qint64 fromNu
 
 QList<qint64> packetsOf(const QList<Message>& messages) {
     QList<qint64> ids;
-    for (const Message& m : messages)
-        ids.append(m.packetId);
+    for (const Message& m : messages) ids.append(m.packetId);
     return ids;
 }
 
@@ -46,12 +45,12 @@ QList<qint64> packetsOf(const QList<Message>& messages) {
 TEST(ReactionSplit, RepliesOfEmojiAreChipsOfTheirMessage) {
     const QList<Message> feed = {
         text(1, QStringLiteral("Всем привет")),
-        reaction(2, 1, QStringLiteral("👍"), 0x20, false),  // no flag, emoji only: a chip
+        reaction(2, 1, QStringLiteral("👍"), 0x20, false),   // no flag, emoji only: a chip
         reaction(3, 1, QStringLiteral("ok"), 0x21, false),  // no flag, words: a reply bubble
         reaction(4, 1, QStringLiteral("🔥"), 0x22, true),
-        text(5, QStringLiteral("🔥")),                      // no reply: an ordinary message
+        text(5, QStringLiteral("🔥")),                           // no reply: an ordinary message
         reaction(6, 99, QStringLiteral("❤️"), 0x23, true),  // answers a message not loaded
-        reaction(7, 1, QStringLiteral("   "), 0x24, true),  // blank: counted nowhere
+        reaction(7, 1, QStringLiteral("   "), 0x24, true),      // blank: counted nowhere
     };
     const FeedSplit split = splitFeed(feed);
     EXPECT_EQ(packetsOf(split.displayed), (QList<qint64>{1, 3, 5}));
@@ -62,8 +61,7 @@ TEST(ReactionSplit, RepliesOfEmojiAreChipsOfTheirMessage) {
     // The reaction to the unloaded message shows under no bubble.
     for (const Message& shown : split.displayed)
         for (const ReactionGroup& group : split.groupsOf(shown.packetId))
-            for (const Message& r : group.reactions)
-                EXPECT_NE(r.packetId, 6);
+            for (const Message& r : group.reactions) EXPECT_NE(r.packetId, 6);
     EXPECT_TRUE(split.groupsOf(5).isEmpty());
 }
 
@@ -84,17 +82,15 @@ TEST(ReactionChips, CountOnlyAboveOneAndASpokenLabel) {
 }
 
 QList<ReactionGroup> thumbsThreeFireOne() {
-    return groupReactions({reaction(2, 1, QStringLiteral("👍"), 0x20, true, 1),
-                           reaction(3, 1, QStringLiteral("🔥"), 0x21, true, 2),
-                           reaction(4, 1, QStringLiteral("👍"), 0x22, true, 3),
-                           reaction(5, 1, QStringLiteral("👍"), 0x23, true, 4)});
+    return groupReactions(
+        {reaction(2, 1, QStringLiteral("👍"), 0x20, true, 1), reaction(3, 1, QStringLiteral("🔥"), 0x21, true, 2),
+         reaction(4, 1, QStringLiteral("👍"), 0x22, true, 3), reaction(5, 1, QStringLiteral("👍"), 0x23, true, 4)});
 }
 
 TEST(ReactionsSheet, TabsAndTheTabItOpensOn) {
     const QList<ReactionGroup> groups = thumbsThreeFireOne();
     QStringList titles;
-    for (const ReactionTab& tab : ReactionSheetRules::tabs(groups))
-        titles.append(tab.title());
+    for (const ReactionTab& tab : ReactionSheetRules::tabs(groups)) titles.append(tab.title());
     EXPECT_EQ(titles, (QStringList{QStringLiteral("Все 4"), QStringLiteral("👍 3"), QStringLiteral("🔥 1")}));
     // "Все" lists every reaction oldest first.
     EXPECT_EQ(packetsOf(ReactionSheetRules::tabs(groups).first().reactions), (QList<qint64>{2, 3, 4, 5}));
@@ -121,8 +117,7 @@ TEST(ReactionsSheet, TabsAndTheTabItOpensOn) {
 
 TEST(ReactionsSheet, ListHeightFollowsTheLargestTabUpTo60PercentOfTheScreen) {
     QList<Message> ten;
-    for (int i = 0; i < 10; ++i)
-        ten.append(reaction(10 + i, 1, QStringLiteral("👍"), 0x100 + i, true, i));
+    for (int i = 0; i < 10; ++i) ten.append(reaction(10 + i, 1, QStringLiteral("👍"), 0x100 + i, true, i));
     struct Case {
         QList<Message> reactions;
         double screen;
@@ -135,8 +130,8 @@ TEST(ReactionsSheet, ListHeightFollowsTheLargestTabUpTo60PercentOfTheScreen) {
         {{reaction(2, 1, QStringLiteral("👍"), 0x20)}, 1000, 88},
     };
     for (const Case& c : cases)
-        EXPECT_DOUBLE_EQ(ReactionSheetRules::listHeight(ReactionSheetRules::tabs(groupReactions(c.reactions)), c.screen),
-                         c.height);
+        EXPECT_DOUBLE_EQ(
+            ReactionSheetRules::listHeight(ReactionSheetRules::tabs(groupReactions(c.reactions)), c.screen), c.height);
     // With several groups "Все" is the largest tab.
     EXPECT_DOUBLE_EQ(ReactionSheetRules::listHeight(ReactionSheetRules::tabs(thumbsThreeFireOne()), 1000), 4 * 72 + 16);
 }
@@ -200,12 +195,9 @@ TEST(ImageViewer, DragDownClosesFarEnoughOrFastEnough) {
         bool closes;
     };
     const Case cases[] = {
-        {100, 0, false},   // springs back
-        {120, 0, false},
-        {121, 0, true},
-        {10, 801, true},   // a fling closes at any distance
-        {10, 800, false},
-        {0, -2000, false}, // an upward fling does not
+        {100, 0, false},                                       // springs back
+        {120, 0, false},  {121, 0, true},    {10, 801, true},  // a fling closes at any distance
+        {10, 800, false}, {0, -2000, false},                   // an upward fling does not
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.offset << " px at " << c.velocity << " px/s");
@@ -235,8 +227,7 @@ struct Fetched {
 bool waitUntil(const std::function<bool()>& condition) {
     QDeadlineTimer deadline(std::chrono::seconds{60});
     while (!condition()) {
-        if (deadline.hasExpired())
-            return false;
+        if (deadline.hasExpired()) return false;
         QTest::qWait(5);
     }
     return true;
@@ -271,8 +262,9 @@ TEST_F(PictureCacheTest, DecodesWholeOrAt720PixelsWideFromOneDownload) {
     auto whole = std::make_shared<Fetched>();
     auto thumb = std::make_shared<Fetched>();
     cache.fetch(wide, 0, nullptr, [whole](const QImage& p, const QString& e) { *whole = {true, p, e}; });
-    cache.fetch(wide, PictureCache::thumbnailWidth, nullptr,
-                [thumb](const QImage& p, const QString& e) { *thumb = {true, p, e}; });
+    cache.fetch(wide, PictureCache::thumbnailWidth, nullptr, [thumb](const QImage& p, const QString& e) {
+        *thumb = {true, p, e};
+    });
     ASSERT_TRUE(waitUntil([&] { return whole->done && thumb->done; }));
     EXPECT_EQ(whole->picture.size(), QSize(2000, 1000)) << whole->error.toStdString();
     EXPECT_EQ(thumb->picture.size(), QSize(720, 360)) << thumb->error.toStdString();
@@ -371,7 +363,9 @@ TEST(NetImageProvider, AnswersFromTheSharedCacheOrWithAnError) {
     const auto request = [&](const QString& source) {
         auto result = std::make_shared<Fetched>();
         NetImageProvider::fetch(source.mid(QStringLiteral("image://net/").size()),
-                                [result](const QImage& p, const QString& e) { *result = {true, p, e}; });
+                                [result](const QImage& p, const QString& e) {
+                                    *result = {true, p, e};
+                                });
         EXPECT_TRUE(waitUntil([&] { return result->done; }));
         return std::make_pair(result->picture, result->error);
     };

@@ -15,9 +15,7 @@ FakePictureServer::FakePictureServer(QObject* parent) : QObject(parent) {
     });
 }
 
-QString FakePictureServer::base() const {
-    return QStringLiteral("http://127.0.0.1:%1").arg(_server.serverPort());
-}
+QString FakePictureServer::base() const { return QStringLiteral("http://127.0.0.1:%1").arg(_server.serverPort()); }
 
 void FakePictureServer::put(const QString& path, const QByteArray& body, const QByteArray& type) {
     _bodies.insert(path, {body, type});
@@ -29,7 +27,8 @@ QByteArray FakePictureServer::png(QSize size, QColor first, QColor second) {
     QPainter painter(&image);
     painter.setPen(Qt::NoPen);
     painter.setBrush(second);
-    painter.drawPolygon(QPolygon({QPoint(size.width(), 0), QPoint(size.width(), size.height()), QPoint(0, size.height())}));
+    painter.drawPolygon(
+        QPolygon({QPoint(size.width(), 0), QPoint(size.width(), size.height()), QPoint(0, size.height())}));
     painter.setBrush(Qt::white);
     const int r = std::min(size.width(), size.height()) / 6;
     painter.drawEllipse(QPoint(size.width() / 2, size.height() / 2), r, r);

@@ -20,7 +20,8 @@ public:
 
     void put(const QString& path, const QByteArray& body, const QByteArray& type = "image/png");
     // A PNG of that size: a two-colour diagonal so that crops and scales show.
-    static QByteArray png(QSize size, QColor first = QColor(0x3a, 0x7b, 0xd5), QColor second = QColor(0xf2, 0xa6, 0x3b));
+    static QByteArray png(QSize size, QColor first = QColor(0x3a, 0x7b, 0xd5),
+                          QColor second = QColor(0xf2, 0xa6, 0x3b));
 
     int requests(const QString& path) const { return _requests.value(path); }
 
