@@ -128,7 +128,7 @@ Popup {
         Label {
             objectName: "viewerUnavailable"
             anchors.centerIn: parent
-            visible: picture.status === Image.Error
+            visible: picture.status === Image.Error || (picture.status === Image.Ready && picture.implicitWidth <= 1)
             horizontalAlignment: Text.AlignHCenter
             text: "Картинка недоступна\n(удалена или истёк срок)"
             color: "white"
@@ -228,7 +228,7 @@ Popup {
                 contentItem: Icon { glyph: viewer.deleteGlyph; size: 24; color: "white" }
                 ToolTip.visible: hovered
                 ToolTip.text: "Удалить"
-                onClicked: deleteDialog.open()
+                onClicked: viewer.askDelete()
             }
             ToolButton {
                 objectName: "viewerReport"
@@ -236,10 +236,7 @@ Popup {
                 contentItem: Icon { glyph: viewer.flagGlyph; size: 24; color: "white" }
                 ToolTip.visible: hovered
                 ToolTip.text: "Пожаловаться"
-                onClicked: {
-                    reason.text = ""
-                    reportDialog.open()
-                }
+                onClicked: viewer.askReport()
             }
             ToolButton {
                 objectName: "viewerBrowser"
@@ -252,81 +249,80 @@ Popup {
         }
     }
 
-    Dialog {
-        id: reportDialog
-        objectName: "reportDialog"
-        parent: Overlay.overlay
-        anchors.centerIn: parent
-        modal: true
-        title: "Пожаловаться на картинку?"
-        width: Math.min(400, viewer.width - 48)
-        contentItem: TextField {
-            id: reason
-            objectName: "reportReason"
-            placeholderText: "Что не так (необязательно)"
-            maximumLength: 200
-            rightPadding: counter.implicitWidth + 8
-            Label {
-                id: counter
-                anchors.right: parent.right
-                anchors.bottom: parent.bottom
-                anchors.bottomMargin: -14
-                text: reason.length + " / 200"
-                font.pixelSize: Theme.labelSmall
-                color: Theme.onSurfaceVariant
-            }
-        }
-        footer: DialogFooter {
-            Button {
-                flat: true
-                text: "Отмена"
-                onClicked: reportDialog.close()
-            }
-            Button {
-                objectName: "reportConfirm"
-                flat: true
-                text: "Пожаловаться"
-                onClicked: {
-                    reportDialog.close()
-                    viewer.busy = true
-                    ChatMedia.report(viewer.address, reason.text)
-                }
-            }
-        }
+    // The questions before a report and a delete, made when asked.
+    Component {
+        id: deleteQuestion
+        ChatDialog {}
+    }
+    function askDelete() {
+        const dialog = deleteQuestion.createObject(viewer, {
+            objectName: "deleteDialog",
+            title: "Удалить картинку?",
+            text: "Ссылка в отправленных сообщениях перестанет открываться.",
+            buttons: [{ text: "Отмена", answer: 0 }, { text: "Удалить", answer: 1, danger: true }],
+            dismissed: 0
+        })
+        dialog.answered.connect(function(answer) {
+            if (answer !== 1 || viewer.address === "")
+                return
+            viewer.busy = true
+            viewer.pendingClose = true
+            ChatMedia.deleteImage(viewer.address)
+        })
+        dialog.open()
     }
 
-    Dialog {
-        id: deleteDialog
-        objectName: "deleteDialog"
-        parent: Overlay.overlay
-        anchors.centerIn: parent
-        modal: true
-        title: "Удалить картинку?"
-        width: Math.min(400, viewer.width - 48)
-        contentItem: Label {
-            text: "Ссылка в отправленных сообщениях перестанет открываться."
-            wrapMode: Text.Wrap
-            font.pixelSize: Theme.bodyMedium
-            color: Theme.onSurfaceVariant
-        }
-        footer: DialogFooter {
-            Button {
-                flat: true
-                text: "Отмена"
-                onClicked: deleteDialog.close()
-            }
-            Button {
-                objectName: "deleteConfirm"
-                flat: true
-                text: "Удалить"
-                Material.accent: Theme.error
-                onClicked: {
-                    deleteDialog.close()
-                    viewer.busy = true
-                    viewer.pendingClose = true
-                    ChatMedia.deleteImage(viewer.address)
+    Component {
+        id: reportQuestion
+        Dialog {
+            id: dialog
+            objectName: "reportDialog"
+            parent: Overlay.overlay
+            anchors.centerIn: parent
+            modal: true
+            title: "Пожаловаться на картинку?"
+            contentWidth: 320
+            property bool sent: false
+            Column {
+                width: 320
+                spacing: 4
+                TextField {
+                    id: reason
+                    objectName: "reportReason"
+                    width: parent.width
+                    placeholderText: "Что не так (необязательно)"
+                    maximumLength: 200
+                }
+                Label {
+                    anchors.right: parent.right
+                    text: reason.length + " / 200"
+                    font.pixelSize: Theme.labelSmall
+                    color: Theme.onSurfaceVariant
                 }
             }
+            footer: DialogFooter {
+                Button {
+                    flat: true
+                    text: "Отмена"
+                    onClicked: dialog.close()
+                }
+                Button {
+                    objectName: "reportConfirm"
+                    flat: true
+                    text: "Пожаловаться"
+                    onClicked: {
+                        if (viewer.address !== "") {
+                            viewer.busy = true
+                            ChatMedia.report(viewer.address, reason.text)
+                        }
+                        dialog.close()
+                    }
+                }
+            }
+            onClosed: destroy()
         }
+    }
+    function askReport() {
+        reportQuestion.createObject(viewer).open()
     }
 }

@@ -31,13 +31,16 @@ Flow {
             objectName: "messageThumb"
             width: 240
             height: 180
+            // The provider answers a picture it cannot have with a 1 × 1 marker.
             readonly property bool failed: picture.status === Image.Error
+                                           || (picture.status === Image.Ready && picture.implicitWidth <= 1)
+            readonly property bool settled: picture.status === Image.Ready || failed
 
             Rectangle {
                 anchors.fill: parent
                 radius: 12
                 color: Theme.surfaceContainerHighest
-                visible: picture.status !== Image.Ready
+                visible: picture.status !== Image.Ready || thumb.failed
             }
             Image {
                 id: picture

@@ -375,6 +375,8 @@ ListView {
                     width: content.width
                     outgoing: row.outgoing
                     model: {
+                        if (!shownFeed)
+                            return []
                         shownFeed.reactionRevision
                         return row.visible ? shownFeed.reactionChips(row.packetId) : []
                     }

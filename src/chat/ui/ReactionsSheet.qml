@@ -1,5 +1,6 @@
 import QtQuick
 import QtQuick.Controls
+import QtQuick.Controls.Material
 import QtQuick.Layouts
 import TarvoltMesh
 import TarvoltMesh.Chat
@@ -12,7 +13,7 @@ Drawer {
     // The sheet as FeedFilterModel.reactionSheet gives it.
     property var content: ({ tabs: [], initialTab: 0, listHeight: 0, showEmoji: false, singleTitle: "" })
     readonly property var tabs: content.tabs || []
-    property int currentTab: 0
+    readonly property int currentTab: tabs.length > 1 ? tabBar.currentIndex : 0
 
     objectName: "reactionsSheet"
     edge: Qt.BottomEdge
@@ -29,7 +30,7 @@ Drawer {
     // Opens the sheet of a message on the tapped emoji.
     function show(feed, packetId, emoji) {
         content = feed.reactionSheet(packetId, emoji, parent ? parent.height : 800)
-        currentTab = content.initialTab
+        tabBar.currentIndex = content.initialTab
         open()
     }
 
@@ -68,12 +69,12 @@ Drawer {
             visible: sheet.tabs.length > 1
             x: 8
             width: Math.min(parent.width - 16, contentWidth)
-            currentIndex: sheet.currentTab
-            onCurrentIndexChanged: sheet.currentTab = currentIndex
             background: null
+            Material.accent: Theme.primary
             Repeater {
                 model: sheet.tabs.length > 1 ? sheet.tabs : []
                 TabButton {
+                    id: tab
                     required property var modelData
                     objectName: "reactionTab"
                     width: implicitWidth
@@ -81,6 +82,15 @@ Drawer {
                     rightPadding: 16
                     text: modelData.title
                     font.pixelSize: Theme.labelLarge
+                    font.capitalization: Font.MixedCase
+                    contentItem: Label {
+                        text: tab.text
+                        textFormat: Text.PlainText
+                        font: tab.font
+                        horizontalAlignment: Text.AlignHCenter
+                        verticalAlignment: Text.AlignVCenter
+                        color: tab.checked ? Theme.primary : Theme.onSurfaceVariant
+                    }
                 }
             }
         }

@@ -43,18 +43,16 @@ QString failureText(QFuture<void> done) {
 
 }  // namespace
 
-ChatMedia::ChatMedia(QObject* parent) : QObject(parent) {
+ChatMedia::ChatMedia(QQmlEngine* engine) {
+    PictureCache::shared();
+    if (engine && !engine->imageProvider(QLatin1String(NetImageProvider::id)))
+        engine->addImageProvider(QLatin1String(NetImageProvider::id), new NetImageProvider);
     if (ProviderContainer* providers = ChatEnvironment::providers())
         connect(providers->chatProviders().settings(), &ChatSettings::showImagesChanged, this,
                 &ChatMedia::showImagesChanged);
 }
 
-ChatMedia* ChatMedia::create(QQmlEngine* engine, QJSEngine*) {
-    PictureCache::shared();
-    if (!engine->imageProvider(QLatin1String(NetImageProvider::id)))
-        engine->addImageProvider(QLatin1String(NetImageProvider::id), new NetImageProvider);
-    return new ChatMedia;
-}
+ChatMedia* ChatMedia::create(QQmlEngine* engine, QJSEngine*) { return new ChatMedia(engine); }
 
 void ChatMedia::setLinks(std::optional<ImageLinks> links) { linksOverride() = std::move(links); }
 

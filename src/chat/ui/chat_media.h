@@ -25,8 +25,9 @@ class ChatMedia : public QObject {
     Q_PROPERTY(bool showImages READ showImages NOTIFY showImagesChanged)
 
 public:
-    explicit ChatMedia(QObject* parent = nullptr);
-    // Also gives the engine the network picture provider ("image://net/...").
+    // Gives the engine the network picture provider ("image://net/..."). Made only through
+    // create(): a default constructor would be preferred by the engine and skip the provider.
+    explicit ChatMedia(QQmlEngine* engine);
     static ChatMedia* create(QQmlEngine* engine, QJSEngine* script);
 
     // The hosts whose links are previewed: the build's, unless a test set others.

@@ -45,6 +45,12 @@ private:
 
 }  // namespace
 
+QImage NetImageProvider::unavailableMarker() {
+    QImage marker(1, 1, QImage::Format_ARGB32_Premultiplied);
+    marker.fill(Qt::transparent);
+    return marker;
+}
+
 QString NetImageProvider::thumbnailSource(const QUrl& address) {
     return QStringLiteral("image://net/thumb/") +
            QString::fromLatin1(QUrl::toPercentEncoding(address.toString(QUrl::FullyEncoded)));
@@ -107,8 +113,10 @@ QQuickImageResponse* NetImageProvider::requestImageResponse(const QString& id, c
     auto* response = new NetImageResponse(shared);
     fetch(id, [shared](const QImage& picture, const QString& error) {
         QMutexLocker hold(&shared->lock);
-        shared->picture = picture;
-        shared->error = error;
+        // A picture that cannot be had comes as the blank marker picture, not as an error: the
+        // page shows its own text and the log stays free of one warning per failed picture.
+        shared->picture = picture.isNull() ? unavailableMarker() : picture;
+        (void)error;
         if (shared->response) emit shared->response->finished();
     });
     return response;
