@@ -590,6 +590,43 @@ TEST(ScreenTour, EveryRouteWideAndNarrowInEveryTheme) {
                 }));
                 QTest::qWait(50);
                 shoot(QStringLiteral("chat_viewer"));
+                if (choice == AppTheme::light && size.size.width() > 1000) {
+                    // Not zoomed: dragged down 100 px slowly it springs back, 130 px closes, a
+                    // quick flick closes at any distance. Zoomed in, the drag pans instead.
+                    // Event times are QTest's own: the speeds do not depend on the machine.
+                    const QPoint middle(size.size.width() / 2, size.size.height() / 2);
+                    const auto drag = [&](int distance, int steps, int stepMs) {
+                        QTest::mousePress(&window, Qt::LeftButton, {}, middle, 20);
+                        for (int step = 1; step <= steps; ++step)
+                            QTest::mouseMove(&window, middle + QPoint(0, distance * step / steps), stepMs);
+                        QTest::mouseRelease(&window, Qt::LeftButton, {}, middle + QPoint(0, distance), 400);
+                        QTest::qWait(50);
+                    };
+                    const auto reopen = [&] {
+                        QMetaObject::invokeMethod(list, "showImage",
+                                                  Q_ARG(QVariant, QStringLiteral("https://pics.test/tower.png")));
+                        ASSERT_TRUE(waitFor([&] { return viewer->property("opened").toBool(); }));
+                    };
+                    drag(100, 10, 60);
+                    EXPECT_TRUE(viewer->property("visible").toBool()) << "100 px closed the viewer";
+                    EXPECT_EQ(viewer->property("offset").toDouble(), 0.0);
+                    drag(130, 13, 60);
+                    EXPECT_TRUE(waitFor([&] { return !viewer->property("visible").toBool(); }))
+                        << "130 px did not close";
+                    reopen();
+                    drag(40, 2, 10);
+                    EXPECT_TRUE(waitFor([&] { return !viewer->property("visible").toBool(); }))
+                        << "a flick did not close";
+                    reopen();
+                    QWheelEvent wheel(QPointF(middle), window.mapToGlobal(QPointF(middle)), QPoint(), QPoint(0, 480),
+                                      Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+                    QCoreApplication::sendEvent(&window, &wheel);
+                    ASSERT_TRUE(waitFor([&] { return viewer->property("zoomed").toBool(); }))
+                        << "the wheel did not zoom";
+                    drag(200, 10, 60);
+                    EXPECT_TRUE(viewer->property("visible").toBool()) << "a zoomed picture closed on a drag";
+                    EXPECT_EQ(viewer->property("offset").toDouble(), 0.0);
+                }
                 QMetaObject::invokeMethod(viewer, "close");
                 ASSERT_TRUE(waitFor([&] { return !viewer->property("visible").toBool(); }));
             }
@@ -619,8 +656,7 @@ TEST(ScreenTour, EveryRouteWideAndNarrowInEveryTheme) {
     ASSERT_TRUE(silent.listen(QHostAddress::LocalHost));
     QList<QTcpSocket*> held;
     QObject::connect(&silent, &QTcpServer::newConnection, [&] {
-        while (QTcpSocket* socket = silent.nextPendingConnection())
-            held.append(socket);
+        while (QTcpSocket* socket = silent.nextPendingConnection()) held.append(socket);
     });
     RadioSession& session = providers.radioProvider();
     session.setAutoReconnect(false);

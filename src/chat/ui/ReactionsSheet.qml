@@ -7,7 +7,7 @@ import TarvoltMesh.Chat
 
 // Who reacted to a message: a bottom sheet with a tab per emoji (and "Все" before them when
 // there are several), one row per reaction; a row opens its sender's node page.
-Drawer {
+Popup {
     id: sheet
 
     // The sheet as FeedFilterModel.reactionSheet gives it.
@@ -16,11 +16,17 @@ Drawer {
     readonly property int currentTab: tabs.length > 1 ? tabBar.currentIndex : 0
 
     objectName: "reactionsSheet"
-    edge: Qt.BottomEdge
     modal: true
+    padding: 0
+    closePolicy: Popup.CloseOnEscape | Popup.CloseOnPressOutside
     width: parent ? Math.min(parent.width, 640) : 640
     x: parent ? (parent.width - width) / 2 : 0
+    y: parent ? parent.height - height : 0
     height: column.implicitHeight
+    Overlay.modal: Rectangle { color: Qt.rgba(0, 0, 0, 0.32) }
+    // The sheet's place follows its content: it fades in and out rather than sliding.
+    enter: Transition { NumberAnimation { property: "opacity"; from: 0; to: 1; duration: 150 } }
+    exit: Transition { NumberAnimation { property: "opacity"; from: 1; to: 0; duration: 120 } }
     background: Rectangle {
         color: Theme.surfaceContainerLow
         radius: 28
@@ -41,15 +47,27 @@ Drawer {
         width: parent.width
         topPadding: 12
 
-        Rectangle {
-            anchors.horizontalCenter: parent.horizontalCenter
-            width: 32
-            height: 4
-            radius: 2
-            color: Theme.onSurfaceVariant
-            opacity: 0.4
+        // The drag handle: pulled down, the sheet goes.
+        Item {
+            width: parent.width
+            height: 16
+            Rectangle {
+                anchors.horizontalCenter: parent.horizontalCenter
+                width: 32
+                height: 4
+                radius: 2
+                color: Theme.onSurfaceVariant
+                opacity: 0.4
+            }
+            DragHandler {
+                target: null
+                xAxis.enabled: false
+                onActiveChanged: {
+                    if (!active && translation.y > 48)
+                        sheet.close()
+                }
+            }
         }
-        Item { width: 1; height: 12 }
 
         Label {
             objectName: "reactionsTitle"
