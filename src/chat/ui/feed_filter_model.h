@@ -4,12 +4,12 @@
 #include "chat/reactions.h"
 #include "chat/ui/reaction_sheet.h"
 
-#include <QPointer>
-#include <QHash>
-#include <QSet>
-#include <QVariantList>
-#include <QSortFilterProxyModel>
 #include <QtQml/qqmlregistration.h>
+#include <QHash>
+#include <QPointer>
+#include <QSet>
+#include <QSortFilterProxyModel>
+#include <QVariantList>
 
 #include <functional>
 #include <memory>
