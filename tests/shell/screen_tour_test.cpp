@@ -5,6 +5,7 @@
 #include "app/provider_container.h"
 #include "chat/chat_feed_model.h"
 #include "chat/chat_providers.h"
+#include "chat/chat_settings.h"
 #include "chat/ui/chat_media.h"
 #include "core/radio/radio_session.h"
 #include "core/transport/endpoint.h"
@@ -559,8 +560,15 @@ TEST(ScreenTour, EveryRouteWideAndNarrowInEveryTheme) {
                 QTest::qWait(50);
                 shoot(QStringLiteral("chat_media"));
 
-                QMetaObject::invokeMethod(list, "showReactions", Q_ARG(QVariant, double(photos)),
-                                          Q_ARG(QVariant, QStringLiteral("🔥")));
+                // A click on the fire chip opens the sheet on its tab (after "Все" and the thumbs-up).
+                QQuickItem* fire = nullptr;
+                for (QQuickItem* chip : itemsNamed(list, QStringLiteral("reactionChip")))
+                    if (chip->property("modelData").toMap().value(QStringLiteral("emoji")).toString() ==
+                        QStringLiteral("🔥"))
+                        fire = chip;
+                ASSERT_NE(fire, nullptr);
+                QTest::mouseClick(&window, Qt::LeftButton, {},
+                                  fire->mapToScene(QPointF(fire->width() / 2, fire->height() / 2)).toPoint());
                 QObject* sheet = list->findChild<QObject*>(QStringLiteral("reactionsSheet"));
                 ASSERT_NE(sheet, nullptr);
                 ASSERT_TRUE(waitFor([&] { return sheet->property("opened").toBool(); }));
@@ -570,10 +578,17 @@ TEST(ScreenTour, EveryRouteWideAndNarrowInEveryTheme) {
                 QMetaObject::invokeMethod(sheet, "close");
                 ASSERT_TRUE(waitFor([&] { return !sheet->property("visible").toBool(); }));
 
-                QMetaObject::invokeMethod(list, "showImage",
-                                          Q_ARG(QVariant, QStringLiteral("https://pics.test/tower.png")));
+                // A click on a loaded thumbnail opens the viewer on its picture.
+                QQuickItem* shown = nullptr;
+                for (QQuickItem* thumb : itemsNamed(list, QStringLiteral("messageThumb")))
+                    if (!thumb->property("failed").toBool() && thumb->mapToScene(QPointF(0, thumb->height())).y() > 120)
+                        shown = thumb;
+                ASSERT_NE(shown, nullptr);
+                QTest::mouseClick(&window, Qt::LeftButton, {},
+                                  shown->mapToScene(QPointF(shown->width() / 2, shown->height() - 20)).toPoint());
                 QObject* viewer = list->findChild<QObject*>(QStringLiteral("imageViewer"));
                 ASSERT_NE(viewer, nullptr);
+                EXPECT_EQ(viewer->property("address").toString(), shown->property("modelData").toString());
                 ASSERT_TRUE(waitFor([&] {
                     auto* picture = viewer->findChild<QQuickItem*>(QStringLiteral("viewerPicture"));
                     return viewer->property("opened").toBool() && picture && picture->property("status").toInt() == 1;
@@ -619,6 +634,17 @@ TEST(ScreenTour, EveryRouteWideAndNarrowInEveryTheme) {
                 }
                 QMetaObject::invokeMethod(viewer, "close");
                 ASSERT_TRUE(waitFor([&] { return !viewer->property("visible").toBool(); }));
+
+                if (choice == AppTheme::light && size.size.width() > 1000) {
+                    // "chat.showImages" off hides the thumbnails at once; back on, they return.
+                    // Written as the settings screen writes: through the active node database.
+                    AppDatabase& settings = providers.databaseProvider();
+                    await(settings.setSetting(QStringLiteral("chat.showImages"), QStringLiteral("false")));
+                    EXPECT_TRUE(waitFor([&] { return !providers.chatProviders().settings()->showImages(); }, 20));
+                    EXPECT_TRUE(waitFor([&] { return itemsNamed(list, QStringLiteral("messageThumb")).isEmpty(); }));
+                    await(settings.setSetting(QStringLiteral("chat.showImages"), QStringLiteral("true")));
+                    EXPECT_TRUE(waitFor([&] { return itemsNamed(list, QStringLiteral("messageThumb")).size() >= 3; }));
+                }
             }
         }
         PictureCache::shared().setResolver({});

@@ -15,10 +15,8 @@ Popup {
     property real offset: 0
     property bool zoomed: false
     property bool busy: false
-    readonly property string action: {
-        viewer.actionRevision
-        return viewer.address !== "" ? ChatMedia.uploadAction(viewer.address) : ""
-    }
+    readonly property string action: viewer.address !== "" && viewer.actionRevision >= 0
+                                     ? ChatMedia.uploadAction(viewer.address) : ""
     property int actionRevision: 0
 
     objectName: "imageViewer"

@@ -13,10 +13,7 @@ Flow {
     signal open(string address)
 
     objectName: "messageImages"
-    readonly property var addresses: {
-        ChatMedia.showImages
-        return ChatMedia.previews(previews.text)
-    }
+    readonly property var addresses: ChatMedia.showImages ? ChatMedia.previews(previews.text) : []
     visible: addresses.length > 0
     topPadding: visible ? 4 : 0
     spacing: 4

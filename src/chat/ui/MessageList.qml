@@ -375,10 +375,10 @@ ListView {
                     width: content.width
                     outgoing: row.outgoing
                     model: {
-                        if (!shownFeed)
+                        // Read again whenever the shown rows change.
+                        if (!shownFeed || shownFeed.reactionRevision < 0 || !row.visible)
                             return []
-                        shownFeed.reactionRevision
-                        return row.visible ? shownFeed.reactionChips(row.packetId) : []
+                        return shownFeed.reactionChips(row.packetId)
                     }
                     onTapped: function(emoji) { list.showReactions(row.packetId, emoji) }
                 }

@@ -1,5 +1,6 @@
 // Reaction chips and the reactions sheet, the picture viewer's gestures and the picture cache
 // against a picture server on 127.0.0.1, decided without drawing.
+#include "chat/ui/chat_media.h"
 #include "chat/ui/net_image_provider.h"
 #include "chat/ui/reaction_sheet.h"
 #include "chat/ui/viewer_gestures.h"
@@ -216,6 +217,24 @@ TEST(ImageViewer, DragDownClosesFarEnoughOrFastEnough) {
     EXPECT_FALSE(ViewerGestures::zoomed(1.0, 1.0));
     EXPECT_FALSE(ViewerGestures::zoomed(1.01, 1.0));
     EXPECT_TRUE(ViewerGestures::zoomed(1.0, 1.02));
+}
+
+// The previews a bubble shows, from the hosts in use; without an image service no upload action.
+TEST(MessageImages, PreviewsAreTheFirstThreeDistinctPictureLinksOverHttps) {
+    ChatMedia::setLinks(ImageLinks(QStringLiteral("img.test"), QStringLiteral("pics.test")));
+    ChatMedia media(nullptr);
+    EXPECT_TRUE(media.showImages());
+    const QString text = QStringLiteral(
+        "смотри https://pics.test/a.png и http://pics.test/b.PNG, https://pics.test/c.png?x=1 "
+        "https://pics.test/a.png https://pics.test/d.jpg#top https://img.test/Ab3dE5f https://pics.test/e.gif");
+    EXPECT_EQ(media.previews(text),
+              (QStringList{QStringLiteral("https://pics.test/a.png"), QStringLiteral("https://pics.test/b.PNG"),
+                           QStringLiteral("https://img.test/Ab3dE5f")}));
+    EXPECT_TRUE(media.previews(QStringLiteral("https://other.test/a.png")).isEmpty());
+    EXPECT_EQ(media.uploadAction(QStringLiteral("https://img.test/Ab3dE5f")), QString());
+    EXPECT_TRUE(ChatMedia::thumbnailSource(QStringLiteral("https://pics.test/a.png"))
+                    .startsWith(QStringLiteral("image://net/thumb/https%3A%2F%2Fpics.test")));
+    ChatMedia::setLinks(std::nullopt);
 }
 
 struct Fetched {
