@@ -28,6 +28,9 @@ class FeedFilterModel : public QSortFilterProxyModel {
     Q_PROPERTY(bool showFiltered READ showFiltered WRITE setShowFiltered NOTIFY rulesChanged)
     Q_PROPERTY(int filteredCount READ filteredCount NOTIFY rulesChanged)
     Q_PROPERTY(int reactionRevision READ reactionRevision NOTIFY reactionsChanged)
+    // The accent key of the mention colour ("" when mentions are not highlighted); bubbles
+    // re-read their facts when it or the own node changes.
+    Q_PROPERTY(QString mentionColor READ mentionColor NOTIFY mentionChanged)
 
 public:
     static constexpr int HiddenMarkRole = Qt::UserRole + 200;
@@ -67,6 +70,7 @@ public:
     Q_INVOKABLE QVariantMap reactionSheet(double packetId, const QString& emoji, double screenHeight) const;
     // Counts up whenever the shown rows change: the chips are read again.
     int reactionRevision() const { return _reactionRevision; }
+    const QString& mentionColor() const { return _mention.colorKey; }
 
     QVariant data(const QModelIndex& index, int role) const override;
     QHash<int, QByteArray> roleNames() const override;
@@ -75,20 +79,30 @@ signals:
     void feedChanged();
     void rulesChanged();
     void reactionsChanged();
+    void mentionChanged();
 
 protected:
     bool filterAcceptsRow(int sourceRow, const QModelIndex& sourceParent) const override;
 
 private:
     enum class Verdict { show, mark, drop };
+    // Who the user is and how mentions show: from the settings, the radio's own node number
+    // and its node row.
+    struct MentionRule {
+        QString colorKey;  // "" when mentions are not highlighted
+        std::optional<quint32> ownNum;
+        QString ownShortName;
+    };
     Verdict _verdict(int sourceRow) const;
     void _followProgram();
     void _reread();
     void _reactionsMoved();
+    void _rereadMention();
 
     QPointer<ChatFeedModel> _feed;
     bool _showFiltered = false;
     bool _programRules = true;
+    MentionRule _mention;
     bool _mirrorOn = false;
     Rules _rules;
     int _reactionRevision = 0;
