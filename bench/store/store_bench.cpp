@@ -13,6 +13,7 @@
 // FOLDER defaults to /dev/shm when present (the layer's own cost, without the disk's sync time
 // per commit); give a folder on disk to see what a real download costs there.
 
+#include "bench_timing.h"
 #include "store/app_database.h"
 #include "store/tables/messages_table.h"
 #include "store/tables/nodes_table.h"
@@ -25,6 +26,7 @@
 #include <QEventLoop>
 #include <QFileInfo>
 #include <QTemporaryDir>
+#include <QThread>
 
 #include <algorithm>
 #include <cstdio>
@@ -119,11 +121,19 @@ class Watches {
 public:
     explicit Watches(AppDatabase& db) : _db(db) {}
 
+    // Times the deliveries on `clock` from now on.
+    void startClock(const QElapsedTimer* clock) { _clock = clock; }
+
     template <class R>
     void add(std::function<R(SqlConnection&)> query) {
         auto last = std::make_shared<std::optional<R>>();
+        auto lastAt = std::make_shared<qint64>(0);
         auto final = std::make_shared<std::optional<R>>();
-        _queries.push_back(_db.watch({}, query, &_context, [last](const R& r) { *last = r; }));
+        _queries.push_back(_db.watch({}, query, &_context, [this, last, lastAt](const R& r) {
+            *last = r;
+            *lastAt = _clock ? _clock->elapsed() : 0;
+        }));
+        _lastAt.push_back(lastAt);
         _takeFinal.push_back([this, query, final] { *final = _db.runSync(query); });
         _settled.push_back([last, final] { return last->has_value() && **last == **final; });
     }
@@ -131,11 +141,34 @@ public:
     bool allDelivered() const {
         return std::all_of(_queries.begin(), _queries.end(), [](auto& q) { return q->deliveryCount() > 0; });
     }
-    // Waits until every watch shows the state the database has now.
-    void waitUntilSettled() {
-        for (auto& take : _takeFinal) take();
-        while (!std::all_of(_settled.begin(), _settled.end(), [](auto& s) { return s(); }))
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    // Waits until every watch shows the state the database has now, and gives the time (on the
+    // clock) of the last delivery that brought a screen there. The state is read once the live
+    // queries went quiet, so reading it adds nothing to that time.
+    // `onQuiet` runs once the live queries went quiet, before the state is read.
+    qint64 waitUntilSettled(const std::function<void()>& onQuiet = {}) {
+        bool first = true;
+        for (;;) {
+            // Quiet: no live query ran for longer than the longest delay of a re-run (250 ms).
+            QList<int> runs = runCounts();
+            QDeadlineTimer quiet(400);
+            while (!quiet.hasExpired()) {
+                // A short sleep between the rounds of events: waiting costs no CPU time, and a
+                // delivery is timed at most that late.
+                QCoreApplication::processEvents(QEventLoop::AllEvents);
+                QThread::msleep(1);
+                if (runCounts() != runs) {
+                    runs = runCounts();
+                    quiet.setRemainingTime(400);
+                }
+            }
+            if (first && onQuiet) onQuiet();
+            first = false;
+            for (auto& take : _takeFinal) take();
+            if (std::all_of(_settled.begin(), _settled.end(), [](auto& settled) { return settled(); })) break;
+        }
+        qint64 at = 0;
+        for (const auto& lastAt : _lastAt) at = std::max(at, *lastAt);
+        return at;
     }
     QList<int> runCounts() const {
         QList<int> runs;
@@ -150,6 +183,8 @@ private:
     std::vector<std::unique_ptr<LiveQuery>> _queries;
     std::vector<std::function<void()>> _takeFinal;
     std::vector<std::function<bool()>> _settled;
+    std::vector<std::shared_ptr<qint64>> _lastAt;
+    const QElapsedTimer* _clock = nullptr;
 };
 
 void addWatches(Watches& w, int count) {
@@ -196,6 +231,8 @@ struct IssuedFigures {
     qint64 issuingMs = 0;
     qint64 writesMs = 0;
     qint64 settledMs = 0;
+    double databaseCpuMs = 0;  // CPU time of the database's thread until the screens settled
+    double callerCpuMs = 0;    // and of the caller's thread (issuing, then taking the results)
     QList<int> runsBefore;
     QList<int> runsAfter;
 };
@@ -210,14 +247,21 @@ IssuedFigures runIssued(const Download& download, const QString& path, int watch
     addWatches(issuedWatches, watchCount);
     while (!issuedWatches.allDelivered()) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
     out.runsBefore = issuedWatches.runCounts();
+    auto databaseCpu = [&issued] { return issued.runSync([](SqlConnection&) { return bench::threadCpuMs(); }); };
+    const double databaseCpuBefore = databaseCpu();
+    const double callerCpuBefore = bench::threadCpuMs();
     QElapsedTimer clock;
     clock.start();
+    issuedWatches.startClock(&clock);
     QList<QFuture<qint64>> pending;
     pending.reserve(download.nodes.size() + download.messages.size());
     for (const NodesCompanion& n : download.nodes) pending.append(issued.nodes().upsert(n));
     for (const MessagesCompanion& m : download.messages)
         pending.append(issued.messages().upsert(m, MessagesTable::packetKey()));
     out.issuingMs = clock.elapsed();
+    // Futures of one handle finish in arrival order: the last one finishing means all did (and
+    // the checks below then wait for none of them).
+    pending.last().waitForFinished();
     for (QFuture<qint64>& f : pending) {
         try {
             f.waitForFinished();
@@ -227,30 +271,43 @@ IssuedFigures runIssued(const Download& download, const QString& path, int watch
         }
     }
     out.writesMs = clock.elapsed();
-    issuedWatches.waitUntilSettled();
-    out.settledMs = clock.elapsed();
+    const qint64 settledAt = issuedWatches.waitUntilSettled([&] {
+        // (the caller's time includes the wait for quiet, a few ms of its event loop)
+        out.callerCpuMs = bench::threadCpuMs() - callerCpuBefore;
+        out.databaseCpuMs = databaseCpu() - databaseCpuBefore;
+    });
+    out.settledMs = std::max(out.writesMs, settledAt);
     out.runsAfter = issuedWatches.runCounts();
     out.ok = true;
     return out;
 }
 
+struct BulkFigures {
+    qint64 ms = 1;
+    double cpuMs = 0;  // CPU time of the database's thread
+};
+
 // The same rows as plain inserts through one prepared statement per table, in one transaction.
-qint64 runBulk(const Download& download, const QString& path) {
+BulkFigures runBulk(const Download& download, const QString& path) {
     Database bulk(AppDatabase::defaultOptions(path));
     bulk.runSync([](SqlConnection&) {});
     const QString nodeInsert = insertSql(QStringLiteral("nodes"), nodeColumns);
     const QString messageInsert = insertSql(QStringLiteral("messages"), messageColumns);
+    BulkFigures out;
     QElapsedTimer clock;
     clock.start();
-    bulk.runSync([&](SqlConnection& c) {
+    out.cpuMs = bulk.runSync([&](SqlConnection& c) {
+        const double before = bench::threadCpuMs();
         c.transaction([&](SqlConnection& t) {
             const SqlConnection::Prepared nodeStatement = t.prepare(nodeInsert);
             const SqlConnection::Prepared messageStatement = t.prepare(messageInsert);
             for (const QVariantList& n : download.nodeValues) t.exec(nodeStatement, n);
             for (const QVariantList& m : download.messageValues) t.exec(messageStatement, m);
         });
+        return bench::threadCpuMs() - before;
     });
-    return qMax<qint64>(clock.elapsed(), 1);
+    out.ms = qMax<qint64>(clock.elapsed(), 1);
+    return out;
 }
 
 }  // namespace
@@ -302,6 +359,7 @@ int main(int argc, char** argv) {
 
     QElapsedTimer clock;
     clock.start();
+    watches.startClock(&clock);
     QEventLoop loop;
     std::function<void(qsizetype)> step = [&](qsizetype i) {
         if (i == writes) {
@@ -321,31 +379,34 @@ int main(int argc, char** argv) {
     step(0);
     if (loop.exec() != 0) return 1;
     const qint64 writesMs = clock.elapsed();
-    watches.waitUntilSettled();
-    const qint64 settledMs = clock.elapsed();
+    const qint64 settledMs = std::max(writesMs, watches.waitUntilSettled());
     const QList<int> runsAfter = watches.runCounts();
 
     // 2. and 3., side by side, `rounds` times on fresh files; the round of the median ratio counts.
     struct Round {
         IssuedFigures issued;
-        qint64 bulkMs = 1;
-        double ratio() const { return double(issued.settledMs) / double(bulkMs); }
+        BulkFigures bulk;
+        double ratio() const { return double(issued.settledMs) / double(bulk.ms); }
+        double cpuRatio() const { return (issued.databaseCpuMs + issued.callerCpuMs) / std::max(bulk.cpuMs, 0.001); }
     };
     QList<Round> all;
+    QList<double> cpuRatios;
     for (int round = 0; round < rounds; ++round) {
         Round r;
         r.issued = runIssued(download, dir.filePath(QStringLiteral("issued-%1.sqlite").arg(round)), watchCount);
         if (!r.issued.ok) return 1;
-        r.bulkMs = runBulk(download, dir.filePath(QStringLiteral("bulk-%1.sqlite").arg(round)));
+        r.bulk = runBulk(download, dir.filePath(QStringLiteral("bulk-%1.sqlite").arg(round)));
         std::printf(
             "round %d: issued without awaiting %lld ms until the screens settled, bulk insert %lld ms, "
-            "ratio %.1f\n",
-            round + 1, static_cast<long long>(r.issued.settledMs), static_cast<long long>(r.bulkMs), r.ratio());
+            "ratio %.1f; CPU time %.0f ms against %.0f ms, ratio %.1f\n",
+            round + 1, static_cast<long long>(r.issued.settledMs), static_cast<long long>(r.bulk.ms), r.ratio(),
+            r.issued.databaseCpuMs + r.issued.callerCpuMs, r.bulk.cpuMs, r.cpuRatio());
         all.append(r);
+        cpuRatios.append(r.cpuRatio());
     }
     std::sort(all.begin(), all.end(), [](const Round& a, const Round& b) { return a.ratio() < b.ratio(); });
     const IssuedFigures best = all.at(all.size() / 2).issued;
-    const qint64 bulkMs = all.at(all.size() / 2).bulkMs;
+    const qint64 bulkMs = all.at(all.size() / 2).bulk.ms;
     const qint64 issuingMs = best.issuingMs;
     const qint64 issuedMs = best.writesMs;
     const qint64 issuedSettledMs = best.settledMs;
@@ -365,6 +426,8 @@ int main(int argc, char** argv) {
     std::printf("ratio issued without awaiting (writes / bulk): %.1f\n", double(issuedMs) / double(bulkMs));
     std::printf("ratio issued without awaiting (settled / bulk): %.1f (goal: at most 3; median of %d rounds)\n",
                 double(issuedSettledMs) / double(bulkMs), rounds);
+    std::printf("ratio of CPU time, issued without awaiting (both threads) / bulk: %.1f (median of %d rounds)\n",
+                bench::median(cpuRatios), rounds);
     int issuedReRuns = 0;
     for (qsizetype i = 0; i < issuedRunsAfter.size(); ++i) issuedReRuns += issuedRunsAfter[i] - issuedRunsBefore[i];
     std::printf("live query re-runs while issued without awaiting: %d in total\n", issuedReRuns);
