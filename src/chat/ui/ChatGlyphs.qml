@@ -29,4 +29,5 @@ QtObject {
     readonly property string contentCopy: "\ue14d"
     readonly property string tag: "\ue54e"
     readonly property string arrowDownward: "\ue5db"
+    readonly property string chatBubble: "\ue0ca"
 }
