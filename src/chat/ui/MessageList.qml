@@ -64,6 +64,12 @@ ListView {
     function position() {
         if (!entered())
             return
+        // The first frame builds only the rows on screen; the rows kept beyond it follow once
+        // that frame is drawn.
+        if (cacheBuffer > 0) {
+            heldBuffer = cacheBuffer
+            cacheBuffer = 0
+        }
         forceLayout()
         const row = dividerRow
         const saved = scroller.savedPosition(chatId)
@@ -77,6 +83,15 @@ ListView {
         positionedChat = chatId
         jumpIfAsked()
         reportSeen()
+    }
+    property int heldBuffer: 0
+    Connections {
+        target: list.Window.window
+        enabled: list.heldBuffer > 0
+        function onFrameSwapped() {
+            list.cacheBuffer = list.heldBuffer
+            list.heldBuffer = 0
+        }
     }
     onFeedChanged: {
         // Another chat: it is placed anew.
@@ -107,6 +122,13 @@ ListView {
             alignment = 0.5
         if (duration === undefined)
             duration = 300
+        // Straight to where the row should be, building only the rows around it; the viewport
+        // steps below remain for when that misses (row heights are estimates until built).
+        if (index >= 0 && index < count && !itemAtIndex(index)) {
+            positionViewAtIndex(index, alignment >= 0.75 ? ListView.Beginning
+                                     : alignment <= 0.25 ? ListView.End : ListView.Center)
+            forceLayout()
+        }
         for (let step = 0; step < 200; ++step) {
             if (!list.model || list.height <= 0)
                 return false
@@ -565,15 +587,17 @@ ListView {
                           : "Ответ на сообщение"
                     readonly property real wanted: Math.min(quoteMetrics.advanceWidth(text) + 12, 400)
                     width: content.width
-                    height: visible ? quoteLabel.implicitHeight + 4 : 0
+                    height: visible ? Math.max(1, quoteLabel.lineCount) * quoteLabel.lineHeightPx + 4 : 0
                     Rectangle {
                         width: 3
                         height: parent.height
                         radius: 1.5
                         color: Theme.primary
                     }
-                    Label {
+                    Text {
                         id: quoteLabel
+                        // One line of the quote's font: the block is as high as its lines.
+                        readonly property real lineHeightPx: quoteMetrics.height
                         x: 9
                         y: 2
                         width: parent.width - 9
@@ -674,14 +698,17 @@ ListView {
 
         }
 
-        NodeAvatar {
-            objectName: "bubbleAvatar"
-            visible: !!row.facts.showAvatar
+        // Made only beside the newest bubble of a group.
+        Loader {
+            active: !!row.facts.showAvatar
             x: 12 - swipe.offset
-            y: bubble.y + bubble.height - height
-            size: 36
-            nodeNum: row.fromNum
-            shortName: visible ? ChatUi.nodeShortName(row.fromNum) : ""
+            y: bubble.y + bubble.height - 36
+            sourceComponent: NodeAvatar {
+                objectName: "bubbleAvatar"
+                size: 36
+                nodeNum: row.fromNum
+                shortName: ChatUi.nodeShortName(row.fromNum)
+            }
         }
 
         // Swipe to reply: the bubble follows a leftward drag; let go far enough, it answers.
@@ -704,23 +731,26 @@ ListView {
                 list.conversation.replyTo(row.packetId, row.fromNum, row.body)
         }
 
-        Rectangle {
-            objectName: "swipeReplyIcon"
-            visible: swipe.offset > 0
+        // Made while the bubble is dragged.
+        Loader {
+            active: swipe.offset > 0
             anchors.right: parent.right
             anchors.rightMargin: 12
             anchors.verticalCenter: bubble.verticalCenter
             width: 32
             height: 32
-            radius: 16
-            color: Theme.surfaceContainerHighest
-            opacity: swipe.iconOpacity
-            scale: swipe.iconScale
-            Icon {
-                anchors.centerIn: parent
-                glyph: ChatGlyphs.reply
-                size: 18
-                color: Theme.onSurfaceVariant
+            sourceComponent: Rectangle {
+                objectName: "swipeReplyIcon"
+                radius: 16
+                color: Theme.surfaceContainerHighest
+                opacity: swipe.iconOpacity
+                scale: swipe.iconScale
+                Icon {
+                    anchors.centerIn: parent
+                    glyph: ChatGlyphs.reply
+                    size: 18
+                    color: Theme.onSurfaceVariant
+                }
             }
         }
 
