@@ -35,8 +35,7 @@ constexpr int scrolled = 2000;
 bool settle(const std::function<bool()>& done, int seconds = 300) {
     QDeadlineTimer deadline(std::chrono::seconds{seconds});
     while (!done()) {
-        if (deadline.hasExpired())
-            return false;
+        if (deadline.hasExpired()) return false;
         QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
     }
     return true;
@@ -45,15 +44,12 @@ bool settle(const std::function<bool()>& done, int seconds = 300) {
 template <class T>
 T await(QFuture<T> future) {
     settle([&] { return future.isFinished(); });
-    if constexpr (!std::is_void_v<T>)
-        return future.result();
+    if constexpr (!std::is_void_v<T>) return future.result();
 }
 
 void collect(QQuickItem* item, const QString& name, QList<QQuickItem*>& found) {
-    if (item->objectName() == name && item->isVisible())
-        found.append(item);
-    for (QQuickItem* child : item->childItems())
-        collect(child, name, found);
+    if (item->objectName() == name && item->isVisible()) found.append(item);
+    for (QQuickItem* child : item->childItems()) collect(child, name, found);
 }
 
 // The message rows that exist now (built, visible or in the cache buffer).
@@ -61,8 +57,7 @@ int builtRows(QQuickItem* list) {
     auto* content = list->property("contentItem").value<QQuickItem*>();
     int rows = 0;
     for (QQuickItem* child : content->childItems())
-        if (child->property("packetId").isValid() && child->isVisible())
-            ++rows;
+        if (child->property("packetId").isValid() && child->isVisible()) ++rows;
     return rows;
 }
 
@@ -90,11 +85,9 @@ int main(int argc, char** argv) {
     QQmlEngine engine;
     QQuickWindow window;
     window.resize(1280, 720);
-    if (!appMain(engine, window, {}))
-        return 1;
+    if (!appMain(engine, window, {})) return 1;
     window.show();
-    if (!settle([&] { return window.isExposed(); }, 60))
-        return 1;
+    if (!settle([&] { return window.isExposed(); }, 60)) return 1;
     QQuickItem* root = window.contentItem()->childItems().value(0);
     ProviderContainer& providers = *appProviders();
 
@@ -110,10 +103,10 @@ int main(int argc, char** argv) {
         c.transaction([&](SqlConnection& t) {
             const SqlConnection::Prepared statement = t.prepare(insert);
             for (int i = 0; i < messageCount; ++i)
-                t.exec(statement, {qlonglong(100000 + i), qlonglong(0x10000000LL + (i / 3) % 7), 4294967295LL,
-                                   qlonglong(0), key,
-                                   QStringLiteral("Сообщение %1%2").arg(i).arg(i % 4 == 0 ? "\nи вторая строка" : ""),
-                                   start.addSecs(qint64(i) * 30), true});
+                t.exec(statement,
+                       {qlonglong(100000 + i), qlonglong(0x10000000LL + (i / 3) % 7), 4294967295LL, qlonglong(0), key,
+                        QStringLiteral("Сообщение %1%2").arg(i).arg(i % 4 == 0 ? "\nи вторая строка" : ""),
+                        start.addSecs(qint64(i) * 30), true});
         });
         c.notifyTablesChanged({QStringLiteral("messages")});
     }));
@@ -124,8 +117,7 @@ int main(int argc, char** argv) {
     ChatFeedModel* feed = providers.chatProviders().feed(key);
     feed->setLimit(messageCount);
     clock.restart();
-    if (!settle([&] { return feed->ready() && feed->count() == messageCount; }))
-        return 1;
+    if (!settle([&] { return feed->ready() && feed->count() == messageCount; })) return 1;
     std::printf("feed of %d rows ready in %lld ms (query and rows, before any drawing)\n", feed->count(),
                 static_cast<long long>(clock.elapsed()));
 
@@ -144,8 +136,7 @@ int main(int argc, char** argv) {
         QMetaObject::invokeMethod(root, "currentPage", Q_RETURN_ARG(QVariant, page));
         auto* item = page.value<QQuickItem*>();
         QList<QQuickItem*> lists;
-        if (item)
-            collect(item, QStringLiteral("messageList"), lists);
+        if (item) collect(item, QStringLiteral("messageList"), lists);
         QQuickItem* found = lists.value(0);
         return found && found->property("reporting").toBool() ? found : nullptr;
     };
@@ -173,8 +164,7 @@ int main(int argc, char** argv) {
         list = placedList();
         return list && list->property("chatId").toString() == QLatin1String("bench");
     });
-    if (!list)
-        return 1;
+    if (!list) return 1;
     const qint64 toPlaced = clock.elapsed();
     const int dividerRow = list->property("dividerRow").toInt();
     std::printf("route to the placed list: %lld ms (the page, reading the read mark and the unread count, the list)\n",
@@ -185,13 +175,12 @@ int main(int argc, char** argv) {
     const auto frameWork = [&] {
         QElapsedTimer timer;
         qint64 took = -1;
-        auto started = QObject::connect(&window, &QQuickWindow::afterAnimating, &window, [&] { timer.start(); },
-                                        Qt::DirectConnection);
+        auto started = QObject::connect(
+            &window, &QQuickWindow::afterAnimating, &window, [&] { timer.start(); }, Qt::DirectConnection);
         auto done = QObject::connect(
             &window, &QQuickWindow::frameSwapped, &window,
             [&] {
-                if (took < 0 && timer.isValid())
-                    took = timer.elapsed();
+                if (took < 0 && timer.isValid()) took = timer.elapsed();
             },
             Qt::DirectConnection);
         window.requestUpdate();
@@ -218,10 +207,11 @@ int main(int argc, char** argv) {
     }
     QVariant top;
     QMetaObject::invokeMethod(list, "builtRow", Q_RETURN_ARG(QVariant, top), Q_ARG(QVariant, false));
-    std::printf("opened at row %d (the first unread; the top row on screen %d): placing %.1f ms, its frame %.1f ms "
-                "(polish, sync, render and swap), worst sum %lld ms over %d rounds; %d rows built\n",
-                dividerRow, top.toInt(), double(placing) / rounds, double(drawing) / rounds,
-                static_cast<long long>(worst), rounds, builtRows(list));
+    std::printf(
+        "opened at row %d (the first unread; the top row on screen %d): placing %.1f ms, its frame %.1f ms "
+        "(polish, sync, render and swap), worst sum %lld ms over %d rounds; %d rows built\n",
+        dividerRow, top.toInt(), double(placing) / rounds, double(drawing) / rounds, static_cast<long long>(worst),
+        rounds, builtRows(list));
 
     // Scrolling through 2 000 messages towards older ones, a viewport at a time.
     const double height = list->height();
@@ -233,8 +223,7 @@ int main(int argc, char** argv) {
     while (true) {
         QVariant row;
         QMetaObject::invokeMethod(list, "builtRow", Q_RETURN_ARG(QVariant, row), Q_ARG(QVariant, true));
-        if (row.toInt() >= dividerRow + scrolled)
-            break;
+        if (row.toInt() >= dividerRow + scrolled) break;
         list->setProperty("contentY", list->property("contentY").toDouble() - height / 2);
         QMetaObject::invokeMethod(list, "forceLayout");
         QCoreApplication::processEvents();
@@ -245,8 +234,9 @@ int main(int argc, char** argv) {
     }
     const qint64 scrollMs = clock.elapsed();
     // Rows that fit in the viewport and the cache buffer above and below it, at the smallest row.
-    std::printf("scrolled %d messages in %d steps (%lld ms): at most %d rows built at once, at least %d; viewport %.0f "
-                "px, cache buffer %.0f px each side\n",
-                scrolled, steps, static_cast<long long>(scrollMs), most, least, height, cache);
+    std::printf(
+        "scrolled %d messages in %d steps (%lld ms): at most %d rows built at once, at least %d; viewport %.0f "
+        "px, cache buffer %.0f px each side\n",
+        scrolled, steps, static_cast<long long>(scrollMs), most, least, height, cache);
     return 0;
 }

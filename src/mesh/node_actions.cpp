@@ -6,11 +6,11 @@
 #include "core/proto/wire.h"
 #include "core/radio/radio_session.h"
 #include "core/transport/future_helpers.h"
-#include "store/app_database.h"
 #include "mesh/contact_link_settings.h"
 #include "mesh/coordinate_units.h"
 #include "mesh/direct_block.h"
 #include "mesh/node_action_error.h"
+#include "store/app_database.h"
 #include "store/tables/nodes_table.h"
 #include "store/tables/ready_future.h"
 #include "store/tables/traceroutes_table.h"
@@ -35,9 +35,7 @@ SqlExpr _rowOf(const char* column, qint64 value) {
     return SqlExpr(QStringLiteral("\"%1\" = ?").arg(QLatin1String(column)), {QVariant(value)});
 }
 
-SqlExpr _nodeRow(quint32 nodeNum) {
-    return _rowOf("num", qint64(nodeNum));
-}
+SqlExpr _nodeRow(quint32 nodeNum) { return _rowOf("num", qint64(nodeNum)); }
 
 // Runs `work`; a failure it raises at once becomes a failed future, so that every command
 // reports its failures the same way.
@@ -66,8 +64,7 @@ durazodaze::MeshPacket _broadcast(quint32 id, durazodaze::PortNum port, const QB
 
 // A stored altitude in the position field (held within its range); unset when there is none.
 std::optional<qint32> _altitudeField(const std::optional<qint64>& metres) {
-    if (!metres)
-        return std::nullopt;
+    if (!metres) return std::nullopt;
     return qint32(std::clamp<qint64>(*metres, std::numeric_limits<qint32>::min(), std::numeric_limits<qint32>::max()));
 }
 
@@ -75,22 +72,20 @@ std::optional<qint32> _altitudeField(const std::optional<qint64>& metres) {
 
 NodeActions::NodeActions(AppDatabase& database, SendPacket sendPacket, OwnNum ownNum, NextId nextId,
                          std::shared_ptr<RadioClock> clock)
-    : _links(std::make_shared<const LinkTargets>(LinkTargets{&database, std::move(sendPacket), std::move(ownNum),
-                                                   std::move(nextId),
-                                                   clock ? std::move(clock) : std::make_shared<SystemRadioClock>()})) {}
+    : _links(std::make_shared<const LinkTargets>(
+          LinkTargets{&database, std::move(sendPacket), std::move(ownNum), std::move(nextId),
+                      clock ? std::move(clock) : std::make_shared<SystemRadioClock>()})) {}
 
 NodeActions::NodeActions(AppDatabase& database, RadioSession& session, std::shared_ptr<RadioClock> clock)
     : NodeActions(
           database,
           [radio = QPointer<RadioSession>(&session)](const durazodaze::MeshPacket& packet) {
-              if (!radio)
-                  return readyFuture(DeliveryResult(DeliveryStatus::disconnected));
+              if (!radio) return readyFuture(DeliveryResult(DeliveryStatus::disconnected));
               durazodaze::MeshPacket copy = packet;
               return radio->sendPacket(copy);
           },
           [radio = QPointer<RadioSession>(&session)]() -> std::optional<quint32> {
-              if (!radio || radio->state() != RadioState::ready)
-                  return std::nullopt;
+              if (!radio || radio->state() != RadioState::ready) return std::nullopt;
               return radio->myNodeNum();
           },
           [radio = QPointer<RadioSession>(&session)]() -> quint32 { return radio ? radio->queue().nextId() : 1; },
@@ -100,8 +95,7 @@ NodeActions::NodeActions(AppDatabase& database, RadioSession& session, std::shar
 
 quint32 NodeActions::_me(const Links& links) {
     const std::optional<quint32> own = links->ownNum();
-    if (!own)
-        throw NodeActionError::noLink();
+    if (!own) throw NodeActionError::noLink();
     return *own;
 }
 
@@ -132,8 +126,9 @@ QFuture<int> NodeActions::_update(const Links& links, quint32 nodeNum, const Nod
 QFuture<durazodaze::Position> NodeActions::_ownPosition(const Links& links) {
     return _guard<durazodaze::Position>([&] {
         const quint32 own = _me(links);
-        return links->db->nodes().selectOne(_nodeRow(own)).then(
-            links->db, [clock = links->clock](const std::optional<Node>& row) {
+        return links->db->nodes()
+            .selectOne(_nodeRow(own))
+            .then(links->db, [clock = links->clock](const std::optional<Node>& row) {
                 // Coordinates outside the earth's ranges cannot be sent as a position either.
                 if (!row || !hasPosition(*row) || !isValidCoordinate(*row->latitude, *row->longitude))
                     throw NodeActionError::noOwnPosition();
@@ -151,8 +146,7 @@ QFuture<durazodaze::User> NodeActions::_ownUser(const Links& links) {
     return _guard<durazodaze::User>([&] {
         const quint32 own = _me(links);
         return links->db->nodes().selectOne(_nodeRow(own)).then(links->db, [](const std::optional<Node>& row) {
-            if (!row)
-                throw NodeActionError::ownNodeMissing();
+            if (!row) throw NodeActionError::ownNodeMissing();
             return ownUser(*row);
         });
     });
@@ -175,11 +169,11 @@ QFuture<DeliveryResult> NodeActions::exchangePosition(quint32 nodeNum) {
     return _guard<DeliveryResult>([&] {
         const quint32 id = links->nextId();
         return _ownPosition(links)
-            .then(links->db,
-                  [links, nodeNum, id](const durazodaze::Position& position) {
-                      return links->sendPacket(
-                          _request(nodeNum, id, durazodaze::POSITION_APP, writeToBuffer(position)));
-                  })
+            .then(
+                links->db,
+                [links, nodeNum, id](const durazodaze::Position& position) {
+                    return links->sendPacket(_request(nodeNum, id, durazodaze::POSITION_APP, writeToBuffer(position)));
+                })
             .unwrap();
     });
 }
@@ -225,8 +219,7 @@ QFuture<TracerouteSent> NodeActions::traceroute(quint32 nodeNum) {
         // Nothing is stored while the radio is not ready.
         _me(links);
         const quint32 id = links->nextId();
-        TraceroutesCompanion request =
-            TraceroutesCompanion::insert(id, nodeNum, links->clock->now(), QByteArray());
+        TraceroutesCompanion request = TraceroutesCompanion::insert(id, nodeNum, links->clock->now(), QByteArray());
         request.answered = false;
         return links->db->traceroutes()
             .insert(request)
@@ -258,13 +251,12 @@ QFuture<TracerouteSent> NodeActions::traceroute(quint32 nodeNum) {
 
 QFuture<bool> NodeActions::setFavorite(quint32 nodeNum, bool favorite) {
     const Links links = _links;
-    const durazodaze::AdminMessage message = favorite ? makeAdminMessage({.setFavoriteNode = nodeNum})
-                                                      : makeAdminMessage({.removeFavoriteNode = nodeNum});
+    const durazodaze::AdminMessage message =
+        favorite ? makeAdminMessage({.setFavoriteNode = nodeNum}) : makeAdminMessage({.removeFavoriteNode = nodeNum});
     return _admin(links, message)
         .then(links->db,
               [links, nodeNum, favorite](bool acked) -> QFuture<bool> {
-                  if (!acked)
-                      return readyfuture::value(false);
+                  if (!acked) return readyfuture::value(false);
                   NodesCompanion values;
                   values.isFavorite = favorite;
                   return _update(links, nodeNum, values).then(links->db, [](int) { return true; });
@@ -279,8 +271,7 @@ QFuture<bool> NodeActions::setIgnored(quint32 nodeNum, bool ignored, bool tellRa
     return _update(links, nodeNum, values)
         .then(links->db,
               [links, nodeNum, ignored, tellRadio](int) -> QFuture<bool> {
-                  if (!tellRadio)
-                      return readyfuture::value(true);
+                  if (!tellRadio) return readyfuture::value(true);
                   return _admin(links, ignored ? makeAdminMessage({.setIgnoredNode = nodeNum})
                                                : makeAdminMessage({.removeIgnoredNode = nodeNum}));
               })
@@ -292,8 +283,7 @@ QFuture<bool> NodeActions::remove(quint32 nodeNum) {
     return _admin(links, makeAdminMessage({.removeByNodenum = nodeNum}))
         .then(links->db,
               [links, nodeNum](bool acked) -> QFuture<bool> {
-                  if (!acked)
-                      return readyfuture::value(false);
+                  if (!acked) return readyfuture::value(false);
                   return links->db->nodes().remove(_nodeRow(nodeNum)).then(links->db, [](int) { return true; });
               })
         .unwrap();
@@ -302,8 +292,7 @@ QFuture<bool> NodeActions::remove(quint32 nodeNum) {
 // ---- Plain functions -----------------------------------------------------------------------
 
 bool hasPosition(const Node& row) {
-    if (!row.latitude || !row.longitude)
-        return false;
+    if (!row.latitude || !row.longitude) return false;
     return !(*row.latitude == 0.0 && *row.longitude == 0.0);
 }
 
@@ -320,8 +309,7 @@ durazodaze::User ownUser(const Node& row) {
 }
 
 std::optional<QString> contactUrl(const Node& row, bool manuallyVerified) {
-    if (directBlock(row))
-        return std::nullopt;
+    if (directBlock(row)) return std::nullopt;
     const QByteArray contact = writeToBuffer(makeSharedContact(quint32(row.num), ownUser(row), manuallyVerified));
     // Base64 holds "=" only as trailing padding.
     const QByteArray payload = contact.toBase64(QByteArray::Base64UrlEncoding | QByteArray::OmitTrailingEquals);

@@ -37,14 +37,17 @@ void _writeVaultSections(AppDatabase* db, QList<RouterBatch::VaultSection> secti
         return;
     }
     const RouterBatch::VaultSection section = sections.takeFirst();
-    db->configBlobs().upsert(section.row).then(db, [db, sections, failures, promise, section](QFuture<qint64> f) mutable {
-        try {
-            f.waitForFinished();
-        } catch (...) {
-            failures.append(FrameFailure{section.index, _errorText(std::current_exception()), std::current_exception()});
-        }
-        _writeVaultSections(db, std::move(sections), std::move(failures), promise);
-    });
+    db->configBlobs()
+        .upsert(section.row)
+        .then(db, [db, sections, failures, promise, section](QFuture<qint64> f) mutable {
+            try {
+                f.waitForFinished();
+            } catch (...) {
+                failures.append(
+                    FrameFailure{section.index, _errorText(std::current_exception()), std::current_exception()});
+            }
+            _writeVaultSections(db, std::move(sections), std::move(failures), promise);
+        });
 }
 
 }  // namespace
@@ -70,8 +73,7 @@ QFuture<QList<FrameFailure>> PacketRouter::handleBatch(const QList<FromRadio>& f
     QFuture<QList<FrameFailure>> result = promise->future();
     _db.run([frames, settingsDb, now](SqlConnection& c) {
            RouterBatch batch(c, settingsDb, now);
-           for (qsizetype i = 0; i < frames.size(); ++i)
-               batch.handle(i, frames.at(i));
+           for (qsizetype i = 0; i < frames.size(); ++i) batch.handle(i, frames.at(i));
            return batch.take();
        })
         .then(db, [db, journal, promise](QFuture<RouterBatch::Outcome> f) {
@@ -84,8 +86,7 @@ QFuture<QList<FrameFailure>> PacketRouter::handleBatch(const QList<FromRadio>& f
                 return;
             }
             if (journal) {
-                for (const QString& line : outcome.journal)
-                    journal->add(JournalKind::app, line);
+                for (const QString& line : outcome.journal) journal->add(JournalKind::app, line);
             }
             _writeVaultSections(db, std::move(outcome.vaultSections), std::move(outcome.failures), promise);
         });
@@ -100,8 +101,7 @@ QFuture<void> PacketRouter::handle(const FromRadio& frame) {
         try {
             const QList<FrameFailure> failures = f.result();
             if (!failures.isEmpty()) {
-                if (failures.first().cause)
-                    std::rethrow_exception(failures.first().cause);
+                if (failures.first().cause) std::rethrow_exception(failures.first().cause);
                 throw std::runtime_error(failures.first().error.toStdString());
             }
         } catch (...) {

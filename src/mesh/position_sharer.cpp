@@ -5,8 +5,8 @@
 #include "core/proto/wire.h"
 #include "core/radio/radio_session.h"
 #include "core/transport/future_helpers.h"
-#include "store/app_database.h"
 #include "mesh/coordinate_units.h"
+#include "store/app_database.h"
 #include "store/tables/nodes_table.h"
 #include "store/tables/ready_future.h"
 
@@ -25,13 +25,11 @@ std::optional<double> _readDecimal(const QString& text) {
     static const QRegularExpression decimal(QStringLiteral("^[+-]?(\\d+\\.?\\d*|\\.\\d+)([eE][+-]?\\d+)?$"));
     QString cleaned = text.trimmed();
     cleaned.replace(QLatin1Char(','), QLatin1Char('.'));
-    if (!decimal.match(cleaned).hasMatch())
-        return std::nullopt;
+    if (!decimal.match(cleaned).hasMatch()) return std::nullopt;
     bool ok = false;
     const double value = QLocale::c().toDouble(cleaned, &ok);
     // A number too large for a double cannot be read either.
-    if (!ok || !std::isfinite(value))
-        return std::nullopt;
+    if (!ok || !std::isfinite(value)) return std::nullopt;
     return value;
 }
 
@@ -49,41 +47,33 @@ PositionSharer::PositionSharer(AppDatabase& database, RadioSession& session, QOb
     : PositionSharer(
           database,
           [radio = QPointer<RadioSession>(&session)](const durazodaze::MeshPacket& packet) {
-              if (!radio)
-                  return readyFuture(DeliveryResult(DeliveryStatus::disconnected));
+              if (!radio) return readyFuture(DeliveryResult(DeliveryStatus::disconnected));
               durazodaze::MeshPacket copy = packet;
               return radio->sendPacket(copy);
           },
           [radio = QPointer<RadioSession>(&session)]() -> std::optional<quint32> {
-              if (!radio || radio->state() != RadioState::ready)
-                  return std::nullopt;
+              if (!radio || radio->state() != RadioState::ready) return std::nullopt;
               return radio->myNodeNum();
           },
           [radio = QPointer<RadioSession>(&session)]() -> quint32 { return radio ? radio->queue().nextId() : 1; },
           parent) {}
 
 bool PositionSharer::shouldSend(const PositionFix& fix) const {
-    if (!_lastFix)
-        return true;
+    if (!_lastFix) return true;
     const std::chrono::milliseconds elapsed{_lastFix->time.msecsTo(fix.time)};
-    if (elapsed < _interval)
-        return false;
+    if (elapsed < _interval) return false;
     // A computer that stands still is still reported every fourth interval.
-    if (elapsed >= 4 * _interval)
-        return true;
+    if (elapsed >= 4 * _interval) return true;
     // A distance that is not a number compares false.
     return distanceKm({_lastFix->lat, _lastFix->lon}, {fix.lat, fix.lon}) >= minMoveKm;
 }
 
 QFuture<bool> PositionSharer::onFix(const PositionFix& fix) {
     const std::optional<quint32> own = _ownNum();
-    if (!own)
-        return readyfuture::value(false);
+    if (!own) return readyfuture::value(false);
     // A fix that is no place on the earth is neither sent nor remembered.
-    if (!isValidCoordinate(fix.lat, fix.lon))
-        return readyfuture::value(false);
-    if (!shouldSend(fix))
-        return readyfuture::value(false);
+    if (!isValidCoordinate(fix.lat, fix.lon)) return readyfuture::value(false);
+    if (!shouldSend(fix)) return readyfuture::value(false);
 
     const durazodaze::Data data =
         makeData({.portnum = durazodaze::POSITION_APP, .payload = writeToBuffer(positionOf(fix))});
@@ -131,13 +121,11 @@ std::optional<PositionFix> manualFix(const QString& latitude, const QString& lon
                                      const QDateTime& time) {
     const std::optional<double> lat = _readDecimal(latitude);
     const std::optional<double> lon = _readDecimal(longitude);
-    if (!lat || !lon || !isValidCoordinate(*lat, *lon))
-        return std::nullopt;
+    if (!lat || !lon || !isValidCoordinate(*lat, *lon)) return std::nullopt;
     std::optional<double> metres;
     if (!altitude.trimmed().isEmpty()) {
         metres = _readDecimal(altitude);
-        if (!metres)
-            return std::nullopt;
+        if (!metres) return std::nullopt;
     }
     return PositionFix{metres, *lat, *lon, time};
 }

@@ -1,11 +1,11 @@
 #include "notify/trace_alert_watcher.h"
 
 #include "core/proto/node_id.h"
-#include "store/app_database.h"
 #include "nodes/instant.h"
+#include "nodes/traceroute_result.h"
+#include "store/app_database.h"
 #include "store/tables/nodes_table.h"
 #include "store/tables/traceroutes_table.h"
-#include "nodes/traceroute_result.h"
 
 namespace {
 

@@ -24,8 +24,7 @@ namespace {
 bool waitUntil(const std::function<bool()>& done, int guardMs) {
     QDeadlineTimer guard(guardMs);
     while (!done()) {
-        if (guard.hasExpired())
-            return false;
+        if (guard.hasExpired()) return false;
         QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
         QThread::msleep(10);
     }
@@ -33,8 +32,7 @@ bool waitUntil(const std::function<bool()>& done, int guardMs) {
 }
 
 QVariant valueIn(const QString& file, const QString& sql) {
-    if (!QFileInfo::exists(file))
-        return QVariant();
+    if (!QFileInfo::exists(file)) return QVariant();
     try {
         SqlConnection reader(file);
         return reader.queryValue(sql);
@@ -48,16 +46,15 @@ QString journalText(const QString& home) {
     QDirIterator files(home, {QStringLiteral("journal.log")}, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
     while (files.hasNext()) {
         QFile file(files.next());
-        if (file.open(QIODevice::ReadOnly))
-            text += QString::fromUtf8(file.readAll());
+        if (file.open(QIODevice::ReadOnly)) text += QString::fromUtf8(file.readAll());
     }
     return text;
 }
 
 void storeSettings(const QString& documents, const QList<QPair<QString, QString>>& settings) {
-    AppDatabase app(std::make_unique<Database>(AppDatabase::defaultOptions(documents + QStringLiteral("/durazodaze.sqlite"))));
-    for (const auto& [key, value] : settings)
-        app.setSetting(key, value).waitForFinished();
+    AppDatabase app(
+        std::make_unique<Database>(AppDatabase::defaultOptions(documents + QStringLiteral("/durazodaze.sqlite"))));
+    for (const auto& [key, value] : settings) app.setSetting(key, value).waitForFinished();
     // Tests talk to loopback peers only: no update check with the release repository.
     app.setSetting(QStringLiteral("update.autoCheck"), QStringLiteral("false")).waitForFinished();
     app.close().waitForFinished();
@@ -77,8 +74,7 @@ public:
         process.start(QDir(qEnvironmentVariable("TARVOLT_BIN_DIR")).filePath(QStringLiteral("tarvolt_mesh")), {});
     }
     ~Program() {
-        if (process.state() == QProcess::NotRunning)
-            return;
+        if (process.state() == QProcess::NotRunning) return;
         process.terminate();
         if (!process.waitForFinished(5000)) {
             process.kill();
@@ -148,8 +144,8 @@ TEST(MirrorProgram, LoadsTheMirrorIntoTheNodeDatabaseAndStopsWhenDisabled) {
         Program program(home.path());
         ASSERT_TRUE(program.process.waitForStarted(5000));
         // Started far enough to have read its settings: the journal's start line is on disk.
-        EXPECT_TRUE(waitUntil([&] { return journalText(home.path()).count(QStringLiteral("Запуск приложения")) > startsBefore; },
-                              20000));
+        EXPECT_TRUE(waitUntil(
+            [&] { return journalText(home.path()).count(QStringLiteral("Запуск приложения")) > startsBefore; }, 20000));
         waitUntil([] { return false; }, 3000);
         EXPECT_TRUE(program.running());
     }

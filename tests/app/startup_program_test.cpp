@@ -28,8 +28,7 @@ constexpr quint32 ownNum = 2712847316u;
 bool waitFor(const std::function<bool()>& done, int guardMs) {
     QDeadlineTimer guard(guardMs);
     while (!done()) {
-        if (guard.hasExpired())
-            return false;
+        if (guard.hasExpired()) return false;
         QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
         QThread::msleep(20);
     }
@@ -37,8 +36,7 @@ bool waitFor(const std::function<bool()>& done, int guardMs) {
 }
 
 QVariant fileValue(const QString& file, const QString& sql) {
-    if (!QFileInfo::exists(file))
-        return QVariant();
+    if (!QFileInfo::exists(file)) return QVariant();
     try {
         SqlConnection reader(file);
         return reader.queryValue(sql);
@@ -53,15 +51,13 @@ QString journalText(const QString& home) {
     QDirIterator files(home, {QStringLiteral("journal.log")}, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
     while (files.hasNext()) {
         QFile file(files.next());
-        if (file.open(QIODevice::ReadOnly))
-            text += QString::fromUtf8(file.readAll());
+        if (file.open(QIODevice::ReadOnly)) text += QString::fromUtf8(file.readAll());
     }
     return text;
 }
 
 void stop(QProcess& process) {
-    if (process.state() == QProcess::NotRunning)
-        return;
+    if (process.state() == QProcess::NotRunning) return;
     process.terminate();
     if (!process.waitForFinished(5000)) {
         process.kill();
@@ -79,25 +75,28 @@ TEST(StartupProgram, ConnectsToTheMostRecentRadioAndFillsItsNodeDatabase) {
 
     // The fake radio from the build tree, on a free port of 127.0.0.1.
     QProcess radio;
-    radio.start(QDir(qEnvironmentVariable("TARVOLT_BIN_DIR")).filePath(QStringLiteral("fake_radio")),
-                {QStringLiteral("--port"), QStringLiteral("0"), QStringLiteral("--nodes"), QString::number(radioNodes)});
+    radio.start(
+        QDir(qEnvironmentVariable("TARVOLT_BIN_DIR")).filePath(QStringLiteral("fake_radio")),
+        {QStringLiteral("--port"), QStringLiteral("0"), QStringLiteral("--nodes"), QString::number(radioNodes)});
     ASSERT_TRUE(radio.waitForStarted(5000)) << radio.errorString().toStdString();
     QString address;
     ASSERT_TRUE(waitFor(
         [&] {
             radio.waitForReadyRead(50);
             const QRegularExpressionMatch match =
-                QRegularExpression(QStringLiteral("listening on (127\\.0\\.0\\.1:\\d+)")).match(QString::fromUtf8(radio.peek(4096)));
-            if (match.hasMatch())
-                address = match.captured(1);
+                QRegularExpression(QStringLiteral("listening on (127\\.0\\.0\\.1:\\d+)"))
+                    .match(QString::fromUtf8(radio.peek(4096)));
+            if (match.hasMatch()) address = match.captured(1);
             return !address.isEmpty();
         },
         10000));
 
     // An earlier run connected to it.
     {
-        AppDatabase app(std::make_unique<Database>(AppDatabase::defaultOptions(documents + QStringLiteral("/durazodaze.sqlite"))));
-        QFuture<void> stored = app.touchRecent(QStringLiteral("tcp"), address, QStringLiteral("fake radio"), std::nullopt);
+        AppDatabase app(
+            std::make_unique<Database>(AppDatabase::defaultOptions(documents + QStringLiteral("/durazodaze.sqlite"))));
+        QFuture<void> stored =
+            app.touchRecent(QStringLiteral("tcp"), address, QStringLiteral("fake radio"), std::nullopt);
         stored.waitForFinished();
         // Tests talk to loopback peers only: no update check with the release repository.
         app.setSetting(QStringLiteral("update.autoCheck"), QStringLiteral("false")).waitForFinished();
@@ -132,7 +131,9 @@ TEST(StartupProgram, ConnectsToTheMostRecentRadioAndFillsItsNodeDatabase) {
               QStringLiteral("[%1,0]").arg(ownNum));
     // The connection was stamped with the radio's number when it became ready.
     EXPECT_TRUE(waitFor(
-        [&] { return fileValue(appDb, QStringLiteral("SELECT node_num FROM recent_connections")).toLongLong() == ownNum; },
+        [&] {
+            return fileValue(appDb, QStringLiteral("SELECT node_num FROM recent_connections")).toLongLong() == ownNum;
+        },
         10000));
     // The journal file got the start-up lines after its flush delay.
     EXPECT_TRUE(waitFor(

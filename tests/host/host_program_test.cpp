@@ -17,8 +17,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
-#include <csignal>
 #include <unistd.h>
+#include <csignal>
 
 namespace {
 
@@ -35,8 +35,7 @@ bool waitFor(const std::function<bool()>& condition, int timeoutMs) {
     QElapsedTimer timer;
     timer.start();
     while (timer.elapsed() < timeoutMs) {
-        if (condition())
-            return true;
+        if (condition()) return true;
         QTest::qWait(50);
     }
     return condition();
@@ -47,15 +46,14 @@ bool waitFor(const std::function<bool()>& condition, int timeoutMs) {
 QString startFakeRadio(QProcess& radio, int nodes) {
     radio.start(QDir(qEnvironmentVariable("TARVOLT_BIN_DIR")).filePath(QStringLiteral("fake_radio")),
                 {QStringLiteral("--port"), QStringLiteral("0"), QStringLiteral("--nodes"), QString::number(nodes)});
-    if (!radio.waitForStarted(5000))
-        return {};
+    if (!radio.waitForStarted(5000)) return {};
     QString address;
     waitFor(
         [&] {
-            const QRegularExpressionMatch match = QRegularExpression(QStringLiteral("listening on (127\\.0\\.0\\.1:\\d+)"))
-                                                      .match(QString::fromUtf8(radio.peek(4096)));
-            if (match.hasMatch())
-                address = match.captured(1);
+            const QRegularExpressionMatch match =
+                QRegularExpression(QStringLiteral("listening on (127\\.0\\.0\\.1:\\d+)"))
+                    .match(QString::fromUtf8(radio.peek(4096)));
+            if (match.hasMatch()) address = match.captured(1);
             return !address.isEmpty();
         },
         10000);
@@ -63,8 +61,7 @@ QString startFakeRadio(QProcess& radio, int nodes) {
 }
 
 QVariant fileValue(const QString& file, const QString& sql) {
-    if (!QFileInfo::exists(file))
-        return QVariant();
+    if (!QFileInfo::exists(file)) return QVariant();
     try {
         SqlConnection reader(file);
         return reader.queryValue(sql);
@@ -75,8 +72,7 @@ QVariant fileValue(const QString& file, const QString& sql) {
 }
 
 void stop(QProcess& process) {
-    if (process.state() == QProcess::NotRunning)
-        return;
+    if (process.state() == QProcess::NotRunning) return;
     process.kill();
     process.waitForFinished(5000);
 }
@@ -84,8 +80,7 @@ void stop(QProcess& process) {
 }  // namespace
 
 TEST(HostProgram, OpensItsWindowAndExitsWithZeroWhenClosed) {
-    if (qEnvironmentVariableIsEmpty("DISPLAY"))
-        GTEST_SKIP() << "no X display: run the tests under xvfb-run";
+    if (qEnvironmentVariableIsEmpty("DISPLAY")) GTEST_SKIP() << "no X display: run the tests under xvfb-run";
     QTemporaryDir home;
     QProcess program;
     program.setProcessEnvironment(programEnvironment(home.path()));
@@ -106,8 +101,7 @@ TEST(HostProgram, OpensItsWindowAndExitsWithZeroWhenClosed) {
 // A run that talked to a radio ends as promptly as one that did not: nothing left over from the
 // radio session (its link, its timers, the databases it filled) holds the exit up.
 TEST(HostProgram, ExitsPromptlyWhenClosedAfterARadioSession) {
-    if (qEnvironmentVariableIsEmpty("DISPLAY"))
-        GTEST_SKIP() << "no X display: run the tests under xvfb-run";
+    if (qEnvironmentVariableIsEmpty("DISPLAY")) GTEST_SKIP() << "no X display: run the tests under xvfb-run";
     QTemporaryDir home;
     ASSERT_TRUE(home.isValid());
     const QString documents = home.filePath(QStringLiteral("Documents"));
@@ -118,7 +112,8 @@ TEST(HostProgram, ExitsPromptlyWhenClosedAfterARadioSession) {
     ASSERT_FALSE(address.isEmpty()) << radio.readAllStandardError().toStdString();
     // An earlier run connected to it, so this one connects by itself.
     {
-        AppDatabase app(std::make_unique<Database>(AppDatabase::defaultOptions(documents + QStringLiteral("/durazodaze.sqlite"))));
+        AppDatabase app(
+            std::make_unique<Database>(AppDatabase::defaultOptions(documents + QStringLiteral("/durazodaze.sqlite"))));
         app.touchRecent(QStringLiteral("tcp"), address, QStringLiteral("fake radio"), std::nullopt).waitForFinished();
         // Tests talk to loopback peers only: no update check with the release repository.
         app.setSetting(QStringLiteral("update.autoCheck"), QStringLiteral("false")).waitForFinished();
@@ -182,8 +177,7 @@ QString supportFolder(const QString& home) { return home + "/.local/share/Tarvol
 
 QString journalText(const QString& home) {
     QFile file(supportFolder(home) + "/logs/journal.log");
-    if (!file.open(QIODevice::ReadOnly))
-        return {};
+    if (!file.open(QIODevice::ReadOnly)) return {};
     return QString::fromUtf8(file.readAll());
 }
 
@@ -206,8 +200,7 @@ bool runToEnd(QProcess& program, const QString& home, const QString& platform = 
     env.insert("QT_QPA_PLATFORM", platform);
     program.setProcessEnvironment(env);
     program.start(programPath(), {});
-    if (!program.waitForStarted(5000))
-        return false;
+    if (!program.waitForStarted(5000)) return false;
     return waitFor([&] { return program.state() == QProcess::NotRunning; }, 60000);
 }
 
@@ -243,8 +236,7 @@ TEST(HostProgram, ASecondStartHandsOverAndEndsWithZeroBeforeAnyDatabase) {
 
 // Two real programs on one home: the second ends with 0 and the first goes on until closed.
 TEST(HostProgram, TwoStartsLeaveOneProgramRunning) {
-    if (qEnvironmentVariableIsEmpty("DISPLAY"))
-        GTEST_SKIP() << "no X display: run the tests under xvfb-run";
+    if (qEnvironmentVariableIsEmpty("DISPLAY")) GTEST_SKIP() << "no X display: run the tests under xvfb-run";
     QTemporaryDir home;
     QProcess first;
     first.setProcessEnvironment(programEnvironment(home.path()));
@@ -273,8 +265,7 @@ TEST(HostProgram, TwoStartsLeaveOneProgramRunning) {
 // A lock that fails for another reason than a running instance: the program runs without the
 // guard and says so in the journal.
 TEST(HostProgram, ALockErrorIsJournalledAndTheProgramRuns) {
-    if (qEnvironmentVariableIsEmpty("DISPLAY"))
-        GTEST_SKIP() << "no X display: run the tests under xvfb-run";
+    if (qEnvironmentVariableIsEmpty("DISPLAY")) GTEST_SKIP() << "no X display: run the tests under xvfb-run";
     QTemporaryDir home;
     // The lock file cannot be opened: a folder has its name.
     ASSERT_TRUE(QDir().mkpath(supportFolder(home.path()) + "/instance.lock"));
@@ -295,8 +286,7 @@ TEST(HostProgram, ALockErrorIsJournalledAndTheProgramRuns) {
 // SIGTERM and SIGINT end the program as closing its window does: exit code 0, the journal written
 // out (the first line and the tray's line of this environment), the databases closed and whole.
 TEST(HostProgram, TerminationSignalsEndTheProgramInOrder) {
-    if (qEnvironmentVariableIsEmpty("DISPLAY"))
-        GTEST_SKIP() << "no X display: run the tests under xvfb-run";
+    if (qEnvironmentVariableIsEmpty("DISPLAY")) GTEST_SKIP() << "no X display: run the tests under xvfb-run";
     for (const int signal : {SIGTERM, SIGINT}) {
         SCOPED_TRACE(signal == SIGTERM ? "SIGTERM" : "SIGINT");
         QTemporaryDir home;
@@ -317,8 +307,7 @@ TEST(HostProgram, TerminationSignalsEndTheProgramInOrder) {
         // Closed handles leave no write-ahead or rollback files behind, and the files are whole.
         const QStringList files = databaseFiles(home.path());
         EXPECT_TRUE(files.contains("durazodaze.sqlite")) << files.join(' ').toStdString();
-        for (const QString& file : files)
-            EXPECT_TRUE(file.endsWith(".sqlite")) << file.toStdString();
+        for (const QString& file : files) EXPECT_TRUE(file.endsWith(".sqlite")) << file.toStdString();
         for (const QString& file : files) {
             EXPECT_EQ(integrityOf(home.path() + "/Documents/" + file), "ok") << file.toStdString();
         }

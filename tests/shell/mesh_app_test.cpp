@@ -21,11 +21,9 @@
 namespace {
 
 QQuickItem* findItem(QQuickItem* root, const QString& name) {
-    if (root->objectName() == name)
-        return root;
+    if (root->objectName() == name) return root;
     for (QQuickItem* child : root->childItems())
-        if (QQuickItem* found = findItem(child, name))
-            return found;
+        if (QQuickItem* found = findItem(child, name)) return found;
     return nullptr;
 }
 
@@ -84,8 +82,7 @@ TEST(MeshApp, JournalsTripsToTheBackground) {
     Journal& journal = appProviders()->journalProvider();
     const auto texts = [&] {
         QStringList list;
-        for (const JournalLine& line : journal.lines())
-            list.append(line.text());
+        for (const JournalLine& line : journal.lines()) list.append(line.text());
         return list;
     };
     window.show();
@@ -118,8 +115,7 @@ TEST(MeshApp, ShowsTheFiveTabsInRussianWithRealGlyphs) {
                 text = child->property("text").toString();
         EXPECT_EQ(text, labels[tab]);
         const QFontMetrics metrics(QGuiApplication::font());
-        for (const QChar c : text)
-            EXPECT_TRUE(metrics.inFont(c)) << "no glyph for U+" << std::hex << int(c.unicode());
+        for (const QChar c : text) EXPECT_TRUE(metrics.inFont(c)) << "no glyph for U+" << std::hex << int(c.unicode());
     }
     const QString png = render.saveTo(QDir(QmlRender::screenshotDir()).filePath("mesh_app.png"));
     ASSERT_FALSE(png.isEmpty());

@@ -33,8 +33,7 @@ namespace {
 
 bool waitUntil(const std::function<bool()>& condition, int ms = 30000) {
     QDeadlineTimer deadline(ms);
-    while (!condition() && !deadline.hasExpired())
-        QTest::qWait(5);
+    while (!condition() && !deadline.hasExpired()) QTest::qWait(5);
     return condition();
 }
 
@@ -70,11 +69,9 @@ class PrivateBus {
 public:
     PrivateBus() {
         _daemon.start("dbus-daemon", {"--session", "--nofork", "--nopidfile", "--print-address=1"});
-        if (!_daemon.waitForStarted(30000))
-            return;
+        if (!_daemon.waitForStarted(30000)) return;
         QDeadlineTimer deadline(30000);
-        while (!_daemon.canReadLine() && !deadline.hasExpired())
-            _daemon.waitForReadyRead(1000);
+        while (!_daemon.canReadLine() && !deadline.hasExpired()) _daemon.waitForReadyRead(1000);
         address = QString::fromUtf8(_daemon.readLine()).trimmed();
     }
     ~PrivateBus() {
@@ -95,8 +92,10 @@ class NotificationsTest : public TempDirTest {
 protected:
     void SetUp() override {
         ASSERT_FALSE(bus.address.isEmpty()) << "dbus-daemon did not start";
-        serviceBus = std::make_unique<QDBusConnection>(QDBusConnection::connectToBus(bus.address, "notifications-service"));
-        ASSERT_TRUE(serviceBus->registerObject("/org/freedesktop/Notifications", &service, QDBusConnection::ExportAllSlots));
+        serviceBus =
+            std::make_unique<QDBusConnection>(QDBusConnection::connectToBus(bus.address, "notifications-service"));
+        ASSERT_TRUE(
+            serviceBus->registerObject("/org/freedesktop/Notifications", &service, QDBusConnection::ExportAllSlots));
         ASSERT_TRUE(serviceBus->registerService("org.freedesktop.Notifications"));
         notifier = std::make_unique<LocalNotifier>(QDBusConnection::connectToBus(bus.address, "notifications-client"));
 
@@ -112,7 +111,8 @@ protected:
         ASSERT_TRUE(waitUntil([&] { return prepared.isFinished(); }));
         RadioSession& session = providers->radioProvider();
         session.connect(Endpoint(EndpointKind::tcp, server.address(), "fake").toTarget());
-        ASSERT_TRUE(waitUntil([&] { return session.state() == RadioState::ready && providers->activeNodeDbProvider() == ownNum; }));
+        ASSERT_TRUE(waitUntil(
+            [&] { return session.state() == RadioState::ready && providers->activeNodeDbProvider() == ownNum; }));
         router.start();
     }
 
@@ -132,7 +132,8 @@ protected:
 
     // A direct text from another node, received now; its row id.
     qint64 receive(const QString& body) {
-        MessagesCompanion m = MessagesCompanion::insert(nextPacket++, bob(), ownNum, body, QDateTime::currentDateTime());
+        MessagesCompanion m =
+            MessagesCompanion::insert(nextPacket++, bob(), ownNum, body, QDateTime::currentDateTime());
         m.heardOnRadio = true;
         auto inserted = providers->databaseProvider().messages().insert(m);
         EXPECT_TRUE(waitUntil([&] { return inserted.isFinished(); }));
@@ -141,9 +142,8 @@ protected:
 
     // Waits until the watcher has examined the row.
     void examined(qint64 id) {
-        ASSERT_TRUE(waitUntil([&] {
-            return wiring->alertWatcher()->lastSeenId() >= id && !wiring->alertWatcher()->isDraining();
-        }));
+        ASSERT_TRUE(waitUntil(
+            [&] { return wiring->alertWatcher()->lastSeenId() >= id && !wiring->alertWatcher()->isDraining(); }));
     }
 
     void click(uint serverId, const QString& action = "default") {
@@ -155,8 +155,7 @@ protected:
 
     QStringList journalTexts() const {
         QStringList texts;
-        for (const JournalLine& line : providers->journalProvider().lines())
-            texts.append(line.text());
+        for (const JournalLine& line : providers->journalProvider().lines()) texts.append(line.text());
         return texts;
     }
 
@@ -272,9 +271,8 @@ TEST_F(NotificationsTest, FailuresAreJournalled) {
     ASSERT_TRUE(serviceBus->unregisterService("org.freedesktop.Notifications"));
     wire();
     receive("никого");
-    ASSERT_TRUE(waitUntil([&] {
-        return journalTexts().filter(QRegularExpression("^Уведомление: .+")).size() == 1;
-    })) << journalTexts().join('\n').toStdString();
+    ASSERT_TRUE(waitUntil([&] { return journalTexts().filter(QRegularExpression("^Уведомление: .+")).size() == 1; }))
+        << journalTexts().join('\n').toStdString();
 
     // No session bus and no tray to fall back to: the notifications do not start.
     wiring.reset();

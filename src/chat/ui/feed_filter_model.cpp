@@ -3,10 +3,10 @@
 #include "chat/ui/bubble_facts.h"
 
 #include "app/provider_container.h"
+#include "chat/chat_days.h"
 #include "chat/chat_feed_model.h"
 #include "chat/chat_providers.h"
 #include "chat/chat_settings.h"
-#include "chat/chat_days.h"
 #include "chat/reactions.h"
 #include "chat/read_marker.h"
 #include "chat/ui/chat_environment.h"
@@ -24,8 +24,7 @@ FeedFilterModel::FeedFilterModel(QObject* parent) : QSortFilterProxyModel(parent
 void FeedFilterModel::_followProgram() {
     ProviderContainer* providers = ChatEnvironment::providers();
     ChatEnvironment* environment = ChatEnvironment::current();
-    if (!providers || !environment)
-        return;
+    if (!providers || !environment) return;
     ChatSettings* settings = providers->chatProviders().settings();
     for (auto signal : {&ChatSettings::messageFilterChanged, &ChatSettings::messageFilterOffChatsChanged,
                         &ChatSettings::showIgnoredMessagesChanged})
@@ -35,20 +34,17 @@ void FeedFilterModel::_followProgram() {
 }
 
 void FeedFilterModel::_reread() {
-    if (!_programRules)
-        return;
+    if (!_programRules) return;
     ProviderContainer* providers = ChatEnvironment::providers();
     ChatEnvironment* environment = ChatEnvironment::current();
-    if (!providers || !environment)
-        return;
+    if (!providers || !environment) return;
     ChatSettings* settings = providers->chatProviders().settings();
     Rules rules;
     rules.filter = MessageFilter(settings->messageFilterOn(), settings->messageFilterWords());
     rules.disabledHere = _feed && settings->messageFilterOffChatList().contains(_feed->chatId());
     rules.showIgnored = settings->showIgnoredMessages();
     for (const Node& node : environment->nodes())
-        if (node.isIgnored)
-            rules.ignoredNodes.insert(node.num);
+        if (node.isIgnored) rules.ignoredNodes.insert(node.num);
     _rules = std::move(rules);
     _packetsKnown = false;
     invalidateFilter();
@@ -56,10 +52,8 @@ void FeedFilterModel::_reread() {
 }
 
 void FeedFilterModel::setFeed(ChatFeedModel* feed) {
-    if (feed == _feed)
-        return;
-    if (_feed)
-        disconnect(_feed, nullptr, this, nullptr);
+    if (feed == _feed) return;
+    if (_feed) disconnect(_feed, nullptr, this, nullptr);
     _feed = feed;
     _packetsKnown = false;
     if (feed) {
@@ -78,8 +72,7 @@ void FeedFilterModel::setFeed(ChatFeedModel* feed) {
 }
 
 void FeedFilterModel::setShowFiltered(bool show) {
-    if (show == _showFiltered)
-        return;
+    if (show == _showFiltered) return;
     _showFiltered = show;
     _packetsKnown = false;
     invalidateFilter();
@@ -95,44 +88,36 @@ void FeedFilterModel::setRules(Rules rules) {
 }
 
 FeedFilterModel::Verdict FeedFilterModel::_verdict(int sourceRow) const {
-    if (!_feed || sourceRow < 0 || sourceRow >= _feed->rowCount())
-        return Verdict::show;
+    if (!_feed || sourceRow < 0 || sourceRow >= _feed->rowCount()) return Verdict::show;
     const Message& message = _feed->rows().at(sourceRow);
-    if (message.isOutgoing)
-        return Verdict::show;
+    if (message.isOutgoing) return Verdict::show;
     if (_rules.ignoredNodes.contains(message.fromNum)) {
         // Shown collapsed when asked for; reactions of ignored nodes never.
-        if (!_rules.showIgnored || message.emoji != 0)
-            return Verdict::drop;
+        if (!_rules.showIgnored || message.emoji != 0) return Verdict::drop;
         return Verdict::mark;
     }
-    if (_rules.filter.hides(message.body, _rules.disabledHere))
-        return _showFiltered ? Verdict::mark : Verdict::drop;
+    if (_rules.filter.hides(message.body, _rules.disabledHere)) return _showFiltered ? Verdict::mark : Verdict::drop;
     return Verdict::show;
 }
 
 bool FeedFilterModel::filterAcceptsRow(int sourceRow, const QModelIndex&) const {
-    if (_verdict(sourceRow) == Verdict::drop)
-        return false;
+    if (_verdict(sourceRow) == Verdict::drop) return false;
     // A reaction is drawn on the message it answers.
     return !isReaction(_feed->rows().at(sourceRow));
 }
 
 int FeedFilterModel::filteredCount() const {
-    if (!_feed)
-        return 0;
+    if (!_feed) return 0;
     int count = 0;
     for (int row = 0; row < _feed->rowCount(); ++row) {
         const Message& message = _feed->rows().at(row);
-        if (!message.isOutgoing && _rules.filter.hides(message.body, _rules.disabledHere))
-            ++count;
+        if (!message.isOutgoing && _rules.filter.hides(message.body, _rules.disabledHere)) ++count;
     }
     return count;
 }
 
 QVariant FeedFilterModel::data(const QModelIndex& index, int role) const {
-    if (role == HiddenMarkRole)
-        return _verdict(mapToSource(index).row()) == Verdict::mark;
+    if (role == HiddenMarkRole) return _verdict(mapToSource(index).row()) == Verdict::mark;
     return QSortFilterProxyModel::data(index, role);
 }
 
@@ -143,8 +128,7 @@ QHash<int, QByteArray> FeedFilterModel::roleNames() const {
 }
 
 QVariantMap FeedFilterModel::bubble(int row, bool highlighted) const {
-    if (!_feed || row < 0 || row >= rowCount())
-        return {};
+    if (!_feed || row < 0 || row >= rowCount()) return {};
     const Message& message = messageAt(row);
     // Rows run newest first.
     const Message* older = row + 1 < rowCount() ? &messageAt(row + 1) : nullptr;
@@ -159,8 +143,7 @@ QVariantMap FeedFilterModel::bubble(int row, bool highlighted) const {
 const Message& FeedFilterModel::messageAt(int row) const { return _feed->rows().at(mapToSource(index(row, 0)).row()); }
 
 void FeedFilterModel::setEntryMark(const QDateTime& mark) {
-    if (mark == _entryMark && mark.isValid() == _entryMark.isValid())
-        return;
+    if (mark == _entryMark && mark.isValid() == _entryMark.isValid()) return;
     _entryMark = mark;
     _dividerRow = -2;
     _placeDivider();
@@ -175,57 +158,47 @@ void FeedFilterModel::_placeDivider() {
         QList<Message> later;
         for (int r = 0; r < rowCount(); ++r) {
             const Message& message = messageAt(r);
-            if (!(message.rxTime > _entryMark))
-                break;
+            if (!(message.rxTime > _entryMark)) break;
             later.append(message);
         }
-        if (const std::optional<qsizetype> index = firstUnreadIndex(later, _entryMark))
-            row = int(*index);
+        if (const std::optional<qsizetype> index = firstUnreadIndex(later, _entryMark)) row = int(*index);
     }
-    if (row == _dividerRow)
-        return;
+    if (row == _dividerRow) return;
     _dividerRow = row;
     emit dividerChanged();
 }
 
 bool FeedFilterModel::startsDay(int row) const {
-    if (!_feed || row < 0 || row >= rowCount())
-        return false;
+    if (!_feed || row < 0 || row >= rowCount()) return false;
     return row + 1 == rowCount() || !sameDay(messageAt(row).rxTime, messageAt(row + 1).rxTime);
 }
 
 QString FeedFilterModel::dayLabel(int row) const {
-    if (!_feed || row < 0 || row >= rowCount())
-        return {};
+    if (!_feed || row < 0 || row >= rowCount()) return {};
     return ::dayLabel(messageAt(row).rxTime, QDateTime::currentDateTime());
 }
 
 QDateTime FeedFilterModel::readMark(int row) const {
-    if (!_feed || row < 0)
-        return {};
+    if (!_feed || row < 0) return {};
     if (row == 0) {
         for (int r = 0; r < _feed->rowCount(); ++r) {
             const Message& message = _feed->rows().at(r);
-            if (!message.isOutgoing && _verdict(r) != Verdict::drop)
-                return message.rxTime;
+            if (!message.isOutgoing && _verdict(r) != Verdict::drop) return message.rxTime;
         }
         return {};
     }
     for (int r = row; r < rowCount(); ++r) {
         const Message& message = messageAt(r);
-        if (!message.isOutgoing)
-            return message.rxTime;
+        if (!message.isOutgoing) return message.rxTime;
     }
     return {};
 }
 
 int FeedFilterModel::rowOfPacket(double packetId) const {
     const qint64 id = qint64(packetId);
-    if (id <= 0)
-        return -1;
+    if (id <= 0) return -1;
     for (int r = 0; r < rowCount(); ++r)
-        if (messageAt(r).packetId == id)
-            return r;
+        if (messageAt(r).packetId == id) return r;
     return -1;
 }
 
@@ -244,11 +217,9 @@ const QHash<qint64, int>& FeedFilterModel::_packetRows() const {
 }
 
 QVariantMap FeedFilterModel::quote(int row) const {
-    if (!_feed || row < 0 || row >= rowCount())
-        return {};
+    if (!_feed || row < 0 || row >= rowCount()) return {};
     const Message& message = messageAt(row);
-    if (!message.replyId)
-        return {};
+    if (!message.replyId) return {};
     QVariantMap quote{{QStringLiteral("replyId"), double(*message.replyId)}, {QStringLiteral("loaded"), false}};
     const auto found = _packetRows().constFind(*message.replyId);
     if (found != _packetRows().constEnd()) {

@@ -2,13 +2,13 @@
 
 #include "chat/message_filter.h"
 
+#include <QtQml/qqmlregistration.h>
 #include <QDateTime>
 #include <QHash>
 #include <QPointer>
 #include <QSet>
 #include <QSortFilterProxyModel>
 #include <QVariantMap>
-#include <QtQml/qqmlregistration.h>
 
 #include <functional>
 #include <memory>

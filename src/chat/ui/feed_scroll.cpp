@@ -10,8 +10,7 @@ namespace feedscroll {
 bool atBottom(double offset) { return offset < bottomZone; }
 
 QString downBadge(qint64 unread) {
-    if (unread <= 0)
-        return {};
+    if (unread <= 0) return {};
     return unread < 1000 ? QString::number(unread) : QStringLiteral("999+");
 }
 
@@ -30,8 +29,7 @@ double revealY(const Span& span, double itemY, double itemHeight, double alignme
 }
 
 int stepDirection(int newestBuilt, int oldestBuilt, int target) {
-    if (newestBuilt < 0 || oldestBuilt < 0 || oldestBuilt < target)
-        return 1;
+    if (newestBuilt < 0 || oldestBuilt < 0 || oldestBuilt < target) return 1;
     return -1;
 }
 
@@ -64,8 +62,7 @@ void FeedScroll::highlight(double packetId) {
     }
     QPointer<FeedScroll> self(this);
     auto fade = [self, generation] {
-        if (self && self->_generation == generation)
-            self->clearHighlight();
+        if (self && self->_generation == generation) self->clearHighlight();
     };
     if (feedDelay())
         feedDelay()(highlightTime, this, std::move(fade));
@@ -75,8 +72,7 @@ void FeedScroll::highlight(double packetId) {
 
 void FeedScroll::clearHighlight() {
     ++_generation;
-    if (_highlighted == 0)
-        return;
+    if (_highlighted == 0) return;
     _highlighted = 0;
     emit highlightedChanged();
 }
@@ -84,8 +80,7 @@ void FeedScroll::clearHighlight() {
 double FeedScroll::savedPosition(const QString& chatId) { return feedPositions().value(chatId, -1); }
 
 void FeedScroll::savePosition(const QString& chatId, double fromNewest) {
-    if (!chatId.isEmpty())
-        feedPositions().insert(chatId, std::max(0.0, fromNewest));
+    if (!chatId.isEmpty()) feedPositions().insert(chatId, std::max(0.0, fromNewest));
 }
 
 double FeedScroll::revealY(double y, double minY, double maxY, double height, double itemY, double itemHeight,

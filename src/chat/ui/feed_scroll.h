@@ -4,10 +4,10 @@
 // one pass of the list: the highlighted message after a jump and the position of every chat.
 #pragma once
 
+#include <QtQml/qqmlregistration.h>
 #include <QHash>
 #include <QObject>
 #include <QString>
-#include <QtQml/qqmlregistration.h>
 
 #include <chrono>
 #include <functional>

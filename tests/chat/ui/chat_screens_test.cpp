@@ -5,12 +5,13 @@
 // drags on bubbles.
 #include "app/provider_container.h"
 #include "chat/chat_channels_model.h"
-#include "chat/chat_providers.h"
 #include "chat/chat_feed_model.h"
+#include "chat/chat_providers.h"
 #include "chat/chat_settings.h"
 #include "chat/read_marker.h"
 #include "chat/ui/feed_scroll.h"
 #include "core/radio/radio_session.h"
+#include "fake_clock.h"
 #include "fake_radio/fake_radio.h"
 #include "fake_radio/fake_radio_server.h"
 #include "shell/app_main.h"
@@ -18,19 +19,18 @@
 #include "shell/shell_services.h"
 #include "shell/theme.h"
 #include "store/app_database.h"
+#include "store/sql/sql_connection.h"
 #include "store/tables/app_setting_keys.h"
 #include "store/tables/messages_table.h"
-#include "store/sql/sql_connection.h"
-#include "fake_clock.h"
 
 #include <gtest/gtest.h>
 
 #include <QDeadlineTimer>
 #include <QDir>
+#include <QPointer>
 #include <QQmlEngine>
 #include <QQuickItem>
 #include <QQuickWindow>
-#include <QPointer>
 #include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -43,8 +43,7 @@ namespace {
 bool waitFor(const std::function<bool()>& condition, int seconds = 60) {
     QDeadlineTimer deadline(std::chrono::seconds{seconds});
     while (!condition()) {
-        if (deadline.hasExpired())
-            return false;
+        if (deadline.hasExpired()) return false;
         QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
         QTest::qWait(5);
     }
@@ -54,15 +53,12 @@ bool waitFor(const std::function<bool()>& condition, int seconds = 60) {
 template <class T>
 T await(QFuture<T> future) {
     waitFor([&] { return future.isFinished(); });
-    if constexpr (!std::is_void_v<T>)
-        return future.result();
+    if constexpr (!std::is_void_v<T>) return future.result();
 }
 
 void collect(QQuickItem* item, const QString& name, QList<QQuickItem*>& found) {
-    if (item->objectName() == name)
-        found.append(item);
-    for (QQuickItem* child : item->childItems())
-        collect(child, name, found);
+    if (item->objectName() == name) found.append(item);
+    for (QQuickItem* child : item->childItems()) collect(child, name, found);
 }
 
 // Items of that name that are shown (the item and every parent visible).
@@ -71,8 +67,7 @@ QList<QQuickItem*> shown(QQuickItem* root, const QString& name) {
     collect(root, name, all);
     QList<QQuickItem*> visible;
     for (QQuickItem* item : all)
-        if (item->isVisible() && item->width() > 0)
-            visible.append(item);
+        if (item->isVisible() && item->width() > 0) visible.append(item);
     return visible;
 }
 
@@ -84,15 +79,13 @@ QQuickItem* currentPage(QQuickItem* root) {
 
 QQuickItem* bubbleText(QQuickItem* page, const QString& body) {
     for (QQuickItem* item : shown(page, QStringLiteral("bubbleText")))
-        if (item->property("source").toString() == body)
-            return item;
+        if (item->property("source").toString() == body) return item;
     return nullptr;
 }
 
 // Types the text into the focused item, one key at a time.
 void typeText(QWindow& window, const QString& text) {
-    for (const QChar c : text)
-        QTest::sendKeyEvent(QTest::Click, &window, Qt::Key_unknown, QString(c), Qt::NoModifier);
+    for (const QChar c : text) QTest::sendKeyEvent(QTest::Click, &window, Qt::Key_unknown, QString(c), Qt::NoModifier);
 }
 
 QList<QString> textPayloads(const FakeRadio& radio) {
@@ -126,7 +119,8 @@ TEST(ChatScreens, SendReceiveAndLayouts) {
     {
         QDir().mkpath(AppDatabase::documentsFolder());
         auto app = AppDatabase::onFile(AppDatabase::pathOf(AppDatabase::appDbName()));
-        await(app->touchRecent(QStringLiteral("tcp"), server.address(), QStringLiteral("Фейковое радио"), std::nullopt));
+        await(
+            app->touchRecent(QStringLiteral("tcp"), server.address(), QStringLiteral("Фейковое радио"), std::nullopt));
         await(app->close());
     }
 
@@ -213,9 +207,11 @@ TEST(ChatScreens, SendReceiveAndLayouts) {
 
     // The word filter leaves a matching text out of the conversation.
     await(providers.appDatabaseProvider().setSetting(QStringLiteral("messages.filter.on"), QStringLiteral("true")));
-    await(providers.appDatabaseProvider().setSetting(QStringLiteral("messages.filter.words"), QStringLiteral("[\"спам\"]")));
+    await(providers.appDatabaseProvider().setSetting(QStringLiteral("messages.filter.words"),
+                                                     QStringLiteral("[\"спам\"]")));
     ChatSettings* chatSettings = providers.chatProviders().settings();
-    ASSERT_TRUE(waitFor([&] { return chatSettings->messageFilterOn() && !chatSettings->messageFilterWords().isEmpty(); }));
+    ASSERT_TRUE(
+        waitFor([&] { return chatSettings->messageFilterOn() && !chatSettings->messageFilterWords().isEmpty(); }));
     radio.pushText(peer, QStringLiteral("купи спам"), FakeRadio::broadcast, 0);
     radio.pushText(peer, QStringLiteral("проверка фильтра"), FakeRadio::broadcast, 0);
     ASSERT_TRUE(waitFor([&] { return bubbleText(page, QStringLiteral("проверка фильтра")) != nullptr; }));
@@ -230,8 +226,7 @@ TEST(ChatScreens, SendReceiveAndLayouts) {
         ASSERT_NE(target, nullptr);
         const QPoint start = target->mapToScene(QPointF(target->width() / 2, target->height() / 2)).toPoint();
         QTest::mousePress(&window, Qt::LeftButton, Qt::NoModifier, start);
-        for (int step = 1; step <= 8; ++step)
-            QTest::mouseMove(&window, start - QPoint(step * 10, 0), 16);
+        for (int step = 1; step <= 8; ++step) QTest::mouseMove(&window, start - QPoint(step * 10, 0), 16);
         QTest::mouseRelease(&window, Qt::LeftButton, Qt::NoModifier, start - QPoint(80, 0), 16);
         EXPECT_TRUE(waitFor([&] { return !shown(page, QStringLiteral("replyBar")).isEmpty(); }))
             << "the drag did not start a reply";
@@ -292,21 +287,21 @@ TEST(ChatScreens, SendReceiveAndLayouts) {
     ASSERT_TRUE(router.go(address));
     ASSERT_TRUE(waitFor([&] {
         QQuickItem* now = currentPage(root);
-        return now && !shown(now, QStringLiteral("chatFeed")).isEmpty() && shown(now, QStringLiteral("directRow")).isEmpty();
+        return now && !shown(now, QStringLiteral("chatFeed")).isEmpty() &&
+               shown(now, QStringLiteral("directRow")).isEmpty();
     })) << "narrow: only the conversation";
     EXPECT_FALSE(shown(currentPage(root), QStringLiteral("backButton")).isEmpty()) << "with a back button";
 
     window.resize(1280, 720);
     ASSERT_TRUE(waitFor([&] {
         QQuickItem* now = currentPage(root);
-        if (!now || shown(now, QStringLiteral("chatFeed")).isEmpty())
-            return false;
+        if (!now || shown(now, QStringLiteral("chatFeed")).isEmpty()) return false;
         for (QQuickItem* row : shown(now, QStringLiteral("directRow")))
-            if (row->property("selected").toBool())
-                return true;
+            if (row->property("selected").toBool()) return true;
         return false;
     })) << "wide: list and conversation, the row highlighted";
-    EXPECT_TRUE(shown(shown(currentPage(root), QStringLiteral("chatFeed")).first(), QStringLiteral("backButton")).isEmpty());
+    EXPECT_TRUE(
+        shown(shown(currentPage(root), QStringLiteral("chatFeed")).first(), QStringLiteral("backButton")).isEmpty());
 }
 
 namespace {
@@ -347,7 +342,8 @@ TEST(ChatScreens, MessageListOpensAtTheFirstUnreadScrollsJumpsAndLoads) {
     {
         QDir().mkpath(AppDatabase::documentsFolder());
         auto app = AppDatabase::onFile(AppDatabase::pathOf(AppDatabase::appDbName()));
-        await(app->touchRecent(QStringLiteral("tcp"), server.address(), QStringLiteral("Фейковое радио"), std::nullopt));
+        await(
+            app->touchRecent(QStringLiteral("tcp"), server.address(), QStringLiteral("Фейковое радио"), std::nullopt));
         await(app->setSetting(QStringLiteral("update.autoCheck"), QStringLiteral("false")));
         await(app->close());
     }
@@ -380,8 +376,7 @@ TEST(ChatScreens, MessageListOpensAtTheFirstUnreadScrollsJumpsAndLoads) {
         row.channel = qint64(channel);
         row.channelKey = key;
         row.heardOnRadio = true;
-        if (replyId)
-            row.replyId = *replyId;
+        if (replyId) row.replyId = *replyId;
         return db.messages().insert(row);
     };
     const QString key = QStringLiteral("маяк");
@@ -390,7 +385,8 @@ TEST(ChatScreens, MessageListOpensAtTheFirstUnreadScrollsJumpsAndLoads) {
         const QString body = i >= 37 ? tall : QStringLiteral("сообщение %1\nвторая строка\nтретья").arg(i);
         await(add(key, 1, i, body, i == 39 ? std::optional<qint64>(1000 + 5 + 10000) : std::nullopt));
     }
-    await(providers.appDatabaseProvider().setSetting(AppSettingKeys::channelRead(key), readMarkText(start.addSecs(60 * 36))));
+    await(providers.appDatabaseProvider().setSetting(AppSettingKeys::channelRead(key),
+                                                     readMarkText(start.addSecs(60 * 36))));
 
     ASSERT_TRUE(router.go(QStringLiteral("/chat/%D0%BC%D0%B0%D1%8F%D0%BA")));
     QQuickItem* list = nullptr;
@@ -398,12 +394,14 @@ TEST(ChatScreens, MessageListOpensAtTheFirstUnreadScrollsJumpsAndLoads) {
         QQuickItem* page = currentPage(root);
         list = page ? shown(page, QStringLiteral("messageList")).value(0) : nullptr;
         return list && list->property("reporting").toBool() && list->property("count").toInt() == 40;
-    })) << "the list did not open: " << (list ? list->property("count").toInt() : -1) << " rows, "
+    })) << "the list did not open: "
+        << (list ? list->property("count").toInt() : -1) << " rows, "
         << (list && list->property("reporting").toBool() ? "reporting" : "not reporting") << ", feed "
         << providers.chatProviders().feed(key)->count() << ", stored "
         << await(providers.databaseProvider().run([](SqlConnection& c) {
                return c.queryValue(QStringLiteral("SELECT COUNT(*) FROM messages")).toLongLong();
-           })) << ", same database " << (&db == &providers.databaseProvider());
+           }))
+        << ", same database " << (&db == &providers.databaseProvider());
 
     // --- Opening: the oldest unread message near the top, the divider above it. ---
     EXPECT_EQ(list->property("dividerRow").toInt(), 2);
@@ -495,8 +493,7 @@ TEST(ChatScreens, MessageListOpensAtTheFirstUnreadScrollsJumpsAndLoads) {
         const double before = num(list, "contentY");
         const QPoint from = bubble->mapToScene(QPointF(bubble->width() / 2, bubble->height() / 2)).toPoint();
         QTest::mousePress(&window, Qt::LeftButton, Qt::NoModifier, from);
-        for (int step = 1; step <= 10; ++step)
-            QTest::mouseMove(&window, from + QPoint(-1, step * 12), 16);
+        for (int step = 1; step <= 10; ++step) QTest::mouseMove(&window, from + QPoint(-1, step * 12), 16);
         QTest::mouseRelease(&window, Qt::LeftButton, Qt::NoModifier, from + QPoint(-1, 120), 16);
         EXPECT_TRUE(waitFor([&] { return num(list, "contentY") < before - 50; })) << "the list did not scroll";
         EXPECT_TRUE(shown(currentPage(root), QStringLiteral("replyBar")).isEmpty()) << "a vertical drag answered";
@@ -515,14 +512,14 @@ TEST(ChatScreens, MessageListOpensAtTheFirstUnreadScrollsJumpsAndLoads) {
         list = page ? shown(page, QStringLiteral("messageList")).value(0) : nullptr;
         return list && list->property("reporting").toBool() && primary->count() == primary->limit() &&
                list->property("count").toInt() == primary->count();
-    })) << "the primary channel did not open: " << primary->count() << " of " << primary->limit();
+    })) << "the primary channel did not open: "
+        << primary->count() << " of " << primary->limit();
     const int firstLimit = primary->limit();
     ASSERT_LT(firstLimit, total);
     EXPECT_TRUE(list->property("canLoadMore").toBool());
     EXPECT_FALSE(shown(list, QStringLiteral("loadMore")).isEmpty()) << "no load button at the old end";
     QSignalSpy limits(primary, &ChatFeedModel::limitChanged);
-    for (int step = 0; step < 5; ++step)
-        list->setProperty("contentY", num(list, "topY") + 300 - step * 10);
+    for (int step = 0; step < 5; ++step) list->setProperty("contentY", num(list, "topY") + 300 - step * 10);
     // Every step came before the page: one load.
     EXPECT_EQ(limits.count(), 1) << "one page at a time";
     EXPECT_EQ(primary->limit(), firstLimit + 100);

@@ -6,8 +6,8 @@
 #include "chat/ui/message_menu.h"
 
 #include "chat/chat_feed_model.h"
-#include "fake_clock.h"
 #include "chat/read_marker.h"
+#include "fake_clock.h"
 #include "store/live_fixture.h"
 #include "store/sql/wait_for.h"
 
@@ -124,14 +124,26 @@ TEST(BubbleFacts, SourceMarks) {
         QList<SourceMarkFact> marks;
     };
     const Case cases[] = {
-        {"direct", direct, false,
-         {rx, {QStringLiteral("branch"), QStringLiteral("0"), QStringLiteral("Хопов: 0")},
+        {"direct",
+         direct,
+         false,
+         {rx,
+          {QStringLiteral("branch"), QStringLiteral("0"), QStringLiteral("Хопов: 0")},
           {QString(), QStringLiteral("S 6.3 · R -90"), QString()}}},
-        {"relayed twice", relayed, false, {rx, {QStringLiteral("branch"), QStringLiteral("2"), QStringLiteral("Хопов: 2")}}},
+        {"relayed twice",
+         relayed,
+         false,
+         {rx, {QStringLiteral("branch"), QStringLiteral("2"), QStringLiteral("Хопов: 2")}}},
         {"hop fields missing", noHops, true, {rx}},
-        {"mirror only, mirror on", mirrored, true, {{QStringLiteral("globe"), QStringLiteral("NET"), QStringLiteral("Из зеркала")}}},
+        {"mirror only, mirror on",
+         mirrored,
+         true,
+         {{QStringLiteral("globe"), QStringLiteral("NET"), QStringLiteral("Из зеркала")}}},
         {"mirror only, mirror off", mirrored, false, {}},
-        {"own, seen by the mirror", sentSeen, true, {{QStringLiteral("radio"), QStringLiteral("TX"), QStringLiteral("Отправлено в эфир")}}},
+        {"own, seen by the mirror",
+         sentSeen,
+         true,
+         {{QStringLiteral("radio"), QStringLiteral("TX"), QStringLiteral("Отправлено в эфир")}}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -160,10 +172,12 @@ TEST(BubbleFacts, DeliveryMarks) {
     const Case cases[] = {
         {"pending", outgoing(AckState::pending), AckMark::clock, AckColour::outline, QStringLiteral("Отправляется")},
         {"acked", outgoing(AckState::acked), AckMark::doubleTick, AckColour::primary, QStringLiteral("Доставлено")},
-        {"proven", proven, AckMark::verifiedSeal, AckColour::green, QStringLiteral("Доставлено, подтверждено получателем")},
+        {"proven", proven, AckMark::verifiedSeal, AckColour::green,
+         QStringLiteral("Доставлено, подтверждено получателем")},
         {"forged", forged, AckMark::crossedShield, AckColour::error,
          QStringLiteral("Подтверждение не прошло проверку — возможна подделка")},
-        {"timeout", outgoing(AckState::timeout), AckMark::exclamation, AckColour::error, QStringLiteral("Нет подтверждения")},
+        {"timeout", outgoing(AckState::timeout), AckMark::exclamation, AckColour::error,
+         QStringLiteral("Нет подтверждения")},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -204,12 +218,24 @@ QStringList kinds(const QList<MenuEntry>& entries) {
     QStringList out;
     for (const auto& e : entries) {
         switch (e.kind) {
-        case MenuEntryKind::reactions: out << QStringLiteral("reactions"); break;
-        case MenuEntryKind::reply: out << QStringLiteral("reply"); break;
-        case MenuEntryKind::copyText: out << QStringLiteral("copy"); break;
-        case MenuEntryKind::divider: out << QStringLiteral("divider"); break;
-        case MenuEntryKind::identifier: out << QStringLiteral("id:") + e.title; break;
-        case MenuEntryKind::retry: out << QStringLiteral("retry"); break;
+            case MenuEntryKind::reactions:
+                out << QStringLiteral("reactions");
+                break;
+            case MenuEntryKind::reply:
+                out << QStringLiteral("reply");
+                break;
+            case MenuEntryKind::copyText:
+                out << QStringLiteral("copy");
+                break;
+            case MenuEntryKind::divider:
+                out << QStringLiteral("divider");
+                break;
+            case MenuEntryKind::identifier:
+                out << QStringLiteral("id:") + e.title;
+                break;
+            case MenuEntryKind::retry:
+                out << QStringLiteral("retry");
+                break;
         }
     }
     return out;
@@ -229,7 +255,10 @@ TEST(MessageMenu, EntriesPerCondition) {
     };
     const Case cases[] = {
         {"read-only chat", incoming(), false, true, QStringList{"copy", "divider"} + radioIds},
-        {"mirror-only message, read-only chat", mirrorOnly, false, true,
+        {"mirror-only message, read-only chat",
+         mirrorOnly,
+         false,
+         true,
          {"copy", "divider", "id:ID в зеркале", "id:Отправитель"}},
         {"radio disconnected, failed own message", outgoing(AckState::failed), true, false,
          QStringList{"reply", "copy", "divider"} + radioIds},
@@ -300,10 +329,8 @@ TEST(FeedScroll, RevealAndStepTowardsAMessage) {
         {-1000, 100, 1, -1000},    // its top at the viewport's top
         {-1000, 100, 0.5, -1250},  // centred
         {-1000, 100, 0.9, -1050},  // near the top, as the first unread message opens
-        {-1950, 100, 1, -1950},
-        {-1990, 100, 1, -1990},
-        {-2100, 100, 1, -2000},    // kept within the content
-        {-80, 80, 0.9, -600},      // at the newest end: the list stays there
+        {-1950, 100, 1, -1950},   {-1990, 100, 1, -1990}, {-2100, 100, 1, -2000},  // kept within the content
+        {-80, 80, 0.9, -600},  // at the newest end: the list stays there
     };
     for (const Reveal& r : reveals) {
         SCOPED_TRACE(r.itemY);
@@ -356,14 +383,12 @@ class MessageListRows : public LiveFixture {
 protected:
     void put(qint64 packetId, const Msg& m, std::optional<qint64> replyId = std::nullopt) {
         MessagesCompanion row = rowOf(m, packetId);
-        if (replyId)
-            row.replyId = *replyId;
+        if (replyId) row.replyId = *replyId;
         awaitResult(node->messages().insert(row));
     }
     QList<qint64> packets(const FeedFilterModel& model) {
         QList<qint64> ids;
-        for (int r = 0; r < model.rowCount(); ++r)
-            ids.append(model.messageAt(r).packetId);
+        for (int r = 0; r < model.rowCount(); ++r) ids.append(model.messageAt(r).packetId);
         return ids;
     }
 };
