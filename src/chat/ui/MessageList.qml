@@ -173,13 +173,13 @@ ListView {
         target: list
         property: "contentY"
         easing.type: Easing.OutCubic
-        // Set while going down: the end is taken again when it is reached, since the positions
-        // of messages built on the way replace estimates.
+        // Set while going down: the end is taken again when the animation is over (unless the
+        // user took the list meanwhile), since the rows built on the way replace estimates.
         property bool toNewest: false
         onStopped: {
             if (toNewest) {
                 toNewest = false
-                if (ChatUi.atBottom(list.newestOffset))
+                if (!list.moving)
                     list.toNewestEnd()
             }
             if (list.pendingHighlight !== 0) {
@@ -407,7 +407,7 @@ ListView {
             return shownFeed.startsDay(row.index)
         }
         readonly property bool firstUnread: row.index === list.dividerRow
-        readonly property real dayHeight: startsDay ? dayChip.height + 16 : 0
+        readonly property real dayHeight: startsDay && dayChip.item ? dayChip.item.height + 16 : 0
         readonly property real dividerHeight: firstUnread ? 32 : 0
         // Where the bubble starts in the row.
         readonly property real bubbleY: bubble.y
@@ -469,49 +469,54 @@ ListView {
             }
         }
 
-        Rectangle {
+        // The day chip and the divider are made only for the rows that carry them.
+        Loader {
             id: dayChip
-            objectName: "dayChip"
-            visible: row.startsDay
+            active: row.startsDay
             anchors.horizontalCenter: parent.horizontalCenter
             y: 8
-            width: dayLabel.implicitWidth + 24
-            height: dayLabel.implicitHeight + 8
-            radius: height / 2
-            color: Theme.surfaceContainerHighest
-            Label {
-                id: dayLabel
-                anchors.centerIn: parent
-                text: row.startsDay ? shownFeed.dayLabel(row.index) : ""
-                textFormat: Text.PlainText
-                font.pixelSize: Theme.labelMedium
-                font.weight: Font.Medium
-                color: Theme.onSurfaceVariant
+            sourceComponent: Rectangle {
+                objectName: "dayChip"
+                width: dayLabel.implicitWidth + 24
+                height: dayLabel.implicitHeight + 8
+                radius: height / 2
+                color: Theme.surfaceContainerHighest
+                Label {
+                    id: dayLabel
+                    anchors.centerIn: parent
+                    text: shownFeed.dayLabel(row.index)
+                    textFormat: Text.PlainText
+                    font.pixelSize: Theme.labelMedium
+                    font.weight: Font.Medium
+                    color: Theme.onSurfaceVariant
+                }
             }
         }
 
-        Item {
-            objectName: "unreadDivider"
-            visible: row.firstUnread
+        Loader {
+            active: row.firstUnread
             y: row.dayHeight
             width: parent.width
             height: row.dividerHeight
-            Rectangle {
-                anchors.verticalCenter: parent.verticalCenter
-                x: 12
-                width: parent.width - 24
-                height: 1
-                color: Theme.primary
-                opacity: 0.5
-            }
-            Label {
-                anchors.centerIn: parent
-                leftPadding: 8
-                rightPadding: 8
-                text: "Новые сообщения"
-                font.pixelSize: Theme.labelMedium
-                color: Theme.primary
-                background: Rectangle { color: Theme.background }
+            sourceComponent: Item {
+                objectName: "unreadDivider"
+                Rectangle {
+                    anchors.verticalCenter: parent.verticalCenter
+                    x: 12
+                    width: parent.width - 24
+                    height: 1
+                    color: Theme.primary
+                    opacity: 0.5
+                }
+                Label {
+                    anchors.centerIn: parent
+                    leftPadding: 8
+                    rightPadding: 8
+                    text: "Новые сообщения"
+                    font.pixelSize: Theme.labelMedium
+                    color: Theme.primary
+                    background: Rectangle { color: Theme.background }
+                }
             }
         }
 
@@ -708,6 +713,8 @@ ListView {
                 size: 36
                 nodeNum: row.fromNum
                 shortName: ChatUi.nodeShortName(row.fromNum)
+                // The sender's node page.
+                TapHandler { onTapped: AppRouter.push("/node/" + row.fromNum) }
             }
         }
 

@@ -416,22 +416,23 @@ TEST(ChatScreens, MessageListOpensAtTheFirstUnreadScrollsJumpsAndLoads) {
     EXPECT_EQ(shown(list, QStringLiteral("unreadDivider")).size(), 1);
 
     // --- The "Вниз" button: shown from 150 px above the newest end. ---
+    const auto scrollTo = [&](double fromNewest) {
+        // Positions of rows not built yet are estimates: set and lay out until the distance holds.
+        for (int pass = 0; pass < 10 && std::abs(num(list, "newestOffset") - fromNewest) > 0.01; ++pass) {
+            list->setProperty("contentY", num(list, "bottomY") - fromNewest);
+            QMetaObject::invokeMethod(list, "forceLayout");
+        }
+        ASSERT_NEAR(num(list, "newestOffset"), fromNewest, 0.01);
+    };
     const auto downShown = [&] { return !shown(list, QStringLiteral("feedDown")).isEmpty(); };
-    list->setProperty("contentY", num(list, "bottomY") - 149);
+    scrollTo(149);
     EXPECT_FALSE(downShown()) << "149 px";
-    list->setProperty("contentY", num(list, "bottomY") - 150);
+    scrollTo(150);
     EXPECT_TRUE(downShown()) << "150 px";
 
     // Beyond three viewports the list jumps to the newest end; within, it animates there.
     QObject* animation = list->findChild<QObject*>(QStringLiteral("scrollAnimation"));
     ASSERT_NE(animation, nullptr);
-    const auto scrollTo = [&](double fromNewest) {
-        // Positions of items not built yet are estimates: set, lay out, set again.
-        for (int pass = 0; pass < 3; ++pass) {
-            list->setProperty("contentY", num(list, "bottomY") - fromNewest);
-            QMetaObject::invokeMethod(list, "forceLayout");
-        }
-    };
     scrollTo(3 * list->height() + 20);
     ASSERT_GT(num(list, "newestOffset"), 3 * list->height()) << "too few messages for a jump";
     QMetaObject::invokeMethod(list, "toBottom");
