@@ -28,6 +28,7 @@ QtObject {
     readonly property string refresh: "\ue5d5"
     readonly property string contentCopy: "\ue14d"
     readonly property string tag: "\ue54e"
+    readonly property string addReaction: "\ue1d3"
     readonly property string arrowDownward: "\ue5db"
     readonly property string chatBubble: "\ue0ca"
 }

@@ -417,6 +417,7 @@ ListView {
             row.ackState
             row.body
             list.count
+            shownFeed.mentionColor
             return shownFeed.bubble(row.index, list.highlightedPacket !== 0 && list.highlightedPacket === row.packetId)
         }
         // The message this one answers, when it is a reply.
@@ -439,6 +440,7 @@ ListView {
             switch (name) {
             case "tertiaryContainer": return Theme.tertiaryContainer
             case "primaryContainer": return Theme.primaryContainer
+            case "mention": return Theme.mentionBubble
             default: return Theme.surfaceContainerHigh
             }
         }

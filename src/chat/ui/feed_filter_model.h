@@ -12,6 +12,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 #include "chat/chat_feed_model.h"
 class ChatSettings;
@@ -34,6 +35,9 @@ class FeedFilterModel : public QSortFilterProxyModel {
     // "Новые сообщения" divider stands above (-1: none).
     Q_PROPERTY(QDateTime entryMark READ entryMark WRITE setEntryMark NOTIFY dividerChanged)
     Q_PROPERTY(int dividerRow READ dividerRow NOTIFY dividerChanged)
+    // The accent key of the mention colour ("" when mentions are not highlighted); bubbles
+    // re-read their facts when it or the own node changes.
+    Q_PROPERTY(QString mentionColor READ mentionColor NOTIFY mentionChanged)
 
 public:
     static constexpr int HiddenMarkRole = Qt::UserRole + 200;
@@ -80,6 +84,7 @@ public:
     // The message a reply answers, when it is loaded: `replyId`, `loaded`, its `fromNum` and
     // `body`. Empty for a row that answers nothing.
     Q_INVOKABLE QVariantMap quote(int row) const;
+    const QString& mentionColor() const { return _mention.colorKey; }
 
     QVariant data(const QModelIndex& index, int role) const override;
     QHash<int, QByteArray> roleNames() const override;
@@ -88,22 +93,32 @@ signals:
     void feedChanged();
     void rulesChanged();
     void dividerChanged();
+    void mentionChanged();
 
 protected:
     bool filterAcceptsRow(int sourceRow, const QModelIndex& sourceParent) const override;
 
 private:
     enum class Verdict { show, mark, drop };
+    // Who the user is and how mentions show: from the settings, the radio's own node number
+    // and its node row.
+    struct MentionRule {
+        QString colorKey;  // "" when mentions are not highlighted
+        std::optional<quint32> ownNum;
+        QString ownShortName;
+    };
     Verdict _verdict(int sourceRow) const;
     void _followProgram();
     void _reread();
     void _sourceChanged();
     void _placeDivider();
     const QHash<qint64, int>& _packetRows() const;
+    void _rereadMention();
 
     QPointer<ChatFeedModel> _feed;
     bool _showFiltered = false;
     bool _programRules = true;
+    MentionRule _mention;
     bool _mirrorOn = false;
     Rules _rules;
     QDateTime _entryMark;
