@@ -72,12 +72,21 @@ ListView {
         }
         forceLayout()
         const row = dividerRow
-        const saved = scroller.savedPosition(chatId)
+        const savedPacket = scroller.savedPacket(chatId)
+        const savedRow = savedPacket !== 0 ? shownFeed.rowOfPacket(savedPacket) : -1
         if (row > 0) {
             scrollToItem(row, 0.9, 0)
-        } else if (saved > 0) {
-            forceLayout()
-            contentY = Math.max(topY, bottomY - saved)
+        } else if (savedRow >= 0) {
+            // Where the chat was left: that message as far above the bottom edge as it was.
+            if (!itemAtIndex(savedRow)) {
+                positionViewAtIndex(savedRow, ListView.Center)
+                forceLayout()
+            }
+            const item = itemAtIndex(savedRow)
+            if (item) {
+                contentY = Math.max(topY, Math.min(bottomY, item.y + item.height - height + scroller.savedGap(chatId)))
+                forceLayout()
+            }
         }
         reporting = true
         positionedChat = chatId
@@ -248,10 +257,21 @@ ListView {
     onContentYChanged: {
         if (!reporting || positionedChat !== chatId)
             return
-        scroller.savePosition(chatId, newestOffset)
+        keepPlace()
         // Near the oldest loaded message, the next page; one at a time.
         if (!conversation.loading && canLoadMore && scroller.loadsOlder(contentY - topY))
             conversation.loadMore(feedCount)
+    }
+    // Where the chat is left: the newest message on screen and the distance below it.
+    function keepPlace() {
+        const row = atBottom ? -1 : builtRow(true)
+        const item = row >= 0 ? itemAtIndex(row) : null
+        if (!item) {
+            scroller.savePosition(chatId, 0, 0)
+            return
+        }
+        scroller.savePosition(chatId, item.packetId,
+                              contentY + height - (item.y + item.height))
     }
     readonly property bool canLoadMore: {
         if (!feed || !conversation)

@@ -44,9 +44,14 @@ FeedScroll::Delay& feedDelay() {
     return delay;
 }
 
-QHash<QString, double>& feedPositions() {
-    static QHash<QString, double> positions;
-    return positions;
+struct FeedPlace {
+    qint64 packetId = 0;
+    double gap = 0;
+};
+
+QHash<QString, FeedPlace>& feedPlaces() {
+    static QHash<QString, FeedPlace> places;
+    return places;
 }
 
 }  // namespace
@@ -77,11 +82,13 @@ void FeedScroll::clearHighlight() {
     emit highlightedChanged();
 }
 
-double FeedScroll::savedPosition(const QString& chatId) { return feedPositions().value(chatId, -1); }
-
-void FeedScroll::savePosition(const QString& chatId, double fromNewest) {
-    if (!chatId.isEmpty()) feedPositions().insert(chatId, std::max(0.0, fromNewest));
+void FeedScroll::savePosition(const QString& chatId, double packetId, double gap) {
+    if (!chatId.isEmpty()) feedPlaces().insert(chatId, {qint64(packetId), gap});
 }
+
+double FeedScroll::savedPacket(const QString& chatId) { return double(feedPlaces().value(chatId).packetId); }
+
+double FeedScroll::savedGap(const QString& chatId) { return feedPlaces().value(chatId).gap; }
 
 double FeedScroll::revealY(double y, double minY, double maxY, double height, double itemY, double itemHeight,
                            double alignment) {

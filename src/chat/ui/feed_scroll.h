@@ -57,8 +57,8 @@ double stepY(const Span& span, int direction);
 }  // namespace feedscroll
 
 // What the message list keeps beyond its items: the message highlighted after a jump (for
-// 1.2 s; a later jump moves it and the earlier pause then leaves it alone) and the position of
-// each chat as its distance from the newest end, for the rest of the run.
+// 1.2 s; a later jump moves it and the earlier pause then leaves it alone) and where each chat
+// was left, for the rest of the run.
 class FeedScroll : public QObject {
     Q_OBJECT
     QML_ELEMENT
@@ -78,9 +78,13 @@ public:
     Q_INVOKABLE void highlight(double packetId);
     Q_INVOKABLE void clearHighlight();
 
-    // The chat's position as its distance from the newest end; -1 when none was kept.
-    Q_INVOKABLE static double savedPosition(const QString& chatId);
-    Q_INVOKABLE static void savePosition(const QString& chatId, double fromNewest);
+    // Where a chat was left: the newest message on screen (0: at the newest end) and how far
+    // the viewport's bottom edge lay below that message's bottom. Kept while the program runs.
+    Q_INVOKABLE static void savePosition(const QString& chatId, double packetId, double gap);
+    // The message and the distance kept for a chat; 0 when the chat was left at its newest end
+    // or never opened.
+    Q_INVOKABLE static double savedPacket(const QString& chatId);
+    Q_INVOKABLE static double savedGap(const QString& chatId);
 
     // The rules above, for the list.
     Q_INVOKABLE static double revealY(double y, double minY, double maxY, double height, double itemY,

@@ -609,6 +609,17 @@ TEST(ChatScreens, MessageListOpensAtTheFirstUnreadScrollsJumpsAndLoads) {
         EXPECT_TRUE(shown(currentPage(root), QStringLiteral("replyBar")).isEmpty()) << "a vertical drag answered";
     }
 
+    // Where "Маяк" was left: the newest message on screen and how far below it the bottom edge lies.
+    const auto place = [&]() -> std::pair<int, double> {
+        QVariant row;
+        QMetaObject::invokeMethod(list, "builtRow", Q_RETURN_ARG(QVariant, row), Q_ARG(QVariant, true));
+        QQuickItem* item = rowItem(list, row.toInt());
+        return {row.toInt(), item ? num(list, "contentY") + list->height() - (item->y() + item->height()) : -1};
+    };
+    ASSERT_TRUE(waitFor([&] { return !list->property("moving").toBool(); })) << "the list did not come to rest";
+    const auto left = place();
+    ASSERT_GT(left.first, 3);
+
     // --- Paging: 600 messages in the primary channel, unread, so entering loads the most it
     // loads for them (500); near the old end one more page loads, however many scroll steps
     // come before it arrives. ---
@@ -634,6 +645,17 @@ TEST(ChatScreens, MessageListOpensAtTheFirstUnreadScrollsJumpsAndLoads) {
     EXPECT_EQ(limits.count(), 1) << "one page at a time";
     EXPECT_EQ(primary->limit(), firstLimit + 100);
     ASSERT_TRUE(waitFor([&] { return primary->count() == total; })) << "no older page";
+
+    ASSERT_TRUE(router.go(QStringLiteral("/chat/%D0%BC%D0%B0%D1%8F%D0%BA")));
+    ASSERT_TRUE(waitFor([&] {
+        QQuickItem* page = currentPage(root);
+        list = page ? shown(page, QStringLiteral("messageList")).value(0) : nullptr;
+        return list && list->property("chatId").toString() == key && list->property("reporting").toBool();
+    }));
+    EXPECT_EQ(list->property("dividerRow").toInt(), -1) << "everything was read";
+    const auto back = place();
+    EXPECT_EQ(back.first, left.first) << "the chat did not open where it was left";
+    EXPECT_NEAR(back.second, left.second, 1);
 }
 
 // Under the system's emoji font the picker offers the Unicode groups, smileys first, and leaves

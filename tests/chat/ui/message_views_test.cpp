@@ -418,9 +418,10 @@ TEST(FeedScroll, HighlightLastsFromTheLatestJump) {
     EXPECT_EQ(scroll.highlighted(), 0);
     FeedScroll::setDelay({});
 
-    FeedScroll::savePosition(QStringLiteral("маяк"), 420);
-    EXPECT_EQ(FeedScroll::savedPosition(QStringLiteral("маяк")), 420);
-    EXPECT_EQ(FeedScroll::savedPosition(QStringLiteral("dm:5")), -1);
+    FeedScroll::savePosition(QStringLiteral("маяк"), 1234, 42);
+    EXPECT_EQ(FeedScroll::savedPacket(QStringLiteral("маяк")), 1234);
+    EXPECT_EQ(FeedScroll::savedGap(QStringLiteral("маяк")), 42);
+    EXPECT_EQ(FeedScroll::savedPacket(QStringLiteral("dm:5")), 0);
 }
 
 // The rows of the message list over a real feed: reactions belong to their message, the divider
