@@ -213,6 +213,26 @@ int main(int argc, char** argv) {
         dividerRow, top.toInt(), double(placing) / rounds, double(drawing) / rounds, static_cast<long long>(worst),
         rounds, builtRows(list));
 
+    {
+        // What one row costs to build: a viewport far from any built row, without the cache buffer.
+        list->setProperty("cacheBuffer", 0);
+        QMetaObject::invokeMethod(list, "forceLayout");
+        qint64 spent = 0;
+        int rows = 0;
+        for (int round = 0; round < rounds; ++round) {
+            QElapsedTimer timer;
+            timer.start();
+            QMetaObject::invokeMethod(list, "positionViewAtIndex", Q_ARG(int, 5000 + round * 1000), Q_ARG(int, 0));
+            QMetaObject::invokeMethod(list, "forceLayout");
+            spent += timer.nsecsElapsed();
+            rows += builtRows(list);
+            frameWork();
+        }
+        std::printf("a viewport of rows built from nothing: %.1f ms for %.1f rows (%.2f ms a row)\n",
+                    double(spent) / 1e6 / rounds, double(rows) / rounds, double(spent) / 1e6 / rows);
+        list->setProperty("cacheBuffer", 600);
+    }
+
     // Scrolling through 2 000 messages towards older ones, a viewport at a time.
     const double height = list->height();
     const double cache = list->property("cacheBuffer").toDouble();
@@ -220,10 +240,12 @@ int main(int argc, char** argv) {
     int least = 1 << 30;
     clock.restart();
     int steps = 0;
+    QVariant first;
+    QMetaObject::invokeMethod(list, "builtRow", Q_RETURN_ARG(QVariant, first), Q_ARG(QVariant, true));
     while (true) {
         QVariant row;
         QMetaObject::invokeMethod(list, "builtRow", Q_RETURN_ARG(QVariant, row), Q_ARG(QVariant, true));
-        if (row.toInt() >= dividerRow + scrolled) break;
+        if (row.toInt() >= first.toInt() + scrolled) break;
         list->setProperty("contentY", list->property("contentY").toDouble() - height / 2);
         QMetaObject::invokeMethod(list, "forceLayout");
         QCoreApplication::processEvents();
