@@ -396,6 +396,16 @@ ListView {
         menuSheet.open()
     }
 
+    // Who reacted to a message, and a picture over the whole window.
+    ReactionsSheet {
+        id: reactionsSheet
+        parent: Overlay.overlay
+        onRelayMapAsked: function(mirrorId) { ChatMedia.openRelayMap(mirrorId) }
+    }
+    function showReactions(packetId, emoji) { reactionsSheet.show(shownFeed, packetId, emoji) }
+    ImageViewer { id: imageViewer }
+    function showImage(address) { imageViewer.show(address) }
+
     FontMetrics {
         id: bodyMetrics
         font.pixelSize: Theme.bodyLarge
@@ -556,7 +566,8 @@ ListView {
                 return Math.ceil(widest) + 2
             }
             width: Math.min(maxWidth, Math.max(author.implicitWidth, bodyWidth, meta.implicitWidth,
-                                               row.hasQuote ? quoteBlock.wanted : 0) + 24)
+                                               row.hasQuote ? quoteBlock.wanted : 0,
+                                               images.wantedWidth, chips.wantedWidth) + 24)
             y: row.dayHeight + row.dividerHeight + row.spacingAbove
             height: content.implicitHeight + 16
             radius: 16
@@ -644,6 +655,24 @@ ListView {
                     width: content.width
                     font.pixelSize: Theme.bodyLarge
                     color: row.outgoing ? Theme.onPrimaryContainer : Theme.onSurface
+                }
+                MessageImages {
+                    id: images
+                    width: content.width
+                    text: row.visible ? row.body : ""
+                    onOpen: function(address) { list.showImage(address) }
+                }
+                ReactionChips {
+                    id: chips
+                    width: content.width
+                    outgoing: row.outgoing
+                    model: {
+                        // Read again whenever the shown rows change.
+                        if (!shownFeed || shownFeed.reactionRevision < 0 || !row.visible)
+                            return []
+                        return shownFeed.reactionChips(row.packetId)
+                    }
+                    onTapped: function(emoji) { list.showReactions(row.packetId, emoji) }
                 }
                 Row {
                     id: meta
@@ -755,6 +784,15 @@ ListView {
             to: 1
             duration: 180
         }
+        // A press on a thumbnail or a reaction chip is theirs, not the bubble's.
+        function takesTap(px, py) {
+            for (const item of [images, chips]) {
+                const p = row.mapToItem(item, px, py)
+                if (item.visible && item.childAt(p.x, p.y))
+                    return true
+            }
+            return false
+        }
         function reply() {
             if (list.conversation && list.conversation.canWrite)
                 list.conversation.replyTo(row.packetId, row.fromNum, row.body)
@@ -796,6 +834,10 @@ ListView {
             onPressed: function(mouse) {
                 if (mouse.button === Qt.RightButton) {
                     list.openMenu(row.packetId)
+                    return
+                }
+                if (row.takesTap(mouse.x + x, mouse.y + y)) {
+                    mouse.accepted = false
                     return
                 }
                 if (!swipes)

@@ -1,6 +1,8 @@
 #pragma once
 
 #include "chat/message_filter.h"
+#include "chat/reactions.h"
+#include "chat/ui/reaction_sheet.h"
 
 #include <QtQml/qqmlregistration.h>
 #include <QDateTime>
@@ -8,6 +10,7 @@
 #include <QPointer>
 #include <QSet>
 #include <QSortFilterProxyModel>
+#include <QVariantList>
 #include <QVariantMap>
 
 #include <functional>
@@ -35,12 +38,15 @@ class FeedFilterModel : public QSortFilterProxyModel {
     // "Новые сообщения" divider stands above (-1: none).
     Q_PROPERTY(QDateTime entryMark READ entryMark WRITE setEntryMark NOTIFY dividerChanged)
     Q_PROPERTY(int dividerRow READ dividerRow NOTIFY dividerChanged)
+    Q_PROPERTY(int reactionRevision READ reactionRevision NOTIFY reactionsChanged)
     // The accent key of the mention colour ("" when mentions are not highlighted); bubbles
     // re-read their facts when it or the own node changes.
     Q_PROPERTY(QString mentionColor READ mentionColor NOTIFY mentionChanged)
 
 public:
     static constexpr int HiddenMarkRole = Qt::UserRole + 200;
+    // A reply that is a reaction (isReaction): drawn as a chip under the message it answers.
+    static constexpr int ReactionRole = Qt::UserRole + 201;
 
     struct Rules {
         MessageFilter filter;
@@ -84,6 +90,15 @@ public:
     // The message a reply answers, when it is loaded: `replyId`, `loaded`, its `fromNum` and
     // `body`. Empty for a row that answers nothing.
     Q_INVOKABLE QVariantMap quote(int row) const;
+    // The reactions among the shown rows that answer the message, grouped. A reaction whose
+    // message is not loaded belongs to no bubble and is not shown at all.
+    QList<ReactionGroup> reactionGroups(qint64 packetId) const;
+    // The chips under the message's bubble (each "emoji", "count", "countText", "accessibleName").
+    Q_INVOKABLE QVariantList reactionChips(double packetId) const;
+    // The reactions sheet of the message opened on the tapped emoji (see ReactionSheetRules::sheet).
+    Q_INVOKABLE QVariantMap reactionSheet(double packetId, const QString& emoji, double screenHeight) const;
+    // Counts up whenever the shown rows change: the chips are read again.
+    int reactionRevision() const { return _reactionRevision; }
     const QString& mentionColor() const { return _mention.colorKey; }
 
     QVariant data(const QModelIndex& index, int role) const override;
@@ -93,6 +108,7 @@ signals:
     void feedChanged();
     void rulesChanged();
     void dividerChanged();
+    void reactionsChanged();
     void mentionChanged();
 
 protected:
@@ -113,6 +129,7 @@ private:
     void _sourceChanged();
     void _placeDivider();
     const QHash<qint64, int>& _packetRows() const;
+    void _reactionsMoved();
     void _rereadMention();
 
     QPointer<ChatFeedModel> _feed;
@@ -126,4 +143,7 @@ private:
     // Source rows of the messages by packet id (reactions included), made when first asked.
     mutable QHash<qint64, int> _packets;
     mutable bool _packetsKnown = false;
+    int _reactionRevision = 0;
+    // The shown rows split into bubbles and reactions; made when first asked for.
+    mutable std::optional<FeedSplit> _split;
 };
