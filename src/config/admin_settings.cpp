@@ -1,5 +1,6 @@
 #include "config/admin_settings.h"
 
+#include "core/radio/session_links.h"
 #include "config/save_error.h"
 #include "core/proto/config_types.h"
 #include "core/proto/enum_values.h"
@@ -72,16 +73,7 @@ AdminSettings::AdminSettings(SendPacket sendPacket, Target target, NextId nextId
 
 AdminSettings AdminSettings::forSession(RadioSession& session) {
     return AdminSettings(
-        [radio = QPointer<RadioSession>(&session)](const durazodaze::MeshPacket& packet) {
-            if (!radio) return readyfuture::value(DeliveryResult(DeliveryStatus::disconnected));
-            durazodaze::MeshPacket copy = packet;
-            return radio->sendPacket(copy);
-        },
-        [radio = QPointer<RadioSession>(&session)]() -> std::optional<quint32> {
-            if (!radio || radio->state() != RadioState::ready) return std::nullopt;
-            return radio->myNodeNum();
-        },
-        [radio = QPointer<RadioSession>(&session)]() -> quint32 { return radio ? radio->queue().nextId() : 1; });
+        sessionlinks::send(session), sessionlinks::ownNum(session), sessionlinks::nextId(session));
 }
 
 QFuture<bool> AdminSettings::send(const durazodaze::AdminMessage& message, bool response) const {

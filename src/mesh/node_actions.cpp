@@ -1,5 +1,6 @@
 #include "mesh/node_actions.h"
 
+#include "core/radio/session_links.h"
 #include "core/proto/enum_values.h"
 #include "core/proto/message_builders.h"
 #include "core/proto/node_id.h"
@@ -82,18 +83,7 @@ NodeActions::NodeActions(AppDatabase& database, SendPacket sendPacket, OwnNum ow
 NodeActions::NodeActions(AppDatabase& database, RadioSession& session, std::shared_ptr<RadioClock> clock)
     : NodeActions(
           database,
-          [radio = QPointer<RadioSession>(&session)](const durazodaze::MeshPacket& packet) {
-              if (!radio)
-                  return readyFuture(DeliveryResult(DeliveryStatus::disconnected));
-              durazodaze::MeshPacket copy = packet;
-              return radio->sendPacket(copy);
-          },
-          [radio = QPointer<RadioSession>(&session)]() -> std::optional<quint32> {
-              if (!radio || radio->state() != RadioState::ready)
-                  return std::nullopt;
-              return radio->myNodeNum();
-          },
-          [radio = QPointer<RadioSession>(&session)]() -> quint32 { return radio ? radio->queue().nextId() : 1; },
+          sessionlinks::send(session), sessionlinks::ownNum(session), sessionlinks::nextId(session),
           std::move(clock)) {}
 
 // ---- Shared steps --------------------------------------------------------------------------

@@ -5,6 +5,7 @@
 #include "mesh/router_batch.h"
 #include "store/app_database.h"
 #include "store/tables/config_blobs_table.h"
+#include "store/sql/error_text.h"
 
 #include <QPromise>
 
@@ -14,16 +15,6 @@
 using namespace durazodaze;
 
 namespace {
-
-QString _errorText(const std::exception_ptr& error) {
-    try {
-        std::rethrow_exception(error);
-    } catch (const std::exception& e) {
-        return QString::fromUtf8(e.what());
-    } catch (...) {
-        return QStringLiteral("неизвестная ошибка");
-    }
-}
 
 // Writes the security sections of a batch through the vault, one after the other, adding their
 // failures; then completes `promise` with all failures.
@@ -41,7 +32,7 @@ void _writeVaultSections(AppDatabase* db, QList<RouterBatch::VaultSection> secti
         try {
             f.waitForFinished();
         } catch (...) {
-            failures.append(FrameFailure{section.index, _errorText(std::current_exception()), std::current_exception()});
+            failures.append(FrameFailure{section.index, errorText(std::current_exception()), std::current_exception()});
         }
         _writeVaultSections(db, std::move(sections), std::move(failures), promise);
     });

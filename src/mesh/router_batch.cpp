@@ -18,6 +18,7 @@
 #include "store/tables/nodes_table.h"
 #include "store/tables/setting_keys.h"
 #include "store/sql/sql_error.h"
+#include "store/sql/error_text.h"
 
 #include <cmath>
 #include <exception>
@@ -132,16 +133,6 @@ QVariant _num(qint64 v) {
     return QVariant(qlonglong(v));
 }
 
-QString _errorText(const std::exception_ptr& error) {
-    try {
-        std::rethrow_exception(error);
-    } catch (const std::exception& e) {
-        return QString::fromUtf8(e.what());
-    } catch (...) {
-        return QStringLiteral("неизвестная ошибка");
-    }
-}
-
 }  // namespace
 
 RouterBatch::RouterBatch(SqlConnection& connection, AppDatabase* settingsDb, QDateTime now)
@@ -173,9 +164,9 @@ void RouterBatch::handle(qsizetype index, const FromRadio& frame) {
             failure = std::current_exception();
     }
     if (_c.transactionLost())
-        throw SqlError(QStringLiteral("Кадры не сохранены: %1").arg(failure ? _errorText(failure) : QString()));
+        throw SqlError(QStringLiteral("Кадры не сохранены: %1").arg(failure ? errorText(failure) : QString()));
     if (failure)
-        _outcome.failures.append(FrameFailure{index, _errorText(failure), failure});
+        _outcome.failures.append(FrameFailure{index, errorText(failure), failure});
 }
 
 void RouterBatch::_frame(qsizetype index, const FromRadio& frame) {

@@ -6,6 +6,7 @@
 #include "mqtt/mqtt_downlink_filter.h"
 #include "mqtt/mqtt_link_error.h"
 #include "mqtt/mqtt_rejected.h"
+#include "store/sql/error_text.h"
 
 #include <QStringList>
 
@@ -18,13 +19,6 @@ constexpr milliseconds firstRetry{1000};
 constexpr milliseconds doubleBelow{15000};
 constexpr milliseconds longestRetry{30000};
 constexpr milliseconds counterPeriod{1000};
-
-QString _errorText(const std::exception& error) {
-    if (const auto* link = dynamic_cast<const MqttLinkError*>(&error)) return link->message();
-    if (const auto* rejected = dynamic_cast<const MqttRejected*>(&error)) return rejected->message();
-    if (const auto* link = dynamic_cast<const LinkError*>(&error)) return link->message();
-    return QString::fromUtf8(error.what());
-}
 
 }  // namespace
 
@@ -160,7 +154,7 @@ void MqttProxy::_onFailure(quint64 generation, const std::exception& error) {
             return;
         }
     } else {
-        _lastError = QStringLiteral("Сбой MQTT-прокси: ") + _errorText(error);
+        _lastError = QStringLiteral("Сбой MQTT-прокси: ") + errorText(error);
         _log(_lastError);
     }
     _scheduleRetry();
@@ -231,7 +225,7 @@ void MqttProxy::_onInbound(const MqttInbound& inbound) {
     try {
         sent = _send(toRadio);
     } catch (const std::exception& error) {
-        sent = failedFuture(LinkError(_errorText(error)));
+        sent = failedFuture(LinkError(errorText(error)));
     }
     whenFinished(sent, this, [this](const QFuture<void>& done) {
         if (const std::optional<LinkError> error = futureError(done))

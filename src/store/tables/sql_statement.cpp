@@ -1,5 +1,6 @@
 #include "store/tables/sql_statement.h"
 
+#include "store/sql/sql_quote.h"
 #include "store/tables/invalid_data_error.h"
 
 #include <QHash>
@@ -7,9 +8,7 @@
 namespace sqlstatement {
 
 QString quoted(const QString& identifier) {
-    QString inner = identifier;
-    inner.replace(QLatin1Char('"'), QStringLiteral("\"\""));
-    return QLatin1Char('"') + inner + QLatin1Char('"');
+    return sqlquote::identifier(identifier);
 }
 
 QStringList integrityProblems(const QList<ColumnSpec>& columns, const QList<SqlSlot>& cells,
