@@ -28,6 +28,9 @@
 #include "shell/theme.h"
 #include "store/app_database.h"
 #include "store/sql/sql_connection.h"
+#include "support/program_run.h"
+#include "support/quick_items.h"
+#include "support/test_home.h"
 
 #include <gtest/gtest.h>
 
@@ -63,25 +66,7 @@ void collectWarnings(QtMsgType type, const QMessageLogContext& context, const QS
         previousHandler(type, context, message);
 }
 
-// Runs the event loop until the condition holds; false when it still does not after `seconds`.
-// The limits are generous: nothing here depends on how fast the machine is.
-bool waitFor(const std::function<bool()>& condition, int seconds = 120) {
-    QDeadlineTimer deadline(std::chrono::seconds{seconds});
-    while (!condition()) {
-        if (deadline.hasExpired())
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-        QTest::qWait(5);
-    }
-    return true;
-}
-
-template <class T>
-T await(QFuture<T> future) {
-    waitFor([&] { return future.isFinished(); });
-    if constexpr (!std::is_void_v<T>)
-        return future.result();
-}
+using namespace screens;
 
 // The address the tour opens for a route: parameters from the fixture mesh.
 QString sampleAddress(const RouteSpec& spec, quint32 nodeNum) {
@@ -109,21 +94,6 @@ bool singleColour(const QImage& image) {
             if (image.pixel(x, y) != first)
                 return false;
     return true;
-}
-
-QQuickItem* currentPage(QQuickItem* root) {
-    QVariant page;
-    QMetaObject::invokeMethod(root, "currentPage", Q_RETURN_ARG(QVariant, page));
-    return page.value<QQuickItem*>();
-}
-
-QQuickItem* findItem(QQuickItem* root, const QString& name) {
-    if (root->objectName() == name)
-        return root;
-    for (QQuickItem* child : root->childItems())
-        if (QQuickItem* found = findItem(child, name))
-            return found;
-    return nullptr;
 }
 
 bool pageSettled(QQuickItem* root) {
@@ -208,27 +178,14 @@ TEST(ScreenTour, EveryRouteWideAndNarrowInEveryTheme) {
     if (qEnvironmentVariableIsEmpty("DISPLAY"))
         GTEST_SKIP() << "the tour draws on an X display: run the tests under xvfb-run";
 
-    static QTemporaryDir home;
-    ASSERT_TRUE(home.isValid());
-    qputenv("HOME", home.path().toUtf8());
-    qputenv("XDG_DATA_HOME", home.filePath(".local/share").toUtf8());
-    qputenv("XDG_CONFIG_HOME", home.filePath(".config").toUtf8());
-    AppDatabase::setDocumentsFolder(home.filePath("Documents"));
+    const QDir home(useTemporaryHome());
 
     FakeRadio radio(fixture_mesh::nodeCount);
     fixture_mesh::shape(radio);
     FakeRadioServer server(radio);
     ASSERT_TRUE(server.listen());
-    {
-        // The most recent connection: the program links to it by itself at start.
-        QDir().mkpath(AppDatabase::documentsFolder());
-        auto app = AppDatabase::onFile(AppDatabase::pathOf(AppDatabase::appDbName()));
-        await(app->touchRecent(QStringLiteral("tcp"), server.address(), QStringLiteral("Фейковое радио"),
-                               std::nullopt));
-        // Tests reach no outside service: no update check.
-        await(app->setSetting(QStringLiteral("update.autoCheck"), QStringLiteral("false")));
-        await(app->close());
-    }
+    // The most recent connection: the program links to it by itself at start.
+    programrun::storeAppSettings(AppDatabase::documentsFolder(), {}, server.address(), QStringLiteral("Фейковое радио"));
 
     // The map's tiles from a tile server on 127.0.0.1, cached in the temporary home.
     FakeTileServer tiles;

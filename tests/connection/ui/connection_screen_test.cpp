@@ -13,6 +13,8 @@
 #include "shell/app_router.h"
 #include "shell/shell_services.h"
 #include "store/app_database.h"
+#include "support/quick_items.h"
+#include "support/test_home.h"
 
 #include <gtest/gtest.h>
 
@@ -40,33 +42,7 @@
 
 namespace {
 
-bool waitFor(const std::function<bool()>& condition, int seconds = 60) {
-    QDeadlineTimer deadline(std::chrono::seconds{seconds});
-    while (!condition()) {
-        if (deadline.hasExpired())
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-        QTest::qWait(5);
-    }
-    return true;
-}
-
-QQuickItem* currentPage(QQuickItem* root) {
-    QVariant page;
-    QMetaObject::invokeMethod(root, "currentPage", Q_RETURN_ARG(QVariant, page));
-    return page.value<QQuickItem*>();
-}
-
-// The item with that object name in the visual tree under `root` (delegates included).
-QQuickItem* findItem(QQuickItem* root, const QString& name) {
-    for (QQuickItem* child : root->childItems()) {
-        if (child->objectName() == name)
-            return child;
-        if (QQuickItem* found = findItem(child, name))
-            return found;
-    }
-    return nullptr;
-}
+using namespace screens;
 
 QPoint centreOf(QQuickItem* item) {
     return item->mapToScene(QPointF(item->width() / 2, item->height() / 2)).toPoint();
@@ -209,13 +185,7 @@ TEST(ConnectionScreen, ATypedAddressConnectsAndTheJournalFollowsUntilScrolledUp)
     if (qEnvironmentVariableIsEmpty("DISPLAY"))
         GTEST_SKIP() << "the screens draw on an X display: run the tests under xvfb-run";
 
-    static QTemporaryDir home;
-    ASSERT_TRUE(home.isValid());
-    qputenv("HOME", home.path().toUtf8());
-    qputenv("XDG_DATA_HOME", home.filePath(".local/share").toUtf8());
-    qputenv("XDG_CONFIG_HOME", home.filePath(".config").toUtf8());
-    AppDatabase::setDocumentsFolder(home.filePath("Documents"));
-    QDir().mkpath(AppDatabase::documentsFolder());
+    useTemporaryHome();
 
     FakeRadio radio(6, 0x0C0FFEE0);
     FakeRadioServer server(radio);
