@@ -8,18 +8,15 @@
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const QByteArray bytes(reinterpret_cast<const char*>(data), qsizetype(size));
     const std::optional<DnsMessage> message = DnsMessage::parse(bytes);
-    if (!message)
-        return 0;
+    if (!message) return 0;
     // Names that a query cannot carry (a label over 63 bytes, a name over 255) are not written.
     for (const DnsMessage::Question& question : message->questions) {
         qsizetype length = 1;
         for (const QByteArray& label : question.name) {
-            if (label.isEmpty() || label.size() > 63)
-                return 0;
+            if (label.isEmpty() || label.size() > 63) return 0;
             length += label.size() + 1;
         }
-        if (length > 255)
-            return 0;
+        if (length > 255) return 0;
     }
     const std::optional<DnsMessage> again = DnsMessage::parse(DnsMessage::encodeQuery(message->questions));
     FUZZ_CHECK(again.has_value());

@@ -12,8 +12,7 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     durazodaze::FromRadio frame;
-    if (!frame.ParseFromArray(data, int(size)))
-        return 0;
+    if (!frame.ParseFromArray(data, int(size))) return 0;
     const QString fileText = describeFromRadio(frame, true);
     FUZZ_CHECK(redactNodeLog(fileText) == fileText);
 

@@ -40,8 +40,7 @@ QList<durazodaze::FromRadio> framesOf(const uint8_t* data, size_t size) {
         at += 2;
         const size_t taken = std::min(length, size - at);
         durazodaze::FromRadio frame;
-        if (frame.ParseFromArray(data + at, int(taken)))
-            frames.append(frame);
+        if (frame.ParseFromArray(data + at, int(taken))) frames.append(frame);
         at += taken;
     }
     return frames;
@@ -64,8 +63,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     (void)app;
 
     const QList<durazodaze::FromRadio> frames = framesOf(data, size);
-    if (frames.isEmpty())
-        return 0;
+    if (frames.isEmpty()) return 0;
 
     auto secrets = std::make_shared<MemorySecretStore>();
     std::unique_ptr<AppDatabase> appDb = memoryDatabase(nullptr);
@@ -74,8 +72,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     {
         PacketRouter router(*nodeDb, nullptr, [] { return QDateTime::fromSecsSinceEpoch(1'700'000'000); });
         QFuture<QList<FrameFailure>> done = router.handleBatch(frames);
-        while (!done.isFinished())
-            QCoreApplication::processEvents(QEventLoop::AllEvents);
+        while (!done.isFinished()) QCoreApplication::processEvents(QEventLoop::AllEvents);
         try {
             done.result();
         } catch (...) {
@@ -87,8 +84,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const QList<SqlRow> blobs = nodeDb->runSync([](SqlConnection& c) {
         return c.query(QStringLiteral("SELECT data FROM config_blobs WHERE key LIKE 'config.%'"));
     });
-    for (const SqlRow& row : blobs)
-        FUZZ_CHECK(!holdsPrivateKey(row.value(u"data").toByteArray()));
+    for (const SqlRow& row : blobs) FUZZ_CHECK(!holdsPrivateKey(row.value(u"data").toByteArray()));
     // Let the secure store's queued work finish before the handles go.
     QCoreApplication::processEvents(QEventLoop::AllEvents);
     return 0;

@@ -18,8 +18,7 @@ int main(int argc, char** argv) {
         const QString path = QString::fromLocal8Bit(argv[i]);
         if (QFileInfo(path).isDir()) {
             QDirIterator it(path, QDir::Files, QDirIterator::Subdirectories);
-            while (it.hasNext())
-                files.append(it.next());
+            while (it.hasNext()) files.append(it.next());
         } else {
             files.append(path);
         }

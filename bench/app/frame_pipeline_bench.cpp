@@ -1,15 +1,15 @@
 // A node-database download through the frame pipeline and the packet router, the frames arriving
 // back to back as they do from a radio: once with every frame a batch of its own (a commit per
-// frame), once with the waiting frames handed on together in batches of up to G frames. Both runs write to fresh files in the
-// same folder, by default the system's temporary folder (on disk, so that each commit waits for
-// the disk as it does on a user's machine).
+// frame), once with the waiting frames handed on together in batches of up to G frames. Both runs write to fresh files
+// in the same folder, by default the system's temporary folder (on disk, so that each commit waits for the disk as it
+// does on a user's machine).
 //
 //   frame_pipeline_bench [--dir FOLDER] [--nodes N] [--group G]
 
 #include "app/frame_pipeline.h"
 #include "core/proto/messages.h"
-#include "store/app_database.h"
 #include "mesh/packet_router.h"
+#include "store/app_database.h"
 #include "store/sql/database.h"
 
 #include <QCommandLineParser>
@@ -71,7 +71,9 @@ qint64 run(const QString& folder, const QList<FromRadio>& frames, int group) {
     FramePipeline::Options options;
     options.switchNodeDb = [](quint32) { return QtFuture::makeReadyFuture(); };
     options.database = [&nodeDb]() -> AppDatabase& { return nodeDb; };
-    options.route = [](AppDatabase& db, const QList<FromRadio>& frames) { return PacketRouter(db).handleBatch(frames); };
+    options.route = [](AppDatabase& db, const QList<FromRadio>& frames) {
+        return PacketRouter(db).handleBatch(frames);
+    };
     options.onFailure = [&failures](const QString& error, const std::optional<FromRadio>&) {
         std::fprintf(stderr, "failure: %s\n", qPrintable(error));
         ++failures;
@@ -83,8 +85,7 @@ qint64 run(const QString& folder, const QList<FromRadio>& frames, int group) {
     QObject::connect(&pipeline, &FramePipeline::idle, &loop, &QEventLoop::quit);
     QElapsedTimer clock;
     clock.start();
-    for (const FromRadio& frame : frames)
-        pipeline.push(frame);
+    for (const FromRadio& frame : frames) pipeline.push(frame);
     loop.exec();
     const qint64 ms = qMax<qint64>(clock.elapsed(), 1);
     return failures == 0 ? ms : -1;
@@ -117,8 +118,7 @@ int main(int argc, char** argv) {
                 qPrintable(parser.value(dirOption)));
     const qint64 oneByOne = run(single.path(), frames, 1);
     const qint64 shared = run(grouped.path(), frames, group);
-    if (oneByOne < 0 || shared < 0)
-        return 1;
+    if (oneByOne < 0 || shared < 0) return 1;
     std::printf("a commit per frame:          %lld ms, %.0f frames/s\n", static_cast<long long>(oneByOne),
                 double(frames.size()) * 1000.0 / double(oneByOne));
     std::printf("up to %d frames per batch:  %lld ms, %.0f frames/s\n", group, static_cast<long long>(shared),

@@ -25,8 +25,8 @@
 #include <QTemporaryDir>
 
 #include <algorithm>
-#include <ctime>
 #include <cstdio>
+#include <ctime>
 #include <memory>
 
 namespace {
@@ -36,8 +36,7 @@ constexpr qint64 broadcast = 0xFFFFFFFFll;
 bool spinUntil(const std::function<bool()>& done, int guardMs = 60000) {
     QDeadlineTimer guard(guardMs);
     while (!done()) {
-        if (guard.hasExpired())
-            return false;
+        if (guard.hasExpired()) return false;
         QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
     }
     return true;
@@ -46,8 +45,7 @@ bool spinUntil(const std::function<bool()>& done, int guardMs = 60000) {
 template <class T>
 T wait(QFuture<T> future) {
     spinUntil([&] { return future.isFinished(); });
-    if constexpr (!std::is_void_v<T>)
-        return future.result();
+    if constexpr (!std::is_void_v<T>) return future.result();
 }
 
 // CPU time of this thread in milliseconds: what the work costs, whatever else runs on the machine.
@@ -74,9 +72,8 @@ void fillMessages(AppDatabase& db, int count) {
     const QDateTime start = QDateTime::currentDateTime().addDays(-30);
     wait(db.transaction([count, start](SqlConnection& c) {
         for (int i = 0; i < count; ++i) {
-            MessagesCompanion row = MessagesCompanion::insert(i + 1, 0x1000 + i % 50, broadcast,
-                                                              QStringLiteral("сообщение номер %1").arg(i),
-                                                              start.addSecs(i * 20));
+            MessagesCompanion row = MessagesCompanion::insert(
+                i + 1, 0x1000 + i % 50, broadcast, QStringLiteral("сообщение номер %1").arg(i), start.addSecs(i * 20));
             row.channelKey = QStringLiteral("longfast");
             row.channel = 0;
             row.heardOnRadio = true;
@@ -110,14 +107,17 @@ int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
     QCommandLineParser parser;
     parser.addHelpOption();
-    parser.addOption({QStringLiteral("dir"), QStringLiteral("Folder of the database files."), QStringLiteral("folder")});
+    parser.addOption(
+        {QStringLiteral("dir"), QStringLiteral("Folder of the database files."), QStringLiteral("folder")});
     parser.addOption({QStringLiteral("messages"), QStringLiteral("Messages in the channel."), QStringLiteral("n"),
                       QStringLiteral("100000")});
     parser.addOption({QStringLiteral("nodes"), QStringLiteral("Nodes."), QStringLiteral("n"), QStringLiteral("3000")});
-    parser.addOption({QStringLiteral("runs"), QStringLiteral("Measured runs."), QStringLiteral("n"), QStringLiteral("30")});
+    parser.addOption(
+        {QStringLiteral("runs"), QStringLiteral("Measured runs."), QStringLiteral("n"), QStringLiteral("30")});
     parser.process(app);
-    QTemporaryDir temp(parser.isSet(QStringLiteral("dir")) ? parser.value(QStringLiteral("dir")) + QStringLiteral("/providers-XXXXXX")
-                                                           : QString());
+    QTemporaryDir temp(parser.isSet(QStringLiteral("dir"))
+                           ? parser.value(QStringLiteral("dir")) + QStringLiteral("/providers-XXXXXX")
+                           : QString());
     const int messages = parser.value(QStringLiteral("messages")).toInt();
     const int nodeCount = parser.value(QStringLiteral("nodes")).toInt();
     const int runs = parser.value(QStringLiteral("runs")).toInt();
@@ -143,7 +143,6 @@ int main(int argc, char** argv) {
     }
     std::printf("chat feed, %d messages: first page of %d rows in %.2f ms (median of %d, worst %.2f ms)\n", messages,
                 ChatFeedModel::pageSize, median(open), int(open.size()), worst(open));
-
 
     // The node list after one node update.
     LiveSettings settings(sources);
@@ -174,8 +173,9 @@ int main(int argc, char** argv) {
         spinUntil([&] { return list.rows().first().num == num; });
         roundTrip.append(double(timer.nsecsElapsed()) / 1e6);
     }
-    std::printf("node list, %d nodes: re-sorted after one update in %.2f ms on the UI thread (%.2f ms of CPU; median "
-                "of %d, worst %.2f ms); write to new order %.2f ms\n",
-                nodeCount, median(resort), median(resortCpu), int(resort.size()), worst(resort), median(roundTrip));
+    std::printf(
+        "node list, %d nodes: re-sorted after one update in %.2f ms on the UI thread (%.2f ms of CPU; median "
+        "of %d, worst %.2f ms); write to new order %.2f ms\n",
+        nodeCount, median(resort), median(resortCpu), int(resort.size()), worst(resort), median(roundTrip));
     return 0;
 }

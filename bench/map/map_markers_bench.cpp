@@ -33,12 +33,10 @@ QList<MapPoint> _points() {
 void GroupAtOneLevel(benchmark::State& state) {
     const QList<MapPoint> points = _points();
     QList<GeoPoint> geo;
-    for (const MapPoint& p : points)
-        geo.append({p.lat, p.lon});
+    for (const MapPoint& p : points) geo.append({p.lat, p.lon});
     const int level = int(state.range(0));
     size_t groups = 0;
-    for (auto _ : state)
-        groups = clusterPoints(geo, level).size();
+    for (auto _ : state) groups = clusterPoints(geo, level).size();
     state.counters["groups"] = double(groups);
 }
 BENCHMARK(GroupAtOneLevel)->Arg(9)->Arg(12)->Arg(15)->Arg(17)->Unit(benchmark::kMillisecond);
@@ -61,7 +59,8 @@ void CameraMovePlacesEveryMarker(benchmark::State& state) {
         model.setCamera(camera);
         for (int row = 0; row < rows; ++row) {
             const QModelIndex index = model.index(row);
-            sum += model.data(index, MapMarkerModel::XRole).toDouble() + model.data(index, MapMarkerModel::YRole).toDouble();
+            sum += model.data(index, MapMarkerModel::XRole).toDouble() +
+                   model.data(index, MapMarkerModel::YRole).toDouble();
         }
     }
     benchmark::DoNotOptimize(sum);
@@ -70,6 +69,6 @@ void CameraMovePlacesEveryMarker(benchmark::State& state) {
 // 18: every node by itself (3 000 markers); 12: the groups of level 13.
 BENCHMARK(CameraMovePlacesEveryMarker)->Arg(18)->Arg(12)->Unit(benchmark::kMillisecond);
 
-} // namespace
+}  // namespace
 
 BENCHMARK_MAIN();

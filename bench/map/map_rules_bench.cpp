@@ -1,7 +1,7 @@
 // Timings of the map rules that run on real data sizes: the tile cache walks over a cache of
 // 25 000 tiles (350 MiB, files made sparse) and the thinning of a 2000-sample chart.
-#include "nodes/telemetry_chart_scale.h"
 #include "map/tile_cache.h"
+#include "nodes/telemetry_chart_scale.h"
 
 #include <QDir>
 #include <QFile>
@@ -19,7 +19,10 @@ constexpr qint64 _tileBytes = 350LL * 1024 * 1024 / _tiles;
 void _fillCache(const QString& root) {
     const QDateTime base = QDateTime::currentDateTimeUtc().addDays(-60);
     for (int i = 0; i < _tiles; ++i) {
-        const QString dir = QStringLiteral("%1/%2/%3/%4").arg(root, i % 2 ? QStringLiteral("common") : QStringLiteral("carto")).arg(i % 14).arg(i % 97);
+        const QString dir = QStringLiteral("%1/%2/%3/%4")
+                                .arg(root, i % 2 ? QStringLiteral("common") : QStringLiteral("carto"))
+                                .arg(i % 14)
+                                .arg(i % 97);
         QDir().mkpath(dir);
         QFile f(QStringLiteral("%1/%2.png").arg(dir).arg(i));
         f.open(QIODevice::WriteOnly);
@@ -31,8 +34,7 @@ void _fillCache(const QString& root) {
 void TileCacheSize(benchmark::State& state) {
     QTemporaryDir dir;
     _fillCache(dir.path());
-    for (auto _ : state)
-        benchmark::DoNotOptimize(tileCacheSize(dir.path()));
+    for (auto _ : state) benchmark::DoNotOptimize(tileCacheSize(dir.path()));
 }
 BENCHMARK(TileCacheSize)->Unit(benchmark::kMillisecond)->Iterations(5);
 
@@ -54,8 +56,7 @@ void ChartOfTwoThousandSamples(benchmark::State& state) {
     const QDateTime to = state.range(0) ? now : now.toUTC();
     const QDateTime from = to.addDays(-7);
     QList<ChartPoint> points;
-    for (int i = 0; i < 2000; ++i)
-        points.append({from.addSecs(qint64(i) * 302), 20.0 + 5.0 * std::sin(i / 50.0)});
+    for (int i = 0; i < 2000; ++i) points.append({from.addSecs(qint64(i) * 302), 20.0 + 5.0 * std::sin(i / 50.0)});
     for (auto _ : state) {
         const ChartSeries series = chartSeries(points, from, to);
         double low = 1e300;
@@ -72,6 +73,6 @@ void ChartOfTwoThousandSamples(benchmark::State& state) {
 }
 BENCHMARK(ChartOfTwoThousandSamples)->Arg(1)->Arg(0)->Unit(benchmark::kMicrosecond);
 
-} // namespace
+}  // namespace
 
 BENCHMARK_MAIN();

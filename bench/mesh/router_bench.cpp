@@ -26,8 +26,8 @@
 #include <QDateTime>
 #include <QDir>
 #include <QElapsedTimer>
-#include <QFileInfo>
 #include <QEventLoop>
+#include <QFileInfo>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -43,9 +43,7 @@ namespace {
 constexpr quint32 ownNode = 0x12345678;
 constexpr quint32 broadcast = 0xFFFFFFFFu;
 
-quint32 nodeNum(int i) {
-    return 0x10000000u + quint32(i) * 7919u;
-}
+quint32 nodeNum(int i) { return 0x10000000u + quint32(i) * 7919u; }
 
 QList<FromRadio> downloadFrames(int nodes, QRandomGenerator& random) {
     QList<FromRadio> frames;
@@ -66,7 +64,8 @@ QList<FromRadio> downloadFrames(int nodes, QRandomGenerator& random) {
     frames.append(frame);
     for (int i = 0; i < 8; ++i) {
         frame.Clear();
-        const Channel_Role role = i == 0 ? Channel_Role_PRIMARY : (i == 1 ? Channel_Role_SECONDARY : Channel_Role_DISABLED);
+        const Channel_Role role =
+            i == 0 ? Channel_Role_PRIMARY : (i == 1 ? Channel_Role_SECONDARY : Channel_Role_DISABLED);
         *frame.mutable_channel() =
             makeChannel(i, role, makeChannelSettings(i == 1 ? QStringLiteral("Дача") : QString(), QByteArray(1, 1)));
         frames.append(frame);
@@ -110,8 +109,8 @@ QList<FromRadio> textFrames(int texts, int nodes, QRandomGenerator& random) {
         MeshPacket packet = makeMeshPacket(
             {.to = direct ? ownNode : broadcast,
              .id = 1000000u + quint32(i),
-             .decoded = makeData({.portnum = TEXT_MESSAGE_APP,
-                                  .payload = QStringLiteral("Сообщение %1: как слышно?").arg(i).toUtf8()}),
+             .decoded = makeData(
+                 {.portnum = TEXT_MESSAGE_APP, .payload = QStringLiteral("Сообщение %1: как слышно?").arg(i).toUtf8()}),
              .channel = direct ? 0u : quint32(i % 2)});
         packet.set_from(nodeNum(1 + random.bounded(qMax(nodes - 1, 1))));
         packet.set_rx_time(base + quint32(i) / 10);
@@ -142,8 +141,7 @@ public:
             return PacketRouter(db).handleBatch(frames);
         };
         options.onFailure = [this](const QString& error, const std::optional<FromRadio>&) {
-            if (_failures++ == 0)
-                std::fprintf(stderr, "frame failed: %s\n", qPrintable(error));
+            if (_failures++ == 0) std::fprintf(stderr, "frame failed: %s\n", qPrintable(error));
         };
         _pipeline = std::make_unique<FramePipeline>(std::move(options));
     }
@@ -161,14 +159,11 @@ public:
         reader.setInterval(0);
         QObject::connect(&reader, &QTimer::timeout, [&] {
             const qsizetype end = std::min(frames.size(), next + burst);
-            for (; next < end; ++next)
-                _pipeline->push(frames.at(next));
-            if (next == frames.size())
-                reader.stop();
+            for (; next < end; ++next) _pipeline->push(frames.at(next));
+            if (next == frames.size()) reader.stop();
         });
         const QMetaObject::Connection done = QObject::connect(_pipeline.get(), &FramePipeline::idle, &loop, [&] {
-            if (next == frames.size())
-                loop.quit();
+            if (next == frames.size()) loop.quit();
         });
         reader.start();
         loop.exec();
@@ -209,8 +204,7 @@ qint64 textsWithKnownNodes(const QString& base, int known, int texts, int burst)
     QTemporaryDir dir(base + QStringLiteral("/router_bench-XXXXXX"));
     Receiver receiver(dir.path());
     QRandomGenerator random(20240502);
-    if (receiver.feed(downloadFrames(known, random), burst) < 0)
-        return -1;
+    if (receiver.feed(downloadFrames(known, random), burst) < 0) return -1;
     return receiver.feed(textFrames(texts, known, random), burst);
 }
 
@@ -250,17 +244,16 @@ int main(int argc, char** argv) {
     QRandomGenerator random(20240501);
     const QList<FromRadio> download = downloadFrames(nodeCount, random);
     const QList<FromRadio> texts = textFrames(textCount, nodeCount, random);
-    std::printf("router_bench: download of %lld frames (%d node entries), then %d text packets, %d frames per read; "
-                "files in %s\n",
-                static_cast<long long>(download.size()), nodeCount, textCount, burst, qPrintable(base));
+    std::printf(
+        "router_bench: download of %lld frames (%d node entries), then %d text packets, %d frames per read; "
+        "files in %s\n",
+        static_cast<long long>(download.size()), nodeCount, textCount, burst, qPrintable(base));
 
     Receiver receiver(dir.path());
     const qint64 downloadMs = receiver.feed(download, burst);
-    if (downloadMs < 0)
-        return 1;
+    if (downloadMs < 0) return 1;
     const qint64 textsMs = receiver.feed(texts, burst);
-    if (textsMs < 0)
-        return 1;
+    if (textsMs < 0) return 1;
 
     // The baseline: the rows the router stored, inserted in one transaction into a fresh file.
     QList<std::pair<QString, QVariantList>> rows;
@@ -279,8 +272,7 @@ int main(int argc, char** argv) {
             QHash<QString, SqlConnection::Prepared> prepared;
             for (const auto& [sql, values] : rows) {
                 auto found = prepared.find(sql);
-                if (found == prepared.end())
-                    found = prepared.insert(sql, t.prepare(sql));
+                if (found == prepared.end()) found = prepared.insert(sql, t.prepare(sql));
                 t.exec(*found, values);
             }
         });
@@ -292,8 +284,7 @@ int main(int argc, char** argv) {
     const int large = qMax(2, parser.value(largeOption).toInt());
     const qint64 smallMs = textsWithKnownNodes(base, small, textCount, burst);
     const qint64 largeMs = textsWithKnownNodes(base, large, textCount, burst);
-    if (smallMs < 0 || largeMs < 0)
-        return 1;
+    if (smallMs < 0 || largeMs < 0) return 1;
 
     const qsizetype frameCount = download.size() + texts.size();
     const qint64 routerMs = downloadMs + textsMs;

@@ -23,8 +23,7 @@
 namespace {
 
 void wait(QFuture<void> future) {
-    while (!future.isFinished())
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    while (!future.isFinished()) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
     future.waitForFinished();
 }
 
@@ -69,14 +68,16 @@ int main(int argc, char** argv) {
     QCommandLineParser parser;
     parser.addOption({QStringLiteral("dir"), QStringLiteral("Folder of the database file."), QStringLiteral("folder")});
     parser.addOption({QStringLiteral("nodes"), QStringLiteral("Nodes."), QStringLiteral("n"), QStringLiteral("3000")});
-    parser.addOption({QStringLiteral("messages"), QStringLiteral("Messages."), QStringLiteral("n"), QStringLiteral("200")});
+    parser.addOption(
+        {QStringLiteral("messages"), QStringLiteral("Messages."), QStringLiteral("n"), QStringLiteral("200")});
     parser.process(app);
     QTemporaryDir temp;
     const QString folder = parser.isSet(QStringLiteral("dir")) ? parser.value(QStringLiteral("dir")) : temp.path();
     const int nodeCount = parser.value(QStringLiteral("nodes")).toInt();
     const int messageCount = parser.value(QStringLiteral("messages")).toInt();
 
-    AppDatabase db(std::make_unique<Database>(AppDatabase::defaultOptions(folder + QStringLiteral("/mirror_bench.sqlite"))));
+    AppDatabase db(
+        std::make_unique<Database>(AppDatabase::defaultOptions(folder + QStringLiteral("/mirror_bench.sqlite"))));
     int deliveries = 0;
     QObject context;
     auto watch = db.watchNodes(true, &context, [&](const QList<Node>&) { ++deliveries; });

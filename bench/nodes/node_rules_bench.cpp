@@ -40,8 +40,7 @@ void TelemetryScreenOfPowerReports(benchmark::State& state) {
         const ChartGroups groups = chartGroups(TelemetryKind::power, samples);
         qsizetype points = 0;
         for (const auto& group : groups) {
-            for (const Metric& metric : group.second)
-                points += series(samples, metric.key).size();
+            for (const Metric& metric : group.second) points += series(samples, metric.key).size();
         }
         benchmark::DoNotOptimize(points);
     }
@@ -64,8 +63,7 @@ QList<Node> _nodes(int count) {
         node.onRadio = i % 3 != 0;
         node.onMirror = i % 2 == 0;
         node.snr = (i % 40) - 20.0;
-        if (i % 5 != 0)
-            node.hopsAway = i % 4;
+        if (i % 5 != 0) node.hopsAway = i % 4;
         if (i % 2 == 0) {
             node.latitude = lat(random);
             node.longitude = lon(random);
@@ -83,19 +81,16 @@ const JammerZones _zones({{54.0, 60.5, 19.0, 28.5}, {45.0, 47.0, 30.0, 40.0}}, 0
 // state.range(0): the sort key.
 void NodeListOfThreeThousand(benchmark::State& state) {
     const QList<Node> nodes = _nodes(3000);
-    const NodeFilter filter = NodeFilter().copyWith({.query = QStringLiteral("node"),
-                                                     .onlineHours = 24,
-                                                     .sort = static_cast<NodeSort>(state.range(0))});
+    const NodeFilter filter = NodeFilter().copyWith(
+        {.query = QStringLiteral("node"), .onlineHours = 24, .sort = static_cast<NodeSort>(state.range(0))});
     const NodeArea area{GeoPoint{56.0, 30.0}, 800.0};
-    for (auto _ : state)
-        benchmark::DoNotOptimize(filter.apply(nodes, area, true, 0x10000001u, _zones));
+    for (auto _ : state) benchmark::DoNotOptimize(filter.apply(nodes, area, true, 0x10000001u, _zones));
 }
 BENCHMARK(NodeListOfThreeThousand)->DenseRange(0, 3)->Unit(benchmark::kMillisecond);
 
 void MapPointsOfThreeThousand(benchmark::State& state) {
     const QList<Node> nodes = _nodes(3000);
-    for (auto _ : state)
-        benchmark::DoNotOptimize(mapPoints(nodes, true, 0x10000001u, _zones));
+    for (auto _ : state) benchmark::DoNotOptimize(mapPoints(nodes, true, 0x10000001u, _zones));
 }
 BENCHMARK(MapPointsOfThreeThousand)->Unit(benchmark::kMillisecond);
 

@@ -34,8 +34,7 @@ constexpr qlonglong ownNode = 305419896;
 
 QString insertSql(const QString& table, const QStringList& columns) {
     QStringList marks;
-    for (qsizetype i = 0; i < columns.size(); ++i)
-        marks.append(QStringLiteral("?"));
+    for (qsizetype i = 0; i < columns.size(); ++i) marks.append(QStringLiteral("?"));
     return QStringLiteral("INSERT INTO \"%1\" (\"%2\") VALUES (%3)")
         .arg(table, columns.join(QStringLiteral("\", \"")), marks.join(QStringLiteral(", ")));
 }
@@ -43,16 +42,16 @@ QString insertSql(const QString& table, const QStringList& columns) {
 // The rows of the download, as partial rows for the row-by-row writes and as values in column
 // order for the bulk insert.
 const QStringList nodeColumns = {
-    QStringLiteral("num"),        QStringLiteral("user_id"),   QStringLiteral("long_name"),
-    QStringLiteral("short_name"), QStringLiteral("hw_model"),  QStringLiteral("role"),
-    QStringLiteral("public_key"), QStringLiteral("last_heard"), QStringLiteral("snr"),
-    QStringLiteral("hops_away"),  QStringLiteral("latitude"),  QStringLiteral("longitude"),
-    QStringLiteral("battery_level"), QStringLiteral("voltage"), QStringLiteral("on_radio")};
+    QStringLiteral("num"),           QStringLiteral("user_id"),    QStringLiteral("long_name"),
+    QStringLiteral("short_name"),    QStringLiteral("hw_model"),   QStringLiteral("role"),
+    QStringLiteral("public_key"),    QStringLiteral("last_heard"), QStringLiteral("snr"),
+    QStringLiteral("hops_away"),     QStringLiteral("latitude"),   QStringLiteral("longitude"),
+    QStringLiteral("battery_level"), QStringLiteral("voltage"),    QStringLiteral("on_radio")};
 const QStringList messageColumns = {
-    QStringLiteral("packet_id"), QStringLiteral("from_num"), QStringLiteral("to_num"),
+    QStringLiteral("packet_id"), QStringLiteral("from_num"),    QStringLiteral("to_num"),
     QStringLiteral("channel"),   QStringLiteral("channel_key"), QStringLiteral("body"),
-    QStringLiteral("rx_time"),   QStringLiteral("rx_snr"),   QStringLiteral("rx_rssi"),
-    QStringLiteral("hop_start"), QStringLiteral("hop_limit"), QStringLiteral("heard_on_radio")};
+    QStringLiteral("rx_time"),   QStringLiteral("rx_snr"),      QStringLiteral("rx_rssi"),
+    QStringLiteral("hop_start"), QStringLiteral("hop_limit"),   QStringLiteral("heard_on_radio")};
 
 struct Download {
     QList<NodesCompanion> nodes;
@@ -84,17 +83,17 @@ Download makeDownload(int nodeCount, int messageCount) {
         n.onRadio = true;
         d.nodes.append(n);
         d.nodeValues.append({n.num.value(), n.userId.value(), n.longName.value(), n.shortName.value(),
-                             n.hwModel.value(), n.role.value(), n.publicKey.value(), n.lastHeard.value(),
-                             n.snr.value(), n.hopsAway.value(), n.latitude.value(), n.longitude.value(),
-                             n.batteryLevel.value(), n.voltage.value(), true});
+                             n.hwModel.value(), n.role.value(), n.publicKey.value(), n.lastHeard.value(), n.snr.value(),
+                             n.hopsAway.value(), n.latitude.value(), n.longitude.value(), n.batteryLevel.value(),
+                             n.voltage.value(), true});
     }
     const QString keys[] = {QStringLiteral("longfast"), QStringLiteral("дача")};
     for (int i = 0; i < messageCount; ++i) {
         const qint64 from = 0x10000000LL + (i % qMax(nodeCount, 1)) * 7919;
         const bool direct = i % 5 == 0;
-        MessagesCompanion m = MessagesCompanion::insert(1000000 + i, from, direct ? ownNode : broadcast,
-                                                        QStringLiteral("Сообщение %1: как слышно?").arg(i),
-                                                        base.addSecs(i * 3));
+        MessagesCompanion m =
+            MessagesCompanion::insert(1000000 + i, from, direct ? ownNode : broadcast,
+                                      QStringLiteral("Сообщение %1: как слышно?").arg(i), base.addSecs(i * 3));
         m.channel = qint64(direct ? 0 : i % 2);
         m.channelKey = direct ? QString(QLatin1String("")) : keys[i % 2];
         m.rxSnr = double(i % 20) / 2;
@@ -130,15 +129,13 @@ public:
     }
     // Waits until every watch shows the state the database has now.
     void waitUntilSettled() {
-        for (auto& take : _takeFinal)
-            take();
+        for (auto& take : _takeFinal) take();
         while (!std::all_of(_settled.begin(), _settled.end(), [](auto& s) { return s(); }))
             QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
     }
     QList<int> runCounts() const {
         QList<int> runs;
-        for (auto& q : _queries)
-            runs.append(q->runCount());
+        for (auto& q : _queries) runs.append(q->runCount());
         return runs;
     }
     QObject* context() { return &_context; }
@@ -230,8 +227,7 @@ int main(int argc, char** argv) {
     live.runSync([](SqlConnection&) {});  // open and create the schema before the clock starts
     Watches watches(live);
     addWatches(watches, watchCount);
-    while (!watches.allDelivered())
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    while (!watches.allDelivered()) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
     const QList<int> runsBefore = watches.runCounts();
 
     QElapsedTimer clock;
@@ -242,10 +238,10 @@ int main(int argc, char** argv) {
             loop.quit();
             return;
         }
-        QFuture<qint64> written = i < download.nodes.size()
-                                      ? live.nodes().upsert(download.nodes.at(i))
-                                      : live.messages().upsert(download.messages.at(i - download.nodes.size()),
-                                                               MessagesTable::packetKey());
+        QFuture<qint64> written =
+            i < download.nodes.size()
+                ? live.nodes().upsert(download.nodes.at(i))
+                : live.messages().upsert(download.messages.at(i - download.nodes.size()), MessagesTable::packetKey());
         written.then(watches.context(), [&step, i](qint64) { step(i + 1); })
             .onFailed(watches.context(), [&loop](const std::exception& e) {
                 std::fprintf(stderr, "write failed: %s\n", e.what());
@@ -253,8 +249,7 @@ int main(int argc, char** argv) {
             });
     };
     step(0);
-    if (loop.exec() != 0)
-        return 1;
+    if (loop.exec() != 0) return 1;
     const qint64 writesMs = clock.elapsed();
     watches.waitUntilSettled();
     const qint64 settledMs = clock.elapsed();
@@ -267,14 +262,12 @@ int main(int argc, char** argv) {
     issued.runSync([](SqlConnection&) {});
     Watches issuedWatches(issued);
     addWatches(issuedWatches, watchCount);
-    while (!issuedWatches.allDelivered())
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    while (!issuedWatches.allDelivered()) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
     const QList<int> issuedRunsBefore = issuedWatches.runCounts();
     clock.restart();
     QList<QFuture<qint64>> pending;
     pending.reserve(writes);
-    for (const NodesCompanion& n : download.nodes)
-        pending.append(issued.nodes().upsert(n));
+    for (const NodesCompanion& n : download.nodes) pending.append(issued.nodes().upsert(n));
     for (const MessagesCompanion& m : download.messages)
         pending.append(issued.messages().upsert(m, MessagesTable::packetKey()));
     const qint64 issuingMs = clock.elapsed();
@@ -304,26 +297,23 @@ int main(int argc, char** argv) {
         c.transaction([&](SqlConnection& t) {
             const SqlConnection::Prepared nodeStatement = t.prepare(nodeInsert);
             const SqlConnection::Prepared messageStatement = t.prepare(messageInsert);
-            for (const QVariantList& n : download.nodeValues)
-                t.exec(nodeStatement, n);
-            for (const QVariantList& m : download.messageValues)
-                t.exec(messageStatement, m);
+            for (const QVariantList& n : download.nodeValues) t.exec(nodeStatement, n);
+            for (const QVariantList& m : download.messageValues) t.exec(messageStatement, m);
         });
     });
     const qint64 bulkMs = qMax<qint64>(clock.elapsed(), 1);
 
     std::printf("row-by-row upserts with %d live queries: %lld ms for the writes, %lld ms until the screens settled\n",
                 watchCount, static_cast<long long>(writesMs), static_cast<long long>(settledMs));
-    std::printf("the same upserts issued without awaiting: %lld ms to issue them, %lld ms for the writes, %lld ms until "
-                "the screens settled\n",
-                static_cast<long long>(issuingMs), static_cast<long long>(issuedMs),
-                static_cast<long long>(issuedSettledMs));
+    std::printf(
+        "the same upserts issued without awaiting: %lld ms to issue them, %lld ms for the writes, %lld ms until "
+        "the screens settled\n",
+        static_cast<long long>(issuingMs), static_cast<long long>(issuedMs), static_cast<long long>(issuedSettledMs));
     std::printf("bulk insert in one transaction:         %lld ms\n", static_cast<long long>(bulkMs));
     std::printf("ratio awaited one by one (settled / bulk): %.1f\n", double(settledMs) / double(bulkMs));
     std::printf("ratio issued without awaiting (settled / bulk): %.1f\n", double(issuedSettledMs) / double(bulkMs));
     int issuedReRuns = 0;
-    for (qsizetype i = 0; i < issuedRunsAfter.size(); ++i)
-        issuedReRuns += issuedRunsAfter[i] - issuedRunsBefore[i];
+    for (qsizetype i = 0; i < issuedRunsAfter.size(); ++i) issuedReRuns += issuedRunsAfter[i] - issuedRunsBefore[i];
     std::printf("live query re-runs while issued without awaiting: %d in total\n", issuedReRuns);
     int reRuns = 0;
     QStringList perQuery;

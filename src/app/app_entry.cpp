@@ -4,11 +4,9 @@
 #include <QQmlEngine>
 #include <QQuickWindow>
 
-extern "C" __attribute__((visibility("default"))) bool tarvoltAppStart(QQmlEngine* engine,
-                                                                     QQuickWindow* window,
-                                                                     const QStringList* arguments) {
-    if (!engine || !window)
-        return false;
+extern "C" __attribute__((visibility("default"))) bool tarvoltAppStart(QQmlEngine* engine, QQuickWindow* window,
+                                                                       const QStringList* arguments) {
+    if (!engine || !window) return false;
     return appMain(*engine, *window, arguments ? *arguments : QStringList{});
 }
 

@@ -35,8 +35,7 @@ void FramePipeline::_followQueue() {
 // Frames are taken on a later turn of the event loop, so that the frames of one burst are all
 // queued before the first is taken and go to the database together.
 void FramePipeline::_schedule() {
-    if (_busy || _scheduled || _queue.empty())
-        return;
+    if (_busy || _scheduled || _queue.empty()) return;
     _scheduled = true;
     QMetaObject::invokeMethod(
         this,
@@ -48,8 +47,7 @@ void FramePipeline::_schedule() {
 }
 
 void FramePipeline::_takeNext() {
-    if (_busy || _queue.empty())
-        return;
+    if (_busy || _queue.empty()) return;
     _busy = true;
     if (!_queue.front().has_my_info()) {
         _route({});
@@ -85,8 +83,7 @@ void FramePipeline::_route(QList<durazodaze::FromRadio> batch) {
     }
     _followQueue();
     auto failAll = [this](const QList<durazodaze::FromRadio>& frames, std::exception_ptr error) {
-        for (const durazodaze::FromRadio& frame : frames)
-            _fail(error, frame);
+        for (const durazodaze::FromRadio& frame : frames) _fail(error, frame);
         _done();
     };
     QFuture<QList<FrameFailure>> routed;
@@ -109,8 +106,7 @@ void FramePipeline::_route(QList<durazodaze::FromRadio> batch) {
             return;
         }
         for (const FrameFailure& failure : failures) {
-            if (failure.index >= 0 && failure.index < batch.size())
-                _fail(failure.error, batch.at(failure.index));
+            if (failure.index >= 0 && failure.index < batch.size()) _fail(failure.error, batch.at(failure.index));
         }
         _done();
     });
@@ -142,6 +138,5 @@ void FramePipeline::_fail(std::exception_ptr error, const durazodaze::FromRadio&
 }
 
 void FramePipeline::_fail(const QString& error, const durazodaze::FromRadio& frame) {
-    if (_options.onFailure)
-        _options.onFailure(error, frame);
+    if (_options.onFailure) _options.onFailure(error, frame);
 }

@@ -36,7 +36,8 @@ public:
     using CurrentDatabase = std::function<AppDatabase&()>;
     // Stores the frames in `db`; completes with the failures of single frames, or fails as a
     // whole when none of the batch could be stored.
-    using Route = std::function<QFuture<QList<FrameFailure>>(AppDatabase& db, const QList<durazodaze::FromRadio>& frames)>;
+    using Route =
+        std::function<QFuture<QList<FrameFailure>>(AppDatabase& db, const QList<durazodaze::FromRadio>& frames)>;
     // A frame that failed: the error's text and the frame.
     using FailureSink = std::function<void(const QString& error, const std::optional<durazodaze::FromRadio>& frame)>;
 

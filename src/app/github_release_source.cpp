@@ -1,8 +1,8 @@
 #include "app/github_release_source.h"
 
-#include "settings/release_version.h"
 #include "app/update_check_error.h"
 #include "app/update_service_settings.h"
+#include "settings/release_version.h"
 
 #include <QCoreApplication>
 #include <QJsonDocument>

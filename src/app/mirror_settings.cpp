@@ -7,13 +7,11 @@ MirrorSettings::MirrorSettings(AppDatabase& db, QObject* parent) : QObject(paren
     _watch = db.watchSettings(this, [this](const AppDatabase::Settings& settings) {
         const MirrorConfig next{settings.value(SettingKeys::mirrorEnabled) == QLatin1String("true"),
                                 settings.value(SettingKeys::mirrorAddress, QString())};
-        if (_config == next)
-            return;
+        if (_config == next) return;
         const bool wasActive = active();
         _config = next;
         emit configChanged(next);
-        if (active() != wasActive)
-            emit activeChanged(active());
+        if (active() != wasActive) emit activeChanged(active());
     });
 }
 

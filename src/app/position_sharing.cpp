@@ -30,16 +30,13 @@ void PositionSharing::_rebuild() {
     _sharer.reset();
     if (_settings.positionShare() && _sources.canSend()) {
         _sharer = std::make_unique<PositionSharer>(_sources.database(), _radio);
-        _service = std::make_unique<PositionService>(*_sharer, _source,
-                                                     std::chrono::minutes(_settings.positionIntervalMin()));
+        _service =
+            std::make_unique<PositionService>(*_sharer, _source, std::chrono::minutes(_settings.positionIntervalMin()));
         connect(_service.get(), &PositionService::changed, this, &PositionSharing::statusChanged);
         _service->start();
     }
-    if (had || _service)
-        emit serviceChanged();
+    if (had || _service) emit serviceChanged();
     emit statusChanged();
 }
 
-QString PositionSharing::statusText() const {
-    return _service ? _service->statusText() : PositionService::idleText();
-}
+QString PositionSharing::statusText() const { return _service ? _service->statusText() : PositionService::idleText(); }

@@ -3,37 +3,37 @@
 #include "app/frame_pipeline.h"
 #include "app/journal_file.h"
 #include "app/mirror_settings.h"
-#include "app/screen_clock.h"
 #include "app/position_sharing.h"
 #include "app/qt_position_source.h"
 #include "app/recent_connections_model.h"
+#include "app/screen_clock.h"
+#include "app/startup_connect.h"
+#include "chat/chat_providers.h"
 #include "config/admin_settings.h"
 #include "config/key_backup_store.h"
-#include "mesh/node_actions.h"
-#include "app/startup_connect.h"
-#include "notify/open_chats.h"
-#include "settings/release_source.h"
-#include "settings/update_badge.h"
-#include "chat/chat_providers.h"
-#include "map/map_providers.h"
-#include "nodes/node_providers.h"
-#include "settings/node_db_actions.h"
-#include "settings/radio_config.h"
-#include "settings/setting_values.h"
-#include "store/live_preset.h"
-#include "store/live_settings.h"
-#include "store/live_sources.h"
 #include "core/radio/frame_description.h"
 #include "core/radio/journal.h"
 #include "core/radio/radio_session.h"
 #include "images/image_uploader.h"
 #include "images/image_uploads.h"
-#include "store/node_dbs/active_node_db.h"
-#include "store/app_database.h"
+#include "map/map_providers.h"
 #include "mesh/message_sender.h"
+#include "mesh/node_actions.h"
 #include "mesh/packet_router.h"
 #include "mqtt/mqtt_bridge.h"
 #include "mqtt/mqtt_proxy.h"
+#include "nodes/node_providers.h"
+#include "notify/open_chats.h"
+#include "settings/node_db_actions.h"
+#include "settings/radio_config.h"
+#include "settings/release_source.h"
+#include "settings/setting_values.h"
+#include "settings/update_badge.h"
+#include "store/app_database.h"
+#include "store/live_preset.h"
+#include "store/live_settings.h"
+#include "store/live_sources.h"
+#include "store/node_dbs/active_node_db.h"
 #include "store/tables/private_key_vault.h"
 #include "store/tables/setting_keys.h"
 
@@ -47,8 +47,8 @@ ProviderContainer::ProviderContainer(QObject* parent) : ProviderContainer(Option
 ProviderContainer::ProviderContainer(Options options, QObject* parent)
     : QObject(parent),
       _options(std::move(options)),
-      _documentsFolder(_options.documentsFolder.isEmpty() ? AppDatabase::documentsFolder()
-                                                          : _options.documentsFolder) {}
+      _documentsFolder(_options.documentsFolder.isEmpty() ? AppDatabase::documentsFolder() : _options.documentsFolder) {
+}
 
 ProviderContainer::~ProviderContainer() {
     // The screens' data first: their watches end before the databases close.
@@ -68,8 +68,7 @@ ProviderContainer::~ProviderContainer() {
     // The radio session's disposal: its listeners go, the frames stop, the link is torn down.
     if (_radio) {
         QObject::disconnect(_radio.get(), nullptr, this, nullptr);
-        if (_pipeline)
-            QObject::disconnect(_radio.get(), nullptr, _pipeline.get(), nullptr);
+        if (_pipeline) QObject::disconnect(_radio.get(), nullptr, _pipeline.get(), nullptr);
         _radio->dispose();
     }
     _pipeline.reset();
@@ -87,8 +86,7 @@ AppDatabase& ProviderContainer::appDatabaseProvider() {
         }
         _appDatabase = std::make_unique<AppDatabase>(std::make_unique<Database>(AppDatabase::defaultOptions(path)));
         PrivateKeyVault& keys = _appDatabase->privateKeys();
-        if (_options.secretStore)
-            keys.setStore(_options.secretStore);
+        if (_options.secretStore) keys.setStore(_options.secretStore);
         keys.setJournal([this](const QString& text) { reportError(text); });
     }
     return *_appDatabase;
@@ -106,9 +104,7 @@ ActiveNodeDb& ProviderContainer::nodeDbs() {
     return *_nodeDbs;
 }
 
-quint32 ProviderContainer::activeNodeDbProvider() {
-    return nodeDbs().number();
-}
+quint32 ProviderContainer::activeNodeDbProvider() { return nodeDbs().number(); }
 
 AppDatabase& ProviderContainer::databaseProvider() {
     AppDatabase& db = nodeDbs().database();
@@ -127,9 +123,7 @@ QFuture<void> ProviderContainer::prepareNodeDb() {
     return nodeDbs().prepare().then([](quint32) {});
 }
 
-QFuture<void> ProviderContainer::switchNodeDb(quint32 nodeNum) {
-    return nodeDbs().switchTo(nodeNum);
-}
+QFuture<void> ProviderContainer::switchNodeDb(quint32 nodeNum) { return nodeDbs().switchTo(nodeNum); }
 
 void ProviderContainer::_onActiveChanged(quint32 nodeNum) {
     // The next use opens the new node database; the sender follows it.
@@ -140,8 +134,7 @@ void ProviderContainer::_onActiveChanged(quint32 nodeNum) {
     emit databaseProviderChanged();
     emit messageSenderProviderChanged();
     emit nodeActionsProviderChanged();
-    if (_live)
-        _live->setDatabaseChanged(nodeNum);
+    if (_live) _live->setDatabaseChanged(nodeNum);
 }
 
 // ---- Journal --------------------------------------------------------------------------------
@@ -170,18 +163,18 @@ void ProviderContainer::reportError(const QString& text, const std::optional<QSt
 // ---- Radio ----------------------------------------------------------------------------------
 
 RadioSession& ProviderContainer::radioProvider() {
-    if (_radio)
-        return *_radio;
+    if (_radio) return *_radio;
     _radio = std::make_unique<RadioSession>(journalProvider(), _options.radioClock, _options.radioTimings);
     RadioSession* radio = _radio.get();
 
     // The stored choice is read once; later changes come through setAutoReconnect. A failed read
     // leaves reconnection on.
     QPointer<RadioSession> guard(radio);
-    databaseProvider().getSetting(SettingKeys::connectionAutoReconnect).then(this, [guard](const std::optional<QString>& value) {
-        if (guard && value == QStringLiteral("false"))
-            guard->setAutoReconnect(false);
-    });
+    databaseProvider()
+        .getSetting(SettingKeys::connectionAutoReconnect)
+        .then(this, [guard](const std::optional<QString>& value) {
+            if (guard && value == QStringLiteral("false")) guard->setAutoReconnect(false);
+        });
 
     FramePipeline::Options pipeline;
     pipeline.switchNodeDb = [this](quint32 nodeNum) { return switchNodeDb(nodeNum); };
@@ -202,11 +195,9 @@ RadioSession& ProviderContainer::radioProvider() {
     connect(radio, &RadioSession::changed, this, &ProviderContainer::_onRadioChanged);
     connect(radio, &RadioSession::stateChanged, this, [this](RadioState state) {
         const bool canSend = state == RadioState::ready;
-        if (canSend == _canSend)
-            return;
+        if (canSend == _canSend) return;
         _canSend = canSend;
-        if (_live)
-            _live->setCanSend(canSend);
+        if (_live) _live->setCanSend(canSend);
         emit canSendProviderChanged(canSend);
     });
     return *radio;
@@ -219,8 +210,7 @@ FramePipeline& ProviderContainer::framePipeline() {
 
 // One record per entry into ready, none for further changes while ready.
 void ProviderContainer::_followOwnNode() {
-    if (_live && _radio)
-        _live->setOwnNodeNum(_radio->myNodeNum());
+    if (_live && _radio) _live->setOwnNodeNum(_radio->myNodeNum());
 }
 
 void ProviderContainer::_onRadioChanged() {
@@ -229,8 +219,7 @@ void ProviderContainer::_onRadioChanged() {
     if (ready && !_wasReady && _radio->target()) {
         const Endpoint& endpoint = _radio->target()->endpoint();
         std::optional<qint64> nodeNum;
-        if (_radio->myNodeNum())
-            nodeNum = qint64(*_radio->myNodeNum());
+        if (_radio->myNodeNum()) nodeNum = qint64(*_radio->myNodeNum());
         databaseProvider()
             .touchRecent(endpointKindName(endpoint.kind()), endpoint.address(), endpoint.name(), nodeNum)
             .onFailed(this, [this](const std::exception& error) {
@@ -251,13 +240,12 @@ void ProviderContainer::_onFrameFailed(const QString& error, const std::optional
 
 QFuture<void> ProviderContainer::startupConnectProvider() {
     if (!_startupConnect)
-        _startupConnect = startupConnect(databaseProvider(), radioProvider(), journalProvider(), _options.linkBackends, this);
+        _startupConnect =
+            startupConnect(databaseProvider(), radioProvider(), journalProvider(), _options.linkBackends, this);
     return *_startupConnect;
 }
 
-bool ProviderContainer::canSendProvider() {
-    return radioProvider().state() == RadioState::ready;
-}
+bool ProviderContainer::canSendProvider() { return radioProvider().state() == RadioState::ready; }
 
 void ProviderContainer::setAutoReconnect(bool on) {
     radioProvider().setAutoReconnect(on);
@@ -289,13 +277,9 @@ MirrorSettings& ProviderContainer::_mirrorSettings() {
     return *_mirror;
 }
 
-std::optional<MirrorConfig> ProviderContainer::mirrorConfigProvider() {
-    return _mirrorSettings().config();
-}
+std::optional<MirrorConfig> ProviderContainer::mirrorConfigProvider() { return _mirrorSettings().config(); }
 
-bool ProviderContainer::mirrorActiveProvider() {
-    return _mirrorSettings().active();
-}
+bool ProviderContainer::mirrorActiveProvider() { return _mirrorSettings().active(); }
 
 MirrorProviders& ProviderContainer::mirrorProvider() {
     if (!_mirrorProviders) {
@@ -361,69 +345,58 @@ LiveSources& ProviderContainer::liveSources() {
 }
 
 LiveSettings& ProviderContainer::liveSettings() {
-    if (!_liveSettings)
-        _liveSettings = std::make_unique<LiveSettings>(liveSources());
+    if (!_liveSettings) _liveSettings = std::make_unique<LiveSettings>(liveSources());
     return *_liveSettings;
 }
 
 LivePreset& ProviderContainer::livePreset() {
-    if (!_livePreset)
-        _livePreset = std::make_unique<LivePreset>(liveSources());
+    if (!_livePreset) _livePreset = std::make_unique<LivePreset>(liveSources());
     return *_livePreset;
 }
 
 SettingValues& ProviderContainer::settingValues() {
-    if (!_settingValues)
-        _settingValues = std::make_unique<SettingValues>(liveSources(), liveSettings());
+    if (!_settingValues) _settingValues = std::make_unique<SettingValues>(liveSources(), liveSettings());
     return *_settingValues;
 }
 
 ChatProviders& ProviderContainer::chatProviders() {
-    if (!_chat)
-        _chat = std::make_unique<ChatProviders>(liveSources(), liveSettings(), livePreset());
+    if (!_chat) _chat = std::make_unique<ChatProviders>(liveSources(), liveSettings(), livePreset());
     return *_chat;
 }
 
 NodeProviders& ProviderContainer::nodeProviders() {
-    if (!_nodes)
-        _nodes = std::make_unique<NodeProviders>(liveSources(), liveSettings(), livePreset());
+    if (!_nodes) _nodes = std::make_unique<NodeProviders>(liveSources(), liveSettings(), livePreset());
     return *_nodes;
 }
 
 MapProviders& ProviderContainer::mapProviders() {
-    if (!_map)
-        _map = std::make_unique<MapProviders>(liveSources(), liveSettings(), nodeProviders());
+    if (!_map) _map = std::make_unique<MapProviders>(liveSources(), liveSettings(), nodeProviders());
     return *_map;
 }
 
 RadioConfig& ProviderContainer::radioConfigProvider() {
-    if (!_radioConfig)
-        _radioConfig = std::make_unique<RadioConfig>(liveSources());
+    if (!_radioConfig) _radioConfig = std::make_unique<RadioConfig>(liveSources());
     return *_radioConfig;
 }
 
 NodeDbStore& ProviderContainer::nodeDbStoreProvider() {
-    if (!_nodeDbStore)
-        _nodeDbStore = std::make_unique<NodeDbStore>(_documentsFolder, appDatabaseProvider());
+    if (!_nodeDbStore) _nodeDbStore = std::make_unique<NodeDbStore>(_documentsFolder, appDatabaseProvider());
     return *_nodeDbStore;
 }
 
 NodeDbActions& ProviderContainer::nodeDbActionsProvider() {
-    if (!_nodeDbActions)
-        _nodeDbActions = std::make_unique<NodeDbActions>(liveSources(), nodeDbStoreProvider());
+    if (!_nodeDbActions) _nodeDbActions = std::make_unique<NodeDbActions>(liveSources(), nodeDbStoreProvider());
     return *_nodeDbActions;
 }
 
 OpenChats& ProviderContainer::openChatsProvider() {
-    if (!_openChats)
-        _openChats = std::make_unique<OpenChats>();
+    if (!_openChats) _openChats = std::make_unique<OpenChats>();
     return *_openChats;
 }
 
 PositionSharing& ProviderContainer::positionServiceProvider() {
     if (!_positionSharing) {
-        if (!_options.positionSource)
-            _options.positionSource = std::make_shared<QtPositionSource>();
+        if (!_options.positionSource) _options.positionSource = std::make_shared<QtPositionSource>();
         _positionSharing = std::make_unique<PositionSharing>(liveSources(), settingValues(), radioProvider(),
                                                              *_options.positionSource);
     }
@@ -436,7 +409,8 @@ QString ProviderContainer::appVersionProvider() const {
 
 UpdateBadge& ProviderContainer::updateBadgeProvider() {
     if (!_updateBadge)
-        _updateBadge = std::make_unique<UpdateBadge>(settingValues(), _options.releaseSource.get(), appVersionProvider());
+        _updateBadge =
+            std::make_unique<UpdateBadge>(settingValues(), _options.releaseSource.get(), appVersionProvider());
     return *_updateBadge;
 }
 
@@ -449,8 +423,7 @@ std::shared_ptr<NodeActions> ProviderContainer::nodeActionsProvider() {
 }
 
 RecentConnectionsModel& ProviderContainer::recentConnectionsProvider() {
-    if (!_recent)
-        _recent = std::make_unique<RecentConnectionsModel>(liveSources());
+    if (!_recent) _recent = std::make_unique<RecentConnectionsModel>(liveSources());
     return *_recent;
 }
 
@@ -468,13 +441,11 @@ MqttProxy& ProviderContainer::mqttProxyProvider() {
 // ---- Radio configuration ----------------------------------------------------------------------
 
 const AdminSettings& ProviderContainer::adminSettingsProvider() {
-    if (!_adminSettings)
-        _adminSettings = std::make_unique<AdminSettings>(AdminSettings::forSession(radioProvider()));
+    if (!_adminSettings) _adminSettings = std::make_unique<AdminSettings>(AdminSettings::forSession(radioProvider()));
     return *_adminSettings;
 }
 
 KeyBackupStore& ProviderContainer::keyBackupStoreProvider() {
-    if (!_keyBackups)
-        _keyBackups = std::make_unique<KeyBackupStore>(_options.secretStore);
+    if (!_keyBackups) _keyBackups = std::make_unique<KeyBackupStore>(_options.secretStore);
     return *_keyBackups;
 }

@@ -13,8 +13,7 @@ bool QtPositionSource::enabled() {
     if (!_tried) {
         _tried = true;
         _source = QGeoPositionInfoSource::createDefaultSource(this);
-        if (_source)
-            _source->setPreferredPositioningMethods(QGeoPositionInfoSource::SatellitePositioningMethods);
+        if (_source) _source->setPreferredPositioningMethods(QGeoPositionInfoSource::SatellitePositioningMethods);
     }
     return _source && _source->supportedPositioningMethods() != QGeoPositionInfoSource::NoPositioningMethods;
 }
@@ -33,25 +32,21 @@ QFuture<SourcePosition> QtPositionSource::currentPosition(std::chrono::milliseco
     auto connections = std::make_shared<QList<QMetaObject::Connection>>();
     auto finish = [done, connections] {
         *done = true;
-        for (const QMetaObject::Connection& c : *connections)
-            QObject::disconnect(c);
+        for (const QMetaObject::Connection& c : *connections) QObject::disconnect(c);
     };
     connections->append(connect(_source, &QGeoPositionInfoSource::positionUpdated, this,
                                 [promise, done, finish](const QGeoPositionInfo& info) {
-                                    if (*done)
-                                        return;
+                                    if (*done) return;
                                     finish();
                                     const QGeoCoordinate c = info.coordinate();
                                     SourcePosition position{c.latitude(), c.longitude(), std::nullopt};
-                                    if (c.type() == QGeoCoordinate::Coordinate3D)
-                                        position.altitude = c.altitude();
+                                    if (c.type() == QGeoCoordinate::Coordinate3D) position.altitude = c.altitude();
                                     promise->addResult(position);
                                     promise->finish();
                                 }));
     connections->append(connect(_source, &QGeoPositionInfoSource::errorOccurred, this,
                                 [promise, done, finish](QGeoPositionInfoSource::Error error) {
-                                    if (*done || error == QGeoPositionInfoSource::NoError)
-                                        return;
+                                    if (*done || error == QGeoPositionInfoSource::NoError) return;
                                     finish();
                                     PositionSourceError::Kind kind = PositionSourceError::Kind::other;
                                     QString text = QStringLiteral("служба геолокации не ответила");

@@ -26,27 +26,29 @@ void RecentConnectionsModel::_bind() {
 }
 
 QVariant RecentConnectionsModel::data(const QModelIndex& index, int role) const {
-    if (!hasRow(index))
-        return {};
+    if (!hasRow(index)) return {};
     const RecentConnection& r = rowAt(index.row());
     switch (role) {
-    case KindRole:
-        return r.kind;
-    case AddressRole:
-        return r.address;
-    case Qt::DisplayRole:
-    case NameRole:
-        return r.name;
-    case NodeNumRole:
-        return r.nodeNum ? QVariant(qlonglong(*r.nodeNum)) : QVariant();
-    case LastUsedRole:
-        return r.lastUsed;
-    default:
-        return {};
+        case KindRole:
+            return r.kind;
+        case AddressRole:
+            return r.address;
+        case Qt::DisplayRole:
+        case NameRole:
+            return r.name;
+        case NodeNumRole:
+            return r.nodeNum ? QVariant(qlonglong(*r.nodeNum)) : QVariant();
+        case LastUsedRole:
+            return r.lastUsed;
+        default:
+            return {};
     }
 }
 
 QHash<int, QByteArray> RecentConnectionsModel::roleNames() const {
-    return {{KindRole, "kind"}, {AddressRole, "address"}, {NameRole, "name"}, {NodeNumRole, "nodeNum"},
+    return {{KindRole, "kind"},
+            {AddressRole, "address"},
+            {NameRole, "name"},
+            {NodeNumRole, "nodeNum"},
             {LastUsedRole, "lastUsed"}};
 }

@@ -9,42 +9,22 @@ ScreenData::ScreenData(ProviderContainer& container, QObject* parent) : QObject(
     connect(&sources, &LiveSources::ownNodeNumChanged, this, &ScreenData::ownNodeNumChanged);
 }
 
-SettingValues* ScreenData::settings() const {
-    return &_container.settingValues();
-}
+SettingValues* ScreenData::settings() const { return &_container.settingValues(); }
 
-ChatProviders* ScreenData::chat() const {
-    return &_container.chatProviders();
-}
+ChatProviders* ScreenData::chat() const { return &_container.chatProviders(); }
 
-NodeProviders* ScreenData::nodes() const {
-    return &_container.nodeProviders();
-}
+NodeProviders* ScreenData::nodes() const { return &_container.nodeProviders(); }
 
-MapProviders* ScreenData::map() const {
-    return &_container.mapProviders();
-}
+MapProviders* ScreenData::map() const { return &_container.mapProviders(); }
 
-RadioConfig* ScreenData::radioConfig() const {
-    return &_container.radioConfigProvider();
-}
+RadioConfig* ScreenData::radioConfig() const { return &_container.radioConfigProvider(); }
 
-NodeDbActions* ScreenData::nodeDbs() const {
-    return &_container.nodeDbActionsProvider();
-}
+NodeDbActions* ScreenData::nodeDbs() const { return &_container.nodeDbActionsProvider(); }
 
-PositionSharing* ScreenData::positionSharing() const {
-    return &_container.positionServiceProvider();
-}
+PositionSharing* ScreenData::positionSharing() const { return &_container.positionServiceProvider(); }
 
-UpdateBadge* ScreenData::update() const {
-    return &_container.updateBadgeProvider();
-}
+UpdateBadge* ScreenData::update() const { return &_container.updateBadgeProvider(); }
 
-bool ScreenData::canSend() const {
-    return _container.liveSources().canSend();
-}
+bool ScreenData::canSend() const { return _container.liveSources().canSend(); }
 
-qint64 ScreenData::ownNodeNum() const {
-    return _container.liveSources().ownNodeNum().value_or(0);
-}
+qint64 ScreenData::ownNodeNum() const { return _container.liveSources().ownNodeNum().value_or(0); }

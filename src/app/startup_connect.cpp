@@ -15,8 +15,7 @@ UnknownEndpointKind::UnknownEndpointKind(const QString& kind)
 
 Endpoint endpointOf(const RecentConnection& recent) {
     const std::optional<EndpointKind> kind = endpointKindFromName(recent.kind);
-    if (!kind)
-        throw UnknownEndpointKind(recent.kind);
+    if (!kind) throw UnknownEndpointKind(recent.kind);
     return Endpoint(*kind, recent.address, recent.name);
 }
 
@@ -33,15 +32,13 @@ QFuture<void> startupConnect(AppDatabase& db, RadioSession& radio, Journal& jour
                   return settings->run([](SqlConnection& c) { return RecentConnectionsTable::recentOn(c, 1); });
               })
         .unwrap()
-        .then(context, [session, log, backends](const RecentConnectionsTable::Connections& recent) {
-            if (recent.isEmpty())
-                return QtFuture::makeReadyFuture();
-            const Endpoint endpoint = endpointOf(recent.first());
-            if (!session || session->state() != RadioState::idle)
-                return QtFuture::makeReadyFuture();
-            if (log)
-                log->add(JournalKind::app, QStringLiteral("Автоподключение: ") + endpoint.title());
-            return session->connect(endpoint.toTarget(backends));
-        })
+        .then(context,
+              [session, log, backends](const RecentConnectionsTable::Connections& recent) {
+                  if (recent.isEmpty()) return QtFuture::makeReadyFuture();
+                  const Endpoint endpoint = endpointOf(recent.first());
+                  if (!session || session->state() != RadioState::idle) return QtFuture::makeReadyFuture();
+                  if (log) log->add(JournalKind::app, QStringLiteral("Автоподключение: ") + endpoint.title());
+                  return session->connect(endpoint.toTarget(backends));
+              })
         .unwrap();
 }

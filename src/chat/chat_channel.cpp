@@ -10,12 +10,10 @@ QList<ChatChannel> buildChatChannels(const QList<MeshChannel>& rows, const QStri
     std::stable_sort(radioSlots.begin(), radioSlots.end(),
                      [](const MeshChannel& a, const MeshChannel& b) { return a.index < b.index; });
     for (const MeshChannel& row : radioSlots) {
-        if (row.role == 0)
-            continue;
+        if (row.role == 0) continue;
         const bool primary = row.role == 1;
         const QString name = !row.name.isEmpty() ? row.name : (primary ? presetName : QString());
-        if (name.isEmpty())
-            continue;
+        if (name.isEmpty()) continue;
         const QString key = name.toLower();
         out.append(ChatChannel{key, name, row.index, primary});
         listed.insert(key);
@@ -23,8 +21,7 @@ QList<ChatChannel> buildChatChannels(const QList<MeshChannel>& rows, const QStri
     QStringList keys = messageKeys;
     std::sort(keys.begin(), keys.end());
     for (const QString& key : keys) {
-        if (key.isEmpty() || hidden.contains(key) || listed.contains(key))
-            continue;
+        if (key.isEmpty() || hidden.contains(key) || listed.contains(key)) continue;
         listed.insert(key);
         out.append(ChatChannel{key, key, std::nullopt, false});
     }

@@ -30,8 +30,7 @@ ChatChannelsModel::ChatChannelsModel(LiveSources& sources, LiveSettings& setting
     connect(&_sources, &LiveSources::mirrorActiveChanged, this, &ChatChannelsModel::_bindKeys);
     connect(&_preset, &LivePreset::changed, this, &ChatChannelsModel::_rebuild);
     connect(&_settings, &LiveSettings::changed, this, [this](const QSet<QString>& keys) {
-        if (keys.contains(SettingKeys::chatHiddenChannels))
-            _rebuild();
+        if (keys.contains(SettingKeys::chatHiddenChannels)) _rebuild();
     });
     connect(&_unread, &UnreadCounts::countChanged, this, &ChatChannelsModel::_onUnread);
     connect(this, &QAbstractItemModel::rowsInserted, this, &ChatChannelsModel::countChanged);
@@ -64,35 +63,31 @@ void ChatChannelsModel::_bindAll() {
 
 void ChatChannelsModel::_bindKeys() {
     _keysWatch.reset();
-    _keysWatch = _sources.database().watchMessageChannelKeys(_sources.mirrorActive(), this,
-                                                            [this](const QStringList& keys) {
-                                                                _messageKeys = keys;
-                                                                _rebuild();
-                                                            });
+    _keysWatch =
+        _sources.database().watchMessageChannelKeys(_sources.mirrorActive(), this, [this](const QStringList& keys) {
+            _messageKeys = keys;
+            _rebuild();
+        });
 }
 
 void ChatChannelsModel::_rebuild() {
-    if (!_channels)
-        return;
+    if (!_channels) return;
     const QStringList before = chatIds();
     applyRows(buildChatChannels(*_channels, _preset.presetName(), _messageKeys,
                                 parseHiddenChannels(_settings.value(SettingKeys::chatHiddenChannels))));
     // Every listed chat's count is watched from now on.
-    for (const ChatChannel& row : rows())
-        _unread.count(row.key);
+    for (const ChatChannel& row : rows()) _unread.count(row.key);
     if (!_ready) {
         _ready = true;
         emit readyChanged();
     }
-    if (chatIds() != before)
-        emit chatIdsChanged();
+    if (chatIds() != before) emit chatIdsChanged();
 }
 
 QStringList ChatChannelsModel::chatIds() const {
     QStringList ids;
     for (const ChatChannel& row : rows())
-        if (!ids.contains(row.key))
-            ids.append(row.key);
+        if (!ids.contains(row.key)) ids.append(row.key);
     return ids;
 }
 
@@ -106,33 +101,32 @@ void ChatChannelsModel::_onUnread(const QString& chatId) {
 }
 
 QVariant ChatChannelsModel::data(const QModelIndex& index, int role) const {
-    if (!hasRow(index))
-        return {};
+    if (!hasRow(index)) return {};
     const ChatChannel& row = rowAt(index.row());
     switch (role) {
-    case Qt::DisplayRole:
-    case NameRole:
-        return row.name;
-    case ChatIdRole:
-    case KeyRole:
-        return row.key;
-    case ChannelIndexRole:
-        return row.index ? int(*row.index) : -1;
-    case PrimaryRole:
-        return row.primary;
-    case OnRadioRole:
-        return row.index.has_value();
-    case UnreadRole:
-        return qlonglong(_unread.known(row.key).value_or(0));
-    case UnreadKnownRole:
-        return _unread.known(row.key).has_value();
-    default:
-        return {};
+        case Qt::DisplayRole:
+        case NameRole:
+            return row.name;
+        case ChatIdRole:
+        case KeyRole:
+            return row.key;
+        case ChannelIndexRole:
+            return row.index ? int(*row.index) : -1;
+        case PrimaryRole:
+            return row.primary;
+        case OnRadioRole:
+            return row.index.has_value();
+        case UnreadRole:
+            return qlonglong(_unread.known(row.key).value_or(0));
+        case UnreadKnownRole:
+            return _unread.known(row.key).has_value();
+        default:
+            return {};
     }
 }
 
 QHash<int, QByteArray> ChatChannelsModel::roleNames() const {
-    return {{ChatIdRole, "chatId"},   {KeyRole, "key"},         {NameRole, "name"},
-            {ChannelIndexRole, "channelIndex"}, {PrimaryRole, "primary"}, {OnRadioRole, "onRadio"},
-            {UnreadRole, "unread"},   {UnreadKnownRole, "unreadKnown"}};
+    return {
+        {ChatIdRole, "chatId"},   {KeyRole, "key"},         {NameRole, "name"},     {ChannelIndexRole, "channelIndex"},
+        {PrimaryRole, "primary"}, {OnRadioRole, "onRadio"}, {UnreadRole, "unread"}, {UnreadKnownRole, "unreadKnown"}};
 }

@@ -30,8 +30,8 @@ public:
         NameRole,
         ChannelIndexRole,  // -1 for a key known only from messages
         PrimaryRole,
-        OnRadioRole,       // listed from the radio's channel slots
-        UnreadRole,        // 0 while unknown
+        OnRadioRole,  // listed from the radio's channel slots
+        UnreadRole,   // 0 while unknown
         UnreadKnownRole,
     };
     Q_ENUM(Role)

@@ -26,8 +26,7 @@ bool startsDay(const QList<Message>& newestFirst, qsizetype index) {
 QString dayLabel(const QDateTime& time, const QDateTime& now) {
     const QDate day = time.date();
     const QDate today = now.date();
-    if (!day.isValid())
-        return QString();  // a stored time that does not parse has no day to show
+    if (!day.isValid()) return QString();  // a stored time that does not parse has no day to show
     if (day == today) return QStringLiteral("Сегодня");
     if (day == today.addDays(-1)) return QStringLiteral("Вчера");
     QString label = QString::number(day.day()) + QLatin1Char(' ') + _monthsGenitive().at(day.month() - 1);

@@ -16,8 +16,7 @@ QVariant optionalValue(const std::optional<T>& value) {
 ChatFeedModel::ChatFeedModel(LiveSources& sources, const QString& chatId, QObject* parent)
     : KeyedListModel(parent), _sources(sources), _chatId(chatId), _target(ChatTarget::parse(chatId)) {
     connect(&_sources, &LiveSources::databaseChanged, this, &ChatFeedModel::_bind);
-    if (!_target.isDirect())
-        connect(&_sources, &LiveSources::mirrorActiveChanged, this, &ChatFeedModel::_bind);
+    if (!_target.isDirect()) connect(&_sources, &LiveSources::mirrorActiveChanged, this, &ChatFeedModel::_bind);
     connect(this, &QAbstractItemModel::rowsInserted, this, &ChatFeedModel::countChanged);
     connect(this, &QAbstractItemModel::rowsRemoved, this, &ChatFeedModel::countChanged);
     _bind();
@@ -27,24 +26,21 @@ ChatFeedModel::~ChatFeedModel() = default;
 
 void ChatFeedModel::setLimit(int limit) {
     limit = qMax(0, limit);
-    if (limit == _limit)
-        return;
+    if (limit == _limit) return;
     _limit = limit;
     emit limitChanged();
     _bind();
 }
 
 void ChatFeedModel::setJump(std::optional<qint64> packetId) {
-    if (packetId == _jump)
-        return;
+    if (packetId == _jump) return;
     _jump = packetId;
     emit jumpChanged();
 }
 
 int ChatFeedModel::rowOfPacket(qint64 packetId) const {
     for (int i = 0; i < rows().size(); ++i)
-        if (rowAt(i).packetId == packetId)
-            return i;
+        if (rowAt(i).packetId == packetId) return i;
     return -1;
 }
 
@@ -79,8 +75,7 @@ void ChatFeedModel::_bind() {
 QList<int> ChatFeedModel::changedRoles(const Message& a, const Message& b) const {
     QList<int> roles;
     auto check = [&](bool differs, int role) {
-        if (differs)
-            roles.append(role);
+        if (differs) roles.append(role);
     };
     check(a.packetId != b.packetId, PacketIdRole);
     check(a.body != b.body, BodyRole);
@@ -116,82 +111,97 @@ QList<int> ChatFeedModel::changedRoles(const Message& a, const Message& b) const
     rest.rxRssi = a.rxRssi;
     rest.hopStart = a.hopStart;
     rest.hopLimit = a.hopLimit;
-    if (!(rest == a))
-        return {};
+    if (!(rest == a)) return {};
     return roles;
 }
 
 QVariant ChatFeedModel::data(const QModelIndex& index, int role) const {
-    if (!hasRow(index))
-        return {};
+    if (!hasRow(index)) return {};
     const Message& m = rowAt(index.row());
     switch (role) {
-    case IdRole:
-        return qlonglong(m.id);
-    case PacketIdRole:
-        return qlonglong(m.packetId);
-    case FromRole:
-        return qlonglong(m.fromNum);
-    case ToRole:
-        return qlonglong(m.toNum);
-    case ChannelRole:
-        return optionalValue(m.channel);
-    case ChannelKeyRole:
-        return m.channelKey;
-    case Qt::DisplayRole:
-    case BodyRole:
-        return m.body;
-    case RxTimeRole:
-        return m.rxTime;
-    case OutgoingRole:
-        return m.isOutgoing;
-    case ReplyIdRole:
-        return optionalValue(m.replyId);
-    case EmojiRole:
-        return qlonglong(m.emoji);
-    case RxSnrRole:
-        return optionalValue(m.rxSnr);
-    case RxRssiRole:
-        return optionalValue(m.rxRssi);
-    case HopStartRole:
-        return optionalValue(m.hopStart);
-    case HopLimitRole:
-        return optionalValue(m.hopLimit);
-    case ViaMqttRole:
-        return m.viaMqtt;
-    case PkiEncryptedRole:
-        return m.pkiEncrypted;
-    case SignedRole:
-        return m.xeddsaSigned;
-    case AckProofRole:
-        return optionalValue(m.ackProof);
-    case AckStateRole:
-        return int(m.ackState);
-    case AckErrorRole:
-        return optionalValue(m.ackError);
-    case HeardOnRadioRole:
-        return m.heardOnRadio;
-    case HeardOnMirrorRole:
-        return m.heardOnMirror;
-    case MirrorIdRole:
-        return optionalValue(m.mirrorId);
-    case RelayCountRole:
-        return qlonglong(m.relayCount);
-    case BotRole:
-        return m.isBot;
-    default:
-        return {};
+        case IdRole:
+            return qlonglong(m.id);
+        case PacketIdRole:
+            return qlonglong(m.packetId);
+        case FromRole:
+            return qlonglong(m.fromNum);
+        case ToRole:
+            return qlonglong(m.toNum);
+        case ChannelRole:
+            return optionalValue(m.channel);
+        case ChannelKeyRole:
+            return m.channelKey;
+        case Qt::DisplayRole:
+        case BodyRole:
+            return m.body;
+        case RxTimeRole:
+            return m.rxTime;
+        case OutgoingRole:
+            return m.isOutgoing;
+        case ReplyIdRole:
+            return optionalValue(m.replyId);
+        case EmojiRole:
+            return qlonglong(m.emoji);
+        case RxSnrRole:
+            return optionalValue(m.rxSnr);
+        case RxRssiRole:
+            return optionalValue(m.rxRssi);
+        case HopStartRole:
+            return optionalValue(m.hopStart);
+        case HopLimitRole:
+            return optionalValue(m.hopLimit);
+        case ViaMqttRole:
+            return m.viaMqtt;
+        case PkiEncryptedRole:
+            return m.pkiEncrypted;
+        case SignedRole:
+            return m.xeddsaSigned;
+        case AckProofRole:
+            return optionalValue(m.ackProof);
+        case AckStateRole:
+            return int(m.ackState);
+        case AckErrorRole:
+            return optionalValue(m.ackError);
+        case HeardOnRadioRole:
+            return m.heardOnRadio;
+        case HeardOnMirrorRole:
+            return m.heardOnMirror;
+        case MirrorIdRole:
+            return optionalValue(m.mirrorId);
+        case RelayCountRole:
+            return qlonglong(m.relayCount);
+        case BotRole:
+            return m.isBot;
+        default:
+            return {};
     }
 }
 
 QHash<int, QByteArray> ChatFeedModel::roleNames() const {
-    return {{IdRole, "messageId"},         {PacketIdRole, "packetId"},       {FromRole, "fromNum"},
-            {ToRole, "toNum"},             {ChannelRole, "channel"},         {ChannelKeyRole, "channelKey"},
-            {BodyRole, "body"},            {RxTimeRole, "rxTime"},           {OutgoingRole, "outgoing"},
-            {ReplyIdRole, "replyId"},      {EmojiRole, "emoji"},             {RxSnrRole, "rxSnr"},
-            {RxRssiRole, "rxRssi"},        {HopStartRole, "hopStart"},       {HopLimitRole, "hopLimit"},
-            {ViaMqttRole, "viaMqtt"},      {PkiEncryptedRole, "pkiEncrypted"}, {SignedRole, "signed"},
-            {AckProofRole, "ackProof"},    {AckStateRole, "ackState"},       {AckErrorRole, "ackError"},
-            {HeardOnRadioRole, "heardOnRadio"}, {HeardOnMirrorRole, "heardOnMirror"},
-            {MirrorIdRole, "mirrorId"},    {RelayCountRole, "relayCount"},   {BotRole, "bot"}};
+    return {{IdRole, "messageId"},
+            {PacketIdRole, "packetId"},
+            {FromRole, "fromNum"},
+            {ToRole, "toNum"},
+            {ChannelRole, "channel"},
+            {ChannelKeyRole, "channelKey"},
+            {BodyRole, "body"},
+            {RxTimeRole, "rxTime"},
+            {OutgoingRole, "outgoing"},
+            {ReplyIdRole, "replyId"},
+            {EmojiRole, "emoji"},
+            {RxSnrRole, "rxSnr"},
+            {RxRssiRole, "rxRssi"},
+            {HopStartRole, "hopStart"},
+            {HopLimitRole, "hopLimit"},
+            {ViaMqttRole, "viaMqtt"},
+            {PkiEncryptedRole, "pkiEncrypted"},
+            {SignedRole, "signed"},
+            {AckProofRole, "ackProof"},
+            {AckStateRole, "ackState"},
+            {AckErrorRole, "ackError"},
+            {HeardOnRadioRole, "heardOnRadio"},
+            {HeardOnMirrorRole, "heardOnMirror"},
+            {MirrorIdRole, "mirrorId"},
+            {RelayCountRole, "relayCount"},
+            {BotRole, "bot"}};
 }

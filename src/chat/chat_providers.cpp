@@ -32,8 +32,7 @@ ChatProviders::ChatProviders(LiveSources& sources, LiveSettings& settings, LiveP
     connect(_channels, &ChatChannelsModel::chatIdsChanged, this, &ChatProviders::_updateTotal);
     connect(_conversations, &ConversationsModel::chatIdsChanged, this, &ChatProviders::_updateTotal);
     connect(&_sources, &LiveSources::databaseChanged, this, [this] {
-        for (auto it = _direct.begin(); it != _direct.end(); ++it)
-            _watchDirect(it.key());
+        for (auto it = _direct.begin(); it != _direct.end(); ++it) _watchDirect(it.key());
     });
 }
 
@@ -44,33 +43,25 @@ ChatProviders::~ChatProviders() {
     qDeleteAll(_feeds);
 }
 
-QString ChatProviders::presetName() const {
-    return _preset.presetName();
-}
+QString ChatProviders::presetName() const { return _preset.presetName(); }
 
 void ChatProviders::_updateTotal() {
     QSet<QString> ids;
-    for (const QString& id : _channels->chatIds())
-        ids.insert(id);
-    for (const QString& id : _conversations->chatIds())
-        ids.insert(id);
+    for (const QString& id : _channels->chatIds()) ids.insert(id);
+    for (const QString& id : _conversations->chatIds()) ids.insert(id);
     const qint64 total = _unread->total(ids);
-    if (total == _total)
-        return;
+    if (total == _total) return;
     _total = total;
     emit totalUnreadChanged(total);
 }
 
 ChatFeedModel* ChatProviders::feed(const QString& chatId) {
     ChatFeedModel*& model = _feeds[chatId];
-    if (!model)
-        model = new ChatFeedModel(_sources, chatId, this);
+    if (!model) model = new ChatFeedModel(_sources, chatId, this);
     return model;
 }
 
-qint64 ChatProviders::unreadCount(const QString& chatId) {
-    return _unread->count(chatId).value_or(-1);
-}
+qint64 ChatProviders::unreadCount(const QString& chatId) { return _unread->count(chatId).value_or(-1); }
 
 std::optional<bool> ChatProviders::directChatKnown(qint64 nodeNum) const {
     const auto found = _direct.constFind(nodeNum);
@@ -92,14 +83,15 @@ void ChatProviders::_watchDirect(qint64 nodeNum) {
     flag->watch = _sources.database().watch(
         {QStringLiteral("messages")},
         [where](SqlConnection& c) {
-            return c.queryOne(QStringLiteral("SELECT 1 FROM messages WHERE ") + where.sql + QStringLiteral(" LIMIT 1"),
-                              where.params)
+            return c
+                .queryOne(QStringLiteral("SELECT 1 FROM messages WHERE ") + where.sql + QStringLiteral(" LIMIT 1"),
+                          where.params)
                 .has_value();
         },
-        this, [this, nodeNum](const bool& exists) {
+        this,
+        [this, nodeNum](const bool& exists) {
             const std::shared_ptr<DirectFlag> current = _direct.value(nodeNum);
-            if (!current || current->value == exists)
-                return;
+            if (!current || current->value == exists) return;
             current->value = exists;
             emit hasDirectChatChanged(nodeNum);
         });
@@ -107,24 +99,22 @@ void ChatProviders::_watchDirect(qint64 nodeNum) {
 
 QFuture<void> ChatProviders::jumpToMessage(const QString& chatId, const Message& message) {
     const ChatTarget target = ChatTarget::parse(chatId);
-    const FeedScope scope = target.isDirect() ? FeedScope::direct(*target.peer)
-                                              : FeedScope::channel(target.key, _sources.mirrorActive());
+    const FeedScope scope =
+        target.isDirect() ? FeedScope::direct(*target.peer) : FeedScope::channel(target.key, _sources.mirrorActive());
     QPointer<ChatFeedModel> model = feed(chatId);
     const qint64 packetId = message.packetId;
     return _sources.database().feedCountSince(message.rxTime, scope).then(this, [model, packetId](qint64 count) {
-        if (!model)
-            return;
+        if (!model) return;
         const qint64 wanted = count + 50;
-        if (model->limit() < wanted)
-            model->setLimit(int(qMin<qint64>(wanted, std::numeric_limits<int>::max())));
+        if (model->limit() < wanted) model->setLimit(int(qMin<qint64>(wanted, std::numeric_limits<int>::max())));
         model->setJump(packetId);
     });
 }
 
 QFuture<QList<Message>> ChatProviders::searchFeed(const QString& chatId, const QString& query) {
     const ChatTarget target = ChatTarget::parse(chatId);
-    const FeedScope scope = target.isDirect() ? FeedScope::direct(*target.peer)
-                                              : FeedScope::channel(target.key, _sources.mirrorActive());
+    const FeedScope scope =
+        target.isDirect() ? FeedScope::direct(*target.peer) : FeedScope::channel(target.key, _sources.mirrorActive());
     return _sources.database().feedForSearch(scope).then(
         this, [query](const QList<Message>& rows) { return ChatSearch::filter(rows, query); });
 }

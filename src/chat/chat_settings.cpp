@@ -65,14 +65,9 @@ void ChatSettings::_onChanged(const QSet<QString>& keys) {
         _filter = MessageFilter(messageFilterOn(), messageFilterWords());
         emit messageFilterChanged();
     }
-    if (keys.contains(SettingKeys::messagesFilterOffChats))
-        emit messageFilterOffChatsChanged();
-    if (keys.contains(SettingKeys::messagesShowIgnored))
-        emit showIgnoredMessagesChanged();
-    if (keys.contains(SettingKeys::chatRecentReactions))
-        emit recentReactionsChanged();
-    if (keys.contains(SettingKeys::chatGlyphZipLevel))
-        emit glyphZipLevelChanged();
-    if (keys.contains(SettingKeys::chatShowImages))
-        emit showImagesChanged();
+    if (keys.contains(SettingKeys::messagesFilterOffChats)) emit messageFilterOffChatsChanged();
+    if (keys.contains(SettingKeys::messagesShowIgnored)) emit showIgnoredMessagesChanged();
+    if (keys.contains(SettingKeys::chatRecentReactions)) emit recentReactionsChanged();
+    if (keys.contains(SettingKeys::chatGlyphZipLevel)) emit glyphZipLevelChanged();
+    if (keys.contains(SettingKeys::chatShowImages)) emit showImagesChanged();
 }

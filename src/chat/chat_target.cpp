@@ -6,24 +6,18 @@ namespace {
 const QLatin1String directPrefix("dm:");
 }
 
-QString ChatTarget::directId(quint32 peer) {
-    return directPrefix + QString::number(peer);
-}
+QString ChatTarget::directId(quint32 peer) { return directPrefix + QString::number(peer); }
 
-QString ChatTarget::id() const {
-    return peer ? directId(*peer) : key;
-}
+QString ChatTarget::id() const { return peer ? directId(*peer) : key; }
 
 ChatTarget ChatTarget::parse(const QString& chatId) {
     if (chatId.startsWith(directPrefix)) {
         const QStringView digits = QStringView(chatId).mid(directPrefix.size());
         bool allDigits = !digits.isEmpty() && digits.size() <= 10;
-        for (const QChar c : digits)
-            allDigits = allDigits && c >= QLatin1Char('0') && c <= QLatin1Char('9');
+        for (const QChar c : digits) allDigits = allDigits && c >= QLatin1Char('0') && c <= QLatin1Char('9');
         if (allDigits) {
             const qulonglong value = digits.toULongLong();
-            if (value <= 0xFFFFFFFFull)
-                return direct(quint32(value));
+            if (value <= 0xFFFFFFFFull) return direct(quint32(value));
         }
     }
     return channel(chatId);

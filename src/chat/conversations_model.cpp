@@ -32,8 +32,7 @@ QList<Message> ConversationsModel::newestPerPeerOn(SqlConnection& connection) {
                             "ORDER BY rx_time DESC, id DESC")
                             .arg(direct.sql);
     QList<Message> out;
-    for (const SqlRow& row : connection.query(sql, direct.params))
-        out.append(Message::fromRow(row));
+    for (const SqlRow& row : connection.query(sql, direct.params)) out.append(Message::fromRow(row));
     return out;
 }
 
@@ -44,15 +43,13 @@ void ConversationsModel::_bind() {
         [this](const QList<Message>& newest) {
             const QStringList before = chatIds();
             applyRows(buildConversations(newest));
-            for (const Conversation& row : rows())
-                _unread.count(ChatTarget::directId(quint32(row.peer)));
+            for (const Conversation& row : rows()) _unread.count(ChatTarget::directId(quint32(row.peer)));
             _error.clear();
             if (!_ready) {
                 _ready = true;
                 emit readyChanged();
             }
-            if (chatIds() != before)
-                emit chatIdsChanged();
+            if (chatIds() != before) emit chatIdsChanged();
         },
         [this](std::exception_ptr failure) {
             try {
@@ -68,15 +65,13 @@ void ConversationsModel::_bind() {
 
 QStringList ConversationsModel::chatIds() const {
     QStringList ids;
-    for (const Conversation& row : rows())
-        ids.append(ChatTarget::directId(quint32(row.peer)));
+    for (const Conversation& row : rows()) ids.append(ChatTarget::directId(quint32(row.peer)));
     return ids;
 }
 
 void ConversationsModel::_onUnread(const QString& chatId) {
     const ChatTarget target = ChatTarget::parse(chatId);
-    if (!target.isDirect())
-        return;
+    if (!target.isDirect()) return;
     for (int i = 0; i < rows().size(); ++i) {
         if (rowAt(i).peer == qint64(*target.peer)) {
             const QModelIndex at = index(i);
@@ -86,35 +81,39 @@ void ConversationsModel::_onUnread(const QString& chatId) {
 }
 
 QVariant ConversationsModel::data(const QModelIndex& index, int role) const {
-    if (!hasRow(index))
-        return {};
+    if (!hasRow(index)) return {};
     const Conversation& row = rowAt(index.row());
     const QString id = ChatTarget::directId(quint32(row.peer));
     switch (role) {
-    case ChatIdRole:
-        return id;
-    case PeerRole:
-        return qlonglong(row.peer);
-    case Qt::DisplayRole:
-    case LastBodyRole:
-        return row.last.body;
-    case LastTimeRole:
-        return row.last.rxTime;
-    case LastOutgoingRole:
-        return row.last.isOutgoing;
-    case LastEmojiRole:
-        return qlonglong(row.last.emoji);
-    case UnreadRole:
-        return qlonglong(_unread.known(id).value_or(0));
-    case UnreadKnownRole:
-        return _unread.known(id).has_value();
-    default:
-        return {};
+        case ChatIdRole:
+            return id;
+        case PeerRole:
+            return qlonglong(row.peer);
+        case Qt::DisplayRole:
+        case LastBodyRole:
+            return row.last.body;
+        case LastTimeRole:
+            return row.last.rxTime;
+        case LastOutgoingRole:
+            return row.last.isOutgoing;
+        case LastEmojiRole:
+            return qlonglong(row.last.emoji);
+        case UnreadRole:
+            return qlonglong(_unread.known(id).value_or(0));
+        case UnreadKnownRole:
+            return _unread.known(id).has_value();
+        default:
+            return {};
     }
 }
 
 QHash<int, QByteArray> ConversationsModel::roleNames() const {
-    return {{ChatIdRole, "chatId"},         {PeerRole, "peer"},           {LastBodyRole, "lastBody"},
-            {LastTimeRole, "lastTime"},     {LastOutgoingRole, "lastOutgoing"}, {LastEmojiRole, "lastEmoji"},
-            {UnreadRole, "unread"},         {UnreadKnownRole, "unreadKnown"}};
+    return {{ChatIdRole, "chatId"},
+            {PeerRole, "peer"},
+            {LastBodyRole, "lastBody"},
+            {LastTimeRole, "lastTime"},
+            {LastOutgoingRole, "lastOutgoing"},
+            {LastEmojiRole, "lastEmoji"},
+            {UnreadRole, "unread"},
+            {UnreadKnownRole, "unreadKnown"}};
 }

@@ -1,8 +1,8 @@
 #include "chat/reactions.h"
 
 #include "chat/emoji_text.h"
-#include "core/proto/russian_plural.h"
 #include "chat/message_facts.h"
+#include "core/proto/russian_plural.h"
 
 #include <algorithm>
 

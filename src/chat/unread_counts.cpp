@@ -27,8 +27,7 @@ UnreadCounts::~UnreadCounts() = default;
 
 UnreadCounts::Entry& UnreadCounts::_entry(const QString& chatId) {
     auto found = _entries.find(chatId);
-    if (found != _entries.end())
-        return *found.value();
+    if (found != _entries.end()) return *found.value();
     auto entry = std::make_shared<Entry>();
     entry->target = ChatTarget::parse(chatId);
     entry->markKey = readSettingKey(chatId);
@@ -41,9 +40,7 @@ UnreadCounts::Entry& UnreadCounts::_entry(const QString& chatId) {
     return *entry;
 }
 
-std::optional<qint64> UnreadCounts::count(const QString& chatId) {
-    return _entry(chatId).count;
-}
+std::optional<qint64> UnreadCounts::count(const QString& chatId) { return _entry(chatId).count; }
 
 std::optional<qint64> UnreadCounts::known(const QString& chatId) const {
     const auto found = _entries.constFind(chatId);
@@ -56,8 +53,7 @@ std::optional<QDateTime> UnreadCounts::readMarker(const QString& chatId) const {
 
 qint64 UnreadCounts::total(const QSet<QString>& chatIds) {
     qint64 sum = 0;
-    for (const QString& id : chatIds)
-        sum += count(id).value_or(0);
+    for (const QString& id : chatIds) sum += count(id).value_or(0);
     return sum;
 }
 
@@ -65,10 +61,8 @@ void UnreadCounts::_watchCount(const QString& chatId, Entry& entry) {
     entry.watch.reset();
     auto onCount = [this, chatId](const qint64& value) {
         auto found = _entries.find(chatId);
-        if (found == _entries.end())
-            return;
-        if (found.value()->count == value)
-            return;
+        if (found == _entries.end()) return;
+        if (found.value()->count == value) return;
         found.value()->count = value;
         emit countChanged(chatId);
     };
@@ -82,11 +76,9 @@ void UnreadCounts::_watchCount(const QString& chatId, Entry& entry) {
 void UnreadCounts::_onSettings(const QSet<QString>& keys) {
     for (auto it = _entries.begin(); it != _entries.end(); ++it) {
         Entry& entry = *it.value();
-        if (entry.markKnown && !keys.contains(entry.markKey))
-            continue;
+        if (entry.markKnown && !keys.contains(entry.markKey)) continue;
         const std::optional<QDateTime> mark = parseReadMark(_settings.value(entry.markKey));
-        if (entry.markKnown && mark == entry.mark)
-            continue;
+        if (entry.markKnown && mark == entry.mark) continue;
         entry.markKnown = true;
         entry.mark = mark;
         // The old count stays on screen until the new one is read.
@@ -98,15 +90,12 @@ void UnreadCounts::_rebindAll(bool clear, bool channelsOnly) {
     QStringList cleared;
     for (auto it = _entries.begin(); it != _entries.end(); ++it) {
         Entry& entry = *it.value();
-        if (channelsOnly && entry.target.isDirect())
-            continue;
+        if (channelsOnly && entry.target.isDirect()) continue;
         if (clear && entry.count) {
             entry.count.reset();
             cleared.append(it.key());
         }
-        if (entry.markKnown)
-            _watchCount(it.key(), entry);
+        if (entry.markKnown) _watchCount(it.key(), entry);
     }
-    for (const QString& id : cleared)
-        emit countChanged(id);
+    for (const QString& id : cleared) emit countChanged(id);
 }

@@ -1,6 +1,5 @@
 #include "config/admin_settings.h"
 
-#include "core/radio/session_links.h"
 #include "config/save_error.h"
 #include "core/proto/config_types.h"
 #include "core/proto/enum_values.h"
@@ -8,6 +7,7 @@
 #include "core/proto/wire.h"
 #include "core/radio/radio_session.h"
 #include "core/radio/radio_state.h"
+#include "core/radio/session_links.h"
 #include "store/app_database.h"
 #include "store/tables/config_blobs_companion.h"
 #include "store/tables/config_blobs_table.h"
@@ -72,8 +72,7 @@ AdminSettings::AdminSettings(SendPacket sendPacket, Target target, NextId nextId
     : _sendPacket(std::move(sendPacket)), _target(std::move(target)), _nextId(std::move(nextId)) {}
 
 AdminSettings AdminSettings::forSession(RadioSession& session) {
-    return AdminSettings(
-        sessionlinks::send(session), sessionlinks::ownNum(session), sessionlinks::nextId(session));
+    return AdminSettings(sessionlinks::send(session), sessionlinks::ownNum(session), sessionlinks::nextId(session));
 }
 
 QFuture<bool> AdminSettings::send(const durazodaze::AdminMessage& message, bool response) const {

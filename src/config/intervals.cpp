@@ -7,13 +7,16 @@ QString Intervals::label(qint64 seconds) {
     if (seconds == 0) return QStringLiteral("Не задан");
     if (seconds % 3600 == 0) {
         const qint64 hours = seconds / 3600;
-        return QString::number(hours) + QLatin1Char(' ') + russianPlural(hours, QStringLiteral("час"), QStringLiteral("часа"), QStringLiteral("часов"));
+        return QString::number(hours) + QLatin1Char(' ') +
+               russianPlural(hours, QStringLiteral("час"), QStringLiteral("часа"), QStringLiteral("часов"));
     }
     if (seconds % 60 == 0) {
         const qint64 minutes = seconds / 60;
-        return QString::number(minutes) + QLatin1Char(' ') + russianPlural(minutes, QStringLiteral("минута"), QStringLiteral("минуты"), QStringLiteral("минут"));
+        return QString::number(minutes) + QLatin1Char(' ') +
+               russianPlural(minutes, QStringLiteral("минута"), QStringLiteral("минуты"), QStringLiteral("минут"));
     }
-    return QString::number(seconds) + QLatin1Char(' ') + russianPlural(seconds, QStringLiteral("секунда"), QStringLiteral("секунды"), QStringLiteral("секунд"));
+    return QString::number(seconds) + QLatin1Char(' ') +
+           russianPlural(seconds, QStringLiteral("секунда"), QStringLiteral("секунды"), QStringLiteral("секунд"));
 }
 
 ChoiceEntries Intervals::choices(const QList<qint64>& seconds) {

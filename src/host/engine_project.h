@@ -6,8 +6,8 @@
 // What the engine is started with: where the application code lives and the arguments
 // handed to its entry point. Paths are relative to the program's folder.
 struct EngineProject {
-    QString dataFolder;   // "data"
-    QString appLibrary;   // the `app` library file inside dataFolder
+    QString dataFolder;  // "data"
+    QString appLibrary;  // the `app` library file inside dataFolder
     QStringList entryArguments;
 
     // The project of the program in `programDir` with the command line `arguments`

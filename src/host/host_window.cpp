@@ -13,13 +13,11 @@ HostWindow::~HostWindow() {
     // The root view belongs to the window; the engine goes after it. The library stays
     // loaded: code from it may still run during process exit.
     const auto children = contentItem()->childItems();
-    for (QQuickItem* child : children)
-        delete child;
+    for (QQuickItem* child : children) delete child;
     _engine.reset();
     // The application's orderly end: its services and databases close, its journal is written out.
     if (_appLibrary.isLoaded())
-        if (auto stop = reinterpret_cast<void (*)()>(_appLibrary.resolve("tarvoltAppStop")))
-            stop();
+        if (auto stop = reinterpret_cast<void (*)()>(_appLibrary.resolve("tarvoltAppStop"))) stop();
 }
 
 bool HostWindow::create(const QString& title, QPoint origin, QSize size) {

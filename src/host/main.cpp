@@ -13,8 +13,7 @@ int main(int argc, char** argv) {
     QApplication::setApplicationVersion(QStringLiteral("0.1.10+38"));
     QApplication application(argc, argv);
 
-    auto project = EngineProject::forProgram(QCoreApplication::applicationDirPath(),
-                                             QCoreApplication::arguments());
+    auto project = EngineProject::forProgram(QCoreApplication::applicationDirPath(), QCoreApplication::arguments());
     auto window = std::make_unique<HostWindow>(std::move(project));
     if (!window->create(QStringLiteral("Tarvolt Mesh"), QPoint(10, 10), QSize(1280, 720))) {
         std::fprintf(stderr, "tarvolt_mesh: %s\n", qPrintable(window->lastError()));

@@ -11,21 +11,17 @@ int clusterLevel(double zoom) {
     return int(std::ceil(zoom - 1e-9));
 }
 
-bool clustersAtZoom(double zoom) {
-    return clusterLevel(zoom) <= markerClusterMaxLevel;
-}
+bool clustersAtZoom(double zoom) { return clusterLevel(zoom) <= markerClusterMaxLevel; }
 
 namespace {
 
-quint64 _cellKey(qint64 cx, qint64 cy) {
-    return (quint64(quint32(qint32(cx))) << 32) | quint64(quint32(qint32(cy)));
-}
+quint64 _cellKey(qint64 cx, qint64 cy) { return (quint64(quint32(qint32(cx))) << 32) | quint64(quint32(qint32(cy))); }
 
-} // namespace
+}  // namespace
 
 QList<MarkerCluster> clusterPoints(const QList<GeoPoint>& points, int level, double radius, const QList<bool>& alone) {
     QList<MarkerCluster> clusters;
-    QList<QPointF> seeds; // world pixel of each group's first point
+    QList<QPointF> seeds;  // world pixel of each group's first point
     // Groups by the grid cell of their first point; a cell is `radius` wide, so a point's
     // candidates lie in its own cell and the eight around it.
     QHash<quint64, QList<int>> cells;
@@ -41,12 +37,10 @@ QList<MarkerCluster> clusterPoints(const QList<GeoPoint>& points, int level, dou
             for (qint64 dx = -1; dx <= 1; ++dx) {
                 for (qint64 dy = -1; dy <= 1; ++dy) {
                     const auto found = cells.constFind(_cellKey(cx + dx, cy + dy));
-                    if (found == cells.constEnd())
-                        continue;
+                    if (found == cells.constEnd()) continue;
                     for (int c : *found) {
                         const QPointF d = p - seeds[c];
-                        if (d.x() * d.x() + d.y() * d.y() <= r2 && (joined < 0 || c < joined))
-                            joined = c;
+                        if (d.x() * d.x() + d.y() * d.y() <= r2 && (joined < 0 || c < joined)) joined = c;
                     }
                 }
             }
@@ -61,8 +55,7 @@ QList<MarkerCluster> clusterPoints(const QList<GeoPoint>& points, int level, dou
         clusters.append({{i}, p});
         seeds.append(p);
         // A point kept alone forms no group that others could join.
-        if (!single)
-            cells[_cellKey(cx, cy)].append(clusters.size() - 1);
+        if (!single) cells[_cellKey(cx, cy)].append(clusters.size() - 1);
     }
     return clusters;
 }

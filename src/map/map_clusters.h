@@ -9,7 +9,7 @@
 // level (a fractional zoom counts as the next whole level up), so they stay the same while the
 // camera moves within a level.
 
-inline constexpr double markerClusterRadius = 45.0; // pixels
+inline constexpr double markerClusterRadius = 45.0;  // pixels
 inline constexpr int markerClusterMaxLevel = 17;
 
 // The whole level whose groups a zoom shows: the zoom taken up to the next whole level.

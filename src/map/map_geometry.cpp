@@ -11,23 +11,18 @@ namespace {
 constexpr double _pi = std::numbers::pi;
 
 QPointF _rotate(const QPointF& p, double degrees) {
-    if (degrees == 0.0)
-        return p;
+    if (degrees == 0.0) return p;
     const double r = degrees * _pi / 180.0;
     const double c = std::cos(r);
     const double s = std::sin(r);
     return {p.x() * c - p.y() * s, p.x() * s + p.y() * c};
 }
 
-QPointF _centre(const QSizeF& viewport) {
-    return {viewport.width() / 2.0, viewport.height() / 2.0};
-}
+QPointF _centre(const QSizeF& viewport) { return {viewport.width() / 2.0, viewport.height() / 2.0}; }
 
-} // namespace
+}  // namespace
 
-double worldSize(double zoom) {
-    return mapTileSize * std::exp2(zoom);
-}
+double worldSize(double zoom) { return mapTileSize * std::exp2(zoom); }
 
 QPointF worldPixel(double lat, double lon, double zoom) {
     const double size = worldSize(zoom);
@@ -61,8 +56,7 @@ GeoPoint unprojectFromScreen(const MapCamera& camera, const QPointF& screen) {
 
 std::optional<MapCamera> fitBounds(const QList<GeoPoint>& points, const QSizeF& viewport, double margin,
                                    double maxZoom) {
-    if (points.isEmpty())
-        return std::nullopt;
+    if (points.isEmpty()) return std::nullopt;
     const double freeWidth = viewport.width() - 2.0 * margin;
     const double freeHeight = viewport.height() - 2.0 * margin;
     double minX = 0, maxX = 0, minY = 0, maxY = 0;
@@ -91,13 +85,10 @@ std::optional<MapCamera> fitBounds(const QList<GeoPoint>& points, const QSizeF& 
         camera.zoom = maxZoom;
         return camera;
     }
-    if (freeWidth <= 0.0 || freeHeight <= 0.0)
-        return std::nullopt;
+    if (freeWidth <= 0.0 || freeHeight <= 0.0) return std::nullopt;
     double zoom = maxZoom;
-    if (spanX > 0.0)
-        zoom = std::min(zoom, std::log2(freeWidth / spanX));
-    if (spanY > 0.0)
-        zoom = std::min(zoom, std::log2(freeHeight / spanY));
+    if (spanX > 0.0) zoom = std::min(zoom, std::log2(freeWidth / spanX));
+    if (spanY > 0.0) zoom = std::min(zoom, std::log2(freeHeight / spanY));
     camera.zoom = zoom;
     return camera;
 }
@@ -117,9 +108,7 @@ MapCamera zoomAbout(const MapCamera& camera, double newZoom, const QPointF& scre
 
 double normalizedRotation(double degrees) {
     double r = std::fmod(degrees, 360.0);
-    if (r < 0.0)
-        r += 360.0;
-    if (r >= 360.0)
-        r = 0.0;
+    if (r < 0.0) r += 360.0;
+    if (r >= 360.0) r = 0.0;
     return r;
 }

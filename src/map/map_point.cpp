@@ -13,13 +13,9 @@ constexpr std::chrono::hours _staleAfter{2};
 constexpr double _earthRadiusKm = 6371.0;
 constexpr int _circleSteps = 128;
 
-double _radians(double degrees) {
-    return degrees * std::numbers::pi / 180.0;
-}
+double _radians(double degrees) { return degrees * std::numbers::pi / 180.0; }
 
-double _degrees(double radians) {
-    return radians * 180.0 / std::numbers::pi;
-}
+double _degrees(double radians) { return radians * 180.0 / std::numbers::pi; }
 
 }  // namespace
 
@@ -28,8 +24,7 @@ QList<MapPoint> mapPoints(const QList<Node>& nodes, bool correction, std::option
     QList<MapPoint> points;
     for (const Node& node : nodes) {
         const std::optional<DisplayedPosition> position = nodePosition(node, correction, zones, now);
-        if (!position)
-            continue;
+        if (!position) continue;
         const quint32 num = static_cast<quint32>(node.num);
         const QString id = nodeIdString(num);
         MapPoint point;
@@ -76,16 +71,14 @@ QList<MapPoint> overlappingPoints(const QList<MapPoint>& points, const MapPoint&
             continue;
         }
         const QPointF delta = project(point) - centre;
-        if (delta.x() * delta.x() + delta.y() * delta.y() <= radius * radius)
-            near.append(point);
+        if (delta.x() * delta.x() + delta.y() * delta.y() <= radius * radius) near.append(point);
     }
     return near;
 }
 
 QList<MapPoint> searchPoints(const QList<MapPoint>& points, const QString& query) {
     const QString needle = query.trimmed().toLower();
-    if (needle.isEmpty())
-        return {};
+    if (needle.isEmpty()) return {};
     QList<MapPoint> found;
     for (const MapPoint& point : points) {
         if (point.longName.toLower().contains(needle) || point.shortName.toLower().contains(needle) ||

@@ -21,7 +21,7 @@ struct MapPoint {
     QString longName;   // the node's long name, or its node id ("!" + 8 hexadecimal digits)
     bool own = false;   // the radio's own node
     bool favorite = false;
-    bool stale = false;  // not the own node, and never heard or heard more than 2 hours ago
+    bool stale = false;       // not the own node, and never heard or heard more than 2 hours ago
     bool mirrorOnly = false;  // not heard on the radio
     bool corrected = false;
     bool spoofed = false;

@@ -16,46 +16,52 @@ MapPointsModel::MapPointsModel(LiveSources& sources, NodeListModel& nodes, NodeS
 }
 
 void MapPointsModel::refresh() {
-    applyRows(mapPoints(_nodes.rows(), _settings.positionCorrection(), _sources.ownNodeNum(),
-                        _settings.jammerZones(), currentInstant()));
+    applyRows(mapPoints(_nodes.rows(), _settings.positionCorrection(), _sources.ownNodeNum(), _settings.jammerZones(),
+                        currentInstant()));
 }
 
 QVariant MapPointsModel::data(const QModelIndex& index, int role) const {
-    if (!hasRow(index))
-        return {};
+    if (!hasRow(index)) return {};
     const MapPoint& p = rowAt(index.row());
     switch (role) {
-    case NumRole:
-        return qlonglong(p.num);
-    case LatitudeRole:
-        return p.lat;
-    case LongitudeRole:
-        return p.lon;
-    case ShortNameRole:
-        return p.shortName;
-    case Qt::DisplayRole:
-    case LongNameRole:
-        return p.longName;
-    case OwnRole:
-        return p.own;
-    case FavoriteRole:
-        return p.favorite;
-    case StaleRole:
-        return p.stale;
-    case MirrorOnlyRole:
-        return p.mirrorOnly;
-    case CorrectedRole:
-        return p.corrected;
-    case SpoofedRole:
-        return p.spoofed;
-    default:
-        return {};
+        case NumRole:
+            return qlonglong(p.num);
+        case LatitudeRole:
+            return p.lat;
+        case LongitudeRole:
+            return p.lon;
+        case ShortNameRole:
+            return p.shortName;
+        case Qt::DisplayRole:
+        case LongNameRole:
+            return p.longName;
+        case OwnRole:
+            return p.own;
+        case FavoriteRole:
+            return p.favorite;
+        case StaleRole:
+            return p.stale;
+        case MirrorOnlyRole:
+            return p.mirrorOnly;
+        case CorrectedRole:
+            return p.corrected;
+        case SpoofedRole:
+            return p.spoofed;
+        default:
+            return {};
     }
 }
 
 QHash<int, QByteArray> MapPointsModel::roleNames() const {
-    return {{NumRole, "num"},         {LatitudeRole, "latitude"}, {LongitudeRole, "longitude"},
-            {ShortNameRole, "shortName"}, {LongNameRole, "longName"}, {OwnRole, "own"},
-            {FavoriteRole, "favorite"}, {StaleRole, "stale"},     {MirrorOnlyRole, "mirrorOnly"},
-            {CorrectedRole, "corrected"}, {SpoofedRole, "spoofed"}};
+    return {{NumRole, "num"},
+            {LatitudeRole, "latitude"},
+            {LongitudeRole, "longitude"},
+            {ShortNameRole, "shortName"},
+            {LongNameRole, "longName"},
+            {OwnRole, "own"},
+            {FavoriteRole, "favorite"},
+            {StaleRole, "stale"},
+            {MirrorOnlyRole, "mirrorOnly"},
+            {CorrectedRole, "corrected"},
+            {SpoofedRole, "spoofed"}};
 }

@@ -9,18 +9,13 @@ MapProviders::MapProviders(LiveSources& sources, LiveSettings& settings, NodePro
     : QObject(parent), _settings(settings) {
     _points = new MapPointsModel(sources, *nodes.nodes(), *nodes.settings(), this);
     connect(&_settings, &LiveSettings::changed, this, [this](const QSet<QString>& keys) {
-        if (keys.contains(SettingKeys::mapStyle))
-            emit mapStyleChanged();
-        if (keys.contains(SettingKeys::mapCluster))
-            emit clusterChanged();
-        if (keys.contains(SettingKeys::mapRotate))
-            emit rotateChanged();
+        if (keys.contains(SettingKeys::mapStyle)) emit mapStyleChanged();
+        if (keys.contains(SettingKeys::mapCluster)) emit clusterChanged();
+        if (keys.contains(SettingKeys::mapRotate)) emit rotateChanged();
     });
 }
 
-MapStyle MapProviders::mapStyle() const {
-    return parseMapStyle(_settings.value(SettingKeys::mapStyle));
-}
+MapStyle MapProviders::mapStyle() const { return parseMapStyle(_settings.value(SettingKeys::mapStyle)); }
 
 bool MapProviders::cluster() const {
     return settingFlag(_settings.value(SettingKeys::mapCluster), SettingDefaults::mapCluster);
@@ -31,8 +26,7 @@ bool MapProviders::rotate() const {
 }
 
 void MapProviders::setFocusNode(std::optional<quint32> nodeNum) {
-    if (nodeNum == _focus)
-        return;
+    if (nodeNum == _focus) return;
     _focus = nodeNum;
     emit focusChanged();
 }

@@ -14,12 +14,12 @@
 
 namespace {
 
-constexpr double _dragThreshold = 4.0;       // pixels before a press becomes a drag
-constexpr double _flingMinSpeed = 0.3;       // pixels per millisecond to start a fling
+constexpr double _dragThreshold = 4.0;  // pixels before a press becomes a drag
+constexpr double _flingMinSpeed = 0.3;  // pixels per millisecond to start a fling
 constexpr double _flingStopSpeed = 0.02;
-constexpr double _flingDecayPerMs = 0.004;   // velocity falls by e^(−0.004·t)
-constexpr int _parentLevels = 6;             // how far up a loading tile borrows a parent's image
-constexpr double _wheelStep = 0.5;           // zoom levels per wheel notch
+constexpr double _flingDecayPerMs = 0.004;  // velocity falls by e^(−0.004·t)
+constexpr int _parentLevels = 6;            // how far up a loading tile borrows a parent's image
+constexpr double _wheelStep = 0.5;          // zoom levels per wheel notch
 
 quint64 _textureKey(int generation, const TileId& id) {
     return (quint64(quint32(generation) & 0xFFF) << 52) | (quint64(id.z & 0x1F) << 47) |
@@ -36,7 +36,7 @@ public:
     QHash<quint64, QSGTexture*> textures;
 };
 
-} // namespace
+}  // namespace
 
 MeshMapView::MeshMapView(QQuickItem* parent) : QQuickItem(parent) {
     setFlag(ItemHasContents, true);
@@ -52,71 +52,55 @@ MeshMapView::MeshMapView(QQuickItem* parent) : QQuickItem(parent) {
 MeshMapView::~MeshMapView() = default;
 
 void MeshMapView::setTileService(TileService* service) {
-    if (_service == service)
-        return;
+    if (_service == service) return;
     _service = service;
-    if (_loader)
-        _rebuildLayer();
+    if (_loader) _rebuildLayer();
 }
 
-TileSource MeshMapView::source() const {
-    return tileSource(_style, _dark);
-}
+TileSource MeshMapView::source() const { return tileSource(_style, _dark); }
 
-QString MeshMapView::tileSourceKey() const {
-    return _loader ? _loader->layer().key : tileLayer(source()).key;
-}
+QString MeshMapView::tileSourceKey() const { return _loader ? _loader->layer().key : tileLayer(source()).key; }
 
-QString MeshMapView::attribution() const {
-    return tileAttribution(source());
-}
+QString MeshMapView::attribution() const { return tileAttribution(source()); }
 
 void MeshMapView::setMapStyle(const QString& name) {
     const MapStyle style = parseMapStyle(name);
-    if (style == _style)
-        return;
+    if (style == _style) return;
     const TileSource before = source();
     _style = style;
-    if (source() != before && _loader)
-        _rebuildLayer();
+    if (source() != before && _loader) _rebuildLayer();
     emit tileSourceChanged();
 }
 
 void MeshMapView::setDarkTheme(bool dark) {
-    if (dark == _dark)
-        return;
+    if (dark == _dark) return;
     const TileSource before = source();
     _dark = dark;
-    if (source() != before && _loader)
-        _rebuildLayer();
+    if (source() != before && _loader) _rebuildLayer();
     emit tileSourceChanged();
 }
 
 void MeshMapView::setBackgroundColor(const QColor& color) {
-    if (color == _background)
-        return;
+    if (color == _background) return;
     _background = color;
     emit backgroundColorChanged();
     update();
 }
 
 void MeshMapView::setMinZoom(double zoom) {
-    if (zoom == _minZoom)
-        return;
+    if (zoom == _minZoom) return;
     _minZoom = zoom;
     emit zoomLimitsChanged();
 }
 
 void MeshMapView::setMaxZoom(double zoom) {
-    if (zoom == _maxZoom)
-        return;
+    if (zoom == _maxZoom) return;
     _maxZoom = zoom;
     emit zoomLimitsChanged();
 }
 
 void MeshMapView::setInteractive(bool on) {
-    if (on == _interactive)
-        return;
+    if (on == _interactive) return;
     _interactive = on;
     _stopFling();
     _updateInputs();
@@ -124,8 +108,7 @@ void MeshMapView::setInteractive(bool on) {
 }
 
 void MeshMapView::setRotatable(bool on) {
-    if (on == _rotatable)
-        return;
+    if (on == _rotatable) return;
     _rotatable = on;
     emit rotatableChanged();
 }
@@ -172,8 +155,7 @@ void MeshMapView::_applyCamera(const MapCamera& requested) {
     next.lat = std::clamp(next.lat, -mapMaxLatitude, mapMaxLatitude);
     // The camera may wander round the world; keep its longitude readable.
     next.lon = std::remainder(next.lon, 360.0);
-    if (next.lon == -180.0)
-        next.lon = 180.0;
+    if (next.lon == -180.0) next.lon = 180.0;
     if (next.lat == _camera.lat && next.lon == _camera.lon && next.zoom == _camera.zoom &&
         next.rotation == _camera.rotation)
         return;
@@ -182,26 +164,18 @@ void MeshMapView::_applyCamera(const MapCamera& requested) {
     emit cameraChanged();
 }
 
-QPointF MeshMapView::project(double lat, double lon) const {
-    return projectToScreen(camera(), lat, lon);
-}
+QPointF MeshMapView::project(double lat, double lon) const { return projectToScreen(camera(), lat, lon); }
 
 QVariantMap MeshMapView::unproject(double x, double y) const {
     const GeoPoint p = unprojectFromScreen(camera(), QPointF(x, y));
     return {{QStringLiteral("latitude"), p.lat}, {QStringLiteral("longitude"), p.lon}};
 }
 
-void MeshMapView::moveTo(double lat, double lon, double zoom) {
-    setCamera(lat, lon, zoom, _camera.rotation);
-}
+void MeshMapView::moveTo(double lat, double lon, double zoom) { setCamera(lat, lon, zoom, _camera.rotation); }
 
-void MeshMapView::setCenter(double lat, double lon) {
-    setCamera(lat, lon, _camera.zoom, _camera.rotation);
-}
+void MeshMapView::setCenter(double lat, double lon) { setCamera(lat, lon, _camera.zoom, _camera.rotation); }
 
-void MeshMapView::zoomBy(double step) {
-    setZoom(_camera.zoom + step);
-}
+void MeshMapView::zoomBy(double step) { setZoom(_camera.zoom + step); }
 
 void MeshMapView::fitBounds(const QVariantList& points, double margin, double maxZoom) {
     QList<GeoPoint> geo;
@@ -224,8 +198,7 @@ void MeshMapView::fitBounds(const QVariantList& points, double margin, double ma
 
 void MeshMapView::fitBounds(const QList<GeoPoint>& points, double margin, double maxZoom) {
     const std::optional<MapCamera> fitted = ::fitBounds(points, size(), margin, maxZoom);
-    if (!fitted)
-        return;
+    if (!fitted) return;
     setCamera(fitted->lat, fitted->lon, fitted->zoom, _camera.rotation);
 }
 
@@ -241,13 +214,11 @@ void MeshMapView::geometryChange(const QRectF& newGeometry, const QRectF& oldGeo
 
 void MeshMapView::itemChange(ItemChange change, const ItemChangeData& value) {
     QQuickItem::itemChange(change, value);
-    if (change == ItemSceneChange)
-        _checkReady();
+    if (change == ItemSceneChange) _checkReady();
 }
 
 void MeshMapView::_checkReady() {
-    if (_ready || !window() || width() <= 0 || height() <= 0)
-        return;
+    if (_ready || !window() || width() <= 0 || height() <= 0) return;
     _ready = true;
     _planTiles();
     emit readyChanged();
@@ -255,8 +226,7 @@ void MeshMapView::_checkReady() {
 
 void MeshMapView::_rebuildLayer() {
     TileService& service = _service ? *_service : TileService::shared();
-    if (!_service)
-        _service = &service;
+    if (!_service) _service = &service;
     ++_layerGeneration;
     _plan.clear();
     _planImages.clear();
@@ -269,8 +239,7 @@ void MeshMapView::_rebuildLayer() {
 // zoom (the source's last level when it has no deeper tiles), each drawn with its own image or,
 // while that loads, with the part of the nearest loaded parent that covers it.
 void MeshMapView::_planTiles() {
-    if (!_ready)
-        return;
+    if (!_ready) return;
     if (!_loader) {
         _rebuildLayer();
         return;
@@ -284,8 +253,7 @@ void MeshMapView::_planTiles() {
         return;
     }
     int level = int(std::floor(_camera.zoom + 1e-9));
-    if (layer.maxNativeZoom)
-        level = std::min(level, *layer.maxNativeZoom);
+    if (layer.maxNativeZoom) level = std::min(level, *layer.maxNativeZoom);
     level = std::clamp(level, 0, 22);
     const double scale = std::exp2(_camera.zoom - level);
     const double tile = mapTileSize * scale;
@@ -295,15 +263,13 @@ void MeshMapView::_planTiles() {
     // With a rotation, whatever lies within the view's diagonal may turn into view.
     double halfW = w / 2.0;
     double halfH = h / 2.0;
-    if (std::fmod(std::abs(_camera.rotation), 360.0) != 0.0)
-        halfW = halfH = std::hypot(w, h) / 2.0;
+    if (std::fmod(std::abs(_camera.rotation), 360.0) != 0.0) halfW = halfH = std::hypot(w, h) / 2.0;
     const int count = 1 << level;
     const qint64 firstX = qint64(std::floor((centre.x() * scale - halfW) / tile));
     const qint64 lastX = qint64(std::floor((centre.x() * scale + halfW) / tile));
     const qint64 firstY = std::max<qint64>(0, qint64(std::floor((centre.y() * scale - halfH) / tile)));
     const qint64 lastY = std::min<qint64>(count - 1, qint64(std::floor((centre.y() * scale + halfH) / tile)));
-    if (lastX - firstX > 64 || lastY - firstY > 64)
-        return; // a view larger than any screen: nothing sensible to draw
+    if (lastX - firstX > 64 || lastY - firstY > 64) return;  // a view larger than any screen: nothing sensible to draw
 
     QList<TileId> wanted;
     QList<std::pair<TileId, QRectF>> places;
@@ -314,8 +280,8 @@ void MeshMapView::_planTiles() {
         for (qint64 tx = firstX; tx <= lastX; ++tx) {
             const int wrapped = int(((tx % count) + count) % count);
             const TileId id{level, wrapped, int(ty)};
-            const QRectF rect(w / 2.0 + tx * tile - centre.x() * scale, h / 2.0 + ty * tile - centre.y() * scale,
-                              tile, tile);
+            const QRectF rect(w / 2.0 + tx * tile - centre.x() * scale, h / 2.0 + ty * tile - centre.y() * scale, tile,
+                              tile);
             places.append({id, rect});
         }
     }
@@ -327,8 +293,7 @@ void MeshMapView::_planTiles() {
     });
     (void)midX;
     (void)midY;
-    for (const auto& [id, rect] : places)
-        wanted.append(id);
+    for (const auto& [id, rect] : places) wanted.append(id);
     _loader->want(wanted);
 
     for (const auto& [id, rect] : places) {
@@ -338,8 +303,7 @@ void MeshMapView::_planTiles() {
             source = {id.z - up, id.x >> up, id.y >> up};
             image = _loader->image(source);
         }
-        if (image.isNull())
-            continue;
+        if (image.isNull()) continue;
         _plan.append({id, source, rect});
         _planImages.insert(source, image);
     }
@@ -380,12 +344,10 @@ QSGNode* MeshMapView::updatePaintNode(QSGNode* oldNode, UpdatePaintNodeData*) {
     for (const DrawnTile& drawn : std::as_const(_plan)) {
         const quint64 key = _textureKey(_layerGeneration, drawn.imageOf);
         QSGTexture* texture = root->textures.take(key);
-        if (!texture)
-            texture = used.value(key);
+        if (!texture) texture = used.value(key);
         if (!texture) {
             const QImage image = _planImages.value(drawn.imageOf);
-            if (image.isNull())
-                continue;
+            if (image.isNull()) continue;
             texture = window()->createTextureFromImage(image);
             texture->setFiltering(QSGTexture::Linear);
         }
@@ -410,9 +372,7 @@ QSGNode* MeshMapView::updatePaintNode(QSGNode* oldNode, UpdatePaintNodeData*) {
     return root;
 }
 
-void MeshMapView::releaseResources() {
-    _plan.clear();
-}
+void MeshMapView::releaseResources() { _plan.clear(); }
 
 void MeshMapView::_panBy(const QPointF& delta) {
     const MapCamera now = camera();
@@ -431,8 +391,7 @@ void MeshMapView::_flingStep() {
     const double decay = std::exp(-_flingDecayPerMs * double(elapsed));
     _panBy(_velocity * double(elapsed));
     _velocity *= decay;
-    if (std::hypot(_velocity.x(), _velocity.y()) < _flingStopSpeed)
-        _stopFling();
+    if (std::hypot(_velocity.x(), _velocity.y()) < _flingStopSpeed) _stopFling();
 }
 
 void MeshMapView::mousePressEvent(QMouseEvent* event) {
@@ -450,11 +409,9 @@ void MeshMapView::mousePressEvent(QMouseEvent* event) {
 }
 
 void MeshMapView::mouseMoveEvent(QMouseEvent* event) {
-    if (!_pressed || _pinching)
-        return;
+    if (!_pressed || _pinching) return;
     const QPointF pos = event->position();
-    if (!_dragging && QLineF(pos, _pressPos).length() < _dragThreshold)
-        return;
+    if (!_dragging && QLineF(pos, _pressPos).length() < _dragThreshold) return;
     if (!_dragging) {
         _dragging = true;
         setKeepMouseGrab(true);
@@ -472,8 +429,7 @@ void MeshMapView::mouseMoveEvent(QMouseEvent* event) {
 }
 
 void MeshMapView::mouseReleaseEvent(QMouseEvent* event) {
-    if (!_pressed)
-        return;
+    if (!_pressed) return;
     _pressed = false;
     setKeepMouseGrab(false);
     if (!_dragging) {
@@ -483,8 +439,7 @@ void MeshMapView::mouseReleaseEvent(QMouseEvent* event) {
     }
     _dragging = false;
     // A release after a pause is no fling.
-    if (qint64(event->timestamp()) - _lastMoveMs > 80)
-        _velocity = {};
+    if (qint64(event->timestamp()) - _lastMoveMs > 80) _velocity = {};
     if (std::hypot(_velocity.x(), _velocity.y()) >= _flingMinSpeed) {
         _flingClock.start();
         _fling.start();
@@ -492,11 +447,10 @@ void MeshMapView::mouseReleaseEvent(QMouseEvent* event) {
 }
 
 void MeshMapView::mouseDoubleClickEvent(QMouseEvent* event) {
-    if (!_interactive)
-        return;
+    if (!_interactive) return;
     _stopFling();
-    const MapCamera next = zoomAbout(camera(), std::clamp(std::round(_camera.zoom) + 1.0, _minZoom, _maxZoom),
-                                     event->position());
+    const MapCamera next =
+        zoomAbout(camera(), std::clamp(std::round(_camera.zoom) + 1.0, _minZoom, _maxZoom), event->position());
     _applyCamera(next);
     event->accept();
 }
@@ -508,8 +462,7 @@ void MeshMapView::wheelEvent(QWheelEvent* event) {
     }
     _stopFling();
     const double notches = event->angleDelta().y() / 120.0;
-    if (notches == 0.0)
-        return;
+    if (notches == 0.0) return;
     const double target = std::clamp(_camera.zoom + notches * _wheelStep, _minZoom, _maxZoom);
     _applyCamera(zoomAbout(camera(), target, event->position()));
     event->accept();
@@ -550,7 +503,8 @@ void MeshMapView::touchEvent(QTouchEvent* event) {
     MapCamera next = camera();
     // Pan with the centroid, then zoom (and turn) about it.
     {
-        const GeoPoint moved = unprojectFromScreen(next, QPointF(width() / 2.0, height() / 2.0) - (centre - _pinchCentre));
+        const GeoPoint moved =
+            unprojectFromScreen(next, QPointF(width() / 2.0, height() / 2.0) - (centre - _pinchCentre));
         next.lat = moved.lat;
         next.lon = moved.lon;
     }

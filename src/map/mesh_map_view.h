@@ -145,7 +145,7 @@ private:
     QPointF _pressPos;
     QPointF _lastPos;
     qint64 _lastMoveMs = 0;
-    QPointF _velocity; // pixels per millisecond
+    QPointF _velocity;  // pixels per millisecond
     QTimer _fling;
     QElapsedTimer _flingClock;
     // Pinching.

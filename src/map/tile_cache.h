@@ -10,8 +10,8 @@
 // its size limit and drop old dark tiles. They block on the file system and run when the
 // tile providers are created, not while the map is panned.
 
-inline constexpr qint64 tileCacheLimitBytes = 314572800;  // 300 MiB over every file below "tiles"
-inline constexpr qint64 tileCacheMaxAgeSeconds = 2592000; // 30 days
+inline constexpr qint64 tileCacheLimitBytes = 314572800;   // 300 MiB over every file below "tiles"
+inline constexpr qint64 tileCacheMaxAgeSeconds = 2592000;  // 30 days
 
 // A folder of the cache could not be listed or a file's size or time could not be read.
 // Callers catch it and go on without trimming.

@@ -68,9 +68,9 @@ private:
     TileService& _service;
     std::shared_ptr<TileStore> _store;
     QHash<TileId, QImage> _images;
-    QList<TileId> _recent; // oldest first, for dropping images beyond the memory limit
+    QList<TileId> _recent;  // oldest first, for dropping images beyond the memory limit
     QList<TileId> _queue;
     QHash<TileId, QPointer<QNetworkReply>> _running;
-    QHash<TileId, qint64> _failedAt; // milliseconds since the epoch
+    QHash<TileId, qint64> _failedAt;  // milliseconds since the epoch
     int _started = 0;
 };

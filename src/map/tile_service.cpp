@@ -23,7 +23,7 @@ void _prepareFolder(const QString& root) {
     }
 }
 
-} // namespace
+}  // namespace
 
 TileService::TileService(QString cacheRoot, QObject* parent) : QObject(parent), _root(std::move(cacheRoot)) {
     connect(&_preparation, &QFutureWatcher<void>::finished, this, &TileService::_prepared);
@@ -31,8 +31,7 @@ TileService::TileService(QString cacheRoot, QObject* parent) : QObject(parent), 
 
 TileService::~TileService() {
     _preparation.waitForFinished();
-    if (_sharedService == this)
-        _sharedService = nullptr;
+    if (_sharedService == this) _sharedService = nullptr;
 }
 
 TileService& TileService::shared() {
@@ -44,27 +43,19 @@ TileService& TileService::shared() {
     return *_sharedService;
 }
 
-void TileService::setShared(TileService* service) {
-    _sharedService = service;
-}
+void TileService::setShared(TileService* service) { _sharedService = service; }
 
 QNetworkAccessManager& TileService::network() {
-    if (!_network)
-        _network = new QNetworkAccessManager(this);
+    if (!_network) _network = new QNetworkAccessManager(this);
     return *_network;
 }
 
-TileLayer TileService::layer(TileSource source) const {
-    return _resolver ? _resolver(source) : tileLayer(source);
-}
+TileLayer TileService::layer(TileSource source) const { return _resolver ? _resolver(source) : tileLayer(source); }
 
-void TileService::setLayerResolver(std::function<TileLayer(TileSource)> resolver) {
-    _resolver = std::move(resolver);
-}
+void TileService::setLayerResolver(std::function<TileLayer(TileSource)> resolver) { _resolver = std::move(resolver); }
 
 void TileService::prepareCache() {
-    if (_preparing || _ready)
-        return;
+    if (_preparing || _ready) return;
     _preparing = true;
     _preparation.setFuture(QtConcurrent::run(_prepareFolder, _root));
 }
@@ -78,12 +69,9 @@ void TileService::_prepared() {
 }
 
 std::shared_ptr<TileStore> TileService::store(const QString& name) const {
-    if (!_ready)
-        return nullptr;
-    if (name == QLatin1String("carto"))
-        return _carto;
-    if (name == QLatin1String("common"))
-        return _common;
+    if (!_ready) return nullptr;
+    if (name == QLatin1String("carto")) return _carto;
+    if (name == QLatin1String("common")) return _common;
     return nullptr;
 }
 
@@ -95,6 +83,5 @@ void TileService::clearCache() {
     _preparing = false;
     _common.reset();
     _carto.reset();
-    if (wasReady)
-        emit cacheReadyChanged();
+    if (wasReady) emit cacheReadyChanged();
 }

@@ -14,26 +14,20 @@ QString TileStore::filePath(const QString& layerKey, int z, int x, int y) const 
 std::optional<QByteArray> TileStore::read(const QString& layerKey, int z, int x, int y, const QDateTime& now) const {
     const QString path = filePath(layerKey, z, x, y);
     const QFileInfo info(path);
-    if (!info.isFile())
-        return std::nullopt;
-    if (info.lastModified().toUTC().addDays(_maxAgeDays) < now)
-        return std::nullopt;
+    if (!info.isFile()) return std::nullopt;
+    if (info.lastModified().toUTC().addDays(_maxAgeDays) < now) return std::nullopt;
     QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return std::nullopt;
+    if (!file.open(QIODevice::ReadOnly)) return std::nullopt;
     QByteArray bytes = file.readAll();
-    if (bytes.isEmpty())
-        return std::nullopt;
+    if (bytes.isEmpty()) return std::nullopt;
     return bytes;
 }
 
 bool TileStore::write(const QString& layerKey, int z, int x, int y, const QByteArray& bytes) const {
     const QString path = filePath(layerKey, z, x, y);
-    if (!QDir().mkpath(QFileInfo(path).absolutePath()))
-        return false;
+    if (!QDir().mkpath(QFileInfo(path).absolutePath())) return false;
     QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        return false;
+    if (!file.open(QIODevice::WriteOnly)) return false;
     file.write(bytes);
     return file.commit();
 }

@@ -1,13 +1,13 @@
 #include "mesh/message_sender.h"
 
-#include "core/radio/session_links.h"
 #include "core/proto/node_id.h"
 #include "core/radio/radio_session.h"
+#include "core/radio/session_links.h"
 #include "core/transport/future_helpers.h"
-#include "store/app_database.h"
 #include "mesh/direct_block.h"
 #include "mesh/message_bytes.h"
 #include "mesh/message_send_error.h"
+#include "store/app_database.h"
 #include "store/sql/sql_error.h"
 #include "store/tables/messages_table.h"
 #include "store/tables/nodes_table.h"
@@ -134,10 +134,8 @@ MessageSender::MessageSender(AppDatabase& db, SendFunction send, OwnNumber ownNu
 }
 
 MessageSender::MessageSender(AppDatabase& db, RadioSession& session, std::shared_ptr<RadioClock> clock)
-    : MessageSender(
-          db,
-          sessionlinks::send(session), sessionlinks::ownNum(session), sessionlinks::nextId(session),
-          std::move(clock)) {}
+    : MessageSender(db, sessionlinks::send(session), sessionlinks::ownNum(session), sessionlinks::nextId(session),
+                    std::move(clock)) {}
 
 QFuture<void> MessageSender::sendToChannel(quint32 channelIndex, const QString& channelKey, const QString& text,
                                            bool emoji, std::optional<qint64> replyId) {

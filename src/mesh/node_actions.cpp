@@ -1,17 +1,17 @@
 #include "mesh/node_actions.h"
 
-#include "core/radio/session_links.h"
 #include "core/proto/enum_values.h"
 #include "core/proto/message_builders.h"
 #include "core/proto/node_id.h"
 #include "core/proto/wire.h"
 #include "core/radio/radio_session.h"
+#include "core/radio/session_links.h"
 #include "core/transport/future_helpers.h"
-#include "store/app_database.h"
 #include "mesh/contact_link_settings.h"
 #include "mesh/coordinate_units.h"
 #include "mesh/direct_block.h"
 #include "mesh/node_action_error.h"
+#include "store/app_database.h"
 #include "store/tables/nodes_table.h"
 #include "store/tables/ready_future.h"
 #include "store/tables/traceroutes_table.h"
@@ -36,9 +36,7 @@ SqlExpr _rowOf(const char* column, qint64 value) {
     return SqlExpr(QStringLiteral("\"%1\" = ?").arg(QLatin1String(column)), {QVariant(value)});
 }
 
-SqlExpr _nodeRow(quint32 nodeNum) {
-    return _rowOf("num", qint64(nodeNum));
-}
+SqlExpr _nodeRow(quint32 nodeNum) { return _rowOf("num", qint64(nodeNum)); }
 
 // Runs `work`; a failure it raises at once becomes a failed future, so that every command
 // reports its failures the same way.
@@ -67,8 +65,7 @@ durazodaze::MeshPacket _broadcast(quint32 id, durazodaze::PortNum port, const QB
 
 // A stored altitude in the position field (held within its range); unset when there is none.
 std::optional<qint32> _altitudeField(const std::optional<qint64>& metres) {
-    if (!metres)
-        return std::nullopt;
+    if (!metres) return std::nullopt;
     return qint32(std::clamp<qint64>(*metres, std::numeric_limits<qint32>::min(), std::numeric_limits<qint32>::max()));
 }
 
@@ -76,22 +73,19 @@ std::optional<qint32> _altitudeField(const std::optional<qint64>& metres) {
 
 NodeActions::NodeActions(AppDatabase& database, SendPacket sendPacket, OwnNum ownNum, NextId nextId,
                          std::shared_ptr<RadioClock> clock)
-    : _links(std::make_shared<const LinkTargets>(LinkTargets{&database, std::move(sendPacket), std::move(ownNum),
-                                                   std::move(nextId),
-                                                   clock ? std::move(clock) : std::make_shared<SystemRadioClock>()})) {}
+    : _links(std::make_shared<const LinkTargets>(
+          LinkTargets{&database, std::move(sendPacket), std::move(ownNum), std::move(nextId),
+                      clock ? std::move(clock) : std::make_shared<SystemRadioClock>()})) {}
 
 NodeActions::NodeActions(AppDatabase& database, RadioSession& session, std::shared_ptr<RadioClock> clock)
-    : NodeActions(
-          database,
-          sessionlinks::send(session), sessionlinks::ownNum(session), sessionlinks::nextId(session),
-          std::move(clock)) {}
+    : NodeActions(database, sessionlinks::send(session), sessionlinks::ownNum(session), sessionlinks::nextId(session),
+                  std::move(clock)) {}
 
 // ---- Shared steps --------------------------------------------------------------------------
 
 quint32 NodeActions::_me(const Links& links) {
     const std::optional<quint32> own = links->ownNum();
-    if (!own)
-        throw NodeActionError::noLink();
+    if (!own) throw NodeActionError::noLink();
     return *own;
 }
 
@@ -122,8 +116,9 @@ QFuture<int> NodeActions::_update(const Links& links, quint32 nodeNum, const Nod
 QFuture<durazodaze::Position> NodeActions::_ownPosition(const Links& links) {
     return _guard<durazodaze::Position>([&] {
         const quint32 own = _me(links);
-        return links->db->nodes().selectOne(_nodeRow(own)).then(
-            links->db, [clock = links->clock](const std::optional<Node>& row) {
+        return links->db->nodes()
+            .selectOne(_nodeRow(own))
+            .then(links->db, [clock = links->clock](const std::optional<Node>& row) {
                 // Coordinates outside the earth's ranges cannot be sent as a position either.
                 if (!row || !hasPosition(*row) || !isValidCoordinate(*row->latitude, *row->longitude))
                     throw NodeActionError::noOwnPosition();
@@ -141,8 +136,7 @@ QFuture<durazodaze::User> NodeActions::_ownUser(const Links& links) {
     return _guard<durazodaze::User>([&] {
         const quint32 own = _me(links);
         return links->db->nodes().selectOne(_nodeRow(own)).then(links->db, [](const std::optional<Node>& row) {
-            if (!row)
-                throw NodeActionError::ownNodeMissing();
+            if (!row) throw NodeActionError::ownNodeMissing();
             return ownUser(*row);
         });
     });
@@ -165,11 +159,11 @@ QFuture<DeliveryResult> NodeActions::exchangePosition(quint32 nodeNum) {
     return _guard<DeliveryResult>([&] {
         const quint32 id = links->nextId();
         return _ownPosition(links)
-            .then(links->db,
-                  [links, nodeNum, id](const durazodaze::Position& position) {
-                      return links->sendPacket(
-                          _request(nodeNum, id, durazodaze::POSITION_APP, writeToBuffer(position)));
-                  })
+            .then(
+                links->db,
+                [links, nodeNum, id](const durazodaze::Position& position) {
+                    return links->sendPacket(_request(nodeNum, id, durazodaze::POSITION_APP, writeToBuffer(position)));
+                })
             .unwrap();
     });
 }
@@ -215,8 +209,7 @@ QFuture<TracerouteSent> NodeActions::traceroute(quint32 nodeNum) {
         // Nothing is stored while the radio is not ready.
         _me(links);
         const quint32 id = links->nextId();
-        TraceroutesCompanion request =
-            TraceroutesCompanion::insert(id, nodeNum, links->clock->now(), QByteArray());
+        TraceroutesCompanion request = TraceroutesCompanion::insert(id, nodeNum, links->clock->now(), QByteArray());
         request.answered = false;
         return links->db->traceroutes()
             .insert(request)
@@ -248,13 +241,12 @@ QFuture<TracerouteSent> NodeActions::traceroute(quint32 nodeNum) {
 
 QFuture<bool> NodeActions::setFavorite(quint32 nodeNum, bool favorite) {
     const Links links = _links;
-    const durazodaze::AdminMessage message = favorite ? makeAdminMessage({.setFavoriteNode = nodeNum})
-                                                      : makeAdminMessage({.removeFavoriteNode = nodeNum});
+    const durazodaze::AdminMessage message =
+        favorite ? makeAdminMessage({.setFavoriteNode = nodeNum}) : makeAdminMessage({.removeFavoriteNode = nodeNum});
     return _admin(links, message)
         .then(links->db,
               [links, nodeNum, favorite](bool acked) -> QFuture<bool> {
-                  if (!acked)
-                      return readyfuture::value(false);
+                  if (!acked) return readyfuture::value(false);
                   NodesCompanion values;
                   values.isFavorite = favorite;
                   return _update(links, nodeNum, values).then(links->db, [](int) { return true; });
@@ -269,8 +261,7 @@ QFuture<bool> NodeActions::setIgnored(quint32 nodeNum, bool ignored, bool tellRa
     return _update(links, nodeNum, values)
         .then(links->db,
               [links, nodeNum, ignored, tellRadio](int) -> QFuture<bool> {
-                  if (!tellRadio)
-                      return readyfuture::value(true);
+                  if (!tellRadio) return readyfuture::value(true);
                   return _admin(links, ignored ? makeAdminMessage({.setIgnoredNode = nodeNum})
                                                : makeAdminMessage({.removeIgnoredNode = nodeNum}));
               })
@@ -282,8 +273,7 @@ QFuture<bool> NodeActions::remove(quint32 nodeNum) {
     return _admin(links, makeAdminMessage({.removeByNodenum = nodeNum}))
         .then(links->db,
               [links, nodeNum](bool acked) -> QFuture<bool> {
-                  if (!acked)
-                      return readyfuture::value(false);
+                  if (!acked) return readyfuture::value(false);
                   return links->db->nodes().remove(_nodeRow(nodeNum)).then(links->db, [](int) { return true; });
               })
         .unwrap();
@@ -292,8 +282,7 @@ QFuture<bool> NodeActions::remove(quint32 nodeNum) {
 // ---- Plain functions -----------------------------------------------------------------------
 
 bool hasPosition(const Node& row) {
-    if (!row.latitude || !row.longitude)
-        return false;
+    if (!row.latitude || !row.longitude) return false;
     return !(*row.latitude == 0.0 && *row.longitude == 0.0);
 }
 
@@ -310,8 +299,7 @@ durazodaze::User ownUser(const Node& row) {
 }
 
 std::optional<QString> contactUrl(const Node& row, bool manuallyVerified) {
-    if (directBlock(row))
-        return std::nullopt;
+    if (directBlock(row)) return std::nullopt;
     const QByteArray contact = writeToBuffer(makeSharedContact(quint32(row.num), ownUser(row), manuallyVerified));
     // Base64 holds "=" only as trailing padding.
     const QByteArray payload = contact.toBase64(QByteArray::Base64UrlEncoding | QByteArray::OmitTrailingEquals);

@@ -3,8 +3,8 @@
 #include "core/proto/messages.h"
 #include "core/radio/delivery_result.h"
 #include "core/radio/radio_clock.h"
-#include "nodes/telemetry_kind.h"
 #include "mesh/traceroute_sent.h"
+#include "nodes/telemetry_kind.h"
 
 #include <QFuture>
 #include <QString>

@@ -4,8 +4,8 @@
 #include "core/radio/journal.h"
 #include "mesh/router_batch.h"
 #include "store/app_database.h"
-#include "store/tables/config_blobs_table.h"
 #include "store/sql/error_text.h"
+#include "store/tables/config_blobs_table.h"
 
 #include <QPromise>
 
@@ -28,14 +28,17 @@ void _writeVaultSections(AppDatabase* db, QList<RouterBatch::VaultSection> secti
         return;
     }
     const RouterBatch::VaultSection section = sections.takeFirst();
-    db->configBlobs().upsert(section.row).then(db, [db, sections, failures, promise, section](QFuture<qint64> f) mutable {
-        try {
-            f.waitForFinished();
-        } catch (...) {
-            failures.append(FrameFailure{section.index, errorText(std::current_exception()), std::current_exception()});
-        }
-        _writeVaultSections(db, std::move(sections), std::move(failures), promise);
-    });
+    db->configBlobs()
+        .upsert(section.row)
+        .then(db, [db, sections, failures, promise, section](QFuture<qint64> f) mutable {
+            try {
+                f.waitForFinished();
+            } catch (...) {
+                failures.append(
+                    FrameFailure{section.index, errorText(std::current_exception()), std::current_exception()});
+            }
+            _writeVaultSections(db, std::move(sections), std::move(failures), promise);
+        });
 }
 
 }  // namespace
@@ -61,8 +64,7 @@ QFuture<QList<FrameFailure>> PacketRouter::handleBatch(const QList<FromRadio>& f
     QFuture<QList<FrameFailure>> result = promise->future();
     _db.run([frames, settingsDb, now](SqlConnection& c) {
            RouterBatch batch(c, settingsDb, now);
-           for (qsizetype i = 0; i < frames.size(); ++i)
-               batch.handle(i, frames.at(i));
+           for (qsizetype i = 0; i < frames.size(); ++i) batch.handle(i, frames.at(i));
            return batch.take();
        })
         .then(db, [db, journal, promise](QFuture<RouterBatch::Outcome> f) {
@@ -75,8 +77,7 @@ QFuture<QList<FrameFailure>> PacketRouter::handleBatch(const QList<FromRadio>& f
                 return;
             }
             if (journal) {
-                for (const QString& line : outcome.journal)
-                    journal->add(JournalKind::app, line);
+                for (const QString& line : outcome.journal) journal->add(JournalKind::app, line);
             }
             _writeVaultSections(db, std::move(outcome.vaultSections), std::move(outcome.failures), promise);
         });
@@ -91,8 +92,7 @@ QFuture<void> PacketRouter::handle(const FromRadio& frame) {
         try {
             const QList<FrameFailure> failures = f.result();
             if (!failures.isEmpty()) {
-                if (failures.first().cause)
-                    std::rethrow_exception(failures.first().cause);
+                if (failures.first().cause) std::rethrow_exception(failures.first().cause);
                 throw std::runtime_error(failures.first().error.toStdString());
             }
         } catch (...) {

@@ -7,9 +7,7 @@
 
 namespace {
 
-QString textOf(const std::exception& error) {
-    return QString::fromUtf8(error.what());
-}
+QString textOf(const std::exception& error) { return QString::fromUtf8(error.what()); }
 
 }  // namespace
 
@@ -17,8 +15,7 @@ PositionFix fixOf(const SourcePosition& position, const QDateTime& time) {
     PositionFix fix;
     fix.lat = position.lat;
     fix.lon = position.lon;
-    if (position.altitude && *position.altitude != 0.0)
-        fix.altitude = position.altitude;
+    if (position.altitude && *position.altitude != 0.0) fix.altitude = position.altitude;
     fix.time = time;
     return fix;
 }
@@ -35,17 +32,14 @@ PositionService::PositionService(PositionSharer& sharer, PositionSource& source,
     connect(&_timer, &QTimer::timeout, this, &PositionService::attempt);
 }
 
-PositionService::~PositionService() {
-    dispose();
-}
+PositionService::~PositionService() { dispose(); }
 
 std::chrono::milliseconds PositionService::periodFor(std::chrono::milliseconds interval) {
     return std::max(std::chrono::milliseconds(interval.count() / 3), shortestPeriod);
 }
 
 void PositionService::start() {
-    if (_disposed)
-        return;
+    if (_disposed) return;
     if (!_source.enabled()) {
         _set(Status::serviceOff);
         return;
@@ -61,88 +55,77 @@ void PositionService::dispose() {
 }
 
 void PositionService::attempt() {
-    if (_disposed)
-        return;
+    if (_disposed) return;
     std::weak_ptr<bool> alive = _alive;
     _source.currentPosition(attemptLimit)
         .then(this,
               [this, alive](const SourcePosition& position) {
-                  if (alive.expired() || !*alive.lock())
-                      return QFuture<bool>();
+                  if (alive.expired() || !*alive.lock()) return QFuture<bool>();
                   return _sharer.onFix(fixOf(position, _clock()));
               })
         .unwrap()
         .then(this,
               [this, alive](bool sent) {
-                  if (alive.expired() || !*alive.lock())
-                      return;
-                  if (sent)
-                      _lastSent = _clock();
+                  if (alive.expired() || !*alive.lock()) return;
+                  if (sent) _lastSent = _clock();
                   _set(_sharer.lastFix() ? Status::active : Status::waiting);
               })
         .onFailed(this,
                   [this, alive](const PositionSourceError& error) {
-                      if (alive.expired() || !*alive.lock())
-                          return;
+                      if (alive.expired() || !*alive.lock()) return;
                       switch (error.kind()) {
-                      case PositionSourceError::Kind::accessDenied:
-                          _timer.stop();
-                          _set(Status::noPermission);
-                          break;
-                      case PositionSourceError::Kind::closed:
-                          _timer.stop();
-                          _set(Status::serviceOff);
-                          break;
-                      default:
-                          _set(Status::error, textOf(error));
+                          case PositionSourceError::Kind::accessDenied:
+                              _timer.stop();
+                              _set(Status::noPermission);
+                              break;
+                          case PositionSourceError::Kind::closed:
+                              _timer.stop();
+                              _set(Status::serviceOff);
+                              break;
+                          default:
+                              _set(Status::error, textOf(error));
                       }
                   })
         .onFailed(this,
                   [this, alive](const std::exception& error) {
-                      if (alive.expired() || !*alive.lock())
-                          return;
+                      if (alive.expired() || !*alive.lock()) return;
                       _set(Status::error, textOf(error));
                   })
         .onFailed(this, [this, alive] {
-            if (alive.expired() || !*alive.lock())
-                return;
+            if (alive.expired() || !*alive.lock()) return;
             _set(Status::error, QStringLiteral("неизвестная ошибка"));
         });
 }
 
 void PositionService::_set(Status status, std::optional<QString> error) {
-    if (_disposed)
-        return;
+    if (_disposed) return;
     _status = status;
     _error = std::move(error);
     emit changed();
 }
 
-QString PositionService::idleText() {
-    return QStringLiteral("Ждём подключения к ноде");
-}
+QString PositionService::idleText() { return QStringLiteral("Ждём подключения к ноде"); }
 
 QString PositionService::statusText() const {
     switch (_status) {
-    case Status::waiting:
-        return QStringLiteral("Ждём координаты");
-    case Status::active:
-        return QStringLiteral("Передано ") + (_lastSent ? lastHeardText(*_lastSent) : QString());
-    case Status::noPermission:
-        return QStringLiteral("Нет доступа к геолокации — разрешите в настройках системы");
-    case Status::serviceOff:
-        return QStringLiteral("Геолокация выключена в системе");
-    case Status::error:
-        return QStringLiteral("Ошибка: ") + errorText();
+        case Status::waiting:
+            return QStringLiteral("Ждём координаты");
+        case Status::active:
+            return QStringLiteral("Передано ") + (_lastSent ? lastHeardText(*_lastSent) : QString());
+        case Status::noPermission:
+            return QStringLiteral("Нет доступа к геолокации — разрешите в настройках системы");
+        case Status::serviceOff:
+            return QStringLiteral("Геолокация выключена в системе");
+        case Status::error:
+            return QStringLiteral("Ошибка: ") + errorText();
     }
     return {};
 }
 
 QFuture<PositionFix> phoneFix(PositionSource& source, const QDateTime& now) {
     if (!source.enabled()) {
-        return QtFuture::makeExceptionalFuture<PositionFix>(
-            std::make_exception_ptr(PositionSourceError(PositionSourceError::Kind::closed,
-                                                        QStringLiteral("геолокация на телефоне выключена"))));
+        return QtFuture::makeExceptionalFuture<PositionFix>(std::make_exception_ptr(PositionSourceError(
+            PositionSourceError::Kind::closed, QStringLiteral("геолокация на телефоне выключена"))));
     }
     return source.currentPosition(PositionService::attemptLimit)
         .then([now](const SourcePosition& position) { return fixOf(position, now); })

@@ -1,13 +1,13 @@
 #include "mesh/position_sharer.h"
 
-#include "core/radio/session_links.h"
 #include "core/geo/geo.h"
 #include "core/proto/message_builders.h"
 #include "core/proto/wire.h"
 #include "core/radio/radio_session.h"
+#include "core/radio/session_links.h"
 #include "core/transport/future_helpers.h"
-#include "store/app_database.h"
 #include "mesh/coordinate_units.h"
+#include "store/app_database.h"
 #include "store/tables/nodes_table.h"
 #include "store/tables/ready_future.h"
 
@@ -36,33 +36,25 @@ PositionSharer::PositionSharer(AppDatabase& database, SendPacket sendPacket, Own
       _nextId(std::move(nextId)) {}
 
 PositionSharer::PositionSharer(AppDatabase& database, RadioSession& session, QObject* parent)
-    : PositionSharer(
-          database,
-          sessionlinks::send(session), sessionlinks::ownNum(session), sessionlinks::nextId(session),
-          parent) {}
+    : PositionSharer(database, sessionlinks::send(session), sessionlinks::ownNum(session),
+                     sessionlinks::nextId(session), parent) {}
 
 bool PositionSharer::shouldSend(const PositionFix& fix) const {
-    if (!_lastFix)
-        return true;
+    if (!_lastFix) return true;
     const std::chrono::milliseconds elapsed{_lastFix->time.msecsTo(fix.time)};
-    if (elapsed < _interval)
-        return false;
+    if (elapsed < _interval) return false;
     // A computer that stands still is still reported every fourth interval.
-    if (elapsed >= 4 * _interval)
-        return true;
+    if (elapsed >= 4 * _interval) return true;
     // A distance that is not a number compares false.
     return distanceKm({_lastFix->lat, _lastFix->lon}, {fix.lat, fix.lon}) >= minMoveKm;
 }
 
 QFuture<bool> PositionSharer::onFix(const PositionFix& fix) {
     const std::optional<quint32> own = _ownNum();
-    if (!own)
-        return readyfuture::value(false);
+    if (!own) return readyfuture::value(false);
     // A fix that is no place on the earth is neither sent nor remembered.
-    if (!isValidCoordinate(fix.lat, fix.lon))
-        return readyfuture::value(false);
-    if (!shouldSend(fix))
-        return readyfuture::value(false);
+    if (!isValidCoordinate(fix.lat, fix.lon)) return readyfuture::value(false);
+    if (!shouldSend(fix)) return readyfuture::value(false);
 
     const durazodaze::Data data =
         makeData({.portnum = durazodaze::POSITION_APP, .payload = writeToBuffer(positionOf(fix))});
@@ -110,13 +102,11 @@ std::optional<PositionFix> manualFix(const QString& latitude, const QString& lon
                                      const QDateTime& time) {
     const std::optional<double> lat = _readDecimal(latitude);
     const std::optional<double> lon = _readDecimal(longitude);
-    if (!lat || !lon || !isValidCoordinate(*lat, *lon))
-        return std::nullopt;
+    if (!lat || !lon || !isValidCoordinate(*lat, *lon)) return std::nullopt;
     std::optional<double> metres;
     if (!altitude.trimmed().isEmpty()) {
         metres = _readDecimal(altitude);
-        if (!metres)
-            return std::nullopt;
+        if (!metres) return std::nullopt;
     }
     return PositionFix{metres, *lat, *lon, time};
 }

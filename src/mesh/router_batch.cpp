@@ -9,6 +9,8 @@
 #include "store/app_database.h"
 #include "store/node_dbs/key_update.h"
 #include "store/queries/channel_queries.h"
+#include "store/sql/error_text.h"
+#include "store/sql/sql_error.h"
 #include "store/tables/ack_state.h"
 #include "store/tables/app_settings_table.h"
 #include "store/tables/channels_table.h"
@@ -17,8 +19,6 @@
 #include "store/tables/neighbors_table.h"
 #include "store/tables/nodes_table.h"
 #include "store/tables/setting_keys.h"
-#include "store/sql/sql_error.h"
-#include "store/sql/error_text.h"
 
 #include <cmath>
 #include <exception>
@@ -35,11 +35,11 @@ constexpr qint64 _primaryRole = 1;
 // that (written by an older version, or before the computer's clock was set right) gives way to the
 // next time heard. The first-heard time is set once, to the last-heard time the row has after the
 // write.
-#define TM_FORWARD_LAST_HEARD(now)                                                                    \
-    "CASE WHEN last_heard IS NULL THEN excluded.last_heard "                                        \
+#define TM_FORWARD_LAST_HEARD(now)                                                                      \
+    "CASE WHEN last_heard IS NULL THEN excluded.last_heard "                                            \
     "WHEN excluded.last_heard IS NOT NULL AND (JULIANDAY(excluded.last_heard) > JULIANDAY(last_heard) " \
     "OR JULIANDAY(last_heard) > JULIANDAY(" now ")) THEN excluded.last_heard ELSE last_heard END"
-#define TM_HEARD_UPDATE(now)                                                                          \
+#define TM_HEARD_UPDATE(now) \
     "first_heard = COALESCE(first_heard, " TM_FORWARD_LAST_HEARD(now) "), last_heard = " TM_FORWARD_LAST_HEARD(now)
 
 // The node-info update takes the names only when the entry carries some (?20).
@@ -112,26 +112,16 @@ const char* const _sql[] = {
 #undef TM_HEARD_UPDATE
 #undef TM_FORWARD_LAST_HEARD
 
-QDateTime _time(quint32 seconds) {
-    return QDateTime::fromSecsSinceEpoch(qint64(seconds));
-}
+QDateTime _time(quint32 seconds) { return QDateTime::fromSecsSinceEpoch(qint64(seconds)); }
 
 // Node number 0 is no node and the broadcast address is every node: neither gets a row.
-bool _isNodeNum(quint32 num) {
-    return num != 0 && num != broadcastNodeNum;
-}
+bool _isNodeNum(quint32 num) { return num != 0 && num != broadcastNodeNum; }
 
-QVariant _nonZero(float v) {
-    return v != 0.0f ? QVariant(double(v)) : QVariant();
-}
+QVariant _nonZero(float v) { return v != 0.0f ? QVariant(double(v)) : QVariant(); }
 
-QVariant _nonZero(qint64 v) {
-    return v != 0 ? QVariant(qlonglong(v)) : QVariant();
-}
+QVariant _nonZero(qint64 v) { return v != 0 ? QVariant(qlonglong(v)) : QVariant(); }
 
-QVariant _num(qint64 v) {
-    return QVariant(qlonglong(v));
-}
+QVariant _num(qint64 v) { return QVariant(qlonglong(v)); }
 
 }  // namespace
 
@@ -142,8 +132,7 @@ RouterBatch::RouterBatch(SqlConnection& connection, AppDatabase* settingsDb, QDa
 
 SqlConnection::Prepared& RouterBatch::_statement(Statement which) {
     SqlConnection::Prepared& statement = _statements[which];
-    if (!statement.isValid())
-        statement = _c.prepare(QString::fromLatin1(_sql[which]));
+    if (!statement.isValid()) statement = _c.prepare(QString::fromLatin1(_sql[which]));
     return statement;
 }
 
@@ -160,63 +149,60 @@ void RouterBatch::handle(qsizetype index, const FromRadio& frame) {
             }
         });
     } catch (...) {
-        if (!failure)
-            failure = std::current_exception();
+        if (!failure) failure = std::current_exception();
     }
     if (_c.transactionLost())
         throw SqlError(QStringLiteral("Кадры не сохранены: %1").arg(failure ? errorText(failure) : QString()));
-    if (failure)
-        _outcome.failures.append(FrameFailure{index, errorText(failure), failure});
+    if (failure) _outcome.failures.append(FrameFailure{index, errorText(failure), failure});
 }
 
 void RouterBatch::_frame(qsizetype index, const FromRadio& frame) {
     switch (payloadVariant(frame)) {
-    case FromRadio_PayloadVariant::packet:
-        _packet(index, frame.packet());
-        break;
-    case FromRadio_PayloadVariant::myInfo: {
-        const MyNodeInfo& info = frame.my_info();
-        MyNodeTable::deleteOn(_c, SqlExpr(QStringLiteral("\"id\" <> 0")));
-        MyNodeCompanion row = MyNodeCompanion::insert(qint64(info.my_node_num()));
-        row.id = 0;
-        row.rebootCount = qint64(info.reboot_count());
-        MyNodeCompanion update;
-        update.myNodeNum = row.myNodeNum;
-        update.rebootCount = row.rebootCount;
-        MyNodeTable::upsertOn(_c, row, {}, update);
-        _own.reset();
-        break;
-    }
-    case FromRadio_PayloadVariant::nodeInfo:
-        _nodeInfo(frame.node_info());
-        break;
-    case FromRadio_PayloadVariant::config:
-        _saveConfig(index, PacketRouter::sectionKey(frame.config()), writeToBuffer(frame.config()));
-        break;
-    case FromRadio_PayloadVariant::moduleConfig:
-        _saveConfig(index, PacketRouter::sectionKey(frame.module_config()), writeToBuffer(frame.module_config()));
-        break;
-    case FromRadio_PayloadVariant::channel:
-        _channel(frame.channel());
-        break;
-    case FromRadio_PayloadVariant::metadata: {
-        const DeviceMetadata& metadata = frame.metadata();
-        const QString firmware = QString::fromStdString(metadata.firmware_version());
-        MyNodeCompanion update;
-        update.firmwareVersion = firmware;
-        update.metadata = writeToBuffer(metadata);
-        MyNodeTable::updateOn(_c, update, SqlExpr(QStringLiteral("\"id\" = 0")));
-        const std::optional<qint64> own = _ownNum();
-        if (!own || firmware.isEmpty())
+        case FromRadio_PayloadVariant::packet:
+            _packet(index, frame.packet());
             break;
-        NodesCompanion node;
-        node.firmwareVersion = firmware;
-        NodesTable::updateOn(_c, node, SqlExpr(QStringLiteral("\"num\" = ?"), {_num(*own)}));
-        break;
-    }
-    default:
-        // Log records, queue reports, completion ids and the rest are the session's business.
-        break;
+        case FromRadio_PayloadVariant::myInfo: {
+            const MyNodeInfo& info = frame.my_info();
+            MyNodeTable::deleteOn(_c, SqlExpr(QStringLiteral("\"id\" <> 0")));
+            MyNodeCompanion row = MyNodeCompanion::insert(qint64(info.my_node_num()));
+            row.id = 0;
+            row.rebootCount = qint64(info.reboot_count());
+            MyNodeCompanion update;
+            update.myNodeNum = row.myNodeNum;
+            update.rebootCount = row.rebootCount;
+            MyNodeTable::upsertOn(_c, row, {}, update);
+            _own.reset();
+            break;
+        }
+        case FromRadio_PayloadVariant::nodeInfo:
+            _nodeInfo(frame.node_info());
+            break;
+        case FromRadio_PayloadVariant::config:
+            _saveConfig(index, PacketRouter::sectionKey(frame.config()), writeToBuffer(frame.config()));
+            break;
+        case FromRadio_PayloadVariant::moduleConfig:
+            _saveConfig(index, PacketRouter::sectionKey(frame.module_config()), writeToBuffer(frame.module_config()));
+            break;
+        case FromRadio_PayloadVariant::channel:
+            _channel(frame.channel());
+            break;
+        case FromRadio_PayloadVariant::metadata: {
+            const DeviceMetadata& metadata = frame.metadata();
+            const QString firmware = QString::fromStdString(metadata.firmware_version());
+            MyNodeCompanion update;
+            update.firmwareVersion = firmware;
+            update.metadata = writeToBuffer(metadata);
+            MyNodeTable::updateOn(_c, update, SqlExpr(QStringLiteral("\"id\" = 0")));
+            const std::optional<qint64> own = _ownNum();
+            if (!own || firmware.isEmpty()) break;
+            NodesCompanion node;
+            node.firmwareVersion = firmware;
+            NodesTable::updateOn(_c, node, SqlExpr(QStringLiteral("\"num\" = ?"), {_num(*own)}));
+            break;
+        }
+        default:
+            // Log records, queue reports, completion ids and the rest are the session's business.
+            break;
     }
 }
 
@@ -259,26 +245,26 @@ void RouterBatch::_admin(qsizetype index, const MeshPacket& packet, const AdminM
         return;
     }
     switch (kind) {
-    case AdminMessage_PayloadVariant::getChannelResponse:
-        _channel(message.get_channel_response());
-        break;
-    case AdminMessage_PayloadVariant::getConfigResponse:
-        _saveConfig(index, PacketRouter::sectionKey(message.get_config_response()),
-                    writeToBuffer(message.get_config_response()));
-        break;
-    case AdminMessage_PayloadVariant::getModuleConfigResponse:
-        _saveConfig(index, PacketRouter::sectionKey(message.get_module_config_response()),
-                    writeToBuffer(message.get_module_config_response()));
-        break;
-    case AdminMessage_PayloadVariant::getCannedMessageModuleMessagesResponse:
-        _saveConfig(index, PacketRouter::cannedMessagesKey(),
-                    QByteArray::fromStdString(message.get_canned_message_module_messages_response()));
-        break;
-    case AdminMessage_PayloadVariant::getRingtoneResponse:
-        _saveConfig(index, PacketRouter::ringtoneKey(), QByteArray::fromStdString(message.get_ringtone_response()));
-        break;
-    default:
-        break;
+        case AdminMessage_PayloadVariant::getChannelResponse:
+            _channel(message.get_channel_response());
+            break;
+        case AdminMessage_PayloadVariant::getConfigResponse:
+            _saveConfig(index, PacketRouter::sectionKey(message.get_config_response()),
+                        writeToBuffer(message.get_config_response()));
+            break;
+        case AdminMessage_PayloadVariant::getModuleConfigResponse:
+            _saveConfig(index, PacketRouter::sectionKey(message.get_module_config_response()),
+                        writeToBuffer(message.get_module_config_response()));
+            break;
+        case AdminMessage_PayloadVariant::getCannedMessageModuleMessagesResponse:
+            _saveConfig(index, PacketRouter::cannedMessagesKey(),
+                        QByteArray::fromStdString(message.get_canned_message_module_messages_response()));
+            break;
+        case AdminMessage_PayloadVariant::getRingtoneResponse:
+            _saveConfig(index, PacketRouter::ringtoneKey(), QByteArray::fromStdString(message.get_ringtone_response()));
+            break;
+        default:
+            break;
     }
 }
 
@@ -294,8 +280,7 @@ void RouterBatch::_nodeInfo(const NodeInfo& info) {
     const DeviceMetrics& metrics = info.device_metrics();
     const bool hasMetrics = info.has_device_metrics();
     const qint64 num = qint64(info.num());
-    if (!_isNodeNum(info.num()))
-        return;
+    if (!_isNodeNum(info.num())) return;
 
     _c.exec(_statement(nodeInfoNode),
             {_num(num),
@@ -321,21 +306,18 @@ void RouterBatch::_nodeInfo(const NodeInfo& info) {
              _now});
 
     _applyKey(num, QByteArray::fromStdString(user.public_key()));
-    if (positionUsed && position.time() != 0)
-        _rememberGood(num, _time(position.time()), latitude, longitude);
+    if (positionUsed && position.time() != 0) _rememberGood(num, _time(position.time()), latitude, longitude);
 }
 
 // Refreshes the sender's row on every packet, decoded or still encrypted.
 void RouterBatch::_touchNode(const MeshPacket& packet) {
-    if (!_isNodeNum(packet.from()))
-        return;
+    if (!_isNodeNum(packet.from())) return;
     _c.exec(_statement(touchNode), {_num(qint64(packet.from())), _heard(_rxTime(packet)), _nonZero(packet.rx_snr()),
                                     _nonZero(qint64(packet.rx_rssi())), packet.via_mqtt(), _now});
 }
 
 void RouterBatch::_user(qint64 sender, const User& user, quint32 packetTime) {
-    if (!_isNodeNum(quint32(sender)))
-        return;
+    if (!_isNodeNum(quint32(sender))) return;
     _c.exec(_statement(userNode),
             {_num(sender), QString::fromStdString(user.id()), QString::fromStdString(user.long_name()),
              QString::fromStdString(user.short_name()), qlonglong(user.hw_model()), qlonglong(user.role()),
@@ -344,32 +326,28 @@ void RouterBatch::_user(qint64 sender, const User& user, quint32 packetTime) {
 }
 
 void RouterBatch::_applyKey(qint64 num, const QByteArray& key) {
-    if (key.isEmpty())
-        return;
+    if (key.isEmpty()) return;
     std::optional<QByteArray> stored;
     const QVariant value = _c.queryValue(_statement(readKey), {_num(num)});
-    if (value.isValid())
-        stored = value.toByteArray();
+    if (value.isValid()) stored = value.toByteArray();
     const std::optional<qint64> own = _ownNum();
     switch (keyUpdate(stored, key, own && *own == num)) {
-    case KeyUpdate::store:
-        _c.exec(_statement(storeKey), {_num(num), key});
-        break;
-    case KeyUpdate::mismatch:
-        _c.exec(_statement(announceKey), {_num(num), key});
-        break;
-    case KeyUpdate::match:
-    case KeyUpdate::ignore:
-        break;
+        case KeyUpdate::store:
+            _c.exec(_statement(storeKey), {_num(num), key});
+            break;
+        case KeyUpdate::mismatch:
+            _c.exec(_statement(announceKey), {_num(num), key});
+            break;
+        case KeyUpdate::match:
+        case KeyUpdate::ignore:
+            break;
     }
 }
 
 // Remembers the last radio position of a node that lies outside every jamming zone.
 void RouterBatch::_rememberGood(qint64 num, QDateTime at, double latitude, double longitude) {
-    if (at > _now)
-        at = _now;
-    if (_zones().isBad(latitude, longitude))
-        return;
+    if (at > _now) at = _now;
+    if (_zones().isBad(latitude, longitude)) return;
     _c.exec(_statement(rememberGood), {_num(num), latitude, longitude, at});
 }
 
@@ -409,64 +387,61 @@ quint32 RouterBatch::_rxTime(const MeshPacket& packet) const {
 // The sender's row, then the port's handler.
 void RouterBatch::_packet(qsizetype index, const MeshPacket& packet) {
     _touchNode(packet);
-    if (packet.payload_variant_case() != MeshPacket::kDecoded)
-        return;
+    if (packet.payload_variant_case() != MeshPacket::kDecoded) return;
     const Data& data = packet.decoded();
     const qint64 sender = qint64(packet.from());
     const quint32 packetTime = _rxTime(packet);
     switch (data.portnum()) {
-    case TEXT_MESSAGE_APP:
-        _text(packet, QString::fromStdString(data.payload()));
-        break;
-    case ROUTING_APP:
-        if (data.request_id() != 0)
-            _routing(data.request_id(), fromBuffer<Routing>(QByteArray::fromStdString(data.payload())));
-        break;
-    case POSITION_APP:
-        _position(sender, fromBuffer<Position>(QByteArray::fromStdString(data.payload())), packetTime);
-        break;
-    case NODEINFO_APP:
-        _user(sender, fromBuffer<User>(QByteArray::fromStdString(data.payload())), packetTime);
-        break;
-    case ADMIN_APP:
-        _admin(index, packet, fromBuffer<AdminMessage>(QByteArray::fromStdString(data.payload())));
-        break;
-    case TELEMETRY_APP:
-        _telemetry(sender, fromBuffer<Telemetry>(QByteArray::fromStdString(data.payload())), packetTime);
-        break;
-    case TRACEROUTE_APP:
-        if (data.request_id() != 0)
-            _traceroute(sender, data.request_id(), QByteArray::fromStdString(data.payload()), packetTime);
-        break;
-    case NEIGHBORINFO_APP: {
-        const NeighborInfo info = fromBuffer<NeighborInfo>(QByteArray::fromStdString(data.payload()));
-        const qint64 nodeNum = qint64(info.node_id());
-        const QDateTime at = _time(packetTime);
-        QList<NeighborsCompanion> rows;
-        rows.reserve(info.neighbors_size());
-        for (const Neighbor& neighbor : info.neighbors()) {
-            // A garbled entry (an SNR that is not a number) is left out; the rest of the list stands.
-            if (!std::isfinite(neighbor.snr()))
-                continue;
-            NeighborsCompanion row;
-            row.nodeNum = nodeNum;
-            row.neighborNum = qint64(neighbor.node_id());
-            row.snr = double(neighbor.snr());
-            row.time = at;
-            rows.append(row);
+        case TEXT_MESSAGE_APP:
+            _text(packet, QString::fromStdString(data.payload()));
+            break;
+        case ROUTING_APP:
+            if (data.request_id() != 0)
+                _routing(data.request_id(), fromBuffer<Routing>(QByteArray::fromStdString(data.payload())));
+            break;
+        case POSITION_APP:
+            _position(sender, fromBuffer<Position>(QByteArray::fromStdString(data.payload())), packetTime);
+            break;
+        case NODEINFO_APP:
+            _user(sender, fromBuffer<User>(QByteArray::fromStdString(data.payload())), packetTime);
+            break;
+        case ADMIN_APP:
+            _admin(index, packet, fromBuffer<AdminMessage>(QByteArray::fromStdString(data.payload())));
+            break;
+        case TELEMETRY_APP:
+            _telemetry(sender, fromBuffer<Telemetry>(QByteArray::fromStdString(data.payload())), packetTime);
+            break;
+        case TRACEROUTE_APP:
+            if (data.request_id() != 0)
+                _traceroute(sender, data.request_id(), QByteArray::fromStdString(data.payload()), packetTime);
+            break;
+        case NEIGHBORINFO_APP: {
+            const NeighborInfo info = fromBuffer<NeighborInfo>(QByteArray::fromStdString(data.payload()));
+            const qint64 nodeNum = qint64(info.node_id());
+            const QDateTime at = _time(packetTime);
+            QList<NeighborsCompanion> rows;
+            rows.reserve(info.neighbors_size());
+            for (const Neighbor& neighbor : info.neighbors()) {
+                // A garbled entry (an SNR that is not a number) is left out; the rest of the list stands.
+                if (!std::isfinite(neighbor.snr())) continue;
+                NeighborsCompanion row;
+                row.nodeNum = nodeNum;
+                row.neighborNum = qint64(neighbor.node_id());
+                row.snr = double(neighbor.snr());
+                row.time = at;
+                rows.append(row);
+            }
+            NeighborsTable::replaceReportOn(_c, nodeNum, rows);
+            break;
         }
-        NeighborsTable::replaceReportOn(_c, nodeNum, rows);
-        break;
-    }
-    default:
-        break;
+        default:
+            break;
     }
 }
 
 QString RouterBatch::_channelKey(qint64 index) {
     auto found = _channelKeys.constFind(index);
-    if (found != _channelKeys.constEnd())
-        return *found;
+    if (found != _channelKeys.constEnd()) return *found;
     QString name;
     const std::optional<MeshChannel> channel =
         ChannelsTable::selectOneOn(_c, SqlExpr(QStringLiteral("\"index\" = ?"), {QVariant(index)}));
@@ -492,8 +467,7 @@ void RouterBatch::_text(const MeshPacket& packet, const QString& text) {
              _num(qint64(data.emoji())), _nonZero(packet.rx_snr()), _nonZero(qint64(packet.rx_rssi())),
              _nonZero(qint64(packet.hop_start())), _num(qint64(packet.hop_limit())), packet.via_mqtt(),
              packet.pki_encrypted(), packet.xeddsa_signed()});
-    if (packet.xeddsa_signed())
-        _c.exec(_statement(markSigned), {_num(qint64(packet.from()))});
+    if (packet.xeddsa_signed()) _c.exec(_statement(markSigned), {_num(qint64(packet.from()))});
 }
 
 void RouterBatch::_routing(quint32 requestId, const Routing& routing) {
@@ -504,8 +478,7 @@ void RouterBatch::_routing(quint32 requestId, const Routing& routing) {
 }
 
 void RouterBatch::_position(qint64 sender, const Position& position, quint32 packetTime) {
-    if (position.latitude_i() == 0 && position.longitude_i() == 0)
-        return;
+    if (position.latitude_i() == 0 && position.longitude_i() == 0) return;
     const QDateTime at = _time(position.time() != 0 ? position.time() : packetTime);
     const double latitude = position.latitude_i() / 1e7;
     const double longitude = position.longitude_i() / 1e7;
@@ -517,12 +490,10 @@ void RouterBatch::_position(qint64 sender, const Position& position, quint32 pac
 
 void RouterBatch::_telemetry(qint64 sender, const Telemetry& telemetry, quint32 packetTime) {
     const Telemetry_Variant kind = variant(telemetry);
-    if (kind == Telemetry_Variant::notSet)
-        return;
+    if (kind == Telemetry_Variant::notSet) return;
     const QDateTime at = _time(telemetry.time() != 0 ? telemetry.time() : packetTime);
     _c.exec(_statement(insertTelemetry), {_num(sender), at, variantName(kind), writeToBuffer(telemetry)});
-    if (kind != Telemetry_Variant::deviceMetrics)
-        return;
+    if (kind != Telemetry_Variant::deviceMetrics) return;
     const DeviceMetrics& m = telemetry.device_metrics();
     if (!m.has_battery_level() && !m.has_voltage() && !m.has_channel_utilization() && !m.has_air_util_tx() &&
         !m.has_uptime_seconds())

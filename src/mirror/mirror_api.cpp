@@ -13,9 +13,7 @@ namespace {
 
 const char* const timedOutProperty = "tarvoltTimedOut";
 
-MirrorApiException notJson() {
-    return MirrorApiException(QStringLiteral("ответ не похож на API зеркала (не JSON)"));
-}
+MirrorApiException notJson() { return MirrorApiException(QStringLiteral("ответ не похож на API зеркала (не JSON)")); }
 
 template <class T>
 QFuture<T> failedNow(const std::exception_ptr& error) {
@@ -30,8 +28,7 @@ QFuture<T> failedNow(const std::exception_ptr& error) {
 QList<MirrorNode> readNodeList(const MirrorJson& answer) {
     QList<MirrorNode> nodes;
     for (const MirrorJson& element : answer.member(QStringLiteral("nodes")).toArray()) {
-        if (std::optional<MirrorNode> node = MirrorNode::tryParse(element))
-            nodes.append(std::move(*node));
+        if (std::optional<MirrorNode> node = MirrorNode::tryParse(element)) nodes.append(std::move(*node));
     }
     return nodes;
 }
@@ -43,18 +40,14 @@ MirrorApi::MirrorApi(QUrl base, QObject* parent) : MirrorApi(std::move(base), Op
 MirrorApi::MirrorApi(QUrl base, Options options, QObject* parent)
     : QObject(parent), _base(std::move(base)), _options(options), _network(new QNetworkAccessManager(this)) {}
 
-MirrorApi::~MirrorApi() {
-    close();
-}
+MirrorApi::~MirrorApi() { close(); }
 
 void MirrorApi::close() {
-    if (_closed)
-        return;
+    if (_closed) return;
     _closed = true;
     // Aborting finishes each running request with a failure.
     const QSet<QNetworkReply*> running = _running;
-    for (QNetworkReply* reply : running)
-        reply->abort();
+    for (QNetworkReply* reply : running) reply->abort();
     _running.clear();
     _network->deleteLater();
     _network = nullptr;
@@ -63,8 +56,8 @@ void MirrorApi::close() {
 template <class T>
 QFuture<T> MirrorApi::_get(const QString& path, const Query& query, std::function<T(const MirrorJson&)> read) {
     if (_closed)
-        return failedNow<T>(std::make_exception_ptr(
-            MirrorApiException(QStringLiteral("нет связи с сервером: клиент зеркала закрыт"))));
+        return failedNow<T>(
+            std::make_exception_ptr(MirrorApiException(QStringLiteral("нет связи с сервером: клиент зеркала закрыт"))));
 
     QUrl url = _base;
     url.setPath(QLatin1Char('/') + path);
@@ -93,21 +86,18 @@ QFuture<T> MirrorApi::_get(const QString& path, const Query& query, std::functio
     QPointer<MirrorApi> self(this);
     connect(reply, &QNetworkReply::finished, reply, [self, reply, timer, promise, path, read = std::move(read)] {
         timer->stop();
-        if (self)
-            self->_running.remove(reply);
+        if (self) self->_running.remove(reply);
         reply->deleteLater();
         try {
             if (reply->property(timedOutProperty).toBool())
                 throw MirrorApiException(QStringLiteral("сервер не ответил за 20 с"));
             const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
             if (status.isValid() && (status.toInt() < 200 || status.toInt() > 299))
-                throw MirrorApiException(
-                    QStringLiteral("сервер ответил %1 на /%2").arg(status.toInt()).arg(path));
+                throw MirrorApiException(QStringLiteral("сервер ответил %1 на /%2").arg(status.toInt()).arg(path));
             if (reply->error() != QNetworkReply::NoError)
                 throw MirrorApiException(QStringLiteral("нет связи с сервером: ") + reply->errorString());
             const std::optional<MirrorJson> answer = MirrorJson::parse(reply->readAll());
-            if (!answer)
-                throw notJson();
+            if (!answer) throw notJson();
             if constexpr (std::is_void_v<T>) {
                 read(*answer);
             } else {

@@ -4,18 +4,13 @@
 
 std::optional<QUrl> normalizeMirrorUrl(const QString& text) {
     QString trimmed = text.trimmed();
-    if (trimmed.isEmpty())
-        return std::nullopt;
-    if (!trimmed.contains(QLatin1String("://")))
-        trimmed.prepend(QLatin1String("https://"));
+    if (trimmed.isEmpty()) return std::nullopt;
+    if (!trimmed.contains(QLatin1String("://"))) trimmed.prepend(QLatin1String("https://"));
     const QUrl url(trimmed, QUrl::StrictMode);
-    if (!url.isValid())
-        return std::nullopt;
+    if (!url.isValid()) return std::nullopt;
     const QString scheme = url.scheme().toLower();
-    if (scheme != QLatin1String("http") && scheme != QLatin1String("https"))
-        return std::nullopt;
-    if (url.host().isEmpty())
-        return std::nullopt;
+    if (scheme != QLatin1String("http") && scheme != QLatin1String("https")) return std::nullopt;
+    if (url.host().isEmpty()) return std::nullopt;
     QUrl base;
     base.setScheme(scheme);
     base.setHost(url.host());
@@ -23,18 +18,13 @@ std::optional<QUrl> normalizeMirrorUrl(const QString& text) {
     return base;
 }
 
-std::optional<QUrl> MirrorConfig::baseUrl() const {
-    return normalizeMirrorUrl(address);
-}
+std::optional<QUrl> MirrorConfig::baseUrl() const { return normalizeMirrorUrl(address); }
 
-bool MirrorConfig::active() const {
-    return enabled && baseUrl().has_value();
-}
+bool MirrorConfig::active() const { return enabled && baseUrl().has_value(); }
 
 std::optional<QUrl> MirrorConfig::webSocketUrl() const {
     std::optional<QUrl> base = normalizeMirrorUrl(address);
-    if (!base)
-        return std::nullopt;
+    if (!base) return std::nullopt;
     QUrl url = *base;
     url.setScheme(url.scheme() == QLatin1String("http") ? QStringLiteral("ws") : QStringLiteral("wss"));
     url.setPath(QStringLiteral("/ws"));
@@ -45,11 +35,9 @@ std::optional<QUrl> MirrorConfig::webSocketUrl() const {
 }
 
 std::optional<QUrl> relayMapUrl(const MirrorConfig& config, qint64 mirrorId) {
-    if (!config.enabled)
-        return std::nullopt;
+    if (!config.enabled) return std::nullopt;
     std::optional<QUrl> url = config.baseUrl();
-    if (!url)
-        return std::nullopt;
+    if (!url) return std::nullopt;
     url->setPath(QStringLiteral("/relay/") + QString::number(mirrorId));
     return url;
 }

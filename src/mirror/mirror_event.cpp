@@ -13,21 +13,18 @@ MirrorEvent MirrorEvent::parse(const MirrorJson& object) {
     }
     if (name == QLatin1String("new_message")) {
         std::optional<MirrorMessage> message = MirrorMessage::tryParse(object.member(QStringLiteral("message")));
-        if (!message)
-            return MirrorEvent();
+        if (!message) return MirrorEvent();
         return MirrorEvent(MirrorNewMessage{std::move(*message)});
     }
     if (name == QLatin1String("relay_update")) {
         const MirrorJson messageId = object.member(QStringLiteral("message_id"));
         const MirrorJson relay = object.member(QStringLiteral("relay"));
-        if (!messageId.isInteger() || !relay.isObject())
-            return MirrorEvent();
+        if (!messageId.isInteger() || !relay.isObject()) return MirrorEvent();
         return MirrorEvent(MirrorRelayUpdate{messageId.toInteger(), MirrorRelay::fromJson(relay)});
     }
     if (name == QLatin1String("node_update")) {
         std::optional<MirrorNode> node = MirrorNode::tryParse(object.member(QStringLiteral("node")));
-        if (!node)
-            return MirrorEvent();
+        if (!node) return MirrorEvent();
         return MirrorEvent(MirrorNodeUpdate{std::move(*node)});
     }
     return MirrorEvent();
@@ -35,10 +32,15 @@ MirrorEvent MirrorEvent::parse(const MirrorJson& object) {
 
 QString MirrorEvent::kindName() const {
     switch (_kind.index()) {
-    case 1: return QStringLiteral("MirrorInit");
-    case 2: return QStringLiteral("MirrorNewMessage");
-    case 3: return QStringLiteral("MirrorRelayUpdate");
-    case 4: return QStringLiteral("MirrorNodeUpdate");
-    default: return QStringLiteral("MirrorOther");
+        case 1:
+            return QStringLiteral("MirrorInit");
+        case 2:
+            return QStringLiteral("MirrorNewMessage");
+        case 3:
+            return QStringLiteral("MirrorRelayUpdate");
+        case 4:
+            return QStringLiteral("MirrorNodeUpdate");
+        default:
+            return QStringLiteral("MirrorOther");
     }
 }

@@ -6,9 +6,9 @@
 
 #include <QPromise>
 
+#include <QVariant>
 #include <exception>
 #include <functional>
-#include <QVariant>
 
 namespace {
 
@@ -32,9 +32,7 @@ QString filledText(const QString& column) {
     return QStringLiteral("nodes.\"%1\" IS NOT NULL AND nodes.\"%1\" <> ''").arg(column);
 }
 
-QString filledValue(const QString& column) {
-    return QStringLiteral("nodes.\"%1\" IS NOT NULL").arg(column);
-}
+QString filledValue(const QString& column) { return QStringLiteral("nodes.\"%1\" IS NOT NULL").arg(column); }
 
 const QString& nodeUpsertSql() {
     static const QString sql = [] {
@@ -128,8 +126,7 @@ void writeUpTo(SqlConnection& connection, const std::function<void(SqlConnection
             failure = std::current_exception();
         }
     });
-    if (failure)
-        std::rethrow_exception(failure);
+    if (failure) std::rethrow_exception(failure);
 }
 
 struct MessageWrite {
@@ -145,16 +142,12 @@ MirrorIngest::MirrorIngest(AppDatabase& db, QObject* parent) : MirrorIngest(db, 
 MirrorIngest::MirrorIngest(AppDatabase& db, Options options, QObject* parent)
     : QObject(parent), _db(db), _options(std::move(options)) {}
 
-QDateTime MirrorIngest::_now() const {
-    return _options.now ? _options.now() : QDateTime::currentDateTime();
-}
+QDateTime MirrorIngest::_now() const { return _options.now ? _options.now() : QDateTime::currentDateTime(); }
 
 std::optional<quint32> MirrorIngest::nodeNumber(const QString& nodeId) {
     QStringView digits(nodeId);
-    if (digits.startsWith(u'!'))
-        digits = digits.mid(1);
-    if (digits.size() != 8)
-        return std::nullopt;
+    if (digits.startsWith(u'!')) digits = digits.mid(1);
+    if (digits.size() != 8) return std::nullopt;
     quint32 number = 0;
     for (QChar c : digits) {
         int d = -1;
@@ -164,8 +157,7 @@ std::optional<quint32> MirrorIngest::nodeNumber(const QString& nodeId) {
             d = c.unicode() - u'a' + 10;
         else if (c >= u'A' && c <= u'F')
             d = c.unicode() - u'A' + 10;
-        if (d < 0)
-            return std::nullopt;
+        if (d < 0) return std::nullopt;
         number = number * 16 + quint32(d);
     }
     return number;
@@ -179,8 +171,7 @@ QFuture<void> MirrorIngest::nodes(const QList<MirrorNode>& nodes) {
     QList<Row> rows;
     for (const MirrorNode& node : nodes) {
         const std::optional<quint32> num = nodeNumber(node.nodeId);
-        if (!num)
-            continue;
+        if (!num) continue;
         const bool position = node.lastLat && node.lastLon;
         const bool goodPoint = node.lastGoodLat && node.lastGoodLon && node.lastGoodAt;
         const std::optional<QByteArray> key = _options.acceptKeys ? node.publicKeyBytes() : std::nullopt;
@@ -213,8 +204,7 @@ QFuture<void> MirrorIngest::nodes(const QList<MirrorNode>& nodes) {
             for (const Row& row : rows) {
                 QVariantList params = row.params;
                 // The own node's firmware comes from the radio only.
-                if (own.isValid() && own.toLongLong() == qint64(row.num))
-                    params[9] = QVariant();
+                if (own.isValid() && own.toLongLong() == qint64(row.num)) params[9] = QVariant();
                 t.exec(nodeUpsertSql(), params);
             }
             NodeQueries::fillFirstHeardOn(t);
@@ -223,72 +213,68 @@ QFuture<void> MirrorIngest::nodes(const QList<MirrorNode>& nodes) {
 }
 
 QFuture<void> MirrorIngest::messages(const QList<MirrorMessage>& messages, bool live) {
-    return _db.hiddenChannels().then(this, [this, messages, live](const QSet<QString>& hidden) {
-        QList<MessageWrite> writes;
-        for (const MirrorMessage& m : messages) {
-            if (!m.text || m.text->isEmpty() || !m.channel)
-                continue;
-            const std::optional<quint32> from = nodeNumber(m.fromId);
-            if (!from)
-                continue;
-            const QString channelKey = m.channel->toLower();
-            if (hidden.contains(channelKey))
-                continue;
-            QSet<QString>& relays = _relayIds[m.id];
-            for (const MirrorRelay& relay : m.relays) {
-                if (relay.nodeId)
-                    relays.insert(*relay.nodeId);
-            }
-            const std::optional<quint32> to = m.toId ? nodeNumber(*m.toId) : std::nullopt;
-            const qint64 packetId = m.packetId ? *m.packetId : -m.id;
-            QDateTime rxTime;
-            if (live)
-                rxTime = _now();
-            else
-                rxTime = m.receivedAt ? *m.receivedAt : m.sentAt ? *m.sentAt : _now();
-            MessageWrite write;
-            write.message = QVariantList{
-                packetId,
-                qint64(*from),
-                qint64(to.value_or(broadcastNum)),
-                channelKey,
-                *m.text,
-                orNull(m.replyToPacketId),
-                orNull(m.snr),
-                orNull(m.rssi),
-                rxTime,
-                m.emoji.value_or(0),
-                m.id,
-                qint64(relays.size()),
-                m.isBot,
-                live,
-            };
-            write.release = QVariantList{m.id, packetId, qint64(*from)};
-            if (m.shortName || m.longName)
-                write.sender = QVariantList{qint64(*from), m.fromId, m.longName.value_or(QString()),
-                                            m.shortName.value_or(QString())};
-            writes.append(std::move(write));
-        }
-        if (writes.isEmpty())
-            return readyIngestStep();
-        return _db.run([writes](SqlConnection& c) {
-            writeUpTo(c, [&](SqlConnection& t) {
-                for (const MessageWrite& write : writes) {
-                    t.exec(releaseMirrorIdSql(), write.release);
-                    t.exec(messageUpsertSql(), write.message);
-                    if (write.sender)
-                        t.exec(senderUpsertSql(), *write.sender);
-                }
-            });
-        });
-    }).unwrap();
+    return _db.hiddenChannels()
+        .then(this,
+              [this, messages, live](const QSet<QString>& hidden) {
+                  QList<MessageWrite> writes;
+                  for (const MirrorMessage& m : messages) {
+                      if (!m.text || m.text->isEmpty() || !m.channel) continue;
+                      const std::optional<quint32> from = nodeNumber(m.fromId);
+                      if (!from) continue;
+                      const QString channelKey = m.channel->toLower();
+                      if (hidden.contains(channelKey)) continue;
+                      QSet<QString>& relays = _relayIds[m.id];
+                      for (const MirrorRelay& relay : m.relays) {
+                          if (relay.nodeId) relays.insert(*relay.nodeId);
+                      }
+                      const std::optional<quint32> to = m.toId ? nodeNumber(*m.toId) : std::nullopt;
+                      const qint64 packetId = m.packetId ? *m.packetId : -m.id;
+                      QDateTime rxTime;
+                      if (live)
+                          rxTime = _now();
+                      else
+                          rxTime = m.receivedAt ? *m.receivedAt : m.sentAt ? *m.sentAt : _now();
+                      MessageWrite write;
+                      write.message = QVariantList{
+                          packetId,
+                          qint64(*from),
+                          qint64(to.value_or(broadcastNum)),
+                          channelKey,
+                          *m.text,
+                          orNull(m.replyToPacketId),
+                          orNull(m.snr),
+                          orNull(m.rssi),
+                          rxTime,
+                          m.emoji.value_or(0),
+                          m.id,
+                          qint64(relays.size()),
+                          m.isBot,
+                          live,
+                      };
+                      write.release = QVariantList{m.id, packetId, qint64(*from)};
+                      if (m.shortName || m.longName)
+                          write.sender = QVariantList{qint64(*from), m.fromId, m.longName.value_or(QString()),
+                                                      m.shortName.value_or(QString())};
+                      writes.append(std::move(write));
+                  }
+                  if (writes.isEmpty()) return readyIngestStep();
+                  return _db.run([writes](SqlConnection& c) {
+                      writeUpTo(c, [&](SqlConnection& t) {
+                          for (const MessageWrite& write : writes) {
+                              t.exec(releaseMirrorIdSql(), write.release);
+                              t.exec(messageUpsertSql(), write.message);
+                              if (write.sender) t.exec(senderUpsertSql(), *write.sender);
+                          }
+                      });
+                  });
+              })
+        .unwrap();
 }
 
 QFuture<void> MirrorIngest::relay(qint64 messageId, const MirrorRelay& relay) {
     if (relay.nodeId) {
         QSet<QString>& relays = _relayIds[messageId];
-        if (relays.contains(*relay.nodeId))
-            return readyIngestStep();
+        if (relays.contains(*relay.nodeId)) return readyIngestStep();
         relays.insert(*relay.nodeId);
     }
     return _db.run([messageId](SqlConnection& c) {

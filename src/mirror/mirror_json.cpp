@@ -27,8 +27,7 @@ public:
                 value.reset();
             }
         }
-        if (!value && error)
-            *error = QStringLiteral("%1 (позиция %2)").arg(_error).arg(_i);
+        if (!value && error) *error = QStringLiteral("%1 (позиция %2)").arg(_error).arg(_i);
         return value;
     }
 
@@ -38,8 +37,7 @@ private:
     QString _error;
 
     bool _fail(const QString& why) {
-        if (_error.isEmpty())
-            _error = why;
+        if (_error.isEmpty()) _error = why;
         return false;
     }
     bool _atEnd() const { return _i >= _s.size(); }
@@ -48,15 +46,13 @@ private:
     void _skipBlanks() {
         while (!_atEnd()) {
             const char16_t c = _s.at(_i).unicode();
-            if (c != u' ' && c != u'\t' && c != u'\n' && c != u'\r')
-                return;
+            if (c != u' ' && c != u'\t' && c != u'\n' && c != u'\r') return;
             ++_i;
         }
     }
 
     bool _literal(QLatin1String word) {
-        if (_s.mid(_i, word.size()) != word)
-            return _fail(QStringLiteral("неизвестное слово"));
+        if (_s.mid(_i, word.size()) != word) return _fail(QStringLiteral("неизвестное слово"));
         _i += word.size();
         return true;
     }
@@ -72,33 +68,28 @@ private:
         }
         const char16_t c = _peek().unicode();
         switch (c) {
-        case u'{':
-            return _objectValue(depth);
-        case u'[':
-            return _arrayValue(depth);
-        case u'"': {
-            std::optional<QString> text = _string();
-            if (!text)
+            case u'{':
+                return _objectValue(depth);
+            case u'[':
+                return _arrayValue(depth);
+            case u'"': {
+                std::optional<QString> text = _string();
+                if (!text) return std::nullopt;
+                return MirrorJson::fromText(*text);
+            }
+            case u't':
+                if (!_literal(QLatin1String("true"))) return std::nullopt;
+                return MirrorJson::fromBool(true);
+            case u'f':
+                if (!_literal(QLatin1String("false"))) return std::nullopt;
+                return MirrorJson::fromBool(false);
+            case u'n':
+                if (!_literal(QLatin1String("null"))) return std::nullopt;
+                return MirrorJson();
+            default:
+                if (c == u'-' || (c >= u'0' && c <= u'9')) return _number();
+                _fail(QStringLiteral("неожиданный знак"));
                 return std::nullopt;
-            return MirrorJson::fromText(*text);
-        }
-        case u't':
-            if (!_literal(QLatin1String("true")))
-                return std::nullopt;
-            return MirrorJson::fromBool(true);
-        case u'f':
-            if (!_literal(QLatin1String("false")))
-                return std::nullopt;
-            return MirrorJson::fromBool(false);
-        case u'n':
-            if (!_literal(QLatin1String("null")))
-                return std::nullopt;
-            return MirrorJson();
-        default:
-            if (c == u'-' || (c >= u'0' && c <= u'9'))
-                return _number();
-            _fail(QStringLiteral("неожиданный знак"));
-            return std::nullopt;
         }
     }
 
@@ -117,8 +108,7 @@ private:
                 return std::nullopt;
             }
             std::optional<QString> name = _string();
-            if (!name)
-                return std::nullopt;
+            if (!name) return std::nullopt;
             _skipBlanks();
             if (_peek() != u':') {
                 _fail(QStringLiteral("ожидалось «:»"));
@@ -127,8 +117,7 @@ private:
             ++_i;
             _skipBlanks();
             std::optional<MirrorJson> value = _value(depth + 1);
-            if (!value)
-                return std::nullopt;
+            if (!value) return std::nullopt;
             // A repeated name keeps its last value.
             members.insert(*name, std::move(*value));
             _skipBlanks();
@@ -156,8 +145,7 @@ private:
         while (true) {
             _skipBlanks();
             std::optional<MirrorJson> value = _value(depth + 1);
-            if (!value)
-                return std::nullopt;
+            if (!value) return std::nullopt;
             values.append(std::move(*value));
             _skipBlanks();
             if (_peek() == u',') {
@@ -174,12 +162,9 @@ private:
     }
 
     static int _hexDigit(char16_t c) {
-        if (c >= u'0' && c <= u'9')
-            return c - u'0';
-        if (c >= u'a' && c <= u'f')
-            return c - u'a' + 10;
-        if (c >= u'A' && c <= u'F')
-            return c - u'A' + 10;
+        if (c >= u'0' && c <= u'9') return c - u'0';
+        if (c >= u'a' && c <= u'f') return c - u'a' + 10;
+        if (c >= u'A' && c <= u'F') return c - u'A' + 10;
         return -1;
     }
 
@@ -193,8 +178,7 @@ private:
             }
             const char16_t c = _s.at(_i).unicode();
             ++_i;
-            if (c == u'"')
-                return out;
+            if (c == u'"') return out;
             if (c < 0x20) {
                 _fail(QStringLiteral("управляющий знак в строке"));
                 return std::nullopt;
@@ -210,35 +194,51 @@ private:
             const char16_t e = _s.at(_i).unicode();
             ++_i;
             switch (e) {
-            case u'"': out.append(u'"'); break;
-            case u'\\': out.append(u'\\'); break;
-            case u'/': out.append(u'/'); break;
-            case u'b': out.append(u'\b'); break;
-            case u'f': out.append(u'\f'); break;
-            case u'n': out.append(u'\n'); break;
-            case u'r': out.append(u'\r'); break;
-            case u't': out.append(u'\t'); break;
-            case u'u': {
-                if (_i + 4 > _s.size()) {
-                    _fail(QStringLiteral("неполная последовательность \\u"));
-                    return std::nullopt;
-                }
-                int code = 0;
-                for (int k = 0; k < 4; ++k) {
-                    const int d = _hexDigit(_s.at(_i + k).unicode());
-                    if (d < 0) {
-                        _fail(QStringLiteral("неверная последовательность \\u"));
+                case u'"':
+                    out.append(u'"');
+                    break;
+                case u'\\':
+                    out.append(u'\\');
+                    break;
+                case u'/':
+                    out.append(u'/');
+                    break;
+                case u'b':
+                    out.append(u'\b');
+                    break;
+                case u'f':
+                    out.append(u'\f');
+                    break;
+                case u'n':
+                    out.append(u'\n');
+                    break;
+                case u'r':
+                    out.append(u'\r');
+                    break;
+                case u't':
+                    out.append(u'\t');
+                    break;
+                case u'u': {
+                    if (_i + 4 > _s.size()) {
+                        _fail(QStringLiteral("неполная последовательность \\u"));
                         return std::nullopt;
                     }
-                    code = code * 16 + d;
+                    int code = 0;
+                    for (int k = 0; k < 4; ++k) {
+                        const int d = _hexDigit(_s.at(_i + k).unicode());
+                        if (d < 0) {
+                            _fail(QStringLiteral("неверная последовательность \\u"));
+                            return std::nullopt;
+                        }
+                        code = code * 16 + d;
+                    }
+                    _i += 4;
+                    out.append(QChar(char16_t(code)));
+                    break;
                 }
-                _i += 4;
-                out.append(QChar(char16_t(code)));
-                break;
-            }
-            default:
-                _fail(QStringLiteral("неизвестная последовательность в строке"));
-                return std::nullopt;
+                default:
+                    _fail(QStringLiteral("неизвестная последовательность в строке"));
+                    return std::nullopt;
             }
         }
     }
@@ -246,8 +246,7 @@ private:
     std::optional<MirrorJson> _number() {
         const qsizetype start = _i;
         bool integral = true;
-        if (_peek() == u'-')
-            ++_i;
+        if (_peek() == u'-') ++_i;
         auto digits = [this] {
             qsizetype n = 0;
             while (!_atEnd() && _s.at(_i) >= u'0' && _s.at(_i) <= u'9') {
@@ -273,8 +272,7 @@ private:
         if (_peek() == u'e' || _peek() == u'E') {
             integral = false;
             ++_i;
-            if (_peek() == u'+' || _peek() == u'-')
-                ++_i;
+            if (_peek() == u'+' || _peek() == u'-') ++_i;
             if (digits() == 0) {
                 _fail(QStringLiteral("неверное число"));
                 return std::nullopt;
@@ -284,8 +282,7 @@ private:
         if (integral) {
             bool ok = false;
             const qint64 value = text.toLongLong(&ok);
-            if (ok)
-                return MirrorJson::fromInteger(value);
+            if (ok) return MirrorJson::fromInteger(value);
             // Too large for 64 bits: kept as a real number.
         }
         bool ok = false;
@@ -356,8 +353,7 @@ std::optional<MirrorJson> MirrorJson::parse(const QByteArray& utf8, QString* err
     QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
     const QString text = decoder.decode(utf8);
     if (decoder.hasError()) {
-        if (error)
-            *error = QStringLiteral("текст не в UTF-8");
+        if (error) *error = QStringLiteral("текст не в UTF-8");
         return std::nullopt;
     }
     return parse(text, error);
@@ -369,82 +365,85 @@ std::optional<MirrorJson> MirrorJson::parse(const QString& text, QString* error)
 }
 
 double MirrorJson::toReal() const {
-    if (_kind == Kind::integer)
-        return double(_integer);
-    if (_kind == Kind::real)
-        return _real;
+    if (_kind == Kind::integer) return double(_integer);
+    if (_kind == Kind::real) return _real;
     return 0.0;
 }
 
-const MirrorJson::Array& MirrorJson::toArray() const {
-    return _kind == Kind::array && _array ? *_array : emptyArray();
-}
+const MirrorJson::Array& MirrorJson::toArray() const { return _kind == Kind::array && _array ? *_array : emptyArray(); }
 
 const MirrorJson::Object& MirrorJson::toObject() const {
     return _kind == Kind::object && _object ? *_object : emptyObject();
 }
 
-MirrorJson MirrorJson::member(const QString& name) const {
-    return toObject().value(name);
-}
+MirrorJson MirrorJson::member(const QString& name) const { return toObject().value(name); }
 
-bool MirrorJson::contains(const QString& name) const {
-    return toObject().contains(name);
-}
+bool MirrorJson::contains(const QString& name) const { return toObject().contains(name); }
 
 QJsonValue MirrorJson::toQJson() const {
     switch (_kind) {
-    case Kind::null:
-        return QJsonValue(QJsonValue::Null);
-    case Kind::boolean:
-        return QJsonValue(_bool);
-    case Kind::integer:
-        return QJsonValue(_integer);
-    case Kind::real:
-        return QJsonValue(_real);
-    case Kind::text:
-        return QJsonValue(_text);
-    case Kind::array: {
-        QJsonArray out;
-        for (const MirrorJson& v : toArray())
-            out.append(v.toQJson());
-        return out;
-    }
-    case Kind::object: {
-        QJsonObject out;
-        const Object& members = toObject();
-        for (auto it = members.cbegin(); it != members.cend(); ++it)
-            out.insert(it.key(), it.value().toQJson());
-        return out;
-    }
+        case Kind::null:
+            return QJsonValue(QJsonValue::Null);
+        case Kind::boolean:
+            return QJsonValue(_bool);
+        case Kind::integer:
+            return QJsonValue(_integer);
+        case Kind::real:
+            return QJsonValue(_real);
+        case Kind::text:
+            return QJsonValue(_text);
+        case Kind::array: {
+            QJsonArray out;
+            for (const MirrorJson& v : toArray()) out.append(v.toQJson());
+            return out;
+        }
+        case Kind::object: {
+            QJsonObject out;
+            const Object& members = toObject();
+            for (auto it = members.cbegin(); it != members.cend(); ++it) out.insert(it.key(), it.value().toQJson());
+            return out;
+        }
     }
     return QJsonValue();
 }
 
 QString MirrorJson::kindName(Kind kind) {
     switch (kind) {
-    case Kind::null: return QStringLiteral("null");
-    case Kind::boolean: return QStringLiteral("флаг");
-    case Kind::integer: return QStringLiteral("целое число");
-    case Kind::real: return QStringLiteral("число");
-    case Kind::text: return QStringLiteral("текст");
-    case Kind::array: return QStringLiteral("массив");
-    case Kind::object: return QStringLiteral("объект");
+        case Kind::null:
+            return QStringLiteral("null");
+        case Kind::boolean:
+            return QStringLiteral("флаг");
+        case Kind::integer:
+            return QStringLiteral("целое число");
+        case Kind::real:
+            return QStringLiteral("число");
+        case Kind::text:
+            return QStringLiteral("текст");
+        case Kind::array:
+            return QStringLiteral("массив");
+        case Kind::object:
+            return QStringLiteral("объект");
     }
     return QString();
 }
 
 bool MirrorJson::operator==(const MirrorJson& other) const {
-    if (_kind != other._kind)
-        return false;
+    if (_kind != other._kind) return false;
     switch (_kind) {
-    case Kind::null: return true;
-    case Kind::boolean: return _bool == other._bool;
-    case Kind::integer: return _integer == other._integer;
-    case Kind::real: return _real == other._real;
-    case Kind::text: return _text == other._text;
-    case Kind::array: return toArray() == other.toArray();
-    case Kind::object: return toObject() == other.toObject();
+        case Kind::null:
+            return true;
+        case Kind::boolean:
+            return _bool == other._bool;
+        case Kind::integer:
+            return _integer == other._integer;
+        case Kind::real:
+            return _real == other._real;
+        case Kind::text:
+            return _text == other._text;
+        case Kind::array:
+            return toArray() == other.toArray();
+        case Kind::object:
+            return toObject() == other.toObject();
     }
     return false;
 }

@@ -15,8 +15,7 @@ QList<MirrorRelay> readRelays(const MirrorJson& value) {
     }
     QList<MirrorRelay> relays;
     for (const MirrorJson& element : list.toArray()) {
-        if (element.isObject())
-            relays.append(MirrorRelay::fromJson(element));
+        if (element.isObject()) relays.append(MirrorRelay::fromJson(element));
     }
     return relays;
 }
@@ -25,12 +24,10 @@ QList<MirrorRelay> readRelays(const MirrorJson& value) {
 
 std::optional<MirrorMessage> MirrorMessage::tryParse(const MirrorJson& value) {
     using namespace mirrorreading;
-    if (!value.isObject())
-        return std::nullopt;
+    if (!value.isObject()) return std::nullopt;
     const MirrorJson id = value.member(QStringLiteral("id"));
     const MirrorJson fromId = value.member(QStringLiteral("from_id"));
-    if (!id.isInteger() || !fromId.isText())
-        return std::nullopt;
+    if (!id.isInteger() || !fromId.isText()) return std::nullopt;
     MirrorMessage message;
     message.id = id.toInteger();
     message.fromId = fromId.toText();

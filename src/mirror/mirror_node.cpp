@@ -6,19 +6,15 @@
 
 namespace {
 
-bool isHexDigit(QChar c) {
-    return (c >= u'0' && c <= u'9') || (c >= u'a' && c <= u'f') || (c >= u'A' && c <= u'F');
-}
+bool isHexDigit(QChar c) { return (c >= u'0' && c <= u'9') || (c >= u'a' && c <= u'f') || (c >= u'A' && c <= u'F'); }
 
 }  // namespace
 
 std::optional<MirrorNode> MirrorNode::tryParse(const MirrorJson& value) {
     using namespace mirrorreading;
-    if (!value.isObject())
-        return std::nullopt;
+    if (!value.isObject()) return std::nullopt;
     const MirrorJson nodeId = value.member(QStringLiteral("node_id"));
-    if (!nodeId.isText())
-        return std::nullopt;
+    if (!nodeId.isText()) return std::nullopt;
     MirrorNode node;
     node.nodeId = nodeId.toText();
     node.longName = text(value, QStringLiteral("long_name"));
@@ -41,21 +37,17 @@ std::optional<MirrorNode> MirrorNode::tryParse(const MirrorJson& value) {
 }
 
 std::optional<QByteArray> MirrorNode::publicKeyBytes() const {
-    if (!publicKey || publicKey->isEmpty())
-        return std::nullopt;
+    if (!publicKey || publicKey->isEmpty()) return std::nullopt;
     const QString& key = *publicKey;
     if (key.size() == 64 && std::all_of(key.cbegin(), key.cend(), isHexDigit))
         return QByteArray::fromHex(key.toLatin1());
     // Base64 in either alphabet; the padding may be left out.
     QByteArray text = key.toLatin1();
-    if (QString::fromLatin1(text) != key)
-        return std::nullopt;
+    if (QString::fromLatin1(text) != key) return std::nullopt;
     text.replace('-', '+').replace('_', '/');
-    while (text.size() % 4 != 0)
-        text.append('=');
+    while (text.size() % 4 != 0) text.append('=');
     const QByteArray::FromBase64Result decoded =
         QByteArray::fromBase64Encoding(text, QByteArray::Base64Encoding | QByteArray::AbortOnBase64DecodingErrors);
-    if (!decoded || decoded.decoded.size() != 32)
-        return std::nullopt;
+    if (!decoded || decoded.decoded.size() != 32) return std::nullopt;
     return decoded.decoded;
 }

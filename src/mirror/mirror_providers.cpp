@@ -45,23 +45,20 @@ MirrorProviders::MirrorProviders(Wiring wiring, Options options, QObject* parent
 
 MirrorProviders::~MirrorProviders() {
     _disposeRealtime();
-    if (_api)
-        _api->close();
+    if (_api) _api->close();
     _api.reset();
 }
 
 void MirrorProviders::setConfig(const std::optional<MirrorConfig>& config) {
     const MirrorConfig next = config.value_or(MirrorConfig());
-    if (next == _config)
-        return;
+    if (next == _config) return;
     _config = next;
     _rebuildApi();
 }
 
 void MirrorProviders::databaseChanged() {
     // Only a running feed follows the database; without one there is nothing to rebuild.
-    if (_realtime)
-        _rebuildRealtime();
+    if (_realtime) _rebuildRealtime();
 }
 
 void MirrorProviders::_rebuildApi() {
@@ -82,25 +79,21 @@ void MirrorProviders::_rebuildApi() {
 }
 
 void MirrorProviders::_disposeRealtime() {
-    if (!_realtime)
-        return;
+    if (!_realtime) return;
     MirrorRealtime* old = _realtime;
     _realtime = nullptr;
     old->dispose();
     old->deleteLater();
 }
 
-bool MirrorProviders::_acceptKeys() const {
-    return _api && _api->base().scheme() == QLatin1String("https");
-}
+bool MirrorProviders::_acceptKeys() const { return _api && _api->base().scheme() == QLatin1String("https"); }
 
 void MirrorProviders::_rebuildRealtime() {
     const bool had = _realtime;
     _disposeRealtime();
     const std::optional<QUrl> url = _config.webSocketUrl();
     if (!_config.active() || !url || !_api) {
-        if (had)
-            emit mirrorRealtimeChanged();
+        if (had) emit mirrorRealtimeChanged();
         return;
     }
 
@@ -113,8 +106,7 @@ void MirrorProviders::_rebuildRealtime() {
     // Each event waits for the ingest before the next one starts.
     MirrorRealtime::Handler handler = [ingestGuard](const MirrorEvent& event) -> QFuture<void> {
         MirrorIngest* target = ingestGuard;
-        if (!target)
-            return readyVoid();
+        if (!target) return readyVoid();
         return std::visit(Overloaded{
                               [target](const MirrorInit& e) { return target->messages(e.messages); },
                               [target](const MirrorNewMessage& e) { return target->messages({e.message}, true); },
@@ -129,8 +121,7 @@ void MirrorProviders::_rebuildRealtime() {
         [this](const QString& text, const std::optional<MirrorLogError>& error) { _log(text, error); },
         _options.realtime, this);
     realtime->setUncaughtHandler([this](const MirrorLogError& error) {
-        if (_wiring.reportError)
-            _wiring.reportError(QStringLiteral("Зеркало: ") + error.message);
+        if (_wiring.reportError) _wiring.reportError(QStringLiteral("Зеркало: ") + error.message);
     });
     // The ingest lives as long as the feed it serves.
     ingest->setParent(realtime);
@@ -149,8 +140,7 @@ void MirrorProviders::_rebuildRealtime() {
     whenFailed(api->jammerZones()
                    .then(realtime,
                          [this](const std::optional<JammerZones>& zones) {
-                             if (!zones)
-                                 return readyVoid();
+                             if (!zones) return readyVoid();
                              return _wiring.database().setSetting(SettingKeys::mirrorJammerZones, zones->encode());
                          })
                    .unwrap(),
@@ -164,15 +154,13 @@ void MirrorProviders::_rebuildRealtime() {
 }
 
 QFuture<void> MirrorProviders::refreshNode(quint32 nodeNum) {
-    if (!_api)
-        return readyVoid();
+    if (!_api) return readyVoid();
     std::shared_ptr<MirrorApi> api = _api;
     const bool acceptKeys = _acceptKeys();
     QFuture<void> stored = api->node(nodeNum)
                                .then(this,
                                      [this, acceptKeys](const std::optional<MirrorNode>& node) {
-                                         if (!node)
-                                             return readyVoid();
+                                         if (!node) return readyVoid();
                                          MirrorIngest::Options options;
                                          options.acceptKeys = acceptKeys;
                                          auto* ingest = new MirrorIngest(_wiring.database(), options, this);
@@ -191,13 +179,11 @@ QFuture<void> MirrorProviders::refreshNode(quint32 nodeNum) {
 }
 
 void MirrorProviders::resume() {
-    if (_realtime)
-        _realtime->reconnectNow();
+    if (_realtime) _realtime->reconnectNow();
 }
 
 void MirrorProviders::_log(const QString& text, const std::optional<MirrorLogError>& error) {
-    if (!_wiring.journal)
-        return;
+    if (!_wiring.journal) return;
     if (!error) {
         _wiring.journal->add(JournalKind::app, text);
         return;

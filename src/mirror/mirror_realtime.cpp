@@ -28,20 +28,16 @@ MirrorRealtime::MirrorRealtime(QUrl url, Handler onEvent, Log log, Timings timin
     connect(&_ping, &QTimer::timeout, this, &MirrorRealtime::_onPingTick);
 }
 
-MirrorRealtime::~MirrorRealtime() {
-    dispose();
-}
+MirrorRealtime::~MirrorRealtime() { dispose(); }
 
 void MirrorRealtime::start() {
-    if (_running || _disposed)
-        return;
+    if (_running || _disposed) return;
     _running = true;
     _connect();
 }
 
 void MirrorRealtime::reconnectNow() {
-    if (!_running)
-        return;
+    if (!_running) return;
     _attempt = 0;
     _countdown.stop();
     _ping.stop();
@@ -53,8 +49,7 @@ void MirrorRealtime::reconnectNow() {
 }
 
 void MirrorRealtime::dispose() {
-    if (_disposed)
-        return;
+    if (_disposed) return;
     _running = false;
     _countdown.stop();
     _ping.stop();
@@ -67,8 +62,7 @@ void MirrorRealtime::dispose() {
 }
 
 void MirrorRealtime::_connect() {
-    if (!_running)
-        return;
+    if (!_running) return;
     _setState(MirrorState::connecting);
     const quint64 token = ++_token;
     auto* socket = new QWebSocket(QString(), QWebSocketProtocol::VersionLatest, this);
@@ -83,14 +77,15 @@ void MirrorRealtime::_connect() {
         openLimit->stop();
         _onOpened(socket, token);
     });
-    connect(socket, qOverload<QAbstractSocket::SocketError>(&QWebSocket::error), this, [this, socket, token](QAbstractSocket::SocketError) {
-        if (!socket->property(openedProperty).toBool()) {
-            _onOpenFailed(socket, token, socket->errorString());
-        } else if (socket == _socket) {
-            _lastError = socket->errorString();
-            _notify();
-        }
-    });
+    connect(socket, qOverload<QAbstractSocket::SocketError>(&QWebSocket::error), this,
+            [this, socket, token](QAbstractSocket::SocketError) {
+                if (!socket->property(openedProperty).toBool()) {
+                    _onOpenFailed(socket, token, socket->errorString());
+                } else if (socket == _socket) {
+                    _lastError = socket->errorString();
+                    _notify();
+                }
+            });
     connect(socket, &QWebSocket::disconnected, this, [this, socket, token] {
         if (!socket->property(openedProperty).toBool()) {
             const QString error = socket->errorString();
@@ -100,16 +95,13 @@ void MirrorRealtime::_connect() {
         }
     });
     connect(socket, &QWebSocket::textMessageReceived, this, [this, socket](const QString& text) {
-        if (socket == _socket)
-            _onFrame(&text, nullptr);
+        if (socket == _socket) _onFrame(&text, nullptr);
     });
     connect(socket, &QWebSocket::binaryMessageReceived, this, [this, socket](const QByteArray& bytes) {
-        if (socket == _socket)
-            _onFrame(nullptr, &bytes);
+        if (socket == _socket) _onFrame(nullptr, &bytes);
     });
     connect(socket, &QWebSocket::pong, this, [this, socket](quint64, const QByteArray&) {
-        if (socket == _socket)
-            _pongPending = false;
+        if (socket == _socket) _pongPending = false;
     });
     openLimit->start(_timings.openTimeout);
     socket->open(_url);
@@ -132,39 +124,33 @@ void MirrorRealtime::_onOpened(QWebSocket* socket, quint64 token) {
 }
 
 void MirrorRealtime::_onOpenFailed(QWebSocket* socket, quint64 token, const QString& error) {
-    if (socket->property(endedProperty).toBool())
-        return;
+    if (socket->property(endedProperty).toBool()) return;
     socket->setProperty(endedProperty, true);
     QObject::disconnect(socket, nullptr, this, nullptr);
     socket->abort();
     socket->deleteLater();
-    if (!_running || token != _token)
-        return;
+    if (!_running || token != _token) return;
     _lastError = error;
     _scheduleRetry();
 }
 
 void MirrorRealtime::_onClosed(QWebSocket* socket) {
-    if (socket->property(endedProperty).toBool())
-        return;
+    if (socket->property(endedProperty).toBool()) return;
     socket->setProperty(endedProperty, true);
-    if (socket != _socket)
-        return;
+    if (socket != _socket) return;
     _socket = nullptr;
     _ping.stop();
     QObject::disconnect(socket, nullptr, this, nullptr);
     socket->deleteLater();
     QString line = QStringLiteral("Зеркало: соединение закрыто");
-    if (_lastError)
-        line += QStringLiteral(" (") + *_lastError + QLatin1Char(')');
+    if (_lastError) line += QStringLiteral(" (") + *_lastError + QLatin1Char(')');
     _log(line);
     _scheduleRetry();
 }
 
 void MirrorRealtime::_onPingTick() {
     QWebSocket* socket = _socket;
-    if (!socket)
-        return;
+    if (!socket) return;
     if (_pongPending) {
         // The last ping went unanswered: the connection is taken as dead.
         _lastError = QStringLiteral("сервер не ответил на пинг");
@@ -177,8 +163,7 @@ void MirrorRealtime::_onPingTick() {
 }
 
 void MirrorRealtime::_scheduleRetry() {
-    if (!_running)
-        return;
+    if (!_running) return;
     const int index = std::clamp(_attempt, 0, int(retryDelays.size()) - 1);
     _attempt += 1;
     _secondsLeft = retryDelays[size_t(index)];
@@ -199,25 +184,21 @@ void MirrorRealtime::_onCountdownTick() {
 
 void MirrorRealtime::_onFrame(const QString* text, const QByteArray* bytes) {
     const std::optional<MirrorJson> value = text ? MirrorJson::parse(*text) : MirrorJson::parse(*bytes);
-    if (!value || !value->isObject())
-        return;
+    if (!value || !value->isObject()) return;
     MirrorEvent event;
     try {
         event = MirrorEvent::parse(*value);
     } catch (...) {
-        if (_uncaught)
-            _uncaught(MirrorLogError::of(std::current_exception()));
+        if (_uncaught) _uncaught(MirrorLogError::of(std::current_exception()));
         return;
     }
-    if (event.isOther())
-        return;
+    if (event.isOther()) return;
     _queue.append(std::move(event));
     _pump();
 }
 
 void MirrorRealtime::_pump() {
-    if (_handling || _queue.isEmpty() || !_running)
-        return;
+    if (_handling || _queue.isEmpty() || !_running) return;
     const MirrorEvent event = _queue.takeFirst();
     _handling = true;
     QFuture<void> handled;
@@ -248,20 +229,17 @@ void MirrorRealtime::_pump() {
 }
 
 void MirrorRealtime::_setState(MirrorState state) {
-    if (_state == state)
-        return;
+    if (_state == state) return;
     _state = state;
     _notify();
 }
 
 void MirrorRealtime::_notify() {
-    if (!_disposed)
-        emit changed();
+    if (!_disposed) emit changed();
 }
 
 void MirrorRealtime::_log(const QString& text, const std::optional<MirrorLogError>& error) {
-    if (_logFn)
-        _logFn(text, error);
+    if (_logFn) _logFn(text, error);
 }
 
 void MirrorRealtime::_retire(QWebSocket* socket) {

@@ -26,11 +26,10 @@ std::optional<DisplayedPosition> nodePosition(const Node& node, bool correction,
                                               Instant now) {
     std::optional<DisplayedPosition> mirrorCandidate;
     if (_present(node.mirrorLat, node.mirrorLon))
-        mirrorCandidate = DisplayedPosition{std::nullopt, node.mirrorCorrected, *node.mirrorLat, *node.mirrorLon, true,
-                                            false};
+        mirrorCandidate =
+            DisplayedPosition{std::nullopt, node.mirrorCorrected, *node.mirrorLat, *node.mirrorLon, true, false};
 
-    if (zones.isEmpty() && correction && node.mirrorCorrected && mirrorCandidate)
-        return mirrorCandidate;
+    if (zones.isEmpty() && correction && node.mirrorCorrected && mirrorCandidate) return mirrorCandidate;
 
     std::optional<DisplayedPosition> base;
     if (_present(node.latitude, node.longitude))
@@ -38,16 +37,13 @@ std::optional<DisplayedPosition> nodePosition(const Node& node, bool correction,
     else
         base = mirrorCandidate;
 
-    if (!base)
-        return std::nullopt;
-    if (base->corrected || !zones.isBad(base->lat, base->lon))
-        return base;
+    if (!base) return std::nullopt;
+    if (base->corrected || !zones.isBad(base->lat, base->lon)) return base;
 
     if (correction) {
         if (_usable(node.radioGoodLat, node.radioGoodLon, node.radioGoodAt, zones, now))
             return DisplayedPosition{node.radioGoodAt, false, *node.radioGoodLat, *node.radioGoodLon, false, false};
-        if (node.mirrorCorrected && mirrorCandidate)
-            return mirrorCandidate;
+        if (node.mirrorCorrected && mirrorCandidate) return mirrorCandidate;
         if (_usable(node.mirrorGoodLat, node.mirrorGoodLon, node.mirrorGoodAt, zones, now))
             return DisplayedPosition{node.mirrorGoodAt, false, *node.mirrorGoodLat, *node.mirrorGoodLon, true, false};
     }
@@ -62,11 +58,8 @@ std::optional<DisplayedPosition> nodePositionBy(const Node& node, const Position
 }
 
 std::optional<QString> positionNote(const DisplayedPosition& position, Instant now) {
-    if (position.spoofed)
-        return QStringLiteral("вероятно, подменённая точка (зона глушилки)");
-    if (position.at)
-        return QStringLiteral("последняя точка вне зоны глушилки, ") + lastHeardText(*position.at, now);
-    if (position.corrected)
-        return QStringLiteral("скорректировано по соседям");
+    if (position.spoofed) return QStringLiteral("вероятно, подменённая точка (зона глушилки)");
+    if (position.at) return QStringLiteral("последняя точка вне зоны глушилки, ") + lastHeardText(*position.at, now);
+    if (position.corrected) return QStringLiteral("скорректировано по соседям");
     return std::nullopt;
 }

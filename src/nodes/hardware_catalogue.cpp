@@ -9,8 +9,7 @@ namespace {
 constexpr qint64 _communityModel = 37;
 
 SupportLevel _levelOf(const HardwareEntry& entry) {
-    if (entry.level < 0 || entry.level > 3)
-        return SupportLevel::discontinued;
+    if (entry.level < 0 || entry.level > 3) return SupportLevel::discontinued;
     return static_cast<SupportLevel>(entry.level);
 }
 
@@ -18,28 +17,28 @@ SupportLevel _levelOf(const HardwareEntry& entry) {
 
 QString supportLevelTitle(SupportLevel level) {
     switch (level) {
-    case SupportLevel::discontinued:
-        return QStringLiteral("Снято с поддержки");
-    case SupportLevel::flagship:
-        return QStringLiteral("Поддерживаемое устройство");
-    case SupportLevel::niche:
-        return QStringLiteral("Нишевое устройство");
-    case SupportLevel::legacy:
-        return QStringLiteral("Устаревшее устройство");
+        case SupportLevel::discontinued:
+            return QStringLiteral("Снято с поддержки");
+        case SupportLevel::flagship:
+            return QStringLiteral("Поддерживаемое устройство");
+        case SupportLevel::niche:
+            return QStringLiteral("Нишевое устройство");
+        case SupportLevel::legacy:
+            return QStringLiteral("Устаревшее устройство");
     }
     return {};
 }
 
 QString supportLevelDescription(SupportLevel level) {
     switch (level) {
-    case SupportLevel::discontinued:
-        return QStringLiteral("Устройство больше не поддерживается и не получает обновлений прошивки.");
-    case SupportLevel::flagship:
-        return QStringLiteral("Все функции, активная разработка.");
-    case SupportLevel::niche:
-        return QStringLiteral("Поддерживается, прошивка обновляется; специализированный форм-фактор.");
-    case SupportLevel::legacy:
-        return QStringLiteral("Прошивка ещё обновляется, но часть функций может быть недоступна.");
+        case SupportLevel::discontinued:
+            return QStringLiteral("Устройство больше не поддерживается и не получает обновлений прошивки.");
+        case SupportLevel::flagship:
+            return QStringLiteral("Все функции, активная разработка.");
+        case SupportLevel::niche:
+            return QStringLiteral("Поддерживается, прошивка обновляется; специализированный форм-фактор.");
+        case SupportLevel::legacy:
+            return QStringLiteral("Прошивка ещё обновляется, но часть функций может быть недоступна.");
     }
     return {};
 }
@@ -156,36 +155,30 @@ const std::map<qint64, HardwareEntry>& hardwareCatalogue() {
 std::optional<HardwareEntry> hardwareInfo(qint64 model) {
     const auto& catalogue = hardwareCatalogue();
     const auto found = catalogue.find(model);
-    if (found == catalogue.end())
-        return std::nullopt;
+    if (found == catalogue.end()) return std::nullopt;
     return found->second;
 }
 
 QString hardwareName(qint64 model) {
-    if (const auto entry = hardwareInfo(model))
-        return entry->name;
-    if (const auto value = valueOf<durazodaze::HardwareModel>(model))
-        return enumName(*value);
+    if (const auto entry = hardwareInfo(model)) return entry->name;
+    if (const auto value = valueOf<durazodaze::HardwareModel>(model)) return enumName(*value);
     return QString::number(model);
 }
 
 QStringList hardwareImageAssets(qint64 model) {
     QStringList assets;
     if (const auto entry = hardwareInfo(model)) {
-        for (const QString& image : entry->images)
-            assets.append(QStringLiteral("assets/hw/") + image);
+        for (const QString& image : entry->images) assets.append(QStringLiteral("assets/hw/") + image);
     }
     return assets;
 }
 
 QString hardwareSectionTitle(qint64 model, const HardwareEntry& entry) {
-    if (model == _communityModel)
-        return QStringLiteral("Устройство сообщества");
+    if (model == _communityModel) return QStringLiteral("Устройство сообщества");
     return supportLevelTitle(_levelOf(entry));
 }
 
 QString hardwareDescription(qint64 model, const HardwareEntry& entry) {
-    if (model == _communityModel)
-        return QStringLiteral("Linux-устройство, поддерживается сообществом.");
+    if (model == _communityModel) return QStringLiteral("Linux-устройство, поддерживается сообществом.");
     return supportLevelDescription(_levelOf(entry));
 }

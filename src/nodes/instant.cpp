@@ -5,8 +5,7 @@ Instant currentInstant() {
 }
 
 Instant instantOf(const QDateTime& time) {
-    if (!time.isValid())
-        return Instant{};
+    if (!time.isValid()) return Instant{};
     return Instant{std::chrono::milliseconds(time.toMSecsSinceEpoch())};
 }
 

@@ -14,41 +14,32 @@ JammerZones::JammerZones(QList<Box> boxes, std::optional<double> absLatLt, std::
     : _boxes(std::move(boxes)), _absLatLt(absLatLt), _absLonLt(absLonLt), _excludeZero(excludeZero) {}
 
 bool JammerZones::isBad(double lat, double lon) const {
-    if (_excludeZero && lat == 0.0 && lon == 0.0)
-        return true;
+    if (_excludeZero && lat == 0.0 && lon == 0.0) return true;
     // Comparisons with a coordinate that is not a number are false, so it never matches.
-    if (_hasLimits() && std::fabs(lat) < *_absLatLt && std::fabs(lon) < *_absLonLt)
-        return true;
+    if (_hasLimits() && std::fabs(lat) < *_absLatLt && std::fabs(lon) < *_absLonLt) return true;
     for (const Box& box : _boxes) {
-        if (box.latMin <= lat && lat <= box.latMax && box.lonMin <= lon && lon <= box.lonMax)
-            return true;
+        if (box.latMin <= lat && lat <= box.latMax && box.lonMin <= lon && lon <= box.lonMax) return true;
     }
     return false;
 }
 
-bool JammerZones::isEmpty() const {
-    return _boxes.isEmpty() && !_hasLimits() && !_excludeZero;
-}
+bool JammerZones::isEmpty() const { return _boxes.isEmpty() && !_hasLimits() && !_excludeZero; }
 
 std::optional<JammerZones> JammerZones::fromJson(const QJsonValue& value) {
-    if (!value.isObject())
-        return std::nullopt;
+    if (!value.isObject()) return std::nullopt;
     const QJsonObject object = value.toObject();
     const QJsonValue zones = object.value(QLatin1String("zones"));
-    if (!zones.isArray())
-        return std::nullopt;
+    if (!zones.isArray()) return std::nullopt;
 
     QList<Box> boxes;
     for (const QJsonValue& element : zones.toArray()) {
-        if (!element.isObject())
-            return std::nullopt;
+        if (!element.isObject()) return std::nullopt;
         const QJsonObject zone = element.toObject();
         const QJsonValue latMin = zone.value(QLatin1String("lat_min"));
         const QJsonValue latMax = zone.value(QLatin1String("lat_max"));
         const QJsonValue lonMin = zone.value(QLatin1String("lon_min"));
         const QJsonValue lonMax = zone.value(QLatin1String("lon_max"));
-        if (!latMin.isDouble() || !latMax.isDouble() || !lonMin.isDouble() || !lonMax.isDouble())
-            return std::nullopt;
+        if (!latMin.isDouble() || !latMax.isDouble() || !lonMin.isDouble() || !lonMax.isDouble()) return std::nullopt;
         boxes.append(Box{latMin.toDouble(), latMax.toDouble(), lonMin.toDouble(), lonMax.toDouble()});
     }
 
@@ -59,10 +50,8 @@ std::optional<JammerZones> JammerZones::fromJson(const QJsonValue& value) {
         const QJsonObject limits = nullIsland.toObject();
         const QJsonValue lat = limits.value(QLatin1String("abs_lat_lt"));
         const QJsonValue lon = limits.value(QLatin1String("abs_lon_lt"));
-        if (lat.isDouble())
-            absLatLt = lat.toDouble();
-        if (lon.isDouble())
-            absLonLt = lon.toDouble();
+        if (lat.isDouble()) absLatLt = lat.toDouble();
+        if (lon.isDouble()) absLonLt = lon.toDouble();
     }
 
     const QJsonValue excludeZero = object.value(QLatin1String("exclude_zero"));
@@ -91,13 +80,10 @@ OrderedJsonObject JammerZones::toJson() const {
     return object;
 }
 
-QString JammerZones::encode() const {
-    return QString::fromUtf8(toJson().toJson());
-}
+QString JammerZones::encode() const { return QString::fromUtf8(toJson().toJson()); }
 
 JammerZones JammerZones::decode(const std::optional<QString>& text) {
     const std::optional<QJsonObject> object = storedJsonObject(text);
-    if (!object)
-        return {};
+    if (!object) return {};
     return fromJson(*object).value_or(JammerZones());
 }

@@ -24,22 +24,18 @@ struct Rejected {};
 
 // A JSON number without a fraction within [low, high].
 std::optional<qint64> _wholeNumber(const QJsonValue& value, double low, double high) {
-    if (!value.isDouble())
-        return std::nullopt;
+    if (!value.isDouble()) return std::nullopt;
     const double number = value.toDouble();
-    if (!std::isfinite(number) || std::trunc(number) != number || number < low || number > high)
-        return std::nullopt;
+    if (!std::isfinite(number) || std::trunc(number) != number || number < low || number > high) return std::nullopt;
     return static_cast<qint64>(number);
 }
 
 // "onlineHours" and "maxHops": an integer or null (an absent key reads as null); any other value
 // rejects the stored filter.
 std::optional<int> _optionalInt(const QJsonValue& value) {
-    if (value.isNull() || value.isUndefined())
-        return std::nullopt;
+    if (value.isNull() || value.isUndefined()) return std::nullopt;
     const auto number = _wholeNumber(value, std::numeric_limits<int>::min(), std::numeric_limits<int>::max());
-    if (!number)
-        throw Rejected{};
+    if (!number) throw Rejected{};
     return static_cast<int>(*number);
 }
 
@@ -61,21 +57,17 @@ QString _sortName(const Node& node) {
 template <class T, class Before>
 std::optional<bool> _compareOptional(const std::optional<T>& a, const std::optional<T>& b, Before before) {
     if (a && b) {
-        if (before(*a, *b))
-            return true;
-        if (before(*b, *a))
-            return false;
+        if (before(*a, *b)) return true;
+        if (before(*b, *a)) return false;
         return std::nullopt;
     }
-    if (a.has_value() != b.has_value())
-        return a.has_value();
+    if (a.has_value() != b.has_value()) return a.has_value();
     return std::nullopt;
 }
 
 // An SNR that is not a number sorts like a missing one.
 std::optional<double> _snrOf(const Node& node) {
-    if (node.snr && std::isnan(*node.snr))
-        return std::nullopt;
+    if (node.snr && std::isnan(*node.snr)) return std::nullopt;
     return node.snr;
 }
 
@@ -83,26 +75,26 @@ std::optional<double> _snrOf(const Node& node) {
 
 QString nodeSourceName(NodeSource source) {
     switch (source) {
-    case NodeSource::all:
-        return QStringLiteral("all");
-    case NodeSource::radio:
-        return QStringLiteral("radio");
-    case NodeSource::mirror:
-        return QStringLiteral("mirror");
+        case NodeSource::all:
+            return QStringLiteral("all");
+        case NodeSource::radio:
+            return QStringLiteral("radio");
+        case NodeSource::mirror:
+            return QStringLiteral("mirror");
     }
     return {};
 }
 
 QString nodeSortName(NodeSort sort) {
     switch (sort) {
-    case NodeSort::lastHeard:
-        return QStringLiteral("lastHeard");
-    case NodeSort::name:
-        return QStringLiteral("name");
-    case NodeSort::snr:
-        return QStringLiteral("snr");
-    case NodeSort::hops:
-        return QStringLiteral("hops");
+        case NodeSort::lastHeard:
+            return QStringLiteral("lastHeard");
+        case NodeSort::name:
+            return QStringLiteral("name");
+        case NodeSort::snr:
+            return QStringLiteral("snr");
+        case NodeSort::hops:
+            return QStringLiteral("hops");
     }
     return {};
 }
@@ -115,28 +107,17 @@ bool NodeFilter::active() const {
 
 NodeFilter NodeFilter::copyWith(const Changes& changes) const {
     NodeFilter copy = *this;
-    if (changes.query)
-        copy.query = *changes.query;
-    if (changes.source)
-        copy.source = *changes.source;
-    if (changes.onlineHours)
-        copy.onlineHours = *changes.onlineHours;
-    if (changes.favoritesOnly)
-        copy.favoritesOnly = *changes.favoritesOnly;
-    if (changes.hideMqtt)
-        copy.hideMqtt = *changes.hideMqtt;
-    if (changes.showIgnored)
-        copy.showIgnored = *changes.showIgnored;
-    if (changes.maxHops)
-        copy.maxHops = *changes.maxHops;
-    if (changes.roles)
-        copy.roles = *changes.roles;
-    if (changes.encryptedOnly)
-        copy.encryptedOnly = *changes.encryptedOnly;
-    if (changes.signedOnly)
-        copy.signedOnly = *changes.signedOnly;
-    if (changes.sort)
-        copy.sort = *changes.sort;
+    if (changes.query) copy.query = *changes.query;
+    if (changes.source) copy.source = *changes.source;
+    if (changes.onlineHours) copy.onlineHours = *changes.onlineHours;
+    if (changes.favoritesOnly) copy.favoritesOnly = *changes.favoritesOnly;
+    if (changes.hideMqtt) copy.hideMqtt = *changes.hideMqtt;
+    if (changes.showIgnored) copy.showIgnored = *changes.showIgnored;
+    if (changes.maxHops) copy.maxHops = *changes.maxHops;
+    if (changes.roles) copy.roles = *changes.roles;
+    if (changes.encryptedOnly) copy.encryptedOnly = *changes.encryptedOnly;
+    if (changes.signedOnly) copy.signedOnly = *changes.signedOnly;
+    if (changes.sort) copy.sort = *changes.sort;
     return copy;
 }
 
@@ -146,32 +127,22 @@ bool NodeFilter::matches(const Node& node, Instant now) const {
         !nodeIdString(static_cast<quint64>(node.num)).contains(needle))
         return false;
 
-    if (source == NodeSource::radio && !node.onRadio)
-        return false;
-    if (source == NodeSource::mirror && !node.onMirror)
-        return false;
+    if (source == NodeSource::radio && !node.onRadio) return false;
+    if (source == NodeSource::mirror && !node.onMirror) return false;
 
     if (onlineHours) {
         // A lastHeard in the future has a negative age and passes.
-        if (!node.lastHeard || now - instantOf(*node.lastHeard) > *onlineHours * _hour)
-            return false;
+        if (!node.lastHeard || now - instantOf(*node.lastHeard) > *onlineHours * _hour) return false;
     }
 
-    if (favoritesOnly && !node.isFavorite)
-        return false;
-    if (hideMqtt && node.viaMqtt)
-        return false;
-    if (!showIgnored && node.isIgnored)
-        return false;
+    if (favoritesOnly && !node.isFavorite) return false;
+    if (hideMqtt && node.viaMqtt) return false;
+    if (!showIgnored && node.isIgnored) return false;
 
-    if (maxHops && (!node.hopsAway || *node.hopsAway > *maxHops))
-        return false;
-    if (!roles.empty() && !roles.contains(node.role))
-        return false;
-    if (encryptedOnly && (!node.publicKey || node.publicKey->isEmpty()))
-        return false;
-    if (signedOnly && !node.hasXeddsaSigned)
-        return false;
+    if (maxHops && (!node.hopsAway || *node.hopsAway > *maxHops)) return false;
+    if (!roles.empty() && !roles.contains(node.role)) return false;
+    if (encryptedOnly && (!node.publicKey || node.publicKey->isEmpty())) return false;
+    if (signedOnly && !node.hasXeddsaSigned) return false;
     return true;
 }
 
@@ -179,11 +150,9 @@ QList<Node> NodeFilter::apply(const QList<Node>& nodes, const std::optional<Node
                               std::optional<quint32> own, const JammerZones& zones, Instant now) const {
     const auto isOwn = [&](const Node& node) { return own && node.num == static_cast<qint64>(*own); };
     const auto inArea = [&](const Node& node) {
-        if (!area)
-            return true;
+        if (!area) return true;
         const std::optional<DisplayedPosition> position = nodePosition(node, correction, zones, now);
-        if (!position)
-            return true;
+        if (!position) return true;
         // A distance that is not a number fails the comparison.
         return distanceKm(area->center, GeoPoint{position->lat, position->lon}) <= area->radiusKm;
     };
@@ -198,45 +167,41 @@ QList<Node> NodeFilter::apply(const QList<Node>& nodes, const std::optional<Node
     };
     std::vector<Entry> kept;
     for (const Node& node : nodes) {
-        if (!isOwn(node) && !(matches(node, now) && inArea(node)))
-            continue;
+        if (!isOwn(node) && !(matches(node, now) && inArea(node))) continue;
         Entry entry{&node, isOwn(node), std::nullopt, QString(), std::nullopt};
         switch (sort) {
-        case NodeSort::lastHeard:
-            if (node.lastHeard)
-                entry.lastHeard = instantOf(*node.lastHeard);
-            break;
-        case NodeSort::name:
-            entry.name = _sortName(node);
-            break;
-        case NodeSort::snr:
-            entry.snr = _snrOf(node);
-            break;
-        case NodeSort::hops:
-            break;
+            case NodeSort::lastHeard:
+                if (node.lastHeard) entry.lastHeard = instantOf(*node.lastHeard);
+                break;
+            case NodeSort::name:
+                entry.name = _sortName(node);
+                break;
+            case NodeSort::snr:
+                entry.snr = _snrOf(node);
+                break;
+            case NodeSort::hops:
+                break;
         }
         kept.push_back(std::move(entry));
     }
 
     const auto before = [&](const Entry& a, const Entry& b) {
-        if (a.own != b.own)
-            return a.own;
-        if (a.node->isFavorite != b.node->isFavorite)
-            return a.node->isFavorite;
+        if (a.own != b.own) return a.own;
+        if (a.node->isFavorite != b.node->isFavorite) return a.node->isFavorite;
         std::optional<bool> decided;
         switch (sort) {
-        case NodeSort::lastHeard:
-            decided = _compareOptional(a.lastHeard, b.lastHeard, std::greater<>());
-            break;
-        case NodeSort::name:
-            // QString compares by UTF-16 code units.
-            return a.name < b.name;
-        case NodeSort::snr:
-            decided = _compareOptional(a.snr, b.snr, std::greater<>());
-            break;
-        case NodeSort::hops:
-            decided = _compareOptional(a.node->hopsAway, b.node->hopsAway, std::less<>());
-            break;
+            case NodeSort::lastHeard:
+                decided = _compareOptional(a.lastHeard, b.lastHeard, std::greater<>());
+                break;
+            case NodeSort::name:
+                // QString compares by UTF-16 code units.
+                return a.name < b.name;
+            case NodeSort::snr:
+                decided = _compareOptional(a.snr, b.snr, std::greater<>());
+                break;
+            case NodeSort::hops:
+                decided = _compareOptional(a.node->hopsAway, b.node->hopsAway, std::less<>());
+                break;
         }
         return decided.value_or(false);
     };
@@ -244,8 +209,7 @@ QList<Node> NodeFilter::apply(const QList<Node>& nodes, const std::optional<Node
 
     QList<Node> result;
     result.reserve(static_cast<qsizetype>(kept.size()));
-    for (const Entry& entry : kept)
-        result.append(*entry.node);
+    for (const Entry& entry : kept) result.append(*entry.node);
     return result;
 }
 
@@ -269,16 +233,14 @@ QString NodeFilter::encode() const {
 
 NodeFilter NodeFilter::decode(const std::optional<QString>& text) {
     const std::optional<QJsonObject> stored = storedJsonObject(text);
-    if (!stored)
-        return {};
+    if (!stored) return {};
     const QJsonObject& object = *stored;
 
     NodeFilter filter;
     try {
         const QJsonValue source = object.value(QLatin1String("source"));
         for (NodeSource candidate : {NodeSource::all, NodeSource::radio, NodeSource::mirror}) {
-            if (source.isString() && source.toString() == nodeSourceName(candidate))
-                filter.source = candidate;
+            if (source.isString() && source.toString() == nodeSourceName(candidate)) filter.source = candidate;
         }
         if (object.contains(QLatin1String("onlineHours")))
             filter.onlineHours = _optionalInt(object.value(QLatin1String("onlineHours")));
@@ -290,8 +252,7 @@ NodeFilter NodeFilter::decode(const std::optional<QString>& text) {
         if (roles.isArray()) {
             constexpr double largest = 9007199254740992.0;  // 2^53: every integer below is exact
             for (const QJsonValue& role : roles.toArray()) {
-                if (const auto number = _wholeNumber(role, -largest, largest))
-                    filter.roles.insert(*number);
+                if (const auto number = _wholeNumber(role, -largest, largest)) filter.roles.insert(*number);
             }
         } else if (!roles.isNull() && !roles.isUndefined()) {
             throw Rejected{};
@@ -300,8 +261,7 @@ NodeFilter NodeFilter::decode(const std::optional<QString>& text) {
         filter.signedOnly = _isTrue(object, "signedOnly");
         const QJsonValue sort = object.value(QLatin1String("sort"));
         for (NodeSort candidate : {NodeSort::lastHeard, NodeSort::name, NodeSort::snr, NodeSort::hops}) {
-            if (sort.isString() && sort.toString() == nodeSortName(candidate))
-                filter.sort = candidate;
+            if (sort.isString() && sort.toString() == nodeSortName(candidate)) filter.sort = candidate;
         }
     } catch (const Rejected&) {
         return {};
@@ -311,7 +271,6 @@ NodeFilter NodeFilter::decode(const std::optional<QString>& text) {
 
 QList<qint64> roleChoices(const std::set<qint64>& selected) {
     QList<qint64> choices{0, 1, 8, 12, 5, 9, 6, 7, 10, 4, 2, 11};
-    if (selected.contains(3))
-        choices.append(3);
+    if (selected.contains(3)) choices.append(3);
     return choices;
 }

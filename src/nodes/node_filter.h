@@ -22,16 +22,16 @@ QString nodeSortName(NodeSort sort);        // "lastHeard", "name", "snr", "hops
 // The filter and sort choices shared by the node list and the map; an immutable value compared by
 // value. Its persistent part is stored in the setting "nodes.filter" (the query never is).
 struct NodeFilter {
-    QString query{};                      // free-text search over names and node id
+    QString query{};  // free-text search over names and node id
     NodeSource source = NodeSource::all;
     std::optional<int> onlineHours = 24;  // heard within this many hours; none = any time
     bool favoritesOnly = false;
-    bool hideMqtt = false;                // drop nodes last heard through MQTT
-    bool showIgnored = false;             // keep ignored nodes
-    std::optional<int> maxHops{};         // drop nodes farther than this many hops
-    std::set<qint64> roles{};             // when not empty, only these device roles
-    bool encryptedOnly = false;           // only nodes with a known public key
-    bool signedOnly = false;              // only nodes that have sent signed packets
+    bool hideMqtt = false;         // drop nodes last heard through MQTT
+    bool showIgnored = false;      // keep ignored nodes
+    std::optional<int> maxHops{};  // drop nodes farther than this many hops
+    std::set<qint64> roles{};      // when not empty, only these device roles
+    bool encryptedOnly = false;    // only nodes with a known public key
+    bool signedOnly = false;       // only nodes that have sent signed packets
     NodeSort sort = NodeSort::lastHeard;
 
     // The fields to replace in copyWith; an unset member keeps the old value. `onlineHours` and

@@ -19,31 +19,26 @@ void NodeFilterState::_load() {
         .getSetting(SettingKeys::nodesFilter)
         .then(this,
               [this, generation](const std::optional<QString>& stored) {
-                  if (generation != _generation)
-                      return;
+                  if (generation != _generation) return;
                   NodeFilter loaded = NodeFilter::decode(stored);
                   loaded.query = _filter.query;
                   const bool differs = !(loaded == _filter);
                   _filter = loaded;
                   _loaded = true;
-                  if (differs)
-                      emit filterChanged();
+                  if (differs) emit filterChanged();
                   emit loadedChanged();
               })
         .onFailed(this, [this](const std::exception& error) { emit failed(QString::fromUtf8(error.what())); });
 }
 
 void NodeFilterState::setFilter(const NodeFilter& filter) {
-    if (filter == _filter)
-        return;
+    if (filter == _filter) return;
     const NodeFilter previous = _filter;
     _filter = filter;
     emit filterChanged();
-    if (!_loaded)
-        return;
+    if (!_loaded) return;
     const QString text = filter.encode();
-    if (text == previous.encode())
-        return;
+    if (text == previous.encode()) return;
     _sources.database().setSetting(SettingKeys::nodesFilter, text).onFailed(this, [this](const std::exception& error) {
         emit failed(QString::fromUtf8(error.what()));
     });

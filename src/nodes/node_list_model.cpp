@@ -5,11 +5,11 @@
 #include "nodes/node_filter_state.h"
 #include "nodes/node_settings.h"
 #include "store/app_database.h"
-#include "store/queries/node_queries.h"
-#include "store/sql/sql_connection.h"
 #include "store/live_preset.h"
 #include "store/live_sources.h"
+#include "store/queries/node_queries.h"
 #include "store/sql/live_query.h"
+#include "store/sql/sql_connection.h"
 
 namespace {
 
@@ -19,8 +19,7 @@ namespace {
 void timesInUtc(Node& node) {
     for (std::optional<QDateTime>* time :
          {&node.firstHeard, &node.lastHeard, &node.mirrorPositionAt, &node.mirrorGoodAt, &node.radioGoodAt}) {
-        if (*time)
-            **time = (*time)->toUTC();
+        if (*time) **time = (*time)->toUTC();
     }
 }
 
@@ -31,15 +30,14 @@ QVariant optionalValue(const std::optional<T>& value) {
 
 }  // namespace
 
-NodeListModel::NodeListModel(LiveSources& sources, LivePreset& preset, NodeFilterState& filter,
-                             NodeSettings& settings, QObject* parent)
+NodeListModel::NodeListModel(LiveSources& sources, LivePreset& preset, NodeFilterState& filter, NodeSettings& settings,
+                             QObject* parent)
     : KeyedListModel(parent), _sources(sources), _preset(preset), _filter(filter), _settings(settings) {
     connect(&_sources, &LiveSources::databaseChanged, this, &NodeListModel::_bind);
     connect(&_sources, &LiveSources::mirrorActiveChanged, this, &NodeListModel::_bind);
     connect(&_sources, &LiveSources::ownNodeNumChanged, this, [this] {
         refresh();
-        if (rowCount() > 0)
-            emit dataChanged(index(0), index(rowCount() - 1), {OwnRole});
+        if (rowCount() > 0) emit dataChanged(index(0), index(rowCount() - 1), {OwnRole});
     });
     connect(&_preset, &LivePreset::changed, this, &NodeListModel::refresh);
     connect(&_filter, &NodeFilterState::filterChanged, this, &NodeListModel::refresh);
@@ -59,8 +57,7 @@ void NodeListModel::_bind() {
         {QStringLiteral("nodes")},
         [includeMirror](SqlConnection& c) {
             QList<Node> nodes = NodeQueries::listOn(c, includeMirror);
-            for (Node& node : nodes)
-                timesInUtc(node);
+            for (Node& node : nodes) timesInUtc(node);
             return nodes;
         },
         this,
@@ -70,8 +67,7 @@ void NodeListModel::_bind() {
             _error.clear();
             emit allNodesChanged();
             refresh();
-            if (first)
-                emit readyChanged();
+            if (first) emit readyChanged();
         },
         [this](std::exception_ptr failure) {
             try {
@@ -86,96 +82,105 @@ void NodeListModel::_bind() {
 }
 
 QList<Node> NodeListModel::keepSamePreset(const QList<Node>& nodes, const std::optional<QString>& ownPreset) {
-    if (!ownPreset)
-        return nodes;
+    if (!ownPreset) return nodes;
     QList<Node> kept;
     kept.reserve(nodes.size());
     for (const Node& node : nodes) {
-        if (!node.onRadio && node.modemPreset && *node.modemPreset != *ownPreset)
-            continue;
+        if (!node.onRadio && node.modemPreset && *node.modemPreset != *ownPreset) continue;
         kept.append(node);
     }
     return kept;
 }
 
 void NodeListModel::refresh() {
-    if (!_all)
-        return;
+    if (!_all) return;
     const QList<Node> kept = keepSamePreset(*_all, _preset.preset());
-    applyRows(_filter.filter().apply(kept, _settings.nodeArea(), _settings.positionCorrection(),
-                                     _sources.ownNodeNum(), _settings.jammerZones(), currentInstant()));
+    applyRows(_filter.filter().apply(kept, _settings.nodeArea(), _settings.positionCorrection(), _sources.ownNodeNum(),
+                                     _settings.jammerZones(), currentInstant()));
     emit nodesChanged();
 }
 
 int NodeListModel::rowOfNode(qint64 nodeNum) const {
     for (int i = 0; i < rows().size(); ++i)
-        if (rowAt(i).num == nodeNum)
-            return i;
+        if (rowAt(i).num == nodeNum) return i;
     return -1;
 }
 
 QVariant NodeListModel::data(const QModelIndex& index, int role) const {
-    if (!hasRow(index))
-        return {};
+    if (!hasRow(index)) return {};
     const Node& n = rowAt(index.row());
     switch (role) {
-    case NumRole:
-        return qlonglong(n.num);
-    case NodeIdRole:
-        return nodeIdString(quint32(n.num));
-    case Qt::DisplayRole:
-    case LongNameRole:
-        return n.longName;
-    case ShortNameRole:
-        return n.shortName;
-    case DeviceRoleRole:
-        return qlonglong(n.role);
-    case HwModelRole:
-        return qlonglong(n.hwModel);
-    case LastHeardRole:
-        return optionalValue(n.lastHeard);
-    case SnrRole:
-        return optionalValue(n.snr);
-    case RssiRole:
-        return optionalValue(n.rssi);
-    case HopsAwayRole:
-        return optionalValue(n.hopsAway);
-    case ViaMqttRole:
-        return n.viaMqtt;
-    case FavoriteRole:
-        return n.isFavorite;
-    case IgnoredRole:
-        return n.isIgnored;
-    case OnRadioRole:
-        return n.onRadio;
-    case OnMirrorRole:
-        return n.onMirror;
-    case BatteryRole:
-        return optionalValue(n.batteryLevel);
-    case VoltageRole:
-        return optionalValue(n.voltage);
-    case LatitudeRole:
-        return optionalValue(n.latitude);
-    case LongitudeRole:
-        return optionalValue(n.longitude);
-    case ModemPresetRole:
-        return optionalValue(n.modemPreset);
-    case HasPublicKeyRole:
-        return n.publicKey.has_value() && !n.publicKey->isEmpty();
-    case OwnRole:
-        return _sources.ownNodeNum() && qint64(*_sources.ownNodeNum()) == n.num;
-    default:
-        return {};
+        case NumRole:
+            return qlonglong(n.num);
+        case NodeIdRole:
+            return nodeIdString(quint32(n.num));
+        case Qt::DisplayRole:
+        case LongNameRole:
+            return n.longName;
+        case ShortNameRole:
+            return n.shortName;
+        case DeviceRoleRole:
+            return qlonglong(n.role);
+        case HwModelRole:
+            return qlonglong(n.hwModel);
+        case LastHeardRole:
+            return optionalValue(n.lastHeard);
+        case SnrRole:
+            return optionalValue(n.snr);
+        case RssiRole:
+            return optionalValue(n.rssi);
+        case HopsAwayRole:
+            return optionalValue(n.hopsAway);
+        case ViaMqttRole:
+            return n.viaMqtt;
+        case FavoriteRole:
+            return n.isFavorite;
+        case IgnoredRole:
+            return n.isIgnored;
+        case OnRadioRole:
+            return n.onRadio;
+        case OnMirrorRole:
+            return n.onMirror;
+        case BatteryRole:
+            return optionalValue(n.batteryLevel);
+        case VoltageRole:
+            return optionalValue(n.voltage);
+        case LatitudeRole:
+            return optionalValue(n.latitude);
+        case LongitudeRole:
+            return optionalValue(n.longitude);
+        case ModemPresetRole:
+            return optionalValue(n.modemPreset);
+        case HasPublicKeyRole:
+            return n.publicKey.has_value() && !n.publicKey->isEmpty();
+        case OwnRole:
+            return _sources.ownNodeNum() && qint64(*_sources.ownNodeNum()) == n.num;
+        default:
+            return {};
     }
 }
 
 QHash<int, QByteArray> NodeListModel::roleNames() const {
-    return {{NumRole, "num"},           {NodeIdRole, "nodeId"},       {LongNameRole, "longName"},
-            {ShortNameRole, "shortName"}, {DeviceRoleRole, "deviceRole"}, {HwModelRole, "hwModel"},
-            {LastHeardRole, "lastHeard"}, {SnrRole, "snr"},             {RssiRole, "rssi"},
-            {HopsAwayRole, "hopsAway"}, {ViaMqttRole, "viaMqtt"},     {FavoriteRole, "favorite"},
-            {IgnoredRole, "ignored"},   {OnRadioRole, "onRadio"},     {OnMirrorRole, "onMirror"},
-            {BatteryRole, "battery"},   {VoltageRole, "voltage"},     {LatitudeRole, "latitude"},
-            {LongitudeRole, "longitude"}, {ModemPresetRole, "modemPreset"},
-            {HasPublicKeyRole, "hasPublicKey"}, {OwnRole, "own"}};
+    return {{NumRole, "num"},
+            {NodeIdRole, "nodeId"},
+            {LongNameRole, "longName"},
+            {ShortNameRole, "shortName"},
+            {DeviceRoleRole, "deviceRole"},
+            {HwModelRole, "hwModel"},
+            {LastHeardRole, "lastHeard"},
+            {SnrRole, "snr"},
+            {RssiRole, "rssi"},
+            {HopsAwayRole, "hopsAway"},
+            {ViaMqttRole, "viaMqtt"},
+            {FavoriteRole, "favorite"},
+            {IgnoredRole, "ignored"},
+            {OnRadioRole, "onRadio"},
+            {OnMirrorRole, "onMirror"},
+            {BatteryRole, "battery"},
+            {VoltageRole, "voltage"},
+            {LatitudeRole, "latitude"},
+            {LongitudeRole, "longitude"},
+            {ModemPresetRole, "modemPreset"},
+            {HasPublicKeyRole, "hasPublicKey"},
+            {OwnRole, "own"}};
 }

@@ -16,28 +16,24 @@ NodeProviders::~NodeProviders() {
 
 TelemetryModel* NodeProviders::telemetry(quint32 nodeNum, TelemetryKind kind) {
     TelemetryModel*& model = _telemetry[qMakePair(nodeNum, int(kind))];
-    if (!model)
-        model = new TelemetryModel(_sources, nodeNum, kind, this);
+    if (!model) model = new TelemetryModel(_sources, nodeNum, kind, this);
     return model;
 }
 
 TelemetryModel* NodeProviders::telemetry(qint64 nodeNum, const QString& kind) {
     const std::optional<TelemetryKind> named = telemetryKindNamed(kind);
-    if (!named || nodeNum < 0 || nodeNum > 0xFFFFFFFFll)
-        return nullptr;
+    if (!named || nodeNum < 0 || nodeNum > 0xFFFFFFFFll) return nullptr;
     return telemetry(quint32(nodeNum), *named);
 }
 
 TracerouteHistoryModel* NodeProviders::tracerouteHistory(qint64 nodeNum) {
     TracerouteHistoryModel*& model = _histories[quint32(nodeNum)];
-    if (!model)
-        model = new TracerouteHistoryModel(_sources, quint32(nodeNum), this);
+    if (!model) model = new TracerouteHistoryModel(_sources, quint32(nodeNum), this);
     return model;
 }
 
 TracerouteValue* NodeProviders::traceroute(qint64 id) {
     TracerouteValue*& value = _traceroutes[id];
-    if (!value)
-        value = new TracerouteValue(_sources, id, this);
+    if (!value) value = new TracerouteValue(_sources, id, this);
     return value;
 }

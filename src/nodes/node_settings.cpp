@@ -17,29 +17,23 @@ bool NodeSettings::areaEnabled() const {
 
 double NodeSettings::parseRadiusKm(const std::optional<QString>& text) {
     // QString::toDouble also reads "nan" and "inf"; neither is a radius.
-    if (!text)
-        return defaultRadiusKm;
+    if (!text) return defaultRadiusKm;
     bool ok = false;
     const double value = text->trimmed().toDouble(&ok);
-    if (!ok || !std::isfinite(value) || value <= 0.0)
-        return defaultRadiusKm;
+    if (!ok || !std::isfinite(value) || value <= 0.0) return defaultRadiusKm;
     return value;
 }
 
-double NodeSettings::areaRadiusKm() const {
-    return parseRadiusKm(_settings.value(SettingKeys::nodesAreaRadiusKm));
-}
+double NodeSettings::areaRadiusKm() const { return parseRadiusKm(_settings.value(SettingKeys::nodesAreaRadiusKm)); }
 
 std::optional<GeoPoint> NodeSettings::areaCenter() const {
     return parseLatLon(_settings.value(SettingKeys::nodesAreaCenter));
 }
 
 std::optional<NodeArea> NodeSettings::nodeArea() const {
-    if (!areaEnabled())
-        return std::nullopt;
+    if (!areaEnabled()) return std::nullopt;
     const std::optional<GeoPoint> center = areaCenter();
-    if (!center)
-        return std::nullopt;
+    if (!center) return std::nullopt;
     return NodeArea{*center, areaRadiusKm()};
 }
 
@@ -47,9 +41,7 @@ bool NodeSettings::positionCorrection() const {
     return settingFlag(_settings.value(SettingKeys::mapCorrection), SettingDefaults::mapCorrection);
 }
 
-NodeLayout NodeSettings::nodeLayout() const {
-    return NodeLayout::decode(_settings.value(SettingKeys::nodesLayout));
-}
+NodeLayout NodeSettings::nodeLayout() const { return NodeLayout::decode(_settings.value(SettingKeys::nodesLayout)); }
 
 void NodeSettings::_onChanged(const QSet<QString>& keys) {
     if (keys.contains(SettingKeys::nodesAreaEnabled) || keys.contains(SettingKeys::nodesAreaRadiusKm) ||
@@ -63,8 +55,6 @@ void NodeSettings::_onChanged(const QSet<QString>& keys) {
             rules = true;
         }
     }
-    if (rules)
-        emit positionRulesChanged();
-    if (keys.contains(SettingKeys::nodesLayout))
-        emit nodeLayoutChanged();
+    if (rules) emit positionRulesChanged();
+    if (keys.contains(SettingKeys::nodesLayout)) emit nodeLayoutChanged();
 }

@@ -11,15 +11,12 @@ RadioStats RadioStats::of(const QList<Node>& nodes, const QList<MeshChannel>& ch
             ownRow = &node;  // the last one when the list should hold several
             continue;
         }
-        if (!node.onRadio)
-            continue;
+        if (!node.onRadio) continue;
         ++stats.radioNodes;
-        if (node.lastHeard && now - instantOf(*node.lastHeard) <= recent)
-            ++stats.recentNodes;
+        if (node.lastHeard && now - instantOf(*node.lastHeard) <= recent) ++stats.recentNodes;
     }
     for (const MeshChannel& channel : channels) {
-        if (channel.role != 0)
-            ++stats.activeChannels;
+        if (channel.role != 0) ++stats.activeChannels;
     }
     if (ownRow != nullptr) {
         stats.battery = ownRow->batteryLevel;

@@ -29,8 +29,7 @@ void RadioStatsValue::_update() {
     std::optional<RadioStats> stats;
     if (const std::optional<quint32> own = _sources.ownNodeNum())
         stats = RadioStats::of(_nodes.allNodes(), _channels, *own);
-    if (stats == _stats)
-        return;
+    if (stats == _stats) return;
     _stats = stats;
     emit changed();
 }

@@ -18,8 +18,7 @@ QList<RouteLeg> routeLegs(const QList<RouteHop>& hops,
     for (const RouteHop& hop : hops) {
         const std::optional<HopPosition> position = positionOf(hop.num);
         if (!position) {
-            if (previous)
-                ++skipped;
+            if (previous) ++skipped;
             continue;
         }
         if (previous && previous->first != hop.num)
@@ -32,16 +31,12 @@ QList<RouteLeg> routeLegs(const QList<RouteHop>& hops,
 
 SharedLegs sharedLegs(const QList<RouteLeg>& forward, const QList<RouteLeg>& back) {
     SharedLegs forwardPairs;
-    for (const RouteLeg& leg : forward)
-        forwardPairs.insert(_pairOf(leg));
+    for (const RouteLeg& leg : forward) forwardPairs.insert(_pairOf(leg));
     SharedLegs shared;
     for (const RouteLeg& leg : back) {
-        if (forwardPairs.contains(_pairOf(leg)))
-            shared.insert(_pairOf(leg));
+        if (forwardPairs.contains(_pairOf(leg))) shared.insert(_pairOf(leg));
     }
     return shared;
 }
 
-bool isShared(const RouteLeg& leg, const SharedLegs& shared) {
-    return shared.contains(_pairOf(leg));
-}
+bool isShared(const RouteLeg& leg, const SharedLegs& shared) { return shared.contains(_pairOf(leg)); }

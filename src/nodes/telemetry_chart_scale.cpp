@@ -18,33 +18,30 @@ constexpr qint64 _dayMs = 86400000;
 // Division rounding towards minus infinity (C++ division truncates towards zero).
 qint64 _floorDiv(qint64 a, qint64 b) {
     qint64 q = a / b;
-    if ((a % b != 0) && ((a < 0) != (b < 0)))
-        --q;
+    if ((a % b != 0) && ((a < 0) != (b < 0))) --q;
     return q;
 }
 
 struct Bucket {
     double sum = 0.0;
     qint64 count = 0;
-    qint64 offsetSum = 0; // milliseconds after `from`, summed
+    qint64 offsetSum = 0;  // milliseconds after `from`, summed
 };
 
 constexpr std::array<std::chrono::milliseconds, 13> _timeSteps = {
     5min, 15min, 30min, 1h, 2h, 3h, 6h, 12h, 24h, 48h, 168h, 336h, 720h,
 };
 
-} // namespace
+}  // namespace
 
 ChartSeries chartSeries(const QList<ChartPoint>& points, const QDateTime& from, const QDateTime& to) {
     ChartSeries out;
-    if (points.isEmpty())
-        return out;
+    if (points.isEmpty()) return out;
 
     // Local date-times are costly to convert, so each point's time is read once.
     std::vector<qint64> times;
     times.reserve(points.size());
-    for (const ChartPoint& point : points)
-        times.push_back(point.time.toMSecsSinceEpoch());
+    for (const ChartPoint& point : points) times.push_back(point.time.toMSecsSinceEpoch());
 
     const qint64 fromMs = from.toMSecsSinceEpoch();
     const qint64 span = to.toMSecsSinceEpoch() - fromMs;
@@ -64,8 +61,7 @@ ChartSeries chartSeries(const QList<ChartPoint>& points, const QDateTime& from, 
     if (times.size() > 1) {
         std::vector<qint64> gaps;
         gaps.reserve(times.size() - 1);
-        for (size_t i = 1; i < times.size(); ++i)
-            gaps.push_back(times[i] - times[i - 1]);
+        for (size_t i = 1; i < times.size(); ++i) gaps.push_back(times[i] - times[i - 1]);
         std::sort(gaps.begin(), gaps.end());
         spacing = gaps[gaps.size() / 2];
     }
@@ -77,8 +73,7 @@ ChartSeries chartSeries(const QList<ChartPoint>& points, const QDateTime& from, 
         // The mean of the times, fraction dropped: the mean offset rounded down, then moved
         // back to the epoch (the same as dividing the sum of epoch times).
         const qint64 meanMs = fromMs + _floorDiv(bucket.offsetSum, bucket.count);
-        if (previousMean && meanMs - *previousMean > gapLimit)
-            out.append(std::nullopt);
+        if (previousMean && meanMs - *previousMean > gapLimit) out.append(std::nullopt);
         out.append(ChartPoint{QDateTime::fromMSecsSinceEpoch(meanMs), bucket.sum / double(bucket.count)});
         previousMean = meanMs;
     }
@@ -87,8 +82,7 @@ ChartSeries chartSeries(const QList<ChartPoint>& points, const QDateTime& from, 
 
 AxisScale niceAxis(bool floorAtZero, double low, double high) {
     const AxisScale fallback{0, 1.0, 0.0, 1.0};
-    if (!std::isfinite(low) || !std::isfinite(high))
-        return fallback;
+    if (!std::isfinite(low) || !std::isfinite(high)) return fallback;
 
     const double mid = (low + high) / 2.0;
     const double minHeight = std::max(0.02 * std::fabs(mid), 0.001);
@@ -108,17 +102,14 @@ AxisScale niceAxis(bool floorAtZero, double low, double high) {
             break;
         }
     }
-    if (!std::isfinite(step) || step <= 0.0)
-        return fallback;
+    if (!std::isfinite(step) || step <= 0.0) return fallback;
 
     AxisScale axis;
     axis.step = step;
     axis.min = std::floor(low / step) * step;
-    if (floorAtZero && axis.min < 0.0)
-        axis.min = 0.0;
+    if (floorAtZero && axis.min < 0.0) axis.min = 0.0;
     axis.max = std::ceil(high / step) * step;
-    if (axis.max == axis.min)
-        axis.max = axis.min + step;
+    if (axis.max == axis.min) axis.max = axis.min + step;
     const int k = stepIsTwoAndHalf ? 1 : 0;
     axis.digits = std::max(0, k - static_cast<int>(std::floor(std::log(step) / std::log(10.0))));
     return axis;
@@ -126,16 +117,14 @@ AxisScale niceAxis(bool floorAtZero, double low, double high) {
 
 std::chrono::milliseconds timeStep(std::chrono::milliseconds span) {
     for (const std::chrono::milliseconds step : _timeSteps) {
-        if (double(span.count()) / double(step.count()) <= 5.0)
-            return step;
+        if (double(span.count()) / double(step.count()) <= 5.0) return step;
     }
     return _timeSteps.back();
 }
 
 QList<QDateTime> timeTicks(const QDateTime& from, const QDateTime& to, std::chrono::milliseconds step) {
     QList<QDateTime> ticks;
-    if (step.count() <= 0 || !from.isValid() || !to.isValid())
-        return ticks;
+    if (step.count() <= 0 || !from.isValid() || !to.isValid()) return ticks;
 
     const QDateTime start = from.toLocalTime();
     const QDateTime end = to.toLocalTime();
@@ -161,15 +150,15 @@ QList<QDateTime> timeTicks(const QDateTime& from, const QDateTime& to, std::chro
         // A clock time skipped by a daylight-saving change does not exist locally; take it
         // at the offset of `from` instead, which puts it just before `from`.
         if (!tick.isValid())
-            tick = QDateTime(start.date(), QTime(hour, firstMinute), Qt::OffsetFromUTC, start.offsetFromUtc()).toLocalTime();
+            tick = QDateTime(start.date(), QTime(hour, firstMinute), Qt::OffsetFromUTC, start.offsetFromUtc())
+                       .toLocalTime();
     } else {
         tick = start.date().startOfDay();
     }
 
     const qint64 stepDays = stepMs / _dayMs;
     while (tick.isValid() && tick <= end) {
-        if (tick >= start)
-            ticks.append(tick);
+        if (tick >= start) ticks.append(tick);
         tick = byDays ? tick.date().addDays(stepDays).startOfDay() : tick.addMSecs(stepMs);
     }
     return ticks;

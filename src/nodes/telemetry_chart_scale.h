@@ -23,10 +23,10 @@ using ChartSeries = QList<std::optional<ChartPoint>>;
 
 // The value axis of a chart.
 struct AxisScale {
-    int digits = 0;   // decimals of the axis labels
-    double max = 0.0; // top of the axis
-    double min = 0.0; // bottom of the axis
-    double step = 0.0; // distance between horizontal grid lines
+    int digits = 0;     // decimals of the axis labels
+    double max = 0.0;   // top of the axis
+    double min = 0.0;   // bottom of the axis
+    double step = 0.0;  // distance between horizontal grid lines
 };
 
 // Averages the points into about 96 buckets of the period [from, to] (points outside count

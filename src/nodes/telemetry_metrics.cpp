@@ -13,11 +13,9 @@ template <class Group, class Field>
 Metric::Reader _reader(bool (Telemetry::*hasGroup)() const, const Group& (Telemetry::*group)() const,
                        bool (Group::*has)() const, Field (Group::*get)() const) {
     return [=](const Telemetry& report) -> std::optional<double> {
-        if (!(report.*hasGroup)())
-            return std::nullopt;
+        if (!(report.*hasGroup)()) return std::nullopt;
         const Group& metrics = (report.*group)();
-        if (!(metrics.*has)())
-            return std::nullopt;
+        if (!(metrics.*has)()) return std::nullopt;
         return static_cast<double>((metrics.*get)());
     };
 }
@@ -54,8 +52,7 @@ Metric _metric(const char* key, const char* label, const char* shortLabel, const
     metric.unit = QString::fromUtf8(unit);
     metric.read = std::move(read);
     metric.decimals = decimals;
-    if (chartGroup != nullptr)
-        metric.chartGroup = QString::fromUtf8(chartGroup);
+    if (chartGroup != nullptr) metric.chartGroup = QString::fromUtf8(chartGroup);
     metric.min = min;
     metric.max = max;
     return metric;
@@ -114,10 +111,10 @@ QList<Metric> _airQualityMetrics() {
     return {
         _metric("pm1", "PM1.0", "PM1.0", "мкг/м³", _airQuality(&M::has_pm10_standard, &M::pm10_standard), 0, "Частицы",
                 0, 2000),
-        _metric("pm25", "PM2.5", "PM2.5", "мкг/м³", _airQuality(&M::has_pm25_standard, &M::pm25_standard), 0,
-                "Частицы", 0, 2000),
-        _metric("pm10", "PM10", "PM10", "мкг/м³", _airQuality(&M::has_pm100_standard, &M::pm100_standard), 0,
-                "Частицы", 0, 2000),
+        _metric("pm25", "PM2.5", "PM2.5", "мкг/м³", _airQuality(&M::has_pm25_standard, &M::pm25_standard), 0, "Частицы",
+                0, 2000),
+        _metric("pm10", "PM10", "PM10", "мкг/м³", _airQuality(&M::has_pm100_standard, &M::pm100_standard), 0, "Частицы",
+                0, 2000),
         _metric("co2", "CO₂", "CO₂", "ppm", _airQuality(&M::has_co2, &M::co2), 0, "CO₂", 0, 40000),
     };
 }
@@ -168,14 +165,11 @@ const std::map<TelemetryKind, QList<Metric>>& telemetryMetrics() {
     return table;
 }
 
-const QList<Metric>& metricsOf(TelemetryKind kind) {
-    return telemetryMetrics().at(kind);
-}
+const QList<Metric>& metricsOf(TelemetryKind kind) { return telemetryMetrics().at(kind); }
 
 const Metric* findMetric(TelemetryKind kind, const QString& key) {
     for (const Metric& metric : metricsOf(kind)) {
-        if (metric.key == key)
-            return &metric;
+        if (metric.key == key) return &metric;
     }
     return nullptr;
 }

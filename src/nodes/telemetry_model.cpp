@@ -12,8 +12,7 @@ namespace {
 
 QVariantMap valueMap(const MetricValues& values) {
     QVariantMap map;
-    for (const auto& [key, value] : values)
-        map.insert(key, value);
+    for (const auto& [key, value] : values) map.insert(key, value);
     return map;
 }
 
@@ -34,8 +33,7 @@ QList<TelemetryRow> TelemetryModel::decodeRows(TelemetryKind kind, const QList<T
         try {
             const auto report = fromBuffer<durazodaze::Telemetry>(it->data);
             TelemetrySample sample = parseSample(kind, it->time, report);
-            if (!sample.isEmpty())
-                rows.append(TelemetryRow{it->id, std::move(sample)});
+            if (!sample.isEmpty()) rows.append(TelemetryRow{it->id, std::move(sample)});
         } catch (const InvalidMessageError&) {
         }
     }
@@ -72,26 +70,24 @@ void TelemetryModel::_bind() {
 QList<TelemetrySample> TelemetryModel::samples() const {
     QList<TelemetrySample> out;
     out.reserve(rows().size());
-    for (const TelemetryRow& row : rows())
-        out.append(row.sample);
+    for (const TelemetryRow& row : rows()) out.append(row.sample);
     return out;
 }
 
 QVariant TelemetryModel::data(const QModelIndex& index, int role) const {
-    if (!hasRow(index))
-        return {};
+    if (!hasRow(index)) return {};
     const TelemetrySample& s = rowAt(index.row()).sample;
     switch (role) {
-    case TimeRole:
-        return s.time;
-    case ValuesRole:
-        return valueMap(s.values);
-    case RejectedRole:
-        return valueMap(s.rejected);
-    case PoweredRole:
-        return s.powered;
-    default:
-        return {};
+        case TimeRole:
+            return s.time;
+        case ValuesRole:
+            return valueMap(s.values);
+        case RejectedRole:
+            return valueMap(s.rejected);
+        case PoweredRole:
+            return s.powered;
+        default:
+            return {};
     }
 }
 

@@ -16,8 +16,7 @@ const QString _dewPoint = QStringLiteral("dewPoint");
 
 std::optional<double> _find(const MetricValues& values, const QString& key) {
     for (const auto& [name, value] : values) {
-        if (name == key)
-            return value;
+        if (name == key) return value;
     }
     return std::nullopt;
 }
@@ -32,21 +31,16 @@ double _dewPointOf(double temperature, double humidity) {
 
 }  // namespace
 
-bool TelemetrySample::isEmpty() const {
-    return values.isEmpty() && rejected.isEmpty() && !powered;
-}
+bool TelemetrySample::isEmpty() const { return values.isEmpty() && rejected.isEmpty() && !powered; }
 
-std::optional<double> TelemetrySample::value(const QString& key) const {
-    return _find(values, key);
-}
+std::optional<double> TelemetrySample::value(const QString& key) const { return _find(values, key); }
 
 TelemetrySample parseSample(TelemetryKind kind, const QDateTime& time, const durazodaze::Telemetry& report) {
     TelemetrySample sample;
     sample.time = time;
     for (const Metric& metric : metricsOf(kind)) {
         const std::optional<double> value = metric.readFrom(report);
-        if (!value)
-            continue;
+        if (!value) continue;
         // Above 100 the battery level signals external power; it is no percentage.
         if (metric.key == _battery && *value > 100) {
             sample.powered = true;
@@ -77,20 +71,17 @@ QList<TelemetrySample> parseSamples(TelemetryKind kind, const QList<TelemetryLog
             continue;  // one unreadable report must not hide the others
         }
         TelemetrySample sample = parseSample(kind, row.time, report);
-        if (!sample.isEmpty())
-            samples.append(std::move(sample));
+        if (!sample.isEmpty()) samples.append(std::move(sample));
     }
     return samples;
 }
 
-QList<TelemetrySample> inPeriod(const QList<TelemetrySample>& samples,
-                                std::optional<std::chrono::microseconds> period, Instant now) {
-    if (!period)
-        return samples;
+QList<TelemetrySample> inPeriod(const QList<TelemetrySample>& samples, std::optional<std::chrono::microseconds> period,
+                                Instant now) {
+    if (!period) return samples;
     QList<TelemetrySample> kept;
     for (const TelemetrySample& sample : samples) {
-        if (now - instantOf(sample.time) <= *period)
-            kept.append(sample);
+        if (now - instantOf(sample.time) <= *period) kept.append(sample);
     }
     return kept;
 }
@@ -98,13 +89,11 @@ QList<TelemetrySample> inPeriod(const QList<TelemetrySample>& samples,
 ChartGroups chartGroups(TelemetryKind kind, const QList<TelemetrySample>& samples) {
     QSet<QString> present;
     for (const TelemetrySample& sample : samples) {
-        for (const auto& entry : sample.values)
-            present.insert(entry.first);
+        for (const auto& entry : sample.values) present.insert(entry.first);
     }
     ChartGroups groups;
     for (const Metric& metric : metricsOf(kind)) {
-        if (!metric.chartGroup || !present.contains(metric.key))
-            continue;
+        if (!metric.chartGroup || !present.contains(metric.key)) continue;
         auto group = std::find_if(groups.begin(), groups.end(),
                                   [&](const auto& entry) { return entry.first == *metric.chartGroup; });
         if (group == groups.end())
@@ -118,8 +107,7 @@ ChartGroups chartGroups(TelemetryKind kind, const QList<TelemetrySample>& sample
 QList<ChartPoint> series(const QList<TelemetrySample>& samples, const QString& key) {
     QList<ChartPoint> points;
     for (const TelemetrySample& sample : samples) {
-        if (const std::optional<double> value = sample.value(key))
-            points.append(ChartPoint{sample.time, *value});
+        if (const std::optional<double> value = sample.value(key)) points.append(ChartPoint{sample.time, *value});
     }
     return points;
 }

@@ -2,10 +2,10 @@
 
 #include "core/proto/messages.h"
 #include "nodes/instant.h"
-#include "store/tables/telemetry_log_data.h"
 #include "nodes/telemetry_chart_scale.h"
 #include "nodes/telemetry_kind.h"
 #include "nodes/telemetry_metric.h"
+#include "store/tables/telemetry_log_data.h"
 
 #include <QDateTime>
 #include <QList>
@@ -51,8 +51,8 @@ QList<TelemetrySample> parseSamples(TelemetryKind kind, const QList<TelemetryLog
 
 // The samples at most `period` old at `now` (a sample exactly one period old stays), in order;
 // all of them when there is no period.
-QList<TelemetrySample> inPeriod(const QList<TelemetrySample>& samples,
-                                std::optional<std::chrono::microseconds> period, Instant now);
+QList<TelemetrySample> inPeriod(const QList<TelemetrySample>& samples, std::optional<std::chrono::microseconds> period,
+                                Instant now);
 
 // The charts that the samples fill: the kind's charted metrics whose key occurs among the valid
 // values of at least one sample, grouped by chart title.

@@ -7,16 +7,13 @@
 
 QVariantList hopNumbers(const QList<RouteHop>& hops) {
     QVariantList out;
-    for (const RouteHop& hop : hops)
-        out.append(qlonglong(hop.num));
+    for (const RouteHop& hop : hops) out.append(qlonglong(hop.num));
     return out;
 }
 
 namespace {
 
-quint32 ownOrZero(const LiveSources& sources) {
-    return sources.ownNodeNum().value_or(0);
-}
+quint32 ownOrZero(const LiveSources& sources) { return sources.ownNodeNum().value_or(0); }
 
 }  // namespace
 
@@ -49,38 +46,36 @@ void TracerouteHistoryModel::_apply() {
     QList<TracerouteResult> results;
     results.reserve(_records.size());
     const quint32 own = ownOrZero(_sources);
-    for (const TracerouteRecord& row : _records)
-        results.append(TracerouteResult::parse(row, own));
+    for (const TracerouteRecord& row : _records) results.append(TracerouteResult::parse(row, own));
     applyRows(results);
 }
 
 QVariant TracerouteHistoryModel::data(const QModelIndex& index, int role) const {
-    if (!hasRow(index))
-        return {};
+    if (!hasRow(index)) return {};
     const TracerouteResult& r = rowAt(index.row());
     switch (role) {
-    case IdRole:
-        return qlonglong(r.id);
-    case TargetRole:
-        return qlonglong(r.target);
-    case TimeRole:
-        return r.time;
-    case AnsweredRole:
-        return r.answered;
-    case Qt::DisplayRole:
-    case SummaryRole:
-        return traceSummary(r);
-    case ForwardHopsRole:
-        return hopNumbers(r.forward);
-    case BackHopsRole:
-        return hopNumbers(r.back);
-    default:
-        return {};
+        case IdRole:
+            return qlonglong(r.id);
+        case TargetRole:
+            return qlonglong(r.target);
+        case TimeRole:
+            return r.time;
+        case AnsweredRole:
+            return r.answered;
+        case Qt::DisplayRole:
+        case SummaryRole:
+            return traceSummary(r);
+        case ForwardHopsRole:
+            return hopNumbers(r.forward);
+        case BackHopsRole:
+            return hopNumbers(r.back);
+        default:
+            return {};
     }
 }
 
 QHash<int, QByteArray> TracerouteHistoryModel::roleNames() const {
-    return {{IdRole, "tracerouteId"}, {TargetRole, "target"},   {TimeRole, "time"},        {AnsweredRole, "answered"},
-            {SummaryRole, "summary"},  {ForwardHopsRole, "forwardHops"}, {BackHopsRole, "backHops"}};
+    return {{IdRole, "tracerouteId"},   {TargetRole, "target"},   {TimeRole, "time"},
+            {AnsweredRole, "answered"}, {SummaryRole, "summary"}, {ForwardHopsRole, "forwardHops"},
+            {BackHopsRole, "backHops"}};
 }
-

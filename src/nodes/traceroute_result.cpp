@@ -1,7 +1,7 @@
 #include "nodes/traceroute_result.h"
 
-#include "core/proto/russian_plural.h"
 #include "core/proto/messages.h"
+#include "core/proto/russian_plural.h"
 #include "core/proto/wire.h"
 
 #include <chrono>
@@ -18,16 +18,14 @@ constexpr std::chrono::seconds _answerWait{120};
 QList<RouteHop> _path(quint32 start, const google::protobuf::RepeatedField<quint32>& between, quint32 end,
                       const google::protobuf::RepeatedField<qint32>& quarterDb) {
     QList<quint32> nodes{start};
-    for (quint32 node : between)
-        nodes.append(node);
+    for (quint32 node : between) nodes.append(node);
     nodes.append(end);
 
     QList<RouteHop> hops;
     hops.reserve(nodes.size());
     for (int i = 0; i < nodes.size(); ++i) {
         RouteHop hop{nodes[i], std::nullopt};
-        if (i >= 1 && i - 1 < quarterDb.size() && quarterDb[i - 1] != _notMeasured)
-            hop.snr = quarterDb[i - 1] / 4.0;
+        if (i >= 1 && i - 1 < quarterDb.size() && quarterDb[i - 1] != _notMeasured) hop.snr = quarterDb[i - 1] / 4.0;
         hops.append(hop);
     }
     return hops;
@@ -41,8 +39,7 @@ TracerouteResult TracerouteResult::parse(const TracerouteRecord& row, quint32 ow
     result.target = static_cast<quint32>(row.targetNum);
     result.time = row.time;
     result.answered = row.answered;
-    if (!row.answered)
-        return result;
+    if (!row.answered) return result;
 
     durazodaze::RouteDiscovery route;
     try {
@@ -53,34 +50,30 @@ TracerouteResult TracerouteResult::parse(const TracerouteRecord& row, quint32 ow
         return result;
     }
     result.forward = _path(own, route.route(), result.target, route.snr_towards());
-    if (!route.snr_back().empty())
-        result.back = _path(result.target, route.route_back(), own, route.snr_back());
+    if (!route.snr_back().empty()) result.back = _path(result.target, route.route_back(), own, route.snr_back());
     return result;
 }
 
 TraceStatus traceStatus(const TracerouteResult& result, Instant now) {
-    if (result.answered)
-        return TraceStatus::answered;
+    if (result.answered) return TraceStatus::answered;
     return now - instantOf(result.time) < _answerWait ? TraceStatus::pending : TraceStatus::noAnswer;
 }
 
 QString traceSummary(const TracerouteResult& result, Instant now) {
     switch (traceStatus(result, now)) {
-    case TraceStatus::pending:
-        return QStringLiteral("ждём ответ");
-    case TraceStatus::noAnswer:
-        return QStringLiteral("нет ответа");
-    case TraceStatus::answered:
-        break;
+        case TraceStatus::pending:
+            return QStringLiteral("ждём ответ");
+        case TraceStatus::noAnswer:
+            return QStringLiteral("нет ответа");
+        case TraceStatus::answered:
+            break;
     }
     QString text = QStringLiteral("туда ") + hopsText(result.forward);
-    if (!result.back.isEmpty())
-        text += QStringLiteral(" · обратно ") + hopsText(result.back);
+    if (!result.back.isEmpty()) text += QStringLiteral(" · обратно ") + hopsText(result.back);
     return text;
 }
 
 QString hopsText(const QList<RouteHop>& hops) {
-    if (hops.size() <= 2)
-        return QStringLiteral("напрямую");
+    if (hops.size() <= 2) return QStringLiteral("напрямую");
     return hopCount(hops.size() - 2);
 }

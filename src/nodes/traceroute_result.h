@@ -13,9 +13,9 @@ enum class TraceStatus { pending, noAnswer, answered };
 
 // A stored traceroute decoded for the screens; immutable.
 struct TracerouteResult {
-    qint64 id = 0;        // the traceroutes row id
-    quint32 target = 0;   // the node the traceroute was sent to
-    QDateTime time;       // when the request was sent
+    qint64 id = 0;       // the traceroutes row id
+    quint32 target = 0;  // the node the traceroute was sent to
+    QDateTime time;      // when the request was sent
     bool answered = false;
     // From the own node to the target, both ends included; empty while unanswered.
     QList<RouteHop> forward;

@@ -16,19 +16,19 @@ TracerouteValue::~TracerouteValue() = default;
 
 void TracerouteValue::_bind() {
     _watch.reset();
-    _watch = _sources.database().traceroutes().watchOne(
-        SqlExpr(QStringLiteral("\"id\" = ?"), {QVariant(qlonglong(_id))}), this,
-        [this](const std::optional<TracerouteRecord>& row) {
-            _record = row;
-            _ready = true;
-            _apply();
-        });
+    _watch =
+        _sources.database().traceroutes().watchOne(SqlExpr(QStringLiteral("\"id\" = ?"), {QVariant(qlonglong(_id))}),
+                                                   this, [this](const std::optional<TracerouteRecord>& row) {
+                                                       _record = row;
+                                                       _ready = true;
+                                                       _apply();
+                                                   });
 }
 
 void TracerouteValue::_apply() {
-    if (!_ready)
-        return;
-    _result = _record ? std::optional<TracerouteResult>(TracerouteResult::parse(*_record, _sources.ownNodeNum().value_or(0)))
-                      : std::nullopt;
+    if (!_ready) return;
+    _result =
+        _record ? std::optional<TracerouteResult>(TracerouteResult::parse(*_record, _sources.ownNodeNum().value_or(0)))
+                : std::nullopt;
     emit changed();
 }

@@ -40,4 +40,3 @@ private:
     std::optional<TracerouteResult> _result;
     bool _ready = false;
 };
-

@@ -2,14 +2,14 @@
 
 #include "core/proto/messages.h"
 #include "core/proto/node_id.h"
-#include "store/app_database.h"
 #include "notify/message_alerts.h"
+#include "store/app_database.h"
+#include "store/sql/error_text.h"
 #include "store/tables/app_setting_keys.h"
 #include "store/tables/channels_table.h"
 #include "store/tables/messages_table.h"
 #include "store/tables/nodes_table.h"
 #include "store/tables/ready_future.h"
-#include "store/sql/error_text.h"
 
 #include <QVariant>
 

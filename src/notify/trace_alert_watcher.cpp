@@ -1,12 +1,12 @@
 #include "notify/trace_alert_watcher.h"
 
 #include "core/proto/node_id.h"
-#include "store/app_database.h"
 #include "nodes/instant.h"
+#include "nodes/traceroute_result.h"
+#include "store/app_database.h"
+#include "store/sql/error_text.h"
 #include "store/tables/nodes_table.h"
 #include "store/tables/traceroutes_table.h"
-#include "nodes/traceroute_result.h"
-#include "store/sql/error_text.h"
 
 namespace {
 

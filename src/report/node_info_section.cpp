@@ -27,9 +27,11 @@ DiagnosticReport::Section nodeInfoSection(const NodeInfoFacts& facts) {
         section.entries.append({QString::fromLatin1(key), std::move(value)});
     };
     add("id", facts.ownNum ? SectionValue(nodeIdString(*facts.ownNum)) : SectionValue());
-    add("hwModel", facts.hwModel ? SectionValue(nameOrNumber<durazodaze::HardwareModel>(*facts.hwModel)) : SectionValue());
+    add("hwModel",
+        facts.hwModel ? SectionValue(nameOrNumber<durazodaze::HardwareModel>(*facts.hwModel)) : SectionValue());
     add("firmware", facts.firmware && !facts.firmware->isEmpty() ? SectionValue(*facts.firmware) : SectionValue());
-    add("role", facts.role ? SectionValue(nameOrNumber<durazodaze::Config_DeviceConfig_Role>(*facts.role)) : SectionValue());
+    add("role",
+        facts.role ? SectionValue(nameOrNumber<durazodaze::Config_DeviceConfig_Role>(*facts.role)) : SectionValue());
     if (facts.lora) {
         const Config_LoRaConfig& lora = *facts.lora;
         add("region", nameOrNumber<Config_LoRaConfig::RegionCode>(lora.region()));

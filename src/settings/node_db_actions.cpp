@@ -16,37 +16,34 @@ void NodeDbListModel::refresh() {
     _store.list(_sources.activeNodeNum(), _sources.database())
         .then(this,
               [this, generation](const QList<NodeDbEntry>& entries) {
-                  if (generation != _generation)
-                      return;
+                  if (generation != _generation) return;
                   applyRows(entries);
                   _error.clear();
                   _ready = true;
                   emit readyChanged();
               })
         .onFailed(this, [this, generation](const std::exception& error) {
-            if (generation != _generation)
-                return;
+            if (generation != _generation) return;
             _error = QString::fromUtf8(error.what());
             emit readyChanged();
         });
 }
 
 QVariant NodeDbListModel::data(const QModelIndex& index, int role) const {
-    if (!hasRow(index))
-        return {};
+    if (!hasRow(index)) return {};
     const NodeDbEntry& e = rowAt(index.row());
     switch (role) {
-    case NumRole:
-        return qlonglong(e.num);
-    case Qt::DisplayRole:
-    case NameRole:
-        return e.name;
-    case BytesRole:
-        return qlonglong(e.bytes);
-    case ActiveRole:
-        return e.active;
-    default:
-        return {};
+        case NumRole:
+            return qlonglong(e.num);
+        case Qt::DisplayRole:
+        case NameRole:
+            return e.name;
+        case BytesRole:
+            return qlonglong(e.bytes);
+        case ActiveRole:
+            return e.active;
+        default:
+            return {};
     }
 }
 
@@ -59,13 +56,9 @@ NodeDbActions::NodeDbActions(LiveSources& sources, NodeDbStore& store, QObject* 
     _list = new NodeDbListModel(sources, store, this);
 }
 
-QFuture<QByteArray> NodeDbActions::exportApp() {
-    return _store.exportApp();
-}
+QFuture<QByteArray> NodeDbActions::exportApp() { return _store.exportApp(); }
 
-QFuture<int> NodeDbActions::importApp(const QByteArray& bytes) {
-    return _store.importApp(bytes);
-}
+QFuture<int> NodeDbActions::importApp(const QByteArray& bytes) { return _store.importApp(bytes); }
 
 QFuture<QByteArray> NodeDbActions::exportDb(quint32 nodeNum) {
     return _store.exportDb(nodeNum, _sources.activeNodeNum(), _sources.database());
@@ -88,7 +81,7 @@ QFuture<void> NodeDbActions::deleteDb(quint32 nodeNum) {
 }
 
 QString nodeDbExportName(std::optional<quint32> nodeNum, const QDateTime& time) {
-    const QString subject = !nodeNum ? QStringLiteral("app")
+    const QString subject = !nodeNum        ? QStringLiteral("app")
                             : *nodeNum == 0 ? QStringLiteral("mirror")
                                             : nodeIdString(*nodeNum);
     const QDate date = time.toLocalTime().date();

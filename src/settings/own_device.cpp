@@ -31,4 +31,3 @@ void OwnDevice::_bind() {
             emit changed();
         });
 }
-

@@ -44,4 +44,3 @@ private:
     std::optional<durazodaze::DeviceMetadata> _metadata;
     QString _error;
 };
-

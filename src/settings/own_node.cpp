@@ -26,8 +26,7 @@ void OwnNode::_bind() {
 }
 
 void OwnNode::_set(const std::optional<Node>& node) {
-    if (node == _node)
-        return;
+    if (node == _node) return;
     _node = node;
     emit changed();
 }

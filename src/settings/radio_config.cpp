@@ -7,8 +7,7 @@ RadioConfig::RadioConfig(LiveSources& sources, QObject* parent) : QObject(parent
 
 StoredSection* RadioConfig::_section(StoredSection::Kind kind, const QString& key) {
     StoredSection*& section = _sections[key];
-    if (!section)
-        section = new StoredSection(_sources, kind, key, this);
+    if (!section) section = new StoredSection(_sources, kind, key, this);
     return section;
 }
 
@@ -22,7 +21,6 @@ StoredSection* RadioConfig::moduleConfig(const QString& module) {
 
 StoredSection* RadioConfig::nodeText(const QString& key) {
     // A text key that names a section would be read as text: the kinds never share a key.
-    if (key.startsWith(QLatin1String("config.")) || key.startsWith(QLatin1String("module.")))
-        return nullptr;
+    if (key.startsWith(QLatin1String("config.")) || key.startsWith(QLatin1String("module."))) return nullptr;
     return _section(StoredSection::Kind::text, key);
 }

@@ -15,21 +15,15 @@ SettingValues::SettingValues(LiveSources& sources, LiveSettings& settings, QObje
     connect(&_settings, &LiveSettings::changed, this, &SettingValues::_onChanged);
 }
 
-bool SettingValues::ready() const {
-    return _settings.ready();
-}
+bool SettingValues::ready() const { return _settings.ready(); }
 
 bool SettingValues::autoConnect() const {
     return settingFlag(_settings.value(SettingKeys::connectionAutoConnect), SettingDefaults::connectionAutoConnect);
 }
 
-AppTheme SettingValues::appTheme() const {
-    return parseAppTheme(_settings.value(SettingKeys::appTheme));
-}
+AppTheme SettingValues::appTheme() const { return parseAppTheme(_settings.value(SettingKeys::appTheme)); }
 
-Accent SettingValues::accent() const {
-    return parseAccent(_settings.value(SettingKeys::appAccent));
-}
+Accent SettingValues::accent() const { return parseAccent(_settings.value(SettingKeys::appAccent)); }
 
 std::optional<Accent> SettingValues::mentionColor() const {
     return parseMentionColor(_settings.value(SettingKeys::appMentionColor));
@@ -56,9 +50,7 @@ bool SettingValues::updateAutoCheck() const {
     return settingFlag(_settings.value(SettingKeys::updateAutoCheck), SettingDefaults::updateAutoCheck);
 }
 
-std::optional<QString> SettingValues::updateDismissed() const {
-    return _settings.value(SettingKeys::updateDismissed);
-}
+std::optional<QString> SettingValues::updateDismissed() const { return _settings.value(SettingKeys::updateDismissed); }
 
 bool SettingValues::nodeMuted(qint64 nodeNum) const {
     return settingFlag(_settings.value(AppSettingKeys::nodeMuted(nodeNum)), false);
@@ -69,20 +61,17 @@ QString SettingValues::nodeNote(qint64 nodeNum) const {
 }
 
 std::optional<int> SettingValues::parseWholeNumber(const std::optional<QString>& text) {
-    if (!text)
-        return std::nullopt;
+    if (!text) return std::nullopt;
     bool ok = false;
     const int value = text->toInt(&ok);
-    if (!ok)
-        return std::nullopt;
+    if (!ok) return std::nullopt;
     return value;
 }
 
 int SettingValues::parseIntervalMin(const std::optional<QString>& text) {
     // An interval below one minute would share the position at every attempt of the service.
     const std::optional<int> value = parseWholeNumber(text);
-    if (!value || *value < 1)
-        return SettingDefaults::positionIntervalMin;
+    if (!value || *value < 1) return SettingDefaults::positionIntervalMin;
     return *value;
 }
 
@@ -99,36 +88,25 @@ void SettingValues::save(const QString& key, const QString& value) {
 void SettingValues::_onChanged(const QSet<QString>& keys) {
     const bool all = keys.isEmpty();
     auto touched = [&](QLatin1String key) { return all || keys.contains(key); };
-    if (touched(SettingKeys::connectionAutoConnect))
-        emit autoConnectChanged();
-    if (touched(SettingKeys::appTheme))
-        emit appThemeChanged();
-    if (touched(SettingKeys::appAccent))
-        emit accentChanged();
-    if (touched(SettingKeys::appMentionColor))
-        emit mentionColorChanged();
-    if (touched(SettingKeys::appOrientation))
-        emit screenOrientationChanged();
-    if (touched(SettingKeys::positionShare))
-        emit positionShareChanged();
-    if (touched(SettingKeys::positionIntervalMin))
-        emit positionIntervalMinChanged();
-    if (touched(SettingKeys::updateAutoCheck))
-        emit updateAutoCheckChanged();
-    if (touched(SettingKeys::updateDismissed))
-        emit updateDismissedChanged();
+    if (touched(SettingKeys::connectionAutoConnect)) emit autoConnectChanged();
+    if (touched(SettingKeys::appTheme)) emit appThemeChanged();
+    if (touched(SettingKeys::appAccent)) emit accentChanged();
+    if (touched(SettingKeys::appMentionColor)) emit mentionColorChanged();
+    if (touched(SettingKeys::appOrientation)) emit screenOrientationChanged();
+    if (touched(SettingKeys::positionShare)) emit positionShareChanged();
+    if (touched(SettingKeys::positionIntervalMin)) emit positionIntervalMinChanged();
+    if (touched(SettingKeys::updateAutoCheck)) emit updateAutoCheckChanged();
+    if (touched(SettingKeys::updateDismissed)) emit updateDismissedChanged();
     static const QString mutePrefix = AppSettingKeys::nodeMuted(0).chopped(1);
     static const QString notePrefix = AppSettingKeys::nodeNote(0).chopped(1);
     for (const QString& key : keys) {
         bool ok = false;
         if (key.startsWith(mutePrefix)) {
             const qint64 num = key.mid(mutePrefix.size()).toLongLong(&ok);
-            if (ok)
-                emit nodeMutedChanged(num);
+            if (ok) emit nodeMutedChanged(num);
         } else if (key.startsWith(notePrefix)) {
             const qint64 num = key.mid(notePrefix.size()).toLongLong(&ok);
-            if (ok)
-                emit nodeNoteChanged(num);
+            if (ok) emit nodeNoteChanged(num);
         }
     }
 }

@@ -23,8 +23,7 @@ void StoredSection::_bind() {
 }
 
 void StoredSection::_apply(const std::optional<QByteArray>& bytes) {
-    if (_ready && bytes == _bytes)
-        return;
+    if (_ready && bytes == _bytes) return;
     _ready = true;
     _bytes = bytes;
     _config.reset();
@@ -34,15 +33,15 @@ void StoredSection::_apply(const std::optional<QByteArray>& bytes) {
     if (bytes) {
         try {
             switch (_kind) {
-            case Kind::config:
-                _config = fromBuffer<durazodaze::Config>(*bytes);
-                break;
-            case Kind::module:
-                _module = fromBuffer<durazodaze::ModuleConfig>(*bytes);
-                break;
-            case Kind::text:
-                _text = QString::fromUtf8(*bytes);
-                break;
+                case Kind::config:
+                    _config = fromBuffer<durazodaze::Config>(*bytes);
+                    break;
+                case Kind::module:
+                    _module = fromBuffer<durazodaze::ModuleConfig>(*bytes);
+                    break;
+                case Kind::text:
+                    _text = QString::fromUtf8(*bytes);
+                    break;
             }
         } catch (const std::exception& e) {
             _error = QString::fromUtf8(e.what());

@@ -7,11 +7,9 @@
 UpdateBadge::UpdateBadge(SettingValues& settings, ReleaseSource* source, QString installedVersion, QObject* parent)
     : QObject(parent), _settings(settings), _source(source), _installed(std::move(installedVersion)) {
     auto follow = [this] {
-        if (!_settings.ready())
-            return;
+        if (!_settings.ready()) return;
         const bool on = _settings.updateAutoCheck();
-        if (_autoCheck == on)
-            return;
+        if (_autoCheck == on) return;
         _autoCheck = on;
         _check();
     };
@@ -32,28 +30,24 @@ void UpdateBadge::_check() {
         checkForUpdate(*_source, _installed)
             .then(this,
                   [this, generation](const std::optional<AppRelease>& release) {
-                      if (generation != _generation)
-                          return;
+                      if (generation != _generation) return;
                       _checking = false;
                       _latest = release;
                       emit latestChanged();
                       emit badgeChanged();
                   })
             .onFailed(this, [this, generation] {
-                if (generation != _generation)
-                    return;
+                if (generation != _generation) return;
                 _checking = false;
                 emit latestChanged();
             });
     }
     emit latestChanged();
-    if (had)
-        emit badgeChanged();
+    if (had) emit badgeChanged();
 }
 
 std::optional<AppRelease> UpdateBadge::badge() const {
-    if (!_latest || _settings.updateDismissed() == _latest->version)
-        return std::nullopt;
+    if (!_latest || _settings.updateDismissed() == _latest->version) return std::nullopt;
     return _latest;
 }
 

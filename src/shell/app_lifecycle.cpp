@@ -7,20 +7,17 @@ AppLifecycle::AppLifecycle(QWindow& window, QObject* parent) : QObject(parent), 
 }
 
 void AppLifecycle::_update() {
-    if (!_window)
-        return;
+    if (!_window) return;
     const bool active = _window->isVisible() && !(_window->windowStates() & Qt::WindowMinimized) &&
                         _window->visibility() != QWindow::Minimized && _window->visibility() != QWindow::Hidden;
     if (!_known) {
         // Before the window is first shown there is nothing to report.
-        if (!active)
-            return;
+        if (!active) return;
         _known = true;
         _active = true;
         return;
     }
-    if (active == _active)
-        return;
+    if (active == _active) return;
     _active = active;
     if (active)
         emit resumed();

@@ -8,8 +8,8 @@
 #include "nodes/ui/nodes_ui.h"
 #include "shell/app_router.h"
 #include "shell/exit_signals.h"
-#include "shell/single_instance.h"
 #include "shell/shell_services.h"
+#include "shell/single_instance.h"
 #include "shell/system_color_scheme.h"
 
 #include <QEventLoop>
@@ -17,8 +17,8 @@
 #include <QFutureWatcher>
 #include <QGuiApplication>
 #include <QQmlComponent>
-#include <QQmlError>
 #include <QQmlEngine>
+#include <QQmlError>
 #include <QQuickItem>
 #include <QQuickStyle>
 #include <QQuickWindow>
@@ -46,14 +46,12 @@ ShellServices* _shell = nullptr;
 
 // Start-up waits for some steps before the first view; the event loop keeps running meanwhile.
 void _await(const QFuture<void>& future) {
-    if (future.isFinished())
-        return;
+    if (future.isFinished()) return;
     QFutureWatcher<void> watcher;
     QEventLoop loop;
     QObject::connect(&watcher, &QFutureWatcher<void>::finished, &loop, &QEventLoop::quit);
     watcher.setFuture(future);
-    if (!future.isFinished())
-        loop.exec();
+    if (!future.isFinished()) loop.exec();
 }
 
 std::terminate_handler _previousTerminate = nullptr;
@@ -64,11 +62,9 @@ QString _stackText() {
     void* frames[64];
     const int count = backtrace(frames, 64);
     char** symbols = backtrace_symbols(frames, count);
-    if (!symbols)
-        return {};
+    if (!symbols) return {};
     QStringList lines;
-    for (int i = 0; i < count; ++i)
-        lines << QString::fromLocal8Bit(symbols[i]);
+    for (int i = 0; i < count; ++i) lines << QString::fromLocal8Bit(symbols[i]);
     std::free(symbols);
     return lines.join(QLatin1Char('\n'));
 #else
@@ -92,8 +88,7 @@ void _onUncaught() {
         _providers->journalProvider().add(JournalKind::error, text + QLatin1Char('\n') + _stackText());
         _providers->journalFileProvider().flush().waitForFinished();
     }
-    if (_previousTerminate)
-        _previousTerminate();
+    if (_previousTerminate) _previousTerminate();
     std::abort();
 }
 
@@ -113,11 +108,9 @@ void _start(const QStringList& arguments) {
     // ends before any node database is opened.
     const QString support = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
     const SingleInstance::Claim claim = SingleInstance::claim(support, [] {
-        if (_shell)
-            _shell->bringToFront();
+        if (_shell) _shell->bringToFront();
     });
-    if (claim.outcome == SingleInstance::Outcome::handedOver)
-        std::_Exit(0);
+    if (claim.outcome == SingleInstance::Outcome::handedOver) std::_Exit(0);
     if (claim.outcome == SingleInstance::Outcome::unguarded)
         journal.add(JournalKind::error, QStringLiteral("Защита от второго запуска не действует: ") + claim.error);
 
@@ -129,8 +122,7 @@ void _start(const QStringList& arguments) {
     _shell->systemColorScheme().start();
     QString location;
     for (const QString& argument : arguments)
-        if (argument.startsWith(QLatin1Char('/')) && location.isEmpty())
-            location = argument;
+        if (argument.startsWith(QLatin1Char('/')) && location.isEmpty()) location = argument;
     _shell->router().start(location);
 }
 
@@ -138,8 +130,7 @@ void _start(const QStringList& arguments) {
 // container go (the radio link is closed, the database handles are closed) and the journal's
 // pending lines reach its file.
 void _shutDownNow() {
-    if (!_providers)
-        return;
+    if (!_providers) return;
     ChatEnvironment::setProviders(nullptr);
     ShellServices::install(nullptr);
     delete _shell;
@@ -167,8 +158,7 @@ void registerAppQmlModules(QQmlEngine& engine) {
         return true;
     }();
     (void)registered;
-    if (!engine.importPathList().contains(QStringLiteral("qrc:/")))
-        engine.addImportPath(QStringLiteral("qrc:/"));
+    if (!engine.importPathList().contains(QStringLiteral("qrc:/"))) engine.addImportPath(QStringLiteral("qrc:/"));
 }
 
 bool appMain(QQmlEngine& engine, QQuickWindow& window, const QStringList& arguments) {
@@ -176,8 +166,7 @@ bool appMain(QQmlEngine& engine, QQuickWindow& window, const QStringList& argume
 
     // Exactly one per process and never released.
     const bool first = !_providers;
-    if (first)
-        _start(arguments);
+    if (first) _start(arguments);
 
     registerAppQmlModules(engine);
     // Errors the views report (bindings, layouts, scripts) become error lines of the journal; the
@@ -225,8 +214,7 @@ bool appMain(QQmlEngine& engine, QQuickWindow& window, const QStringList& argume
                                      return;
                                  }
                                  wasActive = true;
-                                 if (std::exchange(left, false))
-                                     mirror->resume();
+                                 if (std::exchange(left, false)) mirror->resume();
                              });
     }
     return true;

@@ -92,14 +92,12 @@ QVariantMap AppRouter::_keyed(QVariantMap entry) {
 }
 
 QString AppRouter::location() const {
-    if (!_above.isEmpty())
-        return _above.last().value(QStringLiteral("address")).toString();
+    if (!_above.isEmpty()) return _above.last().value(QStringLiteral("address")).toString();
     return _stacks[_currentTab].last().value(QStringLiteral("address")).toString();
 }
 
 void AppRouter::_setTab(int tab) {
-    if (tab == _currentTab)
-        return;
+    if (tab == _currentTab) return;
     _currentTab = tab;
     _visited[tab] = true;
     emit currentTabChanged(tab);
@@ -107,8 +105,7 @@ void AppRouter::_setTab(int tab) {
 
 void AppRouter::_announce(const QString& before) {
     const QString now = location();
-    if (now != before)
-        emit locationChanged(now);
+    if (now != before) emit locationChanged(now);
 }
 
 bool AppRouter::go(const QString& address) {
@@ -137,14 +134,11 @@ bool AppRouter::go(const QString& address) {
         const bool hadAbove = !_above.isEmpty();
         _above.clear();
         _setTab(tab);
-        if (stackChangedNow)
-            emit stackChanged(tab);
-        if (hadAbove)
-            emit aboveChanged();
+        if (stackChangedNow) emit stackChanged(tab);
+        if (hadAbove) emit aboveChanged();
     } else {
         _above.clear();
-        for (const QVariantMap& entry : wanted)
-            _above.append(_keyed(entry));
+        for (const QVariantMap& entry : wanted) _above.append(_keyed(entry));
         emit aboveChanged();
     }
     _announce(before);
@@ -190,8 +184,7 @@ bool AppRouter::back() {
 }
 
 void AppRouter::selectTab(int tab) {
-    if (tab < 0 || tab >= routes::tabCount)
-        return;
+    if (tab < 0 || tab >= routes::tabCount) return;
     const QString before = location();
     if (tab == _currentTab) {
         if (_stacks[tab].size() > 1) {
@@ -207,23 +200,20 @@ void AppRouter::selectTab(int tab) {
 QVariantList AppRouter::stack(int tab) const {
     QVariantList list;
     if (tab >= 0 && tab < routes::tabCount)
-        for (const QVariantMap& entry : _stacks[tab])
-            list.append(entry);
+        for (const QVariantMap& entry : _stacks[tab]) list.append(entry);
     return list;
 }
 
 QVariantList AppRouter::aboveStack() const {
     QVariantList list;
-    for (const QVariantMap& entry : _above)
-        list.append(entry);
+    for (const QVariantMap& entry : _above) list.append(entry);
     return list;
 }
 
 bool AppRouter::visited(int tab) const { return tab >= 0 && tab < routes::tabCount && _visited[tab]; }
 
 void AppRouter::setWide(bool wide) {
-    if (wide == _wide)
-        return;
+    if (wide == _wide) return;
     _wide = wide;
     emit wideChanged(wide);
 }

@@ -12,8 +12,7 @@
 CloseQuestion::CloseQuestion(QObject* parent) : QObject(parent) {}
 
 CloseQuestion::~CloseQuestion() {
-    if (_pending)
-        _resolve(std::nullopt);
+    if (_pending) _resolve(std::nullopt);
 }
 
 CloseQuestion* CloseQuestion::create(QQmlEngine*, QJSEngine*) {
@@ -29,8 +28,7 @@ QString CloseQuestion::text() {
 }
 
 void CloseQuestion::setViewReady(bool ready) {
-    if (_viewReady == ready)
-        return;
+    if (_viewReady == ready) return;
     _viewReady = ready;
     emit viewReadyChanged();
 }
@@ -38,27 +36,31 @@ void CloseQuestion::setViewReady(bool ready) {
 QFuture<std::optional<bool>> CloseQuestion::ask() {
     if (_providers && _providers->liveSettings().value(SettingKeys::appTrayAsked) == QStringLiteral("true"))
         return QtFuture::makeReadyFuture(std::optional<bool>(true));
-    if (!_viewReady)
-        return QtFuture::makeReadyFuture(std::optional<bool>(true));
+    if (!_viewReady) return QtFuture::makeReadyFuture(std::optional<bool>(true));
     // Already on screen for an earlier close: that one gets the answer.
-    if (_pending)
-        return QtFuture::makeReadyFuture(std::optional<bool>());
+    if (_pending) return QtFuture::makeReadyFuture(std::optional<bool>());
     _pending = std::make_shared<QPromise<std::optional<bool>>>();
     _pending->start();
     QFuture<std::optional<bool>> asked = _pending->future();
     emit openChanged();
     // Once answered both writes are done before the answer is acted on: "Выйти" ends the program.
-    return asked.then(this, [this](std::optional<bool> answer) -> QFuture<std::optional<bool>> {
-        if (!answer || !_providers)
-            return QtFuture::makeReadyFuture(answer);
-        SettingValues& values = _providers->settingValues();
-        QFuture<void> written = values.saveSetting(SettingKeys::appTrayAsked, QStringLiteral("true"));
-        if (!*answer)
-            written = written.then(this, [&values] {
-                return values.saveSetting(SettingKeys::appCloseToTray, QStringLiteral("false"));
-            }).unwrap();
-        return written.then([answer] { return answer; }).onFailed([answer] { return answer; });
-    }).unwrap();
+    return asked
+        .then(this,
+              [this](std::optional<bool> answer) -> QFuture<std::optional<bool>> {
+                  if (!answer || !_providers) return QtFuture::makeReadyFuture(answer);
+                  SettingValues& values = _providers->settingValues();
+                  QFuture<void> written = values.saveSetting(SettingKeys::appTrayAsked, QStringLiteral("true"));
+                  if (!*answer)
+                      written =
+                          written
+                              .then(this,
+                                    [&values] {
+                                        return values.saveSetting(SettingKeys::appCloseToTray, QStringLiteral("false"));
+                                    })
+                              .unwrap();
+                  return written.then([answer] { return answer; }).onFailed([answer] { return answer; });
+              })
+        .unwrap();
 }
 
 void CloseQuestion::answer(bool toTray) { _resolve(toTray); }
@@ -66,8 +68,7 @@ void CloseQuestion::answer(bool toTray) { _resolve(toTray); }
 void CloseQuestion::dismiss() { _resolve(std::nullopt); }
 
 void CloseQuestion::_resolve(std::optional<bool> answer) {
-    if (!_pending)
-        return;
+    if (!_pending) return;
     auto pending = std::move(_pending);
     pending->addResult(answer);
     pending->finish();

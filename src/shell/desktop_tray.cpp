@@ -2,15 +2,13 @@
 
 #include "shell/tray_backend.h"
 
-DesktopTray::DesktopTray(TrayBackend& tray, WindowBackend& window, OnError onError, AskClose askClose,
-                         QObject* parent)
+DesktopTray::DesktopTray(TrayBackend& tray, WindowBackend& window, OnError onError, AskClose askClose, QObject* parent)
     : QObject(parent), _tray(tray), _window(window), _onError(std::move(onError)), _askClose(std::move(askClose)) {}
 
 DesktopTray::~DesktopTray() { dispose(); }
 
 void DesktopTray::init() {
-    if (_windowReady)
-        return;
+    if (_windowReady) return;
     _listeners << connect(&_window, &WindowBackend::closeRequested, this, &DesktopTray::onWindowClose);
     _listeners << connect(&_tray, &TrayBackend::leftPressed, this, &DesktopTray::bringToFront);
     _listeners << connect(&_tray, &TrayBackend::rightPressed, this, [this] { _tray.popUpMenu(); });
@@ -20,15 +18,13 @@ void DesktopTray::init() {
 }
 
 void DesktopTray::dispose() {
-    for (const auto& listener : std::as_const(_listeners))
-        disconnect(listener);
+    for (const auto& listener : std::as_const(_listeners)) disconnect(listener);
     _listeners.clear();
 }
 
 void DesktopTray::setCloseToTray(bool on) {
     _closeToTray = on;
-    if (_windowReady)
-        _apply();
+    if (_windowReady) _apply();
 }
 
 void DesktopTray::_apply() {
@@ -37,8 +33,7 @@ void DesktopTray::_apply() {
                                                 {QString(), QString()},
                                                 {QStringLiteral("exit"), QStringLiteral("Выход")}};
         if (const auto error = _tray.showIcon(tooltip, menu)) {
-            if (_onError)
-                _onError(*error);
+            if (_onError) _onError(*error);
         } else {
             _trayShown = true;
         }
@@ -50,10 +45,8 @@ void DesktopTray::_apply() {
 }
 
 void DesktopTray::bringToFront() {
-    if (!_windowReady)
-        return;
-    if (_window.isMinimised())
-        _window.restore();
+    if (!_windowReady) return;
+    if (_window.isMinimised()) _window.restore();
     _window.show();
     _window.focus();
 }
@@ -66,15 +59,13 @@ void DesktopTray::_onMenu(const QString& key) {
 }
 
 void DesktopTray::onWindowClose() {
-    if (!_trayShown)
-        return;
+    if (!_trayShown) return;
     if (!_askClose) {
         _window.hide();
         return;
     }
     _askClose().then(this, [this](std::optional<bool> answer) {
-        if (!answer)
-            return;
+        if (!answer) return;
         if (*answer)
             _window.hide();
         else

@@ -4,10 +4,10 @@
 #include <QSocketNotifier>
 
 #if !defined(Q_OS_WIN)
-#include <cerrno>
-#include <csignal>
 #include <fcntl.h>
 #include <unistd.h>
+#include <cerrno>
+#include <csignal>
 #endif
 
 namespace {
@@ -33,8 +33,7 @@ bool ExitSignals::install(std::function<void()> onExit) {
     return false;
 #else
     if (!_exitSignals) {
-        if (::pipe2(_signalPipe, O_CLOEXEC | O_NONBLOCK) != 0)
-            return false;
+        if (::pipe2(_signalPipe, O_CLOEXEC | O_NONBLOCK) != 0) return false;
         _exitSignals = new ExitSignals(QCoreApplication::instance());
         _exitSignals->_notifier = new QSocketNotifier(_signalPipe[0], QSocketNotifier::Read, _exitSignals);
         connect(_exitSignals->_notifier, &QSocketNotifier::activated, _exitSignals, &ExitSignals::_read);
@@ -42,8 +41,7 @@ bool ExitSignals::install(std::function<void()> onExit) {
         action.sa_handler = _onExitSignal;
         sigemptyset(&action.sa_mask);
         action.sa_flags = SA_RESTART;
-        if (::sigaction(SIGTERM, &action, nullptr) != 0 || ::sigaction(SIGINT, &action, nullptr) != 0)
-            return false;
+        if (::sigaction(SIGTERM, &action, nullptr) != 0 || ::sigaction(SIGINT, &action, nullptr) != 0) return false;
     }
     _exitSignals->_onExit = std::move(onExit);
     return true;
@@ -54,9 +52,7 @@ void ExitSignals::_read() {
 #if !defined(Q_OS_WIN)
     char bytes[16];
     bool any = false;
-    while (::read(_signalPipe[0], bytes, sizeof bytes) > 0)
-        any = true;
-    if (any && _onExit)
-        _onExit();
+    while (::read(_signalPipe[0], bytes, sizeof bytes) > 0) any = true;
+    if (any && _onExit) _onExit();
 #endif
 }

@@ -14,21 +14,18 @@ using Mat3 = std::array<Vec3, 3>;
 constexpr double kPi = std::numbers::pi;
 
 Vec3 mul(const Mat3& m, const Vec3& v) {
-    return {m[0][0] * v[0] + m[0][1] * v[1] + m[0][2] * v[2],
-            m[1][0] * v[0] + m[1][1] * v[1] + m[1][2] * v[2],
+    return {m[0][0] * v[0] + m[0][1] * v[1] + m[0][2] * v[2], m[1][0] * v[0] + m[1][1] * v[1] + m[1][2] * v[2],
             m[2][0] * v[0] + m[2][1] * v[1] + m[2][2] * v[2]};
 }
 
-constexpr Mat3 kSrgbToXyz{{{0.41233895, 0.35762064, 0.18051042},
-                           {0.2126, 0.7152, 0.0722},
-                           {0.01932141, 0.11916382, 0.95034478}}};
+constexpr Mat3 kSrgbToXyz{
+    {{0.41233895, 0.35762064, 0.18051042}, {0.2126, 0.7152, 0.0722}, {0.01932141, 0.11916382, 0.95034478}}};
 constexpr Mat3 kXyzToSrgb{{{3.2413774792388685, -1.5376652402851851, -0.49885366846268053},
                            {-0.9691452513005321, 1.8758853451067872, 0.04156585616912061},
                            {0.05562093689691305, -0.20395524564742123, 1.0571799111220335}}};
 // XYZ to the cone responses of CAM16, and back.
-constexpr Mat3 kXyzToCone{{{0.401288, 0.650173, -0.051461},
-                           {-0.250268, 1.204414, 0.045854},
-                           {-0.002079, 0.048952, 0.953127}}};
+constexpr Mat3 kXyzToCone{
+    {{0.401288, 0.650173, -0.051461}, {-0.250268, 1.204414, 0.045854}, {-0.002079, 0.048952, 0.953127}}};
 constexpr Mat3 kConeToXyz{{{1.8620678, -1.0112547, 0.14918678},
                            {0.38752654, 0.62144744, -0.00897398},
                            {-0.01584150, -0.03412294, 1.0499644}}};
@@ -45,9 +42,7 @@ int delinearized(double linear) {
     return std::clamp(int(std::lround(v * 255.0)), 0, 255);
 }
 
-QRgb argbFromLinear(const Vec3& rgb) {
-    return qRgb(delinearized(rgb[0]), delinearized(rgb[1]), delinearized(rgb[2]));
-}
+QRgb argbFromLinear(const Vec3& rgb) { return qRgb(delinearized(rgb[0]), delinearized(rgb[1]), delinearized(rgb[2])); }
 
 double labF(double t) {
     constexpr double e = 216.0 / 24389.0;
@@ -88,8 +83,7 @@ struct Viewing {
         double d = f * (1.0 - (1.0 / 3.6) * std::exp((-adaptingLuminance - 42.0) / 92.0));
         d = std::clamp(d, 0.0, 1.0);
         nc = f;
-        for (int i = 0; i < 3; ++i)
-            rgbD[i] = d * (100.0 / rgbW[i]) + 1.0 - d;
+        for (int i = 0; i < 3; ++i) rgbD[i] = d * (100.0 / rgbW[i]) + 1.0 - d;
         const double k = 1.0 / (5.0 * adaptingLuminance + 1.0);
         const double k4 = k * k * k * k;
         const double k4F = 1.0 - k4;
@@ -128,8 +122,7 @@ Vec3 linearFromJch(double j, double chroma, double hueDegrees) {
     const double gamma = 23.0 * (p2 + 0.305) * t / (23.0 * p1 + 11.0 * t * hCos + 108.0 * t * hSin);
     const double a = gamma * hCos;
     const double b = gamma * hSin;
-    const Vec3 rgbA{(460.0 * p2 + 451.0 * a + 288.0 * b) / 1403.0,
-                    (460.0 * p2 - 891.0 * a - 261.0 * b) / 1403.0,
+    const Vec3 rgbA{(460.0 * p2 + 451.0 * a + 288.0 * b) / 1403.0, (460.0 * p2 - 891.0 * a - 261.0 * b) / 1403.0,
                     (460.0 * p2 - 220.0 * a - 6300.0 * b) / 1403.0};
     Vec3 cone;
     for (int i = 0; i < 3; ++i) {
@@ -147,14 +140,11 @@ std::optional<Vec3> solveByJ(double hue, double chroma, double y, int rounds, do
     double j = std::sqrt(y) * 11.0;
     for (int round = 0; round < rounds; ++round) {
         const Vec3 rgb = linearFromJch(j, chroma, hue);
-        if (rgb[0] < 0 || rgb[1] < 0 || rgb[2] < 0)
-            return std::nullopt;
+        if (rgb[0] < 0 || rgb[1] < 0 || rgb[2] < 0) return std::nullopt;
         const double fnj = yOfLinear(rgb);
-        if (fnj <= 0)
-            return std::nullopt;
+        if (fnj <= 0) return std::nullopt;
         if (round == rounds - 1 || std::abs(fnj - y) < tolerance) {
-            if (rgb[0] > 100.01 || rgb[1] > 100.01 || rgb[2] > 100.01)
-                return std::nullopt;
+            if (rgb[0] > 100.01 || rgb[1] > 100.01 || rgb[2] > 100.01) return std::nullopt;
             return rgb;
         }
         j = j - (fnj - y) * j / (2.0 * fnj);
@@ -201,8 +191,7 @@ QRgb Hct::toArgb(double hue, double chroma, double tone) {
     }
     hue = sanitizeDegrees(hue);
     const double y = yFromLstar(tone);
-    if (auto rgb = solveByJ(hue, chroma, y, 5, 0.002))
-        return argbFromLinear(*rgb);
+    if (auto rgb = solveByJ(hue, chroma, y, 5, 0.002)) return argbFromLinear(*rgb);
     // Out of gamut: the highest chroma that stays inside at this hue and luminance.
     double low = 0.0;
     double high = chroma;

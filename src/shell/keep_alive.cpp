@@ -9,26 +9,21 @@ KeepAliveFeed::KeepAliveFeed(RadioSession& radio, std::unique_ptr<KeepAlive> ser
 }
 
 KeepAliveFeed::~KeepAliveFeed() {
-    if (_service)
-        _service->stop();
+    if (_service) _service->stop();
 }
 
 void KeepAliveFeed::setMqttStatus(const std::optional<QString>& status) {
-    if (status == _mqttStatus)
-        return;
+    if (status == _mqttStatus) return;
     _mqttStatus = status;
     _recompute();
 }
 
 void KeepAliveFeed::_recompute(bool force) {
     std::optional<QString> title;
-    if (_radio.target())
-        title = _radio.target()->title();
+    if (_radio.target()) title = _radio.target()->title();
     auto next = keepAliveStatus(_radio.state(), title, _mqttStatus);
-    if (!force && next == _status)
-        return;
+    if (!force && next == _status) return;
     _status = std::move(next);
-    if (_service)
-        _service->update(_status);
+    if (_service) _service->update(_status);
     emit statusChanged();
 }

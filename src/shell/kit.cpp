@@ -10,8 +10,7 @@ namespace kit {
 bool isWide(double windowWidth) { return windowWidth >= wideFrom; }
 
 std::optional<int> splitListWidth(double windowWidth) {
-    if (!isWide(windowWidth))
-        return std::nullopt;
+    if (!isWide(windowWidth)) return std::nullopt;
     return std::clamp(int(std::floor(windowWidth * 0.3)), 260, 380);
 }
 
@@ -33,8 +32,7 @@ QString avatarText(const QString& shortName) {
 }
 
 QString badgeText(int count) {
-    if (count <= 0)
-        return {};
+    if (count <= 0) return {};
     return count > 99 ? QStringLiteral("99+") : QString::number(count);
 }
 
@@ -43,7 +41,6 @@ QString badgeText(int count) {
 Kit* Kit::create(QQmlEngine*, QJSEngine*) { return new Kit(); }
 
 QColor Kit::nodeColor(double nodeNum) const {
-    if (!(nodeNum >= 0) || nodeNum > 4294967295.0)
-        return kit::nodeColor(0);
+    if (!(nodeNum >= 0) || nodeNum > 4294967295.0) return kit::nodeColor(0);
     return kit::nodeColor(quint32(nodeNum));
 }

@@ -9,10 +9,8 @@
 
 LinkBadgeState::LinkBadgeState(AppRouter& router, RadioSession* radio, LinkedNode* node, QObject* parent)
     : QObject(parent), _router(router), _radio(radio), _node(node) {
-    if (_radio)
-        connect(_radio, &RadioSession::stateChanged, this, &LinkBadgeState::changed);
-    if (_node)
-        connect(_node, &LinkedNode::changed, this, &LinkBadgeState::changed);
+    if (_radio) connect(_radio, &RadioSession::stateChanged, this, &LinkBadgeState::changed);
+    if (_node) connect(_node, &LinkedNode::changed, this, &LinkBadgeState::changed);
 }
 
 LinkBadgeState* LinkBadgeState::create(QQmlEngine*, QJSEngine*) {
@@ -22,23 +20,20 @@ LinkBadgeState* LinkBadgeState::create(QQmlEngine*, QJSEngine*) {
 }
 
 void LinkBadgeState::setMirrorLevel(const std::optional<LinkLevel>& level) {
-    if (level == _mirror)
-        return;
+    if (level == _mirror) return;
     _mirror = level;
     emit changed();
 }
 
 QString LinkBadgeState::shortName() const {
-    if (!_node || !_node->node())
-        return {};
+    if (!_node || !_node->node()) return {};
     return _node->node()->shortName;
 }
 
 LinkLevel LinkBadgeState::radioLevel() const { return linkLevel(_radio ? _radio->state() : RadioState::idle); }
 
 QString LinkBadgeState::radioTooltip() const {
-    if (!_node || !_node->node())
-        return {};
+    if (!_node || !_node->node()) return {};
     return radioLinkTooltip(_node->node()->longName, _node->node()->shortName, radioLevel());
 }
 

@@ -2,49 +2,64 @@
 
 LinkLevel linkLevel(RadioState state) {
     switch (state) {
-    case RadioState::ready: return LinkLevel::connected;
-    case RadioState::idle: return LinkLevel::disconnected;
-    case RadioState::connecting:
-    case RadioState::configuring:
-    case RadioState::loadingNodes:
-    case RadioState::waitingReconnect: return LinkLevel::connecting;
+        case RadioState::ready:
+            return LinkLevel::connected;
+        case RadioState::idle:
+            return LinkLevel::disconnected;
+        case RadioState::connecting:
+        case RadioState::configuring:
+        case RadioState::loadingNodes:
+        case RadioState::waitingReconnect:
+            return LinkLevel::connecting;
     }
     return LinkLevel::disconnected;
 }
 
 LinkLevel mirrorLinkLevel(MirrorState state) {
     switch (state) {
-    case MirrorState::connected: return LinkLevel::connected;
-    case MirrorState::waiting: return LinkLevel::disconnected;
-    case MirrorState::idle:
-    case MirrorState::connecting: return LinkLevel::connecting;
+        case MirrorState::connected:
+            return LinkLevel::connected;
+        case MirrorState::waiting:
+            return LinkLevel::disconnected;
+        case MirrorState::idle:
+        case MirrorState::connecting:
+            return LinkLevel::connecting;
     }
     return LinkLevel::connecting;
 }
 
 QColor linkLevelColor(LinkLevel level) {
     switch (level) {
-    case LinkLevel::connecting: return QColor(0xF2, 0xB7, 0x05);
-    case LinkLevel::connected: return QColor(0x34, 0xC7, 0x59);
-    case LinkLevel::disconnected: return QColor(0xFF, 0x45, 0x3A);
+        case LinkLevel::connecting:
+            return QColor(0xF2, 0xB7, 0x05);
+        case LinkLevel::connected:
+            return QColor(0x34, 0xC7, 0x59);
+        case LinkLevel::disconnected:
+            return QColor(0xFF, 0x45, 0x3A);
     }
     return {};
 }
 
 QString radioLinkText(LinkLevel level) {
     switch (level) {
-    case LinkLevel::connecting: return QStringLiteral("подключение");
-    case LinkLevel::connected: return QStringLiteral("подключена");
-    case LinkLevel::disconnected: return QStringLiteral("не подключена");
+        case LinkLevel::connecting:
+            return QStringLiteral("подключение");
+        case LinkLevel::connected:
+            return QStringLiteral("подключена");
+        case LinkLevel::disconnected:
+            return QStringLiteral("не подключена");
     }
     return {};
 }
 
 QString mirrorLinkTooltip(LinkLevel level) {
     switch (level) {
-    case LinkLevel::connecting: return QStringLiteral("Зеркало: подключение");
-    case LinkLevel::connected: return QStringLiteral("Зеркало: на связи");
-    case LinkLevel::disconnected: return QStringLiteral("Зеркало: нет связи");
+        case LinkLevel::connecting:
+            return QStringLiteral("Зеркало: подключение");
+        case LinkLevel::connected:
+            return QStringLiteral("Зеркало: на связи");
+        case LinkLevel::disconnected:
+            return QStringLiteral("Зеркало: нет связи");
     }
     return {};
 }
@@ -55,42 +70,55 @@ QString radioLinkTooltip(const QString& longName, const QString& shortName, Link
 
 QColor radioStateColor(RadioState state) {
     switch (state) {
-    case RadioState::idle: return QColor(0x9A, 0xA0, 0xA6);
-    case RadioState::connecting:
-    case RadioState::configuring:
-    case RadioState::loadingNodes: return QColor(0xF2, 0x99, 0x00);
-    case RadioState::ready: return QColor(0x34, 0xA8, 0x53);
-    case RadioState::waitingReconnect: return QColor(0xD9, 0x30, 0x25);
+        case RadioState::idle:
+            return QColor(0x9A, 0xA0, 0xA6);
+        case RadioState::connecting:
+        case RadioState::configuring:
+        case RadioState::loadingNodes:
+            return QColor(0xF2, 0x99, 0x00);
+        case RadioState::ready:
+            return QColor(0x34, 0xA8, 0x53);
+        case RadioState::waitingReconnect:
+            return QColor(0xD9, 0x30, 0x25);
     }
     return {};
 }
 
 QString radioStateTooltip(RadioState state) {
     switch (state) {
-    case RadioState::idle: return QStringLiteral("не подключено");
-    case RadioState::connecting: return QStringLiteral("подключение");
-    case RadioState::configuring: return QStringLiteral("получение конфигурации");
-    case RadioState::loadingNodes: return QStringLiteral("загрузка нод");
-    case RadioState::ready: return QStringLiteral("на связи");
-    case RadioState::waitingReconnect: return QStringLiteral("ожидание переподключения");
+        case RadioState::idle:
+            return QStringLiteral("не подключено");
+        case RadioState::connecting:
+            return QStringLiteral("подключение");
+        case RadioState::configuring:
+            return QStringLiteral("получение конфигурации");
+        case RadioState::loadingNodes:
+            return QStringLiteral("загрузка нод");
+        case RadioState::ready:
+            return QStringLiteral("на связи");
+        case RadioState::waitingReconnect:
+            return QStringLiteral("ожидание переподключения");
     }
     return {};
 }
 
 std::optional<KeepAliveStatus> keepAliveStatus(RadioState state, const std::optional<QString>& targetTitle,
                                                const std::optional<QString>& mqttStatus) {
-    if (state == RadioState::idle)
-        return std::nullopt;
+    if (state == RadioState::idle) return std::nullopt;
     KeepAliveStatus status;
     switch (state) {
-    case RadioState::ready: status.text = QStringLiteral("Подключено"); break;
-    case RadioState::waitingReconnect: status.text = QStringLiteral("Отключено"); break;
-    default: status.text = QStringLiteral("Подключение"); break;
+        case RadioState::ready:
+            status.text = QStringLiteral("Подключено");
+            break;
+        case RadioState::waitingReconnect:
+            status.text = QStringLiteral("Отключено");
+            break;
+        default:
+            status.text = QStringLiteral("Подключение");
+            break;
     }
-    if (mqttStatus)
-        status.text += QStringLiteral(" · MQTT: ") + *mqttStatus;
+    if (mqttStatus) status.text += QStringLiteral(" · MQTT: ") + *mqttStatus;
     status.title = QStringLiteral("Tarvolt Mesh");
-    if (targetTitle && !targetTitle->isEmpty())
-        status.title += QStringLiteral(": ") + *targetTitle;
+    if (targetTitle && !targetTitle->isEmpty()) status.title += QStringLiteral(": ") + *targetTitle;
     return status;
 }

@@ -18,8 +18,7 @@ LinkedNode::~LinkedNode() = default;
 void LinkedNode::_rebind(bool force) {
     const auto& own = _providers.radioProvider().myNodeNum();
     const quint32 num = own ? *own : _providers.activeNodeDbProvider();
-    if (num == _num && !force)
-        return;
+    if (num == _num && !force) return;
     _num = num;
     _query.reset();
     if (num == 0) {
@@ -29,13 +28,12 @@ void LinkedNode::_rebind(bool force) {
     const qint64 key = num;
     _query = _providers.databaseProvider().watch(
         {NodesTable::name()},
-        [key](SqlConnection& c) { return NodesTable::selectOneOn(c, SqlExpr(QStringLiteral("num = ?"), {key})); },
-        this, [this](const std::optional<Node>& node) { _set(node); });
+        [key](SqlConnection& c) { return NodesTable::selectOneOn(c, SqlExpr(QStringLiteral("num = ?"), {key})); }, this,
+        [this](const std::optional<Node>& node) { _set(node); });
 }
 
 void LinkedNode::_set(const std::optional<Node>& node) {
-    if (node == _node)
-        return;
+    if (node == _node) return;
     _node = node;
     emit changed();
 }

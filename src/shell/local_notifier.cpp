@@ -30,15 +30,14 @@ QFuture<void> LocalNotifier::init() {
     if (!_initialized) {
         _initialized = true;
         if (_bus.isConnected()) {
-            _bus.connect(_notificationsService, _notificationsPath, _notificationsInterface, QStringLiteral("ActionInvoked"), this,
-                         SLOT(_onActionInvoked(uint, QString)));
+            _bus.connect(_notificationsService, _notificationsPath, _notificationsInterface,
+                         QStringLiteral("ActionInvoked"), this, SLOT(_onActionInvoked(uint, QString)));
         } else if (!_fallback) {
             _initError = QStringLiteral("нет сеансовой шины D-Bus");
         }
         // Being started by a click on a notification is a Windows matter; the session bus has none.
     }
-    if (!_initError.isEmpty())
-        return _failedShow(_initError);
+    if (!_initError.isEmpty()) return _failedShow(_initError);
     return QtFuture::makeReadyFuture();
 }
 
@@ -49,17 +48,15 @@ bool LocalNotifier::requestPermission() {
 
 QFuture<void> LocalNotifier::show(qint64 id, const QString& title, const QString& body, const QString& payload) {
     QFuture<void> ready = init();
-    if (!_initError.isEmpty())
-        return ready;
+    if (!_initError.isEmpty()) return ready;
     auto useFallback = [this, title, body, payload](const QString& why) -> QFuture<void> {
-        if (_fallback && _fallback(title, body, payload))
-            return QtFuture::makeReadyFuture();
+        if (_fallback && _fallback(title, body, payload)) return QtFuture::makeReadyFuture();
         return _failedShow(why);
     };
-    if (!_bus.isConnected())
-        return useFallback(QStringLiteral("нет сеансовой шины D-Bus"));
+    if (!_bus.isConnected()) return useFallback(QStringLiteral("нет сеансовой шины D-Bus"));
 
-    QDBusMessage call = QDBusMessage::createMethodCall(_notificationsService, _notificationsPath, _notificationsInterface, QStringLiteral("Notify"));
+    QDBusMessage call = QDBusMessage::createMethodCall(_notificationsService, _notificationsPath,
+                                                       _notificationsInterface, QStringLiteral("Notify"));
     // The service may render a subset of HTML in the body: the text goes in escaped.
     call << appName << _serverIds.value(id, 0u) << QString() << title << body.toHtmlEscaped()
          << QStringList{QStringLiteral("default"), QStringLiteral("Открыть")} << QVariantMap() << qint32(-1);
@@ -94,15 +91,12 @@ QFuture<void> LocalNotifier::show(qint64 id, const QString& title, const QString
 }
 
 void LocalNotifier::_onActionInvoked(uint serverId, const QString& actionKey) {
-    if (actionKey != QLatin1String("default"))
-        return;
+    if (actionKey != QLatin1String("default")) return;
     const QString payload = _payloads.value(serverId);
     // An empty payload opens nothing.
-    if (!payload.isEmpty())
-        emit tapped(payload);
+    if (!payload.isEmpty()) emit tapped(payload);
 }
 
 void LocalNotifier::fallbackClicked(const QString& payload) {
-    if (!payload.isEmpty())
-        emit tapped(payload);
+    if (!payload.isEmpty()) emit tapped(payload);
 }

@@ -85,8 +85,7 @@ void NotificationWiring::_build() {
         db, ownNum, [this] { return alertSettings(); },
         [this, &openChats](const QString& chat) { return openChats.isOpen(chat) && _windowActive && _windowActive(); },
         [chatSettings](const QString& chat, const QString& body) {
-            if (!chatSettings)
-                return false;
+            if (!chatSettings) return false;
             return chatSettings->messageFilter().hides(body, chatSettings->messageFilterOffChats().contains(chat));
         },
         [show](const MessageAlert& alert) { show(AlertNotification::of(alert)); });
@@ -102,24 +101,17 @@ void NotificationWiring::_build() {
     TraceAlertWatcher* traces = _traces.get();
     auto fail = [this, &journal, generation](const QString& error) {
         journal.add(JournalKind::app, QStringLiteral("Уведомления не запущены: ") + error);
-        if (generation == _generation)
-            _setStarted();
+        if (generation == _generation) _setStarted();
     };
     _notifier.init().then(this, [this, generation, alerts, traces, fail](QFuture<void> init) {
-        if (const auto error = _futureFailure(init))
-            return fail(*error);
-        if (generation != _generation)
-            return;
+        if (const auto error = _futureFailure(init)) return fail(*error);
+        if (generation != _generation) return;
         alerts->start().then(this, [this, generation, traces, fail](QFuture<void> alertsStarted) {
-            if (const auto error = _futureFailure(alertsStarted))
-                return fail(*error);
-            if (generation != _generation)
-                return;
+            if (const auto error = _futureFailure(alertsStarted)) return fail(*error);
+            if (generation != _generation) return;
             traces->start().then(this, [this, generation, fail](QFuture<void> tracesStarted) {
-                if (const auto error = _futureFailure(tracesStarted))
-                    return fail(*error);
-                if (generation == _generation)
-                    _setStarted();
+                if (const auto error = _futureFailure(tracesStarted)) return fail(*error);
+                if (generation == _generation) _setStarted();
             });
         });
     });
@@ -131,24 +123,18 @@ void NotificationWiring::_setStarted() {
 }
 
 void NotificationWiring::_dispose() {
-    if (_alerts)
-        _alerts->dispose();
-    if (_traces)
-        _traces->dispose();
+    if (_alerts) _alerts->dispose();
+    if (_traces) _traces->dispose();
     // A drain under way finishes on the old database; the watchers go once control returns.
-    if (_alerts)
-        _alerts.release()->deleteLater();
-    if (_traces)
-        _traces.release()->deleteLater();
+    if (_alerts) _alerts.release()->deleteLater();
+    if (_traces) _traces.release()->deleteLater();
 }
 
 void NotificationWiring::open(const QString& payload) {
-    if (payload.isEmpty())
-        return;
+    if (payload.isEmpty()) return;
     if (const auto traceId = traceIdFromPayload(payload))
         _router.push(QStringLiteral("/traceroute/") + QString::number(*traceId));
     else
         _router.go(routes::chatAddress(payload));
-    if (_bringToFront)
-        _bringToFront();
+    if (_bringToFront) _bringToFront();
 }

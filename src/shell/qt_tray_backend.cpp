@@ -13,10 +13,8 @@ QtTrayBackend::QtTrayBackend(QObject* parent) : TrayBackend(parent) {}
 QtTrayBackend::~QtTrayBackend() = default;
 
 std::optional<QString> QtTrayBackend::showIcon(const QString& tooltip, const QList<MenuItem>& menu) {
-    if (!qobject_cast<QApplication*>(QCoreApplication::instance()))
-        return QStringLiteral("трей требует QApplication");
-    if (!QSystemTrayIcon::isSystemTrayAvailable())
-        return QStringLiteral("в этом окружении нет системного трея");
+    if (!qobject_cast<QApplication*>(QCoreApplication::instance())) return QStringLiteral("трей требует QApplication");
+    if (!QSystemTrayIcon::isSystemTrayAvailable()) return QStringLiteral("в этом окружении нет системного трея");
     _menu = std::make_unique<QMenu>();
     for (const MenuItem& item : menu) {
         if (item.key.isEmpty()) {
@@ -42,21 +40,18 @@ std::optional<QString> QtTrayBackend::showIcon(const QString& tooltip, const QLi
 }
 
 void QtTrayBackend::destroyIcon() {
-    if (_icon)
-        _icon->hide();
+    if (_icon) _icon->hide();
     _icon.reset();
     _menu.reset();
 }
 
 void QtTrayBackend::popUpMenu() {
     // The platform's tray shows the context menu by itself on a right click; elsewhere it opens here.
-    if (_menu && !_menu->isVisible() && !_icon->contextMenu())
-        _menu->popup(QCursor::pos());
+    if (_menu && !_menu->isVisible() && !_icon->contextMenu()) _menu->popup(QCursor::pos());
 }
 
 bool QtTrayBackend::showMessage(const QString& title, const QString& body) {
-    if (!_icon || !QSystemTrayIcon::supportsMessages())
-        return false;
+    if (!_icon || !QSystemTrayIcon::supportsMessages()) return false;
     _icon->showMessage(title, body);
     return true;
 }

@@ -65,7 +65,8 @@ const Declared kDeclared[] = {
      "qrc:/TarvoltMesh/Nodes/TelemetryPage.qml"},
     {"/node/:nodeNum/traceroutes", "TracerouteLogPage", "Трассировки", "/node/:nodeNum", false,
      "qrc:/TarvoltMesh/Nodes/TracerouteLogPage.qml"},
-    {"/traceroute/:tracerouteId", "TraceroutePage", "Трассировка", nullptr, false, "qrc:/TarvoltMesh/Nodes/TraceroutePage.qml"},
+    {"/traceroute/:tracerouteId", "TraceroutePage", "Трассировка", nullptr, false,
+     "qrc:/TarvoltMesh/Nodes/TraceroutePage.qml"},
 };
 
 const char* const kTabRoots[routes::tabCount] = {"/chat", "/nodes", "/map", "/connection", "/settings"};
@@ -78,17 +79,14 @@ QList<RouteSpec> makeTable() {
         spec.screen = QString::fromUtf8(d.screen);
         spec.title = QString::fromUtf8(d.title);
         spec.split = d.split;
-        if (d.page)
-            spec.page = QString::fromUtf8(d.page);
+        if (d.page) spec.page = QString::fromUtf8(d.page);
         if (d.parent) {
             for (int i = 0; i < table.size(); ++i)
-                if (table[i].pattern == QLatin1String(d.parent))
-                    spec.parent = i;
+                if (table[i].pattern == QLatin1String(d.parent)) spec.parent = i;
         }
         for (int tab = 0; tab < routes::tabCount; ++tab) {
             const QString root = QString::fromLatin1(kTabRoots[tab]);
-            if (spec.pattern == root || spec.pattern.startsWith(root + QLatin1Char('/')))
-                spec.tab = tab;
+            if (spec.pattern == root || spec.pattern.startsWith(root + QLatin1Char('/'))) spec.tab = tab;
         }
         // Screens with a page of their own.
         if (spec.screen == QLatin1String("ConnectionPage"))
@@ -103,38 +101,31 @@ QList<RouteSpec> makeTable() {
 }
 
 bool isDecimal(const QString& text) {
-    if (text.isEmpty() || text.size() > 19)
-        return false;
+    if (text.isEmpty() || text.size() > 19) return false;
     for (const QChar c : text)
-        if (c < QLatin1Char('0') || c > QLatin1Char('9'))
-            return false;
+        if (c < QLatin1Char('0') || c > QLatin1Char('9')) return false;
     return true;
 }
 
 // The typed value of one parameter from its decoded text; an invalid QVariant when it does
 // not parse.
 QVariant parseParam(const QString& name, const QString& text) {
-    if (name == QLatin1String("chatId"))
-        return text;
+    if (name == QLatin1String("chatId")) return text;
     if (name == QLatin1String("telemetryKind")) {
         static const QStringList kinds{"device", "environment", "airQuality", "power"};
         return kinds.contains(text) ? QVariant(text) : QVariant();
     }
-    if (!isDecimal(text))
-        return {};
+    if (!isDecimal(text)) return {};
     const qulonglong value = text.toULongLong();
     if (name == QLatin1String("nodeNum"))
         return value <= 0xFFFFFFFFull ? QVariant::fromValue(quint32(value)) : QVariant();
-    if (name == QLatin1String("channelIndex"))
-        return value <= 7 ? QVariant(int(value)) : QVariant();
+    if (name == QLatin1String("channelIndex")) return value <= 7 ? QVariant(int(value)) : QVariant();
     if (name == QLatin1String("tracerouteId"))
         return value <= qulonglong(std::numeric_limits<qint64>::max()) ? QVariant(qint64(value)) : QVariant();
     return {};
 }
 
-QString paramText(const QVariant& value) {
-    return QString::fromLatin1(QUrl::toPercentEncoding(value.toString()));
-}
+QString paramText(const QVariant& value) { return QString::fromLatin1(QUrl::toPercentEncoding(value.toString())); }
 
 }  // namespace
 
@@ -148,14 +139,12 @@ const QList<RouteSpec>& table() {
 int indexOf(const QString& pattern) {
     const auto& all = table();
     for (int i = 0; i < all.size(); ++i)
-        if (all[i].pattern == pattern)
-            return i;
+        if (all[i].pattern == pattern) return i;
     return -1;
 }
 
 int tabRoot(int tab) {
-    if (tab < 0 || tab >= tabCount)
-        return -1;
+    if (tab < 0 || tab >= tabCount) return -1;
     return indexOf(QString::fromLatin1(kTabRoots[tab]));
 }
 
@@ -163,25 +152,21 @@ std::optional<Location> parse(const QString& address) {
     QString path = address;
     QString query;
     const int fragmentAt = path.indexOf(QLatin1Char('#'));
-    if (fragmentAt >= 0)
-        path.truncate(fragmentAt);
+    if (fragmentAt >= 0) path.truncate(fragmentAt);
     const int queryAt = path.indexOf(QLatin1Char('?'));
     if (queryAt >= 0) {
         query = path.mid(queryAt + 1);
         path.truncate(queryAt);
     }
-    if (!path.startsWith(QLatin1Char('/')))
-        return std::nullopt;
+    if (!path.startsWith(QLatin1Char('/'))) return std::nullopt;
     QStringList segments = path.mid(1).split(QLatin1Char('/'));
     // A trailing slash names the same place.
-    if (segments.size() > 1 && segments.last().isEmpty())
-        segments.removeLast();
+    if (segments.size() > 1 && segments.last().isEmpty()) segments.removeLast();
 
     const auto& all = table();
     for (int i = 0; i < all.size(); ++i) {
         const QStringList parts = all[i].pattern.mid(1).split(QLatin1Char('/'));
-        if (parts.size() != segments.size())
-            continue;
+        if (parts.size() != segments.size()) continue;
         Location location;
         location.route = i;
         bool matches = true;
@@ -197,13 +182,11 @@ std::optional<Location> parse(const QString& address) {
                 matches = false;
             }
         }
-        if (!matches)
-            continue;
+        if (!matches) continue;
         if (location.params.contains(QStringLiteral("channelIndex"))) {
             bool isNew = false;
             for (const QString& pair : query.split(QLatin1Char('&'), Qt::SkipEmptyParts))
-                if (pair == QLatin1String("new=1"))
-                    isNew = true;
+                if (pair == QLatin1String("new=1")) isNew = true;
             location.params.insert(QStringLiteral("isNew"), isNew);
         }
         return location;
@@ -213,16 +196,14 @@ std::optional<Location> parse(const QString& address) {
 
 QString build(const Location& location) {
     const auto& all = table();
-    if (location.route < 0 || location.route >= all.size())
-        return {};
+    if (location.route < 0 || location.route >= all.size()) return {};
     const QStringList parts = all[location.route].pattern.mid(1).split(QLatin1Char('/'));
     QString address;
     for (const QString& part : parts) {
         address += QLatin1Char('/');
         address += part.startsWith(QLatin1Char(':')) ? paramText(location.params.value(part.mid(1))) : part;
     }
-    if (location.params.value(QStringLiteral("isNew")).toBool())
-        address += QStringLiteral("?new=1");
+    if (location.params.value(QStringLiteral("isNew")).toBool()) address += QStringLiteral("?new=1");
     return address;
 }
 

@@ -15,13 +15,13 @@
 //   tracerouteId   traceroute result id, decimal
 // A route with a parent is nested in it: going to it shows the parent's screen below its own.
 struct RouteSpec {
-    QString pattern;    // "/chat/:chatId"
-    QString screen;     // "ChatPage"
-    QString title;      // what the screen is called until it has a page of its own
-    int parent = -1;    // index of the enclosing route
-    int tab = -1;       // the shell tab it lives in; -1 above the shell
-    bool split = false; // its screen changes with the width rule
-    QString page;       // QML page; empty: the placeholder page
+    QString pattern;     // "/chat/:chatId"
+    QString screen;      // "ChatPage"
+    QString title;       // what the screen is called until it has a page of its own
+    int parent = -1;     // index of the enclosing route
+    int tab = -1;        // the shell tab it lives in; -1 above the shell
+    bool split = false;  // its screen changes with the width rule
+    QString page;        // QML page; empty: the placeholder page
 };
 
 // A parsed address.

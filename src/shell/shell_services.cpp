@@ -1,8 +1,8 @@
 #include "shell/shell_services.h"
 
-#include "map/ui/map_page_model.h"
 #include "connection/ui/connection_model.h"
 #include "connection/ui/journal_model.h"
+#include "map/ui/map_page_model.h"
 #include "report/ui/report_page_model.h"
 
 #include "app/journal_file.h"
@@ -13,29 +13,29 @@
 #include "shell/app_router.h"
 #include "shell/close_question.h"
 #include "shell/desktop_tray.h"
-#include "shell/local_notifier.h"
-#include "shell/notification_wiring.h"
-#include "shell/qt_tray_backend.h"
-#include "store/live_settings.h"
-#include "store/tables/setting_keys.h"
 #include "shell/keep_alive.h"
 #include "shell/link_badge_state.h"
 #include "shell/linked_node.h"
+#include "shell/local_notifier.h"
+#include "shell/notification_wiring.h"
+#include "shell/qt_tray_backend.h"
 #include "shell/shell_status.h"
 #include "shell/system_color_scheme.h"
 #include "shell/theme.h"
 #include "shell/toasts.h"
+#include "store/live_settings.h"
+#include "store/tables/setting_keys.h"
 
 #include <limits>
-#include "chat/chat_providers.h"
-#include "nodes/node_providers.h"
-#include "settings/setting_values.h"
-#include "settings/update_badge.h"
 #include "app/position_sharing.h"
+#include "chat/chat_providers.h"
 #include "mirror/mirror_providers.h"
 #include "mirror/mirror_realtime.h"
 #include "mqtt/mqtt_proxy.h"
 #include "mqtt/mqtt_proxy_state.h"
+#include "nodes/node_providers.h"
+#include "settings/setting_values.h"
+#include "settings/update_badge.h"
 
 namespace {
 ShellServices* _installed = nullptr;
@@ -58,21 +58,18 @@ ShellServices::ShellServices(ProviderContainer* providers, QObject* parent)
     _status = std::make_unique<ShellStatus>(radio);
     _linkBadge = std::make_unique<LinkBadgeState>(*_router, radio, _linkedNode.get());
     connect(_systemScheme.get(), &SystemColorScheme::darkChanged, _theme.get(), &Theme::setSystemDark);
-    if (_providers)
-        _followProviders();
+    if (_providers) _followProviders();
 }
 
 ShellServices::~ShellServices() {
     // The watchers and the tray go before the objects they follow.
     _notifications.reset();
     _tray.reset();
-    if (_installed == this)
-        install(nullptr);
+    if (_installed == this) install(nullptr);
 }
 
 ShellServices& ShellServices::current() {
-    if (!_installed)
-        _installed = new ShellServices();
+    if (!_installed) _installed = new ShellServices();
     return *_installed;
 }
 
@@ -127,8 +124,7 @@ void ShellServices::_followProviders() {
 }
 
 void ShellServices::keepServicesAlive(QWindow* window) {
-    if (!_providers || _keepAlive)
-        return;
+    if (!_providers || _keepAlive) return;
     // In the root view's order; the message alerts, the tray and the orientation applier join here
     // as they are built.
     _providers->mirrorProvider();
@@ -142,15 +138,13 @@ void ShellServices::keepServicesAlive(QWindow* window) {
     };
     connect(&mqtt, &MqttProxy::changed, this, applyMqtt);
     applyMqtt();
-    if (window)
-        _startDesktop(*window);
+    if (window) _startDesktop(*window);
     // The node filter's persistence lives with the node list's filter.
     _providers->nodeProviders().filter();
 }
 
 void ShellServices::bringToFront() {
-    if (_tray)
-        _tray->bringToFront();
+    if (_tray) _tray->bringToFront();
 }
 
 void ShellServices::_startDesktop(QWindow& window) {
@@ -159,8 +153,7 @@ void ShellServices::_startDesktop(QWindow& window) {
     // service answers.
     _notifier = std::make_unique<LocalNotifier>();
     _notifier->setFallback([this](const QString& title, const QString& body, const QString& payload) {
-        if (!_trayBackend || !_tray || !_tray->trayShown() || !_trayBackend->showMessage(title, body))
-            return false;
+        if (!_trayBackend || !_tray || !_tray->trayShown() || !_trayBackend->showMessage(title, body)) return false;
         _balloonPayload = payload;
         return true;
     });
@@ -171,8 +164,7 @@ void ShellServices::_startDesktop(QWindow& window) {
     // The tray, following "app.closeToTray" (on until the settings are read).
     _trayBackend = std::make_unique<QtTrayBackend>();
     connect(_trayBackend.get(), &TrayBackend::messageClicked, this, [this] {
-        if (_notifier)
-            _notifier->fallbackClicked(std::exchange(_balloonPayload, QString()));
+        if (_notifier) _notifier->fallbackClicked(std::exchange(_balloonPayload, QString()));
     });
     _windowBackend = std::make_unique<QuickWindowBackend>(window);
     _tray = std::make_unique<DesktopTray>(
@@ -186,18 +178,17 @@ void ShellServices::_startDesktop(QWindow& window) {
         _tray->setCloseToTray(settings.value(SettingKeys::appCloseToTray) != QStringLiteral("false"));
     };
     connect(&settings, &LiveSettings::changed, _tray.get(), [applyCloseToTray](const QSet<QString>& keys) {
-        if (keys.contains(SettingKeys::appCloseToTray))
-            applyCloseToTray();
+        if (keys.contains(SettingKeys::appCloseToTray)) applyCloseToTray();
     });
     connect(&settings, &LiveSettings::readyChanged, _tray.get(), applyCloseToTray);
     applyCloseToTray();
     // After the host has set up the window's closing.
-    QMetaObject::invokeMethod(_tray.get(), [this] { _tray->init(); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        _tray.get(), [this] { _tray->init(); }, Qt::QueuedConnection);
 }
 
 void ShellServices::followLifecycle(QWindow& window) {
-    if (!_providers)
-        return;
+    if (!_providers) return;
     _lifecycle = std::make_unique<AppLifecycle>(window);
     connect(_lifecycle.get(), &AppLifecycle::resumed, this, [this] {
         _providers->journalProvider().add(JournalKind::app, QStringLiteral("Приложение на экране"));

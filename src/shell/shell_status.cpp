@@ -8,8 +8,7 @@
 #include <QJSEngine>
 
 ShellStatus::ShellStatus(RadioSession* radio, QObject* parent) : QObject(parent), _radio(radio) {
-    if (_radio)
-        connect(_radio, &RadioSession::stateChanged, this, &ShellStatus::radioChanged);
+    if (_radio) connect(_radio, &RadioSession::stateChanged, this, &ShellStatus::radioChanged);
 }
 
 ShellStatus* ShellStatus::create(QQmlEngine*, QJSEngine*) {
@@ -19,8 +18,7 @@ ShellStatus* ShellStatus::create(QQmlEngine*, QJSEngine*) {
 }
 
 RadioState ShellStatus::state() const {
-    if (_override)
-        return *_override;
+    if (_override) return *_override;
     return _radio ? _radio->state() : RadioState::idle;
 }
 
@@ -31,15 +29,13 @@ QString ShellStatus::stateText() const { return radioStateTooltip(state()); }
 QString ShellStatus::chatBadge() const { return kit::badgeText(_unread); }
 
 void ShellStatus::setUnreadTotal(int total) {
-    if (total == _unread)
-        return;
+    if (total == _unread) return;
     _unread = total;
     emit unreadTotalChanged();
 }
 
 void ShellStatus::setUpdateAvailable(bool available) {
-    if (available == _update)
-        return;
+    if (available == _update) return;
     _update = available;
     emit updateAvailableChanged();
 }

@@ -13,11 +13,11 @@
 #include <io.h>
 #include <windows.h>
 #else
-#include <cerrno>
-#include <cstring>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <unistd.h>
+#include <cerrno>
+#include <cstring>
 #endif
 
 namespace {
@@ -40,8 +40,7 @@ InstanceLock _lockInstance(const QString& path, QString* error) {
         return InstanceLock::taken;
     const DWORD code = GetLastError();
     CloseHandle(file);
-    if (code == ERROR_LOCK_VIOLATION || code == ERROR_IO_PENDING)
-        return InstanceLock::held;
+    if (code == ERROR_LOCK_VIOLATION || code == ERROR_IO_PENDING) return InstanceLock::held;
     *error = QStringLiteral("файл блокировки не заблокирован (код %1)").arg(code);
     return InstanceLock::failed;
 #else
@@ -55,12 +54,10 @@ InstanceLock _lockInstance(const QString& path, QString* error) {
     do {
         rc = ::flock(fd, LOCK_EX | LOCK_NB);
     } while (rc != 0 && errno == EINTR);
-    if (rc == 0)
-        return InstanceLock::taken;
+    if (rc == 0) return InstanceLock::taken;
     const int code = errno;
     ::close(fd);
-    if (code == EWOULDBLOCK)
-        return InstanceLock::held;
+    if (code == EWOULDBLOCK) return InstanceLock::held;
     *error = QStringLiteral("файл блокировки не заблокирован: %1").arg(QString::fromLocal8Bit(std::strerror(code)));
     return InstanceLock::failed;
 #endif
@@ -71,14 +68,12 @@ InstanceLock _lockInstance(const QString& path, QString* error) {
 bool SingleInstance::isShowMessage(const QByteArray& bytes) {
     QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
     const QString text = decoder.decode(bytes);
-    if (decoder.hasError())
-        return false;
+    if (decoder.hasError()) return false;
     return text.trimmed() == QLatin1String("show");
 }
 
 SingleInstance::Claim SingleInstance::claim(const QString& folder, std::function<void()> onActivate) {
-    if (!QDir().mkpath(folder))
-        return {Outcome::unguarded, QStringLiteral("папка %1 не создана").arg(folder)};
+    if (!QDir().mkpath(folder)) return {Outcome::unguarded, QStringLiteral("папка %1 не создана").arg(folder)};
     QString error;
     switch (_lockInstance(QDir(folder).filePath(QStringLiteral("instance.lock")), &error)) {
         case InstanceLock::held:
@@ -104,25 +99,20 @@ SingleInstance::Claim SingleInstance::claim(const QString& folder, std::function
 
 bool SingleInstance::activateExisting(const QString& folder, std::chrono::milliseconds limit) {
     QFile portFile(QDir(folder).filePath(QStringLiteral("instance.port")));
-    if (!portFile.open(QIODevice::ReadOnly))
-        return false;
+    if (!portFile.open(QIODevice::ReadOnly)) return false;
     const QByteArray text = portFile.read(32).trimmed();
     bool ok = false;
     const uint port = text.toUInt(&ok, 10);
-    if (!ok || port == 0 || port > 65535 || text.startsWith('+'))
-        return false;
+    if (!ok || port == 0 || port > 65535 || text.startsWith('+')) return false;
     QElapsedTimer spent;
     spent.start();
     QTcpSocket socket;
     socket.connectToHost(QHostAddress(QHostAddress::LocalHost), quint16(port));
-    if (!socket.waitForConnected(int(limit.count())))
-        return false;
-    if (socket.write("show") != 4)
-        return false;
+    if (!socket.waitForConnected(int(limit.count()))) return false;
+    if (socket.write("show") != 4) return false;
     while (socket.bytesToWrite() > 0) {
         const qint64 left = limit.count() - spent.elapsed();
-        if (left <= 0 || !socket.waitForBytesWritten(int(left)))
-            return false;
+        if (left <= 0 || !socket.waitForBytesWritten(int(left))) return false;
     }
     socket.disconnectFromHost();
     if (socket.state() != QAbstractSocket::UnconnectedState) {
@@ -140,10 +130,8 @@ HandOverServer::HandOverServer(std::function<void()> onActivate, std::chrono::mi
 HandOverServer::~HandOverServer() = default;
 
 bool HandOverServer::listen(QString* error) {
-    if (_server->listen(QHostAddress(QHostAddress::LocalHost), 0))
-        return true;
-    if (error)
-        *error = QStringLiteral("порт не открыт: %1").arg(_server->errorString());
+    if (_server->listen(QHostAddress(QHostAddress::LocalHost), 0)) return true;
+    if (error) *error = QStringLiteral("порт не открыт: %1").arg(_server->errorString());
     return false;
 }
 
@@ -164,8 +152,7 @@ void HandOverServer::_accept() {
         });
         connect(socket, &QObject::destroyed, socket, [received] { delete received; });
         connect(socket, &QTcpSocket::readyRead, socket, [socket, received] {
-            if (received->size() > SingleInstance::maxMessageBytes)
-                return;
+            if (received->size() > SingleInstance::maxMessageBytes) return;
             received->append(socket->read(SingleInstance::maxMessageBytes + 1 - received->size()));
             if (received->size() > SingleInstance::maxMessageBytes) {
                 // Too long: dropped without effect.
@@ -174,19 +161,16 @@ void HandOverServer::_accept() {
             }
         });
         connect(socket, &QTcpSocket::disconnected, this, [this, socket, received, deadline] {
-            if (!deadline->isActive())
-                return;
+            if (!deadline->isActive()) return;
             deadline->stop();
             received->append(socket->read(SingleInstance::maxMessageBytes + 1 - received->size()));
-            const bool show = received->size() <= SingleInstance::maxMessageBytes &&
-                              SingleInstance::isShowMessage(*received);
+            const bool show =
+                received->size() <= SingleInstance::maxMessageBytes && SingleInstance::isShowMessage(*received);
             socket->deleteLater();
-            if (show && _onActivate)
-                _onActivate();
+            if (show && _onActivate) _onActivate();
             emit handled(show);
         });
         deadline->start(_limit);
-        if (socket->state() != QAbstractSocket::ConnectedState)
-            emit socket->disconnected();
+        if (socket->state() != QAbstractSocket::ConnectedState) emit socket->disconnected();
     }
 }

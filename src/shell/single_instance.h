@@ -54,8 +54,8 @@ class HandOverServer : public QObject {
     Q_OBJECT
 
 public:
-    HandOverServer(std::function<void()> onActivate,
-                   std::chrono::milliseconds limit = SingleInstance::handOverLimit, QObject* parent = nullptr);
+    HandOverServer(std::function<void()> onActivate, std::chrono::milliseconds limit = SingleInstance::handOverLimit,
+                   QObject* parent = nullptr);
     ~HandOverServer() override;
 
     // Listens on 127.0.0.1 at a port of the system's choice; false with `error` set on failure.

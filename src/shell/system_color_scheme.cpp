@@ -17,8 +17,7 @@ QVariant unwrap(QVariant value) {
             value = value.value<QDBusVariant>().variant();
         else if (value.userType() == qMetaTypeId<QDBusArgument>()) {
             const auto argument = value.value<QDBusArgument>();
-            if (argument.currentType() != QDBusArgument::VariantType)
-                break;
+            if (argument.currentType() != QDBusArgument::VariantType) break;
             QDBusVariant inner;
             argument >> inner;
             value = inner.variant();
@@ -34,8 +33,7 @@ QVariant unwrap(QVariant value) {
 SystemColorScheme::SystemColorScheme(const QDBusConnection& bus, QObject* parent) : QObject(parent), _bus(bus) {}
 
 void SystemColorScheme::start() {
-    if (_started || !_bus.isConnected())
-        return;
+    if (_started || !_bus.isConnected()) return;
     _started = true;
     // Any sender: only the portal speaks this interface on this path.
     _bus.connect(QString(), portalPath, settingsInterface, QStringLiteral("SettingChanged"), this,
@@ -47,8 +45,7 @@ void SystemColorScheme::start() {
     connect(watcher, &QDBusPendingCallWatcher::finished, this, [this](QDBusPendingCallWatcher* call) {
         call->deleteLater();
         const QDBusMessage reply = call->reply();
-        if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty())
-            return;  // no portal: keep light
+        if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty()) return;  // no portal: keep light
         _take(reply.arguments().first());
     });
 }
@@ -64,8 +61,7 @@ void SystemColorScheme::_take(const QVariant& value) {
     bool ok = false;
     const uint scheme = plain.toUInt(&ok);
     const bool dark = ok && scheme == 1;
-    if (dark == _dark)
-        return;
+    if (dark == _dark) return;
     _dark = dark;
     emit darkChanged(dark);
 }

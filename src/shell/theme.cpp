@@ -13,22 +13,19 @@ Theme* Theme::create(QQmlEngine*, QJSEngine*) {
 }
 
 void Theme::setChoice(AppTheme choice) {
-    if (choice == _choice)
-        return;
+    if (choice == _choice) return;
     _choice = choice;
     _rebuild();
 }
 
 void Theme::setSeed(const QColor& seed) {
-    if (seed == _seed || !seed.isValid())
-        return;
+    if (seed == _seed || !seed.isValid()) return;
     _seed = seed;
     _rebuild();
 }
 
 void Theme::setSystemDark(bool dark) {
-    if (dark == _systemDark)
-        return;
+    if (dark == _systemDark) return;
     _systemDark = dark;
     _rebuild();
 }
@@ -36,14 +33,19 @@ void Theme::setSystemDark(bool dark) {
 void Theme::_rebuild() {
     bool dark = false;
     switch (_choice) {
-    case AppTheme::system: dark = _systemDark; break;
-    case AppTheme::light: dark = false; break;
-    case AppTheme::dark:
-    case AppTheme::black: dark = true; break;
+        case AppTheme::system:
+            dark = _systemDark;
+            break;
+        case AppTheme::light:
+            dark = false;
+            break;
+        case AppTheme::dark:
+        case AppTheme::black:
+            dark = true;
+            break;
     }
     const ColorScheme next = buildColorScheme(_seed, dark, _choice == AppTheme::black);
-    if (next == _scheme)
-        return;
+    if (next == _scheme) return;
     _scheme = next;
     emit changed();
 }

@@ -3,10 +3,10 @@
 #include "settings/appearance.h"
 #include "shell/color_scheme.h"
 
+#include <QtQml/qqmlregistration.h>
 #include <QColor>
 #include <QObject>
 #include <QString>
-#include <QtQml/qqmlregistration.h>
 
 class QJSEngine;
 class QQmlEngine;

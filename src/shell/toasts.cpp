@@ -36,22 +36,19 @@ int Toasts::show(const QString& text, ToastKind kind, std::function<void()> onTa
 int Toasts::show(const QString& text, int kind, const QJSValue& onTap) {
     const ToastKind k = kind == Success ? ToastKind::success : kind == Error ? ToastKind::error : ToastKind::info;
     std::function<void()> action;
-    if (onTap.isCallable())
-        action = [onTap]() mutable { onTap.call(); };
+    if (onTap.isCallable()) action = [onTap]() mutable { onTap.call(); };
     return show(text, k, std::move(action));
 }
 
 int Toasts::_rowOf(int id) const {
     for (int row = 0; row < _toasts.size(); ++row)
-        if (_toasts[row].id == id)
-            return row;
+        if (_toasts[row].id == id) return row;
     return -1;
 }
 
 void Toasts::dismiss(int id) {
     const int row = _rowOf(id);
-    if (row < 0)
-        return;
+    if (row < 0) return;
     beginRemoveRows({}, row, row);
     _toasts.removeAt(row);
     endRemoveRows();
@@ -59,27 +56,30 @@ void Toasts::dismiss(int id) {
 
 void Toasts::activate(int id) {
     const int row = _rowOf(id);
-    if (row < 0)
-        return;
+    if (row < 0) return;
     std::function<void()> action = _toasts[row].onTap;
     dismiss(id);
-    if (action)
-        action();
+    if (action) action();
 }
 
 int Toasts::rowCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : int(_toasts.size()); }
 
 QVariant Toasts::data(const QModelIndex& index, int role) const {
-    if (!index.isValid() || index.row() >= _toasts.size())
-        return {};
+    if (!index.isValid() || index.row() >= _toasts.size()) return {};
     const Toast& toast = _toasts[index.row()];
     switch (role) {
-    case IdRole: return toast.id;
-    case TextRole: return toast.text;
-    case KindRole: return int(toast.kind);
-    case DurationRole: return durationMs(toast.text);
-    case TappableRole: return bool(toast.onTap);
-    default: return {};
+        case IdRole:
+            return toast.id;
+        case TextRole:
+            return toast.text;
+        case KindRole:
+            return int(toast.kind);
+        case DurationRole:
+            return durationMs(toast.text);
+        case TappableRole:
+            return bool(toast.onTap);
+        default:
+            return {};
     }
 }
 

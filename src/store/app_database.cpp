@@ -36,27 +36,21 @@ void setTemporaryDirectoryOnce() {
     static std::once_flag once;
     std::call_once(once, [] {
         const QString temp = QStandardPaths::writableLocation(QStandardPaths::TempLocation);
-        if (temp.isEmpty())
-            return;
+        if (temp.isEmpty()) return;
         sqlite3_temp_directory = sqlite3_mprintf("%s", QDir::toNativeSeparators(temp).toUtf8().constData());
     });
 }
 
 }  // namespace
 
-QString AppDatabase::appDbName() {
-    return QStringLiteral("durazodaze");
-}
+QString AppDatabase::appDbName() { return QStringLiteral("durazodaze"); }
 
-QString AppDatabase::nodeDbName(quint32 nodeNum) {
-    return QStringLiteral("node_") + QString::number(nodeNum);
-}
+QString AppDatabase::nodeDbName(quint32 nodeNum) { return QStringLiteral("node_") + QString::number(nodeNum); }
 
 QString AppDatabase::documentsFolder() {
     {
         QMutexLocker lock(&folderMutex);
-        if (!folderOverride.isEmpty())
-            return folderOverride;
+        if (!folderOverride.isEmpty()) return folderOverride;
     }
     return QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
 }
@@ -68,8 +62,7 @@ void AppDatabase::setDocumentsFolder(const QString& folder) {
 
 QString AppDatabase::pathOf(const QString& name) {
     const QString folder = documentsFolder();
-    if (folder.isEmpty())
-        return QString();
+    if (folder.isEmpty()) return QString();
     return folder + QLatin1Char('/') + name + QStringLiteral(".sqlite");
 }
 
@@ -102,61 +95,35 @@ std::unique_ptr<AppDatabase> AppDatabase::onFile(const QString& path, AppDatabas
     return std::make_unique<AppDatabase>(std::make_unique<Database>(std::move(options)), appDb);
 }
 
-QFuture<void> AppDatabase::close() {
-    return _db->close();
-}
+QFuture<void> AppDatabase::close() { return _db->close(); }
 
 // ---- Table handles ---------------------------------------------------------------------------
 
-NodesTable& AppDatabase::nodes() {
-    return _store->nodes();
-}
+NodesTable& AppDatabase::nodes() { return _store->nodes(); }
 
-MessagesTable& AppDatabase::messages() {
-    return _store->messages();
-}
+MessagesTable& AppDatabase::messages() { return _store->messages(); }
 
-ChannelsTable& AppDatabase::channels() {
-    return _store->channels();
-}
+ChannelsTable& AppDatabase::channels() { return _store->channels(); }
 
-PositionsTable& AppDatabase::positions() {
-    return _store->positions();
-}
+PositionsTable& AppDatabase::positions() { return _store->positions(); }
 
-TelemetryLogTable& AppDatabase::telemetryLog() {
-    return _store->telemetryLog();
-}
+TelemetryLogTable& AppDatabase::telemetryLog() { return _store->telemetryLog(); }
 
-TraceroutesTable& AppDatabase::traceroutes() {
-    return _store->traceroutes();
-}
+TraceroutesTable& AppDatabase::traceroutes() { return _store->traceroutes(); }
 
-NeighborsTable& AppDatabase::neighbors() {
-    return _store->neighbors();
-}
+NeighborsTable& AppDatabase::neighbors() { return _store->neighbors(); }
 
-MyNodeTable& AppDatabase::myNode() {
-    return _store->myNode();
-}
+MyNodeTable& AppDatabase::myNode() { return _store->myNode(); }
 
-ConfigBlobsTable& AppDatabase::configBlobs() {
-    return _store->configBlobs(privateKeys());
-}
+ConfigBlobsTable& AppDatabase::configBlobs() { return _store->configBlobs(privateKeys()); }
 
-RecentConnectionsTable& AppDatabase::recentConnections() {
-    return _store->recentConnections();
-}
+RecentConnectionsTable& AppDatabase::recentConnections() { return _store->recentConnections(); }
 
-AppSettingsTable& AppDatabase::appSettings() {
-    return _store->appSettings();
-}
+AppSettingsTable& AppDatabase::appSettings() { return _store->appSettings(); }
 
 PrivateKeyVault& AppDatabase::privateKeys() {
-    if (_appDb)
-        return _appDb->privateKeys();
-    if (!_vault)
-        _vault = std::make_unique<PrivateKeyVault>();
+    if (_appDb) return _appDb->privateKeys();
+    if (!_vault) _vault = std::make_unique<PrivateKeyVault>();
     return *_vault;
 }
 
@@ -203,9 +170,9 @@ QFuture<QSet<QString>> AppDatabase::hiddenChannels() {
 std::unique_ptr<LiveQuery> AppDatabase::watchHiddenChannels(QObject* context,
                                                             std::function<void(const QSet<QString>&)> onResult,
                                                             ErrorHandler onError) {
-    return _settingsDb().watch({QStringLiteral("app_settings")},
-                               [](SqlConnection& c) { return HiddenChannels::readOn(c); }, context,
-                               std::move(onResult), std::move(onError));
+    return _settingsDb().watch(
+        {QStringLiteral("app_settings")}, [](SqlConnection& c) { return HiddenChannels::readOn(c); }, context,
+        std::move(onResult), std::move(onError));
 }
 
 QFuture<void> AppDatabase::hideChannel(const QString& channelKey) {

@@ -159,14 +159,13 @@ public:
                               std::optional<qint64> nodeNum);
     // At most `limit` recent connections, most recently used first.
     std::unique_ptr<LiveQuery> watchRecent(QObject* context,
-                                           std::function<void(const QList<RecentConnection>&)> onResult,
-                                           int limit = 5, ErrorHandler onError = {});
+                                           std::function<void(const QList<RecentConnection>&)> onResult, int limit = 5,
+                                           ErrorHandler onError = {});
     QFuture<void> forgetRecent(const QString& kind, const QString& address);
 
     // Hidden channel chats (the setting "chat.hiddenChannels").
     QFuture<QSet<QString>> hiddenChannels();
-    std::unique_ptr<LiveQuery> watchHiddenChannels(QObject* context,
-                                                   std::function<void(const QSet<QString>&)> onResult,
+    std::unique_ptr<LiveQuery> watchHiddenChannels(QObject* context, std::function<void(const QSet<QString>&)> onResult,
                                                    ErrorHandler onError = {});
     // Hides the chat and, in one transaction of this handle, deletes its messages known only
     // from the mirror service. The setting itself is written by the settings handle, outside
@@ -202,8 +201,7 @@ public:
     // Incoming channel messages of the key received after the read marker (all without one).
     std::unique_ptr<LiveQuery> watchUnreadCount(const QString& channelKey, const std::optional<QDateTime>& readMarker,
                                                 bool includeMirror, QObject* context,
-                                                std::function<void(const qint64&)> onResult,
-                                                ErrorHandler onError = {});
+                                                std::function<void(const qint64&)> onResult, ErrorHandler onError = {});
     // Direct messages from the peer received after the read marker (all without one).
     std::unique_ptr<LiveQuery> watchDirectUnread(qint64 peer, const std::optional<QDateTime>& readMarker,
                                                  QObject* context, std::function<void(const qint64&)> onResult,

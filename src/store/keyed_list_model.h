@@ -47,8 +47,7 @@ protected:
         nextPos.reserve(nextIn.size());
         for (const Row& row : nextIn) {
             const Key key = keyOf(row);
-            if (nextPos.contains(key))
-                continue;
+            if (nextPos.contains(key)) continue;
             nextPos.insert(key, int(next.size()));
             next.append(row);
         }
@@ -68,8 +67,7 @@ protected:
         // outside the longest run that already stands in the new order.
         QHash<Key, int> curPos;
         curPos.reserve(_rows.size());
-        for (int i = 0; i < _rows.size(); ++i)
-            curPos.insert(keyOf(_rows.at(i)), i);
+        for (int i = 0; i < _rows.size(); ++i) curPos.insert(keyOf(_rows.at(i)), i);
         QList<bool> moving = _movers(next, curPos);
         const auto isMover = [&](const Key& key) {
             const auto found = curPos.constFind(key);
@@ -108,11 +106,9 @@ protected:
                 }
                 // New rows: the whole run of new keys goes in at once.
                 int end = i;
-                while (end + 1 < next.size() && !held(keyOf(next.at(end + 1))))
-                    ++end;
+                while (end + 1 < next.size() && !held(keyOf(next.at(end + 1)))) ++end;
                 beginInsertRows(QModelIndex(), i, end);
-                for (int j = i; j <= end; ++j)
-                    _rows.insert(j, next.at(j));
+                for (int j = i; j <= end; ++j) _rows.insert(j, next.at(j));
                 endInsertRows();
                 i = end;
                 break;
@@ -123,11 +119,9 @@ protected:
 private:
     void _removeMissing(const QHash<Key, int>& nextPos) {
         for (int i = int(_rows.size()) - 1; i >= 0; --i) {
-            if (nextPos.contains(keyOf(_rows.at(i))))
-                continue;
+            if (nextPos.contains(keyOf(_rows.at(i)))) continue;
             int first = i;
-            while (first > 0 && !nextPos.contains(keyOf(_rows.at(first - 1))))
-                --first;
+            while (first > 0 && !nextPos.contains(keyOf(_rows.at(first - 1)))) --first;
             beginRemoveRows(QModelIndex(), first, i);
             _rows.remove(first, i - first + 1);
             endRemoveRows();
@@ -142,8 +136,7 @@ private:
         seq.reserve(next.size());
         for (const Row& row : next) {
             const auto found = curPos.constFind(keyOf(row));
-            if (found != curPos.constEnd())
-                seq.append(found.value());
+            if (found != curPos.constEnd()) seq.append(found.value());
         }
         // Longest increasing subsequence of current positions (patience sorting).
         QList<int> tailIdx;
@@ -152,29 +145,25 @@ private:
             const auto it = std::lower_bound(tailIdx.begin(), tailIdx.end(), seq.at(k),
                                              [&](int idx, int value) { return seq.at(idx) < value; });
             const int pos = int(it - tailIdx.begin());
-            if (pos > 0)
-                prev[k] = tailIdx.at(pos - 1);
+            if (pos > 0) prev[k] = tailIdx.at(pos - 1);
             if (pos == tailIdx.size())
                 tailIdx.append(k);
             else
                 tailIdx[pos] = k;
         }
         QList<bool> movers(_rows.size(), true);
-        for (int k = tailIdx.isEmpty() ? -1 : tailIdx.last(); k >= 0; k = prev.at(k))
-            movers[seq.at(k)] = false;
+        for (int k = tailIdx.isEmpty() ? -1 : tailIdx.last(); k >= 0; k = prev.at(k)) movers[seq.at(k)] = false;
         return movers;
     }
 
     int _find(const Key& key, int from) const {
         for (int j = from; j < _rows.size(); ++j)
-            if (keyOf(_rows.at(j)) == key)
-                return j;
+            if (keyOf(_rows.at(j)) == key) return j;
         return -1;
     }
 
     void _update(int i, const Row& row) {
-        if (_rows.at(i) == row)
-            return;
+        if (_rows.at(i) == row) return;
         const QList<int> roles = changedRoles(_rows.at(i), row);
         _rows[i] = row;
         const QModelIndex at = index(i);

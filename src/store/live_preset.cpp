@@ -22,15 +22,13 @@ void LivePreset::_bind() {
             if (blob) {
                 try {
                     const auto config = fromBuffer<durazodaze::Config>(blob->data);
-                    if (config.has_lora())
-                        preset = modemPresetName(config.lora());
+                    if (config.has_lora()) preset = modemPresetName(config.lora());
                 } catch (const InvalidMessageError&) {
                 }
             }
             const bool differs = !_ready || preset != _preset;
             _ready = true;
             _preset = preset;
-            if (differs)
-                emit changed();
+            if (differs) emit changed();
         });
 }

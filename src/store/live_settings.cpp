@@ -14,8 +14,7 @@ LiveSettings::~LiveSettings() = default;
 
 std::optional<QString> LiveSettings::value(const QString& key) const {
     const auto found = _values.constFind(key);
-    if (found == _values.constEnd())
-        return std::nullopt;
+    if (found == _values.constEnd()) return std::nullopt;
     return found.value();
 }
 
@@ -40,18 +39,14 @@ void LiveSettings::_onSettings(const QMap<QString, QString>& settings) {
     QSet<QString> keys;
     for (auto it = settings.constBegin(); it != settings.constEnd(); ++it) {
         const auto old = _values.constFind(it.key());
-        if (!_ready || old == _values.constEnd() || old.value() != it.value())
-            keys.insert(it.key());
+        if (!_ready || old == _values.constEnd() || old.value() != it.value()) keys.insert(it.key());
     }
     for (auto it = _values.constBegin(); it != _values.constEnd(); ++it)
-        if (!settings.contains(it.key()))
-            keys.insert(it.key());
+        if (!settings.contains(it.key())) keys.insert(it.key());
     _values = settings;
     _error.clear();
     const bool first = !_ready;
     _ready = true;
-    if (first)
-        emit readyChanged();
-    if (first || !keys.isEmpty())
-        emit changed(keys);
+    if (first) emit readyChanged();
+    if (first || !keys.isEmpty()) emit changed(keys);
 }

@@ -8,22 +8,19 @@ void LiveSources::setDatabaseChanged(quint32 activeNodeNum) {
 }
 
 void LiveSources::setMirrorActive(bool active) {
-    if (active == _mirrorActive)
-        return;
+    if (active == _mirrorActive) return;
     _mirrorActive = active;
     emit mirrorActiveChanged(active);
 }
 
 void LiveSources::setOwnNodeNum(std::optional<quint32> nodeNum) {
-    if (nodeNum == _ownNodeNum)
-        return;
+    if (nodeNum == _ownNodeNum) return;
     _ownNodeNum = nodeNum;
     emit ownNodeNumChanged();
 }
 
 void LiveSources::setCanSend(bool canSend) {
-    if (canSend == _canSend)
-        return;
+    if (canSend == _canSend) return;
     _canSend = canSend;
     emit canSendChanged(canSend);
 }

@@ -33,8 +33,7 @@ namespace {
 bool waitFor(const std::function<bool()>& done, int guardMs = 20000) {
     QDeadlineTimer guard(guardMs);
     while (!done()) {
-        if (guard.hasExpired())
-            return false;
+        if (guard.hasExpired()) return false;
         QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
     }
     return true;
@@ -42,8 +41,7 @@ bool waitFor(const std::function<bool()>& done, int guardMs = 20000) {
 
 void spin(int ms = 50) {
     QDeadlineTimer until(ms);
-    while (!until.hasExpired())
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    while (!until.hasExpired()) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
 }
 
 FromRadio packet(quint32 id) {
@@ -115,11 +113,11 @@ public:
     // Default routing: every frame's id becomes a row of t, a savepoint per frame.
     static QFuture<QList<FrameFailure>> store(AppDatabase& db, const QList<FromRadio>& frames) {
         QList<quint32> ids;
-        for (const FromRadio& frame : frames)
-            ids.append(frameId(frame));
+        for (const FromRadio& frame : frames) ids.append(frameId(frame));
         return db.run([ids](SqlConnection& c) {
             for (quint32 id : ids)
-                c.transaction([id](SqlConnection& t) { t.exec(QStringLiteral("INSERT INTO t (id) VALUES (?)"), {id}); });
+                c.transaction(
+                    [id](SqlConnection& t) { t.exec(QStringLiteral("INSERT INTO t (id) VALUES (?)"), {id}); });
             return QList<FrameFailure>();
         });
     }
@@ -128,23 +126,19 @@ public:
         FramePipeline::Options options;
         options.switchNodeDb = [this](quint32 nodeNum) {
             switches.append(nodeNum);
-            if (switchHook)
-                return switchHook(nodeNum);
+            if (switchHook) return switchHook(nodeNum);
             current = b.get();
             return QtFuture::makeReadyFuture();
         };
         options.database = [this]() -> AppDatabase& {
-            if (databaseFails)
-                throw std::runtime_error("нет базы");
+            if (databaseFails) throw std::runtime_error("нет базы");
             return *current;
         };
         options.route = [this](AppDatabase& db, const QList<FromRadio>& frames) {
             QList<quint32> ids;
-            for (const FromRadio& frame : frames)
-                ids.append(frameId(frame));
+            for (const FromRadio& frame : frames) ids.append(frameId(frame));
             routed.append(Routed{nameOf(db), ids});
-            if (routeHook)
-                return routeHook(db, frames);
+            if (routeHook) return routeHook(db, frames);
             return store(db, frames);
         };
         options.onFailure = [this](const QString& error, const std::optional<FromRadio>& frame) {
@@ -162,8 +156,7 @@ public:
 
     QList<quint32> framesRouted() const {
         QList<quint32> ids;
-        for (const Routed& r : routed)
-            ids.append(r.frames);
+        for (const Routed& r : routed) ids.append(r.frames);
         return ids;
     }
 
@@ -239,7 +232,9 @@ TEST_F(FramePipelineTest, FailuresAreReportedPerFrameAndTheNextFramesGoOn) {
          {1, 2, 3}},
         {"the batch fails as a whole",
          [](FramePipelineTest& t) {
-             t.routeHook = [](AppDatabase&, const QList<FromRadio>&) { return failed<QList<FrameFailure>>("диск полон"); };
+             t.routeHook = [](AppDatabase&, const QList<FromRadio>&) {
+                 return failed<QList<FrameFailure>>("диск полон");
+             };
          },
          {{"диск полон", 1}, {"диск полон", 2}, {"диск полон", 3}},
          {}},
@@ -260,8 +255,7 @@ TEST_F(FramePipelineTest, FailuresAreReportedPerFrameAndTheNextFramesGoOn) {
         routeHook = {};
         c.arrange(*this);
         make();
-        for (quint32 id = 1; id <= 3; ++id)
-            pipeline->push(packet(id));
+        for (quint32 id = 1; id <= 3; ++id) pipeline->push(packet(id));
         ASSERT_TRUE(waitIdle());
         EXPECT_EQ(failures, c.failures);
         EXPECT_EQ(rowsOf(*a), c.stored);
@@ -302,8 +296,7 @@ TEST_F(FramePipelineTest, AFailingDatabaseLookupIsReportedAndTheNextFrameHandled
 
 TEST_F(FramePipelineTest, BackToBackFramesGoTogetherUpToTheBatchSize) {
     make(2);
-    for (quint32 id = 1; id <= 5; ++id)
-        pipeline->push(packet(id));
+    for (quint32 id = 1; id <= 5; ++id) pipeline->push(packet(id));
     ASSERT_TRUE(waitIdle());
     EXPECT_EQ(routed, QList<Routed>({{"A", {1, 2}}, {"A", {3, 4}}, {"A", {5}}}));
     EXPECT_EQ(committedRows(*a), 5);
@@ -324,15 +317,13 @@ TEST_F(FramePipelineTest, FramesArrivingWhileABatchIsStoredFormTheNextBatch) {
     auto hold = std::make_shared<QPromise<void>>();
     hold->start();
     routeHook = [hold](AppDatabase& db, const QList<FromRadio>& frames) {
-        if (frameId(frames.first()) != 1)
-            return store(db, frames);
+        if (frameId(frames.first()) != 1) return store(db, frames);
         return hold->future().then([&db, frames] { return store(db, frames); }).unwrap();
     };
     make();
     pipeline->push(packet(1));
     ASSERT_TRUE(waitFor([this] { return routed.size() == 1; }));
-    for (quint32 id = 2; id <= 4; ++id)
-        pipeline->push(packet(id));
+    for (quint32 id = 2; id <= 4; ++id) pipeline->push(packet(id));
     spin();
     EXPECT_EQ(pipeline->waiting(), 3);
     hold->finish();
@@ -364,8 +355,7 @@ TEST_F(FramePipelineTest, ReadingPausesAboveTheHighMarkAndResumesBelowTheLowMark
     QObject::connect(pipeline.get(), &FramePipeline::readingPaused, [&pauses](bool paused) { pauses.append(paused); });
     pipeline->push(packet(1));
     ASSERT_TRUE(waitFor([this] { return routed.size() == 1; }));
-    for (quint32 id = 2; id <= 6; ++id)
-        pipeline->push(packet(id));
+    for (quint32 id = 2; id <= 6; ++id) pipeline->push(packet(id));
     EXPECT_TRUE(pauses.isEmpty());  // 5 wait: not more than the mark
     pipeline->push(packet(7));
     EXPECT_EQ(pauses, QList<bool>({true}));
@@ -399,8 +389,7 @@ TEST_F(FramePipelineTest, AFloodingRadioIsHeldBackAndEveryFrameLands) {
     QList<quint32> stored;
     routeHook = [&stored, firstBatch](AppDatabase&, const QList<FromRadio>& frames) {
         QList<quint32> ids;
-        for (const FromRadio& frame : frames)
-            ids.append(frameId(frame));
+        for (const FromRadio& frame : frames) ids.append(frameId(frame));
         return firstBatch->future().then([&stored, ids] {
             stored.append(ids);
             return QList<FrameFailure>();
@@ -413,8 +402,7 @@ TEST_F(FramePipelineTest, AFloodingRadioIsHeldBackAndEveryFrameLands) {
     QObject::connect(pipeline.get(), &FramePipeline::readingPaused, &transport, [&](bool paused) {
         transport.setReadingPaused(paused);
         paused ? ++pauses : ++resumes;
-        if (paused && !firstBatch->future().isFinished())
-            firstBatch->finish();
+        if (paused && !firstBatch->future().isFinished()) firstBatch->finish();
     });
     QObject::connect(&transport, &Transport::fromRadio, pipeline.get(), [&](const QByteArray& bytes) {
         pipeline->push(fromBuffer<FromRadio>(bytes));
@@ -432,8 +420,7 @@ TEST_F(FramePipelineTest, AFloodingRadioIsHeldBackAndEveryFrameLands) {
     ASSERT_TRUE(waitFor([&] { return stored.size() == total && pipeline->isIdle(); }, 120000)) << stored.size();
 
     QList<quint32> expected;
-    for (int i = 1; i <= total; ++i)
-        expected.append(quint32(i));
+    for (int i = 1; i <= total; ++i) expected.append(quint32(i));
     EXPECT_EQ(stored, expected);
     EXPECT_GE(pauses, 1);
     EXPECT_EQ(resumes, pauses);
@@ -458,7 +445,9 @@ TEST(FramePipelineDurability, DISABLED_ChildWritesAMessageDuringADownloadAndDies
     FramePipeline::Options options;
     options.switchNodeDb = [](quint32) { return QtFuture::makeReadyFuture(); };
     options.database = [&nodeDb]() -> AppDatabase& { return *nodeDb; };
-    options.route = [](AppDatabase& db, const QList<FromRadio>& frames) { return PacketRouter(db).handleBatch(frames); };
+    options.route = [](AppDatabase& db, const QList<FromRadio>& frames) {
+        return PacketRouter(db).handleBatch(frames);
+    };
     options.maxGroup = 50;
     FramePipeline pipeline(std::move(options));
     for (quint32 i = 1; i <= 20000; ++i) {
@@ -469,8 +458,8 @@ TEST(FramePipelineDurability, DISABLED_ChildWritesAMessageDuringADownloadAndDies
         pipeline.push(frame);
     }
     ASSERT_TRUE(waitFor([&] { return pipeline.waiting() < 19000; }));
-    MessagesCompanion row = MessagesCompanion::insert(424242, 5, 6, QStringLiteral("не потеряй меня"),
-                                                      QDateTime::currentDateTime());
+    MessagesCompanion row =
+        MessagesCompanion::insert(424242, 5, 6, QStringLiteral("не потеряй меня"), QDateTime::currentDateTime());
     row.isOutgoing = true;
     QFuture<qint64> written = nodeDb->messages().insert(row);
     ASSERT_TRUE(waitFor([&] { return written.isFinished(); }));
@@ -485,9 +474,10 @@ TEST_F(FramePipelineTest, AMessageWrittenDuringADownloadIsInTheFileOnceItsFuture
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(QStringLiteral("TM_DURABILITY_DIR"), tempDir.path());
     child.setProcessEnvironment(environment);
-    child.start(QCoreApplication::applicationFilePath(),
-                {QStringLiteral("--gtest_also_run_disabled_tests"),
-                 QStringLiteral("--gtest_filter=FramePipelineDurability.DISABLED_ChildWritesAMessageDuringADownloadAndDies")});
+    child.start(
+        QCoreApplication::applicationFilePath(),
+        {QStringLiteral("--gtest_also_run_disabled_tests"),
+         QStringLiteral("--gtest_filter=FramePipelineDurability.DISABLED_ChildWritesAMessageDuringADownloadAndDies")});
     ASSERT_TRUE(child.waitForStarted());
     ASSERT_TRUE(child.waitForFinished(120000));
     const QString output = QString::fromUtf8(child.readAllStandardOutput());

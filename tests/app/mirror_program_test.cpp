@@ -43,7 +43,7 @@ TEST(MirrorProgram, LoadsTheMirrorIntoTheNodeDatabaseAndStopsWhenDisabled) {
     mirror.setJson(QStringLiteral("/api/jammer-zones"),
                    R"({"zones": [{"lat_min": 54, "lat_max": 55, "lon_min": 19, "lon_max": 23}]})");
     storeAppSettings(documents, {{QStringLiteral("mirror.address"), mirror.address()},
-                              {QStringLiteral("mirror.enabled"), QStringLiteral("true")}});
+                                 {QStringLiteral("mirror.enabled"), QStringLiteral("true")}});
 
     const QString appDb = documents + QStringLiteral("/durazodaze.sqlite");
     const QString nodeDb = documents + QStringLiteral("/node_0.sqlite");
@@ -59,7 +59,8 @@ TEST(MirrorProgram, LoadsTheMirrorIntoTheNodeDatabaseAndStopsWhenDisabled) {
         ASSERT_TRUE(loaded) << "program output: " << program.process.readAll().toStdString();
         EXPECT_TRUE(waitUntil(
             [&] {
-                return fileValue(appDb, QStringLiteral("SELECT value FROM app_settings WHERE key = 'mirror.jammerZones'"))
+                return fileValue(appDb,
+                                 QStringLiteral("SELECT value FROM app_settings WHERE key = 'mirror.jammerZones'"))
                     .toString()
                     .contains(QStringLiteral("lat_min"));
             },
@@ -70,7 +71,7 @@ TEST(MirrorProgram, LoadsTheMirrorIntoTheNodeDatabaseAndStopsWhenDisabled) {
         EXPECT_TRUE(waitUntil(
             [&] {
                 return fileValue(nodeDb, QStringLiteral("SELECT body FROM messages WHERE channel_key = 'longfast' "
-                                                      "AND heard_on_mirror = 1 AND mirror_id = 41"))
+                                                        "AND heard_on_mirror = 1 AND mirror_id = 41"))
                            .toString() == QStringLiteral("Привет из зеркала");
             },
             20000));
@@ -85,8 +86,8 @@ TEST(MirrorProgram, LoadsTheMirrorIntoTheNodeDatabaseAndStopsWhenDisabled) {
         Program program(home.path());
         ASSERT_TRUE(program.process.waitForStarted(5000));
         // Started far enough to have read its settings: the journal's start line is on disk.
-        EXPECT_TRUE(waitUntil([&] { return journalText(home.path()).count(QStringLiteral("Запуск приложения")) > startsBefore; },
-                              20000));
+        EXPECT_TRUE(waitUntil(
+            [&] { return journalText(home.path()).count(QStringLiteral("Запуск приложения")) > startsBefore; }, 20000));
         waitUntil([] { return false; }, 3000);
         EXPECT_TRUE(program.running());
     }

@@ -21,8 +21,7 @@ namespace {
 bool waitUntil(const std::function<bool()>& done, int guardMs = 15000) {
     QDeadlineTimer guard(guardMs);
     while (!done()) {
-        if (guard.hasExpired())
-            return false;
+        if (guard.hasExpired()) return false;
         QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
     }
     return true;
@@ -30,8 +29,7 @@ bool waitUntil(const std::function<bool()>& done, int guardMs = 15000) {
 
 void settle(int ms) {
     QDeadlineTimer until(ms);
-    while (!until.hasExpired())
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    while (!until.hasExpired()) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
 }
 
 template <class T>
@@ -47,7 +45,8 @@ class MirrorWiringTest : public TempDirTest {
 protected:
     void SetUp() override {
         ASSERT_TRUE(mirror.listen());
-        mirror.setJson(QStringLiteral("/api/nodes"), R"({"nodes": [{"node_id": "!00000001"}, {"node_id": "!00000002"}]})");
+        mirror.setJson(QStringLiteral("/api/nodes"),
+                       R"({"nodes": [{"node_id": "!00000001"}, {"node_id": "!00000002"}]})");
         mirror.setJson(QStringLiteral("/api/jammer-zones"), R"({"zones": []})");
         ProviderContainer::Options options;
         options.documentsFolder = path(QStringLiteral("Documents"));
@@ -65,7 +64,8 @@ protected:
     }
 
     qint64 nodesIn(AppDatabase& db) {
-        return db.runSync([](SqlConnection& c) { return c.queryValue(QStringLiteral("SELECT count(*) FROM nodes")).toLongLong(); });
+        return db.runSync(
+            [](SqlConnection& c) { return c.queryValue(QStringLiteral("SELECT count(*) FROM nodes")).toLongLong(); });
     }
 
     bool connected() {

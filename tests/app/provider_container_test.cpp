@@ -1,28 +1,28 @@
 // The provider container end to end: a fake radio on 127.0.0.1 → RadioSession → frame pipeline
 // → packet router → node database files in a test folder.
-#include "app/frame_pipeline.h"
 #include "app/provider_container.h"
+#include "app/frame_pipeline.h"
+#include "app/screen_clock.h"
 #include "config/admin_settings.h"
 #include "config/key_backup_store.h"
 #include "config/node_text.h"
 #include "config/save_error.h"
-#include "app/screen_clock.h"
-#include "images/image_service_settings.h"
-#include "images/image_uploads.h"
 #include "core/proto/node_id.h"
 #include "core/proto/wire.h"
 #include "core/radio/journal.h"
 #include "core/radio/radio_session.h"
 #include "core/transport/endpoint.h"
-#include "store/node_dbs/active_node_db.h"
-#include "store/app_database.h"
+#include "fake_radio/fake_radio.h"
+#include "fake_radio/fake_radio_server.h"
+#include "images/image_service_settings.h"
+#include "images/image_uploads.h"
 #include "mesh/message_sender.h"
 #include "mesh/packet_router.h"
+#include "store/app_database.h"
+#include "store/node_dbs/active_node_db.h"
 #include "store/tables/ack_state.h"
 #include "store/tables/memory_secret_store.h"
 #include "store/tables/setting_keys.h"
-#include "fake_radio/fake_radio.h"
-#include "fake_radio/fake_radio_server.h"
 #include "support/temp_dir.h"
 
 #include <gtest/gtest.h>
@@ -44,8 +44,7 @@ namespace {
 bool waitFor(const std::function<bool()>& done, int guardMs = 15000) {
     QDeadlineTimer guard(guardMs);
     while (!done()) {
-        if (guard.hasExpired())
-            return false;
+        if (guard.hasExpired()) return false;
         QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
     }
     return true;
@@ -53,8 +52,7 @@ bool waitFor(const std::function<bool()>& done, int guardMs = 15000) {
 
 void spin(int ms = 100) {
     QDeadlineTimer until(ms);
-    while (!until.hasExpired())
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    while (!until.hasExpired()) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
 }
 
 template <class T>
@@ -101,8 +99,7 @@ protected:
 
     // A query on a database file through a connection of its own (what is committed).
     QVariant fileValue(const QString& file, const QString& sql, const QVariantList& params = {}) {
-        if (!QFileInfo::exists(file))
-            return QVariant();
+        if (!QFileInfo::exists(file)) return QVariant();
         SqlConnection reader(file);
         try {
             return reader.queryValue(sql, params);
@@ -125,16 +122,14 @@ protected:
 
     QStringList journalTexts() const {
         QStringList texts;
-        for (const JournalLine& line : providers->journalProvider().lines())
-            texts.append(line.text());
+        for (const JournalLine& line : providers->journalProvider().lines()) texts.append(line.text());
         return texts;
     }
 
     QStringList errorLines() const {
         QStringList texts;
         for (const JournalLine& line : providers->journalProvider().lines())
-            if (line.kind() == JournalKind::error)
-                texts.append(line.text());
+            if (line.kind() == JournalKind::error) texts.append(line.text());
         return texts;
     }
 
@@ -154,7 +149,9 @@ protected:
         EXPECT_EQ(fileValue(file, QStringLiteral("SELECT my_node_num FROM my_node")).toLongLong(), qint64(nodeNum));
         EXPECT_EQ(count(nodeNum, QStringLiteral("nodes")), radio.nodes.size());
         for (const durazodaze::NodeInfo& node : radio.nodes)
-            EXPECT_EQ(fileValue(file, QStringLiteral("SELECT count(*) FROM nodes WHERE num = ?"), {qint64(node.num())}).toInt(), 1)
+            EXPECT_EQ(fileValue(file, QStringLiteral("SELECT count(*) FROM nodes WHERE num = ?"), {qint64(node.num())})
+                          .toInt(),
+                      1)
                 << node.num();
         EXPECT_EQ(count(nodeNum, QStringLiteral("channels")), 8);
         QStringList keys;
@@ -172,8 +169,9 @@ protected:
         for (const durazodaze::ModuleConfig& config : radio.moduleConfigs) {
             const QString key = PacketRouter::sectionKey(config);
             keys.append(key);
-            EXPECT_EQ(fileValue(file, QStringLiteral("SELECT data FROM config_blobs WHERE key = ?"), {key}).toByteArray(),
-                      writeToBuffer(config))
+            EXPECT_EQ(
+                fileValue(file, QStringLiteral("SELECT data FROM config_blobs WHERE key = ?"), {key}).toByteArray(),
+                writeToBuffer(config))
                 << key.toStdString();
         }
         EXPECT_GE(count(nodeNum, QStringLiteral("config_blobs")), keys.size());
@@ -190,7 +188,8 @@ protected:
 void makeNodeDbFile(const QString& file, bool companions) {
     {
         auto db = AppDatabase::onFile(file);
-        db->runSync([](SqlConnection& c) { c.exec(QStringLiteral("INSERT INTO my_node (id, my_node_num) VALUES (0, 1)")); });
+        db->runSync(
+            [](SqlConnection& c) { c.exec(QStringLiteral("INSERT INTO my_node (id, my_node_num) VALUES (0, 1)")); });
     }
     if (companions) {
         for (const char* suffix : {"-wal", "-shm", "-journal"}) {
@@ -214,7 +213,8 @@ TEST_F(ProviderContainerTest, AFreshInstallationDownloadsTheRadioIntoItsOwnNodeD
     EXPECT_EQ(p.activeNodeDbProvider(), ownNum);
     EXPECT_EQ(switched.count(), 1);
     EXPECT_EQ(setting(SettingKeys::dbNodes), std::optional<QString>(QStringLiteral("[%1,0]").arg(ownNum)));
-    EXPECT_TRUE(journalTexts().contains(QStringLiteral("База ноды !a1b2c3d4"))) << journalTexts().join('\n').toStdString();
+    EXPECT_TRUE(journalTexts().contains(QStringLiteral("База ноды !a1b2c3d4")))
+        << journalTexts().join('\n').toStdString();
     expectDownloadIn(ownNum);
     // Nothing of the radio landed in node database 0.
     EXPECT_EQ(count(0, QStringLiteral("my_node")), 0);
@@ -252,8 +252,7 @@ TEST_F(ProviderContainerTest, ReconnectingToTheSameRadioSwitchesNothing) {
 }
 
 TEST_F(ProviderContainerTest, ASixthRadioDropsTheLeastRecentlyUsedDatabaseWithItsFiles) {
-    for (quint32 n : {1u, 2u, 3u, 4u, 5u})
-        makeNodeDbFile(nodeDbFile(n), n == 5);
+    for (quint32 n : {1u, 2u, 3u, 4u, 5u}) makeNodeDbFile(nodeDbFile(n), n == 5);
     ProviderContainer& p = make();
     setSetting(SettingKeys::dbNodes, QStringLiteral("[1,2,3,4,5]"));
     await(p.prepareNodeDb());
@@ -263,8 +262,7 @@ TEST_F(ProviderContainerTest, ASixthRadioDropsTheLeastRecentlyUsedDatabaseWithIt
     EXPECT_EQ(setting(SettingKeys::dbNodes), std::optional<QString>(QStringLiteral("[%1,1,2,3,4]").arg(ownNum)));
     for (const char* suffix : {"", "-wal", "-shm", "-journal"})
         EXPECT_FALSE(QFileInfo::exists(nodeDbFile(5) + QLatin1String(suffix))) << suffix;
-    for (quint32 n : {1u, 2u, 3u, 4u})
-        EXPECT_TRUE(QFileInfo::exists(nodeDbFile(n))) << n;
+    for (quint32 n : {1u, 2u, 3u, 4u}) EXPECT_TRUE(QFileInfo::exists(nodeDbFile(n))) << n;
     expectDownloadIn(ownNum);
     // The previous radio's database kept its own record.
     EXPECT_EQ(fileValue(nodeDbFile(1), QStringLiteral("SELECT my_node_num FROM my_node")).toLongLong(), 1);
@@ -303,10 +301,10 @@ TEST_F(ProviderContainerTest, StartupConnectOpensTheMostRecentEndpointOnlyWhenWa
     struct Case {
         const char* name;
         std::optional<QString> autoConnect;
-        QString kind;           // empty: no recent connection stored
-        bool connectFirst;      // the user started a connection before
-        bool fails;             // the provider's future fails
-        bool connects;          // an automatic connection is made
+        QString kind;       // empty: no recent connection stored
+        bool connectFirst;  // the user started a connection before
+        bool fails;         // the provider's future fails
+        bool connects;      // an automatic connection is made
     };
     const Case cases[] = {
         {"on by default", std::nullopt, "tcp", false, false, true},
@@ -320,11 +318,10 @@ TEST_F(ProviderContainerTest, StartupConnectOpensTheMostRecentEndpointOnlyWhenWa
         SCOPED_TRACE(c.name);
         QFile::remove(documents + QStringLiteral("/durazodaze.sqlite"));
         ProviderContainer& p = make();
-        if (c.autoConnect)
-            setSetting(SettingKeys::connectionAutoConnect, *c.autoConnect);
+        if (c.autoConnect) setSetting(SettingKeys::connectionAutoConnect, *c.autoConnect);
         if (!c.kind.isEmpty()) {
-            await(p.appDatabaseProvider().touchRecent(QStringLiteral("serial"), QStringLiteral("/dev/ttyUSB9"), QString(),
-                                                      std::nullopt));
+            await(p.appDatabaseProvider().touchRecent(QStringLiteral("serial"), QStringLiteral("/dev/ttyUSB9"),
+                                                      QString(), std::nullopt));
             spin(20);
             await(p.appDatabaseProvider().touchRecent(c.kind, server.address(), QStringLiteral("fake"), std::nullopt));
         }
@@ -512,11 +509,14 @@ TEST_F(ProviderContainerTest, TheMessageSenderFollowsTheNodeDatabaseAndSendsThro
     const QString file = nodeDbFile(ownNum);
     // The outcome may share the commit of the radio's answer frames.
     EXPECT_TRUE(waitFor([&] {
-        return fileValue(file, QStringLiteral("SELECT ack_state FROM messages WHERE body = ?"), {QStringLiteral("привет")})
+        return fileValue(file, QStringLiteral("SELECT ack_state FROM messages WHERE body = ?"),
+                         {QStringLiteral("привет")})
                    .toInt() == int(AckState::acked);
     }));
-    EXPECT_EQ(fileValue(file, QStringLiteral("SELECT from_num FROM messages WHERE body = ?"), {QStringLiteral("привет")}).toLongLong(),
-              qint64(ownNum));
+    EXPECT_EQ(
+        fileValue(file, QStringLiteral("SELECT from_num FROM messages WHERE body = ?"), {QStringLiteral("привет")})
+            .toLongLong(),
+        qint64(ownNum));
     ASSERT_EQ(radio.meshPackets().size(), 1);
     EXPECT_EQ(count(0, QStringLiteral("messages")), 0);
 }
@@ -525,11 +525,13 @@ TEST_F(ProviderContainerTest, OpeningANodeDatabaseSettlesStalePendingMessages) {
     {
         auto db = AppDatabase::onFile(nodeDbFile(7));
         db->runSync([&](SqlConnection& c) {
-            c.exec(QStringLiteral("INSERT INTO messages (packet_id, from_num, to_num, channel, body, rx_time, is_outgoing, "
-                                  "ack_state) VALUES (1, 7, ?, 0, 'старое', ?, 1, ?)"),
+            c.exec(QStringLiteral(
+                       "INSERT INTO messages (packet_id, from_num, to_num, channel, body, rx_time, is_outgoing, "
+                       "ack_state) VALUES (1, 7, ?, 0, 'старое', ?, 1, ?)"),
                    {qint64(FakeRadio::broadcast), QDateTime::currentDateTime().addSecs(-3600), int(AckState::pending)});
-            c.exec(QStringLiteral("INSERT INTO messages (packet_id, from_num, to_num, channel, body, rx_time, is_outgoing, "
-                                  "ack_state) VALUES (2, 7, ?, 0, 'свежее', ?, 1, ?)"),
+            c.exec(QStringLiteral(
+                       "INSERT INTO messages (packet_id, from_num, to_num, channel, body, rx_time, is_outgoing, "
+                       "ack_state) VALUES (2, 7, ?, 0, 'свежее', ?, 1, ?)"),
                    {qint64(FakeRadio::broadcast), QDateTime::currentDateTime(), int(AckState::pending)});
         });
     }
@@ -540,7 +542,9 @@ TEST_F(ProviderContainerTest, OpeningANodeDatabaseSettlesStalePendingMessages) {
     p.databaseProvider();
     auto state = [&](const char* body) {
         return p.databaseProvider().runSync([body](SqlConnection& c) {
-            return c.queryValue(QStringLiteral("SELECT ack_state FROM messages WHERE body = ?"), {QString::fromUtf8(body)}).toInt();
+            return c
+                .queryValue(QStringLiteral("SELECT ack_state FROM messages WHERE body = ?"), {QString::fromUtf8(body)})
+                .toInt();
         });
     };
     EXPECT_TRUE(waitFor([&] { return state("старое") == int(AckState::timeout); }));

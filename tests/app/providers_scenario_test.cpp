@@ -6,13 +6,15 @@
 #include "app/provider_container.h"
 #include "app/recent_connections_model.h"
 #include "app/screen_data.h"
-#include "mesh/node_actions.h"
 #include "chat/chat_channels_model.h"
 #include "chat/chat_feed_model.h"
 #include "chat/chat_providers.h"
 #include "chat/conversations_model.h"
 #include "core/radio/radio_session.h"
 #include "core/transport/endpoint.h"
+#include "fake_radio/fake_radio.h"
+#include "fake_radio/fake_radio_server.h"
+#include "mesh/node_actions.h"
 #include "mesh/position_service.h"
 #include "mesh/position_source.h"
 #include "nodes/node_providers.h"
@@ -21,8 +23,6 @@
 #include "store/live_sources.h"
 #include "store/tables/memory_secret_store.h"
 #include "store/tables/setting_keys.h"
-#include "fake_radio/fake_radio.h"
-#include "fake_radio/fake_radio_server.h"
 #include "support/temp_dir.h"
 
 #include <gtest/gtest.h>
@@ -42,8 +42,7 @@ namespace {
 bool waitUntil(const std::function<bool()>& done, int guardMs = 20000) {
     QDeadlineTimer guard(guardMs);
     while (!done()) {
-        if (guard.hasExpired())
-            return false;
+        if (guard.hasExpired()) return false;
         QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
     }
     return true;
@@ -62,9 +61,7 @@ T awaitFuture(QFuture<T> future) {
 class SilentSource : public PositionSource {
 public:
     bool enabled() override { return true; }
-    QFuture<SourcePosition> currentPosition(std::chrono::milliseconds) override {
-        return QFuture<SourcePosition>();
-    }
+    QFuture<SourcePosition> currentPosition(std::chrono::milliseconds) override { return QFuture<SourcePosition>(); }
 };
 
 struct Structure {
@@ -150,8 +147,8 @@ TEST_F(ProvidersScenarioTest, ADownloadAndLiveTextsArriveAsRowChangesAndASecondR
     EXPECT_EQ(conversations->index(0).data(ConversationsModel::UnreadRole).toLongLong(), 1);
 
     // Reading the channel: the total follows.
-    awaitFuture(providers->settingValues().saveSetting(
-        QStringLiteral("chat.read.") + primary, QStringLiteral("2100-01-01T00:00:00.000")));
+    awaitFuture(providers->settingValues().saveSetting(QStringLiteral("chat.read.") + primary,
+                                                       QStringLiteral("2100-01-01T00:00:00.000")));
     ASSERT_TRUE(waitUntil([&] { return chat.totalUnread() == 1; })) << chat.totalUnread();
 
     // Another radio: the node database switches and every list shows that radio's data.
@@ -164,8 +161,7 @@ TEST_F(ProvidersScenarioTest, ADownloadAndLiveTextsArriveAsRowChangesAndASecondR
     radioB.pushText(radioB.nodes.at(1).num(), QStringLiteral("Здесь"));
     ASSERT_TRUE(waitUntil([&] { return feed->rowCount() == 1; }));
 
-    for (Structure* s : {&s1, &s2, &s3, &s4})
-        EXPECT_EQ(s->resets.count(), 0);
+    for (Structure* s : {&s1, &s2, &s3, &s4}) EXPECT_EQ(s->resets.count(), 0);
     EXPECT_GT(s3.inserts.count(), 0);
 }
 
@@ -186,7 +182,8 @@ TEST_F(ProvidersScenarioTest, PositionSharingRunsExactlyWhileOnAndTheRadioIsRead
     // A new interval: a new service with its period.
     QSignalSpy rebuilt(&sharing, &PositionSharing::serviceChanged);
     awaitFuture(providers->settingValues().saveSetting(SettingKeys::positionIntervalMin, QStringLiteral("4")));
-    ASSERT_TRUE(waitUntil([&] { return sharing.service() && sharing.service()->period() == std::chrono::seconds(80); }));
+    ASSERT_TRUE(
+        waitUntil([&] { return sharing.service() && sharing.service()->period() == std::chrono::seconds(80); }));
     EXPECT_EQ(rebuilt.count(), 1);
 
     providers->radioProvider().disconnect();

@@ -54,7 +54,9 @@ TEST(StartupProgram, ConnectsToTheMostRecentRadioAndFillsItsNodeDatabase) {
               QStringLiteral("[%1,0]").arg(ownNum));
     // The connection was stamped with the radio's number when it became ready.
     EXPECT_TRUE(waitUntil(
-        [&] { return fileValue(appDb, QStringLiteral("SELECT node_num FROM recent_connections")).toLongLong() == ownNum; },
+        [&] {
+            return fileValue(appDb, QStringLiteral("SELECT node_num FROM recent_connections")).toLongLong() == ownNum;
+        },
         10000));
     // The journal file got the start-up lines after its flush delay.
     EXPECT_TRUE(waitUntil(

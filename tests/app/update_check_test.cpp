@@ -1,9 +1,9 @@
 // The release query against a local HTTP server on 127.0.0.1, the version rule and the notes.
 #include "app/github_release_source.h"
 #include "app/release_notes.h"
+#include "app/update_check_error.h"
 #include "settings/release_source.h"
 #include "settings/release_version.h"
-#include "app/update_check_error.h"
 
 #include <QHttpServer>
 #include <QHttpServerRequest>

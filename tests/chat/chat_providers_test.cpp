@@ -1,9 +1,9 @@
 // The chat providers over real node databases: chat ids, the chat list, unread counts and their
 // total, feeds, jumps and search — and that lists change row by row, never by a reset.
+#include "chat/chat_providers.h"
 #include "chat/chat_channel.h"
 #include "chat/chat_channels_model.h"
 #include "chat/chat_feed_model.h"
-#include "chat/chat_providers.h"
 #include "chat/chat_target.h"
 #include "chat/conversation.h"
 #include "chat/conversations_model.h"
@@ -118,25 +118,38 @@ TEST(ChatChannels, RadioChannelsFirstThenMessageKeysAlphabetically) {
     };
     const QString lf = QStringLiteral("LongFast");
     const Case cases[] = {
-        {"unnamed primary takes the preset name", {slot(0, {}, 1)}, lf, {}, {},
+        {"unnamed primary takes the preset name",
+         {slot(0, {}, 1)},
+         lf,
+         {},
+         {},
          {{QStringLiteral("longfast"), lf, 0, true}}},
         {"unnamed secondary and disabled slots are left out",
-         {slot(0, QStringLiteral("Main"), 1), slot(1, {}, 2), slot(2, QStringLiteral("Off"), 0)}, lf, {}, {},
+         {slot(0, QStringLiteral("Main"), 1), slot(1, {}, 2), slot(2, QStringLiteral("Off"), 0)},
+         lf,
+         {},
+         {},
          {{QStringLiteral("main"), QStringLiteral("Main"), 0, true}}},
         {"a hidden key that is a radio channel stays listed",
-         {slot(0, {}, 1), slot(1, QStringLiteral("Ops"), 2)}, QStringLiteral("MediumSlow"), {},
+         {slot(0, {}, 1), slot(1, QStringLiteral("Ops"), 2)},
+         QStringLiteral("MediumSlow"),
+         {},
          {QStringLiteral("ops")},
          {{QStringLiteral("mediumslow"), QStringLiteral("MediumSlow"), 0, true},
           {QStringLiteral("ops"), QStringLiteral("Ops"), 1, false}}},
         {"message keys: sorted, hidden ones and radio keys left out",
-         {slot(0, QStringLiteral("Ops"), 1)}, lf,
+         {slot(0, QStringLiteral("Ops"), 1)},
+         lf,
          {QStringLiteral("zeta"), QStringLiteral("ops"), QStringLiteral("alpha"), QStringLiteral("secret")},
          {QStringLiteral("secret")},
          {{QStringLiteral("ops"), QStringLiteral("Ops"), 0, true},
           {QStringLiteral("alpha"), QStringLiteral("alpha"), std::nullopt, false},
           {QStringLiteral("zeta"), QStringLiteral("zeta"), std::nullopt, false}}},
         {"two radio names differing in case share one key",
-         {slot(0, QStringLiteral("Test"), 1), slot(1, QStringLiteral("TEST"), 2)}, lf, {QStringLiteral("test")}, {},
+         {slot(0, QStringLiteral("Test"), 1), slot(1, QStringLiteral("TEST"), 2)},
+         lf,
+         {QStringLiteral("test")},
+         {},
          {{QStringLiteral("test"), QStringLiteral("Test"), 0, true},
           {QStringLiteral("test"), QStringLiteral("TEST"), 1, false}}},
     };
@@ -238,7 +251,8 @@ TEST_F(ChatProvidersTest, FeedsChangeRowByRowAndFollowTheActiveDatabase) {
 
     // A new message is one inserted row at the top.
     const qint64 id = add({.key = QStringLiteral("ops"), .time = at(500), .body = QStringLiteral("new")});
-    ASSERT_TRUE(waitFor([&] { return feed->index(0).data(ChatFeedModel::BodyRole).toString() == QStringLiteral("new"); }));
+    ASSERT_TRUE(
+        waitFor([&] { return feed->index(0).data(ChatFeedModel::BodyRole).toString() == QStringLiteral("new"); }));
     EXPECT_EQ(feed->rowCount(), 100);
     // A changed delivery mark is one changed row.
     const int changesBefore = seen.changes.count();

@@ -19,8 +19,7 @@ class ItemModel : public KeyedListModel<Item, int> {
 public:
     using KeyedListModel::applyRows;
     QVariant data(const QModelIndex& index, int role) const override {
-        if (!hasRow(index) || role != Qt::DisplayRole)
-            return {};
+        if (!hasRow(index) || role != Qt::DisplayRole) return {};
         return rowAt(index.row()).value;
     }
 
@@ -30,8 +29,7 @@ protected:
 
 QList<Item> items(std::initializer_list<int> keys) {
     QList<Item> out;
-    for (int k : keys)
-        out.append({k, k * 10});
+    for (int k : keys) out.append({k, k * 10});
     return out;
 }
 
@@ -46,8 +44,7 @@ TEST(KeyedListModel, ReachesEveryNewListWithoutAReset) {
         QList<Item> next;
         const int size = int(random.bounded(30));
         QList<int> pool;
-        for (int k = 0; k < 40; ++k)
-            pool.append(k);
+        for (int k = 0; k < 40; ++k) pool.append(k);
         for (int i = 0; i < size; ++i) {
             const int pick = pool.takeAt(int(random.bounded(int(pool.size()))));
             next.append({pick, int(random.bounded(3))});

@@ -18,8 +18,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
-#include <csignal>
 #include <unistd.h>
+#include <csignal>
 
 namespace {
 
@@ -33,8 +33,7 @@ QProcessEnvironment programEnvironment(const QString& home) { return environment
 }  // namespace
 
 TEST(HostProgram, OpensItsWindowAndExitsWithZeroWhenClosed) {
-    if (qEnvironmentVariableIsEmpty("DISPLAY"))
-        GTEST_SKIP() << "no X display: run the tests under xvfb-run";
+    if (qEnvironmentVariableIsEmpty("DISPLAY")) GTEST_SKIP() << "no X display: run the tests under xvfb-run";
     QTemporaryDir home;
     QProcess program;
     program.setProcessEnvironment(programEnvironment(home.path()));
@@ -55,8 +54,7 @@ TEST(HostProgram, OpensItsWindowAndExitsWithZeroWhenClosed) {
 // A run that talked to a radio ends as promptly as one that did not: nothing left over from the
 // radio session (its link, its timers, the databases it filled) holds the exit up.
 TEST(HostProgram, ExitsPromptlyWhenClosedAfterARadioSession) {
-    if (qEnvironmentVariableIsEmpty("DISPLAY"))
-        GTEST_SKIP() << "no X display: run the tests under xvfb-run";
+    if (qEnvironmentVariableIsEmpty("DISPLAY")) GTEST_SKIP() << "no X display: run the tests under xvfb-run";
     QTemporaryDir home;
     ASSERT_TRUE(home.isValid());
     const QString documents = home.filePath(QStringLiteral("Documents"));
@@ -138,8 +136,7 @@ QStringList databaseFiles(const QString& home) {
 bool runToEnd(QProcess& program, const QString& home, const QString& platform = "offscreen") {
     program.setProcessEnvironment(environment(home, platform));
     program.start(programPath(), {});
-    if (!program.waitForStarted(5000))
-        return false;
+    if (!program.waitForStarted(5000)) return false;
     return waitUntil([&] { return program.state() == QProcess::NotRunning; }, 60000);
 }
 
@@ -175,8 +172,7 @@ TEST(HostProgram, ASecondStartHandsOverAndEndsWithZeroBeforeAnyDatabase) {
 
 // Two real programs on one home: the second ends with 0 and the first goes on until closed.
 TEST(HostProgram, TwoStartsLeaveOneProgramRunning) {
-    if (qEnvironmentVariableIsEmpty("DISPLAY"))
-        GTEST_SKIP() << "no X display: run the tests under xvfb-run";
+    if (qEnvironmentVariableIsEmpty("DISPLAY")) GTEST_SKIP() << "no X display: run the tests under xvfb-run";
     QTemporaryDir home;
     QProcess first;
     first.setProcessEnvironment(programEnvironment(home.path()));
@@ -205,8 +201,7 @@ TEST(HostProgram, TwoStartsLeaveOneProgramRunning) {
 // A lock that fails for another reason than a running instance: the program runs without the
 // guard and says so in the journal.
 TEST(HostProgram, ALockErrorIsJournalledAndTheProgramRuns) {
-    if (qEnvironmentVariableIsEmpty("DISPLAY"))
-        GTEST_SKIP() << "no X display: run the tests under xvfb-run";
+    if (qEnvironmentVariableIsEmpty("DISPLAY")) GTEST_SKIP() << "no X display: run the tests under xvfb-run";
     QTemporaryDir home;
     // The lock file cannot be opened: a folder has its name.
     ASSERT_TRUE(QDir().mkpath(supportFolder(home.path()) + "/instance.lock"));
@@ -227,8 +222,7 @@ TEST(HostProgram, ALockErrorIsJournalledAndTheProgramRuns) {
 // SIGTERM and SIGINT end the program as closing its window does: exit code 0, the journal written
 // out (the first line and the tray's line of this environment), the databases closed and whole.
 TEST(HostProgram, TerminationSignalsEndTheProgramInOrder) {
-    if (qEnvironmentVariableIsEmpty("DISPLAY"))
-        GTEST_SKIP() << "no X display: run the tests under xvfb-run";
+    if (qEnvironmentVariableIsEmpty("DISPLAY")) GTEST_SKIP() << "no X display: run the tests under xvfb-run";
     for (const int signal : {SIGTERM, SIGINT}) {
         SCOPED_TRACE(signal == SIGTERM ? "SIGTERM" : "SIGINT");
         QTemporaryDir home;
@@ -249,8 +243,7 @@ TEST(HostProgram, TerminationSignalsEndTheProgramInOrder) {
         // Closed handles leave no write-ahead or rollback files behind, and the files are whole.
         const QStringList files = databaseFiles(home.path());
         EXPECT_TRUE(files.contains("durazodaze.sqlite")) << files.join(' ').toStdString();
-        for (const QString& file : files)
-            EXPECT_TRUE(file.endsWith(".sqlite")) << file.toStdString();
+        for (const QString& file : files) EXPECT_TRUE(file.endsWith(".sqlite")) << file.toStdString();
         for (const QString& file : files) {
             EXPECT_EQ(integrityOf(home.path() + "/Documents/" + file), "ok") << file.toStdString();
         }

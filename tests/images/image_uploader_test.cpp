@@ -1,11 +1,11 @@
 // The image service client against a fake service on 127.0.0.1.
 #include "images/image_uploader.h"
+#include "fake_image_service.h"
 #include "images/image_crypto.h"
 #include "images/image_error.h"
 #include "images/image_format_error.h"
 #include "images/image_network_error.h"
 #include "images/image_service_settings.h"
-#include "fake_image_service.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>

@@ -1,5 +1,5 @@
-#include "map/map_clusters.h"
 #include "map/map_geometry.h"
+#include "map/map_clusters.h"
 #include "map/map_point.h"
 
 #include <gtest/gtest.h>
@@ -24,12 +24,9 @@ TEST(MapGeometry, ProjectAndUnprojectRoundTripAtFractionalZoomAndRotation) {
         GeoPoint point;
     };
     const Case cases[] = {
-        {camera(59.94, 30.31, 9.0, 0.0), {59.95, 30.4}},
-        {camera(59.94, 30.31, 9.37, 0.0), {59.5, 29.9}},
-        {camera(59.94, 30.31, 12.81, 33.3), {59.941, 30.305}},
-        {camera(-33.86, 151.2, 4.5, 271.0), {-35.0, 149.0}},
-        {camera(0.0, 179.9, 7.25, -45.0), {0.1, -179.95}},
-        {camera(84.0, -10.0, 17.5, 180.0), {84.0001, -10.0002}},
+        {camera(59.94, 30.31, 9.0, 0.0), {59.95, 30.4}},       {camera(59.94, 30.31, 9.37, 0.0), {59.5, 29.9}},
+        {camera(59.94, 30.31, 12.81, 33.3), {59.941, 30.305}}, {camera(-33.86, 151.2, 4.5, 271.0), {-35.0, 149.0}},
+        {camera(0.0, 179.9, 7.25, -45.0), {0.1, -179.95}},     {camera(84.0, -10.0, 17.5, 180.0), {84.0001, -10.0002}},
     };
     for (const Case& c : cases) {
         const QPointF screen = projectToScreen(c.cam, c.point.lat, c.point.lon);
@@ -141,8 +138,8 @@ TEST(MapClusters, GroupsFormUpToLevel17) {
 
 TEST(MapClusters, MembersCentreAndPointsKeptAlone) {
     QList<GeoPoint> points = pairApart(10, 12);
-    points.append(pairApart(200, 12).last()); // far away
-    points.append(pairApart(20, 12).last());  // joins the first group
+    points.append(pairApart(200, 12).last());  // far away
+    points.append(pairApart(20, 12).last());   // joins the first group
     const QList<MarkerCluster> groups = clusterPoints(points, 12);
     ASSERT_EQ(groups.size(), 2);
     EXPECT_EQ(groups[0].members, (QList<int>{0, 1, 3}));
@@ -171,11 +168,10 @@ TEST(MapClusters, OverlapOfTappedMarkers) {
         p2.num = 2;
         p2.lat = b.lat;
         p2.lon = b.lon;
-        const auto found = overlappingPoints({p1, p2}, p2, [&](const MapPoint& p) {
-            return projectToScreen(c, p.lat, p.lon);
-        }, 20.0);
+        const auto found = overlappingPoints(
+            {p1, p2}, p2, [&](const MapPoint& p) { return projectToScreen(c, p.lat, p.lon); }, 20.0);
         EXPECT_EQ(found.size(), expected) << pixels;
     }
 }
 
-} // namespace
+}  // namespace

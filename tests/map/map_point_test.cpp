@@ -70,8 +70,7 @@ TEST(MapPoints, Staleness) {
     };
     const Case cases[] = {{0s, false}, {-1h, false}, {2h, false}, {2h + 1us, true}, {30h, true}};
     for (const Case& c : cases) {
-        EXPECT_EQ(mapPoints({node}, false, std::nullopt, {}, testInstant() + c.age)[0].stale, c.stale)
-            << c.age.count();
+        EXPECT_EQ(mapPoints({node}, false, std::nullopt, {}, testInstant() + c.age)[0].stale, c.stale) << c.age.count();
         // The own node is never stale.
         EXPECT_FALSE(mapPoints({node}, false, 1u, {}, testInstant() + c.age)[0].stale);
     }
@@ -81,8 +80,7 @@ TEST(MapPoints, Circle) {
     const QList<GeoPoint> circle = circlePoints(55.75, 37.62, 100);
     ASSERT_EQ(circle.size(), 129);
     EXPECT_EQ(circle.first(), circle.last());
-    for (const GeoPoint& point : circle)
-        EXPECT_NEAR(distanceKm(GeoPoint{55.75, 37.62}, point), 100.0, 0.01);
+    for (const GeoPoint& point : circle) EXPECT_NEAR(distanceKm(GeoPoint{55.75, 37.62}, point), 100.0, 0.01);
     // The first point lies due north of the centre, a quarter turn later due east.
     EXPECT_NEAR(circle[0].lon, 37.62, 1e-9);
     EXPECT_GT(circle[0].lat, 55.75);
@@ -96,15 +94,14 @@ TEST(MapPoints, Circle) {
 
 QList<quint32> _nums(const QList<MapPoint>& points) {
     QList<quint32> nums;
-    for (const MapPoint& p : points)
-        nums.append(p.num);
+    for (const MapPoint& p : points) nums.append(p.num);
     return nums;
 }
 
 TEST(MapPoints, Overlapping) {
-    QList<MapPoint> points = mapPoints(
-        {_placed(1, 0, 0.5), _placed(2, 0, 0.4), _placed(3, 0, 25), _placed(4, 0, 20.5), _placed(5, 3, 40)}, false,
-        std::nullopt, {}, testInstant());
+    QList<MapPoint> points =
+        mapPoints({_placed(1, 0, 0.5), _placed(2, 0, 0.4), _placed(3, 0, 25), _placed(4, 0, 20.5), _placed(5, 3, 40)},
+                  false, std::nullopt, {}, testInstant());
     // Screen x is the longitude, y the latitude; the tapped point is the one at 20.5.
     const auto project = [](const MapPoint& p) { return QPointF(p.lon, p.lat); };
     // Exactly the radius away is near; 20.1 away is not; (19.5, 3) is 19.73 away.
@@ -141,8 +138,7 @@ TEST(MapPoints, Search) {
         {"!", {0x00c0ffee, 0xdeadbeef}},
         {"юг", {}},
     };
-    for (const Case& c : cases)
-        EXPECT_EQ(_nums(searchPoints(points, QString::fromUtf8(c.query))), c.found) << c.query;
+    for (const Case& c : cases) EXPECT_EQ(_nums(searchPoints(points, QString::fromUtf8(c.query))), c.found) << c.query;
 }
 
 }  // namespace

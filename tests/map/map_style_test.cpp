@@ -54,14 +54,10 @@ TEST(MapStyle, StyleAndThemeChooseTheSource) {
         TileSource source;
     };
     const Case cases[] = {
-        {MapStyle::automatic, false, TileSource::osm},
-        {MapStyle::automatic, true, TileSource::carto},
-        {MapStyle::light, false, TileSource::osm},
-        {MapStyle::light, true, TileSource::osm},
-        {MapStyle::dark, false, TileSource::carto},
-        {MapStyle::dark, true, TileSource::carto},
-        {MapStyle::topo, false, TileSource::topo},
-        {MapStyle::topo, true, TileSource::topo},
+        {MapStyle::automatic, false, TileSource::osm}, {MapStyle::automatic, true, TileSource::carto},
+        {MapStyle::light, false, TileSource::osm},     {MapStyle::light, true, TileSource::osm},
+        {MapStyle::dark, false, TileSource::carto},    {MapStyle::dark, true, TileSource::carto},
+        {MapStyle::topo, false, TileSource::topo},     {MapStyle::topo, true, TileSource::topo},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(::testing::Message() << mapStyleName(c.style).toStdString() << " dark=" << c.darkTheme);
@@ -136,4 +132,4 @@ TEST(TileSource, AddressTemplates) {
     }
 }
 
-} // namespace
+}  // namespace

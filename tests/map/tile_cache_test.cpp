@@ -36,8 +36,7 @@ protected:
     }
 
     void TearDown() override {
-        for (const QString& file : _locked)
-            setImmutable(file, false);
+        for (const QString& file : _locked) setImmutable(file, false);
     }
 
     // Makes a file that the cache cannot delete; false where this machine cannot do it.
@@ -52,8 +51,7 @@ protected:
         }
 #endif
         // The superuser ignores permissions: mark the file immutable instead.
-        if (!setImmutable(file, true))
-            return false;
+        if (!setImmutable(file, true)) return false;
         _locked.append(file);
         return true;
     }
@@ -61,8 +59,7 @@ protected:
     static bool setImmutable(const QString& file, bool on) {
 #ifdef Q_OS_LINUX
         const int fd = ::open(QFile::encodeName(file).constData(), O_RDONLY);
-        if (fd < 0)
-            return false;
+        if (fd < 0) return false;
         int flags = 0;
         bool ok = ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0;
         if (ok) {
@@ -146,8 +143,7 @@ TEST_F(TileCacheTest, UndeletableFileStaysCountedAndIsSkipped) {
     const QString b = makeFile(QStringLiteral("common/b"), 100 * mib, _now.addSecs(-30));
     const QString c = makeFile(QStringLiteral("common/c"), 100 * mib, _now.addSecs(-20));
     const QString d = makeFile(QStringLiteral("common/d"), 50 * mib, _now.addSecs(-10));
-    if (!lock(stuck))
-        GTEST_SKIP() << "no way to make an undeletable file here";
+    if (!lock(stuck)) GTEST_SKIP() << "no way to make an undeletable file here";
     // 350 MiB: the oldest 100 MiB cannot go, so b goes instead; 250 MiB remain counted
     // (the stuck file included) and the walk stops before c.
     EXPECT_EQ(trimTileCache(root()), 100 * mib);
@@ -176,8 +172,7 @@ TEST_F(TileCacheTest, DropOlderThanKeepsTheBoundary) {
 TEST_F(TileCacheTest, UndeletableOldFileIsSkipped) {
     const QString stuck = makeFile(QStringLiteral("stuck/a"), 5, _now.addDays(-40));
     const QString other = makeFile(QStringLiteral("carto/b"), 9, _now.addDays(-40));
-    if (!lock(stuck))
-        GTEST_SKIP() << "no way to make an undeletable file here";
+    if (!lock(stuck)) GTEST_SKIP() << "no way to make an undeletable file here";
     EXPECT_EQ(dropOlderThan(root(), _now), 9);
     EXPECT_TRUE(QFile::exists(stuck));
     EXPECT_FALSE(QFile::exists(other));
@@ -230,7 +225,7 @@ TEST(FormatBytes, Texts) {
     const Case cases[] = {
         {0, "0 КБ"},
         {511, "0 КБ"},
-        {512, "1 КБ"},   // half a KiB goes away from zero
+        {512, "1 КБ"},  // half a KiB goes away from zero
         {1024, "1 КБ"},
         {1535, "1 КБ"},
         {1536, "2 КБ"},
@@ -246,4 +241,4 @@ TEST(FormatBytes, Texts) {
     }
 }
 
-} // namespace
+}  // namespace

@@ -1,6 +1,6 @@
 // The REST client against the fake mirror on 127.0.0.1.
-#include "fake/fake_mirror.h"
 #include "mirror/mirror_api.h"
+#include "fake/fake_mirror.h"
 #include "mirror/mirror_api_exception.h"
 #include "mirror/mirror_config.h"
 #include "mirror/mirror_format_error.h"
@@ -69,7 +69,8 @@ TEST_F(MirrorApiTest, NodeListAnswersOtherThanAnArrayOfNodesGiveAnEmptyList) {
 }
 
 TEST_F(MirrorApiTest, ProbeCountsNodesAndTakesOnlyTheMirrorsAnswer) {
-    mirror.setJson(QStringLiteral("/api/nodes"), R"({"nodes": [{"node_id": "!00000001"}, {"node_id": "!00000002"}, {}]})");
+    mirror.setJson(QStringLiteral("/api/nodes"),
+                   R"({"nodes": [{"node_id": "!00000001"}, {"node_id": "!00000002"}, {}]})");
     EXPECT_EQ(await(api().probe()), 2);
     mirror.setJson(QStringLiteral("/api/nodes"), R"({"nodes": []})");
     EXPECT_EQ(await(api().probe()), 0);
@@ -127,7 +128,8 @@ TEST_F(MirrorApiTest, TheFourFailureTexts) {
 }
 
 TEST_F(MirrorApiTest, AWrongKindOfTextFailsTheWholeCallWithAFormatError) {
-    mirror.setJson(QStringLiteral("/api/nodes"), R"({"nodes": [{"node_id": "!00000001"}, {"node_id": "!00000002", "long_name": 5}]})");
+    mirror.setJson(QStringLiteral("/api/nodes"),
+                   R"({"nodes": [{"node_id": "!00000001"}, {"node_id": "!00000002", "long_name": 5}]})");
     const std::optional<MirrorFormatError> error = failureOf<MirrorFormatError>(api().nodes());
     ASSERT_TRUE(error);
     EXPECT_TRUE(error->message().contains(QStringLiteral("long_name")));
@@ -154,8 +156,9 @@ TEST_F(MirrorApiTest, OneNodeHistoryPagesAndJammingZones) {
     mirror.setJson(QStringLiteral("/api/chat/history"), R"({"messages": []})");
     EXPECT_TRUE(await(api().chatHistory(1)).isEmpty());
 
-    mirror.setJson(QStringLiteral("/api/jammer-zones"),
-                   R"({"zones": [{"lat_min": 54.0, "lat_max": 55.5, "lon_min": 19, "lon_max": 23}], "exclude_zero": true})");
+    mirror.setJson(
+        QStringLiteral("/api/jammer-zones"),
+        R"({"zones": [{"lat_min": 54.0, "lat_max": 55.5, "lon_min": 19, "lon_max": 23}], "exclude_zero": true})");
     const std::optional<JammerZones> zones = await(api().jammerZones());
     ASSERT_TRUE(zones);
     ASSERT_EQ(zones->boxes().size(), 1);

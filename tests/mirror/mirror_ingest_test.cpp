@@ -20,7 +20,8 @@ const QString peerId = QStringLiteral("!00000042");
 class MirrorIngestTest : public TempDirTest {
 protected:
     void SetUp() override {
-        db = std::make_unique<AppDatabase>(std::make_unique<Database>(AppDatabase::defaultOptions(path("node.sqlite"))));
+        db =
+            std::make_unique<AppDatabase>(std::make_unique<Database>(AppDatabase::defaultOptions(path("node.sqlite"))));
         exec(QStringLiteral("INSERT INTO my_node (id, my_node_num) VALUES (0, ?)"), {own});
         ingest = std::make_unique<MirrorIngest>(*db, options());
     }
@@ -64,7 +65,8 @@ protected:
         return n;
     }
 
-    static MirrorMessage mirrorMessage(qint64 id, std::optional<qint64> packetId, const QString& text = QStringLiteral("hi")) {
+    static MirrorMessage mirrorMessage(qint64 id, std::optional<qint64> packetId,
+                                       const QString& text = QStringLiteral("hi")) {
         MirrorMessage m;
         m.id = id;
         m.fromId = peerId;
@@ -207,7 +209,8 @@ TEST_F(MirrorIngestTest, SideBySideIngestsNeverMoveLastHeardBack) {
         QFuture<void> b = (round == 0 ? &second : ingest.get())->nodes({older});
         await(a);
         await(b);
-        EXPECT_EQ(value(QStringLiteral("SELECT julianday(last_heard) = julianday(?) FROM nodes"), {at(12)}).toLongLong(), 1);
+        EXPECT_EQ(
+            value(QStringLiteral("SELECT julianday(last_heard) = julianday(?) FROM nodes"), {at(12)}).toLongLong(), 1);
     }
 }
 
@@ -241,15 +244,17 @@ TEST_F(MirrorIngestTest, InitThenLiveKeepsTheFirstTimeAndTheLargerRelayCount) {
     EXPECT_EQ(value(QStringLiteral("SELECT julianday(rx_time) = julianday(?) FROM messages"), {at(9)}).toLongLong(), 1);
     // A live message first seen now is stamped with the current time.
     await(live.messages({mirrorMessage(8, 1235)}, true));
-    EXPECT_EQ(value(QStringLiteral("SELECT julianday(rx_time) = julianday(?) FROM messages WHERE packet_id = 1235"), {now})
-                  .toLongLong(),
-              1);
+    EXPECT_EQ(
+        value(QStringLiteral("SELECT julianday(rx_time) = julianday(?) FROM messages WHERE packet_id = 1235"), {now})
+            .toLongLong(),
+        1);
 }
 
 TEST_F(MirrorIngestTest, AMessageFromTheRadioKeepsItsTextChannelAndTime) {
-    exec(QStringLiteral("INSERT INTO messages (packet_id, from_num, to_num, channel, channel_key, body, rx_time, emoji, "
-                        "heard_on_radio) VALUES (1234, ?, 4294967295, 0, 'primary', 'radio text', ?, 0, 1)"),
-         {peer, at(6)});
+    exec(
+        QStringLiteral("INSERT INTO messages (packet_id, from_num, to_num, channel, channel_key, body, rx_time, emoji, "
+                       "heard_on_radio) VALUES (1234, ?, 4294967295, 0, 'primary', 'radio text', ?, 0, 1)"),
+        {peer, at(6)});
     MirrorMessage m = mirrorMessage(7, 1234, QStringLiteral("mirror text"));
     m.receivedAt = at(9);
     m.emoji = 1;
@@ -338,9 +343,11 @@ TEST_F(MirrorIngestTest, AMirrorIdHeldByAnotherMessageDoesNotFailTheBatch) {
 }
 
 TEST_F(MirrorIngestTest, ADatabaseFailureEndsTheCallAndKeepsEarlierRows) {
-    exec(QStringLiteral("CREATE TRIGGER refuse BEFORE INSERT ON nodes WHEN NEW.num = 3 BEGIN SELECT RAISE(ABORT, 'refused'); END"));
-    QFuture<void> done = ingest->nodes({mirrorNode(QStringLiteral("!00000001")), mirrorNode(QStringLiteral("!00000003")),
-                                        mirrorNode(QStringLiteral("!00000004"))});
+    exec(QStringLiteral(
+        "CREATE TRIGGER refuse BEFORE INSERT ON nodes WHEN NEW.num = 3 BEGIN SELECT RAISE(ABORT, 'refused'); END"));
+    QFuture<void> done =
+        ingest->nodes({mirrorNode(QStringLiteral("!00000001")), mirrorNode(QStringLiteral("!00000003")),
+                       mirrorNode(QStringLiteral("!00000004"))});
     EXPECT_TRUE(waitFor([&] { return done.isFinished(); }));
     EXPECT_THROW(done.waitForFinished(), std::exception);
     EXPECT_EQ(count(QStringLiteral("nodes")), 1);

@@ -27,8 +27,8 @@ TEST(MirrorJson, KeepsIntegersApartFromNumbersWithAFractionOrExponent) {
 }
 
 TEST(MirrorJson, ReadsObjectsArraysTextsAndEscapes) {
-    const std::optional<MirrorJson> value = MirrorJson::parse(QByteArray(
-        R"( {"a": [1, true, null, "x\"\\\/\n\u00e9\ud83d\ude00"], "b": {"c": false}, "a2": {} } )"));
+    const std::optional<MirrorJson> value = MirrorJson::parse(
+        QByteArray(R"( {"a": [1, true, null, "x\"\\\/\n\u00e9\ud83d\ude00"], "b": {"c": false}, "a2": {} } )"));
     ASSERT_TRUE(value);
     ASSERT_TRUE(value->isObject());
     const MirrorJson::Array a = value->member(QStringLiteral("a")).toArray();
@@ -43,8 +43,8 @@ TEST(MirrorJson, ReadsObjectsArraysTextsAndEscapes) {
 }
 
 TEST(MirrorJson, RefusesWhatIsNotJsonOrNotUtf8) {
-    const char* bad[] = {"", "<html>", "{", "[1,]", "{\"a\" 1}", "01", "1.", "-", "tru", "\"open",
-                         "{} x", "\"tab\there\"", "\"\\x\"", "NaN"};
+    const char* bad[] = {"",  "<html>", "{",      "[1,]", "{\"a\" 1}",     "01",      "1.",
+                         "-", "tru",    "\"open", "{} x", "\"tab\there\"", "\"\\x\"", "NaN"};
     for (const char* text : bad) {
         QString error;
         EXPECT_FALSE(MirrorJson::parse(QByteArray(text), &error)) << text;

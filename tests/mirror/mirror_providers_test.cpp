@@ -1,8 +1,8 @@
 // The mirror's client and feed as shared values: built, rebuilt and disposed with the settings and
 // the node database, against the fake mirror on 127.0.0.1 and real database files.
+#include "mirror/mirror_providers.h"
 #include "core/radio/journal.h"
 #include "fake/fake_mirror.h"
-#include "mirror/mirror_providers.h"
 #include "mirror_test_support.h"
 #include "nodes/jammer_zones.h"
 #include "store/app_database.h"
@@ -28,7 +28,8 @@ protected:
         ASSERT_TRUE(mirror.listen());
         mirror.setJson(QStringLiteral("/api/nodes"), nodesBody);
         mirror.setJson(QStringLiteral("/api/jammer-zones"), zonesBody);
-        appDb = std::make_unique<AppDatabase>(std::make_unique<Database>(AppDatabase::defaultOptions(path("app.sqlite"))));
+        appDb =
+            std::make_unique<AppDatabase>(std::make_unique<Database>(AppDatabase::defaultOptions(path("app.sqlite"))));
         nodeDbs.push_back(open(QStringLiteral("node_1.sqlite")));
         MirrorProviders::Wiring wiring;
         wiring.database = [this]() -> AppDatabase& { return *nodeDbs.back(); };
@@ -41,8 +42,7 @@ protected:
     void TearDown() override {
         providers.reset();
         spin(20);
-        for (auto& db : nodeDbs)
-            db->close().waitForFinished();
+        for (auto& db : nodeDbs) db->close().waitForFinished();
         appDb->close().waitForFinished();
     }
 
@@ -63,8 +63,7 @@ protected:
 
     std::optional<JournalLine> line(const QString& start) const {
         for (const JournalLine& l : journal.lines()) {
-            if (l.text().startsWith(start))
-                return l;
+            if (l.text().startsWith(start)) return l;
         }
         return std::nullopt;
     }
@@ -101,14 +100,16 @@ TEST_F(MirrorProvidersTest, AnActiveMirrorLoadsNodesAndZonesThenFeedsTheNodeData
     EXPECT_EQ(providers->mirrorApi()->base().toString(), mirror.address());
     EXPECT_EQ(apiChanged.size(), 1);
     AppDatabase& db = *nodeDbs.back();
-    ASSERT_TRUE(waitFor([&] { return feedConnected() && count(db, QStringLiteral("SELECT count(*) FROM nodes")) == 2; }));
+    ASSERT_TRUE(
+        waitFor([&] { return feedConnected() && count(db, QStringLiteral("SELECT count(*) FROM nodes")) == 2; }));
     ASSERT_TRUE(waitFor([&] { return await(appDb->getSetting(SettingKeys::mirrorJammerZones)).has_value(); }));
     const JammerZones zones = JammerZones::decode(await(appDb->getSetting(SettingKeys::mirrorJammerZones)));
     EXPECT_TRUE(zones.isBad(54.5, 20.0));
 
     mirror.sendText(QStringLiteral(
         R"({"type":"new_message","message":{"id":9,"packet_id":77,"from_id":"!00000001","text":"live","channel":"LongFast"}})"));
-    ASSERT_TRUE(waitFor([&] { return count(db, QStringLiteral("SELECT count(*) FROM messages WHERE body = 'live'")) == 1; }));
+    ASSERT_TRUE(
+        waitFor([&] { return count(db, QStringLiteral("SELECT count(*) FROM messages WHERE body = 'live'")) == 1; }));
     mirror.sendText(QStringLiteral(R"({"type":"relay_update","message_id":9,"relay":{"node_id":"!00000002"}})"));
     mirror.sendText(QStringLiteral(R"({"type":"node_update","node":{"node_id":"!00000003"}})"));
     ASSERT_TRUE(waitFor([&] { return count(db, QStringLiteral("SELECT count(*) FROM nodes")) == 3; }));

@@ -1,8 +1,8 @@
 // The realtime feed against the fake mirror's WebSocket on 127.0.0.1. Waits of a "second" are
 // shortened; every check waits for an event, never for the clock.
+#include "mirror/mirror_realtime.h"
 #include "fake/fake_mirror.h"
 #include "mirror/mirror_config.h"
-#include "mirror/mirror_realtime.h"
 #include "mirror_test_support.h"
 
 #include <QPromise>
@@ -27,13 +27,14 @@ protected:
         const QUrl url = *MirrorConfig{true, mirror.address()}.webSocketUrl();
         feed = std::make_unique<MirrorRealtime>(
             url, [this](const MirrorEvent& event) { return handle(event); },
-            [this](const QString& text, const std::optional<MirrorLogError>& error) { log.append({text, error}); },
+            [this](const QString& text, const std::optional<MirrorLogError>& error) {
+                log.append({text, error});
+            },
             timings);
         feed->setUncaughtHandler([this](const MirrorLogError& error) { uncaught.append(error.message); });
         QObject::connect(feed.get(), &MirrorRealtime::changed, [this] {
             const Step step{feed->state(), feed->secondsLeft()};
-            if (steps.isEmpty() || !(steps.last() == step))
-                steps.append(step);
+            if (steps.isEmpty() || !(steps.last() == step)) steps.append(step);
         });
         return *feed;
     }
@@ -61,8 +62,7 @@ protected:
 
     QStringList logTexts() const {
         QStringList texts;
-        for (const Logged& l : log)
-            texts.append(l.text);
+        for (const Logged& l : log) texts.append(l.text);
         return texts;
     }
 
@@ -70,8 +70,7 @@ protected:
     QList<int> countdown() const {
         QList<int> values;
         for (const Step& s : steps) {
-            if (s.state == MirrorState::waiting)
-                values.append(s.secondsLeft);
+            if (s.state == MirrorState::waiting) values.append(s.secondsLeft);
         }
         return values;
     }
@@ -79,7 +78,8 @@ protected:
     bool connected() const { return feed && feed->state() == MirrorState::connected; }
 
     static QString newMessage(int id) {
-        return QStringLiteral(R"({"type":"new_message","message":{"id":%1,"from_id":"!00000001","text":"t%1","channel":"c"}})")
+        return QStringLiteral(
+                   R"({"type":"new_message","message":{"id":%1,"from_id":"!00000001","text":"t%1","channel":"c"}})")
             .arg(id);
     }
 
@@ -122,9 +122,8 @@ TEST_F(MirrorRealtimeTest, FailedAttemptsWaitOneTwoFourEightThenFifteenSecondsWi
     MirrorRealtime& rt = make();
     rt.start();
     ASSERT_TRUE(waitFor([&] { return connected(); }));
-    const QList<int> expected{1, 2, 1, 4, 3, 2, 1, 8, 7, 6, 5, 4, 3, 2, 1,
-                              15, 14, 13, 12, 11, 10, 9, 8, 7, 6, 5, 4, 3, 2, 1,
-                              15, 14, 13, 12, 11, 10, 9, 8, 7, 6, 5, 4, 3, 2, 1};
+    const QList<int> expected{1, 2, 1, 4, 3, 2, 1, 8,  7,  6,  5,  4,  3,  2, 1, 15, 14, 13, 12, 11, 10, 9, 8,
+                              7, 6, 5, 4, 3, 2, 1, 15, 14, 13, 12, 11, 10, 9, 8, 7,  6,  5,  4,  3,  2,  1};
     EXPECT_EQ(countdown(), expected);
     EXPECT_EQ(mirror.upgrades().size(), 7);
     // Failed attempts write no journal line; the success resets the series.
@@ -195,8 +194,7 @@ TEST_F(MirrorRealtimeTest, EventsAreHandledOneAtATimeInArrivalOrderAcrossReconne
     holdEvents = false;
     pending.takeFirst()->finish();
     ASSERT_TRUE(waitFor([&] { return started.size() == 3; }));
-    for (int i = 0; i < 3; ++i)
-        EXPECT_EQ(std::get<MirrorNewMessage>(started[i].kind()).message.id, i + 1);
+    for (int i = 0; i < 3; ++i) EXPECT_EQ(std::get<MirrorNewMessage>(started[i].kind()).message.id, i + 1);
 }
 
 TEST_F(MirrorRealtimeTest, FramesThatAreNoEventChangeNothing) {

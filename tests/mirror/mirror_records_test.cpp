@@ -22,8 +22,7 @@ QDateTime utc(int y, int mo, int d, int h, int mi, int s = 0, int ms = 0) {
 // 32 bytes 0x00 … 0x1f in the forms the mirror may send.
 const QByteArray keyBytes = [] {
     QByteArray b;
-    for (int i = 0; i < 32; ++i)
-        b.append(char(i));
+    for (int i = 0; i < 32; ++i) b.append(char(i));
     return b;
 }();
 
@@ -38,12 +37,12 @@ TEST(MirrorNode, ReadsMembersLooselyAndRequiresATextNodeId) {
     EXPECT_EQ(node->nodeId, QStringLiteral("!a1b2c3d4"));
     EXPECT_EQ(node->longName, QStringLiteral("Base"));
     EXPECT_FALSE(node->shortName);
-    EXPECT_EQ(node->hwModel, 43);               // truncated toward zero
-    EXPECT_DOUBLE_EQ(*node->lastLat, 59.0);     // an integer is a real too
-    EXPECT_FALSE(node->positionCorrected);      // only the JSON value true
-    EXPECT_FALSE(node->batteryLevel);           // text is no number
+    EXPECT_EQ(node->hwModel, 43);            // truncated toward zero
+    EXPECT_DOUBLE_EQ(*node->lastLat, 59.0);  // an integer is a real too
+    EXPECT_FALSE(node->positionCorrected);   // only the JSON value true
+    EXPECT_FALSE(node->batteryLevel);        // text is no number
     EXPECT_DOUBLE_EQ(*node->lastSnr, 6.0);
-    EXPECT_FALSE(node->modemPreset);            // not text: none, without an error
+    EXPECT_FALSE(node->modemPreset);  // not text: none, without an error
     EXPECT_EQ(node->firmwareVersion, QStringLiteral("2.5.1"));
     EXPECT_EQ(node->lastSeenAt->toUTC(), utc(2024, 5, 1, 10, 0));
 
@@ -60,8 +59,7 @@ TEST(MirrorNode, ATextMemberOfAnotherKindFailsTheReading) {
         R"({"node_id": "!a1b2c3d4", "public_key": {}})",
         R"({"node_id": "!a1b2c3d4", "last_seen_at": 1714550400})",
     };
-    for (const char* text : bad)
-        EXPECT_THROW(MirrorNode::tryParse(json(text)), MirrorFormatError) << text;
+    for (const char* text : bad) EXPECT_THROW(MirrorNode::tryParse(json(text)), MirrorFormatError) << text;
 }
 
 TEST(MirrorNode, PublicKeyFromHexOrBase64OfExactly32Bytes) {
@@ -79,9 +77,10 @@ TEST(MirrorNode, PublicKeyFromHexOrBase64OfExactly32Bytes) {
         {hex.toUpper(), keyBytes},
         {base64, keyBytes},
         {base64.chopped(1), keyBytes},  // without the final "="
-        {QString::fromLatin1(keyBytes.toBase64(QByteArray::Base64UrlEncoding | QByteArray::OmitTrailingEquals)), keyBytes},
+        {QString::fromLatin1(keyBytes.toBase64(QByteArray::Base64UrlEncoding | QByteArray::OmitTrailingEquals)),
+         keyBytes},
         {QString::fromLatin1((keyBytes + 'x').toBase64()), std::nullopt},  // 33 bytes
-        {hexBad, std::nullopt},  // tried as Base64: 48 bytes
+        {hexBad, std::nullopt},                                            // tried as Base64: 48 bytes
         {QStringLiteral("not a key"), std::nullopt},
         {QString(), std::nullopt},
     };
@@ -149,7 +148,7 @@ TEST(MirrorMessage, RequiresAnIntegerIdAndReadsRelaysInEveryForm) {
     };
     const Case forms[] = {
         {R"("[{\"node_id\":\"!00000001\"},{\"node_id\":\"!00000002\"}]")", 2},  // JSON text of an array
-        {R"({"node_id": "!00000001"})", 0},                                       // an object
+        {R"({"node_id": "!00000001"})", 0},                                     // an object
         {R"("not json")", 0},
         {R"("")", 0},
         {"null", 0},
@@ -165,18 +164,23 @@ TEST(MirrorMessage, RequiresAnIntegerIdAndReadsRelaysInEveryForm) {
 }
 
 TEST(MirrorEvent, KindsAndWhatCountsAsOther) {
-    EXPECT_EQ(MirrorEvent::parse(json(R"({"type": "init", "messages": [{"id": 1, "from_id": "!a1b2c3d4"}, {"id": 1.5}]})"))
-                  .kindName(),
-              QStringLiteral("MirrorInit"));
-    const MirrorEvent init = MirrorEvent::parse(json(R"({"type": "init", "messages": [{"id": 1, "from_id": "!a1b2c3d4"}, {"id": 1.5}]})"));
+    EXPECT_EQ(
+        MirrorEvent::parse(json(R"({"type": "init", "messages": [{"id": 1, "from_id": "!a1b2c3d4"}, {"id": 1.5}]})"))
+            .kindName(),
+        QStringLiteral("MirrorInit"));
+    const MirrorEvent init =
+        MirrorEvent::parse(json(R"({"type": "init", "messages": [{"id": 1, "from_id": "!a1b2c3d4"}, {"id": 1.5}]})"));
     EXPECT_EQ(std::get<MirrorInit>(init.kind()).messages.size(), 1);
-    EXPECT_TRUE(std::get<MirrorInit>(MirrorEvent::parse(json(R"({"type": "init", "messages": {}})")).kind()).messages.isEmpty());
+    EXPECT_TRUE(std::get<MirrorInit>(MirrorEvent::parse(json(R"({"type": "init", "messages": {}})")).kind())
+                    .messages.isEmpty());
 
-    const MirrorEvent relay = MirrorEvent::parse(json(R"({"type": "relay_update", "message_id": 12, "relay": {"node_id": "!00000001"}})"));
+    const MirrorEvent relay =
+        MirrorEvent::parse(json(R"({"type": "relay_update", "message_id": 12, "relay": {"node_id": "!00000001"}})"));
     ASSERT_EQ(relay.kindName(), QStringLiteral("MirrorRelayUpdate"));
     EXPECT_EQ(std::get<MirrorRelayUpdate>(relay.kind()).messageId, 12);
-    EXPECT_EQ(MirrorEvent::parse(json(R"({"type": "new_message", "message": {"id": 3, "from_id": "!a1b2c3d4"}})")).kindName(),
-              QStringLiteral("MirrorNewMessage"));
+    EXPECT_EQ(
+        MirrorEvent::parse(json(R"({"type": "new_message", "message": {"id": 3, "from_id": "!a1b2c3d4"}})")).kindName(),
+        QStringLiteral("MirrorNewMessage"));
     EXPECT_EQ(MirrorEvent::parse(json(R"({"type": "node_update", "node": {"node_id": "!a1b2c3d4"}})")).kindName(),
               QStringLiteral("MirrorNodeUpdate"));
 
@@ -190,9 +194,9 @@ TEST(MirrorEvent, KindsAndWhatCountsAsOther) {
         R"({"type": 5})",
         R"({})",
     };
-    for (const char* text : others)
-        EXPECT_TRUE(MirrorEvent::parse(json(text)).isOther()) << text;
+    for (const char* text : others) EXPECT_TRUE(MirrorEvent::parse(json(text)).isOther()) << text;
 
-    EXPECT_THROW(MirrorEvent::parse(json(R"({"type": "node_update", "node": {"node_id": "!a1b2c3d4", "long_name": 1}})")),
-                 MirrorFormatError);
+    EXPECT_THROW(
+        MirrorEvent::parse(json(R"({"type": "node_update", "node": {"node_id": "!a1b2c3d4", "long_name": 1}})")),
+        MirrorFormatError);
 }

@@ -16,8 +16,7 @@
 inline bool waitFor(const std::function<bool()>& done, int guardMs = 15000) {
     QDeadlineTimer guard(guardMs);
     while (!done()) {
-        if (guard.hasExpired())
-            return false;
+        if (guard.hasExpired()) return false;
         QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
     }
     return true;
@@ -26,8 +25,7 @@ inline bool waitFor(const std::function<bool()>& done, int guardMs = 15000) {
 // Lets queued work run for a while (to show that something does NOT happen).
 inline void spin(int ms) {
     QDeadlineTimer until(ms);
-    while (!until.hasExpired())
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    while (!until.hasExpired()) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
 }
 
 // The result of a future once it finished; its failure is thrown again.

@@ -26,9 +26,10 @@ protected:
         const int made = QProcess::execute(
             QStringLiteral("openssl"),
             {QStringLiteral("req"), QStringLiteral("-x509"), QStringLiteral("-newkey"), QStringLiteral("rsa:2048"),
-             QStringLiteral("-nodes"), QStringLiteral("-keyout"), path(QStringLiteral("key.pem")), QStringLiteral("-out"),
-             path(QStringLiteral("cert.pem")), QStringLiteral("-days"), QStringLiteral("2"), QStringLiteral("-subj"),
-             QStringLiteral("/CN=127.0.0.1"), QStringLiteral("-addext"), QStringLiteral("subjectAltName=IP:127.0.0.1")});
+             QStringLiteral("-nodes"), QStringLiteral("-keyout"), path(QStringLiteral("key.pem")),
+             QStringLiteral("-out"), path(QStringLiteral("cert.pem")), QStringLiteral("-days"), QStringLiteral("2"),
+             QStringLiteral("-subj"), QStringLiteral("/CN=127.0.0.1"), QStringLiteral("-addext"),
+             QStringLiteral("subjectAltName=IP:127.0.0.1")});
         ASSERT_EQ(made, 0);
         QFile certFile(path(QStringLiteral("cert.pem")));
         QFile keyFile(path(QStringLiteral("key.pem")));
@@ -42,8 +43,9 @@ protected:
                 // Whatever the client asks, a mirror's answer, should it ever get this far.
                 QObject::connect(socket, &QTcpSocket::readyRead, socket, [socket, answered = answered] {
                     socket->readAll();
-                    socket->write("HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nContent-Length: 12\r\n"
-                                  "Connection: close\r\n\r\n{\"nodes\":[]}");
+                    socket->write(
+                        "HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nContent-Length: 12\r\n"
+                        "Connection: close\r\n\r\n{\"nodes\":[]}");
                     socket->disconnectFromHost();
                     ++*answered;
                 });
@@ -62,12 +64,14 @@ TEST_F(MirrorTlsTest, AnUntrustedCertificateFailsTheRestClientAndTheFeed) {
     MirrorApi api(QUrl(QStringLiteral("https://127.0.0.1:%1").arg(server.serverPort())));
     const std::optional<MirrorApiException> error = failureOf<MirrorApiException>(api.probe());
     ASSERT_TRUE(error);
-    EXPECT_TRUE(error->message().startsWith(QStringLiteral("нет связи с сервером: "))) << error->message().toStdString();
+    EXPECT_TRUE(error->message().startsWith(QStringLiteral("нет связи с сервером: ")))
+        << error->message().toStdString();
 
     MirrorRealtime::Timings timings;
     timings.second = std::chrono::milliseconds(60000);
-    MirrorRealtime feed(QUrl(QStringLiteral("wss://127.0.0.1:%1/ws?history=1").arg(server.serverPort())),
-                        [](const MirrorEvent&) { return QFuture<void>(); }, {}, timings);
+    MirrorRealtime feed(
+        QUrl(QStringLiteral("wss://127.0.0.1:%1/ws?history=1").arg(server.serverPort())),
+        [](const MirrorEvent&) { return QFuture<void>(); }, {}, timings);
     feed.start();
     ASSERT_TRUE(waitFor([&] { return feed.state() == MirrorState::waiting; }));
     EXPECT_TRUE(feed.lastError().has_value());

@@ -11,9 +11,8 @@ namespace {
 
 // The setting "mirror.jammerZones" as the mirror service publishes it: one box over the eastern
 // Baltic and the null-island limits.
-const QString _zonesJson = QStringLiteral(
-    R"({"zones":[{"lat_min":54.0,"lat_max":60.5,"lon_min":19.0,"lon_max":28.5}],)"
-    R"("null_island":{"abs_lat_lt":0.5,"abs_lon_lt":0.5},"exclude_zero":true})");
+const QString _zonesJson = QStringLiteral(R"({"zones":[{"lat_min":54.0,"lat_max":60.5,"lon_min":19.0,"lon_max":28.5}],)"
+                                          R"("null_island":{"abs_lat_lt":0.5,"abs_lon_lt":0.5},"exclude_zero":true})");
 
 // A box far from the nodes below.
 const QString _elsewhereJson =
@@ -86,7 +85,8 @@ TEST(DisplayedPosition, CorrectedMirrorWithAndWithoutZones) {
     // A zone configured elsewhere: the radio position is outside it and shown.
     const JammerZones elsewhere = JammerZones::decode(_elsewhereJson);
     ASSERT_FALSE(elsewhere.isEmpty());
-    _expectPosition(nodePosition(node, true, elsewhere, testInstant()), {std::nullopt, false, 55.0, 37.0, false, false});
+    _expectPosition(nodePosition(node, true, elsewhere, testInstant()),
+                    {std::nullopt, false, 55.0, 37.0, false, false});
 
     // Without a radio position the corrected mirror position is the base and is kept even inside a zone.
     node.latitude.reset();
@@ -116,7 +116,8 @@ TEST(DisplayedPosition, InsideZone) {
 
     // Exactly 120 hours still counts; a microsecond more does not.
     node.radioGoodAt = testNow;
-    _expectPosition(nodePosition(node, true, zones, testInstant() + 120h), {testNow, false, 52.23, 21.01, false, false});
+    _expectPosition(nodePosition(node, true, zones, testInstant() + 120h),
+                    {testNow, false, 52.23, 21.01, false, false});
     _expectPosition(nodePosition(node, true, zones, testInstant() + 120h + 1us),
                     {std::nullopt, false, 54.71, 20.51, false, true});
 
@@ -165,7 +166,8 @@ TEST(DisplayedPosition, UncorrectedMirrorInZone) {
     node.mirrorGoodLon = 21.01;
     node.mirrorGoodAt = heardAgo(1h);
     _expectPosition(nodePosition(node, false, _zones(), testInstant()), {std::nullopt, false, 57.0, 24.1, true, true});
-    _expectPosition(nodePosition(node, true, _zones(), testInstant()), {heardAgo(1h), false, 52.23, 21.01, true, false});
+    _expectPosition(nodePosition(node, true, _zones(), testInstant()),
+                    {heardAgo(1h), false, 52.23, 21.01, true, false});
 }
 
 TEST(DisplayedPosition, NullIslandLimits) {

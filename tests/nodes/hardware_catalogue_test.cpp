@@ -1,6 +1,6 @@
+#include "nodes/hardware_catalogue.h"
 #include "core/proto/enum_values.h"
 #include "core/proto/messages.h"
-#include "nodes/hardware_catalogue.h"
 
 #include <QFile>
 #include <QSet>
@@ -144,8 +144,7 @@ TEST(HardwareCatalogue, EveryEntry) {
         ASSERT_TRUE(info);
         EXPECT_EQ(hardwareName(row.model), QString::fromUtf8(row.name));
         QStringList assets;
-        for (const QString& image : row.images)
-            assets.append(QStringLiteral("assets/hw/") + image);
+        for (const QString& image : row.images) assets.append(QStringLiteral("assets/hw/") + image);
         EXPECT_EQ(hardwareImageAssets(row.model), assets);
         if (row.model != 37) {
             EXPECT_EQ(hardwareSectionTitle(row.model, *info), supportLevelTitle(static_cast<SupportLevel>(row.level)));
@@ -158,8 +157,7 @@ TEST(HardwareCatalogue, EveryEntry) {
 TEST(HardwareCatalogue, EveryPictureIsPackaged) {
     QSet<QString> files;
     for (const auto& [model, entry] : hardwareCatalogue()) {
-        for (const QString& asset : hardwareImageAssets(model))
-            files.insert(asset);
+        for (const QString& asset : hardwareImageAssets(model)) files.insert(asset);
     }
     EXPECT_EQ(files.size(), 82);
     for (const QString& asset : files) {
@@ -170,8 +168,7 @@ TEST(HardwareCatalogue, EveryPictureIsPackaged) {
         ASSERT_TRUE(svg.readNextStartElement());
         EXPECT_EQ(svg.name(), QLatin1String("svg"));
         EXPECT_EQ(svg.namespaceUri(), QLatin1String("http://www.w3.org/2000/svg"));
-        while (!svg.atEnd())
-            svg.readNext();
+        while (!svg.atEnd()) svg.readNext();
         EXPECT_FALSE(svg.hasError()) << svg.errorString().toStdString();
     }
 }
@@ -209,8 +206,7 @@ TEST(HardwareCatalogue, ModelsWithoutEntry) {
     EXPECT_TRUE(hardwareImageAssets(0).isEmpty());
     // A number of the enumeration without a catalogue entry gives the enumeration name.
     for (qint64 model = 1; model < 300; ++model) {
-        if (hardwareInfo(model))
-            continue;
+        if (hardwareInfo(model)) continue;
         const auto value = valueOf<durazodaze::HardwareModel>(model);
         EXPECT_EQ(hardwareName(model), value ? enumName(*value) : QString::number(model)) << model;
     }

@@ -74,7 +74,8 @@ TEST(JammerZones, EncodeWritesKeysInOrder) {
                              R"("null_island":{"abs_lat_lt":0.5,"abs_lon_lt":0.25},"exclude_zero":true})"));
     EXPECT_EQ(JammerZones().encode(), QStringLiteral(R"({"zones":[],"exclude_zero":false})"));
     // With one limit only, no "null_island" is written.
-    EXPECT_EQ(JammerZones({}, 0.5, std::nullopt, false).encode(), QStringLiteral(R"({"zones":[],"exclude_zero":false})"));
+    EXPECT_EQ(JammerZones({}, 0.5, std::nullopt, false).encode(),
+              QStringLiteral(R"({"zones":[],"exclude_zero":false})"));
 }
 
 TEST(JammerZones, EncodeThenDecodeGivesTheSameZones) {
@@ -124,7 +125,7 @@ TEST(JammerZones, BadTextGivesTheEmptyValue) {
         "{}",
         R"({"zones":{}})",
         R"({"zones":null,"exclude_zero":true})",
-        R"({"zones":[{"lat_min":1,"lat_max":2,"lon_min":3}],"exclude_zero":true})",        // lacks lon_max
+        R"({"zones":[{"lat_min":1,"lat_max":2,"lon_min":3}],"exclude_zero":true})",  // lacks lon_max
         R"({"zones":[{"lat_min":1,"lat_max":2,"lon_min":3,"lon_max":4},5],"exclude_zero":true})",
         R"({"zones":[{"lat_min":"1","lat_max":2,"lon_min":3,"lon_max":4}],"exclude_zero":true})",
         R"({"zones":[{"lat_min":null,"lat_max":2,"lon_min":3,"lon_max":4}],"exclude_zero":true})",
@@ -144,15 +145,14 @@ TEST(JammerZones, FromJsonAnswersNoneForUnacceptedShapes) {
     EXPECT_FALSE(JammerZones::fromJson(lacking).has_value());
 
     // Integers are taken as doubles.
-    const QJsonObject good{{"zones", QJsonArray{QJsonObject{{"lat_min", 1}, {"lat_max", 2}, {"lon_min", 3}, {"lon_max", 4}}}}};
+    const QJsonObject good{
+        {"zones", QJsonArray{QJsonObject{{"lat_min", 1}, {"lat_max", 2}, {"lon_min", 3}, {"lon_max", 4}}}}};
     const std::optional<JammerZones> zones = JammerZones::fromJson(good);
     ASSERT_TRUE(zones.has_value());
     EXPECT_EQ(zones->boxes(), QList<JammerZones::Box>({{1.0, 2.0, 3.0, 4.0}}));
     EXPECT_FALSE(zones->excludeZero());
 }
 
-TEST(JammerZones, ToJsonMatchesEncode) {
-    EXPECT_EQ(QString::fromUtf8(_baltic.toJson().toJson()), _baltic.encode());
-}
+TEST(JammerZones, ToJsonMatchesEncode) { EXPECT_EQ(QString::fromUtf8(_baltic.toJson().toJson()), _baltic.encode()); }
 
-} // namespace
+}  // namespace

@@ -1,5 +1,5 @@
-#include "core/proto/node_id.h"
 #include "nodes/node_filter.h"
+#include "core/proto/node_id.h"
 #include "node_rows.h"
 
 #include <gtest/gtest.h>
@@ -32,7 +32,10 @@ QList<Node> _fixture() {
         n.latitude = -33.9;
         n.longitude = 18.4;
     });
-    add(1, [](Node& n) { n.longName = QStringLiteral("Альфа база"); n.shortName = QStringLiteral("АЛЬФ"); });
+    add(1, [](Node& n) {
+        n.longName = QStringLiteral("Альфа база");
+        n.shortName = QStringLiteral("АЛЬФ");
+    });
     add(2, [](Node& n) { n.lastHeard = heardAgo(24h); });
     add(3, [](Node& n) { n.lastHeard = heardAgo(24h + 1ms); });
     add(4, [](Node& n) { n.lastHeard.reset(); });
@@ -48,7 +51,10 @@ QList<Node> _fixture() {
     add(14, [](Node& n) { n.publicKey = QByteArray(32, '\x01'); });
     add(15, [](Node& n) { n.publicKey = QByteArray(); });
     add(16, [](Node& n) { n.hasXeddsaSigned = true; });
-    add(17, [](Node& n) { n.onRadio = false; n.onMirror = true; });
+    add(17, [](Node& n) {
+        n.onRadio = false;
+        n.onMirror = true;
+    });
     add(18, [](Node& n) { n.onMirror = true; });
     add(0xdeadbeef, none);
     return nodes;
@@ -56,8 +62,7 @@ QList<Node> _fixture() {
 
 QList<qint64> _nums(const QList<Node>& nodes) {
     QList<qint64> nums;
-    for (const Node& node : nodes)
-        nums.append(node.num);
+    for (const Node& node : nodes) nums.append(node.num);
     return nums;
 }
 
@@ -65,8 +70,7 @@ QList<qint64> _nums(const QList<Node>& nodes) {
 QList<qint64> _matching(const NodeFilter& filter) {
     QList<qint64> nums;
     for (const Node& node : _fixture()) {
-        if (node.num != _own && filter.matches(node, testInstant()))
-            nums.append(node.num);
+        if (node.num != _own && filter.matches(node, testInstant())) nums.append(node.num);
     }
     return nums;
 }
@@ -74,8 +78,7 @@ QList<qint64> _matching(const NodeFilter& filter) {
 QList<qint64> _allBut(std::initializer_list<qint64> dropped) {
     QList<qint64> nums;
     for (const Node& node : _fixture()) {
-        if (node.num != _own && !QList<qint64>(dropped).contains(node.num))
-            nums.append(node.num);
+        if (node.num != _own && !QList<qint64>(dropped).contains(node.num)) nums.append(node.num);
     }
     return nums;
 }
@@ -107,8 +110,7 @@ TEST(NodeFilter, DefaultsAndActive) {
         {{.encryptedOnly = true}, "encrypted"},
         {{.signedOnly = true}, "signed"},
     };
-    for (const Case& c : cases)
-        EXPECT_TRUE(defaults.copyWith(c.changes).active()) << c.what;
+    for (const Case& c : cases) EXPECT_TRUE(defaults.copyWith(c.changes).active()) << c.what;
 }
 
 TEST(NodeFilter, CopyWithKeepsOrClears) {
@@ -153,8 +155,7 @@ TEST(NodeFilter, Matches) {
         {base.copyWith({.encryptedOnly = true}), {14}, "a known key; an empty key is none"},
         {base.copyWith({.signedOnly = true}), {16}, "signed"},
     };
-    for (const Case& c : cases)
-        EXPECT_EQ(_matching(c.filter), c.expected) << c.what;
+    for (const Case& c : cases) EXPECT_EQ(_matching(c.filter), c.expected) << c.what;
 }
 
 TEST(NodeFilter, OnlineHoursBoundaryInMicroseconds) {
@@ -211,15 +212,43 @@ TEST(NodeFilter, Sorts) {
         return n;
     };
     const QList<Node> nodes{
-        node(1, [](Node& n) { n.longName = QStringLiteral("bravo"); n.lastHeard = heardAgo(5min); n.snr = -3.0;
-                              n.hopsAway = 2; }),
-        node(2, [](Node& n) { n.longName = QString(); n.lastHeard = heardAgo(1min); n.snr = 7.25; }),
-        node(3, [](Node& n) { n.longName = QStringLiteral("Alpha"); n.snr = std::numeric_limits<double>::quiet_NaN();
-                              n.hopsAway = 0; }),
-        node(4, [](Node& n) { n.longName = QStringLiteral("Ёжик"); n.lastHeard = heardAgo(2min); n.hopsAway = 1; }),
-        node(5, [](Node& n) { n.longName = QStringLiteral("zulu"); n.isFavorite = true; n.lastHeard = heardAgo(1h);
-                              n.snr = -20.0; }),
-        node(_own, [](Node& n) { n.longName = QStringLiteral("Ω own"); n.snr = -30.0; }),
+        node(1,
+             [](Node& n) {
+                 n.longName = QStringLiteral("bravo");
+                 n.lastHeard = heardAgo(5min);
+                 n.snr = -3.0;
+                 n.hopsAway = 2;
+             }),
+        node(2,
+             [](Node& n) {
+                 n.longName = QString();
+                 n.lastHeard = heardAgo(1min);
+                 n.snr = 7.25;
+             }),
+        node(3,
+             [](Node& n) {
+                 n.longName = QStringLiteral("Alpha");
+                 n.snr = std::numeric_limits<double>::quiet_NaN();
+                 n.hopsAway = 0;
+             }),
+        node(4,
+             [](Node& n) {
+                 n.longName = QStringLiteral("Ёжик");
+                 n.lastHeard = heardAgo(2min);
+                 n.hopsAway = 1;
+             }),
+        node(5,
+             [](Node& n) {
+                 n.longName = QStringLiteral("zulu");
+                 n.isFavorite = true;
+                 n.lastHeard = heardAgo(1h);
+                 n.snr = -20.0;
+             }),
+        node(_own,
+             [](Node& n) {
+                 n.longName = QStringLiteral("Ω own");
+                 n.snr = -30.0;
+             }),
     };
     struct Case {
         NodeSort sort;
@@ -236,8 +265,8 @@ TEST(NodeFilter, Sorts) {
     };
     const NodeFilter anyTime = NodeFilter().copyWith({.onlineHours = std::optional<int>()});
     for (const Case& c : cases) {
-        const QList<Node> sorted = anyTime.copyWith({.sort = c.sort}).apply(nodes, std::nullopt, false, _own, {},
-                                                                             testInstant());
+        const QList<Node> sorted =
+            anyTime.copyWith({.sort = c.sort}).apply(nodes, std::nullopt, false, _own, {}, testInstant());
         const QList<qint64> order = _nums(sorted);
         // Nodes 3 and 4 both lack an SNR (one is not a number): their order is not defined.
         if (c.sort == NodeSort::snr) {
@@ -304,8 +333,7 @@ TEST(NodeFilter, DecodeNeverFails) {
         {QStringLiteral("{\"favoritesOnly\":1,\"hideMqtt\":\"true\",\"signedOnly\":true}"),
          defaults.copyWith({.signedOnly = true}), "only JSON true switches on"},
     };
-    for (const Case& c : cases)
-        EXPECT_EQ(NodeFilter::decode(c.text), c.expected) << c.what;
+    for (const Case& c : cases) EXPECT_EQ(NodeFilter::decode(c.text), c.expected) << c.what;
 }
 
 TEST(NodeFilter, RoleChoices) {

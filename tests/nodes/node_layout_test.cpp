@@ -7,16 +7,14 @@ namespace {
 QList<NodeRowField> _hidden(const NodeLayout& layout) {
     QList<NodeRowField> hidden;
     for (NodeRowField field : nodeRowFields()) {
-        if (!layout.shows(field))
-            hidden.append(field);
+        if (!layout.shows(field)) hidden.append(field);
     }
     return hidden;
 }
 
 TEST(NodeLayout, FieldsAndDefault) {
     QStringList names;
-    for (NodeRowField field : nodeRowFields())
-        names.append(nodeRowFieldName(field));
+    for (NodeRowField field : nodeRowFields()) names.append(nodeRowFieldName(field));
     EXPECT_EQ(names, QStringList({"id", "role", "preset", "lastHeard", "hops", "position", "signal", "mqtt",
                                   "publicKey", "hardware", "firmware"}));
     EXPECT_EQ(_hidden(NodeLayout()), (QList<NodeRowField>{NodeRowField::hardware, NodeRowField::firmware}));
@@ -47,14 +45,17 @@ TEST(NodeLayout, DecodeTolerates) {
         {QStringLiteral("not json"), defaults, "[]"},
         {QStringLiteral("{\"id\":true}"), defaults, "[]"},
         {QStringLiteral("\"id\""), defaults, "[]"},
-        {QStringLiteral("[\"id\",\"+firmware\",\"bogus\"]"), {NodeRowField::id, NodeRowField::hardware},
+        {QStringLiteral("[\"id\",\"+firmware\",\"bogus\"]"),
+         {NodeRowField::id, NodeRowField::hardware},
          "[\"id\",\"+firmware\"]"},
-        {QStringLiteral("[1,null,\"mqtt\",{\"a\":1}]"), {NodeRowField::mqtt, NodeRowField::hardware,
-                                                         NodeRowField::firmware}, "[\"mqtt\"]"},
+        {QStringLiteral("[1,null,\"mqtt\",{\"a\":1}]"),
+         {NodeRowField::mqtt, NodeRowField::hardware, NodeRowField::firmware},
+         "[\"mqtt\"]"},
         // "+" before a field shown anyway, and a normally hidden field named without "+", mean nothing.
         {QStringLiteral("[\"+id\",\"hardware\"]"), defaults, "[]"},
         {QStringLiteral("[\"+hardware\",\"+firmware\",\"publicKey\",\"id\",\"id\"]"),
-         {NodeRowField::id, NodeRowField::publicKey}, "[\"id\",\"publicKey\",\"+hardware\",\"+firmware\"]"},
+         {NodeRowField::id, NodeRowField::publicKey},
+         "[\"id\",\"publicKey\",\"+hardware\",\"+firmware\"]"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text.value_or(QStringLiteral("<none>")).toStdString());

@@ -1,8 +1,8 @@
 // The node providers over real node databases: the preset and area rules, the filter kept across
 // runs without its search text, telemetry and traceroutes, radio figures and the map's points.
+#include "nodes/node_providers.h"
 #include "core/proto/wire.h"
 #include "map/map_providers.h"
-#include "nodes/node_providers.h"
 #include "store/live_fixture.h"
 #include "store/live_preset.h"
 #include "store/tables/telemetry_log_table.h"
@@ -45,8 +45,7 @@ protected:
     }
     QList<qint64> shown() {
         QList<qint64> out;
-        for (const Node& n : nodes->nodes()->rows())
-            out.append(n.num);
+        for (const Node& n : nodes->nodes()->rows()) out.append(n.num);
         return out;
     }
 
@@ -63,10 +62,12 @@ TEST(NodeSettingsParse, TheAreaRadiusIsAFiniteDistanceAboveZero) {
         std::optional<QString> text;
         double km;
     };
-    const Case cases[] = {{std::nullopt, 100.0},          {QStringLiteral("12.5"), 12.5}, {QStringLiteral("250"), 250.0},
-                          {QStringLiteral("abc"), 100.0}, {QStringLiteral("nan"), 100.0}, {QStringLiteral("inf"), 100.0},
-                          {QStringLiteral("-inf"), 100.0}, {QStringLiteral("0"), 100.0},  {QStringLiteral("-5"), 100.0},
-                          {QStringLiteral("1e400"), 100.0}, {QStringLiteral(""), 100.0}};
+    const Case cases[] = {{std::nullopt, 100.0},           {QStringLiteral("12.5"), 12.5},
+                          {QStringLiteral("250"), 250.0},  {QStringLiteral("abc"), 100.0},
+                          {QStringLiteral("nan"), 100.0},  {QStringLiteral("inf"), 100.0},
+                          {QStringLiteral("-inf"), 100.0}, {QStringLiteral("0"), 100.0},
+                          {QStringLiteral("-5"), 100.0},   {QStringLiteral("1e400"), 100.0},
+                          {QStringLiteral(""), 100.0}};
     for (const Case& c : cases)
         EXPECT_EQ(NodeSettings::parseRadiusKm(c.text), c.km) << c.text.value_or(QStringLiteral("<none>")).toStdString();
 }
@@ -101,8 +102,8 @@ TEST_F(NodeProvidersTest, MirrorOnlyNodesOfAnotherPresetAreLeftOut) {
 }
 
 TEST_F(NodeProvidersTest, TheAreaAppliesOnlyWithACentre) {
-    addRadioNode(1, true, std::nullopt, 55.75, 37.61);   // Moscow
-    addRadioNode(2, true, std::nullopt, 59.93, 30.31);   // Saint Petersburg, ~630 km away
+    addRadioNode(1, true, std::nullopt, 55.75, 37.61);  // Moscow
+    addRadioNode(2, true, std::nullopt, 59.93, 30.31);  // Saint Petersburg, ~630 km away
     NodeProviders& p = make();
     ASSERT_TRUE(waitFor([&] { return p.nodes()->rowCount() == 2; }));
     setSetting(SettingKeys::nodesAreaEnabled, QStringLiteral("true"));

@@ -10,14 +10,10 @@
 // A fixed instant for the node rule tests, and node rows built around it.
 inline const QDateTime testNow = QDateTime::fromMSecsSinceEpoch(1'715'000'000'000, Qt::UTC);
 
-inline Instant testInstant() {
-    return instantOf(testNow);
-}
+inline Instant testInstant() { return instantOf(testNow); }
 
 // The date-time of an age before testNow (whole milliseconds).
-inline QDateTime heardAgo(std::chrono::milliseconds age) {
-    return testNow.addMSecs(-age.count());
-}
+inline QDateTime heardAgo(std::chrono::milliseconds age) { return testNow.addMSecs(-age.count()); }
 
 // A node heard on the radio, named after its number, never heard, without position.
 inline Node testNode(qint64 num) {

@@ -33,25 +33,17 @@ private:
     QByteArray _old;
 };
 
-QDateTime _local(int y, int mo, int d, int h, int mi, int s = 0) {
-    return QDateTime(QDate(y, mo, d), QTime(h, mi, s));
-}
+QDateTime _local(int y, int mo, int d, int h, int mi, int s = 0) { return QDateTime(QDate(y, mo, d), QTime(h, mi, s)); }
 
 const QDateTime _t0 = QDateTime(QDate(2024, 5, 10), QTime(0, 0), Qt::UTC);
 
-ChartPoint _at(qint64 offsetMs, double value) {
-    return ChartPoint{_t0.addMSecs(offsetMs), value};
-}
+ChartPoint _at(qint64 offsetMs, double value) { return ChartPoint{_t0.addMSecs(offsetMs), value}; }
 
-qint64 _ms(const std::optional<ChartPoint>& p) {
-    return _t0.msecsTo(p->time);
-}
+qint64 _ms(const std::optional<ChartPoint>& p) { return _t0.msecsTo(p->time); }
 
 // ---- chartSeries ----
 
-TEST(ChartSeries, NoPointsNoSeries) {
-    EXPECT_TRUE(chartSeries({}, _t0, _t0.addDays(1)).isEmpty());
-}
+TEST(ChartSeries, NoPointsNoSeries) { EXPECT_TRUE(chartSeries({}, _t0, _t0.addDays(1)).isEmpty()); }
 
 TEST(ChartSeries, OnePointStaysAlone) {
     const ChartSeries out = chartSeries({_at(3600000, 4.2)}, _t0, _t0.addDays(1));
@@ -77,10 +69,8 @@ TEST(ChartSeries, PointsOfOneBucketAverageAtTheirMeanTime) {
 
 TEST(ChartSeries, SilenceOfFiveHoursInADayBreaksTheLine) {
     QList<ChartPoint> points;
-    for (qint64 m = 0; m <= 240; m += 10)
-        points.append(_at(m * 60000, double(m)));
-    for (qint64 m = 540; m <= 720; m += 10)
-        points.append(_at(m * 60000, double(m)));
+    for (qint64 m = 0; m <= 240; m += 10) points.append(_at(m * 60000, double(m)));
+    for (qint64 m = 540; m <= 720; m += 10) points.append(_at(m * 60000, double(m)));
     const ChartSeries out = chartSeries(points, _t0, _t0.addDays(1));
 
     qsizetype gaps = 0;
@@ -112,17 +102,14 @@ TEST(ChartSeries, TypicalSpacingKeepsSparseSeriesWhole) {
     // A report every two hours: far more than three buckets apart, but that is the node's
     // usual rhythm, so the line is not broken.
     QList<ChartPoint> points;
-    for (qint64 h = 0; h <= 24; h += 2)
-        points.append(_at(h * 3600000, 1.0));
+    for (qint64 h = 0; h <= 24; h += 2) points.append(_at(h * 3600000, 1.0));
     const ChartSeries out = chartSeries(points, _t0, _t0.addDays(1));
     EXPECT_EQ(out.size(), 13);
-    for (const auto& p : out)
-        EXPECT_TRUE(p.has_value());
+    for (const auto& p : out) EXPECT_TRUE(p.has_value());
 
     // One silence of seven hours (> 3 × 2 h) among them does break it.
     points.clear();
-    for (qint64 h : {0, 2, 4, 6, 8, 15, 17, 19, 21, 23})
-        points.append(_at(h * 3600000, 1.0));
+    for (qint64 h : {0, 2, 4, 6, 8, 15, 17, 19, 21, 23}) points.append(_at(h * 3600000, 1.0));
     const ChartSeries broken = chartSeries(points, _t0, _t0.addDays(1));
     ASSERT_EQ(broken.size(), 11);
     EXPECT_FALSE(broken[5].has_value());
@@ -161,17 +148,12 @@ TEST(NiceAxis, Examples) {
         int digits;
     };
     const Case cases[] = {
-        {true, 3.1, 4.2, 0.5, 3.0, 4.5, 1},
-        {false, 10, 10, 0.05, 9.9, 10.1, 2},   // flat: 2 % of the value high
-        {true, -0.5, 2, 1, 0, 2, 0},
-        {false, -0.5, 2, 1, -1, 2, 0},
-        {false, 0, 10, 2.5, 0, 10, 1},         // a 2.5 step needs one more decimal
-        {false, 0, 1000, 250, 0, 1000, 0},
-        {false, 0, 100, 25, 0, 100, 0},
-        {false, 3.7, 4.2, 0.2, 3.6, 4.2, 1},
-        {false, -12.5, -3, 2.5, -12.5, -2.5, 1},
-        {true, 0, 0.4, 0.1, 0, 0.4, 1},
-        {false, 1000, 1000, 5, 990, 1010, 0},
+        {true, 3.1, 4.2, 0.5, 3.0, 4.5, 1},  {false, 10, 10, 0.05, 9.9, 10.1, 2},  // flat: 2 % of the value high
+        {true, -0.5, 2, 1, 0, 2, 0},         {false, -0.5, 2, 1, -1, 2, 0},
+        {false, 0, 10, 2.5, 0, 10, 1},  // a 2.5 step needs one more decimal
+        {false, 0, 1000, 250, 0, 1000, 0},   {false, 0, 100, 25, 0, 100, 0},
+        {false, 3.7, 4.2, 0.2, 3.6, 4.2, 1}, {false, -12.5, -3, 2.5, -12.5, -2.5, 1},
+        {true, 0, 0.4, 0.1, 0, 0.4, 1},      {false, 1000, 1000, 5, 990, 1010, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(::testing::Message() << c.floorAtZero << " " << c.low << ".." << c.high);
@@ -216,16 +198,8 @@ TEST(TimeStep, AtMostFiveIntervals) {
         std::chrono::milliseconds step;
     };
     const Case cases[] = {
-        {0ms, 5min},
-        {25min, 5min},
-        {25min + 1ms, 15min},
-        {1h, 15min},
-        {5h, 1h},
-        {5h + 1ms, 2h},
-        {24h, 6h},
-        {7 * 24h, 48h},
-        {150 * 24h, 720h},
-        {365 * 24h, 720h},
+        {0ms, 5min},    {25min, 5min}, {25min + 1ms, 15min}, {1h, 15min},       {5h, 1h},
+        {5h + 1ms, 2h}, {24h, 6h},     {7 * 24h, 48h},       {150 * 24h, 720h}, {365 * 24h, 720h},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.span.count());
@@ -237,8 +211,7 @@ TEST(TimeStep, AtMostFiveIntervals) {
 
 QStringList _texts(const QList<QDateTime>& ticks) {
     QStringList out;
-    for (const QDateTime& t : ticks)
-        out.append(t.toLocalTime().toString(QStringLiteral("yyyy-MM-dd HH:mm")));
+    for (const QDateTime& t : ticks) out.append(t.toLocalTime().toString(QStringLiteral("yyyy-MM-dd HH:mm")));
     return out;
 }
 
@@ -251,14 +224,22 @@ TEST(TimeTicks, ClockBoundariesWithinADay) {
         QStringList ticks;
     };
     const Case cases[] = {
-        {_local(2024, 5, 10, 10, 7), _local(2024, 5, 10, 11, 0), 15min,
+        {_local(2024, 5, 10, 10, 7),
+         _local(2024, 5, 10, 11, 0),
+         15min,
          {"2024-05-10 10:15", "2024-05-10 10:30", "2024-05-10 10:45", "2024-05-10 11:00"}},
         {_local(2024, 5, 10, 7, 30), _local(2024, 5, 10, 23, 0), 6h, {"2024-05-10 12:00", "2024-05-10 18:00"}},
-        {_local(2024, 5, 10, 10, 7, 30), _local(2024, 5, 10, 10, 20), 5min,
+        {_local(2024, 5, 10, 10, 7, 30),
+         _local(2024, 5, 10, 10, 20),
+         5min,
          {"2024-05-10 10:10", "2024-05-10 10:15", "2024-05-10 10:20"}},
-        {_local(2024, 5, 10, 10, 7), _local(2024, 5, 10, 13, 0), 1h,
+        {_local(2024, 5, 10, 10, 7),
+         _local(2024, 5, 10, 13, 0),
+         1h,
          {"2024-05-10 11:00", "2024-05-10 12:00", "2024-05-10 13:00"}},
-        {_local(2024, 5, 10, 10, 7), _local(2024, 5, 10, 20, 0), 3h,
+        {_local(2024, 5, 10, 10, 7),
+         _local(2024, 5, 10, 20, 0),
+         3h,
          {"2024-05-10 12:00", "2024-05-10 15:00", "2024-05-10 18:00"}},
         // A start on a boundary is itself a tick.
         {_local(2024, 5, 10, 10, 30), _local(2024, 5, 10, 11, 0), 30min, {"2024-05-10 10:30", "2024-05-10 11:00"}},
@@ -282,7 +263,8 @@ TEST(TimeTicks, DayStepsStayOnMidnightAcrossDaylightSaving) {
     const LocalZone zone("Europe/Berlin");
     // Summer time starts on 31 March 2024.
     const QList<QDateTime> ticks = timeTicks(_local(2024, 3, 28, 10, 0), _local(2024, 4, 5, 12, 0), 48h);
-    EXPECT_EQ(_texts(ticks), QStringList({"2024-03-30 00:00", "2024-04-01 00:00", "2024-04-03 00:00", "2024-04-05 00:00"}));
+    EXPECT_EQ(_texts(ticks),
+              QStringList({"2024-03-30 00:00", "2024-04-01 00:00", "2024-04-03 00:00", "2024-04-05 00:00"}));
     // The grid follows the calendar: 47 hours across the change, not 48.
     ASSERT_EQ(ticks.size(), 4);
     EXPECT_EQ(ticks[0].secsTo(ticks[1]), 47 * 3600);
@@ -306,11 +288,11 @@ TEST(TimeTicks, NothingForAnEmptyOrBackwardSpanOrABadStep) {
 }
 
 TEST(TimeTicks, UtcInputsAreTakenInLocalTime) {
-    const LocalZone zone("Asia/Kolkata"); // UTC+05:30
-    const QDateTime from = QDateTime(QDate(2024, 5, 10), QTime(4, 37), Qt::UTC); // 10:07 local
-    const QDateTime to = QDateTime(QDate(2024, 5, 10), QTime(5, 30), Qt::UTC);   // 11:00 local
+    const LocalZone zone("Asia/Kolkata");                                         // UTC+05:30
+    const QDateTime from = QDateTime(QDate(2024, 5, 10), QTime(4, 37), Qt::UTC);  // 10:07 local
+    const QDateTime to = QDateTime(QDate(2024, 5, 10), QTime(5, 30), Qt::UTC);    // 11:00 local
     EXPECT_EQ(_texts(timeTicks(from, to, 15min)),
               QStringList({"2024-05-10 10:15", "2024-05-10 10:30", "2024-05-10 10:45", "2024-05-10 11:00"}));
 }
 
-} // namespace
+}  // namespace

@@ -17,34 +17,28 @@ const QDateTime _t0 = QDateTime::fromMSecsSinceEpoch(1'715'000'000'000, Qt::UTC)
 durazodaze::Telemetry _device(std::optional<uint32_t> battery, std::optional<float> voltage) {
     durazodaze::Telemetry report;
     auto* metrics = report.mutable_device_metrics();
-    if (battery)
-        metrics->set_battery_level(*battery);
-    if (voltage)
-        metrics->set_voltage(*voltage);
+    if (battery) metrics->set_battery_level(*battery);
+    if (voltage) metrics->set_voltage(*voltage);
     return report;
 }
 
 durazodaze::Telemetry _environment(std::optional<float> temperature, std::optional<float> humidity) {
     durazodaze::Telemetry report;
     auto* metrics = report.mutable_environment_metrics();
-    if (temperature)
-        metrics->set_temperature(*temperature);
-    if (humidity)
-        metrics->set_relative_humidity(*humidity);
+    if (temperature) metrics->set_temperature(*temperature);
+    if (humidity) metrics->set_relative_humidity(*humidity);
     return report;
 }
 
 QStringList _keys(const MetricValues& values) {
     QStringList keys;
-    for (const auto& entry : values)
-        keys.append(entry.first);
+    for (const auto& entry : values) keys.append(entry.first);
     return keys;
 }
 
 QStringList _keysOf(TelemetryKind kind) {
     QStringList keys;
-    for (const Metric& metric : metricsOf(kind))
-        keys.append(metric.key);
+    for (const Metric& metric : metricsOf(kind)) keys.append(metric.key);
     return keys;
 }
 
@@ -183,8 +177,8 @@ TEST(TelemetryMetrics, EachReaderTakesItsOwnField) {
     e->set_soil_moisture(21);
     e->set_soil_temperature(22);
     const std::map<QString, double> expected{
-        {"temperature", 1}, {"humidity", 2}, {"pressure", 3}, {"gas", 4},        {"envVoltage", 5},
-        {"envCurrent", 6},  {"iaq", 7},      {"lux", 9},      {"wind", 14},      {"weight", 15},
+        {"temperature", 1}, {"humidity", 2}, {"pressure", 3}, {"gas", 4},           {"envVoltage", 5},
+        {"envCurrent", 6},  {"iaq", 7},      {"lux", 9},      {"wind", 14},         {"weight", 15},
         {"radiation", 18},  {"rain1h", 19},  {"rain24h", 20}, {"soilMoisture", 21}, {"soilTemp", 22},
     };
     for (const Metric& metric : metricsOf(TelemetryKind::environment)) {
@@ -347,7 +341,7 @@ TEST(TelemetrySamples, StoredRows) {
     };
     const QList<TelemetryLogData> rows{
         row(1, _t0, writeToBuffer(_device(80, 3.9f))),
-        row(2, _t0.addSecs(60), QByteArray("\x12\x05\x08", 3)),  // cut off: does not decode
+        row(2, _t0.addSecs(60), QByteArray("\x12\x05\x08", 3)),         // cut off: does not decode
         row(3, _t0.addSecs(120), writeToBuffer(_environment(20, 50))),  // nothing of the kind: empty
         row(4, _t0.addSecs(180), writeToBuffer(_device(101, std::nullopt))),
     };

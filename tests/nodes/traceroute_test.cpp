@@ -1,9 +1,9 @@
 #include "core/proto/messages.h"
 #include "core/proto/wire.h"
+#include "node_rows.h"
 #include "nodes/radio_stats.h"
 #include "nodes/route_leg.h"
 #include "nodes/traceroute_result.h"
-#include "node_rows.h"
 
 #include <gtest/gtest.h>
 
@@ -33,14 +33,10 @@ TracerouteRecord _row(bool answered, const QByteArray& data = {}) {
 QByteArray _route(std::initializer_list<quint32> route, std::initializer_list<qint32> towards,
                   std::initializer_list<quint32> routeBack = {}, std::initializer_list<qint32> back = {}) {
     durazodaze::RouteDiscovery discovery;
-    for (quint32 node : route)
-        discovery.add_route(node);
-    for (qint32 snr : towards)
-        discovery.add_snr_towards(snr);
-    for (quint32 node : routeBack)
-        discovery.add_route_back(node);
-    for (qint32 snr : back)
-        discovery.add_snr_back(snr);
+    for (quint32 node : route) discovery.add_route(node);
+    for (qint32 snr : towards) discovery.add_snr_towards(snr);
+    for (quint32 node : routeBack) discovery.add_route_back(node);
+    for (qint32 snr : back) discovery.add_snr_back(snr);
     return writeToBuffer(discovery);
 }
 
@@ -59,12 +55,9 @@ TEST(TracerouteResult, Unanswered) {
         const char* summary;
     };
     const Case cases[] = {
-        {0s, TraceStatus::pending, "ждём ответ"},
-        {119s, TraceStatus::pending, "ждём ответ"},
-        {120s - 1us, TraceStatus::pending, "ждём ответ"},
-        {120s, TraceStatus::noAnswer, "нет ответа"},
-        {10h, TraceStatus::noAnswer, "нет ответа"},
-        {-5s, TraceStatus::pending, "ждём ответ"},  // clock set back
+        {0s, TraceStatus::pending, "ждём ответ"},         {119s, TraceStatus::pending, "ждём ответ"},
+        {120s - 1us, TraceStatus::pending, "ждём ответ"}, {120s, TraceStatus::noAnswer, "нет ответа"},
+        {10h, TraceStatus::noAnswer, "нет ответа"},       {-5s, TraceStatus::pending, "ждём ответ"},  // clock set back
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.age.count());
@@ -123,8 +116,7 @@ TEST(TracerouteResult, OwnNumberNotYetKnown) {
 
 TEST(TracerouteResult, UnreadablePayloadReadsAsAnsweredWithoutHops) {
     // Stored as it came from the mesh: a length that runs past the end, a bad wire type.
-    const QByteArray payloads[] = {QByteArray("\x0a\x10\x01", 3), QByteArray("\x0f\xff\xff", 3),
-                                   QByteArray(5, '\xff')};
+    const QByteArray payloads[] = {QByteArray("\x0a\x10\x01", 3), QByteArray("\x0f\xff\xff", 3), QByteArray(5, '\xff')};
     for (const QByteArray& payload : payloads) {
         SCOPED_TRACE(payload.toHex().toStdString());
         TracerouteResult result;
@@ -141,14 +133,13 @@ TEST(TracerouteResult, UnreadablePayloadReadsAsAnsweredWithoutHops) {
 
 TEST(TracerouteResult, HopsText) {
     const std::map<int, const char*> cases{
-        {0, "напрямую"},  {1, "1 хоп"},    {2, "2 хопа"},    {4, "4 хопа"},     {5, "5 хопов"},
-        {11, "11 хопов"}, {12, "12 хопов"}, {14, "14 хопов"}, {21, "21 хоп"},    {22, "22 хопа"},
+        {0, "напрямую"},  {1, "1 хоп"},     {2, "2 хопа"},      {4, "4 хопа"},      {5, "5 хопов"},
+        {11, "11 хопов"}, {12, "12 хопов"}, {14, "14 хопов"},   {21, "21 хоп"},     {22, "22 хопа"},
         {25, "25 хопов"}, {101, "101 хоп"}, {111, "111 хопов"}, {112, "112 хопов"}, {122, "122 хопа"},
     };
     for (const auto& [between, text] : cases) {
         QList<RouteHop> hops{{_own, {}}, {_target, {}}};
-        for (int i = 0; i < between; ++i)
-            hops.insert(1, RouteHop{static_cast<quint32>(100 + i), {}});
+        for (int i = 0; i < between; ++i) hops.insert(1, RouteHop{static_cast<quint32>(100 + i), {}});
         EXPECT_EQ(hopsText(hops), QString::fromUtf8(text)) << between;
     }
     EXPECT_EQ(hopsText({}), QStringLiteral("напрямую"));

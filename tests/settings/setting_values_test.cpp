@@ -52,8 +52,8 @@ TEST_F(SettingValuesTest, FlagsAreReadExactly) {
         bool onUnlessFalse;
         bool onlyWhenTrue;
     };
-    const Case cases[] = {{"true", true, true}, {"TRUE", true, false}, {"false", false, false},
-                          {"False", true, false}, {"", true, false}, {"1", true, false}};
+    const Case cases[] = {{"true", true, true},   {"TRUE", true, false}, {"false", false, false},
+                          {"False", true, false}, {"", true, false},     {"1", true, false}};
     for (const Case& c : cases) {
         const QString text = QString::fromUtf8(c.text);
         set(SettingKeys::connectionAutoConnect, text);
@@ -72,11 +72,12 @@ TEST(SettingValuesParse, TheSharingIntervalIsAWholeNumberOfAtLeastOneMinute) {
         std::optional<QString> text;
         int minutes;
     };
-    const Case cases[] = {{std::nullopt, 15},          {QStringLiteral("5"), 5},    {QStringLiteral("1"), 1},
-                          {QStringLiteral("abc"), 15}, {QStringLiteral("0"), 15},   {QStringLiteral("-3"), 15},
-                          {QStringLiteral("2.5"), 15}, {QStringLiteral(""), 15},    {QStringLiteral("99999999999"), 15}};
+    const Case cases[] = {{std::nullopt, 15},          {QStringLiteral("5"), 5},  {QStringLiteral("1"), 1},
+                          {QStringLiteral("abc"), 15}, {QStringLiteral("0"), 15}, {QStringLiteral("-3"), 15},
+                          {QStringLiteral("2.5"), 15}, {QStringLiteral(""), 15},  {QStringLiteral("99999999999"), 15}};
     for (const Case& c : cases)
-        EXPECT_EQ(SettingValues::parseIntervalMin(c.text), c.minutes) << c.text.value_or(QStringLiteral("<none>")).toStdString();
+        EXPECT_EQ(SettingValues::parseIntervalMin(c.text), c.minutes)
+            << c.text.value_or(QStringLiteral("<none>")).toStdString();
 }
 
 TEST_F(SettingValuesTest, NamesAndColoursFallBackToTheirDefaults) {

@@ -10,8 +10,8 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QRegularExpression>
 #include <QPromise>
+#include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTcpSocket>
 #include <QTemporaryDir>
@@ -28,8 +28,7 @@ namespace {
 
 bool waitFor(const std::function<bool()>& condition, int ms = 30000) {
     QDeadlineTimer deadline(ms);
-    while (!condition() && !deadline.hasExpired())
-        QTest::qWait(5);
+    while (!condition() && !deadline.hasExpired()) QTest::qWait(5);
     return condition();
 }
 
@@ -41,8 +40,7 @@ void send(quint16 port, const QByteArray& bytes, bool close = true) {
     socket.write(bytes);
     // A server that has read enough may close before everything was sent.
     socket.waitForBytesWritten(30000);
-    if (close)
-        socket.disconnectFromHost();
+    if (close) socket.disconnectFromHost();
     waitFor([&] { return socket.state() == QAbstractSocket::UnconnectedState; });
 }
 
@@ -146,8 +144,8 @@ TEST(SingleInstance, ReadsAPortWithBlanksAndAnswersFalseForAStaleOrBadOne) {
         ASSERT_TRUE(ended.listen());
         gone = ended.port();
     }
-    for (const QByteArray& text : {QByteArray::number(gone), QByteArray("abc"), QByteArray("-5"), QByteArray("70000"),
-                                   QByteArray("")}) {
+    for (const QByteArray& text :
+         {QByteArray::number(gone), QByteArray("abc"), QByteArray("-5"), QByteArray("70000"), QByteArray("")}) {
         writePort(text);
         EXPECT_FALSE(SingleInstance::activateExisting(dir.path())) << text.toStdString();
     }
@@ -178,8 +176,7 @@ public:
     QStringList messages;
 
     std::optional<QString> showIcon(const QString& tip, const QList<MenuItem>& items) override {
-        if (failWith)
-            return failWith;
+        if (failWith) return failWith;
         shown = true;
         tooltip = tip;
         menu = items;

@@ -1,7 +1,7 @@
+#include "shell/kit.h"
 #include "shell/app_router.h"
 #include "shell/keep_alive.h"
 #include "shell/link_badge_state.h"
-#include "shell/kit.h"
 #include "shell/link_status.h"
 #include "shell/toasts.h"
 
@@ -17,12 +17,9 @@ TEST(Kit, NodeColourAndAvatarText) {
         const char* text;
     };
     const Case cases[] = {
-        {0x00FFFFFF, "#ffffff", "#000000"},
-        {0xABFFFFFF, "#ffffff", "#000000"},  // the top byte does not count
-        {0x00000000, "#000000", "#ffffff"},
-        {0xFF000000, "#000000", "#ffffff"},
-        {0x00123456, "#123456", "#ffffff"},
-        {0x00FFFF00, "#ffff00", "#000000"},  // 0.886 luminance
+        {0x00FFFFFF, "#ffffff", "#000000"}, {0xABFFFFFF, "#ffffff", "#000000"},  // the top byte does not count
+        {0x00000000, "#000000", "#ffffff"}, {0xFF000000, "#000000", "#ffffff"},
+        {0x00123456, "#123456", "#ffffff"}, {0x00FFFF00, "#ffff00", "#000000"},  // 0.886 luminance
     };
     for (const Case& c : cases) {
         const QColor fill = kit::nodeColor(c.num);

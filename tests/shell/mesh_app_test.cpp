@@ -62,8 +62,7 @@ TEST(MeshApp, JournalsTripsToTheBackground) {
     Journal& journal = appProviders()->journalProvider();
     const auto texts = [&] {
         QStringList list;
-        for (const JournalLine& line : journal.lines())
-            list.append(line.text());
+        for (const JournalLine& line : journal.lines()) list.append(line.text());
         return list;
     };
     window.show();
@@ -96,8 +95,7 @@ TEST(MeshApp, ShowsTheFiveTabsInRussianWithRealGlyphs) {
                 text = child->property("text").toString();
         EXPECT_EQ(text, labels[tab]);
         const QFontMetrics metrics(QGuiApplication::font());
-        for (const QChar c : text)
-            EXPECT_TRUE(metrics.inFont(c)) << "no glyph for U+" << std::hex << int(c.unicode());
+        for (const QChar c : text) EXPECT_TRUE(metrics.inFont(c)) << "no glyph for U+" << std::hex << int(c.unicode());
     }
     const QString png = render.saveTo(QDir(QmlRender::screenshotDir()).filePath("mesh_app.png"));
     ASSERT_FALSE(png.isEmpty());

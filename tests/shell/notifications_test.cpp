@@ -33,8 +33,7 @@ namespace {
 
 bool waitUntil(const std::function<bool()>& condition, int ms = 30000) {
     QDeadlineTimer deadline(ms);
-    while (!condition() && !deadline.hasExpired())
-        QTest::qWait(5);
+    while (!condition() && !deadline.hasExpired()) QTest::qWait(5);
     return condition();
 }
 
@@ -73,7 +72,8 @@ protected:
     void SetUp() override {
         ASSERT_FALSE(bus.address().isEmpty()) << "dbus-daemon did not start";
         serviceBus = std::make_unique<QDBusConnection>(bus.connect("notifications-service"));
-        ASSERT_TRUE(serviceBus->registerObject("/org/freedesktop/Notifications", &service, QDBusConnection::ExportAllSlots));
+        ASSERT_TRUE(
+            serviceBus->registerObject("/org/freedesktop/Notifications", &service, QDBusConnection::ExportAllSlots));
         ASSERT_TRUE(serviceBus->registerService("org.freedesktop.Notifications"));
         notifier = std::make_unique<LocalNotifier>(bus.connect("notifications-client"));
 
@@ -89,7 +89,8 @@ protected:
         ASSERT_TRUE(waitUntil([&] { return prepared.isFinished(); }));
         RadioSession& session = providers->radioProvider();
         session.connect(Endpoint(EndpointKind::tcp, server.address(), "fake").toTarget());
-        ASSERT_TRUE(waitUntil([&] { return session.state() == RadioState::ready && providers->activeNodeDbProvider() == ownNum; }));
+        ASSERT_TRUE(waitUntil(
+            [&] { return session.state() == RadioState::ready && providers->activeNodeDbProvider() == ownNum; }));
         router.start();
     }
 
@@ -109,7 +110,8 @@ protected:
 
     // A direct text from another node, received now; its row id.
     qint64 receive(const QString& body) {
-        MessagesCompanion m = MessagesCompanion::insert(nextPacket++, bob(), ownNum, body, QDateTime::currentDateTime());
+        MessagesCompanion m =
+            MessagesCompanion::insert(nextPacket++, bob(), ownNum, body, QDateTime::currentDateTime());
         m.heardOnRadio = true;
         auto inserted = providers->databaseProvider().messages().insert(m);
         EXPECT_TRUE(waitUntil([&] { return inserted.isFinished(); }));
@@ -118,9 +120,8 @@ protected:
 
     // Waits until the watcher has examined the row.
     void examined(qint64 id) {
-        ASSERT_TRUE(waitUntil([&] {
-            return wiring->alertWatcher()->lastSeenId() >= id && !wiring->alertWatcher()->isDraining();
-        }));
+        ASSERT_TRUE(waitUntil(
+            [&] { return wiring->alertWatcher()->lastSeenId() >= id && !wiring->alertWatcher()->isDraining(); }));
     }
 
     void click(uint serverId, const QString& action = "default") {
@@ -132,8 +133,7 @@ protected:
 
     QStringList journalTexts() const {
         QStringList texts;
-        for (const JournalLine& line : providers->journalProvider().lines())
-            texts.append(line.text());
+        for (const JournalLine& line : providers->journalProvider().lines()) texts.append(line.text());
         return texts;
     }
 
@@ -249,9 +249,8 @@ TEST_F(NotificationsTest, FailuresAreJournalled) {
     ASSERT_TRUE(serviceBus->unregisterService("org.freedesktop.Notifications"));
     wire();
     receive("никого");
-    ASSERT_TRUE(waitUntil([&] {
-        return journalTexts().filter(QRegularExpression("^Уведомление: .+")).size() == 1;
-    })) << journalTexts().join('\n').toStdString();
+    ASSERT_TRUE(waitUntil([&] { return journalTexts().filter(QRegularExpression("^Уведомление: .+")).size() == 1; }))
+        << journalTexts().join('\n').toStdString();
 
     // No session bus and no tray to fall back to: the notifications do not start.
     wiring.reset();

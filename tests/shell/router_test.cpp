@@ -14,8 +14,7 @@ QString screenOf(const QString& address) {
 
 QStringList addresses(const QVariantList& stack) {
     QStringList list;
-    for (const QVariant& entry : stack)
-        list.append(entry.toMap().value("address").toString());
+    for (const QVariant& entry : stack) list.append(entry.toMap().value("address").toString());
     return list;
 }
 
@@ -25,33 +24,55 @@ TEST(RouteTable, HasEveryRouteInItsPlace) {
     const auto& table = routes::table();
     EXPECT_EQ(table.size(), 48);
     // The 32 settings pages in the settings tree's order.
-    const QStringList settingsOrder{
-        "app", "user", "lora", "channels", "device", "position", "power", "network", "bluetooth", "security",
-        "serial", "external-notification", "store-forward", "range-test", "telemetry", "canned-messages",
-        "audio", "remote-hardware", "neighbor-info", "ambient-lighting", "detection-sensor", "pax-counter",
-        "tak", "traffic-management", "mqtt", "display", "admin", "backup", "data", "mirror", "message-filter",
-        "report"};
+    const QStringList settingsOrder{"app",
+                                    "user",
+                                    "lora",
+                                    "channels",
+                                    "device",
+                                    "position",
+                                    "power",
+                                    "network",
+                                    "bluetooth",
+                                    "security",
+                                    "serial",
+                                    "external-notification",
+                                    "store-forward",
+                                    "range-test",
+                                    "telemetry",
+                                    "canned-messages",
+                                    "audio",
+                                    "remote-hardware",
+                                    "neighbor-info",
+                                    "ambient-lighting",
+                                    "detection-sensor",
+                                    "pax-counter",
+                                    "tak",
+                                    "traffic-management",
+                                    "mqtt",
+                                    "display",
+                                    "admin",
+                                    "backup",
+                                    "data",
+                                    "mirror",
+                                    "message-filter",
+                                    "report"};
     const int settings = routes::indexOf("/settings");
     QStringList children;
     for (const RouteSpec& spec : table)
-        if (spec.parent == settings)
-            children.append(spec.pattern.mid(QString("/settings/").size()));
+        if (spec.parent == settings) children.append(spec.pattern.mid(QString("/settings/").size()));
     EXPECT_EQ(children, settingsOrder);
 
     const QStringList tabRoots{"/chat", "/nodes", "/map", "/connection", "/settings"};
-    for (int tab = 0; tab < routes::tabCount; ++tab)
-        EXPECT_EQ(table.at(routes::tabRoot(tab)).pattern, tabRoots[tab]);
+    for (int tab = 0; tab < routes::tabCount; ++tab) EXPECT_EQ(table.at(routes::tabRoot(tab)).pattern, tabRoots[tab]);
     // Only the chat and node selections change with the width.
     QStringList split;
     for (const RouteSpec& spec : table)
-        if (spec.split)
-            split.append(spec.pattern);
+        if (spec.split) split.append(spec.pattern);
     EXPECT_EQ(split, QStringList({"/chat/:chatId", "/nodes/:nodeNum"}));
     // Four routes above the shell.
     QStringList above;
     for (const RouteSpec& spec : table)
-        if (spec.tab < 0)
-            above.append(spec.pattern);
+        if (spec.tab < 0) above.append(spec.pattern);
     EXPECT_EQ(above.size(), 4);
 }
 
@@ -102,8 +123,8 @@ TEST(RouteTable, ParsesAndRebuildsEveryRoute) {
 }
 
 TEST(RouteTable, ChannelIsNewOnlyForNewEqualToOne) {
-    for (const char* address : {"/settings/channels/3?new=0", "/settings/channels/3?new=true", "/settings/channels/3?new=",
-                                "/settings/channels/3?old=1", "/settings/channels/3"})
+    for (const char* address : {"/settings/channels/3?new=0", "/settings/channels/3?new=true",
+                                "/settings/channels/3?new=", "/settings/channels/3?old=1", "/settings/channels/3"})
         EXPECT_FALSE(routes::parse(address)->params.value("isNew").toBool()) << address;
     EXPECT_TRUE(routes::parse("/settings/channels/3?x=2&new=1")->params.value("isNew").toBool());
 }

@@ -7,19 +7,17 @@
 #include "chat/chat_providers.h"
 #include "core/radio/radio_session.h"
 #include "core/transport/endpoint.h"
-#include "nodes/node_filter_state.h"
-#include "nodes/node_providers.h"
 #include "fake_radio/fake_radio.h"
 #include "fake_radio/fake_radio_server.h"
 #include "fake_radio/fixture_mesh.h"
 #include "fake_tiles/fake_tile_server.h"
 #include "map/map_providers.h"
+#include "map/mesh_map_view.h"
+#include "map/tile_service.h"
+#include "map/ui/map_page_model.h"
 #include "nodes/node_filter_state.h"
 #include "nodes/node_list_model.h"
 #include "nodes/node_providers.h"
-#include "map/mesh_map_view.h"
-#include "map/ui/map_page_model.h"
-#include "map/tile_service.h"
 #include "shell/app_main.h"
 #include "shell/app_router.h"
 #include "shell/link_badge_state.h"
@@ -43,9 +41,9 @@
 #include <QQmlEngine>
 #include <QQuickItem>
 #include <QQuickWindow>
-#include <QTemporaryDir>
 #include <QTcpServer>
 #include <QTcpSocket>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include <algorithm>
@@ -62,8 +60,7 @@ void collectWarnings(QtMsgType type, const QMessageLogContext& context, const QS
         QMutexLocker lock(&warningsLock);
         warnings.append(QStringLiteral("[%1] %2").arg(QString::fromLatin1(context.category), message));
     }
-    if (previousHandler)
-        previousHandler(type, context, message);
+    if (previousHandler) previousHandler(type, context, message);
 }
 
 using namespace screens;
@@ -91,8 +88,7 @@ bool singleColour(const QImage& image) {
     const QRgb first = image.pixel(0, 0);
     for (int y = 0; y < image.height(); y += 3)
         for (int x = 0; x < image.width(); x += 3)
-            if (image.pixel(x, y) != first)
-                return false;
+            if (image.pixel(x, y) != first) return false;
     return true;
 }
 
@@ -126,8 +122,7 @@ void checkMapPixels(QQuickItem* page, const QImage& image) {
     int groups = 0, singles = 0;
     for (int row = 0; row < markers.rowCount(); ++row) {
         const QPointF at = markers.screenPosition(row);
-        if (at.x() < 30 || at.y() < 30 || at.x() > map->width() - 80 || at.y() > map->height() - 30)
-            continue;
+        if (at.x() < 30 || at.y() < 30 || at.x() > map->width() - 80 || at.y() > map->height() - 30) continue;
         const QModelIndex index = markers.index(row);
         if (markers.data(index, MapMarkerModel::IsClusterRole).toBool()) {
             // The bubble in the primary colour, its count written across the middle.
@@ -152,12 +147,10 @@ void checkMapPixels(QQuickItem* page, const QImage& image) {
     int outline = 0, seen = 0;
     for (const QVariant& value : vm->areaPath()) {
         const QPointF p = value.toPointF();
-        if (p.x() < 10 || p.y() < 10 || p.x() > map->width() - 10 || p.y() > map->height() - 10)
-            continue;
+        if (p.x() < 10 || p.y() < 10 || p.x() > map->width() - 10 || p.y() > map->height() - 10) continue;
         ++seen;
         const QRgb c = pixel(p);
-        if (!near(c, tile, 10))
-            ++outline;
+        if (!near(c, tile, 10)) ++outline;
     }
     EXPECT_GE(seen, 10);
     EXPECT_GE(outline, seen * 9 / 10);
@@ -185,7 +178,8 @@ TEST(ScreenTour, EveryRouteWideAndNarrowInEveryTheme) {
     FakeRadioServer server(radio);
     ASSERT_TRUE(server.listen());
     // The most recent connection: the program links to it by itself at start.
-    programrun::storeAppSettings(AppDatabase::documentsFolder(), {}, server.address(), QStringLiteral("Фейковое радио"));
+    programrun::storeAppSettings(AppDatabase::documentsFolder(), {}, server.address(),
+                                 QStringLiteral("Фейковое радио"));
 
     // The map's tiles from a tile server on 127.0.0.1, cached in the temporary home.
     FakeTileServer tiles;
@@ -234,7 +228,8 @@ TEST(ScreenTour, EveryRouteWideAndNarrowInEveryTheme) {
         await(settings.setSetting(QStringLiteral("nodes.area.radiusKm"), QStringLiteral("50")));
         await(settings.setSetting(QStringLiteral("nodes.area.enabled"), QStringLiteral("true")));
         ASSERT_TRUE(waitFor([&] { return providers.mapProviders().points()->count() >= 30; }))
-            << "the fixture's positions did not reach the map: " << providers.mapProviders().points()->count() << " of " << providers.nodeProviders().nodes()->count() << " " << filter.filter().onlineHours.has_value();
+            << "the fixture's positions did not reach the map: " << providers.mapProviders().points()->count() << " of "
+            << providers.nodeProviders().nodes()->count() << " " << filter.filter().onlineHours.has_value();
     }
 
     ShellServices& shell = ShellServices::current();
@@ -287,14 +282,14 @@ TEST(ScreenTour, EveryRouteWideAndNarrowInEveryTheme) {
 
         for (const Size& size : sizes) {
             window.resize(size.size);
-            ASSERT_TRUE(waitFor([&] { return root->width() == size.size.width() && root->height() == size.size.height(); }));
+            ASSERT_TRUE(
+                waitFor([&] { return root->width() == size.size.width() && root->height() == size.size.height(); }));
             for (const Shot& shot : shots) {
                 const RouteSpec& spec = routes::table().at(shot.route);
                 const QString& address = shot.address;
                 // TOUR_ROUTES=/map,/chat draws only those routes (while working on a screen).
                 const QString only = qEnvironmentVariable("TOUR_ROUTES");
-                if (!only.isEmpty() && !only.split(QLatin1Char(',')).contains(spec.pattern))
-                    continue;
+                if (!only.isEmpty() && !only.split(QLatin1Char(',')).contains(spec.pattern)) continue;
                 ASSERT_TRUE(router.go(address)) << address.toStdString();
                 ASSERT_TRUE(waitFor([&] { return pageSettled(root); })) << address.toStdString();
                 QQuickItem* page = currentPage(root);
@@ -308,13 +303,12 @@ TEST(ScreenTour, EveryRouteWideAndNarrowInEveryTheme) {
                     // The first fit happens after a frame; then every place of the view has its tile.
                     ASSERT_TRUE(waitFor([&] {
                         const auto drawn = map->drawnTiles();
-                        if (drawn.isEmpty() || map->zoom() == 9.0)
-                            return false;
+                        if (drawn.isEmpty() || map->zoom() == 9.0) return false;
                         for (const auto& tile : drawn)
-                            if (tile.imageOf.z != tile.id.z)
-                                return false;
+                            if (tile.imageOf.z != tile.id.z) return false;
                         return true;
-                    })) << address.toStdString() << ": the map's tiles did not load";
+                    })) << address.toStdString()
+                        << ": the map's tiles did not load";
                     QTest::qWait(50);
                 }
                 // Every app bar ends with the link badge: the linked radio's short name, green.
@@ -336,8 +330,7 @@ TEST(ScreenTour, EveryRouteWideAndNarrowInEveryTheme) {
                     ASSERT_TRUE(waitFor([&] {
                         const auto views = currentPage(root)->findChildren<QQuickItem*>(QStringLiteral("chatFeed"));
                         for (QQuickItem* view : views)
-                            if (view->isVisible() && view->property("entered").toBool())
-                                return true;
+                            if (view->isVisible() && view->property("entered").toBool()) return true;
                         return false;
                     })) << address.toStdString();
                     QTest::qWait(50);
@@ -354,27 +347,29 @@ TEST(ScreenTour, EveryRouteWideAndNarrowInEveryTheme) {
                 EXPECT_FALSE(singleColour(image)) << address.toStdString() << " drew nothing";
                 if (spec.screen == QLatin1String("MapPage") && choice == AppTheme::light && size.size.width() > 1000)
                     checkMapPixels(page, image);
-                const QString file = QDir(screens).filePath(
-                    QStringLiteral("%1.%2.%3.png").arg(shot.name, QString::fromLatin1(size.name), appThemeName(choice)));
+                const QString file =
+                    QDir(screens).filePath(QStringLiteral("%1.%2.%3.png")
+                                               .arg(shot.name, QString::fromLatin1(size.name), appThemeName(choice)));
                 EXPECT_TRUE(image.save(file)) << file.toStdString();
                 ++pictures;
                 // The report screen's form below its preview.
                 if (QObject* form = page->findChild<QObject*>(QStringLiteral("reportForm"))) {
                     auto* flick = qobject_cast<QQuickItem*>(form);
-                    flick->setProperty("contentY", std::max(0.0, flick->property("contentHeight").toDouble() - flick->height()));
+                    flick->setProperty("contentY",
+                                       std::max(0.0, flick->property("contentHeight").toDouble() - flick->height()));
                     QTest::qWait(50);
-                    const QString bottom = QDir(screens).filePath(QStringLiteral("%1.bottom.%2.%3.png")
-                                                                      .arg(fileNameOf(spec), QString::fromLatin1(size.name),
-                                                                           appThemeName(choice)));
+                    const QString bottom = QDir(screens).filePath(
+                        QStringLiteral("%1.bottom.%2.%3.png")
+                            .arg(fileNameOf(spec), QString::fromLatin1(size.name), appThemeName(choice)));
                     EXPECT_TRUE(window.grabWindow().save(bottom)) << bottom.toStdString();
                     // The journal tail it carries, over the whole window.
                     QObject* log = page->findChild<QObject*>(QStringLiteral("reportLog"));
                     ASSERT_NE(log, nullptr);
                     QMetaObject::invokeMethod(log, "open");
                     ASSERT_TRUE(waitFor([&] { return log->property("opened").toBool(); }));
-                    const QString tail = QDir(screens).filePath(QStringLiteral("%1.log.%2.%3.png")
-                                                                    .arg(fileNameOf(spec), QString::fromLatin1(size.name),
-                                                                         appThemeName(choice)));
+                    const QString tail = QDir(screens).filePath(
+                        QStringLiteral("%1.log.%2.%3.png")
+                            .arg(fileNameOf(spec), QString::fromLatin1(size.name), appThemeName(choice)));
                     EXPECT_TRUE(window.grabWindow().save(tail)) << tail.toStdString();
                     QMetaObject::invokeMethod(log, "close");
                     ASSERT_TRUE(waitFor([&] { return !log->property("visible").toBool(); }));
@@ -425,8 +420,7 @@ TEST(ScreenTour, EveryRouteWideAndNarrowInEveryTheme) {
     ASSERT_TRUE(silent.listen(QHostAddress::LocalHost));
     QList<QTcpSocket*> held;
     QObject::connect(&silent, &QTcpServer::newConnection, [&] {
-        while (QTcpSocket* socket = silent.nextPendingConnection())
-            held.append(socket);
+        while (QTcpSocket* socket = silent.nextPendingConnection()) held.append(socket);
     });
     RadioSession& session = providers.radioProvider();
     session.setAutoReconnect(false);
@@ -441,7 +435,8 @@ TEST(ScreenTour, EveryRouteWideAndNarrowInEveryTheme) {
         {"connecting",
          [&] {
              (void)session.connect(Endpoint(EndpointKind::tcp, QStringLiteral("127.0.0.1:%1").arg(silent.serverPort()),
-                                            QStringLiteral("Молчащее радио")).toTarget());
+                                            QStringLiteral("Молчащее радио"))
+                                       .toTarget());
          },
          RadioState::configuring},
     };
@@ -460,9 +455,9 @@ TEST(ScreenTour, EveryRouteWideAndNarrowInEveryTheme) {
                 ASSERT_TRUE(waitFor([&] { return pageSettled(root); }));
                 QTest::qWait(50);
                 const QImage image = window.grabWindow();
-                const QString file = QDir(screens).filePath(QStringLiteral("connection.%1.%2.%3.png")
-                                                                .arg(QString::fromLatin1(state.name),
-                                                                     QString::fromLatin1(size.name), appThemeName(choice)));
+                const QString file = QDir(screens).filePath(
+                    QStringLiteral("connection.%1.%2.%3.png")
+                        .arg(QString::fromLatin1(state.name), QString::fromLatin1(size.name), appThemeName(choice)));
                 EXPECT_TRUE(image.save(file)) << file.toStdString();
             }
         }

@@ -195,19 +195,22 @@ TEST_F(ShellView, FourthToastDismissesTheOldestAndAClickRunsTheAction) {
 
     // A toast with an action: a click closes it, then runs the action.
     toasts.show("Открыть чат", ToastKind::info, [&] { tapped = true; });
-    ASSERT_TRUE(QTest::qWaitFor([&] {
-        const auto shown = findAll(list, "toast");
-        return !shown.isEmpty() && !list->property("flicking").toBool();
-    }, 60000));
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            const auto shown = findAll(list, "toast");
+            return !shown.isEmpty() && !list->property("flicking").toBool();
+        },
+        60000));
     // The newest is at the top; wait for its arrival animation before clicking it.
     QQuickItem* newest = nullptr;
-    ASSERT_TRUE(QTest::qWaitFor([&] {
-        newest = nullptr;
-        for (QQuickItem* toast : findAll(list, "toast"))
-            if (toast->property("text").toString() == "Открыть чат" && toast->opacity() == 1.0)
-                newest = toast;
-        return newest != nullptr;
-    }, 60000));
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            newest = nullptr;
+            for (QQuickItem* toast : findAll(list, "toast"))
+                if (toast->property("text").toString() == "Открыть чат" && toast->opacity() == 1.0) newest = toast;
+            return newest != nullptr;
+        },
+        60000));
     EXPECT_LE(newest->width(), 420);
     click(newest);
     EXPECT_TRUE(tapped);
@@ -216,12 +219,13 @@ TEST_F(ShellView, FourthToastDismissesTheOldestAndAClickRunsTheAction) {
     // The close button closes without running anything.
     tapped = false;
     QQuickItem* first = nullptr;
-    ASSERT_TRUE(QTest::qWaitFor([&] {
-        for (QQuickItem* toast : findAll(list, "toast"))
-            if (toast->property("text").toString() == "Скопировано" && toast->opacity() == 1.0)
-                first = toast;
-        return first != nullptr;
-    }, 60000));
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            for (QQuickItem* toast : findAll(list, "toast"))
+                if (toast->property("text").toString() == "Скопировано" && toast->opacity() == 1.0) first = toast;
+            return first != nullptr;
+        },
+        60000));
     click(findItem(first, "toastClose"));
     EXPECT_EQ(toasts.rowCount(), 1);
     EXPECT_FALSE(tapped);
@@ -231,8 +235,7 @@ namespace {
 
 QStringList kitWarnings;
 void collectKitWarnings(QtMsgType type, const QMessageLogContext&, const QString& message) {
-    if (type != QtDebugMsg && type != QtInfoMsg)
-        kitWarnings.append(message);
+    if (type != QtDebugMsg && type != QtInfoMsg) kitWarnings.append(message);
 }
 
 const char* const kKitPage = R"(
@@ -313,8 +316,7 @@ TEST_F(ShellView, KitComponentsLayOutAsSpecified) {
         QQuickItem* grid = findItem(root, "grid");
         QList<QQuickItem*> cells;
         for (QQuickItem* child : grid->childItems())
-            if (child->width() > 0)
-                cells.append(child);
+            if (child->width() > 0) cells.append(child);
         ASSERT_EQ(cells.size(), 3);
         EXPECT_EQ(cells[0]->width(), 150);
         EXPECT_EQ(cells[1]->x(), 150);
@@ -325,7 +327,8 @@ TEST_F(ShellView, KitComponentsLayOutAsSpecified) {
         const int expected = width == 1000 ? 300 : width == 2000 ? 380 : width;
         EXPECT_EQ(list->width(), expected) << width;
         EXPECT_EQ(findItem(root, "placeholderPane") != nullptr, width >= 840) << width;
-        EXPECT_FALSE(render.saveTo(QDir(QmlRender::screenshotDir()).filePath(QString("kit_%1.png").arg(width))).isEmpty());
+        EXPECT_FALSE(
+            render.saveTo(QDir(QmlRender::screenshotDir()).filePath(QString("kit_%1.png").arg(width))).isEmpty());
     }
     qInstallMessageHandler(previous);
     EXPECT_TRUE(kitWarnings.isEmpty()) << kitWarnings.join('\n').toStdString();

@@ -24,8 +24,7 @@ public:
 public slots:
     QDBusVariant Read(const QString& group, const QString& key) {
         ++reads;
-        if (group != "org.freedesktop.appearance" || key != "color-scheme")
-            return QDBusVariant(QVariant());
+        if (group != "org.freedesktop.appearance" || key != "color-scheme") return QDBusVariant(QVariant());
         // The portal wraps the value twice.
         return QDBusVariant(QVariant::fromValue(QDBusVariant(QVariant::fromValue(scheme))));
     }
@@ -33,8 +32,7 @@ public slots:
 
 bool waitFor(const std::function<bool()>& condition) {
     QDeadlineTimer deadline(60000);
-    while (!condition() && !deadline.hasExpired())
-        QTest::qWait(10);
+    while (!condition() && !deadline.hasExpired()) QTest::qWait(10);
     return condition();
 }
 
@@ -47,8 +45,7 @@ TEST(SystemColorScheme, FollowsThePortalAndItsChanges) {
     ASSERT_TRUE(portalBus.isConnected());
     FakePortal portal;
     portal.scheme = 1;
-    ASSERT_TRUE(portalBus.registerObject(SystemColorScheme::portalPath, &portal,
-                                         QDBusConnection::ExportAllSlots));
+    ASSERT_TRUE(portalBus.registerObject(SystemColorScheme::portalPath, &portal, QDBusConnection::ExportAllSlots));
     ASSERT_TRUE(portalBus.registerService(SystemColorScheme::portalService));
 
     QDBusConnection clientBus = bus.connect("client");
@@ -64,7 +61,8 @@ TEST(SystemColorScheme, FollowsThePortalAndItsChanges) {
     const auto announce = [&](const QString& key, uint value) {
         QDBusMessage signal = QDBusMessage::createSignal(SystemColorScheme::portalPath,
                                                          SystemColorScheme::settingsInterface, "SettingChanged");
-        signal << QString("org.freedesktop.appearance") << key << QVariant::fromValue(QDBusVariant(QVariant::fromValue(value)));
+        signal << QString("org.freedesktop.appearance") << key
+               << QVariant::fromValue(QDBusVariant(QVariant::fromValue(value)));
         portalBus.send(signal);
     };
     const auto announceUntil = [&](uint value, bool dark) {

@@ -1,6 +1,6 @@
+#include "shell/theme.h"
 #include "shell/color_scheme.h"
 #include "shell/hct.h"
-#include "shell/theme.h"
 
 #include <gtest/gtest.h>
 
@@ -92,8 +92,7 @@ TEST(ColorScheme, BlackVariantPutsTheSurfacesOnBlack) {
         {&ColorScheme::background, "#000000"},
         {&ColorScheme::bar, "#000000"},
     };
-    for (const Fixed& f : fixed)
-        EXPECT_EQ((black.*f.member).name(), QString(f.color));
+    for (const Fixed& f : fixed) EXPECT_EQ((black.*f.member).name(), QString(f.color));
     // The accent roles stay those of the dark scheme.
     EXPECT_EQ(black.primary, dark.primary);
     EXPECT_EQ(black.primaryContainer, dark.primaryContainer);

@@ -3,9 +3,9 @@
 #include "store/sql/wait_for.h"
 #include "support/temp_dir.h"
 
+#include <gtest/gtest.h>
 #include <QFile>
 #include <QThread>
-#include <gtest/gtest.h>
 
 #include <sqlite3.h>
 
@@ -63,9 +63,8 @@ TEST_F(AppDatabaseTest, FileHandleRunsOnTheCallingThreadAndUpgradesTheFile) {
     ASSERT_EQ(buildFixture(QStringLiteral("v5.sql"), file), QString());
     auto handle = AppDatabase::onFile(file);
     EXPECT_EQ(handle->appDb(), nullptr);
-    const auto [version, thread] = handle->runSync([](SqlConnection& c) {
-        return std::pair(c.userVersion(), QThread::currentThread());
-    });
+    const auto [version, thread] =
+        handle->runSync([](SqlConnection& c) { return std::pair(c.userVersion(), QThread::currentThread()); });
     EXPECT_EQ(version, 13);
     EXPECT_EQ(thread, QThread::currentThread());
     EXPECT_EQ(handle->runSync([](SqlConnection& c) {

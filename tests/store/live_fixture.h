@@ -33,8 +33,7 @@ protected:
 
     // Makes node 7 the active node database (opened on first switch); the old handle stays open.
     void switchToOther() {
-        if (!other)
-            other = open(QStringLiteral("node_7"), app.get());
+        if (!other) other = open(QStringLiteral("node_7"), app.get());
         active = other.get();
         sources->setDatabaseChanged(7);
     }

@@ -15,9 +15,7 @@
 
 namespace programrun {
 
-QString binPath(const QString& name) {
-    return QDir(qEnvironmentVariable("TARVOLT_BIN_DIR")).filePath(name);
-}
+QString binPath(const QString& name) { return QDir(qEnvironmentVariable("TARVOLT_BIN_DIR")).filePath(name); }
 
 QProcessEnvironment environment(const QString& home, const QString& platform) {
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
@@ -32,16 +30,14 @@ QProcessEnvironment environment(const QString& home, const QString& platform) {
 bool waitUntil(const std::function<bool()>& done, int guardMs) {
     QDeadlineTimer guard(guardMs);
     while (!done()) {
-        if (guard.hasExpired())
-            return false;
+        if (guard.hasExpired()) return false;
         QTest::qWait(20);
     }
     return true;
 }
 
 QVariant fileValue(const QString& file, const QString& sql) {
-    if (!QFileInfo::exists(file))
-        return QVariant();
+    if (!QFileInfo::exists(file)) return QVariant();
     try {
         SqlConnection reader(file);
         return reader.queryValue(sql);
@@ -52,12 +48,10 @@ QVariant fileValue(const QString& file, const QString& sql) {
 
 QString journalText(const QString& home) {
     QString text;
-    QDirIterator files(home, {QStringLiteral("journal.log")}, QDir::Files | QDir::Hidden,
-                       QDirIterator::Subdirectories);
+    QDirIterator files(home, {QStringLiteral("journal.log")}, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
     while (files.hasNext()) {
         QFile file(files.next());
-        if (file.open(QIODevice::ReadOnly))
-            text += QString::fromUtf8(file.readAll());
+        if (file.open(QIODevice::ReadOnly)) text += QString::fromUtf8(file.readAll());
     }
     return text;
 }
@@ -65,16 +59,14 @@ QString journalText(const QString& home) {
 QString startFakeRadio(QProcess& radio, int nodes) {
     radio.start(binPath(QStringLiteral("fake_radio")),
                 {QStringLiteral("--port"), QStringLiteral("0"), QStringLiteral("--nodes"), QString::number(nodes)});
-    if (!radio.waitForStarted(5000))
-        return {};
+    if (!radio.waitForStarted(5000)) return {};
     static const QRegularExpression listening(QStringLiteral("listening on (127\\.0\\.0\\.1:\\d+)"));
     QString address;
     waitUntil(
         [&] {
             radio.waitForReadyRead(50);
             const QRegularExpressionMatch match = listening.match(QString::fromUtf8(radio.peek(4096)));
-            if (match.hasMatch())
-                address = match.captured(1);
+            if (match.hasMatch()) address = match.captured(1);
             return !address.isEmpty();
         },
         10000);
@@ -84,18 +76,17 @@ QString startFakeRadio(QProcess& radio, int nodes) {
 void storeAppSettings(const QString& documents, const QList<QPair<QString, QString>>& settings,
                       const QString& recentTcp, const QString& recentName) {
     QDir().mkpath(documents);
-    AppDatabase app(std::make_unique<Database>(AppDatabase::defaultOptions(documents + QStringLiteral("/durazodaze.sqlite"))));
+    AppDatabase app(
+        std::make_unique<Database>(AppDatabase::defaultOptions(documents + QStringLiteral("/durazodaze.sqlite"))));
     if (!recentTcp.isEmpty())
         app.touchRecent(QStringLiteral("tcp"), recentTcp, recentName, std::nullopt).waitForFinished();
-    for (const auto& [key, value] : settings)
-        app.setSetting(key, value).waitForFinished();
+    for (const auto& [key, value] : settings) app.setSetting(key, value).waitForFinished();
     app.setSetting(QStringLiteral("update.autoCheck"), QStringLiteral("false")).waitForFinished();
     app.close().waitForFinished();
 }
 
 void stop(QProcess& process) {
-    if (process.state() == QProcess::NotRunning)
-        return;
+    if (process.state() == QProcess::NotRunning) return;
     process.terminate();
     if (!process.waitForFinished(5000)) {
         process.kill();

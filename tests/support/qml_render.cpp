@@ -17,8 +17,7 @@ struct QmlRender::State {
 QmlRender::QmlRender(QSize size, std::function<void(QQmlEngine&)> prepare) : _state(std::make_unique<State>()) {
     _state->size = size;
     _state->window.resize(size);
-    if (prepare)
-        prepare(_state->engine);
+    if (prepare) prepare(_state->engine);
 }
 
 QmlRender::~QmlRender() {
@@ -45,8 +44,7 @@ bool QmlRender::loadText(const QByteArray& qml) {
 bool QmlRender::finish(QObject* created) {
     auto* item = qobject_cast<QQuickItem*>(created);
     if (!item) {
-        if (created)
-            _errors = QStringLiteral("root object is not an Item");
+        if (created) _errors = QStringLiteral("root object is not an Item");
         delete created;
         return false;
     }
@@ -61,8 +59,7 @@ QQuickWindow* QmlRender::window() const { return &_state->window; }
 
 QImage QmlRender::grab() {
     _state->window.show();
-    if (!QTest::qWaitForWindowExposed(&_state->window, 5000))
-        return {};
+    if (!QTest::qWaitForWindowExposed(&_state->window, 5000)) return {};
     // Let bindings, layouts and animations settle before the picture is taken.
     QTest::qWait(150);
     return _state->window.grabWindow();
@@ -70,15 +67,14 @@ QImage QmlRender::grab() {
 
 QString QmlRender::saveTo(const QString& path) {
     const QImage image = grab();
-    if (image.isNull() || !image.save(path, "PNG"))
-        return {};
+    if (image.isNull() || !image.save(path, "PNG")) return {};
     return path;
 }
 
 QString QmlRender::screenshotDir() {
     const QByteArray dir = qgetenv("TARVOLT_SCREENSHOT_DIR");
-    const QString path = dir.isEmpty() ? QDir::temp().filePath(QStringLiteral("tarvolt-screens"))
-                                       : QString::fromLocal8Bit(dir);
+    const QString path =
+        dir.isEmpty() ? QDir::temp().filePath(QStringLiteral("tarvolt-screens")) : QString::fromLocal8Bit(dir);
     QDir().mkpath(path);
     return path;
 }

@@ -7,20 +7,16 @@ namespace screens {
 namespace {
 
 void collect(QQuickItem* item, const QString& name, QList<QQuickItem*>& found) {
-    if (item->objectName() == name)
-        found.append(item);
-    for (QQuickItem* child : item->childItems())
-        collect(child, name, found);
+    if (item->objectName() == name) found.append(item);
+    for (QQuickItem* child : item->childItems()) collect(child, name, found);
 }
 
 }  // namespace
 
 QQuickItem* findItem(QQuickItem* root, const QString& name) {
-    if (root->objectName() == name)
-        return root;
+    if (root->objectName() == name) return root;
     for (QQuickItem* child : root->childItems())
-        if (QQuickItem* found = findItem(child, name))
-            return found;
+        if (QQuickItem* found = findItem(child, name)) return found;
     return nullptr;
 }
 
@@ -33,8 +29,7 @@ QList<QQuickItem*> findAll(QQuickItem* root, const QString& name) {
 QList<QQuickItem*> shown(QQuickItem* root, const QString& name) {
     QList<QQuickItem*> visible;
     for (QQuickItem* item : findAll(root, name))
-        if (item->isVisible() && item->width() > 0)
-            visible.append(item);
+        if (item->isVisible() && item->width() > 0) visible.append(item);
     return visible;
 }
 

@@ -21,8 +21,7 @@ namespace screens {
 inline bool waitFor(const std::function<bool()>& condition, int seconds = 120) {
     QDeadlineTimer deadline(std::chrono::seconds{seconds});
     while (!condition()) {
-        if (deadline.hasExpired())
-            return false;
+        if (deadline.hasExpired()) return false;
         QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
         QTest::qWait(5);
     }

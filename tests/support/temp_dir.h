@@ -1,7 +1,7 @@
 #pragma once
 
-#include <QTemporaryDir>
 #include <gtest/gtest.h>
+#include <QTemporaryDir>
 
 // A temporary folder that exists for the lifetime of a test.
 class TempDirTest : public ::testing::Test {

@@ -44,8 +44,7 @@ qint64 pidOf(Display* display, Window window) {
     if (XGetWindowProperty(display, window, netPid, 0, 1, False, XA_CARDINAL, &type, &format, &count, &after, &data) ==
             Success &&
         data) {
-        if (format == 32 && count == 1)
-            pid = static_cast<qint64>(*reinterpret_cast<unsigned long*>(data));
+        if (format == 32 && count == 1) pid = static_cast<qint64>(*reinterpret_cast<unsigned long*>(data));
         XFree(data);
     }
     return pid;
@@ -54,17 +53,13 @@ qint64 pidOf(Display* display, Window window) {
 bool matches(Display* display, Window window, qint64 pid) { return pid == 0 || pidOf(display, window) == pid; }
 
 void walk(Display* display, Window window, const std::function<bool(Window)>& visit) {
-    if (!visit(window))
-        return;
+    if (!visit(window)) return;
     Window rootReturn = 0, parent = 0;
     Window* children = nullptr;
     unsigned int count = 0;
-    if (!XQueryTree(display, window, &rootReturn, &parent, &children, &count))
-        return;
-    for (unsigned int i = 0; i < count; ++i)
-        walk(display, children[i], visit);
-    if (children)
-        XFree(children);
+    if (!XQueryTree(display, window, &rootReturn, &parent, &children, &count)) return;
+    for (unsigned int i = 0; i < count; ++i) walk(display, children[i], visit);
+    if (children) XFree(children);
 }
 
 }  // namespace
@@ -72,12 +67,10 @@ void walk(Display* display, Window window, const std::function<bool(Window)>& vi
 QStringList windowTitles(qint64 pid) {
     QStringList titles;
     Display* display = XOpenDisplay(nullptr);
-    if (!display)
-        return titles;
+    if (!display) return titles;
     walk(display, DefaultRootWindow(display), [&](Window w) {
         const QString title = titleOf(display, w);
-        if (!title.isEmpty() && matches(display, w, pid))
-            titles << title;
+        if (!title.isEmpty() && matches(display, w, pid)) titles << title;
         return true;
     });
     XCloseDisplay(display);
@@ -86,12 +79,10 @@ QStringList windowTitles(qint64 pid) {
 
 bool closeWindow(const QString& title, qint64 pid) {
     Display* display = XOpenDisplay(nullptr);
-    if (!display)
-        return false;
+    if (!display) return false;
     Window target = 0;
     walk(display, DefaultRootWindow(display), [&](Window w) {
-        if (!target && titleOf(display, w) == title && matches(display, w, pid))
-            target = w;
+        if (!target && titleOf(display, w) == title && matches(display, w, pid)) target = w;
         return !target;
     });
     if (target) {

@@ -7,32 +7,46 @@ namespace {
 
 QString bubbleColourName(BubbleColour colour) {
     switch (colour) {
-    case BubbleColour::tertiaryContainer: return QStringLiteral("tertiaryContainer");
-    case BubbleColour::primaryContainer: return QStringLiteral("primaryContainer");
-    case BubbleColour::mention: return QStringLiteral("mention");
-    case BubbleColour::surfaceContainerHigh: return QStringLiteral("surfaceContainerHigh");
+        case BubbleColour::tertiaryContainer:
+            return QStringLiteral("tertiaryContainer");
+        case BubbleColour::primaryContainer:
+            return QStringLiteral("primaryContainer");
+        case BubbleColour::mention:
+            return QStringLiteral("mention");
+        case BubbleColour::surfaceContainerHigh:
+            return QStringLiteral("surfaceContainerHigh");
     }
     return {};
 }
 
 QString bubbleAckName(AckMark mark) {
     switch (mark) {
-    case AckMark::none: return {};
-    case AckMark::clock: return QStringLiteral("clock");
-    case AckMark::doubleTick: return QStringLiteral("doubleTick");
-    case AckMark::verifiedSeal: return QStringLiteral("verifiedSeal");
-    case AckMark::crossedShield: return QStringLiteral("crossedShield");
-    case AckMark::exclamation: return QStringLiteral("exclamation");
+        case AckMark::none:
+            return {};
+        case AckMark::clock:
+            return QStringLiteral("clock");
+        case AckMark::doubleTick:
+            return QStringLiteral("doubleTick");
+        case AckMark::verifiedSeal:
+            return QStringLiteral("verifiedSeal");
+        case AckMark::crossedShield:
+            return QStringLiteral("crossedShield");
+        case AckMark::exclamation:
+            return QStringLiteral("exclamation");
     }
     return {};
 }
 
 QString bubbleAckColourName(AckColour colour) {
     switch (colour) {
-    case AckColour::outline: return QStringLiteral("outline");
-    case AckColour::primary: return QStringLiteral("primary");
-    case AckColour::green: return QStringLiteral("green");
-    case AckColour::error: return QStringLiteral("error");
+        case AckColour::outline:
+            return QStringLiteral("outline");
+        case AckColour::primary:
+            return QStringLiteral("primary");
+        case AckColour::green:
+            return QStringLiteral("green");
+        case AckColour::error:
+            return QStringLiteral("error");
     }
     return {};
 }
@@ -47,8 +61,7 @@ QList<SourceMarkFact> sourceMarks(const Message& message, bool mirrorOn) {
             const QString hops = QString::number(*message.hopStart - *message.hopLimit);
             marks.append({QStringLiteral("branch"), hops, QStringLiteral("Хопов: ") + hops});
         }
-        if (const auto signal = directSignal(message))
-            marks.append({QString(), *signal, QString()});
+        if (const auto signal = directSignal(message)) marks.append({QString(), *signal, QString()});
     } else if (mirrorOn && message.heardOnMirror) {
         if (message.isOutgoing)
             marks.append({QStringLiteral("radio"), QStringLiteral("TX"), QStringLiteral("Отправлено в эфир")});
@@ -63,14 +76,11 @@ QString bubbleTime(const QDateTime& rxTime) {
 }
 
 QString quoteText(const Message* answered, const QString& answeredAuthor) {
-    if (!answered)
-        return QStringLiteral("Ответ на сообщение");
+    if (!answered) return QStringLiteral("Ответ на сообщение");
     return answeredAuthor + QStringLiteral(": ") + answered->body;
 }
 
-QString relayHint(qint64 count) {
-    return QStringLiteral("Шлюзы: %1. Показать на карте").arg(count);
-}
+QString relayHint(qint64 count) { return QStringLiteral("Шлюзы: %1. Показать на карте").arg(count); }
 
 BubbleFacts bubbleFacts(const BubbleInput& input) {
     const Message& m = input.message;
@@ -112,11 +122,26 @@ BubbleFacts bubbleFacts(const BubbleInput& input) {
 
     if (m.isOutgoing) {
         switch (deliveryOf(m)) {
-        case Delivery::sending: f.ack = AckMark::clock; f.ackColour = AckColour::outline; break;
-        case Delivery::delivered: f.ack = AckMark::doubleTick; f.ackColour = AckColour::primary; break;
-        case Delivery::proven: f.ack = AckMark::verifiedSeal; f.ackColour = AckColour::green; break;
-        case Delivery::forged: f.ack = AckMark::crossedShield; f.ackColour = AckColour::error; break;
-        case Delivery::failed: f.ack = AckMark::exclamation; f.ackColour = AckColour::error; break;
+            case Delivery::sending:
+                f.ack = AckMark::clock;
+                f.ackColour = AckColour::outline;
+                break;
+            case Delivery::delivered:
+                f.ack = AckMark::doubleTick;
+                f.ackColour = AckColour::primary;
+                break;
+            case Delivery::proven:
+                f.ack = AckMark::verifiedSeal;
+                f.ackColour = AckColour::green;
+                break;
+            case Delivery::forged:
+                f.ack = AckMark::crossedShield;
+                f.ackColour = AckColour::error;
+                break;
+            case Delivery::failed:
+                f.ack = AckMark::exclamation;
+                f.ackColour = AckColour::error;
+                break;
         }
         f.ackHint = deliveryHint(m);
     }

@@ -30,8 +30,8 @@ struct BubbleInput {
     Message message;
     BubblePos pos = BubblePos::single;
     bool highlighted = false;
-    bool mention = false;      // addressed to the user (a mention colour is given)
-    bool mirrorOn = false;     // the mirror service is in use
+    bool mention = false;   // addressed to the user (a mention colour is given)
+    bool mirrorOn = false;  // the mirror service is in use
 };
 
 struct BubbleFacts {

@@ -4,8 +4,8 @@
 #include "chat/chat_channels_model.h"
 #include "chat/chat_feed_model.h"
 #include "chat/chat_providers.h"
-#include "chat/read_marker.h"
 #include "chat/chat_target.h"
+#include "chat/read_marker.h"
 #include "chat/unread_counts.h"
 #include "images/image_uploads.h"
 #include "mesh/message_sender.h"
@@ -65,8 +65,7 @@ void ChatEnvironment::_watchNodes() {
     _nodesWatch = _providers.liveSources().database().watchNodes(true, this, [this](const QList<Node>& rows) {
         QHash<quint32, Node> byNum;
         byNum.reserve(rows.size());
-        for (const Node& row : rows)
-            byNum.insert(quint32(row.num), row);
+        for (const Node& row : rows) byNum.insert(quint32(row.num), row);
         _nodes = std::move(byNum);
         emit directoryChanged();
     });
@@ -80,8 +79,7 @@ std::optional<Node> ChatEnvironment::node(quint32 nodeNum) const {
 ComposerController::Ports ChatEnvironment::composerPorts() {
     ComposerController::Ports ports;
     ProviderContainer* providers = gProviders;
-    if (!providers)
-        return ports;
+    if (!providers) return ports;
     ports.draft = [providers](const QString& chatId) { return providers->chatProviders().draft(chatId); };
     ports.setDraft = [providers](const QString& chatId, const QString& text) {
         providers->chatProviders().setDraft(chatId, text);
@@ -93,8 +91,7 @@ ComposerController::Ports ChatEnvironment::composerPorts() {
     if (providers->imageUploadsProvider()) {
         ports.upload = [providers](const QString& path) -> QFuture<QString> {
             ImageUploads* uploads = providers->imageUploadsProvider();
-            if (!uploads)
-                return failedFuture<QString>(QStringLiteral("Сервис картинок недоступен"));
+            if (!uploads) return failedFuture<QString>(QStringLiteral("Сервис картинок недоступен"));
             return uploads->uploadFile(path).then([](const UploadedImage& image) { return image.url(); });
         };
     }
@@ -105,24 +102,22 @@ ConversationController::Ports ChatEnvironment::conversationPorts() {
     ConversationController::Ports ports;
     ProviderContainer* providers = gProviders;
     ChatEnvironment* environment = gEnvironment;
-    if (!providers || !environment)
-        return ports;
+    if (!providers || !environment) return ports;
     ChatProviders* chat = &providers->chatProviders();
     ports.storedMark = [providers](const QString& chatId) {
-        return providers->appDatabaseProvider().getSetting(readSettingKey(chatId)).then(
-            [](const std::optional<QString>& text) { return parseReadMark(text); });
+        return providers->appDatabaseProvider()
+            .getSetting(readSettingKey(chatId))
+            .then([](const std::optional<QString>& text) { return parseReadMark(text); });
     };
     ports.unreadCount = [chat](const QString& chatId) -> QFuture<qint64> {
         UnreadCounts& counts = chat->unreadCounts();
-        if (std::optional<qint64> known = counts.count(chatId))
-            return QtFuture::makeReadyFuture(*known);
+        if (std::optional<qint64> known = counts.count(chatId)) return QtFuture::makeReadyFuture(*known);
         auto promise = std::make_shared<QPromise<qint64>>();
         promise->start();
         auto connection = std::make_shared<QMetaObject::Connection>();
         *connection = QObject::connect(&counts, &UnreadCounts::countChanged, &counts,
                                        [&counts, chatId, promise, connection](const QString& changed) {
-                                           if (changed != chatId)
-                                               return;
+                                           if (changed != chatId) return;
                                            if (std::optional<qint64> value = counts.known(chatId)) {
                                                QObject::disconnect(*connection);
                                                promise->addResult(*value);
@@ -151,8 +146,7 @@ ConversationController::Ports ChatEnvironment::conversationPorts() {
     ports.channel = [chat](const QString& key) -> std::optional<ChatChannel> {
         ChatChannelsModel* channels = chat->channels();
         for (const ChatChannel& entry : channels->rows())
-            if (entry.key == key)
-                return entry;
+            if (entry.key == key) return entry;
         return std::nullopt;
     };
     ports.node = [environment](quint32 nodeNum) { return environment->node(nodeNum); };
@@ -174,29 +168,30 @@ ConversationController::Ports ChatEnvironment::conversationPorts() {
     ports.radioReady = [providers] { return providers->canSendProvider(); };
     ports.recentReactions = [chat] { return chat->settings()->recentReactions(); };
     ports.copy = [](const QString& text) {
-        if (QClipboard* clipboard = QGuiApplication::clipboard())
-            clipboard->setText(text);
+        if (QClipboard* clipboard = QGuiApplication::clipboard()) clipboard->setText(text);
     };
     ports.retry = [providers](const Message& message) {
-        if (const auto sender = providers->messageSenderProvider())
-            sender->retry(message);
+        if (const auto sender = providers->messageSenderProvider()) sender->retry(message);
     };
     ports.fetchMirrorPage = [providers]() -> QFuture<int> {
         std::shared_ptr<MirrorApi> api = providers->mirrorProvider().mirrorApi();
-        if (!api)
-            return failedFuture<int>(QStringLiteral("зеркало не настроено"));
+        if (!api) return failedFuture<int>(QStringLiteral("зеркало не настроено"));
         AppDatabase* db = &providers->databaseProvider();
-        return db->oldestMirrorId().then(providers, [api](std::optional<qint64> oldest) {
-            if (!oldest)
-                return QtFuture::makeReadyFuture(QList<MirrorMessage>());
-            return api->chatHistory(*oldest);
-        }).unwrap().then(providers, [db](const QList<MirrorMessage>& page) -> QFuture<int> {
-            if (page.isEmpty())
-                return QtFuture::makeReadyFuture(0);
-            auto ingest = std::make_shared<MirrorIngest>(*db);
-            const int count = int(page.size());
-            return ingest->messages(page).then([ingest, count] { return count; });
-        }).unwrap();
+        return db->oldestMirrorId()
+            .then(providers,
+                  [api](std::optional<qint64> oldest) {
+                      if (!oldest) return QtFuture::makeReadyFuture(QList<MirrorMessage>());
+                      return api->chatHistory(*oldest);
+                  })
+            .unwrap()
+            .then(providers,
+                  [db](const QList<MirrorMessage>& page) -> QFuture<int> {
+                      if (page.isEmpty()) return QtFuture::makeReadyFuture(0);
+                      auto ingest = std::make_shared<MirrorIngest>(*db);
+                      const int count = int(page.size());
+                      return ingest->messages(page).then([ingest, count] { return count; });
+                  })
+            .unwrap();
     };
     return ports;
 }

@@ -15,8 +15,7 @@ ChatSearchController::Ports environmentPorts() {
     ChatSearchController::Ports ports;
     ProviderContainer* providers = ChatEnvironment::providers();
     ChatEnvironment* environment = ChatEnvironment::current();
-    if (!providers || !environment)
-        return ports;
+    if (!providers || !environment) return ports;
     ChatProviders* chat = &providers->chatProviders();
     ports.search = [chat](const QString& chatId, const QString& query) { return chat->searchFeed(chatId, query); };
     ports.open = [chat](const QString& chatId, const Message& message) { return chat->jumpToMessage(chatId, message); };
@@ -30,44 +29,39 @@ ChatSearchController::ChatSearchController(QObject* parent) : ChatSearchControll
 
 ChatSearchController::ChatSearchController(Ports ports, QObject* parent)
     : QAbstractListModel(parent), _ports(std::move(ports)) {
-    if (!_ports.now)
-        _ports.now = [] { return QDateTime::currentDateTime(); };
+    if (!_ports.now) _ports.now = [] { return QDateTime::currentDateTime(); };
 }
 
 void ChatSearchController::setChatId(const QString& chatId) {
-    if (chatId == _chatId)
-        return;
+    if (chatId == _chatId) return;
     _chatId = chatId;
     emit chatIdChanged();
     _run();
 }
 
 void ChatSearchController::setQuery(const QString& query) {
-    if (query == _query)
-        return;
+    if (query == _query) return;
     const bool sameSearch = query.trimmed() == _query.trimmed();
     _query = query;
     emit queryChanged();
-    if (!sameSearch)
-        _run();
+    if (!sameSearch) _run();
 }
 
 QString ChatSearchController::message() const {
     switch (_state) {
-    case TooShort:
-        return QStringLiteral("Введите хотя бы 2 символа");
-    case Empty:
-        return QStringLiteral("Ничего не найдено");
-    case Failed:
-        return _error;
-    default:
-        return {};
+        case TooShort:
+            return QStringLiteral("Введите хотя бы 2 символа");
+        case Empty:
+            return QStringLiteral("Ничего не найдено");
+        case Failed:
+            return _error;
+        default:
+            return {};
     }
 }
 
 void ChatSearchController::_setState(State state) {
-    if (state == _state)
-        return;
+    if (state == _state) return;
     _state = state;
     emit stateChanged();
 }
@@ -85,8 +79,7 @@ void ChatSearchController::_run() {
     auto* watcher = new QFutureWatcher<QList<Message>>(this);
     connect(watcher, &QFutureWatcherBase::finished, this, [self, watcher, generation] {
         watcher->deleteLater();
-        if (self->_generation != generation)
-            return;  // a newer query has started meanwhile
+        if (self->_generation != generation) return;  // a newer query has started meanwhile
         try {
             QList<Message> hits = watcher->future().result();
             const bool none = hits.isEmpty();
@@ -108,8 +101,7 @@ void ChatSearchController::_setHits(QList<Message> hits, QDateTime now) {
         _subtitles.clear();
         endRemoveRows();
     }
-    if (hits.isEmpty())
-        return;
+    if (hits.isEmpty()) return;
     QStringList subtitles;
     subtitles.reserve(hits.size());
     for (const Message& hit : hits)
@@ -134,25 +126,22 @@ QString ChatSearchController::subtitleFor(const Message& message, const std::opt
            local.toString(QStringLiteral("HH:mm"));
 }
 
-int ChatSearchController::rowCount(const QModelIndex& parent) const {
-    return parent.isValid() ? 0 : int(_hits.size());
-}
+int ChatSearchController::rowCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : int(_hits.size()); }
 
 QVariant ChatSearchController::data(const QModelIndex& index, int role) const {
-    if (!index.isValid() || index.row() >= _hits.size())
-        return {};
+    if (!index.isValid() || index.row() >= _hits.size()) return {};
     const Message& hit = _hits.at(index.row());
     switch (role) {
-    case BodyRole:
-        return hit.body;
-    case SubtitleRole:
-        return _subtitles.at(index.row());
-    case PacketIdRole:
-        return hit.packetId;
-    case MessageIdRole:
-        return hit.id;
-    default:
-        return {};
+        case BodyRole:
+            return hit.body;
+        case SubtitleRole:
+            return _subtitles.at(index.row());
+        case PacketIdRole:
+            return hit.packetId;
+        case MessageIdRole:
+            return hit.id;
+        default:
+            return {};
     }
 }
 
@@ -161,8 +150,7 @@ QHash<int, QByteArray> ChatSearchController::roleNames() const {
 }
 
 void ChatSearchController::open(int row) {
-    if (row < 0 || row >= _hits.size())
-        return;
+    if (row < 0 || row >= _hits.size()) return;
     const Message hit = _hits.at(row);
     if (!_ports.open) {
         emit opened();

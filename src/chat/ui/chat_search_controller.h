@@ -3,10 +3,10 @@
 #include "store/tables/message.h"
 #include "store/tables/node.h"
 
+#include <QtQml/qqmlregistration.h>
 #include <QAbstractListModel>
 #include <QDateTime>
 #include <QFuture>
-#include <QtQml/qqmlregistration.h>
 
 #include <functional>
 #include <optional>

@@ -24,9 +24,7 @@ ChatUi::ChatUi(QObject* parent) : QObject(parent) {
         connect(&providers->liveSources(), &LiveSources::canSendChanged, this, &ChatUi::canSendChanged);
 }
 
-ChatUi* ChatUi::create(QQmlEngine*, QJSEngine*) {
-    return new ChatUi;
-}
+ChatUi* ChatUi::create(QQmlEngine*, QJSEngine*) { return new ChatUi; }
 
 ChatProviders* ChatUi::chat() const {
     ProviderContainer* providers = ChatEnvironment::providers();
@@ -58,10 +56,8 @@ QString escaped(const QString& text) {
 QString ChatUi::linkHtml(const QString& text, const QColor& linkColor) {
     const QList<LinkSegment> segments = splitLinks(text);
     bool anyLink = false;
-    for (const LinkSegment& segment : segments)
-        anyLink = anyLink || segment.link.has_value();
-    if (!anyLink)
-        return {};
+    for (const LinkSegment& segment : segments) anyLink = anyLink || segment.link.has_value();
+    if (!anyLink) return {};
     const QString colour = linkColor.name(QColor::HexRgb);
     QString html = QStringLiteral("<span style=\"white-space: pre-wrap\">");
     for (int i = 0; i < segments.size(); ++i) {
@@ -79,8 +75,7 @@ QString ChatUi::linkHtml(const QString& text, const QColor& linkColor) {
 
 QString ChatUi::linkAddress(const QString& text, int segment) {
     const QList<LinkSegment> segments = splitLinks(text);
-    if (segment < 0 || segment >= segments.size() || !segments.at(segment).link)
-        return {};
+    if (segment < 0 || segment >= segments.size() || !segments.at(segment).link) return {};
     return segments.at(segment).link->toString(QUrl::FullyEncoded);
 }
 
@@ -91,16 +86,13 @@ bool ChatUi::jumpsToBottom(double offset, double viewportHeight) {
 }
 
 QString ChatUi::unreadBadge(double count) {
-    if (!(count >= 1))
-        return {};
+    if (!(count >= 1)) return {};
     return count > 99 ? QStringLiteral("99+") : QString::number(qint64(count));
 }
 
 QString ChatUi::channelSubtitle(int channelIndex, bool primary) {
-    if (channelIndex < 0)
-        return QStringLiteral("только из зеркала");
-    if (primary)
-        return QStringLiteral("основной");
+    if (channelIndex < 0) return QStringLiteral("только из зеркала");
+    if (primary) return QStringLiteral("основной");
     return QStringLiteral("канал %1").arg(channelIndex);
 }
 
@@ -115,15 +107,13 @@ QString ChatUi::location(const QString& chatId) {
 QString ChatUi::nodeTitle(double nodeNum) const {
     const quint32 num = quint32(qint64(nodeNum));
     if (ChatEnvironment* environment = ChatEnvironment::current())
-        if (std::optional<Node> row = environment->node(num); row && !row->longName.isEmpty())
-            return row->longName;
+        if (std::optional<Node> row = environment->node(num); row && !row->longName.isEmpty()) return row->longName;
     return nodeIdString(num);
 }
 
 QString ChatUi::nodeShortName(double nodeNum) const {
     if (ChatEnvironment* environment = ChatEnvironment::current())
-        if (std::optional<Node> row = environment->node(quint32(qint64(nodeNum))))
-            return row->shortName;
+        if (std::optional<Node> row = environment->node(quint32(qint64(nodeNum)))) return row->shortName;
     return {};
 }
 
@@ -133,8 +123,7 @@ bool ChatUi::directOpen(double nodeNum) const {
 }
 
 void ChatUi::hideChannel(const QString& key) {
-    if (ProviderContainer* providers = ChatEnvironment::providers())
-        providers->databaseProvider().hideChannel(key);
+    if (ProviderContainer* providers = ChatEnvironment::providers()) providers->databaseProvider().hideChannel(key);
 }
 
 void ChatUi::deleteDirect(double nodeNum) {

@@ -37,20 +37,16 @@ ComposerController::ComposerController(QObject* parent) : QObject(parent) {
     _usePorts(ChatEnvironment::composerPorts());
 }
 
-ComposerController::ComposerController(Ports ports, QObject* parent) : QObject(parent) {
-    _usePorts(std::move(ports));
-}
+ComposerController::ComposerController(Ports ports, QObject* parent) : QObject(parent) { _usePorts(std::move(ports)); }
 
 void ComposerController::_usePorts(Ports ports) {
     _ports = std::move(ports);
-    if (!_ports.delay)
-        _ports.delay = defaultDelay;
+    if (!_ports.delay) _ports.delay = defaultDelay;
     emit portsChanged();
 }
 
 void ComposerController::setChatId(const QString& chatId) {
-    if (chatId == _chatId)
-        return;
+    if (chatId == _chatId) return;
     _chatId = chatId;
     emit chatIdChanged();
     // Each chat has its own unsent text.
@@ -63,49 +59,38 @@ void ComposerController::setChatId(const QString& chatId) {
 }
 
 void ComposerController::setConversation(ConversationController* conversation) {
-    if (conversation == _conversation)
-        return;
+    if (conversation == _conversation) return;
     _conversation = conversation;
     emit conversationChanged();
 }
 
 void ComposerController::setText(const QString& text) {
-    if (text == _text)
-        return;
+    if (text == _text) return;
     _text = text;
-    if (_ports.setDraft && !_chatId.isEmpty())
-        _ports.setDraft(_chatId, text);
+    if (_ports.setDraft && !_chatId.isEmpty()) _ports.setDraft(_chatId, text);
     emit textChanged();
     emit shapeChanged();
 }
 
 void ComposerController::setLevel(int level) {
-    if (level == _level)
-        return;
+    if (level == _level) return;
     _level = level;
     emit levelChanged();
     emit shapeChanged();
 }
 
 void ComposerController::setCanSend(bool canSend) {
-    if (canSend == _canSend)
-        return;
+    if (canSend == _canSend) return;
     _canSend = canSend;
     emit canSendChanged();
     emit shapeChanged();
 }
 
-QString ComposerController::outgoing() const {
-    return GlyphZip::apply(_text.trimmed(), _level);
-}
+QString ComposerController::outgoing() const { return GlyphZip::apply(_text.trimmed(), _level); }
 
-QStringList ComposerController::parts() const {
-    return MessageSplit::split(outgoing());
-}
+QStringList ComposerController::parts() const { return MessageSplit::split(outgoing()); }
 
-int ComposerController::byteCount() const {
-    return messageBytes(outgoing());
-}
+int ComposerController::byteCount() const { return messageBytes(outgoing()); }
 
 bool ComposerController::valid() const {
     const qsizetype count = parts().size();
@@ -113,12 +98,9 @@ bool ComposerController::valid() const {
 }
 
 QString ComposerController::counterTextFor(int bytes, int parts) {
-    if (bytes <= 0)
-        return {};
-    if (parts > maxParts)
-        return QStringLiteral("Слишком длинно: больше 5 сообщений");
-    if (parts <= 1)
-        return QStringLiteral("%1 / %2").arg(bytes).arg(maxMessageBytes);
+    if (bytes <= 0) return {};
+    if (parts > maxParts) return QStringLiteral("Слишком длинно: больше 5 сообщений");
+    if (parts <= 1) return QStringLiteral("%1 / %2").arg(bytes).arg(maxMessageBytes);
     return QStringLiteral("%1 байт · уйдёт %2 сообщениями").arg(bytes).arg(parts);
 }
 
@@ -135,9 +117,7 @@ QString ComposerController::progressText() const {
     return sending() ? QStringLiteral("%1/%2").arg(_sent).arg(_total) : QString();
 }
 
-int ComposerController::zipLevel() const {
-    return std::clamp(_level, 0, 3);
-}
+int ComposerController::zipLevel() const { return std::clamp(_level, 0, 3); }
 
 QString ComposerController::zipTooltip() const {
     static const char* const tips[] = {"GlyphZip выключен", "Уровень 1: безопасные замены",
@@ -158,16 +138,13 @@ QString ComposerController::withAddress(const QString& text, const QString& addr
 }
 
 void ComposerController::cycleZip() {
-    if (_ports.writeLevel)
-        _ports.writeLevel(QString::number(nextZipLevel(_level)));
+    if (_ports.writeLevel) _ports.writeLevel(QString::number(nextZipLevel(_level)));
 }
 
 void ComposerController::submit() {
-    if (sending() || !valid())
-        return;
+    if (sending() || !valid()) return;
     const bool radioReady = _ports.canSendNow ? _ports.canSendNow() : _canSend;
-    if (!radioReady)
-        return;
+    if (!radioReady) return;
     _sendingParts = parts();
     _sentText = _text;
     _sent = 0;
@@ -184,8 +161,7 @@ void ComposerController::_sendFrom(int index) {
     }
     QPointer<ComposerController> self(this);
     auto sendPart = [self, index] {
-        if (!self)
-            return;  // the composer went away: the rest is not sent, the text stays a draft
+        if (!self) return;  // the composer went away: the rest is not sent, the text stays a draft
         const QString& part = self->_sendingParts.at(index);
         QFuture<bool> answer;
         if (self->_conversation)
@@ -229,8 +205,7 @@ void ComposerController::_finish() {
     emit shapeChanged();
     if (sent == total && total > 0) {
         // What was typed meanwhile stays: only the text that was sent is cleared.
-        if (_text == _sentText)
-            setText(QString());
+        if (_text == _sentText) setText(QString());
     } else if (sent > 0) {
         emit toast(QStringLiteral("Отправлено %1 из %2").arg(sent).arg(total), 0);
     }
@@ -239,8 +214,7 @@ void ComposerController::_finish() {
 }
 
 void ComposerController::attachFile(const QString& chosen) {
-    if (!_ports.upload)
-        return;
+    if (!_ports.upload) return;
     // The file dialog gives an address; tests and callers may give a path.
     const QString path = chosen.startsWith(QLatin1String("file:")) ? QUrl(chosen).toLocalFile() : chosen;
     emit blurRequested();
@@ -268,14 +242,11 @@ void ComposerController::attachFile(const QString& chosen) {
     watcher->setFuture(_ports.upload(path));
 }
 
-void ComposerController::pickerClosed() {
-    _refocusLater();
-}
+void ComposerController::pickerClosed() { _refocusLater(); }
 
 void ComposerController::_refocusLater() {
     QPointer<ComposerController> self(this);
     _ports.delay(refocusPause, this, [self] {
-        if (self)
-            emit self->focusRequested();
+        if (self) emit self->focusRequested();
     });
 }

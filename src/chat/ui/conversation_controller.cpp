@@ -55,7 +55,8 @@ ConversationController::ConversationController(QObject* parent)
         connect(environment, &ChatEnvironment::directoryChanged, this, &ConversationController::viewChanged);
 }
 
-ConversationController::ConversationController(Ports ports, QObject* parent) : QObject(parent), _ports(std::move(ports)) {
+ConversationController::ConversationController(Ports ports, QObject* parent)
+    : QObject(parent), _ports(std::move(ports)) {
     if (!_ports.delay)
         _ports.delay = [](std::chrono::milliseconds pause, QObject* context, std::function<void()> then) {
             QTimer::singleShot(pause, context, std::move(then));
@@ -63,22 +64,17 @@ ConversationController::ConversationController(Ports ports, QObject* parent) : Q
 }
 
 ConversationController::~ConversationController() {
-    if (_registered && _ports.closeChat)
-        _ports.closeChat(_chatId);
-    if (_ask)
-        _ask->promise->addResult(Cancel), _ask->promise->finish();
+    if (_registered && _ports.closeChat) _ports.closeChat(_chatId);
+    if (_ask) _ask->promise->addResult(Cancel), _ask->promise->finish();
 }
 
 void ConversationController::setChatId(const QString& chatId) {
-    if (chatId == _chatId)
-        return;
-    if (_registered && _ports.closeChat)
-        _ports.closeChat(_chatId);
+    if (chatId == _chatId) return;
+    if (_registered && _ports.closeChat) _ports.closeChat(_chatId);
     _chatId = chatId;
     _target = ChatTarget::parse(chatId);
     _registered = !chatId.isEmpty();
-    if (_registered && _ports.openChat)
-        _ports.openChat(chatId);
+    if (_registered && _ports.openChat) _ports.openChat(chatId);
     // Another chat: no reply, a fresh mirror state, entering anew. The show-filtered switch
     // and a load under way stay.
     _reply.reset();
@@ -90,27 +86,26 @@ void ConversationController::setChatId(const QString& chatId) {
     emit replyChanged();
     emit enteredChanged();
     emit loadingChanged();
-    if (_registered)
-        _enter();
+    if (_registered) _enter();
 }
 
 void ConversationController::_enter() {
     const int generation = ++_generation;
     const QString chatId = _chatId;
     QPointer<ConversationController> self(this);
-    auto stillHere = [self, generation, chatId] { return self && self->_generation == generation && self->_chatId == chatId; };
+    auto stillHere = [self, generation, chatId] {
+        return self && self->_generation == generation && self->_chatId == chatId;
+    };
 
     auto finish = [self, stillHere](std::optional<QDateTime> mark) {
-        if (!stillHere())
-            return;
+        if (!stillHere()) return;
         self->_entryMark = mark;
         self->_entered = true;
         emit self->enteredChanged();
     };
 
     auto withCount = [self, stillHere, chatId, finish](std::optional<QDateTime> mark, qint64 unread) {
-        if (!stillHere())
-            return;
+        if (!stillHere()) return;
         const int limit = self->_ports.feedLimit ? self->_ports.feedLimit(chatId) : 0;
         const int wanted = feedLimitForUnread(limit, int(std::min<qint64>(unread, 1 << 20)));
         if (wanted == limit || !self->_ports.setFeedLimit) {
@@ -122,21 +117,17 @@ void ConversationController::_enter() {
     };
 
     auto withMark = [self, stillHere, chatId, withCount](std::optional<QDateTime> mark) {
-        if (!stillHere())
-            return;
+        if (!stillHere()) return;
         // The count, or 0 when it has not come within the wait.
         auto decided = std::make_shared<bool>(false);
         self->_ports.delay(unreadWait, self, [decided, withCount, mark] {
-            if (std::exchange(*decided, true))
-                return;
+            if (std::exchange(*decided, true)) return;
             withCount(mark, 0);
         });
-        if (!self->_ports.unreadCount)
-            return;
+        if (!self->_ports.unreadCount) return;
         whenDone(self->_ports.unreadCount(chatId), self,
                  [decided, withCount, mark](const QFuture<qint64>& future, std::exception_ptr failure) {
-                     if (failure || future.isCanceled() || std::exchange(*decided, true))
-                         return;
+                     if (failure || future.isCanceled() || std::exchange(*decided, true)) return;
                      withCount(mark, future.result());
                  });
     };
@@ -153,36 +144,31 @@ void ConversationController::_enter() {
 
 QString ConversationController::authorName(quint32 nodeNum) const {
     if (_ports.node)
-        if (std::optional<Node> row = _ports.node(nodeNum); row && !row->longName.isEmpty())
-            return row->longName;
+        if (std::optional<Node> row = _ports.node(nodeNum); row && !row->longName.isEmpty()) return row->longName;
     return nodeIdString(nodeNum);
 }
 
 QString ConversationController::title() const {
-    if (_target.isDirect())
-        return authorName(*_target.peer);
+    if (_target.isDirect()) return authorName(*_target.peer);
     if (_ports.channel)
-        if (std::optional<ChatChannel> entry = _ports.channel(_target.key))
-            return entry->name;
+        if (std::optional<ChatChannel> entry = _ports.channel(_target.key)) return entry->name;
     return _target.key;
 }
 
 QString ConversationController::notice() const {
-    if (_chatId.isEmpty())
-        return {};
+    if (_chatId.isEmpty()) return {};
     if (_target.isDirect()) {
         const std::optional<Node> row = _ports.node ? _ports.node(*_target.peer) : std::nullopt;
         switch (directBlock(row).value_or(DirectBlock(-1))) {
-        case DirectBlock::noKey:
-            return QStringLiteral("Нет публичного ключа ноды — писать можно будет, когда придёт её NodeInfo.");
-        case DirectBlock::unmessagable:
-            return QStringLiteral("Нода не принимает личные сообщения.");
+            case DirectBlock::noKey:
+                return QStringLiteral("Нет публичного ключа ноды — писать можно будет, когда придёт её NodeInfo.");
+            case DirectBlock::unmessagable:
+                return QStringLiteral("Нода не принимает личные сообщения.");
         }
         return {};
     }
     const std::optional<ChatChannel> entry = _ports.channel ? _ports.channel(_target.key) : std::nullopt;
-    if (!entry || !entry->index)
-        return QStringLiteral("Канал есть только в зеркале — писать в него нельзя.");
+    if (!entry || !entry->index) return QStringLiteral("Канал есть только в зеркале — писать в него нельзя.");
     return {};
 }
 
@@ -194,8 +180,7 @@ void ConversationController::setReply(std::optional<Message> message) {
     const bool focus = message && (!_reply || _reply->packetId != message->packetId);
     _reply = std::move(message);
     emit replyChanged();
-    if (focus)
-        emit replyFocus();
+    if (focus) emit replyFocus();
 }
 
 void ConversationController::replyTo(qint64 packetId, qint64 fromNum, const QString& body) {
@@ -207,30 +192,26 @@ void ConversationController::replyTo(qint64 packetId, qint64 fromNum, const QStr
 }
 
 void ConversationController::setShowFiltered(bool show) {
-    if (show == _showFiltered)
-        return;
+    if (show == _showFiltered) return;
     _showFiltered = show;
     emit showFilteredChanged();
 }
 
 bool ConversationController::servicesAvailable() const {
-    if (!_ports.channel)
-        return false;
+    if (!_ports.channel) return false;
     const std::optional<ChatChannel> services = _ports.channel(kServicesKey);
     return services && services->index;
 }
 
 bool ConversationController::_primary() const {
-    if (_target.isDirect() || !_ports.channel)
-        return false;
+    if (_target.isDirect() || !_ports.channel) return false;
     const std::optional<ChatChannel> entry = _ports.channel(_target.key);
     return entry && entry->primary;
 }
 
 int ConversationController::firstUnreadRow(QObject* feed) const {
     auto* model = qobject_cast<ChatFeedModel*>(feed);
-    if (!model || !_entered)
-        return -1;
+    if (!model || !_entered) return -1;
     // Reactions are not messages of the list: the index is looked up among the others.
     QList<Message> messages;
     QList<int> rows;
@@ -245,20 +226,17 @@ int ConversationController::firstUnreadRow(QObject* feed) const {
 
 bool ConversationController::canLoadMore(int rows) const {
     const int limit = _ports.feedLimit ? _ports.feedLimit(_chatId) : 0;
-    if (rows >= limit)
-        return true;
+    if (rows >= limit) return true;
     const bool mirror = !_target.isDirect() && _ports.mirrorActive && _ports.mirrorActive();
     return mirror && !_mirrorExhausted;
 }
 
 QFuture<bool> ConversationController::sendPart(const QString& text, bool first, int partCount) {
-    if (!first)
-        return _send(text, false, std::nullopt);
+    if (!first) return _send(text, false, std::nullopt);
     // A message of several parts never asks: the answer could only ever move its first part.
     if (partCount > 1 || !PingGuard::shouldAsk(text, _primary())) {
         std::optional<Message> reply = std::exchange(_reply, std::nullopt);
-        if (reply)
-            emit replyChanged();
+        if (reply) emit replyChanged();
         return _send(text, false, reply);
     }
     if (_ask)  // one question at a time
@@ -272,35 +250,33 @@ QFuture<bool> ConversationController::sendPart(const QString& text, bool first, 
     auto answer = std::make_shared<QPromise<bool>>();
     answer->start();
     QPointer<ConversationController> self(this);
-    whenDone(promise->future(), this,
-             [self, answer, text](const QFuture<PingChoice>& future, std::exception_ptr) {
-                 const PingChoice choice = future.resultCount() > 0 ? future.result() : Cancel;
-                 auto settle = [answer](bool value) {
-                     answer->addResult(value);
-                     answer->finish();
-                 };
-                 if (!self || choice == Cancel) {
-                     settle(false);
-                     return;
-                 }
-                 QFuture<bool> sent;
-                 if (choice == Services) {
-                     sent = self->_sendToServices(text);
-                 } else {
-                     std::optional<Message> reply = std::exchange(self->_reply, std::nullopt);
-                     emit self->replyChanged();
-                     sent = self->_send(text, false, reply);
-                 }
-                 whenDone(sent, self, [settle](const QFuture<bool>& f, std::exception_ptr failure) {
-                     settle(!failure && f.resultCount() > 0 && f.result());
-                 });
-             });
+    whenDone(promise->future(), this, [self, answer, text](const QFuture<PingChoice>& future, std::exception_ptr) {
+        const PingChoice choice = future.resultCount() > 0 ? future.result() : Cancel;
+        auto settle = [answer](bool value) {
+            answer->addResult(value);
+            answer->finish();
+        };
+        if (!self || choice == Cancel) {
+            settle(false);
+            return;
+        }
+        QFuture<bool> sent;
+        if (choice == Services) {
+            sent = self->_sendToServices(text);
+        } else {
+            std::optional<Message> reply = std::exchange(self->_reply, std::nullopt);
+            emit self->replyChanged();
+            sent = self->_send(text, false, reply);
+        }
+        whenDone(sent, self, [settle](const QFuture<bool>& f, std::exception_ptr failure) {
+            settle(!failure && f.resultCount() > 0 && f.result());
+        });
+    });
     return answer->future();
 }
 
 void ConversationController::answerPing(int choice) {
-    if (!_ask)
-        return;
+    if (!_ask) return;
     Ask ask = std::move(*_ask);
     _ask.reset();
     emit askingChanged();
@@ -311,23 +287,20 @@ void ConversationController::answerPing(int choice) {
 
 QFuture<bool> ConversationController::_sendToServices(const QString& text) {
     const std::optional<ChatChannel> services = _ports.channel ? _ports.channel(kServicesKey) : std::nullopt;
-    if (!services || !services->index || !_ports.sendToChannel)
-        return QtFuture::makeReadyFuture(false);
+    if (!services || !services->index || !_ports.sendToChannel) return QtFuture::makeReadyFuture(false);
     setReply(std::nullopt);
     QPointer<ConversationController> self(this);
     try {
         whenDone(_ports.sendToChannel(quint32(*services->index), services->key, text, false, std::nullopt), this,
                  [self](const QFuture<void>&, std::exception_ptr failure) {
-                     if (failure && self)
-                         self->_error(failureText(failure));
+                     if (failure && self) self->_error(failureText(failure));
                  });
     } catch (...) {
         _error(failureText(std::current_exception()));
         return QtFuture::makeReadyFuture(false);
     }
     const QString address = QStringLiteral("/chat/") + QString::fromLatin1(QUrl::toPercentEncoding(services->key));
-    if (_ports.navigate)
-        _ports.navigate(address);
+    if (_ports.navigate) _ports.navigate(address);
     emit navigateRequested(address);
     return QtFuture::makeReadyFuture(true);
 }
@@ -337,13 +310,11 @@ QFuture<bool> ConversationController::_send(const QString& text, bool emoji, std
     QFuture<void> started;
     try {
         if (_target.isDirect()) {
-            if (!_ports.sendDirect)
-                return QtFuture::makeReadyFuture(false);
+            if (!_ports.sendDirect) return QtFuture::makeReadyFuture(false);
             started = _ports.sendDirect(*_target.peer, text, emoji, replyId);
         } else {
             const std::optional<ChatChannel> entry = _ports.channel ? _ports.channel(_target.key) : std::nullopt;
-            if (!entry || !entry->index || !_ports.sendToChannel)
-                return QtFuture::makeReadyFuture(false);
+            if (!entry || !entry->index || !_ports.sendToChannel) return QtFuture::makeReadyFuture(false);
             started = _ports.sendToChannel(quint32(*entry->index), entry->key, text, emoji, replyId);
         }
     } catch (...) {
@@ -352,19 +323,15 @@ QFuture<bool> ConversationController::_send(const QString& text, bool emoji, std
     }
     QPointer<ConversationController> self(this);
     whenDone(started, this, [self](const QFuture<void>&, std::exception_ptr failure) {
-        if (failure && self)
-            self->_error(failureText(failure));
+        if (failure && self) self->_error(failureText(failure));
     });
     return QtFuture::makeReadyFuture(true);
 }
 
-void ConversationController::_error(const QString& text) {
-    emit toast(QStringLiteral("Не отправлено: ") + text, 2);
-}
+void ConversationController::_error(const QString& text) { emit toast(QStringLiteral("Не отправлено: ") + text, 2); }
 
 void ConversationController::reactTo(const Message& message, const QString& emoji) {
-    if (_ports.rememberReaction)
-        _ports.rememberReaction(emoji);
+    if (_ports.rememberReaction) _ports.rememberReaction(emoji);
     _send(emoji, true, message);
 }
 
@@ -376,28 +343,23 @@ void ConversationController::react(qint64 packetId, qint64 fromNum, const QStrin
 }
 
 void ConversationController::loadMore(int rows) {
-    if (_loading || _chatId.isEmpty())
-        return;
+    if (_loading || _chatId.isEmpty()) return;
     const int limit = _ports.feedLimit ? _ports.feedLimit(_chatId) : 0;
     if (rows >= limit) {
-        if (_ports.setFeedLimit)
-            _ports.setFeedLimit(_chatId, limit + 100);
+        if (_ports.setFeedLimit) _ports.setFeedLimit(_chatId, limit + 100);
         return;
     }
-    if (!_ports.fetchMirrorPage || _mirrorExhausted || _target.isDirect())
-        return;
+    if (!_ports.fetchMirrorPage || _mirrorExhausted || _target.isDirect()) return;
     _loading = true;
     emit loadingChanged();
     QPointer<ConversationController> self(this);
     const QString chatId = _chatId;
     whenDone(_ports.fetchMirrorPage(), this, [self, chatId](const QFuture<int>& future, std::exception_ptr failure) {
-        if (!self)
-            return;
+        if (!self) return;
         if (failure) {
             emit self->toast(QStringLiteral("История не загружена: ") + failureText(failure), 2);
         } else if (future.resultCount() > 0 && future.result() == 0) {
-            if (self->_chatId == chatId)
-                self->_mirrorExhausted = true;
+            if (self->_chatId == chatId) self->_mirrorExhausted = true;
         } else if (self->_ports.setFeedLimit && self->_ports.feedLimit) {
             self->_ports.setFeedLimit(chatId, self->_ports.feedLimit(chatId) + 100);
         }
@@ -407,45 +369,39 @@ void ConversationController::loadMore(int rows) {
 }
 
 void ConversationController::seen(const QDateTime& candidate) {
-    if (_chatId.isEmpty() || !candidate.isValid() || !_ports.storedMark || !_ports.setSetting)
-        return;
+    if (_chatId.isEmpty() || !candidate.isValid() || !_ports.storedMark || !_ports.setSetting) return;
     QPointer<ConversationController> self(this);
     const QString chatId = _chatId;
     whenDone(_ports.storedMark(chatId), this,
              [self, chatId, candidate](const QFuture<std::optional<QDateTime>>& future, std::exception_ptr failure) {
-                 if (!self || failure || future.resultCount() == 0)
-                     return;
+                 if (!self || failure || future.resultCount() == 0) return;
                  const std::optional<QDateTime> stored = future.result();
                  const std::optional<QDateTime> next = advanceMark(stored, candidate);
-                 if (!next || next == stored)
-                     return;
+                 if (!next || next == stored) return;
                  self->_ports.setSetting(readSettingKey(chatId), readMarkText(*next));
              });
 }
 
 void ConversationController::toggleFilterHere(bool filterOffHere) {
-    if (_chatId.isEmpty() || !_ports.getSetting || !_ports.setSetting)
-        return;
+    if (_chatId.isEmpty() || !_ports.getSetting || !_ports.setSetting) return;
     QPointer<ConversationController> self(this);
     const QString chatId = _chatId;
-    whenDone(_ports.getSetting(kFilterOffChats), this,
-             [self, chatId, filterOffHere](const QFuture<std::optional<QString>>& future, std::exception_ptr failure) {
-                 if (!self || failure)
-                     return;
-                 QStringList chats = decodeStringList(future.resultCount() > 0 ? future.result() : std::nullopt);
-                 chats.removeAll(chatId);
-                 if (!filterOffHere)
-                     chats.append(chatId);
-                 self->_ports.setSetting(kFilterOffChats,
-                                         QString::fromUtf8(QJsonDocument(QJsonArray::fromStringList(chats))
-                                                               .toJson(QJsonDocument::Compact)));
-             });
+    whenDone(
+        _ports.getSetting(kFilterOffChats), this,
+        [self, chatId, filterOffHere](const QFuture<std::optional<QString>>& future, std::exception_ptr failure) {
+            if (!self || failure) return;
+            QStringList chats = decodeStringList(future.resultCount() > 0 ? future.result() : std::nullopt);
+            chats.removeAll(chatId);
+            if (!filterOffHere) chats.append(chatId);
+            self->_ports.setSetting(
+                kFilterOffChats,
+                QString::fromUtf8(QJsonDocument(QJsonArray::fromStringList(chats)).toJson(QJsonDocument::Compact)));
+        });
 }
 
 void ConversationController::openMenu(QObject* feed, int feedRow) {
     const auto* model = qobject_cast<ChatFeedModel*>(feed);
-    if (!model || feedRow < 0 || feedRow >= model->rowCount())
-        return;
+    if (!model || feedRow < 0 || feedRow >= model->rowCount()) return;
     openMenuFor(model->rows().at(feedRow));
 }
 
@@ -459,29 +415,25 @@ void ConversationController::openMenuFor(const Message& message) {
 }
 
 void ConversationController::chooseMenuEntry(int entry, const QString& emoji) {
-    if (entry < 0 || entry >= _menu.entries().size())
-        return;
+    if (entry < 0 || entry >= _menu.entries().size()) return;
     const MenuEntry chosen = _menu.entries().at(entry);
     const Message message = _menu.message();
     switch (chosen.kind) {
-    case MenuEntryKind::reactions:
-        if (!emoji.isEmpty())
-            reactTo(message, emoji);
-        break;
-    case MenuEntryKind::reply:
-        setReply(message);
-        break;
-    case MenuEntryKind::copyText:
-    case MenuEntryKind::identifier:
-        if (_ports.copy)
-            _ports.copy(chosen.value);
-        emit toast(QStringLiteral("Скопировано"), 1);
-        break;
-    case MenuEntryKind::retry:
-        if (_ports.retry)
-            _ports.retry(message);
-        break;
-    case MenuEntryKind::divider:
-        break;
+        case MenuEntryKind::reactions:
+            if (!emoji.isEmpty()) reactTo(message, emoji);
+            break;
+        case MenuEntryKind::reply:
+            setReply(message);
+            break;
+        case MenuEntryKind::copyText:
+        case MenuEntryKind::identifier:
+            if (_ports.copy) _ports.copy(chosen.value);
+            emit toast(QStringLiteral("Скопировано"), 1);
+            break;
+        case MenuEntryKind::retry:
+            if (_ports.retry) _ports.retry(message);
+            break;
+        case MenuEntryKind::divider:
+            break;
     }
 }

@@ -6,12 +6,12 @@
 #include "store/tables/message.h"
 #include "store/tables/node.h"
 
+#include <QtQml/qqmlregistration.h>
 #include <QDateTime>
 #include <QFuture>
 #include <QObject>
 #include <QPromise>
 #include <QString>
-#include <QtQml/qqmlregistration.h>
 
 #include <chrono>
 #include <functional>

@@ -16,8 +16,7 @@ FeedFilterModel::FeedFilterModel(QObject* parent) : QSortFilterProxyModel(parent
 void FeedFilterModel::_followProgram() {
     ProviderContainer* providers = ChatEnvironment::providers();
     ChatEnvironment* environment = ChatEnvironment::current();
-    if (!providers || !environment)
-        return;
+    if (!providers || !environment) return;
     ChatSettings* settings = providers->chatProviders().settings();
     for (auto signal : {&ChatSettings::messageFilterChanged, &ChatSettings::messageFilterOffChatsChanged,
                         &ChatSettings::showIgnoredMessagesChanged})
@@ -27,28 +26,24 @@ void FeedFilterModel::_followProgram() {
 }
 
 void FeedFilterModel::_reread() {
-    if (!_programRules)
-        return;
+    if (!_programRules) return;
     ProviderContainer* providers = ChatEnvironment::providers();
     ChatEnvironment* environment = ChatEnvironment::current();
-    if (!providers || !environment)
-        return;
+    if (!providers || !environment) return;
     ChatSettings* settings = providers->chatProviders().settings();
     Rules rules;
     rules.filter = MessageFilter(settings->messageFilterOn(), settings->messageFilterWords());
     rules.disabledHere = _feed && settings->messageFilterOffChatList().contains(_feed->chatId());
     rules.showIgnored = settings->showIgnoredMessages();
     for (const Node& node : environment->nodes())
-        if (node.isIgnored)
-            rules.ignoredNodes.insert(node.num);
+        if (node.isIgnored) rules.ignoredNodes.insert(node.num);
     _rules = std::move(rules);
     invalidateFilter();
     emit rulesChanged();
 }
 
 void FeedFilterModel::setFeed(ChatFeedModel* feed) {
-    if (feed == _feed)
-        return;
+    if (feed == _feed) return;
     _feed = feed;
     setSourceModel(feed);
     _reread();
@@ -56,8 +51,7 @@ void FeedFilterModel::setFeed(ChatFeedModel* feed) {
 }
 
 void FeedFilterModel::setShowFiltered(bool show) {
-    if (show == _showFiltered)
-        return;
+    if (show == _showFiltered) return;
     _showFiltered = show;
     invalidateFilter();
     emit rulesChanged();
@@ -71,19 +65,15 @@ void FeedFilterModel::setRules(Rules rules) {
 }
 
 FeedFilterModel::Verdict FeedFilterModel::_verdict(int sourceRow) const {
-    if (!_feed || sourceRow < 0 || sourceRow >= _feed->rowCount())
-        return Verdict::show;
+    if (!_feed || sourceRow < 0 || sourceRow >= _feed->rowCount()) return Verdict::show;
     const Message& message = _feed->rows().at(sourceRow);
-    if (message.isOutgoing)
-        return Verdict::show;
+    if (message.isOutgoing) return Verdict::show;
     if (_rules.ignoredNodes.contains(message.fromNum)) {
         // Shown collapsed when asked for; reactions of ignored nodes never.
-        if (!_rules.showIgnored || message.emoji != 0)
-            return Verdict::drop;
+        if (!_rules.showIgnored || message.emoji != 0) return Verdict::drop;
         return Verdict::mark;
     }
-    if (_rules.filter.hides(message.body, _rules.disabledHere))
-        return _showFiltered ? Verdict::mark : Verdict::drop;
+    if (_rules.filter.hides(message.body, _rules.disabledHere)) return _showFiltered ? Verdict::mark : Verdict::drop;
     return Verdict::show;
 }
 
@@ -92,20 +82,17 @@ bool FeedFilterModel::filterAcceptsRow(int sourceRow, const QModelIndex&) const 
 }
 
 int FeedFilterModel::filteredCount() const {
-    if (!_feed)
-        return 0;
+    if (!_feed) return 0;
     int count = 0;
     for (int row = 0; row < _feed->rowCount(); ++row) {
         const Message& message = _feed->rows().at(row);
-        if (!message.isOutgoing && _rules.filter.hides(message.body, _rules.disabledHere))
-            ++count;
+        if (!message.isOutgoing && _rules.filter.hides(message.body, _rules.disabledHere)) ++count;
     }
     return count;
 }
 
 QVariant FeedFilterModel::data(const QModelIndex& index, int role) const {
-    if (role == HiddenMarkRole)
-        return _verdict(mapToSource(index).row()) == Verdict::mark;
+    if (role == HiddenMarkRole) return _verdict(mapToSource(index).row()) == Verdict::mark;
     return QSortFilterProxyModel::data(index, role);
 }
 
@@ -116,18 +103,14 @@ QHash<int, QByteArray> FeedFilterModel::roleNames() const {
 }
 
 QVariantMap FeedFilterModel::bubble(int row, bool highlighted) const {
-    if (!_feed || row < 0 || row >= rowCount())
-        return {};
-    const auto messageAt = [this](int r) -> const Message& {
-        return _feed->rows().at(mapToSource(index(r, 0)).row());
-    };
+    if (!_feed || row < 0 || row >= rowCount()) return {};
+    const auto messageAt = [this](int r) -> const Message& { return _feed->rows().at(mapToSource(index(r, 0)).row()); };
     const Message& message = messageAt(row);
     // Rows run newest first; reactions are drawn on their message, not between bubbles.
     const auto neighbour = [&](int step) -> const Message* {
         for (int r = row + step; r >= 0 && r < rowCount(); r += step) {
             const Message& m = messageAt(r);
-            if (m.emoji == 0)
-                return &m;
+            if (m.emoji == 0) return &m;
         }
         return nullptr;
     };

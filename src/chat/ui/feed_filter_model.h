@@ -2,10 +2,10 @@
 
 #include "chat/message_filter.h"
 
+#include <QtQml/qqmlregistration.h>
 #include <QPointer>
 #include <QSet>
 #include <QSortFilterProxyModel>
-#include <QtQml/qqmlregistration.h>
 
 #include <functional>
 #include <memory>

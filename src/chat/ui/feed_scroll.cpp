@@ -5,8 +5,7 @@ namespace feedscroll {
 bool atBottom(double offset) { return offset < bottomZone; }
 
 QString downBadge(qint64 unread) {
-    if (unread <= 0)
-        return {};
+    if (unread <= 0) return {};
     return unread < 1000 ? QString::number(unread) : QStringLiteral("999+");
 }
 

@@ -4,18 +4,15 @@
 #include "chat/recent_reactions.h"
 
 bool failedOwnMessage(const Message& message) {
-    return message.isOutgoing
-           && (message.ackState == AckState::failed || message.ackState == AckState::timeout
-               || message.ackState == AckState::notSent);
+    return message.isOutgoing && (message.ackState == AckState::failed || message.ackState == AckState::timeout ||
+                                  message.ackState == AckState::notSent);
 }
 
 QList<MenuEntry> messageMenuEntries(const MenuInput& input) {
     const bool canAct = input.canReply && input.radioReady;
     QList<MenuEntry> entries;
-    if (canAct)
-        entries.append({MenuEntryKind::reactions, {}, {}, quickReactions(input.recentReactions)});
-    if (input.canReply)
-        entries.append({MenuEntryKind::reply, QStringLiteral("Ответить"), {}, {}});
+    if (canAct) entries.append({MenuEntryKind::reactions, {}, {}, quickReactions(input.recentReactions)});
+    if (input.canReply) entries.append({MenuEntryKind::reply, QStringLiteral("Ответить"), {}, {}});
     entries.append({MenuEntryKind::copyText, QStringLiteral("Копировать текст"), input.message.body, {}});
     entries.append({MenuEntryKind::divider, {}, {}, {}});
     for (const auto& row : messageIds(input.message))
@@ -29,12 +26,18 @@ namespace {
 
 QString menuKindName(MenuEntryKind kind) {
     switch (kind) {
-    case MenuEntryKind::reactions: return QStringLiteral("reactions");
-    case MenuEntryKind::reply: return QStringLiteral("reply");
-    case MenuEntryKind::copyText: return QStringLiteral("copy");
-    case MenuEntryKind::divider: return QStringLiteral("divider");
-    case MenuEntryKind::identifier: return QStringLiteral("identifier");
-    case MenuEntryKind::retry: return QStringLiteral("retry");
+        case MenuEntryKind::reactions:
+            return QStringLiteral("reactions");
+        case MenuEntryKind::reply:
+            return QStringLiteral("reply");
+        case MenuEntryKind::copyText:
+            return QStringLiteral("copy");
+        case MenuEntryKind::divider:
+            return QStringLiteral("divider");
+        case MenuEntryKind::identifier:
+            return QStringLiteral("identifier");
+        case MenuEntryKind::retry:
+            return QStringLiteral("retry");
     }
     return {};
 }
@@ -43,20 +46,22 @@ QString menuKindName(MenuEntryKind kind) {
 
 MessageMenuModel::MessageMenuModel(QObject* parent) : QAbstractListModel(parent) {}
 
-int MessageMenuModel::rowCount(const QModelIndex& parent) const {
-    return parent.isValid() ? 0 : int(_entries.size());
-}
+int MessageMenuModel::rowCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : int(_entries.size()); }
 
 QVariant MessageMenuModel::data(const QModelIndex& index, int role) const {
-    if (!index.isValid() || index.row() >= _entries.size())
-        return {};
+    if (!index.isValid() || index.row() >= _entries.size()) return {};
     const MenuEntry& e = _entries.at(index.row());
     switch (role) {
-    case KindRole: return menuKindName(e.kind);
-    case TitleRole: return e.title;
-    case ValueRole: return e.value;
-    case EmojiRole: return e.emoji;
-    default: return {};
+        case KindRole:
+            return menuKindName(e.kind);
+        case TitleRole:
+            return e.title;
+        case ValueRole:
+            return e.value;
+        case EmojiRole:
+            return e.emoji;
+        default:
+            return {};
     }
 }
 

@@ -4,27 +4,27 @@
 
 #include "store/tables/message.h"
 
+#include <QtQml/qqmlregistration.h>
 #include <QAbstractListModel>
 #include <QList>
 #include <QString>
 #include <QStringList>
-#include <QtQml/qqmlregistration.h>
 
 enum class MenuEntryKind { reactions, reply, copyText, divider, identifier, retry };
 
 struct MenuEntry {
     MenuEntryKind kind = MenuEntryKind::copyText;
-    QString title;     // shown text ("Ответить", an identifier's label)
-    QString value;     // what is copied (the body or the identifier's value)
-    QStringList emoji; // the quick row: eleven emoji
+    QString title;      // shown text ("Ответить", an identifier's label)
+    QString value;      // what is copied (the body or the identifier's value)
+    QStringList emoji;  // the quick row: eleven emoji
 
     bool operator==(const MenuEntry& other) const = default;
 };
 
 struct MenuInput {
     Message message;
-    bool canReply = false;     // writing is possible in this chat
-    bool radioReady = false;   // read once as the menu opens
+    bool canReply = false;    // writing is possible in this chat
+    bool radioReady = false;  // read once as the menu opens
     QStringList recentReactions;
 };
 

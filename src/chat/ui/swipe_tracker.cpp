@@ -4,25 +4,18 @@
 
 #include <algorithm>
 
-qreal SwipeTracker::offsetAfter(qreal offset, qreal dx) {
-    return std::clamp(offset - dx, qreal(0), maxOffset);
-}
+qreal SwipeTracker::offsetAfter(qreal offset, qreal dx) { return std::clamp(offset - dx, qreal(0), maxOffset); }
 
 SwipeTracker::Decision SwipeTracker::decide(QPointF movement) {
-    if (qHypot(movement.x(), movement.y()) <= slop)
-        return Decision::undecided;
-    if (movement.x() > 0 || qAbs(movement.y()) > qAbs(movement.x()))
-        return Decision::giveUp;
+    if (qHypot(movement.x(), movement.y()) <= slop) return Decision::undecided;
+    if (movement.x() > 0 || qAbs(movement.y()) > qAbs(movement.x())) return Decision::giveUp;
     return Decision::drag;
 }
 
-qreal SwipeTracker::iconOpacity() const {
-    return std::min(_offset / replyOffset, qreal(1));
-}
+qreal SwipeTracker::iconOpacity() const { return std::min(_offset / replyOffset, qreal(1)); }
 
 void SwipeTracker::_setOffset(qreal offset) {
-    if (qFuzzyCompare(offset + 1, _offset + 1))
-        return;
+    if (qFuzzyCompare(offset + 1, _offset + 1)) return;
     _offset = offset;
     emit offsetChanged();
 }
@@ -34,28 +27,26 @@ void SwipeTracker::press(qreal x, qreal y) {
 }
 
 bool SwipeTracker::move(qreal x, qreal y) {
-    if (_givenUp)
-        return false;
+    if (_givenUp) return false;
     const QPointF here(x, y);
     if (_down) {
         switch (decide(here - *_down)) {
-        case Decision::undecided:
-            return true;
-        case Decision::giveUp:
-            _down.reset();
-            _givenUp = true;
-            return false;
-        case Decision::drag:
-            // The drag starts where the pointer went down: the slop counts towards the offset.
-            _last = *_down;
-            _down.reset();
-            _dragging = true;
-            emit draggingChanged();
-            break;
+            case Decision::undecided:
+                return true;
+            case Decision::giveUp:
+                _down.reset();
+                _givenUp = true;
+                return false;
+            case Decision::drag:
+                // The drag starts where the pointer went down: the slop counts towards the offset.
+                _last = *_down;
+                _down.reset();
+                _dragging = true;
+                emit draggingChanged();
+                break;
         }
     }
-    if (!_dragging)
-        return true;
+    if (!_dragging) return true;
     _setOffset(offsetAfter(_offset, here.x() - _last.x()));
     _last = here;
     return true;
@@ -74,7 +65,6 @@ bool SwipeTracker::release() {
 }
 
 void SwipeTracker::springBack(qreal progress) {
-    if (_dragging)
-        return;
+    if (_dragging) return;
     _setOffset(_releasedAt * (1 - std::clamp(progress, qreal(0), qreal(1))));
 }

@@ -1,8 +1,8 @@
 #pragma once
 
+#include <QtQml/qqmlregistration.h>
 #include <QObject>
 #include <QPointF>
-#include <QtQml/qqmlregistration.h>
 
 #include <optional>
 

@@ -42,26 +42,22 @@ ConnectionModel::ConnectionModel(ProviderContainer& providers, ConnectionBackend
 
 ConnectionModel::~ConnectionModel() {
     // Neither waited for: results that arrive later find no screen.
-    if (_discovery && _discovery->isRunning())
-        (void)_discovery->stop();
-    if (_scanning && _central)
-        (void)_central->stopScan();
+    if (_discovery && _discovery->isRunning()) (void)_discovery->stop();
+    if (_scanning && _central) (void)_central->stopScan();
 }
 
 void ConnectionModel::_bind() {
     _timer.setInterval(1000);
     connect(&_timer, &QTimer::timeout, this, &ConnectionModel::metricsChanged);
     _discovery = std::make_unique<NetDiscovery>(_backends.browsers);
-    if (!_providers)
-        return;
+    if (!_providers) return;
     RadioSession& radio = _providers->radioProvider();
     connect(&radio, &RadioSession::changed, this, [this] {
         emit statusChanged();
         emit metricsChanged();
     });
     RadioStatsValue* stats = _providers->nodeProviders().radioStats();
-    if (stats)
-        connect(stats, &RadioStatsValue::changed, this, &ConnectionModel::statsChanged);
+    if (stats) connect(stats, &RadioStatsValue::changed, this, &ConnectionModel::statsChanged);
     RecentConnectionsModel& recent = _providers->recentConnectionsProvider();
     connect(&recent, &QAbstractItemModel::rowsInserted, this, &ConnectionModel::_applyRecent);
     connect(&recent, &QAbstractItemModel::rowsRemoved, this, &ConnectionModel::_applyRecent);
@@ -74,25 +70,20 @@ void ConnectionModel::_bind() {
 }
 
 void ConnectionModel::setActive(bool active) {
-    if (active == _timer.isActive())
-        return;
+    if (active == _timer.isActive()) return;
     if (active) {
         _timer.start();
-        if (!std::exchange(_listedOnce, true))
-            refreshPorts();
+        if (!std::exchange(_listedOnce, true)) refreshPorts();
     } else {
         _timer.stop();
     }
     emit activeChanged();
 }
 
-QDateTime ConnectionModel::_now() const {
-    return _backends.now ? _backends.now() : QDateTime::currentDateTime();
-}
+QDateTime ConnectionModel::_now() const { return _backends.now ? _backends.now() : QDateTime::currentDateTime(); }
 
 BleCentral& ConnectionModel::_ble() {
-    if (!_central)
-        _central = _backends.ble ? _backends.ble : systemBleCentral();
+    if (!_central) _central = _backends.ble ? _backends.ble : systemBleCentral();
     return *_central;
 }
 
@@ -101,23 +92,20 @@ BleCentral& ConnectionModel::_ble() {
 bool ConnectionModel::hasTarget() const { return _providers && _providers->radioProvider().target().has_value(); }
 
 QString ConnectionModel::heading() const {
-    if (!_providers)
-        return connection_texts::stateText(RadioState::idle);
+    if (!_providers) return connection_texts::stateText(RadioState::idle);
     const RadioSession& radio = _providers->radioProvider();
     return radio.target() ? radio.target()->title() : connection_texts::stateText(radio.state());
 }
 
 QString ConnectionModel::secondLine() const {
-    if (!hasTarget())
-        return {};
+    if (!hasTarget()) return {};
     const RadioSession& radio = _providers->radioProvider();
     const QString state = connection_texts::stateText(radio.state());
     return radio.myNodeNum() ? nodeIdString(*radio.myNodeNum()) + QStringLiteral(" · ") + state : state;
 }
 
 QString ConnectionModel::buttonText() const {
-    if (!hasTarget())
-        return {};
+    if (!hasTarget()) return {};
     return _providers->radioProvider().state() == RadioState::idle ? QStringLiteral("Подключить")
                                                                    : QStringLiteral("Отключить");
 }
@@ -143,8 +131,7 @@ QString ConnectionModel::dropsText() const {
 }
 
 void ConnectionModel::pressStatusButton() {
-    if (!hasTarget())
-        return;
+    if (!hasTarget()) return;
     RadioSession& radio = _providers->radioProvider();
     if (radio.state() == RadioState::idle)
         (void)radio.reconnect();
@@ -153,16 +140,14 @@ void ConnectionModel::pressStatusButton() {
 }
 
 void ConnectionModel::setAutoReconnect(bool on) {
-    if (_providers)
-        _providers->setAutoReconnect(on);
+    if (_providers) _providers->setAutoReconnect(on);
 }
 
 // ---- Figures ---------------------------------------------------------------------------------
 
 namespace {
 const std::optional<RadioStats>* statsOf(ProviderContainer* providers) {
-    if (!providers)
-        return nullptr;
+    if (!providers) return nullptr;
     RadioStatsValue* value = providers->nodeProviders().radioStats();
     return value ? &value->stats() : nullptr;
 }
@@ -223,19 +208,16 @@ void ConnectionModel::connectRecent(int row) { _connectEndpoint(_recent.at(row))
 
 void ConnectionModel::forgetRecent(int row) {
     const auto found = _recent.at(row);
-    if (!found || !_providers)
-        return;
+    if (!found || !_providers) return;
     (void)_providers->databaseProvider().forgetRecent(found->kind, found->address);
 }
 
 // ---- Connecting ------------------------------------------------------------------------------
 
 void ConnectionModel::_connectEndpoint(const std::optional<ConnectionRow>& row) {
-    if (!row)
-        return;
+    if (!row) return;
     const auto kind = endpointKindFromName(row->kind);
-    if (!kind)
-        return;
+    if (!kind) return;
     _connect(Endpoint(*kind, row->address, row->name).toTarget(_backends.links));
 }
 
@@ -244,13 +226,11 @@ void ConnectionModel::connectBle(int row) { _connectEndpoint(_bleDevices.at(row)
 void ConnectionModel::connectSerial(int row) { _connectEndpoint(_ports.at(row)); }
 
 void ConnectionModel::connectTcp(const QString& text) {
-    if (const auto endpoint = connection_texts::typedTcpEndpoint(text))
-        _connect(endpoint->toTarget(_backends.links));
+    if (const auto endpoint = connection_texts::typedTcpEndpoint(text)) _connect(endpoint->toTarget(_backends.links));
 }
 
 void ConnectionModel::_connect(const RadioTarget& target) {
-    if (!_providers)
-        return;
+    if (!_providers) return;
     auto promise = std::make_shared<QPromise<void>>();
     promise->start();
     _lastConnect = promise->future();
@@ -290,11 +270,9 @@ void ConnectionModel::toggleNet() {
     _netNodes.setRows({});
     QPointer<ConnectionModel> self(this);
     const QFuture<void> started = _discovery->start([self](const QList<NetNode>& nodes) {
-        if (!self)
-            return;
+        if (!self) return;
         QList<ConnectionRow> rows;
-        for (const NetNode& node : nodes)
-            rows.append(connection_texts::netRow(node));
+        for (const NetNode& node : nodes) rows.append(connection_texts::netRow(node));
         self->_netNodes.setRows(rows);
     });
     emit netChanged();
@@ -328,15 +306,13 @@ void ConnectionModel::_startScan() {
     BleCentral& ble = _ble();
     auto fail = [this](const QFuture<void>& done) {
         const auto error = futureError(done);
-        if (!error)
-            return false;
+        if (!error) return false;
         _bleError = QStringLiteral("Сканирование: ") + error->message();
         emit bleChanged();
         return true;
     };
     whenFinished(ble.requestPermissions(), this, [this, fail](const QFuture<void>& permitted) {
-        if (fail(permitted))
-            return;
+        if (fail(permitted)) return;
         whenFinished(_ble().adapterState(), this, [this](const QFuture<BleAdapterState>& stateDone) {
             if (const auto error = futureError(stateDone)) {
                 _bleError = QStringLiteral("Сканирование: ") + error->message();
@@ -373,12 +349,10 @@ void ConnectionModel::_onScanResult(const BleScanResult& result) {
             found = result;
             replaced = true;
         }
-    if (!replaced)
-        _found.append(result);
+    if (!replaced) _found.append(result);
     QList<ConnectionRow> rows;
     rows.reserve(_found.size());
-    for (const BleScanResult& found : _found)
-        rows.append(connection_texts::bleRow(found));
+    for (const BleScanResult& found : _found) rows.append(connection_texts::bleRow(found));
     _bleDevices.setRows(rows);
 }
 
@@ -396,8 +370,7 @@ void ConnectionModel::refreshPorts() {
         }
         const QList<SerialPortInfo> found = done.result();
         QList<ConnectionRow> rows;
-        for (const SerialPortInfo& port : found)
-            rows.append(connection_texts::serialRow(port));
+        for (const SerialPortInfo& port : found) rows.append(connection_texts::serialRow(port));
         _ports.setRows(rows);
         _portCount = found.size();
         _serialError.clear();

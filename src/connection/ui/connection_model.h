@@ -7,13 +7,13 @@
 #include "core/transport/net_discovery.h"
 #include "core/transport/serial_port_info.h"
 
+#include <QtQml/qqmlregistration.h>
 #include <QDateTime>
 #include <QFuture>
 #include <QHash>
 #include <QObject>
 #include <QPointer>
 #include <QTimer>
-#include <QtQml/qqmlregistration.h>
 
 #include <functional>
 #include <memory>

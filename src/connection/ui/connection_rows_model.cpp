@@ -9,14 +9,12 @@ ConnectionRowsModel::ConnectionRowsModel(QObject* parent) : KeyedListModel(paren
 void ConnectionRowsModel::setRows(const QList<ConnectionRow>& rows) { applyRows(rows); }
 
 std::optional<ConnectionRow> ConnectionRowsModel::at(int row) const {
-    if (row < 0 || row >= rowCount())
-        return std::nullopt;
+    if (row < 0 || row >= rowCount()) return std::nullopt;
     return rowAt(row);
 }
 
 QVariant ConnectionRowsModel::data(const QModelIndex& index, int role) const {
-    if (!hasRow(index))
-        return {};
+    if (!hasRow(index)) return {};
     const ConnectionRow& row = rowAt(index.row());
     switch (role) {
         case TitleRole:
@@ -40,6 +38,6 @@ QVariant ConnectionRowsModel::data(const QModelIndex& index, int role) const {
 }
 
 QHash<int, QByteArray> ConnectionRowsModel::roleNames() const {
-    return {{TitleRole, "title"},  {SubtitleRole, "subtitle"}, {DetailRole, "detail"},
-            {KindRole, "kind"},    {AddressRole, "address"},   {NameRole, "name"}, {LinesRole, "lines"}};
+    return {{TitleRole, "title"},     {SubtitleRole, "subtitle"}, {DetailRole, "detail"}, {KindRole, "kind"},
+            {AddressRole, "address"}, {NameRole, "name"},         {LinesRole, "lines"}};
 }

@@ -26,32 +26,27 @@ QString stateText(RadioState state) {
 }
 
 QString elapsedText(const std::optional<QDateTime>& since, const QDateTime& now) {
-    if (!since || !since->isValid())
-        return QStringLiteral("—");
+    if (!since || !since->isValid()) return QStringLiteral("—");
     const qint64 ms = std::max<qint64>(0, since->msecsTo(now));
     return formatDuration(std::chrono::milliseconds(ms));
 }
 
 QString batteryText(const std::optional<qint64>& level) {
-    if (!level || *level < 0)
-        return QStringLiteral("—");
-    if (*level > 100)
-        return QStringLiteral("Сеть");
+    if (!level || *level < 0) return QStringLiteral("—");
+    if (*level > 100) return QStringLiteral("Сеть");
     return QString::number(*level) + QLatin1Char('%');
 }
 
 bool batteryOnMains(const std::optional<qint64>& level) { return level && *level > 100; }
 
 QString percentText(const std::optional<double>& value) {
-    if (!value || !std::isfinite(*value))
-        return QStringLiteral("—");
+    if (!value || !std::isfinite(*value)) return QStringLiteral("—");
     return QString::number(*value, 'f', 1) + QLatin1Char('%');
 }
 
 QString kindLabel(const QString& kindName) {
     const auto kind = endpointKindFromName(kindName);
-    if (!kind)
-        return kindName;
+    if (!kind) return kindName;
     switch (*kind) {
         case EndpointKind::ble:
             return QStringLiteral("BLE");
@@ -65,11 +60,9 @@ QString kindLabel(const QString& kindName) {
 
 std::optional<Endpoint> typedTcpEndpoint(const QString& text) {
     const QString trimmed = text.trimmed();
-    if (trimmed.isEmpty())
-        return std::nullopt;
+    if (trimmed.isEmpty()) return std::nullopt;
     const HostPort split = splitHostPort(trimmed);
-    if (split.host.isEmpty())
-        return std::nullopt;
+    if (split.host.isEmpty()) return std::nullopt;
     const NetNode node{QString(), split.host, split.port};
     return Endpoint(EndpointKind::tcp, node.address());
 }
@@ -82,10 +75,8 @@ ConnectionRow recentRow(const RecentConnection& recent) {
     row.name = recent.name;
     row.title = recent.name.isEmpty() ? recent.address : recent.name;
     row.subtitle = kindLabel(recent.kind);
-    if (!recent.name.isEmpty())
-        row.subtitle += QStringLiteral(" · ") + recent.address;
-    if (recent.nodeNum)
-        row.detail = nodeIdString(quint64(*recent.nodeNum) & 0xFFFFFFFFull);
+    if (!recent.name.isEmpty()) row.subtitle += QStringLiteral(" · ") + recent.address;
+    if (recent.nodeNum) row.detail = nodeIdString(quint64(*recent.nodeNum) & 0xFFFFFFFFull);
     return row;
 }
 
@@ -124,10 +115,8 @@ ConnectionRow serialRow(const SerialPortInfo& port) {
 }
 
 QString portsTitle(const std::optional<qsizetype>& count) {
-    if (!count)
-        return QStringLiteral("Поиск портов…");
-    if (*count == 0)
-        return QStringLiteral("Портов не найдено");
+    if (!count) return QStringLiteral("Поиск портов…");
+    if (*count == 0) return QStringLiteral("Портов не найдено");
     return QStringLiteral("Портов: ") + QString::number(*count);
 }
 

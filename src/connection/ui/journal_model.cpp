@@ -26,15 +26,13 @@ JournalModel::JournalModel(Journal& journal, QObject* parent) : QAbstractListMod
 bool JournalModel::_shows(const JournalLine& line) const { return !_nodeOnly || line.kind() == JournalKind::node; }
 
 void JournalModel::setNodeOnly(bool on) {
-    if (on == _nodeOnly)
-        return;
+    if (on == _nodeOnly) return;
     _nodeOnly = on;
     // A different filter is a different list.
     beginResetModel();
     _shown.clear();
     for (const JournalLine& line : _all)
-        if (_shows(line))
-            _shown.append(line);
+        if (_shows(line)) _shown.append(line);
     endResetModel();
     emit nodeOnlyChanged();
     emit countChanged();
@@ -54,15 +52,13 @@ void JournalModel::_sync() {
                 break;
             }
         // What stays must be the end of what was held.
-        if (kept > _all.size() || next.at(0) != _all.at(_all.size() - kept))
-            kept = 0;
+        if (kept > _all.size() || next.at(0) != _all.at(_all.size() - kept)) kept = 0;
     }
     const qsizetype dropped = _all.size() - kept;
     // Rows to remove from the front: the dropped lines that were shown.
     qsizetype droppedShown = 0;
     for (qsizetype i = 0; i < dropped; ++i)
-        if (_shows(_all.at(i)))
-            ++droppedShown;
+        if (_shows(_all.at(i))) ++droppedShown;
     if (droppedShown > 0) {
         beginRemoveRows(QModelIndex(), 0, int(droppedShown) - 1);
         _shown.remove(0, droppedShown);
@@ -70,23 +66,20 @@ void JournalModel::_sync() {
     }
     QList<JournalLine> added;
     for (qsizetype i = kept; i < next.size(); ++i)
-        if (_shows(next.at(i)))
-            added.append(next.at(i));
+        if (_shows(next.at(i))) added.append(next.at(i));
     if (!added.isEmpty()) {
         beginInsertRows(QModelIndex(), int(_shown.size()), int(_shown.size() + added.size()) - 1);
         _shown.append(added);
         endInsertRows();
     }
     _all = next;
-    if (droppedShown > 0 || !added.isEmpty())
-        emit countChanged();
+    if (droppedShown > 0 || !added.isEmpty()) emit countChanged();
 }
 
 int JournalModel::rowCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : int(_shown.size()); }
 
 QVariant JournalModel::data(const QModelIndex& index, int role) const {
-    if (!index.isValid() || index.row() < 0 || index.row() >= _shown.size())
-        return {};
+    if (!index.isValid() || index.row() < 0 || index.row() >= _shown.size()) return {};
     const JournalLine& line = _shown.at(index.row());
     switch (role) {
         case TextRole:
@@ -108,17 +101,14 @@ QString JournalModel::lineText(const JournalLine& line) {
 QString JournalModel::copyText() const {
     QStringList texts;
     if (_journal)
-        for (const JournalLine& line : _journal->lines())
-            texts.append(lineText(line));
+        for (const JournalLine& line : _journal->lines()) texts.append(lineText(line));
     return texts.join(QLatin1Char('\n'));
 }
 
 void JournalModel::copyAll() const {
-    if (QClipboard* clipboard = QGuiApplication::clipboard())
-        clipboard->setText(copyText());
+    if (QClipboard* clipboard = QGuiApplication::clipboard()) clipboard->setText(copyText());
 }
 
 void JournalModel::clear() {
-    if (_journal)
-        _journal->clear();
+    if (_journal) _journal->clear();
 }

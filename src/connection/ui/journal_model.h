@@ -2,10 +2,10 @@
 
 #include "core/radio/journal_line.h"
 
+#include <QtQml/qqmlregistration.h>
 #include <QAbstractListModel>
 #include <QList>
 #include <QPointer>
-#include <QtQml/qqmlregistration.h>
 
 class Journal;
 

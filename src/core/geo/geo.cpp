@@ -10,9 +10,7 @@ constexpr double _pi = 3.141592653589793;
 // Twice the mean earth radius of 6371.0088 km.
 constexpr double _earthDiameterKm = 12742.0176;
 
-double _radians(double degrees) {
-    return degrees * _pi / 180.0;
-}
+double _radians(double degrees) { return degrees * _pi / 180.0; }
 
 // Whole number nearest to x, halves away from zero, written without a fraction.
 QString _wholeText(double x) {
@@ -20,19 +18,16 @@ QString _wholeText(double x) {
     return QString::number(std::round(x) + 0.0, 'f', 0);
 }
 
-
 }  // namespace
 
 std::optional<double> readDecimal(const QString& text) {
     static const QRegularExpression number(QStringLiteral("^[+-]?(\\d+\\.?\\d*|\\.\\d+)([eE][+-]?\\d+)?$"));
     const QString trimmed = text.trimmed();
-    if (!number.match(trimmed).hasMatch())
-        return std::nullopt;
+    if (!number.match(trimmed).hasMatch()) return std::nullopt;
     bool ok = false;
     const double value = trimmed.toDouble(&ok);
     // A number too large for a double cannot be read either.
-    if (!ok || !std::isfinite(value))
-        return std::nullopt;
+    if (!ok || !std::isfinite(value)) return std::nullopt;
     return value;
 }
 
@@ -59,10 +54,8 @@ double bearingDeg(const GeoPoint& from, const GeoPoint& to) {
     const double x = std::cos(phi1) * std::sin(phi2) - std::sin(phi1) * std::cos(phi2) * std::cos(dLambda);
     const double theta = std::atan2(y, x);
     double bearing = std::fmod(theta * 180.0 / _pi + 360.0, 360.0);
-    if (bearing < 0.0)
-        bearing += 360.0;
-    if (bearing >= 360.0)
-        bearing -= 360.0;
+    if (bearing < 0.0) bearing += 360.0;
+    if (bearing >= 360.0) bearing -= 360.0;
     return bearing;
 }
 
@@ -71,24 +64,18 @@ QString formatLatLon(const GeoPoint& p) {
 }
 
 std::optional<GeoPoint> parseLatLon(const std::optional<QString>& text) {
-    if (!text)
-        return std::nullopt;
+    if (!text) return std::nullopt;
     const QStringList pieces = text->split(QLatin1Char(','));
-    if (pieces.size() != 2)
-        return std::nullopt;
+    if (pieces.size() != 2) return std::nullopt;
     const std::optional<double> lat = readDecimal(pieces.at(0));
     const std::optional<double> lon = readDecimal(pieces.at(1));
-    if (!lat || !lon)
-        return std::nullopt;
-    if (std::fabs(*lat) > 90.0 || std::fabs(*lon) > 180.0)
-        return std::nullopt;
+    if (!lat || !lon) return std::nullopt;
+    if (std::fabs(*lat) > 90.0 || std::fabs(*lon) > 180.0) return std::nullopt;
     return GeoPoint{*lat, *lon};
 }
 
 QString distanceText(double km) {
-    if (km < 1.0)
-        return _wholeText(km * 1000.0) + QStringLiteral(" м");
-    if (km >= 100.0)
-        return _wholeText(km) + QStringLiteral(" км");
+    if (km < 1.0) return _wholeText(km * 1000.0) + QStringLiteral(" м");
+    if (km >= 100.0) return _wholeText(km) + QStringLiteral(" км");
     return QString::number(km, 'f', 1).replace(QLatin1Char('.'), QLatin1Char(',')) + QStringLiteral(" км");
 }

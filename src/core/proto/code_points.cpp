@@ -26,7 +26,6 @@ CodePoint codePointAt(QStringView text, qsizetype at) {
 
 qsizetype codePointCount(QStringView text) {
     qsizetype count = 0;
-    for (qsizetype at = 0; at < text.size(); at += codePointAt(text, at).units)
-        ++count;
+    for (qsizetype at = 0; at < text.size(); at += codePointAt(text, at).units) ++count;
     return count;
 }

@@ -22,11 +22,9 @@ QString deliveryStatusText(DeliveryStatus status) {
 
 QString DeliveryResult::toString() const {
     const QString name = deliveryStatusName(_status);
-    if (!_error)
-        return name;
+    if (!_error) return name;
     // An error number the schema does not list has no name; show the number instead.
     QString error = QString::fromStdString(durazodaze::Routing_Error_Name(*_error));
-    if (error.isEmpty())
-        error = QString::number(int(*_error));
+    if (error.isEmpty()) error = QString::number(int(*_error));
     return name + QLatin1Char('(') + error + QLatin1Char(')');
 }

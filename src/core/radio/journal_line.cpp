@@ -14,8 +14,7 @@ QString singleLine(const QString& text) {
     for (qsizetype i = 0; i < text.size(); ++i) {
         const QChar c = text.at(i);
         const char16_t u = c.unicode();
-        if (u == u'\r' && i + 1 < text.size() && text.at(i + 1) == u'\n')
-            continue;  // CR LF is one break
+        if (u == u'\r' && i + 1 < text.size() && text.at(i + 1) == u'\n') continue;  // CR LF is one break
         if (u == u'\n' || u == u'\r' || u == 0x2028 || u == 0x2029 || u == 0x85 || u == 0x0B || u == 0x0C)
             out += QChar(0x23CE);
         else if (u == u'\t')

@@ -17,8 +17,9 @@ const QString _hidden = QStringLiteral("\u2026");
 // blank, a comma, a semicolon or a closing bracket.
 const QRegularExpression& _coords() {
     static const QRegularExpression pattern(
-        QStringLiteral("(?<![A-Za-z])(latitude_i|longitude_i|latitude|longitude|latI|lonI|lat|lon|lng|long)"
-                       TM_KEY_SEPARATOR "[^\\s,;)\\]}]+"),
+        QStringLiteral(
+            "(?<![A-Za-z])(latitude_i|longitude_i|latitude|longitude|latI|lonI|lat|lon|lng|long)" TM_KEY_SEPARATOR
+            "[^\\s,;)\\]}]+"),
         QRegularExpression::CaseInsensitiveOption);
     return pattern;
 }
@@ -43,7 +44,8 @@ const QRegularExpression& _channelKeys() {
 
 // The start of the next "key=" or "key:" after a value, with the comma or semicolon before it.
 const QRegularExpression& _nextKey() {
-    static const QRegularExpression pattern(QStringLiteral("[,;]?\\s+[A-Za-z_][\\w.-]*\\s*[=:]|[,;]\\s*[A-Za-z_][\\w.-]*\\s*[=:]"));
+    static const QRegularExpression pattern(
+        QStringLiteral("[,;]?\\s+[A-Za-z_][\\w.-]*\\s*[=:]|[,;]\\s*[A-Za-z_][\\w.-]*\\s*[=:]"));
     return pattern;
 }
 
@@ -95,13 +97,10 @@ qsizetype _channelValueEnd(const QString& text, qsizetype from) {
     qsizetype end = text.size();
     static const QRegularExpression lineBreaks(QStringLiteral("[\\r\\n]"));
     const qsizetype lineBreak = text.indexOf(lineBreaks, from);
-    if (lineBreak >= 0)
-        end = lineBreak;
+    if (lineBreak >= 0) end = lineBreak;
     const QRegularExpressionMatch next = _nextKey().match(text, from);
-    if (next.hasMatch() && next.capturedStart() < end)
-        end = next.capturedStart();
-    while (end > from && (text.at(end - 1).isSpace() || text.at(end - 1) == u',' || text.at(end - 1) == u';'))
-        --end;
+    if (next.hasMatch() && next.capturedStart() < end) end = next.capturedStart();
+    while (end > from && (text.at(end - 1).isSpace() || text.at(end - 1) == u',' || text.at(end - 1) == u';')) --end;
     return end;
 }
 
@@ -111,20 +110,17 @@ QString _hideChannelNames(const QString& text) {
     qsizetype searchFrom = 0;
     for (;;) {
         const QRegularExpressionMatch key = _channelKeys().match(text, searchFrom);
-        if (!key.hasMatch())
-            break;
+        if (!key.hasMatch()) break;
         const qsizetype valueStart = key.capturedEnd();
         const qsizetype valueEnd = _channelValueEnd(text, valueStart);
         searchFrom = std::max(valueEnd, valueStart + 1);
         const QString value = text.mid(valueStart, valueEnd - valueStart);
-        if (value.isEmpty() || _number().match(value).hasMatch())
-            continue;
+        if (value.isEmpty() || _number().match(value).hasMatch()) continue;
         result += QStringView(text).mid(from, key.capturedStart() - from);
         result += key.captured(1) + key.captured(2) + _hidden;
         from = valueEnd;
     }
-    if (from == 0)
-        return text;
+    if (from == 0) return text;
     result += QStringView(text).mid(from);
     return result;
 }

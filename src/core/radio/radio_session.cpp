@@ -26,10 +26,8 @@ QString formatDuration(std::chrono::milliseconds duration) {
     const qint64 hours = total / 3600;
     const qint64 minutes = (total / 60) % 60;
     const qint64 seconds = total % 60;
-    if (hours >= 1)
-        return QStringLiteral("%1ч %2м %3с").arg(hours).arg(minutes).arg(seconds);
-    if (minutes >= 1)
-        return QStringLiteral("%1м %2с").arg(minutes).arg(seconds);
+    if (hours >= 1) return QStringLiteral("%1ч %2м %3с").arg(hours).arg(minutes).arg(seconds);
+    if (minutes >= 1) return QStringLiteral("%1м %2с").arg(minutes).arg(seconds);
     return QStringLiteral("%1с").arg(seconds);
 }
 
@@ -39,8 +37,8 @@ RadioSession::RadioSession(Journal& journal, std::shared_ptr<RadioClock> clock, 
       _journal(journal),
       _clock(clock ? std::move(clock) : std::make_shared<SystemRadioClock>()),
       _timings(timings) {
-    _queue = std::make_unique<SendQueue>([this](const durazodaze::ToRadio& message) { return send(message); },
-                                         _clock, _timings, std::move(random));
+    _queue = std::make_unique<SendQueue>([this](const durazodaze::ToRadio& message) { return send(message); }, _clock,
+                                         _timings, std::move(random));
     _heartbeat = _clock->makeTimer();
     _heartbeat->setAction([this] { _sendHeartbeat(); });
     _heartbeatWait = _clock->makeTimer();
@@ -58,8 +56,7 @@ RadioSession::~RadioSession() {
     _heartbeatWait.reset();
     _nodesWatch.reset();
     _reconnectTimer.reset();
-    for (const QMetaObject::Connection& subscription : std::as_const(_subscriptions))
-        QObject::disconnect(subscription);
+    for (const QMetaObject::Connection& subscription : std::as_const(_subscriptions)) QObject::disconnect(subscription);
     _subscriptions.clear();
     // Every waiting sender gets its result; the queue sends nothing more.
     _queue.reset();
@@ -71,8 +68,7 @@ RadioSession::~RadioSession() {
 
 void RadioSession::setAutoReconnect(bool on) {
     _autoReconnect = on;
-    if (_disposed)
-        return;
+    if (_disposed) return;
     emit autoReconnectChanged(on);
     emit changed();
 }
@@ -100,18 +96,15 @@ QFuture<void> RadioSession::connect(const RadioTarget& target) {
 }
 
 QFuture<void> RadioSession::reconnect() {
-    if (!_target || _disposed)
-        return readyFuture();
-    if (_state != RadioState::idle && _state != RadioState::waitingReconnect)
-        return readyFuture();
+    if (!_target || _disposed) return readyFuture();
+    if (_state != RadioState::idle && _state != RadioState::waitingReconnect) return readyFuture();
     ++_operation;
     _manual = false;
     return _connect();
 }
 
 QFuture<void> RadioSession::_connect() {
-    if (!_target || _disposed)
-        return readyFuture();
+    if (!_target || _disposed) return readyFuture();
     _reconnectTimer->stop();
     if (_transport) {
         // Never two links at once: a transport left over is closed before a new one opens.
@@ -126,8 +119,7 @@ QFuture<void> RadioSession::_connect() {
 
     QPointer<RadioSession> self(this);
     const Transport::LogAction log = [self](const QString& line) {
-        if (self)
-            self->_app(line);
+        if (self) self->_app(line);
     };
     std::unique_ptr<Transport> made;
     std::optional<LinkError> makeError;
@@ -161,8 +153,7 @@ QFuture<void> RadioSession::_connect() {
             return;
         }
         whenFinished(guard->closed(), this, [this, guard](const QFuture<QString>& closed) {
-            if (guard && closed.resultCount() > 0)
-                _onClosed(guard, closed.result());
+            if (guard && closed.resultCount() > 0) _onClosed(guard, closed.result());
         });
 
         _setState(RadioState::configuring);
@@ -208,24 +199,21 @@ void RadioSession::_dropSuperseded(const QPointer<Transport>& transport, const Q
     // The attempt was given up while it waited. Its transport was closed by the teardown
     // that superseded it; should it have connected all the same, close it now. Nothing else
     // of the session is touched.
-    if (!transport || transport == _transport || futureError(connected))
-        return;
+    if (!transport || transport == _transport || futureError(connected)) return;
     whenFinished(transport->close(), this, [transport](const QFuture<void>&) {
-        if (transport)
-            transport->deleteLater();
+        if (transport) transport->deleteLater();
     });
 }
 
 void RadioSession::setReadingPaused(bool paused) {
     _readingPaused = paused;
-    if (_transport)
-        _transport->setReadingPaused(paused);
+    if (_transport) _transport->setReadingPaused(paused);
 }
 
 void RadioSession::_subscribe(Transport* transport) {
     transport->setReadingPaused(_readingPaused);
-    _subscriptions.append(
-        QObject::connect(transport, &Transport::fromRadio, this, [this](const QByteArray& bytes) { _onFromRadio(bytes); }));
+    _subscriptions.append(QObject::connect(transport, &Transport::fromRadio, this,
+                                           [this](const QByteArray& bytes) { _onFromRadio(bytes); }));
     _subscriptions.append(
         QObject::connect(transport, &Transport::logs, this, [this](const NodeLogChunk& chunk) { _onLog(chunk); }));
 }
@@ -233,33 +221,28 @@ void RadioSession::_subscribe(Transport* transport) {
 // --- Sending ---------------------------------------------------------------------------
 
 QFuture<void> RadioSession::send(const durazodaze::ToRadio& message) {
-    if (!_transport)
-        return failedFuture(LinkError(_noLink));
+    if (!_transport) return failedFuture(LinkError(_noLink));
     return _sendOn(_transport, message);
 }
 
 QFuture<void> RadioSession::_sendOn(Transport* transport, const durazodaze::ToRadio& message) {
-    if (!transport)
-        return failedFuture(LinkError(_noLink));
+    if (!transport) return failedFuture(LinkError(_noLink));
     return transport->send(writeToBuffer(message));
 }
 
 QFuture<DeliveryResult> RadioSession::sendPacket(durazodaze::MeshPacket& packet) {
-    if (!_transport)
-        return readyFuture(DeliveryResult(DeliveryStatus::disconnected));
+    if (!_transport) return readyFuture(DeliveryResult(DeliveryStatus::disconnected));
     return _queue->enqueue(packet);
 }
 
 void RadioSession::refreshNodes() {
-    if (_state == RadioState::ready)
-        _wantConfig(nodesRequest, QStringLiteral("база нод"));
+    if (_state == RadioState::ready) _wantConfig(nodesRequest, QStringLiteral("база нод"));
 }
 
 void RadioSession::_wantConfig(quint32 number, const QString& label) {
     _app(QStringLiteral("want_config: %1 (%2)").arg(label).arg(number));
     whenFinished(send(_wantConfigMessage(number)), this, [this](const QFuture<void>& sent) {
-        if (const auto error = futureError(sent))
-            _app(QStringLiteral("want_config не отправлен: ") + error->message());
+        if (const auto error = futureError(sent)) _app(QStringLiteral("want_config не отправлен: ") + error->message());
     });
 }
 
@@ -290,8 +273,7 @@ QFuture<void> RadioSession::_disconnect(bool quiet) {
             if (tornGeneration == _generation) {
                 _clearOwnNode();
                 _setState(RadioState::idle);
-                if (wanted && !quiet)
-                    _app(QStringLiteral("Отключено"));
+                if (wanted && !quiet) _app(QStringLiteral("Отключено"));
             }
             done->finish();
         });
@@ -315,8 +297,7 @@ QFuture<void> RadioSession::_disconnect(bool quiet) {
         const std::shared_ptr<RadioTimer> limit = _clock->makeTimer();
         const std::weak_ptr<RadioTimer> weakLimit = limit;
         const auto finishOnce = [once, weakLimit] {
-            if (const auto timer = weakLimit.lock())
-                timer->stop();
+            if (const auto timer = weakLimit.lock()) timer->stop();
             if (*once) {
                 const std::function<void()> finish = std::move(*once);
                 *once = nullptr;
@@ -339,8 +320,7 @@ QFuture<void> RadioSession::_teardown() {
     _heartbeatWait->stop();
     _nodesWatch->stop();
     _queue->reset();
-    for (const QMetaObject::Connection& subscription : std::as_const(_subscriptions))
-        QObject::disconnect(subscription);
+    for (const QMetaObject::Connection& subscription : std::as_const(_subscriptions)) QObject::disconnect(subscription);
     _subscriptions.clear();
     Transport* transport = _transport;
     _transport = nullptr;
@@ -349,24 +329,21 @@ QFuture<void> RadioSession::_teardown() {
         _connectedAt.reset();
         _notify();
     }
-    if (!transport)
-        return readyFuture();
+    if (!transport) return readyFuture();
 
     auto done = std::make_shared<QPromise<void>>();
     done->start();
     const QPointer<Transport> guard(transport);
     // Close errors are of no interest: the link is gone either way.
     whenFinished(transport->close(), this, [guard, done](const QFuture<void>&) {
-        if (guard)
-            guard->deleteLater();
+        if (guard) guard->deleteLater();
         done->finish();
     });
     return done->future();
 }
 
 void RadioSession::_onClosed(Transport* transport, const QString& reason) {
-    if (_manual || !transport || transport != _transport)
-        return;
+    if (_manual || !transport || transport != _transport) return;
     ++_dropCount;
     QString line = QStringLiteral("Разрыв: ") + reason;
     if (_connectedAt) {
@@ -378,8 +355,7 @@ void RadioSession::_onClosed(Transport* transport, const QString& reason) {
     const QFuture<void> torn = _teardown();
     const quint64 generation = _generation;
     whenFinished(torn, this, [this, generation](const QFuture<void>&) {
-        if (generation == _generation)
-            _scheduleReconnect();
+        if (generation == _generation) _scheduleReconnect();
     });
 }
 
@@ -396,8 +372,7 @@ void RadioSession::_scheduleReconnect(std::optional<std::chrono::milliseconds> d
 }
 
 void RadioSession::dispose() {
-    if (_disposed)
-        return;
+    if (_disposed) return;
     _disposed = true;
     _manual = true;
     _reconnectTimer->stop();
@@ -416,8 +391,7 @@ void RadioSession::_startHeartbeat(Transport* transport) {
 
 void RadioSession::_sendHeartbeat() {
     const QPointer<Transport> transport(_transport);
-    if (!transport)
-        return;
+    if (!transport) return;
     const qint64 rx = _rxCount;
     durazodaze::ToRadio message;
     message.mutable_heartbeat();
@@ -439,8 +413,7 @@ void RadioSession::_sendHeartbeat() {
 
 void RadioSession::_onHeartbeatWait() {
     Transport* transport = _heartbeatTransport;
-    if (!transport || transport != _transport)
-        return;
+    if (!transport || transport != _transport) return;
     if (_rxCount != _heartbeatRx) {
         _heartbeatAnswered = true;
         return;
@@ -458,7 +431,9 @@ void RadioSession::_onFromRadio(const QByteArray& bytes) {
     try {
         frame = fromBuffer<durazodaze::FromRadio>(bytes);
     } catch (const InvalidMessageError& error) {
-        _app(QStringLiteral("Не разобран FromRadio (%1 байт): %2").arg(bytes.size()).arg(QString::fromUtf8(error.what())));
+        _app(QStringLiteral("Не разобран FromRadio (%1 байт): %2")
+                 .arg(bytes.size())
+                 .arg(QString::fromUtf8(error.what())));
         return;
     }
     ++_framesReceived;
@@ -469,12 +444,10 @@ void RadioSession::_onFromRadio(const QByteArray& bytes) {
         _myInfo = frame.my_info();
         _myNodeNum = frame.my_info().my_node_num();
     }
-    if (frame.has_metadata())
-        _metadata = frame.metadata();
+    if (frame.has_metadata()) _metadata = frame.metadata();
     if (frame.has_node_info() && _myNodeNum && frame.node_info().num() == *_myNodeNum)
         _myUser = frame.node_info().user();
-    if (frame.has_queue_status())
-        _queue->onQueueStatus(frame.queue_status());
+    if (frame.has_queue_status()) _queue->onQueueStatus(frame.queue_status());
     if (frame.has_packet() && frame.packet().has_decoded()) {
         const durazodaze::MeshPacket& packet = frame.packet();
         const durazodaze::Data& data = packet.decoded();
@@ -485,20 +458,17 @@ void RadioSession::_onFromRadio(const QByteArray& bytes) {
                 _queue->onRouting(data.request_id(), routing.error_reason(), packet.ack_proof_status());
         }
     }
-    if (frame.has_node_info() && _state == RadioState::loadingNodes)
-        _armNodesWatch();
+    if (frame.has_node_info() && _state == RadioState::loadingNodes) _armNodesWatch();
     if (frame.payload_variant_case() == durazodaze::FromRadio::kConfigCompleteId)
         _onConfigComplete(frame.config_complete_id());
 
     const bool batched = frame.has_node_info() && _state != RadioState::ready;
-    if (batched)
-        ++_pendingNodeInfos;
+    if (batched) ++_pendingNodeInfos;
     const JournalKind kind = frame.has_log_record() ? JournalKind::node : JournalKind::radio;
     _journal.add(kind, describeFromRadio(frame), describeFromRadio(frame, true), !batched);
 
     _notify();
-    if (!_disposed)
-        emit packets(frame);
+    if (!_disposed) emit packets(frame);
 }
 
 void RadioSession::_onLog(const NodeLogChunk& chunk) {
@@ -515,8 +485,7 @@ void RadioSession::_onLog(const NodeLogChunk& chunk) {
         }
     } else if (const auto* text = std::get_if<NodeLogText>(&chunk)) {
         const QStringList lines = _nodeLog.add(text->text);
-        for (const QString& line : lines)
-            _journal.add(JournalKind::node, line, redactNodeLog(line));
+        for (const QString& line : lines) _journal.add(JournalKind::node, line, redactNodeLog(line));
     }
     _notify();
 }
@@ -541,8 +510,7 @@ void RadioSession::_armNodesWatch() {
 }
 
 void RadioSession::_onNodesWatch() {
-    if (_state != RadioState::loadingNodes)
-        return;
+    if (_state != RadioState::loadingNodes) return;
     const int tries = _nodesWatchTries++;
     if (tries == 0) {
         _app(QStringLiteral("Нет ответа на запрос базы нод — повтор"));
@@ -560,8 +528,7 @@ void RadioSession::_onNodesWatch() {
 }
 
 void RadioSession::_flushNodeInfos() {
-    if (_pendingNodeInfos == 0)
-        return;
+    if (_pendingNodeInfos == 0) return;
     _journal.fileOnly(QStringLiteral("база нод: %1 записей").arg(_pendingNodeInfos));
     _pendingNodeInfos = 0;
 }
@@ -569,10 +536,8 @@ void RadioSession::_flushNodeInfos() {
 // --- State -----------------------------------------------------------------------------
 
 void RadioSession::_setState(RadioState state) {
-    if (state == RadioState::ready || state == RadioState::connecting)
-        _flushNodeInfos();
-    if (_disposed)
-        return;
+    if (state == RadioState::ready || state == RadioState::connecting) _flushNodeInfos();
+    if (_disposed) return;
     _state = state;
     emit stateChanged(state);
     emit changed();
@@ -587,8 +552,7 @@ void RadioSession::_clearOwnNode() {
 }
 
 void RadioSession::_notify() {
-    if (!_disposed)
-        emit changed();
+    if (!_disposed) emit changed();
 }
 
 void RadioSession::_app(const QString& text) { _journal.add(JournalKind::app, text); }

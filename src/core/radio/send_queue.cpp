@@ -19,8 +19,7 @@ SendQueue::Random _platformRandom() {
 }  // namespace
 
 void SendQueue::Pending::finish(const DeliveryResult& outcome) {
-    if (done)
-        return;
+    if (done) return;
     done = true;
     timer.reset();
     result.addResult(outcome);
@@ -48,8 +47,7 @@ SendQueue::~SendQueue() {
 quint32 SendQueue::nextId() { return (_random(maxPacketId) % maxPacketId) + 1; }
 
 QFuture<DeliveryResult> SendQueue::enqueue(durazodaze::MeshPacket& packet) {
-    if (packet.id() == 0)
-        packet.set_id(nextId());
+    if (packet.id() == 0) packet.set_id(nextId());
     auto pending = std::make_shared<Pending>();
     pending->packet = packet;
     pending->result.start();
@@ -60,8 +58,7 @@ QFuture<DeliveryResult> SendQueue::enqueue(durazodaze::MeshPacket& packet) {
 }
 
 void SendQueue::_pump() {
-    if (_pumping)
-        return;
+    if (_pumping) return;
     _pumping = true;
     _sendNext();
 }
@@ -70,8 +67,7 @@ void SendQueue::_sendNext() {
     while (!_queue.empty()) {
         PendingPtr pending = std::move(_queue.front());
         _queue.pop_front();
-        if (pending->done)
-            continue;
+        if (pending->done) continue;
         _inFlight = pending;
         _status = Status();
         _awaitingVerdict = false;
@@ -118,20 +114,16 @@ void SendQueue::_onSent(const PendingPtr& pending, const QFuture<void>& sent) {
 }
 
 void SendQueue::onQueueStatus(const durazodaze::QueueStatus& status) {
-    if (!_inFlight || !_status || _status->accepted)
-        return;
-    if (status.mesh_packet_id() != _inFlight->packet.id())
-        return;
+    if (!_inFlight || !_status || _status->accepted) return;
+    if (status.mesh_packet_id() != _inFlight->packet.id()) return;
     _settleStatus(status.res() == 0, true);
 }
 
 void SendQueue::_settleStatus(bool accepted, bool observed) {
-    if (!_status || _status->accepted)
-        return;
+    if (!_status || _status->accepted) return;
     _status->accepted = accepted;
     _status->observed = observed && accepted;
-    if (_awaitingVerdict)
-        _afterVerdict();
+    if (_awaitingVerdict) _afterVerdict();
 }
 
 void SendQueue::_afterVerdict() {
@@ -163,8 +155,7 @@ void SendQueue::_awaitAck(const PendingPtr& pending) {
     std::weak_ptr<Pending> weak = pending;
     pending->timer->setAction([this, id, weak] {
         const PendingPtr waiting = weak.lock();
-        if (!waiting)
-            return;
+        if (!waiting) return;
         auto [first, last] = _awaitingAck.equal_range(id);
         for (auto it = first; it != last; ++it) {
             if (it->second == waiting) {
@@ -183,29 +174,26 @@ void SendQueue::_awaitAck(const PendingPtr& pending) {
 void SendQueue::onRouting(quint32 requestId, durazodaze::Routing_Error error,
                           durazodaze::MeshPacket_AckProofStatus ackProof) {
     const auto it = _awaitingAck.find(requestId);
-    if (it == _awaitingAck.end())
-        return;
+    if (it == _awaitingAck.end()) return;
     const PendingPtr pending = it->second;
     _awaitingAck.erase(it);
     if (error == durazodaze::Routing_Error_NONE) {
-        pending->finish(DeliveryResult(DeliveryStatus::acked, false, std::nullopt, ackProof,
-                                       pending->acceptanceObserved));
+        pending->finish(
+            DeliveryResult(DeliveryStatus::acked, false, std::nullopt, ackProof, pending->acceptanceObserved));
     } else {
         pending->finish(DeliveryResult(DeliveryStatus::failed, false, error, ackProof, pending->acceptanceObserved));
     }
 }
 
 void SendQueue::reset() {
-    if (_inFlight)
-        _inFlight->finish(DeliveryResult(DeliveryStatus::disconnected));
+    if (_inFlight) _inFlight->finish(DeliveryResult(DeliveryStatus::disconnected));
 
     std::deque<PendingPtr> queued = std::move(_queue);
     _queue.clear();
     std::multimap<quint32, PendingPtr> awaiting = std::move(_awaitingAck);
     _awaitingAck.clear();
 
-    for (const PendingPtr& pending : queued)
-        pending->finish(DeliveryResult(DeliveryStatus::disconnected));
+    for (const PendingPtr& pending : queued) pending->finish(DeliveryResult(DeliveryStatus::disconnected));
     for (const auto& [id, pending] : awaiting) {
         // Only a packet the radio was seen to take counts as delivered to it.
         const bool observed = pending->acceptanceObserved;

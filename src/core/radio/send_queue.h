@@ -51,8 +51,7 @@ public:
     void onQueueStatus(const durazodaze::QueueStatus& status);
     // A routing answer for the packet with id `requestId`; ignored unless that packet is
     // waiting for its acknowledgement.
-    void onRouting(quint32 requestId, durazodaze::Routing_Error error,
-                   durazodaze::MeshPacket_AckProofStatus ackProof);
+    void onRouting(quint32 requestId, durazodaze::Routing_Error error, durazodaze::MeshPacket_AckProofStatus ackProof);
     // The link went down: every packet is finished as `disconnected`. Packets the radio had
     // confirmed taking and that were waiting for their acknowledgement get `sent` true.
     void reset();

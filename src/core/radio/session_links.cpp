@@ -9,8 +9,7 @@ namespace sessionlinks {
 
 std::function<QFuture<DeliveryResult>(const durazodaze::MeshPacket&)> send(RadioSession& session) {
     return [radio = QPointer<RadioSession>(&session)](const durazodaze::MeshPacket& packet) {
-        if (!radio)
-            return readyFuture(DeliveryResult(DeliveryStatus::disconnected));
+        if (!radio) return readyFuture(DeliveryResult(DeliveryStatus::disconnected));
         durazodaze::MeshPacket copy = packet;
         return radio->sendPacket(copy);
     };
@@ -18,8 +17,7 @@ std::function<QFuture<DeliveryResult>(const durazodaze::MeshPacket&)> send(Radio
 
 std::function<std::optional<quint32>()> ownNum(RadioSession& session) {
     return [radio = QPointer<RadioSession>(&session)]() -> std::optional<quint32> {
-        if (!radio || radio->state() != RadioState::ready)
-            return std::nullopt;
+        if (!radio || radio->state() != RadioState::ready) return std::nullopt;
         return radio->myNodeNum();
     };
 }

@@ -90,8 +90,7 @@ void DesktopSerialLink::_read(sp_port* port) {
             post([this, text] { emit readFailed(text); });
             break;
         }
-        if (waiting == 0)
-            continue;
+        if (waiting == 0) continue;
         QByteArray chunk(waiting, Qt::Uninitialized);
         const sp_return got = sp_nonblocking_read(port, chunk.data(), size_t(chunk.size()));
         if (got < 0) {

@@ -6,27 +6,19 @@
 #include <numbers>
 
 QString markerRing(const MapPoint& point, bool highlighted) {
-    if (highlighted)
-        return QStringLiteral("highlighted");
-    if (point.own)
-        return QStringLiteral("own");
-    if (point.favorite)
-        return QStringLiteral("favorite");
-    if (point.spoofed)
-        return QStringLiteral("spoofed");
-    if (point.corrected)
-        return QStringLiteral("corrected");
+    if (highlighted) return QStringLiteral("highlighted");
+    if (point.own) return QStringLiteral("own");
+    if (point.favorite) return QStringLiteral("favorite");
+    if (point.spoofed) return QStringLiteral("spoofed");
+    if (point.corrected) return QStringLiteral("corrected");
     return QStringLiteral("plain");
 }
 
 QString markerToolTip(const MapPoint& point) {
     QString text = point.longName;
-    if (point.mirrorOnly)
-        text += QStringLiteral(" (зеркало)");
-    if (point.corrected)
-        text += QStringLiteral(" · скорректировано");
-    if (point.spoofed)
-        text += QStringLiteral(" · вероятно, подменённая точка");
+    if (point.mirrorOnly) text += QStringLiteral(" (зеркало)");
+    if (point.corrected) text += QStringLiteral(" · скорректировано");
+    if (point.spoofed) text += QStringLiteral(" · вероятно, подменённая точка");
     return text;
 }
 
@@ -61,33 +53,46 @@ QPointF MapMarkerModel::screenPosition(int row) const {
 }
 
 QVariant MapMarkerModel::data(const QModelIndex& index, int role) const {
-    if (!hasRow(index))
-        return {};
+    if (!hasRow(index)) return {};
     const MapMarker& marker = rowAt(index.row());
     const MapPoint& p = marker.point;
     switch (role) {
-    case XRole: return screenPosition(index.row()).x();
-    case YRole: return screenPosition(index.row()).y();
-    case IsClusterRole: return marker.members.size() > 1;
-    case CountRole: return int(marker.members.size());
-    case NumRole: return double(p.num);
-    case ShortNameRole: return p.shortName;
-    case LongNameRole: return p.longName;
-    case OwnRole: return p.own;
-    case FavoriteRole: return p.favorite;
-    case StaleRole: return p.stale;
-    case HighlightedRole: return marker.highlighted;
-    case RingRole: return markerRing(p, marker.highlighted);
-    case RingWidthRole: return markerRing(p, marker.highlighted) == QLatin1String("plain") ? 2 : 3;
-    case ToolTipRole: return markerToolTip(p);
-    default: return {};
+        case XRole:
+            return screenPosition(index.row()).x();
+        case YRole:
+            return screenPosition(index.row()).y();
+        case IsClusterRole:
+            return marker.members.size() > 1;
+        case CountRole:
+            return int(marker.members.size());
+        case NumRole:
+            return double(p.num);
+        case ShortNameRole:
+            return p.shortName;
+        case LongNameRole:
+            return p.longName;
+        case OwnRole:
+            return p.own;
+        case FavoriteRole:
+            return p.favorite;
+        case StaleRole:
+            return p.stale;
+        case HighlightedRole:
+            return marker.highlighted;
+        case RingRole:
+            return markerRing(p, marker.highlighted);
+        case RingWidthRole:
+            return markerRing(p, marker.highlighted) == QLatin1String("plain") ? 2 : 3;
+        case ToolTipRole:
+            return markerToolTip(p);
+        default:
+            return {};
     }
 }
 
 QList<MapPoint> MapMarkerModel::pointsOf(int row) const {
     QList<MapPoint> out;
-    if (row < 0 || row >= rowCount())
-        return out;
+    if (row < 0 || row >= rowCount()) return out;
     for (quint32 num : rowAt(row).members) {
         for (const MapPoint& p : _points)
             if (p.num == num) {
@@ -99,22 +104,19 @@ QList<MapPoint> MapMarkerModel::pointsOf(int row) const {
 }
 
 void MapMarkerModel::setPoints(const QList<MapPoint>& points) {
-    if (points == _points)
-        return;
+    if (points == _points) return;
     _points = points;
     _regroup();
 }
 
 void MapMarkerModel::setClustering(bool on) {
-    if (on == _clustering)
-        return;
+    if (on == _clustering) return;
     _clustering = on;
     _regroup();
 }
 
 void MapMarkerModel::setHighlighted(std::optional<quint32> num) {
-    if (num == _highlighted)
-        return;
+    if (num == _highlighted) return;
     _highlighted = num;
     _regroup();
 }
@@ -131,8 +133,7 @@ void MapMarkerModel::setCamera(const MapCamera& camera) {
         _regroup();
         return;
     }
-    if (rowCount() > 0)
-        emit dataChanged(index(0), index(rowCount() - 1), {XRole, YRole});
+    if (rowCount() > 0) emit dataChanged(index(0), index(rowCount() - 1), {XRole, YRole});
 }
 
 void MapMarkerModel::_regroup() {
@@ -149,8 +150,7 @@ void MapMarkerModel::_regroup() {
         return m;
     };
     if (_groupedLevel < 0) {
-        for (const MapPoint& p : std::as_const(_points))
-            next.append(single(p));
+        for (const MapPoint& p : std::as_const(_points)) next.append(single(p));
     } else {
         QList<GeoPoint> geo;
         QList<bool> alone;
@@ -172,12 +172,10 @@ void MapMarkerModel::_regroup() {
             m.key = -1 - qint64(first.num);
             m.world = group.worldCentre * toZero;
             m.point = first;
-            for (int i : group.members)
-                m.members.append(_points[i].num);
+            for (int i : group.members) m.members.append(_points[i].num);
             next.append(m);
         }
     }
     applyRows(next);
-    if (rowCount() > 0)
-        emit dataChanged(index(0), index(rowCount() - 1), {XRole, YRole});
+    if (rowCount() > 0) emit dataChanged(index(0), index(rowCount() - 1), {XRole, YRole});
 }

@@ -10,10 +10,10 @@
 
 // One marker of the map page: a node by itself or a group of nodes close together on screen.
 struct MapMarker {
-    qint64 key = 0;     // the node number; a group: −1 − the number of its first node
-    QPointF world;      // world pixel at zoom 0
+    qint64 key = 0;  // the node number; a group: −1 − the number of its first node
+    QPointF world;   // world pixel at zoom 0
     QList<quint32> members;
-    MapPoint point;     // the node (a group: its first node)
+    MapPoint point;  // the node (a group: its first node)
     bool highlighted = false;
 
     bool operator==(const MapMarker&) const = default;
@@ -78,9 +78,9 @@ private:
     bool _clustering = true;
     std::optional<quint32> _highlighted;
     MapCamera _camera;
-    int _groupedLevel = -1; // the level of the groups; -1: every marker by itself
-    QPointF _centreWorld;   // the camera's centre at zoom 0
-    double _scale = 1.0;    // 2^zoom
+    int _groupedLevel = -1;  // the level of the groups; -1: every marker by itself
+    QPointF _centreWorld;    // the camera's centre at zoom 0
+    double _scale = 1.0;     // 2^zoom
     double _cos = 1.0;
     double _sin = 0.0;
 };

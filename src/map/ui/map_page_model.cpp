@@ -22,9 +22,7 @@ constexpr double _focusZoom = 17.0;
 constexpr double _ownNodeZoom = 14.0;
 constexpr double _overlapRadius = 20.0;
 
-QString _nodeId(quint32 num) {
-    return QStringLiteral("!%1").arg(num, 8, 16, QLatin1Char('0'));
-}
+QString _nodeId(quint32 num) { return QStringLiteral("!%1").arg(num, 8, 16, QLatin1Char('0')); }
 
 QVariantMap _row(const MapPoint& p) {
     return {{QStringLiteral("num"), double(p.num)},
@@ -33,11 +31,9 @@ QVariantMap _row(const MapPoint& p) {
             {QStringLiteral("nodeId"), _nodeId(p.num)}};
 }
 
-} // namespace
+}  // namespace
 
-void MapPageModel::setProviders(ProviderContainer* providers) {
-    _providers = providers;
-}
+void MapPageModel::setProviders(ProviderContainer* providers) { _providers = providers; }
 
 MapPageModel::MapPageModel(QObject* parent) : QObject(parent) {
     _highlightTimer.setSingleShot(true);
@@ -50,8 +46,7 @@ MapPageModel::MapPageModel(QObject* parent) : QObject(parent) {
     _frameTimer.setSingleShot(true);
     _frameTimer.setInterval(0);
     connect(&_frameTimer, &QTimer::timeout, this, &MapPageModel::runScheduled);
-    if (_providers)
-        _bindProviders(*_providers);
+    if (_providers) _bindProviders(*_providers);
 }
 
 MapPageModel::~MapPageModel() = default;
@@ -91,8 +86,7 @@ void MapPageModel::_bindProviders(ProviderContainer& providers) {
     _clearFocus = [&map] { map.setFocusNode(std::nullopt); };
     NodeFilterState* filterState = nodes.filter();
     connect(this, &MapPageModel::filterChanged, filterState, [this, filterState] {
-        if (filterState->query() != _query)
-            filterState->setQuery(_query);
+        if (filterState->query() != _query) filterState->setQuery(_query);
     });
     settings();
     area();
@@ -102,17 +96,15 @@ void MapPageModel::_bindProviders(ProviderContainer& providers) {
 }
 
 void MapPageModel::setView(MeshMapView* view) {
-    if (view == _view)
-        return;
-    for (const auto& c : std::as_const(_viewConnections))
-        disconnect(c);
+    if (view == _view) return;
+    for (const auto& c : std::as_const(_viewConnections)) disconnect(c);
     _viewConnections.clear();
     _view = view;
     if (_view) {
         _view->setCamera(startLatitude, startLongitude, startZoom, 0.0);
         _viewConnections.append(connect(_view, &MeshMapView::cameraChanged, this, &MapPageModel::_onCamera));
-        _viewConnections.append(connect(_view, &MeshMapView::readyChanged, this,
-                                        [this] { setMapReady(_view && _view->isReady()); }));
+        _viewConnections.append(
+            connect(_view, &MeshMapView::readyChanged, this, [this] { setMapReady(_view && _view->isReady()); }));
         _onCamera();
         setMapReady(_view->isReady());
     }
@@ -120,42 +112,34 @@ void MapPageModel::setView(MeshMapView* view) {
 }
 
 QString MapPageModel::title() const {
-    if (_points.isEmpty())
-        return QStringLiteral("Карта");
+    if (_points.isEmpty()) return QStringLiteral("Карта");
     return QStringLiteral("Карта (%1)").arg(_points.size());
 }
 
 bool MapPageModel::hasOwnPoint() const {
     for (const MapPoint& p : _points)
-        if (p.own)
-            return true;
+        if (p.own) return true;
     return false;
 }
 
 QString MapPageModel::emptyText() const {
-    if (!_points.isEmpty())
-        return {};
-    if (filterBadge())
-        return QStringLiteral("Под фильтр не подходит ни одна нода с координатами.");
-    return QStringLiteral("Нет нод с координатами.\nЭто нормально: начиная с прошивки 2.8 отправка позиции по "
-                          "умолчанию выключена.");
+    if (!_points.isEmpty()) return {};
+    if (filterBadge()) return QStringLiteral("Под фильтр не подходит ни одна нода с координатами.");
+    return QStringLiteral(
+        "Нет нод с координатами.\nЭто нормально: начиная с прошивки 2.8 отправка позиции по "
+        "умолчанию выключена.");
 }
 
 void MapPageModel::setQuery(const QString& query) {
-    if (query == _query)
-        return;
+    if (query == _query) return;
     _query = query;
     emit filterChanged();
     emit emptyTextChanged();
 }
 
-void MapPageModel::clearQuery() {
-    setQuery(QString());
-}
+void MapPageModel::clearQuery() { setQuery(QString()); }
 
-bool MapPageModel::compassVisible() const {
-    return normalizedRotation(_rotation) != 0.0;
-}
+bool MapPageModel::compassVisible() const { return normalizedRotation(_rotation) != 0.0; }
 
 QVariantList MapPageModel::styles() const {
     QVariantList out;
@@ -167,30 +151,25 @@ QVariantList MapPageModel::styles() const {
 
 QVariantList MapPageModel::areaPath() const {
     QVariantList out;
-    if (!_view || _areaCircle.isEmpty())
-        return out;
+    if (!_view || _areaCircle.isEmpty()) return out;
     const MapCamera camera = _view->camera();
     out.reserve(_areaCircle.size());
-    for (const GeoPoint& p : _areaCircle)
-        out.append(projectToScreen(camera, p.lat, p.lon));
+    for (const GeoPoint& p : _areaCircle) out.append(projectToScreen(camera, p.lat, p.lon));
     return out;
 }
 
 void MapPageModel::setPoints(const QList<MapPoint>& points) {
-    if (points == _points)
-        return;
+    if (points == _points) return;
     const bool wasEmpty = _points.isEmpty();
     _points = points;
     _markers.setPoints(points);
     emit pointsChanged();
-    if (wasEmpty != _points.isEmpty())
-        emit emptyTextChanged();
+    if (wasEmpty != _points.isEmpty()) emit emptyTextChanged();
     _evaluate();
 }
 
 void MapPageModel::setFilter(bool active, const QString& query) {
-    if (active == _filterActive && query == _query)
-        return;
+    if (active == _filterActive && query == _query) return;
     _filterActive = active;
     _query = query;
     emit filterChanged();
@@ -203,8 +182,7 @@ void MapPageModel::setFocusRequest(std::optional<quint32> num) {
 }
 
 void MapPageModel::setSettings(const QString& style, bool cluster, bool rotate, bool correction) {
-    if (style == _style && cluster == _cluster && rotate == _rotate && correction == _correction)
-        return;
+    if (style == _style && cluster == _cluster && rotate == _rotate && correction == _correction) return;
     _style = style;
     _cluster = cluster;
     _rotate = rotate;
@@ -215,8 +193,7 @@ void MapPageModel::setSettings(const QString& style, bool cluster, bool rotate, 
 }
 
 void MapPageModel::setArea(std::optional<GeoPoint> centre, double radiusKm) {
-    if (centre == _areaCentre && radiusKm == _areaRadiusKm)
-        return;
+    if (centre == _areaCentre && radiusKm == _areaRadiusKm) return;
     _areaCentre = centre;
     _areaRadiusKm = radiusKm;
     _areaCircle = centre ? circlePoints(centre->lat, centre->lon, radiusKm) : QList<GeoPoint>{};
@@ -224,8 +201,7 @@ void MapPageModel::setArea(std::optional<GeoPoint> centre, double radiusKm) {
 }
 
 void MapPageModel::setMapReady(bool ready) {
-    if (ready == _mapReady)
-        return;
+    if (ready == _mapReady) return;
     _mapReady = ready;
     emit mapReadyChanged();
     _evaluate();
@@ -233,8 +209,7 @@ void MapPageModel::setMapReady(bool ready) {
 
 std::optional<MapPoint> MapPageModel::_point(quint32 num) const {
     for (const MapPoint& p : _points)
-        if (p.num == num)
-            return p;
+        if (p.num == num) return p;
     return std::nullopt;
 }
 
@@ -242,8 +217,7 @@ std::optional<MapPoint> MapPageModel::_point(quint32 num) const {
 // point, then a pending focus request (so that the focus decides where the camera ends), and
 // the turn back to north when rotating is off.
 void MapPageModel::_evaluate() {
-    if (!_mapReady)
-        return;
+    if (!_mapReady) return;
     if (!_fitted && !_points.isEmpty()) {
         _fitted = true;
         _schedule([this] { fitAll(); });
@@ -252,14 +226,11 @@ void MapPageModel::_evaluate() {
         _focusScheduled = true;
         _schedule([this] {
             _focusScheduled = false;
-            if (!_focusRequest)
-                return;
+            if (!_focusRequest) return;
             const std::optional<MapPoint> point = _point(*_focusRequest);
-            if (!point)
-                return; // gone meanwhile: the request stays pending
+            if (!point) return;  // gone meanwhile: the request stays pending
             _focusRequest.reset();
-            if (_clearFocus)
-                _clearFocus();
+            if (_clearFocus) _clearFocus();
             _focus(*point);
         });
     }
@@ -267,28 +238,24 @@ void MapPageModel::_evaluate() {
         _rotationResetScheduled = true;
         _schedule([this] {
             _rotationResetScheduled = false;
-            if (!_rotate && _view)
-                _view->setBearing(0.0);
+            if (!_rotate && _view) _view->setBearing(0.0);
         });
     }
 }
 
 void MapPageModel::_schedule(std::function<void()> work) {
     _afterFrame.append(std::move(work));
-    if (!_frameTimer.isActive())
-        _frameTimer.start();
+    if (!_frameTimer.isActive()) _frameTimer.start();
 }
 
 void MapPageModel::runScheduled() {
     _frameTimer.stop();
     const QList<std::function<void()>> work = std::exchange(_afterFrame, {});
-    for (const auto& item : work)
-        item();
+    for (const auto& item : work) item();
 }
 
 void MapPageModel::_focus(const MapPoint& point) {
-    if (_view)
-        _view->moveTo(point.lat, point.lon, _focusZoom);
+    if (_view) _view->moveTo(point.lat, point.lon, _focusZoom);
     _highlightTimer.stop();
     _highlighted = point.num;
     _markers.setHighlighted(point.num);
@@ -297,34 +264,28 @@ void MapPageModel::_focus(const MapPoint& point) {
 }
 
 void MapPageModel::focusNode(qint64 num) {
-    if (num < 0 || num > 0xFFFFFFFFll)
-        return;
-    if (const std::optional<MapPoint> point = _point(quint32(num)))
-        _focus(*point);
+    if (num < 0 || num > 0xFFFFFFFFll) return;
+    if (const std::optional<MapPoint> point = _point(quint32(num))) _focus(*point);
 }
 
 void MapPageModel::fitAll() {
-    if (!_mapReady || _points.isEmpty() || !_view)
-        return;
+    if (!_mapReady || _points.isEmpty() || !_view) return;
     if (_points.size() == 1) {
         _view->moveTo(_points.first().lat, _points.first().lon, _onePointZoom);
         return;
     }
     QList<GeoPoint> geo;
-    for (const MapPoint& p : std::as_const(_points))
-        geo.append({p.lat, p.lon});
+    for (const MapPoint& p : std::as_const(_points)) geo.append({p.lat, p.lon});
     _view->fitBounds(geo, _fitMargin, _fitMaxZoom);
 }
 
 void MapPageModel::zoomBy(int step) {
-    if (!_view)
-        return;
+    if (!_view) return;
     _view->setZoom(std::clamp(_view->zoom() + step, 2.0, 19.0));
 }
 
 void MapPageModel::showOwnNode() {
-    if (!_view)
-        return;
+    if (!_view) return;
     for (const MapPoint& p : std::as_const(_points))
         if (p.own) {
             _view->moveTo(p.lat, p.lon, _ownNodeZoom);
@@ -333,16 +294,13 @@ void MapPageModel::showOwnNode() {
 }
 
 void MapPageModel::resetNorth() {
-    if (_view)
-        _view->setBearing(0.0);
+    if (_view) _view->setBearing(0.0);
 }
 
 void MapPageModel::_onCamera() {
-    if (!_view)
-        return;
+    if (!_view) return;
     _markers.setCamera(_view->camera());
-    if (!_areaCircle.isEmpty())
-        emit areaPathChanged();
+    if (!_areaCircle.isEmpty()) emit areaPathChanged();
     _checkRotation();
 }
 
@@ -357,18 +315,15 @@ void MapPageModel::_checkRotation() {
 
 QVariantList MapPageModel::tapMarker(int row) {
     QVariantList out;
-    if (row < 0 || row >= _markers.rowCount() || !_view)
-        return out;
+    if (row < 0 || row >= _markers.rowCount() || !_view) return out;
     const QList<MapPoint> members = _markers.pointsOf(row);
     if (members.size() > 1) {
         QList<GeoPoint> geo;
-        for (const MapPoint& p : members)
-            geo.append({p.lat, p.lon});
+        for (const MapPoint& p : members) geo.append({p.lat, p.lon});
         _view->fitBounds(geo, _fitMargin, double(markerClusterMaxLevel));
         return out;
     }
-    if (members.isEmpty())
-        return out;
+    if (members.isEmpty()) return out;
     const MapCamera camera = _view->camera();
     const QList<MapPoint> near = overlappingPoints(
         _points, members.first(), [&camera](const MapPoint& p) { return projectToScreen(camera, p.lat, p.lon); },
@@ -377,21 +332,18 @@ QVariantList MapPageModel::tapMarker(int row) {
         emit openNodeRequested(qint64(members.first().num));
         return out;
     }
-    for (const MapPoint& p : near)
-        out.append(_row(p));
+    for (const MapPoint& p : near) out.append(_row(p));
     return out;
 }
 
 QVariantList MapPageModel::search(const QString& text) const {
     QVariantList out;
-    for (const MapPoint& p : searchPoints(_points, text))
-        out.append(_row(p));
+    for (const MapPoint& p : searchPoints(_points, text)) out.append(_row(p));
     return out;
 }
 
 void MapPageModel::_writeSetting(const QString& key, const QString& value) {
-    if (_write)
-        _write(key, value);
+    if (_write) _write(key, value);
 }
 
 void MapPageModel::chooseStyle(const QString& name) {

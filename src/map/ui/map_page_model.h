@@ -4,11 +4,11 @@
 #include "map/mesh_map_view.h"
 #include "map/ui/map_marker_model.h"
 
+#include <QtQml/qqmlregistration.h>
 #include <QObject>
 #include <QPointer>
 #include <QTimer>
 #include <QVariantList>
-#include <QtQml/qqmlregistration.h>
 
 #include <functional>
 #include <optional>

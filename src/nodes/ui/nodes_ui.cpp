@@ -34,24 +34,34 @@ NodesUi* gInstance = nullptr;
 
 const std::optional<NodeSort> sortNamed(const QString& name) {
     for (NodeSort sort : {NodeSort::lastHeard, NodeSort::name, NodeSort::snr, NodeSort::hops})
-        if (nodeSortName(sort) == name)
-            return sort;
+        if (nodeSortName(sort) == name) return sort;
     return std::nullopt;
 }
 
 QString fieldLabel(NodeRowField field) {
     switch (field) {
-    case NodeRowField::id: return QStringLiteral("Идентификатор");
-    case NodeRowField::role: return QStringLiteral("Роль устройства");
-    case NodeRowField::preset: return QStringLiteral("Пресет");
-    case NodeRowField::lastHeard: return QStringLiteral("Время последнего вещания");
-    case NodeRowField::hops: return QStringLiteral("Прыжков");
-    case NodeRowField::position: return QStringLiteral("Позиция");
-    case NodeRowField::signal: return QStringLiteral("Сигнал");
-    case NodeRowField::mqtt: return QStringLiteral("MQTT");
-    case NodeRowField::publicKey: return QStringLiteral("Публичный ключ");
-    case NodeRowField::hardware: return QStringLiteral("Модель устройства");
-    case NodeRowField::firmware: return QStringLiteral("Версия прошивки");
+        case NodeRowField::id:
+            return QStringLiteral("Идентификатор");
+        case NodeRowField::role:
+            return QStringLiteral("Роль устройства");
+        case NodeRowField::preset:
+            return QStringLiteral("Пресет");
+        case NodeRowField::lastHeard:
+            return QStringLiteral("Время последнего вещания");
+        case NodeRowField::hops:
+            return QStringLiteral("Прыжков");
+        case NodeRowField::position:
+            return QStringLiteral("Позиция");
+        case NodeRowField::signal:
+            return QStringLiteral("Сигнал");
+        case NodeRowField::mqtt:
+            return QStringLiteral("MQTT");
+        case NodeRowField::publicKey:
+            return QStringLiteral("Публичный ключ");
+        case NodeRowField::hardware:
+            return QStringLiteral("Модель устройства");
+        case NodeRowField::firmware:
+            return QStringLiteral("Версия прошивки");
     }
     return {};
 }
@@ -85,15 +95,13 @@ void whenDone(QObject* context, QFuture<T> future, std::function<bool(const T&)>
 
 void NodesUi::setProviders(ProviderContainer* providers) {
     gProviders = providers;
-    if (gInstance)
-        gInstance->_rebuildIndex();
+    if (gInstance) gInstance->_rebuildIndex();
 }
 
 ProviderContainer* NodesUi::providers() { return gProviders; }
 
 NodesUi::NodesUi(QObject* parent) : QObject(parent) {
-    if (!gProviders)
-        return;
+    if (!gProviders) return;
     NodeProviders& nodes = gProviders->nodeProviders();
     LiveSources& sources = gProviders->liveSources();
     connect(nodes.nodes(), &NodeListModel::allNodesChanged, this, &NodesUi::_rebuildIndex);
@@ -112,16 +120,14 @@ NodesUi::NodesUi(QObject* parent) : QObject(parent) {
 }
 
 NodesUi* NodesUi::create(QQmlEngine*, QJSEngine*) {
-    if (!gInstance)
-        gInstance = new NodesUi();
+    if (!gInstance) gInstance = new NodesUi();
     return gInstance;
 }
 
 void NodesUi::_rebuildIndex() {
     _byNum.clear();
     if (gProviders)
-        for (const Node& node : gProviders->nodeProviders().nodes()->allNodes())
-            _byNum.insert(quint32(node.num), node);
+        for (const Node& node : gProviders->nodeProviders().nodes()->allNodes()) _byNum.insert(quint32(node.num), node);
     emit listChanged();
     _bump();
 }
@@ -132,8 +138,7 @@ void NodesUi::_bump() {
 }
 
 void NodesUi::_follow(QObject* value, const char* signal) const {
-    if (!value || _followed.contains(value))
-        return;
+    if (!value || _followed.contains(value)) return;
     _followed.insert(value);
     auto* self = const_cast<NodesUi*>(this);
     connect(value, signal, self, SLOT(_onFollowed()));
@@ -154,22 +159,19 @@ bool NodesUi::mirrorActive() const { return gProviders && gProviders->liveSource
 
 QString NodesUi::listTitle() const {
     const NodeListModel* model = nodes();
-    if (!model)
-        return node_texts::listTitle(false, 0, 0);
+    if (!model) return node_texts::listTitle(false, 0, 0);
     return node_texts::listTitle(model->ready(), model->count(), model->totalCount());
 }
 
 QString NodesUi::emptyText() const {
     const NodeListModel* model = nodes();
-    if (!model || !model->ready())
-        return {};
+    if (!model || !model->ready()) return {};
     return node_texts::listEmptyText(model->count(), model->totalCount());
 }
 
 QVariantMap NodesUi::row(double nodeNum) const {
     const std::optional<Node> found = _node(quint32(nodeNum));
-    if (!found || !gProviders)
-        return {};
+    if (!found || !gProviders) return {};
     const Node& node = *found;
     const NodeLayout layout = gProviders->nodeProviders().settings()->nodeLayout();
     const std::optional<QString> preset = node_texts::effectivePreset(node, gProviders->livePreset().presetName());
@@ -226,26 +228,22 @@ QVariantList NodesUi::layoutFields() const {
 }
 
 void NodesUi::setFieldShown(const QString& name, bool shown) {
-    if (!gProviders)
-        return;
+    if (!gProviders) return;
     for (NodeRowField field : nodeRowFields()) {
-        if (nodeRowFieldName(field) != name)
-            continue;
+        if (nodeRowFieldName(field) != name) continue;
         const NodeLayout next = gProviders->nodeProviders().settings()->nodeLayout().toggle(field, shown);
         gProviders->databaseProvider().setSetting(SettingKeys::nodesLayout, next.encode());
     }
 }
 
 void NodesUi::_change(const NodeFilter::Changes& changes) {
-    if (NodeFilterState* state = filter())
-        state->setFilter(state->filter().copyWith(changes));
+    if (NodeFilterState* state = filter()) state->setFilter(state->filter().copyWith(changes));
 }
 
 QString NodesUi::sortName() const { return filter() ? nodeSortName(filter()->filter().sort) : QString(); }
 
 void NodesUi::setSort(const QString& name) {
-    if (const auto sort = sortNamed(name))
-        _change({.sort = *sort});
+    if (const auto sort = sortNamed(name)) _change({.sort = *sort});
 }
 
 int NodesUi::onlineHours() const { return filter() ? filter()->filter().onlineHours.value_or(-1) : 24; }
@@ -262,16 +260,13 @@ QString NodesUi::sourceName() const { return filter() ? nodeSourceName(filter()-
 
 void NodesUi::setSource(const QString& name) {
     for (NodeSource source : {NodeSource::all, NodeSource::radio, NodeSource::mirror})
-        if (nodeSourceName(source) == name)
-            _change({.source = source});
+        if (nodeSourceName(source) == name) _change({.source = source});
 }
 
 QVariantList NodesUi::roleChips() const {
     std::set<qint64> present;
-    for (const Node& node : _byNum)
-        present.insert(node.role);
-    if (filter())
-        present.insert(filter()->filter().roles.begin(), filter()->filter().roles.end());
+    for (const Node& node : _byNum) present.insert(node.role);
+    if (filter()) present.insert(filter()->filter().roles.begin(), filter()->filter().roles.end());
     QVariantList chips;
     for (qint64 role : roleChoices(present))
         chips.append(QVariantMap{{QStringLiteral("role"), double(role)}, {QStringLiteral("label"), roleTitle(role)}});
@@ -282,8 +277,7 @@ bool NodesUi::roleChosen(double role) const { return filter() && filter()->filte
 bool NodesUi::noRoleChosen() const { return !filter() || filter()->filter().roles.empty(); }
 
 void NodesUi::setRoleChosen(double role, bool chosen) {
-    if (!filter())
-        return;
+    if (!filter()) return;
     std::set<qint64> roles = filter()->filter().roles;
     if (chosen)
         roles.insert(qint64(role));
@@ -295,19 +289,13 @@ void NodesUi::setRoleChosen(double role, bool chosen) {
 void NodesUi::clearRoles() { _change({.roles = std::set<qint64>()}); }
 
 bool NodesUi::flag(const QString& name) const {
-    if (!filter())
-        return false;
+    if (!filter()) return false;
     const NodeFilter& f = filter()->filter();
-    if (name == QLatin1String("favoritesOnly"))
-        return f.favoritesOnly;
-    if (name == QLatin1String("encryptedOnly"))
-        return f.encryptedOnly;
-    if (name == QLatin1String("signedOnly"))
-        return f.signedOnly;
-    if (name == QLatin1String("hideMqtt"))
-        return f.hideMqtt;
-    if (name == QLatin1String("showIgnored"))
-        return f.showIgnored;
+    if (name == QLatin1String("favoritesOnly")) return f.favoritesOnly;
+    if (name == QLatin1String("encryptedOnly")) return f.encryptedOnly;
+    if (name == QLatin1String("signedOnly")) return f.signedOnly;
+    if (name == QLatin1String("hideMqtt")) return f.hideMqtt;
+    if (name == QLatin1String("showIgnored")) return f.showIgnored;
     return false;
 }
 
@@ -330,8 +318,7 @@ void NodesUi::setFlag(const QString& name, bool on) {
 
 void NodesUi::resetFilter() {
     NodeFilterState* state = filter();
-    if (!state)
-        return;
+    if (!state) return;
     NodeFilter fresh;
     fresh.query = state->filter().query;
     fresh.sort = state->filter().sort;
@@ -346,8 +333,7 @@ QVariantMap NodesUi::node(double nodeNum) const {
     map[QStringLiteral("exists")] = found.has_value();
     map[QStringLiteral("ready")] = nodes() && nodes()->ready();
     map[QStringLiteral("title")] = found ? node_texts::nodeTitle(*found) : node_texts::nodeIdText(qint64(nodeNum));
-    if (!found || !gProviders)
-        return map;
+    if (!found || !gProviders) return map;
     const Node& node = *found;
     const std::optional<quint32> own = gProviders->liveSources().ownNodeNum();
     const bool isOwn = own && *own == quint32(node.num);
@@ -394,8 +380,7 @@ QVariantMap NodesUi::node(double nodeNum) const {
 QVariantList NodesUi::details(double nodeNum) const {
     QVariantList list;
     const std::optional<Node> found = _node(quint32(nodeNum));
-    if (!found)
-        return list;
+    if (!found) return list;
     for (const auto& [label, value] : node_texts::detailsPairs(*found))
         list.append(QVariantMap{{QStringLiteral("label"), label}, {QStringLiteral("value"), value}});
     return list;
@@ -403,8 +388,7 @@ QVariantList NodesUi::details(double nodeNum) const {
 
 QVariantMap NodesUi::board(double model) const {
     const std::optional<node_texts::BoardCard> card = node_texts::boardCard(qint64(model));
-    if (!card)
-        return {};
+    if (!card) return {};
     return {{QStringLiteral("title"), card->title},
             {QStringLiteral("name"), card->name},
             {QStringLiteral("description"), card->description},
@@ -414,8 +398,7 @@ QVariantMap NodesUi::board(double model) const {
 QVariantMap NodesUi::actions(double nodeNum) const {
     QVariantMap map;
     const std::optional<Node> found = _node(quint32(nodeNum));
-    if (!found || !gProviders)
-        return map;
+    if (!found || !gProviders) return map;
     const std::optional<quint32> own = gProviders->liveSources().ownNodeNum();
     const std::optional<Node> ownRow = own ? _node(*own) : std::nullopt;
     const bool ownHasPosition = ownRow && hasPosition(*ownRow);
@@ -433,8 +416,7 @@ QVariantMap NodesUi::actions(double nodeNum) const {
 }
 
 QString NodesUi::note(double nodeNum) const {
-    if (!gProviders)
-        return {};
+    if (!gProviders) return {};
     return gProviders->liveSettings().value(AppSettingKeys::nodeNote(quint32(nodeNum))).value_or(QString());
 }
 
@@ -444,8 +426,7 @@ void NodesUi::setNote(double nodeNum, const QString& text) {
 }
 
 bool NodesUi::muted(double nodeNum) const {
-    if (!gProviders)
-        return false;
+    if (!gProviders) return false;
     return gProviders->liveSettings().value(AppSettingKeys::nodeMuted(quint32(nodeNum))) == QStringLiteral("true");
 }
 
@@ -456,28 +437,24 @@ void NodesUi::setMuted(double nodeNum, bool muted) {
 }
 
 void NodesUi::copy(const QString& text) const {
-    if (QClipboard* clipboard = QGuiApplication::clipboard())
-        clipboard->setText(text);
+    if (QClipboard* clipboard = QGuiApplication::clipboard()) clipboard->setText(text);
 }
 
 QVariantMap NodesUi::qrCode(const QString& text) const {
     const QByteArray bytes = text.toUtf8();
     QRcode* code = QRcode_encodeString8bit(bytes.constData(), 0, QR_ECLEVEL_M);
-    if (!code)
-        return {};
+    if (!code) return {};
     QVariantList dark;
     for (int y = 0; y < code->width; ++y)
         for (int x = 0; x < code->width; ++x)
-            if (code->data[y * code->width + x] & 1)
-                dark.append(y * code->width + x);
+            if (code->data[y * code->width + x] & 1) dark.append(y * code->width + x);
     QVariantMap map{{QStringLiteral("size"), code->width}, {QStringLiteral("dark"), dark}};
     QRcode_free(code);
     return map;
 }
 
 QString NodesUi::outcomeToast(const Outcome& outcome, const QString& successText) {
-    if (!outcome.failure.isEmpty())
-        return outcome.failure;
+    if (!outcome.failure.isEmpty()) return outcome.failure;
     return node_texts::outcomeText(outcome.confirmed, successText);
 }
 
@@ -486,8 +463,7 @@ void NodesUi::run(const QString& action, double nodeNum, const QVariant& value) 
     QPointer<NodesUi> self(this);
     auto report = [self](const QString& success) {
         return [self, success](const Outcome& outcome) {
-            if (self)
-                emit self->actionFinished(outcomeToast(outcome, success));
+            if (self) emit self->actionFinished(outcomeToast(outcome, success));
         };
     };
     if (!gProviders) {
@@ -499,11 +475,13 @@ void NodesUi::run(const QString& action, double nodeNum, const QVariant& value) 
     const auto yes = [](const bool& result) { return result; };
     const bool on = value.toBool();
     if (action == QLatin1String("traceroute"))
-        whenDone<TracerouteSent>(this, commands->traceroute(num),
-                                 [](const TracerouteSent& sent) { return sent.delivery.status() == DeliveryStatus::acked; },
-                                 report(QStringLiteral("Трассировка отправлена — ждём ответ")));
+        whenDone<TracerouteSent>(
+            this, commands->traceroute(num),
+            [](const TracerouteSent& sent) { return sent.delivery.status() == DeliveryStatus::acked; },
+            report(QStringLiteral("Трассировка отправлена — ждём ответ")));
     else if (action == QLatin1String("nodeInfo"))
-        whenDone<DeliveryResult>(this, commands->exchangeNodeInfo(num), acked, report(QStringLiteral("NodeInfo отправлена")));
+        whenDone<DeliveryResult>(this, commands->exchangeNodeInfo(num), acked,
+                                 report(QStringLiteral("NodeInfo отправлена")));
     else if (action == QLatin1String("exchangePosition"))
         whenDone<DeliveryResult>(this, commands->exchangePosition(num), acked,
                                  report(QStringLiteral("Позиция отправлена — ждём ответную")));
@@ -513,14 +491,17 @@ void NodesUi::run(const QString& action, double nodeNum, const QVariant& value) 
     else if (action == QLatin1String("ignore")) {
         const std::optional<Node> row = _node(num);
         const bool tell = canSend() && row && row->onRadio;
-        whenDone<bool>(this, commands->setIgnored(num, on, tell), yes,
-                       report(on ? QStringLiteral("Нода игнорируется") : QStringLiteral("Нода больше не игнорируется")));
+        whenDone<bool>(
+            this, commands->setIgnored(num, on, tell), yes,
+            report(on ? QStringLiteral("Нода игнорируется") : QStringLiteral("Нода больше не игнорируется")));
     } else if (action == QLatin1String("remove"))
         whenDone<bool>(this, commands->remove(num), yes, report(QStringLiteral("Нода удалена")));
     else if (action == QLatin1String("broadcastNodeInfo"))
-        whenDone<DeliveryResult>(this, commands->broadcastNodeInfo(), acked, report(QStringLiteral("NodeInfo отправлена в сеть")));
+        whenDone<DeliveryResult>(this, commands->broadcastNodeInfo(), acked,
+                                 report(QStringLiteral("NodeInfo отправлена в сеть")));
     else if (action == QLatin1String("broadcastPosition"))
-        whenDone<DeliveryResult>(this, commands->broadcastPosition(), acked, report(QStringLiteral("Позиция отправлена в сеть")));
+        whenDone<DeliveryResult>(this, commands->broadcastPosition(), acked,
+                                 report(QStringLiteral("Позиция отправлена в сеть")));
     else if (action == QLatin1String("telemetry")) {
         if (const auto kind = telemetryKindNamed(value.toString()))
             whenDone<DeliveryResult>(this, commands->requestTelemetry(num, *kind), acked,
@@ -538,21 +519,17 @@ TracerouteHistoryModel* NodesUi::traceHistory(double nodeNum) const {
 
 QString NodesUi::traceSummaryAt(double id, double nodeNum) const {
     TracerouteHistoryModel* history = traceHistory(nodeNum);
-    if (!history)
-        return {};
+    if (!history) return {};
     for (const TracerouteResult& result : history->rows())
-        if (result.id == qint64(id))
-            return traceSummary(result);
+        if (result.id == qint64(id)) return traceSummary(result);
     return {};
 }
 
 bool NodesUi::tracePending(double nodeNum) const {
     TracerouteHistoryModel* history = traceHistory(nodeNum);
-    if (!history)
-        return false;
+    if (!history) return false;
     for (const TracerouteResult& result : history->rows())
-        if (traceStatus(result) == TraceStatus::pending)
-            return true;
+        if (traceStatus(result) == TraceStatus::pending) return true;
     return false;
 }
 
@@ -560,10 +537,8 @@ QString NodesUi::dateTimeText(const QDateTime& time) { return node_texts::dateTi
 
 QString NodesUi::longName(double nodeNum) const {
     const std::optional<Node> node = _node(quint32(nodeNum));
-    if (node && !node->longName.isEmpty())
-        return node->longName;
-    if (node && !node->shortName.isEmpty())
-        return node->shortName;
+    if (node && !node->longName.isEmpty()) return node->longName;
+    if (node && !node->shortName.isEmpty()) return node->shortName;
     return node_texts::nodeIdText(qint64(nodeNum));
 }
 
@@ -585,9 +560,10 @@ QVariantMap NodesUi::traceroute(double id) const {
             out.append(QVariantMap{
                 {QStringLiteral("name"), longName(hop.num)},
                 {QStringLiteral("placed"), node && nodePositionBy(*node, rules).has_value()},
-                {QStringLiteral("snr"), hop.snr ? (std::isnan(*hop.snr) ? QStringLiteral("NaN")
-                                                                         : QString::number(*hop.snr, 'f', 1) + QStringLiteral(" дБ"))
-                                                : QString()}});
+                {QStringLiteral("snr"),
+                 hop.snr ? (std::isnan(*hop.snr) ? QStringLiteral("NaN")
+                                                 : QString::number(*hop.snr, 'f', 1) + QStringLiteral(" дБ"))
+                         : QString()}});
         }
         return out;
     };
@@ -595,11 +571,9 @@ QVariantMap NodesUi::traceroute(double id) const {
     // each) and whether any hop is placed at all.
     const auto positionOf = [&](quint32 num) -> std::optional<HopPosition> {
         const std::optional<Node> node = _node(num);
-        if (!node)
-            return std::nullopt;
+        if (!node) return std::nullopt;
         const std::optional<DisplayedPosition> shown = nodePositionBy(*node, rules);
-        if (!shown)
-            return std::nullopt;
+        if (!shown) return std::nullopt;
         return HopPosition{shown->corrected, shown->lat, shown->lon};
     };
     const QList<RouteLeg> forwardLegs = routeLegs(result.forward, positionOf);
@@ -624,14 +598,13 @@ QVariantMap NodesUi::traceroute(double id) const {
     const quint32 first = result.forward.isEmpty() ? 0 : result.forward.first().num;
     for (const QList<RouteHop>* list : {&result.forward, &result.back})
         for (const RouteHop& hop : *list) {
-            if (placed.contains(hop.num))
-                continue;
+            if (placed.contains(hop.num)) continue;
             const std::optional<HopPosition> at = positionOf(hop.num);
-            if (!at)
-                continue;
+            if (!at) continue;
             placed.insert(hop.num);
             const std::optional<Node> node = _node(hop.num);
-            const QString label = node && !node->shortName.isEmpty() ? node->shortName : node_texts::nodeIdText(hop.num);
+            const QString label =
+                node && !node->shortName.isEmpty() ? node->shortName : node_texts::nodeIdText(hop.num);
             markers.append(QVariantMap{{QStringLiteral("lat"), at->lat},
                                        {QStringLiteral("lon"), at->lon},
                                        {QStringLiteral("label"), label},
@@ -653,13 +626,11 @@ QVariantMap NodesUi::traceroute(double id) const {
 
 QVariantList NodesUi::telemetryKinds(double nodeNum) const {
     QVariantList list;
-    if (!gProviders)
-        return list;
+    if (!gProviders) return list;
     for (TelemetryKind kind : ::telemetryKinds()) {
         TelemetryModel* model = gProviders->nodeProviders().telemetry(quint32(nodeNum), kind);
         _follow(model, SIGNAL(samplesChanged()));
-        if (!model || model->count() == 0)
-            continue;
+        if (!model || model->count() == 0) continue;
         const TelemetryRow& newest = model->rows().last();
         list.append(QVariantMap{{QStringLiteral("kind"), telemetryKindName(kind)},
                                 {QStringLiteral("title"), telemetryTitle(kind)},

@@ -5,12 +5,12 @@
 #include "nodes/traceroute_history_model.h"
 #include "store/tables/node.h"
 
+#include <QtQml/qqmlregistration.h>
 #include <QFuture>
 #include <QHash>
-#include <QSet>
 #include <QObject>
+#include <QSet>
 #include <QVariant>
-#include <QtQml/qqmlregistration.h>
 
 #include <functional>
 #include <optional>

@@ -28,8 +28,7 @@ void TelemetryChart::paint(QPainter* painter) {
     const double high = _chart.value(QStringLiteral("max")).toDouble();
     const double step = _chart.value(QStringLiteral("step")).toDouble();
     const int digits = _chart.value(QStringLiteral("digits")).toInt();
-    if (to <= from || high <= low || step <= 0)
-        return;
+    if (to <= from || high <= low || step <= 0) return;
     const double w = width() - kMargin;
     const double h = height() - 8;
     auto xOf = [&](double t) { return kMargin + (t - from) / (to - from) * w; };
@@ -62,8 +61,7 @@ void TelemetryChart::paint(QPainter* painter) {
         int run = 0;
         QPointF last;
         auto endRun = [&] {
-            if (run == 1)
-                alone.append(last);
+            if (run == 1) alone.append(last);
             run = 0;
         };
         for (const QVariant& point : line.value(QStringLiteral("points")).toList()) {
@@ -85,8 +83,7 @@ void TelemetryChart::paint(QPainter* painter) {
         painter->drawPath(path);
         painter->setPen(Qt::NoPen);
         painter->setBrush(colour);
-        for (const QPointF& at : alone)
-            painter->drawEllipse(at, 3, 3);
+        for (const QPointF& at : alone) painter->drawEllipse(at, 3, 3);
         painter->setBrush(Qt::NoBrush);
     }
 }
@@ -95,8 +92,7 @@ QString TelemetryChart::tooltipAt(double x) const {
     const double from = _chart.value(QStringLiteral("from")).toDouble();
     const double to = _chart.value(QStringLiteral("to")).toDouble();
     const double w = width() - kMargin;
-    if (w <= 0 || to <= from)
-        return {};
+    if (w <= 0 || to <= from) return {};
     const double t = from + (x - kMargin) / w * (to - from);
     QStringList entries;
     double nearestTime = 0;
@@ -111,18 +107,15 @@ QString TelemetryChart::tooltipAt(double x) const {
                 chosen = pair;
             }
         }
-        if (chosen.isEmpty())
-            continue;
+        if (chosen.isEmpty()) continue;
         nearestTime = chosen[0].toDouble();
         QString text = line.value(QStringLiteral("label")).toString() + QStringLiteral(": ") +
                        QString::number(chosen[1].toDouble(), 'f', line.value(QStringLiteral("decimals")).toInt());
         const QString unit = line.value(QStringLiteral("unit")).toString();
-        if (!unit.isEmpty())
-            text += QLatin1Char(' ') + unit;
+        if (!unit.isEmpty()) text += QLatin1Char(' ') + unit;
         entries << text;
     }
-    if (entries.isEmpty())
-        return {};
+    if (entries.isEmpty()) return {};
     return entries.join(QLatin1Char('\n')) + QLatin1Char('\n') +
            node_texts::dateTimeText(QDateTime::fromMSecsSinceEpoch(qint64(nearestTime)));
 }

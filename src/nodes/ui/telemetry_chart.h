@@ -1,9 +1,9 @@
 #pragma once
 
+#include <QtQml/qqmlregistration.h>
 #include <QColor>
 #include <QQuickPaintedItem>
 #include <QVariant>
-#include <QtQml/qqmlregistration.h>
 
 // A line chart of one chart group: lines broken at gaps, horizontal grid lines at the axis steps
 // with their value labels in a 44 px left margin, vertical grid lines at the time ticks.

@@ -13,21 +13,25 @@
 
 namespace {
 
-const QRgb kPalette[] = {0xFF43A047, 0xFF1E88E5, 0xFFFB8C00, 0xFF8E24AA, 0xFFE53935, 0xFF00ACC1, 0xFFC0CA33, 0xFF6D4C41};
+const QRgb kPalette[] = {0xFF43A047, 0xFF1E88E5, 0xFFFB8C00, 0xFF8E24AA,
+                         0xFFE53935, 0xFF00ACC1, 0xFFC0CA33, 0xFF6D4C41};
 
 std::optional<std::chrono::microseconds> periodLength(int period) {
     using namespace std::chrono;
     switch (period) {
-    case 0: return hours(1);
-    case 1: return hours(24);
-    case 2: return hours(24 * 7);
-    default: return std::nullopt;
+        case 0:
+            return hours(1);
+        case 1:
+            return hours(24);
+        case 2:
+            return hours(24 * 7);
+        default:
+            return std::nullopt;
     }
 }
 
 QString valueText(const Metric& metric, double value) {
-    if (metric.key == QLatin1String("uptime"))
-        return uptimeText(qint64(std::llround(value)));
+    if (metric.key == QLatin1String("uptime")) return uptimeText(qint64(std::llround(value)));
     return metric.format(value);
 }
 
@@ -36,8 +40,7 @@ QString valueText(const Metric& metric, double value) {
 TelemetryView::TelemetryView(QObject* parent) : QObject(parent) {}
 
 void TelemetryView::setNodeNum(double nodeNum) {
-    if (nodeNum == _nodeNum)
-        return;
+    if (nodeNum == _nodeNum) return;
     _nodeNum = nodeNum;
     emit inputsChanged();
     _bind();
@@ -45,24 +48,21 @@ void TelemetryView::setNodeNum(double nodeNum) {
 
 void TelemetryView::setKind(const QString& kind) {
     const std::optional<TelemetryKind> named = telemetryKindNamed(kind);
-    if (!named || *named == _kind)
-        return;
+    if (!named || *named == _kind) return;
     _kind = *named;
     emit inputsChanged();
     _bind();
 }
 
 void TelemetryView::setPeriod(int period) {
-    if (period == _period || period < 0 || period > 3)
-        return;
+    if (period == _period || period < 0 || period > 3) return;
     _period = period;
     emit inputsChanged();
     _recompute();
 }
 
 void TelemetryView::_bind() {
-    if (_model)
-        disconnect(_model, nullptr, this, nullptr);
+    if (_model) disconnect(_model, nullptr, this, nullptr);
     ProviderContainer* providers = NodesUi::providers();
     _model = providers ? providers->nodeProviders().telemetry(quint32(_nodeNum), _kind) : nullptr;
     if (_model) {
@@ -92,8 +92,7 @@ void TelemetryView::showMore() {
 
 void TelemetryView::toggleHidden(const QString& group, const QString& key) {
     const QString id = group + QLatin1Char('/') + key;
-    if (!_hidden.remove(id))
-        _hidden.insert(id);
+    if (!_hidden.remove(id)) _hidden.insert(id);
     _recompute();
 }
 
@@ -102,29 +101,24 @@ void TelemetryView::_recompute() {
     const std::optional<std::chrono::microseconds> length = periodLength(_period);
     const int before = int(_samples.size());
     _samples = inPeriod(_all, length, instantOf(now));
-    if (_samples.size() < before)
-        _shown = 30;
+    if (_samples.size() < before) _shown = 30;
 
     // The shown span. Samples dated ahead of this computer's clock stretch its end, so the span
     // is never empty or reversed.
     QDateTime to = now;
     for (const TelemetrySample& sample : _samples)
-        if (sample.time > to)
-            to = sample.time;
+        if (sample.time > to) to = sample.time;
     QDateTime from = length ? now.addMSecs(-std::chrono::duration_cast<std::chrono::milliseconds>(*length).count())
                             : (_samples.isEmpty() ? now : _samples.first().time);
     for (const TelemetrySample& sample : _samples)
-        if (sample.time < from)
-            from = sample.time;
-    if (from >= to)
-        from = to.addSecs(-60);
+        if (sample.time < from) from = sample.time;
+    if (from >= to) from = to.addSecs(-60);
 
     _charts.clear();
     for (const auto& [group, metrics] : chartGroups(_kind, _samples)) {
         QVariantMap chart;
         QString title = group;
-        if (!metrics.isEmpty() && !metrics.first().unit.isEmpty())
-            title += QStringLiteral(", ") + metrics.first().unit;
+        if (!metrics.isEmpty() && !metrics.first().unit.isEmpty()) title += QStringLiteral(", ") + metrics.first().unit;
         chart[QStringLiteral("group")] = group;
         chart[QStringLiteral("title")] = title;
         QVariantList legend, lines;
@@ -141,14 +135,12 @@ void TelemetryView::_recompute() {
                                       {QStringLiteral("color"), colour},
                                       {QStringLiteral("hidden"), hidden}});
             const QList<ChartPoint> raw = series(_samples, metric.key);
-            if (hidden || raw.isEmpty())
-                continue;
+            if (hidden || raw.isEmpty()) continue;
             points += int(raw.size());
             if (raw.size() == 1)
                 single = valueText(metric, raw.first().value) + QStringLiteral(" · ") +
                          node_texts::dateTimeText(raw.first().time);
-            if (metric.min < 0)
-                floorAtZero = false;
+            if (metric.min < 0) floorAtZero = false;
             QVariantList line;
             for (const std::optional<ChartPoint>& point : chartSeries(raw, from, to)) {
                 if (!point) {
@@ -191,24 +183,20 @@ void TelemetryView::_recompute() {
 
     _columns.clear();
     bool anyPowered = false;
-    for (const TelemetrySample& sample : _samples)
-        anyPowered = anyPowered || sample.powered;
+    for (const TelemetrySample& sample : _samples) anyPowered = anyPowered || sample.powered;
     for (const Metric& metric : metricsOf(_kind)) {
-        if (metric.key == QLatin1String("uptime"))
-            continue;
+        if (metric.key == QLatin1String("uptime")) continue;
         bool present = metric.key == QLatin1String("battery") && anyPowered;
         for (const TelemetrySample& sample : _samples) {
-            if (present)
-                break;
-            for (const auto& [key, value] : sample.values)
-                present = present || key == metric.key;
-            for (const auto& [key, value] : sample.rejected)
-                present = present || key == metric.key;
+            if (present) break;
+            for (const auto& [key, value] : sample.values) present = present || key == metric.key;
+            for (const auto& [key, value] : sample.rejected) present = present || key == metric.key;
         }
         if (present)
             _columns.append(QVariantMap{
                 {QStringLiteral("key"), metric.key},
-                {QStringLiteral("head"), metric.unit.isEmpty() ? metric.shortLabel : metric.shortLabel + QStringLiteral(", ") + metric.unit}});
+                {QStringLiteral("head"),
+                 metric.unit.isEmpty() ? metric.shortLabel : metric.shortLabel + QStringLiteral(", ") + metric.unit}});
     }
     emit changed();
 }
@@ -216,10 +204,10 @@ void TelemetryView::_recompute() {
 QVariantList TelemetryView::rowCells(int row) const {
     QVariantList cells;
     const int index = int(_samples.size()) - 1 - row;
-    if (index < 0 || index >= _samples.size())
-        return cells;
+    if (index < 0 || index >= _samples.size()) return cells;
     const TelemetrySample& sample = _samples[index];
-    cells.append(QVariantMap{{QStringLiteral("text"), node_texts::dateTimeText(sample.time)}, {QStringLiteral("error"), false}});
+    cells.append(
+        QVariantMap{{QStringLiteral("text"), node_texts::dateTimeText(sample.time)}, {QStringLiteral("error"), false}});
     for (const QVariant& column : _columns) {
         const QString key = column.toMap().value(QStringLiteral("key")).toString();
         const Metric* metric = findMetric(_kind, key);
@@ -227,8 +215,7 @@ QVariantList TelemetryView::rowCells(int row) const {
         bool error = false;
         auto lookup = [&key](const MetricValues& values) -> std::optional<double> {
             for (const auto& [k, v] : values)
-                if (k == key)
-                    return v;
+                if (k == key) return v;
             return std::nullopt;
         };
         if (key == QLatin1String("battery") && sample.powered)

@@ -3,12 +3,12 @@
 #include "nodes/telemetry_kind.h"
 #include "nodes/telemetry_sample.h"
 
+#include <QtQml/qqmlregistration.h>
 #include <QDateTime>
 #include <QObject>
 #include <QPointer>
 #include <QSet>
 #include <QVariant>
-#include <QtQml/qqmlregistration.h>
 
 class TelemetryModel;
 

@@ -18,11 +18,9 @@ std::unique_ptr<ReportProviders>& _reportProviders() {
 }
 
 std::unique_ptr<ReportFlow> _newFlow() {
-    if (!_installed)
-        return nullptr;
+    if (!_installed) return nullptr;
     auto& providers = _reportProviders();
-    if (!providers)
-        providers = std::make_unique<ReportProviders>(*_installed);
+    if (!providers) providers = std::make_unique<ReportProviders>(*_installed);
     return providers->reportFlowProvider();
 }
 
@@ -34,16 +32,15 @@ ReportView ReportView::of(ReportFlow::Stage stage, bool hasReport, bool hasUploa
     view.preview = hasReport && !view.sent;
     view.previewSpinner = !hasReport && !view.sent;
     view.sending = stage == ReportFlow::Stage::sending;
-    view.canSend = hasUploader && hasReport &&
-                   (stage == ReportFlow::Stage::ready || stage == ReportFlow::Stage::failed);
+    view.canSend =
+        hasUploader && hasReport && (stage == ReportFlow::Stage::ready || stage == ReportFlow::Stage::failed);
     if (!errorText.isEmpty() && !view.sent && !view.sending && stage != ReportFlow::Stage::collecting)
         view.errorLine = QStringLiteral("Ошибка: ") + errorText;
     return view;
 }
 
 void ReportPageModel::setProviders(ProviderContainer* providers) {
-    if (_installed != providers)
-        _reportProviders().reset();
+    if (_installed != providers) _reportProviders().reset();
     _installed = providers;
 }
 
@@ -60,8 +57,7 @@ ReportPageModel::ReportPageModel(std::unique_ptr<ReportFlow> flow, QObject* pare
 ReportPageModel::~ReportPageModel() = default;
 
 ReportView ReportPageModel::view() const {
-    if (!_flow)
-        return ReportView::of(ReportFlow::Stage::collecting, false, false, QString());
+    if (!_flow) return ReportView::of(ReportFlow::Stage::collecting, false, false, QString());
     return ReportView::of(_flow->stage(), _flow->hasReport(), _flow->hasUploader(), _flow->errorTextOrEmpty());
 }
 
@@ -84,12 +80,10 @@ QString ReportPageModel::logSummary() const {
 }
 
 void ReportPageModel::send(const QString& description, const QString& contact) {
-    if (!_flow || !canSend())
-        return;
+    if (!_flow || !canSend()) return;
     _flow->send(limited(description, maxDescription), limited(contact, maxContact));
 }
 
 void ReportPageModel::copyNumber() const {
-    if (QClipboard* clipboard = QGuiApplication::clipboard())
-        clipboard->setText(sentId());
+    if (QClipboard* clipboard = QGuiApplication::clipboard()) clipboard->setText(sentId());
 }

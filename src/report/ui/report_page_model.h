@@ -3,8 +3,8 @@
 #include "report/report_flow.h"
 #include "report/ui/report_log_model.h"
 
-#include <QObject>
 #include <QtQml/qqmlregistration.h>
+#include <QObject>
 
 #include <memory>
 

@@ -7,9 +7,9 @@
 #include "store/node_dbs/node_db_files.h"
 #include "store/node_dbs/node_db_list.h"
 #include "store/node_dbs/node_db_migration.h"
+#include "store/sql/error_text.h"
 #include "store/tables/private_key_vault.h"
 #include "store/tables/setting_keys.h"
-#include "store/sql/error_text.h"
 
 #include <QTimer>
 
@@ -78,31 +78,32 @@ QFuture<void> ActiveNodeDb::switchTo(quint32 nodeNum) {
 
 QFuture<void> ActiveNodeDb::_switchNow(quint32 nodeNum) {
     return _appDb.getSetting(SettingKeys::dbNodes)
-        .then(this,
-              [this, nodeNum](const std::optional<QString>& stored) {
-                  const NodeDbListChange change = useNodeDb(parseNodeDbs(stored), nodeNum);
-                  return _appDb.setSetting(SettingKeys::dbNodes, encodeNodeDbs(change.keep))
-                      .then(this, [this, nodeNum, change] {
-                          if (nodeNum != _number) {
-                              _journalApp(QStringLiteral("База ноды ") + nodeIdString(nodeNum));
-                              _setActive(nodeNum);
-                          }
-                          for (quint32 dropped : change.drop) {
-                              try {
-                                  deleteDbFiles(path(dropped));
-                              } catch (...) {
-                                  _journalError(QStringLiteral("Удаление базы %1: %2")
-                                                    .arg(dropped)
-                                                    .arg(errorText(std::current_exception())));
-                                  continue;
-                              }
-                              _appDb.privateKeys().forget(PrivateKeyVault::entryFor(AppDatabase::nodeDbName(dropped)));
-                              // Deleting a radio's whole history must never go unnoticed.
-                              _journalApp(QStringLiteral("Удалена база ноды %1 (%2.sqlite): хранится не больше пяти баз")
-                                              .arg(nodeIdString(dropped), AppDatabase::nodeDbName(dropped)));
-                          }
-                      });
-              })
+        .then(
+            this,
+            [this, nodeNum](const std::optional<QString>& stored) {
+                const NodeDbListChange change = useNodeDb(parseNodeDbs(stored), nodeNum);
+                return _appDb.setSetting(SettingKeys::dbNodes, encodeNodeDbs(change.keep))
+                    .then(this, [this, nodeNum, change] {
+                        if (nodeNum != _number) {
+                            _journalApp(QStringLiteral("База ноды ") + nodeIdString(nodeNum));
+                            _setActive(nodeNum);
+                        }
+                        for (quint32 dropped : change.drop) {
+                            try {
+                                deleteDbFiles(path(dropped));
+                            } catch (...) {
+                                _journalError(QStringLiteral("Удаление базы %1: %2")
+                                                  .arg(dropped)
+                                                  .arg(errorText(std::current_exception())));
+                                continue;
+                            }
+                            _appDb.privateKeys().forget(PrivateKeyVault::entryFor(AppDatabase::nodeDbName(dropped)));
+                            // Deleting a radio's whole history must never go unnoticed.
+                            _journalApp(QStringLiteral("Удалена база ноды %1 (%2.sqlite): хранится не больше пяти баз")
+                                            .arg(nodeIdString(dropped), AppDatabase::nodeDbName(dropped)));
+                        }
+                    });
+            })
         .unwrap();
 }
 

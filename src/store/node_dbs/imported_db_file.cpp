@@ -2,12 +2,12 @@
 
 #include "store/app_database.h"
 #include "store/node_dbs/node_db_error.h"
+#include "store/node_dbs/node_db_files.h"
 #include "store/schema/schema.h"
 #include "store/schema/schema_migration.h"
 #include "store/sql/date_time_text.h"
 #include "store/sql/sql_connection.h"
 #include "store/sql/sql_quote.h"
-#include "store/node_dbs/node_db_files.h"
 
 #include <QFile>
 
@@ -146,8 +146,7 @@ void ImportedDbFile::rebuild(const QString& path) {
 
             SqlConnection target(rebuilt);
             target.transaction([&](SqlConnection& out) {
-                for (const QString& statement : Schema::createStatements())
-                    out.exec(statement);
+                for (const QString& statement : Schema::createStatements()) out.exec(statement);
                 out.exec(QStringLiteral("PRAGMA user_version = %1").arg(Schema::version));
                 for (const Schema::Table& table : Schema::tables()) {
                     QStringList names;
@@ -167,7 +166,8 @@ void ImportedDbFile::rebuild(const QString& path) {
                         for (const Schema::Column& column : table.columns) {
                             const QVariant value = row.value(column.name);
                             if (column.dateTime && !value.isNull() &&
-                                (value.typeId() != QMetaType::QString || !DateTimeText::read(value.toString()).isValid()))
+                                (value.typeId() != QMetaType::QString ||
+                                 !DateTimeText::read(value.toString()).isValid()))
                                 _refuse();
                             values.append(value);
                         }
@@ -178,8 +178,7 @@ void ImportedDbFile::rebuild(const QString& path) {
             });
         }
         deleteDbFiles(path);
-        if (!QFile::rename(rebuilt, path))
-            throw NodeDbError::notOurDatabase();
+        if (!QFile::rename(rebuilt, path)) throw NodeDbError::notOurDatabase();
     } catch (const NodeDbError&) {
         deleteDbFiles(rebuilt);
         throw;

@@ -20,8 +20,8 @@ Column optInteger(const char* name) {
     return {QString::fromLatin1(name), QStringLiteral("INTEGER"), true, {}, Constraint::none};
 }
 Column boolean(const char* name, bool defaultValue) {
-    return {QString::fromLatin1(name), QStringLiteral("INTEGER"), false, defaultValue ? QStringLiteral("1") : QStringLiteral("0"),
-            Constraint::boolean};
+    return {QString::fromLatin1(name), QStringLiteral("INTEGER"), false,
+            defaultValue ? QStringLiteral("1") : QStringLiteral("0"), Constraint::boolean};
 }
 Column autoKey(const char* name) {
     return {QString::fromLatin1(name), QStringLiteral("INTEGER"), false, {}, Constraint::autoIncrementKey};
@@ -168,21 +168,16 @@ QList<Schema::Table> makeTables() {
                    {QStringLiteral("key")},
                    {}});
     tables.append({QStringLiteral("recent_connections"),
-                   {text("kind"), text("address"), textOrEmpty("name"), optInteger("node_num"),
-                    dateTime("last_used")},
+                   {text("kind"), text("address"), textOrEmpty("name"), optInteger("node_num"), dateTime("last_used")},
                    {QStringLiteral("kind"), QStringLiteral("address")},
                    {}});
-    tables.append({QStringLiteral("app_settings"),
-                   {text("key"), text("value")},
-                   {QStringLiteral("key")},
-                   {}});
+    tables.append({QStringLiteral("app_settings"), {text("key"), text("value")}, {QStringLiteral("key")}, {}});
     return tables;
 }
 
 QString quotedList(const QStringList& names) {
     QStringList quoted;
-    for (const QString& name : names)
-        quoted.append(sqlquote::identifier(name));
+    for (const QString& name : names) quoted.append(sqlquote::identifier(name));
     return quoted.join(QStringLiteral(", "));
 }
 
@@ -191,20 +186,19 @@ QString quotedList(const QStringList& names) {
 QString Schema::Column::sql() const {
     const QString quoted = sqlquote::identifier(name);
     QString out = quoted + QLatin1Char(' ') + type + (nullable ? QStringLiteral(" NULL") : QStringLiteral(" NOT NULL"));
-    if (!defaultValue.isEmpty())
-        out += QStringLiteral(" DEFAULT ") + defaultValue;
+    if (!defaultValue.isEmpty()) out += QStringLiteral(" DEFAULT ") + defaultValue;
     switch (constraint) {
-    case Constraint::boolean:
-        out += QStringLiteral(" CHECK (%1 IN (0, 1))").arg(quoted);
-        break;
-    case Constraint::autoIncrementKey:
-        out += QStringLiteral(" PRIMARY KEY AUTOINCREMENT");
-        break;
-    case Constraint::unique:
-        out += QStringLiteral(" UNIQUE");
-        break;
-    case Constraint::none:
-        break;
+        case Constraint::boolean:
+            out += QStringLiteral(" CHECK (%1 IN (0, 1))").arg(quoted);
+            break;
+        case Constraint::autoIncrementKey:
+            out += QStringLiteral(" PRIMARY KEY AUTOINCREMENT");
+            break;
+        case Constraint::unique:
+            out += QStringLiteral(" UNIQUE");
+            break;
+        case Constraint::none:
+            break;
     }
     return out;
 }
@@ -220,16 +214,14 @@ QString Schema::Table::createSql() const {
                   parts.join(QStringLiteral(", "));
     if (!primaryKey.isEmpty() && !hasAutoKey)
         out += QStringLiteral(", PRIMARY KEY (") + quotedList(primaryKey) + QLatin1Char(')');
-    for (const QStringList& key : uniqueKeys)
-        out += QStringLiteral(", UNIQUE (") + quotedList(key) + QLatin1Char(')');
+    for (const QStringList& key : uniqueKeys) out += QStringLiteral(", UNIQUE (") + quotedList(key) + QLatin1Char(')');
     out += QStringLiteral(");");
     return out;
 }
 
 const Schema::Column* Schema::Table::column(const QString& columnName) const {
     for (const Column& c : columns) {
-        if (c.name == columnName)
-            return &c;
+        if (c.name == columnName) return &c;
     }
     return nullptr;
 }
@@ -253,31 +245,26 @@ const QList<Schema::Index>& Schema::indexes() {
 
 const Schema::Table& Schema::table(const QString& name) {
     for (const Table& t : tables()) {
-        if (t.name == name)
-            return t;
+        if (t.name == name) return t;
     }
     throw std::out_of_range("no such table in the schema");
 }
 
 QStringList Schema::allTables() {
     QStringList names;
-    for (const Table& t : tables())
-        names.append(t.name);
+    for (const Table& t : tables()) names.append(t.name);
     return names;
 }
 
 QStringList Schema::allSchemaEntities() {
     QStringList names = allTables();
-    for (const Index& i : indexes())
-        names.append(i.name);
+    for (const Index& i : indexes()) names.append(i.name);
     return names;
 }
 
 QStringList Schema::createStatements() {
     QStringList statements;
-    for (const Table& t : tables())
-        statements.append(t.createSql());
-    for (const Index& i : indexes())
-        statements.append(i.sql);
+    for (const Table& t : tables()) statements.append(t.createSql());
+    for (const Index& i : indexes()) statements.append(i.sql);
     return statements;
 }

@@ -19,7 +19,7 @@ public:
 
     struct Column {
         QString name;
-        QString type;          // INTEGER, REAL, TEXT or BLOB
+        QString type;  // INTEGER, REAL, TEXT or BLOB
         bool nullable = false;
         QString defaultValue;  // the SQL literal, empty for none
         Constraint constraint = Constraint::none;
@@ -32,8 +32,8 @@ public:
     struct Table {
         QString name;
         QList<Column> columns;
-        QStringList primaryKey;          // table-level key; empty when a column carries it
-        QList<QStringList> uniqueKeys;   // table-level unique keys
+        QStringList primaryKey;         // table-level key; empty when a column carries it
+        QList<QStringList> uniqueKeys;  // table-level unique keys
 
         // "CREATE TABLE IF NOT EXISTS ..." with its closing ";".
         QString createSql() const;

@@ -46,8 +46,7 @@ const QList<Step>& steps() {
 QStringList SchemaMigration::stepStatements(int version) {
     QStringList statements;
     for (const Step& step : steps()) {
-        if (step.version != version)
-            continue;
+        if (step.version != version) continue;
         const QString tableName = QString::fromLatin1(step.table);
         const Schema::Table& table = Schema::table(tableName);
         for (const char* columnName : step.columns) {
@@ -55,8 +54,7 @@ QStringList SchemaMigration::stepStatements(int version) {
             statements.append(QStringLiteral("ALTER TABLE ") + sqlquote::identifier(tableName) +
                               QStringLiteral(" ADD COLUMN ") + column->sql() + QLatin1Char(';'));
         }
-        if (step.then)
-            statements.append(QString::fromLatin1(step.then));
+        if (step.then) statements.append(QString::fromLatin1(step.then));
     }
     return statements;
 }
@@ -70,8 +68,7 @@ void SchemaMigration::recreate(SqlConnection& connection) {
         connection.exec(QStringLiteral("DROP ") + (view ? QStringLiteral("VIEW") : QStringLiteral("TABLE")) +
                         QStringLiteral(" IF EXISTS ") + sqlquote::identifier(row.value(u"name").toString()));
     }
-    for (const QString& statement : Schema::createStatements())
-        connection.exec(statement);
+    for (const QString& statement : Schema::createStatements()) connection.exec(statement);
 }
 
 void SchemaMigration::upgrade(SqlConnection& connection, int from) {
@@ -80,15 +77,13 @@ void SchemaMigration::upgrade(SqlConnection& connection, int from) {
         return;
     }
     for (int version = from + 1; version <= Schema::version; ++version) {
-        for (const QString& statement : stepStatements(version))
-            connection.exec(statement);
+        for (const QString& statement : stepStatements(version)) connection.exec(statement);
     }
 }
 
 void SchemaMigration::openCheck(SqlConnection& connection) {
     const int version = connection.userVersion();
-    if (version == Schema::version)
-        return;
+    if (version == Schema::version) return;
     if (version > Schema::version) {
         throw SqlError(QStringLiteral("База «%1» создана более новой версией программы (версия схемы %2, "
                                       "эта версия программы знает %3). Файл оставлен без изменений.")

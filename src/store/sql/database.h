@@ -38,12 +38,12 @@
 // Group commit (worker mode): the pieces of work waiting in the queue together share one
 // transaction, each inside a savepoint of its own. A piece that throws fails with its exception
 // and touches no other piece; of its own writes it keeps what it would have kept without the group
-// (a transaction() it left by the exception rolls back, statements that completed stay). The future of a piece that wrote resolves only after the
-// shared commit succeeded; when the commit fails, every piece of the group that wrote fails with
-// that error, so a future that reports success means the rows are in the file. A piece that only
-// read resolves at once unless it came after a write of its group (it may have seen that write);
-// then it shares the commit's fate. Futures of one handle finish in arrival order. Statements SQLite refuses inside a transaction (VACUUM) go through
-// runAlone.
+// (a transaction() it left by the exception rolls back, statements that completed stay). The future of a piece that
+// wrote resolves only after the shared commit succeeded; when the commit fails, every piece of the group that wrote
+// fails with that error, so a future that reports success means the rows are in the file. A piece that only read
+// resolves at once unless it came after a write of its group (it may have seen that write); then it shares the commit's
+// fate. Futures of one handle finish in arrival order. Statements SQLite refuses inside a transaction (VACUUM) go
+// through runAlone.
 class Database : public QObject {
     Q_OBJECT
 
@@ -137,8 +137,7 @@ DatabaseCore::Outcome Database::_perform(const std::shared_ptr<QPromise<R>>& pro
             error = std::current_exception();
         }
         outcome.settle = [promise, error](std::exception_ptr lost) {
-            if (error || lost)
-                promise->setException(error ? error : lost);
+            if (error || lost) promise->setException(error ? error : lost);
             promise->finish();
         };
     } else {
@@ -185,20 +184,17 @@ auto Database::runAlone(F&& work) -> QFuture<std::invoke_result_t<F&, SqlConnect
 
 template <class F>
 auto Database::transaction(F&& work) -> QFuture<std::invoke_result_t<F&, SqlConnection&>> {
-    return run([work = std::forward<F>(work)](SqlConnection& connection) mutable {
-        return connection.transaction(work);
-    });
+    return run(
+        [work = std::forward<F>(work)](SqlConnection& connection) mutable { return connection.transaction(work); });
 }
 
 template <class F>
 auto Database::runSync(F&& work) -> std::invoke_result_t<F&, SqlConnection&> {
     using R = std::invoke_result_t<F&, SqlConnection&>;
-    if (_core->onOwnThread())
-        return work(_core->connectionHere());
+    if (_core->onOwnThread()) return work(_core->connectionHere());
     QFuture<R> future = run(std::forward<F>(work));
     future.waitForFinished();
-    if constexpr (!std::is_void_v<R>)
-        return future.result();
+    if constexpr (!std::is_void_v<R>) return future.result();
 }
 
 namespace sqlinternal {
@@ -227,25 +223,22 @@ public:
             fail(failure);
             return;
         }
-        if (_last && *_last == *result)
-            return;
+        if (_last && *_last == *result) return;
         _last = *result;
         _post([weak = self, value = std::move(*result)] {
-                auto entry = weak.lock();
-                if (entry && entry->alive.load()) {
-                    entry->deliveries.fetch_add(1);
-                    entry->onResult(value);
-                }
-            });
+            auto entry = weak.lock();
+            if (entry && entry->alive.load()) {
+                entry->deliveries.fetch_add(1);
+                entry->onResult(value);
+            }
+        });
     }
 
     void fail(std::exception_ptr failure) override {
-        if (!onError)
-            return;
+        if (!onError) return;
         _post([weak = self, failure] {
             auto entry = weak.lock();
-            if (entry && entry->alive.load())
-                entry->onError(failure);
+            if (entry && entry->alive.load()) entry->onError(failure);
         });
     }
 
@@ -253,8 +246,7 @@ private:
     template <class Fn>
     void _post(Fn&& fn) {
         std::lock_guard lock(postMutex);
-        if (alive.load() && context)
-            QMetaObject::invokeMethod(context, std::forward<Fn>(fn), Qt::QueuedConnection);
+        if (alive.load() && context) QMetaObject::invokeMethod(context, std::forward<Fn>(fn), Qt::QueuedConnection);
     }
 
     std::optional<R> _last;
@@ -263,8 +255,8 @@ private:
 }  // namespace sqlinternal
 
 template <class F, class OnResult>
-std::unique_ptr<LiveQuery> Database::watch(const QStringList& tables, F&& query, QObject* context,
-                                           OnResult&& onResult, std::function<void(std::exception_ptr)> onError) {
+std::unique_ptr<LiveQuery> Database::watch(const QStringList& tables, F&& query, QObject* context, OnResult&& onResult,
+                                           std::function<void(std::exception_ptr)> onError) {
     using R = std::decay_t<std::invoke_result_t<F&, SqlConnection&>>;
     auto entry = std::make_shared<sqlinternal::TypedLiveQueryEntry<R>>();
     entry->self = entry;
@@ -272,8 +264,7 @@ std::unique_ptr<LiveQuery> Database::watch(const QStringList& tables, F&& query,
     entry->context = context;
     entry->onResult = std::forward<OnResult>(onResult);
     entry->onError = std::move(onError);
-    for (const QString& table : tables)
-        entry->explicitTables.insert(table);
+    for (const QString& table : tables) entry->explicitTables.insert(table);
     entry->tables = entry->explicitTables;
     _core->addWatcher(entry);
     return std::make_unique<LiveQuery>(entry, _core);

@@ -9,9 +9,7 @@
 
 namespace {
 
-std::exception_ptr _closedError() {
-    return std::make_exception_ptr(SqlError(QStringLiteral("База данных закрыта")));
-}
+std::exception_ptr _closedError() { return std::make_exception_ptr(SqlError(QStringLiteral("База данных закрыта"))); }
 
 std::exception_ptr _lostError() {
     return std::make_exception_ptr(
@@ -24,29 +22,24 @@ DatabaseCore::DatabaseCore(QString path, Mode mode, std::function<void(SqlConnec
                            QObject* owner)
     : _path(std::move(path)), _mode(mode), _onOpen(std::move(onOpen)), _timing(std::move(timing)), _owner(owner) {}
 
-DatabaseCore::~DatabaseCore() {
-    join();
-}
+DatabaseCore::~DatabaseCore() { join(); }
 
 void DatabaseCore::start() {
-    if (_mode != Mode::worker)
-        return;
+    if (_mode != Mode::worker) return;
     _thread = QThread::create([this] { _loop(); });
     _thread->setObjectName(QStringLiteral("sqlite"));
     _thread->start();
 }
 
 bool DatabaseCore::onOwnThread() const {
-    if (_mode == Mode::worker)
-        return QThread::currentThread() == _thread;
+    if (_mode == Mode::worker) return QThread::currentThread() == _thread;
     return _executing > 0;
 }
 
 SqlConnection& DatabaseCore::connectionHere() {
     std::exception_ptr failure;
     SqlConnection* connection = _open(failure);
-    if (!connection)
-        std::rethrow_exception(failure);
+    if (!connection) std::rethrow_exception(failure);
     return *connection;
 }
 
@@ -72,8 +65,7 @@ void DatabaseCore::submit(Work work, Kind kind) {
     }
     if (closed) {
         Outcome outcome = work(nullptr, _closedError());
-        if (outcome.settle)
-            outcome.settle(nullptr);
+        if (outcome.settle) outcome.settle(nullptr);
         return;
     }
     Entry entry{std::move(work), kind};
@@ -103,8 +95,7 @@ void DatabaseCore::close(std::function<void()> done) {
                     std::lock_guard stopLock(_mutex);
                     _stop = true;
                 }
-                if (done)
-                    done();
+                if (done) done();
                 return Outcome{};
             };
             _queue.push_back({std::move(work), Kind::alone});
@@ -115,23 +106,19 @@ void DatabaseCore::close(std::function<void()> done) {
     }
     if (runNow) {
         if (_mode == Mode::caller) {
-            if (_executing == 0)
-                _connection.reset();
+            if (_executing == 0) _connection.reset();
         } else if (_thread && QThread::currentThread() != _thread) {
             // A later close of a worker handle: the first one ended the connection on the
             // worker's thread, whose state is not touched from here; wait for that thread to end.
             _thread->wait();
         }
-        if (done)
-            done();
+        if (done) done();
     }
 }
 
 void DatabaseCore::join() {
-    if (!_thread)
-        return;
-    if (QThread::currentThread() != _thread)
-        _thread->wait();
+    if (!_thread) return;
+    if (QThread::currentThread() != _thread) _thread->wait();
     delete _thread;
     _thread = nullptr;
 }
@@ -144,15 +131,13 @@ void DatabaseCore::_loop() {
         }
         _runNext();
         std::lock_guard lock(_mutex);
-        if (_stop && _queue.empty())
-            return;
+        if (_stop && _queue.empty()) return;
     }
 }
 
 bool DatabaseCore::_take(Entry& out, bool groupedOnly) {
     std::lock_guard lock(_mutex);
-    if (_queue.empty() || (groupedOnly && _queue.front().kind != Kind::grouped))
-        return false;
+    if (_queue.empty() || (groupedOnly && _queue.front().kind != Kind::grouped)) return false;
     out = std::move(_queue.front());
     _queue.pop_front();
     return true;
@@ -160,8 +145,7 @@ bool DatabaseCore::_take(Entry& out, bool groupedOnly) {
 
 void DatabaseCore::_runNext() {
     Entry entry;
-    if (!_take(entry, false))
-        return;
+    if (!_take(entry, false)) return;
     if (entry.kind != Kind::grouped) {
         _execute(entry);
         return;
@@ -170,8 +154,7 @@ void DatabaseCore::_runNext() {
     SqlConnection* connection = _open(failure);
     if (!connection) {
         Outcome outcome = entry.work(nullptr, failure);
-        if (outcome.settle)
-            outcome.settle(nullptr);
+        if (outcome.settle) outcome.settle(nullptr);
         return;
     }
     ++_executing;
@@ -187,8 +170,7 @@ void DatabaseCore::_runGroup(SqlConnection& connection, Entry first) {
         // No transaction to share (the file is locked by another program, say): this piece runs
         // on its own, the next ones try again.
         Outcome outcome = first.work(&connection, nullptr);
-        if (outcome.settle)
-            outcome.settle(nullptr);
+        if (outcome.settle) outcome.settle(nullptr);
         return;
     }
     const auto started = _now();
@@ -196,12 +178,9 @@ void DatabaseCore::_runGroup(SqlConnection& connection, Entry first) {
     std::vector<Settle> pending;
     Entry entry = std::move(first);
     for (;;) {
-        if (!_runInGroup(connection, entry, pending))
-            return;  // the transaction is gone; the pieces of it were told
-        if (int(pending.size()) >= _timing.maxGroupWork || _now() - started >= budget)
-            break;
-        if (!_take(entry, true))
-            break;
+        if (!_runInGroup(connection, entry, pending)) return;  // the transaction is gone; the pieces of it were told
+        if (int(pending.size()) >= _timing.maxGroupWork || _now() - started >= budget) break;
+        if (!_take(entry, true)) break;
     }
     std::exception_ptr lost;
     try {
@@ -210,8 +189,7 @@ void DatabaseCore::_runGroup(SqlConnection& connection, Entry first) {
         lost = std::current_exception();
         connection._rollback();
     }
-    for (Settle& settle : pending)
-        settle(lost);
+    for (Settle& settle : pending) settle(lost);
 }
 
 bool DatabaseCore::_runInGroup(SqlConnection& connection, Entry& entry, std::vector<Settle>& pending) {
@@ -228,16 +206,13 @@ bool DatabaseCore::_runInGroup(SqlConnection& connection, Entry& entry, std::vec
         // group is gone.
         connection._forgetTransaction();
         const std::exception_ptr lost = _lostError();
-        for (Settle& settle : pending)
-            settle(lost);
+        for (Settle& settle : pending) settle(lost);
         pending.clear();
-        if (outcome.settle)
-            outcome.settle(outcome.failed ? nullptr : lost);
+        if (outcome.settle) outcome.settle(outcome.failed ? nullptr : lost);
         return false;
     }
     if (savepointFailure) {
-        if (outcome.settle)
-            outcome.settle(nullptr);
+        if (outcome.settle) outcome.settle(nullptr);
         return true;
     }
     // A piece that failed keeps what it would have kept on its own: statements that completed
@@ -251,12 +226,10 @@ bool DatabaseCore::_runInGroup(SqlConnection& connection, Entry& entry, std::vec
         connection._commit();  // releases the savepoint
     } catch (...) {
         connection._rollback();
-        if (outcome.settle)
-            outcome.settle(std::current_exception());
+        if (outcome.settle) outcome.settle(std::current_exception());
         return true;
     }
-    if (!outcome.settle)
-        return true;
+    if (!outcome.settle) return true;
     // A piece that read nothing but committed rows is done; one that wrote, or read what the
     // group wrote before it, shares the fate of the commit (and futures finish in arrival order).
     if (pending.empty() && connection.writeCount() == writesBefore)
@@ -267,8 +240,7 @@ bool DatabaseCore::_runInGroup(SqlConnection& connection, Entry& entry, std::vec
 }
 
 SqlConnection* DatabaseCore::_open(std::exception_ptr& failure) {
-    if (_connection)
-        return _connection.get();
+    if (_connection) return _connection.get();
     {
         std::lock_guard lock(_mutex);
         if (_stop) {
@@ -278,8 +250,7 @@ SqlConnection* DatabaseCore::_open(std::exception_ptr& failure) {
     }
     try {
         auto connection = std::make_unique<SqlConnection>(_path);
-        if (_onOpen)
-            _onOpen(*connection);
+        if (_onOpen) _onOpen(*connection);
         // Writes made while opening (creating or upgrading the schema) precede every watch.
         connection->takeTouchedTables();
         _connection = std::move(connection);
@@ -296,8 +267,7 @@ void DatabaseCore::_execute(Entry& entry) {
     std::exception_ptr failure;
     SqlConnection* connection = _open(failure);
     Outcome outcome = entry.work(connection, failure);
-    if (outcome.settle)
-        outcome.settle(nullptr);
+    if (outcome.settle) outcome.settle(nullptr);
     --_executing;
     _afterWork();
 }
@@ -317,10 +287,8 @@ std::chrono::steady_clock::duration DatabaseCore::_spacing() const {
 }
 
 void DatabaseCore::_afterWork() {
-    if (_connection)
-        _dirty.unite(_connection->takeTouchedTables());
-    if (_dirty.isEmpty() || !_connection || _executing > 0)
-        return;
+    if (_connection) _dirty.unite(_connection->takeTouchedTables());
+    if (_dirty.isEmpty() || !_connection || _executing > 0) return;
     {
         std::lock_guard lock(_watchersMutex);
         if (_watchers.empty()) {
@@ -336,8 +304,7 @@ void DatabaseCore::_afterWork() {
     }
     // More work queued: a later group looks again, so that the screens follow a queue that never
     // empties.
-    if (_mode == Mode::worker && !_queueEmpty())
-        return;
+    if (_mode == Mode::worker && !_queueEmpty()) return;
     if (!_refreshScheduled) {
         _refreshScheduled = true;
         _scheduleRefresh(std::chrono::duration_cast<std::chrono::milliseconds>(spacing - since) +
@@ -353,9 +320,9 @@ void DatabaseCore::_scheduleRefresh(std::chrono::milliseconds delay) {
         [weak, owner, delay] {
             QTimer::singleShot(delay, owner, [weak] {
                 auto core = weak.lock();
-                if (!core)
-                    return;
-                core->submitChore([raw = core.get()](SqlConnection*, std::exception_ptr) { raw->_refreshScheduled = false; });
+                if (!core) return;
+                core->submitChore(
+                    [raw = core.get()](SqlConnection*, std::exception_ptr) { raw->_refreshScheduled = false; });
             });
         },
         Qt::QueuedConnection);
@@ -371,8 +338,7 @@ void DatabaseCore::_refresh() {
         watchers = _watchers;
     }
     for (const auto& entry : watchers) {
-        if (!entry->alive.load() || !entry->tables.intersects(dirty))
-            continue;
+        if (!entry->alive.load() || !entry->tables.intersects(dirty)) continue;
         entry->run(*_connection);
     }
     // Reads do not write; anything touched now came from a query with side effects.
@@ -388,8 +354,7 @@ void DatabaseCore::addWatcher(std::shared_ptr<LiveQueryEntry> entry) {
     std::weak_ptr<LiveQueryEntry> weak = entry;
     submitChore([weak](SqlConnection* connection, std::exception_ptr failure) {
         auto e = weak.lock();
-        if (!e || !e->alive.load())
-            return;
+        if (!e || !e->alive.load()) return;
         if (connection)
             e->run(*connection);
         else

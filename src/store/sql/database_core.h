@@ -21,10 +21,11 @@
 //
 // Group commit (worker mode): the pieces of work that wait in the queue together run in one
 // transaction, each inside a savepoint of its own. A piece that fails gets its error at once and
-// keeps what it would have kept on its own (its completed statements and transactions); a piece that only read, with no write of the group before
-// it, is settled at once; the others are settled after the commit, in arrival order, and all of
-// them fail when the commit fails (or SQLite ended the transaction by itself). A group ends when the queue runs dry, when it has run for a fifth of the
-// live queries' longest delay, after `maxGroupWork` pieces, or before a piece that must run alone.
+// keeps what it would have kept on its own (its completed statements and transactions); a piece that only read, with no
+// write of the group before it, is settled at once; the others are settled after the commit, in arrival order, and all
+// of them fail when the commit fails (or SQLite ended the transaction by itself). A group ends when the queue runs dry,
+// when it has run for a fifth of the live queries' longest delay, after `maxGroupWork` pieces, or before a piece that
+// must run alone.
 class DatabaseCore : public std::enable_shared_from_this<DatabaseCore> {
 public:
     enum class Mode { worker, caller };

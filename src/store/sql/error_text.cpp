@@ -1,8 +1,6 @@
 #include "store/sql/error_text.h"
 
-QString errorText(const std::exception& error) {
-    return QString::fromUtf8(error.what());
-}
+QString errorText(const std::exception& error) { return QString::fromUtf8(error.what()); }
 
 QString errorText(const std::exception_ptr& error) {
     try {

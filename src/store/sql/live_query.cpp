@@ -10,6 +10,5 @@ LiveQuery::~LiveQuery() {
         std::lock_guard lock(_entry->postMutex);
         _entry->alive.store(false);
     }
-    if (auto core = _core.lock())
-        core->removeWatcher(_entry.get());
+    if (auto core = _core.lock()) core->removeWatcher(_entry.get());
 }

@@ -16,9 +16,7 @@ namespace {
 // Statements kept prepared at most; beyond that the cache starts over.
 constexpr qsizetype cacheLimit = 256;
 
-bool isInternalTable(const char* name) {
-    return name == nullptr || std::strncmp(name, "sqlite_", 7) == 0;
-}
+bool isInternalTable(const char* name) { return name == nullptr || std::strncmp(name, "sqlite_", 7) == 0; }
 
 }  // namespace
 
@@ -33,8 +31,7 @@ struct SqlConnection::CachedStatement {
 };
 
 SqlConnection::SqlConnection(const QString& path) : _path(path) {
-    if (path.isEmpty())
-        throw SqlError(QStringLiteral("Не найдена папка для файла базы данных"));
+    if (path.isEmpty()) throw SqlError(QStringLiteral("Не найдена папка для файла базы данных"));
     const int rc = sqlite3_open_v2(path.toUtf8().constData(), &_db,
                                    SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_FULLMUTEX, nullptr);
     if (rc != SQLITE_OK) {
@@ -66,59 +63,50 @@ SqlConnection::SqlConnection(const QString& path) : _path(path) {
 }
 
 SqlConnection::~SqlConnection() {
-    for (std::vector<Prepared>& statements : _controls)
-        statements.clear();
+    for (std::vector<Prepared>& statements : _controls) statements.clear();
     _cache.clear();
-    if (_db)
-        sqlite3_close_v2(_db);
+    if (_db) sqlite3_close_v2(_db);
 }
 
 int SqlConnection::_authorize(void* self, int action, const char* a, const char*, const char*, const char*) {
     auto* connection = static_cast<SqlConnection*>(self);
-    if (connection->_restricted && (action == SQLITE_ATTACH || action == SQLITE_DETACH))
-        return SQLITE_DENY;
+    if (connection->_restricted && (action == SQLITE_ATTACH || action == SQLITE_DETACH)) return SQLITE_DENY;
     CachedStatement* statement = connection->_preparing;
-    if (!statement)
-        return SQLITE_OK;
+    if (!statement) return SQLITE_OK;
     switch (action) {
-    case SQLITE_READ:
-        if (!isInternalTable(a))
-            statement->reads.insert(QString::fromUtf8(a));
-        break;
-    case SQLITE_INSERT:
-    case SQLITE_UPDATE:
-    case SQLITE_DELETE:
-        if (!isInternalTable(a))
-            statement->writes.insert(QString::fromUtf8(a));
-        break;
-    case SQLITE_DROP_TABLE:
-    case SQLITE_DROP_VIEW:
-        if (!isInternalTable(a))
-            statement->writes.insert(QString::fromUtf8(a));
-        statement->changesSchema = true;
-        break;
-    case SQLITE_CREATE_INDEX:
-    case SQLITE_CREATE_TABLE:
-    case SQLITE_CREATE_TRIGGER:
-    case SQLITE_CREATE_VIEW:
-    case SQLITE_DROP_INDEX:
-    case SQLITE_DROP_TRIGGER:
-    case SQLITE_ALTER_TABLE:
-        statement->changesSchema = true;
-        break;
-    default:
-        break;
+        case SQLITE_READ:
+            if (!isInternalTable(a)) statement->reads.insert(QString::fromUtf8(a));
+            break;
+        case SQLITE_INSERT:
+        case SQLITE_UPDATE:
+        case SQLITE_DELETE:
+            if (!isInternalTable(a)) statement->writes.insert(QString::fromUtf8(a));
+            break;
+        case SQLITE_DROP_TABLE:
+        case SQLITE_DROP_VIEW:
+            if (!isInternalTable(a)) statement->writes.insert(QString::fromUtf8(a));
+            statement->changesSchema = true;
+            break;
+        case SQLITE_CREATE_INDEX:
+        case SQLITE_CREATE_TABLE:
+        case SQLITE_CREATE_TRIGGER:
+        case SQLITE_CREATE_VIEW:
+        case SQLITE_DROP_INDEX:
+        case SQLITE_DROP_TRIGGER:
+        case SQLITE_ALTER_TABLE:
+            statement->changesSchema = true;
+            break;
+        default:
+            break;
     }
     return SQLITE_OK;
 }
 
 void SqlConnection::_updateHook(void* self, int, const char*, const char* table, long long) {
     auto* connection = static_cast<SqlConnection*>(self);
-    if (isInternalTable(table))
-        return;
+    if (isInternalTable(table)) return;
     // The hook fires once per row: skip the conversion when the table is the one just seen.
-    if (table == connection->_lastHookTable)
-        return;
+    if (table == connection->_lastHookTable) return;
     connection->_lastHookTable = table;
     connection->_touched.insert(QString::fromUtf8(table));
 }
@@ -128,23 +116,19 @@ void SqlConnection::_fail(const QString& what, int code) const {
 }
 
 std::shared_ptr<SqlConnection::CachedStatement> SqlConnection::_prepare(const QString& sql) {
-    if (!_db)
-        throw SqlError(QStringLiteral("База данных закрыта"));
+    if (!_db) throw SqlError(QStringLiteral("База данных закрыта"));
     auto found = _cache.constFind(sql);
-    if (found != _cache.constEnd())
-        return *found;
+    if (found != _cache.constEnd()) return *found;
 
     auto statement = std::make_shared<CachedStatement>();
     const QByteArray text = sql.toUtf8();
     const char* tail = nullptr;
     _preparing = statement.get();
-    const int rc = sqlite3_prepare_v3(_db, text.constData(), int(text.size()), SQLITE_PREPARE_PERSISTENT,
-                                      &statement->stmt, &tail);
+    const int rc =
+        sqlite3_prepare_v3(_db, text.constData(), int(text.size()), SQLITE_PREPARE_PERSISTENT, &statement->stmt, &tail);
     _preparing = nullptr;
-    if (rc != SQLITE_OK)
-        _fail(QStringLiteral("Ошибка в запросе «%1»").arg(sql), sqlite3_extended_errcode(_db));
-    if (!statement->stmt)
-        throw SqlError(QStringLiteral("Пустой запрос"));
+    if (rc != SQLITE_OK) _fail(QStringLiteral("Ошибка в запросе «%1»").arg(sql), sqlite3_extended_errcode(_db));
+    if (!statement->stmt) throw SqlError(QStringLiteral("Пустой запрос"));
     // Exactly one statement per call: whatever follows the first must be blank or comments.
     if (tail && *tail) {
         sqlite3_stmt* next = nullptr;
@@ -156,12 +140,10 @@ std::shared_ptr<SqlConnection::CachedStatement> SqlConnection::_prepare(const QS
     QStringList columns;
     const int count = sqlite3_column_count(statement->stmt);
     columns.reserve(count);
-    for (int i = 0; i < count; ++i)
-        columns.append(QString::fromUtf8(sqlite3_column_name(statement->stmt, i)));
+    for (int i = 0; i < count; ++i) columns.append(QString::fromUtf8(sqlite3_column_name(statement->stmt, i)));
     statement->columns = QSharedPointer<const SqlRow::Columns>::create(std::move(columns));
 
-    if (_cache.size() >= cacheLimit)
-        _cache.clear();
+    if (_cache.size() >= cacheLimit) _cache.clear();
     _cache.insert(sql, statement);
     return statement;
 }
@@ -169,10 +151,8 @@ std::shared_ptr<SqlConnection::CachedStatement> SqlConnection::_prepare(const QS
 void SqlConnection::_bind(sqlite3_stmt* stmt, const QVariantList& params, const QString& sql) {
     const int expected = sqlite3_bind_parameter_count(stmt);
     if (expected != params.size()) {
-        throw SqlError(QStringLiteral("Запрос «%1» ждёт %2 значений, передано %3")
-                           .arg(sql)
-                           .arg(expected)
-                           .arg(params.size()));
+        throw SqlError(
+            QStringLiteral("Запрос «%1» ждёт %2 значений, передано %3").arg(sql).arg(expected).arg(params.size()));
     }
     for (int i = 0; i < params.size(); ++i) {
         const QVariant& v = params.at(i);
@@ -182,60 +162,61 @@ void SqlConnection::_bind(sqlite3_stmt* stmt, const QVariantList& params, const 
             rc = sqlite3_bind_null(stmt, index);
         } else {
             switch (v.metaType().id()) {
-            case QMetaType::Bool:
-                rc = sqlite3_bind_int64(stmt, index, v.toBool() ? 1 : 0);
-                break;
-            case QMetaType::Int:
-            case QMetaType::UInt:
-            case QMetaType::Long:
-            case QMetaType::ULong:
-            case QMetaType::LongLong:
-            case QMetaType::Short:
-            case QMetaType::UShort:
-            case QMetaType::Char:
-            case QMetaType::SChar:
-            case QMetaType::UChar:
-                rc = sqlite3_bind_int64(stmt, index, v.toLongLong());
-                break;
-            case QMetaType::ULongLong: {
-                const qulonglong u = v.toULongLong();
-                if (u > qulonglong(std::numeric_limits<qint64>::max()))
-                    throw SqlError(QStringLiteral("Число %1 не помещается в INTEGER").arg(u));
-                rc = sqlite3_bind_int64(stmt, index, qint64(u));
-                break;
-            }
-            case QMetaType::Double:
-            case QMetaType::Float:
-                rc = sqlite3_bind_double(stmt, index, v.toDouble());
-                break;
-            case QMetaType::QString: {
-                const QString s = v.toString();
-                rc = sqlite3_bind_text16(stmt, index, s.utf16(), int(s.size() * sizeof(char16_t)), SQLITE_TRANSIENT);
-                break;
-            }
-            case QMetaType::QByteArray: {
-                const QByteArray b = v.toByteArray();
-                rc = b.isEmpty() ? sqlite3_bind_zeroblob(stmt, index, 0)
-                                 : sqlite3_bind_blob(stmt, index, b.constData(), int(b.size()), SQLITE_TRANSIENT);
-                break;
-            }
-            case QMetaType::QDateTime: {
-                QString s;
-                try {
-                    s = DateTimeText::write(v.toDateTime());
-                } catch (const std::exception& e) {
-                    throw SqlError(QString::fromUtf8(e.what()));
+                case QMetaType::Bool:
+                    rc = sqlite3_bind_int64(stmt, index, v.toBool() ? 1 : 0);
+                    break;
+                case QMetaType::Int:
+                case QMetaType::UInt:
+                case QMetaType::Long:
+                case QMetaType::ULong:
+                case QMetaType::LongLong:
+                case QMetaType::Short:
+                case QMetaType::UShort:
+                case QMetaType::Char:
+                case QMetaType::SChar:
+                case QMetaType::UChar:
+                    rc = sqlite3_bind_int64(stmt, index, v.toLongLong());
+                    break;
+                case QMetaType::ULongLong: {
+                    const qulonglong u = v.toULongLong();
+                    if (u > qulonglong(std::numeric_limits<qint64>::max()))
+                        throw SqlError(QStringLiteral("Число %1 не помещается в INTEGER").arg(u));
+                    rc = sqlite3_bind_int64(stmt, index, qint64(u));
+                    break;
                 }
-                rc = sqlite3_bind_text16(stmt, index, s.utf16(), int(s.size() * sizeof(char16_t)), SQLITE_TRANSIENT);
-                break;
-            }
-            default:
-                throw SqlError(QStringLiteral("Значение типа %1 нельзя записать в базу")
-                                   .arg(QString::fromLatin1(v.metaType().name())));
+                case QMetaType::Double:
+                case QMetaType::Float:
+                    rc = sqlite3_bind_double(stmt, index, v.toDouble());
+                    break;
+                case QMetaType::QString: {
+                    const QString s = v.toString();
+                    rc =
+                        sqlite3_bind_text16(stmt, index, s.utf16(), int(s.size() * sizeof(char16_t)), SQLITE_TRANSIENT);
+                    break;
+                }
+                case QMetaType::QByteArray: {
+                    const QByteArray b = v.toByteArray();
+                    rc = b.isEmpty() ? sqlite3_bind_zeroblob(stmt, index, 0)
+                                     : sqlite3_bind_blob(stmt, index, b.constData(), int(b.size()), SQLITE_TRANSIENT);
+                    break;
+                }
+                case QMetaType::QDateTime: {
+                    QString s;
+                    try {
+                        s = DateTimeText::write(v.toDateTime());
+                    } catch (const std::exception& e) {
+                        throw SqlError(QString::fromUtf8(e.what()));
+                    }
+                    rc =
+                        sqlite3_bind_text16(stmt, index, s.utf16(), int(s.size() * sizeof(char16_t)), SQLITE_TRANSIENT);
+                    break;
+                }
+                default:
+                    throw SqlError(QStringLiteral("Значение типа %1 нельзя записать в базу")
+                                       .arg(QString::fromLatin1(v.metaType().name())));
             }
         }
-        if (rc != SQLITE_OK)
-            _fail(QStringLiteral("Не удалось передать значение в запрос «%1»").arg(sql), rc);
+        if (rc != SQLITE_OK) _fail(QStringLiteral("Не удалось передать значение в запрос «%1»").arg(sql), rc);
     }
 }
 
@@ -247,8 +228,7 @@ void SqlConnection::_run(const QString& sql, const QVariantList& params, QList<S
 
 void SqlConnection::_run(CachedStatement& statement, const QString& sql, const QVariantList& params,
                          QList<SqlRow>* rows, bool firstOnly) {
-    if (!_db)
-        throw SqlError(QStringLiteral("База данных закрыта"));
+    if (!_db) throw SqlError(QStringLiteral("База данных закрыта"));
     sqlite3_stmt* stmt = statement.stmt;
     struct Reset {
         sqlite3_stmt* stmt;
@@ -259,52 +239,46 @@ void SqlConnection::_run(CachedStatement& statement, const QString& sql, const Q
     } reset{stmt};
 
     _bind(stmt, params, sql);
-    if (!sqlite3_stmt_readonly(stmt))
-        ++_writes;
+    if (!sqlite3_stmt_readonly(stmt)) ++_writes;
     const QSharedPointer<const SqlRow::Columns> columns = statement.columns;
     const int count = int(columns->names().size());
     for (;;) {
         const int rc = sqlite3_step(stmt);
-        if (rc == SQLITE_DONE)
-            break;
-        if (rc != SQLITE_ROW)
-            _fail(QStringLiteral("Ошибка запроса «%1»").arg(sql), sqlite3_extended_errcode(_db));
-        if (!rows)
-            continue;
+        if (rc == SQLITE_DONE) break;
+        if (rc != SQLITE_ROW) _fail(QStringLiteral("Ошибка запроса «%1»").arg(sql), sqlite3_extended_errcode(_db));
+        if (!rows) continue;
         QVariantList values;
         values.reserve(count);
         for (int i = 0; i < count; ++i) {
             switch (sqlite3_column_type(stmt, i)) {
-            case SQLITE_INTEGER:
-                values.append(QVariant(qlonglong(sqlite3_column_int64(stmt, i))));
-                break;
-            case SQLITE_FLOAT:
-                values.append(QVariant(sqlite3_column_double(stmt, i)));
-                break;
-            case SQLITE_TEXT: {
-                const void* text = sqlite3_column_text16(stmt, i);
-                const int bytes = sqlite3_column_bytes16(stmt, i);
-                values.append(QVariant(QString(reinterpret_cast<const QChar*>(text), bytes / 2)));
-                break;
-            }
-            case SQLITE_BLOB: {
-                const void* blob = sqlite3_column_blob(stmt, i);
-                const int bytes = sqlite3_column_bytes(stmt, i);
-                values.append(QVariant(QByteArray(blob ? static_cast<const char*>(blob) : "", bytes)));
-                break;
-            }
-            default:
-                values.append(QVariant());
-                break;
+                case SQLITE_INTEGER:
+                    values.append(QVariant(qlonglong(sqlite3_column_int64(stmt, i))));
+                    break;
+                case SQLITE_FLOAT:
+                    values.append(QVariant(sqlite3_column_double(stmt, i)));
+                    break;
+                case SQLITE_TEXT: {
+                    const void* text = sqlite3_column_text16(stmt, i);
+                    const int bytes = sqlite3_column_bytes16(stmt, i);
+                    values.append(QVariant(QString(reinterpret_cast<const QChar*>(text), bytes / 2)));
+                    break;
+                }
+                case SQLITE_BLOB: {
+                    const void* blob = sqlite3_column_blob(stmt, i);
+                    const int bytes = sqlite3_column_bytes(stmt, i);
+                    values.append(QVariant(QByteArray(blob ? static_cast<const char*>(blob) : "", bytes)));
+                    break;
+                }
+                default:
+                    values.append(QVariant());
+                    break;
             }
         }
         rows->append(SqlRow(columns, std::move(values)));
-        if (firstOnly)
-            break;
+        if (firstOnly) break;
     }
 
-    if (_trackReads)
-        _read.unite(statement.reads);
+    if (_trackReads) _read.unite(statement.reads);
     if (!statement.writes.isEmpty() && (statement.changesSchema || sqlite3_changes(_db) > 0))
         _touched.unite(statement.writes);
     if (statement.changesSchema) {
@@ -323,31 +297,25 @@ SqlConnection::Prepared SqlConnection::prepare(const QString& sql) {
 }
 
 void SqlConnection::exec(const Prepared& statement, const QVariantList& params) {
-    if (!statement._statement)
-        throw SqlError(QStringLiteral("Запрос не подготовлен"));
+    if (!statement._statement) throw SqlError(QStringLiteral("Запрос не подготовлен"));
     _run(*statement._statement, statement._sql, params, nullptr, false);
 }
 
 std::optional<SqlRow> SqlConnection::queryOne(const Prepared& statement, const QVariantList& params) {
-    if (!statement._statement)
-        throw SqlError(QStringLiteral("Запрос не подготовлен"));
+    if (!statement._statement) throw SqlError(QStringLiteral("Запрос не подготовлен"));
     QList<SqlRow> rows;
     _run(*statement._statement, statement._sql, params, &rows, true);
-    if (rows.isEmpty())
-        return std::nullopt;
+    if (rows.isEmpty()) return std::nullopt;
     return rows.first();
 }
 
 QVariant SqlConnection::queryValue(const Prepared& statement, const QVariantList& params) {
     const std::optional<SqlRow> row = queryOne(statement, params);
-    if (!row || row->columns().isEmpty())
-        return QVariant();
+    if (!row || row->columns().isEmpty()) return QVariant();
     return row->value(row->columns().first());
 }
 
-void SqlConnection::exec(const QString& sql, const QVariantList& params) {
-    _run(sql, params, nullptr, false);
-}
+void SqlConnection::exec(const QString& sql, const QVariantList& params) { _run(sql, params, nullptr, false); }
 
 QList<SqlRow> SqlConnection::query(const QString& sql, const QVariantList& params) {
     QList<SqlRow> rows;
@@ -358,47 +326,41 @@ QList<SqlRow> SqlConnection::query(const QString& sql, const QVariantList& param
 std::optional<SqlRow> SqlConnection::queryOne(const QString& sql, const QVariantList& params) {
     QList<SqlRow> rows;
     _run(sql, params, &rows, true);
-    if (rows.isEmpty())
-        return std::nullopt;
+    if (rows.isEmpty()) return std::nullopt;
     return rows.first();
 }
 
 QVariant SqlConnection::queryValue(const QString& sql, const QVariantList& params) {
     const std::optional<SqlRow> row = queryOne(sql, params);
-    if (!row || row->columns().isEmpty())
-        return QVariant();
+    if (!row || row->columns().isEmpty()) return QVariant();
     return row->value(row->columns().first());
 }
 
-qint64 SqlConnection::lastInsertId() const {
-    return sqlite3_last_insert_rowid(_db);
-}
+qint64 SqlConnection::lastInsertId() const { return sqlite3_last_insert_rowid(_db); }
 
-int SqlConnection::changes() const {
-    return sqlite3_changes(_db);
-}
+int SqlConnection::changes() const { return sqlite3_changes(_db); }
 
-bool SqlConnection::_transactionAlive() const {
-    return _depth == 0 || !sqlite3_get_autocommit(_db);
-}
+bool SqlConnection::_transactionAlive() const { return _depth == 0 || !sqlite3_get_autocommit(_db); }
 
 // The transaction statements run for every piece of grouped work: prepared once per depth.
 const SqlConnection::Prepared& SqlConnection::_control(Control which, int depth) {
     std::vector<Prepared>& statements = _controls[int(which)];
-    if (statements.size() <= size_t(depth))
-        statements.resize(size_t(depth) + 1);
+    if (statements.size() <= size_t(depth)) statements.resize(size_t(depth) + 1);
     Prepared& statement = statements[size_t(depth)];
     if (!statement.isValid()) {
         switch (which) {
-        case Control::savepoint:
-            statement = prepare(depth == 0 ? QStringLiteral("BEGIN IMMEDIATE") : QStringLiteral("SAVEPOINT tm_sp_%1").arg(depth));
-            break;
-        case Control::release:
-            statement = prepare(depth == 0 ? QStringLiteral("COMMIT") : QStringLiteral("RELEASE tm_sp_%1").arg(depth));
-            break;
-        case Control::rollbackTo:
-            statement = prepare(depth == 0 ? QStringLiteral("ROLLBACK") : QStringLiteral("ROLLBACK TO tm_sp_%1").arg(depth));
-            break;
+            case Control::savepoint:
+                statement = prepare(depth == 0 ? QStringLiteral("BEGIN IMMEDIATE")
+                                               : QStringLiteral("SAVEPOINT tm_sp_%1").arg(depth));
+                break;
+            case Control::release:
+                statement =
+                    prepare(depth == 0 ? QStringLiteral("COMMIT") : QStringLiteral("RELEASE tm_sp_%1").arg(depth));
+                break;
+            case Control::rollbackTo:
+                statement = prepare(depth == 0 ? QStringLiteral("ROLLBACK")
+                                               : QStringLiteral("ROLLBACK TO tm_sp_%1").arg(depth));
+                break;
         }
     }
     return statement;
@@ -415,12 +377,10 @@ void SqlConnection::_commit() {
 }
 
 void SqlConnection::_rollback() {
-    if (_depth <= 0)
-        return;
+    if (_depth <= 0) return;
     try {
         if (_depth == 1) {
-            if (!sqlite3_get_autocommit(_db))
-                exec(_control(Control::rollbackTo, 0));
+            if (!sqlite3_get_autocommit(_db)) exec(_control(Control::rollbackTo, 0));
         } else {
             exec(_control(Control::rollbackTo, _depth - 1));
             exec(_control(Control::release, _depth - 1));
@@ -431,13 +391,9 @@ void SqlConnection::_rollback() {
     --_depth;
 }
 
-int SqlConnection::userVersion() {
-    return queryValue(QStringLiteral("PRAGMA user_version")).toInt();
-}
+int SqlConnection::userVersion() { return queryValue(QStringLiteral("PRAGMA user_version")).toInt(); }
 
-void SqlConnection::setUserVersion(int version) {
-    exec(QStringLiteral("PRAGMA user_version = %1").arg(version));
-}
+void SqlConnection::setUserVersion(int version) { exec(QStringLiteral("PRAGMA user_version = %1").arg(version)); }
 
 void SqlConnection::vacuumInto(const QString& targetPath) {
     for (const char* suffix : {"", "-wal", "-shm", "-journal"}) {
@@ -449,8 +405,7 @@ void SqlConnection::vacuumInto(const QString& targetPath) {
 }
 
 void SqlConnection::notifyTablesChanged(const QStringList& tables) {
-    for (const QString& table : tables)
-        _touched.insert(table);
+    for (const QString& table : tables) _touched.insert(table);
 }
 
 QSet<QString> SqlConnection::takeTouchedTables() {
@@ -475,8 +430,7 @@ QSet<QString> SqlConnection::endReadTracking() {
 // ---- Files from outside the program ----------------------------------------------------------
 
 void SqlConnection::restrictToUntrustedFile() {
-    if (!_db)
-        throw SqlError(QStringLiteral("База данных закрыта"));
+    if (!_db) throw SqlError(QStringLiteral("База данных закрыта"));
     _restricted = true;
     sqlite3_db_config(_db, SQLITE_DBCONFIG_DEFENSIVE, 1, nullptr);
     sqlite3_db_config(_db, SQLITE_DBCONFIG_TRUSTED_SCHEMA, 0, nullptr);

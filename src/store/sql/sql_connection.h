@@ -29,8 +29,8 @@ struct sqlite3_stmt;
 // Bound values (SqlValue, a QVariant): an invalid QVariant (or nullptr) binds NULL; bool binds
 // 0/1; any integer type binds a 64-bit INTEGER (unsigned values above 2^63-1 are refused);
 // double/float bind REAL; QString binds TEXT (a null QString binds the empty text); QByteArray
-// binds a BLOB (a null QByteArray binds zero bytes, not NULL); QDateTime binds its stored text form (DateTimeText::write).
-// Anything else is refused with SqlError.
+// binds a BLOB (a null QByteArray binds zero bytes, not NULL); QDateTime binds its stored text form
+// (DateTimeText::write). Anything else is refused with SqlError.
 //
 // Change tracking: every write through the connection records the tables it touched (SQLite's
 // update hook plus the tables a writing statement names, so "DELETE FROM t" without WHERE

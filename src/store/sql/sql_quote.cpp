@@ -7,8 +7,7 @@ QString identifier(QStringView name) {
     out.reserve(name.size() + 2);
     out += QLatin1Char('"');
     for (QChar c : name) {
-        if (c == QLatin1Char('"'))
-            out += QLatin1Char('"');
+        if (c == QLatin1Char('"')) out += QLatin1Char('"');
         out += c;
     }
     out += QLatin1Char('"');
@@ -20,8 +19,7 @@ QString text(QStringView value) {
     out.reserve(value.size() + 2);
     out += QLatin1Char('\'');
     for (QChar c : value) {
-        if (c == QLatin1Char('\''))
-            out += QLatin1Char('\'');
+        if (c == QLatin1Char('\'')) out += QLatin1Char('\'');
         out += c;
     }
     out += QLatin1Char('\'');

@@ -19,14 +19,8 @@ AppSetting AppSetting::fromRow(const SqlRow& row, const QString& prefix) {
     return rowops::read<AppSetting>([&](const QString& name) { return row.value(name); }, prefix);
 }
 
-QVariantMap AppSetting::toColumns() const {
-    return rowops::toColumns(*this);
-}
+QVariantMap AppSetting::toColumns() const { return rowops::toColumns(*this); }
 
-QString AppSetting::toString() const {
-    return rowops::toString(*this);
-}
+QString AppSetting::toString() const { return rowops::toString(*this); }
 
-size_t qHash(const AppSetting& row, size_t seed) {
-    return rowops::hash(row, seed);
-}
+size_t qHash(const AppSetting& row, size_t seed) { return rowops::hash(row, seed); }

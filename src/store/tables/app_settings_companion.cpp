@@ -19,14 +19,8 @@ const QList<ColumnSpec>& AppSettingsCompanion::slotSpecs() {
     return specs;
 }
 
-QList<SqlSlot> AppSettingsCompanion::toSlots() const {
-    return rowops::slotsOf(*this);
-}
+QList<SqlSlot> AppSettingsCompanion::toSlots() const { return rowops::slotsOf(*this); }
 
-QVariantMap AppSettingsCompanion::toColumns() const {
-    return rowops::companionColumns(*this);
-}
+QVariantMap AppSettingsCompanion::toColumns() const { return rowops::companionColumns(*this); }
 
-QString AppSettingsCompanion::toString() const {
-    return rowops::companionToString(*this);
-}
+QString AppSettingsCompanion::toString() const { return rowops::companionToString(*this); }

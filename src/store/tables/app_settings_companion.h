@@ -4,8 +4,8 @@
 #include "store/tables/table_shape.h"
 #include "store/tables/value.h"
 
-#include <QString>
 #include <QList>
+#include <QString>
 #include <QVariantMap>
 
 // A partial row of "app_settings": each slot absent, present with a value, present as NULL or an SQL

@@ -3,8 +3,7 @@
 std::optional<QString> AppSettingsTable::getOn(SqlConnection& connection, const QString& key) {
     const auto row = connection.queryOne(QStringLiteral("SELECT \"value\" FROM \"app_settings\" WHERE \"key\" = ?"),
                                          {QVariant(key)});
-    if (!row)
-        return std::nullopt;
+    if (!row) return std::nullopt;
     return row->value(u"value").toString();
 }
 
@@ -30,12 +29,12 @@ QFuture<void> AppSettingsTable::set(const QString& key, const QString& value) {
 std::unique_ptr<LiveQuery> AppSettingsTable::watchValue(const QString& key, QObject* context,
                                                         std::function<void(const std::optional<QString>&)> onResult,
                                                         ErrorHandler onError) {
-    return database().watch({name()}, [key](SqlConnection& c) { return getOn(c, key); }, context,
-                            std::move(onResult), std::move(onError));
+    return database().watch(
+        {name()}, [key](SqlConnection& c) { return getOn(c, key); }, context, std::move(onResult), std::move(onError));
 }
 
 std::unique_ptr<LiveQuery> AppSettingsTable::watchAll(QObject* context, std::function<void(const Settings&)> onResult,
                                                       ErrorHandler onError) {
-    return database().watch({name()}, [](SqlConnection& c) { return allOn(c); }, context, std::move(onResult),
-                            std::move(onError));
+    return database().watch(
+        {name()}, [](SqlConnection& c) { return allOn(c); }, context, std::move(onResult), std::move(onError));
 }

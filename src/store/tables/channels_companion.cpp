@@ -3,18 +3,10 @@
 #include "store/tables/mesh_channel.h"
 #include "store/tables/row_ops.h"
 
-const QList<ColumnSpec>& ChannelsCompanion::slotSpecs() {
-    return MeshChannel::tableSpec().columns;
-}
+const QList<ColumnSpec>& ChannelsCompanion::slotSpecs() { return MeshChannel::tableSpec().columns; }
 
-QList<SqlSlot> ChannelsCompanion::toSlots() const {
-    return rowops::slotsOf(*this);
-}
+QList<SqlSlot> ChannelsCompanion::toSlots() const { return rowops::slotsOf(*this); }
 
-QVariantMap ChannelsCompanion::toColumns() const {
-    return rowops::companionColumns(*this);
-}
+QVariantMap ChannelsCompanion::toColumns() const { return rowops::companionColumns(*this); }
 
-QString ChannelsCompanion::toString() const {
-    return rowops::companionToString(*this);
-}
+QString ChannelsCompanion::toString() const { return rowops::companionToString(*this); }

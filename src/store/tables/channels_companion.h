@@ -5,8 +5,8 @@
 #include "store/tables/value.h"
 
 #include <QByteArray>
-#include <QString>
 #include <QList>
+#include <QString>
 #include <QVariantMap>
 
 // A partial row of "channels": each slot absent, present with a value, present as NULL or an SQL

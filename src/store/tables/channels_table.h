@@ -1,7 +1,7 @@
 #pragma once
 
-#include "store/tables/mesh_channel.h"
 #include "store/tables/channels_companion.h"
+#include "store/tables/mesh_channel.h"
 #include "store/tables/store_table.h"
 
 // The table "channels": one row per channel slot index of the radio.

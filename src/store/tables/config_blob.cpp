@@ -20,14 +20,8 @@ ConfigBlob ConfigBlob::fromRow(const SqlRow& row, const QString& prefix) {
     return rowops::read<ConfigBlob>([&](const QString& name) { return row.value(name); }, prefix);
 }
 
-QVariantMap ConfigBlob::toColumns() const {
-    return rowops::toColumns(*this);
-}
+QVariantMap ConfigBlob::toColumns() const { return rowops::toColumns(*this); }
 
-QString ConfigBlob::toString() const {
-    return rowops::toString(*this);
-}
+QString ConfigBlob::toString() const { return rowops::toString(*this); }
 
-size_t qHash(const ConfigBlob& row, size_t seed) {
-    return rowops::hash(row, seed);
-}
+size_t qHash(const ConfigBlob& row, size_t seed) { return rowops::hash(row, seed); }

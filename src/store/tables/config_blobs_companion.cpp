@@ -3,7 +3,8 @@
 #include "store/tables/config_blob.h"
 #include "store/tables/row_ops.h"
 
-ConfigBlobsCompanion ConfigBlobsCompanion::insert(const QString& key, const QByteArray& data, const QDateTime& updated) {
+ConfigBlobsCompanion ConfigBlobsCompanion::insert(const QString& key, const QByteArray& data,
+                                                  const QDateTime& updated) {
     ConfigBlobsCompanion c;
     c.key = key;
     c.data = data;
@@ -20,14 +21,8 @@ const QList<ColumnSpec>& ConfigBlobsCompanion::slotSpecs() {
     return specs;
 }
 
-QList<SqlSlot> ConfigBlobsCompanion::toSlots() const {
-    return rowops::slotsOf(*this);
-}
+QList<SqlSlot> ConfigBlobsCompanion::toSlots() const { return rowops::slotsOf(*this); }
 
-QVariantMap ConfigBlobsCompanion::toColumns() const {
-    return rowops::companionColumns(*this);
-}
+QVariantMap ConfigBlobsCompanion::toColumns() const { return rowops::companionColumns(*this); }
 
-QString ConfigBlobsCompanion::toString() const {
-    return rowops::companionToString(*this);
-}
+QString ConfigBlobsCompanion::toString() const { return rowops::companionToString(*this); }

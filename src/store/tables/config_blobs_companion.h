@@ -6,8 +6,8 @@
 
 #include <QByteArray>
 #include <QDateTime>
-#include <QString>
 #include <QList>
+#include <QString>
 #include <QVariantMap>
 
 // A partial row of "config_blobs": each slot absent, present with a value, present as NULL or an SQL

@@ -7,22 +7,16 @@
 
 namespace {
 
-SqlExpr _byKey(const QString& key) {
-    return SqlExpr(QStringLiteral("\"key\" = ?"), {QVariant(key)});
-}
+SqlExpr _byKey(const QString& key) { return SqlExpr(QStringLiteral("\"key\" = ?"), {QVariant(key)}); }
 
 }  // namespace
 
 ConfigBlobsTable::ConfigBlobsTable(AppDatabase& db, PrivateKeyVault& vault, QString secretEntry)
     : _db(db), _vault(vault), _entry(std::move(secretEntry)) {}
 
-QFuture<qint64> ConfigBlobsTable::upsert(const ConfigBlobsCompanion& row) {
-    return _write(row, true);
-}
+QFuture<qint64> ConfigBlobsTable::upsert(const ConfigBlobsCompanion& row) { return _write(row, true); }
 
-QFuture<qint64> ConfigBlobsTable::insert(const ConfigBlobsCompanion& row) {
-    return _write(row, false);
-}
+QFuture<qint64> ConfigBlobsTable::insert(const ConfigBlobsCompanion& row) { return _write(row, false); }
 
 QFuture<qint64> ConfigBlobsTable::_write(ConfigBlobsCompanion row, bool upsert) {
     const sqlstatement::OnConflict conflict = upsert ? Table::conflictOn() : sqlstatement::OnConflict();
@@ -90,8 +84,7 @@ QFuture<ConfigBlobsTable::Rows> ConfigBlobsTable::all() {
                 return;
             }
             for (qsizetype i = 0; i < rows.size(); ++i) {
-                if (rows.at(i).key != securityKey())
-                    continue;
+                if (rows.at(i).key != securityKey()) continue;
                 _merge(rows.at(i), [promise, rows, i](ConfigBlob merged) mutable {
                     rows[i] = std::move(merged);
                     promise->addResult(rows);
@@ -121,8 +114,7 @@ std::unique_ptr<LiveQuery> ConfigBlobsTable::watch(const QString& key, QObject* 
             }
             std::weak_ptr<int> weak = token;
             _merge(*row, [weak, context, onResult](ConfigBlob merged) {
-                if (!weak.expired() && context)
-                    onResult(std::optional<ConfigBlob>(std::move(merged)));
+                if (!weak.expired() && context) onResult(std::optional<ConfigBlob>(std::move(merged)));
             });
         },
         std::move(onError));

@@ -46,8 +46,7 @@ QFuture<void> KeychainSecretStore::write(const QString& key, const QByteArray& v
     job->setKey(key);
     job->setBinaryData(value);
     QObject::connect(job, &QKeychain::Job::finished, job, [promise](QKeychain::Job* j) {
-        if (j->error() != QKeychain::NoError)
-            promise->setException(std::make_exception_ptr(_error(j)));
+        if (j->error() != QKeychain::NoError) promise->setException(std::make_exception_ptr(_error(j)));
         promise->finish();
     });
     job->start();

@@ -19,8 +19,7 @@ QFuture<T> _failed() {
 
 QFuture<std::optional<QByteArray>> MemorySecretStore::read(const QString& key) {
     ++_operations;
-    if (!_reachable)
-        return _failed<std::optional<QByteArray>>();
+    if (!_reachable) return _failed<std::optional<QByteArray>>();
     QPromise<std::optional<QByteArray>> promise;
     promise.start();
     const auto it = _entries.constFind(key);
@@ -31,8 +30,7 @@ QFuture<std::optional<QByteArray>> MemorySecretStore::read(const QString& key) {
 
 QFuture<void> MemorySecretStore::write(const QString& key, const QByteArray& value) {
     ++_operations;
-    if (!_reachable)
-        return _failed<void>();
+    if (!_reachable) return _failed<void>();
     _entries.insert(key, value);
     QPromise<void> promise;
     promise.start();
@@ -42,8 +40,7 @@ QFuture<void> MemorySecretStore::write(const QString& key, const QByteArray& val
 
 QFuture<void> MemorySecretStore::remove(const QString& key) {
     ++_operations;
-    if (!_reachable)
-        return _failed<void>();
+    if (!_reachable) return _failed<void>();
     _entries.remove(key);
     QPromise<void> promise;
     promise.start();

@@ -22,14 +22,8 @@ MeshChannel MeshChannel::fromRow(const SqlRow& row, const QString& prefix) {
     return rowops::read<MeshChannel>([&](const QString& name) { return row.value(name); }, prefix);
 }
 
-QVariantMap MeshChannel::toColumns() const {
-    return rowops::toColumns(*this);
-}
+QVariantMap MeshChannel::toColumns() const { return rowops::toColumns(*this); }
 
-QString MeshChannel::toString() const {
-    return rowops::toString(*this);
-}
+QString MeshChannel::toString() const { return rowops::toString(*this); }
 
-size_t qHash(const MeshChannel& row, size_t seed) {
-    return rowops::hash(row, seed);
-}
+size_t qHash(const MeshChannel& row, size_t seed) { return rowops::hash(row, seed); }

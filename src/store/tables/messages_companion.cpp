@@ -3,7 +3,8 @@
 #include "store/tables/message.h"
 #include "store/tables/row_ops.h"
 
-MessagesCompanion MessagesCompanion::insert(qint64 packetId, qint64 fromNum, qint64 toNum, const QString& body, const QDateTime& rxTime) {
+MessagesCompanion MessagesCompanion::insert(qint64 packetId, qint64 fromNum, qint64 toNum, const QString& body,
+                                            const QDateTime& rxTime) {
     MessagesCompanion c;
     c.packetId = packetId;
     c.fromNum = fromNum;
@@ -13,18 +14,10 @@ MessagesCompanion MessagesCompanion::insert(qint64 packetId, qint64 fromNum, qin
     return c;
 }
 
-const QList<ColumnSpec>& MessagesCompanion::slotSpecs() {
-    return Message::tableSpec().columns;
-}
+const QList<ColumnSpec>& MessagesCompanion::slotSpecs() { return Message::tableSpec().columns; }
 
-QList<SqlSlot> MessagesCompanion::toSlots() const {
-    return rowops::slotsOf(*this);
-}
+QList<SqlSlot> MessagesCompanion::toSlots() const { return rowops::slotsOf(*this); }
 
-QVariantMap MessagesCompanion::toColumns() const {
-    return rowops::companionColumns(*this);
-}
+QVariantMap MessagesCompanion::toColumns() const { return rowops::companionColumns(*this); }
 
-QString MessagesCompanion::toString() const {
-    return rowops::companionToString(*this);
-}
+QString MessagesCompanion::toString() const { return rowops::companionToString(*this); }

@@ -6,8 +6,8 @@
 #include "store/tables/value.h"
 
 #include <QDateTime>
-#include <QString>
 #include <QList>
+#include <QString>
 #include <QVariantMap>
 
 // A partial row of "messages": each slot absent, present with a value, present as NULL or an SQL
@@ -41,7 +41,8 @@ struct MessagesCompanion {
     Value<bool> isBot{};
 
     // The form for inserts: the required columns present, every other slot absent.
-    static MessagesCompanion insert(qint64 packetId, qint64 fromNum, qint64 toNum, const QString& body, const QDateTime& rxTime);
+    static MessagesCompanion insert(qint64 packetId, qint64 fromNum, qint64 toNum, const QString& body,
+                                    const QDateTime& rxTime);
 
     static const QList<ColumnSpec>& slotSpecs();
     static QString typeName() { return QStringLiteral("MessagesCompanion"); }

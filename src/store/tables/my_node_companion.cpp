@@ -9,18 +9,10 @@ MyNodeCompanion MyNodeCompanion::insert(qint64 myNodeNum) {
     return c;
 }
 
-const QList<ColumnSpec>& MyNodeCompanion::slotSpecs() {
-    return MyNodeRecord::tableSpec().columns;
-}
+const QList<ColumnSpec>& MyNodeCompanion::slotSpecs() { return MyNodeRecord::tableSpec().columns; }
 
-QList<SqlSlot> MyNodeCompanion::toSlots() const {
-    return rowops::slotsOf(*this);
-}
+QList<SqlSlot> MyNodeCompanion::toSlots() const { return rowops::slotsOf(*this); }
 
-QVariantMap MyNodeCompanion::toColumns() const {
-    return rowops::companionColumns(*this);
-}
+QVariantMap MyNodeCompanion::toColumns() const { return rowops::companionColumns(*this); }
 
-QString MyNodeCompanion::toString() const {
-    return rowops::companionToString(*this);
-}
+QString MyNodeCompanion::toString() const { return rowops::companionToString(*this); }

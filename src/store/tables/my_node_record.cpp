@@ -22,14 +22,8 @@ MyNodeRecord MyNodeRecord::fromRow(const SqlRow& row, const QString& prefix) {
     return rowops::read<MyNodeRecord>([&](const QString& name) { return row.value(name); }, prefix);
 }
 
-QVariantMap MyNodeRecord::toColumns() const {
-    return rowops::toColumns(*this);
-}
+QVariantMap MyNodeRecord::toColumns() const { return rowops::toColumns(*this); }
 
-QString MyNodeRecord::toString() const {
-    return rowops::toString(*this);
-}
+QString MyNodeRecord::toString() const { return rowops::toString(*this); }
 
-size_t qHash(const MyNodeRecord& row, size_t seed) {
-    return rowops::hash(row, seed);
-}
+size_t qHash(const MyNodeRecord& row, size_t seed) { return rowops::hash(row, seed); }

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "store/tables/my_node_record.h"
 #include "store/tables/my_node_companion.h"
+#include "store/tables/my_node_record.h"
 #include "store/tables/store_table.h"
 
 // The table "my_node": the radio's own-node record, kept as row 0.

@@ -21,14 +21,8 @@ NeighborRecord NeighborRecord::fromRow(const SqlRow& row, const QString& prefix)
     return rowops::read<NeighborRecord>([&](const QString& name) { return row.value(name); }, prefix);
 }
 
-QVariantMap NeighborRecord::toColumns() const {
-    return rowops::toColumns(*this);
-}
+QVariantMap NeighborRecord::toColumns() const { return rowops::toColumns(*this); }
 
-QString NeighborRecord::toString() const {
-    return rowops::toString(*this);
-}
+QString NeighborRecord::toString() const { return rowops::toString(*this); }
 
-size_t qHash(const NeighborRecord& row, size_t seed) {
-    return rowops::hash(row, seed);
-}
+size_t qHash(const NeighborRecord& row, size_t seed) { return rowops::hash(row, seed); }

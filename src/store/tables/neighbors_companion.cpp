@@ -12,14 +12,8 @@ const QList<ColumnSpec>& NeighborsCompanion::slotSpecs() {
     return specs;
 }
 
-QList<SqlSlot> NeighborsCompanion::toSlots() const {
-    return rowops::slotsOf(*this);
-}
+QList<SqlSlot> NeighborsCompanion::toSlots() const { return rowops::slotsOf(*this); }
 
-QVariantMap NeighborsCompanion::toColumns() const {
-    return rowops::companionColumns(*this);
-}
+QVariantMap NeighborsCompanion::toColumns() const { return rowops::companionColumns(*this); }
 
-QString NeighborsCompanion::toString() const {
-    return rowops::companionToString(*this);
-}
+QString NeighborsCompanion::toString() const { return rowops::companionToString(*this); }

@@ -14,30 +14,25 @@ QList<NeighborsCompanion> _distinct(const QList<NeighborsCompanion>& rows) {
                 break;
             }
         }
-        if (!replaced)
-            out.append(row);
+        if (!replaced) out.append(row);
     }
     return out;
 }
 
 }  // namespace
 
-void NeighborsTable::replaceReportOn(SqlConnection& connection, qint64 nodeNum,
-                                     const QList<NeighborsCompanion>& rows) {
+void NeighborsTable::replaceReportOn(SqlConnection& connection, qint64 nodeNum, const QList<NeighborsCompanion>& rows) {
     const QList<NeighborsCompanion> distinct = _distinct(rows);
-    for (const NeighborsCompanion& row : distinct)
-        check(row.toSlots(), {});
+    for (const NeighborsCompanion& row : distinct) check(row.toSlots(), {});
     connection.transaction([&](SqlConnection& c) {
         deleteOn(c, SqlExpr(QStringLiteral("\"node_num\" = ?"), {QVariant(qlonglong(nodeNum))}));
-        for (const NeighborsCompanion& row : distinct)
-            insertOn(c, row);
+        for (const NeighborsCompanion& row : distinct) insertOn(c, row);
     });
 }
 
 QFuture<void> NeighborsTable::replaceReport(qint64 nodeNum, const QList<NeighborsCompanion>& rows) {
     try {
-        for (const NeighborsCompanion& row : rows)
-            check(row.toSlots(), {});
+        for (const NeighborsCompanion& row : rows) check(row.toSlots(), {});
     } catch (...) {
         return readyfuture::failed<void>(std::current_exception());
     }

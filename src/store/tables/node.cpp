@@ -57,14 +57,8 @@ Node Node::fromRow(const SqlRow& row, const QString& prefix) {
     return rowops::read<Node>([&](const QString& name) { return row.value(name); }, prefix);
 }
 
-QVariantMap Node::toColumns() const {
-    return rowops::toColumns(*this);
-}
+QVariantMap Node::toColumns() const { return rowops::toColumns(*this); }
 
-QString Node::toString() const {
-    return rowops::toString(*this);
-}
+QString Node::toString() const { return rowops::toString(*this); }
 
-size_t qHash(const Node& row, size_t seed) {
-    return rowops::hash(row, seed);
-}
+size_t qHash(const Node& row, size_t seed) { return rowops::hash(row, seed); }

@@ -3,18 +3,10 @@
 #include "store/tables/node.h"
 #include "store/tables/row_ops.h"
 
-const QList<ColumnSpec>& NodesCompanion::slotSpecs() {
-    return Node::tableSpec().columns;
-}
+const QList<ColumnSpec>& NodesCompanion::slotSpecs() { return Node::tableSpec().columns; }
 
-QList<SqlSlot> NodesCompanion::toSlots() const {
-    return rowops::slotsOf(*this);
-}
+QList<SqlSlot> NodesCompanion::toSlots() const { return rowops::slotsOf(*this); }
 
-QVariantMap NodesCompanion::toColumns() const {
-    return rowops::companionColumns(*this);
-}
+QVariantMap NodesCompanion::toColumns() const { return rowops::companionColumns(*this); }
 
-QString NodesCompanion::toString() const {
-    return rowops::companionToString(*this);
-}
+QString NodesCompanion::toString() const { return rowops::companionToString(*this); }

@@ -23,14 +23,8 @@ PositionRecord PositionRecord::fromRow(const SqlRow& row, const QString& prefix)
     return rowops::read<PositionRecord>([&](const QString& name) { return row.value(name); }, prefix);
 }
 
-QVariantMap PositionRecord::toColumns() const {
-    return rowops::toColumns(*this);
-}
+QVariantMap PositionRecord::toColumns() const { return rowops::toColumns(*this); }
 
-QString PositionRecord::toString() const {
-    return rowops::toString(*this);
-}
+QString PositionRecord::toString() const { return rowops::toString(*this); }
 
-size_t qHash(const PositionRecord& row, size_t seed) {
-    return rowops::hash(row, seed);
-}
+size_t qHash(const PositionRecord& row, size_t seed) { return rowops::hash(row, seed); }

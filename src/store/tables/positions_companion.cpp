@@ -3,7 +3,8 @@
 #include "store/tables/position_record.h"
 #include "store/tables/row_ops.h"
 
-PositionsCompanion PositionsCompanion::insert(qint64 nodeNum, const QDateTime& time, double latitude, double longitude) {
+PositionsCompanion PositionsCompanion::insert(qint64 nodeNum, const QDateTime& time, double latitude,
+                                              double longitude) {
     PositionsCompanion c;
     c.nodeNum = nodeNum;
     c.time = time;
@@ -12,18 +13,10 @@ PositionsCompanion PositionsCompanion::insert(qint64 nodeNum, const QDateTime& t
     return c;
 }
 
-const QList<ColumnSpec>& PositionsCompanion::slotSpecs() {
-    return PositionRecord::tableSpec().columns;
-}
+const QList<ColumnSpec>& PositionsCompanion::slotSpecs() { return PositionRecord::tableSpec().columns; }
 
-QList<SqlSlot> PositionsCompanion::toSlots() const {
-    return rowops::slotsOf(*this);
-}
+QList<SqlSlot> PositionsCompanion::toSlots() const { return rowops::slotsOf(*this); }
 
-QVariantMap PositionsCompanion::toColumns() const {
-    return rowops::companionColumns(*this);
-}
+QVariantMap PositionsCompanion::toColumns() const { return rowops::companionColumns(*this); }
 
-QString PositionsCompanion::toString() const {
-    return rowops::companionToString(*this);
-}
+QString PositionsCompanion::toString() const { return rowops::companionToString(*this); }

@@ -1,8 +1,8 @@
 #include "store/tables/private_key_vault.h"
 
+#include "store/sql/error_text.h"
 #include "store/tables/keychain_secret_store.h"
 #include "store/tables/security_blob_wire.h"
-#include "store/sql/error_text.h"
 
 #include <QFuture>
 
@@ -14,29 +14,23 @@ PrivateKeyVault::Codec PrivateKeyVault::wireCodec() {
         const SecurityBlobWire::Split split = SecurityBlobWire::strip(section);
         return std::make_pair(split.blob, split.key);
     };
-    codec.merge = [](const QByteArray& section, const QByteArray& key) { return SecurityBlobWire::merge(section, key); };
+    codec.merge = [](const QByteArray& section, const QByteArray& key) {
+        return SecurityBlobWire::merge(section, key);
+    };
     return codec;
 }
 
-QString PrivateKeyVault::entryFor(const QString& databaseName) {
-    return QStringLiteral("privateKey.") + databaseName;
-}
+QString PrivateKeyVault::entryFor(const QString& databaseName) { return QStringLiteral("privateKey.") + databaseName; }
 
 PrivateKeyVault::PrivateKeyVault(QObject* parent) : QObject(parent), _codec(wireCodec()) {}
 
 PrivateKeyVault::~PrivateKeyVault() = default;
 
-void PrivateKeyVault::setStore(std::shared_ptr<SecretStore> store) {
-    _store = std::move(store);
-}
+void PrivateKeyVault::setStore(std::shared_ptr<SecretStore> store) { _store = std::move(store); }
 
-void PrivateKeyVault::setJournal(JournalSink journal) {
-    _journalSink = std::move(journal);
-}
+void PrivateKeyVault::setJournal(JournalSink journal) { _journalSink = std::move(journal); }
 
-void PrivateKeyVault::setCodec(Codec codec) {
-    _codec = std::move(codec);
-}
+void PrivateKeyVault::setCodec(Codec codec) { _codec = std::move(codec); }
 
 QByteArray PrivateKeyVault::stripForStorage(const QString& entry, const QByteArray& section) {
     const auto [stored, key] = _codec.strip(section);
@@ -77,8 +71,7 @@ void PrivateKeyVault::keep(const QString& entry, const QByteArray& key) {
 
 void PrivateKeyVault::forget(const QString& entry) {
     const Entry& current = _entries[entry];
-    if (current.state == State::known && !current.key)
-        return;
+    if (current.state == State::known && !current.key) return;
     _known(entry, std::nullopt);
     _enqueue([this, entry](std::function<void()> next) {
         _secretStore().remove(entry).then(this, [this, next](QFuture<void> f) {
@@ -100,8 +93,7 @@ void PrivateKeyVault::withKey(const QString& entry, KeyCallback done) {
         return;
     }
     e.waiting.append(std::move(done));
-    if (e.state == State::loading)
-        return;
+    if (e.state == State::loading) return;
     e.state = State::loading;
     _enqueue([this, entry](std::function<void()> next) {
         _secretStore().read(entry).then(this, [this, entry, next](QFuture<std::optional<QByteArray>> f) {
@@ -113,8 +105,7 @@ void PrivateKeyVault::withKey(const QString& entry, KeyCallback done) {
                              .arg(errorText(std::current_exception())));
             }
             // A key kept or forgotten meanwhile is newer than what was read.
-            if (_entries[entry].state == State::loading)
-                _known(entry, key);
+            if (_entries[entry].state == State::loading) _known(entry, key);
             next();
         });
     });
@@ -126,8 +117,7 @@ bool PrivateKeyVault::isMemoryOnly(const QString& entry) const {
 }
 
 SecretStore& PrivateKeyVault::_secretStore() {
-    if (!_store)
-        _store = std::make_shared<KeychainSecretStore>();
+    if (!_store) _store = std::make_shared<KeychainSecretStore>();
     return *_store;
 }
 
@@ -136,14 +126,12 @@ void PrivateKeyVault::_known(const QString& entry, const std::optional<QByteArra
     e.state = State::known;
     e.key = key;
     const QList<KeyCallback> waiting = std::exchange(e.waiting, {});
-    for (const KeyCallback& callback : waiting)
-        callback(key);
+    for (const KeyCallback& callback : waiting) callback(key);
 }
 
 void PrivateKeyVault::_enqueue(Operation operation) {
     _queue.append(std::move(operation));
-    if (!_busy)
-        _runNext();
+    if (!_busy) _runNext();
 }
 
 void PrivateKeyVault::_runNext() {
@@ -157,6 +145,5 @@ void PrivateKeyVault::_runNext() {
 }
 
 void PrivateKeyVault::_journal(const QString& text) {
-    if (_journalSink)
-        _journalSink(text);
+    if (_journalSink) _journalSink(text);
 }

@@ -22,14 +22,8 @@ RecentConnection RecentConnection::fromRow(const SqlRow& row, const QString& pre
     return rowops::read<RecentConnection>([&](const QString& name) { return row.value(name); }, prefix);
 }
 
-QVariantMap RecentConnection::toColumns() const {
-    return rowops::toColumns(*this);
-}
+QVariantMap RecentConnection::toColumns() const { return rowops::toColumns(*this); }
 
-QString RecentConnection::toString() const {
-    return rowops::toString(*this);
-}
+QString RecentConnection::toString() const { return rowops::toString(*this); }
 
-size_t qHash(const RecentConnection& row, size_t seed) {
-    return rowops::hash(row, seed);
-}
+size_t qHash(const RecentConnection& row, size_t seed) { return rowops::hash(row, seed); }

@@ -3,7 +3,8 @@
 #include "store/tables/recent_connection.h"
 #include "store/tables/row_ops.h"
 
-RecentConnectionsCompanion RecentConnectionsCompanion::insert(const QString& kind, const QString& address, const QDateTime& lastUsed) {
+RecentConnectionsCompanion RecentConnectionsCompanion::insert(const QString& kind, const QString& address,
+                                                              const QDateTime& lastUsed) {
     RecentConnectionsCompanion c;
     c.kind = kind;
     c.address = address;
@@ -20,14 +21,8 @@ const QList<ColumnSpec>& RecentConnectionsCompanion::slotSpecs() {
     return specs;
 }
 
-QList<SqlSlot> RecentConnectionsCompanion::toSlots() const {
-    return rowops::slotsOf(*this);
-}
+QList<SqlSlot> RecentConnectionsCompanion::toSlots() const { return rowops::slotsOf(*this); }
 
-QVariantMap RecentConnectionsCompanion::toColumns() const {
-    return rowops::companionColumns(*this);
-}
+QVariantMap RecentConnectionsCompanion::toColumns() const { return rowops::companionColumns(*this); }
 
-QString RecentConnectionsCompanion::toString() const {
-    return rowops::companionToString(*this);
-}
+QString RecentConnectionsCompanion::toString() const { return rowops::companionToString(*this); }

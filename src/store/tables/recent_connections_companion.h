@@ -5,8 +5,8 @@
 #include "store/tables/value.h"
 
 #include <QDateTime>
-#include <QString>
 #include <QList>
+#include <QString>
 #include <QVariantMap>
 
 // A partial row of "recent_connections": each slot absent, present with a value, present as NULL or an SQL

@@ -22,8 +22,9 @@ RecentConnectionsTable::Connections RecentConnectionsTable::recentOn(SqlConnecti
 std::unique_ptr<LiveQuery> RecentConnectionsTable::watchRecent(int limit, QObject* context,
                                                                std::function<void(const Connections&)> onResult,
                                                                ErrorHandler onError) {
-    return database().watch({name()}, [limit](SqlConnection& c) { return recentOn(c, limit); }, context,
-                            std::move(onResult), std::move(onError));
+    return database().watch(
+        {name()}, [limit](SqlConnection& c) { return recentOn(c, limit); }, context, std::move(onResult),
+        std::move(onError));
 }
 
 QFuture<void> RecentConnectionsTable::forget(const QString& kind, const QString& address) {

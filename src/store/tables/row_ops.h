@@ -47,8 +47,7 @@ QVariantMap toColumns(const R& row) {
     qsizetype i = 0;
     R::forEachField(row, [&](const auto& field) {
         const SqlSlot s = sqlvalue::slotOfField(field);
-        if (s.isPresent())
-            out.insert(cols.at(i).sqlName, s.value);
+        if (s.isPresent()) out.insert(cols.at(i).sqlName, s.value);
         ++i;
     });
     return out;
@@ -81,9 +80,7 @@ inline size_t hashField(double v, size_t seed) {
     // Equal numbers hash alike (0.0 and -0.0 compare equal).
     return qHash(v == 0.0 ? 0.0 : v, seed);
 }
-inline size_t hashField(AckState v, size_t seed) {
-    return qHash(ackStateIndex(v), seed);
-}
+inline size_t hashField(AckState v, size_t seed) { return qHash(ackStateIndex(v), seed); }
 template <class T>
 size_t hashField(const std::optional<T>& v, size_t seed) {
     return v ? hashField(*v, seed ^ 0x9e3779b9u) : qHash(0, seed);

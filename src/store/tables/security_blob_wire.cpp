@@ -8,8 +8,7 @@ namespace {
 
 std::optional<durazodaze::Config> parsed(const QByteArray& section) {
     durazodaze::Config config;
-    if (!config.ParseFromArray(section.constData(), static_cast<int>(section.size())))
-        return std::nullopt;
+    if (!config.ParseFromArray(section.constData(), static_cast<int>(section.size()))) return std::nullopt;
     return config;
 }
 
@@ -21,8 +20,7 @@ SecurityBlobWire::Split SecurityBlobWire::strip(const QByteArray& section) {
         throw InvalidDataError(QStringLiteral("config_blobs"),
                                {QStringLiteral("раздел безопасности не разбирается (%1 байт)").arg(section.size())});
     }
-    if (!config->has_security() || config->security().private_key().empty())
-        return {section, std::nullopt};
+    if (!config->has_security() || config->security().private_key().empty()) return {section, std::nullopt};
     const QByteArray key = QByteArray::fromStdString(config->security().private_key());
     config->mutable_security()->clear_private_key();
     return {writeToBuffer(*config), key};
@@ -30,8 +28,7 @@ SecurityBlobWire::Split SecurityBlobWire::strip(const QByteArray& section) {
 
 QByteArray SecurityBlobWire::merge(const QByteArray& section, const QByteArray& key) {
     auto config = parsed(section);
-    if (!config || !config->has_security() || !config->security().private_key().empty())
-        return section;
+    if (!config || !config->has_security() || !config->security().private_key().empty()) return section;
     config->mutable_security()->set_private_key(key.toStdString());
     return writeToBuffer(*config);
 }

@@ -13,8 +13,8 @@ public:
     SecurityBlobWire() = delete;
 
     struct Split {
-        QByteArray blob;                  // the section without its private key
-        std::optional<QByteArray> key;    // the key taken out; none when there was no non-empty key
+        QByteArray blob;                // the section without its private key
+        std::optional<QByteArray> key;  // the key taken out; none when there was no non-empty key
     };
 
     // Clears the private key of the security member. A section without a non-empty key comes back

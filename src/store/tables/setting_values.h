@@ -12,9 +12,7 @@
 // A flag stored as "true"/"false". A flag that is on by default stays on unless the value is
 // exactly "false"; one that is off by default is on only when the value is exactly "true".
 bool settingFlag(const std::optional<QString>& value, bool defaultOn);
-inline QString flagText(bool on) {
-    return on ? QStringLiteral("true") : QStringLiteral("false");
-}
+inline QString flagText(bool on) { return on ? QStringLiteral("true") : QStringLiteral("false"); }
 
 // A list stored as a JSON array of strings. Missing, empty or malformed text, or any JSON value
 // other than an array, gives an empty list; elements that are not strings are skipped.

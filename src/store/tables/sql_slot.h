@@ -10,9 +10,9 @@ struct SqlSlot {
     enum class Kind { absent, value, null, expression };
 
     Kind kind = Kind::absent;
-    QVariant value;   // the bound value when kind is value
-    SqlExpr expr;     // the expression when kind is expression
-    QString text;     // debugging text of the value
+    QVariant value;  // the bound value when kind is value
+    SqlExpr expr;    // the expression when kind is expression
+    QString text;    // debugging text of the value
 
     bool isPresent() const { return kind != Kind::absent; }
 };

@@ -7,12 +7,9 @@
 
 namespace sqlstatement {
 
-QString quoted(const QString& identifier) {
-    return sqlquote::identifier(identifier);
-}
+QString quoted(const QString& identifier) { return sqlquote::identifier(identifier); }
 
-QStringList integrityProblems(const QList<ColumnSpec>& columns, const QList<SqlSlot>& cells,
-                              bool forInsert) {
+QStringList integrityProblems(const QList<ColumnSpec>& columns, const QList<SqlSlot>& cells, bool forInsert) {
     QStringList problems;
     for (qsizetype i = 0; i < columns.size() && i < cells.size(); ++i) {
         const ColumnSpec& col = columns.at(i);
@@ -25,11 +22,10 @@ QStringList integrityProblems(const QList<ColumnSpec>& columns, const QList<SqlS
     return problems;
 }
 
-void validateIntegrity(const QString& table, const QList<ColumnSpec>& columns,
-                       const QList<SqlSlot>& cells, bool forInsert) {
+void validateIntegrity(const QString& table, const QList<ColumnSpec>& columns, const QList<SqlSlot>& cells,
+                       bool forInsert) {
     const QStringList problems = integrityProblems(columns, cells, forInsert);
-    if (!problems.isEmpty())
-        throw InvalidDataError(table, problems);
+    if (!problems.isEmpty()) throw InvalidDataError(table, problems);
 }
 
 namespace {
@@ -37,16 +33,16 @@ namespace {
 // The SQL of a slot's value, its parameters appended to `params`.
 QString _valueSql(const SqlSlot& s, QVariantList& params) {
     switch (s.kind) {
-    case SqlSlot::Kind::value:
-        params.append(s.value);
-        return QStringLiteral("?");
-    case SqlSlot::Kind::null:
-        return QStringLiteral("NULL");
-    case SqlSlot::Kind::expression:
-        params.append(s.expr.params);
-        return s.expr.sql;
-    case SqlSlot::Kind::absent:
-        break;
+        case SqlSlot::Kind::value:
+            params.append(s.value);
+            return QStringLiteral("?");
+        case SqlSlot::Kind::null:
+            return QStringLiteral("NULL");
+        case SqlSlot::Kind::expression:
+            params.append(s.expr.params);
+            return s.expr.sql;
+        case SqlSlot::Kind::absent:
+            break;
     }
     return {};
 }
@@ -61,8 +57,7 @@ QString _assignments(const QList<ColumnSpec>& columns, const QList<SqlSlot>& cel
 }
 
 void _appendWhere(QString& sql, QVariantList& params, const SqlExpr& where) {
-    if (where.isEmpty())
-        return;
+    if (where.isEmpty()) return;
     sql += QStringLiteral(" WHERE ") + where.sql;
     params.append(where.params);
 }
@@ -81,16 +76,13 @@ QByteArray _shapeKey(const QString& table, const QList<SqlSlot>& cells, const On
         key.append('|');
         for (const SqlSlot& s : cellList) {
             key.append(char('0' + int(s.kind)));
-            if (s.kind == SqlSlot::Kind::expression)
-                key.append('{').append(s.expr.sql.toUtf8()).append('}');
+            if (s.kind == SqlSlot::Kind::expression) key.append('{').append(s.expr.sql.toUtf8()).append('}');
         }
     };
     addSlots(cells);
     key.append(conflict.doNothing ? '!' : '.');
-    for (const QString& t : conflict.target)
-        key.append(t.toUtf8()).append(',');
-    if (!conflict.update.isEmpty())
-        addSlots(conflict.update);
+    for (const QString& t : conflict.target) key.append(t.toUtf8()).append(',');
+    if (!conflict.update.isEmpty()) addSlots(conflict.update);
     return key;
 }
 
@@ -110,8 +102,7 @@ QString _insertText(const QString& table, const QList<ColumnSpec>& columns, cons
     QStringList names;
     QStringList values;
     for (qsizetype i = 0; i < columns.size() && i < cells.size(); ++i) {
-        if (!cells.at(i).isPresent())
-            continue;
+        if (!cells.at(i).isPresent()) continue;
         names.append(quoted(columns.at(i).sqlName));
         values.append(_valueSql(cells.at(i), ignored));
     }
@@ -121,12 +112,10 @@ QString _insertText(const QString& table, const QList<ColumnSpec>& columns, cons
     else
         sql += QStringLiteral(" (") + names.join(QStringLiteral(", ")) + QStringLiteral(") VALUES (") +
                values.join(QStringLiteral(", ")) + QLatin1Char(')');
-    if (conflict.target.isEmpty())
-        return sql;
+    if (conflict.target.isEmpty()) return sql;
 
     QStringList target;
-    for (const QString& key : conflict.target)
-        target.append(quoted(key));
+    for (const QString& key : conflict.target) target.append(quoted(key));
     sql += QStringLiteral(" ON CONFLICT (") + target.join(QStringLiteral(", ")) + QLatin1Char(')');
     const QString set = conflict.doNothing
                             ? QString()
@@ -146,8 +135,7 @@ SqlExpr insert(const QString& table, const QList<ColumnSpec>& columns, const QLi
     const QByteArray key = _shapeKey(table, cells, conflict);
     auto found = texts.constFind(key);
     if (found == texts.constEnd()) {
-        if (texts.size() >= 512)
-            texts.clear();
+        if (texts.size() >= 512) texts.clear();
         found = texts.insert(key, _insertText(table, columns, cells, conflict));
     }
     SqlExpr out;
@@ -158,12 +146,11 @@ SqlExpr insert(const QString& table, const QList<ColumnSpec>& columns, const QLi
     return out;
 }
 
-std::optional<SqlExpr> update(const QString& table, const QList<ColumnSpec>& columns,
-                              const QList<SqlSlot>& cells, const SqlExpr& where) {
+std::optional<SqlExpr> update(const QString& table, const QList<ColumnSpec>& columns, const QList<SqlSlot>& cells,
+                              const SqlExpr& where) {
     SqlExpr out;
     const QString set = _assignments(columns, cells, out.params);
-    if (set.isEmpty())
-        return std::nullopt;
+    if (set.isEmpty()) return std::nullopt;
     out.sql = QStringLiteral("UPDATE ") + quoted(table) + QStringLiteral(" SET ") + set;
     _appendWhere(out.sql, out.params, where);
     return out;
@@ -180,8 +167,7 @@ SqlExpr select(const QString& table, const SqlExpr& where, const QString& orderB
     SqlExpr out;
     out.sql = QStringLiteral("SELECT * FROM ") + quoted(table);
     _appendWhere(out.sql, out.params, where);
-    if (!orderBy.isEmpty())
-        out.sql += QStringLiteral(" ORDER BY ") + orderBy;
+    if (!orderBy.isEmpty()) out.sql += QStringLiteral(" ORDER BY ") + orderBy;
     if (limit) {
         out.sql += QStringLiteral(" LIMIT ?");
         out.params.append(QVariant(qlonglong(*limit)));

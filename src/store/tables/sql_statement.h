@@ -31,19 +31,18 @@ struct OnConflict {
 // The problems of a partial row as the integrity check finds them: on insert each required
 // column that is absent; on insert and update each NULL given to a NOT NULL column.
 // Expression cells are accepted as they are.
-QStringList integrityProblems(const QList<ColumnSpec>& columns, const QList<SqlSlot>& cells,
-                              bool forInsert);
+QStringList integrityProblems(const QList<ColumnSpec>& columns, const QList<SqlSlot>& cells, bool forInsert);
 // Throws InvalidDataError listing every problem; does nothing for a sound row.
-void validateIntegrity(const QString& table, const QList<ColumnSpec>& columns,
-                       const QList<SqlSlot>& cells, bool forInsert);
+void validateIntegrity(const QString& table, const QList<ColumnSpec>& columns, const QList<SqlSlot>& cells,
+                       bool forInsert);
 
 // INSERT of the present cells (DEFAULT VALUES when none), optionally with ON CONFLICT.
 SqlExpr insert(const QString& table, const QList<ColumnSpec>& columns, const QList<SqlSlot>& cells,
                const OnConflict& conflict = {});
 // UPDATE of the present cells for the rows matching `where` (all rows when empty); nothing
 // when no slot is present.
-std::optional<SqlExpr> update(const QString& table, const QList<ColumnSpec>& columns,
-                              const QList<SqlSlot>& cells, const SqlExpr& where);
+std::optional<SqlExpr> update(const QString& table, const QList<ColumnSpec>& columns, const QList<SqlSlot>& cells,
+                              const SqlExpr& where);
 // DELETE of the rows matching `where` (all rows when empty).
 SqlExpr remove(const QString& table, const SqlExpr& where);
 // SELECT * with an optional condition, order (SQL written by the program) and limit.

@@ -64,23 +64,23 @@ template <class T>
 SqlSlot slot(const Value<T>& v) {
     SqlSlot s;
     switch (v.state()) {
-    case Value<T>::State::absent:
-        s.kind = SqlSlot::Kind::absent;
-        break;
-    case Value<T>::State::value:
-        s.kind = SqlSlot::Kind::value;
-        s.value = toSql(v.value());
-        s.text = text(v.value());
-        break;
-    case Value<T>::State::null:
-        s.kind = SqlSlot::Kind::null;
-        s.text = QStringLiteral("null");
-        break;
-    case Value<T>::State::expression:
-        s.kind = SqlSlot::Kind::expression;
-        s.expr = v.expr();
-        s.text = v.expr().sql;
-        break;
+        case Value<T>::State::absent:
+            s.kind = SqlSlot::Kind::absent;
+            break;
+        case Value<T>::State::value:
+            s.kind = SqlSlot::Kind::value;
+            s.value = toSql(v.value());
+            s.text = text(v.value());
+            break;
+        case Value<T>::State::null:
+            s.kind = SqlSlot::Kind::null;
+            s.text = QStringLiteral("null");
+            break;
+        case Value<T>::State::expression:
+            s.kind = SqlSlot::Kind::expression;
+            s.expr = v.expr();
+            s.text = v.expr().sql;
+            break;
     }
     return s;
 }

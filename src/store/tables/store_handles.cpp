@@ -21,42 +21,25 @@ StoreHandles::~StoreHandles() = default;
 
 template <class T>
 T& StoreHandles::_make(std::unique_ptr<T>& slot) {
-    if (!slot)
-        slot = std::make_unique<T>(_db);
+    if (!slot) slot = std::make_unique<T>(_db);
     return *slot;
 }
 
-NodesTable& StoreHandles::nodes() {
-    return _make(_nodes);
-}
+NodesTable& StoreHandles::nodes() { return _make(_nodes); }
 
-MessagesTable& StoreHandles::messages() {
-    return _make(_messages);
-}
+MessagesTable& StoreHandles::messages() { return _make(_messages); }
 
-ChannelsTable& StoreHandles::channels() {
-    return _make(_channels);
-}
+ChannelsTable& StoreHandles::channels() { return _make(_channels); }
 
-PositionsTable& StoreHandles::positions() {
-    return _make(_positions);
-}
+PositionsTable& StoreHandles::positions() { return _make(_positions); }
 
-TelemetryLogTable& StoreHandles::telemetryLog() {
-    return _make(_telemetryLog);
-}
+TelemetryLogTable& StoreHandles::telemetryLog() { return _make(_telemetryLog); }
 
-TraceroutesTable& StoreHandles::traceroutes() {
-    return _make(_traceroutes);
-}
+TraceroutesTable& StoreHandles::traceroutes() { return _make(_traceroutes); }
 
-NeighborsTable& StoreHandles::neighbors() {
-    return _make(_neighbors);
-}
+NeighborsTable& StoreHandles::neighbors() { return _make(_neighbors); }
 
-MyNodeTable& StoreHandles::myNode() {
-    return _make(_myNode);
-}
+MyNodeTable& StoreHandles::myNode() { return _make(_myNode); }
 
 ConfigBlobsTable& StoreHandles::configBlobs(PrivateKeyVault& vault) {
     if (!_configBlobs) {
@@ -66,10 +49,6 @@ ConfigBlobsTable& StoreHandles::configBlobs(PrivateKeyVault& vault) {
     return *_configBlobs;
 }
 
-RecentConnectionsTable& StoreHandles::recentConnections() {
-    return _make(_recentConnections);
-}
+RecentConnectionsTable& StoreHandles::recentConnections() { return _make(_recentConnections); }
 
-AppSettingsTable& StoreHandles::appSettings() {
-    return _make(_appSettings);
-}
+AppSettingsTable& StoreHandles::appSettings() { return _make(_appSettings); }

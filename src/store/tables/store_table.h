@@ -64,8 +64,7 @@ public:
         const QList<SqlSlot> cells = values.toSlots();
         sqlstatement::validateIntegrity(name(), Companion::slotSpecs(), cells, false);
         const auto sql = sqlstatement::update(name(), Companion::slotSpecs(), cells, where);
-        if (!sql)
-            return 0;
+        if (!sql) return 0;
         connection.exec(sql->sql, sql->params);
         return connection.changes();
     }
@@ -78,8 +77,7 @@ public:
                          std::optional<qint64> limit = std::nullopt) {
         const SqlExpr sql = sqlstatement::select(name(), where, orderBy, limit);
         Rows rows;
-        for (const SqlRow& r : connection.query(sql.sql, sql.params))
-            rows.append(Row::fromRow(r));
+        for (const SqlRow& r : connection.query(sql.sql, sql.params)) rows.append(Row::fromRow(r));
         return rows;
     }
     static std::optional<Row> selectOneOn(SqlConnection& connection, const SqlExpr& where) {
@@ -92,8 +90,7 @@ public:
                                                const std::optional<Companion>& update = std::nullopt) {
         sqlstatement::OnConflict conflict;
         conflict.target = target.isEmpty() ? spec().primaryKey : target;
-        if (update)
-            conflict.update = update->toSlots();
+        if (update) conflict.update = update->toSlots();
         return conflict;
     }
 
@@ -113,9 +110,7 @@ public:
     }
     // Writes a whole row as insert-or-update on the primary key. Optional fields without a
     // value are not written, so they never overwrite a stored value with NULL.
-    QFuture<qint64> upsertRow(const Row& row) {
-        return insertSlots(rowops::slotsOfRow(row), conflictOn());
-    }
+    QFuture<qint64> upsertRow(const Row& row) { return insertSlots(rowops::slotsOfRow(row), conflictOn()); }
     QFuture<qint64> insertSlots(const QList<SqlSlot>& cells, const sqlstatement::OnConflict& conflict) {
         try {
             check(cells, conflict);
@@ -131,8 +126,7 @@ public:
         } catch (...) {
             return readyfuture::failed<int>(std::current_exception());
         }
-        if (!sqlstatement::update(name(), Companion::slotSpecs(), cells, where))
-            return readyfuture::value(0);
+        if (!sqlstatement::update(name(), Companion::slotSpecs(), cells, where)) return readyfuture::value(0);
         return _db.run([values, where](SqlConnection& c) { return updateOn(c, values, where); });
     }
     QFuture<int> remove(const SqlExpr& where) {
@@ -152,16 +146,17 @@ public:
     std::unique_ptr<LiveQuery> watch(const SqlExpr& where, const QString& orderBy, std::optional<qint64> limit,
                                      QObject* context, std::function<void(const Rows&)> onResult,
                                      ErrorHandler onError = {}) {
-        return _db.watch({name()},
-                         [where, orderBy, limit](SqlConnection& c) { return selectOn(c, where, orderBy, limit); },
-                         context, std::move(onResult), std::move(onError));
+        return _db.watch(
+            {name()}, [where, orderBy, limit](SqlConnection& c) { return selectOn(c, where, orderBy, limit); }, context,
+            std::move(onResult), std::move(onError));
     }
     // The one row matching `where` (none while there is none).
     std::unique_ptr<LiveQuery> watchOne(const SqlExpr& where, QObject* context,
                                         std::function<void(const std::optional<Row>&)> onResult,
                                         ErrorHandler onError = {}) {
-        return _db.watch({name()}, [where](SqlConnection& c) { return selectOneOn(c, where); }, context,
-                         std::move(onResult), std::move(onError));
+        return _db.watch(
+            {name()}, [where](SqlConnection& c) { return selectOneOn(c, where); }, context, std::move(onResult),
+            std::move(onError));
     }
 
 protected:

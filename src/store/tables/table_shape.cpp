@@ -2,8 +2,7 @@
 
 qsizetype TableSpec::indexOf(const QString& sqlName) const {
     for (qsizetype i = 0; i < columns.size(); ++i) {
-        if (columns.at(i).sqlName == sqlName)
-            return i;
+        if (columns.at(i).sqlName == sqlName) return i;
     }
     return -1;
 }

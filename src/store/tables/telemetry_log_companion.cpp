@@ -1,9 +1,10 @@
 #include "store/tables/telemetry_log_companion.h"
 
-#include "store/tables/telemetry_log_data.h"
 #include "store/tables/row_ops.h"
+#include "store/tables/telemetry_log_data.h"
 
-TelemetryLogCompanion TelemetryLogCompanion::insert(qint64 nodeNum, const QDateTime& time, const QString& kind, const QByteArray& data) {
+TelemetryLogCompanion TelemetryLogCompanion::insert(qint64 nodeNum, const QDateTime& time, const QString& kind,
+                                                    const QByteArray& data) {
     TelemetryLogCompanion c;
     c.nodeNum = nodeNum;
     c.time = time;
@@ -12,18 +13,10 @@ TelemetryLogCompanion TelemetryLogCompanion::insert(qint64 nodeNum, const QDateT
     return c;
 }
 
-const QList<ColumnSpec>& TelemetryLogCompanion::slotSpecs() {
-    return TelemetryLogData::tableSpec().columns;
-}
+const QList<ColumnSpec>& TelemetryLogCompanion::slotSpecs() { return TelemetryLogData::tableSpec().columns; }
 
-QList<SqlSlot> TelemetryLogCompanion::toSlots() const {
-    return rowops::slotsOf(*this);
-}
+QList<SqlSlot> TelemetryLogCompanion::toSlots() const { return rowops::slotsOf(*this); }
 
-QVariantMap TelemetryLogCompanion::toColumns() const {
-    return rowops::companionColumns(*this);
-}
+QVariantMap TelemetryLogCompanion::toColumns() const { return rowops::companionColumns(*this); }
 
-QString TelemetryLogCompanion::toString() const {
-    return rowops::companionToString(*this);
-}
+QString TelemetryLogCompanion::toString() const { return rowops::companionToString(*this); }

@@ -6,8 +6,8 @@
 
 #include <QByteArray>
 #include <QDateTime>
-#include <QString>
 #include <QList>
+#include <QString>
 #include <QVariantMap>
 
 // A partial row of "telemetry_log": each slot absent, present with a value, present as NULL or an SQL
@@ -20,7 +20,8 @@ struct TelemetryLogCompanion {
     Value<QByteArray> data{};
 
     // The form for inserts: the required columns present, every other slot absent.
-    static TelemetryLogCompanion insert(qint64 nodeNum, const QDateTime& time, const QString& kind, const QByteArray& data);
+    static TelemetryLogCompanion insert(qint64 nodeNum, const QDateTime& time, const QString& kind,
+                                        const QByteArray& data);
 
     static const QList<ColumnSpec>& slotSpecs();
     static QString typeName() { return QStringLiteral("TelemetryLogCompanion"); }

@@ -22,14 +22,8 @@ TelemetryLogData TelemetryLogData::fromRow(const SqlRow& row, const QString& pre
     return rowops::read<TelemetryLogData>([&](const QString& name) { return row.value(name); }, prefix);
 }
 
-QVariantMap TelemetryLogData::toColumns() const {
-    return rowops::toColumns(*this);
-}
+QVariantMap TelemetryLogData::toColumns() const { return rowops::toColumns(*this); }
 
-QString TelemetryLogData::toString() const {
-    return rowops::toString(*this);
-}
+QString TelemetryLogData::toString() const { return rowops::toString(*this); }
 
-size_t qHash(const TelemetryLogData& row, size_t seed) {
-    return rowops::hash(row, seed);
-}
+size_t qHash(const TelemetryLogData& row, size_t seed) { return rowops::hash(row, seed); }

@@ -23,14 +23,8 @@ TracerouteRecord TracerouteRecord::fromRow(const SqlRow& row, const QString& pre
     return rowops::read<TracerouteRecord>([&](const QString& name) { return row.value(name); }, prefix);
 }
 
-QVariantMap TracerouteRecord::toColumns() const {
-    return rowops::toColumns(*this);
-}
+QVariantMap TracerouteRecord::toColumns() const { return rowops::toColumns(*this); }
 
-QString TracerouteRecord::toString() const {
-    return rowops::toString(*this);
-}
+QString TracerouteRecord::toString() const { return rowops::toString(*this); }
 
-size_t qHash(const TracerouteRecord& row, size_t seed) {
-    return rowops::hash(row, seed);
-}
+size_t qHash(const TracerouteRecord& row, size_t seed) { return rowops::hash(row, seed); }

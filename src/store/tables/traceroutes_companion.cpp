@@ -1,9 +1,10 @@
 #include "store/tables/traceroutes_companion.h"
 
-#include "store/tables/traceroute_record.h"
 #include "store/tables/row_ops.h"
+#include "store/tables/traceroute_record.h"
 
-TraceroutesCompanion TraceroutesCompanion::insert(qint64 requestId, qint64 targetNum, const QDateTime& time, const QByteArray& data) {
+TraceroutesCompanion TraceroutesCompanion::insert(qint64 requestId, qint64 targetNum, const QDateTime& time,
+                                                  const QByteArray& data) {
     TraceroutesCompanion c;
     c.requestId = requestId;
     c.targetNum = targetNum;
@@ -12,18 +13,10 @@ TraceroutesCompanion TraceroutesCompanion::insert(qint64 requestId, qint64 targe
     return c;
 }
 
-const QList<ColumnSpec>& TraceroutesCompanion::slotSpecs() {
-    return TracerouteRecord::tableSpec().columns;
-}
+const QList<ColumnSpec>& TraceroutesCompanion::slotSpecs() { return TracerouteRecord::tableSpec().columns; }
 
-QList<SqlSlot> TraceroutesCompanion::toSlots() const {
-    return rowops::slotsOf(*this);
-}
+QList<SqlSlot> TraceroutesCompanion::toSlots() const { return rowops::slotsOf(*this); }
 
-QVariantMap TraceroutesCompanion::toColumns() const {
-    return rowops::companionColumns(*this);
-}
+QVariantMap TraceroutesCompanion::toColumns() const { return rowops::companionColumns(*this); }
 
-QString TraceroutesCompanion::toString() const {
-    return rowops::companionToString(*this);
-}
+QString TraceroutesCompanion::toString() const { return rowops::companionToString(*this); }

@@ -20,7 +20,8 @@ struct TraceroutesCompanion {
     Value<bool> answered{};
 
     // The form for inserts: the required columns present, every other slot absent.
-    static TraceroutesCompanion insert(qint64 requestId, qint64 targetNum, const QDateTime& time, const QByteArray& data);
+    static TraceroutesCompanion insert(qint64 requestId, qint64 targetNum, const QDateTime& time,
+                                       const QByteArray& data);
 
     static const QList<ColumnSpec>& slotSpecs();
     static QString typeName() { return QStringLiteral("TraceroutesCompanion"); }

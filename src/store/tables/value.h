@@ -21,15 +21,13 @@ public:
     Value(const T& value) : _state(State::value), _value(value) {}
     Value(T&& value) : _state(State::value), _value(std::move(value)) {}
     Value(std::nullopt_t) : _state(State::null) {}
-    Value(const std::optional<T>& value)
-        : _state(value ? State::value : State::null), _value(value.value_or(T{})) {}
+    Value(const std::optional<T>& value) : _state(value ? State::value : State::null), _value(value.value_or(T{})) {}
     // Anything that converts to T without loss of meaning (string literals, narrower integers).
     template <class U>
-        requires(std::is_convertible_v<U, T> && !std::is_same_v<std::decay_t<U>, T> &&
-                 !std::is_same_v<std::decay_t<U>, std::nullopt_t> &&
-                 !std::is_same_v<std::decay_t<U>, std::optional<T>> &&
-                 !std::is_same_v<std::decay_t<U>, Value<T>>)
-    Value(U&& value) : _state(State::value), _value(T(std::forward<U>(value))) {}
+    requires(std::is_convertible_v<U, T> && !std::is_same_v<std::decay_t<U>, T> &&
+             !std::is_same_v<std::decay_t<U>, std::nullopt_t> && !std::is_same_v<std::decay_t<U>, std::optional<T>> &&
+             !std::is_same_v<std::decay_t<U>, Value<T>>) Value(U&& value)
+        : _state(State::value), _value(T(std::forward<U>(value))) {}
 
     static Value absent() { return Value(); }
     static Value null() { return Value(std::nullopt); }
@@ -50,21 +48,18 @@ public:
     // The value; only meaningful when hasValue().
     const T& value() const { return _value; }
     // The value, or nothing when the slot is absent, NULL or an expression.
-    std::optional<T> toOptional() const {
-        return hasValue() ? std::optional<T>(_value) : std::nullopt;
-    }
+    std::optional<T> toOptional() const { return hasValue() ? std::optional<T>(_value) : std::nullopt; }
     const SqlExpr& expr() const { return _expr; }
 
     bool operator==(const Value& other) const {
-        if (_state != other._state)
-            return false;
+        if (_state != other._state) return false;
         switch (_state) {
-        case State::value:
-            return _value == other._value;
-        case State::expression:
-            return _expr == other._expr;
-        default:
-            return true;
+            case State::value:
+                return _value == other._value;
+            case State::expression:
+                return _expr == other._expr;
+            default:
+                return true;
         }
     }
 

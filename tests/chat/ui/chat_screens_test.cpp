@@ -20,10 +20,10 @@
 
 #include <QDeadlineTimer>
 #include <QDir>
+#include <QPointer>
 #include <QQmlEngine>
 #include <QQuickItem>
 #include <QQuickWindow>
-#include <QPointer>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -35,15 +35,13 @@ using namespace screens;
 
 QQuickItem* bubbleText(QQuickItem* page, const QString& body) {
     for (QQuickItem* item : shown(page, QStringLiteral("bubbleText")))
-        if (item->property("source").toString() == body)
-            return item;
+        if (item->property("source").toString() == body) return item;
     return nullptr;
 }
 
 // Types the text into the focused item, one key at a time.
 void typeText(QWindow& window, const QString& text) {
-    for (const QChar c : text)
-        QTest::sendKeyEvent(QTest::Click, &window, Qt::Key_unknown, QString(c), Qt::NoModifier);
+    for (const QChar c : text) QTest::sendKeyEvent(QTest::Click, &window, Qt::Key_unknown, QString(c), Qt::NoModifier);
 }
 
 QList<QString> textPayloads(const FakeRadio& radio) {
@@ -70,7 +68,8 @@ TEST(ChatScreens, SendReceiveAndLayouts) {
     FakeRadioServer server(radio);
     ASSERT_TRUE(server.listen());
     // An earlier run connected to it: the program links to it by itself at start.
-    programrun::storeAppSettings(AppDatabase::documentsFolder(), {}, server.address(), QStringLiteral("Фейковое радио"));
+    programrun::storeAppSettings(AppDatabase::documentsFolder(), {}, server.address(),
+                                 QStringLiteral("Фейковое радио"));
 
     QQmlEngine engine;
     QQuickWindow window;
@@ -155,9 +154,11 @@ TEST(ChatScreens, SendReceiveAndLayouts) {
 
     // The word filter leaves a matching text out of the conversation.
     await(providers.appDatabaseProvider().setSetting(QStringLiteral("messages.filter.on"), QStringLiteral("true")));
-    await(providers.appDatabaseProvider().setSetting(QStringLiteral("messages.filter.words"), QStringLiteral("[\"спам\"]")));
+    await(providers.appDatabaseProvider().setSetting(QStringLiteral("messages.filter.words"),
+                                                     QStringLiteral("[\"спам\"]")));
     ChatSettings* chatSettings = providers.chatProviders().settings();
-    ASSERT_TRUE(waitFor([&] { return chatSettings->messageFilterOn() && !chatSettings->messageFilterWords().isEmpty(); }));
+    ASSERT_TRUE(
+        waitFor([&] { return chatSettings->messageFilterOn() && !chatSettings->messageFilterWords().isEmpty(); }));
     radio.pushText(peer, QStringLiteral("купи спам"), FakeRadio::broadcast, 0);
     radio.pushText(peer, QStringLiteral("проверка фильтра"), FakeRadio::broadcast, 0);
     ASSERT_TRUE(waitFor([&] { return bubbleText(page, QStringLiteral("проверка фильтра")) != nullptr; }));
@@ -172,8 +173,7 @@ TEST(ChatScreens, SendReceiveAndLayouts) {
         ASSERT_NE(target, nullptr);
         const QPoint start = target->mapToScene(QPointF(target->width() / 2, target->height() / 2)).toPoint();
         QTest::mousePress(&window, Qt::LeftButton, Qt::NoModifier, start);
-        for (int step = 1; step <= 8; ++step)
-            QTest::mouseMove(&window, start - QPoint(step * 10, 0), 16);
+        for (int step = 1; step <= 8; ++step) QTest::mouseMove(&window, start - QPoint(step * 10, 0), 16);
         QTest::mouseRelease(&window, Qt::LeftButton, Qt::NoModifier, start - QPoint(80, 0), 16);
         EXPECT_TRUE(waitFor([&] { return !shown(page, QStringLiteral("replyBar")).isEmpty(); }))
             << "the drag did not start a reply";
@@ -229,19 +229,19 @@ TEST(ChatScreens, SendReceiveAndLayouts) {
     ASSERT_TRUE(router.go(address));
     ASSERT_TRUE(waitFor([&] {
         QQuickItem* now = currentPage(root);
-        return now && !shown(now, QStringLiteral("chatFeed")).isEmpty() && shown(now, QStringLiteral("directRow")).isEmpty();
+        return now && !shown(now, QStringLiteral("chatFeed")).isEmpty() &&
+               shown(now, QStringLiteral("directRow")).isEmpty();
     })) << "narrow: only the conversation";
     EXPECT_FALSE(shown(currentPage(root), QStringLiteral("backButton")).isEmpty()) << "with a back button";
 
     window.resize(1280, 720);
     ASSERT_TRUE(waitFor([&] {
         QQuickItem* now = currentPage(root);
-        if (!now || shown(now, QStringLiteral("chatFeed")).isEmpty())
-            return false;
+        if (!now || shown(now, QStringLiteral("chatFeed")).isEmpty()) return false;
         for (QQuickItem* row : shown(now, QStringLiteral("directRow")))
-            if (row->property("selected").toBool())
-                return true;
+            if (row->property("selected").toBool()) return true;
         return false;
     })) << "wide: list and conversation, the row highlighted";
-    EXPECT_TRUE(shown(shown(currentPage(root), QStringLiteral("chatFeed")).first(), QStringLiteral("backButton")).isEmpty());
+    EXPECT_TRUE(
+        shown(shown(currentPage(root), QStringLiteral("chatFeed")).first(), QStringLiteral("backButton")).isEmpty());
 }

@@ -38,8 +38,7 @@ struct SearchRig {
             return QtFuture::makeReadyFuture();
         };
         ports.node = [](quint32 num) -> std::optional<Node> {
-            if (num != 5)
-                return std::nullopt;
+            if (num != 5) return std::nullopt;
             Node row;
             row.num = 5;
             row.longName = QStringLiteral("Алиса");

@@ -15,7 +15,8 @@ TEST(ChatText, LinksAreEscapedPiecesThatOpenTheirOwnAddress) {
 }
 
 TEST(ChatText, MarkupInABodyStaysText) {
-    const QString body = QStringLiteral("<b>x</b><img src=https://evil.example/a.png> https://ok.example/\"onclick=1\nдальше");
+    const QString body =
+        QStringLiteral("<b>x</b><img src=https://evil.example/a.png> https://ok.example/\"onclick=1\nдальше");
     const QString html = ChatUi::linkHtml(body, QColor("#123456"));
     EXPECT_FALSE(html.contains(QStringLiteral("<b>")));
     EXPECT_FALSE(html.contains(QStringLiteral("<img")));
@@ -54,8 +55,7 @@ namespace {
 // Presses at (200, 100), moves left through the offsets, lets go: whether it replied.
 bool swipeTo(SwipeTracker& swipe, std::initializer_list<qreal> lefts) {
     swipe.press(200, 100);
-    for (qreal left : lefts)
-        swipe.move(200 - left, 100);
+    for (qreal left : lefts) swipe.move(200 - left, 100);
     return swipe.release();
 }
 
@@ -70,8 +70,8 @@ TEST(SwipeToReply, ReleaseFarEnoughReplies) {
     const Case cases[] = {
         {{20, 70, 50}, false, 50},  // armed on the way, back under 64
         {{20, 64}, true, 64},
-        {{20, 140}, true, 96},      // the bubble stops at 96
-        {{4, 8}, false, 0},         // within the slop: nothing moves
+        {{20, 140}, true, 96},  // the bubble stops at 96
+        {{4, 8}, false, 0},     // within the slop: nothing moves
     };
     for (const Case& c : cases) {
         SwipeTracker swipe;

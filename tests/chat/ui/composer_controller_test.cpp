@@ -67,8 +67,7 @@ struct ComposerRig {
 
 QString words(int count) {
     QStringList list;
-    for (int i = 0; i < count; ++i)
-        list.append(QStringLiteral("слово%1").arg(i % 10));
+    for (int i = 0; i < count; ++i) list.append(QStringLiteral("слово%1").arg(i % 10));
     return list.join(QLatin1Char(' '));
 }
 

@@ -47,9 +47,7 @@ struct ConversationRig {
     QList<qint64> retried;
     std::unique_ptr<ConversationController> conversation;
 
-    ConversationRig() {
-        channels = {{"longfast", "LongFast", 0, true}, {"маяк", "Маяк", 1, false}};
-    }
+    ConversationRig() { channels = {{"longfast", "LongFast", 0, true}, {"маяк", "Маяк", 1, false}}; }
 
     ConversationController::Ports ports() {
         ConversationController::Ports ports;
@@ -68,8 +66,7 @@ struct ConversationRig {
         };
         ports.channel = [this](const QString& key) -> std::optional<ChatChannel> {
             for (const ChatChannel& entry : channels)
-                if (entry.key == key)
-                    return entry;
+                if (entry.key == key) return entry;
             return std::nullopt;
         };
         ports.node = [this](quint32 num) -> std::optional<Node> {
@@ -130,8 +127,7 @@ struct ConversationRig {
         Node row;
         row.num = num;
         row.longName = std::move(longName);
-        if (key)
-            row.publicKey = QByteArray(32, 'k');
+        if (key) row.publicKey = QByteArray(32, 'k');
         row.isUnmessagable = unmessagable;
         return row;
     }
@@ -285,8 +281,7 @@ TEST(ConversationController, OnlyTheFirstPartCarriesTheReply) {
     composer.setCanSend(true);
     composer.setChatId(QStringLiteral("маяк"));
     QStringList words;
-    for (int i = 0; i < 40; ++i)
-        words.append(QStringLiteral("слово%1").arg(i % 10));
+    for (int i = 0; i < 40; ++i) words.append(QStringLiteral("слово%1").arg(i % 10));
     composer.setText(words.join(' '));
     ASSERT_EQ(composer.partCount(), 3);
     composer.submit();
@@ -448,8 +443,7 @@ TEST(ConversationController, MessageMenuActsOnItsMessageAndStaysAsOpened) {
     QSignalSpy toasts(&c, &ConversationController::toast);
     const auto at = [&](MenuEntryKind kind, const QString& title = QString()) {
         for (int i = 0; i < entries.size(); ++i)
-            if (entries[i].kind == kind && (title.isEmpty() || entries[i].title == title))
-                return i;
+            if (entries[i].kind == kind && (title.isEmpty() || entries[i].title == title)) return i;
         return -1;
     };
     c.chooseMenuEntry(at(MenuEntryKind::identifier, QStringLiteral("ID пакета (hex)")));

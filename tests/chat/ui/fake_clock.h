@@ -31,15 +31,12 @@ public:
         for (;;) {
             auto next = _pending.end();
             for (auto it = _pending.begin(); it != _pending.end(); ++it)
-                if (it->due <= until && (next == _pending.end() || it->due < next->due))
-                    next = it;
-            if (next == _pending.end())
-                break;
+                if (it->due <= until && (next == _pending.end() || it->due < next->due)) next = it;
+            if (next == _pending.end()) break;
             Pending due = std::move(*next);
             _pending.erase(next);
             _now = due.due;
-            if (due.context)
-                due.then();
+            if (due.context) due.then();
             settle();
         }
         _now = until;
@@ -49,8 +46,7 @@ public:
 
     // Delivers queued results (future watchers report through the event loop).
     static void settle() {
-        for (int i = 0; i < 5; ++i)
-            QCoreApplication::processEvents();
+        for (int i = 0; i < 5; ++i) QCoreApplication::processEvents();
     }
 
 private:

@@ -115,14 +115,26 @@ TEST(BubbleFacts, SourceMarks) {
         QList<SourceMarkFact> marks;
     };
     const Case cases[] = {
-        {"direct", direct, false,
-         {rx, {QStringLiteral("branch"), QStringLiteral("0"), QStringLiteral("Хопов: 0")},
+        {"direct",
+         direct,
+         false,
+         {rx,
+          {QStringLiteral("branch"), QStringLiteral("0"), QStringLiteral("Хопов: 0")},
           {QString(), QStringLiteral("S 6.3 · R -90"), QString()}}},
-        {"relayed twice", relayed, false, {rx, {QStringLiteral("branch"), QStringLiteral("2"), QStringLiteral("Хопов: 2")}}},
+        {"relayed twice",
+         relayed,
+         false,
+         {rx, {QStringLiteral("branch"), QStringLiteral("2"), QStringLiteral("Хопов: 2")}}},
         {"hop fields missing", noHops, true, {rx}},
-        {"mirror only, mirror on", mirrored, true, {{QStringLiteral("globe"), QStringLiteral("NET"), QStringLiteral("Из зеркала")}}},
+        {"mirror only, mirror on",
+         mirrored,
+         true,
+         {{QStringLiteral("globe"), QStringLiteral("NET"), QStringLiteral("Из зеркала")}}},
         {"mirror only, mirror off", mirrored, false, {}},
-        {"own, seen by the mirror", sentSeen, true, {{QStringLiteral("radio"), QStringLiteral("TX"), QStringLiteral("Отправлено в эфир")}}},
+        {"own, seen by the mirror",
+         sentSeen,
+         true,
+         {{QStringLiteral("radio"), QStringLiteral("TX"), QStringLiteral("Отправлено в эфир")}}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -151,10 +163,12 @@ TEST(BubbleFacts, DeliveryMarks) {
     const Case cases[] = {
         {"pending", outgoing(AckState::pending), AckMark::clock, AckColour::outline, QStringLiteral("Отправляется")},
         {"acked", outgoing(AckState::acked), AckMark::doubleTick, AckColour::primary, QStringLiteral("Доставлено")},
-        {"proven", proven, AckMark::verifiedSeal, AckColour::green, QStringLiteral("Доставлено, подтверждено получателем")},
+        {"proven", proven, AckMark::verifiedSeal, AckColour::green,
+         QStringLiteral("Доставлено, подтверждено получателем")},
         {"forged", forged, AckMark::crossedShield, AckColour::error,
          QStringLiteral("Подтверждение не прошло проверку — возможна подделка")},
-        {"timeout", outgoing(AckState::timeout), AckMark::exclamation, AckColour::error, QStringLiteral("Нет подтверждения")},
+        {"timeout", outgoing(AckState::timeout), AckMark::exclamation, AckColour::error,
+         QStringLiteral("Нет подтверждения")},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -195,12 +209,24 @@ QStringList kinds(const QList<MenuEntry>& entries) {
     QStringList out;
     for (const auto& e : entries) {
         switch (e.kind) {
-        case MenuEntryKind::reactions: out << QStringLiteral("reactions"); break;
-        case MenuEntryKind::reply: out << QStringLiteral("reply"); break;
-        case MenuEntryKind::copyText: out << QStringLiteral("copy"); break;
-        case MenuEntryKind::divider: out << QStringLiteral("divider"); break;
-        case MenuEntryKind::identifier: out << QStringLiteral("id:") + e.title; break;
-        case MenuEntryKind::retry: out << QStringLiteral("retry"); break;
+            case MenuEntryKind::reactions:
+                out << QStringLiteral("reactions");
+                break;
+            case MenuEntryKind::reply:
+                out << QStringLiteral("reply");
+                break;
+            case MenuEntryKind::copyText:
+                out << QStringLiteral("copy");
+                break;
+            case MenuEntryKind::divider:
+                out << QStringLiteral("divider");
+                break;
+            case MenuEntryKind::identifier:
+                out << QStringLiteral("id:") + e.title;
+                break;
+            case MenuEntryKind::retry:
+                out << QStringLiteral("retry");
+                break;
         }
     }
     return out;
@@ -220,7 +246,10 @@ TEST(MessageMenu, EntriesPerCondition) {
     };
     const Case cases[] = {
         {"read-only chat", incoming(), false, true, QStringList{"copy", "divider"} + radioIds},
-        {"mirror-only message, read-only chat", mirrorOnly, false, true,
+        {"mirror-only message, read-only chat",
+         mirrorOnly,
+         false,
+         true,
          {"copy", "divider", "id:ID в зеркале", "id:Отправитель"}},
         {"radio disconnected, failed own message", outgoing(AckState::failed), true, false,
          QStringList{"reply", "copy", "divider"} + radioIds},

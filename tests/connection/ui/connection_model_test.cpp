@@ -69,8 +69,7 @@ protected:
         if (listingAnswers.isEmpty())
             return failedFuture<QList<SerialPortInfo>>(LinkError(QStringLiteral("нет ответа")));
         const auto answer = listingAnswers.takeFirst();
-        if (!answer)
-            return failedFuture<QList<SerialPortInfo>>(LinkError(QStringLiteral("отказано в доступе")));
+        if (!answer) return failedFuture<QList<SerialPortInfo>>(LinkError(QStringLiteral("отказано в доступе")));
         return readyFuture(*answer);
     }
 
@@ -273,7 +272,8 @@ TEST_F(ConnectionModelTest, NetworkDiscoveryListsRadiosStopsBeforeConnectingAndS
 
     // A browser that cannot start.
     ConnectionBackends failing;
-    failing.browsers = FakeDnsSdBrowser::factory([](FakeDnsSdBrowser* b) { b->startError = QStringLiteral("нет сети"); });
+    failing.browsers =
+        FakeDnsSdBrowser::factory([](FakeDnsSdBrowser* b) { b->startError = QStringLiteral("нет сети"); });
     failing.listPorts = [] { return readyFuture(QList<SerialPortInfo>()); };
     ConnectionModel other(*providers, failing);
     other.toggleNet();

@@ -4,9 +4,9 @@
 // follows its end until the user scrolls up.
 #include "app/provider_container.h"
 #include "connection/ui/connection_model.h"
-#include "core/transport/mdns_browser.h"
 #include "core/radio/journal.h"
 #include "core/radio/radio_session.h"
+#include "core/transport/mdns_browser.h"
 #include "fake_radio/fake_radio.h"
 #include "fake_radio/fake_radio_server.h"
 #include "shell/app_main.h"
@@ -24,18 +24,18 @@
 #include <QFile>
 #include <QLocalSocket>
 #include <QProcess>
-#include <QStandardPaths>
 #include <QQmlEngine>
 #include <QQuickItem>
 #include <QQuickWindow>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QWheelEvent>
 
 #include <iostream>
 
-#include <csignal>
 #include <cerrno>
+#include <csignal>
 #include <functional>
 
 #include <sys/types.h>
@@ -44,22 +44,20 @@ namespace {
 
 using namespace screens;
 
-QPoint centreOf(QQuickItem* item) {
-    return item->mapToScene(QPointF(item->width() / 2, item->height() / 2)).toPoint();
-}
+QPoint centreOf(QQuickItem* item) { return item->mapToScene(QPointF(item->width() / 2, item->height() / 2)).toPoint(); }
 
 // Scrolls the page's flickable so that the item is in view.
 void bringIntoView(QQuickItem* item) {
     for (QQuickItem* parent = item->parentItem(); parent; parent = parent->parentItem()) {
         if (parent->inherits("QQuickFlickable")) {
-            const QPointF inContent = item->mapToItem(parent->property("contentItem").value<QQuickItem*>(), QPointF(0, 0));
+            const QPointF inContent =
+                item->mapToItem(parent->property("contentItem").value<QQuickItem*>(), QPointF(0, 0));
             const double maxY = std::max(0.0, parent->property("contentHeight").toDouble() - parent->height());
             parent->setProperty("contentY", std::clamp(inContent.y() - 100, 0.0, maxY));
             return;
         }
     }
 }
-
 
 // ---- A DNS-SD responder on the loopback interface: a private avahi-daemon, on a system bus of
 // its own when none runs. Only what the test started is stopped again.
@@ -80,8 +78,7 @@ bool alive(qint64 pid) { return pid > 0 && (::kill(pid_t(pid), 0) == 0 || errno 
 
 qint64 pidIn(const QString& file) {
     QFile f(file);
-    if (!f.open(QIODevice::ReadOnly))
-        return 0;
+    if (!f.open(QIODevice::ReadOnly)) return 0;
     return f.readAll().trimmed().toLongLong();
 }
 
@@ -92,17 +89,17 @@ bool busRuns() {
 }
 
 bool waitForOutput(QProcess& process, QByteArray& output, const QByteArray& text) {
-    return waitFor([&] {
-               output += process.readAll();
-               return output.contains(text) || process.state() == QProcess::NotRunning;
-           },
-                   15) &&
+    return waitFor(
+               [&] {
+                   output += process.readAll();
+                   return output.contains(text) || process.state() == QProcess::NotRunning;
+               },
+               15) &&
            output.contains(text);
 }
 
 void stopProcess(QProcess& process) {
-    if (process.state() == QProcess::NotRunning)
-        return;
+    if (process.state() == QProcess::NotRunning) return;
     process.terminate();
     if (!process.waitForFinished(5000)) {
         process.kill();
@@ -119,31 +116,29 @@ public:
         if (daemon.isEmpty() || bus.isEmpty() || findTool(QStringLiteral("avahi-publish")).isEmpty())
             return QStringLiteral("avahi-daemon, avahi-publish or dbus-daemon is missing");
         if (!busRuns()) {
-            if (QFile::exists(busPidFile) && !alive(pidIn(busPidFile)))
-                QFile::remove(busPidFile);
+            if (QFile::exists(busPidFile) && !alive(pidIn(busPidFile))) QFile::remove(busPidFile);
             QProcess start;
             start.start(bus, {QStringLiteral("--system"), QStringLiteral("--fork"), QStringLiteral("--print-pid")});
             start.waitForFinished(10000);
             _busPid = start.readAllStandardOutput().trimmed().toLongLong();
-            if (start.exitCode() != 0 || !waitFor(busRuns, 5))
-                return QStringLiteral("no system bus");
+            if (start.exitCode() != 0 || !waitFor(busRuns, 5)) return QStringLiteral("no system bus");
         }
         if (QFile::exists(avahiPidFile)) {
-            if (alive(pidIn(avahiPidFile)))
-                return QStringLiteral("another avahi-daemon runs");
+            if (alive(pidIn(avahiPidFile))) return QStringLiteral("another avahi-daemon runs");
             QFile::remove(avahiPidFile);
         }
         const QString config = _dir.filePath(QStringLiteral("avahi-daemon.conf"));
         QFile file(config);
-        if (!file.open(QIODevice::WriteOnly))
-            return QStringLiteral("no configuration file");
-        file.write("[server]\nuse-ipv4=yes\nuse-ipv6=no\nallow-interfaces=lo\nenable-dbus=yes\n"
-                   "ratelimit-interval-usec=1000000\nratelimit-burst=1000\n"
-                   "[wide-area]\nenable-wide-area=no\n"
-                   "[publish]\npublish-hinfo=no\npublish-workstation=no\n");
+        if (!file.open(QIODevice::WriteOnly)) return QStringLiteral("no configuration file");
+        file.write(
+            "[server]\nuse-ipv4=yes\nuse-ipv6=no\nallow-interfaces=lo\nenable-dbus=yes\n"
+            "ratelimit-interval-usec=1000000\nratelimit-burst=1000\n"
+            "[wide-area]\nenable-wide-area=no\n"
+            "[publish]\npublish-hinfo=no\npublish-workstation=no\n");
         file.close();
         _avahi.setProcessChannelMode(QProcess::MergedChannels);
-        _avahi.start(daemon, {QStringLiteral("-f"), config, QStringLiteral("--no-drop-root"), QStringLiteral("--no-chroot")});
+        _avahi.start(daemon,
+                     {QStringLiteral("-f"), config, QStringLiteral("--no-drop-root"), QStringLiteral("--no-chroot")});
         QByteArray output;
         if (!waitForOutput(_avahi, output, "Server startup complete")) {
             stopProcess(_avahi);
@@ -167,8 +162,7 @@ public:
         if (_busPid > 0) {
             ::kill(pid_t(_busPid), SIGTERM);
             waitFor([this] { return !alive(_busPid); }, 5);
-            if (pidIn(busPidFile) == _busPid)
-                QFile::remove(busPidFile);
+            if (pidIn(busPidFile) == _busPid) QFile::remove(busPidFile);
         }
     }
 
@@ -232,8 +226,7 @@ TEST(ConnectionScreen, ATypedAddressConnectsAndTheJournalFollowsUntilScrolledUp)
     QStringList lines;
     QMetaObject::Connection watch = QObject::connect(&session, &RadioSession::changed, &window, [&] {
         const QString line = model->property("secondLine").toString();
-        if (lines.isEmpty() || lines.last() != line)
-            lines.append(line);
+        if (lines.isEmpty() || lines.last() != line) lines.append(line);
     });
 
     // Typing the address and pressing "Подключить".
@@ -244,8 +237,7 @@ TEST(ConnectionScreen, ATypedAddressConnectsAndTheJournalFollowsUntilScrolledUp)
     QTest::qWait(50);
     QTest::mouseClick(&window, Qt::LeftButton, {}, centreOf(field));
     ASSERT_TRUE(waitFor([&] { return field->hasActiveFocus(); }));
-    for (const QChar c : server.address())
-        QTest::keyClick(&window, c.toLatin1());
+    for (const QChar c : server.address()) QTest::keyClick(&window, c.toLatin1());
     EXPECT_EQ(field->property("text").toString(), server.address());
     QTest::mouseClick(&window, Qt::LeftButton, {}, centreOf(button));
 
@@ -253,14 +245,12 @@ TEST(ConnectionScreen, ATypedAddressConnectsAndTheJournalFollowsUntilScrolledUp)
     QObject::disconnect(watch);
     const QString id = QStringLiteral("!0c0ffee0 · ");
     QStringList states;
-    for (const QString& line : lines)
-        states.append(line.startsWith(id) ? line.mid(id.size()) : line);
+    for (const QString& line : lines) states.append(line.startsWith(id) ? line.mid(id.size()) : line);
     states.removeDuplicates();
     const QStringList walk{"подключение", "получение конфигурации", "загрузка нод", "на связи"};
     int at = 0;
     for (const QString& state : states)
-        if (at < walk.size() && state == walk[at])
-            ++at;
+        if (at < walk.size() && state == walk[at]) ++at;
     EXPECT_EQ(at, walk.size()) << "states seen: " << states.join(" | ").toStdString();
     EXPECT_EQ(model->property("heading").toString(), QStringLiteral("TCP ") + server.address());
     EXPECT_EQ(model->property("secondLine").toString(), id + "на связи");
@@ -304,8 +294,7 @@ TEST(ConnectionScreen, ATypedAddressConnectsAndTheJournalFollowsUntilScrolledUp)
         sawDisconnect |= rows->data(rows->index(i, 0), Qt::DisplayRole).toString().endsWith(" Отключено");
     EXPECT_TRUE(sawDisconnect) << "the session's lines are listed";
     // Enough lines to scroll.
-    for (int i = 0; i < 80; ++i)
-        providers.journalProvider().add(JournalKind::app, QStringLiteral("строка %1").arg(i));
+    for (int i = 0; i < 80; ++i) providers.journalProvider().add(JournalKind::app, QStringLiteral("строка %1").arg(i));
     ASSERT_TRUE(waitFor([&] {
         return list->property("contentHeight").toDouble() > list->height() + 300 && list->property("atYEnd").toBool() &&
                list->property("contentY").toDouble() > 300;
@@ -320,8 +309,7 @@ TEST(ConnectionScreen, ATypedAddressConnectsAndTheJournalFollowsUntilScrolledUp)
     EXPECT_LE(list->property("contentY").toDouble(), endY - 100);
     EXPECT_FALSE(journalPage->property("follow").toBool()) << "scrolling up turned following off";
     const double contentY = list->property("contentY").toDouble();
-    for (int i = 0; i < 10; ++i)
-        providers.journalProvider().add(JournalKind::app, QStringLiteral("новая %1").arg(i));
+    for (int i = 0; i < 10; ++i) providers.journalProvider().add(JournalKind::app, QStringLiteral("новая %1").arg(i));
     QTest::qWait(200);
     EXPECT_DOUBLE_EQ(list->property("contentY").toDouble(), contentY) << "new lines no longer move the view";
     EXPECT_FALSE(list->property("atYEnd").toBool());
@@ -349,7 +337,8 @@ TEST(ConnectionScreen, ATypedAddressConnectsAndTheJournalFollowsUntilScrolledUp)
     // Network discovery against the responder: the radio appears in the Wi-Fi card, a tap connects.
     if (!published) {
         std::cout << "[  SKIPPED ] discovery on the page: avahi-daemon cannot start: "
-                  << (noResponder.isEmpty() ? std::string("publishing failed") : noResponder.toStdString()) << std::endl;
+                  << (noResponder.isEmpty() ? std::string("publishing failed") : noResponder.toStdString())
+                  << std::endl;
         return;
     }
     ASSERT_TRUE(router.go(QStringLiteral("/connection")));
@@ -368,10 +357,13 @@ TEST(ConnectionScreen, ATypedAddressConnectsAndTheJournalFollowsUntilScrolledUp)
     auto* found = model->property("netNodes").value<QAbstractItemModel*>();
     ASSERT_NE(found, nullptr);
     // Found, with its IPv4 address resolved (until then the row names the announced host).
-    ASSERT_TRUE(waitFor([&] {
-        return found->rowCount() > 0 &&
-               found->data(found->index(0, 0), ConnectionRowsModel::AddressRole).toString() == server.address();
-    }, 30)) << "the radio was not found";
+    ASSERT_TRUE(waitFor(
+        [&] {
+            return found->rowCount() > 0 &&
+                   found->data(found->index(0, 0), ConnectionRowsModel::AddressRole).toString() == server.address();
+        },
+        30))
+        << "the radio was not found";
     EXPECT_EQ(found->data(found->index(0, 0), Qt::DisplayRole).toString(), "FR_fee0");
     QQuickItem* row = nullptr;
     ASSERT_TRUE(waitFor([&] {

@@ -89,7 +89,8 @@ TEST(ConnectionTexts, RowsOfEveryList) {
     EXPECT_EQ(row.name, "Radio");
     EXPECT_EQ(row.subtitle, "dev-2 · RSSI -71");
 
-    row = serialRow(SerialPortInfo{QStringLiteral("COM3"), QStringLiteral("CP2102"), QStringLiteral("COM3 · Silicon Labs")});
+    row = serialRow(
+        SerialPortInfo{QStringLiteral("COM3"), QStringLiteral("CP2102"), QStringLiteral("COM3 · Silicon Labs")});
     EXPECT_EQ(row.title, "CP2102");
     EXPECT_EQ(row.subtitle, "COM3 · Silicon Labs");
     EXPECT_EQ(row.address, "COM3");

@@ -49,11 +49,7 @@ TEST(GeoBearing, CompassDirectionsAndRange) {
         double bearing;
     };
     const Case cases[] = {
-        {{1, 0}, 0.0},
-        {{0, 1}, 90.0},
-        {{-1, 0}, 180.0},
-        {{0, -1}, 270.0},
-        {{1, 1}, 45.0},
+        {{1, 0}, 0.0}, {{0, 1}, 90.0}, {{-1, 0}, 180.0}, {{0, -1}, 270.0}, {{1, 1}, 45.0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(::testing::Message() << c.to.lat << "," << c.to.lon);
@@ -109,8 +105,8 @@ TEST(GeoText, ParseLatLonRejectsEverythingElse) {
         "nan, 10",         // not a number
         "inf, 10",         // infinite
         "10, -inf",
-        "55,75; 37,6",     // comma as decimal separator gives three pieces
-        "0x10, 5",         // hexadecimal is not a decimal number
+        "55,75; 37,6",  // comma as decimal separator gives three pieces
+        "0x10, 5",      // hexadecimal is not a decimal number
     };
     for (const char* text : cases) {
         SCOPED_TRACE(text);
@@ -120,7 +116,8 @@ TEST(GeoText, ParseLatLonRejectsEverythingElse) {
 }
 
 TEST(GeoText, FormattedPointReadsBackWithinFiveDecimals) {
-    const GeoPoint points[] = {{55.751244, 37.618423}, {-33.868820, 151.209296}, {0.000004, -0.000006}, {89.999999, -179.999999}};
+    const GeoPoint points[] = {
+        {55.751244, 37.618423}, {-33.868820, 151.209296}, {0.000004, -0.000006}, {89.999999, -179.999999}};
     for (const GeoPoint& p : points) {
         SCOPED_TRACE(formatLatLon(p).toStdString());
         const std::optional<GeoPoint> back = parseLatLon(formatLatLon(p));
@@ -138,11 +135,12 @@ TEST(GeoText, DistanceText) {
     const Case cases[] = {
         {0.0, "0 м"},
         {0.4567, "457 м"},
-        {0.0005, "1 м"},       // half a metre goes away from zero
+        {0.0005, "1 м"},  // half a metre goes away from zero
         {0.9996, "1000 м"},
         {1.0, "1,0 км"},
         {12.345, "12,3 км"},
-        {12.25, "12,3 км"},    // exact half of the last digit goes away from zero
+        {12.25, "12,3 км"},  // exact half of the last
+                             // digit goes away from zero
         {99.96, "100,0 км"},
         {100.0, "100 км"},
         {250.5, "251 км"},
@@ -155,4 +153,4 @@ TEST(GeoText, DistanceText) {
     }
 }
 
-} // namespace
+}  // namespace

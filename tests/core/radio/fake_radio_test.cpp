@@ -22,9 +22,8 @@ namespace {
 class FakeRadioTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        QObject::connect(&radio, &FakeRadio::frameOut, [this](const QByteArray& payload) {
-            out.append(fromBuffer<durazodaze::FromRadio>(payload));
-        });
+        QObject::connect(&radio, &FakeRadio::frameOut,
+                         [this](const QByteArray& payload) { out.append(fromBuffer<durazodaze::FromRadio>(payload)); });
     }
 
     void send(const durazodaze::ToRadio& message) {
@@ -56,8 +55,7 @@ protected:
 
     QStringList kinds() const {
         QStringList names;
-        for (const durazodaze::FromRadio& frame : out)
-            names.append(variantName(payloadVariant(frame)));
+        for (const durazodaze::FromRadio& frame : out) names.append(variantName(payloadVariant(frame)));
         return names;
     }
 
@@ -70,12 +68,9 @@ protected:
 TEST_F(FakeRadioTest, ConfigurationRequestsAreAnsweredInTheRadiosOrder) {
     wantConfig(69420);
     QStringList expected = {"myInfo", "metadata"};
-    for (int i = 0; i < 8; ++i)
-        expected.append("channel");
-    for (int i = 0; i < configPayloadVariantCount - 1; ++i)
-        expected.append("config");
-    for (int i = 0; i < moduleConfigPayloadVariantCount - 1; ++i)
-        expected.append("moduleConfig");
+    for (int i = 0; i < 8; ++i) expected.append("channel");
+    for (int i = 0; i < configPayloadVariantCount - 1; ++i) expected.append("config");
+    for (int i = 0; i < moduleConfigPayloadVariantCount - 1; ++i) expected.append("moduleConfig");
     expected.append("configCompleteId");
     EXPECT_EQ(kinds(), expected);
     EXPECT_EQ(out.last().config_complete_id(), 69420u);
@@ -163,8 +158,8 @@ TEST_F(FakeRadioTest, PacketsGetAReportAndTheChosenRoutingAnswer) {
 
 TEST_F(FakeRadioTest, AdminRequestsAreAnsweredAndSetsAreKept) {
     const quint32 own = radio.ownNodeNum();
-    sendPacket(adminPacket(700, makeAdminMessage({.getConfigRequest = durazodaze::AdminMessage_ConfigType_LORA_CONFIG}),
-                           own));
+    sendPacket(
+        adminPacket(700, makeAdminMessage({.getConfigRequest = durazodaze::AdminMessage_ConfigType_LORA_CONFIG}), own));
     ASSERT_EQ(kinds(), QStringList({"queueStatus", "packet", "packet"}));
     const durazodaze::MeshPacket& answer = out[2].packet();
     EXPECT_EQ(answer.decoded().portnum(), durazodaze::ADMIN_APP);
@@ -180,8 +175,8 @@ TEST_F(FakeRadioTest, AdminRequestsAreAnsweredAndSetsAreKept) {
     EXPECT_EQ(kinds(), QStringList({"queueStatus", "packet"}));
 
     out.clear();
-    sendPacket(adminPacket(702, makeAdminMessage({.getConfigRequest = durazodaze::AdminMessage_ConfigType_LORA_CONFIG}),
-                           own));
+    sendPacket(
+        adminPacket(702, makeAdminMessage({.getConfigRequest = durazodaze::AdminMessage_ConfigType_LORA_CONFIG}), own));
     ASSERT_EQ(out.size(), 3);
     EXPECT_EQ(fromBuffer<durazodaze::AdminMessage>(QByteArray::fromStdString(out[2].packet().decoded().payload()))
                   .get_config_response()
@@ -212,7 +207,8 @@ TEST_F(FakeRadioTest, AdminRequestsAreAnsweredAndSetsAreKept) {
 TEST(FakeRadioProgram, ServesARadioOnTheGivenPort) {
     const QString program = qEnvironmentVariable("TARVOLT_BIN_DIR") + QStringLiteral("/fake_radio");
     QProcess process;
-    process.start(program, {QStringLiteral("--port"), QStringLiteral("0"), QStringLiteral("--nodes"), QStringLiteral("6")});
+    process.start(program,
+                  {QStringLiteral("--port"), QStringLiteral("0"), QStringLiteral("--nodes"), QStringLiteral("6")});
     ASSERT_TRUE(process.waitForStarted(10000)) << process.errorString().toStdString();
     QString banner;
     ASSERT_TRUE(waitUntil([&] {

@@ -31,11 +31,10 @@ TEST(FormatDuration, HoursMinutesSeconds) {
         const char* text;
     };
     const Case cases[] = {
-        {3725s, "1ч 2м 5с"}, {3723s, "1ч 2м 3с"}, {59s, "59с"},   {60s, "1м 0с"},          {3600s, "1ч 0м 0с"},
+        {3725s, "1ч 2м 5с"}, {3723s, "1ч 2м 3с"}, {59s, "59с"},  {60s, "1м 0с"},        {3600s, "1ч 0м 0с"},
         {240s, "4м 0с"},     {7s, "7с"},          {999ms, "0с"}, {90061s, "25ч 1м 1с"}, {-5s, "0с"},
     };
-    for (const Case& c : cases)
-        EXPECT_EQ(formatDuration(c.duration), QString::fromUtf8(c.text)) << c.duration.count();
+    for (const Case& c : cases) EXPECT_EQ(formatDuration(c.duration), QString::fromUtf8(c.text)) << c.duration.count();
 }
 
 // --- Serial ----------------------------------------------------------------------------------
@@ -97,7 +96,8 @@ TEST_F(RadioSessionLinksTest, BluetoothRadioHandshakesAndSendsItsLogOnItsOwnChan
     central->sendLogRecord(ble.deviceId(), QByteArray::fromHex("ffff"));
     ASSERT_TRUE(waitLine(QStringLiteral("LogRecord (2 байт) не разобран")));
     for (const JournalLine& line : journal.lines()) {
-        if (line.text().startsWith(QStringLiteral("LogRecord (")) || line.text().startsWith(QStringLiteral("INFO [GPS]"))) {
+        if (line.text().startsWith(QStringLiteral("LogRecord (")) ||
+            line.text().startsWith(QStringLiteral("INFO [GPS]"))) {
             EXPECT_EQ(line.kind(), JournalKind::node);
         }
     }

@@ -17,13 +17,11 @@ namespace {
 // Sleeps in the event loop until the condition holds (checked every 20 ms) or the guard
 // passes; true when it holds.
 bool waitIdle(const std::function<bool()>& condition, int guardMs) {
-    if (condition())
-        return true;
+    if (condition()) return true;
     QEventLoop loop;
     QTimer poll;
     QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
-        if (condition())
-            loop.quit();
+        if (condition()) loop.quit();
     });
     QTimer::singleShot(guardMs, &loop, &QEventLoop::quit);
     poll.start(20);
@@ -67,7 +65,6 @@ TEST(RadioSessionSmoke, RealTimingsOverTcp) {
     EXPECT_EQ(session.state(), RadioState::idle);
     ASSERT_TRUE(waitIdle([&] { return radio.disconnectCount() == 1; }, 15000));
     int disconnected = 0;
-    for (const JournalLine& line : journal.lines())
-        disconnected += line.text() == QStringLiteral("Отключено") ? 1 : 0;
+    for (const JournalLine& line : journal.lines()) disconnected += line.text() == QStringLiteral("Отключено") ? 1 : 0;
     EXPECT_EQ(disconnected, 1);
 }

@@ -36,8 +36,7 @@ durazodaze::MeshPacket textPacket(quint32 id, bool wantAck) {
 
 std::optional<DeliveryResult> outcome(const QFuture<DeliveryResult>& result) {
     drainEvents();
-    if (!result.isFinished() || result.resultCount() == 0)
-        return std::nullopt;
+    if (!result.isFinished() || result.resultCount() == 0) return std::nullopt;
     return result.result();
 }
 
@@ -51,8 +50,7 @@ TEST_F(RadioSessionTest, HandshakeAsksForConfigurationThenNodeDatabase) {
     // What the radio had sent when the node-database request reached it.
     QList<QByteArray> sentBeforeNodesRequest;
     QObject::connect(&radio, &FakeRadio::toRadioReceived, [this, &sentBeforeNodesRequest](int index) {
-        if (radio.received().at(index).bytes == wantConfig69421)
-            sentBeforeNodesRequest = radio.sentFrames();
+        if (radio.received().at(index).bytes == wantConfig69421) sentBeforeNodesRequest = radio.sentFrames();
     });
 
     connectReady();
@@ -66,14 +64,14 @@ TEST_F(RadioSessionTest, HandshakeAsksForConfigurationThenNodeDatabase) {
     ASSERT_FALSE(sentBeforeNodesRequest.isEmpty());
     EXPECT_EQ(sentBeforeNodesRequest.last(), complete69420);
 
-    EXPECT_TRUE(inOrder({QStringLiteral("Попытка #1: TCP %1").arg(server.address()),
-                         QStringLiteral("want_config: конфигурация (69420)"), QStringLiteral("моя нода !a1b2c3d4"),
-                         QStringLiteral("прошивка 2.6.11.fake"),
-                         // The completion is handled (the next request goes out) before its
-                         // own line is written.
-                         QStringLiteral("want_config: база нод (69421)"),
-                         QStringLiteral("конфигурация получена (id 69420)"), QStringLiteral("!a1b2c3d4 Fake Radio (FAKE)"),
-                         QStringLiteral("конфигурация получена (id 69421)")}))
+    EXPECT_TRUE(
+        inOrder({QStringLiteral("Попытка #1: TCP %1").arg(server.address()),
+                 QStringLiteral("want_config: конфигурация (69420)"), QStringLiteral("моя нода !a1b2c3d4"),
+                 QStringLiteral("прошивка 2.6.11.fake"),
+                 // The completion is handled (the next request goes out) before its
+                 // own line is written.
+                 QStringLiteral("want_config: база нод (69421)"), QStringLiteral("конфигурация получена (id 69420)"),
+                 QStringLiteral("!a1b2c3d4 Fake Radio (FAKE)"), QStringLiteral("конфигурация получена (id 69421)")}))
         << screen().join('\n').toStdString();
 
     // Own-node facts, counters and times.
@@ -95,8 +93,7 @@ TEST_F(RadioSessionTest, HandshakeAsksForConfigurationThenNodeDatabase) {
     // Every frame reaches the packet stream, in the order the radio sent it.
     const QList<QByteArray> frames = radio.sentFrames();
     ASSERT_EQ(packets.size(), frames.size());
-    for (int i = 0; i < frames.size(); ++i)
-        EXPECT_EQ(writeToBuffer(packets[i]), frames[i]) << i;
+    for (int i = 0; i < frames.size(); ++i) EXPECT_EQ(writeToBuffer(packets[i]), frames[i]) << i;
     EXPECT_EQ(session.framesReceived(), frames.size());
 }
 
@@ -338,7 +335,8 @@ TEST_F(RadioSessionTest, AnErrorMentioning133RetriesAfterOneSecondAndABluetoothT
          QStringLiteral("Переподключение через 5 с"), 5s},
         // A TCP radio has no PIN: its time-out line carries no hint.
         {EndpointKind::tcp, LinkError(QStringLiteral("TCP: нет соединения за 10 с"), LinkError::Kind::timeout),
-         QStringLiteral("Ошибка подключения: TCP: нет соединения за 10 с"), QStringLiteral("Переподключение через 5 с"), 5s},
+         QStringLiteral("Ошибка подключения: TCP: нет соединения за 10 с"), QStringLiteral("Переподключение через 5 с"),
+         5s},
     };
     HeldTarget held;
     for (const Case& c : cases) {
@@ -428,8 +426,9 @@ TEST_F(RadioSessionTest, ConnectingToAnotherRadioClosesTheFirstQuietly) {
     ASSERT_TRUE(otherServer.listen());
 
     session.connect(Endpoint(EndpointKind::tcp, otherServer.address(), QStringLiteral("other")).toTarget());
-    ASSERT_TRUE(waitUntil([&] { return session.state() == RadioState::ready && session.myNodeNum() &&
-                                       *session.myNodeNum() == 0xB0B0B0B0u; }));
+    ASSERT_TRUE(waitUntil([&] {
+        return session.state() == RadioState::ready && session.myNodeNum() && *session.myNodeNum() == 0xB0B0B0B0u;
+    }));
     ASSERT_TRUE(waitUntil([&] { return radio.disconnectCount() == 1; }));
     EXPECT_EQ(countLines(QStringLiteral("Отключено")), 0);
     EXPECT_EQ(session.attempt(), 1);
@@ -572,7 +571,8 @@ TEST_F(RadioSessionTest, AnUnparsableFrameIsJournalledAndNotPublished) {
     const auto lastRx = session.lastRxAt();
 
     radio.sendFramePayload(QByteArray::fromHex("ffffff"));
-    ASSERT_TRUE(waitUntil([&] { return !linesStarting(QStringLiteral("Не разобран FromRadio (3 байт): ")).isEmpty(); }));
+    ASSERT_TRUE(
+        waitUntil([&] { return !linesStarting(QStringLiteral("Не разобран FromRadio (3 байт): ")).isEmpty(); }));
     EXPECT_EQ(session.framesReceived(), frames);
     EXPECT_EQ(packets.size(), published);
     EXPECT_EQ(session.lastRxAt(), lastRx);
@@ -604,7 +604,8 @@ TEST_F(RadioSessionTest, StreamFaultsAndDebugOutputAreSortedOut) {
     EXPECT_TRUE(files().contains(QStringLiteral("WARNING [GPS] lon=… fix")));
     EXPECT_TRUE(files().contains(QStringLiteral("!10000002 → ^all TEXT_MESSAGE_APP (текст, 12 байт) rssi -97")));
     for (const JournalLine& line : journal.lines()) {
-        if (line.text().startsWith(QStringLiteral("WARNING [GPS]")) || line.text().startsWith(QStringLiteral("INFO  |"))) {
+        if (line.text().startsWith(QStringLiteral("WARNING [GPS]")) ||
+            line.text().startsWith(QStringLiteral("INFO  |"))) {
             EXPECT_EQ(line.kind(), JournalKind::node);
         }
         if (line.text() == QStringLiteral("нода перезагрузилась")) {
@@ -712,8 +713,7 @@ TEST_F(RadioSessionTest, NoAcknowledgementTimesOutAfterFiveMinutes) {
     const auto unparsable = session.sendPacket(other);
     ASSERT_TRUE(waitUntil([&] {
         for (const durazodaze::FromRadio& frame : std::as_const(packets)) {
-            if (frame.has_packet() && frame.packet().decoded().request_id() == 22)
-                return true;
+            if (frame.has_packet() && frame.packet().decoded().request_id() == 22) return true;
         }
         return false;
     }));

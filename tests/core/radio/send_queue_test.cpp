@@ -28,8 +28,7 @@ protected:
         queue = std::make_unique<SendQueue>(
             [this](const durazodaze::ToRadio& message) -> QFuture<void> {
                 sent.append(message);
-                if (sendError)
-                    return failedFuture(LinkError(*sendError));
+                if (sendError) return failedFuture(LinkError(*sendError));
                 if (holdSends) {
                     auto promise = std::make_shared<QPromise<void>>();
                     promise->start();
@@ -76,15 +75,13 @@ protected:
 
     static std::optional<DeliveryResult> outcome(const QFuture<DeliveryResult>& result) {
         drainEvents();
-        if (!result.isFinished() || result.resultCount() == 0)
-            return std::nullopt;
+        if (!result.isFinished() || result.resultCount() == 0) return std::nullopt;
         return result.result();
     }
 
     QList<quint32> sentIds() const {
         QList<quint32> ids;
-        for (const durazodaze::ToRadio& message : sent)
-            ids.append(message.packet().id());
+        for (const durazodaze::ToRadio& message : sent) ids.append(message.packet().id());
         return ids;
     }
 
@@ -196,8 +193,7 @@ TEST_F(SendQueueTest, OutcomesOfReportsAndRoutingAnswers) {
         ++id;
         const auto result = enqueue(id, true);
         report(id, c.res);
-        if (c.answer)
-            routing(id, *c.answer, durazodaze::MeshPacket_AckProofStatus_ACK_PROOF_NO_KEY);
+        if (c.answer) routing(id, *c.answer, durazodaze::MeshPacket_AckProofStatus_ACK_PROOF_NO_KEY);
         const auto got = outcome(result);
         ASSERT_TRUE(got);
         EXPECT_EQ(got->status(), c.status);

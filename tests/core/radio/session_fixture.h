@@ -47,15 +47,13 @@ protected:
 
     QStringList screen() const {
         QStringList texts;
-        for (const JournalLine& line : journal.lines())
-            texts.append(line.text());
+        for (const JournalLine& line : journal.lines()) texts.append(line.text());
         return texts;
     }
 
     QStringList files() const {
         QStringList texts;
-        for (const JournalLine& line : fileLines)
-            texts.append(line.fileText());
+        for (const JournalLine& line : fileLines) texts.append(line.fileText());
         return texts;
     }
 
@@ -74,8 +72,7 @@ protected:
         qsizetype at = 0;
         for (const QString& text : expected) {
             at = lines.indexOf(text, at);
-            if (at < 0)
-                return false;
+            if (at < 0) return false;
             ++at;
         }
         return true;
@@ -85,8 +82,7 @@ protected:
     QStringList linesStarting(const QString& prefix) const {
         QStringList found;
         for (const QString& text : screen()) {
-            if (text.startsWith(prefix))
-                found.append(text);
+            if (text.startsWith(prefix)) found.append(text);
         }
         return found;
     }
@@ -126,10 +122,8 @@ public:
         return _connecting->future();
     }
     QFuture<void> send(const QByteArray& bytes) override {
-        if (!_open)
-            return failedFuture(LinkError(QStringLiteral("held: не открыто")));
-        if (failSends)
-            return failedFuture(LinkError(QStringLiteral("held: запись не удалась")));
+        if (!_open) return failedFuture(LinkError(QStringLiteral("held: не открыто")));
+        if (failSends) return failedFuture(LinkError(QStringLiteral("held: запись не удалась")));
         sent.append(bytes);
         if (holdSends) {
             // A stalled link: the write ends only when the link is closed.
@@ -148,13 +142,11 @@ public:
         }
         _finish(QStringLiteral("отключено пользователем"));
         _open = false;
-        if (_abortOnClose)
-            failConnect(LinkError(QStringLiteral("отключено пользователем")));
+        if (_abortOnClose) failConnect(LinkError(QStringLiteral("отключено пользователем")));
         if (!_closing) {
             _closing = std::make_shared<QPromise<void>>();
             _closing->start();
-            if (!_holdClose)
-                _closing->finish();
+            if (!_holdClose) _closing->finish();
         }
         return _closing->future();
     }
@@ -173,8 +165,7 @@ public:
         }
     }
     void completeClose() {
-        if (_closing)
-            _closing->finish();
+        if (_closing) _closing->finish();
     }
     void emitFrame(const QByteArray& frame) { emit fromRadio(frame); }
     void end(const QString& reason) { _finish(reason); }

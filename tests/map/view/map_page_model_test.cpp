@@ -1,6 +1,6 @@
+#include "map/ui/map_page_model.h"
 #include "map/mesh_map_view.h"
 #include "map/ui/map_marker_model.h"
-#include "map/ui/map_page_model.h"
 
 #include <gtest/gtest.h>
 
@@ -67,7 +67,7 @@ TEST_F(MapPageModelTest, StartCameraTitleAndEmptyTexts) {
 TEST_F(MapPageModelTest, FitAllZoomButtonsAndOwnNode) {
     model.setMapReady(true);
     model.setPoints({point(1, 55.0, 37.0)});
-    model.runScheduled(); // the first fit: one point at 13
+    model.runScheduled();  // the first fit: one point at 13
     EXPECT_DOUBLE_EQ(view->zoom(), 13.0);
     EXPECT_NEAR(view->latitude(), 55.0, 1e-9);
 
@@ -108,7 +108,7 @@ TEST_F(MapPageModelTest, FitAllZoomButtonsAndOwnNode) {
 TEST_F(MapPageModelTest, FocusRequestWaitsForTheMapAndThePointAndComesAfterTheFit) {
     model.setFocusRequest(7u);
     model.setPoints({point(1, 55.0, 37.0), point(2, 56.0, 38.0)});
-    EXPECT_FALSE(model.hasScheduled()); // the map is not ready yet
+    EXPECT_FALSE(model.hasScheduled());  // the map is not ready yet
     model.setMapReady(true);
     // Ready: the first fit is scheduled, the focus stays pending (no point 7).
     ASSERT_TRUE(model.hasScheduled());
@@ -138,7 +138,7 @@ TEST(MapPageModelOrder, FirstOpeningWithAFocusRequestEndsOnTheNode) {
     model.setPoints({point(1, 55.0, 37.0), point(2, 56.0, 38.0), point(3, 57.0, 39.0)});
     model.setFocusRequest(2u);
     model.setMapReady(true);
-    model.runScheduled(); // fit first, then the focus: the focus decides
+    model.runScheduled();  // fit first, then the focus: the focus decides
     EXPECT_DOUBLE_EQ(view.zoom(), 17.0);
     EXPECT_NEAR(view.latitude(), 56.0, 1e-9);
     // The highlight ends after its time.
@@ -159,7 +159,7 @@ TEST_F(MapPageModelTest, HighlightedNodeIsNeverHiddenInAGroup) {
     model.runScheduled();
     view->setCamera(55.0, 37.0, 17.0, 0.0);
     MapMarkerModel& markers = *model.markers();
-    EXPECT_EQ(markers.rowCount(), 1); // one group at 17
+    EXPECT_EQ(markers.rowCount(), 1);  // one group at 17
     EXPECT_EQ(markers.data(markers.index(0), MapMarkerModel::CountRole).toInt(), 3);
     model.focusNode(2);
     EXPECT_DOUBLE_EQ(view->zoom(), 17.0);
@@ -248,11 +248,11 @@ TEST_F(MapPageModelTest, RotationStorageCompassAndTurnBackWhenRotatingIsOff) {
         view->setBearing(step.bearing);
         EXPECT_DOUBLE_EQ(model.rotation(), step.stored) << step.bearing;
     }
-    EXPECT_FALSE(model.compassVisible()); // 360 is north up
+    EXPECT_FALSE(model.compassVisible());  // 360 is north up
     view->setBearing(45.0);
     EXPECT_TRUE(model.compassVisible());
     model.runScheduled();
-    EXPECT_DOUBLE_EQ(view->bearing(), 45.0); // rotating allowed
+    EXPECT_DOUBLE_EQ(view->bearing(), 45.0);  // rotating allowed
     model.setSettings(QStringLiteral("auto"), true, false, false);
     ASSERT_TRUE(model.hasScheduled());
     model.runScheduled();
@@ -265,12 +265,11 @@ TEST_F(MapPageModelTest, LayersMenuWritesAndSearch) {
     model.chooseStyle(QStringLiteral("dark"));
     model.toggleCluster();
     model.toggleCorrection();
-    const QList<QPair<QString, QString>> expected = {{"map.style", "dark"}, {"map.cluster", "false"},
-                                                     {"map.correction", "true"}};
+    const QList<QPair<QString, QString>> expected = {
+        {"map.style", "dark"}, {"map.cluster", "false"}, {"map.correction", "true"}};
     EXPECT_EQ(written, expected);
     QStringList labels;
-    for (const QVariant& style : model.styles())
-        labels.append(style.toMap().value("name").toString());
+    for (const QVariant& style : model.styles()) labels.append(style.toMap().value("name").toString());
     EXPECT_EQ(labels, (QStringList{"auto", "light", "dark", "topo"}));
 
     model.setPoints({point(1, 55.0, 37.0), point(0xa1b2c3d4, 56.0, 38.0)});
@@ -294,8 +293,7 @@ TEST(MapMarkerLook, RingPrecedenceAndToolTip) {
     p.corrected = false;
     EXPECT_EQ(markerRing(p, false), QStringLiteral("plain"));
     p.mirrorOnly = p.corrected = p.spoofed = true;
-    EXPECT_EQ(markerToolTip(p),
-              QStringLiteral("Нода 1 (зеркало) · скорректировано · вероятно, подменённая точка"));
+    EXPECT_EQ(markerToolTip(p), QStringLiteral("Нода 1 (зеркало) · скорректировано · вероятно, подменённая точка"));
 }
 
-} // namespace
+}  // namespace

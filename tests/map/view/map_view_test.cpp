@@ -33,10 +33,12 @@ protected:
             TileLayer layer = tileLayer(source);
             const QString base = server.base();
             if (source == TileSource::carto) {
-                layer.urlTemplate = base + QStringLiteral("/{s}/dark_all/{z}/{x}/{y}.png?key=abc_defg_1_0123456789abcdef01234567");
+                layer.urlTemplate =
+                    base + QStringLiteral("/{s}/dark_all/{z}/{x}/{y}.png?key=abc_defg_1_0123456789abcdef01234567");
             } else {
                 layer.urlTemplate = base + QStringLiteral("/own/") + layer.key + QStringLiteral("/{z}/{x}/{y}.png");
-                layer.fallbackUrlTemplate = base + QStringLiteral("/public/") + layer.key + QStringLiteral("/{z}/{x}/{y}.png");
+                layer.fallbackUrlTemplate =
+                    base + QStringLiteral("/public/") + layer.key + QStringLiteral("/{z}/{x}/{y}.png");
             }
             return layer;
         });
@@ -55,11 +57,9 @@ protected:
     // Every place of the view drawn with the image of its own level.
     bool settled(int level) {
         const auto drawn = view->drawnTiles();
-        if (drawn.isEmpty())
-            return false;
+        if (drawn.isEmpty()) return false;
         for (const auto& tile : drawn)
-            if (tile.imageOf.z != level)
-                return false;
+            if (tile.imageOf.z != level) return false;
         return true;
     }
 
@@ -113,7 +113,7 @@ TEST_F(MapViewTest, SourceChangeReplacesTheLayer) {
     ASSERT_TRUE(waitFor([&] { return settled(9); }));
     TileLoader* before = view->loader();
     QSignalSpy changed(view, &MeshMapView::tileSourceChanged);
-    view->setDarkTheme(true); // auto follows the theme: carto
+    view->setDarkTheme(true);  // auto follows the theme: carto
     EXPECT_EQ(view->tileSourceKey(), QStringLiteral("carto"));
     EXPECT_EQ(view->attribution(), QStringLiteral("OpenStreetMap contributors © CARTO"));
     EXPECT_NE(view->loader(), before);
@@ -164,12 +164,11 @@ TEST_F(MapViewTest, ParentTileFillsInWhileTheChildLoadsAndTheCacheServesTheNextR
     show();
     ASSERT_TRUE(waitFor([&] { return settled(9) && service->cacheReady(); }));
     // Level 9 is loaded: one step in, the children draw the parents' quarters until they arrive.
-    server.failPrefix(QStringLiteral("/")); // nothing more from the network
+    server.failPrefix(QStringLiteral("/"));  // nothing more from the network
     view->setZoom(10.0);
     const auto drawn = view->drawnTiles();
     ASSERT_FALSE(drawn.isEmpty());
-    for (const auto& tile : drawn)
-        EXPECT_EQ(tile.imageOf.z, 9);
+    for (const auto& tile : drawn) EXPECT_EQ(tile.imageOf.z, 9);
 
     // Level 9 went to the disk store once the cache was ready (or was fetched before it was:
     // then the next view fetches, not reads). A new service over the same folder reads them.
@@ -318,4 +317,4 @@ TEST(TileServiceCache, FortyDayCommonTileStaysWithinTheLimit) {
     EXPECT_FALSE(service.store(QStringLiteral("carto"))->read(QStringLiteral("carto"), 3, 1, 1, now.addDays(2)));
 }
 
-} // namespace
+}  // namespace

@@ -4,13 +4,13 @@
 
 #include "core/proto/messages.h"
 #include "core/radio/delivery_result.h"
+#include "fake_radio/manual_radio_clock.h"
 #include "store/app_database.h"
 #include "store/sql/wait_for.h"
 #include "store/tables/nodes_table.h"
 #include "store/tables/qt_print.h"
 #include "store/tables/ready_future.h"
 #include "store/tables/traceroutes_table.h"
-#include "fake_radio/manual_radio_clock.h"
 #include "support/temp_dir.h"
 
 #include <QFuture>
@@ -35,8 +35,7 @@ struct ScriptedRadio {
 
     QFuture<DeliveryResult> send(const durazodaze::MeshPacket& packet) {
         sent.append(packet);
-        if (failure == Failure::throws)
-            throw std::runtime_error("sender broke");
+        if (failure == Failure::throws) throw std::runtime_error("sender broke");
         if (failure == Failure::failedFuture)
             return readyfuture::failed<DeliveryResult>(std::make_exception_ptr(std::runtime_error("link broke")));
         DeliveryStatus next = status;

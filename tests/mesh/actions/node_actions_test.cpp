@@ -41,9 +41,8 @@ TEST_F(NodeActionsTest, EachCommandSendsOnePacketWithItsAddressPortAndFlags) {
         bool reliable;
     };
     const QList<Case> cases = {
-        {"requestTelemetry",
-         [](NodeActions& a) { return errorOf(a.requestTelemetry(peer, TelemetryKind::device)); }, peer,
-         durazodaze::TELEMETRY_APP, true, false},
+        {"requestTelemetry", [](NodeActions& a) { return errorOf(a.requestTelemetry(peer, TelemetryKind::device)); },
+         peer, durazodaze::TELEMETRY_APP, true, false},
         {"requestLocalStats", [](NodeActions& a) { return errorOf(a.requestLocalStats(peer)); }, peer,
          durazodaze::TELEMETRY_APP, true, false},
         {"exchangePosition", [](NodeActions& a) { return errorOf(a.exchangePosition(peer)); }, peer,
@@ -60,8 +59,7 @@ TEST_F(NodeActionsTest, EachCommandSendsOnePacketWithItsAddressPortAndFlags) {
          durazodaze::ADMIN_APP, true, true},
         {"setIgnored", [](NodeActions& a) { return errorOf(a.setIgnored(peer, true, true)); }, ownNum,
          durazodaze::ADMIN_APP, true, true},
-        {"remove", [](NodeActions& a) { return errorOf(a.remove(peer)); }, ownNum, durazodaze::ADMIN_APP, true,
-         true},
+        {"remove", [](NodeActions& a) { return errorOf(a.remove(peer)); }, ownNum, durazodaze::ADMIN_APP, true, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

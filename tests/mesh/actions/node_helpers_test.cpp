@@ -56,9 +56,14 @@ TEST(HasPosition, NeedsBothCoordinatesAndNotBothZero) {
         bool expected;
     };
     const QList<Case> cases = {
-        {std::nullopt, std::nullopt, false}, {std::nullopt, 37.6, false}, {55.75, std::nullopt, false},
-        {0.0, 0.0, false},                   {0.0, 5.0, true},            {5.0, 0.0, true},
-        {-0.000001, 0.0, true},              {55.75, 37.6, true},
+        {std::nullopt, std::nullopt, false},
+        {std::nullopt, 37.6, false},
+        {55.75, std::nullopt, false},
+        {0.0, 0.0, false},
+        {0.0, 5.0, true},
+        {5.0, 0.0, true},
+        {-0.000001, 0.0, true},
+        {55.75, 37.6, true},
     };
     for (const Case& c : cases) {
         Node n;
@@ -75,8 +80,7 @@ TEST(ContactUrl, NoneForANodeThatTakesNoDirectMessages) {
     emptyKey.publicKey = QByteArray();
     Node unmessagable = keyed(7);
     unmessagable.isUnmessagable = true;
-    for (const Node& n : {noKey, emptyKey, unmessagable})
-        EXPECT_EQ(contactUrl(n, true), std::nullopt);
+    for (const Node& n : {noKey, emptyKey, unmessagable}) EXPECT_EQ(contactUrl(n, true), std::nullopt);
 }
 
 // The link decodes back to the contact it was made from, with no "=" whatever the length.

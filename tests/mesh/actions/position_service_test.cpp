@@ -75,8 +75,7 @@ TEST(PositionServicePeriod, AThirdOfTheIntervalButAtLeastAMinute) {
         std::chrono::milliseconds period;
     };
     const Case cases[] = {{15min, 5min}, {1min, 60s}, {2min, 60s}, {3min, 60s}, {4min, 80s}, {60min, 20min}};
-    for (const Case& c : cases)
-        EXPECT_EQ(PositionService::periodFor(c.interval), c.period) << c.interval.count();
+    for (const Case& c : cases) EXPECT_EQ(PositionService::periodFor(c.interval), c.period) << c.interval.count();
 }
 
 TEST_F(PositionServiceTest, StartTriesAtOnceThenByThePeriodAndGivesTheSharerTheInterval) {
@@ -93,7 +92,8 @@ TEST_F(PositionServiceTest, StartTriesAtOnceThenByThePeriodAndGivesTheSharerTheI
     source.answer({55.75, 37.6, 0.0});
     ASSERT_TRUE(waitFor([&] { return s.status() == PositionService::Status::active; }));
     ASSERT_EQ(radio.sent.size(), 1);
-    const auto position = fromBuffer<durazodaze::Position>(QByteArray::fromStdString(radio.sent[0].decoded().payload()));
+    const auto position =
+        fromBuffer<durazodaze::Position>(QByteArray::fromStdString(radio.sent[0].decoded().payload()));
     EXPECT_FALSE(position.has_altitude());
     EXPECT_EQ(sharer->lastFix()->time, now);
     EXPECT_EQ(s.lastSent(), now);

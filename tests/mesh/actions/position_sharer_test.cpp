@@ -110,9 +110,8 @@ TEST_F(PositionSharerTest, TheIntervalFollowsTheSetting) {
 // unanswered one still counts as shared.
 TEST_F(PositionSharerTest, OnlyRefusedOrLostPacketsAreForgotten) {
     const QList<std::pair<DeliveryStatus, bool>> cases = {
-        {DeliveryStatus::acked, true},          {DeliveryStatus::failed, true},
-        {DeliveryStatus::timeout, true},        {DeliveryStatus::rejected, false},
-        {DeliveryStatus::disconnected, false},
+        {DeliveryStatus::acked, true},     {DeliveryStatus::failed, true},        {DeliveryStatus::timeout, true},
+        {DeliveryStatus::rejected, false}, {DeliveryStatus::disconnected, false},
     };
     for (const auto& [status, shared] : cases) {
         SCOPED_TRACE(deliveryStatusName(status).toStdString());
@@ -155,9 +154,9 @@ TEST_F(PositionSharerTest, NothingHappensWhileTheRadioIsNotReady) {
 TEST_F(PositionSharerTest, AFixThatIsNoPlaceOnEarthIsNotSent) {
     auto s = sharer();
     const double nan = std::numeric_limits<double>::quiet_NaN();
-    for (const PositionFix& fix : {PositionFix{std::nullopt, 90.5, 0.0, start.time},
-                                   PositionFix{std::nullopt, 0.0, -180.5, start.time},
-                                   PositionFix{std::nullopt, nan, 10.0, start.time}}) {
+    for (const PositionFix& fix :
+         {PositionFix{std::nullopt, 90.5, 0.0, start.time}, PositionFix{std::nullopt, 0.0, -180.5, start.time},
+          PositionFix{std::nullopt, nan, 10.0, start.time}}) {
         EXPECT_FALSE(awaitResult(s->onFix(fix)));
     }
     EXPECT_TRUE(radio.sent.isEmpty());
@@ -224,8 +223,7 @@ TEST(ManualFix, ReadsTypedCoordinates) {
         SCOPED_TRACE((c.lat + QStringLiteral(" | ") + c.lon + QStringLiteral(" | ") + c.alt).toStdString());
         const std::optional<PositionFix> fix = manualFix(c.lat, c.lon, c.alt, time);
         ASSERT_EQ(fix.has_value(), c.expected.has_value());
-        if (!fix)
-            continue;
+        if (!fix) continue;
         EXPECT_DOUBLE_EQ(fix->lat, c.expected->lat);
         EXPECT_DOUBLE_EQ(fix->lon, c.expected->lon);
         EXPECT_EQ(fix->altitude.has_value(), c.expected->altitude.has_value());

@@ -2,14 +2,14 @@
 // over TCP on 127.0.0.1.
 #include "core/proto/wire.h"
 #include "core/radio/session_fixture.h"
-#include "store/app_database.h"
 #include "mesh/node_actions.h"
 #include "mesh/position_sharer.h"
+#include "nodes/traceroute_result.h"
+#include "store/app_database.h"
 #include "store/sql/wait_for.h"
 #include "store/tables/nodes_table.h"
 #include "store/tables/qt_print.h"
 #include "store/tables/traceroutes_table.h"
-#include "nodes/traceroute_result.h"
 
 #include <QTemporaryDir>
 
@@ -53,8 +53,7 @@ protected:
 
     const durazodaze::NodeInfo* radioNode(quint32 num) const {
         for (const durazodaze::NodeInfo& node : radio.nodes) {
-            if (node.num() == num)
-                return &node;
+            if (node.num() == num) return &node;
         }
         return nullptr;
     }
@@ -98,8 +97,7 @@ TEST_F(RadioFlowTest, TracerouteIsStoredUnansweredAndItsAnswerParses) {
     durazodaze::RouteDiscovery route;
     route.add_route(a);
     route.add_route(b);
-    for (qint32 snr : {-128, 10, 40})
-        route.add_snr_towards(snr);
+    for (qint32 snr : {-128, 10, 40}) route.add_snr_towards(snr);
     durazodaze::FromRadio answer;
     durazodaze::MeshPacket* packet = answer.mutable_packet();
     packet->set_from(target);

@@ -5,7 +5,6 @@
 #include "core/proto/wire.h"
 #include "core/radio/journal.h"
 #include "mesh/packet_router.h"
-#include "store/tables/store_fixture.h"
 #include "store/tables/channels_table.h"
 #include "store/tables/config_blobs_table.h"
 #include "store/tables/messages_table.h"
@@ -13,6 +12,7 @@
 #include "store/tables/neighbors_table.h"
 #include "store/tables/nodes_table.h"
 #include "store/tables/positions_table.h"
+#include "store/tables/store_fixture.h"
 #include "store/tables/telemetry_log_table.h"
 #include "store/tables/traceroutes_table.h"
 
@@ -72,11 +72,10 @@ inline durazodaze::FromRadio packet(const durazodaze::MeshPacket& packet) {
 // A received packet with a decoded payload: from, to, id, channel and receive time set.
 inline durazodaze::MeshPacket received(quint32 from, quint32 to, quint32 id, durazodaze::PortNum port,
                                        const QByteArray& payload, quint32 rxTime = 0, quint32 channel = 0) {
-    durazodaze::MeshPacket packet =
-        makeMeshPacket({.to = to, .id = id, .decoded = makeData({.portnum = port, .payload = payload}), .channel = channel});
+    durazodaze::MeshPacket packet = makeMeshPacket(
+        {.to = to, .id = id, .decoded = makeData({.portnum = port, .payload = payload}), .channel = channel});
     packet.set_from(from);
-    if (rxTime != 0)
-        packet.set_rx_time(rxTime);
+    if (rxTime != 0) packet.set_rx_time(rxTime);
     return packet;
 }
 
@@ -144,13 +143,7 @@ protected:
         EXPECT_TRUE(row.has_value()) << "no node row " << num;
         return row.value_or(Node{});
     }
-    QList<Message> messageRows() {
-        return awaitResult(node->messages().select({}, QStringLiteral("\"id\"")));
-    }
-    std::optional<ConfigBlob> blob(const QString& key) {
-        return awaitResult(node->configBlobs().get(key));
-    }
-    QList<MyNodeRecord> myNodeRows() {
-        return awaitResult(node->myNode().select({}, QStringLiteral("\"id\"")));
-    }
+    QList<Message> messageRows() { return awaitResult(node->messages().select({}, QStringLiteral("\"id\""))); }
+    std::optional<ConfigBlob> blob(const QString& key) { return awaitResult(node->configBlobs().get(key)); }
+    QList<MyNodeRecord> myNodeRows() { return awaitResult(node->myNode().select({}, QStringLiteral("\"id\""))); }
 };

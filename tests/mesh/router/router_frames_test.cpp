@@ -27,19 +27,18 @@ QList<M> everySection() {
     return sections;
 }
 
-const QStringList configNames = {
-    QStringLiteral("device"),    QStringLiteral("position"), QStringLiteral("power"),
-    QStringLiteral("network"),   QStringLiteral("display"),  QStringLiteral("lora"),
-    QStringLiteral("bluetooth"), QStringLiteral("security"), QStringLiteral("sessionkey"),
-    QStringLiteral("deviceUi")};
+const QStringList configNames = {QStringLiteral("device"),    QStringLiteral("position"), QStringLiteral("power"),
+                                 QStringLiteral("network"),   QStringLiteral("display"),  QStringLiteral("lora"),
+                                 QStringLiteral("bluetooth"), QStringLiteral("security"), QStringLiteral("sessionkey"),
+                                 QStringLiteral("deviceUi")};
 
 const QStringList moduleNames = {
-    QStringLiteral("mqtt"),           QStringLiteral("serial"),          QStringLiteral("externalNotification"),
-    QStringLiteral("storeForward"),   QStringLiteral("rangeTest"),       QStringLiteral("telemetry"),
-    QStringLiteral("cannedMessage"),  QStringLiteral("audio"),           QStringLiteral("remoteHardware"),
-    QStringLiteral("neighborInfo"),   QStringLiteral("ambientLighting"), QStringLiteral("detectionSensor"),
-    QStringLiteral("paxcounter"),     QStringLiteral("statusmessage"),   QStringLiteral("trafficManagement"),
-    QStringLiteral("tak"),            QStringLiteral("meshBeacon")};
+    QStringLiteral("mqtt"),          QStringLiteral("serial"),          QStringLiteral("externalNotification"),
+    QStringLiteral("storeForward"),  QStringLiteral("rangeTest"),       QStringLiteral("telemetry"),
+    QStringLiteral("cannedMessage"), QStringLiteral("audio"),           QStringLiteral("remoteHardware"),
+    QStringLiteral("neighborInfo"),  QStringLiteral("ambientLighting"), QStringLiteral("detectionSensor"),
+    QStringLiteral("paxcounter"),    QStringLiteral("statusmessage"),   QStringLiteral("trafficManagement"),
+    QStringLiteral("tak"),           QStringLiteral("meshBeacon")};
 
 NodeInfo nodeEntry(quint32 num, const QString& longName, const QString& shortName) {
     NodeInfo info;
@@ -60,13 +59,11 @@ TEST_F(RouterFrames, NodeDatabaseDownloadStoresEverything) {
     configs[5].mutable_lora()->set_modem_preset(Config_LoRaConfig_ModemPreset_MEDIUM_FAST);
     configs[7].mutable_security()->set_private_key(std::string(32, '\x07'));
     configs[7].mutable_security()->set_public_key(std::string(32, '\x08'));
-    for (const Config& c : configs)
-        download << frames::config(c);
+    for (const Config& c : configs) download << frames::config(c);
     QList<ModuleConfig> modules = everySection<ModuleConfig>();
     ASSERT_EQ(modules.size(), moduleNames.size());
     modules[0].mutable_mqtt()->set_enabled(true);
-    for (const ModuleConfig& m : modules)
-        download << frames::moduleConfig(m);
+    for (const ModuleConfig& m : modules) download << frames::moduleConfig(m);
 
     download << frames::channel(makeChannel(0, Channel_Role_PRIMARY, makeChannelSettings(QString(), QByteArray(1, 1))));
     download << frames::channel(makeChannel(1, Channel_Role_SECONDARY, makeChannelSettings(QStringLiteral("Test"))));
@@ -79,7 +76,8 @@ TEST_F(RouterFrames, NodeDatabaseDownloadStoresEverything) {
     download << frames::nodeInfo(ownEntry);
     NodeInfo a = nodeEntry(0xA, QStringLiteral("Alpha"), QStringLiteral("AL"));
     a.set_last_heard(heardAt);
-    *a.mutable_position() = makePosition({.latitudeI = 557500000, .longitudeI = 376000000, .altitude = 150, .time = heardAt});
+    *a.mutable_position() =
+        makePosition({.latitudeI = 557500000, .longitudeI = 376000000, .altitude = 150, .time = heardAt});
     a.mutable_device_metrics()->set_battery_level(87);
     download << frames::nodeInfo(a);
     NodeInfo b = nodeEntry(0xB, QString(), QString());
@@ -91,8 +89,7 @@ TEST_F(RouterFrames, NodeDatabaseDownloadStoresEverything) {
         download << frames::nodeInfo(other);
     }
 
-    for (const FromRadio& frame : download)
-        feed(frame);
+    for (const FromRadio& frame : download) feed(frame);
 
     const QList<MyNodeRecord> mine = myNodeRows();
     ASSERT_EQ(mine.size(), 1);
@@ -133,14 +130,11 @@ TEST_F(RouterFrames, NodeDatabaseDownloadStoresEverything) {
     EXPECT_EQ(channels[7].role, 0);
 
     QSet<QString> expectedKeys;
-    for (const QString& name : configNames)
-        expectedKeys.insert(QStringLiteral("config.") + name);
-    for (const QString& name : moduleNames)
-        expectedKeys.insert(QStringLiteral("module.") + name);
+    for (const QString& name : configNames) expectedKeys.insert(QStringLiteral("config.") + name);
+    for (const QString& name : moduleNames) expectedKeys.insert(QStringLiteral("module.") + name);
     const QList<ConfigBlob> blobs = awaitResult(node->configBlobs().all());
     QSet<QString> keys;
-    for (const ConfigBlob& row : blobs)
-        keys.insert(row.key);
+    for (const ConfigBlob& row : blobs) keys.insert(row.key);
     EXPECT_EQ(keys, expectedKeys);
     // Each blob holds the whole message with its one section (the security section read back
     // with its private key merged in again).
@@ -189,12 +183,14 @@ TEST_F(RouterFrames, NodeEntryWithoutNamesKeepsIdentityButWritesTheRest) {
     first.set_is_favorite(true);
     first.set_is_ignored(true);
     first.set_via_mqtt(true);
-    *first.mutable_position() = makePosition({.latitudeI = 100000000, .longitudeI = 200000000, .altitude = 12, .time = 1'699'000'000});
+    *first.mutable_position() =
+        makePosition({.latitudeI = 100000000, .longitudeI = 200000000, .altitude = 12, .time = 1'699'000'000});
     feed(frames::nodeInfo(first));
 
     NodeInfo second;
     second.set_num(7);
-    *second.mutable_user() = makeUser({.id = QStringLiteral("!other"), .hwModel = HardwareModel(9), .isUnmessagable = false});
+    *second.mutable_user() =
+        makeUser({.id = QStringLiteral("!other"), .hwModel = HardwareModel(9), .isUnmessagable = false});
     second.set_last_heard(1'699'000'100);
     second.set_has_xeddsa_signed(true);
     *second.mutable_position() = makePosition({.latitudeI = 300000000, .longitudeI = 0, .time = 1'699'000'100});
@@ -415,8 +411,7 @@ TEST_F(RouterFrames, GoodPositionMovesOnlyForwardAndOutsideJammingZones) {
         {"later, clamped to a later now", 150000000, 150000000, nowSecs + 20, 15.0, now.addSecs(5)},
     };
     for (const Case& c : cases) {
-        if (c.goodLat == 15.0)
-            now = now.addSecs(5);
+        if (c.goodLat == 15.0) now = now.addSecs(5);
         feed(entryAt(c.latI, c.lonI, c.time));
         const Node row = nodeOf(4);
         EXPECT_DOUBLE_EQ(row.radioGoodLat.value_or(0), c.goodLat) << c.name;
@@ -524,7 +519,8 @@ TEST_F(RouterFrames, SecuritySectionIsStoredWithoutItsPrivateKey) {
     security.mutable_security()->set_private_key(std::string(32, '\x5a'));
     security.mutable_security()->set_public_key(std::string(32, '\x33'));
     feed(frames::config(security));
-    const QList<SqlRow> raw = rows(*node, QStringLiteral("SELECT data FROM config_blobs WHERE key = 'config.security'"));
+    const QList<SqlRow> raw =
+        rows(*node, QStringLiteral("SELECT data FROM config_blobs WHERE key = 'config.security'"));
     ASSERT_EQ(raw.size(), 1);
     EXPECT_FALSE(raw[0].value(u"data").toByteArray().contains(QByteArray(32, '\x5a')));
     EXPECT_TRUE(fromBuffer<Config>(blob(QStringLiteral("config.security"))->data) == security);
@@ -532,7 +528,8 @@ TEST_F(RouterFrames, SecuritySectionIsStoredWithoutItsPrivateKey) {
 
 TEST_F(RouterFrames, WatchedNodeListFollowsTheFrames) {
     Collector<QList<Node>> nodes;
-    nodes.query = node->watchNodes(false, &nodes.context, [&nodes](const QList<Node>& list) { nodes.results.append(list); });
+    nodes.query =
+        node->watchNodes(false, &nodes.context, [&nodes](const QList<Node>& list) { nodes.results.append(list); });
     ASSERT_TRUE(nodes.waitForCount(1));
     EXPECT_TRUE(nodes.results.last().isEmpty());
     feed(frames::nodeInfo(nodeEntry(0x42, QStringLiteral("Watched"), QStringLiteral("W"))));

@@ -74,8 +74,9 @@ TEST_F(RouterHistory, FuturePositionTimeIsLoggedAsSentButClampedForTheGoodPositi
 }
 
 TEST_F(RouterHistory, JammedPositionMovesTheNodeButNotItsGoodPosition) {
-    awaitResult(app->setSetting(QStringLiteral("mirror.jammerZones"),
-                                QStringLiteral(R"({"zones":[{"lat_min":10,"lat_max":11,"lon_min":20,"lon_max":21}]})")));
+    awaitResult(
+        app->setSetting(QStringLiteral("mirror.jammerZones"),
+                        QStringLiteral(R"({"zones":[{"lat_min":10,"lat_max":11,"lon_min":20,"lon_max":21}]})")));
     position(makePosition({.latitudeI = 105000000, .longitudeI = 205000000, .time = packetTime}));
     EXPECT_EQ(positions().size(), 1);
     EXPECT_DOUBLE_EQ(nodeOf(sender).latitude.value_or(0), 10.5);
@@ -85,13 +86,18 @@ TEST_F(RouterHistory, JammedPositionMovesTheNodeButNotItsGoodPosition) {
 TEST_F(RouterHistory, UserRecordWritesIdentityAsGiven) {
     NodeInfo entry;
     entry.set_num(sender);
-    *entry.mutable_user() = makeUser({.id = QStringLiteral("!00000051"), .longName = QStringLiteral("Named"),
-                                      .shortName = QStringLiteral("NM"), .role = Config_DeviceConfig_Role_ROUTER});
+    *entry.mutable_user() = makeUser({.id = QStringLiteral("!00000051"),
+                                      .longName = QStringLiteral("Named"),
+                                      .shortName = QStringLiteral("NM"),
+                                      .role = Config_DeviceConfig_Role_ROUTER});
     entry.set_is_favorite(true);
     feed(frames::nodeInfo(entry));
 
-    const User user = makeUser({.id = QStringLiteral("!00000051"), .longName = QString(), .shortName = QString(),
-                                .hwModel = HardwareModel(43), .publicKey = QByteArray(32, 'p'),
+    const User user = makeUser({.id = QStringLiteral("!00000051"),
+                                .longName = QString(),
+                                .shortName = QString(),
+                                .hwModel = HardwareModel(43),
+                                .publicKey = QByteArray(32, 'p'),
                                 .isUnmessagable = true});
     feed(frames::payload(sender, frames::broadcast, NODEINFO_APP, user, packetTime));
     const Node row = nodeOf(sender);
@@ -112,13 +118,16 @@ TEST_F(RouterHistory, TelemetryIsLoggedAndPresentDeviceValuesCopied) {
     entry.mutable_device_metrics()->set_battery_level(50);
     entry.mutable_device_metrics()->set_voltage(3.9f);
     feed(frames::nodeInfo(entry));
-    feed(frames::payload(sender, 1, TELEMETRY_APP, [] {
-        Telemetry t;
-        t.mutable_device_metrics()->set_channel_utilization(12.5f);
-        t.mutable_device_metrics()->set_air_util_tx(1.5f);
-        t.mutable_device_metrics()->set_uptime_seconds(3600);
-        return t;
-    }(), packetTime));
+    feed(frames::payload(
+        sender, 1, TELEMETRY_APP,
+        [] {
+            Telemetry t;
+            t.mutable_device_metrics()->set_channel_utilization(12.5f);
+            t.mutable_device_metrics()->set_air_util_tx(1.5f);
+            t.mutable_device_metrics()->set_uptime_seconds(3600);
+            return t;
+        }(),
+        packetTime));
 
     Telemetry battery;
     battery.set_time(packetTime - 60);
@@ -150,10 +159,10 @@ TEST_F(RouterHistory, TelemetryIsLoggedAndPresentDeviceValuesCopied) {
 }
 
 TEST_F(RouterHistory, TelemetryKindIsTheNameOfItsMetrics) {
-    const QStringList names = {QStringLiteral("deviceMetrics"),  QStringLiteral("environmentMetrics"),
+    const QStringList names = {QStringLiteral("deviceMetrics"),     QStringLiteral("environmentMetrics"),
                                QStringLiteral("airQualityMetrics"), QStringLiteral("powerMetrics"),
-                               QStringLiteral("localStats"),      QStringLiteral("healthMetrics"),
-                               QStringLiteral("hostMetrics"),     QStringLiteral("trafficManagementStats"),
+                               QStringLiteral("localStats"),        QStringLiteral("healthMetrics"),
+                               QStringLiteral("hostMetrics"),       QStringLiteral("trafficManagementStats"),
                                QStringLiteral("soilWaterMetrics")};
     const google::protobuf::OneofDescriptor* oneof = Telemetry::descriptor()->FindOneofByName("variant");
     ASSERT_NE(oneof, nullptr);
@@ -165,8 +174,7 @@ TEST_F(RouterHistory, TelemetryKindIsTheNameOfItsMetrics) {
     }
     const QList<TelemetryLogData> log = telemetry();
     ASSERT_EQ(log.size(), names.size());
-    for (qsizetype i = 0; i < names.size(); ++i)
-        EXPECT_EQ(log[i].kind, names[i]);
+    for (qsizetype i = 0; i < names.size(); ++i) EXPECT_EQ(log[i].kind, names[i]);
 }
 
 RouteDiscovery route(std::initializer_list<quint32> hops) {
@@ -344,7 +352,8 @@ TEST_F(RouterAdmin, AnswersNotFromTheOwnNodeAreRefused) {
     AdminMessage module;
     module.mutable_get_module_config_response()->mutable_mqtt()->set_enabled(true);
     AdminMessage channel;
-    *channel.mutable_get_channel_response() = makeChannel(0, Channel_Role_PRIMARY, makeChannelSettings(QStringLiteral("evil")));
+    *channel.mutable_get_channel_response() =
+        makeChannel(0, Channel_Role_PRIMARY, makeChannelSettings(QStringLiteral("evil")));
 
     admin(module, sender, own);
     admin(channel, sender, frames::broadcast);
@@ -375,7 +384,8 @@ TEST_F(RouterAdmin, OwnAnswersThatCameOverTheAirOrABridgeAreRefused) {
         {"viaMqtt", [](MeshPacket& p) { p.set_via_mqtt(true); }},
         {"snr", [](MeshPacket& p) { p.set_rx_snr(-7.25f); }},
         {"rssi", [](MeshPacket& p) { p.set_rx_rssi(-110); }},
-        {"hops used", [](MeshPacket& p) {
+        {"hops used",
+         [](MeshPacket& p) {
              p.set_hop_start(3);
              p.set_hop_limit(1);
          }},

@@ -17,7 +17,8 @@ protected:
         feed(frames::channel(makeChannel(0, Channel_Role_PRIMARY, makeChannelSettings())));
         feed(frames::channel(makeChannel(1, Channel_Role_SECONDARY, makeChannelSettings(QStringLiteral("Test")))));
         feed(frames::channel(makeChannel(2, Channel_Role_SECONDARY, makeChannelSettings())));
-        feed(frames::channel(makeChannel(3, Channel_Role_SECONDARY, makeChannelSettings(QStringLiteral("MiXeD Case")))));
+        feed(
+            frames::channel(makeChannel(3, Channel_Role_SECONDARY, makeChannelSettings(QStringLiteral("MiXeD Case")))));
     }
 
     void seedLora(bool usePreset, Config_LoRaConfig_ModemPreset preset = Config_LoRaConfig_ModemPreset_LONG_FAST) {
@@ -102,7 +103,10 @@ TEST_F(RouterTexts, TextWithoutOptionalFacts) {
 }
 
 TEST_F(RouterTexts, MalformedUtf8BecomesReplacementCharacters) {
-    feed(frames::packet(frames::received(peer, own, 44, TEXT_MESSAGE_APP, QByteArray("a\xff" "b", 3))));
+    feed(frames::packet(frames::received(peer, own, 44, TEXT_MESSAGE_APP,
+                                         QByteArray("a\xff"
+                                                    "b",
+                                                    3))));
     EXPECT_EQ(only().body, QStringLiteral("a\uFFFDb"));
 }
 
@@ -129,8 +133,7 @@ TEST_F(RouterTexts, ChannelKeys) {
     quint32 id = 100;
     for (const Case& c : cases) {
         exec(*node, QStringLiteral("DELETE FROM config_blobs"));
-        if (c.loraUsesPreset)
-            seedLora(*c.loraUsesPreset, Config_LoRaConfig_ModemPreset_MEDIUM_FAST);
+        if (c.loraUsesPreset) seedLora(*c.loraUsesPreset, Config_LoRaConfig_ModemPreset_MEDIUM_FAST);
         feed(frames::text(peer, c.to, ++id, QStringLiteral("x"), 0, c.channel));
         EXPECT_EQ(rowOf(id, peer).channelKey, QString::fromUtf8(c.key)) << c.name;
     }
@@ -147,7 +150,8 @@ TEST_F(RouterTexts, UnreadableLoraSectionEndsTheFrame) {
 
 TEST_F(RouterTexts, SecondCopyTakesOnlyItsSignalData) {
     seedChannels();
-    MeshPacket first = frames::received(peer, frames::broadcast, 50, TEXT_MESSAGE_APP, QByteArray("first"), 1'699'999'000, 1);
+    MeshPacket first =
+        frames::received(peer, frames::broadcast, 50, TEXT_MESSAGE_APP, QByteArray("first"), 1'699'999'000, 1);
     first.set_rx_snr(5.0f);
     first.set_rx_rssi(-80);
     first.set_hop_start(3);
@@ -188,7 +192,8 @@ TEST_F(RouterTexts, SameIdFromAnotherSenderIsAnotherMessage) {
 }
 
 TEST_F(RouterTexts, MirrorCopyBecomesHeardOnTheRadio) {
-    MessagesCompanion mirrored = MessagesCompanion::insert(61, peer, frames::broadcast, QStringLiteral("from mirror"), at(1'699'000'000));
+    MessagesCompanion mirrored =
+        MessagesCompanion::insert(61, peer, frames::broadcast, QStringLiteral("from mirror"), at(1'699'000'000));
     mirrored.channelKey = QStringLiteral("longfast");
     mirrored.heardOnMirror = true;
     mirrored.mirrorId = 9001;
@@ -196,7 +201,8 @@ TEST_F(RouterTexts, MirrorCopyBecomesHeardOnTheRadio) {
     mirrored.isBot = true;
     awaitResult(node->messages().insert(mirrored));
 
-    MeshPacket packet = frames::received(peer, frames::broadcast, 61, TEXT_MESSAGE_APP, QByteArray("radio text"), 1'699'999'000, 0);
+    MeshPacket packet =
+        frames::received(peer, frames::broadcast, 61, TEXT_MESSAGE_APP, QByteArray("radio text"), 1'699'999'000, 0);
     packet.set_rx_snr(2.5f);
     feed(frames::packet(packet));
 
@@ -214,7 +220,8 @@ TEST_F(RouterTexts, MirrorCopyBecomesHeardOnTheRadio) {
 
 TEST_F(RouterTexts, OwnMessageHeardBackKeepsItsState) {
     insertOutgoing(62, AckState::acked, 1);
-    MeshPacket echo = frames::received(own, frames::broadcast, 62, TEXT_MESSAGE_APP, QByteArray("echo"), 1'699'999'000, 0);
+    MeshPacket echo =
+        frames::received(own, frames::broadcast, 62, TEXT_MESSAGE_APP, QByteArray("echo"), 1'699'999'000, 0);
     feed(frames::packet(echo));
     const Message m = only();
     EXPECT_TRUE(m.isOutgoing);
@@ -279,7 +286,8 @@ TEST_F(RouterTexts, RoutingAnswersSettleOutgoingRows) {
 
 TEST_F(RouterTexts, RoutingWithoutRequestIdChangesNothing) {
     insertOutgoing(80, AckState::pending);
-    MeshPacket packet = frames::received(peer, own, 81, ROUTING_APP, writeToBuffer(frames::routingError(Routing_Error_NO_ROUTE)));
+    MeshPacket packet =
+        frames::received(peer, own, 81, ROUTING_APP, writeToBuffer(frames::routingError(Routing_Error_NO_ROUTE)));
     feed(frames::packet(packet));
     EXPECT_EQ(rowOf(80, own).ackState, AckState::pending);
     // Nor does an answer for an id nobody sent.

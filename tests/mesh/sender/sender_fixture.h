@@ -5,13 +5,13 @@
 #include "core/radio/radio_session.h"
 #include "core/transport/endpoint.h"
 #include "core/transport/radio_target.h"
+#include "fake_radio/fake_radio.h"
+#include "fake_radio/fake_radio_server.h"
+#include "fake_radio/manual_radio_clock.h"
 #include "mesh/message_sender.h"
 #include "store/tables/messages_table.h"
 #include "store/tables/nodes_table.h"
 #include "store/tables/store_fixture.h"
-#include "fake_radio/fake_radio.h"
-#include "fake_radio/fake_radio_server.h"
-#include "fake_radio/manual_radio_clock.h"
 
 #include <QDateTime>
 #include <QFuture>

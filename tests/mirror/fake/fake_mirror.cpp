@@ -14,19 +14,23 @@ namespace {
 
 QByteArray reason(int status) {
     switch (status) {
-    case 200: return "OK";
-    case 404: return "Not Found";
-    case 500: return "Internal Server Error";
-    case 503: return "Service Unavailable";
-    default: return "Status";
+        case 200:
+            return "OK";
+        case 404:
+            return "Not Found";
+        case 500:
+            return "Internal Server Error";
+        case 503:
+            return "Service Unavailable";
+        default:
+            return "Status";
     }
 }
 
 QByteArray header(const QByteArray& head, const QByteArray& name) {
     for (const QByteArray& line : head.split('\n')) {
         const int colon = line.indexOf(':');
-        if (colon > 0 && line.left(colon).trimmed().toLower() == name.toLower())
-            return line.mid(colon + 1).trimmed();
+        if (colon > 0 && line.left(colon).trimmed().toLower() == name.toLower()) return line.mid(colon + 1).trimmed();
     }
     return QByteArray();
 }
@@ -49,34 +53,24 @@ FakeMirror::FakeMirror(QObject* parent)
                 socket->deleteLater();
             });
             emit feedOpened();
-            if (_closeOnConnect)
-                socket->close(QWebSocketProtocol::CloseCodeNormal);
+            if (_closeOnConnect) socket->close(QWebSocketProtocol::CloseCodeNormal);
         }
     });
 }
 
 FakeMirror::~FakeMirror() {
     for (const QPointer<QWebSocket>& socket : _open) {
-        if (socket)
-            socket->abort();
+        if (socket) socket->abort();
     }
 }
 
-bool FakeMirror::listen() {
-    return _server->listen(QHostAddress::LocalHost, 0);
-}
+bool FakeMirror::listen() { return _server->listen(QHostAddress::LocalHost, 0); }
 
-quint16 FakeMirror::port() const {
-    return _server->serverPort();
-}
+quint16 FakeMirror::port() const { return _server->serverPort(); }
 
-QString FakeMirror::address() const {
-    return QStringLiteral("http://127.0.0.1:%1").arg(port());
-}
+QString FakeMirror::address() const { return QStringLiteral("http://127.0.0.1:%1").arg(port()); }
 
-void FakeMirror::setRoute(const QString& path, Response response) {
-    _routes.insert(path, std::move(response));
-}
+void FakeMirror::setRoute(const QString& path, Response response) { _routes.insert(path, std::move(response)); }
 
 void FakeMirror::setJson(const QString& path, const QByteArray& body, int status) {
     Response response;
@@ -92,30 +86,26 @@ void FakeMirror::setFeedMode(FeedMode mode, int count) {
 
 void FakeMirror::sendText(const QString& text) {
     for (const QPointer<QWebSocket>& socket : _open) {
-        if (socket)
-            socket->sendTextMessage(text);
+        if (socket) socket->sendTextMessage(text);
     }
 }
 
 void FakeMirror::sendBinary(const QByteArray& bytes) {
     for (const QPointer<QWebSocket>& socket : _open) {
-        if (socket)
-            socket->sendBinaryMessage(bytes);
+        if (socket) socket->sendBinaryMessage(bytes);
     }
 }
 
 void FakeMirror::closeFeeds() {
     for (const QPointer<QWebSocket>& socket : _open) {
-        if (socket)
-            socket->close(QWebSocketProtocol::CloseCodeNormal);
+        if (socket) socket->close(QWebSocketProtocol::CloseCodeNormal);
     }
 }
 
 void FakeMirror::releaseHeldFeeds() {
     const QList<QPointer<QTcpSocket>> held = std::exchange(_heldUpgrades, {});
     for (const QPointer<QTcpSocket>& socket : held) {
-        if (!socket)
-            continue;
+        if (!socket) continue;
         QObject::disconnect(socket, nullptr, this, nullptr);
         QObject::disconnect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
         _feeds->handleConnection(socket);
@@ -124,15 +114,13 @@ void FakeMirror::releaseHeldFeeds() {
 
 int FakeMirror::requestsFor(const QString& path) const {
     int n = 0;
-    for (const Request& r : _requests)
-        n += r.path == path ? 1 : 0;
+    for (const Request& r : _requests) n += r.path == path ? 1 : 0;
     return n;
 }
 
 int FakeMirror::openFeeds() const {
     int n = 0;
-    for (const QPointer<QWebSocket>& socket : _open)
-        n += socket ? 1 : 0;
+    for (const QPointer<QWebSocket>& socket : _open) n += socket ? 1 : 0;
     return n;
 }
 
@@ -145,12 +133,10 @@ void FakeMirror::_onConnection() {
 }
 
 void FakeMirror::_onData(QTcpSocket* socket) {
-    if (socket->property("handled").toBool())
-        return;
+    if (socket->property("handled").toBool()) return;
     const QByteArray seen = socket->peek(64 * 1024);
     const int end = seen.indexOf("\r\n\r\n");
-    if (end < 0)
-        return;
+    if (end < 0) return;
     socket->setProperty("handled", true);
     const QByteArray head = seen.left(end + 4);
     const QList<QByteArray> requestLine = head.left(head.indexOf("\r\n")).split(' ');
@@ -183,8 +169,7 @@ void FakeMirror::_answer(QTcpSocket* socket, const QString& path) {
     }
     QPointer<QTcpSocket> guard(socket);
     auto send = [guard, response] {
-        if (!guard)
-            return;
+        if (!guard) return;
         QByteArray out = "HTTP/1.1 " + QByteArray::number(response.status) + ' ' + reason(response.status) + "\r\n";
         out += "Content-Type: " + response.contentType + "\r\n";
         out += "Content-Length: " + QByteArray::number(response.body.size()) + "\r\n";
@@ -202,30 +187,29 @@ void FakeMirror::_answer(QTcpSocket* socket, const QString& path) {
 void FakeMirror::_upgrade(QTcpSocket* socket, const QByteArray& head, const Request& request) {
     _upgrades.append(request);
     FeedMode mode = _mode;
-    if (_modeCount > 0 && --_modeCount == 0)
-        _mode = FeedMode::normal;
+    if (_modeCount > 0 && --_modeCount == 0) _mode = FeedMode::normal;
     switch (mode) {
-    case FeedMode::refuse: {
-        socket->read(head.size());
-        socket->write("HTTP/1.1 503 Service Unavailable\r\nContent-Length: 0\r\nConnection: close\r\n\r\n");
-        socket->disconnectFromHost();
-        return;
-    }
-    case FeedMode::stall:
-        socket->read(head.size());
-        _held.append(socket);
-        return;
-    case FeedMode::silent:
-        _silentHandshake(socket, head);
-        return;
-    case FeedMode::hold:
-        _heldUpgrades.append(socket);
-        return;
-    case FeedMode::normal:
-        QObject::disconnect(socket, nullptr, this, nullptr);
-        QObject::disconnect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
-        _feeds->handleConnection(socket);
-        return;
+        case FeedMode::refuse: {
+            socket->read(head.size());
+            socket->write("HTTP/1.1 503 Service Unavailable\r\nContent-Length: 0\r\nConnection: close\r\n\r\n");
+            socket->disconnectFromHost();
+            return;
+        }
+        case FeedMode::stall:
+            socket->read(head.size());
+            _held.append(socket);
+            return;
+        case FeedMode::silent:
+            _silentHandshake(socket, head);
+            return;
+        case FeedMode::hold:
+            _heldUpgrades.append(socket);
+            return;
+        case FeedMode::normal:
+            QObject::disconnect(socket, nullptr, this, nullptr);
+            QObject::disconnect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
+            _feeds->handleConnection(socket);
+            return;
     }
 }
 
@@ -234,8 +218,10 @@ void FakeMirror::_silentHandshake(QTcpSocket* socket, const QByteArray& head) {
     const QByteArray key = header(head, "sec-websocket-key");
     const QByteArray accept =
         QCryptographicHash::hash(key + "258EAFA5-E914-47DA-95CA-C5AB0DC85B11", QCryptographicHash::Sha1).toBase64();
-    socket->write("HTTP/1.1 101 Switching Protocols\r\nUpgrade: websocket\r\nConnection: Upgrade\r\n"
-                  "Sec-WebSocket-Accept: " + accept + "\r\n\r\n");
+    socket->write(
+        "HTTP/1.1 101 Switching Protocols\r\nUpgrade: websocket\r\nConnection: Upgrade\r\n"
+        "Sec-WebSocket-Accept: " +
+        accept + "\r\n\r\n");
     ++_feedsOpened;
     // From now on nothing is read: pings stay unanswered.
     QObject::disconnect(socket, &QTcpSocket::readyRead, this, nullptr);

@@ -63,8 +63,7 @@ TEST(NodeTexts, DetailsPairs) {
     node.onMirror = true;
     const auto pairs = detailsPairs(node);
     QStringList labels;
-    for (const auto& [label, value] : pairs)
-        labels << label;
+    for (const auto& [label, value] : pairs) labels << label;
     EXPECT_EQ(labels, QStringList({"Роль", "Модель", "Номер", "Хопов", "SNR", "Источник", "Шифрование"}));
     EXPECT_EQ(pairs[3].second, "0");
     EXPECT_EQ(pairs[4].second, "6.5 дБ, хороший");

@@ -31,8 +31,7 @@ TEST(TelemetryView, FortyFiveSamplesShowThirtyThenAllAfterOnePress) {
     view.showMore();
     EXPECT_EQ(view.shownRows(), 45);
     // Newest first.
-    EXPECT_EQ(view.rowCells(0).first().toMap().value("text").toString(),
-              kNow.toLocalTime().toString("dd.MM HH:mm"));
+    EXPECT_EQ(view.rowCells(0).first().toMap().value("text").toString(), kNow.toLocalTime().toString("dd.MM HH:mm"));
 }
 
 TEST(TelemetryView, OutOfRangeValueIsMarkedAndNotCharted) {
@@ -65,6 +64,5 @@ TEST(TelemetryView, OnePointGivesItsValueAndTime) {
     ASSERT_EQ(view.charts().size(), 1);
     const QVariantMap chart = view.charts().first().toMap();
     EXPECT_FALSE(chart.value("drawn").toBool());
-    EXPECT_EQ(chart.value("single").toString(),
-              "55 % · " + kNow.addSecs(-60).toLocalTime().toString("dd.MM HH:mm"));
+    EXPECT_EQ(chart.value("single").toString(), "55 % · " + kNow.addSecs(-60).toLocalTime().toString("dd.MM HH:mm"));
 }

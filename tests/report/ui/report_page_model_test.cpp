@@ -30,10 +30,17 @@ TEST(ReportView, EveryStageOfTheFlow) {
         // sending: facts, disabled, spinner
         {Stage::sending, true, true, "", {false, true, false, true, false, ""}},
         // failed collection: spinner, disabled, the error
-        {Stage::failed, false, true, "не удалось собрать отчёт: диск",
+        {Stage::failed,
+         false,
+         true,
+         "не удалось собрать отчёт: диск",
          {true, false, false, false, false, "Ошибка: не удалось собрать отчёт: диск"}},
         // failed send: facts, enabled again, the error
-        {Stage::failed, true, true, "слишком много отчётов", {false, true, true, false, false, "Ошибка: слишком много отчётов"}},
+        {Stage::failed,
+         true,
+         true,
+         "слишком много отчётов",
+         {false, true, true, false, false, "Ошибка: слишком много отчётов"}},
         // sent: the sent view only
         {Stage::sent, true, true, "", {false, false, false, false, true, ""}},
     };
@@ -56,7 +63,8 @@ TEST(ReportPageModel, JournalSummaryAndLimits) {
 namespace {
 
 DiagnosticReport sampleReport() {
-    QList<DiagnosticReport::Section> sections{{QStringLiteral("app"), {{QStringLiteral("version"), QStringLiteral("1.2.3")}}}};
+    QList<DiagnosticReport::Section> sections{
+        {QStringLiteral("app"), {{QStringLiteral("version"), QStringLiteral("1.2.3")}}}};
     return DiagnosticReport(sections, QStringLiteral("12:00:00.000 app   first\r\n12:00:01.000 radio second\nthird"));
 }
 
@@ -64,10 +72,12 @@ DiagnosticReport sampleReport() {
 
 TEST(ReportPageModel, CollectsPreviewsAndListsTheTailLazilyWithoutAService) {
     auto promise = std::make_shared<QPromise<DiagnosticReport>>();
-    auto flow = std::make_unique<ReportFlow>([promise] {
-        promise->start();
-        return promise->future();
-    }, std::nullopt);
+    auto flow = std::make_unique<ReportFlow>(
+        [promise] {
+            promise->start();
+            return promise->future();
+        },
+        std::nullopt);
     ReportPageModel model(std::move(flow));
     QAbstractItemModelTester tester(model.logLines(), QAbstractItemModelTester::FailureReportingMode::Fatal);
     EXPECT_TRUE(model.previewSpinner());

@@ -12,7 +12,9 @@ namespace {
 
 TEST(OrderedJsonObject, KeepsInsertionOrder) {
     OrderedJsonObject object;
-    object.insert(QStringLiteral("zeta"), 1).insert(QStringLiteral("alpha"), true).insert(QStringLiteral("mid"), QJsonValue());
+    object.insert(QStringLiteral("zeta"), 1)
+        .insert(QStringLiteral("alpha"), true)
+        .insert(QStringLiteral("mid"), QJsonValue());
     EXPECT_EQ(object.toJson(), QByteArray(R"({"zeta":1,"alpha":true,"mid":null})"));
 }
 
@@ -32,7 +34,8 @@ TEST(OrderedJsonObject, NestedObjectsAndArrays) {
         .insert(QStringLiteral("empty"), QList<OrderedJsonObject>{})
         .insert(QStringLiteral("one"), inner)
         .insert(QStringLiteral("plain"), QJsonArray{1, QStringLiteral("a")});
-    EXPECT_EQ(object.toJson(), QByteArray(R"({"list":[{"y":2,"x":1},{}],"empty":[],"one":{"y":2,"x":1},"plain":[1,"a"]})"));
+    EXPECT_EQ(object.toJson(),
+              QByteArray(R"({"list":[{"y":2,"x":1},{}],"empty":[],"one":{"y":2,"x":1},"plain":[1,"a"]})"));
 }
 
 TEST(OrderedJsonObject, TextsAreEscapedAndReadBack) {
@@ -71,4 +74,4 @@ TEST(OrderedJsonObject, NumbersRoundTripExactly) {
     EXPECT_EQ(odd.toJson(), QByteArray(R"({"nan":null,"inf":null})"));
 }
 
-} // namespace
+}  // namespace

@@ -1,6 +1,6 @@
 #include "store/node_dbs/active_node_db.h"
-#include "store/tables/setting_keys.h"
 #include "node_dbs_fixture.h"
+#include "store/tables/setting_keys.h"
 
 #include <gtest/gtest.h>
 
@@ -104,7 +104,8 @@ TEST_F(ActiveNodeDbTest, SwitchKeepsFiveDatabasesAndDeletesTheDropped) {
     EXPECT_EQ(journal.at(0), QStringLiteral("app База ноды !00000006"));
     EXPECT_TRUE(journal.at(1).startsWith("error Удаление базы 5: ")) << journal.at(1).toStdString();
     // Each database that was deleted is named in the journal, not only the failures.
-    EXPECT_EQ(journal.at(2), QStringLiteral("app Удалена база ноды !00000007 (node_7.sqlite): хранится не больше пяти баз"));
+    EXPECT_EQ(journal.at(2),
+              QStringLiteral("app Удалена база ноды !00000007 (node_7.sqlite): хранится не больше пяти баз"));
     // The next number was still deleted, with its key.
     EXPECT_FALSE(QFile::exists(nodePath(7)));
     EXPECT_FALSE(QFile::exists(nodePath(7) + "-wal"));

@@ -1,10 +1,10 @@
-#include "store/app_database.h"
 #include "store/node_dbs/imported_db_file.h"
+#include "node_dbs_fixture.h"
+#include "store/app_database.h"
 #include "store/node_dbs/node_db_error.h"
 #include "store/node_dbs/node_db_store.h"
 #include "store/sql/sql_error.h"
 #include "store/tables/setting_keys.h"
-#include "node_dbs_fixture.h"
 
 #include <gtest/gtest.h>
 
@@ -95,7 +95,8 @@ TEST_F(ImportedDbFileTest, CraftedFilesAreRefusedWithNothingChanged) {
         {"a time of another type",
          "INSERT INTO messages (packet_id, from_num, to_num, body, rx_time) VALUES (1, 7, 8, 'x', 5);"},
         {"a flag out of range",
-         "PRAGMA ignore_check_constraints = ON; INSERT INTO messages (packet_id, from_num, to_num, body, rx_time, is_bot) "
+         "PRAGMA ignore_check_constraints = ON; INSERT INTO messages (packet_id, from_num, to_num, body, rx_time, "
+         "is_bot) "
          "VALUES (1, 7, 8, 'x', '2024-03-01T10:00:00.000 +03:00', 2);"},
     };
     makeNodeDb(5, "Installed");
@@ -104,7 +105,8 @@ TEST_F(ImportedDbFileTest, CraftedFilesAreRefusedWithNothingChanged) {
     for (const Case& c : cases) {
         const QByteArray bytes = crafted(c.sql);
         NodeDbStore store(dir, *app);
-        EXPECT_EQ(failureOf(store.importDb(bytes, activeIs(1), yes())), QStringLiteral("Это не база Tarvolt Mesh")) << c.what;
+        EXPECT_EQ(failureOf(store.importDb(bytes, activeIs(1), yes())), QStringLiteral("Это не база Tarvolt Mesh"))
+            << c.what;
         EXPECT_EQ(snapshot(), before) << c.what;
     }
     EXPECT_EQ(setting(SettingKeys::dbNodes), QStringLiteral("[1,5]"));
@@ -118,13 +120,15 @@ TEST_F(ImportedDbFileTest, CraftedTableTextsAreLeftBehindByTheRebuild) {
         QString sql;
     };
     const auto edit = [](const QString& from, const QString& to) {
-        return QStringLiteral("PRAGMA writable_schema = ON; UPDATE sqlite_master SET sql = replace(sql, '%1', '%2') "
-                              "WHERE name = 'messages';")
+        return QStringLiteral(
+                   "PRAGMA writable_schema = ON; UPDATE sqlite_master SET sql = replace(sql, '%1', '%2') "
+                   "WHERE name = 'messages';")
             .arg(from, to);
     };
     const auto addToMessages = [](const QString& clause) {
-        return QStringLiteral("PRAGMA writable_schema = ON; UPDATE sqlite_master SET sql = "
-                              "substr(sql, 1, length(sql) - 1) || '%1)' WHERE name = 'messages';")
+        return QStringLiteral(
+                   "PRAGMA writable_schema = ON; UPDATE sqlite_master SET sql = "
+                   "substr(sql, 1, length(sql) - 1) || '%1)' WHERE name = 'messages';")
             .arg(clause);
     };
     const QList<Case> cases = {
@@ -134,8 +138,8 @@ TEST_F(ImportedDbFileTest, CraftedTableTextsAreLeftBehindByTheRebuild) {
         {"an exhausted sequence", "UPDATE sqlite_sequence SET seq = 9223372036854775807 WHERE name = 'messages';"},
         {"duplicates ignored",
          edit("UNIQUE (\"packet_id\", \"from_num\")", "UNIQUE (\"packet_id\", \"from_num\") ON CONFLICT IGNORE")},
-        {"case-blind channel keys",
-         edit("\"channel_key\" TEXT NOT NULL DEFAULT ''''", "\"channel_key\" TEXT NOT NULL DEFAULT '''' COLLATE NOCASE")},
+        {"case-blind channel keys", edit("\"channel_key\" TEXT NOT NULL DEFAULT ''''",
+                                         "\"channel_key\" TEXT NOT NULL DEFAULT '''' COLLATE NOCASE")},
         {"ids reused", edit(" AUTOINCREMENT", "")},
         {"statistics", "ANALYZE; UPDATE sqlite_stat1 SET stat = '1000000 1' WHERE tbl = 'messages';"},
     };
@@ -154,18 +158,21 @@ TEST_F(ImportedDbFileTest, CraftedTableTextsAreLeftBehindByTheRebuild) {
     const QStringList freshSchema = schemaOf(fresh);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        const QByteArray bytes = crafted(QStringLiteral("INSERT INTO messages (packet_id, from_num, to_num, body, rx_time) "
-                                                        "VALUES (1, 7, 8, 'kept', '2024-03-01T10:00:00.000 +03:00');") +
-                                         c.sql);
+        const QByteArray bytes =
+            crafted(QStringLiteral("INSERT INTO messages (packet_id, from_num, to_num, body, rx_time) "
+                                   "VALUES (1, 7, 8, 'kept', '2024-03-01T10:00:00.000 +03:00');") +
+                    c.sql);
         NodeDbStore store(dir, *app);
         ASSERT_EQ(failureOf(store.importDb(bytes, activeIs(1), yes())), QStringLiteral("<no failure>"));
         EXPECT_EQ(schemaOf(store.path(5)), freshSchema);
         auto db = AppDatabase::onFile(store.path(5));
         db->runSync([](SqlConnection& c) {
             EXPECT_EQ(c.queryOne("SELECT body FROM messages")->value(u"body").toString(), QStringLiteral("kept"));
-            EXPECT_EQ(c.queryOne("SELECT seq FROM sqlite_sequence WHERE name = 'messages'")->value(u"seq").toLongLong(), 1);
-            c.exec("INSERT INTO messages (packet_id, from_num, to_num, channel_key, body, rx_time) "
-                   "VALUES (2, 7, 8, 'Ch', 'new', '2024-03-01T10:00:01.000 +03:00')");
+            EXPECT_EQ(c.queryOne("SELECT seq FROM sqlite_sequence WHERE name = 'messages'")->value(u"seq").toLongLong(),
+                      1);
+            c.exec(
+                "INSERT INTO messages (packet_id, from_num, to_num, channel_key, body, rx_time) "
+                "VALUES (2, 7, 8, 'Ch', 'new', '2024-03-01T10:00:01.000 +03:00')");
             EXPECT_EQ(c.queryOne("SELECT MAX(id) AS id FROM messages")->value(u"id").toLongLong(), 2);
             EXPECT_THROW(c.exec("INSERT INTO messages (packet_id, from_num, to_num, body, rx_time) "
                                 "VALUES (2, 7, 8, 'again', '2024-03-01T10:00:02.000 +03:00')"),
@@ -187,7 +194,8 @@ TEST_F(ImportedDbFileTest, ARadioThatBecomesActiveWhileTheQuestionIsOpenKeepsIts
         activeNode = 5;  // the user connected to node 5 meanwhile
         return yes()(nodeNum);
     };
-    EXPECT_EQ(failureOf(store.importDb(bytes, [&] { return activeNode; }, question)),
+    EXPECT_EQ(failureOf(store.importDb(
+                  bytes, [&] { return activeNode; }, question)),
               NodeDbError::importOfOpenNode().message());
     EXPECT_EQ(snapshot(), before);
 }

@@ -1,7 +1,7 @@
 #include "store/node_dbs/node_db_migration.h"
+#include "node_dbs_fixture.h"
 #include "store/node_dbs/node_db_files.h"
 #include "store/tables/setting_keys.h"
-#include "node_dbs_fixture.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 #include "store/node_dbs/node_db_store.h"
+#include "node_dbs_fixture.h"
 #include "store/node_dbs/node_db_files.h"
 #include "store/tables/setting_keys.h"
-#include "node_dbs_fixture.h"
 
 #include <gtest/gtest.h>
 
@@ -204,7 +204,8 @@ TEST_F(NodeDbStoreTest, ImportRefusesBytesThatAreNoSqliteFile) {
     setList("[1]");
     const auto before = snapshot();
     for (const QByteArray& bytes : cases) {
-        EXPECT_EQ(failureOf(store->importDb(bytes, activeIs(1), answer(true))), QStringLiteral("Это не файл базы SQLite"));
+        EXPECT_EQ(failureOf(store->importDb(bytes, activeIs(1), answer(true))),
+                  QStringLiteral("Это не файл базы SQLite"));
         EXPECT_EQ(failureOf(store->importApp(bytes)), QStringLiteral("Это не файл базы SQLite"));
     }
     EXPECT_EQ(snapshot(), before);
@@ -226,7 +227,8 @@ TEST_F(NodeDbStoreTest, ImportRefusesFilesWithoutNodeData) {
     QFile::remove(path);
 
     for (const QByteArray& bytes : {empty, foreign})
-        EXPECT_EQ(failureOf(store->importDb(bytes, activeIs(1), answer(true))), QStringLiteral("В файле нет данных ноды"));
+        EXPECT_EQ(failureOf(store->importDb(bytes, activeIs(1), answer(true))),
+                  QStringLiteral("В файле нет данных ноды"));
     EXPECT_EQ(snapshot(), before);
 }
 
@@ -242,7 +244,8 @@ TEST_F(NodeDbStoreTest, ImportOfTheActiveNodeIsRefused) {
 
 TEST_F(NodeDbStoreTest, ImportOfANewNodeInstallsItSecondWithoutAsking) {
     setList("[1,2]");
-    const std::optional<quint32> installed = awaitResult(store->importDb(nodeFileBytes(9, "Nine"), activeIs(1), answer(false)));
+    const std::optional<quint32> installed =
+        awaitResult(store->importDb(nodeFileBytes(9, "Nine"), activeIs(1), answer(false)));
     EXPECT_EQ(installed, 9u);
     EXPECT_TRUE(asked.isEmpty());
     EXPECT_EQ(list(), QStringLiteral("[1,9,2]"));
@@ -284,7 +287,8 @@ TEST_F(NodeDbStoreTest, ImportOfAKnownNodeAsksFirst) {
         asked.clear();
 
         // Declined: nothing changes.
-        EXPECT_EQ(awaitResult(store->importDb(nodeFileBytes(7, "New"), activeIs(1), answer(false))), std::nullopt) << c.what;
+        EXPECT_EQ(awaitResult(store->importDb(nodeFileBytes(7, "New"), activeIs(1), answer(false))), std::nullopt)
+            << c.what;
         EXPECT_EQ(asked, QList<quint32>({7})) << c.what;
         EXPECT_EQ(snapshot(), before) << c.what;
 

@@ -1,10 +1,10 @@
 #include "core/proto/messages.h"
+#include "queries_fixture.h"
 #include "store/sql/sql_error.h"
 #include "store/tables/channels_table.h"
 #include "store/tables/config_blob.h"
 #include "store/tables/config_blobs_table.h"
 #include "store/tables/mesh_channel.h"
-#include "queries_fixture.h"
 
 #include <gtest/gtest.h>
 

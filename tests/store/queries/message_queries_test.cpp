@@ -1,6 +1,6 @@
+#include "queries_fixture.h"
 #include "store/queries/feed_scope.h"
 #include "store/tables/message.h"
-#include "queries_fixture.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
+#include "queries_fixture.h"
 #include "store/sql/sql_error.h"
 #include "store/tables/node.h"
-#include "queries_fixture.h"
 
 #include <gtest/gtest.h>
 

@@ -2,10 +2,10 @@
 #include "support/temp_dir.h"
 #include "wait_for.h"
 
+#include <gtest/gtest.h>
 #include <QFile>
 #include <QSemaphore>
 #include <QThread>
-#include <gtest/gtest.h>
 
 #include <stdexcept>
 
@@ -37,9 +37,7 @@ protected:
         return std::make_unique<Database>(std::move(options));
     }
 
-    static void insert(SqlConnection& c, qlonglong v) {
-        c.exec(QStringLiteral("INSERT INTO t (v) VALUES (?)"), {v});
-    }
+    static void insert(SqlConnection& c, qlonglong v) { c.exec(QStringLiteral("INSERT INTO t (v) VALUES (?)"), {v}); }
 
     // A watch of the values of t, collecting every delivery.
     struct Watcher {
@@ -63,12 +61,10 @@ TEST_F(DatabaseTest, WorkRunsOnTheHandlesOwnThreadInArrivalOrder) {
     QThread* worker = awaitResult(db->run([](SqlConnection&) { return QThread::currentThread(); }));
     EXPECT_NE(worker, QThread::currentThread());
     QList<QFuture<void>> writes;
-    for (int i = 0; i < 50; ++i)
-        writes.append(db->run([i](SqlConnection& c) { insert(c, i); }));
+    for (int i = 0; i < 50; ++i) writes.append(db->run([i](SqlConnection& c) { insert(c, i); }));
     const QFuture<Rows> read = db->run(&values);
     EXPECT_EQ(awaitResult(read).size(), 50);
-    for (auto& w : writes)
-        EXPECT_TRUE(w.isFinished());
+    for (auto& w : writes) EXPECT_TRUE(w.isFinished());
     EXPECT_EQ(awaitResult(db->run([](SqlConnection&) { return QThread::currentThread(); })), worker);
 }
 
@@ -80,11 +76,10 @@ TEST_F(DatabaseTest, ResultsContinueOnTheContextsEventLoop) {
     db->run([](SqlConnection& c) {
           insert(c, 5);
           return int(values(c).size());
-      })
-        .then(&context, [&](int n) {
-            seenOn = QThread::currentThread();
-            seen = n;
-        });
+      }).then(&context, [&](int n) {
+        seenOn = QThread::currentThread();
+        seen = n;
+    });
     ASSERT_TRUE(waitFor([&] { return seen >= 0; }));
     EXPECT_EQ(seen, 1);
     EXPECT_EQ(seenOn, QThread::currentThread());
@@ -154,8 +149,7 @@ TEST_F(DatabaseTest, OpeningFailureReachesTheFirstCallerAndIsTriedAgain) {
     Database::Options options;
     options.path = path(QStringLiteral("db.sqlite"));
     options.onOpen = [&attempts](SqlConnection&) {
-        if (++attempts == 1)
-            throw SqlError(QStringLiteral("first open fails"));
+        if (++attempts == 1) throw SqlError(QStringLiteral("first open fails"));
     };
     Database db(std::move(options));
     EXPECT_FALSE(QFile::exists(path(QStringLiteral("db.sqlite"))));  // opened by the first work
@@ -176,8 +170,7 @@ TEST_F(DatabaseTest, ClosedHandleRefusesWork) {
 
     // Closing again (the destructor does) finishes once the worker has ended, without touching
     // its state from this thread.
-    for (int i = 0; i < 3; ++i)
-        awaitResult(db->close());
+    for (int i = 0; i < 3; ++i) awaitResult(db->close());
     EXPECT_THROW(awaitResult(db->run([](SqlConnection&) { return 1; })), SqlError);
 }
 
@@ -218,8 +211,7 @@ TEST_F(DatabaseTest, LiveQueryReRunsOncePerBurst) {
     });
     started.acquire();
     QFuture<void> last;
-    for (int i = 0; i < 500; ++i)
-        last = db->run([i](SqlConnection& c) { insert(c, i); });
+    for (int i = 0; i < 500; ++i) last = db->run([i](SqlConnection& c) { insert(c, i); });
     release.release();
     awaitResult(last);
     ASSERT_TRUE(waitFor([&] { return !w->results.isEmpty() && w->results.last().size() == 500; }));
@@ -237,8 +229,7 @@ TEST_F(DatabaseTest, LiveQueryReRunsOfABusyHandleAreSpacedByTheInterval) {
     // One write at a time, each awaited before the next: the worker is idle between them.
     QElapsedTimer clock;
     clock.start();
-    for (int i = 0; i < 200; ++i)
-        awaitResult(db->run([i](SqlConnection& c) { insert(c, i); }));
+    for (int i = 0; i < 200; ++i) awaitResult(db->run([i](SqlConnection& c) { insert(c, i); }));
     const qint64 elapsed = clock.elapsed();
     // The last change always arrives.
     ASSERT_TRUE(waitFor([&] { return w->results.last().size() == 200; }));
@@ -274,8 +265,7 @@ TEST_F(DatabaseTest, LiveQueryErrorsReachTheListenerAndTheWatchGoesOn) {
         {QStringLiteral("t")},
         [](SqlConnection& c) {
             const qlonglong n = c.queryValue(QStringLiteral("SELECT count(*) FROM t")).toLongLong();
-            if (n == 1)
-                throw SqlError(QStringLiteral("one row is an error here"));
+            if (n == 1) throw SqlError(QStringLiteral("one row is an error here"));
             return n;
         },
         &context, [&](const qlonglong& n) { counts.append(n); }, [&](std::exception_ptr) { ++failures; });
@@ -299,8 +289,7 @@ TEST_F(DatabaseTest, EndedWatchDeliversNothingMore) {
 TEST_F(DatabaseTest, CallerModeLiveQueriesFollowWrites) {
     auto db = open(Database::Thread::caller);
     auto w = watchValues(*db);
-    for (int i = 0; i < 20; ++i)
-        db->runSync([i](SqlConnection& c) { insert(c, i); });
+    for (int i = 0; i < 20; ++i) db->runSync([i](SqlConnection& c) { insert(c, i); });
     ASSERT_TRUE(waitFor([&] { return w->results.last().size() == 20; }));
     EXPECT_LT(w->query->runCount(), 22);
 }

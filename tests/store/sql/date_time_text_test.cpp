@@ -1,8 +1,8 @@
 #include "store/sql/date_time_text.h"
 #include "store/sql/sql_connection.h"
 
-#include <QTimeZone>
 #include <gtest/gtest.h>
+#include <QTimeZone>
 
 #include <stdexcept>
 
@@ -38,14 +38,10 @@ TEST(DateTimeText, ReadsTheOffsetFormsAndTakesOtherTextAsUtc) {
         bool local;
     };
     const Case cases[] = {
-        {"2024-05-01T14:03:07.250 +03:00", true},
-        {"2024-05-01T14:03:07.250+03:00", true},
-        {"2024-05-01T14:03:07.250 +0300", true},
-        {"2024-05-01T14:03:07.250+03", true},
-        {"2024-05-01T08:33:07.250 -02:30", true},
-        {"2024-05-01T14:03:07.250123 +03:00", true},  // microseconds dropped
-        {"2024-05-01T11:03:07.250Z", false},
-        {"2024-05-01T11:03:07.250", false},  // no offset: UTC
+        {"2024-05-01T14:03:07.250 +03:00", true}, {"2024-05-01T14:03:07.250+03:00", true},
+        {"2024-05-01T14:03:07.250 +0300", true},  {"2024-05-01T14:03:07.250+03", true},
+        {"2024-05-01T08:33:07.250 -02:30", true}, {"2024-05-01T14:03:07.250123 +03:00", true},  // microseconds dropped
+        {"2024-05-01T11:03:07.250Z", false},      {"2024-05-01T11:03:07.250", false},           // no offset: UTC
         {"2024-05-01 11:03:07.250", false},
     };
     for (const Case& c : cases) {
@@ -65,14 +61,13 @@ TEST(DateTimeText, TextThatIsNoDateTimeReadsInvalid) {
 TEST(DateTimeText, SqlComparisonThroughJulianDayComparesInstants) {
     SqlConnection db(QStringLiteral(":memory:"));
     const QDateTime earlierInMoscow(QDate(2024, 5, 1), QTime(14, 0), Qt::OffsetFromUTC, 3 * 3600);  // 11:00Z
-    const QDateTime laterInLondon(QDate(2024, 5, 1), QTime(12, 0), Qt::OffsetFromUTC, 1 * 3600);   // 11:00Z too
+    const QDateTime laterInLondon(QDate(2024, 5, 1), QTime(12, 0), Qt::OffsetFromUTC, 1 * 3600);    // 11:00Z too
     const QDateTime laterStill(QDate(2024, 5, 1), QTime(11, 30), Qt::UTC);
-    EXPECT_EQ(db.queryValue(QStringLiteral("SELECT JULIANDAY(?) = JULIANDAY(?)"), {earlierInMoscow, laterInLondon})
-                  .toInt(),
-              1);
-    EXPECT_EQ(db.queryValue(QStringLiteral("SELECT JULIANDAY(?) < JULIANDAY(?)"), {earlierInMoscow, laterStill})
-                  .toInt(),
-              1);
+    EXPECT_EQ(
+        db.queryValue(QStringLiteral("SELECT JULIANDAY(?) = JULIANDAY(?)"), {earlierInMoscow, laterInLondon}).toInt(),
+        1);
+    EXPECT_EQ(
+        db.queryValue(QStringLiteral("SELECT JULIANDAY(?) < JULIANDAY(?)"), {earlierInMoscow, laterStill}).toInt(), 1);
     // The texts alone would order the other way round.
     EXPECT_GT(DateTimeText::write(earlierInMoscow), DateTimeText::write(laterStill));
 }

@@ -6,9 +6,9 @@
 #include "support/temp_dir.h"
 #include "wait_for.h"
 
-#include <QSemaphore>
-#include <sqlite3.h>
 #include <gtest/gtest.h>
+#include <sqlite3.h>
+#include <QSemaphore>
 
 #include <atomic>
 #include <stdexcept>
@@ -36,10 +36,10 @@ protected:
             c.exec(QStringLiteral("CREATE TABLE IF NOT EXISTS t (v INTEGER)"));
             c.exec(QStringLiteral("CREATE TABLE IF NOT EXISTS parent (id INTEGER PRIMARY KEY)"));
             // A child row without its parent is refused only by the commit.
-            c.exec(QStringLiteral("CREATE TABLE IF NOT EXISTS child (id INTEGER PRIMARY KEY, parent INTEGER "
-                                  "REFERENCES parent (id) DEFERRABLE INITIALLY DEFERRED)"));
-            if (!extraSetup.isEmpty())
-                c.exec(extraSetup);
+            c.exec(
+                QStringLiteral("CREATE TABLE IF NOT EXISTS child (id INTEGER PRIMARY KEY, parent INTEGER "
+                               "REFERENCES parent (id) DEFERRABLE INITIALLY DEFERRED)"));
+            if (!extraSetup.isEmpty()) c.exec(extraSetup);
         };
         auto db = std::make_unique<Database>(std::move(options));
         db->runSync([](SqlConnection&) {});
@@ -142,24 +142,19 @@ TEST_F(GroupCommitTest, AFailingPieceFailsAloneAndKeepsWhatItWouldHaveKeptOnItsO
 TEST_F(GroupCommitTest, AFullDiskLeavesEveryFutureTellingTheTruth) {
     auto db = open();
     // Room for a few more pages only: the large row does not fit.
-    const qlonglong pages = db->runSync([](SqlConnection& c) {
-        return c.queryValue(QStringLiteral("PRAGMA page_count")).toLongLong();
-    });
-    db->runSync([pages](SqlConnection& c) {
-        c.query(QStringLiteral("PRAGMA max_page_count = %1").arg(pages + 4));
-    });
+    const qlonglong pages =
+        db->runSync([](SqlConnection& c) { return c.queryValue(QStringLiteral("PRAGMA page_count")).toLongLong(); });
+    db->runSync([pages](SqlConnection& c) { c.query(QStringLiteral("PRAGMA max_page_count = %1").arg(pages + 4)); });
     hold(*db);
     QList<QFuture<void>> writes;
     writes.append(insert(*db, 1));
-    writes.append(db->run([](SqlConnection& c) {
-        c.exec(QStringLiteral("INSERT INTO t (v) VALUES (?)"), {QByteArray(200000, 'x')});
-    }));
+    writes.append(db->run(
+        [](SqlConnection& c) { c.exec(QStringLiteral("INSERT INTO t (v) VALUES (?)"), {QByteArray(200000, 'x')}); }));
     writes.append(insert(*db, 3));
     release();
 
     QStringList errors;
-    for (const QFuture<void>& w : writes)
-        errors.append(errorOf(w));
+    for (const QFuture<void>& w : writes) errors.append(errorOf(w));
     EXPECT_FALSE(errors[1].isEmpty());
     // Whatever SQLite kept of the transaction: a write reported as stored is in the file, a
     // write reported as failed is not.
@@ -179,22 +174,20 @@ TEST_F(GroupCommitTest, WritesWaitingTogetherShareOneCommit) {
     std::atomic<int> commits{0};
     // Alone: no group of its own commits after the counter was reset.
     db->runAlone([&commits](SqlConnection& c) {
-        sqlite3_commit_hook(
-            c.handle(),
-            [](void* counter) {
-                static_cast<std::atomic<int>*>(counter)->fetch_add(1);
-                return 0;
-            },
-            &commits);
-    }).waitForFinished();
+          sqlite3_commit_hook(
+              c.handle(),
+              [](void* counter) {
+                  static_cast<std::atomic<int>*>(counter)->fetch_add(1);
+                  return 0;
+              },
+              &commits);
+      }).waitForFinished();
     commits = 0;
     hold(*db);
     QList<QFuture<void>> writes;
-    for (int v = 0; v < 50; ++v)
-        writes.append(insert(*db, v));
+    for (int v = 0; v < 50; ++v) writes.append(insert(*db, v));
     release();
-    for (const QFuture<void>& w : writes)
-        EXPECT_EQ(errorOf(w), QString());
+    for (const QFuture<void>& w : writes) EXPECT_EQ(errorOf(w), QString());
     EXPECT_EQ(commits.load(), 1);
     EXPECT_EQ(stored().size(), 50);
 }
@@ -232,13 +225,11 @@ TEST_F(GroupCommitTest, LiveQueriesFollowAQueueThatNeverEmpties) {
     // The screens saw the table grow while the queue was still full, never more than 250 ms apart.
     QList<qint64> during;
     for (qint64 t : *runTimes) {
-        if (t > startMs)
-            during.append(t);
+        if (t > startMs) during.append(t);
     }
     ASSERT_FALSE(during.isEmpty());
     EXPECT_LE(during.first() - startMs, 250);
-    for (qsizetype i = 1; i < during.size(); ++i)
-        EXPECT_LE(during[i] - during[i - 1], 250) << i;
+    for (qsizetype i = 1; i < during.size(); ++i) EXPECT_LE(during[i] - during[i - 1], 250) << i;
     EXPECT_GE(seen.size(), 5);
     // Coalesced: far fewer runs than writes.
     EXPECT_LE(during.size(), writes / 4);

@@ -1,17 +1,17 @@
 #include "store/schema/schema.h"
+#include "fixture_file.h"
+#include "schema_texts.h"
 #include "store/schema/schema_migration.h"
 #include "store/sql/database.h"
 #include "store/sql/sql_connection.h"
 #include "store/sql/sql_error.h"
 #include "store/sql/sql_quote.h"
-#include "fixture_file.h"
-#include "schema_texts.h"
 #include "support/temp_dir.h"
 #include "wait_for.h"
 
+#include <gtest/gtest.h>
 #include <QCryptographicHash>
 #include <QFile>
-#include <gtest/gtest.h>
 
 #include <algorithm>
 #include <map>
@@ -26,8 +26,8 @@ struct Entity {
 
 QList<Entity> schemaOf(SqlConnection& c) {
     QList<Entity> out;
-    for (const SqlRow& row : c.query(QStringLiteral(
-             "SELECT type, name, sql FROM sqlite_master WHERE name NOT LIKE 'sqlite_%' ORDER BY rowid")))
+    for (const SqlRow& row : c.query(
+             QStringLiteral("SELECT type, name, sql FROM sqlite_master WHERE name NOT LIKE 'sqlite_%' ORDER BY rowid")))
         out.append({row.value(u"type").toString(), row.value(u"name").toString(), row.value(u"sql").toString()});
     return out;
 }
@@ -42,12 +42,9 @@ QStringList tableItems(const QString& sql) {
     int depth = 0;
     bool quoted = false;
     for (QChar ch : inner) {
-        if (ch == QLatin1Char('"') || ch == QLatin1Char('\''))
-            quoted = !quoted;
-        if (!quoted && ch == QLatin1Char('('))
-            ++depth;
-        if (!quoted && ch == QLatin1Char(')'))
-            --depth;
+        if (ch == QLatin1Char('"') || ch == QLatin1Char('\'')) quoted = !quoted;
+        if (!quoted && ch == QLatin1Char('(')) ++depth;
+        if (!quoted && ch == QLatin1Char(')')) --depth;
         if (!quoted && depth == 0 && ch == QLatin1Char(',')) {
             items.append(current.trimmed());
             current.clear();
@@ -78,8 +75,7 @@ std::map<QString, QStringList> normalized(SqlConnection& c) {
 
 QByteArray fileHash(const QString& path) {
     QFile f(path);
-    if (!f.open(QIODevice::ReadOnly))
-        return {};
+    if (!f.open(QIODevice::ReadOnly)) return {};
     return QCryptographicHash::hash(f.readAll(), QCryptographicHash::Sha256);
 }
 
@@ -89,8 +85,7 @@ qlonglong count(SqlConnection& c, const QString& table) {
 
 bool hasColumn(SqlConnection& c, const QString& table, const QString& column) {
     for (const SqlRow& row : c.query(QStringLiteral("SELECT name FROM pragma_table_info(?)"), {table})) {
-        if (row.value(u"name").toString() == column)
-            return true;
+        if (row.value(u"name").toString() == column) return true;
     }
     return false;
 }
@@ -122,8 +117,7 @@ TEST_F(SchemaTest, NewFileGetsExactlyTheSchemaAndVersion13) {
         EXPECT_EQ(entities[i].sql, QString::fromUtf8(expected[i].sql)) << expected[i].name;
     }
     QStringList names;
-    for (const SchemaText& t : expected)
-        names.append(QLatin1String(t.name));
+    for (const SchemaText& t : expected) names.append(QLatin1String(t.name));
     EXPECT_EQ(Schema::allSchemaEntities(), names);
     EXPECT_EQ(Schema::allTables(), names.first(11));
     // Opening again changes nothing.
@@ -173,9 +167,7 @@ TEST_F(SchemaTest, OlderFilesUpgradeKeepingTheirRows) {
     const Case cases[] = {
         {"v5.sql",
          5,
-         {{7, null, null, null, null},
-          {305419896, 55.75, 37.61, null, null},
-          {2882400001LL, null, null, 59.93, 30.33}},
+         {{7, null, null, null, null}, {305419896, 55.75, 37.61, null, null}, {2882400001LL, null, null, 59.93, 30.33}},
          {1, 1}},
         {"v10.sql",
          10,
@@ -195,8 +187,7 @@ TEST_F(SchemaTest, OlderFilesUpgradeKeepingTheirRows) {
         SqlConnection db(target);
         ASSERT_EQ(db.userVersion(), c.version);
         std::map<QString, qlonglong> before;
-        for (const QString& table : Schema::allTables())
-            before[table] = count(db, table);
+        for (const QString& table : Schema::allTables()) before[table] = count(db, table);
 
         SchemaMigration::openCheck(db);
 
@@ -205,8 +196,8 @@ TEST_F(SchemaTest, OlderFilesUpgradeKeepingTheirRows) {
         for (const QString& table : Schema::allTables())
             EXPECT_EQ(count(db, table), before[table]) << table.toStdString();
         QList<NodePosition> nodes;
-        for (const SqlRow& row : db.query(QStringLiteral(
-                 "SELECT num, latitude, longitude, mirror_lat, mirror_lon FROM nodes ORDER BY num")))
+        for (const SqlRow& row : db.query(
+                 QStringLiteral("SELECT num, latitude, longitude, mirror_lat, mirror_lon FROM nodes ORDER BY num")))
             nodes.append({row.value(u"num").toLongLong(), row.value(u"latitude"), row.value(u"longitude"),
                           row.value(u"mirror_lat"), row.value(u"mirror_lon")});
         ASSERT_EQ(nodes.size(), c.nodes.size());
@@ -263,16 +254,15 @@ TEST_F(SchemaTest, ObsoleteVersionComesBackEmpty) {
     ASSERT_EQ(entities.size(), expectedSchemaTexts().size());
     for (qsizetype i = 0; i < entities.size(); ++i)
         EXPECT_EQ(entities[i].sql, QString::fromUtf8(expectedSchemaTexts()[i].sql));
-    for (const QString& table : Schema::allTables())
-        EXPECT_EQ(count(db, table), 0) << table.toStdString();
+    for (const QString& table : Schema::allTables()) EXPECT_EQ(count(db, table), 0) << table.toStdString();
 }
 
 TEST_F(SchemaTest, UnversionedFileLosesForeignTablesAndViewsWhateverTheirNames) {
     const QString target = file("foreign.sqlite");
     {
         SqlConnection db(target);
-        for (const QString& name : {QStringLiteral("plain"), QStringLiteral("we\"ird; DROP TABLE plain; --"),
-                                    QStringLiteral("nodes")}) {
+        for (const QString& name :
+             {QStringLiteral("plain"), QStringLiteral("we\"ird; DROP TABLE plain; --"), QStringLiteral("nodes")}) {
             db.exec(QStringLiteral("CREATE TABLE ") + sqlquote::identifier(name) + QStringLiteral(" (a)"));
             db.exec(QStringLiteral("INSERT INTO ") + sqlquote::identifier(name) + QStringLiteral(" VALUES (1)"));
         }

@@ -3,9 +3,9 @@
 #include "store/sql/sql_quote.h"
 #include "support/temp_dir.h"
 
+#include <gtest/gtest.h>
 #include <QFile>
 #include <QPoint>
-#include <gtest/gtest.h>
 
 #include <sqlite3.h>
 
@@ -223,6 +223,6 @@ TEST(SqlQuote, DoublesQuotesInsideNamesAndTexts) {
     const QString name = QStringLiteral("x\"; DROP TABLE y; --");
     db.exec(QStringLiteral("CREATE TABLE y (a)"));
     db.exec(QStringLiteral("CREATE TABLE ") + sqlquote::identifier(name) + QStringLiteral(" (a)"));
-    EXPECT_EQ(db.queryValue(QStringLiteral("SELECT count(*) FROM sqlite_master WHERE name IN (?, 'y')"), {name}).toInt(),
-              2);
+    EXPECT_EQ(
+        db.queryValue(QStringLiteral("SELECT count(*) FROM sqlite_master WHERE name IN (?, 'y')"), {name}).toInt(), 2);
 }

@@ -10,8 +10,7 @@ template <class Predicate>
 bool waitFor(Predicate done, int guardMs = 10000) {
     QDeadlineTimer guard(guardMs);
     while (!done()) {
-        if (guard.hasExpired())
-            return false;
+        if (guard.hasExpired()) return false;
         QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
     }
     return true;
@@ -20,8 +19,7 @@ bool waitFor(Predicate done, int guardMs = 10000) {
 // Lets the event loop run for a moment, for tests that check that nothing arrives.
 inline void spinEventLoop(int ms = 50) {
     QDeadlineTimer until(ms);
-    while (!until.hasExpired())
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    while (!until.hasExpired()) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
 }
 
 template <class T>

@@ -105,7 +105,8 @@ TEST(PartialRow, IntegrityCheckFindsEveryProblem) {
     nullAnswered.answered = std::nullopt;
 
     const QList<Case> cases = {
-        {"empty message insert", problemsOf(MessagesCompanion(), true),
+        {"empty message insert",
+         problemsOf(MessagesCompanion(), true),
          {"packetId", "fromNum", "toNum", "body", "rxTime"}},
         {"null body on insert", problemsOf(nullBody, true), {"body"}},
         {"null body on update", problemsOf(update, false), {"channelKey", "body"}},
@@ -115,17 +116,18 @@ TEST(PartialRow, IntegrityCheckFindsEveryProblem) {
         {"config blob without time", problemsOf(noTime, true), {"updated"}},
         {"my_node without number", problemsOf(MyNodeCompanion(), true), {"myNodeNum"}},
         {"channel with index only", problemsOf(ChannelsCompanion{.index = 0}, true), {}},
-        {"neighbour without columns", problemsOf(NeighborsCompanion(), true),
+        {"neighbour without columns",
+         problemsOf(NeighborsCompanion(), true),
          {"nodeNum", "neighborNum", "snr", "time"}},
         {"null answered", problemsOf(nullAnswered, false), {"answered"}},
-        {"recent without time", problemsOf(RecentConnectionsCompanion{.kind = "ble", .address = "a"}, true),
+        {"recent without time",
+         problemsOf(RecentConnectionsCompanion{.kind = "ble", .address = "a"}, true),
          {"lastUsed"}},
         {"setting without value", problemsOf(AppSettingsCompanion{.key = "k"}, true), {"value"}},
     };
     for (const Case& c : cases) {
         QStringList fields;
-        for (const QString& p : c.problems)
-            fields.append(p.section(QLatin1Char(':'), 0, 0));
+        for (const QString& p : c.problems) fields.append(p.section(QLatin1Char(':'), 0, 0));
         EXPECT_EQ(fields, c.expected) << c.name << ": " << c.problems.join("; ").toStdString();
     }
 }
@@ -161,11 +163,17 @@ TEST(PartialRow, TextFormsShowSlotsAndFields) {
 // The write path's view of each table must be the schema's: same columns in the same order
 // and NOT NULL exactly where the schema says so.
 TEST(PartialRow, TableDescriptionsMatchTheSchema) {
-    const QList<const TableSpec*> specs = {
-        &Node::tableSpec(),           &Message::tableSpec(),          &MeshChannel::tableSpec(),
-        &PositionRecord::tableSpec(), &TelemetryLogData::tableSpec(), &TracerouteRecord::tableSpec(),
-        &NeighborRecord::tableSpec(), &MyNodeRecord::tableSpec(),     &ConfigBlob::tableSpec(),
-        &RecentConnection::tableSpec(), &AppSetting::tableSpec()};
+    const QList<const TableSpec*> specs = {&Node::tableSpec(),
+                                           &Message::tableSpec(),
+                                           &MeshChannel::tableSpec(),
+                                           &PositionRecord::tableSpec(),
+                                           &TelemetryLogData::tableSpec(),
+                                           &TracerouteRecord::tableSpec(),
+                                           &NeighborRecord::tableSpec(),
+                                           &MyNodeRecord::tableSpec(),
+                                           &ConfigBlob::tableSpec(),
+                                           &RecentConnection::tableSpec(),
+                                           &AppSetting::tableSpec()};
     QStringList names;
     for (const TableSpec* spec : specs) {
         names.append(spec->name);

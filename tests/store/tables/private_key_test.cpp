@@ -27,8 +27,7 @@ const QByteArray kManaged = QByteArray::fromHex("2001");
 // A Config whose member is the security section, fields in tag order.
 QByteArray securitySection(const QByteArray& privateKey, bool withKeyField = true) {
     QByteArray security = lengthDelimited(1, kPublic);
-    if (withKeyField)
-        security += lengthDelimited(2, privateKey);
+    if (withKeyField) security += lengthDelimited(2, privateKey);
     security += kAdminSlots + kManaged;
     return lengthDelimited(8, security);
 }
@@ -36,7 +35,10 @@ QByteArray securitySection(const QByteArray& privateKey, bool withKeyField = tru
 class PrivateKeyTest : public StoreFixture {
 protected:
     QByteArray storedData(AppDatabase& db, const QString& key) {
-        return rows(db, "SELECT \"data\" FROM \"config_blobs\" WHERE \"key\" = ?", {key}).first().value(u"data").toByteArray();
+        return rows(db, "SELECT \"data\" FROM \"config_blobs\" WHERE \"key\" = ?", {key})
+            .first()
+            .value(u"data")
+            .toByteArray();
     }
     void save(AppDatabase& db, const QByteArray& section) {
         awaitResult(db.configBlobs().upsert(
@@ -151,7 +153,8 @@ TEST_F(PrivateKeyTest, StoredSectionHasNoKeyAndReadsMergeItBack) {
 
 TEST_F(PrivateKeyTest, OtherSectionsAreStoredAsGiven) {
     const QByteArray lora = lengthDelimited(6, QByteArray::fromHex("0801") + kPrivate);
-    awaitResult(node->configBlobs().upsert(ConfigBlobsCompanion::insert("config.lora", lora, QDateTime::currentDateTime())));
+    awaitResult(
+        node->configBlobs().upsert(ConfigBlobsCompanion::insert("config.lora", lora, QDateTime::currentDateTime())));
     EXPECT_EQ(storedData(*node, "config.lora"), lora);
     EXPECT_EQ(awaitResult(node->configBlobs().get("config.lora"))->data, lora);
     EXPECT_EQ(secrets->operationCount(), 0);

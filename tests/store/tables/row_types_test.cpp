@@ -63,7 +63,7 @@ TEST(RowTypes, RowColumnMapLeavesMissingOptionalsOut) {
     EXPECT_FALSE(cols.contains("longitude"));
     EXPECT_EQ(cols.value("num").toLongLong(), 4294967295LL);
     EXPECT_EQ(cols.value("is_favorite").toLongLong(), 0);  // booleans as 0/1
-    EXPECT_EQ(cols.size(), 15);  // num, 3 texts, 2 integers, 8 booleans, latitude
+    EXPECT_EQ(cols.size(), 15);                            // num, 3 texts, 2 integers, 8 booleans, latitude
 }
 
 TEST(RowTypes, AckStateIsStoredByPosition) {

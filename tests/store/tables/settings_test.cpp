@@ -16,11 +16,11 @@ class SettingsTest : public StoreFixture {
 protected:
     QStringList recentAddresses(AppDatabase& db, int limit) {
         Collector<QList<RecentConnection>> c;
-        c.query = db.watchRecent(&c.context, [&](const QList<RecentConnection>& r) { c.results.append(r); }, limit);
+        c.query = db.watchRecent(
+            &c.context, [&](const QList<RecentConnection>& r) { c.results.append(r); }, limit);
         EXPECT_TRUE(c.waitForCount(1));
         QStringList out;
-        for (const RecentConnection& r : c.results.last())
-            out.append(r.address);
+        for (const RecentConnection& r : c.results.last()) out.append(r.address);
         return out;
     }
 
@@ -50,8 +50,8 @@ TEST(SettingValues, FlagsFollowTheirDefault) {
         {QString("1"), false, false}, {QString("TRUE"), false, false}, {QString(" true"), false, false},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(settingFlag(c.value, c.defaultOn), c.on) << c.value.value_or("<none>").toStdString() << " default "
-                                                            << c.defaultOn;
+        EXPECT_EQ(settingFlag(c.value, c.defaultOn), c.on)
+            << c.value.value_or("<none>").toStdString() << " default " << c.defaultOn;
     EXPECT_EQ(flagText(true), QStringLiteral("true"));
     EXPECT_EQ(flagText(false), QStringLiteral("false"));
 }
@@ -71,8 +71,7 @@ TEST(SettingValues, ListsNeverFailToDecode) {
         {QString("[\"ключ\",\"x\\\"y\"]"), {"ключ", "x\"y"}},
         {QString("[\"a\""), {}},
     };
-    for (const Case& c : cases)
-        EXPECT_EQ(settingStringList(c.text), c.list) << c.text.value_or("<none>").toStdString();
+    for (const Case& c : cases) EXPECT_EQ(settingStringList(c.text), c.list) << c.text.value_or("<none>").toStdString();
     EXPECT_EQ(parseHiddenChannels(QString("[1,\"a\",\"a\"]")), QSet<QString>({"a"}));
     EXPECT_TRUE(parseHiddenChannels(QString("{}")).isEmpty());
 }
@@ -118,8 +117,7 @@ TEST_F(SettingsTest, WatchedSettingGivesNoneThenTheValue) {
 // Live queries follow writes through their own handle only.
 TEST_F(SettingsTest, WritesThroughAnotherHandleDoNotReRunTheWatch) {
     Collector<OptText> watched;
-    watched.query =
-        app->watchSetting("k", &watched.context, [&](const OptText& v) { watched.results.append(v); });
+    watched.query = app->watchSetting("k", &watched.context, [&](const OptText& v) { watched.results.append(v); });
     ASSERT_TRUE(watched.waitForCount(1));
     auto other = open("durazodaze", nullptr);
     awaitResult(other->setSetting("k", "from elsewhere"));
@@ -133,8 +131,8 @@ TEST_F(SettingsTest, WritesThroughAnotherHandleDoNotReRunTheWatch) {
 
 TEST_F(SettingsTest, NodeDatabaseHandsSettingsToTheApplicationDatabase) {
     Collector<OptText> viaNode;
-    viaNode.query = node->watchSetting("app.theme", &viaNode.context,
-                                       [&](const OptText& v) { viaNode.results.append(v); });
+    viaNode.query =
+        node->watchSetting("app.theme", &viaNode.context, [&](const OptText& v) { viaNode.results.append(v); });
     Collector<Settings> all;
     all.query = node->watchSettings(&all.context, [&](const Settings& s) { all.results.append(s); });
     ASSERT_TRUE(viaNode.waitForCount(1));
@@ -227,8 +225,7 @@ TEST_F(SettingsTest, HidingDeletesOnlyMirrorOnlyMessages) {
     addMessage(*node, 4, "other", false, false);     // another chat
     awaitResult(node->hideChannel("longfast"));
     QList<qint64> left;
-    for (const Message& m : awaitResult(node->messages().select({}, "\"packet_id\"")))
-        left.append(m.packetId);
+    for (const Message& m : awaitResult(node->messages().select({}, "\"packet_id\""))) left.append(m.packetId);
     EXPECT_EQ(left, QList<qint64>({2, 3, 4}));
     awaitResult(node->unhideChannel("longfast"));
     EXPECT_EQ(count(*node, "messages"), 3);

@@ -17,9 +17,7 @@ namespace {
 
 const QDateTime kTime(QDate(2024, 5, 1), QTime(14, 3, 7, 250), Qt::OffsetFromUTC, 3 * 3600);
 
-SqlExpr byNum(qint64 num) {
-    return SqlExpr(QStringLiteral("\"num\" = ?"), {QVariant(qlonglong(num))});
-}
+SqlExpr byNum(qint64 num) { return SqlExpr(QStringLiteral("\"num\" = ?"), {QVariant(qlonglong(num))}); }
 
 class TablesTest : public StoreFixture {
 protected:
@@ -121,9 +119,10 @@ TEST_F(TablesTest, PrefixedReadMapsTheSameAsAPlainRead) {
     QStringList cols;
     for (const ColumnSpec& c : Node::tableSpec().columns)
         cols.append(QStringLiteral("n.\"%1\" AS \"nodes.%1\"").arg(c.sqlName));
-    const QList<SqlRow> joined =
-        rows(*node, QStringLiteral("SELECT %1, m.\"id\" FROM \"nodes\" n LEFT JOIN \"messages\" m ON m.\"from_num\" = n.\"num\"")
-                        .arg(cols.join(", ")));
+    const QList<SqlRow> joined = rows(
+        *node,
+        QStringLiteral("SELECT %1, m.\"id\" FROM \"nodes\" n LEFT JOIN \"messages\" m ON m.\"from_num\" = n.\"num\"")
+            .arg(cols.join(", ")));
     ASSERT_EQ(joined.size(), 1);
     EXPECT_EQ(Node::fromRow(joined.first(), "nodes"), nodeRow(5));
     EXPECT_EQ(nodeRow(5).lastHeard, kTime);
@@ -258,7 +257,8 @@ TEST_F(TablesTest, ChannelIndexColumnWorksEverywhere) {
     EXPECT_FALSE(c.psk.has_value());
     EXPECT_FALSE(c.settings.has_value());
 
-    ChannelsCompanion full{.index = 0, .name = "Main", .role = 1, .psk = QByteArray(16, 'p'), .settings = QByteArray("s")};
+    ChannelsCompanion full{
+        .index = 0, .name = "Main", .role = 1, .psk = QByteArray(16, 'p'), .settings = QByteArray("s")};
     awaitResult(node->channels().upsert(full));
     full.name = QStringLiteral("Renamed");
     full.psk = std::nullopt;
@@ -359,8 +359,7 @@ TEST_F(TablesTest, NeighbourReportReplacesTheNodesRows) {
     // A plain second insert of a stored pair is refused by the key.
     EXPECT_THROW(awaitResult(node->neighbors().insert(neighbour(4, 2, 1.0))), SqlError);
     // A report row without a column is refused before anything is deleted.
-    EXPECT_THROW(awaitResult(node->neighbors().replaceReport(4, {NeighborsCompanion{.nodeNum = 4}})),
-                 InvalidDataError);
+    EXPECT_THROW(awaitResult(node->neighbors().replaceReport(4, {NeighborsCompanion{.nodeNum = 4}})), InvalidDataError);
     EXPECT_EQ(of(4).size(), 1);
 }
 
@@ -398,7 +397,6 @@ TEST_F(TablesTest, ReportAndHistoryReadsAreNewestFirstPerNode) {
     EXPECT_EQ(reports.results[0][0].time, kTime.addSecs(3));
     EXPECT_EQ(reports.results[0][1].time, kTime.addSecs(1));
     QList<qint64> requests;
-    for (const TracerouteRecord& r : history.results[0])
-        requests.append(r.requestId);
+    for (const TracerouteRecord& r : history.results[0]) requests.append(r.requestId);
     EXPECT_EQ(requests, QList<qint64>({2, 1, 0}));
 }

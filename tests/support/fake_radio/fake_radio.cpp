@@ -64,8 +64,7 @@ FakeRadio::FakeRadio(int nodeCount, quint32 ownNodeNum, QObject* parent) : QObje
     }
 
     const int configCount = durazodaze::Config::descriptor()->FindOneofByName("payload_variant")->field_count();
-    for (int position = 0; position < configCount; ++position)
-        configs.append(_section<durazodaze::Config>(position));
+    for (int position = 0; position < configCount; ++position) configs.append(_section<durazodaze::Config>(position));
     for (durazodaze::Config& config : configs) {
         if (config.has_lora()) {
             config.mutable_lora()->set_use_preset(true);
@@ -73,8 +72,7 @@ FakeRadio::FakeRadio(int nodeCount, quint32 ownNodeNum, QObject* parent) : QObje
             config.mutable_lora()->set_hop_limit(3);
             config.mutable_lora()->set_tx_enabled(true);
         }
-        if (config.has_device())
-            config.mutable_device()->set_role(durazodaze::Config_DeviceConfig_Role_CLIENT);
+        if (config.has_device()) config.mutable_device()->set_role(durazodaze::Config_DeviceConfig_Role_CLIENT);
     }
     const int moduleCount = durazodaze::ModuleConfig::descriptor()->FindOneofByName("payload_variant")->field_count();
     for (int position = 0; position < moduleCount; ++position)
@@ -119,8 +117,7 @@ void FakeRadio::setNodeCount(int count) {
 
 durazodaze::User FakeRadio::ownUser() const {
     for (const durazodaze::NodeInfo& node : nodes) {
-        if (node.num() == ownNodeNum())
-            return node.user();
+        if (node.num() == ownNodeNum()) return node.user();
     }
     return _makeNode(ownNodeNum(), 0).user();
 }
@@ -165,14 +162,12 @@ void FakeRadio::sendSplit(const durazodaze::FromRadio& frame, int pieces) {
     const QByteArray framed = StreamFramer::frame(writeToBuffer(frame));
     pieces = std::max(1, std::min(pieces, int(framed.size())));
     const qsizetype step = (framed.size() + pieces - 1) / pieces;
-    for (qsizetype at = 0; at < framed.size(); at += step)
-        sendRaw(framed.mid(at, step));
+    for (qsizetype at = 0; at < framed.size(); at += step) sendRaw(framed.mid(at, step));
 }
 
 void FakeRadio::sendTogether(const QList<durazodaze::FromRadio>& frames) {
     QByteArray bytes;
-    for (const durazodaze::FromRadio& frame : frames)
-        bytes += StreamFramer::frame(writeToBuffer(frame));
+    for (const durazodaze::FromRadio& frame : frames) bytes += StreamFramer::frame(writeToBuffer(frame));
     sendRaw(bytes);
 }
 
@@ -277,8 +272,7 @@ void FakeRadio::pushRouting(quint32 requestId, durazodaze::Routing_Error error) 
 
 void FakeRadio::releaseHeldAcks() {
     const QList<durazodaze::FromRadio> held = std::exchange(_heldAcks, {});
-    for (const durazodaze::FromRadio& frame : held)
-        _frame(frame);
+    for (const durazodaze::FromRadio& frame : held) _frame(frame);
 }
 
 // --- Receiving ----------------------------------------------------------------------------
@@ -286,8 +280,7 @@ void FakeRadio::releaseHeldAcks() {
 QList<durazodaze::ToRadio> FakeRadio::messages() const {
     QList<durazodaze::ToRadio> result;
     for (const Received& item : _received) {
-        if (item.message)
-            result.append(*item.message);
+        if (item.message) result.append(*item.message);
     }
     return result;
 }
@@ -304,16 +297,14 @@ QList<quint32> FakeRadio::wantConfigIds() const {
 QList<durazodaze::MeshPacket> FakeRadio::meshPackets() const {
     QList<durazodaze::MeshPacket> result;
     for (const durazodaze::ToRadio& message : messages()) {
-        if (message.has_packet())
-            result.append(message.packet());
+        if (message.has_packet()) result.append(message.packet());
     }
     return result;
 }
 
 int FakeRadio::heartbeatCount() const {
     int count = 0;
-    for (const durazodaze::ToRadio& message : messages())
-        count += message.has_heartbeat() ? 1 : 0;
+    for (const durazodaze::ToRadio& message : messages()) count += message.has_heartbeat() ? 1 : 0;
     return count;
 }
 
@@ -334,12 +325,10 @@ void FakeRadio::receive(const QByteArray& bytes) {
     item.atMs = _clock.elapsed();
     item.bytes = bytes;
     durazodaze::ToRadio message;
-    if (message.ParseFromArray(bytes.constData(), int(bytes.size())))
-        item.message = message;
+    if (message.ParseFromArray(bytes.constData(), int(bytes.size()))) item.message = message;
     _received.append(item);
     emit toRadioReceived(int(_received.size()) - 1);
-    if (!item.message || silent)
-        return;
+    if (!item.message || silent) return;
 
     switch (message.payload_variant_case()) {
         case durazodaze::ToRadio::kWantConfigId:
@@ -352,8 +341,7 @@ void FakeRadio::receive(const QByteArray& bytes) {
             _onPacket(message.packet());
             break;
         case durazodaze::ToRadio::kDisconnect:
-            if (closeOnDisconnect)
-                closeConnection();
+            if (closeOnDisconnect) closeConnection();
             break;
         default:
             break;
@@ -361,14 +349,12 @@ void FakeRadio::receive(const QByteArray& bytes) {
 }
 
 void FakeRadio::_onWantConfig(quint32 number) {
-    if (ignoredConfigRequests.contains(number))
-        return;
+    if (ignoredConfigRequests.contains(number)) return;
     if (number == nodesRequest) {
         _sendNodes();
     } else {
         _sendConfiguration();
-        if (number == everythingRequest)
-            _sendNodes();
+        if (number == everythingRequest) _sendNodes();
     }
     durazodaze::FromRadio complete;
     complete.set_config_complete_id(number);
@@ -408,10 +394,8 @@ void FakeRadio::_sendNodes() {
 }
 
 void FakeRadio::_onHeartbeat() {
-    if (heartbeatAnswers == 0)
-        return;
-    if (heartbeatAnswers > 0)
-        --heartbeatAnswers;
+    if (heartbeatAnswers == 0) return;
+    if (heartbeatAnswers > 0) --heartbeatAnswers;
     // Packet id 0 is never the id of a packet the client sent.
     pushQueueStatus(0, 0);
 }
@@ -429,8 +413,8 @@ void FakeRadio::_sendQueueReport(const durazodaze::MeshPacket& packet) {
     }
 }
 
-durazodaze::FromRadio FakeRadio::_routingAnswer(const durazodaze::MeshPacket& packet,
-                                               durazodaze::Routing_Error error, bool parsable) {
+durazodaze::FromRadio FakeRadio::_routingAnswer(const durazodaze::MeshPacket& packet, durazodaze::Routing_Error error,
+                                                bool parsable) {
     durazodaze::FromRadio frame;
     durazodaze::MeshPacket* answer = frame.mutable_packet();
     answer->set_from(packet.to() == broadcast || packet.to() == 0 ? ownNodeNum() : packet.to());
@@ -451,19 +435,16 @@ durazodaze::FromRadio FakeRadio::_routingAnswer(const durazodaze::MeshPacket& pa
 }
 
 void FakeRadio::_onPacket(const durazodaze::MeshPacket& packet) {
-    if (packet.want_ack() && ackMode == AckMode::beforeQueueReport)
-        _frame(_routingAnswer(packet, routingError, true));
+    if (packet.want_ack() && ackMode == AckMode::beforeQueueReport) _frame(_routingAnswer(packet, routingError, true));
     _sendQueueReport(packet);
-    if (queueResult != 0)
-        return;
+    if (queueResult != 0) return;
 
     bool wasSet = false;
     std::optional<durazodaze::AdminMessage> admin;
     if (packet.has_decoded() && packet.decoded().portnum() == durazodaze::ADMIN_APP &&
         (packet.to() == ownNodeNum() || packet.to() == 0)) {
         durazodaze::AdminMessage parsed;
-        if (parsed.ParseFromString(packet.decoded().payload()))
-            admin = parsed;
+        if (parsed.ParseFromString(packet.decoded().payload())) admin = parsed;
     }
 
     if (packet.want_ack()) {
@@ -482,8 +463,7 @@ void FakeRadio::_onPacket(const durazodaze::MeshPacket& packet) {
                 break;
         }
     }
-    if (admin)
-        wasSet = _onAdmin(packet, *admin);
+    if (admin) wasSet = _onAdmin(packet, *admin);
     if (wasSet && rebootAfterSet) {
         pushRebooted();
         closeConnection();
@@ -508,8 +488,7 @@ bool FakeRadio::_onAdmin(const durazodaze::MeshPacket& packet, const durazodaze:
     durazodaze::AdminMessage answer;
     auto nodeNum = [this](quint32 num) -> durazodaze::NodeInfo* {
         for (durazodaze::NodeInfo& node : nodes) {
-            if (node.num() == num)
-                return &node;
+            if (node.num() == num) return &node;
         }
         return nullptr;
     };
@@ -559,20 +538,17 @@ bool FakeRadio::_onAdmin(const durazodaze::MeshPacket& packet, const durazodaze:
 
         case Admin::kSetConfig: {
             const int position = _sectionPosition(admin.set_config());
-            if (position >= 0 && position < configs.size())
-                configs[position] = admin.set_config();
+            if (position >= 0 && position < configs.size()) configs[position] = admin.set_config();
             return true;
         }
         case Admin::kSetModuleConfig: {
             const int position = _sectionPosition(admin.set_module_config());
-            if (position >= 0 && position < moduleConfigs.size())
-                moduleConfigs[position] = admin.set_module_config();
+            if (position >= 0 && position < moduleConfigs.size()) moduleConfigs[position] = admin.set_module_config();
             return true;
         }
         case Admin::kSetChannel: {
             const int index = admin.set_channel().index();
-            if (index >= 0 && index < channels.size())
-                channels[index] = admin.set_channel();
+            if (index >= 0 && index < channels.size()) channels[index] = admin.set_channel();
             return true;
         }
         case Admin::kSetOwner:
@@ -594,16 +570,14 @@ bool FakeRadio::_onAdmin(const durazodaze::MeshPacket& packet, const durazodaze:
         case Admin::kRemoveFavoriteNode: {
             const bool favourite = admin.payload_variant_case() == Admin::kSetFavoriteNode;
             const quint32 num = favourite ? admin.set_favorite_node() : admin.remove_favorite_node();
-            if (durazodaze::NodeInfo* node = nodeNum(num))
-                node->set_is_favorite(favourite);
+            if (durazodaze::NodeInfo* node = nodeNum(num)) node->set_is_favorite(favourite);
             return true;
         }
         case Admin::kSetIgnoredNode:
         case Admin::kRemoveIgnoredNode: {
             const bool ignored = admin.payload_variant_case() == Admin::kSetIgnoredNode;
             const quint32 num = ignored ? admin.set_ignored_node() : admin.remove_ignored_node();
-            if (durazodaze::NodeInfo* node = nodeNum(num))
-                node->set_is_ignored(ignored);
+            if (durazodaze::NodeInfo* node = nodeNum(num)) node->set_is_ignored(ignored);
             return true;
         }
         case Admin::kRemoveByNodenum: {
@@ -616,12 +590,10 @@ bool FakeRadio::_onAdmin(const durazodaze::MeshPacket& packet, const durazodaze:
                 *own->mutable_position() = admin.set_fixed_position();
             return true;
         case Admin::kRemoveFixedPosition:
-            if (durazodaze::NodeInfo* own = nodeNum(ownNodeNum()))
-                own->clear_position();
+            if (durazodaze::NodeInfo* own = nodeNum(ownNodeNum())) own->clear_position();
             return true;
         case Admin::kNodedbReset:
-            if (!nodes.isEmpty())
-                nodes = nodes.mid(0, 1);
+            if (!nodes.isEmpty()) nodes = nodes.mid(0, 1);
             return true;
         default:
             // Edit brackets, reboot, shutdown and factory resets: acknowledged, nothing kept.

@@ -65,10 +65,10 @@ public:
     quint32 ownNodeNum() const { return myInfo.my_node_num(); }
     durazodaze::MyNodeInfo myInfo;
     durazodaze::DeviceMetadata metadata;
-    QList<durazodaze::Channel> channels;              // 8, index 0 primary
-    QList<durazodaze::Config> configs;                // one per section, in position order
-    QList<durazodaze::ModuleConfig> moduleConfigs;    // one per section, in position order
-    QList<durazodaze::NodeInfo> nodes;                // own node first
+    QList<durazodaze::Channel> channels;            // 8, index 0 primary
+    QList<durazodaze::Config> configs;              // one per section, in position order
+    QList<durazodaze::ModuleConfig> moduleConfigs;  // one per section, in position order
+    QList<durazodaze::NodeInfo> nodes;              // own node first
     QString cannedMessages = QStringLiteral("Да|Нет|Еду");
     QString ringtone = QStringLiteral("24:d=32,o=5,b=565:f6");
     durazodaze::User ownUser() const;
@@ -145,8 +145,12 @@ public:
     int heldAcks() const { return int(_heldAcks.size()); }
 
     // --- The connection ---
-    void closeConnection() { _later([this] { emit closeRequested(); }); }
-    void resetConnection() { _later([this] { emit resetRequested(); }); }
+    void closeConnection() {
+        _later([this] { emit closeRequested(); });
+    }
+    void resetConnection() {
+        _later([this] { emit resetRequested(); });
+    }
 
     // A fresh packet id for what the radio originates.
     quint32 nextPacketId() { return ++_packetId; }

@@ -32,7 +32,8 @@ QString _describe(const durazodaze::ToRadio& message) {
                 .arg(message.packet().has_decoded() ? int(message.packet().decoded().portnum()) : -1)
                 .arg(message.packet().want_ack() ? QStringLiteral(" want_ack") : QString());
         case durazodaze::ToRadio::kMqttClientProxyMessage:
-            return QStringLiteral("mqtt proxy %1").arg(QString::fromStdString(message.mqtt_client_proxy_message().topic()));
+            return QStringLiteral("mqtt proxy %1")
+                .arg(QString::fromStdString(message.mqtt_client_proxy_message().topic()));
         default:
             return QStringLiteral("other (%1)").arg(int(message.payload_variant_case()));
     }
@@ -88,10 +89,12 @@ int main(int argc, char* argv[]) {
     out << "fake_radio listening on " << server.address() << ", " << nodes << " nodes" << Qt::endl;
     QObject::connect(&radio, &FakeRadio::toRadioReceived, &app, [&radio, &out](int index) {
         const FakeRadio::Received& item = radio.received().at(index);
-        out << (item.message ? _describe(*item.message) : QStringLiteral("unparsable (%1 bytes)").arg(item.bytes.size()))
+        out << (item.message ? _describe(*item.message)
+                             : QStringLiteral("unparsable (%1 bytes)").arg(item.bytes.size()))
             << Qt::endl;
     });
-    QObject::connect(&server, &FakeRadioServer::clientConnected, &app, [&out] { out << "client connected" << Qt::endl; });
+    QObject::connect(&server, &FakeRadioServer::clientConnected, &app,
+                     [&out] { out << "client connected" << Qt::endl; });
     QObject::connect(&server, &FakeRadioServer::clientDisconnected, &app,
                      [&out] { out << "client disconnected" << Qt::endl; });
 

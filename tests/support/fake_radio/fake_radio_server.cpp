@@ -31,10 +31,8 @@ FakeRadioServer::~FakeRadioServer() {
 }
 
 bool FakeRadioServer::listen(quint16 port) {
-    if (_server->isListening())
-        return true;
-    if (!_server->listen(QHostAddress::LocalHost, port == 0 ? _port : port))
-        return false;
+    if (_server->isListening()) return true;
+    if (!_server->listen(QHostAddress::LocalHost, port == 0 ? _port : port)) return false;
     _port = _server->serverPort();
     return true;
 }
@@ -48,16 +46,14 @@ QString FakeRadioServer::address() const { return QStringLiteral("127.0.0.1:%1")
 int FakeRadioServer::openConnections() const {
     int open = 0;
     for (const ClientLink& client : _clients) {
-        if (client.socket && client.socket->state() == QAbstractSocket::ConnectedState)
-            ++open;
+        if (client.socket && client.socket->state() == QAbstractSocket::ConnectedState) ++open;
     }
     return open;
 }
 
 QTcpSocket* FakeRadioServer::_current() const {
     for (auto it = _clients.crbegin(); it != _clients.crend(); ++it) {
-        if (it->socket && it->socket->state() == QAbstractSocket::ConnectedState)
-            return it->socket;
+        if (it->socket && it->socket->state() == QAbstractSocket::ConnectedState) return it->socket;
     }
     return nullptr;
 }
@@ -82,21 +78,18 @@ void FakeRadioServer::_onNewConnection() {
 void FakeRadioServer::_onFrame(const QByteArray& payload) {
     if (QTcpSocket* socket = _current()) {
         for (const ClientLink& client : std::as_const(_clients)) {
-            if (client.socket == socket)
-                client.stream->writeFrame(payload);
+            if (client.socket == socket) client.stream->writeFrame(payload);
         }
     }
 }
 
 void FakeRadioServer::_onRaw(const QByteArray& bytes) {
-    if (QTcpSocket* socket = _current())
-        socket->write(bytes);
+    if (QTcpSocket* socket = _current()) socket->write(bytes);
 }
 
 void FakeRadioServer::_close(bool reset) {
     QTcpSocket* socket = _current();
-    if (!socket)
-        return;
+    if (!socket) return;
     if (reset) {
 #ifdef Q_OS_UNIX
         // Linger 0: the kernel answers the close with a reset instead of an orderly end.
@@ -114,7 +107,6 @@ void FakeRadioServer::_close(bool reset) {
 void FakeRadioServer::closeAll() {
     const QList<ClientLink> clients = _clients;
     for (const ClientLink& client : clients) {
-        if (client.socket)
-            client.socket->disconnectFromHost();
+        if (client.socket) client.socket->disconnectFromHost();
     }
 }

@@ -20,11 +20,9 @@ void FakeRadioStream::input(const QByteArray& bytes) {
 }
 
 void FakeRadioStream::writeFrame(const QByteArray& payload) {
-    if (_write)
-        _write(StreamFramer::frame(payload));
+    if (_write) _write(StreamFramer::frame(payload));
 }
 
 void FakeRadioStream::writeRaw(const QByteArray& bytes) {
-    if (_write)
-        _write(bytes);
+    if (_write) _write(bytes);
 }

@@ -11,15 +11,17 @@ namespace fixture_mesh {
 namespace {
 
 const char* const kLongNames[] = {
-    "Маяк на Волге", "Base Station", "Дача Петровых", "Hill Repeater", "Сокол-2", "Tver North", "Лесник",
-    "Rover 7", "Северный пост", "Kayak", "Ёлка", "Solar Relay", "Пасека", "Tower 12", "Рыбак", "Mobile Ivan",
-    "Школа №3", "Ridge", "Водокачка", "Balcony", "Старый мост", "Alpha", "Гараж", "Bravo", "Пожарная часть",
-    "Charlie", "Озеро", "Delta", "Штаб", "Echo", "Заправка", "Foxtrot", "Ферма", "Golf", "Почта", "Hotel",
+    "Маяк на Волге",   "Base Station", "Дача Петровых", "Hill Repeater", "Сокол-2",  "Tver North",
+    "Лесник",          "Rover 7",      "Северный пост", "Kayak",         "Ёлка",     "Solar Relay",
+    "Пасека",          "Tower 12",     "Рыбак",         "Mobile Ivan",   "Школа №3", "Ridge",
+    "Водокачка",       "Balcony",      "Старый мост",   "Alpha",         "Гараж",    "Bravo",
+    "Пожарная часть",  "Charlie",      "Озеро",         "Delta",         "Штаб",     "Echo",
+    "Заправка",        "Foxtrot",      "Ферма",         "Golf",          "Почта",    "Hotel",
     "Ретранслятор Юг", "India"};
-const char* const kShortNames[] = {"МАЯК", "BASE", "ДАЧА", "HILL", "СОК2", "TVRN", "ЛЕС", "RV7", "СЕВ", "KYK",
-                                   "ЁЛКА", "SOL", "ПАС", "T12", "РЫБ", "IVAN", "ШК3", "RDG", "ВОД", "BAL",
-                                   "МОСТ", "ALFA", "ГАР", "BRAV", "ПЧ", "CHRL", "ОЗЕР", "DLT", "ШТАБ", "ECHO",
-                                   "АЗС", "FOX", "ФЕРМ", "GOLF", "ПОЧТ", "HTL", "ЮГ", "IND"};
+const char* const kShortNames[] = {"МАЯК", "BASE", "ДАЧА", "HILL", "СОК2", "TVRN", "ЛЕС",  "RV7", "СЕВ",  "KYK",
+                                   "ЁЛКА", "SOL",  "ПАС",  "T12",  "РЫБ",  "IVAN", "ШК3",  "RDG", "ВОД",  "BAL",
+                                   "МОСТ", "ALFA", "ГАР",  "BRAV", "ПЧ",   "CHRL", "ОЗЕР", "DLT", "ШТАБ", "ECHO",
+                                   "АЗС",  "FOX",  "ФЕРМ", "GOLF", "ПОЧТ", "HTL",  "ЮГ",   "IND"};
 const durazodaze::HardwareModel kModels[] = {durazodaze::RAK4631, durazodaze::TBEAM, durazodaze::HELTEC_V3,
                                              durazodaze::T_ECHO, durazodaze::STATION_G2};
 

@@ -15,7 +15,7 @@ namespace fixture_mesh {
 inline constexpr int nodeCount = 40;
 
 struct Traffic {
-    int messages = 0;    // text packets pushed (reactions included)
+    int messages = 0;  // text packets pushed (reactions included)
     int positions = 0;
     int telemetry = 0;
     int traceroutes = 0;

@@ -16,19 +16,14 @@ FakeTileServer::FakeTileServer(QObject* parent) : QObject(parent) {
     });
 }
 
-QString FakeTileServer::base() const {
-    return QStringLiteral("http://127.0.0.1:%1").arg(port());
-}
+QString FakeTileServer::base() const { return QStringLiteral("http://127.0.0.1:%1").arg(port()); }
 
-QColor FakeTileServer::tileColor(int z) {
-    return QColor::fromHsv((z * 47) % 360, 110, 235);
-}
+QColor FakeTileServer::tileColor(int z) { return QColor::fromHsv((z * 47) % 360, 110, 235); }
 
 QByteArray FakeTileServer::tilePng(int z) {
     static QHash<int, QByteArray> made;
     auto found = made.constFind(z);
-    if (found != made.constEnd())
-        return *found;
+    if (found != made.constEnd()) return *found;
     QImage image(256, 256, QImage::Format_RGB32);
     image.fill(tileColor(z));
     QByteArray bytes;
@@ -53,8 +48,7 @@ void FakeTileServer::_answer(QTcpSocket* socket) {
     const QString bare = query >= 0 ? path.left(query) : path;
     QByteArray agent;
     for (const QByteArray& line : lines) {
-        if (line.toLower().startsWith("user-agent:"))
-            agent = line.mid(11).trimmed();
+        if (line.toLower().startsWith("user-agent:")) agent = line.mid(11).trimmed();
     }
     _requests.append({path, agent});
 
@@ -64,8 +58,7 @@ void FakeTileServer::_answer(QTcpSocket* socket) {
     static const QRegularExpression tile(QStringLiteral("/(\\d+)/(\\d+)/(\\d+)\\.png$"));
     const QRegularExpressionMatch match = tile.match(bare);
     bool failing = false;
-    for (const QString& prefix : std::as_const(_failing))
-        failing = failing || bare.startsWith(prefix);
+    for (const QString& prefix : std::as_const(_failing)) failing = failing || bare.startsWith(prefix);
     if (failing) {
         status = "503 Service Unavailable";
         type = "text/plain";
@@ -78,7 +71,7 @@ void FakeTileServer::_answer(QTcpSocket* socket) {
         body = tilePng(match.captured(1).toInt());
         ++_served;
     }
-    socket->write("HTTP/1.1 " + status + "\r\nContent-Type: " + type + "\r\nContent-Length: " +
-                  QByteArray::number(body.size()) + "\r\nConnection: close\r\n\r\n" + body);
+    socket->write("HTTP/1.1 " + status + "\r\nContent-Type: " + type +
+                  "\r\nContent-Length: " + QByteArray::number(body.size()) + "\r\nConnection: close\r\n\r\n" + body);
     socket->disconnectFromHost();
 }

@@ -1,16 +1,14 @@
 // Runs under run_with_keyring.sh: a private session bus with an unlocked gnome-keyring.
-#include "store/sql/wait_for.h"
 #include "store/tables/keychain_secret_store.h"
+#include "store/sql/wait_for.h"
 #include "store/tables/private_key_vault.h"
 
-#include <QUuid>
 #include <gtest/gtest.h>
+#include <QUuid>
 
 namespace {
 
-QString uniqueKey() {
-    return QStringLiteral("test.") + QUuid::createUuid().toString(QUuid::WithoutBraces);
-}
+QString uniqueKey() { return QStringLiteral("test.") + QUuid::createUuid().toString(QUuid::WithoutBraces); }
 
 }  // namespace
 
