@@ -26,6 +26,7 @@
 #include "shell/theme.h"
 #include "store/app_database.h"
 #include "store/sql/sql_connection.h"
+#include "support/app_window.h"
 #include "support/program_run.h"
 #include "support/quick_items.h"
 #include "support/test_home.h"
@@ -194,14 +195,10 @@ TEST(ScreenTour, EveryRouteWideAndNarrowInEveryTheme) {
 
     previousHandler = qInstallMessageHandler(collectWarnings);
 
-    QQmlEngine engine;
-    QQuickWindow window;
-    window.resize(1280, 720);
-    ASSERT_TRUE(appMain(engine, window, {}));
-    window.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window, 60000));
-    QQuickItem* root = window.contentItem()->childItems().value(0);
-    ASSERT_NE(root, nullptr);
+    AppWindow app;
+    ASSERT_TRUE(app.show());
+    QQuickWindow& window = app.window;
+    QQuickItem* root = app.root();
 
     ProviderContainer& providers = *appProviders();
     ASSERT_TRUE(waitFor([&] { return providers.radioProvider().state() == RadioState::ready; }))

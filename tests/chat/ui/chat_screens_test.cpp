@@ -12,6 +12,7 @@
 #include "shell/app_router.h"
 #include "shell/shell_services.h"
 #include "store/app_database.h"
+#include "support/app_window.h"
 #include "support/program_run.h"
 #include "support/quick_items.h"
 #include "support/test_home.h"
@@ -71,14 +72,10 @@ TEST(ChatScreens, SendReceiveAndLayouts) {
     programrun::storeAppSettings(AppDatabase::documentsFolder(), {}, server.address(),
                                  QStringLiteral("Фейковое радио"));
 
-    QQmlEngine engine;
-    QQuickWindow window;
-    window.resize(1280, 720);
-    ASSERT_TRUE(appMain(engine, window, {}));
-    window.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window, 60000));
-    QQuickItem* root = window.contentItem()->childItems().value(0);
-    ASSERT_NE(root, nullptr);
+    AppWindow app;
+    ASSERT_TRUE(app.show());
+    QQuickWindow& window = app.window;
+    QQuickItem* root = app.root();
     ProviderContainer& providers = *appProviders();
     ASSERT_TRUE(waitFor([&] { return providers.radioProvider().state() == RadioState::ready; }));
     AppRouter& router = ShellServices::current().router();

@@ -13,6 +13,7 @@
 #include "shell/app_router.h"
 #include "shell/shell_services.h"
 #include "store/app_database.h"
+#include "support/app_window.h"
 #include "support/quick_items.h"
 #include "support/test_home.h"
 
@@ -199,14 +200,10 @@ TEST(ConnectionScreen, ATypedAddressConnectsAndTheJournalFollowsUntilScrolledUp)
     backends.listPorts = [] { return QtFuture::makeReadyFuture(QList<SerialPortInfo>()); };
     ConnectionModel::setBackends(backends);
 
-    QQmlEngine engine;
-    QQuickWindow window;
-    window.resize(1280, 1000);
-    ASSERT_TRUE(appMain(engine, window, {}));
-    window.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window, 60000));
-    QQuickItem* root = window.contentItem()->childItems().value(0);
-    ASSERT_NE(root, nullptr);
+    AppWindow app;
+    ASSERT_TRUE(app.show(QSize(1280, 1000)));
+    QQuickWindow& window = app.window;
+    QQuickItem* root = app.root();
     AppRouter& router = ShellServices::current().router();
     ProviderContainer& providers = *appProviders();
     RadioSession& session = providers.radioProvider();
