@@ -22,7 +22,7 @@ void FramePipeline::push(const durazodaze::FromRadio& frame) {
 }
 
 void FramePipeline::_followQueue() {
-    const auto count = qsizetype(_queue.size());
+    const int count = waiting();
     if (!_paused && count > _options.pauseAbove) {
         _paused = true;
         emit readingPaused(true);

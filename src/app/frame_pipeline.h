@@ -59,6 +59,8 @@ public:
     // Queues a frame; it is taken on a later turn of the event loop.
     void push(const durazodaze::FromRadio& frame);
 
+    // Frames queued and not yet taken.
+    int waiting() const { return int(_queue.size()); }
     // No frame waits or is being stored.
     bool isIdle() const { return !_busy && _queue.empty(); }
     bool isReadingPaused() const { return _paused; }
