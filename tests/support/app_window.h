@@ -16,8 +16,7 @@ public:
     // or the window was never exposed.
     bool show(QSize size = QSize(1280, 720)) {
         window.resize(size);
-        if (!appMain(engine, window, {}))
-            return false;
+        if (!appMain(engine, window, {})) return false;
         window.show();
         return QTest::qWaitForWindowExposed(&window, 60000) && root() != nullptr;
     }
