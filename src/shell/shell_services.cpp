@@ -89,10 +89,17 @@ void ShellServices::_followProviders() {
     SettingValues& values = _providers->settingValues();
     auto applyTheme = [this, &values] { _theme->setChoice(values.appTheme()); };
     auto applyAccent = [this, &values] { _theme->setSeed(QColor::fromRgba(values.accentColor())); };
+    auto applyMention = [this, &values] {
+        // "off" keeps the last colour: no bubble asks for it then.
+        if (const std::optional<Accent> mention = values.mentionColor())
+            _theme->setMentionSeed(QColor::fromRgba(mention->color));
+    };
     connect(&values, &SettingValues::appThemeChanged, this, applyTheme);
     connect(&values, &SettingValues::accentChanged, this, applyAccent);
+    connect(&values, &SettingValues::mentionColorChanged, this, applyMention);
     applyTheme();
     applyAccent();
+    applyMention();
 
     ChatProviders& chats = _providers->chatProviders();
     auto applyUnread = [this, &chats] {

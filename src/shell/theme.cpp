@@ -24,6 +24,18 @@ void Theme::setSeed(const QColor& seed) {
     _rebuild();
 }
 
+QColor Theme::defaultMentionSeed() {
+    // The mention colour of an absent setting (green).
+    return QColor::fromRgba(parseMentionColor(std::nullopt).value().color);
+}
+
+void Theme::setMentionSeed(const QColor& seed) {
+    if (seed == _mentionSeed || !seed.isValid()) return;
+    _mentionSeed = seed;
+    _mentionBubble = ::mentionBubble(_mentionSeed, _scheme.dark);
+    emit changed();
+}
+
 void Theme::setSystemDark(bool dark) {
     if (dark == _systemDark) return;
     _systemDark = dark;
@@ -45,7 +57,8 @@ void Theme::_rebuild() {
             break;
     }
     const ColorScheme next = buildColorScheme(_seed, dark, _choice == AppTheme::black);
-    if (next == _scheme) return;
+    if (next == _scheme && _mentionBubble.isValid()) return;
     _scheme = next;
+    _mentionBubble = ::mentionBubble(_mentionSeed, _scheme.dark);
     emit changed();
 }

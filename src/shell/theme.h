@@ -48,6 +48,7 @@ class Theme : public QObject {
     Q_PROPERTY(QColor inverseOnSurface READ inverseOnSurface NOTIFY changed)
     Q_PROPERTY(QColor background READ background NOTIFY changed)
     Q_PROPERTY(QColor bar READ bar NOTIFY changed)
+    // The bubble colour of messages addressed to the user, from the mention colour setting.
     Q_PROPERTY(QColor mentionBubble READ mentionBubble NOTIFY changed)
     // Fixed colours of notes and warnings.
     Q_PROPERTY(QColor warning READ warning CONSTANT)
@@ -68,6 +69,7 @@ class Theme : public QObject {
 
 public:
     static inline const QColor defaultSeed = QColor(0x2E, 0x9E, 0x8F);
+    static QColor defaultMentionSeed();
 
     // Not default-constructible, so that QML takes the process's theme from create().
     explicit Theme(QObject* parent);
@@ -78,6 +80,10 @@ public:
     void setSeed(const QColor& seed);
     // The desktop prefers a dark scheme (used by the choice "system").
     void setSystemDark(bool dark);
+    // The accent that highlights messages addressed to the user ("app.mentionColor"; green
+    // until the settings are read).
+    void setMentionSeed(const QColor& seed);
+    QColor mentionSeed() const { return _mentionSeed; }
 
     AppTheme appTheme() const { return _choice; }
     QString choice() const { return appThemeName(_choice); }
@@ -112,7 +118,7 @@ public:
     QColor inverseOnSurface() const { return _scheme.inverseOnSurface; }
     QColor background() const { return _scheme.background; }
     QColor bar() const { return _scheme.bar; }
-    QColor mentionBubble() const { return ::mentionBubble(_seed, _scheme.dark); }
+    QColor mentionBubble() const { return _mentionBubble; }
     QColor warning() const { return QColor(0xF5, 0x7C, 0x00); }
 
     int animationMs() const { return 200; }
@@ -137,4 +143,6 @@ private:
     QColor _seed = defaultSeed;
     bool _systemDark = false;
     ColorScheme _scheme;
+    QColor _mentionSeed = defaultMentionSeed();
+    QColor _mentionBubble;
 };

@@ -394,6 +394,58 @@ TEST(ScreenTour, EveryRouteWideAndNarrowInEveryTheme) {
             ASSERT_TRUE(router.go(QStringLiteral("/node/") + QString::number(plainNode)));
             ASSERT_TRUE(waitFor([&] { return pageSettled(root); }));
             shoot(QStringLiteral("node_plain"));
+
+            // The message menu over the primary channel, the emoji picker it opens and a search there.
+            if (const QString only = qEnvironmentVariable("TOUR_ROUTES");
+                only.isEmpty() || only.split(QLatin1Char(',')).contains(QStringLiteral("/chat/:chatId"))) {
+                ASSERT_TRUE(router.go(QStringLiteral("/chat/longfast")));
+                ASSERT_TRUE(waitFor([&] { return pageSettled(root); }));
+                QQuickItem* list = nullptr;
+                ASSERT_TRUE(waitFor([&] {
+                    for (QQuickItem* view : currentPage(root)->findChildren<QQuickItem*>(QStringLiteral("messageList")))
+                        if (view->isVisible() && view->property("count").toInt() > 0) list = view;
+                    return list != nullptr;
+                }));
+                ChatFeedModel* feed = providers.chatProviders().feed(QStringLiteral("longfast"));
+                const auto opened = [&](const char* name) -> QObject* {
+                    for (QObject* popup : list->findChildren<QObject*>(QString::fromLatin1(name)))
+                        if (popup->property("opened").toBool()) return popup;
+                    return nullptr;
+                };
+                QMetaObject::invokeMethod(list, "openMenu",
+                                          Q_ARG(QVariant, QVariant(double(feed->rows().first().packetId))));
+                QObject* menu = nullptr;
+                ASSERT_TRUE(waitFor([&] { return (menu = opened("messageMenu")) != nullptr; }));
+                shoot(QStringLiteral("chat_menu"));
+                QMetaObject::invokeMethod(menu, "pickMore", Q_ARG(QVariant, 0));
+                QObject* picker = nullptr;
+                ASSERT_TRUE(waitFor([&] {
+                    return (picker = opened("emojiPicker")) != nullptr && !menu->property("visible").toBool();
+                }));
+                shoot(QStringLiteral("chat_emoji_picker"));
+                QMetaObject::invokeMethod(picker, "openSearch");
+                for (QQuickItem* field : picker->findChildren<QQuickItem*>(QStringLiteral("emojiSearchField")))
+                    field->setProperty("text", QStringLiteral("кот"));
+                QTest::qWait(50);
+                shoot(QStringLiteral("chat_emoji_search"));
+                // The skin tones of the thumbs-up, as a long press offers them.
+                for (QQuickItem* field : picker->findChildren<QQuickItem*>(QStringLiteral("emojiSearchField")))
+                    field->setProperty("text", QStringLiteral("большой палец вверх"));
+                auto* grid = picker->findChild<QQuickItem*>(QStringLiteral("emojiGrid"));
+                ASSERT_NE(grid, nullptr);
+                QQuickItem* cell = nullptr;
+                ASSERT_TRUE(waitFor([&] {
+                    QMetaObject::invokeMethod(grid, "itemAtIndex", Q_RETURN_ARG(QQuickItem*, cell), Q_ARG(int, 0));
+                    return cell && cell->property("emoji").toString() == QStringLiteral("👍");
+                }));
+                QObject* tones = picker->findChild<QObject*>(QStringLiteral("emojiTones"));
+                ASSERT_NE(tones, nullptr);
+                QMetaObject::invokeMethod(tones, "offer", Q_ARG(QVariant, QVariant::fromValue(cell)));
+                ASSERT_TRUE(waitFor([&] { return tones->property("opened").toBool(); }));
+                shoot(QStringLiteral("chat_emoji_tones"));
+                QMetaObject::invokeMethod(picker, "close");
+                ASSERT_TRUE(waitFor([&] { return !picker->property("visible").toBool(); }));
+            }
         }
     }
     if (qEnvironmentVariableIsEmpty("TOUR_ROUTES")) {

@@ -150,3 +150,25 @@ TEST(Theme, FollowsChoiceSeedAndSystem) {
     theme.setSeed(QColor("#3B82F6"));
     EXPECT_EQ(changed.count(), before);
 }
+
+TEST(Theme, MentionBubbleFollowsTheMentionColourAndBrightness) {
+    Theme theme(nullptr);
+    theme.setChoice(AppTheme::light);
+    // Green until the settings are read, whatever the accent.
+    const QColor green = QColor::fromRgba(parseMentionColor(std::nullopt)->color);
+    EXPECT_EQ(theme.mentionSeed(), green);
+    EXPECT_EQ(theme.mentionBubble(), mentionBubble(green, false));
+    theme.setSeed(QColor("#3B82F6"));
+    EXPECT_EQ(theme.mentionBubble(), mentionBubble(green, false));
+
+    QSignalSpy changed(&theme, &Theme::changed);
+    const QColor pink = QColor::fromRgba(parseMentionColor(QStringLiteral("pink"))->color);
+    theme.setMentionSeed(pink);
+    EXPECT_EQ(changed.count(), 1);
+    EXPECT_EQ(theme.mentionBubble(), mentionBubble(pink, false));
+    theme.setChoice(AppTheme::dark);
+    EXPECT_EQ(theme.mentionBubble(), mentionBubble(pink, true));
+    EXPECT_NE(theme.mentionBubble(), theme.primaryContainer());
+    theme.setMentionSeed(pink);
+    EXPECT_EQ(changed.count(), 2) << "the same colour again changes nothing";
+}

@@ -28,5 +28,6 @@ QtObject {
     readonly property string refresh: "\ue5d5"
     readonly property string contentCopy: "\ue14d"
     readonly property string tag: "\ue54e"
+    readonly property string addReaction: "\ue1d3"
     readonly property string arrowDownward: "\ue5db"
 }

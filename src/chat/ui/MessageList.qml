@@ -209,6 +209,7 @@ ListView {
             row.ackState
             row.body
             list.count
+            shownFeed.mentionColor
             return shownFeed.bubble(row.index, list.highlightedPacket !== 0 && list.highlightedPacket === row.packetId)
         }
         readonly property int spacingAbove: facts.spacingAbove !== undefined ? facts.spacingAbove : 4
@@ -219,6 +220,7 @@ ListView {
             switch (name) {
             case "tertiaryContainer": return Theme.tertiaryContainer
             case "primaryContainer": return Theme.primaryContainer
+            case "mention": return Theme.mentionBubble
             default: return Theme.surfaceContainerHigh
             }
         }

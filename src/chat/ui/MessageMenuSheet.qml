@@ -1,5 +1,6 @@
 import QtQuick
 import QtQuick.Controls
+import QtQuick.Controls.Material
 import QtQuick.Layouts
 import TarvoltMesh
 import TarvoltMesh.Chat
@@ -10,16 +11,46 @@ Drawer {
 
     property ConversationController conversation
 
+    // The drawer spans the window, so that all the page above it is dimmed; the sheet itself
+    // stands in its middle, at most 640 wide.
+    readonly property real sheetWidth: Math.min(width, 640)
+
     objectName: "messageMenu"
+    // Popups stand in the window's overlay, outside the page's Material settings.
+    Material.theme: Theme.dark ? Material.Dark : Material.Light
+    Material.accent: Theme.primary
+    Material.primary: Theme.primary
+    Material.foreground: Theme.onSurface
+    // The page behind is darkened in every theme (the dark style's own dim would lighten it).
+    Overlay.modal: Rectangle {
+        color: Qt.rgba(0, 0, 0, 0.4)
+        Behavior on opacity { NumberAnimation { duration: 150 } }
+    }
     edge: Qt.BottomEdge
     modal: true
-    width: parent ? Math.min(parent.width, 640) : 640
-    x: parent ? (parent.width - width) / 2 : 0
+    // Opened by the program only: a drag up from the window's bottom edge must not open it.
+    dragMargin: 0
+    width: parent ? parent.width : 640
     height: Math.min(column.implicitHeight + 24, (parent ? parent.height : 800) * 0.8)
-    background: Rectangle {
-        color: Theme.surfaceContainerLow
-        radius: 28
-        Rectangle { anchors.bottom: parent.bottom; width: parent.width; height: parent.radius; color: parent.color }
+    background: Item {
+        // A press beside the sheet dismisses it, as one on the dimmed page does.
+        MouseArea {
+            anchors.fill: parent
+            onPressed: mouse => {
+                if (Math.abs(mouse.x - width / 2) > sheet.sheetWidth / 2)
+                    sheet.close()
+                else
+                    mouse.accepted = false
+            }
+        }
+        Rectangle {
+            anchors.horizontalCenter: parent.horizontalCenter
+            width: sheet.sheetWidth
+            height: parent.height
+            color: Theme.surfaceContainerLow
+            radius: 28
+            Rectangle { anchors.bottom: parent.bottom; width: parent.width; height: parent.radius; color: parent.color }
+        }
     }
 
     function choose(entry, emoji) {
@@ -27,9 +58,28 @@ Drawer {
         if (conversation)
             conversation.chooseMenuEntry(entry, emoji || "")
     }
+    // "Другие эмодзи": the menu closes, the picker opens; an emoji picked there is sent as the
+    // quick row's would be, a dismissed picker sends nothing.
+    function pickMore(entry) {
+        close()
+        emojiPicker.reactionEntry = entry
+        emojiPicker.open()
+    }
+
+    EmojiPickerSheet {
+        id: emojiPicker
+        property int reactionEntry: -1
+        parent: sheet.parent
+        onPicked: emoji => {
+            if (sheet.conversation)
+                sheet.conversation.chooseMenuEntry(reactionEntry, emoji)
+        }
+    }
 
     Flickable {
-        anchors.fill: parent
+        anchors.horizontalCenter: parent.horizontalCenter
+        width: sheet.sheetWidth
+        height: parent.height
         contentHeight: column.implicitHeight + 24
         clip: true
         Column {
@@ -72,10 +122,22 @@ Drawer {
                                     required property string modelData
                                     Layout.fillWidth: true
                                     Layout.preferredHeight: 52
-                                    text: modelData
+                                    text: EmojiFont.shown(modelData)
+                                    font.family: EmojiFont.family
                                     font.pixelSize: 24
                                     onClicked: sheet.choose(entry.index, modelData)
                                 }
+                            }
+                            ToolButton {
+                                objectName: "moreEmoji"
+                                Layout.fillWidth: true
+                                Layout.preferredHeight: 52
+                                contentItem: Icon { glyph: ChatGlyphs.addReaction; color: Theme.onSurfaceVariant }
+                                ToolTip.visible: hovered
+                                ToolTip.delay: 600
+                                ToolTip.text: entry.title
+                                Accessible.name: entry.title
+                                onClicked: sheet.pickMore(entry.index)
                             }
                         }
                     }

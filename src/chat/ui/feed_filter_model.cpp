@@ -1,5 +1,6 @@
 #include "chat/ui/feed_filter_model.h"
 
+#include "chat/ui/addressed_to_me.h"
 #include "chat/ui/bubble_facts.h"
 
 #include "app/provider_container.h"
@@ -7,6 +8,8 @@
 #include "chat/chat_providers.h"
 #include "chat/chat_settings.h"
 #include "chat/ui/chat_environment.h"
+#include "settings/setting_values.h"
+#include "store/live_sources.h"
 
 FeedFilterModel::FeedFilterModel(QObject* parent) : QSortFilterProxyModel(parent) {
     setDynamicSortFilter(true);
@@ -23,6 +26,27 @@ void FeedFilterModel::_followProgram() {
         connect(settings, signal, this, &FeedFilterModel::_reread);
     connect(environment, &ChatEnvironment::directoryChanged, this, &FeedFilterModel::_reread);
     _reread();
+
+    connect(&providers->settingValues(), &SettingValues::mentionColorChanged, this, &FeedFilterModel::_rereadMention);
+    connect(&providers->liveSources(), &LiveSources::ownNodeNumChanged, this, &FeedFilterModel::_rereadMention);
+    connect(environment, &ChatEnvironment::directoryChanged, this, &FeedFilterModel::_rereadMention);
+    _rereadMention();
+}
+
+void FeedFilterModel::_rereadMention() {
+    ProviderContainer* providers = ChatEnvironment::providers();
+    ChatEnvironment* environment = ChatEnvironment::current();
+    if (!providers || !environment) return;
+    MentionRule rule;
+    rule.colorKey = providers->settingValues().mentionColorKey();
+    rule.ownNum = providers->liveSources().ownNodeNum();
+    if (rule.ownNum)
+        if (const std::optional<Node> own = environment->node(*rule.ownNum)) rule.ownShortName = own->shortName;
+    if (rule.colorKey == _mention.colorKey && rule.ownNum == _mention.ownNum &&
+        rule.ownShortName == _mention.ownShortName)
+        return;
+    _mention = std::move(rule);
+    emit mentionChanged();
 }
 
 void FeedFilterModel::_reread() {
@@ -120,5 +144,12 @@ QVariantMap FeedFilterModel::bubble(int row, bool highlighted) const {
     const bool withNewer = newer && sameBubbleGroup(message, *newer);
     const BubblePos pos = withOlder ? (withNewer ? BubblePos::middle : BubblePos::last)
                                     : (withNewer ? BubblePos::first : BubblePos::single);
-    return bubbleFacts(BubbleInput{message, pos, highlighted, false, _mirrorOn}).toVariant();
+    // Incoming messages addressed to the user take the mention colour, unless it is off.
+    bool mention = false;
+    if (!message.isOutgoing && !_mention.colorKey.isEmpty()) {
+        const int answeredRow = message.replyId && *message.replyId > 0 ? _feed->rowOfPacket(*message.replyId) : -1;
+        const Message* answered = answeredRow >= 0 ? &_feed->rows().at(answeredRow) : nullptr;
+        mention = addressedToMe(message, answered, _mention.ownNum, _mention.ownShortName);
+    }
+    return bubbleFacts(BubbleInput{message, pos, highlighted, mention, _mirrorOn}).toVariant();
 }

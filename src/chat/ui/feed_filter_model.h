@@ -9,6 +9,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 #include "chat/chat_feed_model.h"
 class ChatSettings;
@@ -22,6 +23,9 @@ class FeedFilterModel : public QSortFilterProxyModel {
     Q_PROPERTY(ChatFeedModel* feed READ feed WRITE setFeed NOTIFY feedChanged)
     Q_PROPERTY(bool showFiltered READ showFiltered WRITE setShowFiltered NOTIFY rulesChanged)
     Q_PROPERTY(int filteredCount READ filteredCount NOTIFY rulesChanged)
+    // The accent key of the mention colour ("" when mentions are not highlighted); bubbles
+    // re-read their facts when it or the own node changes.
+    Q_PROPERTY(QString mentionColor READ mentionColor NOTIFY mentionChanged)
 
 public:
     static constexpr int HiddenMarkRole = Qt::UserRole + 200;
@@ -50,25 +54,37 @@ public:
     // Whether the mirror service is in use (the footer's NET/TX marks and the gateway chip).
     void setMirrorOn(bool on) { _mirrorOn = on; }
 
+    const QString& mentionColor() const { return _mention.colorKey; }
+
     QVariant data(const QModelIndex& index, int role) const override;
     QHash<int, QByteArray> roleNames() const override;
 
 signals:
     void feedChanged();
     void rulesChanged();
+    void mentionChanged();
 
 protected:
     bool filterAcceptsRow(int sourceRow, const QModelIndex& sourceParent) const override;
 
 private:
     enum class Verdict { show, mark, drop };
+    // Who the user is and how mentions show: from the settings, the radio's own node number
+    // and its node row.
+    struct MentionRule {
+        QString colorKey;  // "" when mentions are not highlighted
+        std::optional<quint32> ownNum;
+        QString ownShortName;
+    };
     Verdict _verdict(int sourceRow) const;
     void _followProgram();
     void _reread();
+    void _rereadMention();
 
     QPointer<ChatFeedModel> _feed;
     bool _showFiltered = false;
     bool _programRules = true;
+    MentionRule _mention;
     bool _mirrorOn = false;
     Rules _rules;
 };

@@ -11,7 +11,10 @@ bool failedOwnMessage(const Message& message) {
 QList<MenuEntry> messageMenuEntries(const MenuInput& input) {
     const bool canAct = input.canReply && input.radioReady;
     QList<MenuEntry> entries;
-    if (canAct) entries.append({MenuEntryKind::reactions, {}, {}, quickReactions(input.recentReactions)});
+    // The quick row ends with a button to the full picker; its tooltip is the entry's title.
+    if (canAct)
+        entries.append(
+            {MenuEntryKind::reactions, QStringLiteral("Другие эмодзи"), {}, quickReactions(input.recentReactions)});
     if (input.canReply) entries.append({MenuEntryKind::reply, QStringLiteral("Ответить"), {}, {}});
     entries.append({MenuEntryKind::copyText, QStringLiteral("Копировать текст"), input.message.body, {}});
     entries.append({MenuEntryKind::divider, {}, {}, {}});

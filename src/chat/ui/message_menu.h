@@ -14,7 +14,7 @@ enum class MenuEntryKind { reactions, reply, copyText, divider, identifier, retr
 
 struct MenuEntry {
     MenuEntryKind kind = MenuEntryKind::copyText;
-    QString title;      // shown text ("Ответить", an identifier's label)
+    QString title;      // shown text ("Ответить", an identifier's label, the picker button's tooltip)
     QString value;      // what is copied (the body or the identifier's value)
     QStringList emoji;  // the quick row: eleven emoji
 

@@ -5,12 +5,15 @@
 #include "chat/chat_channels_model.h"
 #include "chat/chat_providers.h"
 #include "chat/chat_settings.h"
+#include "chat/ui/emoji_font.h"
+#include "chat/ui/emoji_picker_model.h"
 #include "core/radio/radio_session.h"
 #include "fake_radio/fake_radio.h"
 #include "fake_radio/fake_radio_server.h"
 #include "shell/app_main.h"
 #include "shell/app_router.h"
 #include "shell/shell_services.h"
+#include "shell/theme.h"
 #include "store/app_database.h"
 #include "support/app_window.h"
 #include "support/program_run.h"
@@ -21,12 +24,14 @@
 
 #include <QDeadlineTimer>
 #include <QDir>
+#include <QGlyphRun>
 #include <QPointer>
 #include <QQmlEngine>
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTextLayout>
 
 #include <functional>
 
@@ -43,6 +48,25 @@ QQuickItem* bubbleText(QQuickItem* page, const QString& body) {
 // Types the text into the focused item, one key at a time.
 void typeText(QWindow& window, const QString& text) {
     for (const QChar c : text) QTest::sendKeyEvent(QTest::Click, &window, Qt::Key_unknown, QString(c), Qt::NoModifier);
+}
+
+// The bubble box a text is drawn in.
+QQuickItem* bubbleOf(QQuickItem* text) {
+    QQuickItem* item = text;
+    while (item && item->objectName() != QLatin1String("bubble")) item = item->parentItem();
+    return item;
+}
+
+// The opened popup of that name (several conversations may each hold one).
+QObject* openedPopup(QQuickItem* root, const QString& name) {
+    for (QObject* popup : root->findChildren<QObject*>(name))
+        if (popup->property("opened").toBool()) return popup;
+    return nullptr;
+}
+
+void clickItem(QWindow& window, QQuickItem* item, Qt::MouseButton button = Qt::LeftButton) {
+    QTest::mouseClick(&window, button, Qt::NoModifier,
+                      item->mapToScene(QPointF(item->width() / 2, item->height() / 2)).toPoint());
 }
 
 QList<QString> textPayloads(const FakeRadio& radio) {
@@ -176,6 +200,92 @@ TEST(ChatScreens, SendReceiveAndLayouts) {
             << "the drag did not start a reply";
     }
 
+    // The menu's quick row ends with "Другие эмодзи": its picker sends the emoji chosen there as a
+    // reaction to the message; dismissed, it sends nothing.
+    {
+        const auto reactions = [&] {
+            QStringList sent;
+            for (const auto& packet : radio.meshPackets())
+                if (packet.has_decoded() && packet.decoded().emoji() != 0)
+                    sent.append(QString::fromStdString(packet.decoded().payload()));
+            return sent;
+        };
+        const auto openPicker = [&]() -> QObject* {
+            QQuickItem* target = bubbleText(page, QStringLiteral("проверка фильтра"));
+            if (!target) return nullptr;
+            clickItem(window, target, Qt::RightButton);
+            QObject* menu = nullptr;
+            if (!waitFor([&] { return (menu = openedPopup(root, QStringLiteral("messageMenu"))) != nullptr; }))
+                return nullptr;
+            QQuickItem* more =
+                shown(menu->property("contentItem").value<QQuickItem*>(), QStringLiteral("moreEmoji")).value(0);
+            if (!more) return nullptr;
+            clickItem(window, more);
+            QObject* picker = nullptr;
+            waitFor([&] { return (picker = openedPopup(root, QStringLiteral("emojiPicker"))) != nullptr; });
+            waitFor([&] { return !menu->property("visible").toBool(); });
+            return picker;
+        };
+        QObject* picker = openPicker();
+        ASSERT_NE(picker, nullptr) << "no picker from the menu";
+        QQuickItem* sheet = picker->property("contentItem").value<QQuickItem*>();
+        ASSERT_FALSE(shown(sheet, QStringLiteral("emojiCategory_smileys")).isEmpty());
+        // A category's button scrolls the grid to it and marks it; scrolling back marks the first.
+        auto* model = picker->property("model").value<QObject*>();
+        auto* grid = picker->findChild<QQuickItem*>(QStringLiteral("emojiGrid"));
+        ASSERT_TRUE(model && grid);
+        clickItem(window, shown(sheet, QStringLiteral("emojiCategory_food")).value(0));
+        EXPECT_EQ(model->property("category").toInt(), 3);
+        EXPECT_TRUE(waitFor([&] { return grid->property("contentY").toDouble() > 1000; }));
+        QTest::qWait(400);
+        EXPECT_EQ(model->property("category").toInt(), 3) << "the jump keeps the category it asked for";
+        grid->setProperty("contentY", grid->property("originY"));
+        EXPECT_EQ(model->property("category").toInt(), 0);
+        QTest::keyClick(&window, Qt::Key_Escape);
+        ASSERT_TRUE(waitFor([&] { return !picker->property("visible").toBool(); }));
+        QTest::qWait(100);
+        EXPECT_TRUE(reactions().isEmpty()) << "a dismissed picker sends nothing";
+
+        picker = openPicker();
+        ASSERT_NE(picker, nullptr);
+        sheet = picker->property("contentItem").value<QQuickItem*>();
+        clickItem(window, shown(sheet, QStringLiteral("emojiSearchButton")).value(0));
+        QQuickItem* search = shown(sheet, QStringLiteral("emojiSearchField")).value(0);
+        ASSERT_NE(search, nullptr);
+        ASSERT_TRUE(waitFor([&] { return search->hasActiveFocus(); }));
+        typeText(window, QStringLiteral("огонь"));
+        QTest::keyClick(&window, Qt::Key_Return);
+        EXPECT_TRUE(waitFor([&] { return reactions() == QStringList{QStringLiteral("🔥")}; }))
+            << reactions().join(' ').toStdString();
+        EXPECT_TRUE(waitFor([&] { return !picker->property("visible").toBool(); }));
+        field->forceActiveFocus();
+    }
+
+    // A text naming the own short name is drawn in the mention colour, which follows its setting.
+    {
+        Theme& theme = ShellServices::current().theme();
+        radio.pushText(peer, QStringLiteral("fake, глянь"), FakeRadio::broadcast, 0);
+        QQuickItem* mention = nullptr;
+        ASSERT_TRUE(waitFor([&] { return (mention = bubbleText(page, QStringLiteral("fake, глянь"))) != nullptr; }));
+        QQuickItem* box = bubbleOf(mention);
+        ASSERT_NE(box, nullptr);
+        const auto colourIs = [&](const QColor& colour) {
+            return waitFor([&] { return box->property("color").value<QColor>() == colour; });
+        };
+        EXPECT_TRUE(colourIs(theme.mentionBubble())) << box->property("color").value<QColor>().name().toStdString();
+        QQuickItem* plain = bubbleOf(bubbleText(page, QStringLiteral("проверка фильтра")));
+        ASSERT_NE(plain, nullptr);
+        EXPECT_EQ(plain->property("color").value<QColor>(), theme.surfaceContainerHigh());
+
+        AppDatabase& settings = providers.appDatabaseProvider();
+        await(settings.setSetting(QStringLiteral("app.mentionColor"), QStringLiteral("off")));
+        EXPECT_TRUE(colourIs(theme.surfaceContainerHigh())) << "mentions not highlighted";
+        await(settings.setSetting(QStringLiteral("app.mentionColor"), QStringLiteral("pink")));
+        const QColor pink = QColor::fromRgba(parseMentionColor(QStringLiteral("pink"))->color);
+        ASSERT_TRUE(waitFor([&] { return theme.mentionSeed() == pink; }));
+        EXPECT_TRUE(colourIs(theme.mentionBubble())) << box->property("color").value<QColor>().name().toStdString();
+    }
+
     // Search within the chat: a short query asks for more, a hit closes the search.
     {
         QQuickItem* feedView = shown(page, QStringLiteral("chatFeed")).value(0);
@@ -241,4 +351,44 @@ TEST(ChatScreens, SendReceiveAndLayouts) {
     })) << "wide: list and conversation, the row highlighted";
     EXPECT_TRUE(
         shown(shown(currentPage(root), QStringLiteral("chatFeed")).first(), QStringLiteral("backButton")).isEmpty());
+}
+
+// Under the system's emoji font the picker offers the Unicode groups, smileys first, and leaves
+// out what the font has no picture for; each emoji it offers is drawn as one colour picture.
+TEST(EmojiPicker, OffersWhatTheEmojiFontDraws) {
+    ASSERT_EQ(EmojiFont::family(), QStringLiteral("Noto Color Emoji")) << "fonts-noto-color-emoji is installed";
+    EXPECT_TRUE(EmojiFont::drawable(QStringLiteral("🙂")));
+    EXPECT_TRUE(EmojiFont::drawable(QStringLiteral("❤️"))) << "the selector needs no glyph";
+    EXPECT_TRUE(EmojiFont::drawable(QStringLiteral("🇷🇺")));
+    EXPECT_TRUE(EmojiFont::drawable(QStringLiteral("👍🏽")));
+    EXPECT_FALSE(EmojiFont::drawable(QString::fromUcs4(U"\U0001FAFF"))) << "unassigned";
+    EXPECT_FALSE(EmojiFont::drawable(QString()));
+
+    // Older smileys are in the text font too (in black and white): drawn in the emoji family and
+    // without selectors, every emoji is one glyph of the emoji font, keycaps and joined ones too.
+    for (const QString& emoji : {QStringLiteral("😀"), QStringLiteral("❤️"), QStringLiteral("#️⃣"),
+                                 QStringLiteral("🏳️‍🌈"), QStringLiteral("👍🏽"), QStringLiteral("🇷🇺")}) {
+        QTextLayout layout(EmojiFont::shown(emoji), QFont(EmojiFont::family()));
+        layout.beginLayout();
+        layout.createLine();
+        layout.endLayout();
+        const QList<QGlyphRun> runs = layout.glyphRuns();
+        ASSERT_EQ(runs.size(), 1) << emoji.toStdString();
+        EXPECT_EQ(runs.first().rawFont().familyName(), EmojiFont::family()) << emoji.toStdString();
+        EXPECT_EQ(runs.first().glyphIndexes().size(), 1) << emoji.toStdString();
+    }
+    EXPECT_EQ(EmojiFont::shown(QStringLiteral("❤️")), QStringLiteral("❤"));
+
+    EmojiPickerModel model;
+    const QVariantList categories = model.categories();
+    ASSERT_EQ(categories.size(), 9);
+    EXPECT_EQ(categories.first().toMap().value(QStringLiteral("key")).toString(), QStringLiteral("smileys"));
+    EXPECT_EQ(categories.last().toMap().value(QStringLiteral("key")).toString(), QStringLiteral("flags"));
+    EXPECT_EQ(model.emojiAt(0), QStringLiteral("😀"));
+    EXPECT_GT(model.rowCount(), 1800);
+    EXPECT_EQ(model.rowCount() % model.columns(), 0);
+    model.setQuery(QStringLiteral("большой палец вверх"));
+    ASSERT_GT(model.rowCount(), 0);
+    EXPECT_EQ(model.emojiAt(0), QStringLiteral("👍"));
+    EXPECT_EQ(model.data(model.index(0), EmojiPickerModel::TonesRole).toStringList().size(), 5);
 }

@@ -1,4 +1,5 @@
 // The bubble's facts and the message menu's entries, decided without drawing.
+#include "chat/ui/addressed_to_me.h"
 #include "chat/ui/bubble_facts.h"
 #include "chat/ui/feed_scroll.h"
 #include "chat/ui/message_menu.h"
@@ -205,6 +206,49 @@ TEST(BubbleFacts, TimeAndQuote) {
     EXPECT_EQ(v.value(QStringLiteral("radiusBottomLeft")).toInt(), 4);
 }
 
+// Messages addressed to the user take the mention colour: the own short name as a whole word,
+// or a reply to an own message.
+TEST(BubbleFacts, AddressedToMe) {
+    Message own = outgoing();
+    own.packetId = 50;
+    Message fromOwnNode = incoming(51, 0xAB);  // sent from the own node by another program
+    Message other = incoming(52, 0x99);
+    const auto text = [](const char* body, std::optional<qint64> replyId = std::nullopt) {
+        Message m = incoming(60);
+        m.body = QString::fromUtf8(body);
+        m.replyId = replyId;
+        return m;
+    };
+    struct Case {
+        const char* name;
+        Message message;
+        const Message* answered;
+        std::optional<quint32> ownNum;
+        const char* shortName;
+        bool toMe;
+    };
+    const Case cases[] = {
+        {"short name, other case, before a comma", text("fake, ты тут?"), nullptr, 0xAB, "FAKE", true},
+        {"short name inside a word", text("fakes"), nullptr, 0xAB, "FAKE", false},
+        {"short name after _", text("_fake"), nullptr, 0xAB, "FAKE", false},
+        {"blank short name", text("привет всем"), nullptr, 0xAB, "  ", false},
+        {"reply to an own outgoing message", text("да", 50), &own, std::nullopt, "", true},
+        {"reply to the own node's message", text("да", 51), &fromOwnNode, 0xAB, "", true},
+        {"same, no radio linked", text("да", 51), &fromOwnNode, std::nullopt, "", false},
+        {"reply to someone else", text("да", 52), &other, 0xAB, "FAKE", false},
+        {"reply to a message not loaded", text("да", 53), nullptr, 0xAB, "FAKE", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(addressedToMe(c.message, c.answered, c.ownNum, QString::fromUtf8(c.shortName)), c.toMe);
+    }
+    // Incoming bubbles take the mention colour; an own bubble or a highlight keeps its own.
+    EXPECT_EQ(factsOf(incoming(), BubblePos::single, false, true).colour, BubbleColour::mention);
+    EXPECT_EQ(factsOf(incoming(), BubblePos::single, true, true).colour, BubbleColour::tertiaryContainer);
+    EXPECT_EQ(factsOf(incoming(), BubblePos::single, false, true).toVariant().value(QStringLiteral("colour")),
+              QStringLiteral("mention"));
+}
+
 QStringList kinds(const QList<MenuEntry>& entries) {
     QStringList out;
     for (const auto& e : entries) {
@@ -272,6 +316,8 @@ TEST(MessageMenu, EntriesPerCondition) {
 TEST(MessageMenu, DefaultQuickRowAndCopiedValues) {
     const auto entries = messageMenuEntries({incoming(255), true, true, {}});
     ASSERT_EQ(entries.first().kind, MenuEntryKind::reactions);
+    // The quick row's last cell opens the full picker.
+    EXPECT_EQ(entries.first().title, QStringLiteral("Другие эмодзи"));
     EXPECT_EQ(entries.first().emoji, (QStringList{"👍", "❤️", "😂", "😮", "😢", "👎", "🔥", "👏", "🙏", "🤝", "👋"}));
     const auto copy = std::find_if(entries.begin(), entries.end(),
                                    [](const MenuEntry& e) { return e.kind == MenuEntryKind::copyText; });
