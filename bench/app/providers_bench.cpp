@@ -7,6 +7,7 @@
 //
 //   providers_bench [--dir FOLDER] [--messages N] [--nodes N] [--runs N]
 
+#include "bench_timing.h"
 #include "chat/chat_feed_model.h"
 #include "nodes/node_filter_state.h"
 #include "nodes/node_list_model.h"
@@ -29,40 +30,11 @@
 #include <ctime>
 #include <memory>
 
+using namespace bench;
+
 namespace {
 
 constexpr qint64 broadcast = 0xFFFFFFFFll;
-
-bool spinUntil(const std::function<bool()>& done, int guardMs = 60000) {
-    QDeadlineTimer guard(guardMs);
-    while (!done()) {
-        if (guard.hasExpired()) return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
-    }
-    return true;
-}
-
-template <class T>
-T wait(QFuture<T> future) {
-    spinUntil([&] { return future.isFinished(); });
-    if constexpr (!std::is_void_v<T>) return future.result();
-}
-
-// CPU time of this thread in milliseconds: what the work costs, whatever else runs on the machine.
-double threadCpuMs() {
-    timespec ts{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
-    return double(ts.tv_sec) * 1e3 + double(ts.tv_nsec) / 1e6;
-}
-
-double median(QList<double> values) {
-    std::sort(values.begin(), values.end());
-    return values.isEmpty() ? 0.0 : values.at(values.size() / 2);
-}
-
-double worst(const QList<double>& values) {
-    return values.isEmpty() ? 0.0 : *std::max_element(values.begin(), values.end());
-}
 
 std::unique_ptr<AppDatabase> openDb(const QString& path, AppDatabase* app) {
     return std::make_unique<AppDatabase>(std::make_unique<Database>(AppDatabase::defaultOptions(path)), app);

@@ -2,11 +2,19 @@
 // them (bursts of frames per socket read, back to back): a node-database download (own node,
 // metadata, configuration, 8 channels and N node entries), then M text packets. Compared in the
 // same run with a bulk insert of the rows the router stored, through prepared statements in one
-// transaction on a fresh file in the same folder. Then the same M texts once more on two fresh
-// node databases, one that knows 300 nodes and one that knows 30000, to show that the cost of a
-// frame does not grow with the number of known nodes.
+// transaction on a fresh file in the same folder (statements prepared and file opened before the
+// clock starts). Then M texts from senders among the first S nodes, the same frames on two fresh
+// node databases, one that knows S nodes (300) and one that knows L (30000), to show that the cost
+// of a frame does not grow with the number of known nodes; and beside them M texts from senders
+// spread over all L nodes (each commit then changes pages all over the node table, which the
+// rollback journal copies).
 //
-//   router_bench [--dir FOLDER] [--nodes N] [--texts M] [--burst B] [--small S] [--large L]
+//   router_bench [--dir FOLDER] [--nodes N] [--texts M] [--burst B] [--small S] [--large L] [--rounds R]
+//
+// A warm-up round runs first (not counted), then R counted rounds (5 by default), each side of a
+// round on fresh files, the small and large node databases taking turns going first; the figures
+// of every round and their medians are printed (the ratios are medians of the rounds' ratios, each
+// measured side by side).
 //
 // The files live in a temporary folder made inside FOLDER, which defaults to /dev/shm when present
 // (the program's own cost, without the disk's sync time per commit); give a folder on disk to see
@@ -32,9 +40,11 @@
 #include <QTemporaryDir>
 #include <QTimer>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <memory>
+#include <vector>
 
 using namespace durazodaze;
 
@@ -200,12 +210,76 @@ QList<std::pair<QString, QVariantList>> tableRows(AppDatabase& db, const QString
 }
 
 // Milliseconds for the texts on a fresh node database that already knows `known` nodes.
-qint64 textsWithKnownNodes(const QString& base, int known, int texts, int burst) {
+// The download is the same for every count up to its length, so the first nodes are the same nodes.
+qint64 textsWithKnownNodes(const QString& base, int known, const QList<FromRadio>& texts, int burst) {
     QTemporaryDir dir(base + QStringLiteral("/router_bench-XXXXXX"));
     Receiver receiver(dir.path());
     QRandomGenerator random(20240502);
     if (receiver.feed(downloadFrames(known, random), burst) < 0) return -1;
-    return receiver.feed(textFrames(texts, known, random), burst);
+    return receiver.feed(texts, burst);
+}
+
+// Milliseconds for inserting `rows` into a fresh file in `folder`: each distinct statement is
+// prepared and the file opened before the clock starts, then every row is bound and run in one
+// transaction.
+qint64 bulkInsert(const QString& folder, const QList<std::pair<QString, QVariantList>>& rows) {
+    Database::Options options;
+    options.path = folder + QStringLiteral("/bulk.sqlite");
+    options.onOpen = &SchemaMigration::openCheck;
+    Database bulk(options);
+    bulk.runSync([](SqlConnection&) {});  // opens the file
+    // Alone: the transaction and its commit are the bulk insert's own, inside the clock.
+    QFuture<qint64> future = bulk.runAlone([&rows](SqlConnection& c) {
+        QHash<QString, SqlConnection::Prepared> prepared;
+        std::vector<SqlConnection::Prepared> statements;
+        statements.reserve(size_t(rows.size()));
+        for (const auto& [sql, values] : rows) {
+            auto found = prepared.find(sql);
+            if (found == prepared.end()) found = prepared.insert(sql, c.prepare(sql));
+            statements.push_back(*found);
+        }
+        QElapsedTimer clock;
+        clock.start();
+        c.transaction([&](SqlConnection& t) {
+            for (qsizetype i = 0; i < rows.size(); ++i) t.exec(statements[size_t(i)], rows.at(i).second);
+        });
+        return std::max<qint64>(clock.elapsed(), 1);
+    });
+    try {
+        future.waitForFinished();
+        return future.result();
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "bulk insert failed: %s\n", e.what());
+        return -1;
+    }
+}
+
+// The figures of one round, each side on fresh files.
+struct Round {
+    qint64 downloadMs = 0;
+    qint64 textsMs = 0;
+    qint64 bulkMs = 0;
+    qint64 smallMs = 0;
+    qint64 largeMs = 0;
+    qint64 spreadMs = 0;
+    qsizetype rows = 0;
+
+    qint64 routerMs() const { return downloadMs + textsMs; }
+    double ratio() const { return double(routerMs()) / double(bulkMs); }
+    double growth() const { return 100.0 * double(largeMs - smallMs) / double(smallMs); }
+};
+
+double median(QList<double> values) {
+    std::sort(values.begin(), values.end());
+    const qsizetype n = values.size();
+    return n % 2 == 1 ? values.at(n / 2) : (values.at(n / 2 - 1) + values.at(n / 2)) / 2;
+}
+
+template <class F>
+double medianOf(const QList<Round>& rounds, F figure) {
+    QList<double> values;
+    for (const Round& round : rounds) values.append(double(figure(round)));
+    return median(values);
 }
 
 }  // namespace
@@ -226,7 +300,10 @@ int main(int argc, char** argv) {
                                          QStringLiteral("n"), QStringLiteral("300"));
     const QCommandLineOption largeOption(QStringLiteral("large"), QStringLiteral("Known nodes, large database."),
                                          QStringLiteral("n"), QStringLiteral("30000"));
-    parser.addOptions({dirOption, nodesOption, textsOption, burstOption, smallOption, largeOption});
+    const QCommandLineOption roundsOption(QStringLiteral("rounds"),
+                                          QStringLiteral("Counted rounds (medians are printed)."), QStringLiteral("n"),
+                                          QStringLiteral("5"));
+    parser.addOptions({dirOption, nodesOption, textsOption, burstOption, smallOption, largeOption, roundsOption});
     parser.process(app);
 
     QString base = parser.value(dirOption);
@@ -249,59 +326,87 @@ int main(int argc, char** argv) {
         "files in %s\n",
         static_cast<long long>(download.size()), nodeCount, textCount, burst, qPrintable(base));
 
-    Receiver receiver(dir.path());
-    const qint64 downloadMs = receiver.feed(download, burst);
-    if (downloadMs < 0) return 1;
-    const qint64 textsMs = receiver.feed(texts, burst);
-    if (textsMs < 0) return 1;
-
-    // The baseline: the rows the router stored, inserted in one transaction into a fresh file.
-    QList<std::pair<QString, QVariantList>> rows;
-    for (const QString& table : {QStringLiteral("my_node"), QStringLiteral("config_blobs"), QStringLiteral("channels"),
-                                 QStringLiteral("nodes"), QStringLiteral("messages")})
-        rows.append(tableRows(receiver.nodeDb(), table));
-    Database::Options options;
-    options.path = dir.filePath(QStringLiteral("bulk.sqlite"));
-    options.onOpen = &SchemaMigration::openCheck;
-    Database bulk(options);
-    bulk.runSync([](SqlConnection&) {});
-    QElapsedTimer clock;
-    clock.start();
-    bulk.runSync([&rows](SqlConnection& c) {
-        c.transaction([&rows](SqlConnection& t) {
-            QHash<QString, SqlConnection::Prepared> prepared;
-            for (const auto& [sql, values] : rows) {
-                auto found = prepared.find(sql);
-                if (found == prepared.end()) found = prepared.insert(sql, t.prepare(sql));
-                t.exec(*found, values);
-            }
-        });
-    });
-    const qint64 bulkMs = qMax<qint64>(clock.elapsed(), 1);
-
-    // The same texts with few and with many known nodes, each on fresh files.
     const int small = qMax(2, parser.value(smallOption).toInt());
     const int large = qMax(2, parser.value(largeOption).toInt());
-    const qint64 smallMs = textsWithKnownNodes(base, small, textCount, burst);
-    const qint64 largeMs = textsWithKnownNodes(base, large, textCount, burst);
-    if (smallMs < 0 || largeMs < 0) return 1;
+    const int roundCount = qMax(1, parser.value(roundsOption).toInt());
+    // The same texts for both node databases, from senders both know; and, for comparison, texts
+    // from senders spread over all nodes of the large one (each commit then changes pages all over
+    // the node table, and the rollback journal copies every page a commit changes).
+    QRandomGenerator textRandom(20240503);
+    const QList<FromRadio> sameTexts = textFrames(textCount, small, textRandom);
+    const QList<FromRadio> spreadTexts = textFrames(textCount, large, textRandom);
+
+    // A warm-up round first (not counted): code, allocator and the system's caches are warm for
+    // both sides when the counted rounds run. Each side of a round runs on fresh files; the
+    // small and large node databases take turns going first.
+    QList<Round> rounds;
+    for (int r = -1; r < roundCount; ++r) {
+        QTemporaryDir roundDir(dir.path() + QStringLiteral("/round-XXXXXX"));
+        Round round;
+        {
+            Receiver receiver(roundDir.path());
+            round.downloadMs = receiver.feed(download, burst);
+            round.textsMs = round.downloadMs < 0 ? -1 : receiver.feed(texts, burst);
+            if (round.textsMs < 0) return 1;
+            // The baseline: the rows the router stored.
+            QList<std::pair<QString, QVariantList>> rows;
+            for (const QString& table :
+                 {QStringLiteral("my_node"), QStringLiteral("config_blobs"), QStringLiteral("channels"),
+                  QStringLiteral("nodes"), QStringLiteral("messages")})
+                rows.append(tableRows(receiver.nodeDb(), table));
+            round.rows = rows.size();
+            round.bulkMs = bulkInsert(roundDir.path(), rows);
+        }
+        if (r % 2 == 0) {
+            round.smallMs = textsWithKnownNodes(roundDir.path(), small, sameTexts, burst);
+            round.largeMs = textsWithKnownNodes(roundDir.path(), large, sameTexts, burst);
+        } else {
+            round.largeMs = textsWithKnownNodes(roundDir.path(), large, sameTexts, burst);
+            round.smallMs = textsWithKnownNodes(roundDir.path(), small, sameTexts, burst);
+        }
+        round.spreadMs = textsWithKnownNodes(roundDir.path(), large, spreadTexts, burst);
+        if (round.smallMs < 0 || round.largeMs < 0 || round.spreadMs < 0) return 1;
+        std::printf(
+            "%s pipeline %5lld ms (download %4lld, texts %4lld), bulk %4lld ms, ratio %.2f; texts with %d "
+            "nodes %4lld ms, with %d nodes %4lld ms, %+.0f %%; senders spread %4lld ms\n",
+            r < 0 ? "warm-up:" : qPrintable(QStringLiteral("round %1:").arg(r + 1, 2)),
+            static_cast<long long>(round.routerMs()), static_cast<long long>(round.downloadMs),
+            static_cast<long long>(round.textsMs), static_cast<long long>(round.bulkMs), round.ratio(), small,
+            static_cast<long long>(round.smallMs), large, static_cast<long long>(round.largeMs), round.growth(),
+            static_cast<long long>(round.spreadMs));
+        std::fflush(stdout);
+        if (r >= 0) rounds.append(round);
+    }
 
     const qsizetype frameCount = download.size() + texts.size();
-    const qint64 routerMs = downloadMs + textsMs;
-    std::printf("download through the pipeline: %lld ms, %.0f frames/s\n", static_cast<long long>(downloadMs),
-                double(download.size()) * 1000.0 / double(downloadMs));
-    std::printf("texts through the pipeline:    %lld ms, %.0f frames/s\n", static_cast<long long>(textsMs),
-                double(texts.size()) * 1000.0 / double(textsMs));
-    std::printf("all frames:                    %lld ms, %.0f frames/s\n", static_cast<long long>(routerMs),
-                double(frameCount) * 1000.0 / double(routerMs));
-    std::printf("prepared bulk insert of the %lld stored rows in one transaction: %lld ms, %.0f rows/s\n",
-                static_cast<long long>(rows.size()), static_cast<long long>(bulkMs),
-                double(rows.size()) * 1000.0 / double(bulkMs));
-    std::printf("ratio (pipeline / bulk):       %.1f\n", double(routerMs) / double(bulkMs));
-    std::printf("%d texts with %d known nodes:   %lld ms, %.0f frames/s\n", textCount, small,
-                static_cast<long long>(smallMs), double(textCount) * 1000.0 / double(smallMs));
-    std::printf("%d texts with %d known nodes: %lld ms, %.0f frames/s\n", textCount, large,
-                static_cast<long long>(largeMs), double(textCount) * 1000.0 / double(largeMs));
-    std::printf("difference (large vs small):   %+.0f %%\n", 100.0 * double(largeMs - smallMs) / double(smallMs));
+    const double downloadMs = medianOf(rounds, [](const Round& r) { return r.downloadMs; });
+    const double textsMs = medianOf(rounds, [](const Round& r) { return r.textsMs; });
+    const double routerMs = medianOf(rounds, [](const Round& r) { return r.routerMs(); });
+    const double bulkMs = medianOf(rounds, [](const Round& r) { return r.bulkMs; });
+    const double smallMs = medianOf(rounds, [](const Round& r) { return r.smallMs; });
+    const double largeMs = medianOf(rounds, [](const Round& r) { return r.largeMs; });
+    const double spreadMs = medianOf(rounds, [](const Round& r) { return r.spreadMs; });
+    std::printf("medians of %d rounds:\n", roundCount);
+    std::printf("download through the pipeline: %.0f ms, %.0f frames/s\n", downloadMs,
+                double(download.size()) * 1000.0 / downloadMs);
+    std::printf("texts through the pipeline:    %.0f ms, %.0f frames/s\n", textsMs,
+                double(texts.size()) * 1000.0 / textsMs);
+    std::printf("all frames:                    %.0f ms, %.0f frames/s\n", routerMs,
+                double(frameCount) * 1000.0 / routerMs);
+    std::printf("prepared bulk insert of the %lld stored rows in one transaction: %.0f ms, %.0f rows/s\n",
+                static_cast<long long>(rounds.first().rows), bulkMs, double(rounds.first().rows) * 1000.0 / bulkMs);
+    std::printf("ratio (pipeline / bulk, median of the rounds' ratios): %.2f\n",
+                medianOf(rounds, [](const Round& r) { return r.ratio(); }));
+    std::printf("the same %d texts (senders among the first %d nodes) with %d known nodes: %.0f ms, %.0f frames/s\n",
+                textCount, small, small, smallMs, double(textCount) * 1000.0 / smallMs);
+    std::printf("the same %d texts (senders among the first %d nodes) with %d known nodes: %.0f ms, %.0f frames/s\n",
+                textCount, small, large, largeMs, double(textCount) * 1000.0 / largeMs);
+    std::printf("difference (large vs small, median of the rounds' differences): %+.0f %%\n",
+                medianOf(rounds, [](const Round& r) { return r.growth(); }));
+    std::printf(
+        "%d texts from senders spread over all %d known nodes: %.0f ms, %.0f frames/s (%+.0f %% on the "
+        "small case)\n",
+        textCount, large, spreadMs, double(textCount) * 1000.0 / spreadMs,
+        medianOf(rounds, [](const Round& r) { return 100.0 * double(r.spreadMs - r.smallMs) / double(r.smallMs); }));
     return 0;
 }

@@ -2,26 +2,13 @@
 
 #include "chat/unread_counts.h"
 #include "store/app_database.h"
+#include "store/live_list_state.h"
 #include "store/live_preset.h"
 #include "store/live_settings.h"
 #include "store/live_sources.h"
 #include "store/sql/live_query.h"
 #include "store/tables/setting_keys.h"
 #include "store/tables/setting_values.h"
-
-namespace {
-
-QString errorText(std::exception_ptr failure) {
-    try {
-        std::rethrow_exception(failure);
-    } catch (const std::exception& e) {
-        return QString::fromUtf8(e.what());
-    } catch (...) {
-        return QStringLiteral("ошибка чтения");
-    }
-}
-
-}  // namespace
 
 ChatChannelsModel::ChatChannelsModel(LiveSources& sources, LiveSettings& settings, LivePreset& preset,
                                      UnreadCounts& unread, QObject* parent)
@@ -55,7 +42,7 @@ void ChatChannelsModel::_bindAll() {
             _rebuild();
         },
         [this](std::exception_ptr failure) {
-            _error = errorText(failure);
+            _error = LiveListState::failureText(failure);
             emit readyChanged();
         });
     _bindKeys();

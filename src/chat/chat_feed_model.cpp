@@ -4,15 +4,6 @@
 #include "store/live_sources.h"
 #include "store/sql/live_query.h"
 
-namespace {
-
-template <class T>
-QVariant optionalValue(const std::optional<T>& value) {
-    return value ? QVariant::fromValue(*value) : QVariant();
-}
-
-}  // namespace
-
 ChatFeedModel::ChatFeedModel(LiveSources& sources, const QString& chatId, QObject* parent)
     : KeyedListModel(parent), _sources(sources), _chatId(chatId), _target(ChatTarget::parse(chatId)) {
     connect(&_sources, &LiveSources::databaseChanged, this, &ChatFeedModel::_bind);
@@ -48,21 +39,11 @@ void ChatFeedModel::_bind() {
     _watch.reset();
     auto onRows = [this](const QList<Message>& messages) {
         applyRows(messages);
-        _error.clear();
-        if (!_ready) {
-            _ready = true;
-            emit readyChanged();
-        }
+        if (_live.delivered()) emit readyChanged();
         emit delivered();
     };
     auto onError = [this](std::exception_ptr failure) {
-        try {
-            std::rethrow_exception(failure);
-        } catch (const std::exception& e) {
-            _error = QString::fromUtf8(e.what());
-        } catch (...) {
-            _error = QStringLiteral("ошибка чтения");
-        }
+        _live.failed(failure);
         emit readyChanged();
     };
     AppDatabase& db = _sources.database();
@@ -128,7 +109,7 @@ QVariant ChatFeedModel::data(const QModelIndex& index, int role) const {
         case ToRole:
             return qlonglong(m.toNum);
         case ChannelRole:
-            return optionalValue(m.channel);
+            return optionalVariant(m.channel);
         case ChannelKeyRole:
             return m.channelKey;
         case Qt::DisplayRole:
@@ -139,17 +120,17 @@ QVariant ChatFeedModel::data(const QModelIndex& index, int role) const {
         case OutgoingRole:
             return m.isOutgoing;
         case ReplyIdRole:
-            return optionalValue(m.replyId);
+            return optionalVariant(m.replyId);
         case EmojiRole:
             return qlonglong(m.emoji);
         case RxSnrRole:
-            return optionalValue(m.rxSnr);
+            return optionalVariant(m.rxSnr);
         case RxRssiRole:
-            return optionalValue(m.rxRssi);
+            return optionalVariant(m.rxRssi);
         case HopStartRole:
-            return optionalValue(m.hopStart);
+            return optionalVariant(m.hopStart);
         case HopLimitRole:
-            return optionalValue(m.hopLimit);
+            return optionalVariant(m.hopLimit);
         case ViaMqttRole:
             return m.viaMqtt;
         case PkiEncryptedRole:
@@ -157,17 +138,17 @@ QVariant ChatFeedModel::data(const QModelIndex& index, int role) const {
         case SignedRole:
             return m.xeddsaSigned;
         case AckProofRole:
-            return optionalValue(m.ackProof);
+            return optionalVariant(m.ackProof);
         case AckStateRole:
             return int(m.ackState);
         case AckErrorRole:
-            return optionalValue(m.ackError);
+            return optionalVariant(m.ackError);
         case HeardOnRadioRole:
             return m.heardOnRadio;
         case HeardOnMirrorRole:
             return m.heardOnMirror;
         case MirrorIdRole:
-            return optionalValue(m.mirrorId);
+            return optionalVariant(m.mirrorId);
         case RelayCountRole:
             return qlonglong(m.relayCount);
         case BotRole:

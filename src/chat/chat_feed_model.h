@@ -2,6 +2,7 @@
 
 #include "chat/chat_target.h"
 #include "store/keyed_list_model.h"
+#include "store/live_list_state.h"
 #include "store/tables/message.h"
 
 #include <memory>
@@ -69,8 +70,8 @@ public:
 
     const QString& chatId() const { return _chatId; }
     const ChatTarget& target() const { return _target; }
-    bool ready() const { return _ready; }
-    const QString& error() const { return _error; }
+    bool ready() const { return _live.ready(); }
+    const QString& error() const { return _live.error(); }
     int count() const { return rowCount(); }
     int limit() const { return _limit; }
     void setLimit(int limit);
@@ -105,6 +106,5 @@ private:
     int _limit = pageSize;
     std::optional<qint64> _jump;
     std::unique_ptr<LiveQuery> _watch;
-    bool _ready = false;
-    QString _error;
+    LiveListState _live;
 };

@@ -3,6 +3,7 @@
 #include "chat/chat_target.h"
 #include "chat/unread_counts.h"
 #include "store/app_database.h"
+#include "store/live_list_state.h"
 #include "store/live_sources.h"
 #include "store/queries/message_queries.h"
 #include "store/sql/live_query.h"
@@ -52,13 +53,7 @@ void ConversationsModel::_bind() {
             if (chatIds() != before) emit chatIdsChanged();
         },
         [this](std::exception_ptr failure) {
-            try {
-                std::rethrow_exception(failure);
-            } catch (const std::exception& e) {
-                _error = QString::fromUtf8(e.what());
-            } catch (...) {
-                _error = QStringLiteral("ошибка чтения");
-            }
+            _error = LiveListState::failureText(failure);
             emit readyChanged();
         });
 }

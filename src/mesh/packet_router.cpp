@@ -7,6 +7,7 @@
 #include "store/sql/error_text.h"
 #include "store/tables/config_blobs_table.h"
 
+#include <QMetaObject>
 #include <QPromise>
 
 #include <memory>
@@ -67,19 +68,32 @@ QFuture<QList<FrameFailure>> PacketRouter::handleBatch(const QList<FromRadio>& f
            for (qsizetype i = 0; i < frames.size(); ++i) batch.handle(i, frames.at(i));
            return batch.take();
        })
-        .then(db, [db, journal, promise](QFuture<RouterBatch::Outcome> f) {
-            RouterBatch::Outcome outcome;
+        // Settled on the database's thread: a batch with nothing left to do completes there, and
+        // the caller's continuation is the only hop back; journal lines and vault sections go to
+        // the caller's thread first.
+        .then(QtFuture::Launch::Sync, [db, journal, promise](QFuture<RouterBatch::Outcome> f) {
+            auto outcome = std::make_shared<RouterBatch::Outcome>();
             try {
-                outcome = f.result();
+                f.waitForFinished();
+                *outcome = f.result();
             } catch (...) {
                 promise->setException(std::current_exception());
                 promise->finish();
                 return;
             }
-            if (journal) {
-                for (const QString& line : outcome.journal) journal->add(JournalKind::app, line);
+            if (outcome->journal.isEmpty() && outcome->vaultSections.isEmpty()) {
+                _writeVaultSections(db, {}, std::move(outcome->failures), promise);
+                return;
             }
-            _writeVaultSections(db, std::move(outcome.vaultSections), std::move(outcome.failures), promise);
+            QMetaObject::invokeMethod(
+                db,
+                [db, journal, promise, outcome] {
+                    if (journal) {
+                        for (const QString& line : outcome->journal) journal->add(JournalKind::app, line);
+                    }
+                    _writeVaultSections(db, std::move(outcome->vaultSections), std::move(outcome->failures), promise);
+                },
+                Qt::QueuedConnection);
         });
     return result;
 }

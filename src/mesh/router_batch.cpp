@@ -9,6 +9,7 @@
 #include "store/app_database.h"
 #include "store/node_dbs/key_update.h"
 #include "store/queries/channel_queries.h"
+#include "store/sql/date_time_text.h"
 #include "store/sql/error_text.h"
 #include "store/sql/sql_error.h"
 #include "store/tables/ack_state.h"
@@ -35,12 +36,15 @@ constexpr qint64 _primaryRole = 1;
 // that (written by an older version, or before the computer's clock was set right) gives way to the
 // next time heard. The first-heard time is set once, to the last-heard time the row has after the
 // write.
-#define TM_FORWARD_LAST_HEARD(now)                                                                      \
-    "CASE WHEN last_heard IS NULL THEN excluded.last_heard "                                            \
-    "WHEN excluded.last_heard IS NOT NULL AND (JULIANDAY(excluded.last_heard) > JULIANDAY(last_heard) " \
-    "OR JULIANDAY(last_heard) > JULIANDAY(" now ")) THEN excluded.last_heard ELSE last_heard END"
-#define TM_HEARD_UPDATE(now) \
-    "first_heard = COALESCE(first_heard, " TM_FORWARD_LAST_HEARD(now) "), last_heard = " TM_FORWARD_LAST_HEARD(now)
+#define TM_FORWARD_HEARD(heard, now)                   \
+    "CASE WHEN last_heard IS NULL THEN " heard         \
+    " "                                                \
+    "WHEN " heard " IS NOT NULL AND (JULIANDAY(" heard \
+    ") > JULIANDAY(last_heard) "                       \
+    "OR JULIANDAY(last_heard) > JULIANDAY(" now ")) THEN " heard " ELSE last_heard END"
+#define TM_HEARD_SET(heard, now) \
+    "first_heard = COALESCE(first_heard, " TM_FORWARD_HEARD(heard, now) "), last_heard = " TM_FORWARD_HEARD(heard, now)
+#define TM_HEARD_UPDATE(now) TM_HEARD_SET("excluded.last_heard", now)
 
 // The node-info update takes the names only when the entry carries some (?20).
 #define TM_NAME(column) column " = CASE WHEN ?20 THEN excluded." column " ELSE " column " END"
@@ -106,13 +110,15 @@ const char* const _sql[] = {
     // saveConfig
     "INSERT INTO config_blobs (key, data, updated) VALUES (?1, ?2, ?3) "
     "ON CONFLICT (key) DO UPDATE SET data = excluded.data, updated = excluded.updated",
+    // touchKnownNode: touchNode's update on its own, for a sender that has its row (nearly every
+    // packet): one lookup of the row instead of the insert's attempt and then the update.
+    "UPDATE nodes SET " TM_HEARD_SET("?2", "?6") ", snr = ?3, rssi = ?4, via_mqtt = ?5, on_radio = 1 WHERE num = ?1",
 };
 
 #undef TM_NAME
 #undef TM_HEARD_UPDATE
-#undef TM_FORWARD_LAST_HEARD
-
-QDateTime _time(quint32 seconds) { return QDateTime::fromSecsSinceEpoch(qint64(seconds)); }
+#undef TM_HEARD_SET
+#undef TM_FORWARD_HEARD
 
 // Node number 0 is no node and the broadcast address is every node: neither gets a row.
 bool _isNodeNum(quint32 num) { return num != 0 && num != broadcastNodeNum; }
@@ -126,7 +132,11 @@ QVariant _num(qint64 v) { return QVariant(qlonglong(v)); }
 }  // namespace
 
 RouterBatch::RouterBatch(SqlConnection& connection, AppDatabase* settingsDb, QDateTime now)
-    : _c(connection), _settingsDb(settingsDb), _now(std::move(now)) {
+    : _c(connection),
+      _settingsDb(settingsDb),
+      _now(std::move(now)),
+      _nowMs(_now.toMSecsSinceEpoch()),
+      _nowText(DateTimeText::write(_now)) {
     static_assert(std::size(_sql) == statementCount);
 }
 
@@ -214,7 +224,7 @@ void RouterBatch::_saveConfig(qsizetype index, const QString& key, const QByteAr
         _outcome.vaultSections.append({index, ConfigBlobsCompanion::insert(key, bytes, _now)});
         return;
     }
-    _c.exec(_statement(saveConfig), {key, bytes, _now});
+    _c.exec(_statement(saveConfig), {key, bytes, _nowText});
     // The primary channel's name may come from the LoRa preset.
     _channelKeys.clear();
 }
@@ -303,17 +313,19 @@ void RouterBatch::_nodeInfo(const NodeInfo& info) {
              hasMetrics && metrics.has_battery_level() ? QVariant(qlonglong(metrics.battery_level())) : QVariant(),
              hasMetrics && metrics.has_voltage() ? QVariant(double(metrics.voltage())) : QVariant(),
              namesPresent,
-             _now});
+             _nowText});
 
     _applyKey(num, QByteArray::fromStdString(user.public_key()));
-    if (positionUsed && position.time() != 0) _rememberGood(num, _time(position.time()), latitude, longitude);
+    if (positionUsed && position.time() != 0) _rememberGood(num, position.time(), latitude, longitude);
 }
 
 // Refreshes the sender's row on every packet, decoded or still encrypted.
 void RouterBatch::_touchNode(const MeshPacket& packet) {
     if (!_isNodeNum(packet.from())) return;
-    _c.exec(_statement(touchNode), {_num(qint64(packet.from())), _heard(_rxTime(packet)), _nonZero(packet.rx_snr()),
-                                    _nonZero(qint64(packet.rx_rssi())), packet.via_mqtt(), _now});
+    const QVariantList values{_num(qint64(packet.from())),        _heard(_rxTime(packet)), _nonZero(packet.rx_snr()),
+                              _nonZero(qint64(packet.rx_rssi())), packet.via_mqtt(),       _nowText};
+    _c.exec(_statement(touchKnownNode), values);
+    if (_c.changes() == 0) _c.exec(_statement(touchNode), values);
 }
 
 void RouterBatch::_user(qint64 sender, const User& user, quint32 packetTime) {
@@ -321,7 +333,7 @@ void RouterBatch::_user(qint64 sender, const User& user, quint32 packetTime) {
     _c.exec(_statement(userNode),
             {_num(sender), QString::fromStdString(user.id()), QString::fromStdString(user.long_name()),
              QString::fromStdString(user.short_name()), qlonglong(user.hw_model()), qlonglong(user.role()),
-             user.is_unmessagable(), _heard(packetTime), _now});
+             user.is_unmessagable(), _heard(packetTime), _nowText});
     _applyKey(sender, QByteArray::fromStdString(user.public_key()));
 }
 
@@ -345,10 +357,9 @@ void RouterBatch::_applyKey(qint64 num, const QByteArray& key) {
 }
 
 // Remembers the last radio position of a node that lies outside every jamming zone.
-void RouterBatch::_rememberGood(qint64 num, QDateTime at, double latitude, double longitude) {
-    if (at > _now) at = _now;
+void RouterBatch::_rememberGood(qint64 num, quint32 at, double latitude, double longitude) {
     if (_zones().isBad(latitude, longitude)) return;
-    _c.exec(_statement(rememberGood), {_num(num), latitude, longitude, at});
+    _c.exec(_statement(rememberGood), {_num(num), latitude, longitude, _heard(at)});
 }
 
 const JammerZones& RouterBatch::_zones() {
@@ -375,13 +386,19 @@ std::optional<qint64> RouterBatch::_ownNum() {
 
 // A heard time as stored: a radio whose clock runs ahead (or a forged time) cannot place it after
 // the current time.
-QDateTime RouterBatch::_heard(quint32 seconds) const {
-    const QDateTime at = _time(seconds);
-    return at > _now ? _now : at;
+QString RouterBatch::_heard(quint32 seconds) { return qint64(seconds) * 1000 > _nowMs ? _nowText : _time(seconds); }
+
+// The stored text of a time of the packets (frames in a row often share their second).
+QString RouterBatch::_time(quint32 seconds) {
+    if (seconds != _lastSeconds || _lastText.isNull()) {
+        _lastSeconds = seconds;
+        _lastText = DateTimeText::writeLocal(qint64(seconds));
+    }
+    return _lastText;
 }
 
 quint32 RouterBatch::_rxTime(const MeshPacket& packet) const {
-    return packet.rx_time() != 0 ? packet.rx_time() : quint32(_now.toSecsSinceEpoch());
+    return packet.rx_time() != 0 ? packet.rx_time() : quint32(_nowMs / 1000);
 }
 
 // The sender's row, then the port's handler.
@@ -418,7 +435,7 @@ void RouterBatch::_packet(qsizetype index, const MeshPacket& packet) {
         case NEIGHBORINFO_APP: {
             const NeighborInfo info = fromBuffer<NeighborInfo>(QByteArray::fromStdString(data.payload()));
             const qint64 nodeNum = qint64(info.node_id());
-            const QDateTime at = _time(packetTime);
+            const QDateTime at = QDateTime::fromSecsSinceEpoch(qint64(packetTime));
             QList<NeighborsCompanion> rows;
             rows.reserve(info.neighbors_size());
             for (const Neighbor& neighbor : info.neighbors()) {
@@ -479,11 +496,11 @@ void RouterBatch::_routing(quint32 requestId, const Routing& routing) {
 
 void RouterBatch::_position(qint64 sender, const Position& position, quint32 packetTime) {
     if (position.latitude_i() == 0 && position.longitude_i() == 0) return;
-    const QDateTime at = _time(position.time() != 0 ? position.time() : packetTime);
+    const quint32 at = position.time() != 0 ? position.time() : packetTime;
     const double latitude = position.latitude_i() / 1e7;
     const double longitude = position.longitude_i() / 1e7;
     const QVariant altitude = position.has_altitude() ? QVariant(qlonglong(position.altitude())) : QVariant();
-    _c.exec(_statement(insertPosition), {_num(sender), at, latitude, longitude, altitude});
+    _c.exec(_statement(insertPosition), {_num(sender), _time(at), latitude, longitude, altitude});
     _c.exec(_statement(nodePosition), {_num(sender), latitude, longitude, altitude});
     _rememberGood(sender, at, latitude, longitude);
 }
@@ -491,8 +508,8 @@ void RouterBatch::_position(qint64 sender, const Position& position, quint32 pac
 void RouterBatch::_telemetry(qint64 sender, const Telemetry& telemetry, quint32 packetTime) {
     const Telemetry_Variant kind = variant(telemetry);
     if (kind == Telemetry_Variant::notSet) return;
-    const QDateTime at = _time(telemetry.time() != 0 ? telemetry.time() : packetTime);
-    _c.exec(_statement(insertTelemetry), {_num(sender), at, variantName(kind), writeToBuffer(telemetry)});
+    const quint32 at = telemetry.time() != 0 ? telemetry.time() : packetTime;
+    _c.exec(_statement(insertTelemetry), {_num(sender), _time(at), variantName(kind), writeToBuffer(telemetry)});
     if (kind != Telemetry_Variant::deviceMetrics) return;
     const DeviceMetrics& m = telemetry.device_metrics();
     if (!m.has_battery_level() && !m.has_voltage() && !m.has_channel_utilization() && !m.has_air_util_tx() &&

@@ -69,6 +69,7 @@ private:
         answerTraceroute,
         insertTraceroute,
         saveConfig,
+        touchKnownNode,
         statementCount
     };
 
@@ -82,14 +83,15 @@ private:
     void _touchNode(const durazodaze::MeshPacket& packet);
     void _user(qint64 sender, const durazodaze::User& user, quint32 packetTime);
     void _applyKey(qint64 num, const QByteArray& key);
-    void _rememberGood(qint64 num, QDateTime at, double latitude, double longitude);
+    void _rememberGood(qint64 num, quint32 at, double latitude, double longitude);
     void _text(const durazodaze::MeshPacket& packet, const QString& text);
     void _routing(quint32 requestId, const durazodaze::Routing& routing);
     void _position(qint64 sender, const durazodaze::Position& position, quint32 packetTime);
     void _telemetry(qint64 sender, const durazodaze::Telemetry& telemetry, quint32 packetTime);
     void _traceroute(qint64 sender, quint32 requestId, const QByteArray& payload, quint32 packetTime);
     quint32 _rxTime(const durazodaze::MeshPacket& packet) const;
-    QDateTime _heard(quint32 seconds) const;
+    QString _heard(quint32 seconds);
+    QString _time(quint32 seconds);
     std::optional<qint64> _ownNum();
     QString _channelKey(qint64 index);
     const JammerZones& _zones();
@@ -97,6 +99,10 @@ private:
     SqlConnection& _c;
     AppDatabase* _settingsDb;
     QDateTime _now;
+    qint64 _nowMs = 0;
+    QString _nowText;
+    quint32 _lastSeconds = 0;
+    QString _lastText;
     std::array<SqlConnection::Prepared, statementCount> _statements;
     std::optional<std::optional<qint64>> _own;
     QHash<qint64, QString> _channelKeys;

@@ -23,11 +23,6 @@ void timesInUtc(Node& node) {
     }
 }
 
-template <class T>
-QVariant optionalValue(const std::optional<T>& value) {
-    return value ? QVariant::fromValue(*value) : QVariant();
-}
-
 }  // namespace
 
 NodeListModel::NodeListModel(LiveSources& sources, LivePreset& preset, NodeFilterState& filter, NodeSettings& settings,
@@ -62,21 +57,14 @@ void NodeListModel::_bind() {
         },
         this,
         [this](const QList<Node>& nodes) {
-            const bool first = !_all;
             _all = nodes;
-            _error.clear();
+            const bool first = _live.delivered();
             emit allNodesChanged();
             refresh();
             if (first) emit readyChanged();
         },
         [this](std::exception_ptr failure) {
-            try {
-                std::rethrow_exception(failure);
-            } catch (const std::exception& e) {
-                _error = QString::fromUtf8(e.what());
-            } catch (...) {
-                _error = QStringLiteral("ошибка чтения");
-            }
+            _live.failed(failure);
             emit readyChanged();
         });
 }
@@ -124,13 +112,13 @@ QVariant NodeListModel::data(const QModelIndex& index, int role) const {
         case HwModelRole:
             return qlonglong(n.hwModel);
         case LastHeardRole:
-            return optionalValue(n.lastHeard);
+            return optionalVariant(n.lastHeard);
         case SnrRole:
-            return optionalValue(n.snr);
+            return optionalVariant(n.snr);
         case RssiRole:
-            return optionalValue(n.rssi);
+            return optionalVariant(n.rssi);
         case HopsAwayRole:
-            return optionalValue(n.hopsAway);
+            return optionalVariant(n.hopsAway);
         case ViaMqttRole:
             return n.viaMqtt;
         case FavoriteRole:
@@ -142,15 +130,15 @@ QVariant NodeListModel::data(const QModelIndex& index, int role) const {
         case OnMirrorRole:
             return n.onMirror;
         case BatteryRole:
-            return optionalValue(n.batteryLevel);
+            return optionalVariant(n.batteryLevel);
         case VoltageRole:
-            return optionalValue(n.voltage);
+            return optionalVariant(n.voltage);
         case LatitudeRole:
-            return optionalValue(n.latitude);
+            return optionalVariant(n.latitude);
         case LongitudeRole:
-            return optionalValue(n.longitude);
+            return optionalVariant(n.longitude);
         case ModemPresetRole:
-            return optionalValue(n.modemPreset);
+            return optionalVariant(n.modemPreset);
         case HasPublicKeyRole:
             return n.publicKey.has_value() && !n.publicKey->isEmpty();
         case OwnRole:

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "store/keyed_list_model.h"
+#include "store/live_list_state.h"
 #include "store/tables/node.h"
 
 #include <QList>
@@ -60,8 +61,8 @@ public:
     QVariant data(const QModelIndex& index, int role) const override;
     QHash<int, QByteArray> roleNames() const override;
 
-    bool ready() const { return _all.has_value(); }
-    const QString& error() const { return _error; }
+    bool ready() const { return _live.ready(); }
+    const QString& error() const { return _live.error(); }
     int count() const { return rowCount(); }
     int totalCount() const { return _all ? int(_all->size()) : 0; }
     // Every stored node the list starts from (before the preset rule and the filter).
@@ -95,5 +96,5 @@ private:
     NodeSettings& _settings;
     std::unique_ptr<LiveQuery> _watch;
     std::optional<QList<Node>> _all;
-    QString _error;
+    LiveListState _live;
 };

@@ -48,21 +48,11 @@ void TelemetryModel::_bind() {
         where, QStringLiteral("\"time\" DESC, \"id\" DESC"), maxReports, this,
         [this](const QList<TelemetryLogData>& rows) {
             applyRows(decodeRows(_kind, rows));
-            _error.clear();
-            if (!_ready) {
-                _ready = true;
-                emit readyChanged();
-            }
+            if (_live.delivered()) emit readyChanged();
             emit samplesChanged();
         },
         [this](std::exception_ptr failure) {
-            try {
-                std::rethrow_exception(failure);
-            } catch (const std::exception& e) {
-                _error = QString::fromUtf8(e.what());
-            } catch (...) {
-                _error = QStringLiteral("ошибка чтения");
-            }
+            _live.failed(failure);
             emit readyChanged();
         });
 }

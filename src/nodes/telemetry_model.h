@@ -3,6 +3,7 @@
 #include "nodes/telemetry_kind.h"
 #include "nodes/telemetry_sample.h"
 #include "store/keyed_list_model.h"
+#include "store/live_list_state.h"
 
 #include <memory>
 
@@ -44,8 +45,8 @@ public:
 
     quint32 nodeNum() const { return _nodeNum; }
     TelemetryKind kind() const { return _kind; }
-    bool ready() const { return _ready; }
-    const QString& error() const { return _error; }
+    bool ready() const { return _live.ready(); }
+    const QString& error() const { return _live.error(); }
     int count() const { return rowCount(); }
     QList<TelemetrySample> samples() const;
 
@@ -66,6 +67,5 @@ private:
     quint32 _nodeNum;
     TelemetryKind _kind;
     std::unique_ptr<LiveQuery> _watch;
-    bool _ready = false;
-    QString _error;
+    LiveListState _live;
 };

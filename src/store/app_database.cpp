@@ -1,6 +1,7 @@
 #include "store/app_database.h"
 
 #include "store/schema/schema_migration.h"
+#include "store/sql/sql_connection.h"
 #include "store/tables/app_settings_table.h"
 #include "store/tables/channels_table.h"
 #include "store/tables/config_blobs_table.h"
@@ -35,6 +36,7 @@ QString folderOverride;
 void setTemporaryDirectoryOnce() {
     static std::once_flag once;
     std::call_once(once, [] {
+        SqlConnection::configureLibrary();
         const QString temp = QStandardPaths::writableLocation(QStandardPaths::TempLocation);
         if (temp.isEmpty()) return;
         sqlite3_temp_directory = sqlite3_mprintf("%s", QDir::toNativeSeparators(temp).toUtf8().constData());

@@ -1,5 +1,7 @@
-// KeyedListModel: any new list is reached by row-level changes alone, and the usual ones cheaply.
+// KeyedListModel: any new list is reached by row-level changes alone, and the usual ones cheaply;
+// LiveListState: what such a list knows of its live query.
 #include "store/keyed_list_model.h"
+#include "store/live_list_state.h"
 
 #include <gtest/gtest.h>
 
@@ -85,4 +87,22 @@ TEST(KeyedListModel, OneRowJumpingIsOneMoveEitherWay) {
         EXPECT_EQ(removes.count(), c.removes) << c.name;
         EXPECT_EQ(changes.count(), c.changes) << c.name;
     }
+}
+
+TEST(LiveListState, FirstResultFailuresAndTheirTexts) {
+    LiveListState live;
+    EXPECT_FALSE(live.ready());
+    live.failed(std::make_exception_ptr(std::runtime_error("database is locked")));
+    EXPECT_FALSE(live.ready()) << "a failure is not a result";
+    EXPECT_EQ(live.error(), "database is locked");
+    EXPECT_TRUE(live.delivered()) << "the first result";
+    EXPECT_TRUE(live.ready());
+    EXPECT_EQ(live.error(), "") << "a result forgets the failure";
+    live.failed(std::make_exception_ptr(42));
+    EXPECT_EQ(live.error(), "ошибка чтения") << "a failure without a text";
+    EXPECT_FALSE(live.delivered()) << "only the first result counts as first";
+    EXPECT_EQ(live.error(), "");
+
+    EXPECT_FALSE(optionalVariant(std::optional<double>()).isValid());
+    EXPECT_EQ(optionalVariant(std::optional<qint64>(-7)).toLongLong(), -7);
 }

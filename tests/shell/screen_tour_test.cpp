@@ -5,16 +5,21 @@
 #include "app/provider_container.h"
 #include "chat/chat_feed_model.h"
 #include "chat/chat_providers.h"
+#include "chat/chat_settings.h"
+#include "chat/ui/chat_media.h"
 #include "core/radio/radio_session.h"
 #include "core/transport/endpoint.h"
+#include "fake_pictures/fake_picture_server.h"
 #include "fake_radio/fake_radio.h"
 #include "fake_radio/fake_radio_server.h"
 #include "fake_radio/fixture_mesh.h"
 #include "fake_tiles/fake_tile_server.h"
+#include "images/picture_cache.h"
 #include "map/map_providers.h"
 #include "map/mesh_map_view.h"
 #include "map/tile_service.h"
 #include "map/ui/map_page_model.h"
+#include "nodes/instant.h"
 #include "nodes/node_filter_state.h"
 #include "nodes/node_list_model.h"
 #include "nodes/node_providers.h"
@@ -173,6 +178,9 @@ TEST(ScreenTour, EveryRouteWideAndNarrowInEveryTheme) {
         GTEST_SKIP() << "the tour draws on an X display: run the tests under xvfb-run";
 
     const QDir home(useTemporaryHome());
+    // The node screens count from the fixture's recording time: relative times and telemetry
+    // periods read as on the day the mesh was heard.
+    holdCurrentInstant(instantOf(QDateTime::fromSecsSinceEpoch(1773489600 + 300)));
 
     FakeRadio radio(fixture_mesh::nodeCount);
     fixture_mesh::shape(radio);
@@ -448,6 +456,203 @@ TEST(ScreenTour, EveryRouteWideAndNarrowInEveryTheme) {
             }
         }
     }
+    // A conversation with pictures and reactions (the pictures from a server on 127.0.0.1, one of
+    // them gone), the reactions sheet and the picture viewer.
+    if (const QString only = qEnvironmentVariable("TOUR_ROUTES");
+        only.isEmpty() || only.split(QLatin1Char(',')).contains(QStringLiteral("/chat/:chatId"))) {
+        FakePictureServer pictureServer;
+        pictureServer.put(QStringLiteral("/tower.png"), FakePictureServer::png(QSize(1600, 1200)));
+        pictureServer.put(
+            QStringLiteral("/field.png"),
+            FakePictureServer::png(QSize(1200, 1600), QColor(0x4c, 0xaf, 0x50), QColor(0x1e, 0x5a, 0x8c)));
+        ChatMedia::setLinks(ImageLinks(QStringLiteral("img.test"), QStringLiteral("pics.test")));
+        PictureCache::shared().setResolver([&](const QUrl& address) { return pictureServer.address(address.path()); });
+
+        const quint32 channel = 1;
+        const quint32 base = 1773510000u;
+        const auto say = [&](int node, const QString& text, quint32 at, qint64 replyTo = 0, bool emoji = false) {
+            durazodaze::FromRadio frame;
+            durazodaze::MeshPacket* packet = frame.mutable_packet();
+            packet->set_from(radio.nodes.at(node).num());
+            packet->set_to(FakeRadio::broadcast);
+            packet->set_channel(channel);
+            packet->set_id(radio.nextPacketId());
+            packet->set_rx_time(at);
+            packet->set_rx_snr(6.5f);
+            packet->set_rx_rssi(-92);
+            packet->set_hop_limit(3);
+            packet->set_hop_start(3);
+            packet->mutable_decoded()->set_portnum(durazodaze::TEXT_MESSAGE_APP);
+            packet->mutable_decoded()->set_payload(text.toStdString());
+            if (replyTo) packet->mutable_decoded()->set_reply_id(quint32(replyTo));
+            if (emoji) packet->mutable_decoded()->set_emoji(1);
+            radio.sendFrame(frame);
+            return qint64(packet->id());
+        };
+        const qint64 photos = say(
+            4, QStringLiteral("Фото с водокачки после грозы: https://pics.test/tower.png https://pics.test/field.png"),
+            base);
+        say(7, QStringLiteral("А эта уже не открывается https://pics.test/gone.png"), base + 60);
+        const qint64 thanks = say(9, QStringLiteral("Красота! Спасибо всем, кто чинил"), base + 120);
+        for (int node : {5, 8, 10}) say(node, QStringLiteral("👍"), base + 130 + quint32(node), photos, true);
+        say(11, QStringLiteral("🔥"), base + 150, photos, true);
+        // An emoji reply without the reaction flag is a reaction all the same.
+        say(12, QStringLiteral("👍"), base + 160, photos);
+        // Frames are taken in order: the last one stored, all are.
+        const qint64 last = say(4, QStringLiteral("❤️"), base + 170, thanks, true);
+        ASSERT_TRUE(waitFor([&] {
+            const qint64 stored = await(providers.databaseProvider().run([last](SqlConnection& c) {
+                return c.queryValue(QStringLiteral("SELECT COUNT(*) FROM messages WHERE packet_id = %1").arg(last))
+                    .toLongLong();
+            }));
+            return stored > 0;
+        })) << "the conversation's messages did not arrive";
+
+        const QString address = QStringLiteral("/chat/%D0%BC%D0%B0%D1%8F%D0%BA");
+        for (AppTheme choice : themes) {
+            await(providers.appDatabaseProvider().setSetting(QStringLiteral("app.theme"), appThemeName(choice)));
+            ASSERT_TRUE(waitFor([&] { return theme.appTheme() == choice; }));
+            ASSERT_TRUE(waitFor([&] {
+                return root->property("animatedBackground").value<QColor>().rgb() == theme.background().rgb();
+            }));
+            for (const Size& size : sizes) {
+                window.resize(size.size);
+                ASSERT_TRUE(waitFor(
+                    [&] { return root->width() == size.size.width() && root->height() == size.size.height(); }));
+                const auto shoot = [&](const QString& name) {
+                    const QString file = QDir(screens).filePath(
+                        QStringLiteral("%1.%2.%3.png").arg(name, QString::fromLatin1(size.name), appThemeName(choice)));
+                    EXPECT_TRUE(window.grabWindow().save(file)) << file.toStdString();
+                };
+                ASSERT_TRUE(router.go(address));
+                ASSERT_TRUE(waitFor([&] { return pageSettled(root); }));
+                QQuickItem* page = currentPage(root);
+                ASSERT_NE(page, nullptr);
+                QQuickItem* list = nullptr;
+                ASSERT_TRUE(waitFor([&] {
+                    for (QQuickItem* view : page->findChildren<QQuickItem*>(QStringLiteral("chatFeed")))
+                        if (view->isVisible() && view->property("entered").toBool())
+                            list = findItem(view, QStringLiteral("messageList"));
+                    return list != nullptr;
+                }));
+                // The newest messages in view, every thumbnail loaded or failed.
+                QMetaObject::invokeMethod(list, "positionViewAtBeginning");
+                ASSERT_TRUE(waitFor(
+                    [&] {
+                        int settled = 0, failed = 0;
+                        for (QQuickItem* thumb : findAll(list, QStringLiteral("messageThumb"))) {
+                            if (!thumb->property("settled").toBool()) return false;
+                            ++settled;
+                            failed += thumb->property("failed").toBool();
+                        }
+                        return settled >= 3 && failed >= 1;
+                    },
+                    30))
+                    << "the thumbnails did not load: " << [&] {
+                           QStringList states;
+                           for (QQuickItem* thumb : findAll(list, QStringLiteral("messageThumb")))
+                               states.append(thumb->property("modelData").toString() + QLatin1Char('=') +
+                                             thumb->property("settled").toString() + QLatin1Char('/') +
+                                             thumb->property("failed").toString());
+                           return states.join(QLatin1Char(' ')).toStdString();
+                       }();
+                int chips = 0;
+                for (QQuickItem* chip : findAll(list, QStringLiteral("reactionChip"))) chips += chip->isVisible();
+                EXPECT_GE(chips, 3);
+                QTest::qWait(50);
+                shoot(QStringLiteral("chat_media"));
+
+                // A click on the fire chip opens the sheet on its tab (after "Все" and the thumbs-up).
+                QQuickItem* fire = nullptr;
+                for (QQuickItem* chip : findAll(list, QStringLiteral("reactionChip")))
+                    if (chip->property("modelData").toMap().value(QStringLiteral("emoji")).toString() ==
+                        QStringLiteral("🔥"))
+                        fire = chip;
+                ASSERT_NE(fire, nullptr);
+                QTest::mouseClick(&window, Qt::LeftButton, {},
+                                  fire->mapToScene(QPointF(fire->width() / 2, fire->height() / 2)).toPoint());
+                QObject* sheet = list->findChild<QObject*>(QStringLiteral("reactionsSheet"));
+                ASSERT_NE(sheet, nullptr);
+                ASSERT_TRUE(waitFor([&] { return sheet->property("opened").toBool(); }));
+                EXPECT_EQ(sheet->property("currentTab").toInt(), 2);
+                QTest::qWait(50);
+                shoot(QStringLiteral("chat_reactions"));
+                QMetaObject::invokeMethod(sheet, "close");
+                ASSERT_TRUE(waitFor([&] { return !sheet->property("visible").toBool(); }));
+
+                // A click on a loaded thumbnail opens the viewer on its picture.
+                QQuickItem* shown = nullptr;
+                for (QQuickItem* thumb : findAll(list, QStringLiteral("messageThumb")))
+                    if (!thumb->property("failed").toBool() && thumb->mapToScene(QPointF(0, thumb->height())).y() > 120)
+                        shown = thumb;
+                ASSERT_NE(shown, nullptr);
+                QTest::mouseClick(&window, Qt::LeftButton, {},
+                                  shown->mapToScene(QPointF(shown->width() / 2, shown->height() - 20)).toPoint());
+                QObject* viewer = list->findChild<QObject*>(QStringLiteral("imageViewer"));
+                ASSERT_NE(viewer, nullptr);
+                EXPECT_EQ(viewer->property("address").toString(), shown->property("modelData").toString());
+                ASSERT_TRUE(waitFor([&] {
+                    auto* picture = viewer->findChild<QQuickItem*>(QStringLiteral("viewerPicture"));
+                    return viewer->property("opened").toBool() && picture && picture->property("status").toInt() == 1;
+                }));
+                QTest::qWait(50);
+                shoot(QStringLiteral("chat_viewer"));
+                if (choice == AppTheme::light && size.size.width() > 1000) {
+                    // Not zoomed: dragged down 100 px slowly it springs back, 130 px closes, a
+                    // quick flick closes at any distance. Zoomed in, the drag pans instead.
+                    // Event times are QTest's own: the speeds do not depend on the machine.
+                    const QPoint middle(size.size.width() / 2, size.size.height() / 2);
+                    const auto drag = [&](int distance, int steps, int stepMs) {
+                        QTest::mousePress(&window, Qt::LeftButton, {}, middle, 20);
+                        for (int step = 1; step <= steps; ++step)
+                            QTest::mouseMove(&window, middle + QPoint(0, distance * step / steps), stepMs);
+                        QTest::mouseRelease(&window, Qt::LeftButton, {}, middle + QPoint(0, distance), 400);
+                        QTest::qWait(50);
+                    };
+                    const auto reopen = [&] {
+                        QMetaObject::invokeMethod(list, "showImage",
+                                                  Q_ARG(QVariant, QStringLiteral("https://pics.test/tower.png")));
+                        ASSERT_TRUE(waitFor([&] { return viewer->property("opened").toBool(); }));
+                    };
+                    drag(100, 10, 60);
+                    EXPECT_TRUE(viewer->property("visible").toBool()) << "100 px closed the viewer";
+                    EXPECT_EQ(viewer->property("offset").toDouble(), 0.0);
+                    drag(130, 13, 60);
+                    EXPECT_TRUE(waitFor([&] { return !viewer->property("visible").toBool(); }))
+                        << "130 px did not close";
+                    reopen();
+                    drag(40, 2, 10);
+                    EXPECT_TRUE(waitFor([&] { return !viewer->property("visible").toBool(); }))
+                        << "a flick did not close";
+                    reopen();
+                    QWheelEvent wheel(QPointF(middle), window.mapToGlobal(QPointF(middle)), QPoint(), QPoint(0, 480),
+                                      Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+                    QCoreApplication::sendEvent(&window, &wheel);
+                    ASSERT_TRUE(waitFor([&] { return viewer->property("zoomed").toBool(); }))
+                        << "the wheel did not zoom";
+                    drag(200, 10, 60);
+                    EXPECT_TRUE(viewer->property("visible").toBool()) << "a zoomed picture closed on a drag";
+                    EXPECT_EQ(viewer->property("offset").toDouble(), 0.0);
+                }
+                QMetaObject::invokeMethod(viewer, "close");
+                ASSERT_TRUE(waitFor([&] { return !viewer->property("visible").toBool(); }));
+
+                if (choice == AppTheme::light && size.size.width() > 1000) {
+                    // "chat.showImages" off hides the thumbnails at once; back on, they return.
+                    // Written as the settings screen writes: through the active node database.
+                    AppDatabase& settings = providers.databaseProvider();
+                    await(settings.setSetting(QStringLiteral("chat.showImages"), QStringLiteral("false")));
+                    EXPECT_TRUE(waitFor([&] { return !providers.chatProviders().settings()->showImages(); }, 20));
+                    EXPECT_TRUE(waitFor([&] { return findAll(list, QStringLiteral("messageThumb")).isEmpty(); }));
+                    await(settings.setSetting(QStringLiteral("chat.showImages"), QStringLiteral("true")));
+                    EXPECT_TRUE(waitFor([&] { return findAll(list, QStringLiteral("messageThumb")).size() >= 3; }));
+                }
+            }
+        }
+        PictureCache::shared().setResolver({});
+        ChatMedia::setLinks(std::nullopt);
+    }
+
     if (qEnvironmentVariableIsEmpty("TOUR_ROUTES")) {
         EXPECT_EQ(pictures, shots.size() * 6);
     }

@@ -180,6 +180,16 @@ ListView {
         menuSheet.open()
     }
 
+    // Who reacted to a message, and a picture over the whole window.
+    ReactionsSheet {
+        id: reactionsSheet
+        parent: Overlay.overlay
+        onRelayMapAsked: function(mirrorId) { ChatMedia.openRelayMap(mirrorId) }
+    }
+    function showReactions(packetId, emoji) { reactionsSheet.show(shownFeed, packetId, emoji) }
+    ImageViewer { id: imageViewer }
+    function showImage(address) { imageViewer.show(address) }
+
     FontMetrics {
         id: bodyMetrics
         font.pixelSize: Theme.bodyLarge
@@ -196,10 +206,11 @@ ListView {
         required property int ackState
         required property real emoji
         required property bool hiddenMark
+        required property bool reaction
 
         width: list.width
         // Reactions are drawn on the message they answer, not as messages of their own.
-        visible: row.emoji === 0
+        visible: !row.reaction
         readonly property bool firstUnread: list.firstUnread >= 0 && list.feed
                                             && list.feed.rowOfPacket(row.packetId) === list.firstUnread
         readonly property real dividerHeight: firstUnread ? 32 : 0
@@ -299,7 +310,8 @@ ListView {
                     widest = Math.max(widest, bodyMetrics.advanceWidth(line))
                 return Math.ceil(widest) + 2
             }
-            width: Math.min(maxWidth, Math.max(author.implicitWidth, bodyWidth, meta.implicitWidth) + 24)
+            width: Math.min(maxWidth, Math.max(author.implicitWidth, bodyWidth, meta.implicitWidth,
+                                               images.wantedWidth, chips.wantedWidth) + 24)
             y: row.dividerHeight + row.spacingAbove
             height: content.implicitHeight + 16
             radius: 16
@@ -353,6 +365,24 @@ ListView {
                     width: content.width
                     font.pixelSize: Theme.bodyLarge
                     color: row.outgoing ? Theme.onPrimaryContainer : Theme.onSurface
+                }
+                MessageImages {
+                    id: images
+                    width: content.width
+                    text: row.visible ? row.body : ""
+                    onOpen: function(address) { list.showImage(address) }
+                }
+                ReactionChips {
+                    id: chips
+                    width: content.width
+                    outgoing: row.outgoing
+                    model: {
+                        // Read again whenever the shown rows change.
+                        if (!shownFeed || shownFeed.reactionRevision < 0 || !row.visible)
+                            return []
+                        return shownFeed.reactionChips(row.packetId)
+                    }
+                    onTapped: function(emoji) { list.showReactions(row.packetId, emoji) }
                 }
                 Row {
                     id: meta
@@ -459,6 +489,15 @@ ListView {
             to: 1
             duration: 180
         }
+        // A press on a thumbnail or a reaction chip is theirs, not the bubble's.
+        function takesTap(px, py) {
+            for (const item of [images, chips]) {
+                const p = row.mapToItem(item, px, py)
+                if (item.visible && item.childAt(p.x, p.y))
+                    return true
+            }
+            return false
+        }
         function reply() {
             if (list.conversation && list.conversation.canWrite)
                 list.conversation.replyTo(row.packetId, row.fromNum, row.body)
@@ -497,6 +536,10 @@ ListView {
             onPressed: function(mouse) {
                 if (mouse.button === Qt.RightButton) {
                     list.openMenu(row.packetId)
+                    return
+                }
+                if (row.takesTap(mouse.x + x, mouse.y + y)) {
+                    mouse.accepted = false
                     return
                 }
                 if (!swipes)

@@ -1,5 +1,7 @@
 #include "chat/ui/conversation_controller.h"
 
+#include "chat/reactions.h"
+
 #include "chat/chat_feed_model.h"
 #include "chat/message_filter.h"
 #include "chat/read_marker.h"
@@ -216,7 +218,7 @@ int ConversationController::firstUnreadRow(QObject* feed) const {
     QList<Message> messages;
     QList<int> rows;
     for (int row = 0; row < model->rows().size(); ++row)
-        if (model->rows().at(row).emoji == 0) {
+        if (!isReaction(model->rows().at(row))) {
             messages.append(model->rows().at(row));
             rows.append(row);
         }

@@ -13,6 +13,12 @@
 
 FeedFilterModel::FeedFilterModel(QObject* parent) : QSortFilterProxyModel(parent) {
     setDynamicSortFilter(true);
+    connect(this, &QAbstractItemModel::rowsInserted, this, &FeedFilterModel::_reactionsMoved);
+    connect(this, &QAbstractItemModel::rowsRemoved, this, &FeedFilterModel::_reactionsMoved);
+    connect(this, &QAbstractItemModel::rowsMoved, this, &FeedFilterModel::_reactionsMoved);
+    connect(this, &QAbstractItemModel::dataChanged, this, &FeedFilterModel::_reactionsMoved);
+    connect(this, &QAbstractItemModel::modelReset, this, &FeedFilterModel::_reactionsMoved);
+    connect(this, &QAbstractItemModel::layoutChanged, this, &FeedFilterModel::_reactionsMoved);
     _followProgram();
 }
 
@@ -94,7 +100,7 @@ FeedFilterModel::Verdict FeedFilterModel::_verdict(int sourceRow) const {
     if (message.isOutgoing) return Verdict::show;
     if (_rules.ignoredNodes.contains(message.fromNum)) {
         // Shown collapsed when asked for; reactions of ignored nodes never.
-        if (!_rules.showIgnored || message.emoji != 0) return Verdict::drop;
+        if (!_rules.showIgnored || isReaction(message)) return Verdict::drop;
         return Verdict::mark;
     }
     if (_rules.filter.hides(message.body, _rules.disabledHere)) return _showFiltered ? Verdict::mark : Verdict::drop;
@@ -117,12 +123,17 @@ int FeedFilterModel::filteredCount() const {
 
 QVariant FeedFilterModel::data(const QModelIndex& index, int role) const {
     if (role == HiddenMarkRole) return _verdict(mapToSource(index).row()) == Verdict::mark;
+    if (role == ReactionRole) {
+        const int sourceRow = mapToSource(index).row();
+        return _feed && sourceRow >= 0 && sourceRow < _feed->rowCount() && isReaction(_feed->rows().at(sourceRow));
+    }
     return QSortFilterProxyModel::data(index, role);
 }
 
 QHash<int, QByteArray> FeedFilterModel::roleNames() const {
     QHash<int, QByteArray> names = QSortFilterProxyModel::roleNames();
     names.insert(HiddenMarkRole, "hiddenMark");
+    names.insert(ReactionRole, "reaction");
     return names;
 }
 
@@ -134,7 +145,7 @@ QVariantMap FeedFilterModel::bubble(int row, bool highlighted) const {
     const auto neighbour = [&](int step) -> const Message* {
         for (int r = row + step; r >= 0 && r < rowCount(); r += step) {
             const Message& m = messageAt(r);
-            if (m.emoji == 0) return &m;
+            if (!isReaction(m)) return &m;
         }
         return nullptr;
     };
@@ -152,4 +163,44 @@ QVariantMap FeedFilterModel::bubble(int row, bool highlighted) const {
         mention = addressedToMe(message, answered, _mention.ownNum, _mention.ownShortName);
     }
     return bubbleFacts(BubbleInput{message, pos, highlighted, mention, _mirrorOn}).toVariant();
+}
+
+void FeedFilterModel::_reactionsMoved() {
+    _split.reset();
+    ++_reactionRevision;
+    emit reactionsChanged();
+}
+
+QList<ReactionGroup> FeedFilterModel::reactionGroups(qint64 packetId) const {
+    if (!_feed) return {};
+    if (!_split) {
+        QList<Message> shown;
+        shown.reserve(rowCount());
+        for (int row = 0; row < rowCount(); ++row) {
+            const int sourceRow = mapToSource(index(row, 0)).row();
+            if (sourceRow >= 0 && sourceRow < _feed->rowCount()) shown.append(_feed->rows().at(sourceRow));
+        }
+        _split = splitFeed(shown);
+    }
+    return _split->groupsOf(packetId);
+}
+
+QVariantList FeedFilterModel::reactionChips(double packetId) const {
+    QVariantList chips;
+    for (const ReactionChip& chip : ::reactionChips(reactionGroups(qint64(packetId))))
+        chips.append(QVariantMap{{QStringLiteral("emoji"), chip.emoji},
+                                 {QStringLiteral("count"), chip.count},
+                                 {QStringLiteral("countText"), chip.countText},
+                                 {QStringLiteral("accessibleName"), chip.accessibleName}});
+    return chips;
+}
+
+QVariantMap FeedFilterModel::reactionSheet(double packetId, const QString& emoji, double screenHeight) const {
+    ChatEnvironment* environment = ChatEnvironment::current();
+    ProviderContainer* providers = ChatEnvironment::providers();
+    const bool mirror = providers && providers->mirrorActiveProvider();
+    return ReactionSheetRules::sheet(reactionGroups(qint64(packetId)), emoji, screenHeight, mirror,
+                                     [environment](quint32 num) -> std::optional<Node> {
+                                         return environment ? environment->node(num) : std::nullopt;
+                                     });
 }

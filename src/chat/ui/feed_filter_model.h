@@ -1,11 +1,15 @@
 #pragma once
 
 #include "chat/message_filter.h"
+#include "chat/reactions.h"
+#include "chat/ui/reaction_sheet.h"
 
 #include <QtQml/qqmlregistration.h>
+#include <QHash>
 #include <QPointer>
 #include <QSet>
 #include <QSortFilterProxyModel>
+#include <QVariantList>
 
 #include <functional>
 #include <memory>
@@ -23,12 +27,15 @@ class FeedFilterModel : public QSortFilterProxyModel {
     Q_PROPERTY(ChatFeedModel* feed READ feed WRITE setFeed NOTIFY feedChanged)
     Q_PROPERTY(bool showFiltered READ showFiltered WRITE setShowFiltered NOTIFY rulesChanged)
     Q_PROPERTY(int filteredCount READ filteredCount NOTIFY rulesChanged)
+    Q_PROPERTY(int reactionRevision READ reactionRevision NOTIFY reactionsChanged)
     // The accent key of the mention colour ("" when mentions are not highlighted); bubbles
     // re-read their facts when it or the own node changes.
     Q_PROPERTY(QString mentionColor READ mentionColor NOTIFY mentionChanged)
 
 public:
     static constexpr int HiddenMarkRole = Qt::UserRole + 200;
+    // A reply that is a reaction (isReaction): drawn as a chip under the message it answers.
+    static constexpr int ReactionRole = Qt::UserRole + 201;
 
     struct Rules {
         MessageFilter filter;
@@ -54,6 +61,15 @@ public:
     // Whether the mirror service is in use (the footer's NET/TX marks and the gateway chip).
     void setMirrorOn(bool on) { _mirrorOn = on; }
 
+    // The reactions among the shown rows that answer the message, grouped. A reaction whose
+    // message is not loaded belongs to no bubble and is not shown at all.
+    QList<ReactionGroup> reactionGroups(qint64 packetId) const;
+    // The chips under the message's bubble (each "emoji", "count", "countText", "accessibleName").
+    Q_INVOKABLE QVariantList reactionChips(double packetId) const;
+    // The reactions sheet of the message opened on the tapped emoji (see ReactionSheetRules::sheet).
+    Q_INVOKABLE QVariantMap reactionSheet(double packetId, const QString& emoji, double screenHeight) const;
+    // Counts up whenever the shown rows change: the chips are read again.
+    int reactionRevision() const { return _reactionRevision; }
     const QString& mentionColor() const { return _mention.colorKey; }
 
     QVariant data(const QModelIndex& index, int role) const override;
@@ -62,6 +78,7 @@ public:
 signals:
     void feedChanged();
     void rulesChanged();
+    void reactionsChanged();
     void mentionChanged();
 
 protected:
@@ -79,6 +96,7 @@ private:
     Verdict _verdict(int sourceRow) const;
     void _followProgram();
     void _reread();
+    void _reactionsMoved();
     void _rereadMention();
 
     QPointer<ChatFeedModel> _feed;
@@ -87,4 +105,7 @@ private:
     MentionRule _mention;
     bool _mirrorOn = false;
     Rules _rules;
+    int _reactionRevision = 0;
+    // The shown rows split into bubbles and reactions; made when first asked for.
+    mutable std::optional<FeedSplit> _split;
 };

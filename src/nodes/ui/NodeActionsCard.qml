@@ -93,7 +93,7 @@ SectionCard {
         visible: !card.facts.own
         text: "Отключить уведомления"
         glyph: NodeGlyphs.bellOff
-        checked: (NodesUi.revision, NodesUi.muted(card.nodeNum))
+        checked: NodesUi.revision >= 0 && NodesUi.muted(card.nodeNum)
         onToggled: NodesUi.setMuted(card.nodeNum, checked)
     }
     SwitchRow {

@@ -9,14 +9,27 @@ import TarvoltMesh.Nodes
 // facts, traceroutes, position, telemetry, note and the delete button.
 Page {
     id: page
+    objectName: "nodeDetailPage"
 
     property var nodeNum
     property string address
     property bool hasBack: true
 
     readonly property double num: Number(nodeNum)
-    readonly property var facts: (NodesUi.revision, NodesUi.node(num))
-    readonly property var can: (NodesUi.revision, NodesUi.actions(num))
+    readonly property var facts: NodesUi.revision >= 0 ? NodesUi.node(num) : ({})
+    readonly property var can: NodesUi.revision >= 0 ? NodesUi.actions(num) : ({})
+
+    // A node known to the mirror without its firmware version is asked of the mirror once while
+    // its page is shown; what arrives shows through the node's row.
+    property double mirrorAskedFor: -1
+    function askMirror() {
+        if (page.mirrorAskedFor !== page.num && NodesUi.wantsMirrorDetail(page.num)) {
+            page.mirrorAskedFor = page.num
+            NodesUi.fetchMirrorDetail(page.num)
+        }
+    }
+    onFactsChanged: askMirror()
+    Component.onCompleted: askMirror()
 
     title: facts.title
     background: Rectangle { color: Theme.background }
@@ -170,7 +183,7 @@ Page {
                     width: parent.width - 32
                     topPadding: 12
                     bottomPadding: 12
-                    cells: (NodesUi.revision, NodesUi.details(page.num).map(p => [p.label, p.value]))
+                    cells: NodesUi.revision >= 0 ? NodesUi.details(page.num).map(p => [p.label, p.value]) : []
                 }
                 MeshTile {
                     visible: !!page.facts.publicKey
@@ -247,7 +260,7 @@ Page {
                 width: parent.width
                 title: "Заметка"
                 MeshTile {
-                    readonly property string note: (NodesUi.revision, NodesUi.note(page.num))
+                    readonly property string note: NodesUi.revision >= 0 ? NodesUi.note(page.num) : ""
                     width: parent.width
                     title: note === "" ? "Добавить заметку" : note
                     subtitle: note === "" ? "Видна только вам" : ""

@@ -26,7 +26,7 @@ NodeSheet {
             ChoiceChip {
                 required property var modelData
                 text: modelData[0]
-                chosen: (sheet.rev, NodesUi.sortName() === modelData[1])
+                chosen: sheet.rev >= 0 && NodesUi.sortName() === modelData[1]
                 onClicked: NodesUi.setSort(modelData[1])
             }
         }
@@ -41,7 +41,7 @@ NodeSheet {
             ChoiceChip {
                 required property var modelData
                 text: modelData[0]
-                chosen: (sheet.rev, NodesUi.onlineHours() === modelData[1])
+                chosen: sheet.rev >= 0 && NodesUi.onlineHours() === modelData[1]
                 onClicked: NodesUi.setOnlineHours(modelData[1])
             }
         }
@@ -56,7 +56,7 @@ NodeSheet {
             ChoiceChip {
                 required property var modelData
                 text: modelData[0]
-                chosen: (sheet.rev, NodesUi.maxHops() === modelData[1])
+                chosen: sheet.rev >= 0 && NodesUi.maxHops() === modelData[1]
                 onClicked: NodesUi.setMaxHops(modelData[1])
             }
         }
@@ -68,15 +68,15 @@ NodeSheet {
         spacing: 8
         ChoiceChip {
             text: "все"
-            chosen: (sheet.rev, NodesUi.noRoleChosen())
+            chosen: sheet.rev >= 0 && NodesUi.noRoleChosen()
             onClicked: NodesUi.clearRoles()
         }
         Repeater {
-            model: (sheet.rev, NodesUi.roleChips())
+            model: sheet.rev >= 0 ? NodesUi.roleChips() : []
             ChoiceChip {
                 required property var modelData
                 text: modelData.label
-                chosen: (sheet.rev, NodesUi.roleChosen(modelData.role))
+                chosen: sheet.rev >= 0 && NodesUi.roleChosen(modelData.role)
                 onClicked: NodesUi.setRoleChosen(modelData.role, !chosen)
             }
         }
@@ -92,7 +92,7 @@ NodeSheet {
             ChoiceChip {
                 required property var modelData
                 text: modelData[0]
-                chosen: (sheet.rev, NodesUi.sourceName() === modelData[1])
+                chosen: sheet.rev >= 0 && NodesUi.sourceName() === modelData[1]
                 onClicked: NodesUi.setSource(modelData[1])
             }
         }
@@ -119,7 +119,7 @@ NodeSheet {
                 }
             }
             Switch {
-                checked: (sheet.rev, NodesUi.flag(modelData[2]))
+                checked: sheet.rev >= 0 && NodesUi.flag(modelData[2])
                 onToggled: NodesUi.setFlag(modelData[2], checked)
             }
         }

@@ -8,7 +8,7 @@ import TarvoltMesh.Nodes
 NodeSheet {
     id: sheet
 
-    readonly property double firstNode: (NodesUi.revision, NodesUi.nodes ? NodesUi.nodes.count : 0, NodesUi.firstShownNode())
+    readonly property double firstNode: NodesUi.revision + (NodesUi.nodes ? NodesUi.nodes.count : 0) >= 0 ? NodesUi.firstShownNode() : -1
 
     Label {
         text: "Вид строки ноды"
@@ -29,7 +29,7 @@ NodeSheet {
         }
     }
     Repeater {
-        model: (NodesUi.revision, NodesUi.layoutFields())
+        model: NodesUi.revision >= 0 ? NodesUi.layoutFields() : []
         RowLayout {
             required property var modelData
             width: parent.width

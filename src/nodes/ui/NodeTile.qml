@@ -10,7 +10,7 @@ MeshTile {
     id: tile
 
     property double nodeNum: 0
-    readonly property var facts: (NodesUi.revision, NodesUi.row(nodeNum))
+    readonly property var facts: NodesUi.revision >= 0 ? NodesUi.row(nodeNum) : ({})
 
     title: facts.title || ""
     leading: Component {

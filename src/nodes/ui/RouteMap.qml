@@ -14,6 +14,8 @@ Rectangle {
 
     color: "#E0E0E0"
     clip: true
+    // The route arrives after the page: the camera is placed again whenever it does.
+    onMarkersChanged: map.fit()
 
     EmptyState {
         anchors.fill: parent
@@ -56,7 +58,9 @@ Rectangle {
             id: legsLayer
             anchors.fill: parent
             property int camera: map.revision
+            property var legs: box.legs
             onCameraChanged: requestPaint()
+            onLegsChanged: requestPaint()
             onPaint: {
                 const ctx = getContext("2d")
                 ctx.reset()
@@ -101,7 +105,7 @@ Rectangle {
             model: box.markers
             Rectangle {
                 required property var modelData
-                readonly property point at: (map.revision, map.project(modelData.lat, modelData.lon))
+                readonly property point at: map.revision >= 0 ? map.project(modelData.lat, modelData.lon) : Qt.point(0, 0)
                 x: at.x - width / 2
                 y: at.y - height / 2
                 width: 64
@@ -129,8 +133,9 @@ Rectangle {
             model: box.legs.filter(leg => leg.skipped > 0)
             Item {
                 required property var modelData
-                readonly property point at: (map.revision, map.project((modelData.aLat + modelData.bLat) / 2,
-                                                                       (modelData.aLon + modelData.bLon) / 2))
+                readonly property point at: map.revision >= 0 ? map.project((modelData.aLat + modelData.bLat) / 2,
+                                                                         (modelData.aLon + modelData.bLon) / 2)
+                                                            : Qt.point(0, 0)
                 x: at.x - width / 2
                 y: at.y - height / 2
                 width: 96

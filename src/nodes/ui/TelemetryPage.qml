@@ -13,7 +13,7 @@ Page {
     property string address
     property bool hasBack: true
     property alias period: view.period
-    readonly property var facts: (NodesUi.revision, NodesUi.node(Number(nodeNum)))
+    readonly property var facts: NodesUi.revision >= 0 ? NodesUi.node(Number(nodeNum)) : ({})
 
     title: view.title
     background: Rectangle { color: Theme.background }
@@ -129,8 +129,33 @@ Page {
                             gridColor: Theme.outlineVariant
                             labelColor: Theme.onSurfaceVariant
                             HoverHandler { id: chartHover }
-                            ToolTip.visible: chartHover.hovered && ToolTip.text !== ""
-                            ToolTip.text: chartHover.hovered ? chartItem.tooltipAt(chartHover.point.position.x) : ""
+                            readonly property var tipEntries: chartHover.hovered ? chartItem.tooltipAt(chartHover.point.position.x) : []
+                            ToolTip {
+                                objectName: "chartTooltip"
+                                visible: chartHover.hovered && chartItem.tipEntries.length > 0
+                                x: Math.min(chartHover.point.position.x + 12, chartItem.width - width)
+                                y: Math.max(0, chartHover.point.position.y - height - 8)
+                                // The entries keep their lines' colours: a surface behind them, not the usual dark tip.
+                                background: Rectangle {
+                                    color: Theme.surfaceContainerHighest
+                                    radius: 4
+                                    border.width: 1
+                                    border.color: Theme.outlineVariant
+                                }
+                                contentItem: Column {
+                                    spacing: 2
+                                    Repeater {
+                                        model: chartItem.tipEntries
+                                        Label {
+                                            required property var modelData
+                                            text: modelData.text
+                                            textFormat: Text.PlainText
+                                            color: modelData.color
+                                            font.pointSize: 12
+                                        }
+                                    }
+                                }
+                            }
                         }
                         Item {
                             visible: modelData.drawn

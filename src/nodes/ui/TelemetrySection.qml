@@ -9,7 +9,7 @@ SectionCard {
 
     property double nodeNum
     property bool onRadio: false
-    readonly property var kinds: (NodesUi.revision, NodesUi.telemetryKinds(nodeNum))
+    readonly property var kinds: NodesUi.revision >= 0 ? NodesUi.telemetryKinds(nodeNum) : []
 
     title: "Телеметрия"
 

@@ -17,7 +17,8 @@ SectionCard {
     Timer {
         interval: 10000
         repeat: true
-        running: card.visible && NodesUi.tracePending(card.nodeNum)
+        // Re-read at every tick and whenever the history changes: it stops once nothing waits.
+        running: card.visible && card.tick + card.history.count >= 0 && NodesUi.tracePending(card.nodeNum)
         onTriggered: card.tick++
     }
 
@@ -29,14 +30,14 @@ SectionCard {
             visible: index === 0
             width: card.width
             title: NodesUi.dateTimeText(model.time)
-            subtitle: (card.tick, model.summary, NodesUi.traceSummaryAt(model.id, card.nodeNum))
+            subtitle: card.tick >= 0 && model.summary !== undefined ? NodesUi.traceSummaryAt(model.tracerouteId, card.nodeNum) : ""
             trailing: Component {
                 Icon {
-                    glyph: model.answered || (card.tick, NodesUi.traceSummaryAt(model.id, card.nodeNum)) !== "нет ответа" ? NodeGlyphs.route : NodeGlyphs.wifiOff
+                    glyph: model.answered || (card.tick >= 0 ? NodesUi.traceSummaryAt(model.tracerouteId, card.nodeNum) : "") !== "нет ответа" ? NodeGlyphs.route : NodeGlyphs.wifiOff
                     color: Theme.onSurfaceVariant
                 }
             }
-            tapAction: model.answered ? () => AppRouter.push("/traceroute/" + model.id) : null
+            tapAction: model.answered ? () => AppRouter.push("/traceroute/" + model.tracerouteId) : null
         }
     }
     MeshTile {

@@ -20,7 +20,7 @@ Page {
     Timer {
         interval: 10000
         repeat: true
-        running: NodesUi.tracePending(Number(page.nodeNum))
+        running: page.tick + (page.history ? page.history.count : 0) >= 0 && NodesUi.tracePending(Number(page.nodeNum))
         onTriggered: page.tick++
     }
 
@@ -40,9 +40,9 @@ Page {
             MeshTile {
                 width: parent.width
                 title: NodesUi.dateTimeText(model.time) + " · " + NodesUi.longName(model.target)
-                subtitle: (page.tick, model.summary, NodesUi.traceSummaryAt(model.id, Number(page.nodeNum)))
+                subtitle: page.tick >= 0 && model.summary !== undefined ? NodesUi.traceSummaryAt(model.tracerouteId, Number(page.nodeNum)) : ""
                 trailing: model.answered ? chevron : null
-                tapAction: model.answered ? () => AppRouter.push("/traceroute/" + model.id) : null
+                tapAction: model.answered ? () => AppRouter.push("/traceroute/" + model.tracerouteId) : null
             }
             Rectangle { width: parent.width; height: 1; color: Theme.outlineVariant }
         }

@@ -10,7 +10,7 @@ Page {
     property var tracerouteId
     property string address
     property bool hasBack: true
-    readonly property var trace: (NodesUi.revision, NodesUi.traceroute(Number(tracerouteId)))
+    readonly property var trace: NodesUi.revision >= 0 ? NodesUi.traceroute(Number(tracerouteId)) : ({})
 
     title: trace.exists ? trace.title : ""
     background: Rectangle { color: Theme.background }

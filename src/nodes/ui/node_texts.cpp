@@ -1,5 +1,6 @@
 #include "nodes/ui/node_texts.h"
 
+#include "mesh/direct_block.h"
 #include "nodes/hardware_catalogue.h"
 
 namespace node_texts {
@@ -149,6 +150,15 @@ ActionState actionState(bool canSend, bool onRadio, bool ownHasPosition) {
     state.favorite = radio;
     state.deleteShown = radio;
     return state;
+}
+
+bool writeOffered(const Node& node, bool isOwn, bool hasDirectChat) {
+    if (isOwn) return false;
+    return !directBlock(node).has_value() || hasDirectChat;
+}
+
+bool wantsMirrorDetail(const Node& node, bool isOwn) {
+    return !isOwn && node.onMirror && (!node.firmwareVersion || node.firmwareVersion->isEmpty());
 }
 
 QString dateTimeText(const QDateTime& time) { return time.toLocalTime().toString(QStringLiteral("dd.MM HH:mm")); }

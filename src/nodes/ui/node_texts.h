@@ -73,6 +73,14 @@ struct ActionState {
 };
 ActionState actionState(bool canSend, bool onRadio, bool ownHasPosition);
 
+// Whether another node's page offers "Написать": when nothing blocks a direct message to it, and
+// also when something does but a direct chat with it already exists. The own node never.
+bool writeOffered(const Node& node, bool isOwn, bool hasDirectChat);
+
+// Whether the node page asks the mirror for the node once: another node, known to the mirror,
+// whose firmware version is still unknown.
+bool wantsMirrorDetail(const Node& node, bool isOwn);
+
 // "dd.MM HH:mm" in local time.
 QString dateTimeText(const QDateTime& time);
 

@@ -1,6 +1,7 @@
 #include "nodes/ui/nodes_ui.h"
 
 #include "app/provider_container.h"
+#include "chat/chat_providers.h"
 #include "core/geo/geo.h"
 #include "map/map_providers.h"
 #include "mesh/node_action_error.h"
@@ -116,6 +117,7 @@ NodesUi::NodesUi(QObject* parent) : QObject(parent) {
     connect(&sources, &LiveSources::mirrorActiveChanged, this, &NodesUi::_bump);
     connect(&gProviders->liveSettings(), &LiveSettings::changed, this, &NodesUi::_bump);
     connect(&gProviders->livePreset(), &LivePreset::changed, this, &NodesUi::_bump);
+    connect(&gProviders->chatProviders(), &ChatProviders::hasDirectChatChanged, this, &NodesUi::_bump);
     _rebuildIndex();
 }
 
@@ -411,8 +413,28 @@ QVariantMap NodesUi::actions(double nodeNum) const {
     const bool isOwn = own && *own == quint32(found->num);
     map[QStringLiteral("ownCard")] = isOwn && (canSend() || contactUrl(*found, true).has_value());
     map[QStringLiteral("ownPosition")] = isOwn && hasPosition(*found);
-    map[QStringLiteral("write")] = !isOwn && !found->isUnmessagable;
+    map[QStringLiteral("write")] =
+        !isOwn && node_texts::writeOffered(*found, isOwn, gProviders->chatProviders().hasDirectChat(found->num));
     return map;
+}
+
+bool NodesUi::wantsMirrorDetail(double nodeNum) const {
+    const std::optional<Node> found = _node(quint32(nodeNum));
+    if (!found || !gProviders) return false;
+    const std::optional<quint32> own = gProviders->liveSources().ownNodeNum();
+    return node_texts::wantsMirrorDetail(*found, own && *own == quint32(found->num));
+}
+
+void NodesUi::fetchMirrorDetail(double nodeNum) {
+    const quint32 num = quint32(nodeNum);
+    if (!gProviders || _mirrorFetches.contains(num) || !wantsMirrorDetail(nodeNum)) return;
+    _mirrorFetches.insert(num);
+    auto* watcher = new QFutureWatcher<void>(this);
+    connect(watcher, &QFutureWatcher<void>::finished, this, [this, watcher, num] {
+        _mirrorFetches.remove(num);
+        watcher->deleteLater();
+    });
+    watcher->setFuture(gProviders->mirrorProvider().refreshNode(num));
 }
 
 QString NodesUi::note(double nodeNum) const {

@@ -23,8 +23,10 @@ class TracerouteHistoryModel;
 // What the node screens read and do: the node list with its filter and row layout, one node's
 // facts for its page, the per-node commands with the texts of their outcomes, traceroutes and
 // telemetry summaries. Each value is a plain map for QML; `revision` goes up whenever a node row,
-// the own node, the ability to send or a node setting changes, so bindings that pass it along
-// are re-read.
+// the own node, the ability to send or a node setting changes, so bindings that read it are
+// re-read. A binding must use the value it reads (`NodesUi.revision >= 0 ? NodesUi.node(n) : ({})`):
+// the compiled bindings drop a read whose value is thrown away, as in a comma expression, and the
+// dependency with it.
 class NodesUi : public QObject {
     Q_OBJECT
     QML_ELEMENT
@@ -100,6 +102,11 @@ public:
     // What the node's commands may do now: traceroute, nodeInfo, exchangePosition, favorite,
     // deleteShown, ownCard, ownBroadcast, ownPosition, write (a direct chat may be opened).
     Q_INVOKABLE QVariantMap actions(double nodeNum) const;
+    // Whether the page asks the mirror for the node's details (another node known to the mirror
+    // without a firmware version), and the request itself: one fetch at a time per node, merged
+    // into the node database; failures change nothing.
+    Q_INVOKABLE bool wantsMirrorDetail(double nodeNum) const;
+    Q_INVOKABLE void fetchMirrorDetail(double nodeNum);
     Q_INVOKABLE QString note(double nodeNum) const;
     Q_INVOKABLE void setNote(double nodeNum, const QString& text);
     Q_INVOKABLE bool muted(double nodeNum) const;
@@ -159,6 +166,7 @@ private:
     mutable QSet<QObject*> _followed;
 
     QHash<quint32, Node> _byNum;
+    QSet<quint32> _mirrorFetches;  // running
     int _revision = 0;
     int _filterRevision = 0;
 };

@@ -88,15 +88,15 @@ void TelemetryChart::paint(QPainter* painter) {
     }
 }
 
-QString TelemetryChart::tooltipAt(double x) const {
-    const double from = _chart.value(QStringLiteral("from")).toDouble();
-    const double to = _chart.value(QStringLiteral("to")).toDouble();
-    const double w = width() - kMargin;
+QVariantList TelemetryChart::tooltipEntries(const QVariantMap& chart, double width, double x) {
+    const double from = chart.value(QStringLiteral("from")).toDouble();
+    const double to = chart.value(QStringLiteral("to")).toDouble();
+    const double w = width - kMargin;
     if (w <= 0 || to <= from) return {};
     const double t = from + (x - kMargin) / w * (to - from);
-    QStringList entries;
+    QVariantList entries;
     double nearestTime = 0;
-    for (const QVariant& entry : _chart.value(QStringLiteral("lines")).toList()) {
+    for (const QVariant& entry : chart.value(QStringLiteral("lines")).toList()) {
         const QVariantMap line = entry.toMap();
         double best = qInf();
         QVariantList chosen;
@@ -113,9 +113,13 @@ QString TelemetryChart::tooltipAt(double x) const {
                        QString::number(chosen[1].toDouble(), 'f', line.value(QStringLiteral("decimals")).toInt());
         const QString unit = line.value(QStringLiteral("unit")).toString();
         if (!unit.isEmpty()) text += QLatin1Char(' ') + unit;
-        entries << text;
+        entries.append(QVariantMap{{QStringLiteral("text"), text},
+                                   {QStringLiteral("color"), line.value(QStringLiteral("color"))}});
     }
     if (entries.isEmpty()) return {};
-    return entries.join(QLatin1Char('\n')) + QLatin1Char('\n') +
-           node_texts::dateTimeText(QDateTime::fromMSecsSinceEpoch(qint64(nearestTime)));
+    QVariantMap last = entries.takeLast().toMap();
+    last[QStringLiteral("text")] = last.value(QStringLiteral("text")).toString() + QLatin1Char('\n') +
+                                   node_texts::dateTimeText(QDateTime::fromMSecsSinceEpoch(qint64(nearestTime)));
+    entries.append(last);
+    return entries;
 }

@@ -21,8 +21,11 @@ public:
     void setChart(const QVariantMap& chart);
     void paint(QPainter* painter) override;
 
-    // The text of the values at an x position: one line per series, then the time.
-    Q_INVOKABLE QString tooltipAt(double x) const;
+    // The tooltip at an x position: one entry per line (text and colour) with the line's point
+    // nearest in time — short label, ": ", the value with the metric's decimals and its unit —
+    // the last entry followed by a new line and the time of that point.
+    Q_INVOKABLE QVariantList tooltipAt(double x) const { return tooltipEntries(_chart, width(), x); }
+    static QVariantList tooltipEntries(const QVariantMap& chart, double width, double x);
 
 signals:
     void chartChanged();

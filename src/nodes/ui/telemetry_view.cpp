@@ -97,7 +97,7 @@ void TelemetryView::toggleHidden(const QString& group, const QString& key) {
 }
 
 void TelemetryView::_recompute() {
-    const QDateTime now = _fixedNow ? _now : QDateTime::currentDateTime();
+    const QDateTime now = _fixedNow ? _now : localDateTime(currentInstant());
     const std::optional<std::chrono::microseconds> length = periodLength(_period);
     const int before = int(_samples.size());
     _samples = inPeriod(_all, length, instantOf(now));
@@ -149,7 +149,8 @@ void TelemetryView::_recompute() {
                 }
                 low = std::min(low, point->value);
                 high = std::max(high, point->value);
-                line.append(QVariantList{double(point->time.toMSecsSinceEpoch()), point->value});
+                // One element per point: appending a list as such would splice its two values in.
+                line.append(QVariant(QVariantList{double(point->time.toMSecsSinceEpoch()), point->value}));
             }
             lines.append(QVariantMap{{QStringLiteral("color"), colour},
                                      {QStringLiteral("label"), metric.shortLabel},

@@ -2,18 +2,78 @@
 
 #include <QRegularExpression>
 
+#include <ctime>
 #include <stdexcept>
 
 namespace {
 
 QString twoDigits(int v) { return QStringLiteral("%1").arg(v, 2, 10, QLatin1Char('0')); }
 
+// Writes `v` as `width` digits at `out`.
+char16_t* putDigits(char16_t* out, int v, int width) {
+    for (int i = width - 1; i >= 0; --i) {
+        out[i] = char16_t(u'0' + v % 10);
+        v /= 10;
+    }
+    return out + width;
+}
+
+// The stored form of a wall-clock time of the years 0 to 9999 and its offset (a whole number of
+// minutes), or of a UTC time.
+QString formatDateTime(int year, int month, int day, int hour, int minute, int second, int msec, bool utc,
+                       int offsetSeconds) {
+    char16_t text[32];
+    char16_t* out = putDigits(text, year, 4);
+    *out++ = u'-';
+    out = putDigits(out, month, 2);
+    *out++ = u'-';
+    out = putDigits(out, day, 2);
+    *out++ = u'T';
+    out = putDigits(out, hour, 2);
+    *out++ = u':';
+    out = putDigits(out, minute, 2);
+    *out++ = u':';
+    out = putDigits(out, second, 2);
+    *out++ = u'.';
+    out = putDigits(out, msec, 3);
+    if (utc) {
+        *out++ = u'Z';
+    } else {
+        const int minutes = qAbs(offsetSeconds) / 60;
+        *out++ = u' ';
+        *out++ = offsetSeconds < 0 ? u'-' : u'+';
+        out = putDigits(out, minutes / 60 % 100, 2);
+        *out++ = u':';
+        out = putDigits(out, minutes % 60, 2);
+    }
+    return QString(reinterpret_cast<const QChar*>(text), out - text);
+}
+
 }  // namespace
+
+QString DateTimeText::writeLocal(qint64 secsSinceEpoch) {
+    const std::time_t seconds = std::time_t(secsSinceEpoch);
+    std::tm local{};
+    if (qint64(seconds) == secsSinceEpoch && localtime_r(&seconds, &local) && local.tm_year >= -1900 &&
+        local.tm_year <= 9999 - 1900 && local.tm_sec <= 59 && local.tm_gmtoff % 60 == 0 &&
+        qAbs(local.tm_gmtoff) < 100 * 3600) {
+        return formatDateTime(local.tm_year + 1900, local.tm_mon + 1, local.tm_mday, local.tm_hour, local.tm_min,
+                              local.tm_sec, 0, false, int(local.tm_gmtoff));
+    }
+    return write(QDateTime::fromSecsSinceEpoch(secsSinceEpoch));
+}
 
 QString DateTimeText::write(const QDateTime& value) {
     if (!value.isValid()) throw std::invalid_argument("invalid date-time cannot be stored");
     const QDate date = value.date();
     const QTime time = value.time();
+    if (date.year() >= 0 && date.year() <= 9999) {
+        const bool utc = value.timeSpec() == Qt::UTC;
+        const int offset = utc ? 0 : value.offsetFromUtc();
+        if (offset % 60 == 0 && qAbs(offset) < 100 * 3600)
+            return formatDateTime(date.year(), date.month(), date.day(), time.hour(), time.minute(), time.second(),
+                                  time.msec(), utc, offset);
+    }
     QString text = QStringLiteral("%1-%2-%3T%4:%5:%6.%7")
                        .arg(date.year(), 4, 10, QLatin1Char('0'))
                        .arg(twoDigits(date.month()), twoDigits(date.day()), twoDigits(time.hour()),

@@ -17,6 +17,10 @@ public:
     // wall-clock time with its offset. Throws std::invalid_argument for an invalid value or an
     // offset that is not a whole number of minutes.
     static QString write(const QDateTime& value);
+    // The stored form of the local time at `secsSinceEpoch`: the text write() gives for
+    // QDateTime::fromSecsSinceEpoch(secsSinceEpoch), without a QDateTime in between (the paths
+    // that store a received packet's times write many of these).
+    static QString writeLocal(qint64 secsSinceEpoch);
 
     // Reads a stored text. A text ending in an offset (an optional blank, '+' or '-', two
     // digits, then optionally an optional ':' and two digits) is that instant, returned as local

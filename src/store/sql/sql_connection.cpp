@@ -8,6 +8,7 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <cstring>
 #include <limits>
 
@@ -26,14 +27,18 @@ struct SqlConnection::CachedStatement {
     QSet<QString> reads;
     QSet<QString> writes;
     bool changesSchema = false;
+    quint64 touchedIn = 0;  // the record of touched tables that holds `writes` already
 
     ~CachedStatement() { sqlite3_finalize(stmt); }
 };
 
 SqlConnection::SqlConnection(const QString& path) : _path(path) {
     if (path.isEmpty()) throw SqlError(QStringLiteral("Не найдена папка для файла базы данных"));
+    configureLibrary();
+    // A connection is used by one thread at a time (its handle's), so SQLite needs no lock of
+    // its own around each call.
     const int rc = sqlite3_open_v2(path.toUtf8().constData(), &_db,
-                                   SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_FULLMUTEX, nullptr);
+                                   SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
     if (rc != SQLITE_OK) {
         const QString message = _db ? QString::fromUtf8(sqlite3_errmsg(_db)) : QStringLiteral("out of memory");
         sqlite3_close(_db);
@@ -60,6 +65,13 @@ SqlConnection::SqlConnection(const QString& path) : _path(path) {
         _db = nullptr;
         throw SqlError(QStringLiteral("Не удалось открыть базу данных «%1»: %2").arg(path, e.message()), e.code());
     }
+}
+
+void SqlConnection::configureLibrary() {
+    // SQLite keeps no memory statistics (each allocation would take a process-wide lock). The
+    // setting only takes before SQLite's first use; later calls change nothing.
+    static const bool configured = sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0) == SQLITE_OK;
+    Q_UNUSED(configured);
 }
 
 SqlConnection::~SqlConnection() {
@@ -105,9 +117,12 @@ int SqlConnection::_authorize(void* self, int action, const char* a, const char*
 void SqlConnection::_updateHook(void* self, int, const char*, const char* table, long long) {
     auto* connection = static_cast<SqlConnection*>(self);
     if (isInternalTable(table)) return;
-    // The hook fires once per row: skip the conversion when the table is the one just seen.
-    if (table == connection->_lastHookTable) return;
-    connection->_lastHookTable = table;
+    // The hook fires once per row: skip the conversion for the tables already recorded (SQLite
+    // passes the same name pointer for a table until the schema changes).
+    const auto seenEnd = connection->_hookTables.begin() + connection->_hookTableCount;
+    if (std::find(connection->_hookTables.begin(), seenEnd, table) != seenEnd) return;
+    if (connection->_hookTableCount < int(connection->_hookTables.size()))
+        connection->_hookTables[size_t(connection->_hookTableCount++)] = table;
     connection->_touched.insert(QString::fromUtf8(table));
 }
 
@@ -189,9 +204,9 @@ void SqlConnection::_bind(sqlite3_stmt* stmt, const QVariantList& params, const 
                     rc = sqlite3_bind_double(stmt, index, v.toDouble());
                     break;
                 case QMetaType::QString: {
-                    const QString s = v.toString();
-                    rc =
-                        sqlite3_bind_text16(stmt, index, s.utf16(), int(s.size() * sizeof(char16_t)), SQLITE_TRANSIENT);
+                    // Handed over as UTF-8, the files' encoding: Qt's conversion is faster than SQLite's.
+                    const QByteArray utf8 = v.toString().toUtf8();
+                    rc = sqlite3_bind_text(stmt, index, utf8.constData(), int(utf8.size()), SQLITE_TRANSIENT);
                     break;
                 }
                 case QMetaType::QByteArray: {
@@ -279,13 +294,17 @@ void SqlConnection::_run(CachedStatement& statement, const QString& sql, const Q
     }
 
     if (_trackReads) _read.unite(statement.reads);
-    if (!statement.writes.isEmpty() && (statement.changesSchema || sqlite3_changes(_db) > 0))
+    // A statement's tables are added once per record (the hot paths write row after row).
+    if (!statement.writes.isEmpty() && statement.touchedIn != _touchRound &&
+        (statement.changesSchema || sqlite3_changes(_db) > 0)) {
         _touched.unite(statement.writes);
+        statement.touchedIn = _touchRound;
+    }
     if (statement.changesSchema) {
         // Prepared statements may now describe old columns: start the cache over (this
         // statement stays alive until the reset above ran).
         _cache.clear();
-        _lastHookTable = nullptr;
+        _hookTableCount = 0;
     }
 }
 
@@ -411,7 +430,8 @@ void SqlConnection::notifyTablesChanged(const QStringList& tables) {
 QSet<QString> SqlConnection::takeTouchedTables() {
     QSet<QString> out;
     out.swap(_touched);
-    _lastHookTable = nullptr;
+    _hookTableCount = 0;
+    ++_touchRound;
     return out;
 }
 

@@ -9,6 +9,7 @@
 #include <QStringList>
 #include <QVariant>
 
+#include <array>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -48,6 +49,10 @@ public:
     SqlConnection& operator=(const SqlConnection&) = delete;
 
     QString path() const { return _path; }
+
+    // Process-wide SQLite settings; runs once, before SQLite is first used (the first connection
+    // calls it, and so should anything else that calls SQLite before any connection exists).
+    static void configureLibrary();
 
     // Runs one statement; rows it returns are discarded. Throws SqlError.
     void exec(const QString& sql, const QVariantList& params = {});
@@ -150,7 +155,9 @@ private:
     sqlite3* _db = nullptr;
     QHash<QString, std::shared_ptr<CachedStatement>> _cache;
     CachedStatement* _preparing = nullptr;
-    const char* _lastHookTable = nullptr;
+    std::array<const char*, 8> _hookTables{};  // tables the update hook recorded since the last take
+    int _hookTableCount = 0;
+    quint64 _touchRound = 1;  // counts takeTouchedTables
     QSet<QString> _touched;
     QSet<QString> _read;
     bool _trackReads = false;

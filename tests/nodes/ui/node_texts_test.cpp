@@ -127,3 +127,39 @@ TEST(NodeTexts, EnablementForRadioAndMirrorNodes) {
         EXPECT_TRUE(state.mute);
     }
 }
+
+TEST(NodeTexts, WriteActionAndMirrorDetail) {
+    Node keyed;
+    keyed.num = 0x10000005;
+    keyed.publicKey = QByteArray(32, '\x07');
+    Node keyless = keyed;
+    keyless.publicKey.reset();
+    Node unmessagable = keyed;
+    unmessagable.isUnmessagable = true;
+    const struct {
+        const char* name;
+        const Node& node;
+        bool own, chat, offered;
+    } cases[] = {
+        {"keyed", keyed, false, false, true},
+        {"no key", keyless, false, false, false},
+        {"no key, chat exists", keyless, false, true, true},
+        {"unmessagable", unmessagable, false, false, false},
+        {"unmessagable, chat exists", unmessagable, false, true, true},
+        {"own node", keyed, true, true, false},
+    };
+    for (const auto& c : cases) EXPECT_EQ(writeOffered(c.node, c.own, c.chat), c.offered) << c.name;
+
+    Node mirrored;
+    mirrored.num = 0x10000006;
+    mirrored.onMirror = true;
+    EXPECT_TRUE(wantsMirrorDetail(mirrored, false));
+    EXPECT_FALSE(wantsMirrorDetail(mirrored, true)) << "the own node is never fetched";
+    mirrored.firmwareVersion = QString();
+    EXPECT_TRUE(wantsMirrorDetail(mirrored, false)) << "an empty version is as good as none";
+    mirrored.firmwareVersion = QStringLiteral("2.6.11.60ec05e");
+    EXPECT_FALSE(wantsMirrorDetail(mirrored, false));
+    Node radioOnly;
+    radioOnly.onRadio = true;
+    EXPECT_FALSE(wantsMirrorDetail(radioOnly, false)) << "only nodes the mirror knows";
+}

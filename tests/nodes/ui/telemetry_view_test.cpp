@@ -1,6 +1,7 @@
-// The telemetry screen's selection: the samples table and its paging, out-of-range values, and
-// a span that samples dated ahead of the clock never turn empty or backwards.
+// The telemetry screen's selection: the samples table and its paging, out-of-range values, a
+// span that samples dated ahead of the clock never turn empty or backwards, and chart tooltips.
 #include "nodes/ui/telemetry_view.h"
+#include "nodes/ui/telemetry_chart.h"
 
 #include <gtest/gtest.h>
 
@@ -65,4 +66,41 @@ TEST(TelemetryView, OnePointGivesItsValueAndTime) {
     const QVariantMap chart = view.charts().first().toMap();
     EXPECT_FALSE(chart.value("drawn").toBool());
     EXPECT_EQ(chart.value("single").toString(), "55 % · " + kNow.addSecs(-60).toLocalTime().toString("dd.MM HH:mm"));
+}
+
+TEST(TelemetryView, TooltipEntriesTakeTheirMetricsColours) {
+    QList<TelemetrySample> samples;
+    for (int i = 5; i >= 0; --i)
+        samples.append(sample(kNow.addSecs(-1800 * i),
+                              {{QStringLiteral("chUtil"), 10.4 + i}, {QStringLiteral("airUtil"), 2.6 + i}}));
+    TelemetryView view;
+    view.setSamples(samples, kNow);
+    const auto airtime = [&] {
+        for (const QVariant& chart : view.charts())
+            if (chart.toMap().value("group").toString() == "Загрузка эфира") return chart.toMap();
+        return QVariantMap();
+    };
+    ASSERT_TRUE(airtime().value("drawn").toBool());
+    // The point of the newest sample: at the right end of a chart 444 px wide.
+    const auto xOf = [&](const QVariantMap& chart, const QDateTime& time) {
+        const double from = chart.value("from").toDouble(), to = chart.value("to").toDouble();
+        return 44 + (double(time.toMSecsSinceEpoch()) - from) / (to - from) * 400;
+    };
+    const QString when = kNow.toLocalTime().toString("dd.MM HH:mm");
+    QVariantList entries = TelemetryChart::tooltipEntries(airtime(), 444, xOf(airtime(), kNow));
+    ASSERT_EQ(entries.size(), 2);
+    EXPECT_EQ(entries[0].toMap().value("text").toString(), "ChUtil: 10.4 %");
+    EXPECT_EQ(entries[0].toMap().value("color").value<QColor>().rgba(), 0xFF43A047u);
+    EXPECT_EQ(entries[1].toMap().value("text").toString(), "AirUtil: 2.6 %\n" + when);
+    EXPECT_EQ(entries[1].toMap().value("color").value<QColor>().rgba(), 0xFF1E88E5u);
+
+    // A hidden metric leaves the tooltip; the other keeps its colour (hidden ones still count).
+    view.toggleHidden("Загрузка эфира", "chUtil");
+    entries = TelemetryChart::tooltipEntries(airtime(), 444, xOf(airtime(), kNow));
+    ASSERT_EQ(entries.size(), 1);
+    EXPECT_EQ(entries[0].toMap().value("text").toString(), "AirUtil: 2.6 %\n" + when);
+    EXPECT_EQ(entries[0].toMap().value("color").value<QColor>().rgba(), 0xFF1E88E5u);
+
+    // Off the chart's span there is nothing to show.
+    EXPECT_TRUE(TelemetryChart::tooltipEntries(airtime(), 40, 20).isEmpty());
 }

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <QTimeZone>
 
+#include <ctime>
 #include <stdexcept>
 
 TEST(DateTimeText, WritesWallClockTimeWithMillisecondsAndOffset) {
@@ -23,6 +24,32 @@ TEST(DateTimeText, LocalTimeRoundTripsToTheSameInstantAsLocalTime) {
     EXPECT_EQ(back, now);
     EXPECT_EQ(back.toMSecsSinceEpoch(), now.toMSecsSinceEpoch());
     EXPECT_EQ(back.timeSpec(), Qt::LocalTime);
+}
+
+// The shortcut for whole seconds writes what the QDateTime path writes, also around the changes
+// to and from summer time of a zone that has them.
+TEST(DateTimeText, LocalSecondsWriteAsTheirLocalDateTime) {
+    const QByteArray savedZone = qgetenv("TZ");
+    const bool hadZone = qEnvironmentVariableIsSet("TZ");
+    const qint64 berlinSpring = QDateTime(QDate(2024, 3, 31), QTime(1, 0), Qt::UTC).toSecsSinceEpoch();
+    const qint64 berlinAutumn = QDateTime(QDate(2024, 10, 27), QTime(1, 0), Qt::UTC).toSecsSinceEpoch();
+    for (const char* zone : {"UTC", "Europe/Berlin", "America/St_Johns", "Asia/Kolkata"}) {
+        qputenv("TZ", zone);
+        tzset();
+        for (const qint64 seconds :
+             {qint64(0), qint64(1714561387), qint64(4102444799), berlinSpring - 1, berlinSpring, berlinSpring + 3600,
+              berlinAutumn - 3601, berlinAutumn - 1, berlinAutumn, berlinAutumn + 3600}) {
+            EXPECT_EQ(DateTimeText::writeLocal(seconds), DateTimeText::write(QDateTime::fromSecsSinceEpoch(seconds)))
+                << zone << " " << seconds;
+            EXPECT_EQ(DateTimeText::read(DateTimeText::writeLocal(seconds)).toSecsSinceEpoch(), seconds)
+                << zone << " " << seconds;
+        }
+    }
+    if (hadZone)
+        qputenv("TZ", savedZone);
+    else
+        qunsetenv("TZ");
+    tzset();
 }
 
 TEST(DateTimeText, RefusesOffsetsThatAreNotWholeMinutesAndInvalidValues) {

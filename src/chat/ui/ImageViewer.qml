@@ -1,0 +1,326 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Controls.Material
+import QtQuick.Layouts
+import TarvoltMesh
+import TarvoltMesh.Chat
+
+// A picture over the whole window: zoom with the wheel or a pinch, pan while zoomed in; not
+// zoomed, dragging it down far enough or flinging it down closes the viewer. The bar above
+// reports someone else's picture on the image service or deletes one's own upload.
+Popup {
+    id: viewer
+
+    property string address
+    property real offset: 0
+    property bool zoomed: false
+    property bool busy: false
+    readonly property string action: viewer.address !== "" && viewer.actionRevision >= 0
+                                     ? ChatMedia.uploadAction(viewer.address) : ""
+    property int actionRevision: 0
+
+    objectName: "imageViewer"
+    parent: Overlay.overlay
+    x: 0
+    y: 0
+    width: parent ? parent.width : 800
+    height: parent ? parent.height : 600
+    padding: 0
+    modal: true
+    focus: true
+    closePolicy: Popup.CloseOnEscape
+    Overlay.modal: Item {}
+    background: Rectangle {
+        objectName: "viewerBackdrop"
+        color: "black"
+        opacity: ChatMedia.backdropOpacity(viewer.offset)
+    }
+
+    readonly property string closeGlyph: "\ue5cd"
+    readonly property string deleteGlyph: "\ue872"
+    readonly property string flagGlyph: "\ue153"
+    readonly property string browserGlyph: "\ue89e"
+
+    function show(address) {
+        viewer.address = address
+        offset = 0
+        resetZoom()
+        busy = false
+        open()
+        ChatMedia.checkOwn(address)
+    }
+    function resetZoom() {
+        picture.scale = 1
+        picture.x = 0
+        picture.y = 0
+        zoomed = false
+    }
+    function zoomBy(factor, at) {
+        const before = picture.scale
+        const after = Math.max(1, Math.min(8, before * factor))
+        // Keep the point under the pointer in place.
+        const p = stage.mapToItem(picture, at.x, at.y)
+        picture.scale = after
+        const q = picture.mapToItem(stage, p.x, p.y)
+        picture.x -= q.x - at.x
+        picture.y -= q.y - at.y
+        settleZoom()
+    }
+    function settleZoom() {
+        zoomed = ChatMedia.zoomed(picture.scale)
+        if (!zoomed)
+            resetZoom()
+    }
+    onClosed: {
+        address = ""
+        offset = 0
+    }
+
+    Connections {
+        target: ChatMedia
+        function onUploadActionChanged(address) {
+            if (address === viewer.address)
+                viewer.actionRevision++
+        }
+        function onActionDone(address, ok, text) {
+            if (address !== viewer.address)
+                return
+            viewer.busy = false
+            viewer.actionRevision++
+            if (ok)
+                Toasts.show(text)
+            else
+                Toasts.error(text)
+            if (ok && viewer.pendingClose)
+                viewer.close()
+            viewer.pendingClose = false
+        }
+    }
+    property bool pendingClose: false
+
+    Item {
+        id: stage
+        anchors.fill: parent
+        clip: true
+
+        Image {
+            id: picture
+            objectName: "viewerPicture"
+            width: stage.width
+            height: stage.height
+            transformOrigin: Item.TopLeft
+            // Moved down by the drag offset as a whole.
+            transform: Translate { y: viewer.offset }
+            source: viewer.address !== "" ? ChatMedia.fullSource(viewer.address) : ""
+            cache: false
+            asynchronous: true
+            fillMode: Image.PreserveAspectFit
+            smooth: true
+            mipmap: true
+        }
+        BusyIndicator {
+            anchors.centerIn: parent
+            running: picture.status === Image.Loading
+            visible: running
+        }
+        Label {
+            objectName: "viewerUnavailable"
+            anchors.centerIn: parent
+            visible: picture.status === Image.Error || (picture.status === Image.Ready && picture.implicitWidth <= 1)
+            horizontalAlignment: Text.AlignHCenter
+            text: "Картинка недоступна\n(удалена или истёк срок)"
+            color: "white"
+            font.pixelSize: Theme.bodyMedium
+        }
+
+        WheelHandler {
+            target: null
+            acceptedDevices: PointerDevice.Mouse | PointerDevice.TouchPad
+            onWheel: function(event) {
+                viewer.zoomBy(Math.pow(1.0015, event.angleDelta.y), Qt.point(event.x, event.y))
+            }
+        }
+        PinchHandler {
+            id: pinch
+            target: null
+            property real startScale: 1
+            onActiveChanged: {
+                if (active)
+                    startScale = picture.scale
+                else
+                    viewer.settleZoom()
+            }
+            onScaleChanged: {
+                if (active)
+                    viewer.zoomBy(startScale * scale / picture.scale, centroid.position)
+            }
+        }
+        // Zoomed in: the drag pans the picture.
+        DragHandler {
+            id: pan
+            objectName: "viewerPan"
+            enabled: viewer.zoomed
+            target: picture
+        }
+        // Not zoomed: the drag moves the picture down and may close the viewer.
+        DragHandler {
+            id: dismiss
+            objectName: "viewerDismiss"
+            enabled: !viewer.zoomed
+            target: null
+            yAxis.enabled: true
+            xAxis.enabled: false
+            property real lastY: 0
+            onActiveChanged: {
+                if (active) {
+                    lastY = 0
+                } else if (ChatMedia.dragCloses(viewer.offset, centroid.velocity.y)) {
+                    viewer.close()
+                } else {
+                    viewer.offset = 0
+                }
+            }
+            onTranslationChanged: {
+                if (!active)
+                    return
+                viewer.offset = ChatMedia.dragOffset(viewer.offset, translation.y - lastY)
+                lastY = translation.y
+            }
+        }
+    }
+
+    // The bar: close at the start; the upload action, the browser and the link badge at the end.
+    Rectangle {
+        anchors.left: parent.left
+        anchors.right: parent.right
+        height: 56
+        gradient: Gradient {
+            GradientStop { position: 0; color: Qt.rgba(0, 0, 0, 0.45) }
+            GradientStop { position: 1; color: "transparent" }
+        }
+        RowLayout {
+            anchors.fill: parent
+            anchors.leftMargin: 4
+            anchors.rightMargin: 8
+            spacing: 0
+            ToolButton {
+                objectName: "viewerClose"
+                contentItem: Icon { glyph: viewer.closeGlyph; size: 24; color: "white" }
+                ToolTip.visible: hovered
+                ToolTip.text: "Закрыть"
+                onClicked: viewer.close()
+            }
+            Item { Layout.fillWidth: true }
+            BusyIndicator {
+                objectName: "viewerBusy"
+                visible: viewer.busy && viewer.action !== ""
+                running: visible
+                Layout.preferredWidth: 40
+                Layout.preferredHeight: 40
+                padding: 10
+                Material.accent: "white"
+            }
+            ToolButton {
+                objectName: "viewerDelete"
+                visible: !viewer.busy && viewer.action === "delete"
+                contentItem: Icon { glyph: viewer.deleteGlyph; size: 24; color: "white" }
+                ToolTip.visible: hovered
+                ToolTip.text: "Удалить"
+                onClicked: viewer.askDelete()
+            }
+            ToolButton {
+                objectName: "viewerReport"
+                visible: !viewer.busy && viewer.action === "report"
+                contentItem: Icon { glyph: viewer.flagGlyph; size: 24; color: "white" }
+                ToolTip.visible: hovered
+                ToolTip.text: "Пожаловаться"
+                onClicked: viewer.askReport()
+            }
+            ToolButton {
+                objectName: "viewerBrowser"
+                contentItem: Icon { glyph: viewer.browserGlyph; size: 24; color: "white" }
+                ToolTip.visible: hovered
+                ToolTip.text: "Открыть в браузере"
+                onClicked: ChatMedia.openInBrowser(viewer.address)
+            }
+            LinkBadge {}
+        }
+    }
+
+    // The questions before a report and a delete, made when asked.
+    Component {
+        id: deleteQuestion
+        ChatDialog {}
+    }
+    function askDelete() {
+        const dialog = deleteQuestion.createObject(viewer, {
+            objectName: "deleteDialog",
+            title: "Удалить картинку?",
+            text: "Ссылка в отправленных сообщениях перестанет открываться.",
+            buttons: [{ text: "Отмена", answer: 0 }, { text: "Удалить", answer: 1, danger: true }],
+            dismissed: 0
+        })
+        dialog.answered.connect(function(answer) {
+            if (answer !== 1 || viewer.address === "")
+                return
+            viewer.busy = true
+            viewer.pendingClose = true
+            ChatMedia.deleteImage(viewer.address)
+        })
+        dialog.open()
+    }
+
+    Component {
+        id: reportQuestion
+        Dialog {
+            id: dialog
+            objectName: "reportDialog"
+            parent: Overlay.overlay
+            anchors.centerIn: parent
+            modal: true
+            title: "Пожаловаться на картинку?"
+            contentWidth: 320
+            property bool sent: false
+            Column {
+                width: 320
+                spacing: 4
+                TextField {
+                    id: reason
+                    objectName: "reportReason"
+                    width: parent.width
+                    placeholderText: "Что не так (необязательно)"
+                    maximumLength: 200
+                }
+                Label {
+                    anchors.right: parent.right
+                    text: reason.length + " / 200"
+                    font.pixelSize: Theme.labelSmall
+                    color: Theme.onSurfaceVariant
+                }
+            }
+            footer: DialogFooter {
+                Button {
+                    flat: true
+                    text: "Отмена"
+                    onClicked: dialog.close()
+                }
+                Button {
+                    objectName: "reportConfirm"
+                    flat: true
+                    text: "Пожаловаться"
+                    onClicked: {
+                        if (viewer.address !== "") {
+                            viewer.busy = true
+                            ChatMedia.report(viewer.address, reason.text)
+                        }
+                        dialog.close()
+                    }
+                }
+            }
+            onClosed: destroy()
+        }
+    }
+    function askReport() {
+        reportQuestion.createObject(viewer).open()
+    }
+}

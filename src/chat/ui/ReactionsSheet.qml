@@ -1,0 +1,219 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Controls.Material
+import QtQuick.Layouts
+import TarvoltMesh
+import TarvoltMesh.Chat
+
+// Who reacted to a message: a bottom sheet with a tab per emoji (and "Все" before them when
+// there are several), one row per reaction; a row opens its sender's node page.
+Popup {
+    id: sheet
+
+    // The sheet as FeedFilterModel.reactionSheet gives it.
+    property var content: ({ tabs: [], initialTab: 0, listHeight: 0, showEmoji: false, singleTitle: "" })
+    readonly property var tabs: content.tabs || []
+    readonly property int currentTab: tabs.length > 1 ? tabBar.currentIndex : 0
+
+    objectName: "reactionsSheet"
+    modal: true
+    padding: 0
+    closePolicy: Popup.CloseOnEscape | Popup.CloseOnPressOutside
+    width: parent ? Math.min(parent.width, 640) : 640
+    x: parent ? (parent.width - width) / 2 : 0
+    y: parent ? parent.height - height : 0
+    height: column.implicitHeight
+    Overlay.modal: Rectangle { color: Qt.rgba(0, 0, 0, 0.32) }
+    // The sheet's place follows its content: it fades in and out rather than sliding.
+    enter: Transition { NumberAnimation { property: "opacity"; from: 0; to: 1; duration: 150 } }
+    exit: Transition { NumberAnimation { property: "opacity"; from: 1; to: 0; duration: 120 } }
+    background: Rectangle {
+        color: Theme.surfaceContainerLow
+        radius: 28
+        Rectangle { anchors.bottom: parent.bottom; width: parent.width; height: parent.radius; color: parent.color }
+    }
+
+    // Opens the sheet of a message on the tapped emoji.
+    function show(feed, packetId, emoji) {
+        content = feed.reactionSheet(packetId, emoji, parent ? parent.height : 800)
+        tabBar.currentIndex = content.initialTab
+        open()
+    }
+
+    readonly property string chevronGlyph: "\ue5cc"
+
+    Column {
+        id: column
+        width: parent.width
+        topPadding: 12
+
+        // The drag handle: pulled down, the sheet goes.
+        Item {
+            width: parent.width
+            height: 16
+            Rectangle {
+                anchors.horizontalCenter: parent.horizontalCenter
+                width: 32
+                height: 4
+                radius: 2
+                color: Theme.onSurfaceVariant
+                opacity: 0.4
+            }
+            DragHandler {
+                target: null
+                xAxis.enabled: false
+                onActiveChanged: {
+                    if (!active && translation.y > 48)
+                        sheet.close()
+                }
+            }
+        }
+
+        Label {
+            objectName: "reactionsTitle"
+            visible: sheet.tabs.length === 1
+            x: 24
+            width: parent.width - 48
+            text: sheet.content.singleTitle || ""
+            textFormat: Text.PlainText
+            font.pixelSize: Theme.titleMedium
+            font.weight: Font.Medium
+            color: Theme.onSurface
+            bottomPadding: 8
+        }
+        TabBar {
+            id: tabBar
+            objectName: "reactionTabs"
+            visible: sheet.tabs.length > 1
+            x: 8
+            width: Math.min(parent.width - 16, contentWidth)
+            background: null
+            Material.accent: Theme.primary
+            Repeater {
+                model: sheet.tabs.length > 1 ? sheet.tabs : []
+                TabButton {
+                    id: tab
+                    required property var modelData
+                    objectName: "reactionTab"
+                    width: implicitWidth
+                    leftPadding: 16
+                    rightPadding: 16
+                    text: modelData.title
+                    font.pixelSize: Theme.labelLarge
+                    font.capitalization: Font.MixedCase
+                    contentItem: Label {
+                        text: tab.text
+                        textFormat: Text.PlainText
+                        font: tab.font
+                        horizontalAlignment: Text.AlignHCenter
+                        verticalAlignment: Text.AlignVCenter
+                        color: tab.checked ? Theme.primary : Theme.onSurfaceVariant
+                    }
+                }
+            }
+        }
+        Rectangle {
+            visible: tabBar.visible
+            width: parent.width
+            height: 1
+            color: Theme.outlineVariant
+        }
+
+        StackLayout {
+            width: parent.width
+            height: sheet.content.listHeight || 0
+            currentIndex: sheet.currentTab
+            Repeater {
+                model: sheet.tabs
+                ListView {
+                    id: rowsView
+                    required property var modelData
+                    objectName: "reactionList"
+                    clip: true
+                    model: modelData.rows
+                    boundsBehavior: Flickable.StopAtBounds
+                    ScrollBar.vertical: ScrollBar {}
+                    footer: Item { width: 1; height: 16 }
+                    delegate: ItemDelegate {
+                        id: reactionRow
+                        required property var modelData
+                        objectName: "reactionRow"
+                        width: rowsView.width
+                        height: 72
+                        leftPadding: 16
+                        rightPadding: 16
+                        onClicked: {
+                            sheet.close()
+                            AppRouter.go("/node/" + reactionRow.modelData.nodeNum)
+                        }
+                        contentItem: RowLayout {
+                            spacing: 16
+                            NodeAvatar {
+                                size: 40
+                                nodeNum: reactionRow.modelData.nodeNum
+                                shortName: reactionRow.modelData.shortName
+                            }
+                            ColumnLayout {
+                                Layout.fillWidth: true
+                                spacing: 2
+                                Label {
+                                    Layout.fillWidth: true
+                                    text: reactionRow.modelData.title
+                                    textFormat: Text.PlainText
+                                    elide: Text.ElideRight
+                                    maximumLineCount: 1
+                                    font.pixelSize: Theme.bodyLarge
+                                    color: Theme.onSurface
+                                }
+                                Label {
+                                    Layout.fillWidth: true
+                                    text: reactionRow.modelData.subtitle
+                                    textFormat: Text.PlainText
+                                    elide: Text.ElideRight
+                                    font.pixelSize: Theme.bodySmall
+                                    color: Theme.onSurfaceVariant
+                                }
+                            }
+                            Rectangle {
+                                objectName: "reactionRelayChip"
+                                visible: reactionRow.modelData.relayChip
+                                implicitWidth: relayText.implicitWidth + 16
+                                implicitHeight: 22
+                                radius: 11
+                                color: Qt.rgba(Theme.onSurface.r, Theme.onSurface.g, Theme.onSurface.b, 0.08)
+                                Label {
+                                    id: relayText
+                                    anchors.centerIn: parent
+                                    text: String(reactionRow.modelData.relayCount)
+                                    font.pixelSize: Theme.labelSmall
+                                    color: Theme.outline
+                                }
+                                TapHandler {
+                                    onTapped: {
+                                        sheet.close()
+                                        sheet.relayMapAsked(reactionRow.modelData.mirrorId)
+                                    }
+                                }
+                            }
+                            Label {
+                                visible: sheet.content.showEmoji
+                                text: reactionRow.modelData.emoji
+                                textFormat: Text.PlainText
+                                font.pointSize: 22
+                            }
+                            Icon {
+                                visible: !sheet.content.showEmoji
+                                glyph: sheet.chevronGlyph
+                                size: 24
+                                color: Theme.onSurfaceVariant
+                            }
+                        }
+                    }
+                }
+            }
+        }
+    }
+
+    // The relay map of a mirrored reaction was asked for.
+    signal relayMapAsked(double mirrorId)
+}

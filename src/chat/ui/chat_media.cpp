@@ -1,0 +1,150 @@
+#include "chat/ui/chat_media.h"
+
+#include "app/provider_container.h"
+#include "chat/chat_providers.h"
+#include "chat/chat_settings.h"
+#include "chat/ui/chat_environment.h"
+#include "chat/ui/net_image_provider.h"
+#include "chat/ui/viewer_gestures.h"
+#include "images/image_error.h"
+#include "images/image_uploads.h"
+#include "images/picture_cache.h"
+#include "mirror/mirror_config.h"
+
+#include <QDesktopServices>
+#include <QFuture>
+#include <QPointer>
+#include <QQmlEngine>
+
+namespace {
+
+std::optional<ImageLinks>& linksOverride() {
+    static std::optional<ImageLinks> links;
+    return links;
+}
+
+ImageUploads* mediaUploads() {
+    ProviderContainer* providers = ChatEnvironment::providers();
+    return providers ? providers->imageUploadsProvider() : nullptr;
+}
+
+QString failureText(QFuture<void> done) {
+    try {
+        done.waitForFinished();
+        return {};
+    } catch (const ImageError& error) {
+        return error.detail();
+    } catch (const QException& error) {
+        return QString::fromUtf8(error.what());
+    } catch (...) {
+        return QStringLiteral("Не удалось");
+    }
+}
+
+}  // namespace
+
+ChatMedia::ChatMedia(QQmlEngine* engine) {
+    PictureCache::shared();
+    if (engine && !engine->imageProvider(QLatin1String(NetImageProvider::id)))
+        engine->addImageProvider(QLatin1String(NetImageProvider::id), new NetImageProvider);
+    if (ProviderContainer* providers = ChatEnvironment::providers())
+        connect(providers->chatProviders().settings(), &ChatSettings::showImagesChanged, this,
+                &ChatMedia::showImagesChanged);
+}
+
+ChatMedia* ChatMedia::create(QQmlEngine* engine, QJSEngine*) { return new ChatMedia(engine); }
+
+void ChatMedia::setLinks(std::optional<ImageLinks> links) { linksOverride() = std::move(links); }
+
+const ImageLinks& ChatMedia::links() { return linksOverride() ? *linksOverride() : ImageLinks::configured(); }
+
+bool ChatMedia::showImages() const {
+    ProviderContainer* providers = ChatEnvironment::providers();
+    return !providers || providers->chatProviders().settings()->showImages();
+}
+
+QStringList ChatMedia::previews(const QString& text) const {
+    QStringList addresses;
+    if (!showImages()) return addresses;
+    for (const QUrl& address : links().previews(text)) addresses.append(address.toString(QUrl::FullyEncoded));
+    return addresses;
+}
+
+QString ChatMedia::thumbnailSource(const QString& address) { return NetImageProvider::thumbnailSource(QUrl(address)); }
+
+QString ChatMedia::fullSource(const QString& address) { return NetImageProvider::fullSource(QUrl(address)); }
+
+double ChatMedia::dragOffset(double offset, double dy) { return ViewerGestures::dragOffset(offset, dy); }
+
+bool ChatMedia::dragCloses(double offset, double velocityY) { return ViewerGestures::closes(offset, velocityY); }
+
+double ChatMedia::backdropOpacity(double offset) { return ViewerGestures::backdropOpacity(offset); }
+
+bool ChatMedia::zoomed(double scale) { return ViewerGestures::zoomed(scale, scale); }
+
+QString ChatMedia::uploadAction(const QString& address) const {
+    if (!mediaUploads() || !links().imageId(QUrl(address))) return {};
+    return _own.contains(address) ? QStringLiteral("delete") : QStringLiteral("report");
+}
+
+void ChatMedia::checkOwn(const QString& address) {
+    ImageUploads* uploads = mediaUploads();
+    const std::optional<QString> id = links().imageId(QUrl(address));
+    if (!uploads || !id) return;
+    uploads->own(*id).then(this, [this, address](QFuture<std::optional<UploadedImage>> answer) {
+        std::optional<UploadedImage> record;
+        try {
+            record = answer.result();
+        } catch (...) {
+            return;
+        }
+        if (record)
+            _own.insert(address, *record);
+        else
+            _own.remove(address);
+        emit uploadActionChanged(address);
+    });
+}
+
+void ChatMedia::report(const QString& address, const QString& reason) {
+    ImageUploads* uploads = mediaUploads();
+    const std::optional<QString> id = links().imageId(QUrl(address));
+    if (!uploads || !id) {
+        emit actionDone(address, false, QStringLiteral("Картинка не на сервисе картинок"));
+        return;
+    }
+    uploads->report(*id, reason.trimmed()).then(this, [this, address](QFuture<void> done) {
+        const QString failure = failureText(done);
+        emit actionDone(address, failure.isEmpty(), failure.isEmpty() ? QStringLiteral("Жалоба отправлена") : failure);
+    });
+}
+
+void ChatMedia::deleteImage(const QString& address) {
+    ImageUploads* uploads = mediaUploads();
+    const auto own = _own.constFind(address);
+    if (!uploads || own == _own.constEnd()) {
+        emit actionDone(address, false, QStringLiteral("Это не ваша картинка"));
+        return;
+    }
+    uploads->deleteImage(*own).then(this, [this, address](QFuture<void> done) {
+        const QString failure = failureText(done);
+        if (failure.isEmpty()) {
+            _own.remove(address);
+            PictureCache::shared().evict(QUrl(address));
+        }
+        emit actionDone(address, failure.isEmpty(), failure.isEmpty() ? QStringLiteral("Картинка удалена") : failure);
+    });
+}
+
+void ChatMedia::openInBrowser(const QString& address) {
+    const QUrl url(address);
+    if (url.scheme() == QLatin1String("https") || url.scheme() == QLatin1String("http")) QDesktopServices::openUrl(url);
+}
+
+void ChatMedia::openRelayMap(double mirrorId) {
+    ProviderContainer* providers = ChatEnvironment::providers();
+    if (!providers || mirrorId <= 0) return;
+    const std::optional<MirrorConfig> config = providers->mirrorConfigProvider();
+    if (!config) return;
+    if (const std::optional<QUrl> address = relayMapUrl(*config, qint64(mirrorId))) QDesktopServices::openUrl(*address);
+}

@@ -1,0 +1,105 @@
+#include "chat/ui/reaction_sheet.h"
+
+#include "core/proto/node_id.h"
+
+#include <QVariantList>
+
+#include <algorithm>
+
+FeedSplit splitFeed(const QList<Message>& messages) {
+    FeedSplit split;
+    for (const Message& message : messages) {
+        if (isReaction(message))
+            split.reactions[*message.replyId].append(message);
+        else
+            split.displayed.append(message);
+    }
+    return split;
+}
+
+QList<ReactionGroup> FeedSplit::groupsOf(qint64 packetId) const {
+    const auto found = reactions.constFind(packetId);
+    return found == reactions.constEnd() ? QList<ReactionGroup>() : groupReactions(*found);
+}
+
+QList<ReactionChip> reactionChips(const QList<ReactionGroup>& groups) {
+    QList<ReactionChip> chips;
+    for (const ReactionGroup& group : groups) {
+        const int count = int(group.reactions.size());
+        if (count == 0) continue;
+        chips.append(
+            {group.emoji, count, count > 1 ? QString::number(count) : QString(),
+             group.emoji + QStringLiteral(": ") + QString::number(count) + QStringLiteral(". Показать, кто поставил")});
+    }
+    return chips;
+}
+
+QString ReactionTab::title() const { return label + QLatin1Char(' ') + QString::number(reactions.size()); }
+
+QList<ReactionTab> ReactionSheetRules::tabs(const QList<ReactionGroup>& groups) {
+    QList<ReactionTab> tabs;
+    if (groups.size() > 1) tabs.append({QStringLiteral("Все"), allReactions(groups)});
+    for (const ReactionGroup& group : groups) tabs.append({group.emoji, group.reactions});
+    return tabs;
+}
+
+int ReactionSheetRules::initialTab(const QList<ReactionGroup>& groups, const QString& tappedEmoji) {
+    if (groups.size() <= 1) return 0;
+    for (int i = 0; i < groups.size(); ++i)
+        if (groups.at(i).emoji == tappedEmoji) return i + 1;
+    return 0;
+}
+
+double ReactionSheetRules::listHeight(const QList<ReactionTab>& tabs, double screenHeight) {
+    qsizetype largest = 0;
+    for (const ReactionTab& tab : tabs) largest = std::max(largest, tab.reactions.size());
+    const double wanted = double(largest) * rowHeight + listPadding;
+    return std::max(0.0, std::min(wanted, screenHeight * maxScreenShare));
+}
+
+ReactionSheetRules::RowText ReactionSheetRules::rowText(const Message& reaction, const std::optional<Node>& sender) {
+    const QString id = nodeIdString(quint64(reaction.fromNum));
+    RowText text;
+    text.title = sender && !sender->longName.isEmpty() ? sender->longName : id;
+    QStringList parts;
+    if (text.title != id) parts.append(id);
+    parts.append(reaction.rxTime.toLocalTime().toString(QStringLiteral("HH:mm")));
+    if (const std::optional<QString> source = reactionSource(reaction)) parts.append(*source);
+    text.subtitle = parts.join(QStringLiteral(" · "));
+    return text;
+}
+
+QVariantMap ReactionSheetRules::sheet(const QList<ReactionGroup>& groups, const QString& tappedEmoji,
+                                      double screenHeight, bool mirrorActive,
+                                      const std::function<std::optional<Node>(quint32)>& nodeOf) {
+    const QList<ReactionTab> all = tabs(groups);
+    QVariantList tabList;
+    for (const ReactionTab& tab : all) {
+        QVariantList rows;
+        for (const Message& reaction : tab.reactions) {
+            const std::optional<Node> sender = nodeOf ? nodeOf(quint32(reaction.fromNum)) : std::nullopt;
+            const RowText text = rowText(reaction, sender);
+            const bool relay = mirrorActive && reaction.mirrorId && reaction.relayCount > 0;
+            rows.append(QVariantMap{
+                {QStringLiteral("nodeNum"), double(reaction.fromNum)},
+                {QStringLiteral("shortName"), sender ? sender->shortName : QString()},
+                {QStringLiteral("title"), text.title},
+                {QStringLiteral("subtitle"), text.subtitle},
+                {QStringLiteral("emoji"), reaction.body.trimmed()},
+                {QStringLiteral("relayChip"), relay},
+                {QStringLiteral("relayCount"), double(reaction.relayCount)},
+                {QStringLiteral("mirrorId"), double(reaction.mirrorId.value_or(0))},
+            });
+        }
+        tabList.append(QVariantMap{{QStringLiteral("label"), tab.label},
+                                   {QStringLiteral("title"), tab.title()},
+                                   {QStringLiteral("rows"), rows}});
+    }
+    return {
+        {QStringLiteral("tabs"), tabList},
+        {QStringLiteral("initialTab"), initialTab(groups, tappedEmoji)},
+        {QStringLiteral("listHeight"), listHeight(all, screenHeight)},
+        {QStringLiteral("showEmoji"), groups.size() > 1},
+        {QStringLiteral("singleTitle"), all.size() == 1 ? all.first().title() : QString()},
+    };
+}

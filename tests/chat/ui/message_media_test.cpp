@@ -1,0 +1,399 @@
+// Reaction chips and the reactions sheet, the picture viewer's gestures and the picture cache
+// against a picture server on 127.0.0.1, decided without drawing.
+#include "chat/ui/chat_media.h"
+#include "chat/ui/net_image_provider.h"
+#include "chat/ui/reaction_sheet.h"
+#include "chat/ui/viewer_gestures.h"
+#include "fake_pictures/fake_picture_server.h"
+#include "images/picture_cache.h"
+
+#include <gtest/gtest.h>
+
+#include <QDate>
+#include <QDeadlineTimer>
+#include <QTest>
+#include <QTime>
+
+namespace msgmedia {
+
+QDateTime at(int hour, int minute) { return QDateTime(QDate(2026, 3, 1), QTime(hour, minute), Qt::LocalTime); }
+
+Message text(qint64 packetId, const QString& body, qint64 fromNum = 0x10) {
+    Message m;
+    m.packetId = packetId;
+    m.fromNum = fromNum;
+    m.body = body;
+    m.rxTime = at(9, int(packetId % 60));
+    m.heardOnRadio = true;
+    return m;
+}
+
+Message reaction(qint64 packetId, qint64 to, const QString& emoji, qint64 fromNum, bool flag = true, int minute = 0) {
+    Message m = text(packetId, emoji, fromNum);
+    m.replyId = to;
+    m.emoji = flag ? 1 : 0;
+    m.rxTime = at(10, minute);
+    return m;
+}
+
+QList<qint64> packetsOf(const QList<Message>& messages) {
+    QList<qint64> ids;
+    for (const Message& m : messages) ids.append(m.packetId);
+    return ids;
+}
+
+// Which rows of the feed are bubbles and which are chips under which bubble.
+TEST(ReactionSplit, RepliesOfEmojiAreChipsOfTheirMessage) {
+    const QList<Message> feed = {
+        text(1, QStringLiteral("Всем привет")),
+        reaction(2, 1, QStringLiteral("👍"), 0x20, false),   // no flag, emoji only: a chip
+        reaction(3, 1, QStringLiteral("ok"), 0x21, false),  // no flag, words: a reply bubble
+        reaction(4, 1, QStringLiteral("🔥"), 0x22, true),
+        text(5, QStringLiteral("🔥")),                           // no reply: an ordinary message
+        reaction(6, 99, QStringLiteral("❤️"), 0x23, true),  // answers a message not loaded
+        reaction(7, 1, QStringLiteral("   "), 0x24, true),      // blank: counted nowhere
+    };
+    const FeedSplit split = splitFeed(feed);
+    EXPECT_EQ(packetsOf(split.displayed), (QList<qint64>{1, 3, 5}));
+    const QList<ReactionGroup> groups = split.groupsOf(1);
+    ASSERT_EQ(groups.size(), 2);
+    EXPECT_EQ(groups.at(0).emoji, QStringLiteral("👍"));
+    EXPECT_EQ(groups.at(1).emoji, QStringLiteral("🔥"));
+    // The reaction to the unloaded message shows under no bubble.
+    for (const Message& shown : split.displayed)
+        for (const ReactionGroup& group : split.groupsOf(shown.packetId))
+            for (const Message& r : group.reactions) EXPECT_NE(r.packetId, 6);
+    EXPECT_TRUE(split.groupsOf(5).isEmpty());
+}
+
+TEST(ReactionChips, CountOnlyAboveOneAndASpokenLabel) {
+    const QList<ReactionChip> one = reactionChips(groupReactions({reaction(2, 1, QStringLiteral("👍"), 0x20)}));
+    ASSERT_EQ(one.size(), 1);
+    EXPECT_EQ(one.first().emoji, QStringLiteral("👍"));
+    EXPECT_EQ(one.first().countText, QString());
+    EXPECT_EQ(one.first().accessibleName, QStringLiteral("👍: 1. Показать, кто поставил"));
+
+    // Two senders count two; a sender repeating the emoji counts once.
+    const QList<ReactionChip> two = reactionChips(groupReactions({reaction(2, 1, QStringLiteral("👍"), 0x20, true, 1),
+                                                                  reaction(3, 1, QStringLiteral("👍"), 0x21, true, 2),
+                                                                  reaction(4, 1, QStringLiteral("👍"), 0x21, true, 3)}));
+    ASSERT_EQ(two.size(), 1);
+    EXPECT_EQ(two.first().countText, QStringLiteral("2"));
+    EXPECT_EQ(two.first().accessibleName, QStringLiteral("👍: 2. Показать, кто поставил"));
+}
+
+QList<ReactionGroup> thumbsThreeFireOne() {
+    return groupReactions(
+        {reaction(2, 1, QStringLiteral("👍"), 0x20, true, 1), reaction(3, 1, QStringLiteral("🔥"), 0x21, true, 2),
+         reaction(4, 1, QStringLiteral("👍"), 0x22, true, 3), reaction(5, 1, QStringLiteral("👍"), 0x23, true, 4)});
+}
+
+TEST(ReactionsSheet, TabsAndTheTabItOpensOn) {
+    const QList<ReactionGroup> groups = thumbsThreeFireOne();
+    QStringList titles;
+    for (const ReactionTab& tab : ReactionSheetRules::tabs(groups)) titles.append(tab.title());
+    EXPECT_EQ(titles, (QStringList{QStringLiteral("Все 4"), QStringLiteral("👍 3"), QStringLiteral("🔥 1")}));
+    // "Все" lists every reaction oldest first.
+    EXPECT_EQ(packetsOf(ReactionSheetRules::tabs(groups).first().reactions), (QList<qint64>{2, 3, 4, 5}));
+
+    struct Case {
+        const char* tapped;
+        int tab;
+    };
+    for (const Case& c : {Case{"🔥", 2}, Case{"👍", 1}, Case{"🎉", 0}}) {
+        SCOPED_TRACE(c.tapped);
+        EXPECT_EQ(ReactionSheetRules::initialTab(groups, QString::fromUtf8(c.tapped)), c.tab);
+    }
+
+    // One group: its tab alone, as the title line; rows end with a chevron.
+    const QList<ReactionGroup> single = groupReactions(
+        {reaction(2, 1, QStringLiteral("👍"), 0x20, true, 1), reaction(3, 1, QStringLiteral("👍"), 0x21, true, 2)});
+    const QVariantMap sheet = ReactionSheetRules::sheet(single, QStringLiteral("👍"), 800, false, {});
+    EXPECT_EQ(sheet.value("tabs").toList().size(), 1);
+    EXPECT_EQ(sheet.value("initialTab").toInt(), 0);
+    EXPECT_EQ(sheet.value("singleTitle").toString(), QStringLiteral("👍 2"));
+    EXPECT_FALSE(sheet.value("showEmoji").toBool());
+    EXPECT_TRUE(ReactionSheetRules::sheet(groups, QStringLiteral("🔥"), 800, false, {}).value("showEmoji").toBool());
+}
+
+TEST(ReactionsSheet, ListHeightFollowsTheLargestTabUpTo60PercentOfTheScreen) {
+    QList<Message> ten;
+    for (int i = 0; i < 10; ++i) ten.append(reaction(10 + i, 1, QStringLiteral("👍"), 0x100 + i, true, i));
+    struct Case {
+        QList<Message> reactions;
+        double screen;
+        double height;
+    };
+    const Case cases[] = {
+        {thumbsThreeFireOne().first().reactions, 1000, 3 * 72 + 16},
+        {ten, 1000, 600},  // 736 wanted: capped, the list scrolls
+        {ten, 2000, 736},
+        {{reaction(2, 1, QStringLiteral("👍"), 0x20)}, 1000, 88},
+    };
+    for (const Case& c : cases)
+        EXPECT_DOUBLE_EQ(
+            ReactionSheetRules::listHeight(ReactionSheetRules::tabs(groupReactions(c.reactions)), c.screen), c.height);
+    // With several groups "Все" is the largest tab.
+    EXPECT_DOUBLE_EQ(ReactionSheetRules::listHeight(ReactionSheetRules::tabs(thumbsThreeFireOne()), 1000), 4 * 72 + 16);
+}
+
+TEST(ReactionsSheet, RowTexts) {
+    Message heard = reaction(2, 1, QStringLiteral("👍"), 0xa1b2c3d4, true, 0);
+    heard.rxTime = at(9, 5);
+    heard.rxSnr = 6.5;
+    heard.rxRssi = -90;
+    heard.hopStart = 3;
+    heard.hopLimit = 3;
+    Node named;
+    named.num = 0xa1b2c3d4;
+    named.longName = QStringLiteral("Водокачка");
+    named.shortName = QStringLiteral("ВОД");
+
+    const auto withName = ReactionSheetRules::rowText(heard, named);
+    EXPECT_EQ(withName.title, QStringLiteral("Водокачка"));
+    EXPECT_EQ(withName.subtitle, QStringLiteral("!a1b2c3d4 · 09:05 · RX · S 6.5 · R -90"));
+
+    // No node row (or no long name): the id is the title and is not repeated below.
+    const auto withoutRow = ReactionSheetRules::rowText(heard, std::nullopt);
+    EXPECT_EQ(withoutRow.title, QStringLiteral("!a1b2c3d4"));
+    EXPECT_EQ(withoutRow.subtitle, QStringLiteral("09:05 · RX · S 6.5 · R -90"));
+    named.longName.clear();
+    EXPECT_EQ(ReactionSheetRules::rowText(heard, named).title, QStringLiteral("!a1b2c3d4"));
+
+    // Source unknown: time alone after the id.
+    Message quiet = heard;
+    quiet.heardOnRadio = false;
+    EXPECT_EQ(ReactionSheetRules::rowText(quiet, std::nullopt).subtitle, QStringLiteral("09:05"));
+}
+
+TEST(ReactionsSheet, RelayChipOnlyForMirroredReactionsWhileTheMirrorIsActive) {
+    Message mirrored = reaction(2, 1, QStringLiteral("👍"), 0x20);
+    mirrored.mirrorId = 555;
+    mirrored.relayCount = 3;
+    Message unrelayed = reaction(3, 1, QStringLiteral("🔥"), 0x21);
+    unrelayed.mirrorId = 556;
+    const QList<ReactionGroup> groups = groupReactions({mirrored, unrelayed});
+    const auto rowsOf = [&](bool mirror) {
+        return ReactionSheetRules::sheet(groups, QStringLiteral("👍"), 800, mirror, {})
+            .value("tabs")
+            .toList()
+            .at(0)
+            .toMap()
+            .value("rows")
+            .toList();
+    };
+    const QVariantList on = rowsOf(true);
+    ASSERT_EQ(on.size(), 2);
+    EXPECT_TRUE(on.at(0).toMap().value("relayChip").toBool());
+    EXPECT_EQ(on.at(0).toMap().value("relayCount").toInt(), 3);
+    EXPECT_FALSE(on.at(1).toMap().value("relayChip").toBool());
+    EXPECT_FALSE(rowsOf(false).at(0).toMap().value("relayChip").toBool());
+}
+
+TEST(ImageViewer, DragDownClosesFarEnoughOrFastEnough) {
+    struct Case {
+        double offset, velocity;
+        bool closes;
+    };
+    const Case cases[] = {
+        {100, 0, false},                                       // springs back
+        {120, 0, false},  {121, 0, true},    {10, 801, true},  // a fling closes at any distance
+        {10, 800, false}, {0, -2000, false},                   // an upward fling does not
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.offset << " px at " << c.velocity << " px/s");
+        EXPECT_EQ(ViewerGestures::closes(c.offset, c.velocity), c.closes);
+    }
+    // The picture never goes above its place and stops somewhere far down.
+    EXPECT_EQ(ViewerGestures::dragOffset(20, -50), 0);
+    EXPECT_EQ(ViewerGestures::dragOffset(20, 30), 50);
+    EXPECT_EQ(ViewerGestures::dragOffset(9990, 100), 10000);
+    // The black behind it fades, down to 0.3.
+    EXPECT_DOUBLE_EQ(ViewerGestures::backdropOpacity(0), 1.0);
+    EXPECT_DOUBLE_EQ(ViewerGestures::backdropOpacity(200), 0.5);
+    EXPECT_DOUBLE_EQ(ViewerGestures::backdropOpacity(400), 0.3);
+    EXPECT_DOUBLE_EQ(ViewerGestures::backdropOpacity(5000), 0.3);
+    // Zoomed past 1.01 on either axis.
+    EXPECT_FALSE(ViewerGestures::zoomed(1.0, 1.0));
+    EXPECT_FALSE(ViewerGestures::zoomed(1.01, 1.0));
+    EXPECT_TRUE(ViewerGestures::zoomed(1.0, 1.02));
+}
+
+// The previews a bubble shows, from the hosts in use; without an image service no upload action.
+TEST(MessageImages, PreviewsAreTheFirstThreeDistinctPictureLinksOverHttps) {
+    ChatMedia::setLinks(ImageLinks(QStringLiteral("img.test"), QStringLiteral("pics.test")));
+    ChatMedia media(nullptr);
+    EXPECT_TRUE(media.showImages());
+    const QString text = QStringLiteral(
+        "смотри https://pics.test/a.png и http://pics.test/b.PNG, https://pics.test/c.png?x=1 "
+        "https://pics.test/a.png https://pics.test/d.jpg#top https://img.test/Ab3dE5f https://pics.test/e.gif");
+    EXPECT_EQ(media.previews(text),
+              (QStringList{QStringLiteral("https://pics.test/a.png"), QStringLiteral("https://pics.test/b.PNG"),
+                           QStringLiteral("https://img.test/Ab3dE5f")}));
+    EXPECT_TRUE(media.previews(QStringLiteral("https://other.test/a.png")).isEmpty());
+    EXPECT_EQ(media.uploadAction(QStringLiteral("https://img.test/Ab3dE5f")), QString());
+    EXPECT_TRUE(ChatMedia::thumbnailSource(QStringLiteral("https://pics.test/a.png"))
+                    .startsWith(QStringLiteral("image://net/thumb/https%3A%2F%2Fpics.test")));
+    ChatMedia::setLinks(std::nullopt);
+}
+
+struct Fetched {
+    bool done = false;
+    QImage picture;
+    QString error;
+};
+
+bool waitUntil(const std::function<bool()>& condition) {
+    QDeadlineTimer deadline(std::chrono::seconds{60});
+    while (!condition()) {
+        if (deadline.hasExpired()) return false;
+        QTest::qWait(5);
+    }
+    return true;
+}
+
+Fetched fetch(PictureCache& cache, const QUrl& address, int width) {
+    auto result = std::make_shared<Fetched>();
+    cache.fetch(address, width, nullptr, [result](const QImage& picture, const QString& error) {
+        result->done = true;
+        result->picture = picture;
+        result->error = error;
+    });
+    EXPECT_TRUE(waitUntil([&] { return result->done; }));
+    return *result;
+}
+
+class PictureCacheTest : public testing::Test {
+protected:
+    void SetUp() override {
+        server.put(QStringLiteral("/wide.png"), FakePictureServer::png(QSize(2000, 1000)));
+        server.put(QStringLiteral("/small.png"), FakePictureServer::png(QSize(300, 200)));
+        server.put(QStringLiteral("/huge.png"), FakePictureServer::png(QSize(1000, 1000)));
+        server.put(QStringLiteral("/notes.txt"), "not a picture", "text/plain");
+    }
+    FakePictureServer server;
+    PictureCache cache;
+};
+
+TEST_F(PictureCacheTest, DecodesWholeOrAt720PixelsWideFromOneDownload) {
+    const QUrl wide = server.address(QStringLiteral("/wide.png"));
+    // Both decodings asked for at once share one download.
+    auto whole = std::make_shared<Fetched>();
+    auto thumb = std::make_shared<Fetched>();
+    cache.fetch(wide, 0, nullptr, [whole](const QImage& p, const QString& e) { *whole = {true, p, e}; });
+    cache.fetch(wide, PictureCache::thumbnailWidth, nullptr, [thumb](const QImage& p, const QString& e) {
+        *thumb = {true, p, e};
+    });
+    ASSERT_TRUE(waitUntil([&] { return whole->done && thumb->done; }));
+    EXPECT_EQ(whole->picture.size(), QSize(2000, 1000)) << whole->error.toStdString();
+    EXPECT_EQ(thumb->picture.size(), QSize(720, 360)) << thumb->error.toStdString();
+    EXPECT_EQ(server.requests(QStringLiteral("/wide.png")), 1);
+
+    // Kept: asked again, nothing is downloaded.
+    EXPECT_EQ(fetch(cache, wide, 720).picture.size(), QSize(720, 360));
+    EXPECT_EQ(cache.downloads(), 1);
+
+    // A picture narrower than 720 is not blown up.
+    EXPECT_EQ(fetch(cache, server.address(QStringLiteral("/small.png")), 720).picture.size(), QSize(300, 200));
+}
+
+TEST_F(PictureCacheTest, RefusesWhatCannotBeShown) {
+    cache.setAllocationLimitMb(1);
+    struct Case {
+        const char* path;
+        const char* why;
+    };
+    for (const Case& c : {Case{"/huge.png", "needs 4 MB, 1 MB allowed"}, Case{"/missing.png", "404"},
+                          Case{"/notes.txt", "not a picture"}}) {
+        SCOPED_TRACE(c.why);
+        const Fetched result = fetch(cache, server.address(QString::fromLatin1(c.path)), 0);
+        EXPECT_TRUE(result.picture.isNull());
+        EXPECT_FALSE(result.error.isEmpty());
+        EXPECT_FALSE(cache.contains(server.address(QString::fromLatin1(c.path)), 0));
+    }
+    // A body larger than the download limit is cut off and refused.
+    cache.setAllocationLimitMb(PictureCache::defaultAllocationLimitMb);
+    cache.setDownloadLimit(50);
+    const Fetched big = fetch(cache, server.address(QStringLiteral("/wide.png")), 0);
+    EXPECT_TRUE(big.picture.isNull());
+    EXPECT_FALSE(big.error.isEmpty());
+    // An address that is no web address is refused without a download.
+    const int before = cache.downloads();
+    EXPECT_FALSE(fetch(cache, QUrl(QStringLiteral("file:///etc/passwd")), 0).error.isEmpty());
+    EXPECT_EQ(cache.downloads(), before);
+}
+
+TEST_F(PictureCacheTest, EvictingAnAddressDropsBothItsDecodingsAndNoOther) {
+    const QUrl wide = server.address(QStringLiteral("/wide.png"));
+    const QUrl small = server.address(QStringLiteral("/small.png"));
+    fetch(cache, wide, 0);
+    fetch(cache, wide, 720);
+    fetch(cache, small, 720);
+    ASSERT_TRUE(cache.contains(wide, 0) && cache.contains(wide, 720) && cache.contains(small, 720));
+
+    cache.evict(wide);
+    EXPECT_FALSE(cache.contains(wide, 0));
+    EXPECT_FALSE(cache.contains(wide, 720));
+    EXPECT_TRUE(cache.contains(small, 720));
+    const int before = server.requests(QStringLiteral("/wide.png"));
+    EXPECT_FALSE(fetch(cache, wide, 720).picture.isNull());
+    EXPECT_EQ(server.requests(QStringLiteral("/wide.png")), before + 1);
+
+    // Evicted while its download runs: the result still answers but is not kept.
+    cache.evict(wide);
+    auto pending = std::make_shared<Fetched>();
+    cache.fetch(wide, 0, nullptr, [pending](const QImage& p, const QString& e) { *pending = {true, p, e}; });
+    cache.evict(wide);
+    ASSERT_TRUE(waitUntil([&] { return pending->done; }));
+    EXPECT_FALSE(pending->picture.isNull());
+    EXPECT_FALSE(cache.contains(wide, 0));
+}
+
+TEST_F(PictureCacheTest, ResolverSendsAddressesElsewhereAndGoneCallersHearNothing) {
+    cache.setResolver([this](const QUrl& address) { return server.address(address.path()); });
+    EXPECT_EQ(fetch(cache, QUrl(QStringLiteral("https://pics.example/small.png")), 0).picture.size(), QSize(300, 200));
+
+    bool heard = false;
+    {
+        QObject context;
+        cache.fetch(QUrl(QStringLiteral("https://pics.example/wide.png")), 0, &context,
+                    [&heard](const QImage&, const QString&) { heard = true; });
+    }
+    ASSERT_TRUE(waitUntil([&] { return cache.contains(QUrl(QStringLiteral("https://pics.example/wide.png")), 0); }));
+    QTest::qWait(10);
+    EXPECT_FALSE(heard);
+}
+
+TEST(NetImageProvider, ThumbnailsCoverFourToThreeWithRoundCorners) {
+    QImage wide(720, 360, QImage::Format_RGB32);
+    wide.fill(Qt::red);
+    const QImage thumb = NetImageProvider::thumbnail(wide);
+    EXPECT_EQ(thumb.size(), QSize(720, 540));
+    EXPECT_EQ(qAlpha(thumb.pixel(0, 0)), 0);
+    EXPECT_EQ(qAlpha(thumb.pixel(719, 539)), 0);
+    EXPECT_EQ(thumb.pixel(360, 270), QColor(Qt::red).rgba());
+    EXPECT_EQ(thumb.pixel(0, 270), QColor(Qt::red).rgba());  // covered to the edge
+    EXPECT_TRUE(NetImageProvider::thumbnail(QImage()).isNull());
+}
+
+TEST(NetImageProvider, AnswersFromTheSharedCacheOrWithAnError) {
+    FakePictureServer server;
+    server.put(QStringLiteral("/p.png"), FakePictureServer::png(QSize(1600, 1200)));
+    const auto request = [&](const QString& source) {
+        auto result = std::make_shared<Fetched>();
+        NetImageProvider::fetch(source.mid(QStringLiteral("image://net/").size()),
+                                [result](const QImage& p, const QString& e) {
+                                    *result = {true, p, e};
+                                });
+        EXPECT_TRUE(waitUntil([&] { return result->done; }));
+        return std::make_pair(result->picture, result->error);
+    };
+    const QUrl address = server.address(QStringLiteral("/p.png"));
+    EXPECT_EQ(request(NetImageProvider::thumbnailSource(address)).first.size(), QSize(720, 540));
+    EXPECT_EQ(request(NetImageProvider::fullSource(address)).first.size(), QSize(1600, 1200));
+    EXPECT_FALSE(request(NetImageProvider::fullSource(server.address(QStringLiteral("/gone.png")))).second.isEmpty());
+    EXPECT_FALSE(request(QStringLiteral("image://net/other/x")).second.isEmpty());
+    PictureCache::shared().evict(address);
+}
+
+}  // namespace msgmedia

@@ -1,0 +1,418 @@
+// The node screens drawn by the real application library, linked to the fake radio: the node
+// list filling while the node download arrives, the search narrowing it, a node's page, a
+// traceroute answered by the radio and shown on the route page, the favourite switch that follows
+// the radio's acknowledgement, the write action of a node without a key once a direct chat with
+// it exists, and the one mirror fetch of a node the mirror knows only in part.
+// The node rules' clock is held at the fixture's recording time, so "heard within 24 hours" holds
+// whatever the date of the run.
+#include "app/provider_container.h"
+#include "core/radio/radio_session.h"
+#include "fake/fake_mirror.h"
+#include "fake_radio/fake_radio.h"
+#include "fake_radio/fake_radio_server.h"
+#include "fake_radio/fixture_mesh.h"
+#include "fake_tiles/fake_tile_server.h"
+#include "map/tile_service.h"
+#include "nodes/instant.h"
+#include "nodes/node_list_model.h"
+#include "nodes/node_providers.h"
+#include "nodes/ui/nodes_ui.h"
+#include "shell/app_main.h"
+#include "shell/app_router.h"
+#include "shell/shell_services.h"
+#include "store/app_database.h"
+#include "store/tables/setting_keys.h"
+
+#include <gtest/gtest.h>
+
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QQmlEngine>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <functional>
+
+namespace {
+
+// The fixture's nodes were last heard up to 40 minutes before this.
+constexpr quint32 kRecorded = 1773489600u;
+
+bool waitFor(const std::function<bool()>& condition, int seconds = 60) {
+    QDeadlineTimer deadline(std::chrono::seconds{seconds});
+    while (!condition()) {
+        if (deadline.hasExpired()) return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        QTest::qWait(5);
+    }
+    return true;
+}
+
+template <class T>
+T await(QFuture<T> future) {
+    waitFor([&] { return future.isFinished(); });
+    if constexpr (!std::is_void_v<T>) return future.result();
+}
+
+// Runs the event loop until nothing is left to do right now.
+void settle() {
+    for (int i = 0; i < 20; ++i) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+}
+
+void collect(QQuickItem* item, const std::function<bool(QQuickItem*)>& wanted, QList<QQuickItem*>& found) {
+    if (wanted(item)) found.append(item);
+    for (QQuickItem* child : item->childItems()) collect(child, wanted, found);
+}
+
+bool reallyVisible(QQuickItem* item) { return item->isVisible() && item->width() > 0 && item->height() > 0; }
+
+// Shown items that satisfy the condition.
+QList<QQuickItem*> shown(QQuickItem* root, const std::function<bool(QQuickItem*)>& wanted) {
+    QList<QQuickItem*> found;
+    collect(
+        root, [&](QQuickItem* item) { return reallyVisible(item) && wanted(item); }, found);
+    return found;
+}
+
+QQuickItem* shownNamed(QQuickItem* root, const QString& name) {
+    return shown(root, [&](QQuickItem* item) { return item->objectName() == name; }).value(0);
+}
+
+// The page transitions are over (pages take no input while they run).
+bool pageSettled(QQuickItem* root) {
+    QVariant settled;
+    QMetaObject::invokeMethod(root, "pageSettled", Q_RETURN_ARG(QVariant, settled));
+    return settled.toBool();
+}
+
+QQuickItem* currentPage(QQuickItem* root) {
+    QVariant page;
+    QMetaObject::invokeMethod(root, "currentPage", Q_RETURN_ARG(QVariant, page));
+    return page.value<QQuickItem*>();
+}
+
+// Scrolls the item's view until the item's middle is inside the window.
+void scrollTo(QQuickWindow& window, QQuickItem* item) {
+    for (QQuickItem* view = item->parentItem(); view; view = view->parentItem()) {
+        if (!view->inherits("QQuickFlickable")) continue;
+        const double middle = item->mapToScene(QPointF(0, item->height() / 2)).y();
+        const double top = view->mapToScene(QPointF(0, 0)).y();
+        const double bottom = std::min(top + view->height(), double(window.height()));
+        if (middle > top + 8 && middle < bottom - 8) return;
+        view->setProperty("contentY", view->property("contentY").toDouble() + middle - (top + bottom) / 2);
+        settle();
+    }
+}
+
+// A left click in the middle of the item.
+void click(QQuickWindow& window, QQuickItem* item) {
+    scrollTo(window, item);
+    const QPoint at = item->mapToScene(QPointF(item->width() / 2, item->height() / 2)).toPoint();
+    QTest::mouseClick(&window, Qt::LeftButton, Qt::NoModifier, at);
+}
+
+void typeText(QWindow& window, const QString& text) {
+    for (const QChar c : text) QTest::sendKeyEvent(QTest::Click, &window, Qt::Key_unknown, QString(c), Qt::NoModifier);
+}
+
+durazodaze::FromRadio nodeFrame(const durazodaze::NodeInfo& node) {
+    durazodaze::FromRadio frame;
+    *frame.mutable_node_info() = node;
+    return frame;
+}
+
+void place(durazodaze::NodeInfo& node, double latitude, double longitude) {
+    durazodaze::Position* position = node.mutable_position();
+    position->set_latitude_i(qint32(std::lround(latitude * 1e7)));
+    position->set_longitude_i(qint32(std::lround(longitude * 1e7)));
+    position->set_time(kRecorded - 600);
+}
+
+std::optional<durazodaze::MeshPacket> sentPacket(const FakeRadio& radio, durazodaze::PortNum port) {
+    for (const durazodaze::MeshPacket& packet : radio.meshPackets())
+        if (packet.has_decoded() && packet.decoded().portnum() == port) return packet;
+    return std::nullopt;
+}
+
+// An admin message the radio got that names the node as a new favourite.
+bool favouriteAsked(const FakeRadio& radio, quint32 nodeNum) {
+    for (const durazodaze::MeshPacket& packet : radio.meshPackets()) {
+        if (!packet.has_decoded() || packet.decoded().portnum() != durazodaze::ADMIN_APP) continue;
+        durazodaze::AdminMessage admin;
+        if (admin.ParseFromString(packet.decoded().payload()) && admin.set_favorite_node() == nodeNum) return true;
+    }
+    return false;
+}
+
+}  // namespace
+
+TEST(NodeScreens, ListSearchPageTracerouteFavouriteWriteAndMirrorDetail) {
+    if (qEnvironmentVariableIsEmpty("DISPLAY"))
+        GTEST_SKIP() << "the node screens are drawn on an X display: run the tests under xvfb-run";
+
+    static QTemporaryDir home;
+    ASSERT_TRUE(home.isValid());
+    qputenv("HOME", home.path().toUtf8());
+    qputenv("XDG_DATA_HOME", home.filePath(".local/share").toUtf8());
+    qputenv("XDG_CONFIG_HOME", home.filePath(".config").toUtf8());
+    AppDatabase::setDocumentsFolder(home.filePath("Documents"));
+    holdCurrentInstant(instantOf(QDateTime::fromSecsSinceEpoch(kRecorded + 300)));
+
+    // The fixture's mesh; the own node, the target and the two relays have positions. The radio
+    // answers the configuration but keeps its node database back: the test hands it over.
+    FakeRadio radio(fixture_mesh::nodeCount);
+    fixture_mesh::shape(radio);
+    place(radio.nodes[0], 56.80, 35.80);
+    place(radio.nodes[2], 56.84, 35.86);
+    place(radio.nodes[3], 56.88, 35.93);
+    place(radio.nodes[5], 56.92, 36.00);
+    radio.ignoredConfigRequests = {FakeRadio::nodesRequest, FakeRadio::everythingRequest};
+    const quint32 own = radio.ownNodeNum();
+    const quint32 target = radio.nodes.at(5).num();  // "Сокол-2"
+    const quint32 relay1 = radio.nodes.at(2).num();  // "Base Station"
+    const quint32 relay2 = radio.nodes.at(3).num();  // "Дача Петровых"
+    FakeRadioServer server(radio);
+    ASSERT_TRUE(server.listen());
+
+    // A mirror that knows one more node, without its firmware until asked for that node alone.
+    FakeMirror mirror;
+    ASSERT_TRUE(mirror.listen());
+    const quint32 mirrored = 0x20000001;
+    mirror.setJson(QStringLiteral("/api/nodes"),
+                   R"({"nodes": [{"node_id": "!20000001", "long_name": "Облачный", "short_name": "ОБЛ"}]})");
+    mirror.setJson(QStringLiteral("/api/nodes/!20000001"),
+                   R"({"node_id": "!20000001", "long_name": "Облачный", "short_name": "ОБЛ",
+                       "firmware_version": "2.6.11.abcdef0"})");
+    mirror.setJson(QStringLiteral("/api/jammer-zones"), R"({"zones": []})");
+
+    {
+        QDir().mkpath(AppDatabase::documentsFolder());
+        auto app = AppDatabase::onFile(AppDatabase::pathOf(AppDatabase::appDbName()));
+        await(
+            app->touchRecent(QStringLiteral("tcp"), server.address(), QStringLiteral("Фейковое радио"), std::nullopt));
+        await(app->setSetting(QStringLiteral("update.autoCheck"), QStringLiteral("false")));
+        await(app->close());
+    }
+    FakeTileServer tiles;
+    TileService tileService(home.filePath(QStringLiteral(".cache/tiles")));
+    tileService.setLayerResolver([&tiles](TileSource source) {
+        TileLayer layer = tileLayer(source);
+        layer.urlTemplate = tiles.base() + QLatin1Char('/') + layer.key + QStringLiteral("/{z}/{x}/{y}.png");
+        layer.fallbackUrlTemplate.clear();
+        return layer;
+    });
+    TileService::setShared(&tileService);
+
+    QQmlEngine engine;
+    QQuickWindow window;
+    window.resize(1280, 960);
+    ASSERT_TRUE(appMain(engine, window, {QStringLiteral("/nodes")}));
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window, 60000));
+    QQuickItem* root = window.contentItem()->childItems().value(0);
+    ASSERT_NE(root, nullptr);
+    ProviderContainer& providers = *appProviders();
+    AppRouter& router = ShellServices::current().router();
+    auto* nodesUi = engine.singletonInstance<NodesUi*>(qmlTypeId("TarvoltMesh.Nodes", 1, 0, "NodesUi"));
+    ASSERT_NE(nodesUi, nullptr);
+    QStringList toasts;
+    QObject::connect(nodesUi, &NodesUi::actionFinished, [&](const QString& text) { toasts.append(text); });
+    const auto title = [&] { return currentPage(root)->property("title").toString(); };
+
+    // --- The list fills as the node download arrives, batch by batch. ---
+    ASSERT_TRUE(waitFor([&] { return radio.wantConfigIds().contains(FakeRadio::nodesRequest); }))
+        << "the client never asked for the node database";
+    ASSERT_EQ(providers.radioProvider().state(), RadioState::loadingNodes);
+    for (int sent = 0; sent < fixture_mesh::nodeCount; sent += 10) {
+        for (int index = sent; index < sent + 10; ++index) radio.sendFrame(nodeFrame(radio.nodes.at(index)));
+        const QString expected = QStringLiteral("Ноды (%1)").arg(sent + 10);
+        EXPECT_TRUE(waitFor([&] { return title() == expected; }))
+            << title().toStdString() << " ≠ " << expected.toStdString();
+    }
+    durazodaze::FromRadio complete;
+    complete.set_config_complete_id(FakeRadio::nodesRequest);
+    radio.sendFrame(complete);
+    ASSERT_TRUE(waitFor([&] { return providers.radioProvider().state() == RadioState::ready; }));
+    EXPECT_EQ(title(), "Ноды (40)");
+    QQuickItem* list = shownNamed(root, QStringLiteral("nodeList"));
+    ASSERT_NE(list, nullptr);
+    EXPECT_TRUE(waitFor([&] { return list->property("count").toInt() == 40; }));
+
+    // --- Typing in the search narrows the list (the own node always stays). ---
+    QQuickItem* search = shownNamed(root, QStringLiteral("nodeSearch"));
+    ASSERT_NE(search, nullptr);
+    click(window, search);
+    ASSERT_TRUE(waitFor([&] { return search->hasActiveFocus(); }));
+    typeText(window, QStringLiteral("сокол"));
+    EXPECT_EQ(search->property("text").toString(), "сокол");
+    ASSERT_TRUE(waitFor([&] { return title() == "Ноды (2 из 40)"; })) << title().toStdString();
+    EXPECT_EQ(list->property("count").toInt(), 2);
+    const QList<Node> rows = providers.nodeProviders().nodes()->rows();
+    ASSERT_EQ(rows.size(), 2);
+    EXPECT_EQ(rows[0].num, own);
+    EXPECT_EQ(rows[1].num, target);
+
+    // --- Opening the node shows its page beside the list. ---
+    QQuickItem* tile = nullptr;
+    ASSERT_TRUE(waitFor([&] {
+        tile = shown(list, [&](QQuickItem* item) {
+                   return item->property("nodeNum").toDouble() == target && item->property("tapAction").isValid();
+               }).value(0);
+        return tile != nullptr;
+    }));
+    click(window, tile);
+    QQuickItem* nodePage = nullptr;
+    ASSERT_TRUE(waitFor([&] {
+        nodePage = shownNamed(root, QStringLiteral("nodeDetailPage"));
+        return pageSettled(root) && nodePage && nodePage->property("title").toString() == "Сокол-2";
+    })) << "the node's page did not open";
+    EXPECT_EQ(router.location(), QStringLiteral("/nodes/") + QString::number(target));
+
+    // --- "Трассировка": the request goes out, the radio's answer draws the route. ---
+    const auto action = [&](const QString& label) {
+        return shown(nodePage,
+                     [&](QQuickItem* item) {
+                         return item->property("text").toString() == label && item->property("ready").isValid();
+                     })
+            .value(0);
+    };
+    QQuickItem* trace = action(QStringLiteral("Трассировка маршрута"));
+    ASSERT_NE(trace, nullptr);
+    ASSERT_TRUE(waitFor([&] { return trace->property("ready").toBool(); })) << "traceroute disabled while ready";
+    click(window, trace);
+    std::optional<durazodaze::MeshPacket> request;
+    ASSERT_TRUE(waitFor([&] { return (request = sentPacket(radio, durazodaze::TRACEROUTE_APP)).has_value(); }))
+        << "no traceroute request reached the radio";
+    EXPECT_EQ(request->to(), target);
+    EXPECT_TRUE(request->decoded().want_response());
+    EXPECT_TRUE(waitFor([&] { return toasts.contains("Трассировка отправлена — ждём ответ"); }))
+        << toasts.join(" | ").toStdString();
+
+    durazodaze::RouteDiscovery route;
+    route.add_route(relay1);
+    route.add_route(relay2);
+    route.add_snr_towards(24);
+    route.add_snr_towards(-8);
+    route.add_snr_towards(12);
+    route.add_route_back(relay2);
+    route.add_snr_back(16);
+    route.add_snr_back(4);
+    durazodaze::FromRadio answer;
+    durazodaze::MeshPacket* packet = answer.mutable_packet();
+    packet->set_from(target);
+    packet->set_to(own);
+    packet->set_id(radio.nextPacketId());
+    packet->set_rx_time(kRecorded + 200);
+    packet->mutable_decoded()->set_portnum(durazodaze::TRACEROUTE_APP);
+    packet->mutable_decoded()->set_payload(route.SerializeAsString());
+    packet->mutable_decoded()->set_request_id(request->id());
+    radio.sendFrame(answer);
+
+    QQuickItem* newest = nullptr;
+    ASSERT_TRUE(waitFor([&] {
+        newest = shown(nodePage, [](QQuickItem* item) {
+                     return item->property("subtitle").toString() == "туда 2 хопа · обратно 1 хоп";
+                 }).value(0);
+        return newest != nullptr;
+    })) << "the answer did not reach the traceroute card";
+
+    click(window, newest);
+    QQuickItem* routePage = nullptr;
+    ASSERT_TRUE(waitFor([&] {
+        routePage = currentPage(root);
+        return routePage && router.location().startsWith(QStringLiteral("/traceroute/")) &&
+               routePage->property("title").toString() == "Сокол-2";
+    })) << "the route page did not open";
+    const QVariantMap shownTrace = routePage->property("trace").toMap();
+    EXPECT_TRUE(shownTrace.value("answered").toBool());
+    EXPECT_EQ(shownTrace.value("forwardTitle").toString(), "Маршрут · 2 хопа");
+    QStringList forward;
+    for (const QVariant& hop : shownTrace.value("forward").toList()) forward << hop.toMap().value("name").toString();
+    EXPECT_EQ(forward, QStringList({"Fake Radio", "Base Station", "Дача Петровых", "Сокол-2"}));
+    EXPECT_EQ(shownTrace.value("markers").toList().size(), 4);
+    EXPECT_EQ(shownTrace.value("legs").toList().size(), 5) << "three legs there, two back";
+    QQuickItem* routeMap = shownNamed(routePage, QStringLiteral("routeMap"));
+    ASSERT_NE(routeMap, nullptr) << "the route page shows no map";
+    // The camera fits the route: every node's chip stands inside the map.
+    const auto chips = [&] {
+        return shown(routeMap, [](QQuickItem* item) { return item->width() == 64 && item->height() == 22; });
+    };
+    EXPECT_TRUE(waitFor([&] {
+        const QList<QQuickItem*> placed = chips();
+        if (placed.size() != 4) return false;
+        for (QQuickItem* chip : placed) {
+            const QPointF middle(chip->x() + chip->width() / 2, chip->y() + chip->height() / 2);
+            if (!QRectF(0, 0, routeMap->width(), routeMap->height()).contains(middle)) return false;
+        }
+        return true;
+    })) << "the route's chips are not all on the map";
+    for (const char* name : {"Base Station", "Дача Петровых"})
+        EXPECT_FALSE(
+            shown(routePage,
+                  [&](QQuickItem* item) { return item->property("text").toString() == QString::fromUtf8(name); })
+                .isEmpty())
+            << name;
+
+    // --- "Избранное" flips only once the radio acknowledged it. ---
+    ASSERT_TRUE(router.back());
+    ASSERT_TRUE(waitFor([&] {
+        nodePage = shownNamed(root, QStringLiteral("nodeDetailPage"));
+        return pageSettled(root) && nodePage && shownNamed(nodePage, QStringLiteral("favoriteSwitch"));
+    }));
+    QQuickItem* favourite = shownNamed(nodePage, QStringLiteral("favoriteSwitch"));
+    ASSERT_TRUE(favourite->isEnabled());
+    EXPECT_FALSE(favourite->property("checked").toBool());
+    radio.ackMode = FakeRadio::AckMode::held;
+    click(window, favourite);
+    ASSERT_TRUE(waitFor([&] { return favouriteAsked(radio, target) && radio.heldAcks() == 1; }))
+        << "the radio was not asked to make the node a favourite";
+    settle();
+    EXPECT_FALSE(favourite->property("checked").toBool()) << "flipped before the acknowledgement";
+    EXPECT_FALSE(toasts.contains("Добавлено в избранное"));
+    radio.releaseHeldAcks();
+    EXPECT_TRUE(waitFor([&] { return favourite->property("checked").toBool(); }))
+        << "the acknowledged favourite did not show";
+    EXPECT_TRUE(waitFor([&] { return toasts.contains("Добавлено в избранное"); }));
+    radio.ackMode = FakeRadio::AckMode::normal;
+
+    // --- "Написать": the node has no key, so only once a direct chat with it exists. ---
+    EXPECT_EQ(action(QStringLiteral("Написать")), nullptr) << "offered with no key and no chat";
+    radio.pushText(target, QStringLiteral("Привет, это Сокол"), own);
+    QQuickItem* write = nullptr;
+    ASSERT_TRUE(waitFor([&] { return (write = action(QStringLiteral("Написать"))) != nullptr; }))
+        << "the direct chat did not bring the write action";
+    click(window, write);
+    EXPECT_TRUE(waitFor([&] {
+        const QString at = router.location();
+        return at.startsWith(QStringLiteral("/chat/dm")) && at.endsWith(QString::number(target));
+    })) << router.location().toStdString();
+
+    // --- A node the mirror knows without its firmware is fetched once while its page shows. ---
+    const auto setSetting = [&](const QString& key, const QString& value) {
+        await(providers.appDatabaseProvider().setSetting(key, value));
+    };
+    setSetting(SettingKeys::mirrorAddress, mirror.address());
+    setSetting(SettingKeys::mirrorEnabled, QStringLiteral("true"));
+    ASSERT_TRUE(waitFor([&] { return nodesUi->node(mirrored).value("exists").toBool(); }))
+        << "the mirror's node list did not arrive";
+    EXPECT_EQ(mirror.requestsFor(QStringLiteral("/api/nodes/!20000001")), 0);
+    ASSERT_TRUE(router.push(QStringLiteral("/node/") + QString::number(mirrored)));
+    const auto firmwareShown = [&] {
+        for (const QVariant& pair : nodesUi->details(mirrored))
+            if (pair.toMap().value("label") == "Прошивка")
+                return pair.toMap().value("value").toString() == "2.6.11.abcdef0";
+        return false;
+    };
+    EXPECT_TRUE(waitFor(firmwareShown)) << "the fetched firmware did not reach the page";
+    EXPECT_EQ(mirror.requestsFor(QStringLiteral("/api/nodes/!20000001")), 1);
+    // The own node is never fetched, whatever the mirror knows of it.
+    ASSERT_TRUE(router.push(QStringLiteral("/node/") + QString::number(own)));
+    ASSERT_TRUE(waitFor([&] { return currentPage(root)->property("title").toString() == "Fake Radio"; }));
+    settle();
+    EXPECT_EQ(mirror.requestsFor(QStringLiteral("/api/nodes/!a1b2c3d4")), 0);
+    EXPECT_EQ(mirror.requestsFor(QStringLiteral("/api/nodes/!20000001")), 1);
+
+    holdCurrentInstant(std::nullopt);
+}
