@@ -12,11 +12,11 @@
 // link tm_shell.
 class AppWindow {
 public:
-    // Starts the application in a window of that size and shows it; false when the start failed
-    // or the window was never exposed.
-    bool show(QSize size = QSize(1280, 720)) {
+    // Starts the application in a window of that size, with the program's arguments (a start
+    // address), and shows it; false when the start failed or the window was never exposed.
+    bool show(QSize size = QSize(1280, 720), const QStringList& arguments = {}) {
         window.resize(size);
-        if (!appMain(engine, window, {})) return false;
+        if (!appMain(engine, window, arguments)) return false;
         window.show();
         return QTest::qWaitForWindowExposed(&window, 60000) && root() != nullptr;
     }
