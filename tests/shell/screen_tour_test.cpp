@@ -6,6 +6,7 @@
 #include "chat/chat_feed_model.h"
 #include "chat/chat_providers.h"
 #include "chat/chat_settings.h"
+#include "chat/read_marker.h"
 #include "chat/ui/chat_media.h"
 #include "core/radio/radio_session.h"
 #include "core/transport/endpoint.h"
@@ -31,6 +32,8 @@
 #include "shell/theme.h"
 #include "store/app_database.h"
 #include "store/sql/sql_connection.h"
+#include "store/tables/app_setting_keys.h"
+#include "store/tables/messages_table.h"
 #include "support/app_window.h"
 #include "support/program_run.h"
 #include "support/quick_items.h"
@@ -263,10 +266,70 @@ TEST(ScreenTour, EveryRouteWideAndNarrowInEveryTheme) {
         const RouteSpec& spec = routes::table().at(route);
         shots.append({route, sampleAddress(spec, sampleNode), fileNameOf(spec)});
     }
+    QDateTime conversationMark;
+    // A conversation of today in "Emergency": groups of one sender, own messages, answers to
+    // messages on screen and, after the read mark, the "Новые сообщения" divider.
+    {
+        AppDatabase& db = providers.databaseProvider();
+        const QDateTime now = QDateTime::currentDateTime();
+        const QDateTime from = now.addSecs(-40 * 60);
+        struct Line {
+            int minute;
+            int node;  // -1: own
+            const char* body;
+            int answers;  // index of the answered line, -1 for none
+        };
+        const Line lines[] = {
+            {0, 2, "Всем привет, кто сегодня на связи?", -1},
+            {1, 2, "Я у водонапорной башни, слышу ретранслятор хорошо", -1},
+            {2, 3, "На связи, Северный район", 0},
+            {3, -1, "Привет! Я дома, антенна на балконе", -1},
+            {3, -1, "Сигнал слабый, но сообщения доходят", -1},
+            {5, 4, "Кто-нибудь видел, почему упал узел у реки?", -1},
+            {6, 2, "Питание отключали, уже вернули", 5},
+            {7, 2, "Через полчаса проверю ещё раз", -1},
+            {8, 2, "И заодно поменяю батарею", -1},
+            {10, 3, "Отлично, спасибо!", 6},
+            {11, -1, "Тогда до вечера", 9},
+        };
+        QList<qint64> packets;
+        for (int i = 0; i < int(std::size(lines)); ++i) {
+            const Line& line = lines[i];
+            const bool own = line.node < 0;
+            const qint64 packet = 7700000 + i;
+            MessagesCompanion row = MessagesCompanion::insert(
+                packet, own ? radio.ownNodeNum() : radio.nodes.at(line.node).num(), FakeRadio::broadcast,
+                QString::fromUtf8(line.body), from.addSecs(line.minute * 60 + i));
+            row.channel = qint64(2);
+            row.channelKey = QStringLiteral("emergency");
+            row.isOutgoing = own;
+            row.heardOnRadio = !own;
+            if (own)
+                row.ackState = AckState::acked;
+            else {
+                row.hopStart = qint64(3);
+                row.hopLimit = qint64(i % 2 ? 3 : 2);
+                row.rxSnr = 6.5;
+                row.rxRssi = qint64(-92);
+            }
+            if (line.answers >= 0) row.replyId = packets.at(line.answers);
+            await(db.messages().insert(row));
+            packets.append(packet);
+        }
+        conversationMark = from.addSecs(3 * 60 + 4);
+    }
+    // Read up to the own "Сигнал слабый…": the divider stands above the question after it. Set
+    // before every visit, since the visit itself reads the rest.
+    const auto markConversation = [&] {
+        await(providers.appDatabaseProvider().setSetting(AppSettingKeys::channelRead(QStringLiteral("emergency")),
+                                                         readMarkText(conversationMark)));
+    };
+
     const int chatRoute = routes::indexOf(QStringLiteral("/chat/:chatId"));
     shots.append({chatRoute, QStringLiteral("/chat/longfast"), QStringLiteral("chat_primary")});
     shots.append({chatRoute, QStringLiteral("/chat/dm%3A") + QString::number(radio.nodes.at(1).num()),
                   QStringLiteral("chat_direct")});
+    shots.append({chatRoute, QStringLiteral("/chat/emergency"), QStringLiteral("chat_conversation")});
 
     struct Size {
         const char* name;
@@ -295,6 +358,7 @@ TEST(ScreenTour, EveryRouteWideAndNarrowInEveryTheme) {
                 // TOUR_ROUTES=/map,/chat draws only those routes (while working on a screen).
                 const QString only = qEnvironmentVariable("TOUR_ROUTES");
                 if (!only.isEmpty() && !only.split(QLatin1Char(',')).contains(spec.pattern)) continue;
+                if (shot.name == QLatin1String("chat_conversation")) markConversation();
                 ASSERT_TRUE(router.go(address)) << address.toStdString();
                 ASSERT_TRUE(waitFor([&] { return pageSettled(root); })) << address.toStdString();
                 QQuickItem* page = currentPage(root);

@@ -7,10 +7,14 @@
 
 QString useTemporaryHome() {
     static QTemporaryDir home;
-    qputenv("HOME", home.path().toUtf8());
-    qputenv("XDG_DATA_HOME", home.filePath(QStringLiteral(".local/share")).toUtf8());
-    qputenv("XDG_CONFIG_HOME", home.filePath(QStringLiteral(".config")).toUtf8());
-    AppDatabase::setDocumentsFolder(home.filePath(QStringLiteral("Documents")));
-    programrun::storeAppSettings(AppDatabase::documentsFolder(), {});
+    useHome(home.path());
     return home.path();
+}
+
+void useHome(const QString& home) {
+    qputenv("HOME", home.toUtf8());
+    qputenv("XDG_DATA_HOME", (home + QStringLiteral("/.local/share")).toUtf8());
+    qputenv("XDG_CONFIG_HOME", (home + QStringLiteral("/.config")).toUtf8());
+    AppDatabase::setDocumentsFolder(home + QStringLiteral("/Documents"));
+    programrun::storeAppSettings(AppDatabase::documentsFolder(), {});
 }

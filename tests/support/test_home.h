@@ -7,3 +7,7 @@
 // the test (databases, journal file) stays in it. The app database there has the update check
 // turned off: tests reach no outside service. Returns the home folder; later calls give the same.
 QString useTemporaryHome();
+
+// The same for a home folder of the caller's (a test that needs one of its own after another
+// test of the program used the temporary one).
+void useHome(const QString& home);

@@ -30,4 +30,5 @@ QtObject {
     readonly property string tag: "\ue54e"
     readonly property string addReaction: "\ue1d3"
     readonly property string arrowDownward: "\ue5db"
+    readonly property string chatBubble: "\ue0ca"
 }

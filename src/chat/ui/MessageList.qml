@@ -5,22 +5,29 @@ import QtQuick.Layouts
 import TarvoltMesh
 import TarvoltMesh.Chat
 
-// The messages of the chat, newest at the bottom; older pages load near the top.
+// The messages of the chat, newest at the bottom; older pages load near the top. Entering, the
+// list opens at the oldest unread message under the "Новые сообщения" divider (or where the chat
+// was left); from then on what is on screen moves the read mark.
 ListView {
     id: list
 
     property var feed
     property ConversationController conversation
 
+    readonly property string chatId: feed ? feed.chatId : ""
     objectName: "messageList"
     clip: true
     model: FeedFilterModel {
         id: shownFeed
         feed: list.feed
         showFiltered: !!list.conversation && list.conversation.showFiltered
+        entryMark: list.conversation && list.conversation.entered && list.conversation.chatId === list.chatId
+                   ? list.conversation.entryMark : new Date(NaN)
     }
     // What the feed returned before any filter: paging counts these.
     readonly property int feedCount: feed ? feed.count : 0
+    // The row the unread divider stands above (-1: none).
+    readonly property int dividerRow: shownFeed.dividerRow
     verticalLayoutDirection: ListView.BottomToTop
     spacing: 0
     topMargin: 8
@@ -28,98 +35,306 @@ ListView {
     cacheBuffer: 600
     ScrollBar.vertical: ScrollBar {}
 
-    // The oldest unread message as the chat was entered: the divider goes above it and the
-    // list opens there.
-    property int firstUnread: -1
-    function openAtFirstUnread() {
-        if (!feed || !conversation || !conversation.entered)
+    FeedScroll { id: scroller }
+    readonly property real highlightedPacket: scroller.highlighted
+
+    // The visible span in the list's content: the top edge may go from `topY` (the oldest end)
+    // to `bottomY` (the newest end).
+    readonly property real topY: originY - topMargin
+    readonly property real bottomY: Math.max(topY, originY + contentHeight + bottomMargin - height)
+    // Distance from the newest end (the bottom); the "Вниз" button shows from 150 px on.
+    readonly property real newestOffset: Math.max(0, bottomY - contentY)
+    readonly property bool atBottom: ChatUi.atBottom(newestOffset)
+
+    // Placed once per chat, after the first frame in which the chat is entered; only then does
+    // what is on screen count as read.
+    property bool positioned: false
+    property bool reporting: false
+    property string positionedChat: ""
+
+    function entered() {
+        return !!feed && feed.ready && !!conversation && conversation.entered && conversation.chatId === chatId
+    }
+    function maybePosition() {
+        if (positioned || !entered())
             return
-        firstUnread = conversation.firstUnreadRow(feed)
-        if (firstUnread < 0)
+        positioned = true
+        Qt.callLater(position)
+    }
+    function position() {
+        if (!entered())
             return
-        const row = shownFeed.mapFromSource(feed.index(firstUnread, 0)).row
-        if (row >= 0)
-            positionViewAtIndex(row, ListView.End)
+        // The first frame builds only the rows on screen; the rows kept beyond it follow once
+        // that frame is drawn.
+        if (cacheBuffer > 0) {
+            heldBuffer = cacheBuffer
+            cacheBuffer = 0
+        }
+        forceLayout()
+        const row = dividerRow
+        const savedPacket = scroller.savedPacket(chatId)
+        const savedRow = savedPacket !== 0 ? shownFeed.rowOfPacket(savedPacket) : -1
+        if (row > 0) {
+            scrollToItem(row, 0.9, 0)
+        } else if (savedRow >= 0) {
+            // Where the chat was left: that message as far above the bottom edge as it was.
+            if (!itemAtIndex(savedRow)) {
+                positionViewAtIndex(savedRow, ListView.Center)
+                forceLayout()
+            }
+            const item = itemAtIndex(savedRow)
+            if (item) {
+                contentY = Math.max(topY, Math.min(bottomY, item.y + item.height - height + scroller.savedGap(chatId)))
+                forceLayout()
+            }
+        }
+        reporting = true
+        positionedChat = chatId
+        jumpIfAsked()
+        reportSeen()
+    }
+    property int heldBuffer: 0
+    Connections {
+        target: list.Window.window
+        enabled: list.heldBuffer > 0
+        function onFrameSwapped() {
+            list.cacheBuffer = list.heldBuffer
+            list.heldBuffer = 0
+        }
+    }
+    onFeedChanged: {
+        // Another chat: it is placed anew.
+        positioned = false
+        reporting = false
+        positionedChat = ""
+        scrollAnimation.stop()
+        scroller.clearHighlight()
+        maybePosition()
     }
     Connections {
         target: list.conversation
-        function onEnteredChanged() {
-            list.firstUnread = -1
-            list.openAtFirstUnread()
-        }
-    }
-
-    // A message asked for (a search hit): scroll to it once it is loaded.
-    function jumpIfAsked() {
-        if (!feed || feed.jumpPacketId === 0)
-            return
-        const sourceRow = feed.rowOfPacket(feed.jumpPacketId)
-        if (sourceRow < 0)
-            return
-        const row = shownFeed.mapFromSource(feed.index(sourceRow, 0)).row
-        if (row < 0)
-            return
-        positionViewAtIndex(row, ListView.Center)
-        highlight(feed.jumpPacketId)
-        feed.clearJump()
-    }
-    // The message a jump landed on is drawn highlighted for 1.2 s; a later jump moves it.
-    property real highlightedPacket: 0
-    function highlight(packetId) {
-        highlightedPacket = packetId
-        highlightTimer.restart()
-    }
-    Timer {
-        id: highlightTimer
-        interval: 1200
-        onTriggered: list.highlightedPacket = 0
+        function onEnteredChanged() { list.maybePosition() }
     }
     Connections {
         target: list.feed
+        function onReadyChanged() { list.maybePosition() }
         function onJumpChanged() { list.jumpIfAsked() }
         function onCountChanged() { list.jumpIfAsked() }
     }
-    Component.onCompleted: {
-        openAtFirstUnread()
-        jumpIfAsked()
+    Component.onCompleted: maybePosition()
+
+    // Brings the message of a row into view at `alignment` (0 bottom, 1 top, 0.5 centre), over
+    // `duration` ms. A row not built yet is reached a viewport at a time; false when it is not
+    // reached.
+    function scrollToItem(index, alignment, duration) {
+        if (alignment === undefined)
+            alignment = 0.5
+        if (duration === undefined)
+            duration = 300
+        // Straight to where the row should be, building only the rows around it; the viewport
+        // steps below remain for when that misses (row heights are estimates until built).
+        if (index >= 0 && index < count && !itemAtIndex(index)) {
+            positionViewAtIndex(index, alignment >= 0.75 ? ListView.Beginning
+                                     : alignment <= 0.25 ? ListView.End : ListView.Center)
+            forceLayout()
+        }
+        for (let step = 0; step < 200; ++step) {
+            if (!list.model || list.height <= 0)
+                return false
+            const item = index >= 0 && index < count ? itemAtIndex(index) : null
+            if (item) {
+                const target = scroller.revealY(contentY, topY, bottomY, height, item.y, item.height, alignment)
+                scrollAnimation.stop()
+                if (duration <= 0) {
+                    contentY = target
+                } else {
+                    scrollAnimation.duration = duration
+                    scrollAnimation.to = target
+                    scrollAnimation.start()
+                }
+                return true
+            }
+            // The rows built now: the newest at the bottom edge, the oldest at the top.
+            const newest = builtRow(true)
+            const oldest = builtRow(false)
+            const next = scroller.stepY(contentY, topY, bottomY, height,
+                                          scroller.stepDirection(newest, oldest, index))
+            if (next === contentY)
+                return false
+            contentY = next
+            forceLayout()
+        }
+        return false
+    }
+    // The row at the bottom (newest) or top (oldest) edge of the view; -1 when none.
+    function builtRow(newest) {
+        const x = width / 2
+        for (let d = 0; d < height; d += 4) {
+            const row = indexAt(x, newest ? contentY + height - 1 - d : contentY + d)
+            if (row >= 0)
+                return row
+        }
+        return -1
+    }
+    NumberAnimation {
+        id: scrollAnimation
+        objectName: "scrollAnimation"
+        target: list
+        property: "contentY"
+        easing.type: Easing.OutCubic
+        // Set while going down: the end is taken again when the animation is over (unless the
+        // user took the list meanwhile), since the rows built on the way replace estimates.
+        property bool toNewest: false
+        onStopped: {
+            if (toNewest) {
+                toNewest = false
+                if (!list.moving)
+                    list.toNewestEnd()
+            }
+            if (list.pendingHighlight !== 0) {
+                scroller.highlight(list.pendingHighlight)
+                list.pendingHighlight = 0
+            }
+        }
     }
 
-    onAtYBeginningChanged: {
-        if (atYBeginning && feed && conversation && conversation.canLoadMore(feedCount))
+    // A quoted or searched message: scrolled to, then drawn highlighted for 1.2 s.
+    property real pendingHighlight: 0
+    function jumpTo(packetId) {
+        const row = shownFeed.rowOfPacket(packetId)
+        if (row < 0 || !scrollToItem(row))
+            return false
+        pendingHighlight = packetId
+        if (!scrollAnimation.running) {
+            scroller.highlight(packetId)
+            pendingHighlight = 0
+        }
+        return true
+    }
+    // A message asked for (a search hit): scrolled to once it is shown.
+    function jumpIfAsked() {
+        if (!reporting || !feed || feed.jumpPacketId === 0)
+            return
+        const packetId = feed.jumpPacketId
+        if (shownFeed.rowOfPacket(packetId) < 0)
+            return
+        feed.clearJump()
+        Qt.callLater(function() { list.jumpTo(packetId) })
+    }
+
+    // The newest message whose bubble is at least partly on screen; -1 for none.
+    function newestOnScreen() {
+        if (count === 0 || height <= 0)
+            return -1
+        const row = builtRow(true)
+        if (row < 0)
+            return -1
+        const item = itemAtIndex(row)
+        // Only the chips above its bubble may show at the bottom edge.
+        if (item && item.y + item.bubbleY >= contentY + height)
+            return row + 1 < count ? row + 1 : -1
+        return row
+    }
+    // What is on screen counts as read; the stored mark only moves forward.
+    function reportSeen() {
+        if (!reporting || !conversation || !entered())
+            return
+        const row = newestOnScreen()
+        if (row < 0)
+            return
+        const mark = shownFeed.readMark(row)
+        if (!isNaN(mark.getTime()))
+            conversation.seen(mark)
+    }
+    onMovementEnded: reportSeen()
+    Connections {
+        target: shownFeed
+        function onRowsInserted() { Qt.callLater(list.reportSeen) }
+        function onRowsRemoved() { Qt.callLater(list.reportSeen) }
+        function onDataChanged() { Qt.callLater(list.reportSeen) }
+    }
+
+    onContentYChanged: {
+        if (!reporting || positionedChat !== chatId)
+            return
+        keepPlace()
+        // Near the oldest loaded message, the next page; one at a time.
+        if (!conversation.loading && canLoadMore && scroller.loadsOlder(contentY - topY))
             conversation.loadMore(feedCount)
+    }
+    // Where the chat is left: the newest message on screen and the distance below it.
+    function keepPlace() {
+        const row = atBottom ? -1 : builtRow(true)
+        const item = row >= 0 ? itemAtIndex(row) : null
+        if (!item) {
+            scroller.savePosition(chatId, 0, 0)
+            return
+        }
+        scroller.savePosition(chatId, item.packetId,
+                              contentY + height - (item.y + item.height))
+    }
+    readonly property bool canLoadMore: {
+        if (!feed || !conversation)
+            return false
+        feed.limit
+        conversation.loading
+        conversation.mirrorExhausted
+        return conversation.canLoadMore(feedCount)
     }
 
     footer: Item {
         width: list.width
-        height: list.feed && list.conversation && list.conversation.canLoadMore(list.feedCount) ? 48 : 0
+        height: list.canLoadMore ? 56 : 0
         visible: height > 0
-        Button {
+        BusyIndicator {
+            objectName: "feedLoading"
             anchors.centerIn: parent
+            visible: !!list.conversation && list.conversation.loading
+            running: visible
+            width: 32
+            height: 32
+        }
+        Button {
+            objectName: "loadMore"
+            anchors.centerIn: parent
+            visible: !list.conversation || !list.conversation.loading
             flat: true
             text: "Загрузить ещё"
-            enabled: !list.conversation || !list.conversation.loading
             onClicked: list.conversation.loadMore(list.feedCount)
         }
     }
 
-    // Distance from the newest end (the bottom); the "Вниз" button shows from 150 px on.
-    readonly property real newestOffset: Math.max(0, originY + contentHeight + bottomMargin - height - contentY)
-    readonly property bool atBottom: ChatUi.atBottom(newestOffset)
-    function toBottom() {
-        const end = originY + contentHeight + bottomMargin - height
-        if (ChatUi.jumpsToBottom(newestOffset, height)) {
-            positionViewAtBeginning()
-        } else {
-            toBottomAnimation.to = end
-            toBottomAnimation.restart()
-        }
+    EmptyState {
+        objectName: "feedEmpty"
+        parent: list
+        anchors.fill: parent
+        visible: list.count === 0 && !list.canLoadMore && !!list.feed && list.feed.ready
+        glyph: ChatGlyphs.chatBubble
+        message: "Сообщений пока нет"
     }
-    NumberAnimation {
-        id: toBottomAnimation
-        target: list
-        property: "contentY"
-        duration: 250
-        easing.type: Easing.OutCubic
+
+    // The newest end, its bottom margin included (positioning at the first row leaves it out).
+    function toNewestEnd() {
+        positionViewAtBeginning()
+        forceLayout()
+        contentY = bottomY
+    }
+    function toBottom() {
+        if (count === 0 && !canLoadMore)
+            return
+        scrollAnimation.stop()
+        if (ChatUi.jumpsToBottom(newestOffset, height)) {
+            toNewestEnd()
+        } else {
+            scrollAnimation.duration = 250
+            scrollAnimation.to = bottomY
+            scrollAnimation.start()
+            scrollAnimation.toNewest = true
+        }
+        // The newest incoming message of the chat counts as read, reactions included.
+        const mark = shownFeed.readMark(0)
+        if (conversation && !isNaN(mark.getTime()))
+            conversation.seen(mark)
     }
     RoundButton {
         objectName: "feedDown"
@@ -144,6 +359,7 @@ ListView {
             objectName: "feedDownBadge"
             readonly property string text: {
                 list.count
+                ChatUi.chat.totalUnread
                 return list.conversation && list.conversation.chatId !== ""
                         ? ChatUi.downBadge(ChatUi.chat.unreadCount(list.conversation.chatId)) : ""
             }
@@ -194,6 +410,10 @@ ListView {
         id: bodyMetrics
         font.pixelSize: Theme.bodyLarge
     }
+    FontMetrics {
+        id: quoteMetrics
+        font.pixelSize: Theme.bodySmall
+    }
 
     delegate: Item {
         id: row
@@ -206,14 +426,21 @@ ListView {
         required property int ackState
         required property real emoji
         required property bool hiddenMark
-        required property bool reaction
+        required property var replyId
 
         width: list.width
-        // Reactions are drawn on the message they answer, not as messages of their own.
-        visible: !row.reaction
-        readonly property bool firstUnread: list.firstUnread >= 0 && list.feed
-                                            && list.feed.rowOfPacket(row.packetId) === list.firstUnread
+        // Above the bubble: the day chip where a day starts, the divider above the oldest unread
+        // message.
+        readonly property bool startsDay: {
+            list.count
+            row.rxTime
+            return shownFeed.startsDay(row.index)
+        }
+        readonly property bool firstUnread: row.index === list.dividerRow
+        readonly property real dayHeight: startsDay && dayChip.item ? dayChip.item.height + 16 : 0
         readonly property real dividerHeight: firstUnread ? 32 : 0
+        // Where the bubble starts in the row.
+        readonly property real bubbleY: bubble.y
         // Colour, corners, spacing, author, avatar and footer marks, decided in C++; re-read
         // when the row or its neighbours change.
         readonly property var facts: {
@@ -223,9 +450,21 @@ ListView {
             shownFeed.mentionColor
             return shownFeed.bubble(row.index, list.highlightedPacket !== 0 && list.highlightedPacket === row.packetId)
         }
+        // The message this one answers, when it is a reply.
+        readonly property var quote: {
+            list.count
+            row.replyId
+            return shownFeed.quote(row.index)
+        }
+        readonly property bool hasQuote: quote.replyId !== undefined
         readonly property int spacingAbove: facts.spacingAbove !== undefined ? facts.spacingAbove : 4
         readonly property int spacingBelow: facts.spacingBelow !== undefined ? facts.spacingBelow : 4
-        height: visible ? bubble.height + spacingAbove + spacingBelow + dividerHeight : 0
+        height: bubble.height + spacingAbove + spacingBelow + dayHeight + dividerHeight
+        // Tapping the quote scrolls to the answered message, when it is loaded.
+        function quoteTap() {
+            if (row.hasQuote && row.quote.loaded)
+                list.jumpTo(row.quote.replyId)
+        }
 
         function fill(name) {
             switch (name) {
@@ -262,39 +501,55 @@ ListView {
             }
         }
 
-        Item {
-            objectName: "unreadDivider"
-            visible: row.firstUnread
-            width: parent.width
-            height: row.dividerHeight
-            Rectangle {
-                anchors.verticalCenter: parent.verticalCenter
-                x: 12
-                width: parent.width - 24
-                height: 1
-                color: Theme.primary
-                opacity: 0.5
-            }
-            Label {
-                anchors.centerIn: parent
-                leftPadding: 8
-                rightPadding: 8
-                text: "Новые сообщения"
-                font.pixelSize: Theme.labelMedium
-                color: Theme.primary
-                background: Rectangle { color: Theme.background }
+        // The day chip and the divider are made only for the rows that carry them.
+        Loader {
+            id: dayChip
+            active: row.startsDay
+            anchors.horizontalCenter: parent.horizontalCenter
+            y: 8
+            sourceComponent: Rectangle {
+                objectName: "dayChip"
+                width: dayLabel.implicitWidth + 24
+                height: dayLabel.implicitHeight + 8
+                radius: height / 2
+                color: Theme.surfaceContainerHighest
+                Label {
+                    id: dayLabel
+                    anchors.centerIn: parent
+                    text: shownFeed.dayLabel(row.index)
+                    textFormat: Text.PlainText
+                    font.pixelSize: Theme.labelMedium
+                    font.weight: Font.Medium
+                    color: Theme.onSurfaceVariant
+                }
             }
         }
 
-        // A message drawn on screen counts as seen; the stored mark only moves forward.
-        function markSeen() {
-            if (!row.outgoing && list.conversation && list.conversation.entered)
-                list.conversation.seen(row.rxTime)
-        }
-        Component.onCompleted: markSeen()
-        Connections {
-            target: list.conversation
-            function onEnteredChanged() { row.markSeen() }
+        Loader {
+            active: row.firstUnread
+            y: row.dayHeight
+            width: parent.width
+            height: row.dividerHeight
+            sourceComponent: Item {
+                objectName: "unreadDivider"
+                Rectangle {
+                    anchors.verticalCenter: parent.verticalCenter
+                    x: 12
+                    width: parent.width - 24
+                    height: 1
+                    color: Theme.primary
+                    opacity: 0.5
+                }
+                Label {
+                    anchors.centerIn: parent
+                    leftPadding: 8
+                    rightPadding: 8
+                    text: "Новые сообщения"
+                    font.pixelSize: Theme.labelMedium
+                    color: Theme.primary
+                    background: Rectangle { color: Theme.background }
+                }
+            }
         }
 
         Rectangle {
@@ -311,8 +566,9 @@ ListView {
                 return Math.ceil(widest) + 2
             }
             width: Math.min(maxWidth, Math.max(author.implicitWidth, bodyWidth, meta.implicitWidth,
+                                               row.hasQuote ? quoteBlock.wanted : 0,
                                                images.wantedWidth, chips.wantedWidth) + 24)
-            y: row.dividerHeight + row.spacingAbove
+            y: row.dayHeight + row.dividerHeight + row.spacingAbove
             height: content.implicitHeight + 16
             radius: 16
             color: row.fill(row.facts.colour)
@@ -357,6 +613,40 @@ ListView {
                     color: Theme.dark ? Qt.tint(Kit.nodeColor(row.fromNum), "#70ffffff") : Kit.nodeColor(row.fromNum)
                     elide: Text.ElideRight
                     width: Math.min(implicitWidth, content.width)
+                }
+                // The answered message: its author and text, or a note while it is not loaded.
+                Item {
+                    id: quoteBlock
+                    objectName: "bubbleQuote"
+                    visible: row.hasQuote
+                    readonly property string text: !row.hasQuote ? ""
+                        : row.quote.loaded && list.conversation
+                          ? list.conversation.authorOf(row.quote.fromNum) + ": " + row.quote.body
+                          : "Ответ на сообщение"
+                    readonly property real wanted: Math.min(quoteMetrics.advanceWidth(text) + 12, 400)
+                    width: content.width
+                    height: visible ? Math.max(1, quoteLabel.lineCount) * quoteLabel.lineHeightPx + 4 : 0
+                    Rectangle {
+                        width: 3
+                        height: parent.height
+                        radius: 1.5
+                        color: Theme.primary
+                    }
+                    Text {
+                        id: quoteLabel
+                        // One line of the quote's font: the block is as high as its lines.
+                        readonly property real lineHeightPx: quoteMetrics.height
+                        x: 9
+                        y: 2
+                        width: parent.width - 9
+                        text: quoteBlock.text
+                        textFormat: Text.PlainText
+                        wrapMode: Text.Wrap
+                        maximumLineCount: 2
+                        elide: Text.ElideRight
+                        font.pixelSize: Theme.bodySmall
+                        color: Theme.onSurfaceVariant
+                    }
                 }
                 LinkText {
                     id: text
@@ -464,14 +754,19 @@ ListView {
 
         }
 
-        NodeAvatar {
-            objectName: "bubbleAvatar"
-            visible: !!row.facts.showAvatar
+        // Made only beside the newest bubble of a group.
+        Loader {
+            active: !!row.facts.showAvatar
             x: 12 - swipe.offset
-            y: bubble.y + bubble.height - height
-            size: 36
-            nodeNum: row.fromNum
-            shortName: visible ? ChatUi.nodeShortName(row.fromNum) : ""
+            y: bubble.y + bubble.height - 36
+            sourceComponent: NodeAvatar {
+                objectName: "bubbleAvatar"
+                size: 36
+                nodeNum: row.fromNum
+                shortName: ChatUi.nodeShortName(row.fromNum)
+                // The sender's node page.
+                TapHandler { onTapped: AppRouter.push("/node/" + row.fromNum) }
+            }
         }
 
         // Swipe to reply: the bubble follows a leftward drag; let go far enough, it answers.
@@ -503,23 +798,26 @@ ListView {
                 list.conversation.replyTo(row.packetId, row.fromNum, row.body)
         }
 
-        Rectangle {
-            objectName: "swipeReplyIcon"
-            visible: swipe.offset > 0
+        // Made while the bubble is dragged.
+        Loader {
+            active: swipe.offset > 0
             anchors.right: parent.right
             anchors.rightMargin: 12
             anchors.verticalCenter: bubble.verticalCenter
             width: 32
             height: 32
-            radius: 16
-            color: Theme.surfaceContainerHighest
-            opacity: swipe.iconOpacity
-            scale: swipe.iconScale
-            Icon {
-                anchors.centerIn: parent
-                glyph: ChatGlyphs.reply
-                size: 18
-                color: Theme.onSurfaceVariant
+            sourceComponent: Rectangle {
+                objectName: "swipeReplyIcon"
+                radius: 16
+                color: Theme.surfaceContainerHighest
+                opacity: swipe.iconOpacity
+                scale: swipe.iconScale
+                Icon {
+                    anchors.centerIn: parent
+                    glyph: ChatGlyphs.reply
+                    size: 18
+                    color: Theme.onSurfaceVariant
+                }
             }
         }
 
@@ -554,6 +852,20 @@ ListView {
                 list.openMenu(row.packetId)
             }
             onPositionChanged: function(mouse) { swipe.move(mouse.x + x, mouse.y + y) }
+            // The area lies over the bubble: taps on the quote and on links are passed on.
+            onClicked: function(mouse) {
+                if (mouse.button !== Qt.LeftButton)
+                    return
+                const inQuote = mapToItem(quoteBlock, mouse.x, mouse.y)
+                if (quoteBlock.visible && quoteBlock.contains(inQuote)) {
+                    row.quoteTap()
+                    return
+                }
+                const inText = mapToItem(text, mouse.x, mouse.y)
+                const link = text.linkAt(inText.x, inText.y)
+                if (link !== "")
+                    text.linkActivated(link)
+            }
             onReleased: finish()
             onCanceled: finish()
             function finish() {

@@ -81,6 +81,7 @@ void ConversationController::setChatId(const QString& chatId) {
     // and a load under way stay.
     _reply.reset();
     _mirrorExhausted = false;
+    _raising = false;
     _entryMark.reset();
     _entered = false;
     emit chatIdChanged();
@@ -345,10 +346,17 @@ void ConversationController::react(qint64 packetId, qint64 fromNum, const QStrin
 }
 
 void ConversationController::loadMore(int rows) {
-    if (_loading || _chatId.isEmpty()) return;
+    if (_loading || _raising || _chatId.isEmpty()) return;
     const int limit = _ports.feedLimit ? _ports.feedLimit(_chatId) : 0;
     if (rows >= limit) {
-        if (_ports.setFeedLimit) _ports.setFeedLimit(_chatId, limit + 100);
+        if (!_ports.setFeedLimit) return;
+        // One page at a time: until the feed has the larger page, calls (the list asks on every
+        // scroll step near its end) would take the old row count for the end of the history.
+        _raising = true;
+        QPointer<ConversationController> self(this);
+        whenDone(_ports.setFeedLimit(_chatId, limit + 100), this, [self](const QFuture<void>&, std::exception_ptr) {
+            if (self) self->_raising = false;
+        });
         return;
     }
     if (!_ports.fetchMirrorPage || _mirrorExhausted || _target.isDirect()) return;

@@ -189,6 +189,7 @@ private:
     std::optional<Message> _reply;
     bool _showFiltered = false;
     bool _loading = false;
+    bool _raising = false;
     bool _mirrorExhausted = false;
     struct Ask {
         bool servicesAvailable = false;

@@ -4,15 +4,23 @@
 #include "chat/ui/bubble_facts.h"
 
 #include "app/provider_container.h"
+#include "chat/chat_days.h"
 #include "chat/chat_feed_model.h"
 #include "chat/chat_providers.h"
 #include "chat/chat_settings.h"
+#include "chat/reactions.h"
+#include "chat/read_marker.h"
 #include "chat/ui/chat_environment.h"
 #include "settings/setting_values.h"
 #include "store/live_sources.h"
 
 FeedFilterModel::FeedFilterModel(QObject* parent) : QSortFilterProxyModel(parent) {
     setDynamicSortFilter(true);
+    connect(this, &QAbstractItemModel::rowsInserted, this, &FeedFilterModel::_placeDivider);
+    connect(this, &QAbstractItemModel::rowsRemoved, this, &FeedFilterModel::_placeDivider);
+    connect(this, &QAbstractItemModel::modelReset, this, &FeedFilterModel::_placeDivider);
+    connect(this, &QAbstractItemModel::layoutChanged, this, &FeedFilterModel::_placeDivider);
+    connect(this, &QAbstractItemModel::dataChanged, this, &FeedFilterModel::_placeDivider);
     connect(this, &QAbstractItemModel::rowsInserted, this, &FeedFilterModel::_reactionsMoved);
     connect(this, &QAbstractItemModel::rowsRemoved, this, &FeedFilterModel::_reactionsMoved);
     connect(this, &QAbstractItemModel::rowsMoved, this, &FeedFilterModel::_reactionsMoved);
@@ -68,13 +76,26 @@ void FeedFilterModel::_reread() {
     for (const Node& node : environment->nodes())
         if (node.isIgnored) rules.ignoredNodes.insert(node.num);
     _rules = std::move(rules);
+    _packetsKnown = false;
     invalidateFilter();
     emit rulesChanged();
 }
 
 void FeedFilterModel::setFeed(ChatFeedModel* feed) {
     if (feed == _feed) return;
+    if (_feed) disconnect(_feed, nullptr, this, nullptr);
     _feed = feed;
+    _packetsKnown = false;
+    if (feed) {
+        // Connected before the model is handed over, so the index is dropped before the proxy
+        // and the list read the new rows.
+        connect(feed, &QAbstractItemModel::rowsInserted, this, &FeedFilterModel::_sourceChanged);
+        connect(feed, &QAbstractItemModel::rowsRemoved, this, &FeedFilterModel::_sourceChanged);
+        connect(feed, &QAbstractItemModel::rowsMoved, this, &FeedFilterModel::_sourceChanged);
+        connect(feed, &QAbstractItemModel::modelReset, this, &FeedFilterModel::_sourceChanged);
+        connect(feed, &QAbstractItemModel::layoutChanged, this, &FeedFilterModel::_sourceChanged);
+        connect(feed, &QAbstractItemModel::dataChanged, this, &FeedFilterModel::_sourceChanged);
+    }
     setSourceModel(feed);
     _reread();
     emit feedChanged();
@@ -83,6 +104,7 @@ void FeedFilterModel::setFeed(ChatFeedModel* feed) {
 void FeedFilterModel::setShowFiltered(bool show) {
     if (show == _showFiltered) return;
     _showFiltered = show;
+    _packetsKnown = false;
     invalidateFilter();
     emit rulesChanged();
 }
@@ -90,6 +112,7 @@ void FeedFilterModel::setShowFiltered(bool show) {
 void FeedFilterModel::setRules(Rules rules) {
     _programRules = false;
     _rules = std::move(rules);
+    _packetsKnown = false;
     invalidateFilter();
     emit rulesChanged();
 }
@@ -108,7 +131,9 @@ FeedFilterModel::Verdict FeedFilterModel::_verdict(int sourceRow) const {
 }
 
 bool FeedFilterModel::filterAcceptsRow(int sourceRow, const QModelIndex&) const {
-    return _verdict(sourceRow) != Verdict::drop;
+    if (_verdict(sourceRow) == Verdict::drop) return false;
+    // A reaction is drawn on the message it answers.
+    return !isReaction(_feed->rows().at(sourceRow));
 }
 
 int FeedFilterModel::filteredCount() const {
@@ -139,18 +164,10 @@ QHash<int, QByteArray> FeedFilterModel::roleNames() const {
 
 QVariantMap FeedFilterModel::bubble(int row, bool highlighted) const {
     if (!_feed || row < 0 || row >= rowCount()) return {};
-    const auto messageAt = [this](int r) -> const Message& { return _feed->rows().at(mapToSource(index(r, 0)).row()); };
     const Message& message = messageAt(row);
-    // Rows run newest first; reactions are drawn on their message, not between bubbles.
-    const auto neighbour = [&](int step) -> const Message* {
-        for (int r = row + step; r >= 0 && r < rowCount(); r += step) {
-            const Message& m = messageAt(r);
-            if (!isReaction(m)) return &m;
-        }
-        return nullptr;
-    };
-    const Message* older = neighbour(1);
-    const Message* newer = neighbour(-1);
+    // Rows run newest first.
+    const Message* older = row + 1 < rowCount() ? &messageAt(row + 1) : nullptr;
+    const Message* newer = row > 0 ? &messageAt(row - 1) : nullptr;
     const bool withOlder = older && sameBubbleGroup(*older, message);
     const bool withNewer = newer && sameBubbleGroup(message, *newer);
     const BubblePos pos = withOlder ? (withNewer ? BubblePos::middle : BubblePos::last)
@@ -158,11 +175,109 @@ QVariantMap FeedFilterModel::bubble(int row, bool highlighted) const {
     // Incoming messages addressed to the user take the mention colour, unless it is off.
     bool mention = false;
     if (!message.isOutgoing && !_mention.colorKey.isEmpty()) {
-        const int answeredRow = message.replyId && *message.replyId > 0 ? _feed->rowOfPacket(*message.replyId) : -1;
-        const Message* answered = answeredRow >= 0 ? &_feed->rows().at(answeredRow) : nullptr;
+        const Message* answered = nullptr;
+        if (message.replyId && *message.replyId > 0) {
+            const auto found = _packetRows().constFind(*message.replyId);
+            if (found != _packetRows().constEnd()) answered = &_feed->rows().at(found.value());
+        }
         mention = addressedToMe(message, answered, _mention.ownNum, _mention.ownShortName);
     }
     return bubbleFacts(BubbleInput{message, pos, highlighted, mention, _mirrorOn}).toVariant();
+}
+
+const Message& FeedFilterModel::messageAt(int row) const { return _feed->rows().at(mapToSource(index(row, 0)).row()); }
+
+void FeedFilterModel::setEntryMark(const QDateTime& mark) {
+    if (mark == _entryMark && mark.isValid() == _entryMark.isValid()) return;
+    _entryMark = mark;
+    _dividerRow = -2;
+    _placeDivider();
+}
+
+void FeedFilterModel::_sourceChanged() {
+    _packetsKnown = false;
+    // Reactions are no rows here: the chips follow the feed itself.
+    _reactionsMoved();
+}
+
+void FeedFilterModel::_placeDivider() {
+    int row = -1;
+    if (_feed && _entryMark.isValid()) {
+        // Only the messages after the mark matter: the walk stops at the first one before it.
+        QList<Message> later;
+        for (int r = 0; r < rowCount(); ++r) {
+            const Message& message = messageAt(r);
+            if (!(message.rxTime > _entryMark)) break;
+            later.append(message);
+        }
+        if (const std::optional<qsizetype> index = firstUnreadIndex(later, _entryMark)) row = int(*index);
+    }
+    if (row == _dividerRow) return;
+    _dividerRow = row;
+    emit dividerChanged();
+}
+
+bool FeedFilterModel::startsDay(int row) const {
+    if (!_feed || row < 0 || row >= rowCount()) return false;
+    return row + 1 == rowCount() || !sameDay(messageAt(row).rxTime, messageAt(row + 1).rxTime);
+}
+
+QString FeedFilterModel::dayLabel(int row) const {
+    if (!_feed || row < 0 || row >= rowCount()) return {};
+    return ::dayLabel(messageAt(row).rxTime, QDateTime::currentDateTime());
+}
+
+QDateTime FeedFilterModel::readMark(int row) const {
+    if (!_feed || row < 0) return {};
+    if (row == 0) {
+        for (int r = 0; r < _feed->rowCount(); ++r) {
+            const Message& message = _feed->rows().at(r);
+            if (!message.isOutgoing && _verdict(r) != Verdict::drop) return message.rxTime;
+        }
+        return {};
+    }
+    for (int r = row; r < rowCount(); ++r) {
+        const Message& message = messageAt(r);
+        if (!message.isOutgoing) return message.rxTime;
+    }
+    return {};
+}
+
+int FeedFilterModel::rowOfPacket(double packetId) const {
+    const qint64 id = qint64(packetId);
+    if (id <= 0) return -1;
+    for (int r = 0; r < rowCount(); ++r)
+        if (messageAt(r).packetId == id) return r;
+    return -1;
+}
+
+const QHash<qint64, int>& FeedFilterModel::_packetRows() const {
+    if (!_packetsKnown) {
+        _packets.clear();
+        if (_feed) {
+            // A later row with the same id stands for it.
+            for (int r = 0; r < _feed->rowCount(); ++r)
+                if (_feed->rows().at(r).packetId > 0 && _verdict(r) != Verdict::drop)
+                    _packets.insert(_feed->rows().at(r).packetId, r);
+        }
+        _packetsKnown = true;
+    }
+    return _packets;
+}
+
+QVariantMap FeedFilterModel::quote(int row) const {
+    if (!_feed || row < 0 || row >= rowCount()) return {};
+    const Message& message = messageAt(row);
+    if (!message.replyId) return {};
+    QVariantMap quote{{QStringLiteral("replyId"), double(*message.replyId)}, {QStringLiteral("loaded"), false}};
+    const auto found = _packetRows().constFind(*message.replyId);
+    if (found != _packetRows().constEnd()) {
+        const Message& answered = _feed->rows().at(found.value());
+        quote.insert(QStringLiteral("loaded"), true);
+        quote.insert(QStringLiteral("fromNum"), double(answered.fromNum));
+        quote.insert(QStringLiteral("body"), answered.body);
+    }
+    return quote;
 }
 
 void FeedFilterModel::_reactionsMoved() {
@@ -174,12 +289,11 @@ void FeedFilterModel::_reactionsMoved() {
 QList<ReactionGroup> FeedFilterModel::reactionGroups(qint64 packetId) const {
     if (!_feed) return {};
     if (!_split) {
+        // The messages the filters let through, reactions included (they are no rows here).
         QList<Message> shown;
-        shown.reserve(rowCount());
-        for (int row = 0; row < rowCount(); ++row) {
-            const int sourceRow = mapToSource(index(row, 0)).row();
-            if (sourceRow >= 0 && sourceRow < _feed->rowCount()) shown.append(_feed->rows().at(sourceRow));
-        }
+        shown.reserve(_feed->rowCount());
+        for (int sourceRow = 0; sourceRow < _feed->rowCount(); ++sourceRow)
+            if (_verdict(sourceRow) != Verdict::drop) shown.append(_feed->rows().at(sourceRow));
         _split = splitFeed(shown);
     }
     return _split->groupsOf(packetId);

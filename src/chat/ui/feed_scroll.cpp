@@ -1,5 +1,10 @@
 #include "chat/ui/feed_scroll.h"
 
+#include <QPointer>
+#include <QTimer>
+
+#include <algorithm>
+
 namespace feedscroll {
 
 bool atBottom(double offset) { return offset < bottomZone; }
@@ -11,4 +16,89 @@ QString downBadge(qint64 unread) {
 
 bool jumpsToBottom(double offset, double viewportHeight) { return offset > 3 * viewportHeight; }
 
+bool loadsOlder(double remaining) { return std::max(0.0, remaining) < loadZone; }
+
+namespace {
+
+double keptInSpan(const Span& span, double y) { return std::clamp(y, span.minY, std::max(span.minY, span.maxY)); }
+
+}  // namespace
+
+double revealY(const Span& span, double itemY, double itemHeight, double alignment) {
+    return keptInSpan(span, itemY + itemHeight - span.height + alignment * (span.height - itemHeight));
+}
+
+int stepDirection(int newestBuilt, int oldestBuilt, int target) {
+    if (newestBuilt < 0 || oldestBuilt < 0 || oldestBuilt < target) return 1;
+    return -1;
+}
+
+double stepY(const Span& span, int direction) { return keptInSpan(span, span.y - direction * span.height); }
+
 }  // namespace feedscroll
+
+namespace {
+
+FeedScroll::Delay& feedDelay() {
+    static FeedScroll::Delay delay;
+    return delay;
+}
+
+struct FeedPlace {
+    qint64 packetId = 0;
+    double gap = 0;
+};
+
+QHash<QString, FeedPlace>& feedPlaces() {
+    static QHash<QString, FeedPlace> places;
+    return places;
+}
+
+}  // namespace
+
+void FeedScroll::setDelay(Delay delay) { feedDelay() = std::move(delay); }
+
+void FeedScroll::highlight(double packetId) {
+    const qint64 id = qint64(packetId);
+    const int generation = ++_generation;
+    if (id != _highlighted) {
+        _highlighted = id;
+        emit highlightedChanged();
+    }
+    QPointer<FeedScroll> self(this);
+    auto fade = [self, generation] {
+        if (self && self->_generation == generation) self->clearHighlight();
+    };
+    if (feedDelay())
+        feedDelay()(highlightTime, this, std::move(fade));
+    else
+        QTimer::singleShot(highlightTime, this, std::move(fade));
+}
+
+void FeedScroll::clearHighlight() {
+    ++_generation;
+    if (_highlighted == 0) return;
+    _highlighted = 0;
+    emit highlightedChanged();
+}
+
+void FeedScroll::savePosition(const QString& chatId, double packetId, double gap) {
+    if (!chatId.isEmpty()) feedPlaces().insert(chatId, {qint64(packetId), gap});
+}
+
+double FeedScroll::savedPacket(const QString& chatId) { return double(feedPlaces().value(chatId).packetId); }
+
+double FeedScroll::savedGap(const QString& chatId) { return feedPlaces().value(chatId).gap; }
+
+double FeedScroll::revealY(double y, double minY, double maxY, double height, double itemY, double itemHeight,
+                           double alignment) {
+    return feedscroll::revealY({y, minY, maxY, height}, itemY, itemHeight, alignment);
+}
+
+int FeedScroll::stepDirection(int newestBuilt, int oldestBuilt, int target) {
+    return feedscroll::stepDirection(newestBuilt, oldestBuilt, target);
+}
+
+double FeedScroll::stepY(double y, double minY, double maxY, double height, int direction) {
+    return feedscroll::stepY({y, minY, maxY, height}, direction);
+}

@@ -1,13 +1,19 @@
 // The chat screens drawn by the real application library, linked to the fake radio: typing and
 // sending in the composer, the delivery mark, texts arriving in the open chat and in the chat
-// list, the narrow and wide layouts of a direct chat, and message bodies shown as text.
+// list, the narrow and wide layouts of a direct chat, and message bodies shown as text; the
+// message list opening at the first unread message, its "Вниз" button, quote jumps, paging and
+// drags on bubbles.
 #include "app/provider_container.h"
 #include "chat/chat_channels_model.h"
+#include "chat/chat_feed_model.h"
 #include "chat/chat_providers.h"
 #include "chat/chat_settings.h"
+#include "chat/read_marker.h"
 #include "chat/ui/emoji_font.h"
 #include "chat/ui/emoji_picker_model.h"
+#include "chat/ui/feed_scroll.h"
 #include "core/radio/radio_session.h"
+#include "fake_clock.h"
 #include "fake_radio/fake_radio.h"
 #include "fake_radio/fake_radio_server.h"
 #include "shell/app_main.h"
@@ -15,6 +21,9 @@
 #include "shell/shell_services.h"
 #include "shell/theme.h"
 #include "store/app_database.h"
+#include "store/sql/sql_connection.h"
+#include "store/tables/app_setting_keys.h"
+#include "store/tables/messages_table.h"
 #include "support/app_window.h"
 #include "support/program_run.h"
 #include "support/quick_items.h"
@@ -29,6 +38,8 @@
 #include <QQmlEngine>
 #include <QQuickItem>
 #include <QQuickWindow>
+#include <QScopeGuard>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTextLayout>
@@ -351,6 +362,239 @@ TEST(ChatScreens, SendReceiveAndLayouts) {
     })) << "wide: list and conversation, the row highlighted";
     EXPECT_TRUE(
         shown(shown(currentPage(root), QStringLiteral("chatFeed")).first(), QStringLiteral("backButton")).isEmpty());
+}
+
+namespace {
+
+// The delegate of a row of the message list; null while it is not built.
+QQuickItem* rowItem(QQuickItem* list, int row) {
+    QQuickItem* item = nullptr;
+    QMetaObject::invokeMethod(list, "itemAtIndex", Q_RETURN_ARG(QQuickItem*, item), Q_ARG(int, row));
+    return item;
+}
+
+double num(QObject* object, const char* name) { return object->property(name).toDouble(); }
+
+// Where an item lies in the list's own coordinates.
+QRectF inList(QQuickItem* list, QQuickItem* item) {
+    return item->mapRectToItem(list, QRectF(0, 0, item->width(), item->height()));
+}
+
+}  // namespace
+
+TEST(ChatScreens, MessageListOpensAtTheFirstUnreadScrollsJumpsAndLoads) {
+    if (qEnvironmentVariableIsEmpty("DISPLAY"))
+        GTEST_SKIP() << "the chat screens are drawn on an X display: run the tests under xvfb-run";
+
+    // A home of its own: the other test of this program left its databases in the temporary one.
+    static QTemporaryDir home;
+    ASSERT_TRUE(home.isValid());
+    useHome(home.path());
+
+    FakeRadio radio(6);
+    radio.channels[1].set_role(durazodaze::Channel_Role_SECONDARY);
+    radio.channels[1].mutable_settings()->set_name("Маяк");
+    radio.channels[1].mutable_settings()->set_psk(std::string(16, '\1'));
+    FakeRadioServer server(radio);
+    ASSERT_TRUE(server.listen());
+    programrun::storeAppSettings(AppDatabase::documentsFolder(), {}, server.address(),
+                                 QStringLiteral("Фейковое радио"));
+    FakeClock clock;
+    FeedScroll::setDelay(clock.delay());
+    const auto restoreDelay = qScopeGuard([] { FeedScroll::setDelay({}); });
+
+    AppWindow app;
+    ASSERT_TRUE(app.show(QSize(1280, 600)));
+    QQuickWindow& window = app.window;
+    QQuickItem* root = app.root();
+    ProviderContainer& providers = *appProviders();
+    ASSERT_TRUE(waitFor([&] { return providers.radioProvider().state() == RadioState::ready; }));
+    AppRouter& router = ShellServices::current().router();
+    const quint32 peer = radio.nodes.at(1).num();
+    // The radio's own node database, once it has replaced database 0.
+    ASSERT_TRUE(waitFor([&] { return providers.activeNodeDbProvider() == radio.ownNodeNum(); }));
+    AppDatabase& db = providers.databaseProvider();
+
+    // 40 messages in "Маяк", one a minute; the newest three are unread and long, the newest
+    // answers the sixth.
+    const QDateTime start = QDateTime::currentDateTime().addSecs(-3 * 3600);
+    const auto add = [&](const QString& key, int channel, int i, const QString& body, std::optional<qint64> replyId) {
+        MessagesCompanion row = MessagesCompanion::insert(1000 + i + channel * 10000, peer, FakeRadio::broadcast, body,
+                                                          start.addSecs(60 * i));
+        row.channel = qint64(channel);
+        row.channelKey = key;
+        row.heardOnRadio = true;
+        if (replyId) row.replyId = *replyId;
+        return db.messages().insert(row);
+    };
+    const QString key = QStringLiteral("маяк");
+    const QString tall = QStringLiteral("строка\n").repeated(9) + QStringLiteral("конец");
+    for (int i = 0; i < 40; ++i) {
+        const QString body = i >= 37 ? tall : QStringLiteral("сообщение %1\nвторая строка\nтретья").arg(i);
+        await(add(key, 1, i, body, i == 39 ? std::optional<qint64>(1000 + 5 + 10000) : std::nullopt));
+    }
+    await(providers.appDatabaseProvider().setSetting(AppSettingKeys::channelRead(key),
+                                                     readMarkText(start.addSecs(60 * 36))));
+
+    ASSERT_TRUE(router.go(QStringLiteral("/chat/%D0%BC%D0%B0%D1%8F%D0%BA")));
+    QQuickItem* list = nullptr;
+    ASSERT_TRUE(waitFor([&] {
+        QQuickItem* page = currentPage(root);
+        list = page ? shown(page, QStringLiteral("messageList")).value(0) : nullptr;
+        return list && list->property("reporting").toBool() && list->property("count").toInt() == 40;
+    })) << "the list did not open: "
+        << (list ? list->property("count").toInt() : -1) << " rows, "
+        << (list && list->property("reporting").toBool() ? "reporting" : "not reporting") << ", feed "
+        << providers.chatProviders().feed(key)->count() << ", stored "
+        << await(providers.databaseProvider().run([](SqlConnection& c) {
+               return c.queryValue(QStringLiteral("SELECT COUNT(*) FROM messages")).toLongLong();
+           }))
+        << ", same database " << (&db == &providers.databaseProvider());
+
+    // --- Opening: the oldest unread message near the top, the divider above it. ---
+    EXPECT_EQ(list->property("dividerRow").toInt(), 2);
+    QQuickItem* oldestUnread = rowItem(list, 2);
+    ASSERT_NE(oldestUnread, nullptr);
+    const auto dividers = shown(oldestUnread, QStringLiteral("unreadDivider"));
+    ASSERT_EQ(dividers.size(), 1);
+    const QRectF divider = inList(list, dividers.first());
+    EXPECT_GE(divider.top(), 0);
+    EXPECT_LT(divider.top(), 0.2 * list->height()) << "the oldest unread message is not near the top";
+    EXPECT_LT(divider.bottom(), inList(list, shown(oldestUnread, QStringLiteral("bubble")).first()).top());
+    EXPECT_EQ(shown(list, QStringLiteral("unreadDivider")).size(), 1);
+
+    // --- The "Вниз" button: shown from 150 px above the newest end. ---
+    const auto scrollTo = [&](double fromNewest) {
+        // Positions of rows not built yet are estimates: set and lay out until the distance holds.
+        for (int pass = 0; pass < 10 && std::abs(num(list, "newestOffset") - fromNewest) > 0.01; ++pass) {
+            list->setProperty("contentY", num(list, "bottomY") - fromNewest);
+            QMetaObject::invokeMethod(list, "forceLayout");
+        }
+        ASSERT_NEAR(num(list, "newestOffset"), fromNewest, 0.01);
+    };
+    const auto downShown = [&] { return !shown(list, QStringLiteral("feedDown")).isEmpty(); };
+    scrollTo(149);
+    EXPECT_FALSE(downShown()) << "149 px";
+    scrollTo(150);
+    EXPECT_TRUE(downShown()) << "150 px";
+
+    // Beyond three viewports the list jumps to the newest end; within, it animates there.
+    QObject* animation = list->findChild<QObject*>(QStringLiteral("scrollAnimation"));
+    ASSERT_NE(animation, nullptr);
+    scrollTo(3 * list->height() + 20);
+    ASSERT_GT(num(list, "newestOffset"), 3 * list->height()) << "too few messages for a jump";
+    QMetaObject::invokeMethod(list, "toBottom");
+    EXPECT_FALSE(animation->property("running").toBool());
+    EXPECT_LT(num(list, "newestOffset"), 1);
+    scrollTo(400);
+    QMetaObject::invokeMethod(list, "toBottom");
+    EXPECT_TRUE(animation->property("running").toBool());
+    EXPECT_GT(num(list, "newestOffset"), 1);
+    EXPECT_TRUE(waitFor([&] { return !animation->property("running").toBool(); }));
+    EXPECT_LT(num(list, "newestOffset"), 1);
+    EXPECT_FALSE(downShown());
+    // Both marked everything read.
+    EXPECT_TRUE(waitFor([&] { return providers.chatProviders().unreadCount(key) == 0; }));
+
+    // --- A quote tap: the answered message is scrolled to and highlighted for 1.2 s. ---
+    const qint64 answered = 1000 + 5 + 10000;
+    QQuickItem* newest = rowItem(list, 0);
+    ASSERT_NE(newest, nullptr);
+    QQuickItem* quote = shown(newest, QStringLiteral("bubbleQuote")).value(0);
+    ASSERT_NE(quote, nullptr) << "the reply shows no quote";
+    const QPoint quoteAt = quote->mapToScene(QPointF(quote->width() / 2, quote->height() / 2)).toPoint();
+    QTest::mouseClick(&window, Qt::LeftButton, Qt::NoModifier, quoteAt);
+    ASSERT_TRUE(waitFor([&] { return qint64(num(list, "highlightedPacket")) == answered; })) << "no jump";
+    QQuickItem* target = rowItem(list, 34);
+    ASSERT_NE(target, nullptr);
+    const QRectF targetBox = inList(list, target);
+    EXPECT_TRUE(targetBox.bottom() > 0 && targetBox.top() < list->height()) << "the answered message is not in view";
+    const QColor tertiary = ShellServices::current().theme().tertiaryContainer();
+    QQuickItem* targetBubble = shown(target, QStringLiteral("bubble")).value(0);
+    ASSERT_NE(targetBubble, nullptr);
+    EXPECT_TRUE(waitFor([&] { return targetBubble->property("color").value<QColor>() == tertiary; }))
+        << "the answered message is not drawn highlighted";
+    EXPECT_EQ(clock.pending(), 1u);
+    clock.advance(std::chrono::milliseconds(1199));
+    EXPECT_EQ(qint64(num(list, "highlightedPacket")), answered);
+    // A second jump meanwhile moves the highlight, which lasts 1.2 s from then.
+    const qint64 other = 1000 + 20 + 10000;
+    QVariant jumped;
+    QMetaObject::invokeMethod(list, "jumpTo", Q_RETURN_ARG(QVariant, jumped), Q_ARG(QVariant, double(other)));
+    EXPECT_TRUE(jumped.toBool());
+    ASSERT_TRUE(waitFor([&] { return qint64(num(list, "highlightedPacket")) == other; }));
+    clock.advance(std::chrono::milliseconds(1));
+    EXPECT_EQ(qint64(num(list, "highlightedPacket")), other) << "the first jump's pause cleared the second";
+    clock.advance(std::chrono::milliseconds(1198));
+    EXPECT_EQ(qint64(num(list, "highlightedPacket")), other);
+    clock.advance(std::chrono::milliseconds(1));
+    EXPECT_EQ(num(list, "highlightedPacket"), 0);
+    EXPECT_TRUE(waitFor([&] {
+        QQuickItem* item = rowItem(list, 19);
+        QQuickItem* bubble = item ? shown(item, QStringLiteral("bubble")).value(0) : nullptr;
+        return bubble && bubble->property("color").value<QColor>() != tertiary;
+    })) << "the highlight did not fade";
+
+    // --- A vertical drag on a bubble scrolls the list and answers nothing. ---
+    {
+        QQuickItem* bubble = shown(rowItem(list, 20), QStringLiteral("bubble")).value(0);
+        ASSERT_NE(bubble, nullptr);
+        const double before = num(list, "contentY");
+        const QPoint from = bubble->mapToScene(QPointF(bubble->width() / 2, bubble->height() / 2)).toPoint();
+        QTest::mousePress(&window, Qt::LeftButton, Qt::NoModifier, from);
+        for (int step = 1; step <= 10; ++step) QTest::mouseMove(&window, from + QPoint(-1, step * 12), 16);
+        QTest::mouseRelease(&window, Qt::LeftButton, Qt::NoModifier, from + QPoint(-1, 120), 16);
+        EXPECT_TRUE(waitFor([&] { return num(list, "contentY") < before - 50; })) << "the list did not scroll";
+        EXPECT_TRUE(shown(currentPage(root), QStringLiteral("replyBar")).isEmpty()) << "a vertical drag answered";
+    }
+
+    // Where "Маяк" was left: the newest message on screen and how far below it the bottom edge lies.
+    const auto place = [&]() -> std::pair<int, double> {
+        QVariant row;
+        QMetaObject::invokeMethod(list, "builtRow", Q_RETURN_ARG(QVariant, row), Q_ARG(QVariant, true));
+        QQuickItem* item = rowItem(list, row.toInt());
+        return {row.toInt(), item ? num(list, "contentY") + list->height() - (item->y() + item->height()) : -1};
+    };
+    ASSERT_TRUE(waitFor([&] { return !list->property("moving").toBool(); })) << "the list did not come to rest";
+    const auto left = place();
+    ASSERT_GT(left.first, 3);
+
+    // --- Paging: 600 messages in the primary channel, unread, so entering loads the most it
+    // loads for them (500); near the old end one more page loads, however many scroll steps
+    // come before it arrives. ---
+    const int total = 600;
+    for (int i = 0; i < total; ++i)
+        await(add(QStringLiteral("longfast"), 0, i, QStringLiteral("старое %1").arg(i), std::nullopt));
+    ChatFeedModel* primary = providers.chatProviders().feed(QStringLiteral("longfast"));
+    ASSERT_TRUE(router.go(QStringLiteral("/chat/longfast")));
+    ASSERT_TRUE(waitFor([&] {
+        QQuickItem* page = currentPage(root);
+        list = page ? shown(page, QStringLiteral("messageList")).value(0) : nullptr;
+        return list && list->property("reporting").toBool() && primary->count() == primary->limit() &&
+               list->property("count").toInt() == primary->count();
+    })) << "the primary channel did not open: "
+        << primary->count() << " of " << primary->limit();
+    const int firstLimit = primary->limit();
+    ASSERT_LT(firstLimit, total);
+    EXPECT_TRUE(list->property("canLoadMore").toBool());
+    EXPECT_FALSE(shown(list, QStringLiteral("loadMore")).isEmpty()) << "no load button at the old end";
+    QSignalSpy limits(primary, &ChatFeedModel::limitChanged);
+    for (int step = 0; step < 5; ++step) list->setProperty("contentY", num(list, "topY") + 300 - step * 10);
+    // Every step came before the page: one load.
+    EXPECT_EQ(limits.count(), 1) << "one page at a time";
+    EXPECT_EQ(primary->limit(), firstLimit + 100);
+    ASSERT_TRUE(waitFor([&] { return primary->count() == total; })) << "no older page";
+
+    ASSERT_TRUE(router.go(QStringLiteral("/chat/%D0%BC%D0%B0%D1%8F%D0%BA")));
+    ASSERT_TRUE(waitFor([&] {
+        QQuickItem* page = currentPage(root);
+        list = page ? shown(page, QStringLiteral("messageList")).value(0) : nullptr;
+        return list && list->property("chatId").toString() == key && list->property("reporting").toBool();
+    }));
+    EXPECT_EQ(list->property("dividerRow").toInt(), -1) << "everything was read";
+    const auto back = place();
+    EXPECT_EQ(back.first, left.first) << "the chat did not open where it was left";
+    EXPECT_NEAR(back.second, left.second, 1);
 }
 
 // Under the system's emoji font the picker offers the Unicode groups, smileys first, and leaves

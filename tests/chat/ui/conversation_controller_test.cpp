@@ -341,6 +341,13 @@ TEST(ConversationController, OlderMessagesFromTheStoreThenTheMirror) {
     chat.loadMore(100);
     EXPECT_EQ(rig.limits.value(QStringLiteral("маяк")), 200);
     EXPECT_EQ(rig.mirrorFetches, 0);
+    // Until the feed holds the larger page, further calls (the list asks on every scroll step
+    // near its end) load nothing: the old row count is no sign that the store is exhausted.
+    chat.loadMore(100);
+    EXPECT_EQ(rig.limits.value(QStringLiteral("маяк")), 200);
+    EXPECT_EQ(rig.mirrorFetches, 0) << "a mirror page asked while the store's page was coming";
+    rig.feedAnswer->finish();
+    FakeClock::settle();
 
     // 60 of 200: the store is exhausted, one mirror page.
     chat.loadMore(60);

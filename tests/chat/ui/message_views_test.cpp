@@ -1,14 +1,23 @@
-// The bubble's facts and the message menu's entries, decided without drawing.
+// The bubble's facts, the message menu's entries and the message list's rows and scroll rules,
+// decided without drawing.
 #include "chat/ui/addressed_to_me.h"
 #include "chat/ui/bubble_facts.h"
+#include "chat/ui/feed_filter_model.h"
 #include "chat/ui/feed_scroll.h"
 #include "chat/ui/message_menu.h"
+
+#include "chat/chat_feed_model.h"
+#include "chat/read_marker.h"
+#include "fake_clock.h"
+#include "store/live_fixture.h"
+#include "store/sql/wait_for.h"
 
 #include "core/proto/messages.h"
 
 #include <gtest/gtest.h>
 
 #include <QDate>
+#include <QSignalSpy>
 #include <QTime>
 
 namespace msgviews {
@@ -351,6 +360,150 @@ TEST(FeedScroll, ButtonBadgeAndJump) {
     EXPECT_EQ(feedscroll::downBadge(1000), QStringLiteral("999+"));
     EXPECT_FALSE(feedscroll::jumpsToBottom(1800, 600));
     EXPECT_TRUE(feedscroll::jumpsToBottom(1801, 600));
+}
+
+// Bringing a message into view: where the list's top edge goes for an alignment, and the steps
+// of a viewport towards a message that is not built yet. The list's content runs from -2000
+// (the oldest end) to 0; the viewport is 600 high, so its top edge lies within -2000 … -600.
+TEST(FeedScroll, RevealAndStepTowardsAMessage) {
+    const feedscroll::Span span{-1200, -2000, -600, 600};
+    struct Reveal {
+        double itemY, itemHeight, alignment, y;
+    };
+    const Reveal reveals[] = {
+        {-1000, 100, 0, -1500},    // its bottom at the viewport's bottom
+        {-1000, 100, 1, -1000},    // its top at the viewport's top
+        {-1000, 100, 0.5, -1250},  // centred
+        {-1000, 100, 0.9, -1050},  // near the top, as the first unread message opens
+        {-1950, 100, 1, -1950},   {-1990, 100, 1, -1990}, {-2100, 100, 1, -2000},  // kept within the content
+        {-80, 80, 0.9, -600},  // at the newest end: the list stays there
+    };
+    for (const Reveal& r : reveals) {
+        SCOPED_TRACE(r.itemY);
+        SCOPED_TRACE(r.alignment);
+        EXPECT_DOUBLE_EQ(feedscroll::revealY(span, r.itemY, r.itemHeight, r.alignment), r.y);
+    }
+
+    // Older messages lie above: nothing built or the oldest built below the target goes up.
+    EXPECT_EQ(feedscroll::stepDirection(-1, -1, 10), 1);
+    EXPECT_EQ(feedscroll::stepDirection(0, 9, 10), 1);
+    EXPECT_EQ(feedscroll::stepDirection(0, 10, 10), -1);
+    EXPECT_EQ(feedscroll::stepDirection(20, 30, 10), -1);
+    EXPECT_DOUBLE_EQ(feedscroll::stepY(span, 1), -1800);
+    EXPECT_DOUBLE_EQ(feedscroll::stepY(span, -1), -600);
+    EXPECT_DOUBLE_EQ(feedscroll::stepY({-1900, -2000, -600, 600}, 1), -2000);
+    // At the end the position no longer changes: the search stops there.
+    EXPECT_DOUBLE_EQ(feedscroll::stepY({-2000, -2000, -600, 600}, 1), -2000);
+
+    // Older messages load nearer than 400 px to the oldest loaded one.
+    EXPECT_TRUE(feedscroll::loadsOlder(0));
+    EXPECT_TRUE(feedscroll::loadsOlder(399));
+    EXPECT_FALSE(feedscroll::loadsOlder(400));
+    EXPECT_TRUE(feedscroll::loadsOlder(-5));
+}
+
+TEST(FeedScroll, HighlightLastsFromTheLatestJump) {
+    FakeClock clock;
+    FeedScroll::setDelay(clock.delay());
+    FeedScroll scroll;
+    scroll.highlight(7);
+    EXPECT_EQ(scroll.highlighted(), 7);
+    clock.advance(std::chrono::milliseconds(600));
+    scroll.highlight(9);
+    clock.advance(std::chrono::milliseconds(600));
+    EXPECT_EQ(scroll.highlighted(), 9) << "the first jump's pause left the second alone";
+    clock.advance(std::chrono::milliseconds(599));
+    EXPECT_EQ(scroll.highlighted(), 9);
+    clock.advance(std::chrono::milliseconds(1));
+    EXPECT_EQ(scroll.highlighted(), 0);
+    FeedScroll::setDelay({});
+
+    FeedScroll::savePosition(QStringLiteral("маяк"), 1234, 42);
+    EXPECT_EQ(FeedScroll::savedPacket(QStringLiteral("маяк")), 1234);
+    EXPECT_EQ(FeedScroll::savedGap(QStringLiteral("маяк")), 42);
+    EXPECT_EQ(FeedScroll::savedPacket(QStringLiteral("dm:5")), 0);
+}
+
+// The rows of the message list over a real feed: reactions belong to their message, the divider
+// stands above the oldest unread message, day chips, read marks and quotes.
+class MessageListRows : public LiveFixture {
+protected:
+    void put(qint64 packetId, const Msg& m, std::optional<qint64> replyId = std::nullopt) {
+        MessagesCompanion row = rowOf(m, packetId);
+        if (replyId) row.replyId = *replyId;
+        awaitResult(node->messages().insert(row));
+    }
+    QList<qint64> packets(const FeedFilterModel& model) {
+        QList<qint64> ids;
+        for (int r = 0; r < model.rowCount(); ++r) ids.append(model.messageAt(r).packetId);
+        return ids;
+    }
+};
+
+TEST_F(MessageListRows, ReactionsDividerDaysMarksAndQuotes) {
+    const QString ops = QStringLiteral("ops");
+    const QDateTime day = at(0);
+    put(1, {.from = 2, .key = ops, .time = day.addDays(-1), .body = QStringLiteral("вчера")});
+    put(2, {.from = 2, .key = ops, .time = day, .body = QStringLiteral("привет")});
+    put(3, {.from = 3, .key = ops, .time = day.addSecs(60), .body = QStringLiteral("как дела")});
+    // A thumbs-up reply without the flag: a reaction, drawn on message 2.
+    put(4, {.from = 3, .key = ops, .time = day.addSecs(120), .body = QStringLiteral("👍")}, 2);
+    // A reaction to a message that is not loaded: not shown at all.
+    put(5, {.from = 3, .key = ops, .time = day.addSecs(180), .emoji = 1, .body = QStringLiteral("❤️")}, 999);
+    // A text reply and an emoji that answers nothing: ordinary messages.
+    put(6, {.from = 2, .key = ops, .time = day.addSecs(240), .body = QStringLiteral("ок")}, 2);
+    put(7, {.from = 3, .key = ops, .time = day.addSecs(300), .body = QStringLiteral("🔥")});
+    put(8, {.from = 2, .key = ops, .time = day.addSecs(360), .body = QStringLiteral("ответ")}, 999);
+    put(9, {.from = 1, .key = ops, .time = day.addSecs(420), .outgoing = true, .body = QStringLiteral("моё")});
+    put(10, {.from = 3, .key = ops, .time = day.addSecs(480), .emoji = 1, .body = QStringLiteral("🔥")}, 9);
+
+    ChatFeedModel feed(*sources, ops);
+    FeedFilterModel model;
+    model.setRules(FeedFilterModel::Rules{MessageFilter(false, {}), false, false, {}});
+    model.setFeed(&feed);
+    ASSERT_TRUE(waitFor([&] { return feed.rowCount() == 10; }));
+    EXPECT_EQ(packets(model), (QList<qint64>{9, 8, 7, 6, 3, 2, 1}));
+
+    // The divider: the oldest incoming message after the mark; none without a mark.
+    EXPECT_EQ(model.dividerRow(), -1);
+    QSignalSpy divider(&model, &FeedFilterModel::dividerChanged);
+    model.setEntryMark(day);
+    EXPECT_EQ(model.dividerRow(), 4) << "message 3";
+    EXPECT_EQ(divider.count(), 1);
+    model.setEntryMark(day.addSecs(420));
+    EXPECT_EQ(model.dividerRow(), -1) << "only a reaction is later";
+    model.setEntryMark(QDateTime());
+    EXPECT_EQ(model.dividerRow(), -1);
+
+    // Day chips above the first message of each day (in the reversed list: above its oldest).
+    EXPECT_FALSE(model.startsDay(0));
+    EXPECT_TRUE(model.startsDay(5));
+    EXPECT_TRUE(model.startsDay(6)) << "the oldest loaded message";
+
+    // The newest message on screen moves the mark to the newest incoming one at or above it;
+    // at the newest end reactions count too.
+    EXPECT_EQ(model.readMark(0), day.addSecs(480));
+    EXPECT_EQ(model.readMark(1), day.addSecs(360));
+    EXPECT_EQ(model.readMark(4), day.addSecs(60));
+    EXPECT_FALSE(model.readMark(7).isValid());
+
+    // Quotes: the answered message when it is loaded.
+    const QVariantMap loaded = model.quote(3);
+    EXPECT_TRUE(loaded.value(QStringLiteral("loaded")).toBool());
+    EXPECT_EQ(loaded.value(QStringLiteral("body")).toString(), QStringLiteral("привет"));
+    EXPECT_EQ(loaded.value(QStringLiteral("replyId")).toLongLong(), 2);
+    const QVariantMap missing = model.quote(1);
+    EXPECT_FALSE(missing.value(QStringLiteral("loaded")).toBool());
+    EXPECT_TRUE(model.quote(0).isEmpty());
+    EXPECT_EQ(model.rowOfPacket(2), 5);
+    EXPECT_EQ(model.rowOfPacket(4), -1) << "a reaction is no row";
+
+    // A new message is one more row; the divider stays on its message.
+    model.setEntryMark(day);
+    put(11, {.from = 2, .key = ops, .time = day.addSecs(540), .body = QStringLiteral("новое")});
+    ASSERT_TRUE(waitFor([&] { return model.rowCount() == 8; }));
+    EXPECT_EQ(model.dividerRow(), 5);
+    EXPECT_EQ(model.messageAt(model.dividerRow()).packetId, 3);
 }
 
 }  // namespace msgviews

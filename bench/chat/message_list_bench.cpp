@@ -1,0 +1,264 @@
+// The message list over a chat of 100 000 messages, drawn by the application under an X display
+// (run under xvfb-run): how much work the first frame at the first unread message takes once the
+// feed holds every row, and how many message rows exist at once while 2 000 messages scroll by.
+#include "app/provider_container.h"
+#include "chat/chat_feed_model.h"
+#include "chat/chat_providers.h"
+#include "chat/read_marker.h"
+#include "chat/ui/feed_filter_model.h"
+#include "shell/app_main.h"
+#include "shell/app_router.h"
+#include "shell/shell_services.h"
+#include "store/app_database.h"
+#include "store/sql/sql_connection.h"
+#include "store/tables/app_setting_keys.h"
+#include "store/tables/messages_companion.h"
+
+#include <QApplication>
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QQmlEngine>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QTemporaryDir>
+
+#include <cstdio>
+#include <functional>
+
+namespace {
+
+constexpr int messageCount = 100000;
+constexpr int unread = 30;
+constexpr int scrolled = 2000;
+
+bool settle(const std::function<bool()>& done, int seconds = 300) {
+    QDeadlineTimer deadline(std::chrono::seconds{seconds});
+    while (!done()) {
+        if (deadline.hasExpired()) return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    }
+    return true;
+}
+
+template <class T>
+T await(QFuture<T> future) {
+    settle([&] { return future.isFinished(); });
+    if constexpr (!std::is_void_v<T>) return future.result();
+}
+
+void collect(QQuickItem* item, const QString& name, QList<QQuickItem*>& found) {
+    if (item->objectName() == name && item->isVisible()) found.append(item);
+    for (QQuickItem* child : item->childItems()) collect(child, name, found);
+}
+
+// The message rows that exist now (built, visible or in the cache buffer).
+int builtRows(QQuickItem* list) {
+    auto* content = list->property("contentItem").value<QQuickItem*>();
+    int rows = 0;
+    for (QQuickItem* child : content->childItems())
+        if (child->property("packetId").isValid() && child->isVisible()) ++rows;
+    return rows;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (qEnvironmentVariableIsEmpty("DISPLAY")) {
+        std::fprintf(stderr, "the list is drawn on an X display: run under xvfb-run\n");
+        return 1;
+    }
+    QTemporaryDir home;
+    qputenv("HOME", home.path().toUtf8());
+    qputenv("XDG_DATA_HOME", home.filePath(".local/share").toUtf8());
+    qputenv("XDG_CONFIG_HOME", home.filePath(".config").toUtf8());
+    QApplication app(argc, argv);
+    AppDatabase::setDocumentsFolder(home.filePath("Documents"));
+    {
+        QDir().mkpath(AppDatabase::documentsFolder());
+        auto appDb = AppDatabase::onFile(AppDatabase::pathOf(AppDatabase::appDbName()));
+        await(appDb->setSetting(QStringLiteral("update.autoCheck"), QStringLiteral("false")));
+        await(appDb->setSetting(QStringLiteral("connection.autoConnect"), QStringLiteral("false")));
+        await(appDb->close());
+    }
+
+    QQmlEngine engine;
+    QQuickWindow window;
+    window.resize(1280, 720);
+    if (!appMain(engine, window, {})) return 1;
+    window.show();
+    if (!settle([&] { return window.isExposed(); }, 60)) return 1;
+    QQuickItem* root = window.contentItem()->childItems().value(0);
+    ProviderContainer& providers = *appProviders();
+
+    // 100 000 messages of one channel, from a few senders, one every 30 seconds.
+    const QString key = QStringLiteral("bench");
+    const QDateTime start = QDateTime::currentDateTime().addSecs(-qint64(messageCount) * 30);
+    const QString insert = QStringLiteral(
+        "INSERT INTO \"messages\" (\"packet_id\", \"from_num\", \"to_num\", \"channel\", \"channel_key\", \"body\", "
+        "\"rx_time\", \"heard_on_radio\") VALUES (?, ?, ?, ?, ?, ?, ?, ?)");
+    QElapsedTimer clock;
+    clock.start();
+    await(providers.databaseProvider().run([&](SqlConnection& c) {
+        c.transaction([&](SqlConnection& t) {
+            const SqlConnection::Prepared statement = t.prepare(insert);
+            for (int i = 0; i < messageCount; ++i)
+                t.exec(statement,
+                       {qlonglong(100000 + i), qlonglong(0x10000000LL + (i / 3) % 7), 4294967295LL, qlonglong(0), key,
+                        QStringLiteral("Сообщение %1%2").arg(i).arg(i % 4 == 0 ? "\nи вторая строка" : ""),
+                        start.addSecs(qint64(i) * 30), true});
+        });
+        c.notifyTablesChanged({QStringLiteral("messages")});
+    }));
+    std::printf("stored %d messages in %lld ms\n", messageCount, static_cast<long long>(clock.elapsed()));
+    await(providers.appDatabaseProvider().setSetting(
+        AppSettingKeys::channelRead(key), readMarkText(start.addSecs(qint64(messageCount - unread - 1) * 30))));
+
+    ChatFeedModel* feed = providers.chatProviders().feed(key);
+    feed->setLimit(messageCount);
+    clock.restart();
+    if (!settle([&] { return feed->ready() && feed->count() == messageCount; })) return 1;
+    std::printf("feed of %d rows ready in %lld ms (query and rows, before any drawing)\n", feed->count(),
+                static_cast<long long>(clock.elapsed()));
+
+    // The rows the list shows, taken from the feed (ignored nodes, the word filter, reactions).
+    {
+        clock.restart();
+        FeedFilterModel shown;
+        shown.setFeed(feed);
+        std::printf("shown rows over the feed: %d rows in %lld ms\n", shown.rowCount(),
+                    static_cast<long long>(clock.elapsed()));
+    }
+
+    AppRouter& router = ShellServices::current().router();
+    const auto placedList = [&]() -> QQuickItem* {
+        QVariant page;
+        QMetaObject::invokeMethod(root, "currentPage", Q_RETURN_ARG(QVariant, page));
+        auto* item = page.value<QQuickItem*>();
+        QList<QQuickItem*> lists;
+        if (item) collect(item, QStringLiteral("messageList"), lists);
+        QQuickItem* found = lists.value(0);
+        return found && found->property("reporting").toBool() ? found : nullptr;
+    };
+    // A small chat first: the conversation's page is made and its code compiled before the
+    // figures are taken.
+    await(providers.databaseProvider().run([&](SqlConnection& c) {
+        c.transaction([&](SqlConnection& t) {
+            const SqlConnection::Prepared statement = t.prepare(insert);
+            for (int i = 0; i < 50; ++i)
+                t.exec(statement, {qlonglong(900000 + i), qlonglong(0x10000000LL), 4294967295LL, qlonglong(1),
+                                   QStringLiteral("warm"), QStringLiteral("Разминка %1").arg(i),
+                                   start.addSecs(qint64(i) * 30), true});
+        });
+        c.notifyTablesChanged({QStringLiteral("messages")});
+    }));
+    router.go(QStringLiteral("/chat/warm"));
+    if (!settle([&] { return placedList() && placedList()->property("chatId").toString() == QLatin1String("warm"); }))
+        return 1;
+
+    // Opening the chat: the list over every row, placed at the first unread message.
+    clock.restart();
+    router.go(QStringLiteral("/chat/bench"));
+    QQuickItem* list = nullptr;
+    settle([&] {
+        list = placedList();
+        return list && list->property("chatId").toString() == QLatin1String("bench");
+    });
+    if (!list) return 1;
+    const qint64 toPlaced = clock.elapsed();
+    const int dividerRow = list->property("dividerRow").toInt();
+    std::printf("route to the placed list: %lld ms (the page, reading the read mark and the unread count, the list)\n",
+                static_cast<long long>(toPlaced));
+
+    // The list's own work once its rows are there: placing it at the first unread message (from
+    // the newest end, building the rows on the way) and drawing that frame.
+    const auto frameWork = [&] {
+        QElapsedTimer timer;
+        qint64 took = -1;
+        auto started = QObject::connect(
+            &window, &QQuickWindow::afterAnimating, &window, [&] { timer.start(); }, Qt::DirectConnection);
+        auto done = QObject::connect(
+            &window, &QQuickWindow::frameSwapped, &window,
+            [&] {
+                if (took < 0 && timer.isValid()) took = timer.elapsed();
+            },
+            Qt::DirectConnection);
+        window.requestUpdate();
+        settle([&] { return took >= 0; });
+        QObject::disconnect(started);
+        QObject::disconnect(done);
+        return took;
+    };
+    qint64 placing = 0;
+    qint64 drawing = 0;
+    qint64 worst = 0;
+    constexpr int rounds = 10;
+    for (int round = 0; round < rounds; ++round) {
+        QMetaObject::invokeMethod(list, "toNewestEnd");
+        frameWork();
+        QElapsedTimer timer;
+        timer.start();
+        QMetaObject::invokeMethod(list, "position");
+        const qint64 placed = timer.elapsed();
+        const qint64 drawn = frameWork();
+        placing += placed;
+        drawing += drawn;
+        worst = std::max(worst, placed + drawn);
+    }
+    QVariant top;
+    QMetaObject::invokeMethod(list, "builtRow", Q_RETURN_ARG(QVariant, top), Q_ARG(QVariant, false));
+    std::printf(
+        "opened at row %d (the first unread; the top row on screen %d): placing %.1f ms, its frame %.1f ms "
+        "(polish, sync, render and swap), worst sum %lld ms over %d rounds; %d rows built\n",
+        dividerRow, top.toInt(), double(placing) / rounds, double(drawing) / rounds, static_cast<long long>(worst),
+        rounds, builtRows(list));
+
+    {
+        // What one row costs to build: a viewport far from any built row, without the cache buffer.
+        list->setProperty("cacheBuffer", 0);
+        QMetaObject::invokeMethod(list, "forceLayout");
+        qint64 spent = 0;
+        int rows = 0;
+        for (int round = 0; round < rounds; ++round) {
+            QElapsedTimer timer;
+            timer.start();
+            QMetaObject::invokeMethod(list, "positionViewAtIndex", Q_ARG(int, 5000 + round * 1000), Q_ARG(int, 0));
+            QMetaObject::invokeMethod(list, "forceLayout");
+            spent += timer.nsecsElapsed();
+            rows += builtRows(list);
+            frameWork();
+        }
+        std::printf("a viewport of rows built from nothing: %.1f ms for %.1f rows (%.2f ms a row)\n",
+                    double(spent) / 1e6 / rounds, double(rows) / rounds, double(spent) / 1e6 / rows);
+        list->setProperty("cacheBuffer", 600);
+    }
+
+    // Scrolling through 2 000 messages towards older ones, a viewport at a time.
+    const double height = list->height();
+    const double cache = list->property("cacheBuffer").toDouble();
+    int most = 0;
+    int least = 1 << 30;
+    clock.restart();
+    int steps = 0;
+    QVariant first;
+    QMetaObject::invokeMethod(list, "builtRow", Q_RETURN_ARG(QVariant, first), Q_ARG(QVariant, true));
+    while (true) {
+        QVariant row;
+        QMetaObject::invokeMethod(list, "builtRow", Q_RETURN_ARG(QVariant, row), Q_ARG(QVariant, true));
+        if (row.toInt() >= first.toInt() + scrolled) break;
+        list->setProperty("contentY", list->property("contentY").toDouble() - height / 2);
+        QMetaObject::invokeMethod(list, "forceLayout");
+        QCoreApplication::processEvents();
+        const int built = builtRows(list);
+        most = std::max(most, built);
+        least = std::min(least, built);
+        ++steps;
+    }
+    const qint64 scrollMs = clock.elapsed();
+    // Rows that fit in the viewport and the cache buffer above and below it, at the smallest row.
+    std::printf(
+        "scrolled %d messages in %d steps (%lld ms): at most %d rows built at once, at least %d; viewport %.0f "
+        "px, cache buffer %.0f px each side\n",
+        scrolled, steps, static_cast<long long>(scrollMs), most, least, height, cache);
+    return 0;
+}
