@@ -121,6 +121,12 @@ void MqttProxy::_connect() {
                   try {
                       QFuture<void>(subscribed).waitForFinished();
                   } catch (const std::exception& error) {
+                      // Lost between the acceptance and the subscription: a dropped connection,
+                      // retried as one, not a fault of the proxy.
+                      if (!_link.isConnected()) {
+                          _onDropped();
+                          return;
+                      }
                       _onFailure(generation, error);
                       return;
                   }
