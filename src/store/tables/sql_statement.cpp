@@ -1,14 +1,11 @@
 #include "store/tables/sql_statement.h"
 
+#include "store/sql/sql_quote.h"
 #include "store/tables/invalid_data_error.h"
 
 namespace sqlstatement {
 
-QString quoted(const QString& identifier) {
-    QString inner = identifier;
-    inner.replace(QLatin1Char('"'), QStringLiteral("\"\""));
-    return QLatin1Char('"') + inner + QLatin1Char('"');
-}
+QString quoted(const QString& identifier) { return sqlquote::identifier(identifier); }
 
 QStringList integrityProblems(const QList<ColumnShape>& columns, const QList<SqlSlot>& cells, bool forInsert) {
     QStringList problems;
