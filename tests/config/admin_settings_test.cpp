@@ -200,15 +200,20 @@ TEST_F(SaveConfigTest, ARadioThatRebootsCountsAsSavedAndItsRefreshFailureIsIgnor
     ScriptedRadio radio;
     radio.script = {DeliveryResult(DeliveryStatus::disconnected, true)};
     bool ready = true;
-    AdminSettings admin([&radio](const durazodaze::MeshPacket& p) { return radio.send(p); },
-                        [&ready, &radio]() -> std::optional<quint32> {
-                            if (!ready) return std::nullopt;
-                            return radio.own;
-                        },
-                        [&radio] { return ++radio.lastId; });
+    // The link is gone once the set has gone out: the refresh never finds it, however quickly the
+    // store write finishes.
+    AdminSettings admin(
+        [&radio, &ready](const durazodaze::MeshPacket& p) {
+            QFuture<DeliveryResult> sent = radio.send(p);
+            ready = false;
+            return sent;
+        },
+        [&ready, &radio]() -> std::optional<quint32> {
+            if (!ready) return std::nullopt;
+            return radio.own;
+        },
+        [&radio] { return ++radio.lastId; });
     QFuture<bool> done = saveConfig(admin, *db, QStringLiteral("lora"), loraConfig(6));
-    // The link is gone by the time the refresh would go out.
-    ready = false;
     ASSERT_TRUE(finishes(done));
     EXPECT_TRUE(done.result());
     EXPECT_TRUE(blob(QStringLiteral("config.lora")));
