@@ -75,7 +75,7 @@ void _appendParams(const QList<SqlSlot>& cells, QVariantList& params) {
 
 // Whether the conflict rule assigns the insert's own cells again.
 bool _updatesWithInsertCells(const OnConflict& conflict) {
-    return !conflict.target.isEmpty() && !conflict.doNothing && conflict.update.isEmpty();
+    return !conflict.target.isEmpty() && conflict.update.isEmpty();
 }
 
 // "col" = excluded."col" for each present value or NULL, the expression for an expression.
@@ -119,7 +119,7 @@ QString insertText(const QString& table, const QList<ColumnShape>& columns, cons
     QString set;
     if (_updatesWithInsertCells(conflict))
         set = _assignmentsFromExcluded(columns, cells);
-    else if (!conflict.doNothing)
+    else
         set = _assignments(columns, conflict.update, ignored);
     if (set.isEmpty())
         sql += QStringLiteral(" DO NOTHING");
@@ -129,7 +129,6 @@ QString insertText(const QString& table, const QList<ColumnShape>& columns, cons
 }
 
 void appendConflictKey(const OnConflict& conflict, QByteArray& key) {
-    key.append(conflict.doNothing ? '!' : '.');
     for (const QString& t : conflict.target) {
         // The names' own bytes: no conversion on the way.
         key.append(reinterpret_cast<const char*>(t.utf16()), t.size() * qsizetype(sizeof(char16_t)));
@@ -143,7 +142,7 @@ void appendConflictKey(const OnConflict& conflict, QByteArray& key) {
 }
 
 void appendUpdateParams(const OnConflict& conflict, QVariantList& params) {
-    if (!conflict.target.isEmpty() && !conflict.doNothing) _appendParams(conflict.update, params);
+    if (!conflict.target.isEmpty()) _appendParams(conflict.update, params);
 }
 
 SqlExpr insert(const QString& table, const QList<ColumnShape>& columns, const QList<SqlSlot>& cells,

@@ -24,9 +24,8 @@ struct OnConflict {
     QStringList target;
     // Slots assigned to the stored row, aligned with the slot columns. Empty means: the same
     // present cells as the insert.
+    // When no slot would be assigned, the stored row stays as it is.
     QList<SqlSlot> update;
-    // Leave the stored row as it is (also when no slot would be assigned).
-    bool doNothing = false;
 };
 
 // The problems of a partial row as the integrity check finds them: on insert each required

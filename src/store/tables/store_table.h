@@ -194,7 +194,7 @@ protected:
         QVariantList params;
         params.reserve(Row::columnCount + 1);
         rowops::appendParams(row, params);
-        if (!conflict.target.isEmpty() && !conflict.doNothing) {
+        if (!conflict.target.isEmpty()) {
             if (conflict.update.isEmpty())
                 rowops::appendExpressionParams(row, params);  // the update repeats the insert's expressions
             else
