@@ -350,14 +350,27 @@ TEST(NodeScreens, ListSearchPageTracerouteFavouriteWriteAndMirrorDetail) {
     // --- "Написать": the node has no key, so only once a direct chat with it exists. ---
     EXPECT_EQ(action(QStringLiteral("Написать")), nullptr) << "offered with no key and no chat";
     radio.pushText(target, QStringLiteral("Привет, это Сокол"), own);
-    QQuickItem* write = nullptr;
-    ASSERT_TRUE(waitFor([&] { return (write = action(QStringLiteral("Написать"))) != nullptr; }))
+    ASSERT_TRUE(waitFor([&] { return action(QStringLiteral("Написать")) != nullptr; }))
         << "the direct chat did not bring the write action";
-    click(window, write);
-    EXPECT_TRUE(waitFor([&] {
+    // The arriving message rebuilds the page's cards a few times; the click goes to the button as
+    // it stands once that is over (a click on a delegate being replaced is lost, so it is repeated).
+    const auto writing = [&] {
         const QString at = router.location();
         return at.startsWith(QStringLiteral("/chat/dm")) && at.endsWith(QString::number(target));
-    })) << router.location().toStdString();
+    };
+    for (int attempt = 0; attempt < 3 && !writing(); ++attempt) {
+        QQuickItem* write = nullptr;
+        ASSERT_TRUE(waitFor([&] {
+            write = action(QStringLiteral("Написать"));
+            return write && write->property("ready").toBool() && pageSettled(root);
+        }));
+        settle();
+        write = action(QStringLiteral("Написать"));
+        ASSERT_NE(write, nullptr);
+        click(window, write);
+        waitFor(writing, 10);
+    }
+    EXPECT_TRUE(writing()) << router.location().toStdString();
 
     // --- A node the mirror knows without its firmware is fetched once while its page shows. ---
     const auto setSetting = [&](const QString& key, const QString& value) {
