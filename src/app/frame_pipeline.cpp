@@ -1,25 +1,12 @@
 #include "app/frame_pipeline.h"
 
 #include "store/app_database.h"
+#include "store/sql/error_text.h"
 
 #include <QMetaObject>
 
 #include <algorithm>
 #include <memory>
-
-namespace {
-
-QString _errorText(const std::exception_ptr& error) {
-    try {
-        std::rethrow_exception(error);
-    } catch (const std::exception& e) {
-        return QString::fromUtf8(e.what());
-    } catch (...) {
-        return QStringLiteral("неизвестная ошибка");
-    }
-}
-
-}  // namespace
 
 FramePipeline::FramePipeline(Options options, QObject* parent) : QObject(parent), _options(std::move(options)) {
     _options.maxGroup = std::max(1, _options.maxGroup);
@@ -147,7 +134,7 @@ void FramePipeline::_await(QFuture<void> future, Next next) {
 }
 
 void FramePipeline::_fail(std::exception_ptr error, const durazodaze::FromRadio& frame) {
-    _fail(_errorText(error), frame);
+    _fail(errorText(error), frame);
 }
 
 void FramePipeline::_fail(const QString& error, const durazodaze::FromRadio& frame) {

@@ -1,5 +1,7 @@
 #include "chat/emoji_text.h"
 
+#include "core/proto/code_points.h"
+
 #include <QRegularExpression>
 
 namespace {
@@ -18,19 +20,10 @@ const QRegularExpression& _emojiPattern() {
     return pattern;
 }
 
-qsizetype _codePoints(const QString& text) {
-    qsizetype count = 0;
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        if (text.at(i).isHighSurrogate() && i + 1 < text.size() && text.at(i + 1).isLowSurrogate()) ++i;
-        ++count;
-    }
-    return count;
-}
-
 }  // namespace
 
 bool isEmojiOnly(const QString& text) {
     const QString trimmed = text.trimmed();
-    if (trimmed.isEmpty() || _codePoints(trimmed) > _maxCodePoints) return false;
+    if (trimmed.isEmpty() || codePointCount(trimmed) > _maxCodePoints) return false;
     return _emojiPattern().match(trimmed).hasMatch();
 }

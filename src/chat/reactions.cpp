@@ -2,23 +2,11 @@
 
 #include "chat/emoji_text.h"
 #include "chat/message_facts.h"
+#include "core/proto/russian_plural.h"
 
 #include <algorithm>
 
 namespace {
-
-QString _hops(qint64 n) {
-    const qint64 mod10 = n % 10;
-    const qint64 mod100 = n % 100;
-    QString noun;
-    if (mod10 == 1 && mod100 != 11)
-        noun = QStringLiteral("хоп");
-    else if (mod10 >= 2 && mod10 <= 4 && (mod100 < 12 || mod100 > 14))
-        noun = QStringLiteral("хопа");
-    else
-        noun = QStringLiteral("хопов");
-    return QString::number(n) + QLatin1Char(' ') + noun;
-}
 
 QList<Message> _oldestFirst(QList<Message> messages) {
     std::stable_sort(messages.begin(), messages.end(),
@@ -66,7 +54,7 @@ std::optional<QString> reactionSource(const Message& reaction) {
     if (const std::optional<QString> signal = directSignal(reaction)) {
         source += QStringLiteral(" · ") + *signal;
     } else if (reaction.hopStart && reaction.hopLimit && *reaction.hopStart - *reaction.hopLimit >= 0) {
-        source += QStringLiteral(" · ") + _hops(*reaction.hopStart - *reaction.hopLimit);
+        source += QStringLiteral(" · ") + hopCount(*reaction.hopStart - *reaction.hopLimit);
     }
     return source;
 }

@@ -7,6 +7,7 @@
 #include "core/proto/wire.h"
 #include "core/radio/radio_session.h"
 #include "core/radio/radio_state.h"
+#include "core/radio/session_links.h"
 #include "store/app_database.h"
 #include "store/tables/config_blobs_companion.h"
 #include "store/tables/config_blobs_table.h"
@@ -71,17 +72,7 @@ AdminSettings::AdminSettings(SendPacket sendPacket, Target target, NextId nextId
     : _sendPacket(std::move(sendPacket)), _target(std::move(target)), _nextId(std::move(nextId)) {}
 
 AdminSettings AdminSettings::forSession(RadioSession& session) {
-    return AdminSettings(
-        [radio = QPointer<RadioSession>(&session)](const durazodaze::MeshPacket& packet) {
-            if (!radio) return readyfuture::value(DeliveryResult(DeliveryStatus::disconnected));
-            durazodaze::MeshPacket copy = packet;
-            return radio->sendPacket(copy);
-        },
-        [radio = QPointer<RadioSession>(&session)]() -> std::optional<quint32> {
-            if (!radio || radio->state() != RadioState::ready) return std::nullopt;
-            return radio->myNodeNum();
-        },
-        [radio = QPointer<RadioSession>(&session)]() -> quint32 { return radio ? radio->queue().nextId() : 1; });
+    return AdminSettings(sessionlinks::send(session), sessionlinks::ownNum(session), sessionlinks::nextId(session));
 }
 
 QFuture<bool> AdminSettings::send(const durazodaze::AdminMessage& message, bool response) const {

@@ -2,6 +2,7 @@
 
 #include "core/proto/node_id.h"
 #include "core/radio/radio_session.h"
+#include "core/radio/session_links.h"
 #include "core/transport/future_helpers.h"
 #include "mesh/direct_block.h"
 #include "mesh/message_bytes.h"
@@ -133,19 +134,8 @@ MessageSender::MessageSender(AppDatabase& db, SendFunction send, OwnNumber ownNu
 }
 
 MessageSender::MessageSender(AppDatabase& db, RadioSession& session, std::shared_ptr<RadioClock> clock)
-    : MessageSender(
-          db,
-          [radio = QPointer<RadioSession>(&session)](const durazodaze::MeshPacket& packet) {
-              if (!radio) return readyFuture(DeliveryResult(DeliveryStatus::disconnected));
-              durazodaze::MeshPacket copy = packet;
-              return radio->sendPacket(copy);
-          },
-          [radio = QPointer<RadioSession>(&session)]() -> std::optional<quint32> {
-              if (!radio || radio->state() != RadioState::ready) return std::nullopt;
-              return radio->myNodeNum();
-          },
-          [radio = QPointer<RadioSession>(&session)]() -> quint32 { return radio ? radio->queue().nextId() : 1; },
-          std::move(clock)) {}
+    : MessageSender(db, sessionlinks::send(session), sessionlinks::ownNum(session), sessionlinks::nextId(session),
+                    std::move(clock)) {}
 
 QFuture<void> MessageSender::sendToChannel(quint32 channelIndex, const QString& channelKey, const QString& text,
                                            bool emoji, std::optional<qint64> replyId) {

@@ -1,45 +1,12 @@
 #include "mesh/message_split.h"
 
+#include "core/proto/code_points.h"
 #include "mesh/message_bytes.h"
 
 #include <QChar>
 #include <QStringView>
 
 namespace {
-
-// One code point of the text: where it starts, how many UTF-16 units it takes, and its size in
-// UTF-8 as messageBytes counts it.
-struct CodePoint {
-    qsizetype at = 0;
-    qsizetype units = 1;
-    int bytes = 1;
-    bool space = false;
-};
-
-CodePoint _codePointAt(const QString& text, qsizetype at) {
-    CodePoint cp;
-    cp.at = at;
-    const QChar c = text.at(at);
-    char32_t value = c.unicode();
-    if (c.isHighSurrogate() && at + 1 < text.size() && text.at(at + 1).isLowSurrogate()) {
-        value = QChar::surrogateToUcs4(c, text.at(at + 1));
-        cp.units = 2;
-    }
-    if (cp.units == 1 && c.isSurrogate()) {
-        // A lone surrogate half: measured the way the UTF-8 encoder writes it.
-        cp.bytes = messageBytes(QStringView(text).mid(at, 1));
-    } else if (value < 0x80) {
-        cp.bytes = 1;
-    } else if (value < 0x800) {
-        cp.bytes = 2;
-    } else if (value < 0x10000) {
-        cp.bytes = 3;
-    } else {
-        cp.bytes = 4;
-    }
-    cp.space = QChar::isSpace(value);
-    return cp;
-}
 
 // The running chunk of the wrap, with its size kept as it grows.
 struct Chunk {
@@ -90,17 +57,17 @@ QStringList MessageSplit::_wrap(const QString& text, int budget) {
         const qsizetype start = at;
         int bareBytes = 0;
         while (at < text.size()) {
-            const CodePoint cp = _codePointAt(text, at);
-            if (cp.space) break;
-            bareBytes += cp.bytes;
+            const CodePoint cp = codePointAt(text, at);
+            if (QChar::isSpace(cp.value)) break;
+            bareBytes += cp.utf8Bytes;
             at += cp.units;
         }
         const qsizetype bareEnd = at;
         int spaceBytes = 0;
         while (at < text.size()) {
-            const CodePoint cp = _codePointAt(text, at);
-            if (!cp.space) break;
-            spaceBytes += cp.bytes;
+            const CodePoint cp = codePointAt(text, at);
+            if (!QChar::isSpace(cp.value)) break;
+            spaceBytes += cp.utf8Bytes;
             at += cp.units;
         }
 
@@ -115,9 +82,9 @@ QStringList MessageSplit::_wrap(const QString& text, int budget) {
         }
         // A word longer than the budget is cut between code points.
         for (qsizetype i = start; i < bareEnd;) {
-            const CodePoint cp = _codePointAt(text, i);
-            if (running.bytes + cp.bytes > budget) running.close(out);
-            running.append(text, i, cp.units, cp.bytes);
+            const CodePoint cp = codePointAt(text, i);
+            if (running.bytes + cp.utf8Bytes > budget) running.close(out);
+            running.append(text, i, cp.units, cp.utf8Bytes);
             i += cp.units;
         }
         running.append(text, bareEnd, at - bareEnd, spaceBytes);

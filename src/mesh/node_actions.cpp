@@ -5,6 +5,7 @@
 #include "core/proto/node_id.h"
 #include "core/proto/wire.h"
 #include "core/radio/radio_session.h"
+#include "core/radio/session_links.h"
 #include "core/transport/future_helpers.h"
 #include "mesh/contact_link_settings.h"
 #include "mesh/coordinate_units.h"
@@ -77,19 +78,8 @@ NodeActions::NodeActions(AppDatabase& database, SendPacket sendPacket, OwnNum ow
                       clock ? std::move(clock) : std::make_shared<SystemRadioClock>()})) {}
 
 NodeActions::NodeActions(AppDatabase& database, RadioSession& session, std::shared_ptr<RadioClock> clock)
-    : NodeActions(
-          database,
-          [radio = QPointer<RadioSession>(&session)](const durazodaze::MeshPacket& packet) {
-              if (!radio) return readyFuture(DeliveryResult(DeliveryStatus::disconnected));
-              durazodaze::MeshPacket copy = packet;
-              return radio->sendPacket(copy);
-          },
-          [radio = QPointer<RadioSession>(&session)]() -> std::optional<quint32> {
-              if (!radio || radio->state() != RadioState::ready) return std::nullopt;
-              return radio->myNodeNum();
-          },
-          [radio = QPointer<RadioSession>(&session)]() -> quint32 { return radio ? radio->queue().nextId() : 1; },
-          std::move(clock)) {}
+    : NodeActions(database, sessionlinks::send(session), sessionlinks::ownNum(session), sessionlinks::nextId(session),
+                  std::move(clock)) {}
 
 // ---- Shared steps --------------------------------------------------------------------------
 

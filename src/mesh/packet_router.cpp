@@ -4,6 +4,7 @@
 #include "core/radio/journal.h"
 #include "mesh/router_batch.h"
 #include "store/app_database.h"
+#include "store/sql/error_text.h"
 #include "store/tables/config_blobs_table.h"
 
 #include <QMetaObject>
@@ -15,16 +16,6 @@
 using namespace durazodaze;
 
 namespace {
-
-QString _errorText(const std::exception_ptr& error) {
-    try {
-        std::rethrow_exception(error);
-    } catch (const std::exception& e) {
-        return QString::fromUtf8(e.what());
-    } catch (...) {
-        return QStringLiteral("неизвестная ошибка");
-    }
-}
 
 // Writes the security sections of a batch through the vault, one after the other, adding their
 // failures; then completes `promise` with all failures.
@@ -45,7 +36,7 @@ void _writeVaultSections(AppDatabase* db, QList<RouterBatch::VaultSection> secti
                 f.waitForFinished();
             } catch (...) {
                 failures.append(
-                    FrameFailure{section.index, _errorText(std::current_exception()), std::current_exception()});
+                    FrameFailure{section.index, errorText(std::current_exception()), std::current_exception()});
             }
             _writeVaultSections(db, std::move(sections), std::move(failures), promise);
         });

@@ -4,6 +4,7 @@
 #include "core/proto/message_builders.h"
 #include "core/proto/wire.h"
 #include "core/radio/radio_session.h"
+#include "core/radio/session_links.h"
 #include "core/transport/future_helpers.h"
 #include "mesh/coordinate_units.h"
 #include "store/app_database.h"
@@ -19,18 +20,9 @@
 
 namespace {
 
-// A decimal number as people type it: an optional sign, digits with an optional decimal point,
-// an optional exponent.
-std::optional<double> _readDecimal(const QString& text) {
-    static const QRegularExpression decimal(QStringLiteral("^[+-]?(\\d+\\.?\\d*|\\.\\d+)([eE][+-]?\\d+)?$"));
-    QString cleaned = text.trimmed();
-    cleaned.replace(QLatin1Char(','), QLatin1Char('.'));
-    if (!decimal.match(cleaned).hasMatch()) return std::nullopt;
-    bool ok = false;
-    const double value = QLocale::c().toDouble(cleaned, &ok);
-    // A number too large for a double cannot be read either.
-    if (!ok || !std::isfinite(value)) return std::nullopt;
-    return value;
+// A decimal number as people type it, a decimal comma allowed.
+std::optional<double> _readDecimal(QString text) {
+    return readDecimal(text.replace(QLatin1Char(','), QLatin1Char('.')));
 }
 
 }  // namespace
@@ -44,19 +36,8 @@ PositionSharer::PositionSharer(AppDatabase& database, SendPacket sendPacket, Own
       _nextId(std::move(nextId)) {}
 
 PositionSharer::PositionSharer(AppDatabase& database, RadioSession& session, QObject* parent)
-    : PositionSharer(
-          database,
-          [radio = QPointer<RadioSession>(&session)](const durazodaze::MeshPacket& packet) {
-              if (!radio) return readyFuture(DeliveryResult(DeliveryStatus::disconnected));
-              durazodaze::MeshPacket copy = packet;
-              return radio->sendPacket(copy);
-          },
-          [radio = QPointer<RadioSession>(&session)]() -> std::optional<quint32> {
-              if (!radio || radio->state() != RadioState::ready) return std::nullopt;
-              return radio->myNodeNum();
-          },
-          [radio = QPointer<RadioSession>(&session)]() -> quint32 { return radio ? radio->queue().nextId() : 1; },
-          parent) {}
+    : PositionSharer(database, sessionlinks::send(session), sessionlinks::ownNum(session),
+                     sessionlinks::nextId(session), parent) {}
 
 bool PositionSharer::shouldSend(const PositionFix& fix) const {
     if (!_lastFix) return true;

@@ -10,6 +10,7 @@
 #include "store/node_dbs/key_update.h"
 #include "store/queries/channel_queries.h"
 #include "store/sql/date_time_text.h"
+#include "store/sql/error_text.h"
 #include "store/sql/sql_error.h"
 #include "store/tables/ack_state.h"
 #include "store/tables/app_settings_table.h"
@@ -128,16 +129,6 @@ QVariant _nonZero(qint64 v) { return v != 0 ? QVariant(qlonglong(v)) : QVariant(
 
 QVariant _num(qint64 v) { return QVariant(qlonglong(v)); }
 
-QString _errorText(const std::exception_ptr& error) {
-    try {
-        std::rethrow_exception(error);
-    } catch (const std::exception& e) {
-        return QString::fromUtf8(e.what());
-    } catch (...) {
-        return QStringLiteral("неизвестная ошибка");
-    }
-}
-
 }  // namespace
 
 RouterBatch::RouterBatch(SqlConnection& connection, AppDatabase* settingsDb, QDateTime now)
@@ -171,8 +162,8 @@ void RouterBatch::handle(qsizetype index, const FromRadio& frame) {
         if (!failure) failure = std::current_exception();
     }
     if (_c.transactionLost())
-        throw SqlError(QStringLiteral("Кадры не сохранены: %1").arg(failure ? _errorText(failure) : QString()));
-    if (failure) _outcome.failures.append(FrameFailure{index, _errorText(failure), failure});
+        throw SqlError(QStringLiteral("Кадры не сохранены: %1").arg(failure ? errorText(failure) : QString()));
+    if (failure) _outcome.failures.append(FrameFailure{index, errorText(failure), failure});
 }
 
 void RouterBatch::_frame(qsizetype index, const FromRadio& frame) {

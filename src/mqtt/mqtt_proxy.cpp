@@ -6,6 +6,7 @@
 #include "mqtt/mqtt_downlink_filter.h"
 #include "mqtt/mqtt_link_error.h"
 #include "mqtt/mqtt_rejected.h"
+#include "store/sql/error_text.h"
 
 #include <QStringList>
 
@@ -18,13 +19,6 @@ constexpr milliseconds firstRetry{1000};
 constexpr milliseconds doubleBelow{15000};
 constexpr milliseconds longestRetry{30000};
 constexpr milliseconds counterPeriod{1000};
-
-QString _errorText(const std::exception& error) {
-    if (const auto* link = dynamic_cast<const MqttLinkError*>(&error)) return link->message();
-    if (const auto* rejected = dynamic_cast<const MqttRejected*>(&error)) return rejected->message();
-    if (const auto* link = dynamic_cast<const LinkError*>(&error)) return link->message();
-    return QString::fromUtf8(error.what());
-}
 
 }  // namespace
 
@@ -127,6 +121,12 @@ void MqttProxy::_connect() {
                   try {
                       QFuture<void>(subscribed).waitForFinished();
                   } catch (const std::exception& error) {
+                      // Lost between the acceptance and the subscription: a dropped connection,
+                      // retried as one, not a fault of the proxy.
+                      if (!_link.isConnected()) {
+                          _onDropped();
+                          return;
+                      }
                       _onFailure(generation, error);
                       return;
                   }
@@ -160,7 +160,7 @@ void MqttProxy::_onFailure(quint64 generation, const std::exception& error) {
             return;
         }
     } else {
-        _lastError = QStringLiteral("Сбой MQTT-прокси: ") + _errorText(error);
+        _lastError = QStringLiteral("Сбой MQTT-прокси: ") + errorText(error);
         _log(_lastError);
     }
     _scheduleRetry();
@@ -231,7 +231,7 @@ void MqttProxy::_onInbound(const MqttInbound& inbound) {
     try {
         sent = _send(toRadio);
     } catch (const std::exception& error) {
-        sent = failedFuture(LinkError(_errorText(error)));
+        sent = failedFuture(LinkError(errorText(error)));
     }
     whenFinished(sent, this, [this](const QFuture<void>& done) {
         if (const std::optional<LinkError> error = futureError(done))

@@ -1,6 +1,7 @@
 #include "nodes/traceroute_result.h"
 
 #include "core/proto/messages.h"
+#include "core/proto/russian_plural.h"
 #include "core/proto/wire.h"
 
 #include <chrono>
@@ -74,15 +75,5 @@ QString traceSummary(const TracerouteResult& result, Instant now) {
 
 QString hopsText(const QList<RouteHop>& hops) {
     if (hops.size() <= 2) return QStringLiteral("напрямую");
-    const qsizetype k = hops.size() - 2;
-    const qsizetype lastDigit = k % 10;
-    const qsizetype lastTwo = k % 100;
-    QString word;
-    if (lastDigit == 1 && lastTwo != 11)
-        word = QStringLiteral("хоп");
-    else if (lastDigit >= 2 && lastDigit <= 4 && (lastTwo < 12 || lastTwo > 14))
-        word = QStringLiteral("хопа");
-    else
-        word = QStringLiteral("хопов");
-    return QStringLiteral("%1 %2").arg(k).arg(word);
+    return hopCount(hops.size() - 2);
 }

@@ -4,6 +4,7 @@
 #include "core/proto/node_id.h"
 #include "notify/message_alerts.h"
 #include "store/app_database.h"
+#include "store/sql/error_text.h"
 #include "store/tables/app_setting_keys.h"
 #include "store/tables/channels_table.h"
 #include "store/tables/messages_table.h"
@@ -71,18 +72,6 @@ QString _nodeName(const std::optional<Node>& node, qint64 num) {
     if (node && !node->longName.isEmpty()) return node->longName;
     if (node && !node->shortName.isEmpty()) return node->shortName;
     return nodeIdString(static_cast<quint32>(num));
-}
-
-QString _errorText(std::exception_ptr failure) {
-    try {
-        std::rethrow_exception(failure);
-    } catch (const SqlError& error) {
-        return error.message();
-    } catch (const std::exception& error) {
-        return QString::fromUtf8(error.what());
-    } catch (...) {
-        return QStringLiteral("unknown error");
-    }
 }
 
 }  // namespace
@@ -164,7 +153,7 @@ void AlertWatcher::_checkNext() {
 void AlertWatcher::_stop(std::exception_ptr failure) {
     _draining = false;
     _page.clear();
-    if (failure) emit failed(_errorText(failure));
+    if (failure) emit failed(errorText(failure));
 }
 
 QFuture<std::optional<MessageAlert>> AlertWatcher::_check(const Message& row) {

@@ -1,5 +1,7 @@
 #include "notify/message_alerts.h"
 
+#include "core/proto/code_points.h"
+
 #include <QRegularExpression>
 
 namespace {
@@ -45,9 +47,7 @@ QString MessageAlerts::snippet(const QString& text) {
     qsizetype units = 0;
     qsizetype codePoints = 0;
     while (units < simple.size() && codePoints < _snippetCodePoints) {
-        if (simple.at(units).isHighSurrogate() && units + 1 < simple.size() && simple.at(units + 1).isLowSurrogate())
-            ++units;
-        ++units;
+        units += codePointAt(simple, units).units;
         ++codePoints;
     }
     if (units >= simple.size()) return simple;

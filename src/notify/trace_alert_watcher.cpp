@@ -4,6 +4,7 @@
 #include "nodes/instant.h"
 #include "nodes/traceroute_result.h"
 #include "store/app_database.h"
+#include "store/sql/error_text.h"
 #include "store/tables/nodes_table.h"
 #include "store/tables/traceroutes_table.h"
 
@@ -15,18 +16,6 @@ QString _targetName(const std::optional<Node>& node, qint64 num) {
     if (node && !node->longName.isEmpty()) return node->longName;
     if (node && !node->shortName.isEmpty()) return node->shortName;
     return nodeIdString(static_cast<quint32>(num));
-}
-
-QString _watchErrorText(std::exception_ptr failure) {
-    try {
-        std::rethrow_exception(failure);
-    } catch (const SqlError& error) {
-        return error.message();
-    } catch (const std::exception& error) {
-        return QString::fromUtf8(error.what());
-    } catch (...) {
-        return QStringLiteral("unknown error");
-    }
 }
 
 }  // namespace
@@ -85,7 +74,7 @@ void TraceAlertWatcher::_checkNext() {
             try {
                 node = target.result();
             } catch (...) {
-                emit failed(_watchErrorText(std::current_exception()));
+                emit failed(errorText(std::current_exception()));
                 _checkNext();
                 return;
             }

@@ -2,85 +2,26 @@
 // 127.0.0.1: it loads the mirror's nodes, stores its jamming zones and takes a live message into
 // the channel's rows; with the mirror disabled it contacts nothing.
 #include "fake/fake_mirror.h"
-#include "store/app_database.h"
-#include "store/sql/database.h"
-#include "store/sql/sql_connection.h"
-#include "store/sql/sql_error.h"
+#include "support/program_run.h"
 
 #include <gtest/gtest.h>
 
-#include <QCoreApplication>
-#include <QDeadlineTimer>
 #include <QDir>
-#include <QDirIterator>
-#include <QFile>
-#include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>
-#include <QThread>
 
 namespace {
 
-bool waitUntil(const std::function<bool()>& done, int guardMs) {
-    QDeadlineTimer guard(guardMs);
-    while (!done()) {
-        if (guard.hasExpired()) return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-        QThread::msleep(10);
-    }
-    return true;
-}
-
-QVariant valueIn(const QString& file, const QString& sql) {
-    if (!QFileInfo::exists(file)) return QVariant();
-    try {
-        SqlConnection reader(file);
-        return reader.queryValue(sql);
-    } catch (const SqlError&) {
-        return QVariant();
-    }
-}
-
-QString journalText(const QString& home) {
-    QString text;
-    QDirIterator files(home, {QStringLiteral("journal.log")}, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
-    while (files.hasNext()) {
-        QFile file(files.next());
-        if (file.open(QIODevice::ReadOnly)) text += QString::fromUtf8(file.readAll());
-    }
-    return text;
-}
-
-void storeSettings(const QString& documents, const QList<QPair<QString, QString>>& settings) {
-    AppDatabase app(
-        std::make_unique<Database>(AppDatabase::defaultOptions(documents + QStringLiteral("/durazodaze.sqlite"))));
-    for (const auto& [key, value] : settings) app.setSetting(key, value).waitForFinished();
-    // Tests talk to loopback peers only: no update check with the release repository.
-    app.setSetting(QStringLiteral("update.autoCheck"), QStringLiteral("false")).waitForFinished();
-    app.close().waitForFinished();
-}
+using namespace programrun;
 
 class Program {
 public:
     explicit Program(const QString& home) {
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("HOME"), home);
-        env.insert(QStringLiteral("XDG_CONFIG_HOME"), home + QStringLiteral("/.config"));
-        env.insert(QStringLiteral("XDG_DATA_HOME"), home + QStringLiteral("/.local/share"));
-        env.insert(QStringLiteral("XDG_CACHE_HOME"), home + QStringLiteral("/.cache"));
-        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-        process.setProcessEnvironment(env);
+        process.setProcessEnvironment(environment(home));
         process.setProcessChannelMode(QProcess::MergedChannels);
-        process.start(QDir(qEnvironmentVariable("TARVOLT_BIN_DIR")).filePath(QStringLiteral("tarvolt_mesh")), {});
+        process.start(binPath(QStringLiteral("tarvolt_mesh")), {});
     }
-    ~Program() {
-        if (process.state() == QProcess::NotRunning) return;
-        process.terminate();
-        if (!process.waitForFinished(5000)) {
-            process.kill();
-            process.waitForFinished(5000);
-        }
-    }
+    ~Program() { stop(process); }
     bool running() const { return process.state() == QProcess::Running; }
     QProcess process;
 };
@@ -101,8 +42,8 @@ TEST(MirrorProgram, LoadsTheMirrorIntoTheNodeDatabaseAndStopsWhenDisabled) {
         {"node_id": "!00000013"}]})");
     mirror.setJson(QStringLiteral("/api/jammer-zones"),
                    R"({"zones": [{"lat_min": 54, "lat_max": 55, "lon_min": 19, "lon_max": 23}]})");
-    storeSettings(documents, {{QStringLiteral("mirror.address"), mirror.address()},
-                              {QStringLiteral("mirror.enabled"), QStringLiteral("true")}});
+    storeAppSettings(documents, {{QStringLiteral("mirror.address"), mirror.address()},
+                                 {QStringLiteral("mirror.enabled"), QStringLiteral("true")}});
 
     const QString appDb = documents + QStringLiteral("/durazodaze.sqlite");
     const QString nodeDb = documents + QStringLiteral("/node_0.sqlite");
@@ -112,13 +53,14 @@ TEST(MirrorProgram, LoadsTheMirrorIntoTheNodeDatabaseAndStopsWhenDisabled) {
         const bool loaded = waitUntil(
             [&] {
                 return program.running() && mirror.openFeeds() == 1 &&
-                       valueIn(nodeDb, QStringLiteral("SELECT count(*) FROM nodes WHERE on_mirror = 1")).toInt() == 3;
+                       fileValue(nodeDb, QStringLiteral("SELECT count(*) FROM nodes WHERE on_mirror = 1")).toInt() == 3;
             },
             60000);
         ASSERT_TRUE(loaded) << "program output: " << program.process.readAll().toStdString();
         EXPECT_TRUE(waitUntil(
             [&] {
-                return valueIn(appDb, QStringLiteral("SELECT value FROM app_settings WHERE key = 'mirror.jammerZones'"))
+                return fileValue(appDb,
+                                 QStringLiteral("SELECT value FROM app_settings WHERE key = 'mirror.jammerZones'"))
                     .toString()
                     .contains(QStringLiteral("lat_min"));
             },
@@ -128,8 +70,8 @@ TEST(MirrorProgram, LoadsTheMirrorIntoTheNodeDatabaseAndStopsWhenDisabled) {
                                        R"("from_id":"!00000011","text":"Привет из зеркала","channel":"LongFast"}})"));
         EXPECT_TRUE(waitUntil(
             [&] {
-                return valueIn(nodeDb, QStringLiteral("SELECT body FROM messages WHERE channel_key = 'longfast' "
-                                                      "AND heard_on_mirror = 1 AND mirror_id = 41"))
+                return fileValue(nodeDb, QStringLiteral("SELECT body FROM messages WHERE channel_key = 'longfast' "
+                                                        "AND heard_on_mirror = 1 AND mirror_id = 41"))
                            .toString() == QStringLiteral("Привет из зеркала");
             },
             20000));
@@ -137,7 +79,7 @@ TEST(MirrorProgram, LoadsTheMirrorIntoTheNodeDatabaseAndStopsWhenDisabled) {
     }
 
     // Disabled: a whole start contacts nothing.
-    storeSettings(documents, {{QStringLiteral("mirror.enabled"), QStringLiteral("false")}});
+    storeAppSettings(documents, {{QStringLiteral("mirror.enabled"), QStringLiteral("false")}});
     const int seen = mirror.connections();
     const qsizetype startsBefore = journalText(home.path()).count(QStringLiteral("Запуск приложения"));
     {

@@ -1,69 +1,21 @@
 // The real program, started as a user starts it with a fake radio on 127.0.0.1 stored as the most
 // recent connection: it connects by itself, downloads the radio and fills the radio's node
 // database in the documents folder.
-#include "store/app_database.h"
-#include "store/sql/database.h"
-#include "store/sql/sql_connection.h"
-#include "store/sql/sql_error.h"
+#include "support/program_run.h"
 
 #include <gtest/gtest.h>
 
-#include <QCoreApplication>
-#include <QDeadlineTimer>
 #include <QDir>
-#include <QDirIterator>
-#include <QFile>
-#include <QFileInfo>
 #include <QProcess>
-#include <QRegularExpression>
 #include <QTemporaryDir>
-#include <QThread>
 
 namespace {
+
+using namespace programrun;
 
 constexpr int radioNodes = 30;
 // The fake radio's own node number (0xa1b2c3d4).
 constexpr quint32 ownNum = 2712847316u;
-
-bool waitFor(const std::function<bool()>& done, int guardMs) {
-    QDeadlineTimer guard(guardMs);
-    while (!done()) {
-        if (guard.hasExpired()) return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
-        QThread::msleep(20);
-    }
-    return true;
-}
-
-QVariant fileValue(const QString& file, const QString& sql) {
-    if (!QFileInfo::exists(file)) return QVariant();
-    try {
-        SqlConnection reader(file);
-        return reader.queryValue(sql);
-    } catch (const SqlError&) {
-        // Not created yet, or locked for a moment by the program.
-        return QVariant();
-    }
-}
-
-QString journalText(const QString& home) {
-    QString text;
-    QDirIterator files(home, {QStringLiteral("journal.log")}, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
-    while (files.hasNext()) {
-        QFile file(files.next());
-        if (file.open(QIODevice::ReadOnly)) text += QString::fromUtf8(file.readAll());
-    }
-    return text;
-}
-
-void stop(QProcess& process) {
-    if (process.state() == QProcess::NotRunning) return;
-    process.terminate();
-    if (!process.waitForFinished(5000)) {
-        process.kill();
-        process.waitForFinished(5000);
-    }
-}
 
 }  // namespace
 
@@ -75,48 +27,19 @@ TEST(StartupProgram, ConnectsToTheMostRecentRadioAndFillsItsNodeDatabase) {
 
     // The fake radio from the build tree, on a free port of 127.0.0.1.
     QProcess radio;
-    radio.start(
-        QDir(qEnvironmentVariable("TARVOLT_BIN_DIR")).filePath(QStringLiteral("fake_radio")),
-        {QStringLiteral("--port"), QStringLiteral("0"), QStringLiteral("--nodes"), QString::number(radioNodes)});
-    ASSERT_TRUE(radio.waitForStarted(5000)) << radio.errorString().toStdString();
-    QString address;
-    ASSERT_TRUE(waitFor(
-        [&] {
-            radio.waitForReadyRead(50);
-            const QRegularExpressionMatch match =
-                QRegularExpression(QStringLiteral("listening on (127\\.0\\.0\\.1:\\d+)"))
-                    .match(QString::fromUtf8(radio.peek(4096)));
-            if (match.hasMatch()) address = match.captured(1);
-            return !address.isEmpty();
-        },
-        10000));
-
+    const QString address = startFakeRadio(radio, radioNodes);
+    ASSERT_FALSE(address.isEmpty()) << radio.readAllStandardError().toStdString();
     // An earlier run connected to it.
-    {
-        AppDatabase app(
-            std::make_unique<Database>(AppDatabase::defaultOptions(documents + QStringLiteral("/durazodaze.sqlite"))));
-        QFuture<void> stored =
-            app.touchRecent(QStringLiteral("tcp"), address, QStringLiteral("fake radio"), std::nullopt);
-        stored.waitForFinished();
-        // Tests talk to loopback peers only: no update check with the release repository.
-        app.setSetting(QStringLiteral("update.autoCheck"), QStringLiteral("false")).waitForFinished();
-        app.close().waitForFinished();
-    }
+    storeAppSettings(documents, {}, address);
 
     QProcess program;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("HOME"), home.path());
-    env.insert(QStringLiteral("XDG_CONFIG_HOME"), home.filePath(QStringLiteral(".config")));
-    env.insert(QStringLiteral("XDG_DATA_HOME"), home.filePath(QStringLiteral(".local/share")));
-    env.insert(QStringLiteral("XDG_CACHE_HOME"), home.filePath(QStringLiteral(".cache")));
-    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-    program.setProcessEnvironment(env);
+    program.setProcessEnvironment(environment(home.path()));
     program.setProcessChannelMode(QProcess::MergedChannels);
-    program.start(QDir(qEnvironmentVariable("TARVOLT_BIN_DIR")).filePath(QStringLiteral("tarvolt_mesh")), {});
+    program.start(binPath(QStringLiteral("tarvolt_mesh")), {});
     ASSERT_TRUE(program.waitForStarted(5000)) << program.errorString().toStdString();
 
     const QString nodeDb = documents + QStringLiteral("/node_%1.sqlite").arg(ownNum);
-    const bool filled = waitFor(
+    const bool filled = waitUntil(
         [&] {
             return program.state() == QProcess::Running &&
                    fileValue(nodeDb, QStringLiteral("SELECT count(*) FROM nodes")).toInt() == radioNodes &&
@@ -130,13 +53,13 @@ TEST(StartupProgram, ConnectsToTheMostRecentRadioAndFillsItsNodeDatabase) {
     EXPECT_EQ(fileValue(appDb, QStringLiteral("SELECT value FROM app_settings WHERE key = 'db.nodes'")).toString(),
               QStringLiteral("[%1,0]").arg(ownNum));
     // The connection was stamped with the radio's number when it became ready.
-    EXPECT_TRUE(waitFor(
+    EXPECT_TRUE(waitUntil(
         [&] {
             return fileValue(appDb, QStringLiteral("SELECT node_num FROM recent_connections")).toLongLong() == ownNum;
         },
         10000));
     // The journal file got the start-up lines after its flush delay.
-    EXPECT_TRUE(waitFor(
+    EXPECT_TRUE(waitUntil(
         [&] {
             const QString journal = journalText(home.path());
             return journal.contains(QStringLiteral("Запуск приложения")) &&

@@ -4,6 +4,7 @@
 #include "store/sql/database.h"
 #include "store/sql/sql_connection.h"
 #include "store/sql/sql_error.h"
+#include "support/program_run.h"
 #include "support/x11_windows.h"
 
 #include <gtest/gtest.h>
@@ -22,60 +23,12 @@
 
 namespace {
 
-QString programPath() { return QDir(qEnvironmentVariable("TARVOLT_BIN_DIR")).filePath("tarvolt_mesh"); }
+using namespace programrun;
 
-QProcessEnvironment programEnvironment(const QString& home) {
-    auto env = QProcessEnvironment::systemEnvironment();
-    env.insert("QT_QPA_PLATFORM", "xcb");
-    env.insert("HOME", home);
-    return env;
-}
+QString programPath() { return binPath(QStringLiteral("tarvolt_mesh")); }
 
-bool waitFor(const std::function<bool()>& condition, int timeoutMs) {
-    QElapsedTimer timer;
-    timer.start();
-    while (timer.elapsed() < timeoutMs) {
-        if (condition()) return true;
-        QTest::qWait(50);
-    }
-    return condition();
-}
-
-// The fake radio from the build tree on a free port of 127.0.0.1; its address, or "" when it did
-// not come up.
-QString startFakeRadio(QProcess& radio, int nodes) {
-    radio.start(QDir(qEnvironmentVariable("TARVOLT_BIN_DIR")).filePath(QStringLiteral("fake_radio")),
-                {QStringLiteral("--port"), QStringLiteral("0"), QStringLiteral("--nodes"), QString::number(nodes)});
-    if (!radio.waitForStarted(5000)) return {};
-    QString address;
-    waitFor(
-        [&] {
-            const QRegularExpressionMatch match =
-                QRegularExpression(QStringLiteral("listening on (127\\.0\\.0\\.1:\\d+)"))
-                    .match(QString::fromUtf8(radio.peek(4096)));
-            if (match.hasMatch()) address = match.captured(1);
-            return !address.isEmpty();
-        },
-        10000);
-    return address;
-}
-
-QVariant fileValue(const QString& file, const QString& sql) {
-    if (!QFileInfo::exists(file)) return QVariant();
-    try {
-        SqlConnection reader(file);
-        return reader.queryValue(sql);
-    } catch (const SqlError&) {
-        // Not created yet, or locked for a moment by the program.
-        return QVariant();
-    }
-}
-
-void stop(QProcess& process) {
-    if (process.state() == QProcess::NotRunning) return;
-    process.kill();
-    process.waitForFinished(5000);
-}
+// The program on this test's X display.
+QProcessEnvironment programEnvironment(const QString& home) { return environment(home, QStringLiteral("xcb")); }
 
 }  // namespace
 
@@ -89,7 +42,7 @@ TEST(HostProgram, OpensItsWindowAndExitsWithZeroWhenClosed) {
 
     // Other tests may show their own program on the same display: look only at this one's windows.
     const qint64 pid = program.processId();
-    const bool shown = waitFor([pid] { return x11::windowTitles(pid).contains("Tarvolt Mesh"); }, 20000);
+    const bool shown = waitUntil([pid] { return x11::windowTitles(pid).contains("Tarvolt Mesh"); }, 20000);
     ASSERT_TRUE(shown) << "stderr: " << program.readAllStandardError().toStdString();
 
     ASSERT_TRUE(x11::closeWindow("Tarvolt Mesh", pid));
@@ -111,25 +64,18 @@ TEST(HostProgram, ExitsPromptlyWhenClosedAfterARadioSession) {
     const QString address = startFakeRadio(radio, 10);
     ASSERT_FALSE(address.isEmpty()) << radio.readAllStandardError().toStdString();
     // An earlier run connected to it, so this one connects by itself.
-    {
-        AppDatabase app(
-            std::make_unique<Database>(AppDatabase::defaultOptions(documents + QStringLiteral("/durazodaze.sqlite"))));
-        app.touchRecent(QStringLiteral("tcp"), address, QStringLiteral("fake radio"), std::nullopt).waitForFinished();
-        // Tests talk to loopback peers only: no update check with the release repository.
-        app.setSetting(QStringLiteral("update.autoCheck"), QStringLiteral("false")).waitForFinished();
-        app.close().waitForFinished();
-    }
+    storeAppSettings(documents, {}, address);
 
     QProcess program;
     program.setProcessEnvironment(programEnvironment(home.path()));
     program.start(programPath(), {});
     ASSERT_TRUE(program.waitForStarted(5000)) << program.errorString().toStdString();
     const qint64 pid = program.processId();
-    ASSERT_TRUE(waitFor([pid] { return x11::windowTitles(pid).contains("Tarvolt Mesh"); }, 20000))
+    ASSERT_TRUE(waitUntil([pid] { return x11::windowTitles(pid).contains("Tarvolt Mesh"); }, 20000))
         << "stderr: " << program.readAllStandardError().toStdString();
     // Ready: the connection got the radio's node number.
     const QString appDb = documents + QStringLiteral("/durazodaze.sqlite");
-    ASSERT_TRUE(waitFor(
+    ASSERT_TRUE(waitUntil(
         [&] { return fileValue(appDb, QStringLiteral("SELECT node_num FROM recent_connections")).toLongLong() != 0; },
         60000))
         << "stderr: " << program.readAllStandardError().toStdString();
@@ -159,9 +105,7 @@ TEST(HostProgram, FailsWithOneWhenTheApplicationLibraryIsMissing) {
     QDir(dir.path()).mkdir("data");
 
     QProcess program;
-    auto env = programEnvironment(dir.path());
-    env.insert("QT_QPA_PLATFORM", "offscreen");
-    program.setProcessEnvironment(env);
+    program.setProcessEnvironment(environment(dir.path()));
     program.start(copy, {});
     ASSERT_TRUE(program.waitForFinished(20000));
     EXPECT_EQ(program.exitCode(), 1);
@@ -174,12 +118,6 @@ TEST(HostProgram, FailsWithOneWhenTheApplicationLibraryIsMissing) {
 namespace {
 
 QString supportFolder(const QString& home) { return home + "/.local/share/Tarvolt Mesh"; }
-
-QString journalText(const QString& home) {
-    QFile file(supportFolder(home) + "/logs/journal.log");
-    if (!file.open(QIODevice::ReadOnly)) return {};
-    return QString::fromUtf8(file.readAll());
-}
 
 QString integrityOf(const QString& file) {
     try {
@@ -196,12 +134,10 @@ QStringList databaseFiles(const QString& home) {
 
 // Runs the program to its end (at most a minute) while this thread's event loop keeps going.
 bool runToEnd(QProcess& program, const QString& home, const QString& platform = "offscreen") {
-    auto env = programEnvironment(home);
-    env.insert("QT_QPA_PLATFORM", platform);
-    program.setProcessEnvironment(env);
+    program.setProcessEnvironment(environment(home, platform));
     program.start(programPath(), {});
     if (!program.waitForStarted(5000)) return false;
-    return waitFor([&] { return program.state() == QProcess::NotRunning; }, 60000);
+    return waitUntil([&] { return program.state() == QProcess::NotRunning; }, 60000);
 }
 
 }  // namespace
@@ -219,7 +155,7 @@ TEST(HostProgram, ASecondStartHandsOverAndEndsWithZeroBeforeAnyDatabase) {
     ASSERT_TRUE(runToEnd(second, home.path()));
     EXPECT_EQ(second.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(second.exitCode(), 0) << second.readAllStandardError().toStdString();
-    EXPECT_TRUE(waitFor([&] { return activations == 1; }, 30000));
+    EXPECT_TRUE(waitUntil([&] { return activations == 1; }, 30000));
     EXPECT_TRUE(databaseFiles(home.path()).isEmpty()) << databaseFiles(home.path()).join(' ').toStdString();
 
     // A port nobody answers on: nothing is activated, the second start still ends with 0.
@@ -243,7 +179,7 @@ TEST(HostProgram, TwoStartsLeaveOneProgramRunning) {
     first.start(programPath(), {});
     ASSERT_TRUE(first.waitForStarted(5000));
     const qint64 pid = first.processId();
-    ASSERT_TRUE(waitFor([pid] { return x11::windowTitles(pid).contains("Tarvolt Mesh"); }, 20000))
+    ASSERT_TRUE(waitUntil([pid] { return x11::windowTitles(pid).contains("Tarvolt Mesh"); }, 20000))
         << first.readAllStandardError().toStdString();
     const QStringList databases = databaseFiles(home.path());
 
@@ -274,7 +210,7 @@ TEST(HostProgram, ALockErrorIsJournalledAndTheProgramRuns) {
     program.start(programPath(), {});
     ASSERT_TRUE(program.waitForStarted(5000));
     const qint64 pid = program.processId();
-    ASSERT_TRUE(waitFor([pid] { return x11::windowTitles(pid).contains("Tarvolt Mesh"); }, 20000))
+    ASSERT_TRUE(waitUntil([pid] { return x11::windowTitles(pid).contains("Tarvolt Mesh"); }, 20000))
         << program.readAllStandardError().toStdString();
     ASSERT_TRUE(x11::closeWindow("Tarvolt Mesh", pid));
     ASSERT_TRUE(program.waitForFinished(10000));
@@ -295,7 +231,7 @@ TEST(HostProgram, TerminationSignalsEndTheProgramInOrder) {
         program.start(programPath(), {});
         ASSERT_TRUE(program.waitForStarted(5000));
         const qint64 pid = program.processId();
-        ASSERT_TRUE(waitFor([pid] { return x11::windowTitles(pid).contains("Tarvolt Mesh"); }, 20000))
+        ASSERT_TRUE(waitUntil([pid] { return x11::windowTitles(pid).contains("Tarvolt Mesh"); }, 20000))
             << program.readAllStandardError().toStdString();
         ASSERT_EQ(::kill(pid_t(pid), signal), 0);
         ASSERT_TRUE(program.waitForFinished(10000));

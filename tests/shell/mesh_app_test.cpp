@@ -3,6 +3,8 @@
 #include "shell/app_main.h"
 #include "store/app_database.h"
 #include "support/qml_render.h"
+#include "support/quick_items.h"
+#include "support/test_home.h"
 
 #include <gtest/gtest.h>
 
@@ -18,33 +20,10 @@
 #include <QTemporaryDir>
 #include <QTest>
 
-namespace {
-
-QQuickItem* findItem(QQuickItem* root, const QString& name) {
-    if (root->objectName() == name) return root;
-    for (QQuickItem* child : root->childItems())
-        if (QQuickItem* found = findItem(child, name)) return found;
-    return nullptr;
-}
-
-void useTemporaryHome() {
-    // The start-up opens databases and the journal file: all of it in a folder of the test.
-    static QTemporaryDir home;
-    qputenv("HOME", home.path().toUtf8());
-    qputenv("XDG_DATA_HOME", home.filePath(".local/share").toUtf8());
-    qputenv("XDG_CONFIG_HOME", home.filePath(".config").toUtf8());
-    AppDatabase::setDocumentsFolder(home.filePath("Documents"));
-    // Tests reach no outside service: no update check.
-    QDir().mkpath(AppDatabase::documentsFolder());
-    auto app = AppDatabase::onFile(AppDatabase::pathOf(AppDatabase::appDbName()));
-    auto written = app->setSetting(QStringLiteral("update.autoCheck"), QStringLiteral("false"));
-    auto closed = app->close();
-    EXPECT_TRUE(QTest::qWaitFor([&] { return written.isFinished() && closed.isFinished(); }, 60000));
-}
-
-}  // namespace
+using screens::findItem;
 
 TEST(MeshApp, StartsInsideAHostWindowWithOneProviderContainer) {
+    // The start-up opens databases and the journal file: all of it in a folder of the test.
     useTemporaryHome();
     QQmlEngine engine;
     QQuickWindow window;
@@ -74,6 +53,7 @@ TEST(MeshApp, StartsInsideAHostWindowWithOneProviderContainer) {
 TEST(MeshApp, JournalsTripsToTheBackground) {
     if (qEnvironmentVariableIsEmpty("DISPLAY"))
         GTEST_SKIP() << "window states need an X display: run the tests under xvfb-run";
+    // The start-up opens databases and the journal file: all of it in a folder of the test.
     useTemporaryHome();
     QQmlEngine engine;
     QQuickWindow window;
@@ -123,6 +103,7 @@ TEST(MeshApp, ShowsTheFiveTabsInRussianWithRealGlyphs) {
 }
 
 TEST(MeshApp, ViewErrorsBecomeJournalErrors) {
+    // The start-up opens databases and the journal file: all of it in a folder of the test.
     useTemporaryHome();
     QQmlEngine engine;
     QQuickWindow window;

@@ -16,6 +16,7 @@
 #include "store/live_settings.h"
 #include "store/tables/memory_secret_store.h"
 #include "store/tables/messages_table.h"
+#include "support/private_bus.h"
 #include "support/temp_dir.h"
 
 #include <gtest/gtest.h>
@@ -24,7 +25,6 @@
 #include <QDBusMessage>
 #include <QDeadlineTimer>
 #include <QDir>
-#include <QProcess>
 #include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTest>
@@ -65,39 +65,17 @@ public slots:
     }
 };
 
-class PrivateBus {
-public:
-    PrivateBus() {
-        _daemon.start("dbus-daemon", {"--session", "--nofork", "--nopidfile", "--print-address=1"});
-        if (!_daemon.waitForStarted(30000)) return;
-        QDeadlineTimer deadline(30000);
-        while (!_daemon.canReadLine() && !deadline.hasExpired()) _daemon.waitForReadyRead(1000);
-        address = QString::fromUtf8(_daemon.readLine()).trimmed();
-    }
-    ~PrivateBus() {
-        QDBusConnection::disconnectFromBus("notifications-service");
-        QDBusConnection::disconnectFromBus("notifications-client");
-        _daemon.kill();
-        _daemon.waitForFinished(10000);
-    }
-    QString address;
-
-private:
-    QProcess _daemon;
-};
-
 constexpr quint32 ownNum = 0xA1B2C3D4;
 
 class NotificationsTest : public TempDirTest {
 protected:
     void SetUp() override {
-        ASSERT_FALSE(bus.address.isEmpty()) << "dbus-daemon did not start";
-        serviceBus =
-            std::make_unique<QDBusConnection>(QDBusConnection::connectToBus(bus.address, "notifications-service"));
+        ASSERT_FALSE(bus.address().isEmpty()) << "dbus-daemon did not start";
+        serviceBus = std::make_unique<QDBusConnection>(bus.connect("notifications-service"));
         ASSERT_TRUE(
             serviceBus->registerObject("/org/freedesktop/Notifications", &service, QDBusConnection::ExportAllSlots));
         ASSERT_TRUE(serviceBus->registerService("org.freedesktop.Notifications"));
-        notifier = std::make_unique<LocalNotifier>(QDBusConnection::connectToBus(bus.address, "notifications-client"));
+        notifier = std::make_unique<LocalNotifier>(bus.connect("notifications-client"));
 
         ASSERT_TRUE(QDir().mkpath(path("Documents")));
         ASSERT_TRUE(server.listen());

@@ -34,6 +34,10 @@
 #include "store/sql/sql_connection.h"
 #include "store/tables/app_setting_keys.h"
 #include "store/tables/messages_table.h"
+#include "support/app_window.h"
+#include "support/program_run.h"
+#include "support/quick_items.h"
+#include "support/test_home.h"
 
 #include <gtest/gtest.h>
 
@@ -68,23 +72,7 @@ void collectWarnings(QtMsgType type, const QMessageLogContext& context, const QS
     if (previousHandler) previousHandler(type, context, message);
 }
 
-// Runs the event loop until the condition holds; false when it still does not after `seconds`.
-// The limits are generous: nothing here depends on how fast the machine is.
-bool waitFor(const std::function<bool()>& condition, int seconds = 120) {
-    QDeadlineTimer deadline(std::chrono::seconds{seconds});
-    while (!condition()) {
-        if (deadline.hasExpired()) return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-        QTest::qWait(5);
-    }
-    return true;
-}
-
-template <class T>
-T await(QFuture<T> future) {
-    waitFor([&] { return future.isFinished(); });
-    if constexpr (!std::is_void_v<T>) return future.result();
-}
+using namespace screens;
 
 // The address the tour opens for a route: parameters from the fixture mesh.
 QString sampleAddress(const RouteSpec& spec, quint32 nodeNum) {
@@ -111,32 +99,6 @@ bool singleColour(const QImage& image) {
         for (int x = 0; x < image.width(); x += 3)
             if (image.pixel(x, y) != first) return false;
     return true;
-}
-
-QQuickItem* currentPage(QQuickItem* root) {
-    QVariant page;
-    QMetaObject::invokeMethod(root, "currentPage", Q_RETURN_ARG(QVariant, page));
-    return page.value<QQuickItem*>();
-}
-
-QQuickItem* findItem(QQuickItem* root, const QString& name) {
-    if (root->objectName() == name) return root;
-    for (QQuickItem* child : root->childItems())
-        if (QQuickItem* found = findItem(child, name)) return found;
-    return nullptr;
-}
-
-// Every item of that name under the root, through the visual tree (list delegates have no
-// object parent).
-void findItems(QQuickItem* root, const QString& name, QList<QQuickItem*>& found) {
-    if (root->objectName() == name) found.append(root);
-    for (QQuickItem* child : root->childItems()) findItems(child, name, found);
-}
-
-QList<QQuickItem*> itemsNamed(QQuickItem* root, const QString& name) {
-    QList<QQuickItem*> found;
-    findItems(root, name, found);
-    return found;
 }
 
 bool pageSettled(QQuickItem* root) {
@@ -218,12 +180,7 @@ TEST(ScreenTour, EveryRouteWideAndNarrowInEveryTheme) {
     if (qEnvironmentVariableIsEmpty("DISPLAY"))
         GTEST_SKIP() << "the tour draws on an X display: run the tests under xvfb-run";
 
-    static QTemporaryDir home;
-    ASSERT_TRUE(home.isValid());
-    qputenv("HOME", home.path().toUtf8());
-    qputenv("XDG_DATA_HOME", home.filePath(".local/share").toUtf8());
-    qputenv("XDG_CONFIG_HOME", home.filePath(".config").toUtf8());
-    AppDatabase::setDocumentsFolder(home.filePath("Documents"));
+    const QDir home(useTemporaryHome());
     // The node screens count from the fixture's recording time: relative times and telemetry
     // periods read as on the day the mesh was heard.
     holdCurrentInstant(instantOf(QDateTime::fromSecsSinceEpoch(1773489600 + 300)));
@@ -232,16 +189,9 @@ TEST(ScreenTour, EveryRouteWideAndNarrowInEveryTheme) {
     fixture_mesh::shape(radio);
     FakeRadioServer server(radio);
     ASSERT_TRUE(server.listen());
-    {
-        // The most recent connection: the program links to it by itself at start.
-        QDir().mkpath(AppDatabase::documentsFolder());
-        auto app = AppDatabase::onFile(AppDatabase::pathOf(AppDatabase::appDbName()));
-        await(
-            app->touchRecent(QStringLiteral("tcp"), server.address(), QStringLiteral("Фейковое радио"), std::nullopt));
-        // Tests reach no outside service: no update check.
-        await(app->setSetting(QStringLiteral("update.autoCheck"), QStringLiteral("false")));
-        await(app->close());
-    }
+    // The most recent connection: the program links to it by itself at start.
+    programrun::storeAppSettings(AppDatabase::documentsFolder(), {}, server.address(),
+                                 QStringLiteral("Фейковое радио"));
 
     // The map's tiles from a tile server on 127.0.0.1, cached in the temporary home.
     FakeTileServer tiles;
@@ -256,14 +206,10 @@ TEST(ScreenTour, EveryRouteWideAndNarrowInEveryTheme) {
 
     previousHandler = qInstallMessageHandler(collectWarnings);
 
-    QQmlEngine engine;
-    QQuickWindow window;
-    window.resize(1280, 720);
-    ASSERT_TRUE(appMain(engine, window, {}));
-    window.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window, 60000));
-    QQuickItem* root = window.contentItem()->childItems().value(0);
-    ASSERT_NE(root, nullptr);
+    AppWindow app;
+    ASSERT_TRUE(app.show());
+    QQuickWindow& window = app.window;
+    QQuickItem* root = app.root();
 
     ProviderContainer& providers = *appProviders();
     ASSERT_TRUE(waitFor([&] { return providers.radioProvider().state() == RadioState::ready; }))
@@ -658,7 +604,7 @@ TEST(ScreenTour, EveryRouteWideAndNarrowInEveryTheme) {
                 ASSERT_TRUE(waitFor(
                     [&] {
                         int settled = 0, failed = 0;
-                        for (QQuickItem* thumb : itemsNamed(list, QStringLiteral("messageThumb"))) {
+                        for (QQuickItem* thumb : findAll(list, QStringLiteral("messageThumb"))) {
                             if (!thumb->property("settled").toBool()) return false;
                             ++settled;
                             failed += thumb->property("failed").toBool();
@@ -668,21 +614,21 @@ TEST(ScreenTour, EveryRouteWideAndNarrowInEveryTheme) {
                     30))
                     << "the thumbnails did not load: " << [&] {
                            QStringList states;
-                           for (QQuickItem* thumb : itemsNamed(list, QStringLiteral("messageThumb")))
+                           for (QQuickItem* thumb : findAll(list, QStringLiteral("messageThumb")))
                                states.append(thumb->property("modelData").toString() + QLatin1Char('=') +
                                              thumb->property("settled").toString() + QLatin1Char('/') +
                                              thumb->property("failed").toString());
                            return states.join(QLatin1Char(' ')).toStdString();
                        }();
                 int chips = 0;
-                for (QQuickItem* chip : itemsNamed(list, QStringLiteral("reactionChip"))) chips += chip->isVisible();
+                for (QQuickItem* chip : findAll(list, QStringLiteral("reactionChip"))) chips += chip->isVisible();
                 EXPECT_GE(chips, 3);
                 QTest::qWait(50);
                 shoot(QStringLiteral("chat_media"));
 
                 // A click on the fire chip opens the sheet on its tab (after "Все" and the thumbs-up).
                 QQuickItem* fire = nullptr;
-                for (QQuickItem* chip : itemsNamed(list, QStringLiteral("reactionChip")))
+                for (QQuickItem* chip : findAll(list, QStringLiteral("reactionChip")))
                     if (chip->property("modelData").toMap().value(QStringLiteral("emoji")).toString() ==
                         QStringLiteral("🔥"))
                         fire = chip;
@@ -700,7 +646,7 @@ TEST(ScreenTour, EveryRouteWideAndNarrowInEveryTheme) {
 
                 // A click on a loaded thumbnail opens the viewer on its picture.
                 QQuickItem* shown = nullptr;
-                for (QQuickItem* thumb : itemsNamed(list, QStringLiteral("messageThumb")))
+                for (QQuickItem* thumb : findAll(list, QStringLiteral("messageThumb")))
                     if (!thumb->property("failed").toBool() && thumb->mapToScene(QPointF(0, thumb->height())).y() > 120)
                         shown = thumb;
                 ASSERT_NE(shown, nullptr);
@@ -761,9 +707,9 @@ TEST(ScreenTour, EveryRouteWideAndNarrowInEveryTheme) {
                     AppDatabase& settings = providers.databaseProvider();
                     await(settings.setSetting(QStringLiteral("chat.showImages"), QStringLiteral("false")));
                     EXPECT_TRUE(waitFor([&] { return !providers.chatProviders().settings()->showImages(); }, 20));
-                    EXPECT_TRUE(waitFor([&] { return itemsNamed(list, QStringLiteral("messageThumb")).isEmpty(); }));
+                    EXPECT_TRUE(waitFor([&] { return findAll(list, QStringLiteral("messageThumb")).isEmpty(); }));
                     await(settings.setSetting(QStringLiteral("chat.showImages"), QStringLiteral("true")));
-                    EXPECT_TRUE(waitFor([&] { return itemsNamed(list, QStringLiteral("messageThumb")).size() >= 3; }));
+                    EXPECT_TRUE(waitFor([&] { return findAll(list, QStringLiteral("messageThumb")).size() >= 3; }));
                 }
             }
         }

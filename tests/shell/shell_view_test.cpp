@@ -6,6 +6,7 @@
 #include "shell/shell_status.h"
 #include "shell/toasts.h"
 #include "support/qml_render.h"
+#include "support/quick_items.h"
 
 #include <gtest/gtest.h>
 
@@ -18,19 +19,8 @@
 
 namespace {
 
-QQuickItem* findItem(QQuickItem* root, const QString& name) {
-    if (root->objectName() == name) return root;
-    for (QQuickItem* child : root->childItems())
-        if (QQuickItem* found = findItem(child, name)) return found;
-    return nullptr;
-}
-
-QList<QQuickItem*> findAll(QQuickItem* root, const QString& name) {
-    QList<QQuickItem*> found;
-    if (root->objectName() == name) found.append(root);
-    for (QQuickItem* child : root->childItems()) found += findAll(child, name);
-    return found;
-}
+using screens::findAll;
+using screens::findItem;
 
 class ShellView : public ::testing::Test {
 protected:

@@ -1,4 +1,5 @@
 #include "shell/system_color_scheme.h"
+#include "support/private_bus.h"
 
 #include <gtest/gtest.h>
 
@@ -6,7 +7,6 @@
 #include <QDBusMessage>
 #include <QDBusVariant>
 #include <QDeadlineTimer>
-#include <QProcess>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -30,28 +30,6 @@ public slots:
     }
 };
 
-// A private session bus for one test.
-class PrivateBus {
-public:
-    PrivateBus() {
-        _daemon.start("dbus-daemon", {"--session", "--nofork", "--nopidfile", "--print-address=1"});
-        if (!_daemon.waitForStarted(30000)) return;
-        QDeadlineTimer deadline(30000);
-        while (!_daemon.canReadLine() && !deadline.hasExpired()) _daemon.waitForReadyRead(1000);
-        address = QString::fromUtf8(_daemon.readLine()).trimmed();
-    }
-    ~PrivateBus() {
-        QDBusConnection::disconnectFromBus("portal");
-        QDBusConnection::disconnectFromBus("client");
-        _daemon.kill();
-        _daemon.waitForFinished(10000);
-    }
-    QString address;
-
-private:
-    QProcess _daemon;
-};
-
 bool waitFor(const std::function<bool()>& condition) {
     QDeadlineTimer deadline(60000);
     while (!condition() && !deadline.hasExpired()) QTest::qWait(10);
@@ -62,15 +40,15 @@ bool waitFor(const std::function<bool()>& condition) {
 
 TEST(SystemColorScheme, FollowsThePortalAndItsChanges) {
     PrivateBus bus;
-    ASSERT_FALSE(bus.address.isEmpty()) << "dbus-daemon did not start";
-    QDBusConnection portalBus = QDBusConnection::connectToBus(bus.address, "portal");
+    ASSERT_FALSE(bus.address().isEmpty()) << "dbus-daemon did not start";
+    QDBusConnection portalBus = bus.connect("portal");
     ASSERT_TRUE(portalBus.isConnected());
     FakePortal portal;
     portal.scheme = 1;
     ASSERT_TRUE(portalBus.registerObject(SystemColorScheme::portalPath, &portal, QDBusConnection::ExportAllSlots));
     ASSERT_TRUE(portalBus.registerService(SystemColorScheme::portalService));
 
-    QDBusConnection clientBus = QDBusConnection::connectToBus(bus.address, "client");
+    QDBusConnection clientBus = bus.connect("client");
     SystemColorScheme scheme(clientBus);
     EXPECT_FALSE(scheme.dark());
     QSignalSpy changed(&scheme, &SystemColorScheme::darkChanged);
@@ -105,8 +83,8 @@ TEST(SystemColorScheme, FollowsThePortalAndItsChanges) {
 
 TEST(SystemColorScheme, StaysLightWithoutAPortal) {
     PrivateBus bus;
-    ASSERT_FALSE(bus.address.isEmpty()) << "dbus-daemon did not start";
-    QDBusConnection clientBus = QDBusConnection::connectToBus(bus.address, "client");
+    ASSERT_FALSE(bus.address().isEmpty()) << "dbus-daemon did not start";
+    QDBusConnection clientBus = bus.connect("client");
     SystemColorScheme scheme(clientBus);
     QSignalSpy changed(&scheme, &SystemColorScheme::darkChanged);
     scheme.start();

@@ -18,18 +18,18 @@ QString _wholeText(double x) {
     return QString::number(std::round(x) + 0.0, 'f', 0);
 }
 
-std::optional<double> _readCoordinate(const QString& piece) {
-    // A plain decimal number: optional sign, digits with an optional point, optional exponent.
+}  // namespace
+
+std::optional<double> readDecimal(const QString& text) {
     static const QRegularExpression number(QStringLiteral("^[+-]?(\\d+\\.?\\d*|\\.\\d+)([eE][+-]?\\d+)?$"));
-    const QString trimmed = piece.trimmed();
+    const QString trimmed = text.trimmed();
     if (!number.match(trimmed).hasMatch()) return std::nullopt;
     bool ok = false;
     const double value = trimmed.toDouble(&ok);
+    // A number too large for a double cannot be read either.
     if (!ok || !std::isfinite(value)) return std::nullopt;
     return value;
 }
-
-}  // namespace
 
 double distanceKm(const GeoPoint& a, const GeoPoint& b) {
     const double phi1 = _radians(a.lat);
@@ -67,8 +67,8 @@ std::optional<GeoPoint> parseLatLon(const std::optional<QString>& text) {
     if (!text) return std::nullopt;
     const QStringList pieces = text->split(QLatin1Char(','));
     if (pieces.size() != 2) return std::nullopt;
-    const std::optional<double> lat = _readCoordinate(pieces.at(0));
-    const std::optional<double> lon = _readCoordinate(pieces.at(1));
+    const std::optional<double> lat = readDecimal(pieces.at(0));
+    const std::optional<double> lon = readDecimal(pieces.at(1));
     if (!lat || !lon) return std::nullopt;
     if (std::fabs(*lat) > 90.0 || std::fabs(*lon) > 180.0) return std::nullopt;
     return GeoPoint{*lat, *lon};

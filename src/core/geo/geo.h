@@ -12,6 +12,10 @@ struct GeoPoint {
     bool operator==(const GeoPoint&) const = default;
 };
 
+// A plain decimal number as people type it, blanks around it allowed: an optional sign, digits
+// with an optional decimal point, an optional exponent; finite. Anything else gives none.
+std::optional<double> readDecimal(const QString& text);
+
 // Great-circle distance in kilometres (haversine on the mean earth sphere). Not a number
 // when either point has a coordinate that is not a number.
 double distanceKm(const GeoPoint& a, const GeoPoint& b);

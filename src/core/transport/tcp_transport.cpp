@@ -211,7 +211,7 @@ QFuture<void> TcpTransport::close() {
     _closeTimer = new QTimer(this);
     _closeTimer->setSingleShot(true);
     QObject::connect(_closeTimer, &QTimer::timeout, this, &TcpTransport::_finishClose);
-    _closeTimer->start(_closeGrace);
+    _closeTimer->start(closeGrace);
     return *_closeFuture;
 }
 

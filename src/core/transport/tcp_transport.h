@@ -23,7 +23,7 @@ class TcpTransport : public Transport {
 public:
     static constexpr std::chrono::milliseconds defaultConnectTimeout{10000};
     // How long close() lets buffered bytes drain before it drops the connection.
-    static constexpr std::chrono::milliseconds defaultCloseGrace{1000};
+    static constexpr std::chrono::milliseconds closeGrace{1000};
 
     TcpTransport(const QString& host, int port, std::chrono::milliseconds connectTimeout = defaultConnectTimeout,
                  QObject* parent = nullptr);
@@ -39,8 +39,6 @@ public:
     QFuture<void> connect() override;
     QFuture<void> send(const QByteArray& bytes) override;
     QFuture<void> close() override;
-
-    void setCloseGrace(std::chrono::milliseconds grace) { _closeGrace = grace; }
 
     // Most bytes taken from the socket at a time: while reading is paused, at most this much waits
     // inside the program and the rest stays with the system and the radio.
@@ -70,7 +68,6 @@ private:
     QString _host;
     int _port;
     std::chrono::milliseconds _connectTimeout;
-    std::chrono::milliseconds _closeGrace = defaultCloseGrace;
 
     QTcpSocket* _socket = nullptr;
     QTimer* _connectTimer = nullptr;

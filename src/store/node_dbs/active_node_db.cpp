@@ -7,6 +7,7 @@
 #include "store/node_dbs/node_db_files.h"
 #include "store/node_dbs/node_db_list.h"
 #include "store/node_dbs/node_db_migration.h"
+#include "store/sql/error_text.h"
 #include "store/tables/private_key_vault.h"
 #include "store/tables/setting_keys.h"
 
@@ -14,20 +15,6 @@
 
 #include <algorithm>
 #include <exception>
-
-namespace {
-
-QString _errorText(const std::exception_ptr& error) {
-    try {
-        std::rethrow_exception(error);
-    } catch (const std::exception& e) {
-        return QString::fromUtf8(e.what());
-    } catch (...) {
-        return QStringLiteral("неизвестная ошибка");
-    }
-}
-
-}  // namespace
 
 ActiveNodeDb::ActiveNodeDb(QString dir, AppDatabase& appDb, Options options, QObject* parent)
     : QObject(parent), _dir(std::move(dir)), _appDb(appDb), _options(std::move(options)) {
@@ -58,7 +45,7 @@ QFuture<quint32> ActiveNodeDb::prepare() {
             try {
                 nodeNum = migrated.result();
             } catch (...) {
-                _journalError(QStringLiteral("Базы нод: ") + _errorText(std::current_exception()));
+                _journalError(QStringLiteral("Базы нод: ") + errorText(std::current_exception()));
             }
             _setActive(nodeNum);
             return nodeNum;
@@ -107,7 +94,7 @@ QFuture<void> ActiveNodeDb::_switchNow(quint32 nodeNum) {
                             } catch (...) {
                                 _journalError(QStringLiteral("Удаление базы %1: %2")
                                                   .arg(dropped)
-                                                  .arg(_errorText(std::current_exception())));
+                                                  .arg(errorText(std::current_exception())));
                                 continue;
                             }
                             _appDb.privateKeys().forget(PrivateKeyVault::entryFor(AppDatabase::nodeDbName(dropped)));

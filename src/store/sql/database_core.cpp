@@ -118,7 +118,12 @@ void DatabaseCore::close(std::function<void()> done) {
 
 void DatabaseCore::join() {
     if (!_thread) return;
-    if (QThread::currentThread() != _thread) _thread->wait();
+    if (QThread::currentThread() != _thread) {
+        _thread->wait();
+        // The thread's last step let go of the queue's lock: taking it once here orders all it did
+        // before what follows, also for tools that do not see inside QThread::wait (ThreadSanitizer).
+        std::lock_guard lock(_mutex);
+    }
     delete _thread;
     _thread = nullptr;
 }

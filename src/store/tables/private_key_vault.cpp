@@ -1,25 +1,12 @@
 #include "store/tables/private_key_vault.h"
 
+#include "store/sql/error_text.h"
 #include "store/tables/keychain_secret_store.h"
 #include "store/tables/security_blob_wire.h"
 
 #include <QFuture>
 
 #include <exception>
-
-namespace {
-
-QString _errorText(const std::exception_ptr& error) {
-    try {
-        std::rethrow_exception(error);
-    } catch (const std::exception& e) {
-        return QString::fromUtf8(e.what());
-    } catch (...) {
-        return QStringLiteral("неизвестная ошибка");
-    }
-}
-
-}  // namespace
 
 PrivateKeyVault::Codec PrivateKeyVault::wireCodec() {
     Codec codec;
@@ -75,7 +62,7 @@ void PrivateKeyVault::keep(const QString& entry, const QByteArray& key) {
                 _entries[entry].memoryOnly = true;
                 _journal(QStringLiteral("Хранилище ключей: закрытый ключ не сохранён (%1); он хранится только в "
                                         "памяти до закрытия программы")
-                             .arg(_errorText(std::current_exception())));
+                             .arg(errorText(std::current_exception())));
             }
             next();
         });
@@ -92,7 +79,7 @@ void PrivateKeyVault::forget(const QString& entry) {
                 f.waitForFinished();
             } catch (...) {
                 _journal(QStringLiteral("Хранилище ключей: старый закрытый ключ не удалён (%1)")
-                             .arg(_errorText(std::current_exception())));
+                             .arg(errorText(std::current_exception())));
             }
             next();
         });
@@ -115,7 +102,7 @@ void PrivateKeyVault::withKey(const QString& entry, KeyCallback done) {
                 key = f.result();
             } catch (...) {
                 _journal(QStringLiteral("Хранилище ключей: закрытый ключ не прочитан (%1)")
-                             .arg(_errorText(std::current_exception())));
+                             .arg(errorText(std::current_exception())));
             }
             // A key kept or forgotten meanwhile is newer than what was read.
             if (_entries[entry].state == State::loading) _known(entry, key);

@@ -1,16 +1,13 @@
 #include "store/tables/sql_statement.h"
 
+#include "store/sql/sql_quote.h"
 #include "store/tables/invalid_data_error.h"
 
 #include <QHash>
 
 namespace sqlstatement {
 
-QString quoted(const QString& identifier) {
-    QString inner = identifier;
-    inner.replace(QLatin1Char('"'), QStringLiteral("\"\""));
-    return QLatin1Char('"') + inner + QLatin1Char('"');
-}
+QString quoted(const QString& identifier) { return sqlquote::identifier(identifier); }
 
 QStringList integrityProblems(const QList<ColumnSpec>& columns, const QList<SqlSlot>& cells, bool forInsert) {
     QStringList problems;

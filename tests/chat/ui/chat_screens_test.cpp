@@ -24,6 +24,10 @@
 #include "store/sql/sql_connection.h"
 #include "store/tables/app_setting_keys.h"
 #include "store/tables/messages_table.h"
+#include "support/app_window.h"
+#include "support/program_run.h"
+#include "support/quick_items.h"
+#include "support/test_home.h"
 
 #include <gtest/gtest.h>
 
@@ -44,42 +48,7 @@
 
 namespace {
 
-bool waitFor(const std::function<bool()>& condition, int seconds = 60) {
-    QDeadlineTimer deadline(std::chrono::seconds{seconds});
-    while (!condition()) {
-        if (deadline.hasExpired()) return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-        QTest::qWait(5);
-    }
-    return true;
-}
-
-template <class T>
-T await(QFuture<T> future) {
-    waitFor([&] { return future.isFinished(); });
-    if constexpr (!std::is_void_v<T>) return future.result();
-}
-
-void collect(QQuickItem* item, const QString& name, QList<QQuickItem*>& found) {
-    if (item->objectName() == name) found.append(item);
-    for (QQuickItem* child : item->childItems()) collect(child, name, found);
-}
-
-// Items of that name that are shown (the item and every parent visible).
-QList<QQuickItem*> shown(QQuickItem* root, const QString& name) {
-    QList<QQuickItem*> all;
-    collect(root, name, all);
-    QList<QQuickItem*> visible;
-    for (QQuickItem* item : all)
-        if (item->isVisible() && item->width() > 0) visible.append(item);
-    return visible;
-}
-
-QQuickItem* currentPage(QQuickItem* root) {
-    QVariant page;
-    QMetaObject::invokeMethod(root, "currentPage", Q_RETURN_ARG(QVariant, page));
-    return page.value<QQuickItem*>();
-}
+using namespace screens;
 
 QQuickItem* bubbleText(QQuickItem* page, const QString& body) {
     for (QQuickItem* item : shown(page, QStringLiteral("bubbleText")))
@@ -125,12 +94,7 @@ TEST(ChatScreens, SendReceiveAndLayouts) {
     if (qEnvironmentVariableIsEmpty("DISPLAY"))
         GTEST_SKIP() << "the chat screens are drawn on an X display: run the tests under xvfb-run";
 
-    static QTemporaryDir home;
-    ASSERT_TRUE(home.isValid());
-    qputenv("HOME", home.path().toUtf8());
-    qputenv("XDG_DATA_HOME", home.filePath(".local/share").toUtf8());
-    qputenv("XDG_CONFIG_HOME", home.filePath(".config").toUtf8());
-    AppDatabase::setDocumentsFolder(home.filePath("Documents"));
+    useTemporaryHome();
 
     FakeRadio radio(6);
     radio.channels[1].set_role(durazodaze::Channel_Role_SECONDARY);
@@ -139,22 +103,14 @@ TEST(ChatScreens, SendReceiveAndLayouts) {
     radio.ackMode = FakeRadio::AckMode::held;
     FakeRadioServer server(radio);
     ASSERT_TRUE(server.listen());
-    {
-        QDir().mkpath(AppDatabase::documentsFolder());
-        auto app = AppDatabase::onFile(AppDatabase::pathOf(AppDatabase::appDbName()));
-        await(
-            app->touchRecent(QStringLiteral("tcp"), server.address(), QStringLiteral("Фейковое радио"), std::nullopt));
-        await(app->close());
-    }
+    // An earlier run connected to it: the program links to it by itself at start.
+    programrun::storeAppSettings(AppDatabase::documentsFolder(), {}, server.address(),
+                                 QStringLiteral("Фейковое радио"));
 
-    QQmlEngine engine;
-    QQuickWindow window;
-    window.resize(1280, 720);
-    ASSERT_TRUE(appMain(engine, window, {}));
-    window.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window, 60000));
-    QQuickItem* root = window.contentItem()->childItems().value(0);
-    ASSERT_NE(root, nullptr);
+    AppWindow app;
+    ASSERT_TRUE(app.show());
+    QQuickWindow& window = app.window;
+    QQuickItem* root = app.root();
     ProviderContainer& providers = *appProviders();
     ASSERT_TRUE(waitFor([&] { return providers.radioProvider().state() == RadioState::ready; }));
     AppRouter& router = ShellServices::current().router();
@@ -345,10 +301,7 @@ TEST(ChatScreens, SendReceiveAndLayouts) {
     {
         QQuickItem* feedView = shown(page, QStringLiteral("chatFeed")).value(0);
         ASSERT_NE(feedView, nullptr);
-        QQuickItem* search = nullptr;
-        QList<QQuickItem*> all;
-        collect(feedView, QStringLiteral("chatSearch"), all);
-        search = all.value(0);
+        QQuickItem* search = findItem(feedView, QStringLiteral("chatSearch"));
         ASSERT_NE(search, nullptr);
         QMetaObject::invokeMethod(search, "open");
         ASSERT_TRUE(waitFor([&] { return search->isVisible(); }));
@@ -376,9 +329,7 @@ TEST(ChatScreens, SendReceiveAndLayouts) {
     auto channelBadge = [&]() -> QString {
         for (QQuickItem* row : shown(currentPage(root), QStringLiteral("channelRow")))
             if (row->property("chatId").toString() == QStringLiteral("маяк")) {
-                QList<QQuickItem*> badges;
-                collect(row, QString(), badges);
-                for (QQuickItem* item : badges)
+                for (QQuickItem* item : findAll(row, QString()))
                     if (item->property("count").isValid() && item->property("text").isValid() && item->isVisible())
                         return item->property("text").toString();
             }
@@ -435,12 +386,10 @@ TEST(ChatScreens, MessageListOpensAtTheFirstUnreadScrollsJumpsAndLoads) {
     if (qEnvironmentVariableIsEmpty("DISPLAY"))
         GTEST_SKIP() << "the chat screens are drawn on an X display: run the tests under xvfb-run";
 
+    // A home of its own: the other test of this program left its databases in the temporary one.
     static QTemporaryDir home;
     ASSERT_TRUE(home.isValid());
-    qputenv("HOME", home.path().toUtf8());
-    qputenv("XDG_DATA_HOME", home.filePath(".local/share").toUtf8());
-    qputenv("XDG_CONFIG_HOME", home.filePath(".config").toUtf8());
-    AppDatabase::setDocumentsFolder(home.filePath("Documents"));
+    useHome(home.path());
 
     FakeRadio radio(6);
     radio.channels[1].set_role(durazodaze::Channel_Role_SECONDARY);
@@ -448,26 +397,16 @@ TEST(ChatScreens, MessageListOpensAtTheFirstUnreadScrollsJumpsAndLoads) {
     radio.channels[1].mutable_settings()->set_psk(std::string(16, '\1'));
     FakeRadioServer server(radio);
     ASSERT_TRUE(server.listen());
-    {
-        QDir().mkpath(AppDatabase::documentsFolder());
-        auto app = AppDatabase::onFile(AppDatabase::pathOf(AppDatabase::appDbName()));
-        await(
-            app->touchRecent(QStringLiteral("tcp"), server.address(), QStringLiteral("Фейковое радио"), std::nullopt));
-        await(app->setSetting(QStringLiteral("update.autoCheck"), QStringLiteral("false")));
-        await(app->close());
-    }
+    programrun::storeAppSettings(AppDatabase::documentsFolder(), {}, server.address(),
+                                 QStringLiteral("Фейковое радио"));
     FakeClock clock;
     FeedScroll::setDelay(clock.delay());
     const auto restoreDelay = qScopeGuard([] { FeedScroll::setDelay({}); });
 
-    QQmlEngine engine;
-    QQuickWindow window;
-    window.resize(1280, 600);
-    ASSERT_TRUE(appMain(engine, window, {}));
-    window.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window, 60000));
-    QQuickItem* root = window.contentItem()->childItems().value(0);
-    ASSERT_NE(root, nullptr);
+    AppWindow app;
+    ASSERT_TRUE(app.show(QSize(1280, 600)));
+    QQuickWindow& window = app.window;
+    QQuickItem* root = app.root();
     ProviderContainer& providers = *appProviders();
     ASSERT_TRUE(waitFor([&] { return providers.radioProvider().state() == RadioState::ready; }));
     AppRouter& router = ShellServices::current().router();

@@ -13,6 +13,10 @@
 #include "shell/app_router.h"
 #include "shell/shell_services.h"
 #include "store/app_database.h"
+#include "support/app_window.h"
+#include "support/loopback_avahi.h"
+#include "support/quick_items.h"
+#include "support/test_home.h"
 
 #include <gtest/gtest.h>
 
@@ -40,30 +44,7 @@
 
 namespace {
 
-bool waitFor(const std::function<bool()>& condition, int seconds = 60) {
-    QDeadlineTimer deadline(std::chrono::seconds{seconds});
-    while (!condition()) {
-        if (deadline.hasExpired()) return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-        QTest::qWait(5);
-    }
-    return true;
-}
-
-QQuickItem* currentPage(QQuickItem* root) {
-    QVariant page;
-    QMetaObject::invokeMethod(root, "currentPage", Q_RETURN_ARG(QVariant, page));
-    return page.value<QQuickItem*>();
-}
-
-// The item with that object name in the visual tree under `root` (delegates included).
-QQuickItem* findItem(QQuickItem* root, const QString& name) {
-    for (QQuickItem* child : root->childItems()) {
-        if (child->objectName() == name) return child;
-        if (QQuickItem* found = findItem(child, name)) return found;
-    }
-    return nullptr;
-}
+using namespace screens;
 
 QPoint centreOf(QQuickItem* item) { return item->mapToScene(QPointF(item->width() / 2, item->height() / 2)).toPoint(); }
 
@@ -80,142 +61,24 @@ void bringIntoView(QQuickItem* item) {
     }
 }
 
-// ---- A DNS-SD responder on the loopback interface: a private avahi-daemon, on a system bus of
-// its own when none runs. Only what the test started is stopped again.
-
-const QString busSocket = QStringLiteral("/run/dbus/system_bus_socket");
-const QString busPidFile = QStringLiteral("/run/dbus/pid");
-const QString avahiPidFile = QStringLiteral("/run/avahi-daemon/pid");
-
-QString findTool(const QString& name) {
-    QString path = QStandardPaths::findExecutable(name);
-    if (path.isEmpty())
-        path = QStandardPaths::findExecutable(
-            name, {QStringLiteral("/usr/sbin"), QStringLiteral("/sbin"), QStringLiteral("/usr/bin")});
-    return path;
-}
-
-bool alive(qint64 pid) { return pid > 0 && (::kill(pid_t(pid), 0) == 0 || errno == EPERM); }
-
-qint64 pidIn(const QString& file) {
-    QFile f(file);
-    if (!f.open(QIODevice::ReadOnly)) return 0;
-    return f.readAll().trimmed().toLongLong();
-}
-
-bool busRuns() {
-    QLocalSocket socket;
-    socket.connectToServer(busSocket);
-    return socket.waitForConnected(1000);
-}
-
-bool waitForOutput(QProcess& process, QByteArray& output, const QByteArray& text) {
-    return waitFor(
-               [&] {
-                   output += process.readAll();
-                   return output.contains(text) || process.state() == QProcess::NotRunning;
-               },
-               15) &&
-           output.contains(text);
-}
-
-void stopProcess(QProcess& process) {
-    if (process.state() == QProcess::NotRunning) return;
-    process.terminate();
-    if (!process.waitForFinished(5000)) {
-        process.kill();
-        process.waitForFinished(2000);
-    }
-}
-
-class LoopbackResponder {
-public:
-    // Starts the responder; the reason it could not, or "".
-    QString start() {
-        const QString daemon = findTool(QStringLiteral("avahi-daemon"));
-        const QString bus = findTool(QStringLiteral("dbus-daemon"));
-        if (daemon.isEmpty() || bus.isEmpty() || findTool(QStringLiteral("avahi-publish")).isEmpty())
-            return QStringLiteral("avahi-daemon, avahi-publish or dbus-daemon is missing");
-        if (!busRuns()) {
-            if (QFile::exists(busPidFile) && !alive(pidIn(busPidFile))) QFile::remove(busPidFile);
-            QProcess start;
-            start.start(bus, {QStringLiteral("--system"), QStringLiteral("--fork"), QStringLiteral("--print-pid")});
-            start.waitForFinished(10000);
-            _busPid = start.readAllStandardOutput().trimmed().toLongLong();
-            if (start.exitCode() != 0 || !waitFor(busRuns, 5)) return QStringLiteral("no system bus");
-        }
-        if (QFile::exists(avahiPidFile)) {
-            if (alive(pidIn(avahiPidFile))) return QStringLiteral("another avahi-daemon runs");
-            QFile::remove(avahiPidFile);
-        }
-        const QString config = _dir.filePath(QStringLiteral("avahi-daemon.conf"));
-        QFile file(config);
-        if (!file.open(QIODevice::WriteOnly)) return QStringLiteral("no configuration file");
-        file.write(
-            "[server]\nuse-ipv4=yes\nuse-ipv6=no\nallow-interfaces=lo\nenable-dbus=yes\n"
-            "ratelimit-interval-usec=1000000\nratelimit-burst=1000\n"
-            "[wide-area]\nenable-wide-area=no\n"
-            "[publish]\npublish-hinfo=no\npublish-workstation=no\n");
-        file.close();
-        _avahi.setProcessChannelMode(QProcess::MergedChannels);
-        _avahi.start(daemon,
-                     {QStringLiteral("-f"), config, QStringLiteral("--no-drop-root"), QStringLiteral("--no-chroot")});
-        QByteArray output;
-        if (!waitForOutput(_avahi, output, "Server startup complete")) {
-            stopProcess(_avahi);
-            return QString::fromLocal8Bit(output).trimmed();
-        }
-        return {};
-    }
-
-    bool publish(quint16 port) {
-        _publish.setProcessChannelMode(QProcess::MergedChannels);
-        _publish.start(findTool(QStringLiteral("avahi-publish")),
-                       {QStringLiteral("-s"), QStringLiteral("TarvoltScreenRadio"), QStringLiteral("_durazodaze._tcp"),
-                        QString::number(port), QStringLiteral("shortname=FR"), QStringLiteral("id=!0c0ffee0")});
-        QByteArray output;
-        return waitForOutput(_publish, output, "Established under name");
-    }
-
-    ~LoopbackResponder() {
-        stopProcess(_publish);
-        stopProcess(_avahi);
-        if (_busPid > 0) {
-            ::kill(pid_t(_busPid), SIGTERM);
-            waitFor([this] { return !alive(_busPid); }, 5);
-            if (pidIn(busPidFile) == _busPid) QFile::remove(busPidFile);
-        }
-    }
-
-private:
-    QTemporaryDir _dir;
-    QProcess _avahi;
-    QProcess _publish;
-    qint64 _busPid = 0;
-};
-
 }  // namespace
 
 TEST(ConnectionScreen, ATypedAddressConnectsAndTheJournalFollowsUntilScrolledUp) {
     if (qEnvironmentVariableIsEmpty("DISPLAY"))
         GTEST_SKIP() << "the screens draw on an X display: run the tests under xvfb-run";
 
-    static QTemporaryDir home;
-    ASSERT_TRUE(home.isValid());
-    qputenv("HOME", home.path().toUtf8());
-    qputenv("XDG_DATA_HOME", home.filePath(".local/share").toUtf8());
-    qputenv("XDG_CONFIG_HOME", home.filePath(".config").toUtf8());
-    AppDatabase::setDocumentsFolder(home.filePath("Documents"));
-    QDir().mkpath(AppDatabase::documentsFolder());
+    useTemporaryHome();
 
     FakeRadio radio(6, 0x0C0FFEE0);
     FakeRadioServer server(radio);
     ASSERT_TRUE(server.listen());
 
     // Network discovery on the page asks the responder on the loopback interface only.
-    LoopbackResponder responder;
+    LoopbackAvahi responder;
     const QString noResponder = responder.start();
-    const bool published = noResponder.isEmpty() && responder.publish(server.port());
+    const bool published =
+        noResponder.isEmpty() && responder.publish(QStringLiteral("TarvoltScreenRadio"), server.port(),
+                                                   {QStringLiteral("shortname=FR"), QStringLiteral("id=!0c0ffee0")});
     ConnectionBackends backends;
     backends.browsers = [] {
         MdnsBrowser::Options options;
@@ -226,14 +89,10 @@ TEST(ConnectionScreen, ATypedAddressConnectsAndTheJournalFollowsUntilScrolledUp)
     backends.listPorts = [] { return QtFuture::makeReadyFuture(QList<SerialPortInfo>()); };
     ConnectionModel::setBackends(backends);
 
-    QQmlEngine engine;
-    QQuickWindow window;
-    window.resize(1280, 1000);
-    ASSERT_TRUE(appMain(engine, window, {}));
-    window.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window, 60000));
-    QQuickItem* root = window.contentItem()->childItems().value(0);
-    ASSERT_NE(root, nullptr);
+    AppWindow app;
+    ASSERT_TRUE(app.show(QSize(1280, 1000)));
+    QQuickWindow& window = app.window;
+    QQuickItem* root = app.root();
     AppRouter& router = ShellServices::current().router();
     ProviderContainer& providers = *appProviders();
     RadioSession& session = providers.radioProvider();

@@ -3,6 +3,7 @@
 #include "map/tile_cache.h"
 #include "map/tile_loader.h"
 #include "map/tile_service.h"
+#include "support/quick_items.h"
 
 #include <gtest/gtest.h>
 
@@ -20,14 +21,7 @@
 
 namespace {
 
-bool waitFor(const std::function<bool()>& condition, int seconds = 60) {
-    QDeadlineTimer deadline(std::chrono::seconds{seconds});
-    while (!condition()) {
-        if (deadline.hasExpired()) return false;
-        QTest::qWait(10);
-    }
-    return true;
-}
+using screens::waitFor;
 
 // A map in a window, its tiles from the fake server: "/own/<key>/…" stands for the program's own
 // tile service, "/public/<key>/…" for the public fallback.

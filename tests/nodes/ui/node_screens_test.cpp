@@ -22,6 +22,10 @@
 #include "shell/shell_services.h"
 #include "store/app_database.h"
 #include "store/tables/setting_keys.h"
+#include "support/app_window.h"
+#include "support/program_run.h"
+#include "support/quick_items.h"
+#include "support/test_home.h"
 
 #include <gtest/gtest.h>
 
@@ -40,21 +44,7 @@ namespace {
 // The fixture's nodes were last heard up to 40 minutes before this.
 constexpr quint32 kRecorded = 1773489600u;
 
-bool waitFor(const std::function<bool()>& condition, int seconds = 60) {
-    QDeadlineTimer deadline(std::chrono::seconds{seconds});
-    while (!condition()) {
-        if (deadline.hasExpired()) return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-        QTest::qWait(5);
-    }
-    return true;
-}
-
-template <class T>
-T await(QFuture<T> future) {
-    waitFor([&] { return future.isFinished(); });
-    if constexpr (!std::is_void_v<T>) return future.result();
-}
+using namespace screens;
 
 // Runs the event loop until nothing is left to do right now.
 void settle() {
@@ -85,12 +75,6 @@ bool pageSettled(QQuickItem* root) {
     QVariant settled;
     QMetaObject::invokeMethod(root, "pageSettled", Q_RETURN_ARG(QVariant, settled));
     return settled.toBool();
-}
-
-QQuickItem* currentPage(QQuickItem* root) {
-    QVariant page;
-    QMetaObject::invokeMethod(root, "currentPage", Q_RETURN_ARG(QVariant, page));
-    return page.value<QQuickItem*>();
 }
 
 // Scrolls the item's view until the item's middle is inside the window.
@@ -152,12 +136,7 @@ TEST(NodeScreens, ListSearchPageTracerouteFavouriteWriteAndMirrorDetail) {
     if (qEnvironmentVariableIsEmpty("DISPLAY"))
         GTEST_SKIP() << "the node screens are drawn on an X display: run the tests under xvfb-run";
 
-    static QTemporaryDir home;
-    ASSERT_TRUE(home.isValid());
-    qputenv("HOME", home.path().toUtf8());
-    qputenv("XDG_DATA_HOME", home.filePath(".local/share").toUtf8());
-    qputenv("XDG_CONFIG_HOME", home.filePath(".config").toUtf8());
-    AppDatabase::setDocumentsFolder(home.filePath("Documents"));
+    const QDir home(useTemporaryHome());
     holdCurrentInstant(instantOf(QDateTime::fromSecsSinceEpoch(kRecorded + 300)));
 
     // The fixture's mesh; the own node, the target and the two relays have positions. The radio
@@ -187,14 +166,8 @@ TEST(NodeScreens, ListSearchPageTracerouteFavouriteWriteAndMirrorDetail) {
                        "firmware_version": "2.6.11.abcdef0"})");
     mirror.setJson(QStringLiteral("/api/jammer-zones"), R"({"zones": []})");
 
-    {
-        QDir().mkpath(AppDatabase::documentsFolder());
-        auto app = AppDatabase::onFile(AppDatabase::pathOf(AppDatabase::appDbName()));
-        await(
-            app->touchRecent(QStringLiteral("tcp"), server.address(), QStringLiteral("Фейковое радио"), std::nullopt));
-        await(app->setSetting(QStringLiteral("update.autoCheck"), QStringLiteral("false")));
-        await(app->close());
-    }
+    programrun::storeAppSettings(AppDatabase::documentsFolder(), {}, server.address(),
+                                 QStringLiteral("Фейковое радио"));
     FakeTileServer tiles;
     TileService tileService(home.filePath(QStringLiteral(".cache/tiles")));
     tileService.setLayerResolver([&tiles](TileSource source) {
@@ -205,14 +178,11 @@ TEST(NodeScreens, ListSearchPageTracerouteFavouriteWriteAndMirrorDetail) {
     });
     TileService::setShared(&tileService);
 
-    QQmlEngine engine;
-    QQuickWindow window;
-    window.resize(1280, 960);
-    ASSERT_TRUE(appMain(engine, window, {QStringLiteral("/nodes")}));
-    window.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window, 60000));
-    QQuickItem* root = window.contentItem()->childItems().value(0);
-    ASSERT_NE(root, nullptr);
+    AppWindow app;
+    ASSERT_TRUE(app.show(QSize(1280, 960), {QStringLiteral("/nodes")}));
+    QQmlEngine& engine = app.engine;
+    QQuickWindow& window = app.window;
+    QQuickItem* root = app.root();
     ProviderContainer& providers = *appProviders();
     AppRouter& router = ShellServices::current().router();
     auto* nodesUi = engine.singletonInstance<NodesUi*>(qmlTypeId("TarvoltMesh.Nodes", 1, 0, "NodesUi"));

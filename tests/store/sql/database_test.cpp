@@ -23,11 +23,13 @@ Rows values(SqlConnection& c) {
 class DatabaseTest : public TempDirTest {
 protected:
     std::unique_ptr<Database> open(Database::Thread thread = Database::Thread::worker,
-                                   std::chrono::milliseconds interval = std::chrono::milliseconds(0)) {
+                                   std::chrono::milliseconds interval = std::chrono::milliseconds(0),
+                                   std::function<std::chrono::steady_clock::time_point()> clock = {}) {
         Database::Options options;
         options.path = path(QStringLiteral("test.sqlite"));
         options.thread = thread;
         options.liveQueryInterval = interval;
+        options.clock = std::move(clock);
         options.onOpen = [](SqlConnection& c) {
             // The tests write row by row; waiting for the disk on every commit only slows them.
             c.exec(QStringLiteral("PRAGMA synchronous = OFF"));
@@ -199,7 +201,9 @@ TEST_F(DatabaseTest, LiveQueryDeliversFirstResultAndChangesOnly) {
 }
 
 TEST_F(DatabaseTest, LiveQueryReRunsOncePerBurst) {
-    auto db = open();
+    // A clock that stands still: however slow the machine, the burst is one group under one commit.
+    const auto now = std::chrono::steady_clock::now();
+    auto db = open(Database::Thread::worker, std::chrono::milliseconds(0), [now] { return now; });
     auto w = watchValues(*db);
     const int runs = w->query->runCount();
 

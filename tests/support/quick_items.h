@@ -1,0 +1,54 @@
+#pragma once
+
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QFuture>
+#include <QList>
+#include <QString>
+#include <QTest>
+
+#include <chrono>
+#include <functional>
+#include <type_traits>
+
+class QQuickItem;
+
+// Helpers for tests that drive the program's screens in a window on the test display.
+namespace screens {
+
+// Keeps the event loop going until the condition holds; false when it still does not after
+// `seconds`. The limit only stops a hang: nothing waits on the clock.
+inline bool waitFor(const std::function<bool()>& condition, int seconds = 120) {
+    QDeadlineTimer deadline(std::chrono::seconds{seconds});
+    while (!condition()) {
+        if (deadline.hasExpired()) return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        QTest::qWait(5);
+    }
+    return true;
+}
+
+// The result of a future once it finished (its failure thrown again).
+template <class T>
+T await(QFuture<T> future) {
+    waitFor([&] { return future.isFinished(); });
+    if constexpr (std::is_void_v<T>)
+        future.waitForFinished();
+    else
+        return future.result();
+}
+
+// The first item of that object name in the visual tree under `root` (itself and delegates
+// included), depth first; null when there is none.
+QQuickItem* findItem(QQuickItem* root, const QString& name);
+
+// Every item of that name under `root` (itself included).
+QList<QQuickItem*> findAll(QQuickItem* root, const QString& name);
+
+// The items of that name that are shown: visible (with every parent) and wider than nothing.
+QList<QQuickItem*> shown(QQuickItem* root, const QString& name);
+
+// The page the root view shows now (its currentPage()).
+QQuickItem* currentPage(QQuickItem* root);
+
+}  // namespace screens
