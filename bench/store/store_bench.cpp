@@ -4,11 +4,16 @@
 // (they share commits on the database's thread). Compared in the same run with a plain bulk
 // insert of the same rows through prepared statements in one transaction.
 //
-//   store_bench [--dir FOLDER] [--nodes N] [--messages N] [--watches N]
+//   store_bench [--dir FOLDER] [--nodes N] [--messages N] [--watches N] [--rounds N]
+//
+// The issued and the bulk writes run ROUNDS times (default 5), side by side on fresh files; each
+// round gives a ratio of its own, and the round of the median ratio gives the figures (another
+// program's burst on a shared machine then decides no figure).
 //
 // FOLDER defaults to /dev/shm when present (the layer's own cost, without the disk's sync time
 // per commit); give a folder on disk to see what a real download costs there.
 
+#include "bench_timing.h"
 #include "store/app_database.h"
 #include "store/tables/messages_table.h"
 #include "store/tables/nodes_table.h"
@@ -21,6 +26,7 @@
 #include <QEventLoop>
 #include <QFileInfo>
 #include <QTemporaryDir>
+#include <QThread>
 
 #include <algorithm>
 #include <cstdio>
@@ -115,11 +121,19 @@ class Watches {
 public:
     explicit Watches(AppDatabase& db) : _db(db) {}
 
+    // Times the deliveries on `clock` from now on.
+    void startClock(const QElapsedTimer* clock) { _clock = clock; }
+
     template <class R>
     void add(std::function<R(SqlConnection&)> query) {
         auto last = std::make_shared<std::optional<R>>();
+        auto lastAt = std::make_shared<qint64>(0);
         auto final = std::make_shared<std::optional<R>>();
-        _queries.push_back(_db.watch({}, query, &_context, [last](const R& r) { *last = r; }));
+        _queries.push_back(_db.watch({}, query, &_context, [this, last, lastAt](const R& r) {
+            *last = r;
+            *lastAt = _clock ? _clock->elapsed() : 0;
+        }));
+        _lastAt.push_back(lastAt);
         _takeFinal.push_back([this, query, final] { *final = _db.runSync(query); });
         _settled.push_back([last, final] { return last->has_value() && **last == **final; });
     }
@@ -127,11 +141,34 @@ public:
     bool allDelivered() const {
         return std::all_of(_queries.begin(), _queries.end(), [](auto& q) { return q->deliveryCount() > 0; });
     }
-    // Waits until every watch shows the state the database has now.
-    void waitUntilSettled() {
-        for (auto& take : _takeFinal) take();
-        while (!std::all_of(_settled.begin(), _settled.end(), [](auto& s) { return s(); }))
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    // Waits until every watch shows the state the database has now, and gives the time (on the
+    // clock) of the last delivery that brought a screen there. The state is read once the live
+    // queries went quiet, so reading it adds nothing to that time.
+    // `onQuiet` runs once the live queries went quiet, before the state is read.
+    qint64 waitUntilSettled(const std::function<void()>& onQuiet = {}) {
+        bool first = true;
+        for (;;) {
+            // Quiet: no live query ran for longer than the longest delay of a re-run (250 ms).
+            QList<int> runs = runCounts();
+            QDeadlineTimer quiet(400);
+            while (!quiet.hasExpired()) {
+                // A short sleep between the rounds of events: waiting costs no CPU time, and a
+                // delivery is timed at most that late.
+                QCoreApplication::processEvents(QEventLoop::AllEvents);
+                QThread::msleep(1);
+                if (runCounts() != runs) {
+                    runs = runCounts();
+                    quiet.setRemainingTime(400);
+                }
+            }
+            if (first && onQuiet) onQuiet();
+            first = false;
+            for (auto& take : _takeFinal) take();
+            if (std::all_of(_settled.begin(), _settled.end(), [](auto& settled) { return settled(); })) break;
+        }
+        qint64 at = 0;
+        for (const auto& lastAt : _lastAt) at = std::max(at, *lastAt);
+        return at;
     }
     QList<int> runCounts() const {
         QList<int> runs;
@@ -146,6 +183,8 @@ private:
     std::vector<std::unique_ptr<LiveQuery>> _queries;
     std::vector<std::function<void()>> _takeFinal;
     std::vector<std::function<bool()>> _settled;
+    std::vector<std::shared_ptr<qint64>> _lastAt;
+    const QElapsedTimer* _clock = nullptr;
 };
 
 void addWatches(Watches& w, int count) {
@@ -187,6 +226,90 @@ void addWatches(Watches& w, int count) {
         });
 }
 
+struct IssuedFigures {
+    bool ok = false;
+    qint64 issuingMs = 0;
+    qint64 writesMs = 0;
+    qint64 settledMs = 0;
+    double databaseCpuMs = 0;  // CPU time of the database's thread until the screens settled
+    double callerCpuMs = 0;    // and of the caller's thread (issuing, then taking the results)
+    QList<int> runsBefore;
+    QList<int> runsAfter;
+};
+
+// The download's partial-row upserts issued all at once, none awaiting another (as the writes of
+// several callers meet on the database's thread), on a fresh file under the screens' watches.
+IssuedFigures runIssued(const Download& download, const QString& path, int watchCount) {
+    IssuedFigures out;
+    AppDatabase issued(std::make_unique<Database>(AppDatabase::defaultOptions(path)));
+    issued.runSync([](SqlConnection&) {});
+    Watches issuedWatches(issued);
+    addWatches(issuedWatches, watchCount);
+    while (!issuedWatches.allDelivered()) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    out.runsBefore = issuedWatches.runCounts();
+    auto databaseCpu = [&issued] { return issued.runSync([](SqlConnection&) { return bench::threadCpuMs(); }); };
+    const double databaseCpuBefore = databaseCpu();
+    const double callerCpuBefore = bench::threadCpuMs();
+    QElapsedTimer clock;
+    clock.start();
+    issuedWatches.startClock(&clock);
+    QList<QFuture<qint64>> pending;
+    pending.reserve(download.nodes.size() + download.messages.size());
+    for (const NodesCompanion& n : download.nodes) pending.append(issued.nodes().upsert(n));
+    for (const MessagesCompanion& m : download.messages)
+        pending.append(issued.messages().upsert(m, MessagesTable::packetKey()));
+    out.issuingMs = clock.elapsed();
+    // Futures of one handle finish in arrival order: the last one finishing means all did (and
+    // the checks below then wait for none of them).
+    pending.last().waitForFinished();
+    for (QFuture<qint64>& f : pending) {
+        try {
+            f.waitForFinished();
+        } catch (const std::exception& e) {
+            std::fprintf(stderr, "write failed: %s\n", e.what());
+            return out;
+        }
+    }
+    out.writesMs = clock.elapsed();
+    const qint64 settledAt = issuedWatches.waitUntilSettled([&] {
+        // (the caller's time includes the wait for quiet, a few ms of its event loop)
+        out.callerCpuMs = bench::threadCpuMs() - callerCpuBefore;
+        out.databaseCpuMs = databaseCpu() - databaseCpuBefore;
+    });
+    out.settledMs = std::max(out.writesMs, settledAt);
+    out.runsAfter = issuedWatches.runCounts();
+    out.ok = true;
+    return out;
+}
+
+struct BulkFigures {
+    qint64 ms = 1;
+    double cpuMs = 0;  // CPU time of the database's thread
+};
+
+// The same rows as plain inserts through one prepared statement per table, in one transaction.
+BulkFigures runBulk(const Download& download, const QString& path) {
+    Database bulk(AppDatabase::defaultOptions(path));
+    bulk.runSync([](SqlConnection&) {});
+    const QString nodeInsert = insertSql(QStringLiteral("nodes"), nodeColumns);
+    const QString messageInsert = insertSql(QStringLiteral("messages"), messageColumns);
+    BulkFigures out;
+    QElapsedTimer clock;
+    clock.start();
+    out.cpuMs = bulk.runSync([&](SqlConnection& c) {
+        const double before = bench::threadCpuMs();
+        c.transaction([&](SqlConnection& t) {
+            const SqlConnection::Prepared nodeStatement = t.prepare(nodeInsert);
+            const SqlConnection::Prepared messageStatement = t.prepare(messageInsert);
+            for (const QVariantList& n : download.nodeValues) t.exec(nodeStatement, n);
+            for (const QVariantList& m : download.messageValues) t.exec(messageStatement, m);
+        });
+        return bench::threadCpuMs() - before;
+    });
+    out.ms = qMax<qint64>(clock.elapsed(), 1);
+    return out;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -201,7 +324,10 @@ int main(int argc, char** argv) {
                                             QStringLiteral("n"), QStringLiteral("20000"));
     const QCommandLineOption watchesOption(QStringLiteral("watches"), QStringLiteral("Live queries watching (0 to 5)."),
                                            QStringLiteral("n"), QStringLiteral("5"));
-    parser.addOptions({dirOption, nodesOption, messagesOption, watchesOption});
+    const QCommandLineOption roundsOption(
+        QStringLiteral("rounds"), QStringLiteral("Rounds of the issued and the bulk writes (the median counts)."),
+        QStringLiteral("n"), QStringLiteral("5"));
+    parser.addOptions({dirOption, nodesOption, messagesOption, watchesOption, roundsOption});
     parser.process(app);
 
     QString base = parser.value(dirOption);
@@ -215,6 +341,7 @@ int main(int argc, char** argv) {
     const int nodeCount = parser.value(nodesOption).toInt();
     const int messageCount = parser.value(messagesOption).toInt();
     const int watchCount = std::clamp(parser.value(watchesOption).toInt(), 0, 5);
+    const int rounds = std::max(parser.value(roundsOption).toInt(), 1);
     const Download download = makeDownload(nodeCount, messageCount);
     const qsizetype writes = download.nodes.size() + download.messages.size();
     std::printf("store_bench: %d node rows, %d message rows, files in %s\n", nodeCount, messageCount,
@@ -232,6 +359,7 @@ int main(int argc, char** argv) {
 
     QElapsedTimer clock;
     clock.start();
+    watches.startClock(&clock);
     QEventLoop loop;
     std::function<void(qsizetype)> step = [&](qsizetype i) {
         if (i == writes) {
@@ -251,57 +379,39 @@ int main(int argc, char** argv) {
     step(0);
     if (loop.exec() != 0) return 1;
     const qint64 writesMs = clock.elapsed();
-    watches.waitUntilSettled();
-    const qint64 settledMs = clock.elapsed();
+    const qint64 settledMs = std::max(writesMs, watches.waitUntilSettled());
     const QList<int> runsAfter = watches.runCounts();
 
-    // 2. The same partial-row upserts issued all at once, none awaiting another (as the writes of
-    //    several callers meet on the database's thread), on a fresh file under the same watches.
-    AppDatabase issued(
-        std::make_unique<Database>(AppDatabase::defaultOptions(dir.filePath(QStringLiteral("issued.sqlite")))));
-    issued.runSync([](SqlConnection&) {});
-    Watches issuedWatches(issued);
-    addWatches(issuedWatches, watchCount);
-    while (!issuedWatches.allDelivered()) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-    const QList<int> issuedRunsBefore = issuedWatches.runCounts();
-    clock.restart();
-    QList<QFuture<qint64>> pending;
-    pending.reserve(writes);
-    for (const NodesCompanion& n : download.nodes) pending.append(issued.nodes().upsert(n));
-    for (const MessagesCompanion& m : download.messages)
-        pending.append(issued.messages().upsert(m, MessagesTable::packetKey()));
-    const qint64 issuingMs = clock.elapsed();
-    // Futures of one handle finish in arrival order: the last one finishing means all did.
-    pending.last().waitForFinished();
-    for (QFuture<qint64>& f : pending) {
-        try {
-            f.waitForFinished();
-        } catch (const std::exception& e) {
-            std::fprintf(stderr, "write failed: %s\n", e.what());
-            return 1;
-        }
+    // 2. and 3., side by side, `rounds` times on fresh files; the round of the median ratio counts.
+    struct Round {
+        IssuedFigures issued;
+        BulkFigures bulk;
+        double ratio() const { return double(issued.settledMs) / double(bulk.ms); }
+        double cpuRatio() const { return (issued.databaseCpuMs + issued.callerCpuMs) / std::max(bulk.cpuMs, 0.001); }
+    };
+    QList<Round> all;
+    QList<double> cpuRatios;
+    for (int round = 0; round < rounds; ++round) {
+        Round r;
+        r.issued = runIssued(download, dir.filePath(QStringLiteral("issued-%1.sqlite").arg(round)), watchCount);
+        if (!r.issued.ok) return 1;
+        r.bulk = runBulk(download, dir.filePath(QStringLiteral("bulk-%1.sqlite").arg(round)));
+        std::printf(
+            "round %d: issued without awaiting %lld ms until the screens settled, bulk insert %lld ms, "
+            "ratio %.1f; CPU time %.0f ms against %.0f ms, ratio %.1f\n",
+            round + 1, static_cast<long long>(r.issued.settledMs), static_cast<long long>(r.bulk.ms), r.ratio(),
+            r.issued.databaseCpuMs + r.issued.callerCpuMs, r.bulk.cpuMs, r.cpuRatio());
+        all.append(r);
+        cpuRatios.append(r.cpuRatio());
     }
-    const qint64 issuedMs = clock.elapsed();
-    issuedWatches.waitUntilSettled();
-    const qint64 issuedSettledMs = clock.elapsed();
-    const QList<int> issuedRunsAfter = issuedWatches.runCounts();
-
-    // 3. The same rows as plain inserts through one prepared statement per table, in one
-    //    transaction.
-    Database bulk(AppDatabase::defaultOptions(dir.filePath(QStringLiteral("bulk.sqlite"))));
-    bulk.runSync([](SqlConnection&) {});
-    const QString nodeInsert = insertSql(QStringLiteral("nodes"), nodeColumns);
-    const QString messageInsert = insertSql(QStringLiteral("messages"), messageColumns);
-    clock.restart();
-    bulk.runSync([&](SqlConnection& c) {
-        c.transaction([&](SqlConnection& t) {
-            const SqlConnection::Prepared nodeStatement = t.prepare(nodeInsert);
-            const SqlConnection::Prepared messageStatement = t.prepare(messageInsert);
-            for (const QVariantList& n : download.nodeValues) t.exec(nodeStatement, n);
-            for (const QVariantList& m : download.messageValues) t.exec(messageStatement, m);
-        });
-    });
-    const qint64 bulkMs = qMax<qint64>(clock.elapsed(), 1);
+    std::sort(all.begin(), all.end(), [](const Round& a, const Round& b) { return a.ratio() < b.ratio(); });
+    const IssuedFigures best = all.at(all.size() / 2).issued;
+    const qint64 bulkMs = all.at(all.size() / 2).bulk.ms;
+    const qint64 issuingMs = best.issuingMs;
+    const qint64 issuedMs = best.writesMs;
+    const qint64 issuedSettledMs = best.settledMs;
+    const QList<int> issuedRunsBefore = best.runsBefore;
+    const QList<int> issuedRunsAfter = best.runsAfter;
 
     std::printf("row-by-row upserts with %d live queries: %lld ms for the writes, %lld ms until the screens settled\n",
                 watchCount, static_cast<long long>(writesMs), static_cast<long long>(settledMs));
@@ -309,9 +419,15 @@ int main(int argc, char** argv) {
         "the same upserts issued without awaiting: %lld ms to issue them, %lld ms for the writes, %lld ms until "
         "the screens settled\n",
         static_cast<long long>(issuingMs), static_cast<long long>(issuedMs), static_cast<long long>(issuedSettledMs));
-    std::printf("bulk insert in one transaction:         %lld ms\n", static_cast<long long>(bulkMs));
+    std::printf("issuing cost on the caller's thread: %.1f µs per write\n",
+                1000.0 * double(issuingMs) / double(qMax<qsizetype>(writes, 1)));
+    std::printf("bulk insert in one transaction (same round): %lld ms\n", static_cast<long long>(bulkMs));
     std::printf("ratio awaited one by one (settled / bulk): %.1f\n", double(settledMs) / double(bulkMs));
-    std::printf("ratio issued without awaiting (settled / bulk): %.1f\n", double(issuedSettledMs) / double(bulkMs));
+    std::printf("ratio issued without awaiting (writes / bulk): %.1f\n", double(issuedMs) / double(bulkMs));
+    std::printf("ratio issued without awaiting (settled / bulk): %.1f (goal: at most 3; median of %d rounds)\n",
+                double(issuedSettledMs) / double(bulkMs), rounds);
+    std::printf("ratio of CPU time, issued without awaiting (both threads) / bulk: %.1f (median of %d rounds)\n",
+                bench::median(cpuRatios), rounds);
     int issuedReRuns = 0;
     for (qsizetype i = 0; i < issuedRunsAfter.size(); ++i) issuedReRuns += issuedRunsAfter[i] - issuedRunsBefore[i];
     std::printf("live query re-runs while issued without awaiting: %d in total\n", issuedReRuns);

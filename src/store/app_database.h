@@ -99,6 +99,11 @@ public:
     auto transaction(F&& work) {
         return _db->transaction(std::forward<F>(work));
     }
+    // Work that runs exactly one statement; see Database::runStatement.
+    template <class F>
+    auto runStatement(F&& work) {
+        return _db->runStatement(std::forward<F>(work));
+    }
     // Outside any transaction (what SQLite refuses inside one, such as VACUUM).
     template <class F>
     auto runAlone(F&& work) {

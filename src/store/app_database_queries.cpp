@@ -105,7 +105,7 @@ std::unique_ptr<LiveQuery> AppDatabase::watchChannels(QObject* context,
 QFuture<void> AppDatabase::upsertChannel(const durazodaze::Channel& channel) {
     const ChannelsCompanion row = ChannelQueries::rowOf(channel);
     try {
-        ChannelsTable::check(row.toSlots(), ChannelsTable::conflictOn());
+        ChannelsTable::check(row, ChannelsTable::conflictOn());
     } catch (...) {
         return readyfuture::failed<void>(std::current_exception());
     }

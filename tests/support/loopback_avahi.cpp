@@ -104,7 +104,8 @@ QString LoopbackAvahi::start() {
         "[publish]\npublish-hinfo=no\npublish-workstation=no\n");
     file.close();
     _avahi.setProcessChannelMode(QProcess::MergedChannels);
-    _avahi.start(daemon, {QStringLiteral("-f"), config, QStringLiteral("--no-drop-root"), QStringLiteral("--no-chroot")});
+    _avahi.start(daemon,
+                 {QStringLiteral("-f"), config, QStringLiteral("--no-drop-root"), QStringLiteral("--no-chroot")});
     QByteArray output;
     if (!waitForOutput(_avahi, output, "Server startup complete")) {
         stopProcess(_avahi);

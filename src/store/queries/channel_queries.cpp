@@ -36,5 +36,5 @@ void ChannelQueries::clearDeviceConfigOn(SqlConnection& connection) {
     ChannelsTable::deleteOn(connection, {});
     ConfigBlobsTable::deleteOn(connection, {});
     // A DELETE without a condition empties the table without reporting single rows.
-    connection.notifyTablesChanged({ChannelsTable::name(), ConfigBlobsTable::spec().name});
+    connection.notifyTablesChanged({ChannelsTable::name(), ConfigBlobsTable::shape().name});
 }

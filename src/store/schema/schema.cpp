@@ -1,5 +1,6 @@
 #include "store/schema/schema.h"
 
+#include "store/schema/table_columns.h"
 #include "store/sql/sql_quote.h"
 
 #include <stdexcept>
@@ -7,173 +8,44 @@
 namespace {
 
 using Column = Schema::Column;
-using Constraint = Schema::Constraint;
 
-Column integer(const char* name) {
-    return {QString::fromLatin1(name), QStringLiteral("INTEGER"), false, {}, Constraint::none};
-}
-Column integerOr(const char* name, int defaultValue) {
-    return {QString::fromLatin1(name), QStringLiteral("INTEGER"), false, QString::number(defaultValue),
-            Constraint::none};
-}
-Column optInteger(const char* name) {
-    return {QString::fromLatin1(name), QStringLiteral("INTEGER"), true, {}, Constraint::none};
-}
-Column boolean(const char* name, bool defaultValue) {
-    return {QString::fromLatin1(name), QStringLiteral("INTEGER"), false,
-            defaultValue ? QStringLiteral("1") : QStringLiteral("0"), Constraint::boolean};
-}
-Column autoKey(const char* name) {
-    return {QString::fromLatin1(name), QStringLiteral("INTEGER"), false, {}, Constraint::autoIncrementKey};
-}
-Column text(const char* name) {
-    return {QString::fromLatin1(name), QStringLiteral("TEXT"), false, {}, Constraint::none};
-}
-Column textOrEmpty(const char* name) {
-    return {QString::fromLatin1(name), QStringLiteral("TEXT"), false, sqlquote::text(u""), Constraint::none};
-}
-Column optText(const char* name) {
-    return {QString::fromLatin1(name), QStringLiteral("TEXT"), true, {}, Constraint::none};
-}
-// Date-times are stored as text (DateTimeText).
-Column dateTime(const char* name) {
-    Column column = text(name);
-    column.dateTime = true;
-    return column;
-}
-Column optDateTime(const char* name) {
-    Column column = optText(name);
-    column.dateTime = true;
-    return column;
-}
-Column real(const char* name) {
-    return {QString::fromLatin1(name), QStringLiteral("REAL"), false, {}, Constraint::none};
-}
-Column optReal(const char* name) {
-    return {QString::fromLatin1(name), QStringLiteral("REAL"), true, {}, Constraint::none};
-}
-Column blob(const char* name) {
-    return {QString::fromLatin1(name), QStringLiteral("BLOB"), false, {}, Constraint::none};
-}
-Column optBlob(const char* name) {
-    return {QString::fromLatin1(name), QStringLiteral("BLOB"), true, {}, Constraint::none};
-}
-Column uniqueOptInteger(const char* name) {
-    return {QString::fromLatin1(name), QStringLiteral("INTEGER"), true, {}, Constraint::unique};
-}
+#define TARVOLT_SCHEMA_COLUMN(field, sqlName, FieldType, kind) Column::of(sqlName, #field, columnkind::kind),
 
 QList<Schema::Table> makeTables() {
     QList<Schema::Table> tables;
-    tables.append({QStringLiteral("nodes"),
-                   {integer("num"),
-                    textOrEmpty("user_id"),
-                    textOrEmpty("long_name"),
-                    textOrEmpty("short_name"),
-                    integerOr("hw_model", 0),
-                    integerOr("role", 0),
-                    optBlob("public_key"),
-                    optBlob("new_public_key"),
-                    optDateTime("first_heard"),
-                    optText("firmware_version"),
-                    boolean("is_unmessagable", false),
-                    boolean("has_xeddsa_signed", false),
-                    optDateTime("last_heard"),
-                    optReal("snr"),
-                    optInteger("hops_away"),
-                    boolean("via_mqtt", false),
-                    boolean("is_favorite", false),
-                    boolean("is_ignored", false),
-                    optReal("latitude"),
-                    optReal("longitude"),
-                    optReal("mirror_lat"),
-                    optReal("mirror_lon"),
-                    boolean("mirror_corrected", false),
-                    optDateTime("mirror_position_at"),
-                    optReal("mirror_good_lat"),
-                    optReal("mirror_good_lon"),
-                    optDateTime("mirror_good_at"),
-                    optReal("radio_good_lat"),
-                    optReal("radio_good_lon"),
-                    optDateTime("radio_good_at"),
-                    optInteger("altitude"),
-                    optInteger("battery_level"),
-                    optReal("voltage"),
-                    optReal("channel_utilization"),
-                    optReal("air_util_tx"),
-                    optInteger("uptime_seconds"),
-                    optInteger("rssi"),
-                    optText("modem_preset"),
-                    boolean("on_radio", false),
-                    boolean("on_mirror", false)},
-                   {QStringLiteral("num")},
-                   {}});
+    tables.append(
+        {QStringLiteral("nodes"), {TARVOLT_NODES_COLUMNS(TARVOLT_SCHEMA_COLUMN)}, {QStringLiteral("num")}, {}});
     tables.append({QStringLiteral("messages"),
-                   {autoKey("id"),
-                    integer("packet_id"),
-                    integer("from_num"),
-                    integer("to_num"),
-                    optInteger("channel"),
-                    textOrEmpty("channel_key"),
-                    text("body"),
-                    dateTime("rx_time"),
-                    boolean("is_outgoing", false),
-                    optInteger("reply_id"),
-                    integerOr("emoji", 0),
-                    optReal("rx_snr"),
-                    optInteger("rx_rssi"),
-                    optInteger("hop_start"),
-                    optInteger("hop_limit"),
-                    boolean("via_mqtt", false),
-                    boolean("pki_encrypted", false),
-                    boolean("xeddsa_signed", false),
-                    optInteger("ack_proof"),
-                    integerOr("ack_state", 0),
-                    optInteger("ack_error"),
-                    boolean("heard_on_radio", false),
-                    boolean("heard_on_mirror", false),
-                    uniqueOptInteger("mirror_id"),
-                    integerOr("relay_count", 0),
-                    boolean("is_bot", false)},
+                   {TARVOLT_MESSAGES_COLUMNS(TARVOLT_SCHEMA_COLUMN)},
                    {},
                    {{QStringLiteral("packet_id"), QStringLiteral("from_num")}}});
-    tables.append({QStringLiteral("channels"),
-                   {integer("index"), textOrEmpty("name"), integerOr("role", 0), optBlob("psk"), optBlob("settings")},
-                   {QStringLiteral("index")},
-                   {}});
-    tables.append({QStringLiteral("positions"),
-                   {autoKey("id"), integer("node_num"), dateTime("time"), real("latitude"), real("longitude"),
-                    optInteger("altitude")},
-                   {},
-                   {}});
-    tables.append({QStringLiteral("telemetry_log"),
-                   {autoKey("id"), integer("node_num"), dateTime("time"), text("kind"), blob("data")},
-                   {},
-                   {}});
-    tables.append({QStringLiteral("traceroutes"),
-                   {autoKey("id"), integer("request_id"), integer("target_num"), dateTime("time"), blob("data"),
-                    boolean("answered", true)},
-                   {},
-                   {}});
+    tables.append(
+        {QStringLiteral("channels"), {TARVOLT_CHANNELS_COLUMNS(TARVOLT_SCHEMA_COLUMN)}, {QStringLiteral("index")}, {}});
+    tables.append({QStringLiteral("positions"), {TARVOLT_POSITIONS_COLUMNS(TARVOLT_SCHEMA_COLUMN)}, {}, {}});
+    tables.append({QStringLiteral("telemetry_log"), {TARVOLT_TELEMETRY_LOG_COLUMNS(TARVOLT_SCHEMA_COLUMN)}, {}, {}});
+    tables.append({QStringLiteral("traceroutes"), {TARVOLT_TRACEROUTES_COLUMNS(TARVOLT_SCHEMA_COLUMN)}, {}, {}});
     tables.append({QStringLiteral("neighbors"),
-                   {integer("node_num"), integer("neighbor_num"), real("snr"), dateTime("time")},
+                   {TARVOLT_NEIGHBORS_COLUMNS(TARVOLT_SCHEMA_COLUMN)},
                    {QStringLiteral("node_num"), QStringLiteral("neighbor_num")},
                    {}});
-    tables.append({QStringLiteral("my_node"),
-                   {integerOr("id", 0), integer("my_node_num"), integerOr("reboot_count", 0),
-                    textOrEmpty("firmware_version"), optBlob("metadata")},
-                   {QStringLiteral("id")},
-                   {}});
+    tables.append(
+        {QStringLiteral("my_node"), {TARVOLT_MY_NODE_COLUMNS(TARVOLT_SCHEMA_COLUMN)}, {QStringLiteral("id")}, {}});
     tables.append({QStringLiteral("config_blobs"),
-                   {text("key"), blob("data"), dateTime("updated")},
+                   {TARVOLT_CONFIG_BLOBS_COLUMNS(TARVOLT_SCHEMA_COLUMN)},
                    {QStringLiteral("key")},
                    {}});
     tables.append({QStringLiteral("recent_connections"),
-                   {text("kind"), text("address"), textOrEmpty("name"), optInteger("node_num"), dateTime("last_used")},
+                   {TARVOLT_RECENT_CONNECTIONS_COLUMNS(TARVOLT_SCHEMA_COLUMN)},
                    {QStringLiteral("kind"), QStringLiteral("address")},
                    {}});
-    tables.append({QStringLiteral("app_settings"), {text("key"), text("value")}, {QStringLiteral("key")}, {}});
+    tables.append({QStringLiteral("app_settings"),
+                   {TARVOLT_APP_SETTINGS_COLUMNS(TARVOLT_SCHEMA_COLUMN)},
+                   {QStringLiteral("key")},
+                   {}});
     return tables;
 }
+
+#undef TARVOLT_SCHEMA_COLUMN
 
 QString quotedList(const QStringList& names) {
     QStringList quoted;
@@ -182,6 +54,18 @@ QString quotedList(const QStringList& names) {
 }
 
 }  // namespace
+
+Schema::Column Schema::Column::of(const char* name, const char* fieldName, const ColumnKind& kind) {
+    Column column;
+    column.name = QString::fromLatin1(name);
+    column.fieldName = QString::fromLatin1(fieldName);
+    column.type = QString::fromLatin1(kind.type);
+    column.nullable = kind.nullable;
+    column.defaultValue = QString::fromLatin1(kind.defaultValue);
+    column.constraint = kind.constraint;
+    column.dateTime = kind.dateTime;
+    return column;
+}
 
 QString Schema::Column::sql() const {
     const QString quoted = sqlquote::identifier(name);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "store/schema/column_kind.h"
+
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -11,20 +13,25 @@
 //   CREATE TABLE IF NOT EXISTS "t" (<column>, <column>, ...[, PRIMARY KEY (...)][, UNIQUE (...)]);
 // and a column definition is
 //   "name" TYPE NULL|NOT NULL[ DEFAULT literal][ CHECK ("name" IN (0, 1))|PRIMARY KEY AUTOINCREMENT|UNIQUE]
+//
+// The columns come from the lists in table_columns.h, which the row types are made from too.
 class Schema {
 public:
     static constexpr int version = 13;
 
-    enum class Constraint { none, boolean, autoIncrementKey, unique };
+    using Constraint = ColumnKind::Constraint;
 
     struct Column {
         QString name;
-        QString type;  // INTEGER, REAL, TEXT or BLOB
+        QString fieldName;  // the member name in the row types
+        QString type;       // INTEGER, REAL, TEXT or BLOB
         bool nullable = false;
         QString defaultValue;  // the SQL literal, empty for none
         Constraint constraint = Constraint::none;
         bool dateTime = false;  // TEXT holding a date-time in its stored form
 
+        // The column `name` of `kind`, `fieldName` in the row types.
+        static Column of(const char* name, const char* fieldName, const ColumnKind& kind);
         // The column definition text.
         QString sql() const;
     };

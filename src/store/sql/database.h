@@ -83,6 +83,11 @@ public:
     template <class F>
     auto transaction(F&& work) -> QFuture<std::invoke_result_t<F&, SqlConnection&>>;
 
+    // As run(), for work that runs exactly one statement: SQLite undoes a failing statement by
+    // itself, so the piece goes without a savepoint of its own (the table writes of partial rows).
+    template <class F>
+    auto runStatement(F&& work) -> QFuture<std::invoke_result_t<F&, SqlConnection&>>;
+
     // Runs the work on its own, outside any transaction (after the group before it committed).
     template <class F>
     auto runAlone(F&& work) -> QFuture<std::invoke_result_t<F&, SqlConnection&>>;
@@ -175,6 +180,11 @@ auto Database::_submit(F&& work, DatabaseCore::Kind kind) -> QFuture<std::invoke
 template <class F>
 auto Database::run(F&& work) -> QFuture<std::invoke_result_t<F&, SqlConnection&>> {
     return _submit(std::forward<F>(work), DatabaseCore::Kind::grouped);
+}
+
+template <class F>
+auto Database::runStatement(F&& work) -> QFuture<std::invoke_result_t<F&, SqlConnection&>> {
+    return _submit(std::forward<F>(work), DatabaseCore::Kind::statement);
 }
 
 template <class F>

@@ -142,7 +142,7 @@ void DatabaseCore::_loop() {
 
 bool DatabaseCore::_take(Entry& out, bool groupedOnly) {
     std::lock_guard lock(_mutex);
-    if (_queue.empty() || (groupedOnly && _queue.front().kind != Kind::grouped)) return false;
+    if (_queue.empty() || (groupedOnly && _queue.front().kind == Kind::alone)) return false;
     out = std::move(_queue.front());
     _queue.pop_front();
     return true;
@@ -151,7 +151,7 @@ bool DatabaseCore::_take(Entry& out, bool groupedOnly) {
 void DatabaseCore::_runNext() {
     Entry entry;
     if (!_take(entry, false)) return;
-    if (entry.kind != Kind::grouped) {
+    if (entry.kind == Kind::alone) {
         _execute(entry);
         return;
     }
@@ -199,9 +199,11 @@ void DatabaseCore::_runGroup(SqlConnection& connection, Entry first) {
 
 bool DatabaseCore::_runInGroup(SqlConnection& connection, Entry& entry, std::vector<Settle>& pending) {
     const qint64 writesBefore = connection.writeCount();
+    // One statement needs no savepoint: a failing statement leaves nothing behind.
+    const bool savepoint = entry.kind == Kind::grouped;
     std::exception_ptr savepointFailure;
     try {
-        connection._begin();
+        if (savepoint) connection._begin();
     } catch (...) {
         savepointFailure = std::current_exception();
     }
@@ -228,7 +230,7 @@ bool DatabaseCore::_runInGroup(SqlConnection& connection, Entry& entry, std::vec
         outcome.settle = {};
     }
     try {
-        connection._commit();  // releases the savepoint
+        if (savepoint) connection._commit();  // releases the savepoint
     } catch (...) {
         connection._rollback();
         if (outcome.settle) outcome.settle(std::current_exception());

@@ -29,9 +29,11 @@
 class DatabaseCore : public std::enable_shared_from_this<DatabaseCore> {
 public:
     enum class Mode { worker, caller };
-    // How a piece of work runs: inside the group transaction, or on its own outside any
-    // transaction (the statements SQLite refuses inside one, and the layer's own chores).
-    enum class Kind { grouped, alone };
+    // How a piece of work runs: inside the group transaction in a savepoint of its own; inside the
+    // group transaction as one statement, which SQLite undoes by itself when it fails, so it needs
+    // no savepoint; or on its own outside any transaction (the statements SQLite refuses inside
+    // one, and the layer's own chores).
+    enum class Kind { grouped, statement, alone };
     using Clock = std::function<std::chrono::steady_clock::time_point()>;
 
     // Finishes the future of a piece of work once the fate of its writes is known: with nothing

@@ -76,6 +76,7 @@ void SqlConnection::configureLibrary() {
 
 SqlConnection::~SqlConnection() {
     for (std::vector<Prepared>& statements : _controls) statements.clear();
+    _keyed.clear();
     _cache.clear();
     if (_db) sqlite3_close_v2(_db);
 }
@@ -458,5 +459,6 @@ void SqlConnection::restrictToUntrustedFile() {
     sqlite3_db_config(_db, SQLITE_DBCONFIG_ENABLE_VIEW, 0, nullptr);
     sqlite3_limit(_db, SQLITE_LIMIT_ATTACHED, 0);
     // Statements prepared before now were checked without these rules.
+    _keyed.clear();
     _cache.clear();
 }

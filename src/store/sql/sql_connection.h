@@ -2,6 +2,7 @@
 
 #include "store/sql/sql_row.h"
 
+#include <QByteArray>
 #include <QHash>
 #include <QList>
 #include <QSet>
@@ -76,6 +77,12 @@ public:
         QString _sql;
     };
     Prepared prepare(const QString& sql);
+    // A statement kept under a key of the caller's choosing, prepared from `makeSql()` the first
+    // time the key comes (the table layer keys its writes by the shape of the row, so a row
+    // written again costs neither SQL text nor a lookup by text). The reference stays valid
+    // until the next call.
+    template <class MakeSql>
+    const Prepared& preparedFor(const QByteArray& key, MakeSql&& makeSql);
     void exec(const Prepared& statement, const QVariantList& params = {});
     std::optional<SqlRow> queryOne(const Prepared& statement, const QVariantList& params = {});
     QVariant queryValue(const Prepared& statement, const QVariantList& params = {});
@@ -154,6 +161,7 @@ private:
     QString _path;
     sqlite3* _db = nullptr;
     QHash<QString, std::shared_ptr<CachedStatement>> _cache;
+    QHash<QByteArray, Prepared> _keyed;
     CachedStatement* _preparing = nullptr;
     std::array<const char*, 8> _hookTables{};  // tables the update hook recorded since the last take
     int _hookTableCount = 0;
@@ -166,6 +174,14 @@ private:
     std::vector<Prepared> _controls[3];
     bool _restricted = false;  // restrictToUntrustedFile
 };
+
+template <class MakeSql>
+const SqlConnection::Prepared& SqlConnection::preparedFor(const QByteArray& key, MakeSql&& makeSql) {
+    auto found = _keyed.constFind(key);
+    if (found != _keyed.constEnd()) return *found;
+    if (_keyed.size() >= 256) _keyed.clear();
+    return *_keyed.insert(key, prepare(makeSql()));
+}
 
 template <class F>
 auto SqlConnection::transaction(F&& action) -> decltype(action(*this)) {

@@ -2,17 +2,9 @@
 
 #include "store/tables/row_ops.h"
 
-const TableSpec& AppSetting::tableSpec() {
-    static const TableSpec spec{
-        QStringLiteral("app_settings"),
-        {
-            {QStringLiteral("key"), QStringLiteral("key"), true, true},
-            {QStringLiteral("value"), QStringLiteral("value"), true, true},
-        },
-        {QStringLiteral("key")},
-        {},
-    };
-    return spec;
+const TableShape& AppSetting::tableShape() {
+    static const TableShape shape = TableShape::of(QStringLiteral("app_settings"), columnCount);
+    return shape;
 }
 
 AppSetting AppSetting::fromRow(const SqlRow& row, const QString& prefix) {

@@ -10,13 +10,9 @@ AppSettingsCompanion AppSettingsCompanion::insert(const QString& key, const QStr
     return c;
 }
 
-const QList<ColumnSpec>& AppSettingsCompanion::slotSpecs() {
-    static const QList<ColumnSpec> specs = [] {
-        QList<ColumnSpec> all = AppSetting::tableSpec().columns;
-        all.append({QStringLiteral("rowid"), QStringLiteral("rowid"), false, false});
-        return all;
-    }();
-    return specs;
+const QList<ColumnShape>& AppSettingsCompanion::slotShapes() {
+    static const QList<ColumnShape> shapes = rowops::slotShapes<AppSettingsCompanion>(AppSetting::tableShape());
+    return shapes;
 }
 
 QList<SqlSlot> AppSettingsCompanion::toSlots() const { return rowops::slotsOf(*this); }

@@ -3,7 +3,10 @@
 #include "store/tables/mesh_channel.h"
 #include "store/tables/row_ops.h"
 
-const QList<ColumnSpec>& ChannelsCompanion::slotSpecs() { return MeshChannel::tableSpec().columns; }
+const QList<ColumnShape>& ChannelsCompanion::slotShapes() {
+    static const QList<ColumnShape> shapes = rowops::slotShapes<ChannelsCompanion>(MeshChannel::tableShape());
+    return shapes;
+}
 
 QList<SqlSlot> ChannelsCompanion::toSlots() const { return rowops::slotsOf(*this); }
 

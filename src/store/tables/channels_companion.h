@@ -1,8 +1,8 @@
 #pragma once
 
+#include "store/tables/column_shape.h"
+#include "store/tables/row_fields.h"
 #include "store/tables/sql_slot.h"
-#include "store/tables/table_shape.h"
-#include "store/tables/value.h"
 
 #include <QByteArray>
 #include <QList>
@@ -12,13 +12,9 @@
 // A partial row of "channels": each slot absent, present with a value, present as NULL or an SQL
 // expression. Absent slots take the column default on insert and stay unchanged on update.
 struct ChannelsCompanion {
-    Value<qint64> index{};
-    Value<QString> name{};
-    Value<qint64> role{};
-    Value<QByteArray> psk{};
-    Value<QByteArray> settings{};
+    TARVOLT_PARTIAL_ROW_SLOTS(TARVOLT_CHANNELS_COLUMNS)
 
-    static const QList<ColumnSpec>& slotSpecs();
+    static const QList<ColumnShape>& slotShapes();
     static QString typeName() { return QStringLiteral("ChannelsCompanion"); }
 
     QList<SqlSlot> toSlots() const;
@@ -27,13 +23,4 @@ struct ChannelsCompanion {
     QString toString() const;
 
     bool operator==(const ChannelsCompanion& other) const = default;
-
-    template <class Self, class F>
-    static void forEachSlot(Self& c, F&& f) {
-        f(c.index);
-        f(c.name);
-        f(c.role);
-        f(c.psk);
-        f(c.settings);
-    }
 };

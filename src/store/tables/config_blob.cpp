@@ -2,18 +2,9 @@
 
 #include "store/tables/row_ops.h"
 
-const TableSpec& ConfigBlob::tableSpec() {
-    static const TableSpec spec{
-        QStringLiteral("config_blobs"),
-        {
-            {QStringLiteral("key"), QStringLiteral("key"), true, true},
-            {QStringLiteral("data"), QStringLiteral("data"), true, true},
-            {QStringLiteral("updated"), QStringLiteral("updated"), true, true},
-        },
-        {QStringLiteral("key")},
-        {},
-    };
-    return spec;
+const TableShape& ConfigBlob::tableShape() {
+    static const TableShape shape = TableShape::of(QStringLiteral("config_blobs"), columnCount);
+    return shape;
 }
 
 ConfigBlob ConfigBlob::fromRow(const SqlRow& row, const QString& prefix) {

@@ -1,23 +1,20 @@
 #pragma once
 
 #include "store/sql/sql_row.h"
+#include "store/tables/row_fields.h"
 #include "store/tables/table_shape.h"
 
-#include <QByteArray>
-#include <QDateTime>
 #include <QString>
 #include <QVariantMap>
 
 // One row of the table "config_blobs", read by column name; compared by value.
 struct ConfigBlob {
-    QString key{};
-    QByteArray data{};
-    QDateTime updated{};
+    TARVOLT_ROW_FIELDS(TARVOLT_CONFIG_BLOBS_COLUMNS)
 
     // Reads a result row; with a prefix, each column as prefix + "." + name (joined queries).
     // A NULL in a NOT NULL column is an error.
     static ConfigBlob fromRow(const SqlRow& row, const QString& prefix = {});
-    static const TableSpec& tableSpec();
+    static const TableShape& tableShape();
     static QString typeName() { return QStringLiteral("ConfigBlob"); }
 
     // Every field under its SQL column name; a missing optional value is left out.
@@ -25,13 +22,6 @@ struct ConfigBlob {
     QString toString() const;
 
     bool operator==(const ConfigBlob& other) const = default;
-
-    template <class Self, class F>
-    static void forEachField(Self& row, F&& f) {
-        f(row.key);
-        f(row.data);
-        f(row.updated);
-    }
 };
 
 size_t qHash(const ConfigBlob& row, size_t seed = 0);

@@ -12,13 +12,9 @@ ConfigBlobsCompanion ConfigBlobsCompanion::insert(const QString& key, const QByt
     return c;
 }
 
-const QList<ColumnSpec>& ConfigBlobsCompanion::slotSpecs() {
-    static const QList<ColumnSpec> specs = [] {
-        QList<ColumnSpec> all = ConfigBlob::tableSpec().columns;
-        all.append({QStringLiteral("rowid"), QStringLiteral("rowid"), false, false});
-        return all;
-    }();
-    return specs;
+const QList<ColumnShape>& ConfigBlobsCompanion::slotShapes() {
+    static const QList<ColumnShape> shapes = rowops::slotShapes<ConfigBlobsCompanion>(ConfigBlob::tableShape());
+    return shapes;
 }
 
 QList<SqlSlot> ConfigBlobsCompanion::toSlots() const { return rowops::slotsOf(*this); }

@@ -1,8 +1,8 @@
 #pragma once
 
+#include "store/tables/column_shape.h"
+#include "store/tables/row_fields.h"
 #include "store/tables/sql_slot.h"
-#include "store/tables/table_shape.h"
-#include "store/tables/value.h"
 
 #include <QByteArray>
 #include <QDateTime>
@@ -13,16 +13,12 @@
 // A partial row of "config_blobs": each slot absent, present with a value, present as NULL or an SQL
 // expression. Absent slots take the column default on insert and stay unchanged on update.
 struct ConfigBlobsCompanion {
-    Value<QString> key{};
-    Value<QByteArray> data{};
-    Value<QDateTime> updated{};
-    // SQLite's own row number; never set by the program.
-    Value<qint64> rowid{};
+    TARVOLT_PARTIAL_ROW_SLOTS_AND_ROWID(TARVOLT_CONFIG_BLOBS_COLUMNS)
 
     // The form for inserts: the required columns present, every other slot absent.
     static ConfigBlobsCompanion insert(const QString& key, const QByteArray& data, const QDateTime& updated);
 
-    static const QList<ColumnSpec>& slotSpecs();
+    static const QList<ColumnShape>& slotShapes();
     static QString typeName() { return QStringLiteral("ConfigBlobsCompanion"); }
 
     QList<SqlSlot> toSlots() const;
@@ -31,12 +27,4 @@ struct ConfigBlobsCompanion {
     QString toString() const;
 
     bool operator==(const ConfigBlobsCompanion& other) const = default;
-
-    template <class Self, class F>
-    static void forEachSlot(Self& c, F&& f) {
-        f(c.key);
-        f(c.data);
-        f(c.updated);
-        f(c.rowid);
-    }
 };

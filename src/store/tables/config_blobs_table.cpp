@@ -21,7 +21,7 @@ QFuture<qint64> ConfigBlobsTable::insert(const ConfigBlobsCompanion& row) { retu
 QFuture<qint64> ConfigBlobsTable::_write(ConfigBlobsCompanion row, bool upsert) {
     const sqlstatement::OnConflict conflict = upsert ? Table::conflictOn() : sqlstatement::OnConflict();
     try {
-        Table::check(row.toSlots(), conflict);
+        Table::check(row, conflict);
         // A security section that does not parse is refused here, before anything is written.
         if (row.key.hasValue() && row.key.value() == securityKey() && row.data.hasValue())
             row.data = _vault.stripForStorage(_entry, row.data.value());
@@ -106,7 +106,7 @@ std::unique_ptr<LiveQuery> ConfigBlobsTable::watch(const QString& key, QObject* 
     // the watch ended (or after its context went away) is dropped.
     auto token = std::make_shared<int>(0);
     return _db.watch(
-        {spec().name}, [key](SqlConnection& c) { return Table::selectOneOn(c, _byKey(key)); }, context,
+        {shape().name}, [key](SqlConnection& c) { return Table::selectOneOn(c, _byKey(key)); }, context,
         [this, token, context = QPointer<QObject>(context), onResult](const std::optional<ConfigBlob>& row) {
             if (!row) {
                 onResult(std::nullopt);

@@ -22,7 +22,7 @@ public:
 
     ConfigBlobsTable(AppDatabase& db, PrivateKeyVault& vault, QString secretEntry);
 
-    static const TableSpec& spec() { return ConfigBlob::tableSpec(); }
+    static const TableShape& shape() { return ConfigBlob::tableShape(); }
     QString secretEntry() const { return _entry; }
 
     // Insert-or-update on the key: a stored row with the same key takes data and time.

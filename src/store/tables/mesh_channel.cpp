@@ -2,20 +2,9 @@
 
 #include "store/tables/row_ops.h"
 
-const TableSpec& MeshChannel::tableSpec() {
-    static const TableSpec spec{
-        QStringLiteral("channels"),
-        {
-            {QStringLiteral("index"), QStringLiteral("index"), true, false},
-            {QStringLiteral("name"), QStringLiteral("name"), true, false},
-            {QStringLiteral("role"), QStringLiteral("role"), true, false},
-            {QStringLiteral("psk"), QStringLiteral("psk"), false, false},
-            {QStringLiteral("settings"), QStringLiteral("settings"), false, false},
-        },
-        {QStringLiteral("index")},
-        {},
-    };
-    return spec;
+const TableShape& MeshChannel::tableShape() {
+    static const TableShape shape = TableShape::of(QStringLiteral("channels"), columnCount);
+    return shape;
 }
 
 MeshChannel MeshChannel::fromRow(const SqlRow& row, const QString& prefix) {

@@ -14,7 +14,10 @@ MessagesCompanion MessagesCompanion::insert(qint64 packetId, qint64 fromNum, qin
     return c;
 }
 
-const QList<ColumnSpec>& MessagesCompanion::slotSpecs() { return Message::tableSpec().columns; }
+const QList<ColumnShape>& MessagesCompanion::slotShapes() {
+    static const QList<ColumnShape> shapes = rowops::slotShapes<MessagesCompanion>(Message::tableShape());
+    return shapes;
+}
 
 QList<SqlSlot> MessagesCompanion::toSlots() const { return rowops::slotsOf(*this); }
 

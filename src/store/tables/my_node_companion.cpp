@@ -9,7 +9,10 @@ MyNodeCompanion MyNodeCompanion::insert(qint64 myNodeNum) {
     return c;
 }
 
-const QList<ColumnSpec>& MyNodeCompanion::slotSpecs() { return MyNodeRecord::tableSpec().columns; }
+const QList<ColumnShape>& MyNodeCompanion::slotShapes() {
+    static const QList<ColumnShape> shapes = rowops::slotShapes<MyNodeCompanion>(MyNodeRecord::tableShape());
+    return shapes;
+}
 
 QList<SqlSlot> MyNodeCompanion::toSlots() const { return rowops::slotsOf(*this); }
 

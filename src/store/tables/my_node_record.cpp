@@ -2,20 +2,9 @@
 
 #include "store/tables/row_ops.h"
 
-const TableSpec& MyNodeRecord::tableSpec() {
-    static const TableSpec spec{
-        QStringLiteral("my_node"),
-        {
-            {QStringLiteral("id"), QStringLiteral("id"), true, false},
-            {QStringLiteral("my_node_num"), QStringLiteral("myNodeNum"), true, true},
-            {QStringLiteral("reboot_count"), QStringLiteral("rebootCount"), true, false},
-            {QStringLiteral("firmware_version"), QStringLiteral("firmwareVersion"), true, false},
-            {QStringLiteral("metadata"), QStringLiteral("metadata"), false, false},
-        },
-        {QStringLiteral("id")},
-        {},
-    };
-    return spec;
+const TableShape& MyNodeRecord::tableShape() {
+    static const TableShape shape = TableShape::of(QStringLiteral("my_node"), columnCount);
+    return shape;
 }
 
 MyNodeRecord MyNodeRecord::fromRow(const SqlRow& row, const QString& prefix) {

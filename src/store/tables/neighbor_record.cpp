@@ -2,19 +2,9 @@
 
 #include "store/tables/row_ops.h"
 
-const TableSpec& NeighborRecord::tableSpec() {
-    static const TableSpec spec{
-        QStringLiteral("neighbors"),
-        {
-            {QStringLiteral("node_num"), QStringLiteral("nodeNum"), true, true},
-            {QStringLiteral("neighbor_num"), QStringLiteral("neighborNum"), true, true},
-            {QStringLiteral("snr"), QStringLiteral("snr"), true, true},
-            {QStringLiteral("time"), QStringLiteral("time"), true, true},
-        },
-        {QStringLiteral("node_num"), QStringLiteral("neighbor_num")},
-        {},
-    };
-    return spec;
+const TableShape& NeighborRecord::tableShape() {
+    static const TableShape shape = TableShape::of(QStringLiteral("neighbors"), columnCount);
+    return shape;
 }
 
 NeighborRecord NeighborRecord::fromRow(const SqlRow& row, const QString& prefix) {

@@ -3,13 +3,9 @@
 #include "store/tables/neighbor_record.h"
 #include "store/tables/row_ops.h"
 
-const QList<ColumnSpec>& NeighborsCompanion::slotSpecs() {
-    static const QList<ColumnSpec> specs = [] {
-        QList<ColumnSpec> all = NeighborRecord::tableSpec().columns;
-        all.append({QStringLiteral("rowid"), QStringLiteral("rowid"), false, false});
-        return all;
-    }();
-    return specs;
+const QList<ColumnShape>& NeighborsCompanion::slotShapes() {
+    static const QList<ColumnShape> shapes = rowops::slotShapes<NeighborsCompanion>(NeighborRecord::tableShape());
+    return shapes;
 }
 
 QList<SqlSlot> NeighborsCompanion::toSlots() const { return rowops::slotsOf(*this); }

@@ -23,7 +23,7 @@ QList<NeighborsCompanion> _distinct(const QList<NeighborsCompanion>& rows) {
 
 void NeighborsTable::replaceReportOn(SqlConnection& connection, qint64 nodeNum, const QList<NeighborsCompanion>& rows) {
     const QList<NeighborsCompanion> distinct = _distinct(rows);
-    for (const NeighborsCompanion& row : distinct) check(row.toSlots(), {});
+    for (const NeighborsCompanion& row : distinct) check(row, {});
     connection.transaction([&](SqlConnection& c) {
         deleteOn(c, SqlExpr(QStringLiteral("\"node_num\" = ?"), {QVariant(qlonglong(nodeNum))}));
         for (const NeighborsCompanion& row : distinct) insertOn(c, row);
@@ -32,7 +32,7 @@ void NeighborsTable::replaceReportOn(SqlConnection& connection, qint64 nodeNum, 
 
 QFuture<void> NeighborsTable::replaceReport(qint64 nodeNum, const QList<NeighborsCompanion>& rows) {
     try {
-        for (const NeighborsCompanion& row : rows) check(row.toSlots(), {});
+        for (const NeighborsCompanion& row : rows) check(row, {});
     } catch (...) {
         return readyfuture::failed<void>(std::current_exception());
     }

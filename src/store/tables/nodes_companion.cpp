@@ -3,7 +3,10 @@
 #include "store/tables/node.h"
 #include "store/tables/row_ops.h"
 
-const QList<ColumnSpec>& NodesCompanion::slotSpecs() { return Node::tableSpec().columns; }
+const QList<ColumnShape>& NodesCompanion::slotShapes() {
+    static const QList<ColumnShape> shapes = rowops::slotShapes<NodesCompanion>(Node::tableShape());
+    return shapes;
+}
 
 QList<SqlSlot> NodesCompanion::toSlots() const { return rowops::slotsOf(*this); }
 

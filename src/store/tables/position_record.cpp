@@ -2,21 +2,9 @@
 
 #include "store/tables/row_ops.h"
 
-const TableSpec& PositionRecord::tableSpec() {
-    static const TableSpec spec{
-        QStringLiteral("positions"),
-        {
-            {QStringLiteral("id"), QStringLiteral("id"), true, false},
-            {QStringLiteral("node_num"), QStringLiteral("nodeNum"), true, true},
-            {QStringLiteral("time"), QStringLiteral("time"), true, true},
-            {QStringLiteral("latitude"), QStringLiteral("latitude"), true, true},
-            {QStringLiteral("longitude"), QStringLiteral("longitude"), true, true},
-            {QStringLiteral("altitude"), QStringLiteral("altitude"), false, false},
-        },
-        {QStringLiteral("id")},
-        {},
-    };
-    return spec;
+const TableShape& PositionRecord::tableShape() {
+    static const TableShape shape = TableShape::of(QStringLiteral("positions"), columnCount);
+    return shape;
 }
 
 PositionRecord PositionRecord::fromRow(const SqlRow& row, const QString& prefix) {

@@ -13,7 +13,10 @@ PositionsCompanion PositionsCompanion::insert(qint64 nodeNum, const QDateTime& t
     return c;
 }
 
-const QList<ColumnSpec>& PositionsCompanion::slotSpecs() { return PositionRecord::tableSpec().columns; }
+const QList<ColumnShape>& PositionsCompanion::slotShapes() {
+    static const QList<ColumnShape> shapes = rowops::slotShapes<PositionsCompanion>(PositionRecord::tableShape());
+    return shapes;
+}
 
 QList<SqlSlot> PositionsCompanion::toSlots() const { return rowops::slotsOf(*this); }
 

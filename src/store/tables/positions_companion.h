@@ -1,8 +1,8 @@
 #pragma once
 
+#include "store/tables/column_shape.h"
+#include "store/tables/row_fields.h"
 #include "store/tables/sql_slot.h"
-#include "store/tables/table_shape.h"
-#include "store/tables/value.h"
 
 #include <QDateTime>
 #include <QList>
@@ -11,17 +11,12 @@
 // A partial row of "positions": each slot absent, present with a value, present as NULL or an SQL
 // expression. Absent slots take the column default on insert and stay unchanged on update.
 struct PositionsCompanion {
-    Value<qint64> id{};
-    Value<qint64> nodeNum{};
-    Value<QDateTime> time{};
-    Value<double> latitude{};
-    Value<double> longitude{};
-    Value<qint64> altitude{};
+    TARVOLT_PARTIAL_ROW_SLOTS(TARVOLT_POSITIONS_COLUMNS)
 
     // The form for inserts: the required columns present, every other slot absent.
     static PositionsCompanion insert(qint64 nodeNum, const QDateTime& time, double latitude, double longitude);
 
-    static const QList<ColumnSpec>& slotSpecs();
+    static const QList<ColumnShape>& slotShapes();
     static QString typeName() { return QStringLiteral("PositionsCompanion"); }
 
     QList<SqlSlot> toSlots() const;
@@ -30,14 +25,4 @@ struct PositionsCompanion {
     QString toString() const;
 
     bool operator==(const PositionsCompanion& other) const = default;
-
-    template <class Self, class F>
-    static void forEachSlot(Self& c, F&& f) {
-        f(c.id);
-        f(c.nodeNum);
-        f(c.time);
-        f(c.latitude);
-        f(c.longitude);
-        f(c.altitude);
-    }
 };

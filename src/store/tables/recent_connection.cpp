@@ -2,20 +2,9 @@
 
 #include "store/tables/row_ops.h"
 
-const TableSpec& RecentConnection::tableSpec() {
-    static const TableSpec spec{
-        QStringLiteral("recent_connections"),
-        {
-            {QStringLiteral("kind"), QStringLiteral("kind"), true, true},
-            {QStringLiteral("address"), QStringLiteral("address"), true, true},
-            {QStringLiteral("name"), QStringLiteral("name"), true, false},
-            {QStringLiteral("node_num"), QStringLiteral("nodeNum"), false, false},
-            {QStringLiteral("last_used"), QStringLiteral("lastUsed"), true, true},
-        },
-        {QStringLiteral("kind"), QStringLiteral("address")},
-        {},
-    };
-    return spec;
+const TableShape& RecentConnection::tableShape() {
+    static const TableShape shape = TableShape::of(QStringLiteral("recent_connections"), columnCount);
+    return shape;
 }
 
 RecentConnection RecentConnection::fromRow(const SqlRow& row, const QString& prefix) {

@@ -12,13 +12,10 @@ RecentConnectionsCompanion RecentConnectionsCompanion::insert(const QString& kin
     return c;
 }
 
-const QList<ColumnSpec>& RecentConnectionsCompanion::slotSpecs() {
-    static const QList<ColumnSpec> specs = [] {
-        QList<ColumnSpec> all = RecentConnection::tableSpec().columns;
-        all.append({QStringLiteral("rowid"), QStringLiteral("rowid"), false, false});
-        return all;
-    }();
-    return specs;
+const QList<ColumnShape>& RecentConnectionsCompanion::slotShapes() {
+    static const QList<ColumnShape> shapes =
+        rowops::slotShapes<RecentConnectionsCompanion>(RecentConnection::tableShape());
+    return shapes;
 }
 
 QList<SqlSlot> RecentConnectionsCompanion::toSlots() const { return rowops::slotsOf(*this); }

@@ -6,7 +6,7 @@ QFuture<void> RecentConnectionsTable::touch(const QString& kind, const QString& 
     row.name = name;
     row.nodeNum = nodeNum;  // none: present NULL
     try {
-        check(row.toSlots(), conflictOn());
+        check(row, conflictOn());
     } catch (...) {
         return readyfuture::failed<void>(std::current_exception());
     }

@@ -1,8 +1,10 @@
 #pragma once
 
+#include "store/tables/column_shape.h"
 #include "store/tables/sql_value.h"
 #include "store/tables/table_shape.h"
 
+#include <QByteArray>
 #include <QHash>
 #include <QList>
 #include <QString>
@@ -11,12 +13,14 @@
 
 #include <optional>
 
-// Generic work on row types and partial-row types. A row type R offers
-//   static const TableSpec& tableSpec();
+// Generic work on row types and partial-row types (both made from a column list, row_fields.h).
+// A row type R offers
+//   static const TableShape& tableShape();
 //   static QString typeName();
 //   template <class Self, class F> static void forEachField(Self& row, F&& f);  // f(field) per column
 // and a partial-row type C offers
-//   static const QList<ColumnSpec>& slotSpecs();   // the table's columns, then "rowid" if any
+//   static const QList<ColumnShape>& slotShapes();   // the table's columns, then "rowid" if any
+//   static constexpr bool hasRowid;
 //   static QString typeName();
 //   template <class Self, class F> static void forEachSlot(Self& c, F&& f);  // f(Value<T>&) per slot
 namespace rowops {
@@ -30,7 +34,7 @@ QVariant column(Getter&& get, const QString& prefix, const QString& name) {
 template <class R, class Getter>
 R read(Getter&& get, const QString& prefix) {
     R row;
-    const QList<ColumnSpec>& cols = R::tableSpec().columns;
+    const QList<ColumnShape>& cols = R::tableShape().columns;
     qsizetype i = 0;
     R::forEachField(row, [&](auto& field) {
         const QString& name = cols.at(i++).sqlName;
@@ -43,7 +47,7 @@ R read(Getter&& get, const QString& prefix) {
 template <class R>
 QVariantMap toColumns(const R& row) {
     QVariantMap out;
-    const QList<ColumnSpec>& cols = R::tableSpec().columns;
+    const QList<ColumnShape>& cols = R::tableShape().columns;
     qsizetype i = 0;
     R::forEachField(row, [&](const auto& field) {
         const SqlSlot s = sqlvalue::slotOfField(field);
@@ -64,7 +68,7 @@ QList<SqlSlot> slotsOfRow(const R& row) {
 template <class R>
 QString toString(const R& row) {
     QStringList parts;
-    const QList<ColumnSpec>& cols = R::tableSpec().columns;
+    const QList<ColumnShape>& cols = R::tableShape().columns;
     qsizetype i = 0;
     R::forEachField(row, [&](const auto& field) {
         parts.append(cols.at(i++).fieldName + QStringLiteral(": ") + sqlvalue::text(field));
@@ -100,33 +104,109 @@ QList<SqlSlot> slotsOf(const C& companion) {
     return out;
 }
 
+// Whether any slot is present.
+template <class C>
+bool anyPresent(const C& companion) {
+    bool any = false;
+    C::forEachSlot(companion, [&](const auto& v) { any = any || v.isPresent(); });
+    return any;
+}
+
+// Appends what tells the statement of a partial row apart to `key`: for each slot whether it
+// is absent, a value, NULL or an expression (with the expression's text).
+template <class C>
+void appendShapeKey(const C& companion, QByteArray& key) {
+    C::forEachSlot(companion, [&](const auto& v) {
+        key.append(char('0' + int(v.state())));
+        if (v.isExpression()) key.append('{').append(v.expr().sql.toUtf8()).append('}');
+    });
+}
+
+// Appends the values a partial row binds, in slot order: each value, and each expression's own.
+template <class C>
+void appendParams(const C& companion, QVariantList& params) {
+    C::forEachSlot(companion, [&](const auto& v) {
+        if (v.hasValue())
+            params.append(sqlvalue::toSql(v.value()));
+        else if (v.isExpression())
+            params.append(v.expr().params);
+    });
+}
+
+// Appends the values of the expression slots alone, in slot order.
+template <class C>
+void appendExpressionParams(const C& companion, QVariantList& params) {
+    C::forEachSlot(companion, [&](const auto& v) {
+        if (v.isExpression()) params.append(v.expr().params);
+    });
+}
+
 // The present slots under their SQL column names (NULL as a null QVariant); expression slots
 // are left out, they have no value of their own.
 template <class C>
 QVariantMap companionColumns(const C& companion) {
     QVariantMap out;
-    const QList<ColumnSpec>& specs = C::slotSpecs();
-    const QList<SqlSlot> all = slotsOf(companion);
-    for (qsizetype i = 0; i < all.size(); ++i) {
-        const SqlSlot& s = all.at(i);
-        if (s.kind == SqlSlot::Kind::value || s.kind == SqlSlot::Kind::null)
-            out.insert(specs.at(i).sqlName, s.kind == SqlSlot::Kind::value ? s.value : QVariant());
-    }
+    const QList<ColumnShape>& shapes = C::slotShapes();
+    qsizetype i = 0;
+    C::forEachSlot(companion, [&](const auto& v) {
+        if (v.hasValue())
+            out.insert(shapes.at(i).sqlName, sqlvalue::toSql(v.value()));
+        else if (v.isNull())
+            out.insert(shapes.at(i).sqlName, QVariant());
+        ++i;
+    });
     return out;
+}
+
+template <class T>
+QString slotText(const Value<T>& v) {
+    switch (v.state()) {
+        case Value<T>::State::absent:
+            return QStringLiteral("Value.absent()");
+        case Value<T>::State::value:
+            return QStringLiteral("Value(") + sqlvalue::text(v.value()) + QLatin1Char(')');
+        case Value<T>::State::null:
+            return QStringLiteral("Value(null)");
+        case Value<T>::State::expression:
+            return QStringLiteral("Value(") + v.expr().sql + QLatin1Char(')');
+    }
+    return {};
 }
 
 template <class C>
 QString companionToString(const C& companion) {
     QStringList parts;
-    const QList<ColumnSpec>& specs = C::slotSpecs();
-    const QList<SqlSlot> all = slotsOf(companion);
-    for (qsizetype i = 0; i < all.size(); ++i) {
-        const SqlSlot& s = all.at(i);
-        const QString slotText =
-            s.isPresent() ? QStringLiteral("Value(") + s.text + QLatin1Char(')') : QStringLiteral("Value.absent()");
-        parts.append(specs.at(i).fieldName + QStringLiteral(": ") + slotText);
-    }
+    const QList<ColumnShape>& shapes = C::slotShapes();
+    qsizetype i = 0;
+    C::forEachSlot(companion,
+                   [&](const auto& v) { parts.append(shapes.at(i++).fieldName + QStringLiteral(": ") + slotText(v)); });
     return C::typeName() + QLatin1Char('(') + parts.join(QStringLiteral(", ")) + QLatin1Char(')');
+}
+
+// The slot shapes of a partial row of C: the table's columns, then "rowid" when C has that slot.
+template <class C>
+QList<ColumnShape> slotShapes(const TableShape& table) {
+    QList<ColumnShape> out = table.columns;
+    if constexpr (C::hasRowid) out.append({QStringLiteral("rowid"), QStringLiteral("rowid"), false, false});
+    return out;
+}
+
+// The problems of a partial row as the integrity check finds them: on insert each required
+// column that is absent; on insert and update each NULL given to a NOT NULL column. Expression
+// slots are accepted as they are. Walks the slots without building anything for a sound row.
+template <class C>
+QStringList integrityProblems(const C& companion, bool forInsert) {
+    const QList<ColumnShape>& shapes = C::slotShapes();
+    QStringList problems;
+    qsizetype i = 0;
+    C::forEachSlot(companion, [&](const auto& v) {
+        const ColumnShape& column = shapes.at(i++);
+        if (forInsert && column.requiredOnInsert && v.isAbsent())
+            problems.append(column.fieldName + QStringLiteral(": обязательное значение не задано"));
+        else if (column.notNull && v.isNull())
+            problems.append(column.fieldName + QStringLiteral(": столбец не принимает NULL"));
+    });
+    return problems;
 }
 
 }  // namespace rowops

@@ -12,7 +12,6 @@ struct SqlSlot {
     Kind kind = Kind::absent;
     QVariant value;  // the bound value when kind is value
     SqlExpr expr;    // the expression when kind is expression
-    QString text;    // debugging text of the value
 
     bool isPresent() const { return kind != Kind::absent; }
 };

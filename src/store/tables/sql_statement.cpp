@@ -3,16 +3,14 @@
 #include "store/sql/sql_quote.h"
 #include "store/tables/invalid_data_error.h"
 
-#include <QHash>
-
 namespace sqlstatement {
 
 QString quoted(const QString& identifier) { return sqlquote::identifier(identifier); }
 
-QStringList integrityProblems(const QList<ColumnSpec>& columns, const QList<SqlSlot>& cells, bool forInsert) {
+QStringList integrityProblems(const QList<ColumnShape>& columns, const QList<SqlSlot>& cells, bool forInsert) {
     QStringList problems;
     for (qsizetype i = 0; i < columns.size() && i < cells.size(); ++i) {
-        const ColumnSpec& col = columns.at(i);
+        const ColumnShape& col = columns.at(i);
         const SqlSlot& s = cells.at(i);
         if (forInsert && col.requiredOnInsert && !s.isPresent())
             problems.append(col.fieldName + QStringLiteral(": обязательное значение не задано"));
@@ -22,7 +20,7 @@ QStringList integrityProblems(const QList<ColumnSpec>& columns, const QList<SqlS
     return problems;
 }
 
-void validateIntegrity(const QString& table, const QList<ColumnSpec>& columns, const QList<SqlSlot>& cells,
+void validateIntegrity(const QString& table, const QList<ColumnShape>& columns, const QList<SqlSlot>& cells,
                        bool forInsert) {
     const QStringList problems = integrityProblems(columns, cells, forInsert);
     if (!problems.isEmpty()) throw InvalidDataError(table, problems);
@@ -47,7 +45,7 @@ QString _valueSql(const SqlSlot& s, QVariantList& params) {
     return {};
 }
 
-QString _assignments(const QList<ColumnSpec>& columns, const QList<SqlSlot>& cells, QVariantList& params) {
+QString _assignments(const QList<ColumnShape>& columns, const QList<SqlSlot>& cells, QVariantList& params) {
     QStringList parts;
     for (qsizetype i = 0; i < columns.size() && i < cells.size(); ++i) {
         if (cells.at(i).isPresent())
@@ -66,29 +64,8 @@ void _appendWhere(QString& sql, QVariantList& params, const SqlExpr& where) {
 
 namespace {
 
-// The text of an insert depends only on the shape of its row: which slots are present and how
-// (value, NULL or expression), the conflict rule and the update's shape. Rows of one shape come
-// again and again (a download writes thousands), so the text is built once per shape and thread.
-QByteArray _shapeKey(const QString& table, const QList<SqlSlot>& cells, const OnConflict& conflict) {
-    QByteArray key = table.toUtf8();
-    key.reserve(key.size() + cells.size() * 2 + 16);
-    auto addSlots = [&key](const QList<SqlSlot>& cellList) {
-        key.append('|');
-        for (const SqlSlot& s : cellList) {
-            key.append(char('0' + int(s.kind)));
-            if (s.kind == SqlSlot::Kind::expression) key.append('{').append(s.expr.sql.toUtf8()).append('}');
-        }
-    };
-    addSlots(cells);
-    key.append(conflict.doNothing ? '!' : '.');
-    for (const QString& t : conflict.target) key.append(t.toUtf8()).append(',');
-    if (!conflict.update.isEmpty()) addSlots(conflict.update);
-    return key;
-}
-
-void _appendParams(const QList<ColumnSpec>& columns, const QList<SqlSlot>& cells, QVariantList& params) {
-    for (qsizetype i = 0; i < columns.size() && i < cells.size(); ++i) {
-        const SqlSlot& s = cells.at(i);
+void _appendParams(const QList<SqlSlot>& cells, QVariantList& params) {
+    for (const SqlSlot& s : cells) {
         if (s.kind == SqlSlot::Kind::value)
             params.append(s.value);
         else if (s.kind == SqlSlot::Kind::expression)
@@ -96,8 +73,30 @@ void _appendParams(const QList<ColumnSpec>& columns, const QList<SqlSlot>& cells
     }
 }
 
-QString _insertText(const QString& table, const QList<ColumnSpec>& columns, const QList<SqlSlot>& cells,
-                    const OnConflict& conflict) {
+// Whether the conflict rule assigns the insert's own cells again.
+bool _updatesWithInsertCells(const OnConflict& conflict) {
+    return !conflict.target.isEmpty() && !conflict.doNothing && conflict.update.isEmpty();
+}
+
+// "col" = excluded."col" for each present value or NULL, the expression for an expression.
+QString _assignmentsFromExcluded(const QList<ColumnShape>& columns, const QList<SqlSlot>& cells) {
+    QVariantList ignored;
+    QStringList parts;
+    for (qsizetype i = 0; i < columns.size() && i < cells.size(); ++i) {
+        const SqlSlot& s = cells.at(i);
+        if (!s.isPresent()) continue;
+        const QString name = quoted(columns.at(i).sqlName);
+        parts.append(
+            name + QStringLiteral(" = ") +
+            (s.kind == SqlSlot::Kind::expression ? _valueSql(s, ignored) : QStringLiteral("excluded.") + name));
+    }
+    return parts.join(QStringLiteral(", "));
+}
+
+}  // namespace
+
+QString insertText(const QString& table, const QList<ColumnShape>& columns, const QList<SqlSlot>& cells,
+                   const OnConflict& conflict) {
     QVariantList ignored;
     QStringList names;
     QStringList values;
@@ -117,9 +116,11 @@ QString _insertText(const QString& table, const QList<ColumnSpec>& columns, cons
     QStringList target;
     for (const QString& key : conflict.target) target.append(quoted(key));
     sql += QStringLiteral(" ON CONFLICT (") + target.join(QStringLiteral(", ")) + QLatin1Char(')');
-    const QString set = conflict.doNothing
-                            ? QString()
-                            : _assignments(columns, conflict.update.isEmpty() ? cells : conflict.update, ignored);
+    QString set;
+    if (_updatesWithInsertCells(conflict))
+        set = _assignmentsFromExcluded(columns, cells);
+    else if (!conflict.doNothing)
+        set = _assignments(columns, conflict.update, ignored);
     if (set.isEmpty())
         sql += QStringLiteral(" DO NOTHING");
     else
@@ -127,26 +128,40 @@ QString _insertText(const QString& table, const QList<ColumnSpec>& columns, cons
     return sql;
 }
 
-}  // namespace
-
-SqlExpr insert(const QString& table, const QList<ColumnSpec>& columns, const QList<SqlSlot>& cells,
-               const OnConflict& conflict) {
-    thread_local QHash<QByteArray, QString> texts;
-    const QByteArray key = _shapeKey(table, cells, conflict);
-    auto found = texts.constFind(key);
-    if (found == texts.constEnd()) {
-        if (texts.size() >= 512) texts.clear();
-        found = texts.insert(key, _insertText(table, columns, cells, conflict));
+void appendConflictKey(const OnConflict& conflict, QByteArray& key) {
+    key.append(conflict.doNothing ? '!' : '.');
+    for (const QString& t : conflict.target) {
+        // The names' own bytes: no conversion on the way.
+        key.append(reinterpret_cast<const char*>(t.utf16()), t.size() * qsizetype(sizeof(char16_t)));
+        key.append(',');
     }
+    key.append('|');
+    for (const SqlSlot& s : conflict.update) {
+        key.append(char('0' + int(s.kind)));
+        if (s.kind == SqlSlot::Kind::expression) key.append('{').append(s.expr.sql.toUtf8()).append('}');
+    }
+}
+
+void appendUpdateParams(const OnConflict& conflict, QVariantList& params) {
+    if (!conflict.target.isEmpty() && !conflict.doNothing) _appendParams(conflict.update, params);
+}
+
+SqlExpr insert(const QString& table, const QList<ColumnShape>& columns, const QList<SqlSlot>& cells,
+               const OnConflict& conflict) {
     SqlExpr out;
-    out.sql = *found;
-    _appendParams(columns, cells, out.params);
-    if (!conflict.target.isEmpty() && !conflict.doNothing)
-        _appendParams(columns, conflict.update.isEmpty() ? cells : conflict.update, out.params);
+    out.sql = insertText(table, columns, cells, conflict);
+    _appendParams(cells, out.params);
+    if (_updatesWithInsertCells(conflict)) {
+        for (const SqlSlot& s : cells) {
+            if (s.kind == SqlSlot::Kind::expression) out.params.append(s.expr.params);
+        }
+    } else {
+        appendUpdateParams(conflict, out.params);
+    }
     return out;
 }
 
-std::optional<SqlExpr> update(const QString& table, const QList<ColumnSpec>& columns, const QList<SqlSlot>& cells,
+std::optional<SqlExpr> update(const QString& table, const QList<ColumnShape>& columns, const QList<SqlSlot>& cells,
                               const SqlExpr& where) {
     SqlExpr out;
     const QString set = _assignments(columns, cells, out.params);

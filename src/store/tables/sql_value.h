@@ -70,16 +70,13 @@ SqlSlot slot(const Value<T>& v) {
         case Value<T>::State::value:
             s.kind = SqlSlot::Kind::value;
             s.value = toSql(v.value());
-            s.text = text(v.value());
             break;
         case Value<T>::State::null:
             s.kind = SqlSlot::Kind::null;
-            s.text = QStringLiteral("null");
             break;
         case Value<T>::State::expression:
             s.kind = SqlSlot::Kind::expression;
             s.expr = v.expr();
-            s.text = v.expr().sql;
             break;
     }
     return s;

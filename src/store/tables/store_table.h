@@ -1,10 +1,12 @@
 #pragma once
 
 #include "store/app_database.h"
+#include "store/tables/invalid_data_error.h"
 #include "store/tables/ready_future.h"
 #include "store/tables/row_ops.h"
 #include "store/tables/sql_statement.h"
 
+#include <QByteArray>
 #include <QFuture>
 #include <QList>
 #include <QString>
@@ -35,20 +37,22 @@ public:
     explicit StoreTable(AppDatabase& db) : _db(db) {}
     virtual ~StoreTable() = default;
 
-    static const TableSpec& spec() { return Row::tableSpec(); }
-    static QString name() { return spec().name; }
+    static const TableShape& shape() { return Row::tableShape(); }
+    static QString name() { return shape().name; }
 
     // ---- On a connection -------------------------------------------------------------------
 
     // Plain insert, or with a conflict rule; returns the new row id.
     static qint64 insertOn(SqlConnection& connection, const Companion& row,
                            const sqlstatement::OnConflict& conflict = {}) {
-        return insertSlotsOn(connection, row.toSlots(), conflict);
+        check(row, conflict);
+        return writeOn(connection, row, conflict);
     }
     static qint64 insertSlotsOn(SqlConnection& connection, const QList<SqlSlot>& cells,
                                 const sqlstatement::OnConflict& conflict = {}) {
-        check(cells, conflict);
-        const SqlExpr sql = sqlstatement::insert(name(), Companion::slotSpecs(), cells, conflict);
+        sqlstatement::validateIntegrity(name(), Companion::slotShapes(), cells, true);
+        checkUpdate(conflict);
+        const SqlExpr sql = sqlstatement::insert(name(), Companion::slotShapes(), cells, conflict);
         connection.exec(sql.sql, sql.params);
         return connection.lastInsertId();
     }
@@ -61,9 +65,8 @@ public:
     // Changes the present columns of the rows matching `where`; runs nothing and gives 0 when
     // no column is present.
     static int updateOn(SqlConnection& connection, const Companion& values, const SqlExpr& where) {
-        const QList<SqlSlot> cells = values.toSlots();
-        sqlstatement::validateIntegrity(name(), Companion::slotSpecs(), cells, false);
-        const auto sql = sqlstatement::update(name(), Companion::slotSpecs(), cells, where);
+        validate(values, false);
+        const auto sql = sqlstatement::update(name(), Companion::slotShapes(), values.toSlots(), where);
         if (!sql) return 0;
         connection.exec(sql->sql, sql->params);
         return connection.changes();
@@ -89,44 +92,58 @@ public:
     static sqlstatement::OnConflict conflictOn(const QStringList& target = {},
                                                const std::optional<Companion>& update = std::nullopt) {
         sqlstatement::OnConflict conflict;
-        conflict.target = target.isEmpty() ? spec().primaryKey : target;
+        conflict.target = target.isEmpty() ? shape().primaryKey : target;
         if (update) conflict.update = update->toSlots();
         return conflict;
     }
 
     // Integrity check of an insert and of its conflict update; throws InvalidDataError.
-    static void check(const QList<SqlSlot>& cells, const sqlstatement::OnConflict& conflict) {
-        sqlstatement::validateIntegrity(name(), Companion::slotSpecs(), cells, true);
-        if (!conflict.update.isEmpty())
-            sqlstatement::validateIntegrity(name(), Companion::slotSpecs(), conflict.update, false);
+    static void check(const Companion& row, const sqlstatement::OnConflict& conflict) {
+        validate(row, true);
+        checkUpdate(conflict);
+    }
+    // Integrity check of a partial row for an insert or an update; throws InvalidDataError.
+    static void validate(const Companion& row, bool forInsert) {
+        const QStringList problems = rowops::integrityProblems(row, forInsert);
+        if (!problems.isEmpty()) throw InvalidDataError(name(), problems);
     }
 
     // ---- Asynchronous ----------------------------------------------------------------------
 
-    QFuture<qint64> insert(const Companion& row) { return insertSlots(row.toSlots(), {}); }
+    // The row is checked here, on the caller's thread; the write goes to the database's thread.
+    QFuture<qint64> insert(const Companion& row) { return write(row, {}); }
     QFuture<qint64> upsert(const Companion& row, const QStringList& target = {},
                            const std::optional<Companion>& update = std::nullopt) {
-        return insertSlots(row.toSlots(), conflictOn(target, update));
+        return write(row, conflictOn(target, update));
+    }
+    QFuture<qint64> write(const Companion& row, const sqlstatement::OnConflict& conflict) {
+        try {
+            check(row, conflict);
+        } catch (...) {
+            return readyfuture::failed<qint64>(std::current_exception());
+        }
+        // One statement: it needs no savepoint of its own in the group commit.
+        return _db.runStatement([row, conflict](SqlConnection& c) { return writeOn(c, row, conflict); });
     }
     // Writes a whole row as insert-or-update on the primary key. Optional fields without a
     // value are not written, so they never overwrite a stored value with NULL.
     QFuture<qint64> upsertRow(const Row& row) { return insertSlots(rowops::slotsOfRow(row), conflictOn()); }
     QFuture<qint64> insertSlots(const QList<SqlSlot>& cells, const sqlstatement::OnConflict& conflict) {
         try {
-            check(cells, conflict);
+            sqlstatement::validateIntegrity(name(), Companion::slotShapes(), cells, true);
+            checkUpdate(conflict);
         } catch (...) {
             return readyfuture::failed<qint64>(std::current_exception());
         }
         return _db.run([cells, conflict](SqlConnection& c) { return insertSlotsOn(c, cells, conflict); });
     }
     QFuture<int> update(const Companion& values, const SqlExpr& where) {
-        const QList<SqlSlot> cells = values.toSlots();
         try {
-            sqlstatement::validateIntegrity(name(), Companion::slotSpecs(), cells, false);
+            validate(values, false);
         } catch (...) {
             return readyfuture::failed<int>(std::current_exception());
         }
-        if (!sqlstatement::update(name(), Companion::slotSpecs(), cells, where)) return readyfuture::value(0);
+        if (!rowops::anyPresent(values)) return readyfuture::value(0);
         return _db.run([values, where](SqlConnection& c) { return updateOn(c, values, where); });
     }
     QFuture<int> remove(const SqlExpr& where) {
@@ -161,6 +178,36 @@ public:
 
 protected:
     AppDatabase& database() { return _db; }
+
+    // The checked insert's work on the connection: the statement of the row's shape, prepared
+    // once per connection, run with the row's values.
+    static qint64 writeOn(SqlConnection& connection, const Companion& row, const sqlstatement::OnConflict& conflict) {
+        QByteArray key;
+        key.reserve(96);
+        const QString& table = shape().name;
+        key.append(reinterpret_cast<const char*>(table.utf16()), table.size() * qsizetype(sizeof(char16_t)));
+        key.append('|');
+        rowops::appendShapeKey(row, key);
+        sqlstatement::appendConflictKey(conflict, key);
+        const SqlConnection::Prepared& statement = connection.preparedFor(
+            key, [&] { return sqlstatement::insertText(table, Companion::slotShapes(), row.toSlots(), conflict); });
+        QVariantList params;
+        params.reserve(Row::columnCount + 1);
+        rowops::appendParams(row, params);
+        if (!conflict.target.isEmpty() && !conflict.doNothing) {
+            if (conflict.update.isEmpty())
+                rowops::appendExpressionParams(row, params);  // the update repeats the insert's expressions
+            else
+                sqlstatement::appendUpdateParams(conflict, params);
+        }
+        connection.exec(statement, params);
+        return connection.lastInsertId();
+    }
+
+    static void checkUpdate(const sqlstatement::OnConflict& conflict) {
+        if (!conflict.update.isEmpty())
+            sqlstatement::validateIntegrity(name(), Companion::slotShapes(), conflict.update, false);
+    }
 
 private:
     AppDatabase& _db;

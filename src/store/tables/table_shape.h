@@ -1,26 +1,21 @@
 #pragma once
 
+#include "store/tables/column_shape.h"
+
 #include <QList>
 #include <QString>
 #include <QStringList>
 
-// One column of a table as the write path needs it: its SQL name, the field name of the row
-// type, whether it refuses NULL and whether an insert must give it.
-struct ColumnSpec {
-    QString sqlName;
-    QString fieldName;
-    bool notNull = false;
-    bool requiredOnInsert = false;
-};
-
-// The shape of one table: name, columns in declaration order, primary key and unique keys
-// (SQL column names).
-struct TableSpec {
+// The shape of one table as the write path needs it: name, columns in declaration order, primary
+// key and unique keys (SQL column names). Taken from the schema, which takes its columns from the
+// same lists as the row types.
+struct TableShape {
     QString name;
-    QList<ColumnSpec> columns;
+    QList<ColumnShape> columns;
     QStringList primaryKey;
     QList<QStringList> uniqueKeys;
 
-    // Index of a column by SQL name, -1 when the table has none of that name.
-    qsizetype indexOf(const QString& sqlName) const;
+    // The shape of the schema's table `table`, for a row type of `columnCount` fields; throws
+    // std::logic_error when the schema has no such table or its column count differs.
+    static TableShape of(const QString& table, int columnCount);
 };

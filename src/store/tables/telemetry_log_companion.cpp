@@ -13,7 +13,10 @@ TelemetryLogCompanion TelemetryLogCompanion::insert(qint64 nodeNum, const QDateT
     return c;
 }
 
-const QList<ColumnSpec>& TelemetryLogCompanion::slotSpecs() { return TelemetryLogData::tableSpec().columns; }
+const QList<ColumnShape>& TelemetryLogCompanion::slotShapes() {
+    static const QList<ColumnShape> shapes = rowops::slotShapes<TelemetryLogCompanion>(TelemetryLogData::tableShape());
+    return shapes;
+}
 
 QList<SqlSlot> TelemetryLogCompanion::toSlots() const { return rowops::slotsOf(*this); }
 

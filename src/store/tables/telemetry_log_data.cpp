@@ -2,20 +2,9 @@
 
 #include "store/tables/row_ops.h"
 
-const TableSpec& TelemetryLogData::tableSpec() {
-    static const TableSpec spec{
-        QStringLiteral("telemetry_log"),
-        {
-            {QStringLiteral("id"), QStringLiteral("id"), true, false},
-            {QStringLiteral("node_num"), QStringLiteral("nodeNum"), true, true},
-            {QStringLiteral("time"), QStringLiteral("time"), true, true},
-            {QStringLiteral("kind"), QStringLiteral("kind"), true, true},
-            {QStringLiteral("data"), QStringLiteral("data"), true, true},
-        },
-        {QStringLiteral("id")},
-        {},
-    };
-    return spec;
+const TableShape& TelemetryLogData::tableShape() {
+    static const TableShape shape = TableShape::of(QStringLiteral("telemetry_log"), columnCount);
+    return shape;
 }
 
 TelemetryLogData TelemetryLogData::fromRow(const SqlRow& row, const QString& prefix) {

@@ -2,21 +2,9 @@
 
 #include "store/tables/row_ops.h"
 
-const TableSpec& TracerouteRecord::tableSpec() {
-    static const TableSpec spec{
-        QStringLiteral("traceroutes"),
-        {
-            {QStringLiteral("id"), QStringLiteral("id"), true, false},
-            {QStringLiteral("request_id"), QStringLiteral("requestId"), true, true},
-            {QStringLiteral("target_num"), QStringLiteral("targetNum"), true, true},
-            {QStringLiteral("time"), QStringLiteral("time"), true, true},
-            {QStringLiteral("data"), QStringLiteral("data"), true, true},
-            {QStringLiteral("answered"), QStringLiteral("answered"), true, false},
-        },
-        {QStringLiteral("id")},
-        {},
-    };
-    return spec;
+const TableShape& TracerouteRecord::tableShape() {
+    static const TableShape shape = TableShape::of(QStringLiteral("traceroutes"), columnCount);
+    return shape;
 }
 
 TracerouteRecord TracerouteRecord::fromRow(const SqlRow& row, const QString& prefix) {

@@ -13,7 +13,10 @@ TraceroutesCompanion TraceroutesCompanion::insert(qint64 requestId, qint64 targe
     return c;
 }
 
-const QList<ColumnSpec>& TraceroutesCompanion::slotSpecs() { return TracerouteRecord::tableSpec().columns; }
+const QList<ColumnShape>& TraceroutesCompanion::slotShapes() {
+    static const QList<ColumnShape> shapes = rowops::slotShapes<TraceroutesCompanion>(TracerouteRecord::tableShape());
+    return shapes;
+}
 
 QList<SqlSlot> TraceroutesCompanion::toSlots() const { return rowops::slotsOf(*this); }
 

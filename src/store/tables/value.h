@@ -2,6 +2,7 @@
 
 #include "store/tables/sql_expr.h"
 
+#include <memory>
 #include <optional>
 #include <type_traits>
 #include <utility>
@@ -34,7 +35,7 @@ public:
     static Value sql(SqlExpr expr) {
         Value v;
         v._state = State::expression;
-        v._expr = std::move(expr);
+        v._expr = std::make_shared<const SqlExpr>(std::move(expr));
         return v;
     }
 
@@ -49,7 +50,11 @@ public:
     const T& value() const { return _value; }
     // The value, or nothing when the slot is absent, NULL or an expression.
     std::optional<T> toOptional() const { return hasValue() ? std::optional<T>(_value) : std::nullopt; }
-    const SqlExpr& expr() const { return _expr; }
+    // The expression; empty unless isExpression().
+    const SqlExpr& expr() const {
+        static const SqlExpr none;
+        return _expr ? *_expr : none;
+    }
 
     bool operator==(const Value& other) const {
         if (_state != other._state) return false;
@@ -57,7 +62,7 @@ public:
             case State::value:
                 return _value == other._value;
             case State::expression:
-                return _expr == other._expr;
+                return expr() == other.expr();
             default:
                 return true;
         }
@@ -66,5 +71,6 @@ public:
 private:
     State _state = State::absent;
     T _value{};
-    SqlExpr _expr;
+    // Shared and rarely set: keeps the slot small, since partial rows are copied into every write.
+    std::shared_ptr<const SqlExpr> _expr;
 };

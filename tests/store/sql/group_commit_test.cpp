@@ -93,17 +93,21 @@ TEST_F(GroupCommitTest, AFailedCommitFailsEveryWriterOfTheGroupAndTheNextGroupWo
         db->run([](SqlConnection& c) { c.exec(QStringLiteral("INSERT INTO child (id, parent) VALUES (1, 99)")); });
     // This one saw the row of `first`, which the failed commit took away.
     QFuture<qlonglong> readerAfter = db->run(count);
+    QFuture<void> statement =
+        db->runStatement([](SqlConnection& c) { c.exec(QStringLiteral("INSERT INTO parent (id) VALUES (1)")); });
     release();
 
     // The pieces themselves ran well; the commit refused the group.
     EXPECT_TRUE(errorOf(first).contains(QStringLiteral("FOREIGN KEY"))) << errorOf(first).toStdString();
     EXPECT_TRUE(errorOf(orphan).contains(QStringLiteral("FOREIGN KEY")));
     EXPECT_TRUE(errorOf(readerAfter).contains(QStringLiteral("FOREIGN KEY")));
+    EXPECT_TRUE(errorOf(statement).contains(QStringLiteral("FOREIGN KEY")));
     // A piece that read only committed rows is not touched by the group's fate.
     EXPECT_EQ(errorOf(readerBefore), QString());
     EXPECT_EQ(readerBefore.result(), 0);
     EXPECT_EQ(stored(), QList<qlonglong>());
     EXPECT_EQ(stored(QStringLiteral("child"), QStringLiteral("id")), QList<qlonglong>());
+    EXPECT_EQ(stored(QStringLiteral("parent"), QStringLiteral("id")), QList<qlonglong>());
 
     EXPECT_EQ(errorOf(insert(*db, 2)), QString());
     EXPECT_EQ(stored(), QList<qlonglong>({2}));
@@ -128,6 +132,10 @@ TEST_F(GroupCommitTest, AFailingPieceFailsAloneAndKeepsWhatItWouldHaveKeptOnItsO
         });
     });
     QFuture<void> broken = db->run([](SqlConnection& c) { c.exec(QStringLiteral("INSERT INTO nowhere VALUES (1)")); });
+    // One statement goes without a savepoint: a failing one leaves none of its rows behind.
+    auto statement = [&db](const QString& sql) { return db->runStatement([sql](SqlConnection& c) { c.exec(sql); }); };
+    QFuture<void> parent = statement(QStringLiteral("INSERT INTO parent (id) VALUES (7)"));
+    QFuture<void> clashing = statement(QStringLiteral("INSERT INTO parent (id) VALUES (8), (7), (9)"));
     QFuture<void> after = insert(*db, 6);
     release();
 
@@ -135,8 +143,11 @@ TEST_F(GroupCommitTest, AFailingPieceFailsAloneAndKeepsWhatItWouldHaveKeptOnItsO
     EXPECT_EQ(errorOf(failingTransaction), QStringLiteral("кадр сломан"));
     EXPECT_EQ(errorOf(failingSteps), QStringLiteral("шаг сломан"));
     EXPECT_TRUE(errorOf(broken).contains(QStringLiteral("nowhere")));
+    EXPECT_EQ(errorOf(parent), QString());
+    EXPECT_TRUE(errorOf(clashing).contains(QStringLiteral("UNIQUE"))) << errorOf(clashing).toStdString();
     EXPECT_EQ(errorOf(after), QString());
     EXPECT_EQ(stored(), QList<qlonglong>({1, 3, 4, 6}));
+    EXPECT_EQ(stored(QStringLiteral("parent"), QStringLiteral("id")), QList<qlonglong>({7}));
 }
 
 TEST_F(GroupCommitTest, AFullDiskLeavesEveryFutureTellingTheTruth) {

@@ -18,6 +18,7 @@
 #include "store/tables/positions_companion.h"
 #include "store/tables/recent_connection.h"
 #include "store/tables/recent_connections_companion.h"
+#include "store/tables/row_ops.h"
 #include "store/tables/sql_statement.h"
 #include "store/tables/telemetry_log_companion.h"
 #include "store/tables/telemetry_log_data.h"
@@ -26,15 +27,22 @@
 
 #include "qt_print.h"
 
+#include <QMap>
+
 #include <gtest/gtest.h>
 
 namespace {
 
 const QDateTime kTime = QDateTime::fromString(QStringLiteral("2024-05-01T14:03:07.250+03:00"), Qt::ISODateWithMs);
 
+// The check the tables run on partial rows; the check over built slots (whole rows, slot lists)
+// must find the same.
 template <class C>
 QStringList problemsOf(const C& row, bool insert) {
-    return sqlstatement::integrityProblems(C::slotSpecs(), row.toSlots(), insert);
+    const QStringList problems = rowops::integrityProblems(row, insert);
+    EXPECT_EQ(sqlstatement::integrityProblems(C::slotShapes(), row.toSlots(), insert), problems)
+        << C::typeName().toStdString();
+    return problems;
 }
 
 }  // namespace
@@ -136,7 +144,7 @@ TEST(PartialRow, RefusalNamesTheTableAndEveryColumn) {
     MessagesCompanion row;
     row.body = std::nullopt;
     try {
-        sqlstatement::validateIntegrity("messages", MessagesCompanion::slotSpecs(), row.toSlots(), true);
+        sqlstatement::validateIntegrity("messages", MessagesCompanion::slotShapes(), row.toSlots(), true);
         FAIL() << "no error";
     } catch (const InvalidDataError& e) {
         EXPECT_EQ(e.table(), QStringLiteral("messages"));
@@ -161,34 +169,51 @@ TEST(PartialRow, TextFormsShowSlotsAndFields) {
 }
 
 // The write path's view of each table must be the schema's: same columns in the same order
-// and NOT NULL exactly where the schema says so.
+// and NOT NULL exactly where the schema says so. The columns an insert must give are those
+// without a default that SQLite does not number by itself.
 TEST(PartialRow, TableDescriptionsMatchTheSchema) {
-    const QList<const TableSpec*> specs = {&Node::tableSpec(),
-                                           &Message::tableSpec(),
-                                           &MeshChannel::tableSpec(),
-                                           &PositionRecord::tableSpec(),
-                                           &TelemetryLogData::tableSpec(),
-                                           &TracerouteRecord::tableSpec(),
-                                           &NeighborRecord::tableSpec(),
-                                           &MyNodeRecord::tableSpec(),
-                                           &ConfigBlob::tableSpec(),
-                                           &RecentConnection::tableSpec(),
-                                           &AppSetting::tableSpec()};
+    const QList<const TableShape*> shapes = {&Node::tableShape(),
+                                             &Message::tableShape(),
+                                             &MeshChannel::tableShape(),
+                                             &PositionRecord::tableShape(),
+                                             &TelemetryLogData::tableShape(),
+                                             &TracerouteRecord::tableShape(),
+                                             &NeighborRecord::tableShape(),
+                                             &MyNodeRecord::tableShape(),
+                                             &ConfigBlob::tableShape(),
+                                             &RecentConnection::tableShape(),
+                                             &AppSetting::tableShape()};
+    const QMap<QString, QStringList> required = {
+        {"nodes", {}},
+        {"messages", {"packet_id", "from_num", "to_num", "body", "rx_time"}},
+        {"channels", {}},
+        {"positions", {"node_num", "time", "latitude", "longitude"}},
+        {"telemetry_log", {"node_num", "time", "kind", "data"}},
+        {"traceroutes", {"request_id", "target_num", "time", "data"}},
+        {"neighbors", {"node_num", "neighbor_num", "snr", "time"}},
+        {"my_node", {"my_node_num"}},
+        {"config_blobs", {"key", "data", "updated"}},
+        {"recent_connections", {"kind", "address", "last_used"}},
+        {"app_settings", {"key", "value"}},
+    };
     QStringList names;
-    for (const TableSpec* spec : specs) {
-        names.append(spec->name);
-        const Schema::Table& table = Schema::table(spec->name);
-        ASSERT_EQ(spec->columns.size(), table.columns.size()) << spec->name.toStdString();
-        for (qsizetype i = 0; i < spec->columns.size(); ++i) {
-            const ColumnSpec& mine = spec->columns.at(i);
+    for (const TableShape* shape : shapes) {
+        names.append(shape->name);
+        const Schema::Table& table = Schema::table(shape->name);
+        ASSERT_EQ(shape->columns.size(), table.columns.size()) << shape->name.toStdString();
+        QStringList requiredHere;
+        for (qsizetype i = 0; i < shape->columns.size(); ++i) {
+            const ColumnShape& mine = shape->columns.at(i);
             const Schema::Column& theirs = table.columns.at(i);
-            EXPECT_EQ(mine.sqlName, theirs.name) << spec->name.toStdString();
+            EXPECT_EQ(mine.sqlName, theirs.name) << shape->name.toStdString();
+            EXPECT_EQ(mine.fieldName, theirs.fieldName) << shape->name.toStdString();
             EXPECT_EQ(mine.notNull, !theirs.nullable) << mine.sqlName.toStdString();
-            // A required column has no default and is not assigned by SQLite.
-            if (mine.requiredOnInsert) {
-                EXPECT_TRUE(theirs.defaultValue.isEmpty()) << mine.sqlName.toStdString();
-            }
+            if (mine.requiredOnInsert) requiredHere.append(mine.sqlName);
         }
+        EXPECT_EQ(requiredHere, required.value(shape->name)) << shape->name.toStdString();
     }
     EXPECT_EQ(names, Schema::allTables());
+    EXPECT_EQ(Message::tableShape().primaryKey, QStringList{"id"});
+    EXPECT_EQ(Message::tableShape().uniqueKeys, (QList<QStringList>{{"packet_id", "from_num"}, {"mirror_id"}}));
+    EXPECT_EQ(NeighborRecord::tableShape().primaryKey, (QStringList{"node_num", "neighbor_num"}));
 }

@@ -109,6 +109,31 @@ TEST_F(TablesTest, NodeUpsertWithExpressionsReadsTheStoredAndTheNewRow) {
     EXPECT_TRUE(nodeRow(8).onMirror);
 }
 
+// Rows of one shape share a prepared statement; an expression's text is part of the shape, and
+// an upsert without its own update evaluates the insert's expressions again, with their values.
+TEST_F(TablesTest, ExpressionSlotsKeepTheirOwnStatementAndValues) {
+    auto named = [](qint64 num, const QString& function, const QString& name) {
+        NodesCompanion row;
+        row.num = num;
+        row.longName = Value<QString>::sql(SqlExpr(function + QStringLiteral("(?)"), {name}));
+        row.snr = 1.5;
+        return row;
+    };
+    awaitResult(node->nodes().insert(named(20, "upper", "Ab")));
+    awaitResult(node->nodes().insert(named(21, "lower", "Ab")));
+    awaitResult(node->nodes().insert(named(22, "upper", "Cd")));
+    EXPECT_EQ(nodeRow(20).longName, QStringLiteral("AB"));
+    EXPECT_EQ(nodeRow(21).longName, QStringLiteral("ab"));
+    EXPECT_EQ(nodeRow(22).longName, QStringLiteral("CD"));
+
+    NodesCompanion again = named(21, "upper", "Ef");
+    again.snr = std::nullopt;  // present NULL: the stored row takes it
+    awaitResult(node->nodes().upsert(again));
+    EXPECT_EQ(nodeRow(21).longName, QStringLiteral("EF"));
+    EXPECT_FALSE(nodeRow(21).snr.has_value());
+    EXPECT_EQ(nodeRow(20).longName, QStringLiteral("AB"));
+}
+
 TEST_F(TablesTest, PrefixedReadMapsTheSameAsAPlainRead) {
     NodesCompanion row;
     row.num = 5;
@@ -117,7 +142,7 @@ TEST_F(TablesTest, PrefixedReadMapsTheSameAsAPlainRead) {
     row.lastHeard = kTime;
     awaitResult(node->nodes().insert(row));
     QStringList cols;
-    for (const ColumnSpec& c : Node::tableSpec().columns)
+    for (const ColumnShape& c : Node::tableShape().columns)
         cols.append(QStringLiteral("n.\"%1\" AS \"nodes.%1\"").arg(c.sqlName));
     const QList<SqlRow> joined = rows(
         *node,
