@@ -1,11 +1,10 @@
 import QtQuick
-import QtQuick.Controls
 import TarvoltMesh
 import TarvoltMesh.Chat
 
 // A message body: plain text, or, when it holds web links, rich text made only of escaped
 // pieces whose links open their own address.
-Label {
+Text {
     id: body
 
     property string source

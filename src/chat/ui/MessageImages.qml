@@ -8,12 +8,12 @@ import TarvoltMesh.Chat
 Flow {
     id: previews
 
-    property string text
+    // The picture addresses of the body, in order.
+    property var addresses: []
     // Opens the viewer on an address.
     signal open(string address)
 
     objectName: "messageImages"
-    readonly property var addresses: ChatMedia.showImages ? ChatMedia.previews(previews.text) : []
     visible: addresses.length > 0
     topPadding: visible ? 4 : 0
     spacing: 4

@@ -552,6 +552,21 @@ ListView {
             }
         }
 
+        // The answered message: its author and text, or a note while it is not loaded.
+        readonly property string quoteText: !row.hasQuote ? ""
+            : row.quote.loaded && list.conversation
+              ? list.conversation.authorOf(row.quote.fromNum) + ": " + row.quote.body
+              : "Ответ на сообщение"
+        // The previews of the body's picture links and the reactions' chips.
+        readonly property var imageAddresses: ChatMedia.showImages && row.visible ? ChatMedia.previews(row.body) : []
+        readonly property var reactionModel: {
+            // Read again whenever the shown rows change.
+            if (!shownFeed || shownFeed.reactionRevision < 0 || !row.visible)
+                return []
+            return shownFeed.reactionChips(row.packetId)
+        }
+        readonly property bool authorShown: !!row.facts.showAuthor && !!list.conversation && !list.conversation.direct
+
         Rectangle {
             id: bubble
             objectName: "bubble"
@@ -565,33 +580,36 @@ ListView {
                     widest = Math.max(widest, bodyMetrics.advanceWidth(line))
                 return Math.ceil(widest) + 2
             }
-            width: Math.min(maxWidth, Math.max(author.implicitWidth, bodyWidth, meta.implicitWidth,
-                                               row.hasQuote ? quoteBlock.wanted : 0,
-                                               images.wantedWidth, chips.wantedWidth) + 24)
+            readonly property real quoteWanted: row.hasQuote ? Math.min(quoteMetrics.advanceWidth(row.quoteText) + 12, 400) : 0
+            width: Math.min(maxWidth, Math.max(author.item ? author.item.implicitWidth : 0, bodyWidth, meta.implicitWidth,
+                                               quoteWanted, images.item ? images.item.wantedWidth : 0,
+                                               chips.item ? chips.item.wantedWidth : 0) + 24)
             y: row.dayHeight + row.dividerHeight + row.spacingAbove
             height: content.implicitHeight + 16
             radius: 16
             color: row.fill(row.facts.colour)
             Behavior on color { ColorAnimation { duration: 250 } }
 
-            // Corners that touch a neighbour of the group are squared to 4 px.
-            Repeater {
-                model: [
-                    { r: row.facts.radiusTopLeft, left: true, top: true },
-                    { r: row.facts.radiusTopRight, left: false, top: true },
-                    { r: row.facts.radiusBottomLeft, left: true, top: false },
-                    { r: row.facts.radiusBottomRight, left: false, top: false }
-                ]
-                Rectangle {
-                    required property var modelData
-                    visible: modelData.r !== undefined && modelData.r < 16
-                    width: 16
-                    height: 16
-                    radius: visible ? modelData.r : 0
-                    x: modelData.left ? 0 : bubble.width - 16
-                    y: modelData.top ? 0 : bubble.height - 16
-                    color: bubble.color
-                }
+            // Corners that touch a neighbour of the group are squared to 4 px (only one side of
+            // a bubble ever is).
+            Rectangle {
+                readonly property int r: Math.min(row.facts.radiusTopLeft, row.facts.radiusTopRight)
+                visible: r < 16
+                width: 16
+                height: 16
+                radius: visible ? r : 0
+                x: row.facts.radiusTopLeft < 16 ? 0 : bubble.width - 16
+                color: bubble.color
+            }
+            Rectangle {
+                readonly property int r: Math.min(row.facts.radiusBottomLeft, row.facts.radiusBottomRight)
+                visible: r < 16
+                width: 16
+                height: 16
+                radius: visible ? r : 0
+                x: row.facts.radiusBottomLeft < 16 ? 0 : bubble.width - 16
+                y: bubble.height - 16
+                color: bubble.color
             }
             // A message the filter matched, shown on request: faded.
             opacity: row.hiddenMark ? 0.5 : 1
@@ -603,49 +621,47 @@ ListView {
                 width: bubble.width - 24
                 spacing: 2
 
-                Label {
+                Loader {
                     id: author
-                    visible: !!row.facts.showAuthor && !!list && !!list.conversation && !list.conversation.direct
-                    text: visible && !!list && !!list.conversation ? list.conversation.authorOf(row.fromNum) : ""
-                    textFormat: Text.PlainText
-                    font.pixelSize: Theme.labelMedium
-                    font.weight: Font.Medium
-                    color: Theme.dark ? Qt.tint(Kit.nodeColor(row.fromNum), "#70ffffff") : Kit.nodeColor(row.fromNum)
-                    elide: Text.ElideRight
-                    width: Math.min(implicitWidth, content.width)
-                }
-                // The answered message: its author and text, or a note while it is not loaded.
-                Item {
-                    id: quoteBlock
-                    objectName: "bubbleQuote"
-                    visible: row.hasQuote
-                    readonly property string text: !row.hasQuote ? ""
-                        : row.quote.loaded && list.conversation
-                          ? list.conversation.authorOf(row.quote.fromNum) + ": " + row.quote.body
-                          : "Ответ на сообщение"
-                    readonly property real wanted: Math.min(quoteMetrics.advanceWidth(text) + 12, 400)
-                    width: content.width
-                    height: visible ? Math.max(1, quoteLabel.lineCount) * quoteLabel.lineHeightPx + 4 : 0
-                    Rectangle {
-                        width: 3
-                        height: parent.height
-                        radius: 1.5
-                        color: Theme.primary
-                    }
-                    Text {
-                        id: quoteLabel
-                        // One line of the quote's font: the block is as high as its lines.
-                        readonly property real lineHeightPx: quoteMetrics.height
-                        x: 9
-                        y: 2
-                        width: parent.width - 9
-                        text: quoteBlock.text
+                    active: row.authorShown
+                    visible: active
+                    sourceComponent: Text {
+                        text: list.conversation ? list.conversation.authorOf(row.fromNum) : ""
                         textFormat: Text.PlainText
-                        wrapMode: Text.Wrap
-                        maximumLineCount: 2
+                        font.pixelSize: Theme.labelMedium
+                        font.weight: Font.Medium
+                        color: Theme.dark ? Qt.tint(Kit.nodeColor(row.fromNum), "#70ffffff") : Kit.nodeColor(row.fromNum)
                         elide: Text.ElideRight
-                        font.pixelSize: Theme.bodySmall
-                        color: Theme.onSurfaceVariant
+                        width: Math.min(implicitWidth, content.width)
+                    }
+                }
+                Loader {
+                    id: quoteBlock
+                    active: row.hasQuote
+                    visible: active
+                    width: content.width
+                    sourceComponent: Item {
+                        objectName: "bubbleQuote"
+                        height: Math.max(1, quoteLabel.lineCount) * quoteMetrics.height + 4
+                        Rectangle {
+                            width: 3
+                            height: parent.height
+                            radius: 1.5
+                            color: Theme.primary
+                        }
+                        Text {
+                            id: quoteLabel
+                            x: 9
+                            y: 2
+                            width: parent.width - 9
+                            text: row.quoteText
+                            textFormat: Text.PlainText
+                            wrapMode: Text.Wrap
+                            maximumLineCount: 2
+                            elide: Text.ElideRight
+                            font.pixelSize: Theme.bodySmall
+                            color: Theme.onSurfaceVariant
+                        }
                     }
                 }
                 LinkText {
@@ -656,29 +672,53 @@ ListView {
                     font.pixelSize: Theme.bodyLarge
                     color: row.outgoing ? Theme.onPrimaryContainer : Theme.onSurface
                 }
-                MessageImages {
+                Loader {
                     id: images
+                    active: row.imageAddresses.length > 0
+                    visible: active
                     width: content.width
-                    text: row.visible ? row.body : ""
-                    onOpen: function(address) { list.showImage(address) }
-                }
-                ReactionChips {
-                    id: chips
-                    width: content.width
-                    outgoing: row.outgoing
-                    model: {
-                        // Read again whenever the shown rows change.
-                        if (!shownFeed || shownFeed.reactionRevision < 0 || !row.visible)
-                            return []
-                        return shownFeed.reactionChips(row.packetId)
+                    sourceComponent: MessageImages {
+                        addresses: row.imageAddresses
+                        onOpen: function(address) { list.showImage(address) }
                     }
-                    onTapped: function(emoji) { list.showReactions(row.packetId, emoji) }
                 }
+                Loader {
+                    id: chips
+                    active: row.reactionModel.length > 0
+                    visible: active
+                    width: content.width
+                    sourceComponent: ReactionChips {
+                        outgoing: row.outgoing
+                        model: row.reactionModel
+                        onTapped: function(emoji) { list.showReactions(row.packetId, emoji) }
+                    }
+                }
+                // The footer: source marks, the gateway chip, the time and the delivery mark;
+                // one hover handler tells the tooltip of the mark under the pointer.
                 Row {
                     id: meta
                     anchors.right: parent.right
                     spacing: 4
+                    HoverHandler { id: metaHover }
+                    readonly property string tip: {
+                        if (!metaHover.hovered)
+                            return ""
+                        const p = metaHover.point.position
+                        const child = meta.childAt(p.x, p.y)
+                        if (child === marks) {
+                            const mark = marks.childAt(p.x - marks.x, p.y - marks.y)
+                            return mark && mark.tip ? mark.tip : ""
+                        }
+                        if (child === relay)
+                            return row.facts.relayHint || ""
+                        if (child === ackMark)
+                            return row.facts.ackHint || ""
+                        return ""
+                    }
+                    ToolTip.visible: tip !== ""
+                    ToolTip.text: tip
                     Row {
+                        id: marks
                         objectName: "sourceMarks"
                         anchors.verticalCenter: parent.verticalCenter
                         spacing: 8
@@ -687,6 +727,7 @@ ListView {
                             Row {
                                 id: mark
                                 required property var modelData
+                                readonly property string tip: modelData.tooltip
                                 spacing: 3
                                 Icon {
                                     visible: mark.modelData.icon !== ""
@@ -695,43 +736,41 @@ ListView {
                                     glyph: row.markGlyph(mark.modelData.icon)
                                     color: Theme.outline
                                 }
-                                Label {
+                                Text {
                                     text: mark.modelData.text
                                     textFormat: Text.PlainText
                                     font.pixelSize: Theme.labelSmall
                                     color: Theme.outline
                                 }
-                                ToolTip.visible: markHover.hovered && mark.modelData.tooltip !== ""
-                                ToolTip.text: mark.modelData.tooltip
-                                HoverHandler { id: markHover }
                             }
                         }
                     }
-                    Rectangle {
-                        objectName: "relayChip"
-                        visible: !!row.facts.relayChip
+                    Loader {
+                        id: relay
+                        active: !!row.facts.relayChip
+                        visible: active
                         anchors.verticalCenter: parent.verticalCenter
-                        width: relayRow.implicitWidth + 12
-                        height: 18
-                        radius: 9
-                        color: Qt.rgba(Theme.onSurface.r, Theme.onSurface.g, Theme.onSurface.b, 0.08)
-                        Row {
-                            id: relayRow
-                            anchors.centerIn: parent
-                            spacing: 3
-                            Icon { glyph: ChatGlyphs.cellTower; size: 13; color: Theme.outline }
-                            Label {
-                                text: String(row.facts.relayCount)
-                                font.pixelSize: Theme.labelSmall
-                                color: Theme.outline
+                        sourceComponent: Rectangle {
+                            objectName: "relayChip"
+                            width: relayRow.implicitWidth + 12
+                            height: 18
+                            radius: 9
+                            color: Qt.rgba(Theme.onSurface.r, Theme.onSurface.g, Theme.onSurface.b, 0.08)
+                            Row {
+                                id: relayRow
+                                anchors.centerIn: parent
+                                spacing: 3
+                                Icon { glyph: ChatGlyphs.cellTower; size: 13; color: Theme.outline }
+                                Text {
+                                    text: String(row.facts.relayCount)
+                                    font.pixelSize: Theme.labelSmall
+                                    color: Theme.outline
+                                }
                             }
                         }
-                        ToolTip.visible: relayHover.hovered
-                        ToolTip.text: row.facts.relayHint || ""
-                        HoverHandler { id: relayHover }
                     }
                     Item { width: 8; height: 1 }
-                    Label {
+                    Text {
                         objectName: "bubbleTime"
                         text: row.facts.time || ""
                         textFormat: Text.PlainText
@@ -739,15 +778,13 @@ ListView {
                         color: Theme.onSurfaceVariant
                     }
                     Icon {
+                        id: ackMark
                         objectName: "ackMark"
                         visible: row.outgoing
                         size: 14
                         glyph: row.ackGlyph(row.facts.ack)
                         color: row.ackColour(row.facts.ackColour)
                         property int state: row.ackState
-                        ToolTip.visible: ackHover.hovered
-                        ToolTip.text: row.facts.ackHint || ""
-                        HoverHandler { id: ackHover }
                     }
                 }
             }
@@ -786,7 +823,9 @@ ListView {
         }
         // A press on a thumbnail or a reaction chip is theirs, not the bubble's.
         function takesTap(px, py) {
-            for (const item of [images, chips]) {
+            for (const item of [images.item, chips.item]) {
+                if (!item)
+                    continue
                 const p = row.mapToItem(item, px, py)
                 if (item.visible && item.childAt(p.x, p.y))
                     return true
@@ -856,8 +895,8 @@ ListView {
             onClicked: function(mouse) {
                 if (mouse.button !== Qt.LeftButton)
                     return
-                const inQuote = mapToItem(quoteBlock, mouse.x, mouse.y)
-                if (quoteBlock.visible && quoteBlock.contains(inQuote)) {
+                const quoted = quoteBlock.item
+                if (quoted && quoted.contains(mapToItem(quoted, mouse.x, mouse.y))) {
                     row.quoteTap()
                     return
                 }

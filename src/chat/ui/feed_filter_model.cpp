@@ -289,12 +289,14 @@ void FeedFilterModel::_reactionsMoved() {
 QList<ReactionGroup> FeedFilterModel::reactionGroups(qint64 packetId) const {
     if (!_feed) return {};
     if (!_split) {
-        // The messages the filters let through, reactions included (they are no rows here).
-        QList<Message> shown;
-        shown.reserve(_feed->rowCount());
-        for (int sourceRow = 0; sourceRow < _feed->rowCount(); ++sourceRow)
-            if (_verdict(sourceRow) != Verdict::drop) shown.append(_feed->rows().at(sourceRow));
-        _split = splitFeed(shown);
+        // The reactions the filters let through (they are no rows here); the messages
+        // themselves stay in the feed.
+        FeedSplit split;
+        const QList<Message>& rows = _feed->rows();
+        for (int sourceRow = 0; sourceRow < int(rows.size()); ++sourceRow)
+            if (isReaction(rows.at(sourceRow)) && _verdict(sourceRow) != Verdict::drop)
+                split.reactions[*rows.at(sourceRow).replyId].append(rows.at(sourceRow));
+        _split = std::move(split);
     }
     return _split->groupsOf(packetId);
 }
