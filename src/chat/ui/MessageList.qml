@@ -415,6 +415,38 @@ ListView {
         font.pixelSize: Theme.bodySmall
     }
 
+    // A let-go bubble springs back to its place; one spring serves the list, as one bubble is
+    // dragged at a time (one still springing when another is let go is put in place at once).
+    QtObject {
+        id: springer
+        property SwipeTracker tracker: null
+        property real progress: 0
+        onProgressChanged: {
+            if (tracker)
+                tracker.springBack(progress)
+        }
+    }
+    NumberAnimation {
+        id: springBack
+        target: springer
+        property: "progress"
+        from: 0
+        to: 1
+        duration: 180
+    }
+    function spring(tracker) {
+        if (springBack.running && springer.tracker !== tracker)
+            springBack.complete()
+        springBack.stop()
+        springer.tracker = tracker
+        springer.progress = 0
+        springBack.restart()
+    }
+    function holdSpring(tracker) {
+        if (springer.tracker === tracker)
+            springBack.stop()
+    }
+
     delegate: Item {
         id: row
         required property int index
@@ -808,19 +840,6 @@ ListView {
 
         // Swipe to reply: the bubble follows a leftward drag; let go far enough, it answers.
         SwipeTracker { id: swipe }
-        QtObject {
-            id: springer
-            property real progress: 0
-            onProgressChanged: swipe.springBack(progress)
-        }
-        NumberAnimation {
-            id: springBack
-            target: springer
-            property: "progress"
-            from: 0
-            to: 1
-            duration: 180
-        }
         // A press on a thumbnail or a reaction chip is theirs, not the bubble's.
         function takesTap(px, py) {
             for (const item of [images.item, chips.item]) {
@@ -881,7 +900,7 @@ ListView {
                 }
                 if (!swipes)
                     return
-                springBack.stop()
+                list.holdSpring(swipe)
                 swipe.press(mouse.x + x, mouse.y + y)
             }
             onPressAndHold: function(mouse) {
@@ -910,8 +929,7 @@ ListView {
             function finish() {
                 if (swipe.release())
                     row.reply()
-                springer.progress = 0
-                springBack.restart()
+                list.spring(swipe)
             }
         }
     }
