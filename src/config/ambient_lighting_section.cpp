@@ -1,13 +1,13 @@
 #include "config/ambient_lighting_section.h"
 
 #include "config/admin_settings.h"
-#include "config/bool_field_spec.h"
-#include "config/choice_field_spec.h"
-#include "config/int_field_spec.h"
+#include "config/bool_field_shape.h"
+#include "config/choice_field_shape.h"
+#include "config/int_field_shape.h"
 #include "config/intervals.h"
 #include "config/message_fields.h"
-#include "config/section_specs.h"
-#include "config/text_field_spec.h"
+#include "config/section_shapes.h"
+#include "config/text_field_shape.h"
 
 namespace {
 
@@ -19,12 +19,12 @@ constexpr MappedFields _mapped{
     {"blue", "blue", MappedField::Kind::integer},
 };
 
-FieldSpecPtr _channel(const char* key, const char* label, const char* help) {
-    return IntFieldSpec::make({.key = QString::fromLatin1(key),
-                               .label = QString::fromUtf8(label),
-                               .help = QString::fromUtf8(help),
-                               .group = QStringLiteral("Цвет")},
-                              0, 255);
+FieldShapePtr _channel(const char* key, const char* label, const char* help) {
+    return IntFieldShape::make({.key = QString::fromLatin1(key),
+                                .label = QString::fromUtf8(label),
+                                .help = QString::fromUtf8(help),
+                                .group = QStringLiteral("Цвет")},
+                               0, 255);
 }
 
 }  // namespace
@@ -38,21 +38,21 @@ ValuesMap AmbientLightingSection::read(const durazodaze::ModuleConfig_AmbientLig
     return messagefield::readAll(section, _mapped);
 }
 
-FieldSpecs AmbientLightingSection::fields() {
-    FieldSpecs specs;
-    specs << BoolFieldSpec::make({.key = QStringLiteral("ledState"),
-                                  .label = QStringLiteral("Состояние LED"),
-                                  .help = QStringLiteral("Состояние LED (вкл/выкл)"),
-                                  .group = QStringLiteral("Параметры")});
-    specs << IntFieldSpec::make({.key = QStringLiteral("current"),
-                                 .label = QStringLiteral("Ток"),
-                                 .help = QStringLiteral("Ток управления для выхода светодиода."),
-                                 .group = QStringLiteral("Параметры")},
-                                0, 31);
-    specs << _channel("red", "Красный", "Уровень красного канала светодиода подсветки.");
-    specs << _channel("green", "Зеленый", "Уровень зелёного канала светодиода подсветки.");
-    specs << _channel("blue", "Синий", "Уровень синего светодиода фоновой подсветки.");
-    return specs;
+FieldShapes AmbientLightingSection::fields() {
+    FieldShapes shapes;
+    shapes << BoolFieldShape::make({.key = QStringLiteral("ledState"),
+                                    .label = QStringLiteral("Состояние LED"),
+                                    .help = QStringLiteral("Состояние LED (вкл/выкл)"),
+                                    .group = QStringLiteral("Параметры")});
+    shapes << IntFieldShape::make({.key = QStringLiteral("current"),
+                                   .label = QStringLiteral("Ток"),
+                                   .help = QStringLiteral("Ток управления для выхода светодиода."),
+                                   .group = QStringLiteral("Параметры")},
+                                  0, 31);
+    shapes << _channel("red", "Красный", "Уровень красного канала светодиода подсветки.");
+    shapes << _channel("green", "Зеленый", "Уровень зелёного канала светодиода подсветки.");
+    shapes << _channel("blue", "Синий", "Уровень синего светодиода фоновой подсветки.");
+    return shapes;
 }
 
 durazodaze::ModuleConfig_AmbientLightingConfig AmbientLightingSection::apply(

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "config/field_spec.h"
+#include "config/field_shape.h"
 #include "core/proto/messages.h"
 
 #include <QFuture>
@@ -16,7 +16,7 @@ public:
     static QString name() { return QStringLiteral("ambientLighting"); }
 
     static ValuesMap read(const durazodaze::ModuleConfig_AmbientLightingConfig& section);
-    static FieldSpecs fields();
+    static FieldShapes fields();
     static durazodaze::ModuleConfig_AmbientLightingConfig apply(
         const durazodaze::ModuleConfig_AmbientLightingConfig& section, const ValuesMap& values);
     static QFuture<bool> save(const AdminSettings& admin, AppDatabase& database,

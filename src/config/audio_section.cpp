@@ -1,13 +1,13 @@
 #include "config/audio_section.h"
 
 #include "config/admin_settings.h"
-#include "config/bool_field_spec.h"
-#include "config/choice_field_spec.h"
-#include "config/int_field_spec.h"
+#include "config/bool_field_shape.h"
+#include "config/choice_field_shape.h"
+#include "config/int_field_shape.h"
 #include "config/intervals.h"
 #include "config/message_fields.h"
-#include "config/section_specs.h"
-#include "config/text_field_spec.h"
+#include "config/section_shapes.h"
+#include "config/text_field_shape.h"
 
 namespace {
 
@@ -28,24 +28,24 @@ ValuesMap AudioSection::read(const durazodaze::ModuleConfig_AudioConfig& section
     return values;
 }
 
-FieldSpecs AudioSection::fields() {
-    const auto codec = sectionspecs::whileOn(QStringLiteral("codec2Enabled"));
+FieldShapes AudioSection::fields() {
+    const auto codec = sectionshapes::whileOn(QStringLiteral("codec2Enabled"));
     const QString gpio = QStringLiteral("GPIO Configuration");
     const auto pin = [&](const char* key, const char* label, std::optional<QString> help = std::nullopt) {
-        return IntFieldSpec::make({.key = QString::fromLatin1(key),
-                                   .label = QString::fromUtf8(label),
-                                   .help = std::move(help),
-                                   .group = gpio,
-                                   .visibleWhen = codec},
-                                  0, 255);
+        return IntFieldShape::make({.key = QString::fromLatin1(key),
+                                    .label = QString::fromUtf8(label),
+                                    .help = std::move(help),
+                                    .group = gpio,
+                                    .visibleWhen = codec},
+                                   0, 255);
     };
-    FieldSpecs specs;
-    specs << BoolFieldSpec::make(
+    FieldShapes shapes;
+    shapes << BoolFieldShape::make(
         {.key = QStringLiteral("codec2Enabled"),
          .label = QStringLiteral("CODEC 2 включен"),
          .help = QStringLiteral("Включить кодирование/декодирование звука Codec2 для голосовой связи по mesh-сети."),
          .group = QStringLiteral("Параметры")});
-    specs << ChoiceFieldSpec::make(
+    shapes << ChoiceFieldShape::make(
         {.key = QStringLiteral("bitrate"),
          .label = QStringLiteral("Частота дискретизации CODEC2"),
          .help = QStringLiteral("Используемая скорость передачи Codec2. Частота дискретизации всегда 8 кГц. Более "
@@ -61,12 +61,12 @@ FieldSpecs AudioSection::fields() {
                      {QStringLiteral("1200 bps"), 6},
                      {QStringLiteral("700C bps"), 9},
                      {QStringLiteral("450 bps"), 10}}});
-    specs << pin("pttPin", "Контакт PTT", QStringLiteral("Push-to-talk GPIO pin number."));
-    specs << pin("i2sWs", "I2S WS");
-    specs << pin("i2sSd", "I2S SD");
-    specs << pin("i2sDin", "I2S DIN");
-    specs << pin("i2sSck", "I2S SCK");
-    return specs;
+    shapes << pin("pttPin", "Контакт PTT", QStringLiteral("Push-to-talk GPIO pin number."));
+    shapes << pin("i2sWs", "I2S WS");
+    shapes << pin("i2sSd", "I2S SD");
+    shapes << pin("i2sDin", "I2S DIN");
+    shapes << pin("i2sSck", "I2S SCK");
+    return shapes;
 }
 
 durazodaze::ModuleConfig_AudioConfig AudioSection::apply(const durazodaze::ModuleConfig_AudioConfig& section,

@@ -1,10 +1,10 @@
 #include "config/bluetooth_section.h"
 
 #include "config/admin_settings.h"
-#include "config/bool_field_spec.h"
-#include "config/choice_field_spec.h"
+#include "config/bool_field_shape.h"
+#include "config/choice_field_shape.h"
 #include "config/message_fields.h"
-#include "config/text_field_spec.h"
+#include "config/text_field_shape.h"
 
 #include <QRegularExpression>
 
@@ -28,21 +28,21 @@ ValuesMap BluetoothSection::read(const durazodaze::Config_BluetoothConfig& bluet
     return values;
 }
 
-FieldSpecs BluetoothSection::fields() {
+FieldShapes BluetoothSection::fields() {
     const QString group = QStringLiteral("Параметры");
-    FieldSpecs specs;
-    specs << BoolFieldSpec::make({.key = QStringLiteral("enabled"),
-                                  .label = QStringLiteral("Bluetooth включен"),
-                                  .help = QStringLiteral("Включить Bluetooth на устройстве"),
-                                  .group = group});
-    specs << ChoiceFieldSpec::make({.key = QStringLiteral("mode"),
-                                    .label = QStringLiteral("Режим сопряжения"),
-                                    .help = QStringLiteral("Стратегия подключения Bluetooth"),
-                                    .group = group},
-                                   {.options = {{QStringLiteral("Random Pin"), 0},
-                                                {QStringLiteral("Фиксированный PIN"), 1},
-                                                {QStringLiteral("No PIN (Just Works)"), 2}}});
-    specs << TextFieldSpec::make(
+    FieldShapes shapes;
+    shapes << BoolFieldShape::make({.key = QStringLiteral("enabled"),
+                                    .label = QStringLiteral("Bluetooth включен"),
+                                    .help = QStringLiteral("Включить Bluetooth на устройстве"),
+                                    .group = group});
+    shapes << ChoiceFieldShape::make({.key = QStringLiteral("mode"),
+                                      .label = QStringLiteral("Режим сопряжения"),
+                                      .help = QStringLiteral("Стратегия подключения Bluetooth"),
+                                      .group = group},
+                                     {.options = {{QStringLiteral("Random Pin"), 0},
+                                                  {QStringLiteral("Фиксированный PIN"), 1},
+                                                  {QStringLiteral("No PIN (Just Works)"), 2}}});
+    shapes << TextFieldShape::make(
         {.key = QStringLiteral("fixedPin"),
          .label = QStringLiteral("Фиксированный PIN"),
          .help = QStringLiteral("Фиксированный PIN-код для подключения к Bluetooth. Используется при соединении с "
@@ -53,7 +53,7 @@ FieldSpecs BluetoothSection::fields() {
             if (isValidPin(text)) return std::nullopt;
             return QStringLiteral("Длина пин-кода BLE должна быть 6 цифр.");
         });
-    return specs;
+    return shapes;
 }
 
 durazodaze::Config_BluetoothConfig BluetoothSection::apply(const durazodaze::Config_BluetoothConfig& bluetooth,

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "config/field_spec.h"
+#include "config/field_shape.h"
 #include "core/proto/messages.h"
 
 #include <QFuture>
@@ -17,7 +17,7 @@ public:
     static QString name() { return QStringLiteral("bluetooth"); }
 
     static ValuesMap read(const durazodaze::Config_BluetoothConfig& bluetooth);
-    static FieldSpecs fields();
+    static FieldShapes fields();
     static durazodaze::Config_BluetoothConfig apply(const durazodaze::Config_BluetoothConfig& bluetooth,
                                                     const ValuesMap& values);
     static QFuture<bool> save(const AdminSettings& admin, AppDatabase& database,

@@ -1,13 +1,13 @@
 #include "config/canned_message_section.h"
 
 #include "config/admin_settings.h"
-#include "config/bool_field_spec.h"
-#include "config/choice_field_spec.h"
-#include "config/int_field_spec.h"
+#include "config/bool_field_shape.h"
+#include "config/choice_field_shape.h"
+#include "config/int_field_shape.h"
 #include "config/intervals.h"
 #include "config/message_fields.h"
-#include "config/section_specs.h"
-#include "config/text_field_spec.h"
+#include "config/section_shapes.h"
+#include "config/text_field_shape.h"
 
 namespace {
 
@@ -62,52 +62,52 @@ ValuesMap CannedMessageSection::read(const durazodaze::ModuleConfig_CannedMessag
     return values;
 }
 
-FieldSpecs CannedMessageSection::fields() {
+FieldShapes CannedMessageSection::fields() {
     const auto manual = [](const ValuesMap& v) -> std::optional<bool> { return _manual(v); };
     const QString control = QStringLiteral("Тип управления");
     const auto pin = [&manual](const char* key, const char* label) {
-        return IntFieldSpec::make({.key = QString::fromLatin1(key),
-                                   .label = QString::fromUtf8(label),
-                                   .group = QStringLiteral("Входы"),
-                                   .enabledWhen = manual},
-                                  0, 255);
+        return IntFieldShape::make({.key = QString::fromLatin1(key),
+                                    .label = QString::fromUtf8(label),
+                                    .group = QStringLiteral("Входы"),
+                                    .enabledWhen = manual},
+                                   0, 255);
     };
     const auto event = [&manual](const char* key, const char* label) {
-        return ChoiceFieldSpec::make({.key = QString::fromLatin1(key),
-                                      .label = QString::fromUtf8(label),
-                                      .group = QStringLiteral("Назначение клавиш"),
-                                      .enabledWhen = manual},
-                                     {.options = events()});
+        return ChoiceFieldShape::make({.key = QString::fromLatin1(key),
+                                       .label = QString::fromUtf8(label),
+                                       .group = QStringLiteral("Назначение клавиш"),
+                                       .enabledWhen = manual},
+                                      {.options = events()});
     };
-    FieldSpecs specs;
-    specs << BoolFieldSpec::make({.key = QStringLiteral("sendBell"),
-                                  .label = QStringLiteral("Отправить колокол"),
-                                  .group = QStringLiteral("Параметры")});
-    specs << ChoiceFieldSpec::make({.key = QStringLiteral("preset"),
-                                    .label = QStringLiteral("Преднастройки конфигурации"),
-                                    .group = QStringLiteral("Пресеты")},
-                                   {.options = {{QStringLiteral("Manual Configuration"), 0},
-                                                {QStringLiteral("RAK Rotary Encoder"), 1},
-                                                {QStringLiteral("M5 Stack Card KB / RAK Keypad"), 2}}});
-    specs << BoolFieldSpec::make({.key = QStringLiteral("rotary1Enabled"),
-                                  .label = QStringLiteral("Поворотный 1"),
-                                  .group = control,
-                                  .enabledWhen = [](const ValuesMap& v) -> std::optional<bool> {
-                                      return _manual(v) && !boolIn(v, QStringLiteral("updown1Enabled"));
-                                  }});
-    specs << BoolFieldSpec::make({.key = QStringLiteral("updown1Enabled"),
-                                  .label = QStringLiteral("Вверх вниз 1"),
-                                  .group = control,
-                                  .enabledWhen = [](const ValuesMap& v) -> std::optional<bool> {
-                                      return _manual(v) && !boolIn(v, QStringLiteral("rotary1Enabled"));
-                                  }});
-    specs << pin("inputbrokerPinA", "Pin A");
-    specs << pin("inputbrokerPinB", "Pin B");
-    specs << pin("inputbrokerPinPress", "Контакт нажатия");
-    specs << event("inputbrokerEventCw", "Вращение по часовой стрелке");
-    specs << event("inputbrokerEventCcw", "Вращение энкодера против часовой стрелки");
-    specs << event("inputbrokerEventPress", "Событие нажатия энкодера");
-    return specs;
+    FieldShapes shapes;
+    shapes << BoolFieldShape::make({.key = QStringLiteral("sendBell"),
+                                    .label = QStringLiteral("Отправить колокол"),
+                                    .group = QStringLiteral("Параметры")});
+    shapes << ChoiceFieldShape::make({.key = QStringLiteral("preset"),
+                                      .label = QStringLiteral("Преднастройки конфигурации"),
+                                      .group = QStringLiteral("Пресеты")},
+                                     {.options = {{QStringLiteral("Manual Configuration"), 0},
+                                                  {QStringLiteral("RAK Rotary Encoder"), 1},
+                                                  {QStringLiteral("M5 Stack Card KB / RAK Keypad"), 2}}});
+    shapes << BoolFieldShape::make({.key = QStringLiteral("rotary1Enabled"),
+                                    .label = QStringLiteral("Поворотный 1"),
+                                    .group = control,
+                                    .enabledWhen = [](const ValuesMap& v) -> std::optional<bool> {
+                                        return _manual(v) && !boolIn(v, QStringLiteral("updown1Enabled"));
+                                    }});
+    shapes << BoolFieldShape::make({.key = QStringLiteral("updown1Enabled"),
+                                    .label = QStringLiteral("Вверх вниз 1"),
+                                    .group = control,
+                                    .enabledWhen = [](const ValuesMap& v) -> std::optional<bool> {
+                                        return _manual(v) && !boolIn(v, QStringLiteral("rotary1Enabled"));
+                                    }});
+    shapes << pin("inputbrokerPinA", "Pin A");
+    shapes << pin("inputbrokerPinB", "Pin B");
+    shapes << pin("inputbrokerPinPress", "Контакт нажатия");
+    shapes << event("inputbrokerEventCw", "Вращение по часовой стрелке");
+    shapes << event("inputbrokerEventCcw", "Вращение энкодера против часовой стрелки");
+    shapes << event("inputbrokerEventPress", "Событие нажатия энкодера");
+    return shapes;
 }
 
 void CannedMessageSection::adjust(ValuesMap& values) {

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "config/choice_entry.h"
-#include "config/field_spec.h"
+#include "config/field_shape.h"
 #include "core/proto/messages.h"
 
 #include <QFuture>
@@ -19,7 +19,7 @@ public:
     static QString name() { return QStringLiteral("cannedMessage"); }
 
     static ValuesMap read(const durazodaze::ModuleConfig_CannedMessageConfig& section);
-    static FieldSpecs fields();
+    static FieldShapes fields();
     static void adjust(ValuesMap& values);
     // A key event number that is no input event is written as NONE, unless it is the number the
     // radio reported (which goes back as it came).

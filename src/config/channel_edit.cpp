@@ -1,9 +1,9 @@
 #include "config/channel_edit.h"
 
 #include "config/admin_settings.h"
-#include "config/bool_field_spec.h"
-#include "config/choice_field_spec.h"
-#include "config/text_field_spec.h"
+#include "config/bool_field_shape.h"
+#include "config/choice_field_shape.h"
+#include "config/text_field_shape.h"
 #include "store/app_database.h"
 #include "store/tables/mesh_channel.h"
 #include "store/tables/ready_future.h"
@@ -81,29 +81,29 @@ ValuesMap ChannelEdit::read(const durazodaze::ChannelSettings& settings, int rol
     return values;
 }
 
-FieldSpecs ChannelEdit::fields() {
+FieldShapes ChannelEdit::fields() {
     const QString info = QStringLiteral("Сведения о канале");
     const QString position = QStringLiteral("Позиция");
     const QString mqtt = QStringLiteral("MQTT");
     ChoiceEntries precisions;
     for (int bits = 12; bits <= 19; ++bits) precisions.append({precisionLabel(bits), bits});
 
-    FieldSpecs specs;
-    specs << TextFieldSpec::make({.key = _name, .label = QStringLiteral("Имя"), .group = info}, 11);
-    specs << ChoiceFieldSpec::make({.key = _keySize, .label = QStringLiteral("Размер ключа"), .group = info},
-                                   {.options = {{QStringLiteral("Пустой"), 0},
-                                                {QStringLiteral("По умолчанию"), -1},
-                                                {QStringLiteral("1 байт"), 1},
-                                                {QStringLiteral("128 бит"), 16},
-                                                {QStringLiteral("256 бит"), 32}},
-                                    .labelFor = [](qint64 n) { return QStringLiteral("%1 байт").arg(n); }});
-    specs << TextFieldSpec::make(
+    FieldShapes shapes;
+    shapes << TextFieldShape::make({.key = _name, .label = QStringLiteral("Имя"), .group = info}, 11);
+    shapes << ChoiceFieldShape::make({.key = _keySize, .label = QStringLiteral("Размер ключа"), .group = info},
+                                     {.options = {{QStringLiteral("Пустой"), 0},
+                                                  {QStringLiteral("По умолчанию"), -1},
+                                                  {QStringLiteral("1 байт"), 1},
+                                                  {QStringLiteral("128 бит"), 16},
+                                                  {QStringLiteral("256 бит"), 32}},
+                                      .labelFor = [](qint64 n) { return QStringLiteral("%1 байт").arg(n); }});
+    shapes << TextFieldShape::make(
         {.key = _key,
          .label = QStringLiteral("Ключ"),
          .group = info,
          .enabledWhen = [](const ValuesMap& v) -> std::optional<bool> { return intIn(v, _keySize) > 0; }},
         44);
-    specs << ChoiceFieldSpec::make(
+    shapes << ChoiceFieldShape::make(
         {.key = _role,
          .label = QStringLiteral("Роль канала"),
          .group = info,
@@ -113,34 +113,34 @@ FieldSpecs ChannelEdit::fields() {
              if (_primary(v)) return ChoiceEntries{{QStringLiteral("Первичный"), 1}};
              return std::nullopt;
          }});
-    specs << BoolFieldSpec::make(
+    shapes << BoolFieldShape::make(
         {.key = _positions,
          .label = QStringLiteral("Позиции включены"),
          .group = position,
          .visibleWhen = [](const ValuesMap& v) -> std::optional<bool> { return _primary(v); }});
-    specs << BoolFieldSpec::make(
+    shapes << BoolFieldShape::make(
         {.key = _positions,
          .label = QStringLiteral("Разрешить запрос позиции"),
          .group = position,
          .visibleWhen = [](const ValuesMap& v) -> std::optional<bool> { return !_primary(v); }});
-    specs << BoolFieldSpec::make({.key = _precise,
-                                  .label = QStringLiteral("Точное местоположение"),
-                                  .group = position,
-                                  .visibleWhen = [](const ValuesMap& v) -> std::optional<bool> {
-                                      return boolIn(v, _positions) && !_weak(v) && intIn(v, _role) > 0;
-                                  }});
-    specs << ChoiceFieldSpec::make({.key = _precision,
-                                    .label = QStringLiteral("Приблизительное местоположение"),
+    shapes << BoolFieldShape::make({.key = _precise,
+                                    .label = QStringLiteral("Точное местоположение"),
                                     .group = position,
                                     .visibleWhen = [](const ValuesMap& v) -> std::optional<bool> {
-                                        return boolIn(v, _positions) && !boolIn(v, _precise);
-                                    }},
-                                   {.options = precisions, .labelFor = &ChannelEdit::precisionLabel});
-    specs << BoolFieldSpec::make(
+                                        return boolIn(v, _positions) && !_weak(v) && intIn(v, _role) > 0;
+                                    }});
+    shapes << ChoiceFieldShape::make({.key = _precision,
+                                      .label = QStringLiteral("Приблизительное местоположение"),
+                                      .group = position,
+                                      .visibleWhen = [](const ValuesMap& v) -> std::optional<bool> {
+                                          return boolIn(v, _positions) && !boolIn(v, _precise);
+                                      }},
+                                     {.options = precisions, .labelFor = &ChannelEdit::precisionLabel});
+    shapes << BoolFieldShape::make(
         {.key = _uplink, .label = QStringLiteral("MQTT Включена восходящая связь"), .group = mqtt});
-    specs << BoolFieldSpec::make(
+    shapes << BoolFieldShape::make(
         {.key = _downlink, .label = QStringLiteral("MQTT Нисходящая связь включена"), .group = mqtt});
-    return specs;
+    return shapes;
 }
 
 void ChannelEdit::adjust(ValuesMap& values, const Random& rnd) {

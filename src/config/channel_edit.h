@@ -1,6 +1,6 @@
 #pragma once
 
-#include "config/field_spec.h"
+#include "config/field_shape.h"
 #include "core/proto/messages.h"
 
 #include <QFuture>
@@ -30,7 +30,7 @@ public:
     using Random = std::function<int()>;
 
     static ValuesMap read(const durazodaze::ChannelSettings& settings, int role);
-    static FieldSpecs fields();
+    static FieldShapes fields();
     static void adjust(ValuesMap& values, const Random& rnd = {});
     // "Ключ не соответствует выбранному размеру" unless the key text fits the chosen size.
     static std::optional<QString> check(const ValuesMap& values);

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "config/field_spec.h"
+#include "config/field_shape.h"
 #include "core/proto/messages.h"
 
 #include <QFuture>
@@ -18,7 +18,7 @@ public:
     static QString name() { return QStringLiteral("detectionSensor"); }
 
     static ValuesMap read(const durazodaze::ModuleConfig_DetectionSensorConfig& section);
-    static FieldSpecs fields();
+    static FieldShapes fields();
     static durazodaze::ModuleConfig_DetectionSensorConfig apply(
         const durazodaze::ModuleConfig_DetectionSensorConfig& section, const ValuesMap& values);
     static QFuture<bool> save(const AdminSettings& admin, AppDatabase& database,

@@ -1,12 +1,12 @@
 #include "config/device_section.h"
 
 #include "config/admin_settings.h"
-#include "config/bool_field_spec.h"
-#include "config/choice_field_spec.h"
-#include "config/int_field_spec.h"
+#include "config/bool_field_shape.h"
+#include "config/choice_field_shape.h"
+#include "config/int_field_shape.h"
 #include "config/intervals.h"
 #include "config/message_fields.h"
-#include "config/text_field_spec.h"
+#include "config/text_field_shape.h"
 
 #include <array>
 
@@ -130,7 +130,7 @@ ValuesMap DeviceSection::read(const durazodaze::Config_DeviceConfig& device) {
     return values;
 }
 
-FieldSpecs DeviceSection::fields() {
+FieldShapes DeviceSection::fields() {
     ChoiceEntries roles;
     for (const Role& r : _roles) roles.append({QString::fromUtf8(r.label), r.value});
     ChoiceEntries modes;
@@ -138,24 +138,24 @@ FieldSpecs DeviceSection::fields() {
 
     const QString parameters = QStringLiteral("Параметры");
     const QString hardware = QStringLiteral("Оборудование");
-    FieldSpecs specs;
-    specs << ChoiceFieldSpec::make(
+    FieldShapes shapes;
+    shapes << ChoiceFieldShape::make(
         {.key = QStringLiteral("role"), .label = QStringLiteral("Роль устройства"), .group = parameters},
         {.helpFor = [](qint64 role) -> std::optional<QString> { return roleHelp(role); },
          .warnFor = [](qint64 role) { return roleWarning(role); },
          .options = roles,
          .labelFor = [](qint64 role) { return roleLabel(role).value_or(QString::number(role)); }});
-    specs << ChoiceFieldSpec::make({.key = QStringLiteral("rebroadcastMode"),
-                                    .label = QStringLiteral("Режим повторной передачи"),
-                                    .group = parameters},
-                                   {.helpFor = [](qint64 mode) -> std::optional<QString> {
-                                        for (const Mode& m : _modes) {
-                                            if (m.value == mode) return QString::fromUtf8(m.description);
-                                        }
-                                        return std::nullopt;
-                                    },
-                                    .options = modes});
-    specs << ChoiceFieldSpec::make(
+    shapes << ChoiceFieldShape::make({.key = QStringLiteral("rebroadcastMode"),
+                                      .label = QStringLiteral("Режим повторной передачи"),
+                                      .group = parameters},
+                                     {.helpFor = [](qint64 mode) -> std::optional<QString> {
+                                          for (const Mode& m : _modes) {
+                                              if (m.value == mode) return QString::fromUtf8(m.description);
+                                          }
+                                          return std::nullopt;
+                                      },
+                                      .options = modes});
+    shapes << ChoiceFieldShape::make(
         {.key = QStringLiteral("nodeInfoBroadcastSecs"),
          .label = QStringLiteral("Интервал вещания передачи информации об узле"),
          .help = QStringLiteral("How often node information is sent. Defaults to 900 seconds."),
@@ -163,41 +163,41 @@ FieldSpecs DeviceSection::fields() {
         {.options = Intervals::choices(
              {10800, 14400, 18000, 21600, 43200, 64800, 86400, 129600, 172800, 259200, Intervals::never}),
          .labelFor = &Intervals::label});
-    specs << BoolFieldSpec::make(
+    shapes << BoolFieldShape::make(
         {.key = QStringLiteral("doubleTapAsButtonPress"),
          .label = QStringLiteral("Двойной тап как кнопка"),
          .help = QStringLiteral("Считать двойное нажатие на поддерживаемых акселерометрах как нажатие пользовательской "
                                 "кнопки."),
          .group = hardware});
-    specs << BoolFieldSpec::make(
+    shapes << BoolFieldShape::make(
         {.key = QStringLiteral("disableTripleClick"),
          .label = QStringLiteral("Отключить тройное нажатие кнопки"),
          .help = QStringLiteral("Отключает горячую клавишу тройного нажатия пользовательской кнопки."),
          .group = hardware});
-    specs << BoolFieldSpec::make(
+    shapes << BoolFieldShape::make(
         {.key = QStringLiteral("ledHeartbeat"),
          .label = QStringLiteral("Пульс LED"),
          .help = QStringLiteral("Управляет мигающим светодиодом на устройстве. Для большинства устройств это будет "
                                 "управлять одним из максимум 4 светодиодов, светодиоды зарядки и GPS не управляются."),
          .group = hardware});
-    specs << TextFieldSpec::make({.key = QStringLiteral("tzdef"),
-                                  .label = QStringLiteral("Часовой пояс"),
-                                  .help = QStringLiteral("Строка определения часового пояса POSIX"),
-                                  .group = QStringLiteral("Отладка")},
-                                 63);
-    specs << IntFieldSpec::make(
+    shapes << TextFieldShape::make({.key = QStringLiteral("tzdef"),
+                                    .label = QStringLiteral("Часовой пояс"),
+                                    .help = QStringLiteral("Строка определения часового пояса POSIX"),
+                                    .group = QStringLiteral("Отладка")},
+                                   63);
+    shapes << IntFieldShape::make(
         {.key = QStringLiteral("buttonGpio"),
          .label = QStringLiteral("GPIO кнопки"),
          .help = QStringLiteral("GPIO-вывод для пользовательской кнопки; можно переназначить на платах с несколькими "
                                 "кнопками"),
          .group = QStringLiteral("GPIO")},
         0, 255);
-    specs << IntFieldSpec::make({.key = QStringLiteral("buzzerGpio"),
-                                 .label = QStringLiteral("GPIO зуммер"),
-                                 .help = QStringLiteral("GPIO-вывод для ШИМ-зуммера"),
-                                 .group = QStringLiteral("GPIO")},
-                                0, 255);
-    return specs;
+    shapes << IntFieldShape::make({.key = QStringLiteral("buzzerGpio"),
+                                   .label = QStringLiteral("GPIO зуммер"),
+                                   .help = QStringLiteral("GPIO-вывод для ШИМ-зуммера"),
+                                   .group = QStringLiteral("GPIO")},
+                                  0, 255);
+    return shapes;
 }
 
 durazodaze::Config_DeviceConfig DeviceSection::apply(const durazodaze::Config_DeviceConfig& device,

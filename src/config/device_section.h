@@ -1,6 +1,6 @@
 #pragma once
 
-#include "config/field_spec.h"
+#include "config/field_shape.h"
 #include "core/proto/messages.h"
 
 #include <QDateTime>
@@ -21,7 +21,7 @@ public:
     static QString name() { return QStringLiteral("device"); }
 
     static ValuesMap read(const durazodaze::Config_DeviceConfig& device);
-    static FieldSpecs fields();
+    static FieldShapes fields();
     static durazodaze::Config_DeviceConfig apply(const durazodaze::Config_DeviceConfig& device,
                                                  const ValuesMap& values);
     static QFuture<bool> save(const AdminSettings& admin, AppDatabase& database,

@@ -1,13 +1,13 @@
 #include "config/external_notification_section.h"
 
 #include "config/admin_settings.h"
-#include "config/bool_field_spec.h"
-#include "config/choice_field_spec.h"
-#include "config/int_field_spec.h"
+#include "config/bool_field_shape.h"
+#include "config/choice_field_shape.h"
+#include "config/int_field_shape.h"
 #include "config/intervals.h"
 #include "config/message_fields.h"
-#include "config/section_specs.h"
-#include "config/text_field_spec.h"
+#include "config/section_shapes.h"
+#include "config/text_field_shape.h"
 
 namespace {
 
@@ -33,18 +33,18 @@ FieldBase::Predicate _nonZero(const QString& key) {
     return [key](const ValuesMap& v) -> std::optional<bool> { return intIn(v, key) != 0; };
 }
 
-FieldSpecPtr _switch(const char* key, const char* label, const QString& group, const char* help = nullptr,
-                     FieldBase::Predicate shown = {}) {
-    return BoolFieldSpec::make({.key = QString::fromLatin1(key),
-                                .label = QString::fromUtf8(label),
-                                .help = help ? std::optional<QString>(QString::fromUtf8(help)) : std::nullopt,
-                                .group = group,
-                                .visibleWhen = std::move(shown)});
+FieldShapePtr _switch(const char* key, const char* label, const QString& group, const char* help = nullptr,
+                      FieldBase::Predicate shown = {}) {
+    return BoolFieldShape::make({.key = QString::fromLatin1(key),
+                                 .label = QString::fromUtf8(label),
+                                 .help = help ? std::optional<QString>(QString::fromUtf8(help)) : std::nullopt,
+                                 .group = group,
+                                 .visibleWhen = std::move(shown)});
 }
 
-FieldSpecPtr _gpio(const char* key, const char* label, const QString& group) {
-    return IntFieldSpec::make({.key = QString::fromLatin1(key), .label = QString::fromUtf8(label), .group = group}, 0,
-                              255);
+FieldShapePtr _gpio(const char* key, const char* label, const QString& group) {
+    return IntFieldShape::make({.key = QString::fromLatin1(key), .label = QString::fromUtf8(label), .group = group}, 0,
+                               255);
 }
 
 }  // namespace
@@ -53,28 +53,30 @@ ValuesMap ExternalNotificationSection::read(const durazodaze::ModuleConfig_Exter
     return messagefield::readAll(section, _mapped);
 }
 
-FieldSpecs ExternalNotificationSection::fields() {
+FieldShapes ExternalNotificationSection::fields() {
     const QString parameters = QStringLiteral("Параметры");
     const QString primary = QStringLiteral("Первичный GPIO");
     const QString secondary = QStringLiteral("Дополнительный GPIO");
-    FieldSpecs specs;
-    specs << _switch("enabled", "Внешние уведомления включены", parameters);
-    specs << _switch("alertBell", "Предупреждение при получении звукового сигнала", parameters);
-    specs << _switch("alertMessage", "Предупреждение при получении сообщения", parameters);
-    specs << _switch("usePwm", "Использовать PWM зуммер", parameters,
-                     "Используйте выход PWM (например, RAK Buzzer) для мелодий вместо вывода вкл/выкл. Это будет "
-                     "игнорировать вывод, длительность вывода и активные настройки и использовать опцию GPIO зуммера в "
-                     "конфигурации устройства.",
-                     _nonZero(QStringLiteral("outputBuzzer")));
-    specs << _switch("useI2sAsBuzzer", "Использовать I2S как зуммер", parameters,
-                     "Позволяет устройствам с нативным аудиовыходом I2S использовать RTTTL через динамик как зуммер. "
-                     "Например, T-Watch S3 и T-Deck имеют эту возможность.");
-    specs << _gpio("output", "Выходной контакт GPIO", primary);
-    specs << _switch("active", "Активно", primary,
-                     "Если включено, контакт 'output' будет активирован на высоком уровне, отключено означает активный "
-                     "низкий уровень.",
-                     _nonZero(QStringLiteral("output")));
-    specs << ChoiceFieldSpec::make(
+    FieldShapes shapes;
+    shapes << _switch("enabled", "Внешние уведомления включены", parameters);
+    shapes << _switch("alertBell", "Предупреждение при получении звукового сигнала", parameters);
+    shapes << _switch("alertMessage", "Предупреждение при получении сообщения", parameters);
+    shapes << _switch(
+        "usePwm", "Использовать PWM зуммер", parameters,
+        "Используйте выход PWM (например, RAK Buzzer) для мелодий вместо вывода вкл/выкл. Это будет "
+        "игнорировать вывод, длительность вывода и активные настройки и использовать опцию GPIO зуммера в "
+        "конфигурации устройства.",
+        _nonZero(QStringLiteral("outputBuzzer")));
+    shapes << _switch("useI2sAsBuzzer", "Использовать I2S как зуммер", parameters,
+                      "Позволяет устройствам с нативным аудиовыходом I2S использовать RTTTL через динамик как зуммер. "
+                      "Например, T-Watch S3 и T-Deck имеют эту возможность.");
+    shapes << _gpio("output", "Выходной контакт GPIO", primary);
+    shapes << _switch(
+        "active", "Активно", primary,
+        "Если включено, контакт 'output' будет активирован на высоком уровне, отключено означает активный "
+        "низкий уровень.",
+        _nonZero(QStringLiteral("output")));
+    shapes << ChoiceFieldShape::make(
         {.key = QStringLiteral("outputMs"), .label = QStringLiteral("Длительность выхода GPIO"), .group = primary},
         {.options = {{QStringLiteral("Не задан"), 0},
                      {QStringLiteral("One Second"), 1000},
@@ -87,17 +89,17 @@ FieldSpecs ExternalNotificationSection::fields() {
                      {QStringLiteral("Thirty Seconds"), 30000},
                      {QStringLiteral("Одна минута"), 60000}},
          .labelFor = [](qint64 v) { return QStringLiteral("%1 мс").arg(v); }});
-    specs << sectionspecs::intervals(
+    shapes << sectionshapes::intervals(
         {.key = QStringLiteral("nagTimeout"), .label = QStringLiteral("Интервал повтора"), .group = primary},
         {0, 1, 5, 10, 15, 30, 60});
-    specs << _switch("alertBellBuzzer", "Предупреждающий зуммер GPIO при получении звукового сигнала", secondary);
-    specs << _switch("alertBellVibra", "Предупреждающий вибромотор GPIO о получении звукового сигнала", secondary);
-    specs << _switch("alertMessageBuzzer", "Предупреждающий зуммер GPIO при получении сообщения", secondary);
-    specs << _switch("alertMessageVibra", "Вибрация при уведомлении", secondary,
-                     "Предупреждающий вибромотор GPIO о получении сообщения");
-    specs << _gpio("outputBuzzer", "Выходной контакт зуммера GPIO", secondary);
-    specs << _gpio("outputVibra", "Выходной контакт вибрации GPIO", secondary);
-    return specs;
+    shapes << _switch("alertBellBuzzer", "Предупреждающий зуммер GPIO при получении звукового сигнала", secondary);
+    shapes << _switch("alertBellVibra", "Предупреждающий вибромотор GPIO о получении звукового сигнала", secondary);
+    shapes << _switch("alertMessageBuzzer", "Предупреждающий зуммер GPIO при получении сообщения", secondary);
+    shapes << _switch("alertMessageVibra", "Вибрация при уведомлении", secondary,
+                      "Предупреждающий вибромотор GPIO о получении сообщения");
+    shapes << _gpio("outputBuzzer", "Выходной контакт зуммера GPIO", secondary);
+    shapes << _gpio("outputVibra", "Выходной контакт вибрации GPIO", secondary);
+    return shapes;
 }
 
 durazodaze::ModuleConfig_ExternalNotificationConfig ExternalNotificationSection::apply(

@@ -1,10 +1,10 @@
 #pragma once
 
-#include "config/field_spec.h"
+#include "config/field_shape.h"
 
-// One run of consecutive shown specs with the same group title; the form view draws one card
+// One run of consecutive shown shapes with the same group title; the form view draws one card
 // per run.
 struct FieldGroup {
     std::optional<QString> title;
-    FieldSpecs specs;
+    FieldShapes shapes;
 };

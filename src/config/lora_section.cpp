@@ -1,11 +1,11 @@
 #include "config/lora_section.h"
 
 #include "config/admin_settings.h"
-#include "config/bool_field_spec.h"
-#include "config/choice_field_spec.h"
-#include "config/double_field_spec.h"
+#include "config/bool_field_shape.h"
+#include "config/choice_field_shape.h"
+#include "config/double_field_shape.h"
 #include "config/firmware_version.h"
-#include "config/int_field_spec.h"
+#include "config/int_field_shape.h"
 #include "config/message_fields.h"
 
 #include <QSet>
@@ -200,28 +200,29 @@ bool LoraSection::codingOverride(const QString& firmware) {
 
 ValuesMap LoraSection::read(const durazodaze::Config_LoRaConfig& lora) { return messagefield::readAll(lora, _mapped); }
 
-FieldSpecs LoraSection::fields(const QString& firmware, int hwModel) {
+FieldShapes LoraSection::fields(const QString& firmware, int hwModel) {
     const bool newer = firmwareAtLeast(firmware, 8);
     const bool raise = codingOverride(firmware);
     const auto usePreset = [](const ValuesMap& v) -> std::optional<bool> { return !_custom(v); };
     const auto custom = [](const ValuesMap& v) -> std::optional<bool> { return _custom(v); };
     const QString extra = QStringLiteral("Дополнительно");
 
-    FieldSpecs specs;
-    specs << ChoiceFieldSpec::make({.key = QStringLiteral("region"),
-                                    .label = QStringLiteral("Регион"),
-                                    .help = QStringLiteral("Регион, в котором вы будете использовать ваше устройство"),
-                                    .group = QStringLiteral("Параметры")},
-                                   {.options = regionChoices(newer), .labelFor = [](qint64 code) {
-                                        return regionLabel(code).value_or(QStringLiteral("Неизвестный (%1)").arg(code));
-                                    }});
-    specs << BoolFieldSpec::make(
+    FieldShapes shapes;
+    shapes << ChoiceFieldShape::make(
+        {.key = QStringLiteral("region"),
+         .label = QStringLiteral("Регион"),
+         .help = QStringLiteral("Регион, в котором вы будете использовать ваше устройство"),
+         .group = QStringLiteral("Параметры")},
+        {.options = regionChoices(newer), .labelFor = [](qint64 code) {
+             return regionLabel(code).value_or(QStringLiteral("Неизвестный (%1)").arg(code));
+         }});
+    shapes << BoolFieldShape::make(
         {.key = QStringLiteral("usePreset"),
          .label = QStringLiteral("Использовать пресет"),
          .help = QStringLiteral("Использовать настройки пресета модема вместо ручного указания полосы пропускания, "
                                 "коэффициента расширения и скорости кодирования"),
          .group = QStringLiteral("Параметры")});
-    specs << ChoiceFieldSpec::make(
+    shapes << ChoiceFieldShape::make(
         {.key = QStringLiteral("modemPreset"),
          .label = QStringLiteral("Пресеты"),
          .help = QStringLiteral("Доступные пресеты модема, по умолчанию - Long Fast."),
@@ -231,20 +232,20 @@ FieldSpecs LoraSection::fields(const QString& firmware, int hwModel) {
              return presetChoices(intIn(v, QStringLiteral("region")), newer);
          },
          .labelFor = [](qint64 code) { return presetLabel(code).value_or(QString::number(code)); }});
-    specs << BoolFieldSpec::make(
+    shapes << BoolFieldShape::make(
         {.key = QStringLiteral("ignoreMqtt"),
          .label = QStringLiteral("Игнорировать MQTT"),
          .help = QStringLiteral("Ignore packets received over LoRa that travelled via MQTT anywhere on their path."),
          .group = extra});
-    specs << BoolFieldSpec::make(
+    shapes << BoolFieldShape::make(
         {.key = QStringLiteral("okToMqtt"), .label = QStringLiteral("ОК для MQTT"), .group = extra});
-    specs << BoolFieldSpec::make(
+    shapes << BoolFieldShape::make(
         {.key = QStringLiteral("txEnabled"),
          .label = QStringLiteral("Передача включена"),
          .help = QStringLiteral("Разрешить передачу по LoRa-радио. Отключай при горячей замене антенн или стендовых "
                                 "испытаниях."),
          .group = extra});
-    specs << ChoiceFieldSpec::make(
+    shapes << ChoiceFieldShape::make(
         {.key = QStringLiteral("bandwidth"),
          .label = QStringLiteral("Пропускная способность"),
          .group = extra,
@@ -256,13 +257,14 @@ FieldSpecs LoraSection::fields(const QString& firmware, int hwModel) {
     ChoiceEntries factors;
     for (int i = 7; i <= 11; ++i) factors.append({QString::number(i), i});
     factors.append({QStringLiteral("12"), 0});
-    specs << ChoiceFieldSpec::make({.key = QStringLiteral("spreadFactor"),
-                                    .label = QStringLiteral("Коэф. распространения"),
-                                    .help = QStringLiteral("Количество чирпов на символ — 2 в степени этого значения."),
-                                    .group = extra,
-                                    .visibleWhen = custom},
-                                   {.options = factors});
-    specs << ChoiceFieldSpec::make(
+    shapes << ChoiceFieldShape::make(
+        {.key = QStringLiteral("spreadFactor"),
+         .label = QStringLiteral("Коэф. распространения"),
+         .help = QStringLiteral("Количество чирпов на символ — 2 в степени этого значения."),
+         .group = extra,
+         .visibleWhen = custom},
+        {.options = factors});
+    shapes << ChoiceFieldShape::make(
         {.key = QStringLiteral("codingRate"),
          .label = QStringLiteral("Скорость кодирования"),
          .help = QStringLiteral("Добавляет коррекцию ошибок поверх пресета. Более высокая скорость кодирования "
@@ -274,7 +276,7 @@ FieldSpecs LoraSection::fields(const QString& firmware, int hwModel) {
         }});
     ChoiceEntries hops;
     for (int i = 1; i <= 7; ++i) hops.append({QString::number(i), i});
-    specs << ChoiceFieldSpec::make(
+    shapes << ChoiceFieldShape::make(
         {.key = QStringLiteral("hopLimit"),
          .label = QStringLiteral("Количество прыжков"),
          .help = QStringLiteral("Задает максимальное количество прыжков, по умолчанию - 3. Увеличение количества также "
@@ -282,7 +284,7 @@ FieldSpecs LoraSection::fields(const QString& firmware, int hwModel) {
                                 "не будут получать подтверждения."),
          .group = extra},
         {.options = hops});
-    specs << IntFieldSpec::make(
+    shapes << IntFieldShape::make(
         {.key = QStringLiteral("channelNum"),
          .label = QStringLiteral("Частотный слот"),
          .help = QStringLiteral("Рабочая частота вашей ноды рассчитывается на основе региона, настроек модема и этого "
@@ -293,33 +295,33 @@ FieldSpecs LoraSection::fields(const QString& firmware, int hwModel) {
              return realIn(v, QStringLiteral("overrideFrequency")) == 0.0;
          }},
         0, 1000);
-    specs << BoolFieldSpec::make({.key = QStringLiteral("rxBoostedGain"),
-                                  .label = QStringLiteral("Усиление приема"),
-                                  .help = QStringLiteral("Enable RX boosted gain mode on SX126X based radios"),
-                                  .group = extra});
-    specs << BoolFieldSpec::make({.key = QStringLiteral("overrideDutyCycle"),
-                                  .label = QStringLiteral("Переопределить рабочий цикл"),
-                                  .group = extra,
-                                  .visibleWhen = [](const ValuesMap& v) -> std::optional<bool> {
-                                      return _dutyCycleRegion(intIn(v, QStringLiteral("region")));
-                                  }});
+    shapes << BoolFieldShape::make({.key = QStringLiteral("rxBoostedGain"),
+                                    .label = QStringLiteral("Усиление приема"),
+                                    .help = QStringLiteral("Enable RX boosted gain mode on SX126X based radios"),
+                                    .group = extra});
+    shapes << BoolFieldShape::make({.key = QStringLiteral("overrideDutyCycle"),
+                                    .label = QStringLiteral("Переопределить рабочий цикл"),
+                                    .group = extra,
+                                    .visibleWhen = [](const ValuesMap& v) -> std::optional<bool> {
+                                        return _dutyCycleRegion(intIn(v, QStringLiteral("region")));
+                                    }});
     if (_paFanHardware().contains(hwModel)) {
-        specs << BoolFieldSpec::make({.key = QStringLiteral("paFanDisabled"),
-                                      .label = QStringLiteral("PA вентилятор выключен"),
-                                      .group = extra});
+        shapes << BoolFieldShape::make({.key = QStringLiteral("paFanDisabled"),
+                                        .label = QStringLiteral("PA вентилятор выключен"),
+                                        .group = extra});
     }
-    specs << DoubleFieldSpec::make({.key = QStringLiteral("overrideFrequency"),
-                                    .label = QStringLiteral("Переопределение частоты"),
-                                    .group = extra},
-                                   0.0, 3000.0, QStringLiteral("МГц"));
-    specs << IntFieldSpec::make(
+    shapes << DoubleFieldShape::make({.key = QStringLiteral("overrideFrequency"),
+                                      .label = QStringLiteral("Переопределение частоты"),
+                                      .group = extra},
+                                     0.0, 3000.0, QStringLiteral("МГц"));
+    shapes << IntFieldShape::make(
         {.key = QStringLiteral("txPower"),
          .label = QStringLiteral("Мощность передатчика"),
          .help = QStringLiteral("Мощность передачи радио. Оставь ноль, чтобы использовать максимально допустимый "
                                 "уровень для региона — именно так следует поступать большинству радиоустройств."),
          .group = extra},
         0, 30, QStringLiteral("dBm"));
-    return specs;
+    return shapes;
 }
 
 void LoraSection::adjust(ValuesMap& values) {

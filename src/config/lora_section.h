@@ -1,7 +1,7 @@
 #pragma once
 
 #include "config/choice_entry.h"
-#include "config/field_spec.h"
+#include "config/field_shape.h"
 #include "core/proto/messages.h"
 
 #include <QFuture>
@@ -21,7 +21,7 @@ public:
     static QString name() { return QStringLiteral("lora"); }
 
     static ValuesMap read(const durazodaze::Config_LoRaConfig& lora);
-    static FieldSpecs fields(const QString& firmware, int hwModel);
+    static FieldShapes fields(const QString& firmware, int hwModel);
     static void adjust(ValuesMap& values);
     static std::optional<QString> check(const ValuesMap& values);
     static durazodaze::Config_LoRaConfig apply(const durazodaze::Config_LoRaConfig& lora, const ValuesMap& values);

@@ -1,21 +1,21 @@
 #include "config/mqtt_section.h"
 
 #include "config/admin_settings.h"
-#include "config/bool_field_spec.h"
-#include "config/choice_field_spec.h"
+#include "config/bool_field_shape.h"
+#include "config/choice_field_shape.h"
 #include "config/firmware_version.h"
 #include "config/intervals.h"
 #include "config/message_fields.h"
 #include "config/public_mqtt_settings.h"
-#include "config/section_specs.h"
-#include "config/text_field_spec.h"
+#include "config/section_shapes.h"
+#include "config/text_field_shape.h"
 #include "core/proto/wire.h"
 
 #include <cmath>
 
 namespace {
 
-// Where the user's own credentials wait while the public server is chosen; no spec has these
+// Where the user's own credentials wait while the public server is chosen; no shape has these
 // keys and they are never written to the radio.
 const QString _ownUser = QStringLiteral("_ownUsername");
 const QString _ownPassword = QStringLiteral("_ownPassword");
@@ -99,7 +99,7 @@ ValuesMap MqttSection::read(const durazodaze::ModuleConfig_MQTTConfig& mqtt) {
     return values;
 }
 
-FieldSpecs MqttSection::fields(const QString& firmware) {
+FieldShapes MqttSection::fields(const QString& firmware) {
     const QString parameters = QStringLiteral("Параметры");
     const QString mapReport = QStringLiteral("Отчет карты");
     const QString server = QStringLiteral("Сервер");
@@ -108,23 +108,23 @@ FieldSpecs MqttSection::fields(const QString& firmware) {
     ChoiceEntries precisions;
     for (int bits = 12; bits <= 19; ++bits) precisions.append({precisionLabel(bits), bits});
 
-    FieldSpecs specs;
-    specs << BoolFieldSpec::make({.key = QStringLiteral("enabled"),
-                                  .label = QStringLiteral("MQTT включен"),
-                                  .help = QStringLiteral("Включить MQTT-шлюз"),
-                                  .group = parameters});
-    specs << BoolFieldSpec::make(
+    FieldShapes shapes;
+    shapes << BoolFieldShape::make({.key = QStringLiteral("enabled"),
+                                    .label = QStringLiteral("MQTT включен"),
+                                    .help = QStringLiteral("Включить MQTT-шлюз"),
+                                    .group = parameters});
+    shapes << BoolFieldShape::make(
         {.key = QStringLiteral("proxyToClientEnabled"),
          .label = QStringLiteral("MQTT клиент-прокси"),
          .help = QStringLiteral("Использует сетевое подключение вашего телефона для подключения к MQTT."),
          .group = parameters});
-    specs << BoolFieldSpec::make({.key = QStringLiteral("encryptionEnabled"),
-                                  .label = QStringLiteral("Шифрование включено"),
-                                  .help = QStringLiteral("Отправлять зашифрованные пакеты в MQTT"),
-                                  .group = parameters});
-    specs << BoolFieldSpec::make(
+    shapes << BoolFieldShape::make({.key = QStringLiteral("encryptionEnabled"),
+                                    .label = QStringLiteral("Шифрование включено"),
+                                    .help = QStringLiteral("Отправлять зашифрованные пакеты в MQTT"),
+                                    .group = parameters});
+    shapes << BoolFieldShape::make(
         {.key = QStringLiteral("jsonEnabled"), .label = QStringLiteral("Вывод JSON включен"), .group = parameters});
-    specs << BoolFieldSpec::make(
+    shapes << BoolFieldShape::make(
         {.key = QStringLiteral("mapReportingEnabled"),
          .label = QStringLiteral("Публикация на карте"),
          .help = QStringLiteral("Ваша нода будет периодически отправлять незашифрованный пакет местоположения на "
@@ -132,7 +132,7 @@ FieldSpecs MqttSection::fields(const QString& firmware) {
                                 "приблизительное местоположение, модель оборудования, роль, версию встроенного ПО, "
                                 "регион LoRa, предустановку модема и название основного канала."),
          .group = mapReport});
-    specs << BoolFieldSpec::make(
+    shapes << BoolFieldShape::make(
         {.key = QStringLiteral("shouldReportLocation"),
          .label = QStringLiteral("Согласие на передачу незашифрованных данных ноды через MQTT"),
          .help = QStringLiteral(
@@ -146,14 +146,14 @@ FieldSpecs MqttSection::fields(const QString& firmware) {
              "Я прочитал и понимаю вышеизложенное. Я добровольно даю согласие на незашифрованную передачу данных моей "
              "ноды через MQTT."),
          .group = mapReport,
-         .visibleWhen = sectionspecs::whileOn(QStringLiteral("mapReportingEnabled"))});
-    specs << sectionspecs::intervals(
+         .visibleWhen = sectionshapes::whileOn(QStringLiteral("mapReportingEnabled"))});
+    shapes << sectionshapes::intervals(
         {.key = QStringLiteral("publishIntervalSecs"),
          .label = QStringLiteral("Интервал публикации на карте"),
          .group = mapReport,
          .visibleWhen = consented},
         {3600, 7200, 10800, 14400, 18000, 21600, 43200, 64800, 86400, 129600, 172800, 259200, Intervals::never});
-    specs << ChoiceFieldSpec::make(
+    shapes << ChoiceFieldShape::make(
         {.key = QStringLiteral("positionPrecision"),
          .label = QStringLiteral("Приблизительное местоположение"),
          .help = QStringLiteral("Для соблюдения законов о конфиденциальности, таких как CCPA и GDPR, мы избегаем "
@@ -163,35 +163,35 @@ FieldSpecs MqttSection::fields(const QString& firmware) {
          .group = mapReport,
          .visibleWhen = consented},
         {.options = precisions});
-    specs << TextFieldSpec::make({.key = QStringLiteral("root"),
-                                  .label = QStringLiteral("Основная тема"),
-                                  .help = QStringLiteral("Корневая тема для использования MQTT."),
-                                  .group = QStringLiteral("Основная тема")},
-                                 31);
-    specs << TextFieldSpec::make({.key = QStringLiteral("address"),
-                                  .label = QStringLiteral("Адрес"),
-                                  .help = QStringLiteral("Адрес MQTT-сервера"),
-                                  .group = server},
-                                 63);
-    specs << TextFieldSpec::make({.key = QStringLiteral("username"),
-                                  .label = QStringLiteral("Имя пользователя"),
-                                  .group = server,
-                                  .visibleWhen = notPublic},
-                                 63);
-    specs << TextFieldSpec::make({.key = QStringLiteral("password"),
-                                  .label = QStringLiteral("Пароль"),
-                                  .group = server,
-                                  .visibleWhen = notPublic},
-                                 31, true);
+    shapes << TextFieldShape::make({.key = QStringLiteral("root"),
+                                    .label = QStringLiteral("Основная тема"),
+                                    .help = QStringLiteral("Корневая тема для использования MQTT."),
+                                    .group = QStringLiteral("Основная тема")},
+                                   31);
+    shapes << TextFieldShape::make({.key = QStringLiteral("address"),
+                                    .label = QStringLiteral("Адрес"),
+                                    .help = QStringLiteral("Адрес MQTT-сервера"),
+                                    .group = server},
+                                   63);
+    shapes << TextFieldShape::make({.key = QStringLiteral("username"),
+                                    .label = QStringLiteral("Имя пользователя"),
+                                    .group = server,
+                                    .visibleWhen = notPublic},
+                                   63);
+    shapes << TextFieldShape::make({.key = QStringLiteral("password"),
+                                    .label = QStringLiteral("Пароль"),
+                                    .group = server,
+                                    .visibleWhen = notPublic},
+                                   31, true);
     const bool tls = tlsRequired(firmware);
-    specs << BoolFieldSpec::make(
+    shapes << BoolFieldShape::make(
         {.key = QStringLiteral("tlsEnabled"),
          .label = QStringLiteral("TLS включен"),
          .help = QStringLiteral("TLS is required for the public Durazodaze MQTT server."),
          .group = server,
          .visibleWhen = [tls](const ValuesMap& v) -> std::optional<bool> { return !_public(v) || tls; },
          .enabledWhen = notPublic});
-    return specs;
+    return shapes;
 }
 
 void MqttSection::adjust(ValuesMap& values) {

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "config/field_spec.h"
+#include "config/field_shape.h"
 #include "core/proto/messages.h"
 
 #include <QFuture>
@@ -23,7 +23,7 @@ public:
     static QString defaultRoot() { return QStringLiteral("msh"); }
 
     static ValuesMap read(const durazodaze::ModuleConfig_MQTTConfig& mqtt);
-    static FieldSpecs fields(const QString& firmware);
+    static FieldShapes fields(const QString& firmware);
     // Forces the public credentials while the address names the public server. The user's own
     // user name and password are kept aside meanwhile and come back when the address changes
     // to another server.

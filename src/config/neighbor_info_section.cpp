@@ -1,13 +1,13 @@
 #include "config/neighbor_info_section.h"
 
 #include "config/admin_settings.h"
-#include "config/bool_field_spec.h"
-#include "config/choice_field_spec.h"
-#include "config/int_field_spec.h"
+#include "config/bool_field_shape.h"
+#include "config/choice_field_shape.h"
+#include "config/int_field_shape.h"
 #include "config/intervals.h"
 #include "config/message_fields.h"
-#include "config/section_specs.h"
-#include "config/text_field_spec.h"
+#include "config/section_shapes.h"
+#include "config/text_field_shape.h"
 
 namespace {
 
@@ -23,33 +23,33 @@ ValuesMap NeighborInfoSection::read(const durazodaze::ModuleConfig_NeighborInfoC
     return messagefield::readAll(section, _mapped);
 }
 
-FieldSpecs NeighborInfoSection::fields() {
-    const auto on = sectionspecs::whileOn(QStringLiteral("enabled"));
+FieldShapes NeighborInfoSection::fields() {
+    const auto on = sectionshapes::whileOn(QStringLiteral("enabled"));
     const QList<qint64> seconds{14400, 18000, 21600, 43200, 64800, 86400, 129600, 172800, 259200};
-    FieldSpecs specs;
-    specs << BoolFieldSpec::make(
+    FieldShapes shapes;
+    shapes << BoolFieldShape::make(
         {.key = QStringLiteral("enabled"),
          .label = QStringLiteral("Информация о соседях включена"),
          .help = QStringLiteral("Enable neighbor info broadcasting. Periodically sends information about "
                                 "directly-heard neighbors to help visualize mesh topology."),
          .group = QStringLiteral("Параметры")});
-    specs << ChoiceFieldSpec::make(
+    shapes << ChoiceFieldShape::make(
         {.key = QStringLiteral("updateInterval"),
          .label = QStringLiteral("Интервал обновления"),
          .help = QStringLiteral("How often to broadcast neighbor info."),
          .group = QStringLiteral("Настройки"),
          .visibleWhen = on},
         {.options = Intervals::choices(seconds),
-         .choicesFor = sectionspecs::unsetShownAs(QStringLiteral("updateInterval"), seconds, 14400),
+         .choicesFor = sectionshapes::unsetShownAs(QStringLiteral("updateInterval"), seconds, 14400),
          .labelFor = &Intervals::label});
-    specs << BoolFieldSpec::make(
+    shapes << BoolFieldShape::make(
         {.key = QStringLiteral("transmitOverLora"),
          .label = QStringLiteral("Передать через LoRa"),
          .help = QStringLiteral("Whether to transmit neighbor info over LoRa in addition to MQTT and PhoneAPI. Not "
                                 "available on channels with default key and name."),
          .group = QStringLiteral("Настройки"),
          .visibleWhen = on});
-    return specs;
+    return shapes;
 }
 
 durazodaze::ModuleConfig_NeighborInfoConfig NeighborInfoSection::apply(

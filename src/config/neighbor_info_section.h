@@ -1,6 +1,6 @@
 #pragma once
 
-#include "config/field_spec.h"
+#include "config/field_shape.h"
 #include "core/proto/messages.h"
 
 #include <QFuture>
@@ -17,7 +17,7 @@ public:
     static QString name() { return QStringLiteral("neighborInfo"); }
 
     static ValuesMap read(const durazodaze::ModuleConfig_NeighborInfoConfig& section);
-    static FieldSpecs fields();
+    static FieldShapes fields();
     static durazodaze::ModuleConfig_NeighborInfoConfig apply(const durazodaze::ModuleConfig_NeighborInfoConfig& section,
                                                              const ValuesMap& values);
     static QFuture<bool> save(const AdminSettings& admin, AppDatabase& database,

@@ -1,10 +1,10 @@
 #include "config/network_section.h"
 
 #include "config/admin_settings.h"
-#include "config/bool_field_spec.h"
-#include "config/choice_field_spec.h"
+#include "config/bool_field_shape.h"
+#include "config/choice_field_shape.h"
 #include "config/message_fields.h"
-#include "config/text_field_spec.h"
+#include "config/text_field_shape.h"
 #include "core/proto/wire.h"
 
 #include <QStringList>
@@ -75,47 +75,47 @@ ValuesMap NetworkSection::read(const durazodaze::Config_NetworkConfig& network) 
     return values;
 }
 
-FieldSpecs NetworkSection::fields(bool hasEthernet, bool hasWifi) {
-    FieldSpecs specs;
+FieldShapes NetworkSection::fields(bool hasEthernet, bool hasWifi) {
+    FieldShapes shapes;
     if (hasWifi) {
         const QString wifi = QStringLiteral("Параметры WiFi");
-        specs << BoolFieldSpec::make(
+        shapes << BoolFieldShape::make(
             {.key = QStringLiteral("wifiEnabled"),
              .label = QStringLiteral("Wi-Fi включен"),
              .help = QStringLiteral("При включении WiFi отключится bluetooth подключение к телефону"),
              .group = wifi});
-        specs << TextFieldSpec::make({.key = QStringLiteral("wifiSsid"),
-                                      .label = QStringLiteral("SSID"),
-                                      .help = QStringLiteral("WiFi network name to connect to"),
-                                      .group = wifi},
-                                     32);
-        specs << TextFieldSpec::make({.key = QStringLiteral("wifiPsk"),
-                                      .label = QStringLiteral("Пароль"),
-                                      .help = QStringLiteral("WiFi password for authentication"),
-                                      .group = wifi},
-                                     63, true);
+        shapes << TextFieldShape::make({.key = QStringLiteral("wifiSsid"),
+                                        .label = QStringLiteral("SSID"),
+                                        .help = QStringLiteral("WiFi network name to connect to"),
+                                        .group = wifi},
+                                       32);
+        shapes << TextFieldShape::make({.key = QStringLiteral("wifiPsk"),
+                                        .label = QStringLiteral("Пароль"),
+                                        .help = QStringLiteral("WiFi password for authentication"),
+                                        .group = wifi},
+                                       63, true);
     }
     if (hasEthernet) {
-        specs << BoolFieldSpec::make(
+        shapes << BoolFieldShape::make(
             {.key = QStringLiteral("ethEnabled"),
              .label = QStringLiteral("Ethernet включен"),
              .help = QStringLiteral("Включение Ethernet отключит соединение Bluetooth с приложением."),
              .group = QStringLiteral("Параметры Ethernet")});
     }
-    if (!hasWifi && !hasEthernet) return specs;
+    if (!hasWifi && !hasEthernet) return shapes;
 
     const QString servers = QStringLiteral("Network Servers");
-    specs << TextFieldSpec::make({.key = QStringLiteral("ntpServer"),
-                                  .label = QStringLiteral("NTP-сервер"),
-                                  .help = QStringLiteral("NTP server address. Defaults to ") + defaultNtpServer(),
-                                  .group = servers},
-                                 32);
-    specs << TextFieldSpec::make(
+    shapes << TextFieldShape::make({.key = QStringLiteral("ntpServer"),
+                                    .label = QStringLiteral("NTP-сервер"),
+                                    .help = QStringLiteral("NTP server address. Defaults to ") + defaultNtpServer(),
+                                    .group = servers},
+                                   32);
+    shapes << TextFieldShape::make(
         {.key = QStringLiteral("rsyslogServer"), .label = QStringLiteral("Сервер rsyslog"), .group = servers}, 32);
-    specs << ChoiceFieldSpec::make({.key = QStringLiteral("addressMode"),
-                                    .label = QStringLiteral("Режим IPv4"),
-                                    .group = QStringLiteral("Address Mode")},
-                                   {.options = {{QStringLiteral("DHCP"), 0}, {QStringLiteral("Static"), 1}}});
+    shapes << ChoiceFieldShape::make({.key = QStringLiteral("addressMode"),
+                                      .label = QStringLiteral("Режим IPv4"),
+                                      .group = QStringLiteral("Address Mode")},
+                                     {.options = {{QStringLiteral("DHCP"), 0}, {QStringLiteral("Static"), 1}}});
     const auto validator = [](const QString& text) -> std::optional<QString> {
         if (isValidIpv4(text)) return std::nullopt;
         return QStringLiteral("Неверный адрес IPv4");
@@ -125,18 +125,18 @@ FieldSpecs NetworkSection::fields(bool hasEthernet, bool hasWifi) {
         {"ip", "IP-адрес"}, {"gateway", "Шлюз"}, {"subnet", "Подсеть"}, {"dns", "Служба доменных имен (DNS)"}};
     for (const auto& [key, label] : addresses) {
         const bool last = QLatin1String(key) == QLatin1String("dns");
-        specs << TextFieldSpec::make({.key = QString::fromLatin1(key),
-                                      .label = QString::fromUtf8(label),
-                                      .help = last ? std::optional<QString>(_staticText()) : std::nullopt,
-                                      .group = staticGroup,
-                                      .visibleWhen = _static},
-                                     15, false, validator);
+        shapes << TextFieldShape::make({.key = QString::fromLatin1(key),
+                                        .label = QString::fromUtf8(label),
+                                        .help = last ? std::optional<QString>(_staticText()) : std::nullopt,
+                                        .group = staticGroup,
+                                        .visibleWhen = _static},
+                                       15, false, validator);
     }
-    specs << BoolFieldSpec::make({.key = QStringLiteral("udpBroadcast"),
-                                  .label = QStringLiteral("UDP-трансляция"),
-                                  .help = QStringLiteral("Включить трансляцию пакетов через UDP по локальной сети."),
-                                  .group = QStringLiteral("UDP-трансляция")});
-    return specs;
+    shapes << BoolFieldShape::make({.key = QStringLiteral("udpBroadcast"),
+                                    .label = QStringLiteral("UDP-трансляция"),
+                                    .help = QStringLiteral("Включить трансляцию пакетов через UDP по локальной сети."),
+                                    .group = QStringLiteral("UDP-трансляция")});
+    return shapes;
 }
 
 std::optional<QString> NetworkSection::check(const ValuesMap& values) {

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "config/field_spec.h"
+#include "config/field_shape.h"
 #include "core/proto/messages.h"
 
 #include <QFuture>
@@ -22,7 +22,7 @@ public:
     static QString defaultNtpServer() { return QStringLiteral("pool.ntp.org"); }
 
     static ValuesMap read(const durazodaze::Config_NetworkConfig& network);
-    static FieldSpecs fields(bool hasEthernet, bool hasWifi);
+    static FieldShapes fields(bool hasEthernet, bool hasWifi);
     static std::optional<QString> check(const ValuesMap& values);
     // Only bit 0 of the enabled protocols follows the UDP switch; the static addresses are
     // written only in static mode.

@@ -1,13 +1,13 @@
 #include "config/pax_counter_section.h"
 
 #include "config/admin_settings.h"
-#include "config/bool_field_spec.h"
-#include "config/choice_field_spec.h"
-#include "config/int_field_spec.h"
+#include "config/bool_field_shape.h"
+#include "config/choice_field_shape.h"
+#include "config/int_field_shape.h"
 #include "config/intervals.h"
 #include "config/message_fields.h"
-#include "config/section_specs.h"
-#include "config/text_field_spec.h"
+#include "config/section_shapes.h"
+#include "config/text_field_shape.h"
 
 namespace {
 
@@ -30,35 +30,35 @@ ValuesMap PaxCounterSection::read(const durazodaze::ModuleConfig_PaxcounterConfi
     return values;
 }
 
-FieldSpecs PaxCounterSection::fields() {
-    const auto on = sectionspecs::whileOn(QStringLiteral("enabled"));
+FieldShapes PaxCounterSection::fields() {
+    const auto on = sectionshapes::whileOn(QStringLiteral("enabled"));
     const QList<qint64> seconds{900,   1800,  3600,  7200,  10800,  14400,  18000,
                                 21600, 43200, 64800, 86400, 129600, 172800, 259200};
     const auto threshold = [&on](const char* key, const char* label, const char* help) {
-        return IntFieldSpec::make({.key = QString::fromLatin1(key),
-                                   .label = QString::fromUtf8(label),
-                                   .help = QString::fromUtf8(help),
-                                   .visibleWhen = on},
-                                  -120, -1, QStringLiteral("dBm"));
+        return IntFieldShape::make({.key = QString::fromLatin1(key),
+                                    .label = QString::fromUtf8(label),
+                                    .help = QString::fromUtf8(help),
+                                    .visibleWhen = on},
+                                   -120, -1, QStringLiteral("dBm"));
     };
-    FieldSpecs specs;
-    specs << BoolFieldSpec::make(
+    FieldShapes shapes;
+    shapes << BoolFieldShape::make(
         {.key = QStringLiteral("enabled"),
          .label = QStringLiteral("PAX Counter Enabled"),
          .help = QStringLiteral("При включении модуль прохожих подсчитывает количество людей, проходящих мимо, "
                                 "используя Wi-Fi и Bluetooth. Для работы счетчика количества человек как Wi-Fi, так и "
                                 "Bluetooth должны быть отключены.")});
-    specs << ChoiceFieldSpec::make(
+    shapes << ChoiceFieldShape::make(
         {.key = QStringLiteral("paxcounterUpdateInterval"),
          .label = QStringLiteral("Интервал обновления"),
          .help = QStringLiteral("How often we can send a message to the mesh when people are detected."),
          .visibleWhen = on},
         {.options = Intervals::choices(seconds),
-         .choicesFor = sectionspecs::unsetShownAs(QStringLiteral("paxcounterUpdateInterval"), seconds, 3600),
+         .choicesFor = sectionshapes::unsetShownAs(QStringLiteral("paxcounterUpdateInterval"), seconds, 3600),
          .labelFor = &Intervals::label});
-    specs << threshold("wifiThreshold", "WiFi Threshold", "RSSI threshold for counting WiFi devices.");
-    specs << threshold("bleThreshold", "BLE Threshold", "RSSI threshold for counting BLE devices.");
-    return specs;
+    shapes << threshold("wifiThreshold", "WiFi Threshold", "RSSI threshold for counting WiFi devices.");
+    shapes << threshold("bleThreshold", "BLE Threshold", "RSSI threshold for counting BLE devices.");
+    return shapes;
 }
 
 durazodaze::ModuleConfig_PaxcounterConfig PaxCounterSection::apply(

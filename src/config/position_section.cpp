@@ -1,9 +1,9 @@
 #include "config/position_section.h"
 
 #include "config/admin_settings.h"
-#include "config/bool_field_spec.h"
-#include "config/choice_field_spec.h"
-#include "config/int_field_spec.h"
+#include "config/bool_field_shape.h"
+#include "config/choice_field_shape.h"
+#include "config/int_field_shape.h"
 #include "config/intervals.h"
 #include "config/message_fields.h"
 #include "core/proto/message_builders.h"
@@ -69,25 +69,26 @@ ValuesMap PositionSection::read(const durazodaze::Config_PositionConfig& positio
     return values;
 }
 
-FieldSpecs PositionSection::fields() {
+FieldShapes PositionSection::fields() {
     const QString packet = QStringLiteral("Пакет позиции");
     const QString device = QStringLiteral("Устройство GPS");
     const QString advanced = QStringLiteral("Расширенное устройство GPS");
     ChoiceEntries distances;
     for (int m = 10; m <= 150; m += 5) distances.append({_metres(m), m});
 
-    FieldSpecs specs;
-    specs << ChoiceFieldSpec::make({.key = QStringLiteral("positionBroadcastSecs"),
-                                    .label = QStringLiteral("Период рассылки"),
-                                    .help = QStringLiteral("Максимальное время между передачами позиции нодой."),
-                                    .group = packet},
-                                   {.options = Intervals::choices({3600, 7200, 10800, 14400, 18000, 21600, 43200, 64800,
-                                                                   86400, 129600, 172800, 259200, Intervals::never}),
-                                    .labelFor = &Intervals::label});
-    specs << BoolFieldSpec::make({.key = QStringLiteral("positionBroadcastSmartEnabled"),
-                                  .label = QStringLiteral("Умное позиционирование"),
-                                  .group = packet});
-    specs << ChoiceFieldSpec::make(
+    FieldShapes shapes;
+    shapes << ChoiceFieldShape::make(
+        {.key = QStringLiteral("positionBroadcastSecs"),
+         .label = QStringLiteral("Период рассылки"),
+         .help = QStringLiteral("Максимальное время между передачами позиции нодой."),
+         .group = packet},
+        {.options = Intervals::choices(
+             {3600, 7200, 10800, 14400, 18000, 21600, 43200, 64800, 86400, 129600, 172800, 259200, Intervals::never}),
+         .labelFor = &Intervals::label});
+    shapes << BoolFieldShape::make({.key = QStringLiteral("positionBroadcastSmartEnabled"),
+                                    .label = QStringLiteral("Умное позиционирование"),
+                                    .group = packet});
+    shapes << ChoiceFieldShape::make(
         {.key = QStringLiteral("broadcastSmartMinimumIntervalSecs"),
          .label = QStringLiteral("Умный интервал"),
          .help =
@@ -95,19 +96,19 @@ FieldSpecs PositionSection::fields() {
          .group = packet,
          .visibleWhen = _smart},
         {.options = Intervals::choices({15, 30, 45, 60, 300, 600, 900, 1800, 3600}), .labelFor = &Intervals::label});
-    specs << ChoiceFieldSpec::make({.key = QStringLiteral("broadcastSmartMinimumDistance"),
-                                    .label = QStringLiteral("Минимальное расстояние"),
-                                    .help = QStringLiteral("Минимальное расстояние для умной рассылки координаты."),
-                                    .group = packet,
-                                    .visibleWhen = _smart},
-                                   {.options = distances, .labelFor = &_metres});
-    specs << ChoiceFieldSpec::make(
+    shapes << ChoiceFieldShape::make({.key = QStringLiteral("broadcastSmartMinimumDistance"),
+                                      .label = QStringLiteral("Минимальное расстояние"),
+                                      .help = QStringLiteral("Минимальное расстояние для умной рассылки координаты."),
+                                      .group = packet,
+                                      .visibleWhen = _smart},
+                                     {.options = distances, .labelFor = &_metres});
+    shapes << ChoiceFieldShape::make(
         {.key = QStringLiteral("gpsMode"),
          .label = QStringLiteral("Режим GPS (физическое оборудование)"),
          .group = device},
         {.options = {
              {QStringLiteral("Disabled"), 0}, {QStringLiteral("Enabled"), 1}, {QStringLiteral("Not Present"), 2}}});
-    specs << ChoiceFieldSpec::make(
+    shapes << ChoiceFieldShape::make(
         {.key = QStringLiteral("gpsUpdateInterval"),
          .label = QStringLiteral("Интервал обновления"),
          .help = QStringLiteral("Как часто запрашивать координаты GPS (<10 секунд держит GPS включенным постоянно)."),
@@ -129,31 +130,31 @@ FieldSpecs PositionSection::fields() {
         if (f.dependsOn != 0) {
             shown = [key = flagKey(f.dependsOn)](const ValuesMap& v) -> std::optional<bool> { return boolIn(v, key); };
         }
-        specs << BoolFieldSpec::make({.key = flagKey(f.bit),
-                                      .label = QString::fromUtf8(f.label),
-                                      .help = help,
-                                      .group = QStringLiteral("Флаги позиции"),
-                                      .visibleWhen = shown});
+        shapes << BoolFieldShape::make({.key = flagKey(f.bit),
+                                        .label = QString::fromUtf8(f.label),
+                                        .help = help,
+                                        .group = QStringLiteral("Флаги позиции"),
+                                        .visibleWhen = shown});
     }
-    specs << IntFieldSpec::make({.key = QStringLiteral("rxGpio"),
-                                 .label = QStringLiteral("GPIO приема GPS"),
-                                 .help = QStringLiteral("GPIO pin for GPS RX"),
-                                 .group = advanced,
-                                 .visibleWhen = _gpsOn},
-                                0, 255);
-    specs << IntFieldSpec::make({.key = QStringLiteral("txGpio"),
-                                 .label = QStringLiteral("GPIO передачи GPS"),
-                                 .help = QStringLiteral("GPIO pin for GPS TX"),
-                                 .group = advanced,
-                                 .visibleWhen = _gpsOn},
-                                0, 255);
-    specs << IntFieldSpec::make({.key = QStringLiteral("gpsEnGpio"),
-                                 .label = QStringLiteral("GPS EN GPIO"),
-                                 .help = QStringLiteral("GPIO pin for GPS enable"),
-                                 .group = advanced,
-                                 .visibleWhen = _gpsOn},
-                                0, 255);
-    return specs;
+    shapes << IntFieldShape::make({.key = QStringLiteral("rxGpio"),
+                                   .label = QStringLiteral("GPIO приема GPS"),
+                                   .help = QStringLiteral("GPIO pin for GPS RX"),
+                                   .group = advanced,
+                                   .visibleWhen = _gpsOn},
+                                  0, 255);
+    shapes << IntFieldShape::make({.key = QStringLiteral("txGpio"),
+                                   .label = QStringLiteral("GPIO передачи GPS"),
+                                   .help = QStringLiteral("GPIO pin for GPS TX"),
+                                   .group = advanced,
+                                   .visibleWhen = _gpsOn},
+                                  0, 255);
+    shapes << IntFieldShape::make({.key = QStringLiteral("gpsEnGpio"),
+                                   .label = QStringLiteral("GPS EN GPIO"),
+                                   .help = QStringLiteral("GPIO pin for GPS enable"),
+                                   .group = advanced,
+                                   .visibleWhen = _gpsOn},
+                                  0, 255);
+    return shapes;
 }
 
 durazodaze::Config_PositionConfig PositionSection::apply(const durazodaze::Config_PositionConfig& position,

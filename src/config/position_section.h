@@ -1,6 +1,6 @@
 #pragma once
 
-#include "config/field_spec.h"
+#include "config/field_shape.h"
 #include "core/proto/messages.h"
 
 #include <QFuture>
@@ -20,7 +20,7 @@ public:
     static QString name() { return QStringLiteral("position"); }
 
     static ValuesMap read(const durazodaze::Config_PositionConfig& position);
-    static FieldSpecs fields();
+    static FieldShapes fields();
     // Flag bits outside the table keep their stored state.
     static durazodaze::Config_PositionConfig apply(const durazodaze::Config_PositionConfig& position,
                                                    const ValuesMap& values);

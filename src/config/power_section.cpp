@@ -1,10 +1,10 @@
 #include "config/power_section.h"
 
 #include "config/admin_settings.h"
-#include "config/bool_field_spec.h"
-#include "config/choice_field_spec.h"
-#include "config/double_field_spec.h"
-#include "config/int_field_spec.h"
+#include "config/bool_field_shape.h"
+#include "config/choice_field_shape.h"
+#include "config/double_field_shape.h"
+#include "config/int_field_shape.h"
 #include "config/intervals.h"
 #include "config/message_fields.h"
 
@@ -61,9 +61,9 @@ constexpr double _defaultAdcMultiplier = 2.0;
 
 bool _adcOn(double multiplier) { return multiplier != 0.0 && !std::isnan(multiplier); }
 
-FieldSpecPtr _intervalChoice(const QString& key, const QString& label, const QList<qint64>& seconds,
-                             FieldBase::Predicate shown = {}) {
-    return ChoiceFieldSpec::make(
+FieldShapePtr _intervalChoice(const QString& key, const QString& label, const QList<qint64>& seconds,
+                              FieldBase::Predicate shown = {}) {
+    return ChoiceFieldShape::make(
         {.key = key, .label = label, .group = QStringLiteral("Питание"), .visibleWhen = std::move(shown)},
         {.options = Intervals::choices(seconds), .labelFor = &Intervals::label});
 }
@@ -95,16 +95,16 @@ ValuesMap PowerSection::read(const durazodaze::Config_PowerConfig& power) {
     return values;
 }
 
-FieldSpecs PowerSection::fields(int hwModel, int role) {
+FieldShapes PowerSection::fields(int hwModel, int role) {
     const QString f = family(hwModel).value_or(QString());
     const bool esp = f == QLatin1String("esp32") || f == QLatin1String("esp32-s3");
     const bool anyEsp = esp || f == QLatin1String("esp32-c3") || f == QLatin1String("esp32-c6");
     const bool saving = esp || (f == QLatin1String("nrf52840") && (role == 5 || role == 6));
     const QString power = QStringLiteral("Питание");
 
-    FieldSpecs specs;
+    FieldShapes shapes;
     if (saving) {
-        specs << BoolFieldSpec::make(
+        shapes << BoolFieldShape::make(
             {.key = QStringLiteral("isPowerSaving"),
              .label = QStringLiteral("Энергосбережение"),
              .help = QStringLiteral(
@@ -114,7 +114,7 @@ FieldSpecs PowerSection::fields(int hwModel, int role) {
                  "пользовательской кнопки."),
              .group = power});
     }
-    specs << BoolFieldSpec::make(
+    shapes << BoolFieldShape::make(
         {.key = QStringLiteral("shutdownOn"),
          .label = QStringLiteral("Отключение при потере питания"),
          .help = QStringLiteral("How long after external power is removed before the device powers off. Zero to "
@@ -124,34 +124,35 @@ FieldSpecs PowerSection::fields(int hwModel, int role) {
     for (const qint64 s : _longDurations()) {
         if (s >= 30 && s != Intervals::never) shutdownChoices << s;
     }
-    specs << _intervalChoice(
+    shapes << _intervalChoice(
         QStringLiteral("onBatteryShutdownAfterSecs"), QStringLiteral("Отключение при потере питания"), shutdownChoices,
         [](const ValuesMap& v) -> std::optional<bool> { return boolIn(v, QStringLiteral("shutdownOn")); });
     if (anyEsp) {
-        specs << _intervalChoice(QStringLiteral("waitBluetoothSecs"), QStringLiteral("Длительность ожидания Bluetooth"),
-                                 {0, 15, 30, 60, 120, 300, 600, 900});
+        shapes << _intervalChoice(QStringLiteral("waitBluetoothSecs"),
+                                  QStringLiteral("Длительность ожидания Bluetooth"),
+                                  {0, 15, 30, 60, 120, 300, 600, 900});
     }
-    specs << _intervalChoice(QStringLiteral("sdsSecs"), QStringLiteral("Длительность супер-глубокого сна"),
-                             _longDurations());
-    specs << _intervalChoice(QStringLiteral("minWakeSecs"), QStringLiteral("Минимальное время бодрствования"),
-                             {0, 1, 5, 10, 15, 30, 60});
-    specs << IntFieldSpec::make({.key = QStringLiteral("deviceBatteryInaAddress"),
-                                 .label = QStringLiteral("I2C-адрес INA_2XX батареи"),
-                                 .group = power},
-                                0, 127);
+    shapes << _intervalChoice(QStringLiteral("sdsSecs"), QStringLiteral("Длительность супер-глубокого сна"),
+                              _longDurations());
+    shapes << _intervalChoice(QStringLiteral("minWakeSecs"), QStringLiteral("Минимальное время бодрствования"),
+                              {0, 1, 5, 10, 15, 30, 60});
+    shapes << IntFieldShape::make({.key = QStringLiteral("deviceBatteryInaAddress"),
+                                   .label = QStringLiteral("I2C-адрес INA_2XX батареи"),
+                                   .group = power},
+                                  0, 127);
     if (esp) {
-        specs << BoolFieldSpec::make({.key = QStringLiteral("adcOn"),
-                                      .label = QStringLiteral("Переопределение АЦП"),
-                                      .group = QStringLiteral("Батарея")});
-        specs << DoubleFieldSpec::make({.key = QStringLiteral("adcMultiplierOverride"),
+        shapes << BoolFieldShape::make({.key = QStringLiteral("adcOn"),
                                         .label = QStringLiteral("Переопределение АЦП"),
-                                        .group = QStringLiteral("Батарея"),
-                                        .visibleWhen = [](const ValuesMap& v) -> std::optional<bool> {
-                                            return boolIn(v, QStringLiteral("adcOn"));
-                                        }},
-                                       2.0, 6.0);
+                                        .group = QStringLiteral("Батарея")});
+        shapes << DoubleFieldShape::make({.key = QStringLiteral("adcMultiplierOverride"),
+                                          .label = QStringLiteral("Переопределение АЦП"),
+                                          .group = QStringLiteral("Батарея"),
+                                          .visibleWhen = [](const ValuesMap& v) -> std::optional<bool> {
+                                              return boolIn(v, QStringLiteral("adcOn"));
+                                          }},
+                                         2.0, 6.0);
     }
-    return specs;
+    return shapes;
 }
 
 durazodaze::Config_PowerConfig PowerSection::apply(const durazodaze::Config_PowerConfig& power,

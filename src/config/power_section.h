@@ -1,6 +1,6 @@
 #pragma once
 
-#include "config/field_spec.h"
+#include "config/field_shape.h"
 #include "core/proto/messages.h"
 
 #include <QFuture>
@@ -22,7 +22,7 @@ public:
     static QString name() { return QStringLiteral("power"); }
 
     static ValuesMap read(const durazodaze::Config_PowerConfig& power);
-    static FieldSpecs fields(int hwModel, int role);
+    static FieldShapes fields(int hwModel, int role);
     static durazodaze::Config_PowerConfig apply(const durazodaze::Config_PowerConfig& power, const ValuesMap& values);
     static QFuture<bool> save(const AdminSettings& admin, AppDatabase& database,
                               const durazodaze::Config_PowerConfig& power, const ValuesMap& values);

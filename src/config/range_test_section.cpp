@@ -1,13 +1,13 @@
 #include "config/range_test_section.h"
 
 #include "config/admin_settings.h"
-#include "config/bool_field_spec.h"
-#include "config/choice_field_spec.h"
-#include "config/int_field_spec.h"
+#include "config/bool_field_shape.h"
+#include "config/choice_field_shape.h"
+#include "config/int_field_shape.h"
 #include "config/intervals.h"
 #include "config/message_fields.h"
-#include "config/section_specs.h"
-#include "config/text_field_spec.h"
+#include "config/section_shapes.h"
+#include "config/text_field_shape.h"
 
 namespace {
 
@@ -23,16 +23,16 @@ ValuesMap RangeTestSection::read(const durazodaze::ModuleConfig_RangeTestConfig&
     return messagefield::readAll(section, _mapped);
 }
 
-FieldSpecs RangeTestSection::fields(bool hasWifi, bool primaryPublic) {
+FieldShapes RangeTestSection::fields(bool hasWifi, bool primaryPublic) {
     const QString group = QStringLiteral("Параметры");
     const auto editable = [primaryPublic](const ValuesMap&) -> std::optional<bool> { return !primaryPublic; };
-    FieldSpecs specs;
-    specs << BoolFieldSpec::make({.key = QStringLiteral("enabled"),
-                                  .label = QStringLiteral("Проверка дальности включена"),
-                                  .help = QStringLiteral("Enable range test module"),
-                                  .group = group,
-                                  .enabledWhen = editable});
-    specs << sectionspecs::intervals(
+    FieldShapes shapes;
+    shapes << BoolFieldShape::make({.key = QStringLiteral("enabled"),
+                                    .label = QStringLiteral("Проверка дальности включена"),
+                                    .help = QStringLiteral("Enable range test module"),
+                                    .group = group,
+                                    .enabledWhen = editable});
+    shapes << sectionshapes::intervals(
         {.key = QStringLiteral("sender"),
          .label = QStringLiteral("Sender Interval"),
          .help = QStringLiteral("This device will send out range test messages on the selected interval. 0 disables "
@@ -40,7 +40,7 @@ FieldSpecs RangeTestSection::fields(bool hasWifi, bool primaryPublic) {
          .group = group,
          .enabledWhen = editable},
         {0, 15, 30, 45, 60, 300, 600, 900, 1800, 3600});
-    specs << BoolFieldSpec::make(
+    shapes << BoolFieldShape::make(
         {.key = QStringLiteral("save"),
          .label = QStringLiteral("Сохранить"),
          .help = QStringLiteral("Сохраняет CSV с деталями сообщений тестирования дальности, в настоящее время доступно "
@@ -49,7 +49,7 @@ FieldSpecs RangeTestSection::fields(bool hasWifi, bool primaryPublic) {
          .enabledWhen = [hasWifi, primaryPublic](const ValuesMap&) -> std::optional<bool> {
              return hasWifi && !primaryPublic;
          }});
-    return specs;
+    return shapes;
 }
 
 durazodaze::ModuleConfig_RangeTestConfig RangeTestSection::apply(

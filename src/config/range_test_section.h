@@ -1,6 +1,6 @@
 #pragma once
 
-#include "config/field_spec.h"
+#include "config/field_shape.h"
 #include "core/proto/messages.h"
 
 #include <QFuture>
@@ -18,7 +18,7 @@ public:
     static QString name() { return QStringLiteral("rangeTest"); }
 
     static ValuesMap read(const durazodaze::ModuleConfig_RangeTestConfig& section);
-    static FieldSpecs fields(bool hasWifi, bool primaryPublic);
+    static FieldShapes fields(bool hasWifi, bool primaryPublic);
     static durazodaze::ModuleConfig_RangeTestConfig apply(const durazodaze::ModuleConfig_RangeTestConfig& section,
                                                           const ValuesMap& values, bool primaryPublic);
     static QFuture<bool> save(const AdminSettings& admin, AppDatabase& database,

@@ -1,14 +1,14 @@
 #include "config/remote_hardware_section.h"
 
 #include "config/admin_settings.h"
-#include "config/bool_field_spec.h"
-#include "config/choice_field_spec.h"
-#include "config/int_field_spec.h"
+#include "config/bool_field_shape.h"
+#include "config/choice_field_shape.h"
+#include "config/int_field_shape.h"
 #include "config/intervals.h"
 #include "config/message_fields.h"
-#include "config/pin_list_field_spec.h"
-#include "config/section_specs.h"
-#include "config/text_field_spec.h"
+#include "config/pin_list_field_shape.h"
+#include "config/section_shapes.h"
+#include "config/text_field_shape.h"
 #include "core/proto/enum_values.h"
 #include "core/proto/field_range.h"
 #include "core/proto/wire.h"
@@ -46,18 +46,18 @@ ValuesMap RemoteHardwareSection::read(const durazodaze::ModuleConfig_RemoteHardw
     return values;
 }
 
-FieldSpecs RemoteHardwareSection::fields() {
+FieldShapes RemoteHardwareSection::fields() {
     const QString group = QStringLiteral("Настройка удаленного оборудования");
-    FieldSpecs specs;
-    specs << BoolFieldSpec::make(
+    FieldShapes shapes;
+    shapes << BoolFieldShape::make(
         {.key = QStringLiteral("enabled"), .label = QStringLiteral("Удаленное оборудование включено"), .group = group});
-    specs << BoolFieldSpec::make({.key = QStringLiteral("allowUndefinedPinAccess"),
-                                  .label = QStringLiteral("Разрешить неопределённый контакт"),
-                                  .group = group});
-    specs << PinListFieldSpec::make(
+    shapes << BoolFieldShape::make({.key = QStringLiteral("allowUndefinedPinAccess"),
+                                    .label = QStringLiteral("Разрешить неопределённый контакт"),
+                                    .group = group});
+    shapes << PinListFieldShape::make(
         {.key = QStringLiteral("availablePins"), .label = QStringLiteral("Доступные контакты"), .group = group}, 4, 14,
         types());
-    return specs;
+    return shapes;
 }
 
 durazodaze::ModuleConfig_RemoteHardwareConfig RemoteHardwareSection::apply(

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "config/choice_entry.h"
-#include "config/field_spec.h"
+#include "config/field_shape.h"
 #include "core/proto/messages.h"
 
 #include <QFuture>
@@ -18,7 +18,7 @@ public:
     static QString name() { return QStringLiteral("remoteHardware"); }
 
     static ValuesMap read(const durazodaze::ModuleConfig_RemoteHardwareConfig& section);
-    static FieldSpecs fields();
+    static FieldShapes fields();
     // The pin list is written anew when it changed (a type number that is no pin type becomes
     // UNKNOWN); an unchanged list keeps the stored pins as they came.
     static durazodaze::ModuleConfig_RemoteHardwareConfig apply(

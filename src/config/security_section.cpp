@@ -1,12 +1,12 @@
 #include "config/security_section.h"
 
 #include "config/admin_settings.h"
-#include "config/bool_field_spec.h"
-#include "config/choice_field_spec.h"
+#include "config/bool_field_shape.h"
+#include "config/choice_field_shape.h"
 #include "config/message_fields.h"
 #include "config/save_error.h"
 #include "config/security_key.h"
-#include "config/text_field_spec.h"
+#include "config/text_field_shape.h"
 #include "core/proto/enum_values.h"
 #include "core/proto/wire.h"
 #include "store/app_database.h"
@@ -32,10 +32,10 @@ std::optional<QString> _keyError(const QString& text) {
     return SecuritySection::keyErrorText();
 }
 
-FieldSpecPtr _keyField(const QString& key, const QString& label, const QString& group,
-                       std::optional<QString> help = std::nullopt) {
-    return TextFieldSpec::make({.key = key, .label = label, .help = std::move(help), .group = group}, 64, true,
-                               &_keyError);
+FieldShapePtr _keyField(const QString& key, const QString& label, const QString& group,
+                        std::optional<QString> help = std::nullopt) {
+    return TextFieldShape::make({.key = key, .label = label, .help = std::move(help), .group = group}, 64, true,
+                                &_keyError);
 }
 
 constexpr MappedFields _switches{
@@ -109,10 +109,10 @@ void SecuritySection::adjust(ValuesMap& values) {
     if (!hasAdminKey(values)) values.insert(QStringLiteral("isManaged"), false);
 }
 
-FieldSpecs SecuritySection::fields(std::optional<bool> xeddsa) {
+FieldShapes SecuritySection::fields(std::optional<bool> xeddsa) {
     const QString admins = QStringLiteral("Ключи админа");
-    FieldSpecs specs;
-    specs << ChoiceFieldSpec::make(
+    FieldShapes shapes;
+    shapes << ChoiceFieldShape::make(
         {.key = QStringLiteral("packetSignaturePolicy"),
          .label = QStringLiteral("Уровень защиты"),
          .group = QStringLiteral("Подлинность пакета"),
@@ -148,31 +148,31 @@ FieldSpecs SecuritySection::fields(std::optional<bool> xeddsa) {
          },
          .options = _policies(),
          .labelFor = [](qint64) { return QStringLiteral("Unknown policy"); }});
-    specs << _keyField(QStringLiteral("privateKey"), QStringLiteral("Закрытый ключ"),
-                       QStringLiteral("Ключ личных переписок"),
-                       QStringLiteral("Used to create a shared key with a remote device"));
-    specs << _keyField(_adminKeyName(0), QStringLiteral("Первичный ключ администратора"), admins);
-    specs << _keyField(_adminKeyName(1), QStringLiteral("Второй ключ админа"), admins);
-    specs << _keyField(_adminKeyName(2), QStringLiteral("Третичный ключ администратора"), admins,
-                       QStringLiteral("The public key authorized to send admin messages to this node"));
-    specs << BoolFieldSpec::make({.key = QStringLiteral("serialEnabled"),
-                                  .label = QStringLiteral("Консоль последовательного порта"),
-                                  .help = QStringLiteral("Консоль последовательного порта через Stream API."),
-                                  .group = QStringLiteral("Журналы")});
-    specs << BoolFieldSpec::make(
+    shapes << _keyField(QStringLiteral("privateKey"), QStringLiteral("Закрытый ключ"),
+                        QStringLiteral("Ключ личных переписок"),
+                        QStringLiteral("Used to create a shared key with a remote device"));
+    shapes << _keyField(_adminKeyName(0), QStringLiteral("Первичный ключ администратора"), admins);
+    shapes << _keyField(_adminKeyName(1), QStringLiteral("Второй ключ админа"), admins);
+    shapes << _keyField(_adminKeyName(2), QStringLiteral("Третичный ключ администратора"), admins,
+                        QStringLiteral("The public key authorized to send admin messages to this node"));
+    shapes << BoolFieldShape::make({.key = QStringLiteral("serialEnabled"),
+                                    .label = QStringLiteral("Консоль последовательного порта"),
+                                    .help = QStringLiteral("Консоль последовательного порта через Stream API."),
+                                    .group = QStringLiteral("Журналы")});
+    shapes << BoolFieldShape::make(
         {.key = QStringLiteral("debugLogApiEnabled"),
          .label = QStringLiteral("Журнал отладки"),
          .help = QStringLiteral("Вывод отладочного журнала в реальном времени через последовательный порт, просмотр и "
                                 "экспорт журналов устройства со скрытыми позициями через Bluetooth."),
          .group = QStringLiteral("Журналы")});
-    specs << BoolFieldSpec::make(
+    shapes << BoolFieldShape::make(
         {.key = QStringLiteral("isManaged"),
          .label = QStringLiteral("Управляемое устройство"),
          .help = QStringLiteral("Устройством управляет администратор сети, пользователь не может получить доступ ни к "
                                 "одной настройке устройства."),
          .group = QStringLiteral("Администрирование"),
          .enabledWhen = [](const ValuesMap& v) -> std::optional<bool> { return hasAdminKey(v); }});
-    return specs;
+    return shapes;
 }
 
 QFuture<durazodaze::Config_SecurityConfig> SecuritySection::apply(const durazodaze::Config_SecurityConfig& security,

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "config/field_spec.h"
+#include "config/field_shape.h"
 #include "core/proto/messages.h"
 
 #include <QFuture>
@@ -23,7 +23,7 @@ public:
 
     static ValuesMap read(const durazodaze::Config_SecurityConfig& security);
     // `xeddsa`: the device's signing support; none without device metadata.
-    static FieldSpecs fields(std::optional<bool> xeddsa);
+    static FieldShapes fields(std::optional<bool> xeddsa);
     // Without a valid administrator key the node cannot be managed: switches isManaged off.
     static void adjust(ValuesMap& values);
     static bool hasAdminKey(const ValuesMap& values);

@@ -1,9 +1,9 @@
 #include "config/serial_section.h"
 
 #include "config/admin_settings.h"
-#include "config/bool_field_spec.h"
-#include "config/choice_field_spec.h"
-#include "config/int_field_spec.h"
+#include "config/bool_field_shape.h"
+#include "config/choice_field_shape.h"
+#include "config/int_field_shape.h"
 #include "config/message_fields.h"
 #include "core/proto/enum_values.h"
 
@@ -27,29 +27,29 @@ ValuesMap SerialSection::read(const durazodaze::ModuleConfig_SerialConfig& seria
     return values;
 }
 
-FieldSpecs SerialSection::fields() {
+FieldShapes SerialSection::fields() {
     const QString parameters = QStringLiteral("Параметры");
     ChoiceEntries bauds{{QStringLiteral("По умолчанию"), 0}};
     const char* const rates[] = {"110",   "300",   "600",    "1200",   "2400",   "4800",   "9600",  "19200",
                                  "38400", "57600", "115200", "230400", "460800", "576000", "921600"};
     for (int i = 0; i < 15; ++i) bauds.append({QString::fromLatin1(rates[i]) + QStringLiteral(" Baud"), i + 1});
-    FieldSpecs specs;
-    specs << BoolFieldSpec::make({.key = QStringLiteral("enabled"),
-                                  .label = QStringLiteral("COM-порт включен"),
-                                  .help = QStringLiteral("Enable serial module"),
-                                  .group = parameters});
-    specs << BoolFieldSpec::make(
+    FieldShapes shapes;
+    shapes << BoolFieldShape::make({.key = QStringLiteral("enabled"),
+                                    .label = QStringLiteral("COM-порт включен"),
+                                    .help = QStringLiteral("Enable serial module"),
+                                    .group = parameters});
+    shapes << BoolFieldShape::make(
         {.key = QStringLiteral("echo"),
          .label = QStringLiteral("Эхо"),
          .help = QStringLiteral("Если установлено, все отправляемые вами пакеты будут отправлены эхом обратно на ваше "
                                 "устройство."),
          .group = parameters});
-    specs << ChoiceFieldSpec::make({.key = QStringLiteral("baud"),
-                                    .label = QStringLiteral("Бод"),
-                                    .help = QStringLiteral("Скорость COM-порта"),
-                                    .group = parameters},
-                                   {.options = bauds});
-    specs << ChoiceFieldSpec::make(
+    shapes << ChoiceFieldShape::make({.key = QStringLiteral("baud"),
+                                      .label = QStringLiteral("Бод"),
+                                      .help = QStringLiteral("Скорость COM-порта"),
+                                      .group = parameters},
+                                     {.options = bauds});
+    shapes << ChoiceFieldShape::make(
         {.key = QStringLiteral("timeout"),
          .label = QStringLiteral("Таймаут"),
          .help = QStringLiteral("How long to wait before treating received serial data as a complete packet. 0 uses "
@@ -64,7 +64,7 @@ FieldSpecs SerialSection::fields() {
                      {QStringLiteral("Одна минута"), 60},
                      {QStringLiteral("Пять минут"), 300}},
          .labelFor = [](qint64 v) { return QStringLiteral("%1 с").arg(v); }});
-    specs << ChoiceFieldSpec::make(
+    shapes << ChoiceFieldShape::make(
         {.key = QStringLiteral("mode"),
          .label = QStringLiteral("Режим"),
          .help = QStringLiteral("Serial module operation mode"),
@@ -85,20 +85,20 @@ FieldSpecs SerialSection::fields() {
                  return enumName(*mode);
              return QString::number(v);
          }});
-    specs << BoolFieldSpec::make({.key = QStringLiteral("overrideConsoleSerialPort"),
-                                  .label = QStringLiteral("Переопределить COM-порт консоли"),
-                                  .group = parameters});
-    specs << IntFieldSpec::make({.key = QStringLiteral("rxd"),
-                                 .label = QStringLiteral("Контакт GPIO приема данных (rxd)"),
-                                 .help = QStringLiteral("RX pin number"),
-                                 .group = QStringLiteral("GPIO")},
-                                0, 255);
-    specs << IntFieldSpec::make({.key = QStringLiteral("txd"),
-                                 .label = QStringLiteral("Контакт GPIO передачи данных (txd)"),
-                                 .help = QStringLiteral("TX pin number"),
-                                 .group = QStringLiteral("GPIO")},
-                                0, 255);
-    return specs;
+    shapes << BoolFieldShape::make({.key = QStringLiteral("overrideConsoleSerialPort"),
+                                    .label = QStringLiteral("Переопределить COM-порт консоли"),
+                                    .group = parameters});
+    shapes << IntFieldShape::make({.key = QStringLiteral("rxd"),
+                                   .label = QStringLiteral("Контакт GPIO приема данных (rxd)"),
+                                   .help = QStringLiteral("RX pin number"),
+                                   .group = QStringLiteral("GPIO")},
+                                  0, 255);
+    shapes << IntFieldShape::make({.key = QStringLiteral("txd"),
+                                   .label = QStringLiteral("Контакт GPIO передачи данных (txd)"),
+                                   .help = QStringLiteral("TX pin number"),
+                                   .group = QStringLiteral("GPIO")},
+                                  0, 255);
+    return shapes;
 }
 
 durazodaze::ModuleConfig_SerialConfig SerialSection::apply(const durazodaze::ModuleConfig_SerialConfig& serial,

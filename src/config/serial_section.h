@@ -1,6 +1,6 @@
 #pragma once
 
-#include "config/field_spec.h"
+#include "config/field_shape.h"
 #include "core/proto/messages.h"
 
 #include <QFuture>
@@ -16,7 +16,7 @@ public:
     static QString name() { return QStringLiteral("serial"); }
 
     static ValuesMap read(const durazodaze::ModuleConfig_SerialConfig& serial);
-    static FieldSpecs fields();
+    static FieldShapes fields();
     // A baud or mode number the enumeration does not list keeps the stored field.
     static durazodaze::ModuleConfig_SerialConfig apply(const durazodaze::ModuleConfig_SerialConfig& serial,
                                                        const ValuesMap& values);

@@ -10,23 +10,23 @@
 
 QString SettingsForm::unconfirmedText() { return QStringLiteral("Нода не подтвердила сохранение"); }
 
-SettingsForm::SettingsForm(FieldSpecs specs, const ValuesMap& initial, Adjust adjust, Check check, QObject* parent)
+SettingsForm::SettingsForm(FieldShapes shapes, const ValuesMap& initial, Adjust adjust, Check check, QObject* parent)
     : QObject(parent),
-      _specs(std::move(specs)),
+      _shapes(std::move(shapes)),
       _adjust(std::move(adjust)),
       _check(std::move(check)),
       _initial(initial),
       _working(initial) {}
 
-FieldSpecPtr SettingsForm::spec(const QString& key) const {
-    for (const FieldSpecPtr& spec : _specs) {
-        if (spec->key() == key) return spec;
+FieldShapePtr SettingsForm::shape(const QString& key) const {
+    for (const FieldShapePtr& shape : _shapes) {
+        if (shape->key() == key) return shape;
     }
     return nullptr;
 }
 
 void SettingsForm::set(const QString& key, const FieldValue& value) {
-    const FieldSpecPtr found = spec(key);
+    const FieldShapePtr found = shape(key);
     if (!found) throw std::logic_error("settings form has no field " + key.toStdString());
     _working.insert(key, found->normalize(value));
     if (_adjust) _adjust(_working);
@@ -35,8 +35,8 @@ void SettingsForm::set(const QString& key, const FieldValue& value) {
 }
 
 bool SettingsForm::dirty() const {
-    for (const FieldSpecPtr& spec : _specs) {
-        if (!(_working.value(spec->key()) == _initial.value(spec->key()))) return true;
+    for (const FieldShapePtr& shape : _shapes) {
+        if (!(_working.value(shape->key()) == _initial.value(shape->key()))) return true;
     }
     return false;
 }
@@ -45,23 +45,23 @@ std::optional<QString> SettingsForm::formError() const { return _check ? _check(
 
 bool SettingsForm::valid() const {
     if (formError()) return false;
-    for (const FieldSpecPtr& spec : _specs) {
-        if (spec->visible(_working) && spec->validate(_working.value(spec->key()))) return false;
+    for (const FieldShapePtr& shape : _shapes) {
+        if (shape->visible(_working) && shape->validate(_working.value(shape->key()))) return false;
     }
     return true;
 }
 
 std::optional<QString> SettingsForm::error(const QString& key) const {
-    const FieldSpecPtr found = spec(key);
+    const FieldShapePtr found = shape(key);
     return found ? found->validate(_working.value(key)) : std::nullopt;
 }
 
 QList<FieldGroup> SettingsForm::groups() const {
     QList<FieldGroup> runs;
-    for (const FieldSpecPtr& spec : _specs) {
-        if (!spec->visible(_working)) continue;
-        if (runs.isEmpty() || runs.last().title != spec->group()) runs.append({spec->group(), {}});
-        runs.last().specs.append(spec);
+    for (const FieldShapePtr& shape : _shapes) {
+        if (!shape->visible(_working)) continue;
+        if (runs.isEmpty() || runs.last().title != shape->group()) runs.append({shape->group(), {}});
+        runs.last().shapes.append(shape);
     }
     return runs;
 }
@@ -117,12 +117,12 @@ void SettingsForm::_finish(bool ok, std::optional<QString> error) {
 
 void SettingsForm::reload(const ValuesMap& values) {
     QSet<QString> kept;
-    for (const FieldSpecPtr& spec : _specs) {
-        if (!(_working.value(spec->key()) == _initial.value(spec->key()))) kept.insert(spec->key());
+    for (const FieldShapePtr& shape : _shapes) {
+        if (!(_working.value(shape->key()) == _initial.value(shape->key()))) kept.insert(shape->key());
     }
     _initial = values;
-    for (const FieldSpecPtr& spec : _specs) {
-        if (!kept.contains(spec->key())) _working.insert(spec->key(), values.value(spec->key()));
+    for (const FieldShapePtr& shape : _shapes) {
+        if (!kept.contains(shape->key())) _working.insert(shape->key(), values.value(shape->key()));
     }
     emit changed();
 }

@@ -1,20 +1,20 @@
 #include "config/tak_section.h"
 
 #include "config/admin_settings.h"
-#include "config/bool_field_spec.h"
-#include "config/choice_field_spec.h"
-#include "config/int_field_spec.h"
+#include "config/bool_field_shape.h"
+#include "config/choice_field_shape.h"
+#include "config/int_field_shape.h"
 #include "config/intervals.h"
 #include "config/message_fields.h"
-#include "config/section_specs.h"
-#include "config/text_field_spec.h"
+#include "config/section_shapes.h"
+#include "config/text_field_shape.h"
 
 ValuesMap TakSection::read(const durazodaze::ModuleConfig_TAKConfig& section) {
     return {{QStringLiteral("team"), messagefield::intOf(section, "team")},
             {QStringLiteral("role"), messagefield::intOf(section, "role")}};
 }
 
-FieldSpecs TakSection::fields() {
+FieldShapes TakSection::fields() {
     const QString identity = QStringLiteral("Identity");
     ChoiceEntries teams;
     const char* const teamNames[] = {"Default (Cyan)", "White",      "Yellow",    "Orange", "Magenta", "Red",
@@ -25,17 +25,17 @@ FieldSpecs TakSection::fields() {
     const char* const roleNames[] = {"Default (Team Member)", "Team Member", "Team Lead", "HQ", "Sniper", "Medic",
                                      "Forward Observer",      "RTO",         "K9"};
     for (int i = 0; i < 9; ++i) roles.append({QString::fromLatin1(roleNames[i]), i});
-    FieldSpecs specs;
-    specs << ChoiceFieldSpec::make(
+    FieldShapes shapes;
+    shapes << ChoiceFieldShape::make(
         {.key = QStringLiteral("team"),
          .label = QStringLiteral("Team"),
          .help = QStringLiteral("These values are included in TAK position reports. Leaving either at its default lets "
                                 "the firmware choose Cyan and Team Member."),
          .group = identity},
         {.options = teams});
-    specs << ChoiceFieldSpec::make({.key = QStringLiteral("role"), .label = QStringLiteral("Роль"), .group = identity},
-                                   {.options = roles});
-    return specs;
+    shapes << ChoiceFieldShape::make(
+        {.key = QStringLiteral("role"), .label = QStringLiteral("Роль"), .group = identity}, {.options = roles});
+    return shapes;
 }
 
 durazodaze::ModuleConfig_TAKConfig TakSection::apply(const durazodaze::ModuleConfig_TAKConfig& section,

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "config/field_spec.h"
+#include "config/field_shape.h"
 #include "core/proto/messages.h"
 
 #include <QFuture>
@@ -17,8 +17,8 @@ public:
     static QString name() { return QStringLiteral("tak"); }
 
     static ValuesMap read(const durazodaze::ModuleConfig_TAKConfig& section);
-    // The two specs of the section's page.
-    static FieldSpecs fields();
+    // The two shapes of the section's page.
+    static FieldShapes fields();
     static durazodaze::ModuleConfig_TAKConfig apply(const durazodaze::ModuleConfig_TAKConfig& section,
                                                     const ValuesMap& values);
     static QFuture<bool> save(const AdminSettings& admin, AppDatabase& database,

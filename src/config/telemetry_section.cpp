@@ -1,14 +1,14 @@
 #include "config/telemetry_section.h"
 
 #include "config/admin_settings.h"
-#include "config/bool_field_spec.h"
-#include "config/choice_field_spec.h"
+#include "config/bool_field_shape.h"
+#include "config/choice_field_shape.h"
 #include "config/firmware_version.h"
-#include "config/int_field_spec.h"
+#include "config/int_field_shape.h"
 #include "config/intervals.h"
 #include "config/message_fields.h"
-#include "config/section_specs.h"
-#include "config/text_field_spec.h"
+#include "config/section_shapes.h"
+#include "config/text_field_shape.h"
 
 namespace {
 
@@ -26,24 +26,24 @@ constexpr MappedFields _mapped{
     {"powerScreenEnabled", "power_screen_enabled", MappedField::Kind::boolean},
 };
 
-FieldSpecPtr _interval(const char* key, const char* label, const QString& group, const char* help,
-                       FieldBase::Predicate shown) {
-    return sectionspecs::intervals({.key = QString::fromLatin1(key),
-                                    .label = QString::fromUtf8(label),
-                                    .help = QString::fromUtf8(help),
-                                    .group = group,
-                                    .visibleWhen = std::move(shown)},
-                                   {0, 1800, 3600, 7200, 10800, 14400, 18000, 21600, 43200, 64800, 86400, 129600,
-                                    172800, 259200, Intervals::never});
+FieldShapePtr _interval(const char* key, const char* label, const QString& group, const char* help,
+                        FieldBase::Predicate shown) {
+    return sectionshapes::intervals({.key = QString::fromLatin1(key),
+                                     .label = QString::fromUtf8(label),
+                                     .help = QString::fromUtf8(help),
+                                     .group = group,
+                                     .visibleWhen = std::move(shown)},
+                                    {0, 1800, 3600, 7200, 10800, 14400, 18000, 21600, 43200, 64800, 86400, 129600,
+                                     172800, 259200, Intervals::never});
 }
 
-FieldSpecPtr _switch(const char* key, const char* label, const QString& group, const char* help = nullptr,
-                     FieldBase::Predicate shown = {}) {
-    return BoolFieldSpec::make({.key = QString::fromLatin1(key),
-                                .label = QString::fromUtf8(label),
-                                .help = help ? std::optional<QString>(QString::fromUtf8(help)) : std::nullopt,
-                                .group = group,
-                                .visibleWhen = std::move(shown)});
+FieldShapePtr _switch(const char* key, const char* label, const QString& group, const char* help = nullptr,
+                      FieldBase::Predicate shown = {}) {
+    return BoolFieldShape::make({.key = QString::fromLatin1(key),
+                                 .label = QString::fromUtf8(label),
+                                 .help = help ? std::optional<QString>(QString::fromUtf8(help)) : std::nullopt,
+                                 .group = group,
+                                 .visibleWhen = std::move(shown)});
 }
 
 }  // namespace
@@ -54,40 +54,40 @@ ValuesMap TelemetrySection::read(const durazodaze::ModuleConfig_TelemetryConfig&
     return messagefield::readAll(section, _mapped);
 }
 
-FieldSpecs TelemetrySection::fields(const QString& firmware) {
+FieldShapes TelemetrySection::fields(const QString& firmware) {
     const bool toggle = hasDeviceToggle(firmware);
     const QString device = QStringLiteral("Параметры устройства");
     const QString environment = QStringLiteral("Параметры датчика окружения");
     const QString air = QStringLiteral("Air Quality Sensor Options");
     const QString power = QStringLiteral("Параметры питания сенсоров");
-    const auto environmentOn = sectionspecs::whileOn(QStringLiteral("environmentMeasurementEnabled"));
-    const auto powerOn = sectionspecs::whileOn(QStringLiteral("powerMeasurementEnabled"));
-    FieldSpecs specs;
+    const auto environmentOn = sectionshapes::whileOn(QStringLiteral("environmentMeasurementEnabled"));
+    const auto powerOn = sectionshapes::whileOn(QStringLiteral("powerMeasurementEnabled"));
+    FieldShapes shapes;
     if (toggle) {
-        specs << _switch("deviceTelemetryEnabled", "Показатели широковещательного устройства", device,
-                         "Включить передачу метрик устройства в ячеистую сеть. При отключении метрики отправляются "
-                         "только подключенным клиентам.");
+        shapes << _switch("deviceTelemetryEnabled", "Показатели широковещательного устройства", device,
+                          "Включить передачу метрик устройства в ячеистую сеть. При отключении метрики отправляются "
+                          "только подключенным клиентам.");
     }
-    specs << _interval(
+    shapes << _interval(
         "deviceUpdateInterval", "Интервал обновления метрик устройства", device,
         "How often device metrics are sent over the mesh.",
-        toggle ? sectionspecs::whileOn(QStringLiteral("deviceTelemetryEnabled")) : FieldBase::Predicate());
-    specs << _switch("environmentMeasurementEnabled", "Метрики окружения включены", environment,
-                     "Collect environment measurements");
-    specs << _interval("environmentUpdateInterval", "Интервал обновления метрик среды", environment,
-                       "How often environment metrics are sent over the mesh.", environmentOn);
-    specs << _switch("environmentScreenEnabled", "Показать на экране устройства", environment, nullptr, environmentOn);
-    specs << _switch("environmentDisplayFahrenheit", "Отображение по Фаренгейту", environment, nullptr, environmentOn);
-    specs << _switch("airQualityEnabled", "Модуль измерения качества воздуха включен", air,
-                     "Collect air quality metrics");
-    specs << _interval("airQualityInterval", "Интервал обновления данных качества воздуха", air,
-                       "How often air quality metrics are sent over the mesh.",
-                       sectionspecs::whileOn(QStringLiteral("airQualityEnabled")));
-    specs << _switch("powerMeasurementEnabled", "Модуль метрик питания включен", power, "Collect power metrics");
-    specs << _interval("powerUpdateInterval", "Интервал обновления метрик электропитания", power,
-                       "How often power metrics are sent over the mesh.", powerOn);
-    specs << _switch("powerScreenEnabled", "Питание экрана", power, "Display power metrics on device", powerOn);
-    return specs;
+        toggle ? sectionshapes::whileOn(QStringLiteral("deviceTelemetryEnabled")) : FieldBase::Predicate());
+    shapes << _switch("environmentMeasurementEnabled", "Метрики окружения включены", environment,
+                      "Collect environment measurements");
+    shapes << _interval("environmentUpdateInterval", "Интервал обновления метрик среды", environment,
+                        "How often environment metrics are sent over the mesh.", environmentOn);
+    shapes << _switch("environmentScreenEnabled", "Показать на экране устройства", environment, nullptr, environmentOn);
+    shapes << _switch("environmentDisplayFahrenheit", "Отображение по Фаренгейту", environment, nullptr, environmentOn);
+    shapes << _switch("airQualityEnabled", "Модуль измерения качества воздуха включен", air,
+                      "Collect air quality metrics");
+    shapes << _interval("airQualityInterval", "Интервал обновления данных качества воздуха", air,
+                        "How often air quality metrics are sent over the mesh.",
+                        sectionshapes::whileOn(QStringLiteral("airQualityEnabled")));
+    shapes << _switch("powerMeasurementEnabled", "Модуль метрик питания включен", power, "Collect power metrics");
+    shapes << _interval("powerUpdateInterval", "Интервал обновления метрик электропитания", power,
+                        "How often power metrics are sent over the mesh.", powerOn);
+    shapes << _switch("powerScreenEnabled", "Питание экрана", power, "Display power metrics on device", powerOn);
+    return shapes;
 }
 
 durazodaze::ModuleConfig_TelemetryConfig TelemetrySection::apply(

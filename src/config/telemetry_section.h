@@ -1,6 +1,6 @@
 #pragma once
 
-#include "config/field_spec.h"
+#include "config/field_shape.h"
 #include "core/proto/messages.h"
 
 #include <QFuture>
@@ -18,7 +18,7 @@ public:
     static QString name() { return QStringLiteral("telemetry"); }
 
     static ValuesMap read(const durazodaze::ModuleConfig_TelemetryConfig& section);
-    static FieldSpecs fields(const QString& firmware);
+    static FieldShapes fields(const QString& firmware);
     static durazodaze::ModuleConfig_TelemetryConfig apply(const durazodaze::ModuleConfig_TelemetryConfig& section,
                                                           const ValuesMap& values);
     static QFuture<bool> save(const AdminSettings& admin, AppDatabase& database,

@@ -1,14 +1,14 @@
 #include "config/traffic_management_section.h"
 
 #include "config/admin_settings.h"
-#include "config/bool_field_spec.h"
-#include "config/choice_field_spec.h"
+#include "config/bool_field_shape.h"
+#include "config/choice_field_shape.h"
 #include "config/firmware_version.h"
-#include "config/int_field_spec.h"
+#include "config/int_field_shape.h"
 #include "config/intervals.h"
 #include "config/message_fields.h"
-#include "config/section_specs.h"
-#include "config/text_field_spec.h"
+#include "config/section_shapes.h"
+#include "config/text_field_shape.h"
 
 namespace {
 
@@ -35,7 +35,7 @@ constexpr Feature _features[] = {
 
 QString _k(const char* key) { return QString::fromLatin1(key); }
 
-FieldBase::Predicate _main() { return sectionspecs::whileOn(QStringLiteral("on")); }
+FieldBase::Predicate _main() { return sectionshapes::whileOn(QStringLiteral("on")); }
 
 FieldBase::Predicate _shown(const char* toggle) {
     return [key = _k(toggle)](const ValuesMap& v) -> std::optional<bool> {
@@ -56,57 +56,57 @@ ValuesMap TrafficManagementSection::read(const durazodaze::ModuleConfig_TrafficM
     return values;
 }
 
-FieldSpecs TrafficManagementSection::fields() {
+FieldShapes TrafficManagementSection::fields() {
     const auto toggle = [](const char* key, const char* label, const char* group) {
-        return BoolFieldSpec::make({.key = _k(key),
-                                    .label = QString::fromUtf8(label),
-                                    .group = QString::fromUtf8(group),
-                                    .visibleWhen = _main()});
+        return BoolFieldShape::make({.key = _k(key),
+                                     .label = QString::fromUtf8(label),
+                                     .group = QString::fromUtf8(group),
+                                     .visibleWhen = _main()});
     };
     const QString dedup = QStringLiteral("Удаление дубликатов позиций");
     const QString direct = QStringLiteral("Прямой ответ NodeInfo");
     const QString rate = QStringLiteral("Ограничение скорости");
     const QString unknown = QStringLiteral("Unknown Packet Handling");
-    FieldSpecs specs;
-    specs << BoolFieldSpec::make(
+    FieldShapes shapes;
+    shapes << BoolFieldShape::make(
         {.key = QStringLiteral("on"), .label = QStringLiteral("Включен"), .group = QStringLiteral("Параметры")});
-    specs << toggle("positionDedup", "Удаление дубликатов позиций", "Удаление дубликатов позиций");
-    specs << sectionspecs::intervals(
+    shapes << toggle("positionDedup", "Удаление дубликатов позиций", "Удаление дубликатов позиций");
+    shapes << sectionshapes::intervals(
         {.key = QStringLiteral("positionMinIntervalSecs"),
          .label = QStringLiteral("Мин. интервал позиционирования (сек)"),
          .help = QStringLiteral("Positions from the same node arriving sooner than this are dropped."),
          .group = dedup,
          .visibleWhen = _shown("positionDedup")},
         {60, 300, 600, 900, 1800, 3600, 7200, 10800, 14400, 18000, 21600, 43200, 86400});
-    specs << toggle("nodeinfoDirect", "Прямой ответ NodeInfo", "Прямой ответ NodeInfo");
-    specs << ChoiceFieldSpec::make(
+    shapes << toggle("nodeinfoDirect", "Прямой ответ NodeInfo", "Прямой ответ NodeInfo");
+    shapes << ChoiceFieldShape::make(
         {.key = QStringLiteral("nodeinfoDirectResponseMaxHops"),
          .label = QStringLiteral("Макс кол-во хопов для прямых сообщений"),
          .help = QStringLiteral("Only answer requestors within this many hops."),
          .group = direct,
          .visibleWhen = _shown("nodeinfoDirect")},
         {.options = {{QStringLiteral("1"), 1}, {QStringLiteral("2"), 2}, {QStringLiteral("3"), 3}}});
-    specs << toggle("rateLimit", "Ограничение скорости", "Ограничение скорости");
-    specs << sectionspecs::intervals({.key = QStringLiteral("rateLimitWindowSecs"),
-                                      .label = QStringLiteral("Окно ограничения скорости (сек.)"),
-                                      .help = QStringLiteral("The time window packets are counted over."),
-                                      .group = rate,
-                                      .visibleWhen = _shown("rateLimit")},
-                                     {10, 15, 30, 60, 120, 300, 600, 900, 1800, 3600});
-    specs << IntFieldSpec::make({.key = QStringLiteral("rateLimitMaxPackets"),
-                                 .label = QStringLiteral("Макс пакетов в окне"),
-                                 .help = QStringLiteral("The most packets one node may send per window."),
-                                 .group = rate,
-                                 .visibleWhen = _shown("rateLimit")},
-                                0, 10000);
-    specs << toggle("dropUnknown", "Отбрасывать неизвестные пакеты", "Unknown Packet Handling");
-    specs << IntFieldSpec::make({.key = QStringLiteral("unknownPacketThreshold"),
-                                 .label = QStringLiteral("Порог передач неизвестных пакетов"),
-                                 .help = QStringLiteral("How many per window before the sender is dropped."),
-                                 .group = unknown,
-                                 .visibleWhen = _shown("dropUnknown")},
-                                1, 10000);
-    return specs;
+    shapes << toggle("rateLimit", "Ограничение скорости", "Ограничение скорости");
+    shapes << sectionshapes::intervals({.key = QStringLiteral("rateLimitWindowSecs"),
+                                        .label = QStringLiteral("Окно ограничения скорости (сек.)"),
+                                        .help = QStringLiteral("The time window packets are counted over."),
+                                        .group = rate,
+                                        .visibleWhen = _shown("rateLimit")},
+                                       {10, 15, 30, 60, 120, 300, 600, 900, 1800, 3600});
+    shapes << IntFieldShape::make({.key = QStringLiteral("rateLimitMaxPackets"),
+                                   .label = QStringLiteral("Макс пакетов в окне"),
+                                   .help = QStringLiteral("The most packets one node may send per window."),
+                                   .group = rate,
+                                   .visibleWhen = _shown("rateLimit")},
+                                  0, 10000);
+    shapes << toggle("dropUnknown", "Отбрасывать неизвестные пакеты", "Unknown Packet Handling");
+    shapes << IntFieldShape::make({.key = QStringLiteral("unknownPacketThreshold"),
+                                   .label = QStringLiteral("Порог передач неизвестных пакетов"),
+                                   .help = QStringLiteral("How many per window before the sender is dropped."),
+                                   .group = unknown,
+                                   .visibleWhen = _shown("dropUnknown")},
+                                  1, 10000);
+    return shapes;
 }
 
 void TrafficManagementSection::adjust(ValuesMap& values) {

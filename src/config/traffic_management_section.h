@@ -1,6 +1,6 @@
 #pragma once
 
-#include "config/field_spec.h"
+#include "config/field_shape.h"
 #include "core/proto/messages.h"
 
 #include <QFuture>
@@ -18,7 +18,7 @@ public:
     static QString name() { return QStringLiteral("trafficManagement"); }
 
     static ValuesMap read(const durazodaze::ModuleConfig_TrafficManagementConfig& section);
-    static FieldSpecs fields();
+    static FieldShapes fields();
     static void adjust(ValuesMap& values);
     static std::optional<QString> check(const ValuesMap& values);
     // The numbers of a copy of the values run through adjust.

@@ -1,9 +1,9 @@
 #include "config/user_section.h"
 
 #include "config/admin_settings.h"
-#include "config/bool_field_spec.h"
+#include "config/bool_field_shape.h"
 #include "config/firmware_version.h"
-#include "config/text_field_spec.h"
+#include "config/text_field_shape.h"
 #include "core/proto/message_builders.h"
 #include "store/app_database.h"
 #include "store/tables/node.h"
@@ -70,33 +70,33 @@ bool UserSection::supportsStatusMessage(const QString& firmware, const durazodaz
     return newEnough && statusPresent && !excluded;
 }
 
-FieldSpecs UserSection::fields(const QString& firmware, bool withStatus) {
+FieldShapes UserSection::fields(const QString& firmware, bool withStatus) {
     const int limit = longNameBytes(firmware);
-    FieldSpecs specs;
-    specs << TextFieldSpec::make({.key = QStringLiteral("longName"),
-                                  .label = QStringLiteral("Длинное имя"),
-                                  .help = QStringLiteral("Long Name can be up to %1 bytes long.").arg(limit)},
-                                 limit);
-    specs << TextFieldSpec::make(
+    FieldShapes shapes;
+    shapes << TextFieldShape::make({.key = QStringLiteral("longName"),
+                                    .label = QStringLiteral("Длинное имя"),
+                                    .help = QStringLiteral("Long Name can be up to %1 bytes long.").arg(limit)},
+                                   limit);
+    shapes << TextFieldShape::make(
         {.key = QStringLiteral("shortName"),
          .label = QStringLiteral("Короткое имя"),
          .help = QStringLiteral("Последние 4 символа MAC-адреса устройства будут добавлены к короткому имени для "
                                 "установки имени BLE устройства. Короткое имя может быть длиной до 4 байт.")},
         4);
-    specs << BoolFieldSpec::make(
+    shapes << BoolFieldShape::make(
         {.key = QStringLiteral("isUnmessagable"),
          .label = QStringLiteral("Невозможно отправить сообщение"),
          .help = QStringLiteral("Используется для идентификации неотслеживаемых или инфраструктурных нод, чтобы обмен "
                                 "сообщениями был недоступен для нод, которые никогда не ответят.")});
     if (withStatus) {
-        specs << TextFieldSpec::make(
+        shapes << TextFieldShape::make(
             {.key = _statusKey,
              .label = QStringLiteral("Состояние сообщения"),
              .help = QStringLiteral("Публичное сообщение о статусе, которое отправляется в сеть при изменении и каждые "
                                     "12 часов.")},
             80);
     }
-    return specs;
+    return shapes;
 }
 
 QFuture<bool> UserSection::save(const AdminSettings& admin, AppDatabase& database, quint32 ownNodeNum,

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "config/field_spec.h"
+#include "config/field_shape.h"
 #include "core/proto/messages.h"
 
 #include <QFuture>
@@ -28,7 +28,7 @@ public:
     // there is some) does not exclude the status module (bit 0x8000).
     static bool supportsStatusMessage(const QString& firmware, const durazodaze::DeviceMetadata* metadata,
                                       bool statusPresent);
-    static FieldSpecs fields(const QString& firmware, bool withStatus);
+    static FieldShapes fields(const QString& firmware, bool withStatus);
     // The status first when it changed (a status not acknowledged ends the save with false),
     // then the owner unless only the status changed; the own node's row takes the names once the
     // owner is acknowledged.

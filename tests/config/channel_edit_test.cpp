@@ -1,7 +1,7 @@
 // The channel editor model: reading a slot, the dependent values while editing, the key check,
 // the message written back, and the helpers for new channels.
 #include "config/channel_edit.h"
-#include "config/choice_field_spec.h"
+#include "config/choice_field_shape.h"
 #include "config/settings_form.h"
 #include "config_fixture.h"
 #include "core/proto/message_builders.h"
@@ -52,9 +52,9 @@ TEST(ChannelEditTest, ReadingKeysAndPrecision) {
         EXPECT_EQ(v.value("_keySize"), v.value("keySize"));
     }
     // Labels of the key size, including a stored size outside the offered ones.
-    const FieldSpecs specs = ChannelEdit::fields();
-    ASSERT_EQ(specs.size(), 10);
-    const auto keySize = std::dynamic_pointer_cast<const ChoiceFieldSpec>(specs[1]);
+    const FieldShapes shapes = ChannelEdit::fields();
+    ASSERT_EQ(shapes.size(), 10);
+    const auto keySize = std::dynamic_pointer_cast<const ChoiceFieldShape>(shapes[1]);
     const ChoiceEntries sizes = keySize->choices(ChannelEdit::read(settingsWith(QByteArray(5, 'a'), 0), 2));
     EXPECT_EQ(sizes.last().label, QStringLiteral("5 байт"));
     const ChoiceEntries defaults = keySize->choices(ChannelEdit::read(settingsWith(QByteArray(16, 'a'), 0), 2));
@@ -113,31 +113,31 @@ TEST(ChannelEditTest, PositionRules) {
     EXPECT_EQ(weak.value("positionPrecision"), FieldValue(14));
 
     // Visibility of the precise and the approximate fields.
-    const FieldSpecs specs = ChannelEdit::fields();
-    EXPECT_FALSE(specs[6]->visible(weak));
-    EXPECT_TRUE(specs[7]->visible(weak));
+    const FieldShapes shapes = ChannelEdit::fields();
+    EXPECT_FALSE(shapes[6]->visible(weak));
+    EXPECT_TRUE(shapes[7]->visible(weak));
     ValuesMap strong = ChannelEdit::read(settingsWith(QByteArray(32, 'k'), 32), 2);
-    EXPECT_TRUE(specs[6]->visible(strong));
-    EXPECT_FALSE(specs[7]->visible(strong));
+    EXPECT_TRUE(shapes[6]->visible(strong));
+    EXPECT_FALSE(shapes[7]->visible(strong));
     strong.insert("role", 0);
-    EXPECT_FALSE(specs[6]->visible(strong));
+    EXPECT_FALSE(shapes[6]->visible(strong));
 }
 
 TEST(ChannelEditTest, RoleChoices) {
-    const FieldSpecs specs = ChannelEdit::fields();
-    const auto role = std::dynamic_pointer_cast<const ChoiceFieldSpec>(specs[3]);
+    const FieldShapes shapes = ChannelEdit::fields();
+    const auto role = std::dynamic_pointer_cast<const ChoiceFieldShape>(shapes[3]);
     const ValuesMap primary = ChannelEdit::read(settingsWith(QByteArray(), 0), 1);
     const ChoiceEntries only = role->choices(primary);
     ASSERT_EQ(only.size(), 1);
     EXPECT_EQ(only[0].label, QStringLiteral("Первичный"));
     EXPECT_FALSE(role->enabled(primary));
-    EXPECT_TRUE(specs[4]->visible(primary));
-    EXPECT_FALSE(specs[5]->visible(primary));
+    EXPECT_TRUE(shapes[4]->visible(primary));
+    EXPECT_FALSE(shapes[5]->visible(primary));
     const ValuesMap secondary = ChannelEdit::read(settingsWith(QByteArray(), 0), 2);
     EXPECT_EQ(role->choices(secondary).size(), 2);
     EXPECT_TRUE(role->enabled(secondary));
-    EXPECT_FALSE(specs[4]->visible(secondary));
-    EXPECT_TRUE(specs[5]->visible(secondary));
+    EXPECT_FALSE(shapes[4]->visible(secondary));
+    EXPECT_TRUE(shapes[5]->visible(secondary));
     // A role number outside the enumeration is written as secondary.
     ValuesMap odd = secondary;
     odd.insert("role", 9);

@@ -1,6 +1,6 @@
 // The device, position, power, network, display and Bluetooth sections.
 #include "config/bluetooth_section.h"
-#include "config/choice_field_spec.h"
+#include "config/choice_field_shape.h"
 #include "config/device_section.h"
 #include "config/display_section.h"
 #include "config/network_section.h"
@@ -15,15 +15,15 @@
 
 namespace {
 
-FieldSpecPtr specOf(const FieldSpecs& specs, const QString& key) {
-    for (const FieldSpecPtr& spec : specs) {
-        if (spec->key() == key) return spec;
+FieldShapePtr shapeOf(const FieldShapes& shapes, const QString& key) {
+    for (const FieldShapePtr& shape : shapes) {
+        if (shape->key() == key) return shape;
     }
     return nullptr;
 }
 
-std::shared_ptr<const ChoiceFieldSpec> choice(const FieldSpecs& specs, const QString& key) {
-    return std::dynamic_pointer_cast<const ChoiceFieldSpec>(specOf(specs, key));
+std::shared_ptr<const ChoiceFieldShape> choice(const FieldShapes& shapes, const QString& key) {
+    return std::dynamic_pointer_cast<const ChoiceFieldShape>(shapeOf(shapes, key));
 }
 
 QList<int> valuesOfChoices(const ChoiceEntries& entries) {
@@ -32,9 +32,9 @@ QList<int> valuesOfChoices(const ChoiceEntries& entries) {
     return values;
 }
 
-QStringList keysOf(const FieldSpecs& specs) {
+QStringList keysOf(const FieldShapes& shapes) {
     QStringList keys;
-    for (const FieldSpecPtr& spec : specs) keys << spec->key();
+    for (const FieldShapePtr& shape : shapes) keys << shape->key();
     return keys;
 }
 
@@ -64,9 +64,10 @@ TEST(DeviceSectionTest, RetiredRolesAndShortIntervals) {
     EXPECT_EQ(values.value(QStringLiteral("role")), FieldValue(1));
     EXPECT_EQ(values.value(QStringLiteral("nodeInfoBroadcastSecs")), FieldValue(10800));
     EXPECT_EQ(values.value(QStringLiteral("ledHeartbeat")), FieldValue(false));
-    const FieldSpecs specs = DeviceSection::fields();
-    EXPECT_EQ(choice(specs, QStringLiteral("role"))->labelOf(1, values), QStringLiteral("Client Mute"));
-    EXPECT_EQ(choice(specs, QStringLiteral("nodeInfoBroadcastSecs"))->labelOf(10800, values), QStringLiteral("3 часа"));
+    const FieldShapes shapes = DeviceSection::fields();
+    EXPECT_EQ(choice(shapes, QStringLiteral("role"))->labelOf(1, values), QStringLiteral("Client Mute"));
+    EXPECT_EQ(choice(shapes, QStringLiteral("nodeInfoBroadcastSecs"))->labelOf(10800, values),
+              QStringLiteral("3 часа"));
 
     ValuesMap edited = values;
     edited.insert(QStringLiteral("ledHeartbeat"), true);
@@ -110,13 +111,14 @@ TEST(PositionSectionTest, FlagsAsSwitches) {
     EXPECT_EQ(PositionSection::apply(position, values).position_flags(), 0x09u | 1024u);
 
     // Flag 1 off hides its dependants, whose values are still written as they stand.
-    const FieldSpecs specs = PositionSection::fields();
+    const FieldShapes shapes = PositionSection::fields();
     values.insert(PositionSection::flagKey(1), false);
     values.insert(PositionSection::flagKey(4), true);
-    EXPECT_FALSE(specOf(specs, PositionSection::flagKey(2))->visible(values));
-    EXPECT_FALSE(specOf(specs, PositionSection::flagKey(4))->visible(values));
+    EXPECT_FALSE(shapeOf(shapes, PositionSection::flagKey(2))->visible(values));
+    EXPECT_FALSE(shapeOf(shapes, PositionSection::flagKey(4))->visible(values));
     EXPECT_EQ(PositionSection::apply(position, values).position_flags(), 0x0Cu | 1024u);
-    EXPECT_TRUE(specOf(specs, PositionSection::flagKey(1))->help()->startsWith(QStringLiteral("Необязательные поля")));
+    EXPECT_TRUE(
+        shapeOf(shapes, PositionSection::flagKey(1))->help()->startsWith(QStringLiteral("Необязательные поля")));
 }
 
 TEST(PositionSectionTest, OddDistancesAndIntervalsStayVisible) {
@@ -124,13 +126,13 @@ TEST(PositionSectionTest, OddDistancesAndIntervalsStayVisible) {
     position.set_broadcast_smart_minimum_distance(12);
     position.set_position_broadcast_smart_enabled(true);
     const ValuesMap values = PositionSection::read(position);
-    const FieldSpecs specs = PositionSection::fields();
-    const ChoiceEntries distances = choice(specs, QStringLiteral("broadcastSmartMinimumDistance"))->choices(values);
+    const FieldShapes shapes = PositionSection::fields();
+    const ChoiceEntries distances = choice(shapes, QStringLiteral("broadcastSmartMinimumDistance"))->choices(values);
     EXPECT_EQ(distances.size(), 30);
     EXPECT_EQ(distances.last(), (ChoiceEntry{QStringLiteral("12 м"), 12}));
-    EXPECT_TRUE(specOf(specs, QStringLiteral("broadcastSmartMinimumIntervalSecs"))->visible(values));
-    EXPECT_FALSE(specOf(specs, QStringLiteral("gpsUpdateInterval"))->visible(values));
-    EXPECT_TRUE(specOf(specs, QStringLiteral("rxGpio"))->visible({{QStringLiteral("gpsMode"), 1}}));
+    EXPECT_TRUE(shapeOf(shapes, QStringLiteral("broadcastSmartMinimumIntervalSecs"))->visible(values));
+    EXPECT_FALSE(shapeOf(shapes, QStringLiteral("gpsUpdateInterval"))->visible(values));
+    EXPECT_TRUE(shapeOf(shapes, QStringLiteral("rxGpio"))->visible({{QStringLiteral("gpsMode"), 1}}));
 }
 
 class FixedPositionTest : public NodeDbFixture {};
@@ -313,18 +315,19 @@ TEST(NetworkSectionTest, FieldsFollowTheInterfaces) {
 // ---- Display and Bluetooth ---------------------------------------------------------------------
 
 TEST(DisplaySectionTest, Labels) {
-    const FieldSpecs specs = DisplaySection::fields();
+    const FieldShapes shapes = DisplaySection::fields();
     durazodaze::Config_DisplayConfig display;
     display.set_screen_on_secs(31536000);
     ValuesMap values = DisplaySection::read(display);
-    EXPECT_EQ(choice(specs, QStringLiteral("screenOnSecs"))->labelOf(31536000, values),
+    EXPECT_EQ(choice(shapes, QStringLiteral("screenOnSecs"))->labelOf(31536000, values),
               QStringLiteral("Всегда включен"));
-    EXPECT_EQ(choice(specs, QStringLiteral("autoScreenCarouselSecs"))->labelOf(0, values), QStringLiteral("Выключено"));
+    EXPECT_EQ(choice(shapes, QStringLiteral("autoScreenCarouselSecs"))->labelOf(0, values),
+              QStringLiteral("Выключено"));
     values.insert(QStringLiteral("screenOnSecs"), 120);
-    EXPECT_EQ(choice(specs, QStringLiteral("screenOnSecs"))->choices(values).last(),
+    EXPECT_EQ(choice(shapes, QStringLiteral("screenOnSecs"))->choices(values).last(),
               (ChoiceEntry{QStringLiteral("2 минуты"), 120}));
     display.set_oled(durazodaze::Config_DisplayConfig_OledType_OLED_SH1107_128_128);
-    EXPECT_EQ(choice(specs, QStringLiteral("oled"))->choices(DisplaySection::read(display)).last(),
+    EXPECT_EQ(choice(shapes, QStringLiteral("oled"))->choices(DisplaySection::read(display)).last(),
               (ChoiceEntry{QStringLiteral("SH 1107 128x128"), 4}));
 
     values.insert(QStringLiteral("compassOrientation"), 6);

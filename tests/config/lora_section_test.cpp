@@ -1,7 +1,7 @@
 // The LoRa section: offered regions and presets, bandwidths, coding rates, the checks and the
 // write-back.
 #include "config/lora_section.h"
-#include "config/choice_field_spec.h"
+#include "config/choice_field_shape.h"
 #include "config/settings_form.h"
 #include "config_fixture.h"
 
@@ -13,16 +13,16 @@ QList<int> valuesOf(const ChoiceEntries& entries) {
     return values;
 }
 
-std::shared_ptr<const ChoiceFieldSpec> choice(const FieldSpecs& specs, const QString& key) {
-    for (const FieldSpecPtr& spec : specs) {
-        if (spec->key() == key) return std::dynamic_pointer_cast<const ChoiceFieldSpec>(spec);
+std::shared_ptr<const ChoiceFieldShape> choice(const FieldShapes& shapes, const QString& key) {
+    for (const FieldShapePtr& shape : shapes) {
+        if (shape->key() == key) return std::dynamic_pointer_cast<const ChoiceFieldShape>(shape);
     }
     return nullptr;
 }
 
-FieldSpecPtr specOf(const FieldSpecs& specs, const QString& key) {
-    for (const FieldSpecPtr& spec : specs) {
-        if (spec->key() == key) return spec;
+FieldShapePtr shapeOf(const FieldShapes& shapes, const QString& key) {
+    for (const FieldShapePtr& shape : shapes) {
+        if (shape->key() == key) return shape;
     }
     return nullptr;
 }
@@ -72,23 +72,23 @@ TEST(LoraSectionTest, RegionsPerFirmware) {
 }
 
 TEST(LoraSectionTest, StoredValuesOutsideTheOffersStayVisible) {
-    const FieldSpecs specs = LoraSection::fields(QStringLiteral("2.8.1"), 0);
+    const FieldShapes shapes = LoraSection::fields(QStringLiteral("2.8.1"), 0);
     ValuesMap values = LoraSection::read(stored());
 
     values.insert(QStringLiteral("modemPreset"), 1);
-    const ChoiceEntries presets = choice(specs, QStringLiteral("modemPreset"))->choices(values);
+    const ChoiceEntries presets = choice(shapes, QStringLiteral("modemPreset"))->choices(values);
     EXPECT_EQ(presets.last(), (ChoiceEntry{QStringLiteral("Long Range - Slow"), 1}));
 
     values.insert(QStringLiteral("region"), 15);
-    EXPECT_EQ(choice(specs, QStringLiteral("region"))->choices(values).last(),
+    EXPECT_EQ(choice(shapes, QStringLiteral("region"))->choices(values).last(),
               (ChoiceEntry{QStringLiteral("Неизвестный (15)"), 15}));
 
     values.insert(QStringLiteral("bandwidth"), 250);
-    EXPECT_EQ(choice(specs, QStringLiteral("bandwidth"))->choices(values).last(),
+    EXPECT_EQ(choice(shapes, QStringLiteral("bandwidth"))->choices(values).last(),
               (ChoiceEntry{QStringLiteral("Неподдерживаемый (250 кГц)"), 250}));
 
     values.insert(QStringLiteral("spreadFactor"), 12);
-    const ChoiceEntries factors = choice(specs, QStringLiteral("spreadFactor"))->choices(values);
+    const ChoiceEntries factors = choice(shapes, QStringLiteral("spreadFactor"))->choices(values);
     EXPECT_EQ(factors.size(), 7);
     EXPECT_EQ(factors[5], (ChoiceEntry{QStringLiteral("12"), 0}));
     EXPECT_EQ(factors[6], (ChoiceEntry{QStringLiteral("12"), 12}));
@@ -172,14 +172,14 @@ TEST(LoraSectionTest, ChecksBlockUnusableRegionsAndBandwidths) {
 }
 
 TEST(LoraSectionTest, FieldsFollowTheDevice) {
-    const FieldSpecs plain = LoraSection::fields(QStringLiteral("2.8.0"), 43);
-    const FieldSpecs fan = LoraSection::fields(QStringLiteral("2.8.0"), 64);
-    EXPECT_FALSE(specOf(plain, QStringLiteral("paFanDisabled")));
-    EXPECT_TRUE(specOf(fan, QStringLiteral("paFanDisabled")));
+    const FieldShapes plain = LoraSection::fields(QStringLiteral("2.8.0"), 43);
+    const FieldShapes fan = LoraSection::fields(QStringLiteral("2.8.0"), 64);
+    EXPECT_FALSE(shapeOf(plain, QStringLiteral("paFanDisabled")));
+    EXPECT_TRUE(shapeOf(fan, QStringLiteral("paFanDisabled")));
     EXPECT_EQ(plain.size() + 1, fan.size());
 
     ValuesMap values = LoraSection::read(stored());
-    const FieldSpecPtr duty = specOf(plain, QStringLiteral("overrideDutyCycle"));
+    const FieldShapePtr duty = shapeOf(plain, QStringLiteral("overrideDutyCycle"));
     EXPECT_TRUE(duty->visible(values));
     values.insert(QStringLiteral("region"), 1);
     EXPECT_FALSE(duty->visible(values));
@@ -187,10 +187,10 @@ TEST(LoraSectionTest, FieldsFollowTheDevice) {
     EXPECT_EQ(LoraSection::dutyCycle(1), std::nullopt);
     EXPECT_EQ(LoraSection::dutyCycle(13), std::nullopt);
 
-    EXPECT_FALSE(specOf(plain, QStringLiteral("modemPreset"))->visible({{QStringLiteral("usePreset"), false}}));
-    EXPECT_TRUE(specOf(plain, QStringLiteral("bandwidth"))->visible({{QStringLiteral("usePreset"), false}}));
-    EXPECT_FALSE(specOf(plain, QStringLiteral("channelNum"))->enabled({{QStringLiteral("overrideFrequency"), 869.5}}));
-    EXPECT_TRUE(specOf(plain, QStringLiteral("channelNum"))->enabled({{QStringLiteral("overrideFrequency"), 0.0}}));
+    EXPECT_FALSE(shapeOf(plain, QStringLiteral("modemPreset"))->visible({{QStringLiteral("usePreset"), false}}));
+    EXPECT_TRUE(shapeOf(plain, QStringLiteral("bandwidth"))->visible({{QStringLiteral("usePreset"), false}}));
+    EXPECT_FALSE(shapeOf(plain, QStringLiteral("channelNum"))->enabled({{QStringLiteral("overrideFrequency"), 869.5}}));
+    EXPECT_TRUE(shapeOf(plain, QStringLiteral("channelNum"))->enabled({{QStringLiteral("overrideFrequency"), 0.0}}));
 }
 
 TEST(LoraSectionTest, ApplyWritesEverySixteenValuesAndKeepsTheRest) {

@@ -2,12 +2,12 @@
 #include "config/ambient_lighting_section.h"
 #include "config/audio_section.h"
 #include "config/canned_message_section.h"
-#include "config/choice_field_spec.h"
+#include "config/choice_field_shape.h"
 #include "config/detection_sensor_section.h"
 #include "config/external_notification_section.h"
 #include "config/neighbor_info_section.h"
 #include "config/pax_counter_section.h"
-#include "config/pin_list_field_spec.h"
+#include "config/pin_list_field_shape.h"
 #include "config/range_test_section.h"
 #include "config/remote_hardware_section.h"
 #include "config/serial_section.h"
@@ -20,25 +20,25 @@
 
 namespace {
 
-FieldSpecPtr specOf(const FieldSpecs& specs, const QString& key) {
-    for (const FieldSpecPtr& spec : specs) {
-        if (spec->key() == key) return spec;
+FieldShapePtr shapeOf(const FieldShapes& shapes, const QString& key) {
+    for (const FieldShapePtr& shape : shapes) {
+        if (shape->key() == key) return shape;
     }
     return nullptr;
 }
 
-std::shared_ptr<const ChoiceFieldSpec> choice(const FieldSpecs& specs, const char* key) {
-    return std::dynamic_pointer_cast<const ChoiceFieldSpec>(specOf(specs, QString::fromLatin1(key)));
+std::shared_ptr<const ChoiceFieldShape> choice(const FieldShapes& shapes, const char* key) {
+    return std::dynamic_pointer_cast<const ChoiceFieldShape>(shapeOf(shapes, QString::fromLatin1(key)));
 }
 
-ChoiceEntry lastChoice(const FieldSpecs& specs, const char* key, const ValuesMap& values) {
-    return choice(specs, key)->choices(values).last();
+ChoiceEntry lastChoice(const FieldShapes& shapes, const char* key, const ValuesMap& values) {
+    return choice(shapes, key)->choices(values).last();
 }
 
-QStringList shownKeys(const FieldSpecs& specs, const ValuesMap& values) {
+QStringList shownKeys(const FieldShapes& shapes, const ValuesMap& values) {
     QStringList keys;
-    for (const FieldSpecPtr& spec : specs) {
-        if (spec->visible(values)) keys << spec->key();
+    for (const FieldShapePtr& shape : shapes) {
+        if (shape->visible(values)) keys << shape->key();
     }
     return keys;
 }
@@ -53,17 +53,17 @@ TEST(ModuleSectionsTest, StoredValuesOutsideTheOffers) {
     notification.set_output_ms(1500);
     notification.set_nag_timeout(120);
     const ValuesMap values = ExternalNotificationSection::read(notification);
-    const FieldSpecs specs = ExternalNotificationSection::fields();
-    EXPECT_EQ(lastChoice(specs, "outputMs", values), (ChoiceEntry{QStringLiteral("1500 мс"), 1500}));
-    EXPECT_EQ(lastChoice(specs, "nagTimeout", values), (ChoiceEntry{QStringLiteral("2 минуты"), 120}));
+    const FieldShapes shapes = ExternalNotificationSection::fields();
+    EXPECT_EQ(lastChoice(shapes, "outputMs", values), (ChoiceEntry{QStringLiteral("1500 мс"), 1500}));
+    EXPECT_EQ(lastChoice(shapes, "nagTimeout", values), (ChoiceEntry{QStringLiteral("2 минуты"), 120}));
 
     durazodaze::ModuleConfig_TelemetryConfig telemetry;
     telemetry.set_device_update_interval(600);
     const ValuesMap telemetryValues = TelemetrySection::read(telemetry);
-    const FieldSpecs telemetrySpecs = TelemetrySection::fields(QStringLiteral("2.7.13"));
-    EXPECT_EQ(lastChoice(telemetrySpecs, "deviceUpdateInterval", telemetryValues),
+    const FieldShapes telemetryShapes = TelemetrySection::fields(QStringLiteral("2.7.13"));
+    EXPECT_EQ(lastChoice(telemetryShapes, "deviceUpdateInterval", telemetryValues),
               (ChoiceEntry{QStringLiteral("10 минут"), 600}));
-    EXPECT_EQ(choice(telemetrySpecs, "environmentUpdateInterval")->labelOf(0, telemetryValues),
+    EXPECT_EQ(choice(telemetryShapes, "environmentUpdateInterval")->labelOf(0, telemetryValues),
               QStringLiteral("Не задан"));
 
     durazodaze::ModuleConfig_DetectionSensorConfig sensor;
@@ -93,15 +93,15 @@ TEST(ModuleSectionsTest, HiddenValuesAreWrittenBack) {
     notification.set_use_pwm(true);
     notification.set_active(true);
     ValuesMap values = ExternalNotificationSection::read(notification);
-    const FieldSpecs specs = ExternalNotificationSection::fields();
-    EXPECT_FALSE(specOf(specs, QStringLiteral("usePwm"))->visible(values));
-    EXPECT_FALSE(specOf(specs, QStringLiteral("active"))->visible(values));
+    const FieldShapes shapes = ExternalNotificationSection::fields();
+    EXPECT_FALSE(shapeOf(shapes, QStringLiteral("usePwm"))->visible(values));
+    EXPECT_FALSE(shapeOf(shapes, QStringLiteral("active"))->visible(values));
     values.insert(QStringLiteral("enabled"), true);
     const auto applied = ExternalNotificationSection::apply(notification, values);
     EXPECT_TRUE(applied.use_pwm());
     EXPECT_TRUE(applied.active());
     values.insert(QStringLiteral("outputBuzzer"), 5);
-    EXPECT_TRUE(specOf(specs, QStringLiteral("usePwm"))->visible(values));
+    EXPECT_TRUE(shapeOf(shapes, QStringLiteral("usePwm"))->visible(values));
 
     durazodaze::ModuleConfig_StoreForwardConfig storeForward;
     storeForward.set_records(50);
@@ -135,28 +135,28 @@ TEST(ModuleSectionsTest, RangeTestOnAPublicPrimaryChannel) {
     range.set_sender(30);
     range.set_clear_on_reboot(true);
     const ValuesMap values = RangeTestSection::read(range);
-    for (const FieldSpecPtr& spec : RangeTestSection::fields(true, true))
-        EXPECT_FALSE(spec->enabled(values)) << spec->key().toStdString();
+    for (const FieldShapePtr& shape : RangeTestSection::fields(true, true))
+        EXPECT_FALSE(shape->enabled(values)) << shape->key().toStdString();
     const auto applied = RangeTestSection::apply(range, values, true);
     EXPECT_FALSE(applied.enabled());
     EXPECT_EQ(applied.sender(), 30u);
     EXPECT_TRUE(applied.clear_on_reboot());
     EXPECT_TRUE(RangeTestSection::apply(range, values, false).enabled());
-    EXPECT_FALSE(specOf(RangeTestSection::fields(false, false), QStringLiteral("save"))->enabled(values));
-    EXPECT_TRUE(specOf(RangeTestSection::fields(true, false), QStringLiteral("save"))->enabled(values));
+    EXPECT_FALSE(shapeOf(RangeTestSection::fields(false, false), QStringLiteral("save"))->enabled(values));
+    EXPECT_TRUE(shapeOf(RangeTestSection::fields(true, false), QStringLiteral("save"))->enabled(values));
 }
 
 TEST(ModuleSectionsTest, TelemetryByFirmware) {
     const ValuesMap values = TelemetrySection::read(durazodaze::ModuleConfig_TelemetryConfig());
-    const FieldSpecs older = TelemetrySection::fields(QStringLiteral("2.7.12"));
-    const FieldSpecs newer = TelemetrySection::fields(QStringLiteral("2.7.13"));
+    const FieldShapes older = TelemetrySection::fields(QStringLiteral("2.7.12"));
+    const FieldShapes newer = TelemetrySection::fields(QStringLiteral("2.7.13"));
     EXPECT_EQ(older.size(), 10);
     EXPECT_EQ(newer.size(), 11);
-    EXPECT_TRUE(specOf(older, QStringLiteral("deviceUpdateInterval"))->visible(values));
-    EXPECT_FALSE(specOf(newer, QStringLiteral("deviceUpdateInterval"))->visible(values));
+    EXPECT_TRUE(shapeOf(older, QStringLiteral("deviceUpdateInterval"))->visible(values));
+    EXPECT_FALSE(shapeOf(newer, QStringLiteral("deviceUpdateInterval"))->visible(values));
     ValuesMap on = values;
     on.insert(QStringLiteral("deviceTelemetryEnabled"), true);
-    EXPECT_TRUE(specOf(newer, QStringLiteral("deviceUpdateInterval"))->visible(on));
+    EXPECT_TRUE(shapeOf(newer, QStringLiteral("deviceUpdateInterval"))->visible(on));
 
     durazodaze::ModuleConfig_TelemetryConfig stored;
     stored.set_device_telemetry_enabled(true);
@@ -170,8 +170,8 @@ TEST(ModuleSectionsTest, CannedMessagePresets) {
     durazodaze::ModuleConfig_CannedMessageConfig canned;
     canned.set_enabled(true);
     canned.set_allow_input_source("rotEnc1");
-    const FieldSpecs specs = CannedMessageSection::fields();
-    SettingsForm form(specs, CannedMessageSection::read(canned), &CannedMessageSection::adjust);
+    const FieldShapes shapes = CannedMessageSection::fields();
+    SettingsForm form(shapes, CannedMessageSection::read(canned), &CannedMessageSection::adjust);
     form.set(QStringLiteral("preset"), 1);
     EXPECT_TRUE(form.dirty());
     const auto expect = [&](const char* key, const FieldValue& value) {
@@ -185,7 +185,7 @@ TEST(ModuleSectionsTest, CannedMessagePresets) {
     expect("inputbrokerEventCw", 18);
     expect("inputbrokerEventCcw", 17);
     expect("inputbrokerEventPress", 10);
-    EXPECT_FALSE(specOf(specs, QStringLiteral("inputbrokerPinA"))->enabled(form.values()));
+    EXPECT_FALSE(shapeOf(shapes, QStringLiteral("inputbrokerPinA"))->enabled(form.values()));
     // Locked: an edit while the preset is chosen is overwritten again.
     form.set(QStringLiteral("inputbrokerPinA"), 33);
     expect("inputbrokerPinA", 4);
@@ -199,8 +199,8 @@ TEST(ModuleSectionsTest, CannedMessagePresets) {
     form.set(QStringLiteral("preset"), 1);
     form.set(QStringLiteral("preset"), 0);  // manual keeps the preset's values and unlocks them
     expect("inputbrokerPinB", 10);
-    EXPECT_TRUE(specOf(specs, QStringLiteral("inputbrokerPinA"))->enabled(form.values()));
-    EXPECT_FALSE(specOf(specs, QStringLiteral("rotary1Enabled"))->enabled(form.values()));  // up/down is on
+    EXPECT_TRUE(shapeOf(shapes, QStringLiteral("inputbrokerPinA"))->enabled(form.values()));
+    EXPECT_FALSE(shapeOf(shapes, QStringLiteral("rotary1Enabled"))->enabled(form.values()));  // up/down is on
 
     const auto applied = CannedMessageSection::apply(canned, form.values());
     EXPECT_EQ(applied.inputbroker_event_cw(), durazodaze::ModuleConfig_CannedMessageConfig_InputEventChar_DOWN);
@@ -218,8 +218,8 @@ TEST(ModuleSectionsTest, CannedMessagePresets) {
     canned.set_rotary1_enabled(true);
     canned.set_updown1_enabled(true);
     const ValuesMap both = CannedMessageSection::read(canned);
-    EXPECT_FALSE(specOf(specs, QStringLiteral("rotary1Enabled"))->enabled(both));
-    EXPECT_FALSE(specOf(specs, QStringLiteral("updown1Enabled"))->enabled(both));
+    EXPECT_FALSE(shapeOf(shapes, QStringLiteral("rotary1Enabled"))->enabled(both));
+    EXPECT_FALSE(shapeOf(shapes, QStringLiteral("updown1Enabled"))->enabled(both));
 }
 
 TEST(ModuleSectionsTest, AudioBitrates) {
@@ -228,9 +228,9 @@ TEST(ModuleSectionsTest, AudioBitrates) {
     audio.set_bitrate(durazodaze::ModuleConfig_AudioConfig_Audio_Baud_CODEC2_700);
     const ValuesMap values = AudioSection::read(audio);
     EXPECT_EQ(values.value(QStringLiteral("bitrate")), FieldValue(7));
-    const FieldSpecs specs = AudioSection::fields();
-    EXPECT_EQ(choice(specs, "bitrate")->options().size(), 9);
-    EXPECT_EQ(lastChoice(specs, "bitrate", values), (ChoiceEntry{QStringLiteral("7"), 7}));
+    const FieldShapes shapes = AudioSection::fields();
+    EXPECT_EQ(choice(shapes, "bitrate")->options().size(), 9);
+    EXPECT_EQ(lastChoice(shapes, "bitrate", values), (ChoiceEntry{QStringLiteral("7"), 7}));
     EXPECT_EQ(AudioSection::apply(audio, values).bitrate(), durazodaze::ModuleConfig_AudioConfig_Audio_Baud_CODEC2_700);
     ValuesMap b = values;
     b.insert(QStringLiteral("bitrate"), 8);
@@ -240,12 +240,12 @@ TEST(ModuleSectionsTest, AudioBitrates) {
 }
 
 TEST(ModuleSectionsTest, PinListIsNormalisedOnEdit) {
-    const auto spec = std::dynamic_pointer_cast<const PinListFieldSpec>(
-        specOf(RemoteHardwareSection::fields(), QStringLiteral("availablePins")));
-    ASSERT_TRUE(spec);
-    EXPECT_EQ(spec->pinTypes(), (ChoiceEntries{{QStringLiteral("UNKNOWN"), 0},
-                                               {QStringLiteral("DIGITAL_READ"), 1},
-                                               {QStringLiteral("DIGITAL_WRITE"), 2}}));
+    const auto shape = std::dynamic_pointer_cast<const PinListFieldShape>(
+        shapeOf(RemoteHardwareSection::fields(), QStringLiteral("availablePins")));
+    ASSERT_TRUE(shape);
+    EXPECT_EQ(shape->pinTypes(), (ChoiceEntries{{QStringLiteral("UNKNOWN"), 0},
+                                                {QStringLiteral("DIGITAL_READ"), 1},
+                                                {QStringLiteral("DIGITAL_WRITE"), 2}}));
     const QString twenty = QStringLiteral("абвгдеёжзи");  // 20 bytes
     RemotePins six;
     six.pins = {{300, twenty, 1},
@@ -254,7 +254,7 @@ TEST(ModuleSectionsTest, PinListIsNormalisedOnEdit) {
                 {4, QStringLiteral("d"), 1},
                 {5, QStringLiteral("e"), 1},
                 {6, QStringLiteral("f"), 1}};
-    const RemotePins normalized = spec->normalize(six).toPins();
+    const RemotePins normalized = shape->normalize(six).toPins();
     ASSERT_EQ(normalized.pins.size(), 4);
     EXPECT_EQ(normalized.pins[0].gpio, 255);
     EXPECT_EQ(normalized.pins[0].name, QStringLiteral("абвгдеё"));
@@ -317,7 +317,7 @@ TEST(ModuleSectionsTest, AmbientLightingDetectionAndTak) {
     const ValuesMap colour{{QStringLiteral("red"), 255}, {QStringLiteral("green"), 128}, {QStringLiteral("blue"), 0}};
     EXPECT_EQ(AmbientLightingSection::argb(colour), 0xFFFF8000u);
 
-    const auto name = specOf(DetectionSensorSection::fields(), QStringLiteral("name"));
+    const auto name = shapeOf(DetectionSensorSection::fields(), QStringLiteral("name"));
     const QString long25 = QStringLiteral("датчик-двери-1");  // 25 bytes
     ASSERT_EQ(long25.toUtf8().size(), 25);
     const QString cut = name->normalize(long25).toText();
@@ -338,13 +338,13 @@ TEST(ModuleSectionsTest, AmbientLightingDetectionAndTak) {
 }
 
 TEST(ModuleSectionsTest, TrafficManagement) {
-    const FieldSpecs specs = TrafficManagementSection::fields();
-    SettingsForm form(specs, TrafficManagementSection::read(durazodaze::ModuleConfig_TrafficManagementConfig()),
+    const FieldShapes shapes = TrafficManagementSection::fields();
+    SettingsForm form(shapes, TrafficManagementSection::read(durazodaze::ModuleConfig_TrafficManagementConfig()),
                       &TrafficManagementSection::adjust, &TrafficManagementSection::check);
     EXPECT_EQ(form.value(QStringLiteral("on")), FieldValue(false));
-    EXPECT_EQ(shownKeys(specs, form.values()), QStringList{QStringLiteral("on")});
+    EXPECT_EQ(shownKeys(shapes, form.values()), QStringList{QStringLiteral("on")});
     form.set(QStringLiteral("on"), true);
-    EXPECT_EQ(shownKeys(specs, form.values()),
+    EXPECT_EQ(shownKeys(shapes, form.values()),
               (QStringList{QStringLiteral("on"), QStringLiteral("positionDedup"), QStringLiteral("nodeinfoDirect"),
                            QStringLiteral("rateLimit"), QStringLiteral("dropUnknown")}));
     form.set(QStringLiteral("rateLimit"), true);

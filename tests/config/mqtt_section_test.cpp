@@ -1,7 +1,7 @@
 // The MQTT module section: the public server, consent, read defaults and the credentials kept
 // aside while the public server is chosen.
 #include "config/mqtt_section.h"
-#include "config/choice_field_spec.h"
+#include "config/choice_field_shape.h"
 #include "config/settings_form.h"
 #include "config_fixture.h"
 
@@ -11,9 +11,9 @@ const QString publicHost = QStringLiteral(TARVOLT_TEST_MQTT_PUBLIC_HOST);
 const QString publicUser = QStringLiteral(TARVOLT_TEST_MQTT_PUBLIC_USER);
 const QString publicPassword = QStringLiteral(TARVOLT_TEST_MQTT_PUBLIC_PASSWORD);
 
-FieldSpecPtr specOf(const FieldSpecs& specs, const QString& key) {
-    for (const FieldSpecPtr& spec : specs) {
-        if (spec->key() == key) return spec;
+FieldShapePtr shapeOf(const FieldShapes& shapes, const QString& key) {
+    for (const FieldShapePtr& shape : shapes) {
+        if (shape->key() == key) return shape;
     }
     return nullptr;
 }
@@ -54,7 +54,7 @@ TEST(MqttSectionTest, TlsByFirmware) {
         mqtt.set_tls_enabled(!c.required);
         ValuesMap values = MqttSection::read(mqtt);
         values.insert(QStringLiteral("address"), publicHost);
-        const FieldSpecPtr tls = specOf(MqttSection::fields(firmware), QStringLiteral("tlsEnabled"));
+        const FieldShapePtr tls = shapeOf(MqttSection::fields(firmware), QStringLiteral("tlsEnabled"));
         EXPECT_EQ(tls->visible(values), c.required);
         EXPECT_FALSE(tls->enabled(values));
         const durazodaze::ModuleConfig_MQTTConfig applied = MqttSection::apply(mqtt, values, firmware);
@@ -64,7 +64,7 @@ TEST(MqttSectionTest, TlsByFirmware) {
     }
     // A private server: TLS as the user set it, editable.
     ValuesMap values = MqttSection::read(privateServer());
-    const FieldSpecPtr tls = specOf(MqttSection::fields(QStringLiteral("2.8.0")), QStringLiteral("tlsEnabled"));
+    const FieldShapePtr tls = shapeOf(MqttSection::fields(QStringLiteral("2.8.0")), QStringLiteral("tlsEnabled"));
     EXPECT_TRUE(tls->visible(values));
     EXPECT_TRUE(tls->enabled(values));
     values.insert(QStringLiteral("tlsEnabled"), false);
@@ -82,17 +82,17 @@ TEST(MqttSectionTest, ReadDefaults) {
     values = MqttSection::read(mqtt);
     EXPECT_EQ(values.value(QStringLiteral("publishIntervalSecs")), FieldValue(5000));
     EXPECT_EQ(values.value(QStringLiteral("positionPrecision")), FieldValue(14));
-    const FieldSpecs specs = MqttSection::fields(QStringLiteral("2.8.0"));
+    const FieldShapes shapes = MqttSection::fields(QStringLiteral("2.8.0"));
     const auto interval =
-        std::dynamic_pointer_cast<const ChoiceFieldSpec>(specOf(specs, QStringLiteral("publishIntervalSecs")));
+        std::dynamic_pointer_cast<const ChoiceFieldShape>(shapeOf(shapes, QStringLiteral("publishIntervalSecs")));
     EXPECT_EQ(interval->choices(values).last(), (ChoiceEntry{QStringLiteral("5000 секунд"), 5000}));
     mqtt.mutable_map_report_settings()->set_position_precision(19);
     const auto precision =
-        std::dynamic_pointer_cast<const ChoiceFieldSpec>(specOf(specs, QStringLiteral("positionPrecision")));
+        std::dynamic_pointer_cast<const ChoiceFieldShape>(shapeOf(shapes, QStringLiteral("positionPrecision")));
     EXPECT_EQ(precision->labelOf(19, MqttSection::read(mqtt)), QStringLiteral("19"));
 
     // The empty root goes to the radio as "msh" with the next save.
-    SettingsForm form(specs, MqttSection::read(durazodaze::ModuleConfig_MQTTConfig()), &MqttSection::adjust);
+    SettingsForm form(shapes, MqttSection::read(durazodaze::ModuleConfig_MQTTConfig()), &MqttSection::adjust);
     form.set(QStringLiteral("enabled"), true);
     EXPECT_EQ(MqttSection::apply(durazodaze::ModuleConfig_MQTTConfig(), form.values(), QStringLiteral("2.8.0")).root(),
               "msh");
@@ -110,9 +110,11 @@ TEST(MqttSectionTest, PrecisionLabels) {
 }
 
 TEST(MqttSectionTest, MapReportNeedsConsent) {
-    const FieldSpecs specs = MqttSection::fields(QStringLiteral("2.8.0"));
-    SettingsForm form(specs, MqttSection::read(privateServer()), &MqttSection::adjust);
-    const auto shown = [&](const char* key) { return specOf(specs, QString::fromLatin1(key))->visible(form.values()); };
+    const FieldShapes shapes = MqttSection::fields(QStringLiteral("2.8.0"));
+    SettingsForm form(shapes, MqttSection::read(privateServer()), &MqttSection::adjust);
+    const auto shown = [&](const char* key) {
+        return shapeOf(shapes, QString::fromLatin1(key))->visible(form.values());
+    };
     EXPECT_FALSE(shown("shouldReportLocation"));
     EXPECT_FALSE(shown("publishIntervalSecs"));
     form.set(QStringLiteral("mapReportingEnabled"), true);
@@ -132,14 +134,14 @@ TEST(MqttSectionTest, MapReportNeedsConsent) {
 }
 
 TEST(MqttSectionTest, OwnCredentialsComeBackAfterThePublicServer) {
-    const FieldSpecs specs = MqttSection::fields(QStringLiteral("2.8.0"));
-    SettingsForm form(specs, MqttSection::read(privateServer()), &MqttSection::adjust);
+    const FieldShapes shapes = MqttSection::fields(QStringLiteral("2.8.0"));
+    SettingsForm form(shapes, MqttSection::read(privateServer()), &MqttSection::adjust);
 
     form.set(QStringLiteral("address"), publicHost + QStringLiteral(":1883"));
     EXPECT_EQ(form.value(QStringLiteral("username")), FieldValue(publicUser));
     EXPECT_EQ(form.value(QStringLiteral("password")), FieldValue(publicPassword));
-    EXPECT_FALSE(specOf(specs, QStringLiteral("username"))->visible(form.values()));
-    EXPECT_FALSE(specOf(specs, QStringLiteral("password"))->visible(form.values()));
+    EXPECT_FALSE(shapeOf(shapes, QStringLiteral("username"))->visible(form.values()));
+    EXPECT_FALSE(shapeOf(shapes, QStringLiteral("password"))->visible(form.values()));
     form.set(QStringLiteral("enabled"), false);  // another edit while public keeps the user's values aside
 
     form.set(QStringLiteral("address"), QStringLiteral("broker.example.net"));

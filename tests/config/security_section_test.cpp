@@ -1,6 +1,6 @@
 // The security section and the key functions.
 #include "config/security_section.h"
-#include "config/choice_field_spec.h"
+#include "config/choice_field_shape.h"
 #include "config/security_key.h"
 #include "config/settings_form.h"
 #include "config_fixture.h"
@@ -9,9 +9,9 @@ namespace {
 
 QByteArray fromHex(const char* hex) { return QByteArray::fromHex(QByteArray(hex)); }
 
-FieldSpecPtr specOf(const FieldSpecs& specs, const QString& key) {
-    for (const FieldSpecPtr& spec : specs) {
-        if (spec->key() == key) return spec;
+FieldShapePtr shapeOf(const FieldShapes& shapes, const QString& key) {
+    for (const FieldShapePtr& shape : shapes) {
+        if (shape->key() == key) return shape;
     }
     return nullptr;
 }
@@ -92,9 +92,9 @@ TEST(SecuritySectionTest, ReadGivesKeyTexts) {
 }
 
 TEST(SecuritySectionTest, ManagedNeedsAnAdminKey) {
-    const FieldSpecs specs = SecuritySection::fields(true);
-    SettingsForm form(specs, SecuritySection::read(storedSecurity()), &SecuritySection::adjust);
-    const FieldSpecPtr managed = specOf(specs, QStringLiteral("isManaged"));
+    const FieldShapes shapes = SecuritySection::fields(true);
+    SettingsForm form(shapes, SecuritySection::read(storedSecurity()), &SecuritySection::adjust);
+    const FieldShapePtr managed = shapeOf(shapes, QStringLiteral("isManaged"));
     EXPECT_FALSE(managed->enabled(form.values()));
     form.set(QStringLiteral("isManaged"), true);
     EXPECT_EQ(form.value(QStringLiteral("isManaged")), FieldValue(false));
@@ -114,8 +114,8 @@ TEST(SecuritySectionTest, ManagedNeedsAnAdminKey) {
 
 TEST(SecuritySectionTest, PolicyFollowsTheDevice) {
     const auto policyOf = [](std::optional<bool> xeddsa) {
-        return std::dynamic_pointer_cast<const ChoiceFieldSpec>(
-            specOf(SecuritySection::fields(xeddsa), QStringLiteral("packetSignaturePolicy")));
+        return std::dynamic_pointer_cast<const ChoiceFieldShape>(
+            shapeOf(SecuritySection::fields(xeddsa), QStringLiteral("packetSignaturePolicy")));
     };
     EXPECT_TRUE(policyOf(true)->enabled({}));
     EXPECT_FALSE(policyOf(false)->enabled({}));

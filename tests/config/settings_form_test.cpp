@@ -1,9 +1,9 @@
 // The edit state of a settings form: set, dirty and valid, submit, reload and groups.
 #include "config/settings_form.h"
-#include "config/bool_field_spec.h"
-#include "config/int_field_spec.h"
+#include "config/bool_field_shape.h"
+#include "config/int_field_shape.h"
 #include "config/save_error.h"
-#include "config/text_field_spec.h"
+#include "config/text_field_shape.h"
 #include "config_fixture.h"
 
 #include <QPromise>
@@ -17,23 +17,23 @@ std::optional<QString> _pinError(const QString& text) {
 
 class SettingsFormTest : public ::testing::Test {
 protected:
-    static FieldSpecs specs() {
+    static FieldShapes shapes() {
         const auto fixed = [](const ValuesMap& v) -> std::optional<bool> {
             return intIn(v, QStringLiteral("mode")) == 1;
         };
         return {
-            BoolFieldSpec::make(
+            BoolFieldShape::make(
                 {.key = QStringLiteral("enabled"), .label = QStringLiteral("Вкл"), .group = QStringLiteral("A")}),
-            IntFieldSpec::make(
+            IntFieldShape::make(
                 {.key = QStringLiteral("mode"), .label = QStringLiteral("Режим"), .group = QStringLiteral("A")}, 0, 2),
-            TextFieldSpec::make({.key = QStringLiteral("pin"),
-                                 .label = QStringLiteral("PIN"),
-                                 .group = QStringLiteral("A"),
-                                 .visibleWhen = fixed},
-                                6, false, &_pinError),
-            TextFieldSpec::make(
+            TextFieldShape::make({.key = QStringLiteral("pin"),
+                                  .label = QStringLiteral("PIN"),
+                                  .group = QStringLiteral("A"),
+                                  .visibleWhen = fixed},
+                                 6, false, &_pinError),
+            TextFieldShape::make(
                 {.key = QStringLiteral("name"), .label = QStringLiteral("Имя"), .group = QStringLiteral("B")}, 5),
-            BoolFieldSpec::make(
+            BoolFieldShape::make(
                 {.key = QStringLiteral("late"), .label = QStringLiteral("Поздно"), .group = QStringLiteral("A")}),
         };
     }
@@ -50,7 +50,7 @@ protected:
 TEST_F(SettingsFormTest, AFreshFormIsCleanEvenWithAnInvalidValue) {
     ValuesMap values = stored();
     values.insert(QStringLiteral("mode"), 1);  // the bad PIN is shown now
-    SettingsForm form(specs(), values);
+    SettingsForm form(shapes(), values);
     EXPECT_FALSE(form.dirty());
     EXPECT_FALSE(form.valid());
     EXPECT_FALSE(form.canSave());
@@ -59,7 +59,7 @@ TEST_F(SettingsFormTest, AFreshFormIsCleanEvenWithAnInvalidValue) {
 
 TEST_F(SettingsFormTest, SetNormalisesAdjustsAndAnnounces) {
     int adjusted = 0;
-    SettingsForm form(specs(), stored(), [&adjusted](ValuesMap& v) {
+    SettingsForm form(shapes(), stored(), [&adjusted](ValuesMap& v) {
         ++adjusted;
         v.insert(QStringLiteral("late"), boolIn(v, QStringLiteral("enabled")));
     });
@@ -79,21 +79,21 @@ TEST_F(SettingsFormTest, SetNormalisesAdjustsAndAnnounces) {
     form.set(QStringLiteral("mode"), 300);
     EXPECT_EQ(form.value(QStringLiteral("mode")), FieldValue(2));
 
-    // A key without a spec is a programming error; values without a spec ride along.
+    // A key without a shape is a programming error; values without a shape ride along.
     EXPECT_THROW(form.set(QStringLiteral("hidden"), 1), std::logic_error);
     EXPECT_EQ(form.values().value(QStringLiteral("hidden")), FieldValue(42));
 }
 
 TEST_F(SettingsFormTest, ValuesAreASnapshot) {
-    SettingsForm form(specs(), stored());
+    SettingsForm form(shapes(), stored());
     const ValuesMap before = form.values();
     form.set(QStringLiteral("enabled"), false);
     EXPECT_EQ(before.value(QStringLiteral("enabled")), FieldValue(true));
 }
 
-TEST_F(SettingsFormTest, HiddenSpecsAreNotValidatedAndChecksBlock) {
+TEST_F(SettingsFormTest, HiddenShapesAreNotValidatedAndChecksBlock) {
     std::optional<QString> verdict;
-    SettingsForm form(specs(), stored(), {}, [&verdict](const ValuesMap&) { return verdict; });
+    SettingsForm form(shapes(), stored(), {}, [&verdict](const ValuesMap&) { return verdict; });
     // The PIN "1" is invalid but hidden (mode 0).
     form.set(QStringLiteral("enabled"), false);
     EXPECT_TRUE(form.valid());
@@ -130,7 +130,7 @@ TEST_F(SettingsFormTest, SubmitOutcomes) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        SettingsForm form(specs(), stored());
+        SettingsForm form(shapes(), stored());
         form.set(QStringLiteral("name"), QStringLiteral("xyz"));
         QSignalSpy changed(&form, &SettingsForm::changed);
         ValuesMap seenValues;
@@ -157,7 +157,7 @@ TEST_F(SettingsFormTest, SubmitOutcomes) {
 }
 
 TEST_F(SettingsFormTest, SubmitWithoutEditsDoesNothing) {
-    SettingsForm form(specs(), stored());
+    SettingsForm form(shapes(), stored());
     form.set(QStringLiteral("name"), QStringLiteral("xyz"));
     ASSERT_TRUE(finishes(form.submit([](const ValuesMap&, const ValuesMap&) { return readyfuture::value(false); })));
     ASSERT_TRUE(form.submitError().has_value());
@@ -183,7 +183,7 @@ TEST_F(SettingsFormTest, SubmitWithoutEditsDoesNothing) {
 }
 
 TEST_F(SettingsFormTest, ASecondSubmitCannotStartWhileOneRuns) {
-    SettingsForm form(specs(), stored());
+    SettingsForm form(shapes(), stored());
     form.set(QStringLiteral("enabled"), false);
     QPromise<bool> pending;
     pending.start();
@@ -205,7 +205,7 @@ TEST_F(SettingsFormTest, ASecondSubmitCannotStartWhileOneRuns) {
 }
 
 TEST_F(SettingsFormTest, ReloadKeepsTheUsersEdits) {
-    SettingsForm form(specs(), stored(), [](ValuesMap& v) { v.insert(QStringLiteral("late"), true); });
+    SettingsForm form(shapes(), stored(), [](ValuesMap& v) { v.insert(QStringLiteral("late"), true); });
     form.set(QStringLiteral("name"), QStringLiteral("mine"));  // adjust also sets late
     ASSERT_TRUE(finishes(form.submit([](const ValuesMap&, const ValuesMap&) { return readyfuture::value(false); })));
 
@@ -222,7 +222,7 @@ TEST_F(SettingsFormTest, ReloadKeepsTheUsersEdits) {
     EXPECT_EQ(form.value(QStringLiteral("name")), FieldValue(QStringLiteral("mine")));
     EXPECT_EQ(form.value(QStringLiteral("enabled")), FieldValue(false));
     EXPECT_TRUE(form.value(QStringLiteral("mode")).isNull());
-    // Keys without a spec keep their working value; the submit error stays.
+    // Keys without a shape keep their working value; the submit error stays.
     EXPECT_EQ(form.value(QStringLiteral("hidden")), FieldValue(42));
     EXPECT_TRUE(form.submitError().has_value());
     EXPECT_EQ(form.initial(), fromRadio);
@@ -232,20 +232,20 @@ TEST_F(SettingsFormTest, ReloadKeepsTheUsersEdits) {
     EXPECT_FALSE(form.dirty());
 }
 
-TEST_F(SettingsFormTest, GroupsAreRunsOfShownSpecs) {
-    SettingsForm form(specs(), stored());
+TEST_F(SettingsFormTest, GroupsAreRunsOfShownShapes) {
+    SettingsForm form(shapes(), stored());
     QList<FieldGroup> groups = form.groups();
     // enabled, mode (A) | name (B) | late (A): the hidden PIN leaves no gap.
     ASSERT_EQ(groups.size(), 3);
     EXPECT_EQ(groups[0].title, std::optional<QString>(QStringLiteral("A")));
-    EXPECT_EQ(groups[0].specs.size(), 2);
+    EXPECT_EQ(groups[0].shapes.size(), 2);
     EXPECT_EQ(groups[1].title, std::optional<QString>(QStringLiteral("B")));
     EXPECT_EQ(groups[2].title, std::optional<QString>(QStringLiteral("A")));
     form.set(QStringLiteral("mode"), 1);
     groups = form.groups();
     ASSERT_EQ(groups.size(), 3);
-    EXPECT_EQ(groups[0].specs.size(), 3);
-    EXPECT_EQ(groups[0].specs[2]->key(), QStringLiteral("pin"));
+    EXPECT_EQ(groups[0].shapes.size(), 3);
+    EXPECT_EQ(groups[0].shapes[2]->key(), QStringLiteral("pin"));
 }
 
 }  // namespace

@@ -1,15 +1,15 @@
 // The owner settings: limits by firmware, the status message and the order of the save.
 #include "config/user_section.h"
-#include "config/text_field_spec.h"
+#include "config/text_field_shape.h"
 #include "config_fixture.h"
 #include "store/tables/node.h"
 #include "store/tables/nodes_table.h"
 
 namespace {
 
-FieldSpecPtr specOf(const FieldSpecs& specs, const QString& key) {
-    for (const FieldSpecPtr& spec : specs) {
-        if (spec->key() == key) return spec;
+FieldShapePtr shapeOf(const FieldShapes& shapes, const QString& key) {
+    for (const FieldShapePtr& shape : shapes) {
+        if (shape->key() == key) return shape;
     }
     return nullptr;
 }
@@ -38,18 +38,18 @@ TEST(UserSectionTest, StatusMessageSupport) {
 }
 
 TEST(UserSectionTest, FieldsAndLimits) {
-    const FieldSpecs newer = UserSection::fields(QStringLiteral("2.8.0"), true);
-    const FieldSpecs older = UserSection::fields(QStringLiteral("2.7.15"), false);
+    const FieldShapes newer = UserSection::fields(QStringLiteral("2.8.0"), true);
+    const FieldShapes older = UserSection::fields(QStringLiteral("2.7.15"), false);
     EXPECT_EQ(newer.size(), 4);
     EXPECT_EQ(older.size(), 3);
     const QString thirty = QStringLiteral("abcdefghijklmnopqrstuvwxyz1234");
-    EXPECT_EQ(specOf(newer, QStringLiteral("longName"))->normalize(thirty).toText().toUtf8().size(), 24);
-    EXPECT_EQ(specOf(older, QStringLiteral("longName"))->normalize(thirty), FieldValue(thirty));
-    EXPECT_EQ(specOf(newer, QStringLiteral("longName"))->help(),
+    EXPECT_EQ(shapeOf(newer, QStringLiteral("longName"))->normalize(thirty).toText().toUtf8().size(), 24);
+    EXPECT_EQ(shapeOf(older, QStringLiteral("longName"))->normalize(thirty), FieldValue(thirty));
+    EXPECT_EQ(shapeOf(newer, QStringLiteral("longName"))->help(),
               std::optional<QString>(QStringLiteral("Long Name can be up to 24 bytes long.")));
-    EXPECT_EQ(specOf(newer, QStringLiteral("shortName"))->normalize(QStringLiteral("ABCDE")),
+    EXPECT_EQ(shapeOf(newer, QStringLiteral("shortName"))->normalize(QStringLiteral("ABCDE")),
               FieldValue(QStringLiteral("ABCD")));
-    EXPECT_FALSE(specOf(newer, QStringLiteral("longName"))->group().has_value());
+    EXPECT_FALSE(shapeOf(newer, QStringLiteral("longName"))->group().has_value());
 
     Node own;
     own.num = 0x1234;

@@ -1,10 +1,10 @@
-// Field specs, their values, trimToBytes and Intervals.
-#include "config/bool_field_spec.h"
-#include "config/choice_field_spec.h"
-#include "config/double_field_spec.h"
-#include "config/int_field_spec.h"
+// Field shapes, their values, trimToBytes and Intervals.
+#include "config/bool_field_shape.h"
+#include "config/choice_field_shape.h"
+#include "config/double_field_shape.h"
+#include "config/int_field_shape.h"
 #include "config/intervals.h"
-#include "config/text_field_spec.h"
+#include "config/text_field_shape.h"
 #include "config/trim_to_bytes.h"
 #include "config_fixture.h"
 
@@ -45,36 +45,36 @@ TEST(TrimToBytesTest, CutsAtWholeCodePoints) {
     EXPECT_EQ(trimToBytes(QStringLiteral("abc"), 0), QString());
 }
 
-TEST(FieldSpecTest, NumbersAreClampedNeverRefused) {
-    const auto spec = IntFieldSpec::make({.key = QStringLiteral("pin"), .label = QStringLiteral("GPIO")}, 0, 255);
-    EXPECT_EQ(spec->normalize(300), FieldValue(255));
-    EXPECT_EQ(spec->normalize(-5), FieldValue(0));
-    EXPECT_EQ(spec->normalize(17), FieldValue(17));
-    EXPECT_EQ(spec->validate(9999), std::nullopt);
+TEST(FieldShapeTest, NumbersAreClampedNeverRefused) {
+    const auto shape = IntFieldShape::make({.key = QStringLiteral("pin"), .label = QStringLiteral("GPIO")}, 0, 255);
+    EXPECT_EQ(shape->normalize(300), FieldValue(255));
+    EXPECT_EQ(shape->normalize(-5), FieldValue(0));
+    EXPECT_EQ(shape->normalize(17), FieldValue(17));
+    EXPECT_EQ(shape->validate(9999), std::nullopt);
 
-    const auto real = DoubleFieldSpec::make({.key = QStringLiteral("adc"), .label = QStringLiteral("ADC")}, 2.0, 6.0);
+    const auto real = DoubleFieldShape::make({.key = QStringLiteral("adc"), .label = QStringLiteral("ADC")}, 2.0, 6.0);
     EXPECT_EQ(real->normalize(7), FieldValue(6.0));
     EXPECT_EQ(real->normalize(1.5), FieldValue(2.0));
     // NaN has no place in the range.
     EXPECT_EQ(real->normalize(std::numeric_limits<double>::quiet_NaN()), FieldValue(2.0));
 }
 
-TEST(FieldSpecTest, TextIsCutAndValidated) {
-    const auto spec = TextFieldSpec::make({.key = QStringLiteral("name"), .label = QStringLiteral("Имя")}, 4, false,
-                                          [](const QString& t) -> std::optional<QString> {
-                                              if (t.contains(QLatin1Char('x'))) return QStringLiteral("без x");
-                                              return std::nullopt;
-                                          });
-    EXPECT_EQ(spec->normalize(QStringLiteral("привет")), FieldValue(QStringLiteral("пр")));
-    EXPECT_EQ(spec->validate(QStringLiteral("abx")), std::optional<QString>(QStringLiteral("без x")));
-    EXPECT_EQ(spec->validate(QStringLiteral("ab")), std::nullopt);
+TEST(FieldShapeTest, TextIsCutAndValidated) {
+    const auto shape = TextFieldShape::make({.key = QStringLiteral("name"), .label = QStringLiteral("Имя")}, 4, false,
+                                            [](const QString& t) -> std::optional<QString> {
+                                                if (t.contains(QLatin1Char('x'))) return QStringLiteral("без x");
+                                                return std::nullopt;
+                                            });
+    EXPECT_EQ(shape->normalize(QStringLiteral("привет")), FieldValue(QStringLiteral("пр")));
+    EXPECT_EQ(shape->validate(QStringLiteral("abx")), std::optional<QString>(QStringLiteral("без x")));
+    EXPECT_EQ(shape->validate(QStringLiteral("ab")), std::nullopt);
 }
 
-TEST(FieldSpecTest, ChoicesAlwaysHoldTheStoredValue) {
+TEST(FieldShapeTest, ChoicesAlwaysHoldTheStoredValue) {
     const ChoiceEntries offered{{QStringLiteral("A"), 1}, {QStringLiteral("B"), 2}};
     const auto plain =
-        ChoiceFieldSpec::make({.key = QStringLiteral("v"), .label = QStringLiteral("V")}, {.options = offered});
-    const auto labelled = ChoiceFieldSpec::make(
+        ChoiceFieldShape::make({.key = QStringLiteral("v"), .label = QStringLiteral("V")}, {.options = offered});
+    const auto labelled = ChoiceFieldShape::make(
         {.key = QStringLiteral("v"), .label = QStringLiteral("V")},
         {.options = offered, .labelFor = [](qint64 v) { return QStringLiteral("Другое %1").arg(v); }});
 
@@ -91,7 +91,7 @@ TEST(FieldSpecTest, ChoicesAlwaysHoldTheStoredValue) {
     EXPECT_EQ(labelled->choices({{QStringLiteral("v"), 7}}), withLabel);
 
     // choicesFor replaces the fixed entries.
-    const auto dependent = ChoiceFieldSpec::make(
+    const auto dependent = ChoiceFieldShape::make(
         {.key = QStringLiteral("v"), .label = QStringLiteral("V")},
         {.options = offered, .choicesFor = [](const ValuesMap& m) -> std::optional<ChoiceEntries> {
              if (boolIn(m, QStringLiteral("wide"))) return ChoiceEntries{{QStringLiteral("W"), 9}};
@@ -102,14 +102,14 @@ TEST(FieldSpecTest, ChoicesAlwaysHoldTheStoredValue) {
     EXPECT_EQ(dependent->choices({{QStringLiteral("v"), 1}}), offered);
 }
 
-TEST(FieldSpecTest, VisibilityAndEnablement) {
-    const auto always = BoolFieldSpec::make({.key = QStringLiteral("a"), .label = QStringLiteral("A")});
+TEST(FieldShapeTest, VisibilityAndEnablement) {
+    const auto always = BoolFieldShape::make({.key = QStringLiteral("a"), .label = QStringLiteral("A")});
     const auto undecided =
-        BoolFieldSpec::make({.key = QStringLiteral("b"),
-                             .label = QStringLiteral("B"),
-                             .visibleWhen = [](const ValuesMap&) -> std::optional<bool> { return std::nullopt; },
-                             .enabledWhen = [](const ValuesMap&) -> std::optional<bool> { return std::nullopt; }});
-    const auto dependent = BoolFieldSpec::make(
+        BoolFieldShape::make({.key = QStringLiteral("b"),
+                              .label = QStringLiteral("B"),
+                              .visibleWhen = [](const ValuesMap&) -> std::optional<bool> { return std::nullopt; },
+                              .enabledWhen = [](const ValuesMap&) -> std::optional<bool> { return std::nullopt; }});
+    const auto dependent = BoolFieldShape::make(
         {.key = QStringLiteral("c"),
          .label = QStringLiteral("C"),
          .visibleWhen = [](const ValuesMap& v) -> std::optional<bool> { return boolIn(v, QStringLiteral("a")); },

@@ -1,9 +1,9 @@
-#include "config/double_field_spec.h"
+#include "config/double_field_shape.h"
 
 #include <algorithm>
 #include <cmath>
 
-FieldValue DoubleFieldSpec::normalize(const FieldValue& input) const {
+FieldValue DoubleFieldShape::normalize(const FieldValue& input) const {
     if (input.isNull()) return input;
     const double real = input.toReal();
     if (std::isnan(real)) return FieldValue(_min);

@@ -1,6 +1,6 @@
-#include "config/choice_field_spec.h"
+#include "config/choice_field_shape.h"
 
-ChoiceEntries ChoiceFieldSpec::choices(const ValuesMap& values) const {
+ChoiceEntries ChoiceFieldShape::choices(const ValuesMap& values) const {
     ChoiceEntries list = _parts.options;
     if (_parts.choicesFor) {
         if (std::optional<ChoiceEntries> given = _parts.choicesFor(values)) list = std::move(*given);
@@ -15,15 +15,15 @@ ChoiceEntries ChoiceFieldSpec::choices(const ValuesMap& values) const {
     return list;
 }
 
-std::optional<QString> ChoiceFieldSpec::helpFor(qint64 value) const {
+std::optional<QString> ChoiceFieldShape::helpFor(qint64 value) const {
     return _parts.helpFor ? _parts.helpFor(value) : std::nullopt;
 }
 
-std::optional<QString> ChoiceFieldSpec::warnFor(qint64 value) const {
+std::optional<QString> ChoiceFieldShape::warnFor(qint64 value) const {
     return _parts.warnFor ? _parts.warnFor(value) : std::nullopt;
 }
 
-QString ChoiceFieldSpec::labelOf(qint64 value, const ValuesMap& values) const {
+QString ChoiceFieldShape::labelOf(qint64 value, const ValuesMap& values) const {
     ValuesMap with = values;
     with.insert(key(), FieldValue(value));
     for (const ChoiceEntry& entry : choices(with)) {

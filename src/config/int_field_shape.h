@@ -1,16 +1,16 @@
 #pragma once
 
-#include "config/field_spec.h"
+#include "config/field_shape.h"
 
 // A whole-number field with a unit after it. An input outside min..max is stored as the nearest
 // bound; a number is never reported as invalid.
-class IntFieldSpec : public FieldSpec {
+class IntFieldShape : public FieldShape {
 public:
-    IntFieldSpec(FieldBase base, qint64 min, qint64 max, std::optional<QString> unit = std::nullopt)
-        : FieldSpec(std::move(base)), _min(min), _max(max), _unit(std::move(unit)) {}
-    static std::shared_ptr<const IntFieldSpec> make(FieldBase base, qint64 min, qint64 max,
-                                                    std::optional<QString> unit = std::nullopt) {
-        return std::make_shared<const IntFieldSpec>(std::move(base), min, max, std::move(unit));
+    IntFieldShape(FieldBase base, qint64 min, qint64 max, std::optional<QString> unit = std::nullopt)
+        : FieldShape(std::move(base)), _min(min), _max(max), _unit(std::move(unit)) {}
+    static std::shared_ptr<const IntFieldShape> make(FieldBase base, qint64 min, qint64 max,
+                                                     std::optional<QString> unit = std::nullopt) {
+        return std::make_shared<const IntFieldShape>(std::move(base), min, max, std::move(unit));
     }
 
     FieldKind kind() const override { return FieldKind::integer; }

@@ -1,10 +1,10 @@
-#include "config/pin_list_field_spec.h"
+#include "config/pin_list_field_shape.h"
 
 #include "config/trim_to_bytes.h"
 
 #include <algorithm>
 
-FieldValue PinListFieldSpec::normalize(const FieldValue& input) const {
+FieldValue PinListFieldShape::normalize(const FieldValue& input) const {
     if (input.isNull()) return input;
     RemotePins normalized;
     const RemotePins pins = input.toPins();

@@ -1,12 +1,12 @@
-#include "config/section_specs.h"
+#include "config/section_shapes.h"
 
 #include "config/intervals.h"
 
-namespace sectionspecs {
+namespace sectionshapes {
 
-std::shared_ptr<const ChoiceFieldSpec> intervals(FieldBase base, const QList<qint64>& seconds) {
-    return ChoiceFieldSpec::make(std::move(base),
-                                 {.options = Intervals::choices(seconds), .labelFor = &Intervals::label});
+std::shared_ptr<const ChoiceFieldShape> intervals(FieldBase base, const QList<qint64>& seconds) {
+    return ChoiceFieldShape::make(std::move(base),
+                                  {.options = Intervals::choices(seconds), .labelFor = &Intervals::label});
 }
 
 FieldBase::Predicate whileOn(const QString& key) {
@@ -27,4 +27,4 @@ std::function<std::optional<ChoiceEntries>(const ValuesMap&)> unsetShownAs(const
     };
 }
 
-}  // namespace sectionspecs
+}  // namespace sectionshapes

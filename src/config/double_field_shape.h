@@ -1,16 +1,16 @@
 #pragma once
 
-#include "config/field_spec.h"
+#include "config/field_shape.h"
 
 // A real-number field with a unit after it. An input outside min..max is stored as the nearest
 // bound; a number is never reported as invalid.
-class DoubleFieldSpec : public FieldSpec {
+class DoubleFieldShape : public FieldShape {
 public:
-    DoubleFieldSpec(FieldBase base, double min, double max, std::optional<QString> unit = std::nullopt)
-        : FieldSpec(std::move(base)), _min(min), _max(max), _unit(std::move(unit)) {}
-    static std::shared_ptr<const DoubleFieldSpec> make(FieldBase base, double min, double max,
-                                                       std::optional<QString> unit = std::nullopt) {
-        return std::make_shared<const DoubleFieldSpec>(std::move(base), min, max, std::move(unit));
+    DoubleFieldShape(FieldBase base, double min, double max, std::optional<QString> unit = std::nullopt)
+        : FieldShape(std::move(base)), _min(min), _max(max), _unit(std::move(unit)) {}
+    static std::shared_ptr<const DoubleFieldShape> make(FieldBase base, double min, double max,
+                                                        std::optional<QString> unit = std::nullopt) {
+        return std::make_shared<const DoubleFieldShape>(std::move(base), min, max, std::move(unit));
     }
 
     FieldKind kind() const override { return FieldKind::real; }

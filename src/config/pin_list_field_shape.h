@@ -1,17 +1,17 @@
 #pragma once
 
 #include "config/choice_entry.h"
-#include "config/field_spec.h"
+#include "config/field_shape.h"
 
 // A list of GPIO pins edited as one value (a RemotePins): at most `maxPins` entries, names of at
 // most `maxNameBytes` UTF-8 bytes, a type from `pinTypes` each.
-class PinListFieldSpec : public FieldSpec {
+class PinListFieldShape : public FieldShape {
 public:
-    PinListFieldSpec(FieldBase base, int maxPins, int maxNameBytes, ChoiceEntries pinTypes)
-        : FieldSpec(std::move(base)), _maxPins(maxPins), _maxNameBytes(maxNameBytes), _pinTypes(std::move(pinTypes)) {}
-    static std::shared_ptr<const PinListFieldSpec> make(FieldBase base, int maxPins, int maxNameBytes,
-                                                        ChoiceEntries pinTypes) {
-        return std::make_shared<const PinListFieldSpec>(std::move(base), maxPins, maxNameBytes, std::move(pinTypes));
+    PinListFieldShape(FieldBase base, int maxPins, int maxNameBytes, ChoiceEntries pinTypes)
+        : FieldShape(std::move(base)), _maxPins(maxPins), _maxNameBytes(maxNameBytes), _pinTypes(std::move(pinTypes)) {}
+    static std::shared_ptr<const PinListFieldShape> make(FieldBase base, int maxPins, int maxNameBytes,
+                                                         ChoiceEntries pinTypes) {
+        return std::make_shared<const PinListFieldShape>(std::move(base), maxPins, maxNameBytes, std::move(pinTypes));
     }
 
     FieldKind kind() const override { return FieldKind::pinList; }

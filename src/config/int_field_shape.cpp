@@ -1,9 +1,9 @@
-#include "config/int_field_spec.h"
+#include "config/int_field_shape.h"
 
 #include <algorithm>
 #include <cmath>
 
-FieldValue IntFieldSpec::normalize(const FieldValue& input) const {
+FieldValue IntFieldShape::normalize(const FieldValue& input) const {
     if (input.isNull()) return input;
     if (input.isReal()) {
         const double real = input.toReal();

@@ -9,10 +9,10 @@
 #include <memory>
 #include <optional>
 
-// The kind of a field spec, which fixes the type of its value and the control that edits it.
+// The kind of a field shape, which fixes the type of its value and the control that edits it.
 enum class FieldKind { boolean, integer, real, choice, text, pinList };
 
-// What every field spec has: the key of its value, the label and help of its control, the card
+// What every field shape has: the key of its value, the label and help of its control, the card
 // it belongs to and when it is shown and editable.
 struct FieldBase {
     // A condition over the values; a null result counts as "yes".
@@ -21,7 +21,7 @@ struct FieldBase {
     QString key;
     QString label;
     std::optional<QString> help{};
-    // Title of the card; consecutive shown specs with the same group share one card.
+    // Title of the card; consecutive shown shapes with the same group share one card.
     std::optional<QString> group{};
     // False hides the field and leaves its value out of validation.
     Predicate visibleWhen{};
@@ -30,13 +30,13 @@ struct FieldBase {
 };
 
 // The declaration of one editable setting: an immutable description of one entry of a section's
-// values. The kinds derive from it; lists of specs are shared between forms.
-class FieldSpec {
+// values. The kinds derive from it; lists of shapes are shared between forms.
+class FieldShape {
 public:
-    explicit FieldSpec(FieldBase base) : _base(std::move(base)) {}
-    virtual ~FieldSpec() = default;
-    FieldSpec(const FieldSpec&) = delete;
-    FieldSpec& operator=(const FieldSpec&) = delete;
+    explicit FieldShape(FieldBase base) : _base(std::move(base)) {}
+    virtual ~FieldShape() = default;
+    FieldShape(const FieldShape&) = delete;
+    FieldShape& operator=(const FieldShape&) = delete;
 
     virtual FieldKind kind() const = 0;
 
@@ -60,5 +60,5 @@ private:
     FieldBase _base;
 };
 
-using FieldSpecPtr = std::shared_ptr<const FieldSpec>;
-using FieldSpecs = QList<FieldSpecPtr>;
+using FieldShapePtr = std::shared_ptr<const FieldShape>;
+using FieldShapes = QList<FieldShapePtr>;

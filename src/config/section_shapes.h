@@ -1,9 +1,9 @@
 #pragma once
 
-// Spec builders and rules shared by several section models.
+// Shape builders and rules shared by several section models.
 
-#include "config/choice_field_spec.h"
-#include "config/field_spec.h"
+#include "config/choice_field_shape.h"
+#include "config/field_shape.h"
 
 #include <QFuture>
 #include <QList>
@@ -15,11 +15,11 @@ namespace durazodaze {
 class ModuleConfig;
 }
 
-namespace sectionspecs {
+namespace sectionshapes {
 
 // A drop-down of durations in seconds, labelled (also for a stored value outside the list) by
 // Intervals::label.
-std::shared_ptr<const ChoiceFieldSpec> intervals(FieldBase base, const QList<qint64>& seconds);
+std::shared_ptr<const ChoiceFieldShape> intervals(FieldBase base, const QList<qint64>& seconds);
 // Shown while the switch under `key` is on.
 FieldBase::Predicate whileOn(const QString& key);
 // The offered entries with the one of `shownAs` seconds replaced by an entry of the same label
@@ -29,4 +29,4 @@ std::function<std::optional<ChoiceEntries>(const ValuesMap&)> unsetShownAs(const
                                                                            const QList<qint64>& seconds,
                                                                            qint64 shownAs);
 
-}  // namespace sectionspecs
+}  // namespace sectionshapes

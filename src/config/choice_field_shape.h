@@ -1,7 +1,7 @@
 #pragma once
 
 #include "config/choice_entry.h"
-#include "config/field_spec.h"
+#include "config/field_shape.h"
 
 // The parts of a drop-down beyond the base: the offered entries and the texts for values.
 struct ChoiceParts {
@@ -20,11 +20,11 @@ struct ChoiceParts {
 };
 
 // A drop-down of choice entries; its value is the entry's number.
-class ChoiceFieldSpec : public FieldSpec {
+class ChoiceFieldShape : public FieldShape {
 public:
-    ChoiceFieldSpec(FieldBase base, ChoiceParts parts) : FieldSpec(std::move(base)), _parts(std::move(parts)) {}
-    static std::shared_ptr<const ChoiceFieldSpec> make(FieldBase base, ChoiceParts parts) {
-        return std::make_shared<const ChoiceFieldSpec>(std::move(base), std::move(parts));
+    ChoiceFieldShape(FieldBase base, ChoiceParts parts) : FieldShape(std::move(base)), _parts(std::move(parts)) {}
+    static std::shared_ptr<const ChoiceFieldShape> make(FieldBase base, ChoiceParts parts) {
+        return std::make_shared<const ChoiceFieldShape>(std::move(base), std::move(parts));
     }
 
     FieldKind kind() const override { return FieldKind::choice; }

@@ -1,17 +1,17 @@
 #pragma once
 
-#include "config/field_spec.h"
+#include "config/field_shape.h"
 
 // A text field whose value is cut to a number of UTF-8 bytes; `obscure` hides the input.
-class TextFieldSpec : public FieldSpec {
+class TextFieldShape : public FieldShape {
 public:
     using Validator = std::function<std::optional<QString>(const QString&)>;
 
-    TextFieldSpec(FieldBase base, int maxBytes, bool obscure = false, Validator validator = {})
-        : FieldSpec(std::move(base)), _maxBytes(maxBytes), _obscure(obscure), _validator(std::move(validator)) {}
-    static std::shared_ptr<const TextFieldSpec> make(FieldBase base, int maxBytes, bool obscure = false,
-                                                     Validator validator = {}) {
-        return std::make_shared<const TextFieldSpec>(std::move(base), maxBytes, obscure, std::move(validator));
+    TextFieldShape(FieldBase base, int maxBytes, bool obscure = false, Validator validator = {})
+        : FieldShape(std::move(base)), _maxBytes(maxBytes), _obscure(obscure), _validator(std::move(validator)) {}
+    static std::shared_ptr<const TextFieldShape> make(FieldBase base, int maxBytes, bool obscure = false,
+                                                      Validator validator = {}) {
+        return std::make_shared<const TextFieldShape>(std::move(base), maxBytes, obscure, std::move(validator));
     }
 
     FieldKind kind() const override { return FieldKind::text; }
