@@ -110,7 +110,7 @@ void _start(const QStringList& arguments) {
     const SingleInstance::Claim claim = SingleInstance::claim(support, [] {
         if (_shell) _shell->bringToFront();
     });
-    if (claim.outcome == SingleInstance::Outcome::handedOver) std::_Exit(0);
+    if (claim.outcome == SingleInstance::Outcome::handedOver) std::quick_exit(0);
     if (claim.outcome == SingleInstance::Outcome::unguarded)
         journal.add(JournalKind::error, QStringLiteral("Защита от второго запуска не действует: ") + claim.error);
 

@@ -33,7 +33,7 @@ QString titleOf(Display* display, Window window) {
     return title;
 }
 
-// The process that owns the window (_NET_WM_PID), 0 when the window does not say.
+// The process that owns the window (its process-id property, an atom X11 names), 0 when the window does not say.
 qint64 pidOf(Display* display, Window window) {
     Atom netPid = XInternAtom(display, "_NET_WM_PID", False);
     Atom type = 0;

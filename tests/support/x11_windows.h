@@ -8,7 +8,8 @@
 namespace x11 {
 
 // Titles of all windows that have one; empty when no display can be opened. With a process id,
-// only the windows of that process (_NET_WM_PID): tests running side by side share the display.
+// only the windows of that process (by the window manager's process-id property): tests running side by side share the
+// display.
 QStringList windowTitles(qint64 pid = 0);
 
 // Asks the window titled `title` (of the process `pid`, when given) to close (WM_DELETE_WINDOW,
