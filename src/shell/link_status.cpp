@@ -1,5 +1,7 @@
 #include "shell/link_status.h"
 
+#include "connection/ui/connection_texts.h"
+
 LinkLevel linkLevel(RadioState state) {
     switch (state) {
         case RadioState::ready:
@@ -84,23 +86,8 @@ QColor radioStateColor(RadioState state) {
     return {};
 }
 
-QString radioStateTooltip(RadioState state) {
-    switch (state) {
-        case RadioState::idle:
-            return QStringLiteral("не подключено");
-        case RadioState::connecting:
-            return QStringLiteral("подключение");
-        case RadioState::configuring:
-            return QStringLiteral("получение конфигурации");
-        case RadioState::loadingNodes:
-            return QStringLiteral("загрузка нод");
-        case RadioState::ready:
-            return QStringLiteral("на связи");
-        case RadioState::waitingReconnect:
-            return QStringLiteral("ожидание переподключения");
-    }
-    return {};
-}
+// The same words as the connection screen's state line.
+QString radioStateTooltip(RadioState state) { return connection_texts::stateText(state); }
 
 std::optional<KeepAliveStatus> keepAliveStatus(RadioState state, const std::optional<QString>& targetTitle,
                                                const std::optional<QString>& mqttStatus) {
