@@ -506,32 +506,6 @@ ListView {
             default: return Theme.surfaceContainerHigh
             }
         }
-        function ackGlyph(name) {
-            switch (name) {
-            case "clock": return ChatGlyphs.schedule
-            case "doubleTick": return ChatGlyphs.doneAll
-            case "verifiedSeal": return ChatGlyphs.verified
-            case "crossedShield": return ChatGlyphs.gppBad
-            case "exclamation": return ChatGlyphs.errorOutline
-            default: return ""
-            }
-        }
-        function ackColour(name) {
-            switch (name) {
-            case "primary": return Theme.primary
-            case "green": return "#34A853"
-            case "error": return Theme.error
-            default: return Theme.outline
-            }
-        }
-        function markGlyph(name) {
-            switch (name) {
-            case "radio": return ChatGlyphs.sensors
-            case "branch": return ChatGlyphs.callSplit
-            case "globe": return ChatGlyphs.language
-            default: return ""
-            }
-        }
 
         // The day chip and the divider are made only for the rows that carry them.
         Loader {
@@ -725,102 +699,27 @@ ListView {
                         onTapped: function(emoji) { list.showReactions(row.packetId, emoji) }
                     }
                 }
-                // The footer: source marks, the gateway chip, the time and the delivery mark;
-                // one hover handler tells the tooltip of the mark under the pointer.
-                Row {
+                // The footer: source marks, the gateway chip, the time and the delivery mark,
+                // drawn in one item; one hover handler tells the hint of the mark under the
+                // pointer.
+                BubbleFooter {
                     id: meta
+                    objectName: "bubbleFooter"
                     anchors.right: parent.right
-                    spacing: 4
+                    facts: row.facts
+                    pixelSize: Theme.labelSmall
+                    outline: Theme.outline
+                    timeColor: Theme.onSurfaceVariant
+                    onSurface: Theme.onSurface
+                    primary: Theme.primary
+                    error: Theme.error
                     HoverHandler { id: metaHover }
-                    readonly property string tip: {
-                        if (!metaHover.hovered)
-                            return ""
-                        const p = metaHover.point.position
-                        const child = meta.childAt(p.x, p.y)
-                        if (child === marks) {
-                            const mark = marks.childAt(p.x - marks.x, p.y - marks.y)
-                            return mark && mark.tip ? mark.tip : ""
-                        }
-                        if (child === relay)
-                            return row.facts.relayHint || ""
-                        if (child === ackMark)
-                            return row.facts.ackHint || ""
-                        return ""
-                    }
+                    readonly property string tip: metaHover.hovered
+                                                  ? meta.tipAt(metaHover.point.position.x, metaHover.point.position.y) : ""
                     ToolTip.visible: tip !== ""
                     ToolTip.text: tip
-                    Row {
-                        id: marks
-                        objectName: "sourceMarks"
-                        anchors.verticalCenter: parent.verticalCenter
-                        spacing: 8
-                        Repeater {
-                            model: row.facts.sourceMarks || []
-                            Row {
-                                id: mark
-                                required property var modelData
-                                readonly property string tip: modelData.tooltip
-                                spacing: 3
-                                Icon {
-                                    visible: mark.modelData.icon !== ""
-                                    anchors.verticalCenter: parent.verticalCenter
-                                    size: 13
-                                    glyph: row.markGlyph(mark.modelData.icon)
-                                    color: Theme.outline
-                                }
-                                Text {
-                                    text: mark.modelData.text
-                                    textFormat: Text.PlainText
-                                    font.pixelSize: Theme.labelSmall
-                                    color: Theme.outline
-                                }
-                            }
-                        }
-                    }
-                    Loader {
-                        id: relay
-                        active: !!row.facts.relayChip
-                        visible: active
-                        anchors.verticalCenter: parent.verticalCenter
-                        sourceComponent: Rectangle {
-                            objectName: "relayChip"
-                            width: relayRow.implicitWidth + 12
-                            height: 18
-                            radius: 9
-                            color: Qt.rgba(Theme.onSurface.r, Theme.onSurface.g, Theme.onSurface.b, 0.08)
-                            Row {
-                                id: relayRow
-                                anchors.centerIn: parent
-                                spacing: 3
-                                Icon { glyph: ChatGlyphs.cellTower; size: 13; color: Theme.outline }
-                                Text {
-                                    text: String(row.facts.relayCount)
-                                    font.pixelSize: Theme.labelSmall
-                                    color: Theme.outline
-                                }
-                            }
-                        }
-                    }
-                    Item { width: 8; height: 1 }
-                    Text {
-                        objectName: "bubbleTime"
-                        text: row.facts.time || ""
-                        textFormat: Text.PlainText
-                        font.pixelSize: Theme.labelSmall
-                        color: Theme.onSurfaceVariant
-                    }
-                    Icon {
-                        id: ackMark
-                        objectName: "ackMark"
-                        visible: row.outgoing
-                        size: 14
-                        glyph: row.ackGlyph(row.facts.ack)
-                        color: row.ackColour(row.facts.ackColour)
-                        property int state: row.ackState
-                    }
                 }
             }
-
         }
 
         // Made only beside the newest bubble of a group.

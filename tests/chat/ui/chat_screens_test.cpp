@@ -163,12 +163,13 @@ TEST(ChatScreens, SendReceiveAndLayouts) {
     auto ackOfSent = [&] {
         // The mark sits in the same bubble as the text.
         QQuickItem* bubble = sent->parentItem()->parentItem();
-        const auto marks = shown(bubble, QStringLiteral("ackMark"));
-        return marks.isEmpty() ? -1 : marks.first()->property("state").toInt();
+        const auto footers = shown(bubble, QStringLiteral("bubbleFooter"));
+        return footers.isEmpty() ? QStringLiteral("no footer") : footers.first()->property("ack").toString();
     };
-    EXPECT_TRUE(waitFor([&] { return ackOfSent() == 1; })) << ackOfSent();
+    EXPECT_TRUE(waitFor([&] { return ackOfSent() == QLatin1String("clock"); })) << ackOfSent().toStdString();
     radio.releaseHeldAcks();
-    EXPECT_TRUE(waitFor([&] { return ackOfSent() == 2; })) << "the acknowledgement did not reach the bubble";
+    EXPECT_TRUE(waitFor([&] { return ackOfSent() == QLatin1String("verifiedSeal"); }))
+        << "the acknowledgement did not reach the bubble: " << ackOfSent().toStdString();
 
     // --- Texts from the mesh: in the open chat, and as an unread badge of another chat. ---
     const QString markup = QStringLiteral("<b>x</b><img src=x.png>");

@@ -1,0 +1,86 @@
+#pragma once
+
+#include <QtQml/qqmlregistration.h>
+#include <QColor>
+#include <QFont>
+#include <QList>
+#include <QQuickPaintedItem>
+#include <QVariantMap>
+
+// The footer line of a message bubble, drawn in one item: the source marks (an icon and its
+// text each), the gateway chip, the time and, for own messages, the delivery mark. It reads the
+// footer part of the bubble facts (`BubbleFacts::toVariant`) and tells the hint of the mark
+// under a point.
+class BubbleFooter : public QQuickPaintedItem {
+    Q_OBJECT
+    QML_ELEMENT
+    Q_PROPERTY(QVariantMap facts READ facts WRITE setFacts NOTIFY factsChanged)
+    Q_PROPERTY(int pixelSize READ pixelSize WRITE setPixelSize NOTIFY layoutChanged)
+    // Marks, the chip's text and a pending delivery mark.
+    Q_PROPERTY(QColor outline MEMBER _outline WRITE setOutline NOTIFY coloursChanged)
+    Q_PROPERTY(QColor timeColor MEMBER _timeColor WRITE setTimeColor NOTIFY coloursChanged)
+    // The chip is filled with it, faint.
+    Q_PROPERTY(QColor onSurface MEMBER _onSurface WRITE setOnSurface NOTIFY coloursChanged)
+    Q_PROPERTY(QColor primary MEMBER _primary WRITE setPrimary NOTIFY coloursChanged)
+    Q_PROPERTY(QColor error MEMBER _error WRITE setError NOTIFY coloursChanged)
+    // The delivery mark drawn ("clock", "doubleTick", "verifiedSeal", "crossedShield",
+    // "exclamation"; empty for none).
+    Q_PROPERTY(QString ack READ ack NOTIFY factsChanged)
+
+public:
+    explicit BubbleFooter(QQuickItem* parent = nullptr);
+
+    // What is drawn, left to right, in item coordinates.
+    struct Piece {
+        enum class Kind { glyph, text, chip };
+        Kind kind = Kind::text;
+        QRectF rect;
+        QString text;
+        int glyphSize = 0;  // glyphs: the icon's pixel size
+        QString role;       // the colour: "outline", "time", "primary", "green", "error"
+        int tip = -1;       // index into the hints
+    };
+
+    QVariantMap facts() const { return _facts; }
+    void setFacts(const QVariantMap& facts);
+    int pixelSize() const { return _pixelSize; }
+    void setPixelSize(int size);
+    void setOutline(const QColor& c) { _setColour(_outline, c); }
+    void setTimeColor(const QColor& c) { _setColour(_timeColor, c); }
+    void setOnSurface(const QColor& c) { _setColour(_onSurface, c); }
+    void setPrimary(const QColor& c) { _setColour(_primary, c); }
+    void setError(const QColor& c) { _setColour(_error, c); }
+    QString ack() const { return _ack; }
+
+    const QList<Piece>& pieces() const { return _pieces; }
+    // The hint of what lies under (x, y): a source mark's, the gateway chip's or the delivery
+    // mark's; empty elsewhere.
+    Q_INVOKABLE QString tipAt(qreal x, qreal y) const;
+
+    // The icon font's code point of a source mark or delivery mark name; empty for unknown.
+    static QString glyphOf(const QString& name);
+
+    void paint(QPainter* painter) override;
+
+signals:
+    void factsChanged();
+    void layoutChanged();
+    void coloursChanged();
+
+private:
+    void _setColour(QColor& slot, const QColor& colour);
+    void _layout();
+    QColor _colourOf(const QString& role) const;
+
+    QVariantMap _facts;
+    int _pixelSize = 11;
+    QColor _outline = Qt::gray;
+    QColor _timeColor = Qt::darkGray;
+    QColor _onSurface = Qt::black;
+    QColor _primary = Qt::blue;
+    QColor _error = Qt::red;
+    QString _ack;
+    QList<Piece> _pieces;
+    QStringList _tips;
+    QFont _textFont;
+};

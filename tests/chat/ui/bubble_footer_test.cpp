@@ -1,0 +1,155 @@
+// The bubble's footer line: where its marks, chip, time and delivery mark go, which hint lies
+// under a point, and that it draws.
+#include "chat/ui/bubble_facts.h"
+#include "chat/ui/bubble_footer.h"
+
+#include <gtest/gtest.h>
+
+#include <QImage>
+#include <QPainter>
+
+namespace {
+
+Message radioText() {
+    Message m;
+    m.packetId = 7;
+    m.fromNum = 0x1234;
+    m.toNum = 0xFFFFFFFFLL;
+    m.body = QStringLiteral("привет");
+    m.rxTime = QDateTime(QDate(2026, 3, 1), QTime(9, 5), Qt::LocalTime);
+    m.heardOnRadio = true;
+    m.hopStart = 3;
+    m.hopLimit = 3;
+    m.rxSnr = 6.25;
+    m.rxRssi = -90;
+    return m;
+}
+
+Message sent(AckState state) {
+    Message m = radioText();
+    m.isOutgoing = true;
+    m.heardOnRadio = false;
+    m.ackState = state;
+    return m;
+}
+
+QVariantMap factsOf(const Message& m, bool mirrorOn = false) {
+    return bubbleFacts(BubbleInput{m, BubblePos::single, false, false, mirrorOn}).toVariant();
+}
+
+QList<QString> textsOf(const BubbleFooter& footer) {
+    QList<QString> texts;
+    for (const auto& piece : footer.pieces()) texts.append(piece.text);
+    return texts;
+}
+
+QPointF centreOf(const BubbleFooter& footer, const QString& text) {
+    for (const auto& piece : footer.pieces())
+        if (piece.text == text) return piece.rect.center();
+    ADD_FAILURE() << "no piece " << text.toStdString();
+    return {-1, -1};
+}
+
+}  // namespace
+
+TEST(BubbleFooter, MarksTimeAndHintsOfAnIncomingRadioMessage) {
+    BubbleFooter footer;
+    footer.setFacts(factsOf(radioText()));
+    const QList<QString> expected = {BubbleFooter::glyphOf(QStringLiteral("radio")),
+                                     QStringLiteral("RX"),
+                                     BubbleFooter::glyphOf(QStringLiteral("branch")),
+                                     QStringLiteral("0"),
+                                     QStringLiteral("S 6.3 · R -90"),
+                                     QStringLiteral("09:05")};
+    EXPECT_EQ(textsOf(footer), expected);
+    EXPECT_TRUE(footer.ack().isEmpty()) << "incoming messages have no delivery mark";
+    // Left to right, without overlaps.
+    for (qsizetype i = 1; i < footer.pieces().size(); ++i)
+        EXPECT_GE(footer.pieces()[i].rect.left(), footer.pieces()[i - 1].rect.right()) << i;
+    EXPECT_EQ(footer.implicitWidth(), std::ceil(footer.pieces().last().rect.right()));
+    footer.setSize({footer.implicitWidth(), footer.implicitHeight()});
+
+    const qreal y = footer.implicitHeight() / 2;
+    struct Case {
+        QString over;
+        QString tip;
+    };
+    const Case cases[] = {
+        {BubbleFooter::glyphOf(QStringLiteral("radio")), QStringLiteral("Слышно в эфире")},
+        {QStringLiteral("RX"), QStringLiteral("Слышно в эфире")},
+        {QStringLiteral("0"), QStringLiteral("Хопов: 0")},
+        {QStringLiteral("S 6.3 · R -90"), QString()},
+        {QStringLiteral("09:05"), QString()},
+    };
+    for (const auto& c : cases) EXPECT_EQ(footer.tipAt(centreOf(footer, c.over).x(), y), c.tip) << c.over.toStdString();
+    // Between the icon and the text of one mark still tells that mark; outside the line nothing.
+    EXPECT_EQ(footer.tipAt(13.5, y), QStringLiteral("Слышно в эфире"));
+    EXPECT_EQ(footer.tipAt(5, -1), QString());
+    EXPECT_EQ(footer.tipAt(5, footer.height() + 1), QString());
+}
+
+TEST(BubbleFooter, DeliveryMarkKeepsItsPlaceAndTellsItsHint) {
+    BubbleFooter footer;
+    footer.setFacts(factsOf(sent(AckState::pending)));
+    EXPECT_EQ(footer.ack(), QStringLiteral("clock"));
+    const qreal pendingWidth = footer.implicitWidth();
+    const QPointF time = centreOf(footer, QStringLiteral("09:05"));
+    footer.setSize({footer.implicitWidth(), footer.implicitHeight()});
+    EXPECT_EQ(footer.tipAt(footer.width() - 2, footer.height() / 2), QStringLiteral("Отправляется"));
+
+    footer.setFacts(factsOf(sent(AckState::acked)));
+    EXPECT_EQ(footer.ack(), QStringLiteral("doubleTick"));
+    EXPECT_EQ(footer.implicitWidth(), pendingWidth) << "the time must not move when the mark changes";
+    EXPECT_EQ(centreOf(footer, QStringLiteral("09:05")), time);
+    EXPECT_EQ(footer.tipAt(footer.width() - 2, footer.height() / 2), QStringLiteral("Доставлено"));
+
+    // Wider than needed (stretched by a layout), the line keeps to the right edge.
+    footer.setSize({footer.implicitWidth() + 50, footer.implicitHeight()});
+    EXPECT_EQ(footer.tipAt(footer.width() - 2, footer.height() / 2), QStringLiteral("Доставлено"));
+    EXPECT_EQ(footer.tipAt(10, footer.height() / 2), QString());
+}
+
+TEST(BubbleFooter, GatewayChipWhileTheMirrorIsOn) {
+    Message m = radioText();
+    m.relayCount = 3;
+    m.mirrorId = 42;
+    BubbleFooter off;
+    off.setFacts(factsOf(m));
+    BubbleFooter on;
+    on.setFacts(factsOf(m, true));
+    ASSERT_TRUE(on.pieces().size() > off.pieces().size());
+    EXPECT_GT(on.implicitWidth(), off.implicitWidth());
+    EXPECT_GE(on.implicitHeight(), 18) << "the chip is 18 px high";
+    on.setSize({on.implicitWidth(), on.implicitHeight()});
+    EXPECT_EQ(on.tipAt(centreOf(on, QStringLiteral("3")).x(), on.height() / 2),
+              QStringLiteral("Шлюзы: 3. Показать на карте"));
+}
+
+TEST(BubbleFooter, DrawsItsTextInTheGivenColours) {
+    BubbleFooter footer;
+    footer.setFacts(factsOf(sent(AckState::acked)));
+    footer.setTimeColor(QColor(255, 0, 0));
+    footer.setSize({footer.implicitWidth(), footer.implicitHeight()});
+    QImage image(footer.size().toSize(), QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    {
+        QPainter painter(&image);
+        footer.paint(&painter);
+    }
+    QRectF timeRect;
+    for (const auto& piece : footer.pieces())
+        if (piece.text == QLatin1String("09:05")) timeRect = piece.rect;
+    int red = 0;
+    int elsewhere = 0;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x) {
+            const QColor c = image.pixelColor(x, y);
+            if (c.alpha() < 128) continue;
+            if (timeRect.contains(x + 0.5, y + 0.5) && c.red() > 200 && c.green() < 60)
+                ++red;
+            else if (!timeRect.contains(x + 0.5, y + 0.5))
+                ++elsewhere;
+        }
+    EXPECT_GT(red, 10) << "the time is drawn in its colour";
+    EXPECT_GT(elsewhere, 0) << "the marks and the delivery mark are drawn";
+}
