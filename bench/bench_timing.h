@@ -21,6 +21,9 @@ inline bool spinUntil(const std::function<bool()>& done, int guardMs = 60000) {
     while (!done()) {
         if (guard.hasExpired()) return false;
         QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
+        // What the application's own loop does between events; processEvents() outside a
+        // running loop leaves deleted items waiting forever.
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
     return true;
 }

@@ -1,6 +1,8 @@
 // The message list over a chat of 100 000 messages, drawn by the application under an X display
 // (run under xvfb-run): how much work the first frame at the first unread message takes once the
 // feed holds every row, and how many message rows exist at once while 2 000 messages scroll by.
+#include "bench_timing.h"
+
 #include "app/provider_container.h"
 #include "chat/chat_feed_model.h"
 #include "chat/chat_providers.h"
@@ -32,19 +34,11 @@ constexpr int messageCount = 100000;
 constexpr int unread = 30;
 constexpr int scrolled = 2000;
 
-bool settle(const std::function<bool()>& done, int seconds = 300) {
-    QDeadlineTimer deadline(std::chrono::seconds{seconds});
-    while (!done()) {
-        if (deadline.hasExpired()) return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    }
-    return true;
-}
+bool settle(const std::function<bool()>& done, int seconds = 300) { return bench::spinUntil(done, seconds * 1000); }
 
 template <class T>
 T await(QFuture<T> future) {
-    settle([&] { return future.isFinished(); });
-    if constexpr (!std::is_void_v<T>) return future.result();
+    return bench::wait(future);
 }
 
 void collect(QQuickItem* item, const QString& name, QList<QQuickItem*>& found) {
@@ -174,13 +168,13 @@ int main(int argc, char** argv) {
     // the newest end, building the rows on the way) and drawing that frame.
     const auto frameWork = [&] {
         QElapsedTimer timer;
-        qint64 took = -1;
+        double took = -1;
         auto started = QObject::connect(
             &window, &QQuickWindow::afterAnimating, &window, [&] { timer.start(); }, Qt::DirectConnection);
         auto done = QObject::connect(
             &window, &QQuickWindow::frameSwapped, &window,
             [&] {
-                if (took < 0 && timer.isValid()) took = timer.elapsed();
+                if (took < 0 && timer.isValid()) took = double(timer.nsecsElapsed()) / 1e6;
             },
             Qt::DirectConnection);
         window.requestUpdate();
@@ -189,47 +183,57 @@ int main(int argc, char** argv) {
         QObject::disconnect(done);
         return took;
     };
-    qint64 placing = 0;
-    qint64 drawing = 0;
-    qint64 worst = 0;
-    constexpr int rounds = 10;
+    QList<double> placingMs;
+    QList<double> placingCpuMs;
+    QList<double> frameMs;
+    QList<double> sumMs;
+    // More rounds for a profile of the placing: `--rounds N`.
+    const int roundsAt = QCoreApplication::arguments().indexOf(QStringLiteral("--rounds"));
+    const int rounds = roundsAt > 0 ? std::max(1, QCoreApplication::arguments().value(roundsAt + 1).toInt()) : 30;
     for (int round = 0; round < rounds; ++round) {
         QMetaObject::invokeMethod(list, "toNewestEnd");
         frameWork();
         QElapsedTimer timer;
+        const double cpu = bench::threadCpuMs();
         timer.start();
         QMetaObject::invokeMethod(list, "position");
-        const qint64 placed = timer.elapsed();
-        const qint64 drawn = frameWork();
-        placing += placed;
-        drawing += drawn;
-        worst = std::max(worst, placed + drawn);
+        // The rows let go on the way are deleted before the frame, as the event loop would.
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        const double placed = double(timer.nsecsElapsed()) / 1e6;
+        placingCpuMs.append(bench::threadCpuMs() - cpu);
+        const double drawn = frameWork();
+        placingMs.append(placed);
+        frameMs.append(drawn);
+        sumMs.append(placed + drawn);
     }
     QVariant top;
     QMetaObject::invokeMethod(list, "builtRow", Q_RETURN_ARG(QVariant, top), Q_ARG(QVariant, false));
     std::printf(
-        "opened at row %d (the first unread; the top row on screen %d): placing %.1f ms, its frame %.1f ms "
-        "(polish, sync, render and swap), worst sum %lld ms over %d rounds; %d rows built\n",
-        dividerRow, top.toInt(), double(placing) / rounds, double(drawing) / rounds, static_cast<long long>(worst),
-        rounds, builtRows(list));
+        "opened at row %d (the first unread; the top row on screen %d), medians of %d rounds: placing %.1f ms "
+        "(rows let go deleted; UI thread CPU %.1f ms), its frame %.1f ms (polish, sync, render and swap), together %.1f ms, worst "
+        "together %.1f ms; %d rows built\n",
+        dividerRow, top.toInt(), rounds, bench::median(placingMs), bench::median(placingCpuMs),
+        bench::median(frameMs), bench::median(sumMs), bench::worst(sumMs), builtRows(list));
 
     {
         // What one row costs to build: a viewport far from any built row, without the cache buffer.
         list->setProperty("cacheBuffer", 0);
         QMetaObject::invokeMethod(list, "forceLayout");
-        qint64 spent = 0;
+        QList<double> perRow;
         int rows = 0;
         for (int round = 0; round < rounds; ++round) {
             QElapsedTimer timer;
             timer.start();
-            QMetaObject::invokeMethod(list, "positionViewAtIndex", Q_ARG(int, 5000 + round * 1000), Q_ARG(int, 0));
+            QMetaObject::invokeMethod(list, "positionViewAtIndex", Q_ARG(int, 5000 + (round * 1000) % 90000), Q_ARG(int, 0));
             QMetaObject::invokeMethod(list, "forceLayout");
-            spent += timer.nsecsElapsed();
-            rows += builtRows(list);
+            const double spent = double(timer.nsecsElapsed()) / 1e6;
+            const int built = builtRows(list);
+            rows += built;
+            perRow.append(spent / std::max(1, built));
             frameWork();
         }
-        std::printf("a viewport of rows built from nothing: %.1f ms for %.1f rows (%.2f ms a row)\n",
-                    double(spent) / 1e6 / rounds, double(rows) / rounds, double(spent) / 1e6 / rows);
+        std::printf("a viewport of rows built from nothing: %.1f rows, %.2f ms a row (median of %d rounds)\n",
+                    double(rows) / rounds, bench::median(perRow), rounds);
         list->setProperty("cacheBuffer", 600);
     }
 
@@ -249,6 +253,7 @@ int main(int argc, char** argv) {
         list->setProperty("contentY", list->property("contentY").toDouble() - height / 2);
         QMetaObject::invokeMethod(list, "forceLayout");
         QCoreApplication::processEvents();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         const int built = builtRows(list);
         most = std::max(most, built);
         least = std::min(least, built);
