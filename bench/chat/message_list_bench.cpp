@@ -46,14 +46,23 @@ void collect(QQuickItem* item, const QString& name, QList<QQuickItem*>& found) {
     for (QQuickItem* child : item->childItems()) collect(child, name, found);
 }
 
-// The message rows that exist now (built, visible or in the cache buffer).
-int builtRows(QQuickItem* list) {
+// The message rows in use (on screen or in the cache buffer), and the rows made, counting those
+// kept hidden for reuse.
+struct Rows {
+    int inUse = 0;
+    int made = 0;
+};
+Rows rowsOf(QQuickItem* list) {
     auto* content = list->property("contentItem").value<QQuickItem*>();
-    int rows = 0;
-    for (QQuickItem* child : content->childItems())
-        if (child->property("packetId").isValid() && child->isVisible()) ++rows;
+    Rows rows;
+    for (QQuickItem* child : content->childItems()) {
+        if (!child->property("packetId").isValid()) continue;
+        ++rows.made;
+        if (child->isVisible()) ++rows.inUse;
+    }
     return rows;
 }
+int builtRows(QQuickItem* list) { return rowsOf(list).inUse; }
 
 }  // namespace
 
@@ -210,13 +219,15 @@ int main(int argc, char** argv) {
     QMetaObject::invokeMethod(list, "builtRow", Q_RETURN_ARG(QVariant, top), Q_ARG(QVariant, false));
     std::printf(
         "opened at row %d (the first unread; the top row on screen %d), medians of %d rounds: placing %.1f ms "
-        "(rows let go deleted; UI thread CPU %.1f ms), its frame %.1f ms (polish, sync, render and swap), together %.1f ms, worst "
+        "(rows let go deleted; UI thread CPU %.1f ms), its frame %.1f ms (polish, sync, render and swap), together "
+        "%.1f ms, worst "
         "together %.1f ms; %d rows built\n",
-        dividerRow, top.toInt(), rounds, bench::median(placingMs), bench::median(placingCpuMs),
-        bench::median(frameMs), bench::median(sumMs), bench::worst(sumMs), builtRows(list));
+        dividerRow, top.toInt(), rounds, bench::median(placingMs), bench::median(placingCpuMs), bench::median(frameMs),
+        bench::median(sumMs), bench::worst(sumMs), builtRows(list));
 
-    {
-        // What one row costs to build: a viewport far from any built row, without the cache buffer.
+    // What one row costs: a viewport far from any row in use, without the cache buffer; taken
+    // from the rows kept for reuse, then made anew with reuse off.
+    const auto rowCost = [&] {
         list->setProperty("cacheBuffer", 0);
         QMetaObject::invokeMethod(list, "forceLayout");
         QList<double> perRow;
@@ -224,17 +235,29 @@ int main(int argc, char** argv) {
         for (int round = 0; round < rounds; ++round) {
             QElapsedTimer timer;
             timer.start();
-            QMetaObject::invokeMethod(list, "positionViewAtIndex", Q_ARG(int, 5000 + (round * 1000) % 90000), Q_ARG(int, 0));
+            QMetaObject::invokeMethod(list, "positionViewAtIndex", Q_ARG(int, 5000 + (round * 1000) % 90000),
+                                      Q_ARG(int, 0));
             QMetaObject::invokeMethod(list, "forceLayout");
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
             const double spent = double(timer.nsecsElapsed()) / 1e6;
             const int built = builtRows(list);
             rows += built;
             perRow.append(spent / std::max(1, built));
             frameWork();
         }
-        std::printf("a viewport of rows built from nothing: %.1f rows, %.2f ms a row (median of %d rounds)\n",
-                    double(rows) / rounds, bench::median(perRow), rounds);
         list->setProperty("cacheBuffer", 600);
+        return std::pair{double(rows) / rounds, bench::median(perRow)};
+    };
+    {
+        const auto [reusedRows, reused] = rowCost();
+        list->setProperty("reuseItems", false);
+        const auto [madeRows, made] = rowCost();
+        list->setProperty("reuseItems", true);
+        std::printf(
+            "a viewport of %.1f rows far away: %.2f ms a row given to rows kept for reuse, %.2f ms a row made anew "
+            "(medians of %d rounds)\n",
+            reusedRows, reused, made, rounds);
+        Q_UNUSED(madeRows);
     }
 
     // Scrolling through 2 000 messages towards older ones, a viewport at a time.
@@ -242,6 +265,7 @@ int main(int argc, char** argv) {
     const double cache = list->property("cacheBuffer").toDouble();
     int most = 0;
     int least = 1 << 30;
+    int mostMade = 0;
     clock.restart();
     int steps = 0;
     QVariant first;
@@ -254,16 +278,17 @@ int main(int argc, char** argv) {
         QMetaObject::invokeMethod(list, "forceLayout");
         QCoreApplication::processEvents();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        const int built = builtRows(list);
-        most = std::max(most, built);
-        least = std::min(least, built);
+        const Rows rows = rowsOf(list);
+        most = std::max(most, rows.inUse);
+        least = std::min(least, rows.inUse);
+        mostMade = std::max(mostMade, rows.made);
         ++steps;
     }
     const qint64 scrollMs = clock.elapsed();
     // Rows that fit in the viewport and the cache buffer above and below it, at the smallest row.
     std::printf(
-        "scrolled %d messages in %d steps (%lld ms): at most %d rows built at once, at least %d; viewport %.0f "
-        "px, cache buffer %.0f px each side\n",
-        scrolled, steps, static_cast<long long>(scrollMs), most, least, height, cache);
+        "scrolled %d messages in %d steps (%lld ms): at most %d rows in use at once, at least %d; at most %d rows "
+        "made, those kept for reuse included; viewport %.0f px, cache buffer %.0f px each side\n",
+        scrolled, steps, static_cast<long long>(scrollMs), most, least, mostMade, height, cache);
     return 0;
 }

@@ -33,6 +33,8 @@ ListView {
     topMargin: 8
     bottomMargin: 8
     cacheBuffer: 600
+    // Rows that leave are kept and given the next message instead of being made anew.
+    reuseItems: true
     ScrollBar.vertical: ScrollBar {}
 
     FeedScroll { id: scroller }
@@ -739,6 +741,23 @@ ListView {
 
         // Swipe to reply: the bubble follows a leftward drag; let go far enough, it answers.
         SwipeTracker { id: swipe }
+        // A row kept for reuse is hidden, so that nothing reads it as on screen, and starts
+        // again at rest.
+        ListView.onPooled: {
+            list.holdSpring(swipe)
+            swipe.reset()
+            row.visible = false
+        }
+        ListView.onReused: {
+            row.visible = true
+            // Positioners lay out at the next frame; the list places the row now, at its
+            // new height.
+            if (images.item)
+                images.item.forceLayout()
+            if (chips.item)
+                chips.item.forceLayout()
+            content.forceLayout()
+        }
         // A press on a thumbnail or a reaction chip is theirs, not the bubble's.
         function takesTap(px, py) {
             for (const item of [images.item, chips.item]) {

@@ -83,8 +83,8 @@ void BubbleFooter::_layout() {
     bool markIcons = false;
     for (const QVariant& mark : marks)
         markIcons = markIcons || !glyphOf(mark.toMap().value(QStringLiteral("icon")).toString()).isEmpty();
-    const qreal height = std::max({textHeight, chip ? chipHeight : 0.0, outgoing ? qreal(ackIcon) : 0.0,
-                                   markIcons ? qreal(markIcon) : 0.0});
+    const qreal height = std::max(
+        {textHeight, chip ? chipHeight : 0.0, outgoing ? qreal(ackIcon) : 0.0, markIcons ? qreal(markIcon) : 0.0});
     const auto centred = [&](qreal x, qreal width, qreal h) { return QRectF(x, (height - h) / 2, width, h); };
 
     qreal x = 0;
@@ -98,8 +98,8 @@ void BubbleFooter::_layout() {
         }
         const QString glyph = glyphOf(mark.value(QStringLiteral("icon")).toString());
         if (!glyph.isEmpty()) {
-            _pieces.append({Piece::Kind::glyph, centred(x, markIcon, markIcon), glyph, markIcon,
-                            QStringLiteral("outline"), tip});
+            _pieces.append(
+                {Piece::Kind::glyph, centred(x, markIcon, markIcon), glyph, markIcon, QStringLiteral("outline"), tip});
             x += markIcon + iconGap;
         }
         const QString text = mark.value(QStringLiteral("text")).toString();
@@ -115,8 +115,8 @@ void BubbleFooter::_layout() {
         const int tip = int(_tips.size());
         _tips.append(_facts.value(QStringLiteral("relayHint")).toString());
         _pieces.append({Piece::Kind::chip, centred(x, width, chipHeight), QString(), 0, QString(), tip});
-        _pieces.append({Piece::Kind::glyph, centred(x + chipPadding, markIcon, markIcon), glyphOf(QStringLiteral("relay")),
-                        markIcon, QStringLiteral("outline"), tip});
+        _pieces.append({Piece::Kind::glyph, centred(x + chipPadding, markIcon, markIcon),
+                        glyphOf(QStringLiteral("relay")), markIcon, QStringLiteral("outline"), tip});
         const qreal countX = x + chipPadding + markIcon + iconGap;
         _pieces.append({Piece::Kind::text, centred(countX, textWidth(count), textHeight), count, 0,
                         QStringLiteral("outline"), tip});

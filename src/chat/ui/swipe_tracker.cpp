@@ -68,3 +68,9 @@ void SwipeTracker::springBack(qreal progress) {
     if (_dragging) return;
     _setOffset(_releasedAt * (1 - std::clamp(progress, qreal(0), qreal(1))));
 }
+
+void SwipeTracker::reset() {
+    release();
+    _releasedAt = 0;
+    _setOffset(0);
+}

@@ -45,6 +45,8 @@ public:
     Q_INVOKABLE bool release();
     // The spring-back's frame: the offset from where it was let go towards 0.
     Q_INVOKABLE void springBack(qreal progress);
+    // Back at rest at once, whatever was going on (the bubble now shows another message).
+    Q_INVOKABLE void reset();
 
 signals:
     void offsetChanged();

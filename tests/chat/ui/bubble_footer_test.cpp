@@ -1,7 +1,7 @@
 // The bubble's footer line: where its marks, chip, time and delivery mark go, which hint lies
 // under a point, and that it draws.
-#include "chat/ui/bubble_facts.h"
 #include "chat/ui/bubble_footer.h"
+#include "chat/ui/bubble_facts.h"
 
 #include <gtest/gtest.h>
 

@@ -107,3 +107,24 @@ TEST(SwipeToReply, ReplyIconGrowsIn) {
     EXPECT_DOUBLE_EQ(swipe.iconOpacity(), 1);
     EXPECT_DOUBLE_EQ(swipe.iconScale(), 1);
 }
+
+// A bubble given to another message mid-drag or mid-spring starts at rest, and a later
+// spring-back frame does not bring the old offset back.
+TEST(SwipeToReply, ResetLeavesNothingOfTheDrag) {
+    SwipeTracker dragged;
+    dragged.press(200, 100);
+    dragged.move(120, 100);
+    ASSERT_TRUE(dragged.dragging());
+    dragged.reset();
+    EXPECT_FALSE(dragged.dragging());
+    EXPECT_DOUBLE_EQ(dragged.offset(), 0);
+    EXPECT_FALSE(dragged.move(60, 100) && dragged.offset() > 0) << "no drag without a new press";
+    EXPECT_FALSE(dragged.release()) << "a reset drag does not reply";
+
+    SwipeTracker springing;
+    EXPECT_TRUE(swipeTo(springing, {20, 80}));
+    springing.springBack(0.25);
+    springing.reset();
+    springing.springBack(0.5);
+    EXPECT_DOUBLE_EQ(springing.offset(), 0);
+}
