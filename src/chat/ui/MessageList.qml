@@ -459,7 +459,12 @@ ListView {
         required property bool outgoing
         required property int ackState
         required property real emoji
-        required property bool hiddenMark
+        // Shown though the word filter matched it; from an ignored node, drawn folded.
+        required property bool filtered
+        required property bool collapsed
+        // A folded message opened by a tap; lasts while the row shows this message.
+        property bool revealed: false
+        readonly property bool bodyShown: !row.collapsed || row.revealed
         required property var replyId
 
         width: list.width
@@ -566,7 +571,8 @@ ListView {
               ? list.conversation.authorOf(row.quote.fromNum) + ": " + row.quote.body
               : "Ответ на сообщение"
         // The previews of the body's picture links and the reactions' chips.
-        readonly property var imageAddresses: ChatMedia.showImages && row.visible ? ChatMedia.previews(row.body) : []
+        readonly property var imageAddresses: ChatMedia.showImages && row.visible && !row.collapsed
+                                              ? ChatMedia.previews(row.body) : []
         readonly property var reactionModel: {
             // Read again whenever the shown rows change.
             if (!shownFeed || shownFeed.reactionRevision < 0 || !row.visible)
@@ -583,6 +589,8 @@ ListView {
             x: (row.outgoing ? list.width - width - 12 : 12 + lead) - swipe.offset
             // The widest line of the body decides, measured apart from the wrapped text itself.
             readonly property real bodyWidth: {
+                if (!row.bodyShown)
+                    return hiddenBody.item ? hiddenBody.item.implicitWidth : 0
                 let widest = 0
                 for (const line of row.body.split("\n"))
                     widest = Math.max(widest, bodyMetrics.advanceWidth(line))
@@ -619,8 +627,6 @@ ListView {
                 y: bubble.height - 16
                 color: bubble.color
             }
-            // A message the filter matched, shown on request: faded.
-            opacity: row.hiddenMark ? 0.5 : 1
 
             Column {
                 id: content
@@ -672,8 +678,31 @@ ListView {
                         }
                     }
                 }
+                Loader {
+                    active: row.filtered
+                    visible: active
+                    sourceComponent: Text {
+                        objectName: "filteredLabel"
+                        text: "Отфильтрованные"
+                        font.pixelSize: Theme.labelSmall
+                        color: Theme.onSurfaceVariant
+                    }
+                }
+                Loader {
+                    id: hiddenBody
+                    active: !row.bodyShown
+                    visible: active
+                    sourceComponent: Text {
+                        objectName: "hiddenBody"
+                        text: "Сообщение от игнорируемой ноды — показать"
+                        font.pixelSize: Theme.bodySmall
+                        font.italic: true
+                        color: Theme.onSurfaceVariant
+                    }
+                }
                 LinkText {
                     id: text
+                    visible: row.bodyShown
                     objectName: "bubbleText"
                     source: row.body
                     width: content.width
@@ -707,7 +736,8 @@ ListView {
                 BubbleFooter {
                     id: meta
                     objectName: "bubbleFooter"
-                    anchors.right: parent.right
+                    width: content.width
+                    topPadding: 2
                     facts: row.facts
                     pixelSize: Theme.labelSmall
                     outline: Theme.outline
@@ -746,6 +776,7 @@ ListView {
         ListView.onPooled: {
             list.holdSpring(swipe)
             swipe.reset()
+            row.revealed = false
             row.visible = false
         }
         ListView.onReused: {
@@ -832,6 +863,15 @@ ListView {
             onClicked: function(mouse) {
                 if (mouse.button !== Qt.LeftButton)
                     return
+                if (hiddenBody.item && hiddenBody.item.contains(mapToItem(hiddenBody.item, mouse.x, mouse.y))) {
+                    row.revealed = true
+                    return
+                }
+                const onFooter = mapToItem(meta, mouse.x, mouse.y)
+                if (meta.chipAt(onFooter.x, onFooter.y)) {
+                    ChatMedia.openRelayMap(row.facts.mirrorId)
+                    return
+                }
                 const quoted = quoteBlock.item
                 if (quoted && quoted.contains(mapToItem(quoted, mouse.x, mouse.y))) {
                     row.quoteTap()

@@ -116,6 +116,9 @@ BubbleFacts bubbleFacts(const BubbleInput& input) {
 
     f.sourceMarks = sourceMarks(m, input.mirrorOn);
     f.relayChip = input.mirrorOn && m.relayCount >= 1 && m.mirrorId.has_value();
+    f.pkiEncrypted = m.pkiEncrypted;
+    f.signedBySender = m.xeddsaSigned;
+    f.mirrorId = m.mirrorId.value_or(0);
     f.relayCount = m.relayCount;
     f.relayHint = relayHint(m.relayCount);
     f.time = bubbleTime(m.rxTime);
@@ -166,7 +169,10 @@ QVariantMap BubbleFacts::toVariant() const {
         {QStringLiteral("radiusBottomRight"), radiusBottomRight},
         {QStringLiteral("spacingAbove"), spacingAbove},
         {QStringLiteral("spacingBelow"), spacingBelow},
+        {QStringLiteral("pkiEncrypted"), pkiEncrypted},
+        {QStringLiteral("signed"), signedBySender},
         {QStringLiteral("sourceMarks"), marks},
+        {QStringLiteral("mirrorId"), double(mirrorId)},
         {QStringLiteral("relayChip"), relayChip},
         {QStringLiteral("relayCount"), relayCount},
         {QStringLiteral("relayHint"), relayHint},

@@ -47,8 +47,12 @@ struct BubbleFacts {
     int radiusBottomRight = 16;
     int spacingAbove = 4;
     int spacingBelow = 4;
+    // Marks before the source marks: sent encrypted to this node, signature checked.
+    bool pkiEncrypted = false;
+    bool signedBySender = false;
     QList<SourceMarkFact> sourceMarks;
     bool relayChip = false;
+    qint64 mirrorId = 0;  // the mirror's message id behind the chip (0: none)
     qint64 relayCount = 0;
     QString relayHint;
     QString time;

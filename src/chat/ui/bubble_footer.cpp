@@ -6,12 +6,15 @@
 
 namespace {
 
-// Between the footer's parts, between source marks, and between a mark's icon and its text.
-constexpr qreal partGap = 4;
+// Between a mark and what follows, between source marks, between a mark's icon and its text.
+constexpr qreal markAfter = 4;
 constexpr qreal markGap = 8;
 constexpr qreal iconGap = 3;
-// The space that keeps the time apart from the marks.
-constexpr qreal timeLead = 8;
+// Around the gateway chip; before the time when there is no chip.
+constexpr qreal chipMargin = 8;
+constexpr qreal timeLead = 12;
+constexpr qreal ackLead = 4;
+constexpr int lockIcon = 12;
 constexpr int markIcon = 13;
 constexpr int ackIcon = 14;
 constexpr qreal chipHeight = 18;
@@ -39,6 +42,8 @@ QString BubbleFooter::glyphOf(const QString& name) {
         {QStringLiteral("branch"), QStringLiteral(u"\ue0b6")},
         {QStringLiteral("globe"), QStringLiteral(u"\ue894")},
         {QStringLiteral("relay"), QStringLiteral(u"\uebba")},
+        {QStringLiteral("lock"), QStringLiteral(u"\ue897")},
+        {QStringLiteral("pen"), QStringLiteral(u"\ue3c9")},
         {QStringLiteral("clock"), QStringLiteral(u"\ue8b5")},
         {QStringLiteral("doubleTick"), QStringLiteral(u"\ue877")},
         {QStringLiteral("verifiedSeal"), QStringLiteral(u"\uef76")},
@@ -63,11 +68,23 @@ void BubbleFooter::setPixelSize(int size) {
     emit layoutChanged();
 }
 
+void BubbleFooter::setTopPadding(int padding) {
+    if (padding == _topPadding || padding < 0) return;
+    _topPadding = padding;
+    _layout();
+    emit layoutChanged();
+}
+
 void BubbleFooter::_setColour(QColor& slot, const QColor& colour) {
     if (slot == colour) return;
     slot = colour;
     update();
     emit coloursChanged();
+}
+
+void BubbleFooter::geometryChange(const QRectF& newGeometry, const QRectF& oldGeometry) {
+    QQuickPaintedItem::geometryChange(newGeometry, oldGeometry);
+    if (newGeometry.width() != oldGeometry.width()) update();
 }
 
 void BubbleFooter::_layout() {
@@ -76,78 +93,95 @@ void BubbleFooter::_layout() {
     const QFontMetricsF metrics(_textFont);
     const qreal textHeight = metrics.height();
     const auto textWidth = [&](const QString& text) { return std::ceil(metrics.horizontalAdvance(text)); };
+    const auto value = [&](const char* key) { return _facts.value(QLatin1String(key)); };
+    const auto hint = [&](const QString& text) {
+        if (text.isEmpty()) return -1;
+        _tips.append(text);
+        return int(_tips.size()) - 1;
+    };
 
-    const bool outgoing = _facts.value(QStringLiteral("outgoing")).toBool();
-    const bool chip = _facts.value(QStringLiteral("relayChip")).toBool();
-    const QVariantList marks = _facts.value(QStringLiteral("sourceMarks")).toList();
+    const bool outgoing = value("outgoing").toBool();
+    const bool chip = value("relayChip").toBool();
+    const bool locked = value("pkiEncrypted").toBool();
+    const bool signedBySender = value("signed").toBool();
+    const QVariantList marks = value("sourceMarks").toList();
     bool markIcons = false;
     for (const QVariant& mark : marks)
         markIcons = markIcons || !glyphOf(mark.toMap().value(QStringLiteral("icon")).toString()).isEmpty();
     const qreal height = std::max(
         {textHeight, chip ? chipHeight : 0.0, outgoing ? qreal(ackIcon) : 0.0, markIcons ? qreal(markIcon) : 0.0});
-    const auto centred = [&](qreal x, qreal width, qreal h) { return QRectF(x, (height - h) / 2, width, h); };
+    const auto centred = [&](qreal x, qreal width, qreal h) {
+        return QRectF(x, _topPadding + (height - h) / 2, width, h);
+    };
 
     qreal x = 0;
+    int flex = 0;
+    const auto glyph = [&](const QString& name, int size, const QString& role, int tip) {
+        _pieces.append({Piece::Kind::glyph, centred(x, size, size), glyphOf(name), size, role, tip, flex});
+        x += size;
+    };
+    const auto text = [&](const QString& content, const QString& role, int tip) {
+        const qreal width = textWidth(content);
+        _pieces.append({Piece::Kind::text, centred(x, width, textHeight), content, 0, role, tip, flex});
+        x += width;
+    };
+
+    if (locked) {
+        glyph(QStringLiteral("lock"), lockIcon, QStringLiteral("green"), hint(QStringLiteral("Зашифровано")));
+        x += markAfter;
+    }
+    if (signedBySender) {
+        glyph(QStringLiteral("pen"), lockIcon, QStringLiteral("outline"),
+              hint(QStringLiteral("Подпись отправителя проверена")));
+        x += markAfter;
+    }
     for (int i = 0; i < marks.size(); ++i) {
         const QVariantMap mark = marks.at(i).toMap();
         if (i > 0) x += markGap;
-        int tip = -1;
-        if (const QString hint = mark.value(QStringLiteral("tooltip")).toString(); !hint.isEmpty()) {
-            tip = int(_tips.size());
-            _tips.append(hint);
+        const int tip = hint(mark.value(QStringLiteral("tooltip")).toString());
+        const QString icon = mark.value(QStringLiteral("icon")).toString();
+        if (!glyphOf(icon).isEmpty()) {
+            glyph(icon, markIcon, QStringLiteral("outline"), tip);
+            x += iconGap;
         }
-        const QString glyph = glyphOf(mark.value(QStringLiteral("icon")).toString());
-        if (!glyph.isEmpty()) {
-            _pieces.append(
-                {Piece::Kind::glyph, centred(x, markIcon, markIcon), glyph, markIcon, QStringLiteral("outline"), tip});
-            x += markIcon + iconGap;
-        }
-        const QString text = mark.value(QStringLiteral("text")).toString();
-        const qreal width = textWidth(text);
-        _pieces.append({Piece::Kind::text, centred(x, width, textHeight), text, 0, QStringLiteral("outline"), tip});
-        x += width;
+        text(mark.value(QStringLiteral("text")).toString(), QStringLiteral("outline"), tip);
     }
-    x += partGap;
 
+    ++flex;
     if (chip) {
-        const QString count = QString::number(_facts.value(QStringLiteral("relayCount")).toLongLong());
+        x += chipMargin;
+        const QString count = QString::number(value("relayCount").toLongLong());
         const qreal width = chipPadding + markIcon + iconGap + textWidth(count) + chipPadding;
-        const int tip = int(_tips.size());
-        _tips.append(_facts.value(QStringLiteral("relayHint")).toString());
-        _pieces.append({Piece::Kind::chip, centred(x, width, chipHeight), QString(), 0, QString(), tip});
-        _pieces.append({Piece::Kind::glyph, centred(x + chipPadding, markIcon, markIcon),
-                        glyphOf(QStringLiteral("relay")), markIcon, QStringLiteral("outline"), tip});
-        const qreal countX = x + chipPadding + markIcon + iconGap;
-        _pieces.append({Piece::Kind::text, centred(countX, textWidth(count), textHeight), count, 0,
-                        QStringLiteral("outline"), tip});
-        x += width + partGap;
+        const int tip = hint(value("relayHint").toString());
+        _pieces.append({Piece::Kind::chip, centred(x, width, chipHeight), QString(), 0, QString(), tip, flex});
+        x += chipPadding;
+        glyph(QStringLiteral("relay"), markIcon, QStringLiteral("outline"), tip);
+        x += iconGap;
+        text(count, QStringLiteral("outline"), tip);
+        x += chipPadding + chipMargin;
+        ++flex;
+    } else {
+        x += timeLead;
     }
-
-    x += timeLead + partGap;
-    const QString time = _facts.value(QStringLiteral("time")).toString();
-    const qreal timeWidth = textWidth(time);
-    _pieces.append({Piece::Kind::text, centred(x, timeWidth, textHeight), time, 0, QStringLiteral("time"), -1});
-    x += timeWidth;
+    text(value("time").toString(), QStringLiteral("time"), -1);
 
     _ack.clear();
     if (outgoing) {
-        x += partGap;
-        _ack = _facts.value(QStringLiteral("ack")).toString();
+        x += ackLead;
+        _ack = value("ack").toString();
         if (_ack == QLatin1String("none")) _ack.clear();
-        int tip = -1;
-        if (const QString hint = _facts.value(QStringLiteral("ackHint")).toString(); !hint.isEmpty()) {
-            tip = int(_tips.size());
-            _tips.append(hint);
-        }
-        const QString glyph = glyphOf(_ack);
         // The place stays while there is no mark, so the time does not shift when one comes.
-        _pieces.append({Piece::Kind::glyph, centred(x, ackIcon, ackIcon), glyph, ackIcon,
-                        _facts.value(QStringLiteral("ackColour")).toString(), tip});
-        x += ackIcon;
+        glyph(_ack, ackIcon, value("ackColour").toString(), hint(value("ackHint").toString()));
     }
+    _flexCount = flex;
 
-    setImplicitSize(x, height);
+    setImplicitSize(x, _topPadding + height);
     update();
+}
+
+QRectF BubbleFooter::placed(const Piece& piece) const {
+    const qreal extra = std::max(0.0, width() - implicitWidth());
+    return piece.rect.translated(extra * piece.flexBefore / std::max(1, _flexCount), 0);
 }
 
 QColor BubbleFooter::_colourOf(const QString& role) const {
@@ -159,45 +193,51 @@ QColor BubbleFooter::_colourOf(const QString& role) const {
 }
 
 QString BubbleFooter::tipAt(qreal x, qreal y) const {
-    if (y < 0 || y > height()) return {};
-    x -= std::max(0.0, width() - implicitWidth());
-    for (const Piece& piece : _pieces)
-        if (piece.tip >= 0 && x >= piece.rect.left() && x < piece.rect.right()) return _tips.value(piece.tip);
+    if (y < _topPadding || y > height()) return {};
+    for (const Piece& piece : _pieces) {
+        const QRectF rect = placed(piece);
+        if (piece.tip >= 0 && x >= rect.left() && x < rect.right()) return _tips.value(piece.tip);
+    }
     // Between a mark's icon and its text counts as the mark.
     for (int i = 1; i < _pieces.size(); ++i) {
         const Piece& before = _pieces.at(i - 1);
         const Piece& after = _pieces.at(i);
-        if (before.tip >= 0 && before.tip == after.tip && x >= before.rect.right() && x < after.rect.left())
+        if (before.tip >= 0 && before.tip == after.tip && x >= placed(before).right() && x < placed(after).left())
             return _tips.value(before.tip);
     }
     return {};
 }
 
+bool BubbleFooter::chipAt(qreal x, qreal y) const {
+    for (const Piece& piece : _pieces)
+        if (piece.kind == Piece::Kind::chip) return placed(piece).contains(QPointF(x, y));
+    return false;
+}
+
 void BubbleFooter::paint(QPainter* painter) {
     painter->setRenderHint(QPainter::Antialiasing);
     painter->setRenderHint(QPainter::TextAntialiasing);
-    // Right-aligned within a wider item.
-    painter->translate(std::max(0.0, width() - implicitWidth()), 0);
     for (const Piece& piece : _pieces) {
+        const QRectF rect = placed(piece);
         switch (piece.kind) {
             case Piece::Kind::chip: {
                 QColor fill = _onSurface;
                 fill.setAlphaF(0.08f);
                 painter->setPen(Qt::NoPen);
                 painter->setBrush(fill);
-                painter->drawRoundedRect(piece.rect, chipHeight / 2, chipHeight / 2);
+                painter->drawRoundedRect(rect, chipHeight / 2, chipHeight / 2);
                 break;
             }
             case Piece::Kind::glyph:
                 if (piece.text.isEmpty()) break;
                 painter->setFont(glyphFont(piece.glyphSize));
                 painter->setPen(_colourOf(piece.role));
-                painter->drawText(piece.rect, Qt::AlignCenter, piece.text);
+                painter->drawText(rect, Qt::AlignCenter, piece.text);
                 break;
             case Piece::Kind::text:
                 painter->setFont(_textFont);
                 painter->setPen(_colourOf(piece.role));
-                painter->drawText(piece.rect, Qt::AlignLeft | Qt::AlignVCenter, piece.text);
+                painter->drawText(rect, Qt::AlignLeft | Qt::AlignVCenter, piece.text);
                 break;
         }
     }

@@ -7,15 +7,18 @@
 #include <QQuickPaintedItem>
 #include <QVariantMap>
 
-// The footer line of a message bubble, drawn in one item: the source marks (an icon and its
-// text each), the gateway chip, the time and, for own messages, the delivery mark. It reads the
-// footer part of the bubble facts (`BubbleFacts::toVariant`) and tells the hint of the mark
-// under a point.
+// The footer line of a message bubble, drawn in one item: the lock and signature marks, the
+// source marks (an icon and its text each) on the left; the time and, for own messages, the
+// delivery mark on the right; the gateway chip midway between them. It reads the footer part of
+// the bubble facts (`BubbleFacts::toVariant`), tells the hint of the mark under a point and
+// whether the chip is there.
 class BubbleFooter : public QQuickPaintedItem {
     Q_OBJECT
     QML_ELEMENT
     Q_PROPERTY(QVariantMap facts READ facts WRITE setFacts NOTIFY factsChanged)
     Q_PROPERTY(int pixelSize READ pixelSize WRITE setPixelSize NOTIFY layoutChanged)
+    // Space above the line, part of the item.
+    Q_PROPERTY(int topPadding READ topPadding WRITE setTopPadding NOTIFY layoutChanged)
     // Marks, the chip's text and a pending delivery mark.
     Q_PROPERTY(QColor outline MEMBER _outline WRITE setOutline NOTIFY coloursChanged)
     Q_PROPERTY(QColor timeColor MEMBER _timeColor WRITE setTimeColor NOTIFY coloursChanged)
@@ -36,15 +39,18 @@ public:
         Kind kind = Kind::text;
         QRectF rect;
         QString text;
-        int glyphSize = 0;  // glyphs: the icon's pixel size
-        QString role;       // the colour: "outline", "time", "primary", "green", "error"
-        int tip = -1;       // index into the hints
+        int glyphSize = 0;   // glyphs: the icon's pixel size
+        QString role;        // the colour: "outline", "time", "primary", "green", "error"
+        int tip = -1;        // index into the hints
+        int flexBefore = 0;  // flexible spaces to its left: it moves right with the width
     };
 
     QVariantMap facts() const { return _facts; }
     void setFacts(const QVariantMap& facts);
     int pixelSize() const { return _pixelSize; }
     void setPixelSize(int size);
+    int topPadding() const { return _topPadding; }
+    void setTopPadding(int padding);
     void setOutline(const QColor& c) { _setColour(_outline, c); }
     void setTimeColor(const QColor& c) { _setColour(_timeColor, c); }
     void setOnSurface(const QColor& c) { _setColour(_onSurface, c); }
@@ -56,11 +62,18 @@ public:
     // The hint of what lies under (x, y): a source mark's, the gateway chip's or the delivery
     // mark's; empty elsewhere.
     Q_INVOKABLE QString tipAt(qreal x, qreal y) const;
+    // Whether (x, y) lies on the gateway chip.
+    Q_INVOKABLE bool chipAt(qreal x, qreal y) const;
+    // Where a piece is drawn at the item's present width.
+    QRectF placed(const Piece& piece) const;
 
     // The icon font's code point of a source mark or delivery mark name; empty for unknown.
     static QString glyphOf(const QString& name);
 
     void paint(QPainter* painter) override;
+
+protected:
+    void geometryChange(const QRectF& newGeometry, const QRectF& oldGeometry) override;
 
 signals:
     void factsChanged();
@@ -74,6 +87,7 @@ private:
 
     QVariantMap _facts;
     int _pixelSize = 11;
+    int _topPadding = 0;
     QColor _outline = Qt::gray;
     QColor _timeColor = Qt::darkGray;
     QColor _onSurface = Qt::black;
@@ -81,6 +95,7 @@ private:
     QColor _error = Qt::red;
     QString _ack;
     QList<Piece> _pieces;
+    int _flexCount = 1;
     QStringList _tips;
     QFont _textFont;
 };

@@ -75,9 +75,20 @@ void FeedFilterModel::_reread() {
     rules.showIgnored = settings->showIgnoredMessages();
     for (const Node& node : environment->nodes())
         if (node.isIgnored) rules.ignoredNodes.insert(node.num);
+    _applyRules(std::move(rules));
+}
+
+void FeedFilterModel::_applyRules(Rules rules) {
+    // Rows that stay may change between shown, filtered and collapsed.
+    const bool marksMove = rules.showIgnored != _rules.showIgnored || rules.ignoredNodes != _rules.ignoredNodes ||
+                           rules.disabledHere != _rules.disabledHere ||
+                           rules.filter.enabled() != _rules.filter.enabled() ||
+                           rules.filter.patterns() != _rules.filter.patterns();
     _rules = std::move(rules);
     _packetsKnown = false;
     invalidateFilter();
+    if (marksMove && rowCount() > 0)
+        emit dataChanged(index(0, 0), index(rowCount() - 1, 0), {FilteredRole, CollapsedRole});
     emit rulesChanged();
 }
 
@@ -111,10 +122,7 @@ void FeedFilterModel::setShowFiltered(bool show) {
 
 void FeedFilterModel::setRules(Rules rules) {
     _programRules = false;
-    _rules = std::move(rules);
-    _packetsKnown = false;
-    invalidateFilter();
-    emit rulesChanged();
+    _applyRules(std::move(rules));
 }
 
 FeedFilterModel::Verdict FeedFilterModel::_verdict(int sourceRow) const {
@@ -124,9 +132,10 @@ FeedFilterModel::Verdict FeedFilterModel::_verdict(int sourceRow) const {
     if (_rules.ignoredNodes.contains(message.fromNum)) {
         // Shown collapsed when asked for; reactions of ignored nodes never.
         if (!_rules.showIgnored || isReaction(message)) return Verdict::drop;
-        return Verdict::mark;
+        return Verdict::collapsed;
     }
-    if (_rules.filter.hides(message.body, _rules.disabledHere)) return _showFiltered ? Verdict::mark : Verdict::drop;
+    if (_rules.filter.hides(message.body, _rules.disabledHere))
+        return _showFiltered ? Verdict::filtered : Verdict::drop;
     return Verdict::show;
 }
 
@@ -147,7 +156,8 @@ int FeedFilterModel::filteredCount() const {
 }
 
 QVariant FeedFilterModel::data(const QModelIndex& index, int role) const {
-    if (role == HiddenMarkRole) return _verdict(mapToSource(index).row()) == Verdict::mark;
+    if (role == FilteredRole) return _verdict(mapToSource(index).row()) == Verdict::filtered;
+    if (role == CollapsedRole) return _verdict(mapToSource(index).row()) == Verdict::collapsed;
     if (role == ReactionRole) {
         const int sourceRow = mapToSource(index).row();
         return _feed && sourceRow >= 0 && sourceRow < _feed->rowCount() && isReaction(_feed->rows().at(sourceRow));
@@ -157,7 +167,8 @@ QVariant FeedFilterModel::data(const QModelIndex& index, int role) const {
 
 QHash<int, QByteArray> FeedFilterModel::roleNames() const {
     QHash<int, QByteArray> names = QSortFilterProxyModel::roleNames();
-    names.insert(HiddenMarkRole, "hiddenMark");
+    names.insert(FilteredRole, "filtered");
+    names.insert(CollapsedRole, "collapsed");
     names.insert(ReactionRole, "reaction");
     return names;
 }

@@ -21,7 +21,8 @@
 class ChatSettings;
 
 // The feed as the conversation shows it: messages of ignored nodes and those the word filter
-// hides are left out, or kept and marked (`hiddenMark`) while the screen shows them. A change of
+// hides are left out, or kept and marked while they are asked for (`collapsed`: an ignored
+// node's message, drawn folded; `filtered`: one the word filter matched). A change of
 // the rules removes and inserts rows; it never resets the list.
 //
 // Reactions (replies that carry one emoji) are no rows of their own: they belong to the message
@@ -44,7 +45,8 @@ class FeedFilterModel : public QSortFilterProxyModel {
     Q_PROPERTY(QString mentionColor READ mentionColor NOTIFY mentionChanged)
 
 public:
-    static constexpr int HiddenMarkRole = Qt::UserRole + 200;
+    static constexpr int FilteredRole = Qt::UserRole + 200;
+    static constexpr int CollapsedRole = Qt::UserRole + 202;
     // A reply that is a reaction (isReaction): drawn as a chip under the message it answers.
     static constexpr int ReactionRole = Qt::UserRole + 201;
 
@@ -115,7 +117,8 @@ protected:
     bool filterAcceptsRow(int sourceRow, const QModelIndex& sourceParent) const override;
 
 private:
-    enum class Verdict { show, mark, drop };
+    enum class Verdict { show, filtered, collapsed, drop };
+    void _applyRules(Rules rules);
     // Who the user is and how mentions show: from the settings, the radio's own node number
     // and its node row.
     struct MentionRule {

@@ -103,26 +103,58 @@ TEST(BubbleFooter, DeliveryMarkKeepsItsPlaceAndTellsItsHint) {
     EXPECT_EQ(centreOf(footer, QStringLiteral("09:05")), time);
     EXPECT_EQ(footer.tipAt(footer.width() - 2, footer.height() / 2), QStringLiteral("Доставлено"));
 
-    // Wider than needed (stretched by a layout), the line keeps to the right edge.
+    // As wide as its bubble, the time and the mark keep to the right edge.
     footer.setSize({footer.implicitWidth() + 50, footer.implicitHeight()});
     EXPECT_EQ(footer.tipAt(footer.width() - 2, footer.height() / 2), QStringLiteral("Доставлено"));
-    EXPECT_EQ(footer.tipAt(10, footer.height() / 2), QString());
+    EXPECT_EQ(footer.tipAt(footer.width() - 70, footer.height() / 2), QString()) << "the space between";
 }
 
-TEST(BubbleFooter, GatewayChipWhileTheMirrorIsOn) {
+TEST(BubbleFooter, LockAndSignatureStandBeforeTheSourceMarks) {
+    Message m = radioText();
+    m.pkiEncrypted = true;
+    m.xeddsaSigned = true;
+    BubbleFooter footer;
+    footer.setFacts(factsOf(m));
+    ASSERT_GE(footer.pieces().size(), 3);
+    EXPECT_EQ(footer.pieces()[0].text, BubbleFooter::glyphOf(QStringLiteral("lock")));
+    EXPECT_EQ(footer.pieces()[0].role, QStringLiteral("green"));
+    EXPECT_EQ(footer.pieces()[0].rect.width(), 12);
+    EXPECT_EQ(footer.pieces()[1].text, BubbleFooter::glyphOf(QStringLiteral("pen")));
+    EXPECT_EQ(footer.pieces()[2].text, BubbleFooter::glyphOf(QStringLiteral("radio")));
+    footer.setSize({footer.implicitWidth(), footer.implicitHeight()});
+    const qreal y = footer.height() / 2;
+    EXPECT_EQ(footer.tipAt(footer.pieces()[0].rect.center().x(), y), QStringLiteral("Зашифровано"));
+    EXPECT_EQ(footer.tipAt(footer.pieces()[1].rect.center().x(), y), QStringLiteral("Подпись отправителя проверена"));
+}
+
+TEST(BubbleFooter, GatewayChipStandsMidwayAndIsTappable) {
     Message m = radioText();
     m.relayCount = 3;
     m.mirrorId = 42;
     BubbleFooter off;
     off.setFacts(factsOf(m));
+    EXPECT_FALSE(off.chipAt(off.implicitWidth() / 2, off.implicitHeight() / 2)) << "no chip with the mirror off";
     BubbleFooter on;
     on.setFacts(factsOf(m, true));
+    EXPECT_EQ(on.facts().value(QStringLiteral("mirrorId")).toLongLong(), 42);
     ASSERT_TRUE(on.pieces().size() > off.pieces().size());
-    EXPECT_GT(on.implicitWidth(), off.implicitWidth());
     EXPECT_GE(on.implicitHeight(), 18) << "the chip is 18 px high";
-    on.setSize({on.implicitWidth(), on.implicitHeight()});
-    EXPECT_EQ(on.tipAt(centreOf(on, QStringLiteral("3")).x(), on.height() / 2),
-              QStringLiteral("Шлюзы: 3. Показать на карте"));
+
+    on.setSize({on.implicitWidth() + 100, on.implicitHeight()});
+    QRectF chip;
+    QRectF marksEnd;
+    QRectF time;
+    for (const auto& piece : on.pieces()) {
+        if (piece.kind == BubbleFooter::Piece::Kind::chip) chip = on.placed(piece);
+        if (piece.text == QStringLiteral("S 6.3 · R -90")) marksEnd = on.placed(piece);
+        if (piece.text == QLatin1String("09:05")) time = on.placed(piece);
+    }
+    ASSERT_FALSE(chip.isEmpty());
+    EXPECT_NEAR(chip.left() - marksEnd.right(), time.left() - chip.right(), 0.5) << "midway between marks and time";
+    EXPECT_EQ(time.right(), on.width());
+    EXPECT_TRUE(on.chipAt(chip.center().x(), chip.center().y()));
+    EXPECT_FALSE(on.chipAt(time.center().x(), time.center().y()));
+    EXPECT_EQ(on.tipAt(chip.center().x(), on.height() / 2), QStringLiteral("Шлюзы: 3. Показать на карте"));
 }
 
 TEST(BubbleFooter, DrawsItsTextInTheGivenColours) {

@@ -16,6 +16,7 @@
 #include "fake_clock.h"
 #include "fake_radio/fake_radio.h"
 #include "fake_radio/fake_radio_server.h"
+#include "mesh/node_actions.h"
 #include "shell/app_main.h"
 #include "shell/app_router.h"
 #include "shell/shell_services.h"
@@ -199,6 +200,26 @@ TEST(ChatScreens, SendReceiveAndLayouts) {
     await(providers.appDatabaseProvider().setSetting(QStringLiteral("messages.filter.on"), QStringLiteral("false")));
     EXPECT_TRUE(waitFor([&] { return bubbleText(page, QStringLiteral("купи спам")) != nullptr; }))
         << "switching the filter off brings it back";
+
+    // While ignored nodes' messages are shown, theirs are folded; a tap opens the one tapped.
+    await(providers.appDatabaseProvider().setSetting(QStringLiteral("messages.showIgnored"), QStringLiteral("true")));
+    ASSERT_TRUE(waitFor([&] { return chatSettings->showIgnoredMessages(); }));
+    ASSERT_TRUE(await(providers.nodeActionsProvider()->setIgnored(peer, true, false)));
+    QList<QQuickItem*> folds;
+    ASSERT_TRUE(waitFor([&] {
+        folds = shown(page, QStringLiteral("hiddenBody"));
+        return !folds.isEmpty() && bubbleText(page, QStringLiteral("проверка фильтра")) == nullptr;
+    })) << "the ignored node's texts are not folded";
+    const int folded = int(folds.size());
+    clickItem(window, folds.last());
+    EXPECT_TRUE(waitFor([&] { return shown(page, QStringLiteral("hiddenBody")).size() == folded - 1; }))
+        << "the tap did not open the folded message";
+    ASSERT_TRUE(await(providers.nodeActionsProvider()->setIgnored(peer, false, false)));
+    EXPECT_TRUE(waitFor([&] {
+        return shown(page, QStringLiteral("hiddenBody")).isEmpty() &&
+               bubbleText(page, QStringLiteral("проверка фильтра")) != nullptr;
+    })) << "no longer ignored, the texts show again";
+    await(providers.appDatabaseProvider().setSetting(QStringLiteral("messages.showIgnored"), QStringLiteral("false")));
 
     // A mouse drag to the left on a bubble answers it.
     {

@@ -203,6 +203,17 @@ TEST(BubbleFacts, RelayChipOnlyForMirroredMessagesWhileTheMirrorIsOn) {
     EXPECT_FALSE(factsOf(m, BubblePos::single, false, false, true).relayChip);
 }
 
+TEST(BubbleFacts, LockAndSignatureMarks) {
+    Message m = incoming();
+    EXPECT_FALSE(factsOf(m, BubblePos::single).pkiEncrypted);
+    EXPECT_FALSE(factsOf(m, BubblePos::single).signedBySender);
+    m.pkiEncrypted = true;
+    m.xeddsaSigned = true;
+    const QVariantMap v = factsOf(m, BubblePos::single).toVariant();
+    EXPECT_TRUE(v.value(QStringLiteral("pkiEncrypted")).toBool());
+    EXPECT_TRUE(v.value(QStringLiteral("signed")).toBool());
+}
+
 TEST(BubbleFacts, TimeAndQuote) {
     Message m = incoming();
     m.rxTime = QDateTime(QDate(2026, 3, 1), QTime(9, 5), Qt::LocalTime);
@@ -504,6 +515,52 @@ TEST_F(MessageListRows, ReactionsDividerDaysMarksAndQuotes) {
     ASSERT_TRUE(waitFor([&] { return model.rowCount() == 8; }));
     EXPECT_EQ(model.dividerRow(), 5);
     EXPECT_EQ(model.messageAt(model.dividerRow()).packetId, 3);
+}
+
+// Messages of an ignored node are drawn folded only while asked for (their reactions never);
+// those the word filter matches are marked only while the screen shows them; changing who is
+// ignored re-marks the rows that stay.
+TEST_F(MessageListRows, IgnoredAndFilteredMessagesAreMarked) {
+    const QString ops = QStringLiteral("ops");
+    const QDateTime day = at(0);
+    put(1, {.from = 2, .key = ops, .time = day, .body = QStringLiteral("привет")});
+    put(2, {.from = 3, .key = ops, .time = day.addSecs(60), .body = QStringLiteral("от игнорируемой")});
+    put(3, {.from = 3, .key = ops, .time = day.addSecs(120), .emoji = 1, .body = QStringLiteral("👍")}, 1);
+    put(4, {.from = 2, .key = ops, .time = day.addSecs(180), .body = QStringLiteral("купи спам")});
+    put(5, {.from = 1, .key = ops, .time = day.addSecs(240), .outgoing = true, .body = QStringLiteral("спам моё")});
+
+    ChatFeedModel feed(*sources, ops);
+    FeedFilterModel model;
+    const MessageFilter filter(true, {QStringLiteral("спам")});
+    model.setRules(FeedFilterModel::Rules{filter, false, true, {3}});
+    model.setShowFiltered(true);
+    model.setFeed(&feed);
+    ASSERT_TRUE(waitFor([&] { return feed.rowCount() == 5; }));
+    const auto marks = [&] {
+        QStringList out;
+        for (int r = 0; r < model.rowCount(); ++r) {
+            const QModelIndex i = model.index(r, 0);
+            out.append(QStringLiteral("%1%2%3")
+                           .arg(model.messageAt(r).packetId)
+                           .arg(i.data(FeedFilterModel::FilteredRole).toBool() ? "f" : "")
+                           .arg(i.data(FeedFilterModel::CollapsedRole).toBool() ? "c" : ""));
+        }
+        return out;
+    };
+    EXPECT_EQ(marks(), (QStringList{"5", "4f", "2c", "1"})) << "own messages are never filtered";
+    EXPECT_TRUE(model.reactionChips(1).isEmpty()) << "an ignored node's reaction is not shown";
+
+    model.setShowFiltered(false);
+    EXPECT_EQ(marks(), (QStringList{"5", "2c", "1"}));
+
+    QSignalSpy changed(&model, &QAbstractItemModel::dataChanged);
+    QSignalSpy reset(&model, &QAbstractItemModel::modelReset);
+    model.setRules(FeedFilterModel::Rules{filter, false, true, {}});
+    EXPECT_EQ(marks(), (QStringList{"5", "2", "1"}));
+    EXPECT_GE(changed.count(), 1) << "the row that stays is told it is no longer folded";
+    EXPECT_EQ(reset.count(), 0);
+    model.setRules(FeedFilterModel::Rules{filter, false, false, {3}});
+    EXPECT_EQ(marks(), (QStringList{"5", "1"})) << "ignored nodes' messages dropped when not asked for";
 }
 
 }  // namespace msgviews
