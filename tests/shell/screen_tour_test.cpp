@@ -313,6 +313,8 @@ TEST(ScreenTour, EveryRouteWideAndNarrowInEveryTheme) {
                 row.rxRssi = qint64(-92);
             }
             if (line.answers >= 0) row.replyId = packets.at(line.answers);
+            // One signed by its sender: the pen mark in its footer.
+            if (i == 7) row.xeddsaSigned = true;
             await(db.messages().insert(row));
             packets.append(packet);
         }
@@ -323,6 +325,17 @@ TEST(ScreenTour, EveryRouteWideAndNarrowInEveryTheme) {
     const auto markConversation = [&] {
         await(providers.appDatabaseProvider().setSetting(AppSettingKeys::channelRead(QStringLiteral("emergency")),
                                                          readMarkText(conversationMark)));
+    };
+
+    // The direct messages came encrypted to the own key: the lock mark in their footers.
+    const auto markDirect = [&] {
+        const qint64 from = radio.nodes.at(1).num();
+        const qint64 own = radio.ownNodeNum();
+        await(providers.databaseProvider().run([from, own](SqlConnection& c) {
+            c.exec(QStringLiteral("UPDATE messages SET pki_encrypted = 1 WHERE from_num = ? AND to_num = ?"),
+                   {from, own});
+            c.notifyTablesChanged({QStringLiteral("messages")});
+        }));
     };
 
     const int chatRoute = routes::indexOf(QStringLiteral("/chat/:chatId"));
@@ -359,6 +372,7 @@ TEST(ScreenTour, EveryRouteWideAndNarrowInEveryTheme) {
                 const QString only = qEnvironmentVariable("TOUR_ROUTES");
                 if (!only.isEmpty() && !only.split(QLatin1Char(',')).contains(spec.pattern)) continue;
                 if (shot.name == QLatin1String("chat_conversation")) markConversation();
+                if (shot.name == QLatin1String("chat_direct")) markDirect();
                 ASSERT_TRUE(router.go(address)) << address.toStdString();
                 ASSERT_TRUE(waitFor([&] { return pageSettled(root); })) << address.toStdString();
                 QQuickItem* page = currentPage(root);
