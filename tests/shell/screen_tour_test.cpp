@@ -711,6 +711,32 @@ TEST(ScreenTour, EveryRouteWideAndNarrowInEveryTheme) {
                     drag(200, 10, 60);
                     EXPECT_TRUE(viewer->property("visible").toBool()) << "a zoomed picture closed on a drag";
                     EXPECT_EQ(viewer->property("offset").toDouble(), 0.0);
+
+                    // Two fingers moving apart zoom in about the point between them.
+                    reopen();
+                    auto* picture = viewer->findChild<QQuickItem*>(QStringLiteral("viewerPicture"));
+                    ASSERT_NE(picture, nullptr);
+                    ASSERT_EQ(picture->scale(), 1.0);
+                    const QPointF under = picture->mapFromScene(QPointF(middle));
+                    static QPointingDevice* touchScreen = QTest::createTouchDevice();
+                    QTest::touchEvent(&window, touchScreen)
+                        .press(0, middle - QPoint(40, 0))
+                        .press(1, middle + QPoint(40, 0));
+                    for (int step = 1; step <= 10; ++step) {
+                        QTest::qWait(16);
+                        QTest::touchEvent(&window, touchScreen)
+                            .move(0, middle - QPoint(40 + step * 8, 0))
+                            .move(1, middle + QPoint(40 + step * 8, 0));
+                    }
+                    QTest::touchEvent(&window, touchScreen)
+                        .release(0, middle - QPoint(120, 0))
+                        .release(1, middle + QPoint(120, 0));
+                    // The first movement is the handler's threshold: 80 px apart to 240 gives about 2×.
+                    EXPECT_GT(picture->scale(), 1.8) << "the pinch did not zoom";
+                    const QPointF stayed = picture->mapToScene(under);
+                    EXPECT_NEAR(stayed.x(), middle.x(), 2) << "the point between the fingers moved";
+                    EXPECT_NEAR(stayed.y(), middle.y(), 2) << "the point between the fingers moved";
+                    EXPECT_TRUE(viewer->property("zoomed").toBool());
                 }
                 QMetaObject::invokeMethod(viewer, "close");
                 ASSERT_TRUE(waitFor([&] { return !viewer->property("visible").toBool(); }));
