@@ -464,6 +464,8 @@ ListView {
         required property bool collapsed
         // A folded message opened by a tap; lasts while the row shows this message.
         property bool revealed: false
+        // Kept for reuse and not yet given its next message.
+        property bool taking: false
         readonly property bool bodyShown: !row.collapsed || row.revealed
         required property var replyId
 
@@ -604,7 +606,11 @@ ListView {
             height: content.implicitHeight + 16
             radius: 16
             color: row.fill(row.facts.colour)
-            Behavior on color { ColorAnimation { duration: 250 } }
+            // Not while the row takes another message: that colour is there at once.
+            Behavior on color {
+                enabled: !row.taking
+                ColorAnimation { duration: 250 }
+            }
 
             // Corners that touch a neighbour of the group are squared to 4 px (only one side of
             // a bubble ever is).
@@ -778,9 +784,11 @@ ListView {
             swipe.reset()
             row.revealed = false
             row.visible = false
+            row.taking = true
         }
         ListView.onReused: {
             row.visible = true
+            row.taking = false
             // Positioners lay out at the next frame; the list places the row now, at its
             // new height.
             if (images.item)

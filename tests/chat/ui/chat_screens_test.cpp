@@ -446,6 +446,11 @@ TEST(ChatScreens, MessageListOpensAtTheFirstUnreadScrollsJumpsAndLoads) {
         row.channel = qint64(channel);
         row.channelKey = key;
         row.heardOnRadio = true;
+        // Some older ones are own: rows of both colours pass through the list.
+        if (channel == 1 && i < 30 && i % 5 == 0) {
+            row.isOutgoing = true;
+            row.heardOnRadio = false;
+        }
         if (replyId) row.replyId = *replyId;
         return db.messages().insert(row);
     };
@@ -484,6 +489,32 @@ TEST(ChatScreens, MessageListOpensAtTheFirstUnreadScrollsJumpsAndLoads) {
     EXPECT_LT(divider.top(), 0.2 * list->height()) << "the oldest unread message is not near the top";
     EXPECT_LT(divider.bottom(), inList(list, shown(oldestUnread, QStringLiteral("bubble")).first()).top());
     EXPECT_EQ(shown(list, QStringLiteral("unreadDivider")).size(), 1);
+
+    // Rows that leave are given other messages: each shows its own message's colour at once,
+    // not a fade from the one it showed before.
+    const auto coloursHold = [&] {
+        int own = 0;
+        for (int r = 0; r < list->property("count").toInt(); ++r) {
+            QQuickItem* item = rowItem(list, r);
+            if (!item) continue;
+            const QString role = item->property("facts").toMap().value(QStringLiteral("colour")).toString();
+            QVariant wanted;
+            QMetaObject::invokeMethod(item, "fill", Q_RETURN_ARG(QVariant, wanted), Q_ARG(QVariant, role));
+            const QColor drawn = shown(item, QStringLiteral("bubble")).value(0)->property("color").value<QColor>();
+            EXPECT_EQ(drawn, wanted.value<QColor>()) << "row " << r << " " << role.toStdString();
+            own += item->property("outgoing").toBool();
+        }
+        return own;
+    };
+    int ownSeen = 0;
+    for (const int target : {19, 35, 12, 30, 2}) {
+        QMetaObject::invokeMethod(list, "positionViewAtIndex", Q_ARG(int, target), Q_ARG(int, 1 /* Beginning */));
+        QMetaObject::invokeMethod(list, "forceLayout");
+        ownSeen += coloursHold();
+    }
+    EXPECT_GT(ownSeen, 0) << "no own message came into view";
+    ASSERT_TRUE(list->property("count").toInt() == 40);
+    QMetaObject::invokeMethod(list, "scrollToItem", Q_ARG(QVariant, 2), Q_ARG(QVariant, 0.9), Q_ARG(QVariant, 0));
 
     // --- The "Вниз" button: shown from 150 px above the newest end. ---
     const auto scrollTo = [&](double fromNewest) {
