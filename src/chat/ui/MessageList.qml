@@ -698,8 +698,10 @@ ListView {
                     id: hiddenBody
                     active: !row.bodyShown
                     visible: active
+                    width: content.width
                     sourceComponent: Text {
                         objectName: "hiddenBody"
+                        wrapMode: Text.Wrap
                         text: "Сообщение от игнорируемой ноды — показать"
                         font.pixelSize: Theme.bodySmall
                         font.italic: true
