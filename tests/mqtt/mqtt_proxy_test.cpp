@@ -520,7 +520,10 @@ TEST_F(MqttProxyTest, EncryptedTargetsNeedATrustedCertificateForTheirHost) {
         QStringLiteral("MQTT-прокси: подключение к wss://127.0.0.1/mqtt:%1 TLS (#1)").arg(broker.wssPort())));
     ASSERT_TRUE(
         broker.publish(QStringLiteral("msh/2/e/LongFast/!0000beef"), envelope(other, QStringLiteral("!0000beef"))));
-    EXPECT_TRUE(waitUntil([&] { return toRadio.size() == 1; }));
+    EXPECT_TRUE(waitUntil([&] { return toRadio.size() == 1; }))
+        << "dropped " << proxy->dropped() << ", state " << int(proxy->state()) << "\n"
+        << texts().join('\n').toStdString() << "\n"
+        << broker.logLines().join('\n').toStdString();
 }
 
 }  // namespace
