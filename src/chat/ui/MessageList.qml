@@ -738,9 +738,9 @@ ListView {
                         onTapped: function(emoji) { list.showReactions(row.packetId, emoji) }
                     }
                 }
-                // The footer: source marks, the gateway chip, the time and the delivery mark,
-                // drawn in one item; one hover handler tells the hint of the mark under the
-                // pointer.
+                // The footer: lock, signature and source marks, the gateway chip, the time and
+                // the delivery mark, drawn in one item; one hover handler tells the hint of the
+                // mark under the pointer.
                 BubbleFooter {
                     id: meta
                     objectName: "bubbleFooter"
