@@ -7,6 +7,7 @@
 //
 //   providers_bench [--dir FOLDER] [--messages N] [--nodes N] [--runs N]
 
+#include "bench_nodes.h"
 #include "bench_timing.h"
 #include "chat/chat_feed_model.h"
 #include "nodes/node_filter_state.h"
@@ -50,25 +51,6 @@ void fillMessages(AppDatabase& db, int count) {
             row.channel = 0;
             row.heardOnRadio = true;
             MessagesTable::insertOn(c, row);
-        }
-    }));
-}
-
-void fillNodes(AppDatabase& db, int count) {
-    const QDateTime now = QDateTime::currentDateTime();
-    wait(db.transaction([count, now](SqlConnection& c) {
-        for (int i = 0; i < count; ++i) {
-            NodesCompanion row;
-            row.num = 0x20000000 + i;
-            row.longName = QStringLiteral("Узел %1").arg(i);
-            row.shortName = QStringLiteral("N%1").arg(i % 1000);
-            row.onRadio = true;
-            row.lastHeard = now.addSecs(-i * 20);
-            row.snr = double(i % 40) / 4 - 5;
-            row.hopsAway = i % 5;
-            row.latitude = 55.0 + (i % 100) * 0.01;
-            row.longitude = 37.0 + (i / 100) * 0.01;
-            NodesTable::insertOn(c, row);
         }
     }));
 }

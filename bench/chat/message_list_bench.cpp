@@ -249,15 +249,14 @@ int main(int argc, char** argv) {
         return std::pair{double(rows) / rounds, bench::median(perRow)};
     };
     {
-        const auto [reusedRows, reused] = rowCost();
+        const auto reused = rowCost();
         list->setProperty("reuseItems", false);
-        const auto [madeRows, made] = rowCost();
+        const auto made = rowCost();
         list->setProperty("reuseItems", true);
         std::printf(
             "a viewport of %.1f rows far away: %.2f ms a row given to rows kept for reuse, %.2f ms a row made anew "
             "(medians of %d rounds)\n",
-            reusedRows, reused, made, rounds);
-        Q_UNUSED(madeRows);
+            reused.first, reused.second, made.second, rounds);
     }
 
     // Scrolling through 2 000 messages towards older ones, a viewport at a time.

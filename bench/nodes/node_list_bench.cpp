@@ -11,6 +11,7 @@
 // Runs on the offscreen platform unless a display is given.
 
 #include "app/provider_container.h"
+#include "bench_nodes.h"
 #include "bench_timing.h"
 #include "nodes/node_list_model.h"
 #include "nodes/node_providers.h"
@@ -105,24 +106,10 @@ int main(int argc, char** argv) {
     NodeListModel& model = *providers.nodeProviders().nodes();
 
     // The nodes, heard in the last 17 hours: the default filter (heard within 24 h) keeps them all.
-    const QDateTime now = QDateTime::currentDateTime();
-    wait(providers.databaseProvider().transaction([nodeCount, now](SqlConnection& c) {
-        for (int i = 0; i < nodeCount; ++i) {
-            NodesCompanion row;
-            row.num = 0x20000000 + i;
-            row.longName = QStringLiteral("Узел %1").arg(i);
-            row.shortName = QStringLiteral("N%1").arg(i % 1000);
-            row.onRadio = true;
-            row.lastHeard = now.addSecs(-i * 20);
-            row.snr = double(i % 40) / 4 - 5;
-            row.rssi = -90 - i % 40;
-            row.hopsAway = i % 5;
-            row.latitude = 55.0 + (i % 100) * 0.01;
-            row.longitude = 37.0 + (i / 100) * 0.01;
-            row.publicKey = QByteArray(32, char(i));
-            NodesTable::insertOn(c, row);
-        }
-    }));
+    fillNodes(providers.databaseProvider(), nodeCount, [](NodesCompanion& row, int i) {
+        row.rssi = -90 - i % 40;
+        row.publicKey = QByteArray(32, char(i));
+    });
     QQuickItem* root = window.contentItem()->childItems().value(0);
     QQuickItem* list = nullptr;
     if (!spinUntil([&] {

@@ -14,11 +14,10 @@
 #include "fake_radio/fake_radio.h"
 #include "fake_radio/fake_radio_server.h"
 #include "fake_radio/fixture_mesh.h"
-#include "fake_tiles/fake_tile_server.h"
+#include "fake_tiles/local_tiles.h"
 #include "images/picture_cache.h"
 #include "map/map_providers.h"
 #include "map/mesh_map_view.h"
-#include "map/tile_service.h"
 #include "map/ui/map_page_model.h"
 #include "nodes/instant.h"
 #include "nodes/node_filter_state.h"
@@ -194,15 +193,7 @@ TEST(ScreenTour, EveryRouteWideAndNarrowInEveryTheme) {
                                  QStringLiteral("Фейковое радио"));
 
     // The map's tiles from a tile server on 127.0.0.1, cached in the temporary home.
-    FakeTileServer tiles;
-    TileService tileService(home.filePath(QStringLiteral(".cache/tiles")));
-    tileService.setLayerResolver([&tiles](TileSource source) {
-        TileLayer layer = tileLayer(source);
-        layer.urlTemplate = tiles.base() + QLatin1Char('/') + layer.key + QStringLiteral("/{z}/{x}/{y}.png");
-        layer.fallbackUrlTemplate.clear();
-        return layer;
-    });
-    TileService::setShared(&tileService);
+    LocalTiles tiles(home.filePath(QStringLiteral(".cache/tiles")));
 
     previousHandler = qInstallMessageHandler(collectWarnings);
 
@@ -350,16 +341,19 @@ TEST(ScreenTour, EveryRouteWideAndNarrowInEveryTheme) {
     };
     const Size sizes[] = {{"wide", QSize(1280, 720)}, {"narrow", QSize(420, 860)}};
     const AppTheme themes[] = {AppTheme::light, AppTheme::dark, AppTheme::black};
+    // The theme through its setting, as the settings screen stores it; true once the window has
+    // finished changing to it.
+    const auto useTheme = [&](AppTheme choice) {
+        await(providers.appDatabaseProvider().setSetting(QStringLiteral("app.theme"), appThemeName(choice)));
+        return waitFor([&] { return theme.appTheme() == choice; }) && waitFor([&] {
+                   return root->property("animatedBackground").value<QColor>().rgb() == theme.background().rgb();
+               });
+    };
 
     int pictures = 0;
     int badges = 0;
     for (AppTheme choice : themes) {
-        // The theme through its setting, as the settings screen stores it.
-        await(providers.appDatabaseProvider().setSetting(QStringLiteral("app.theme"), appThemeName(choice)));
-        ASSERT_TRUE(waitFor([&] { return theme.appTheme() == choice; }));
-        ASSERT_TRUE(waitFor([&] {
-            return root->property("animatedBackground").value<QColor>().rgb() == theme.background().rgb();
-        })) << "the theme change did not finish";
+        ASSERT_TRUE(useTheme(choice)) << "the theme change did not finish";
 
         for (const Size& size : sizes) {
             window.resize(size.size);
@@ -588,11 +582,7 @@ TEST(ScreenTour, EveryRouteWideAndNarrowInEveryTheme) {
 
         const QString address = QStringLiteral("/chat/%D0%BC%D0%B0%D1%8F%D0%BA");
         for (AppTheme choice : themes) {
-            await(providers.appDatabaseProvider().setSetting(QStringLiteral("app.theme"), appThemeName(choice)));
-            ASSERT_TRUE(waitFor([&] { return theme.appTheme() == choice; }));
-            ASSERT_TRUE(waitFor([&] {
-                return root->property("animatedBackground").value<QColor>().rgb() == theme.background().rgb();
-            }));
+            ASSERT_TRUE(useTheme(choice)) << "the theme change did not finish";
             for (const Size& size : sizes) {
                 window.resize(size.size);
                 ASSERT_TRUE(waitFor(
@@ -802,11 +792,7 @@ TEST(ScreenTour, EveryRouteWideAndNarrowInEveryTheme) {
         state.enter();
         ASSERT_TRUE(waitFor([&] { return session.state() == state.state; })) << state.name;
         for (AppTheme choice : themes) {
-            await(providers.appDatabaseProvider().setSetting(QStringLiteral("app.theme"), appThemeName(choice)));
-            ASSERT_TRUE(waitFor([&] { return theme.appTheme() == choice; }));
-            ASSERT_TRUE(waitFor([&] {
-                return root->property("animatedBackground").value<QColor>().rgb() == theme.background().rgb();
-            }));
+            ASSERT_TRUE(useTheme(choice)) << "the theme change did not finish";
             for (const Size& size : sizes) {
                 window.resize(size.size);
                 ASSERT_TRUE(waitFor([&] { return root->width() == size.size.width(); }));
@@ -824,7 +810,6 @@ TEST(ScreenTour, EveryRouteWideAndNarrowInEveryTheme) {
     qDeleteAll(held);
 
     qInstallMessageHandler(previousHandler);
-    TileService::setShared(nullptr);
     QMutexLocker lock(&warningsLock);
     EXPECT_TRUE(warnings.isEmpty()) << "warnings during the tour:\n" << warnings.join('\n').toStdString();
 }

@@ -56,7 +56,7 @@ QString BubbleFooter::glyphOf(const QString& name) {
 void BubbleFooter::setFacts(const QVariantMap& facts) {
     if (facts == _facts) return;
     _facts = facts;
-    _layout();
+    _relayout();
     emit factsChanged();
 }
 
@@ -64,14 +64,14 @@ void BubbleFooter::setPixelSize(int size) {
     if (size == _pixelSize || size <= 0) return;
     _pixelSize = size;
     _textFont.setPixelSize(size);
-    _layout();
+    _relayout();
     emit layoutChanged();
 }
 
 void BubbleFooter::setTopPadding(int padding) {
     if (padding == _topPadding || padding < 0) return;
     _topPadding = padding;
-    _layout();
+    _relayout();
     emit layoutChanged();
 }
 
@@ -80,6 +80,16 @@ void BubbleFooter::_setColour(QColor& slot, const QColor& colour) {
     slot = colour;
     update();
     emit coloursChanged();
+}
+
+void BubbleFooter::componentComplete() {
+    QQuickPaintedItem::componentComplete();
+    _layout();
+}
+
+void BubbleFooter::_relayout() {
+    // Made from QML, the item is laid out once all its properties are set.
+    if (isComponentComplete()) _layout();
 }
 
 void BubbleFooter::geometryChange(const QRectF& newGeometry, const QRectF& oldGeometry) {

@@ -73,6 +73,7 @@ public:
     void paint(QPainter* painter) override;
 
 protected:
+    void componentComplete() override;
     void geometryChange(const QRectF& newGeometry, const QRectF& oldGeometry) override;
 
 signals:
@@ -83,6 +84,7 @@ signals:
 private:
     void _setColour(QColor& slot, const QColor& colour);
     void _layout();
+    void _relayout();
     QColor _colourOf(const QString& role) const;
 
     QVariantMap _facts;

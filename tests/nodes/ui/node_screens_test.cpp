@@ -11,8 +11,7 @@
 #include "fake_radio/fake_radio.h"
 #include "fake_radio/fake_radio_server.h"
 #include "fake_radio/fixture_mesh.h"
-#include "fake_tiles/fake_tile_server.h"
-#include "map/tile_service.h"
+#include "fake_tiles/local_tiles.h"
 #include "nodes/instant.h"
 #include "nodes/node_list_model.h"
 #include "nodes/node_providers.h"
@@ -168,15 +167,7 @@ TEST(NodeScreens, ListSearchPageTracerouteFavouriteWriteAndMirrorDetail) {
 
     programrun::storeAppSettings(AppDatabase::documentsFolder(), {}, server.address(),
                                  QStringLiteral("Фейковое радио"));
-    FakeTileServer tiles;
-    TileService tileService(home.filePath(QStringLiteral(".cache/tiles")));
-    tileService.setLayerResolver([&tiles](TileSource source) {
-        TileLayer layer = tileLayer(source);
-        layer.urlTemplate = tiles.base() + QLatin1Char('/') + layer.key + QStringLiteral("/{z}/{x}/{y}.png");
-        layer.fallbackUrlTemplate.clear();
-        return layer;
-    });
-    TileService::setShared(&tileService);
+    LocalTiles tiles(home.filePath(QStringLiteral(".cache/tiles")));
 
     AppWindow app;
     ASSERT_TRUE(app.show(QSize(1280, 960), {QStringLiteral("/nodes")}));
