@@ -107,10 +107,24 @@ protected:
         return clock->untilNext();
     }
 
+    // The subscriptions the broker has acknowledged to proxy clients so far (their names end in a
+    // random part, so only the common start is matched).
+    static int subscriptionsTaken(const MqttBroker& broker) {
+        return broker.logCount(QStringLiteral("Sending SUBACK to TarvoltMeshMqttProxy-"));
+    }
+
+    // The proxy is connected as soon as it has sent its subscription; a message published before
+    // the broker has taken it would reach nobody, so this also waits for the acknowledgement.
+    bool waitUntilSubscribed(MqttBroker& broker, int before) {
+        return waitForState(MqttProxyState::connected) &&
+               waitUntil([&] { return subscriptionsTaken(broker) > before; });
+    }
+
     void startConnected(MqttBroker& broker, std::optional<quint32> ownNum = own) {
         make();
+        const int before = subscriptionsTaken(broker);
         proxy->start(target(broker.port()), ownNum);
-        ASSERT_TRUE(waitForState(MqttProxyState::connected)) << texts().join('\n').toStdString();
+        ASSERT_TRUE(waitUntilSubscribed(broker, before)) << texts().join('\n').toStdString();
     }
 
     QFuture<void> _write(const durazodaze::ToRadio& message) {
@@ -514,8 +528,9 @@ TEST_F(MqttProxyTest, EncryptedTargetsNeedATrustedCertificateForTheirHost) {
     wss.host = QStringLiteral("wss://127.0.0.1/mqtt");
     wss.port = broker.wssPort();
     wss.webSocket = true;
+    const int before = subscriptionsTaken(broker);
     proxy->start(wss, own);
-    ASSERT_TRUE(waitForState(MqttProxyState::connected)) << texts().join('\n').toStdString();
+    ASSERT_TRUE(waitUntilSubscribed(broker, before)) << texts().join('\n').toStdString();
     EXPECT_TRUE(texts().contains(
         QStringLiteral("MQTT-прокси: подключение к wss://127.0.0.1/mqtt:%1 TLS (#1)").arg(broker.wssPort())));
     ASSERT_TRUE(
