@@ -113,6 +113,17 @@ protected:
         return broker.logCount(QStringLiteral("Sending SUBACK to TarvoltMeshMqttProxy-"));
     }
 
+    // The broker's log without the start-up probes of its ports, which only connect and go.
+    static QStringList clientLines(const MqttBroker& broker) {
+        QStringList lines = broker.logLines();
+        lines.removeIf([](const QString& line) {
+            return line.startsWith(QLatin1String("New connection from")) ||
+                   line.startsWith(QLatin1String("Client <unknown> closed")) ||
+                   line.contains(QLatin1String("unexpected eof while reading"));
+        });
+        return lines;
+    }
+
     // The proxy is connected as soon as it has sent its subscription; a message published before
     // the broker has taken it would reach nobody, so this also waits for the acknowledgement.
     bool waitUntilSubscribed(MqttBroker& broker, int before) {
@@ -520,15 +531,16 @@ TEST_F(MqttProxyTest, EncryptedTargetsNeedATrustedCertificateForTheirHost) {
     ASSERT_EQ(nextRetry(), std::optional(1s));
     EXPECT_EQ(proxy->lastError(), QStringLiteral("Не удается подключиться к брокеру"));
 
+    int before = subscriptionsTaken(broker);
     proxy->start(config, own);
-    ASSERT_TRUE(waitForState(MqttProxyState::connected)) << texts().join('\n').toStdString();
+    ASSERT_TRUE(waitUntilSubscribed(broker, before)) << texts().join('\n').toStdString();
 
     // Over WebSocket with TLS, downlink included.
     MqttProxyConfig wss = config;
     wss.host = QStringLiteral("wss://127.0.0.1/mqtt");
     wss.port = broker.wssPort();
     wss.webSocket = true;
-    const int before = subscriptionsTaken(broker);
+    before = subscriptionsTaken(broker);
     proxy->start(wss, own);
     ASSERT_TRUE(waitUntilSubscribed(broker, before)) << texts().join('\n').toStdString();
     EXPECT_TRUE(texts().contains(
@@ -538,7 +550,7 @@ TEST_F(MqttProxyTest, EncryptedTargetsNeedATrustedCertificateForTheirHost) {
     EXPECT_TRUE(waitUntil([&] { return toRadio.size() == 1; }))
         << "dropped " << proxy->dropped() << ", state " << int(proxy->state()) << "\n"
         << texts().join('\n').toStdString() << "\n"
-        << broker.logLines().join('\n').toStdString();
+        << clientLines(broker).join('\n').toStdString();
 }
 
 }  // namespace
