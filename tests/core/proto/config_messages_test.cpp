@@ -1,5 +1,6 @@
 // Wire behaviour of the device configuration messages and the which-member table of Config.
 
+#include "core/proto/payload_variant_rows.h"
 #include "core/proto/section_members.h"
 #include "core/proto/section_schema_table.h"
 
@@ -220,13 +221,7 @@ TEST(ConfigMessages, malformedBytesGiveNoMessage) {
 }
 
 TEST(ConfigPayloadVariant, positionsNamesAndTexts) {
-    struct Row {
-        Config_PayloadVariant member;
-        int position;
-        const char* name;
-        const char* adminType;
-    };
-    const Row rows[] = {
+    const VariantRow<Config_PayloadVariant> rows[] = {
         {Config_PayloadVariant::device, 0, "device", "DEVICE_CONFIG"},
         {Config_PayloadVariant::position, 1, "position", "POSITION_CONFIG"},
         {Config_PayloadVariant::power, 2, "power", "POWER_CONFIG"},
@@ -240,23 +235,8 @@ TEST(ConfigPayloadVariant, positionsNamesAndTexts) {
         {Config_PayloadVariant::notSet, 10, "notSet", nullptr},
     };
     static_assert(configPayloadVariantCount == 11);
-    ASSERT_EQ(std::size(rows), static_cast<std::size_t>(configPayloadVariantCount));
-    const auto* oneof = Config::descriptor()->oneof_decl(0);
-    const auto* adminTypes = durazodaze::AdminMessage_ConfigType_descriptor();
-    EXPECT_EQ(adminTypes->value_count(), configPayloadVariantCount - 1);
-    for (const Row& row : rows) {
-        SCOPED_TRACE(row.name);
-        EXPECT_EQ(static_cast<int>(row.member), row.position);
-        EXPECT_EQ(variantName(row.member), QString::fromLatin1(row.name));
-        EXPECT_EQ(variantText(row.member), QStringLiteral("Config_PayloadVariant.") + row.name);
-        if (row.adminType == nullptr) continue;
-        // The member at position k is the field with tag k + 1 and the request type numbered k.
-        EXPECT_EQ(oneof->field(row.position)->json_name(), row.name);
-        EXPECT_EQ(oneof->field(row.position)->number(), row.position + 1);
-        const auto* type = adminTypes->FindValueByNumber(row.position);
-        ASSERT_NE(type, nullptr);
-        EXPECT_EQ(type->name(), row.adminType);
-    }
+    expectVariantRows(rows, configPayloadVariantCount, Config::descriptor()->oneof_decl(0),
+                      durazodaze::AdminMessage_ConfigType_descriptor(), QStringLiteral("Config_PayloadVariant"));
 }
 
 TEST(ConfigPayloadVariant, memberOfParsedAndBuiltMessages) {

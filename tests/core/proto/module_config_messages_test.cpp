@@ -2,6 +2,7 @@
 // ModuleConfig.
 
 #include "core/proto/enum_values.h"
+#include "core/proto/payload_variant_rows.h"
 #include "core/proto/section_members.h"
 #include "core/proto/section_schema_table.h"
 
@@ -196,13 +197,7 @@ TEST(ModuleConfigMessages, malformedBytesGiveNoMessage) {
 }
 
 TEST(ModuleConfigPayloadVariant, positionsNamesAndTexts) {
-    struct Row {
-        V member;
-        int position;
-        const char* name;
-        const char* adminType;
-    };
-    const Row rows[] = {
+    const VariantRow<V> rows[] = {
         {V::mqtt, 0, "mqtt", "MQTT_CONFIG"},
         {V::serial, 1, "serial", "SERIAL_CONFIG"},
         {V::externalNotification, 2, "externalNotification", "EXTNOTIF_CONFIG"},
@@ -223,20 +218,7 @@ TEST(ModuleConfigPayloadVariant, positionsNamesAndTexts) {
         {V::notSet, 17, "notSet", nullptr},
     };
     static_assert(moduleConfigPayloadVariantCount == 18);
-    ASSERT_EQ(std::size(rows), static_cast<std::size_t>(moduleConfigPayloadVariantCount));
-    const auto* oneof = ModuleConfig::descriptor()->oneof_decl(0);
-    const auto* adminTypes = durazodaze::AdminMessage_ModuleConfigType_descriptor();
-    EXPECT_EQ(adminTypes->value_count(), moduleConfigPayloadVariantCount - 1);
-    for (const Row& row : rows) {
-        SCOPED_TRACE(row.name);
-        EXPECT_EQ(static_cast<int>(row.member), row.position);
-        EXPECT_EQ(variantName(row.member), QString::fromLatin1(row.name));
-        EXPECT_EQ(variantText(row.member), QStringLiteral("ModuleConfig_PayloadVariant.") + row.name);
-        if (row.adminType == nullptr) continue;
-        EXPECT_EQ(oneof->field(row.position)->json_name(), row.name);
-        EXPECT_EQ(oneof->field(row.position)->number(), row.position + 1);
-        const auto* type = adminTypes->FindValueByNumber(row.position);
-        ASSERT_NE(type, nullptr);
-        EXPECT_EQ(type->name(), row.adminType);
-    }
+    expectVariantRows(rows, moduleConfigPayloadVariantCount, ModuleConfig::descriptor()->oneof_decl(0),
+                      durazodaze::AdminMessage_ModuleConfigType_descriptor(),
+                      QStringLiteral("ModuleConfig_PayloadVariant"));
 }
