@@ -96,8 +96,13 @@ protected:
                waitUntil([&] { return proxy->sentToRadio() + proxy->dropped() == before + 1 && !proxy->inFlight(); });
     }
 
+    // On a timeout, tells where the proxy stands instead (state, status and log).
     bool waitForState(MqttProxyState state, int guardMs = 15000) {
-        return waitUntil([&] { return proxy->state() == state; }, guardMs);
+        if (waitUntil([&] { return proxy->state() == state; }, guardMs)) return true;
+        ADD_FAILURE() << "waited for state " << int(state) << ", it is " << int(proxy->state()) << ": "
+                      << proxy->statusText().toStdString() << "\n"
+                      << texts().join('\n').toStdString();
+        return false;
     }
 
     // Waits until a failed attempt has armed the retry timer and returns its wait.
@@ -397,7 +402,7 @@ TEST_F(MqttProxyTest, AWrongPasswordFailsForGoodUntilStartedAgain) {
     config.username = QStringLiteral("alice");
     config.password = QStringLiteral("wrong");
     proxy->start(config, own);
-    ASSERT_TRUE(waitForState(MqttProxyState::failed));
+    ASSERT_TRUE(waitForState(MqttProxyState::failed)) << clientLines(broker).join('\n').toStdString();
     EXPECT_EQ(proxy->statusText(), QStringLiteral("Отключено — MQTT: соединение отклонено (проверьте учетные данные)"));
     EXPECT_EQ(texts().last(), QStringLiteral("MQTT-прокси: MQTT: соединение отклонено (проверьте учетные данные)"));
     EXPECT_EQ(clock->activeTimers(), 0);

@@ -15,6 +15,8 @@ Drawer {
     signal picked(string emoji)
 
     readonly property alias model: emojiModel
+    // True while the grid glides to a category picked on the bar.
+    readonly property bool jumping: scroll.running
     property bool searchOpen: false
 
     // The drawer spans the window, so that all the page above it is dimmed; the sheet itself

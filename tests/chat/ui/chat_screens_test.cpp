@@ -270,7 +270,8 @@ TEST(ChatScreens, SendReceiveAndLayouts) {
         clickItem(window, shown(sheet, QStringLiteral("emojiCategory_food")).value(0));
         EXPECT_EQ(model->property("category").toInt(), 3);
         EXPECT_TRUE(waitFor([&] { return grid->property("contentY").toDouble() > 1000; }));
-        QTest::qWait(400);
+        // The glide lasts 300 ms of animation time, which a loaded machine can stretch.
+        EXPECT_TRUE(waitFor([&] { return !picker->property("jumping").toBool(); }));
         EXPECT_EQ(model->property("category").toInt(), 3) << "the jump keeps the category it asked for";
         grid->setProperty("contentY", grid->property("originY"));
         EXPECT_EQ(model->property("category").toInt(), 0);
