@@ -1,7 +1,6 @@
 #include "config/external_notification_section.h"
 
 #include "config/admin_settings.h"
-#include "config/bool_field_shape.h"
 #include "config/choice_field_shape.h"
 #include "config/int_field_shape.h"
 #include "config/intervals.h"
@@ -33,15 +32,6 @@ FieldBase::Predicate _nonZero(const QString& key) {
     return [key](const ValuesMap& v) -> std::optional<bool> { return intIn(v, key) != 0; };
 }
 
-FieldShapePtr _switch(const char* key, const char* label, const QString& group, const char* help = nullptr,
-                      FieldBase::Predicate shown = {}) {
-    return BoolFieldShape::make({.key = QString::fromLatin1(key),
-                                 .label = QString::fromUtf8(label),
-                                 .help = help ? std::optional<QString>(QString::fromUtf8(help)) : std::nullopt,
-                                 .group = group,
-                                 .visibleWhen = std::move(shown)});
-}
-
 FieldShapePtr _gpio(const char* key, const char* label, const QString& group) {
     return IntFieldShape::make({.key = QString::fromLatin1(key), .label = QString::fromUtf8(label), .group = group}, 0,
                                255);
@@ -58,20 +48,21 @@ FieldShapes ExternalNotificationSection::fields() {
     const QString primary = QStringLiteral("Первичный GPIO");
     const QString secondary = QStringLiteral("Дополнительный GPIO");
     FieldShapes shapes;
-    shapes << _switch("enabled", "Внешние уведомления включены", parameters);
-    shapes << _switch("alertBell", "Предупреждение при получении звукового сигнала", parameters);
-    shapes << _switch("alertMessage", "Предупреждение при получении сообщения", parameters);
-    shapes << _switch(
+    shapes << sectionshapes::switchField("enabled", "Внешние уведомления включены", parameters);
+    shapes << sectionshapes::switchField("alertBell", "Предупреждение при получении звукового сигнала", parameters);
+    shapes << sectionshapes::switchField("alertMessage", "Предупреждение при получении сообщения", parameters);
+    shapes << sectionshapes::switchField(
         "usePwm", "Использовать PWM зуммер", parameters,
         "Используйте выход PWM (например, RAK Buzzer) для мелодий вместо вывода вкл/выкл. Это будет "
         "игнорировать вывод, длительность вывода и активные настройки и использовать опцию GPIO зуммера в "
         "конфигурации устройства.",
         _nonZero(QStringLiteral("outputBuzzer")));
-    shapes << _switch("useI2sAsBuzzer", "Использовать I2S как зуммер", parameters,
-                      "Позволяет устройствам с нативным аудиовыходом I2S использовать RTTTL через динамик как зуммер. "
-                      "Например, T-Watch S3 и T-Deck имеют эту возможность.");
+    shapes << sectionshapes::switchField(
+        "useI2sAsBuzzer", "Использовать I2S как зуммер", parameters,
+        "Позволяет устройствам с нативным аудиовыходом I2S использовать RTTTL через динамик как зуммер. "
+        "Например, T-Watch S3 и T-Deck имеют эту возможность.");
     shapes << _gpio("output", "Выходной контакт GPIO", primary);
-    shapes << _switch(
+    shapes << sectionshapes::switchField(
         "active", "Активно", primary,
         "Если включено, контакт 'output' будет активирован на высоком уровне, отключено означает активный "
         "низкий уровень.",
@@ -92,11 +83,14 @@ FieldShapes ExternalNotificationSection::fields() {
     shapes << sectionshapes::intervals(
         {.key = QStringLiteral("nagTimeout"), .label = QStringLiteral("Интервал повтора"), .group = primary},
         {0, 1, 5, 10, 15, 30, 60});
-    shapes << _switch("alertBellBuzzer", "Предупреждающий зуммер GPIO при получении звукового сигнала", secondary);
-    shapes << _switch("alertBellVibra", "Предупреждающий вибромотор GPIO о получении звукового сигнала", secondary);
-    shapes << _switch("alertMessageBuzzer", "Предупреждающий зуммер GPIO при получении сообщения", secondary);
-    shapes << _switch("alertMessageVibra", "Вибрация при уведомлении", secondary,
-                      "Предупреждающий вибромотор GPIO о получении сообщения");
+    shapes << sectionshapes::switchField("alertBellBuzzer",
+                                         "Предупреждающий зуммер GPIO при получении звукового сигнала", secondary);
+    shapes << sectionshapes::switchField("alertBellVibra",
+                                         "Предупреждающий вибромотор GPIO о получении звукового сигнала", secondary);
+    shapes << sectionshapes::switchField("alertMessageBuzzer", "Предупреждающий зуммер GPIO при получении сообщения",
+                                         secondary);
+    shapes << sectionshapes::switchField("alertMessageVibra", "Вибрация при уведомлении", secondary,
+                                         "Предупреждающий вибромотор GPIO о получении сообщения");
     shapes << _gpio("outputBuzzer", "Выходной контакт зуммера GPIO", secondary);
     shapes << _gpio("outputVibra", "Выходной контакт вибрации GPIO", secondary);
     return shapes;

@@ -1,5 +1,6 @@
 #include "config/section_shapes.h"
 
+#include "config/bool_field_shape.h"
 #include "config/intervals.h"
 
 namespace sectionshapes {
@@ -7,6 +8,15 @@ namespace sectionshapes {
 std::shared_ptr<const ChoiceFieldShape> intervals(FieldBase base, const QList<qint64>& seconds) {
     return ChoiceFieldShape::make(std::move(base),
                                   {.options = Intervals::choices(seconds), .labelFor = &Intervals::label});
+}
+
+FieldShapePtr switchField(const char* key, const char* label, const QString& group, const char* help,
+                          FieldBase::Predicate shown) {
+    return BoolFieldShape::make({.key = QString::fromLatin1(key),
+                                 .label = QString::fromUtf8(label),
+                                 .help = help ? std::optional<QString>(QString::fromUtf8(help)) : std::nullopt,
+                                 .group = group,
+                                 .visibleWhen = std::move(shown)});
 }
 
 FieldBase::Predicate whileOn(const QString& key) {

@@ -20,6 +20,9 @@ namespace sectionshapes {
 // A drop-down of durations in seconds, labelled (also for a stored value outside the list) by
 // Intervals::label.
 std::shared_ptr<const ChoiceFieldShape> intervals(FieldBase base, const QList<qint64>& seconds);
+// An on/off switch; `label` and `help` are UTF-8.
+FieldShapePtr switchField(const char* key, const char* label, const QString& group, const char* help = nullptr,
+                          FieldBase::Predicate shown = {});
 // Shown while the switch under `key` is on.
 FieldBase::Predicate whileOn(const QString& key);
 // The offered entries with the one of `shownAs` seconds replaced by an entry of the same label

@@ -1,7 +1,6 @@
 #include "config/telemetry_section.h"
 
 #include "config/admin_settings.h"
-#include "config/bool_field_shape.h"
 #include "config/choice_field_shape.h"
 #include "config/firmware_version.h"
 #include "config/int_field_shape.h"
@@ -37,15 +36,6 @@ FieldShapePtr _interval(const char* key, const char* label, const QString& group
                                      172800, 259200, Intervals::never});
 }
 
-FieldShapePtr _switch(const char* key, const char* label, const QString& group, const char* help = nullptr,
-                      FieldBase::Predicate shown = {}) {
-    return BoolFieldShape::make({.key = QString::fromLatin1(key),
-                                 .label = QString::fromUtf8(label),
-                                 .help = help ? std::optional<QString>(QString::fromUtf8(help)) : std::nullopt,
-                                 .group = group,
-                                 .visibleWhen = std::move(shown)});
-}
-
 }  // namespace
 
 bool TelemetrySection::hasDeviceToggle(const QString& firmware) { return firmwareAtLeast(firmware, 7, 13); }
@@ -64,29 +54,34 @@ FieldShapes TelemetrySection::fields(const QString& firmware) {
     const auto powerOn = sectionshapes::whileOn(QStringLiteral("powerMeasurementEnabled"));
     FieldShapes shapes;
     if (toggle) {
-        shapes << _switch("deviceTelemetryEnabled", "Показатели широковещательного устройства", device,
-                          "Включить передачу метрик устройства в ячеистую сеть. При отключении метрики отправляются "
-                          "только подключенным клиентам.");
+        shapes << sectionshapes::switchField(
+            "deviceTelemetryEnabled", "Показатели широковещательного устройства", device,
+            "Включить передачу метрик устройства в ячеистую сеть. При отключении метрики отправляются "
+            "только подключенным клиентам.");
     }
     shapes << _interval(
         "deviceUpdateInterval", "Интервал обновления метрик устройства", device,
         "How often device metrics are sent over the mesh.",
         toggle ? sectionshapes::whileOn(QStringLiteral("deviceTelemetryEnabled")) : FieldBase::Predicate());
-    shapes << _switch("environmentMeasurementEnabled", "Метрики окружения включены", environment,
-                      "Collect environment measurements");
+    shapes << sectionshapes::switchField("environmentMeasurementEnabled", "Метрики окружения включены", environment,
+                                         "Collect environment measurements");
     shapes << _interval("environmentUpdateInterval", "Интервал обновления метрик среды", environment,
                         "How often environment metrics are sent over the mesh.", environmentOn);
-    shapes << _switch("environmentScreenEnabled", "Показать на экране устройства", environment, nullptr, environmentOn);
-    shapes << _switch("environmentDisplayFahrenheit", "Отображение по Фаренгейту", environment, nullptr, environmentOn);
-    shapes << _switch("airQualityEnabled", "Модуль измерения качества воздуха включен", air,
-                      "Collect air quality metrics");
+    shapes << sectionshapes::switchField("environmentScreenEnabled", "Показать на экране устройства", environment,
+                                         nullptr, environmentOn);
+    shapes << sectionshapes::switchField("environmentDisplayFahrenheit", "Отображение по Фаренгейту", environment,
+                                         nullptr, environmentOn);
+    shapes << sectionshapes::switchField("airQualityEnabled", "Модуль измерения качества воздуха включен", air,
+                                         "Collect air quality metrics");
     shapes << _interval("airQualityInterval", "Интервал обновления данных качества воздуха", air,
                         "How often air quality metrics are sent over the mesh.",
                         sectionshapes::whileOn(QStringLiteral("airQualityEnabled")));
-    shapes << _switch("powerMeasurementEnabled", "Модуль метрик питания включен", power, "Collect power metrics");
+    shapes << sectionshapes::switchField("powerMeasurementEnabled", "Модуль метрик питания включен", power,
+                                         "Collect power metrics");
     shapes << _interval("powerUpdateInterval", "Интервал обновления метрик электропитания", power,
                         "How often power metrics are sent over the mesh.", powerOn);
-    shapes << _switch("powerScreenEnabled", "Питание экрана", power, "Display power metrics on device", powerOn);
+    shapes << sectionshapes::switchField("powerScreenEnabled", "Питание экрана", power,
+                                         "Display power metrics on device", powerOn);
     return shapes;
 }
 
