@@ -305,8 +305,7 @@ QList<ReactionGroup> FeedFilterModel::reactionGroups(qint64 packetId) const {
         FeedSplit split;
         const QList<Message>& rows = _feed->rows();
         for (int sourceRow = 0; sourceRow < int(rows.size()); ++sourceRow)
-            if (isReaction(rows.at(sourceRow)) && _verdict(sourceRow) != Verdict::drop)
-                split.reactions[*rows.at(sourceRow).replyId].append(rows.at(sourceRow));
+            if (isReaction(rows.at(sourceRow)) && _verdict(sourceRow) != Verdict::drop) split.add(rows.at(sourceRow));
         _split = std::move(split);
     }
     return _split->groupsOf(packetId);

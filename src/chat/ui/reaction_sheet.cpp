@@ -6,14 +6,16 @@
 
 #include <algorithm>
 
+void FeedSplit::add(const Message& message) {
+    if (isReaction(message))
+        reactions[*message.replyId].append(message);
+    else
+        displayed.append(message);
+}
+
 FeedSplit splitFeed(const QList<Message>& messages) {
     FeedSplit split;
-    for (const Message& message : messages) {
-        if (isReaction(message))
-            split.reactions[*message.replyId].append(message);
-        else
-            split.displayed.append(message);
-    }
+    for (const Message& message : messages) split.add(message);
     return split;
 }
 

@@ -21,6 +21,8 @@ struct FeedSplit {
     QList<Message> displayed;
     QHash<qint64, QList<Message>> reactions;
 
+    // Files a message as a bubble, or a reaction under the packet it answers.
+    void add(const Message& message);
     QList<ReactionGroup> groupsOf(qint64 packetId) const;
 };
 FeedSplit splitFeed(const QList<Message>& messages);
