@@ -6,7 +6,7 @@
 // One entry of a drop-down: the text shown and the number stored.
 struct ChoiceEntry {
     QString label;
-    int value = 0;
+    qint64 value = 0;
 
     bool operator==(const ChoiceEntry&) const = default;
 };

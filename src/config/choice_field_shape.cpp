@@ -11,7 +11,7 @@ ChoiceEntries ChoiceFieldShape::choices(const ValuesMap& values) const {
     for (const ChoiceEntry& entry : list) {
         if (entry.value == number) return list;
     }
-    list.append({_parts.labelFor ? _parts.labelFor(number) : QString::number(number), int(number)});
+    list.append({_parts.labelFor ? _parts.labelFor(number) : QString::number(number), number});
     return list;
 }
 

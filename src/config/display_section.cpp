@@ -23,7 +23,7 @@ constexpr MappedFields _mapped{
 
 ChoiceEntries _labelled(const QList<qint64>& seconds, QString (*label)(qint64)) {
     ChoiceEntries entries;
-    for (const qint64 s : seconds) entries.append({label(s), int(s)});
+    for (const qint64 s : seconds) entries.append({label(s), s});
     return entries;
 }
 

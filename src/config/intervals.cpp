@@ -22,6 +22,6 @@ QString Intervals::label(qint64 seconds) {
 ChoiceEntries Intervals::choices(const QList<qint64>& seconds) {
     ChoiceEntries entries;
     entries.reserve(seconds.size());
-    for (const qint64 value : seconds) entries.append({label(value), int(value)});
+    for (const qint64 value : seconds) entries.append({label(value), value});
     return entries;
 }

@@ -90,6 +90,13 @@ TEST(FieldShapeTest, ChoicesAlwaysHoldTheStoredValue) {
     withLabel.append({QStringLiteral("Другое 7"), 7});
     EXPECT_EQ(labelled->choices({{QStringLiteral("v"), 7}}), withLabel);
 
+    // A stored unsigned 32-bit value above the int range keeps its value and label.
+    const qint64 top = 0xFFFFFFFFLL;
+    ChoiceEntries withTop = offered;
+    withTop.append({QStringLiteral("Другое 4294967295"), top});
+    EXPECT_EQ(labelled->choices({{QStringLiteral("v"), FieldValue(top)}}), withTop);
+    EXPECT_EQ(labelled->labelOf(top, {}), QStringLiteral("Другое 4294967295"));
+
     // choicesFor replaces the fixed entries.
     const auto dependent = ChoiceFieldShape::make(
         {.key = QStringLiteral("v"), .label = QStringLiteral("V")},
