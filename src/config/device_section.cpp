@@ -6,6 +6,7 @@
 #include "config/int_field_shape.h"
 #include "config/intervals.h"
 #include "config/message_fields.h"
+#include "config/section_shapes.h"
 #include "config/text_field_shape.h"
 
 #include <array>
@@ -155,14 +156,12 @@ FieldShapes DeviceSection::fields() {
                                           return std::nullopt;
                                       },
                                       .options = modes});
-    shapes << ChoiceFieldShape::make(
+    shapes << sectionshapes::intervals(
         {.key = QStringLiteral("nodeInfoBroadcastSecs"),
          .label = QStringLiteral("Интервал вещания передачи информации об узле"),
          .help = QStringLiteral("How often node information is sent. Defaults to 900 seconds."),
          .group = parameters},
-        {.options = Intervals::choices(
-             {10800, 14400, 18000, 21600, 43200, 64800, 86400, 129600, 172800, 259200, Intervals::never}),
-         .labelFor = &Intervals::label});
+        {10800, 14400, 18000, 21600, 43200, 64800, 86400, 129600, 172800, 259200, Intervals::never});
     shapes << BoolFieldShape::make(
         {.key = QStringLiteral("doubleTapAsButtonPress"),
          .label = QStringLiteral("Двойной тап как кнопка"),

@@ -6,6 +6,7 @@
 #include "config/int_field_shape.h"
 #include "config/intervals.h"
 #include "config/message_fields.h"
+#include "config/section_shapes.h"
 #include "core/proto/message_builders.h"
 #include "store/app_database.h"
 #include "store/tables/ready_future.h"
@@ -48,8 +49,6 @@ constexpr MappedFields _mapped{
     {"gpsEnGpio", "gps_en_gpio", MappedField::Kind::integer},
 };
 
-std::optional<bool> _smart(const ValuesMap& v) { return boolIn(v, QStringLiteral("positionBroadcastSmartEnabled")); }
-
 std::optional<bool> _gpsOn(const ValuesMap& v) { return intIn(v, QStringLiteral("gpsMode")) == 1; }
 
 QString _metres(qint64 value) { return QString::number(value) + QStringLiteral(" м"); }
@@ -77,45 +76,43 @@ FieldShapes PositionSection::fields() {
     for (int m = 10; m <= 150; m += 5) distances.append({_metres(m), m});
 
     FieldShapes shapes;
-    shapes << ChoiceFieldShape::make(
+    shapes << sectionshapes::intervals(
         {.key = QStringLiteral("positionBroadcastSecs"),
          .label = QStringLiteral("Период рассылки"),
          .help = QStringLiteral("Максимальное время между передачами позиции нодой."),
          .group = packet},
-        {.options = Intervals::choices(
-             {3600, 7200, 10800, 14400, 18000, 21600, 43200, 64800, 86400, 129600, 172800, 259200, Intervals::never}),
-         .labelFor = &Intervals::label});
+        {3600, 7200, 10800, 14400, 18000, 21600, 43200, 64800, 86400, 129600, 172800, 259200, Intervals::never});
     shapes << BoolFieldShape::make({.key = QStringLiteral("positionBroadcastSmartEnabled"),
                                     .label = QStringLiteral("Умное позиционирование"),
                                     .group = packet});
-    shapes << ChoiceFieldShape::make(
+    shapes << sectionshapes::intervals(
         {.key = QStringLiteral("broadcastSmartMinimumIntervalSecs"),
          .label = QStringLiteral("Умный интервал"),
          .help =
              QStringLiteral("The shortest interval between position updates once the minimum distance has been met."),
          .group = packet,
-         .visibleWhen = _smart},
-        {.options = Intervals::choices({15, 30, 45, 60, 300, 600, 900, 1800, 3600}), .labelFor = &Intervals::label});
-    shapes << ChoiceFieldShape::make({.key = QStringLiteral("broadcastSmartMinimumDistance"),
-                                      .label = QStringLiteral("Минимальное расстояние"),
-                                      .help = QStringLiteral("Минимальное расстояние для умной рассылки координаты."),
-                                      .group = packet,
-                                      .visibleWhen = _smart},
-                                     {.options = distances, .labelFor = &_metres});
+         .visibleWhen = sectionshapes::whileOn(QStringLiteral("positionBroadcastSmartEnabled"))},
+        {15, 30, 45, 60, 300, 600, 900, 1800, 3600});
+    shapes << ChoiceFieldShape::make(
+        {.key = QStringLiteral("broadcastSmartMinimumDistance"),
+         .label = QStringLiteral("Минимальное расстояние"),
+         .help = QStringLiteral("Минимальное расстояние для умной рассылки координаты."),
+         .group = packet,
+         .visibleWhen = sectionshapes::whileOn(QStringLiteral("positionBroadcastSmartEnabled"))},
+        {.options = distances, .labelFor = &_metres});
     shapes << ChoiceFieldShape::make(
         {.key = QStringLiteral("gpsMode"),
          .label = QStringLiteral("Режим GPS (физическое оборудование)"),
          .group = device},
         {.options = {
              {QStringLiteral("Disabled"), 0}, {QStringLiteral("Enabled"), 1}, {QStringLiteral("Not Present"), 2}}});
-    shapes << ChoiceFieldShape::make(
+    shapes << sectionshapes::intervals(
         {.key = QStringLiteral("gpsUpdateInterval"),
          .label = QStringLiteral("Интервал обновления"),
          .help = QStringLiteral("Как часто запрашивать координаты GPS (<10 секунд держит GPS включенным постоянно)."),
          .group = device,
          .visibleWhen = _gpsOn},
-        {.options = Intervals::choices({30, 60, 120, 300, 600, 900, 1800, 3600, 21600, 43200, 86400, Intervals::never}),
-         .labelFor = &Intervals::label});
+        {30, 60, 120, 300, 600, 900, 1800, 3600, 21600, 43200, 86400, Intervals::never});
     bool first = true;
     for (const Flag& f : _flags) {
         std::optional<QString> help = f.help ? std::optional<QString>(QString::fromUtf8(f.help)) : std::nullopt;
@@ -128,7 +125,7 @@ FieldShapes PositionSection::fields() {
         }
         FieldBase::Predicate shown;
         if (f.dependsOn != 0) {
-            shown = [key = flagKey(f.dependsOn)](const ValuesMap& v) -> std::optional<bool> { return boolIn(v, key); };
+            shown = sectionshapes::whileOn(flagKey(f.dependsOn));
         }
         shapes << BoolFieldShape::make({.key = flagKey(f.bit),
                                         .label = QString::fromUtf8(f.label),

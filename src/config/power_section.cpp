@@ -7,6 +7,7 @@
 #include "config/int_field_shape.h"
 #include "config/intervals.h"
 #include "config/message_fields.h"
+#include "config/section_shapes.h"
 
 #include <QHash>
 
@@ -63,9 +64,8 @@ bool _adcOn(double multiplier) { return multiplier != 0.0 && !std::isnan(multipl
 
 FieldShapePtr _intervalChoice(const QString& key, const QString& label, const QList<qint64>& seconds,
                               FieldBase::Predicate shown = {}) {
-    return ChoiceFieldShape::make(
-        {.key = key, .label = label, .group = QStringLiteral("Питание"), .visibleWhen = std::move(shown)},
-        {.options = Intervals::choices(seconds), .labelFor = &Intervals::label});
+    return sectionshapes::intervals(
+        {.key = key, .label = label, .group = QStringLiteral("Питание"), .visibleWhen = std::move(shown)}, seconds);
 }
 
 constexpr MappedFields _mapped{
@@ -124,9 +124,9 @@ FieldShapes PowerSection::fields(int hwModel, int role) {
     for (const qint64 s : _longDurations()) {
         if (s >= 30 && s != Intervals::never) shutdownChoices << s;
     }
-    shapes << _intervalChoice(
-        QStringLiteral("onBatteryShutdownAfterSecs"), QStringLiteral("Отключение при потере питания"), shutdownChoices,
-        [](const ValuesMap& v) -> std::optional<bool> { return boolIn(v, QStringLiteral("shutdownOn")); });
+    shapes << _intervalChoice(QStringLiteral("onBatteryShutdownAfterSecs"),
+                              QStringLiteral("Отключение при потере питания"), shutdownChoices,
+                              sectionshapes::whileOn(QStringLiteral("shutdownOn")));
     if (anyEsp) {
         shapes << _intervalChoice(QStringLiteral("waitBluetoothSecs"),
                                   QStringLiteral("Длительность ожидания Bluetooth"),
@@ -147,9 +147,7 @@ FieldShapes PowerSection::fields(int hwModel, int role) {
         shapes << DoubleFieldShape::make({.key = QStringLiteral("adcMultiplierOverride"),
                                           .label = QStringLiteral("Переопределение АЦП"),
                                           .group = QStringLiteral("Батарея"),
-                                          .visibleWhen = [](const ValuesMap& v) -> std::optional<bool> {
-                                              return boolIn(v, QStringLiteral("adcOn"));
-                                          }},
+                                          .visibleWhen = sectionshapes::whileOn(QStringLiteral("adcOn"))},
                                          2.0, 6.0);
     }
     return shapes;

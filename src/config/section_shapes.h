@@ -5,15 +5,7 @@
 #include "config/choice_field_shape.h"
 #include "config/field_shape.h"
 
-#include <QFuture>
 #include <QList>
-
-class AdminSettings;
-class AppDatabase;
-
-namespace durazodaze {
-class ModuleConfig;
-}
 
 namespace sectionshapes {
 

@@ -43,6 +43,10 @@ TEST(TrimToBytesTest, CutsAtWholeCodePoints) {
     EXPECT_EQ(trimToBytes(emoji, 5), QStringLiteral("ab"));
     EXPECT_EQ(trimToBytes(emoji, 6), emoji);
     EXPECT_EQ(trimToBytes(QStringLiteral("abc"), 0), QString());
+    // A lone surrogate counts as the one byte it is written as.
+    const QString lone = QStringLiteral("ab") + QChar(0xD800) + QStringLiteral("c");
+    EXPECT_EQ(trimToBytes(lone, 3), QStringLiteral("ab") + QChar(0xD800));
+    EXPECT_EQ(trimToBytes(lone, 4), lone);
 }
 
 TEST(FieldShapeTest, NumbersAreClampedNeverRefused) {
