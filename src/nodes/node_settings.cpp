@@ -16,12 +16,8 @@ bool NodeSettings::areaEnabled() const {
 }
 
 double NodeSettings::parseRadiusKm(const std::optional<QString>& text) {
-    // QString::toDouble also reads "nan" and "inf"; neither is a radius.
-    if (!text) return defaultRadiusKm;
-    bool ok = false;
-    const double value = text->trimmed().toDouble(&ok);
-    if (!ok || !std::isfinite(value) || value <= 0.0) return defaultRadiusKm;
-    return value;
+    const std::optional<double> value = text ? readDecimal(*text) : std::nullopt;
+    return value && *value > 0.0 ? *value : defaultRadiusKm;
 }
 
 double NodeSettings::areaRadiusKm() const { return parseRadiusKm(_settings.value(SettingKeys::nodesAreaRadiusKm)); }

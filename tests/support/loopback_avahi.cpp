@@ -121,7 +121,9 @@ bool LoopbackAvahi::publish(const QString& name, quint16 port, const QStringList
     arguments += txt;
     _publish.start(findTool(QStringLiteral("avahi-publish")), arguments);
     QByteArray output;
-    return waitForOutput(_publish, output, "Established under name");
+    const bool established = waitForOutput(_publish, output, "Established under name");
+    _publishOutput = QString::fromLocal8Bit(output).trimmed();
+    return established;
 }
 
 void LoopbackAvahi::withdraw() { stopProcess(_publish); }

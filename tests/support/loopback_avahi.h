@@ -20,6 +20,8 @@ public:
     // Publishes one service of the radios' type until withdrawn; false when avahi did not establish it.
     bool publish(const QString& name, quint16 port, const QStringList& txt);
     bool publishing() const { return _publish.state() != QProcess::NotRunning; }
+    // What avahi-publish printed, for telling why a publication failed.
+    QString publishOutput() const { return _publishOutput; }
     // Withdraws the service: avahi sends a goodbye for it.
     void withdraw();
 
@@ -27,5 +29,6 @@ private:
     QTemporaryDir _dir;
     QProcess _avahi;
     QProcess _publish;
+    QString _publishOutput;
     qint64 _busPid = 0;
 };

@@ -9,6 +9,7 @@
 
 #include <chrono>
 #include <functional>
+#include <stdexcept>
 #include <type_traits>
 
 class QQuickItem;
@@ -28,10 +29,12 @@ inline bool waitFor(const std::function<bool()>& condition, int seconds = 120) {
     return true;
 }
 
-// The result of a future once it finished (its failure thrown again).
+// The result of a future once it finished (its failure thrown again). One that does not finish
+// within the limit fails the test instead of blocking it.
 template <class T>
 T await(QFuture<T> future) {
-    waitFor([&] { return future.isFinished(); });
+    if (!waitFor([&] { return future.isFinished(); }))
+        throw std::runtime_error("the awaited operation did not finish within the limit");
     if constexpr (std::is_void_v<T>)
         future.waitForFinished();
     else

@@ -9,6 +9,7 @@
 #include "core/proto/node_id.h"
 #include "mesh/direct_block.h"
 #include "mesh/ping_guard.h"
+#include "store/sql/error_text.h"
 
 #include <QFutureWatcher>
 #include <QJsonArray>
@@ -21,16 +22,6 @@ namespace {
 
 const QString kServicesKey = QStringLiteral("services");
 const QString kFilterOffChats = QStringLiteral("messages.filter.offChats");
-
-QString failureText(const std::exception_ptr& failure) {
-    try {
-        std::rethrow_exception(failure);
-    } catch (const std::exception& error) {
-        return QString::fromUtf8(error.what());
-    } catch (...) {
-        return QStringLiteral("неизвестная ошибка");
-    }
-}
 
 // Runs `then` on the context's thread when the future completes (with its failure, if any).
 template <class T, class F>
@@ -296,10 +287,10 @@ QFuture<bool> ConversationController::_sendToServices(const QString& text) {
     try {
         whenDone(_ports.sendToChannel(quint32(*services->index), services->key, text, false, std::nullopt), this,
                  [self](const QFuture<void>&, std::exception_ptr failure) {
-                     if (failure && self) self->_error(failureText(failure));
+                     if (failure && self) self->_error(errorText(failure));
                  });
     } catch (...) {
-        _error(failureText(std::current_exception()));
+        _error(errorText(std::current_exception()));
         return QtFuture::makeReadyFuture(false);
     }
     const QString address = QStringLiteral("/chat/") + QString::fromLatin1(QUrl::toPercentEncoding(services->key));
@@ -321,12 +312,12 @@ QFuture<bool> ConversationController::_send(const QString& text, bool emoji, std
             started = _ports.sendToChannel(quint32(*entry->index), entry->key, text, emoji, replyId);
         }
     } catch (...) {
-        _error(failureText(std::current_exception()));
+        _error(errorText(std::current_exception()));
         return QtFuture::makeReadyFuture(false);
     }
     QPointer<ConversationController> self(this);
     whenDone(started, this, [self](const QFuture<void>&, std::exception_ptr failure) {
-        if (failure && self) self->_error(failureText(failure));
+        if (failure && self) self->_error(errorText(failure));
     });
     return QtFuture::makeReadyFuture(true);
 }
@@ -367,7 +358,7 @@ void ConversationController::loadMore(int rows) {
     whenDone(_ports.fetchMirrorPage(), this, [self, chatId](const QFuture<int>& future, std::exception_ptr failure) {
         if (!self) return;
         if (failure) {
-            emit self->toast(QStringLiteral("История не загружена: ") + failureText(failure), 2);
+            emit self->toast(QStringLiteral("История не загружена: ") + errorText(failure), 2);
         } else if (future.resultCount() > 0 && future.result() == 0) {
             if (self->_chatId == chatId) self->_mirrorExhausted = true;
         } else if (self->_ports.setFeedLimit && self->_ports.feedLimit) {

@@ -65,10 +65,10 @@ QString formatLatLon(const GeoPoint& p) {
 
 std::optional<GeoPoint> parseLatLon(const std::optional<QString>& text) {
     if (!text) return std::nullopt;
-    const QStringList pieces = text->split(QLatin1Char(','));
-    if (pieces.size() != 2) return std::nullopt;
-    const std::optional<double> lat = readDecimal(pieces.at(0));
-    const std::optional<double> lon = readDecimal(pieces.at(1));
+    const QStringList halves = text->split(QLatin1Char(','));
+    if (halves.size() != 2) return std::nullopt;
+    const std::optional<double> lat = readDecimal(halves.at(0));
+    const std::optional<double> lon = readDecimal(halves.at(1));
     if (!lat || !lon) return std::nullopt;
     if (std::fabs(*lat) > 90.0 || std::fabs(*lon) > 180.0) return std::nullopt;
     return GeoPoint{*lat, *lon};

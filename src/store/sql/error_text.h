@@ -6,6 +6,6 @@
 
 // The text of a failure for a journal line or an error shown to the user: the message of the
 // exception (our error types carry their message as what()), or "неизвестная ошибка" for
-// anything that is not a std::exception.
+// anything that is not a std::exception; empty for no failure.
 QString errorText(const std::exception& error);
 QString errorText(const std::exception_ptr& error);

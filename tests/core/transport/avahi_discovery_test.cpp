@@ -28,7 +28,8 @@ protected:
         if (!_skipReason.isEmpty()) GTEST_SKIP() << _skipReason.toStdString();
         if (!_avahi->publishing()) {
             ASSERT_TRUE(_avahi->publish(QStringLiteral("TestRadio"), 4403,
-                                        {QStringLiteral("shortname=AB"), QStringLiteral("id=!12345678")}));
+                                        {QStringLiteral("shortname=AB"), QStringLiteral("id=!12345678")}))
+                << _avahi->publishOutput().toStdString();
         }
     }
 
