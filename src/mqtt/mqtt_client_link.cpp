@@ -50,6 +50,9 @@ QFuture<void> MqttClientLink::connect(const MqttProxyConfig& target, const QStri
                          if (client == _client) emit inbound(MqttInbound{payload, retained, topic});
                      });
     QObject::connect(client, &PahoClient::connectionLost, this, [this, client](const QString&) { _onLost(client); });
+    QObject::connect(client, &PahoClient::subscriptionRefused, this, [this, client] {
+        if (client == _client) emit subscriptionRefused();
+    });
 
     PahoClient::Settings settings;
     settings.serverUri = serverUri(target);

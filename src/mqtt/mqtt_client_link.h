@@ -55,8 +55,9 @@ public:
     QFuture<void> connect(const MqttProxyConfig& target, const QString& clientId);
     // Subscribes the filters in order with QoS 1. The subscription is handed to the client at
     // once and the future has finished on return (the broker's answer is not waited for, so
-    // that nothing the broker sends right after it can overtake the caller's next step).
-    // Without a client nothing happens; a client that is not connected fails.
+    // that nothing the broker sends right after it can overtake the caller's next step; a
+    // refusal comes later as `subscriptionRefused`). Without a client nothing happens; a client
+    // that is not connected fails.
     QFuture<void> subscribe(const QStringList& topics);
     // Publishes with QoS 1 while connected; otherwise nothing.
     void publish(const QString& topic, const QByteArray& payload, bool retain);
@@ -70,6 +71,8 @@ signals:
     void inbound(const MqttInbound& message);
     // The current client's connection dropped without being asked to; once per connection.
     void lost();
+    // The broker refused the current client's subscription.
+    void subscriptionRefused();
 
 private:
     void _onLost(PahoClient* client);

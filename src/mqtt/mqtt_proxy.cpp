@@ -35,6 +35,8 @@ MqttProxy::MqttProxy(MqttClientLink& link, Log log, SendToRadio sendToRadio, std
     _counterTimer->setAction([this] { _notify(); });
     _subscriptions.append(QObject::connect(&_link, &MqttClientLink::inbound, this, &MqttProxy::_onInbound));
     _subscriptions.append(QObject::connect(&_link, &MqttClientLink::lost, this, &MqttProxy::_onLost));
+    _subscriptions.append(
+        QObject::connect(&_link, &MqttClientLink::subscriptionRefused, this, &MqttProxy::_onSubscriptionRefused));
 }
 
 MqttProxy::~MqttProxy() { dispose(); }
@@ -116,7 +118,8 @@ void MqttProxy::_connect() {
                       return;
                   }
                   // The subscription is handed over at once: the state is connected before
-                  // anything the broker delivers on it (retained messages) is looked at.
+                  // anything the broker delivers on it (retained messages) is looked at. A
+                  // refusal in the broker's answer comes later (_onSubscriptionRefused).
                   const QFuture<void> subscribed = _link.subscribe(topics);
                   try {
                       QFuture<void>(subscribed).waitForFinished();
@@ -172,6 +175,13 @@ void MqttProxy::_scheduleRetry() {
     _retryTimer->start(_retryDelay);
     _retryDelay = _retryDelay < doubleBelow ? _retryDelay * 2 : longestRetry;
     _notify();
+}
+
+// Connected without the topics it is there for, the proxy would pass nothing on: a failure,
+// tried again like any other.
+void MqttProxy::_onSubscriptionRefused() {
+    if (!_target || _state != MqttProxyState::connected) return;
+    _onFailure(_generation, MqttLinkError(QStringLiteral("брокер отклонил подписку на темы")));
 }
 
 void MqttProxy::_onLost() {

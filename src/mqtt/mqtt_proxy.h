@@ -99,6 +99,7 @@ private:
     void _scheduleRetry();
     void _stopLink();
     void _onLost();
+    void _onSubscriptionRefused();
     // The connection dropped: journalled, and the next attempt planned.
     void _onDropped();
     void _onInbound(const MqttInbound& message);

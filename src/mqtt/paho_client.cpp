@@ -26,8 +26,14 @@ constexpr int closeWaitMs = 2000;
 struct Registry {
     QMutex mutex;
     QHash<quintptr, PahoClient*> entries;
+    // The number of filters of a client's SUBSCRIBE waiting for its answer: the library hands
+    // over the granted codes without their count.
+    QHash<quintptr, int> subscribing;
     quintptr next = 0;
 };
+
+// A granted code of a SUBACK that refuses the filter.
+constexpr int refusedFilter = 0x80;
 
 Registry& _registry() {
     static Registry* registry = new Registry();
@@ -102,6 +108,30 @@ struct PahoCallbacks {
         return 1;
     }
 
+    static void subscribed(void* context, MQTTAsync_successData* data) {
+        int filters = 0;
+        {
+            Registry& registry = _registry();
+            QMutexLocker lock(&registry.mutex);
+            filters = registry.subscribing.take(quintptr(context));
+        }
+        // One filter's code is given as such, several as a list.
+        bool refused = false;
+        if (data && filters == 1) refused = data->alt.qos == refusedFilter;
+        if (data && filters > 1 && data->alt.qosList)
+            for (int i = 0; i < filters; ++i) refused = refused || data->alt.qosList[i] == refusedFilter;
+        if (refused) _post(context, [](PahoClient* client) { client->_onSubscriptionRefused(); });
+    }
+
+    static void subscribeFailed(void* context, MQTTAsync_failureData*) {
+        {
+            Registry& registry = _registry();
+            QMutexLocker lock(&registry.mutex);
+            registry.subscribing.remove(quintptr(context));
+        }
+        _post(context, [](PahoClient* client) { client->_onSubscriptionRefused(); });
+    }
+
     static void connectionLost(void* context, char* cause) {
         const QString text = _text(cause);
         _post(context, [text](PahoClient* client) { client->_onLost(text); });
@@ -128,6 +158,7 @@ PahoClient::~PahoClient() {
         Registry& registry = _registry();
         QMutexLocker lock(&registry.mutex);
         registry.entries.remove(_key);
+        registry.subscribing.remove(_key);
     }
     if (_handle) {
         MQTTAsync handle = _handle;
@@ -244,8 +275,22 @@ int PahoClient::subscribe(const QStringList& filters, int qos) {
         qosList.push_back(qos);
     }
     if (topicPointers.empty()) return MQTTASYNC_SUCCESS;
+    Registry& registry = _registry();
+    {
+        QMutexLocker lock(&registry.mutex);
+        registry.subscribing.insert(_key, int(topicPointers.size()));
+    }
     MQTTAsync_responseOptions options = MQTTAsync_responseOptions_initializer;
-    return MQTTAsync_subscribeMany(_handle, int(topicPointers.size()), topicPointers.data(), qosList.data(), &options);
+    options.onSuccess = &PahoCallbacks::subscribed;
+    options.onFailure = &PahoCallbacks::subscribeFailed;
+    options.context = _context(_key);
+    const int rc =
+        MQTTAsync_subscribeMany(_handle, int(topicPointers.size()), topicPointers.data(), qosList.data(), &options);
+    if (rc != MQTTASYNC_SUCCESS) {
+        QMutexLocker lock(&registry.mutex);
+        registry.subscribing.remove(_key);
+    }
+    return rc;
 }
 
 bool PahoClient::publish(const QString& topic, const QByteArray& payload, bool retain, int qos) {
@@ -268,6 +313,10 @@ void PahoClient::_onMessage(const QString& topic, const QByteArray& payload, boo
 
 void PahoClient::_onLost(const QString& cause) {
     if (!_closing) emit connectionLost(cause);
+}
+
+void PahoClient::_onSubscriptionRefused() {
+    if (!_closing) emit subscriptionRefused();
 }
 
 void PahoClient::close() {

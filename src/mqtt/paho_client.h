@@ -47,7 +47,8 @@ public:
     // the client could not be made). Call once per object.
     QFuture<void> connect(const Settings& settings);
     // Hands the filters to the library as one SUBSCRIBE packet, in order; the broker's answer is
-    // not waited for. The library's return code (0: taken).
+    // not waited for (a refusal of any filter comes as `subscriptionRefused`). The library's
+    // return code (0: taken).
     int subscribe(const QStringList& filters, int qos);
     // Hands one publication to the library; false when it did not take it.
     bool publish(const QString& topic, const QByteArray& payload, bool retain, int qos);
@@ -63,6 +64,9 @@ signals:
     void messageArrived(const QString& topic, const QByteArray& payload, bool retained);
     // The connection dropped without being asked to.
     void connectionLost(const QString& cause);
+    // The broker refused a subscription (a failure code in its SUBACK), or the library could
+    // not complete it.
+    void subscriptionRefused();
     // The close asked for has finished (always queued, once).
     void closed();
 
@@ -74,6 +78,7 @@ private:
     void _onSslError(const QString& line);
     void _onMessage(const QString& topic, const QByteArray& payload, bool retained);
     void _onLost(const QString& cause);
+    void _onSubscriptionRefused();
     void _finishConnect(const std::exception_ptr& error);
     void _onClosed();
 

@@ -476,6 +476,35 @@ TEST_F(MqttProxyTest, AConnectionDroppedRightAfterItsAcceptanceIsRetried) {
     EXPECT_EQ(broker.connects(), 2);
 }
 
+TEST_F(MqttProxyTest, ARefusedSubscriptionIsAFailureTriedAgain) {
+    // One filter and several: the client library reports the two differently.
+    const QList<QStringList> topicSets = {{QStringLiteral("msh/2/e/LongFast/+")},
+                                          {QStringLiteral("msh/2/e/LongFast/+"), QStringLiteral("msh/2/e/PKI/+")}};
+    for (const QStringList& topics : topicSets) {
+        SCOPED_TRACE(topics.join(' ').toStdString());
+        ScriptedBroker broker(0);
+        broker.subackCode = 0x80;
+        ASSERT_TRUE(broker.listen());
+        make();
+        proxy->start(target(broker.port(), topics), own);
+        ASSERT_EQ(nextRetry(), std::optional(1s)) << texts().join('\n').toStdString();
+        EXPECT_EQ(broker.subscribes(), 1);
+        EXPECT_EQ(proxy->lastError(), QStringLiteral("Сбой MQTT-прокси: брокер отклонил подписку на темы"));
+        EXPECT_EQ(texts().last(), QStringLiteral("Сбой MQTT-прокси: брокер отклонил подписку на темы"));
+        EXPECT_FALSE(link->isConnected());
+
+        // Granted the next time, the proxy stays connected.
+        broker.subackCode = 1;
+        clock->advance(1s);
+        ASSERT_TRUE(waitUntil([&] { return broker.subscribes() == 2; }));
+        drainEvents();
+        EXPECT_EQ(proxy->state(), MqttProxyState::connected) << texts().join('\n').toStdString();
+        EXPECT_TRUE(proxy->lastError().isEmpty());
+        proxy->dispose();
+        proxy.reset();
+    }
+}
+
 struct RefusalCase {
     const char* name;
     std::optional<int> code;
