@@ -60,7 +60,7 @@ SqlConnection::SqlConnection(const QString& path) : _path(path) {
     try {
         queryValue(QStringLiteral("SELECT count(*) FROM sqlite_master"));
     } catch (const SqlError& e) {
-        _cache.clear();
+        _dropStatements();
         sqlite3_close_v2(_db);
         _db = nullptr;
         throw SqlError(QStringLiteral("Не удалось открыть базу данных «%1»: %2").arg(path, e.message()), e.code());
@@ -76,9 +76,13 @@ void SqlConnection::configureLibrary() {
 
 SqlConnection::~SqlConnection() {
     for (std::vector<Prepared>& statements : _controls) statements.clear();
+    _dropStatements();
+    if (_db) sqlite3_close_v2(_db);
+}
+
+void SqlConnection::_dropStatements() {
     _keyed.clear();
     _cache.clear();
-    if (_db) sqlite3_close_v2(_db);
 }
 
 int SqlConnection::_authorize(void* self, int action, const char* a, const char*, const char*, const char*) {
@@ -302,9 +306,9 @@ void SqlConnection::_run(CachedStatement& statement, const QString& sql, const Q
         statement.touchedIn = _touchRound;
     }
     if (statement.changesSchema) {
-        // Prepared statements may now describe old columns: start the cache over (this
+        // Prepared statements may now describe old columns: start the caches over (this
         // statement stays alive until the reset above ran).
-        _cache.clear();
+        _dropStatements();
         _hookTableCount = 0;
     }
 }
@@ -459,6 +463,5 @@ void SqlConnection::restrictToUntrustedFile() {
     sqlite3_db_config(_db, SQLITE_DBCONFIG_ENABLE_VIEW, 0, nullptr);
     sqlite3_limit(_db, SQLITE_LIMIT_ATTACHED, 0);
     // Statements prepared before now were checked without these rules.
-    _keyed.clear();
-    _cache.clear();
+    _dropStatements();
 }

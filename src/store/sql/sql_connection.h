@@ -144,6 +144,8 @@ private:
     void _run(CachedStatement& statement, const QString& sql, const QVariantList& params, QList<SqlRow>* rows,
               bool firstOnly);
     [[noreturn]] void _fail(const QString& what, int code) const;
+    // Forgets every prepared statement of both caches.
+    void _dropStatements();
     enum class Control { savepoint, release, rollbackTo };
     const Prepared& _control(Control which, int depth);
     void _begin();
