@@ -30,6 +30,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <functional>
 #include <memory>
 
@@ -338,10 +339,21 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "cannot make a folder in %s\n", qPrintable(base));
         return 1;
     }
-    const int nodeCount = parser.value(nodesOption).toInt();
-    const int messageCount = parser.value(messagesOption).toInt();
-    const int watchCount = std::clamp(parser.value(watchesOption).toInt(), 0, 5);
-    const int rounds = std::max(parser.value(roundsOption).toInt(), 1);
+    // A count option as a whole number of at least `least`; anything else ends the run.
+    const auto count = [&](const QCommandLineOption& option, int least) {
+        bool ok = false;
+        const int value = parser.value(option).toInt(&ok);
+        if (!ok || value < least) {
+            std::fprintf(stderr, "--%s wants a whole number of at least %d, not \"%s\"\n",
+                         qPrintable(option.names().constFirst()), least, qPrintable(parser.value(option)));
+            std::exit(2);
+        }
+        return value;
+    };
+    const int nodeCount = count(nodesOption, 1);
+    const int messageCount = count(messagesOption, 1);
+    const int watchCount = std::clamp(count(watchesOption, 0), 0, 5);
+    const int rounds = count(roundsOption, 1);
     const Download download = makeDownload(nodeCount, messageCount);
     const qsizetype writes = download.nodes.size() + download.messages.size();
     std::printf("store_bench: %d node rows, %d message rows, files in %s\n", nodeCount, messageCount,
