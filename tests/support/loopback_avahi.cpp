@@ -1,5 +1,7 @@
 #include "support/loopback_avahi.h"
 
+#include "support/quick_items.h"
+
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QFile>
@@ -40,19 +42,9 @@ bool busRuns() {
     return socket.waitForConnected(1000);
 }
 
-bool waitWhile(const std::function<bool()>& done, int seconds) {
-    const QDeadlineTimer deadline(std::chrono::seconds{seconds});
-    while (!done()) {
-        if (deadline.hasExpired()) return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-        QThread::msleep(5);
-    }
-    return true;
-}
-
 // Waits until the process has written `text` (or has ended); what it wrote lands in `output`.
 bool waitForOutput(QProcess& process, QByteArray& output, const QByteArray& text) {
-    waitWhile(
+    screens::waitFor(
         [&] {
             process.waitForReadyRead(20);
             output += process.readAll();
@@ -85,7 +77,7 @@ QString LoopbackAvahi::start() {
         starter.start(bus, {QStringLiteral("--system"), QStringLiteral("--fork"), QStringLiteral("--print-pid")});
         starter.waitForFinished(10000);
         _busPid = starter.readAllStandardOutput().trimmed().toLongLong();
-        if (starter.exitCode() != 0 || !waitWhile(busRuns, 5))
+        if (starter.exitCode() != 0 || !screens::waitFor(busRuns, 5))
             return prefix + QStringLiteral("no system bus (%1)")
                                 .arg(QString::fromLocal8Bit(starter.readAllStandardError()).trimmed());
     }
@@ -133,7 +125,7 @@ LoopbackAvahi::~LoopbackAvahi() {
     stopProcess(_avahi);
     if (_busPid > 0) {
         ::kill(pid_t(_busPid), SIGTERM);
-        waitWhile([this] { return !alive(_busPid); }, 5);
+        screens::waitFor([this] { return !alive(_busPid); }, 5);
         if (pidIn(busPidFile) == _busPid) QFile::remove(busPidFile);
     }
 }

@@ -1,5 +1,7 @@
 #include "support/program_run.h"
 
+#include "support/quick_items.h"
+
 #include "store/app_database.h"
 #include "store/sql/database.h"
 #include "store/sql/sql_connection.h"
@@ -28,12 +30,7 @@ QProcessEnvironment environment(const QString& home, const QString& platform) {
 }
 
 bool waitUntil(const std::function<bool()>& done, int guardMs) {
-    QDeadlineTimer guard(guardMs);
-    while (!done()) {
-        if (guard.hasExpired()) return false;
-        QTest::qWait(20);
-    }
-    return true;
+    return screens::waitWithin(done, std::chrono::milliseconds{guardMs});
 }
 
 QVariant fileValue(const QString& file, const QString& sql) {

@@ -18,15 +18,19 @@ class QQuickItem;
 namespace screens {
 
 // Keeps the event loop going until the condition holds; false when it still does not after
-// `seconds`. The limit only stops a hang: nothing waits on the clock.
-inline bool waitFor(const std::function<bool()>& condition, int seconds = 120) {
-    QDeadlineTimer deadline(std::chrono::seconds{seconds});
+// `limit`. The limit only stops a hang: nothing waits on the clock.
+inline bool waitWithin(const std::function<bool()>& condition, std::chrono::milliseconds limit) {
+    QDeadlineTimer deadline(limit);
     while (!condition()) {
         if (deadline.hasExpired()) return false;
         QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
         QTest::qWait(5);
     }
     return true;
+}
+
+inline bool waitFor(const std::function<bool()>& condition, int seconds = 120) {
+    return waitWithin(condition, std::chrono::seconds{seconds});
 }
 
 // The result of a future once it finished (its failure thrown again). One that does not finish
