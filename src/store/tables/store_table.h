@@ -42,7 +42,9 @@ public:
 
     // ---- On a connection -------------------------------------------------------------------
 
-    // Plain insert, or with a conflict rule; returns the new row id.
+    // Plain insert, or with a conflict rule. Returns the connection's last inserted row id: the
+    // new row's when a row was inserted; after an upsert that updated or kept the stored row it
+    // names no row of this call.
     static qint64 insertOn(SqlConnection& connection, const Companion& row,
                            const sqlstatement::OnConflict& conflict = {}) {
         check(row, conflict);
