@@ -14,3 +14,10 @@ bool FieldShape::visible(const ValuesMap& values) const { return _holds(_base.vi
 bool FieldShape::enabled(const ValuesMap& values) const { return _holds(_base.enabledWhen, values); }
 
 std::optional<QString> FieldShape::validate(const FieldValue&) const { return std::nullopt; }
+
+FieldShapePtr findShape(const FieldShapes& shapes, const QString& key) {
+    for (const FieldShapePtr& shape : shapes) {
+        if (shape->key() == key) return shape;
+    }
+    return nullptr;
+}

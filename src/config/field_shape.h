@@ -62,3 +62,6 @@ private:
 
 using FieldShapePtr = std::shared_ptr<const FieldShape>;
 using FieldShapes = QList<FieldShapePtr>;
+
+// The shape of that key in the list; null when there is none.
+FieldShapePtr findShape(const FieldShapes& shapes, const QString& key);

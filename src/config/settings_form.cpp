@@ -18,12 +18,7 @@ SettingsForm::SettingsForm(FieldShapes shapes, const ValuesMap& initial, Adjust 
       _initial(initial),
       _working(initial) {}
 
-FieldShapePtr SettingsForm::shape(const QString& key) const {
-    for (const FieldShapePtr& shape : _shapes) {
-        if (shape->key() == key) return shape;
-    }
-    return nullptr;
-}
+FieldShapePtr SettingsForm::shape(const QString& key) const { return findShape(_shapes, key); }
 
 void SettingsForm::set(const QString& key, const FieldValue& value) {
     const FieldShapePtr found = shape(key);

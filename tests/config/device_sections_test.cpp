@@ -15,15 +15,8 @@
 
 namespace {
 
-FieldShapePtr shapeOf(const FieldShapes& shapes, const QString& key) {
-    for (const FieldShapePtr& shape : shapes) {
-        if (shape->key() == key) return shape;
-    }
-    return nullptr;
-}
-
 std::shared_ptr<const ChoiceFieldShape> choice(const FieldShapes& shapes, const QString& key) {
-    return std::dynamic_pointer_cast<const ChoiceFieldShape>(shapeOf(shapes, key));
+    return std::dynamic_pointer_cast<const ChoiceFieldShape>(findShape(shapes, key));
 }
 
 QList<int> valuesOfChoices(const ChoiceEntries& entries) {
@@ -114,11 +107,11 @@ TEST(PositionSectionTest, FlagsAsSwitches) {
     const FieldShapes shapes = PositionSection::fields();
     values.insert(PositionSection::flagKey(1), false);
     values.insert(PositionSection::flagKey(4), true);
-    EXPECT_FALSE(shapeOf(shapes, PositionSection::flagKey(2))->visible(values));
-    EXPECT_FALSE(shapeOf(shapes, PositionSection::flagKey(4))->visible(values));
+    EXPECT_FALSE(findShape(shapes, PositionSection::flagKey(2))->visible(values));
+    EXPECT_FALSE(findShape(shapes, PositionSection::flagKey(4))->visible(values));
     EXPECT_EQ(PositionSection::apply(position, values).position_flags(), 0x0Cu | 1024u);
     EXPECT_TRUE(
-        shapeOf(shapes, PositionSection::flagKey(1))->help()->startsWith(QStringLiteral("Необязательные поля")));
+        findShape(shapes, PositionSection::flagKey(1))->help()->startsWith(QStringLiteral("Необязательные поля")));
 }
 
 TEST(PositionSectionTest, OddDistancesAndIntervalsStayVisible) {
@@ -130,9 +123,9 @@ TEST(PositionSectionTest, OddDistancesAndIntervalsStayVisible) {
     const ChoiceEntries distances = choice(shapes, QStringLiteral("broadcastSmartMinimumDistance"))->choices(values);
     EXPECT_EQ(distances.size(), 30);
     EXPECT_EQ(distances.last(), (ChoiceEntry{QStringLiteral("12 м"), 12}));
-    EXPECT_TRUE(shapeOf(shapes, QStringLiteral("broadcastSmartMinimumIntervalSecs"))->visible(values));
-    EXPECT_FALSE(shapeOf(shapes, QStringLiteral("gpsUpdateInterval"))->visible(values));
-    EXPECT_TRUE(shapeOf(shapes, QStringLiteral("rxGpio"))->visible({{QStringLiteral("gpsMode"), 1}}));
+    EXPECT_TRUE(findShape(shapes, QStringLiteral("broadcastSmartMinimumIntervalSecs"))->visible(values));
+    EXPECT_FALSE(findShape(shapes, QStringLiteral("gpsUpdateInterval"))->visible(values));
+    EXPECT_TRUE(findShape(shapes, QStringLiteral("rxGpio"))->visible({{QStringLiteral("gpsMode"), 1}}));
 }
 
 class FixedPositionTest : public NodeDbFixture {};

@@ -20,13 +20,6 @@ std::shared_ptr<const ChoiceFieldShape> choice(const FieldShapes& shapes, const 
     return nullptr;
 }
 
-FieldShapePtr shapeOf(const FieldShapes& shapes, const QString& key) {
-    for (const FieldShapePtr& shape : shapes) {
-        if (shape->key() == key) return shape;
-    }
-    return nullptr;
-}
-
 durazodaze::Config_LoRaConfig stored() {
     durazodaze::Config_LoRaConfig lora;
     lora.set_use_preset(true);
@@ -174,12 +167,12 @@ TEST(LoraSectionTest, ChecksBlockUnusableRegionsAndBandwidths) {
 TEST(LoraSectionTest, FieldsFollowTheDevice) {
     const FieldShapes plain = LoraSection::fields(QStringLiteral("2.8.0"), 43);
     const FieldShapes fan = LoraSection::fields(QStringLiteral("2.8.0"), 64);
-    EXPECT_FALSE(shapeOf(plain, QStringLiteral("paFanDisabled")));
-    EXPECT_TRUE(shapeOf(fan, QStringLiteral("paFanDisabled")));
+    EXPECT_FALSE(findShape(plain, QStringLiteral("paFanDisabled")));
+    EXPECT_TRUE(findShape(fan, QStringLiteral("paFanDisabled")));
     EXPECT_EQ(plain.size() + 1, fan.size());
 
     ValuesMap values = LoraSection::read(stored());
-    const FieldShapePtr duty = shapeOf(plain, QStringLiteral("overrideDutyCycle"));
+    const FieldShapePtr duty = findShape(plain, QStringLiteral("overrideDutyCycle"));
     EXPECT_TRUE(duty->visible(values));
     values.insert(QStringLiteral("region"), 1);
     EXPECT_FALSE(duty->visible(values));
@@ -187,10 +180,11 @@ TEST(LoraSectionTest, FieldsFollowTheDevice) {
     EXPECT_EQ(LoraSection::dutyCycle(1), std::nullopt);
     EXPECT_EQ(LoraSection::dutyCycle(13), std::nullopt);
 
-    EXPECT_FALSE(shapeOf(plain, QStringLiteral("modemPreset"))->visible({{QStringLiteral("usePreset"), false}}));
-    EXPECT_TRUE(shapeOf(plain, QStringLiteral("bandwidth"))->visible({{QStringLiteral("usePreset"), false}}));
-    EXPECT_FALSE(shapeOf(plain, QStringLiteral("channelNum"))->enabled({{QStringLiteral("overrideFrequency"), 869.5}}));
-    EXPECT_TRUE(shapeOf(plain, QStringLiteral("channelNum"))->enabled({{QStringLiteral("overrideFrequency"), 0.0}}));
+    EXPECT_FALSE(findShape(plain, QStringLiteral("modemPreset"))->visible({{QStringLiteral("usePreset"), false}}));
+    EXPECT_TRUE(findShape(plain, QStringLiteral("bandwidth"))->visible({{QStringLiteral("usePreset"), false}}));
+    EXPECT_FALSE(
+        findShape(plain, QStringLiteral("channelNum"))->enabled({{QStringLiteral("overrideFrequency"), 869.5}}));
+    EXPECT_TRUE(findShape(plain, QStringLiteral("channelNum"))->enabled({{QStringLiteral("overrideFrequency"), 0.0}}));
 }
 
 TEST(LoraSectionTest, ApplyWritesEverySixteenValuesAndKeepsTheRest) {

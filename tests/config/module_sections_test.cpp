@@ -20,15 +20,8 @@
 
 namespace {
 
-FieldShapePtr shapeOf(const FieldShapes& shapes, const QString& key) {
-    for (const FieldShapePtr& shape : shapes) {
-        if (shape->key() == key) return shape;
-    }
-    return nullptr;
-}
-
 std::shared_ptr<const ChoiceFieldShape> choice(const FieldShapes& shapes, const char* key) {
-    return std::dynamic_pointer_cast<const ChoiceFieldShape>(shapeOf(shapes, QString::fromLatin1(key)));
+    return std::dynamic_pointer_cast<const ChoiceFieldShape>(findShape(shapes, QString::fromLatin1(key)));
 }
 
 ChoiceEntry lastChoice(const FieldShapes& shapes, const char* key, const ValuesMap& values) {
@@ -94,14 +87,14 @@ TEST(ModuleSectionsTest, HiddenValuesAreWrittenBack) {
     notification.set_active(true);
     ValuesMap values = ExternalNotificationSection::read(notification);
     const FieldShapes shapes = ExternalNotificationSection::fields();
-    EXPECT_FALSE(shapeOf(shapes, QStringLiteral("usePwm"))->visible(values));
-    EXPECT_FALSE(shapeOf(shapes, QStringLiteral("active"))->visible(values));
+    EXPECT_FALSE(findShape(shapes, QStringLiteral("usePwm"))->visible(values));
+    EXPECT_FALSE(findShape(shapes, QStringLiteral("active"))->visible(values));
     values.insert(QStringLiteral("enabled"), true);
     const auto applied = ExternalNotificationSection::apply(notification, values);
     EXPECT_TRUE(applied.use_pwm());
     EXPECT_TRUE(applied.active());
     values.insert(QStringLiteral("outputBuzzer"), 5);
-    EXPECT_TRUE(shapeOf(shapes, QStringLiteral("usePwm"))->visible(values));
+    EXPECT_TRUE(findShape(shapes, QStringLiteral("usePwm"))->visible(values));
 
     durazodaze::ModuleConfig_StoreForwardConfig storeForward;
     storeForward.set_records(50);
@@ -142,8 +135,8 @@ TEST(ModuleSectionsTest, RangeTestOnAPublicPrimaryChannel) {
     EXPECT_EQ(applied.sender(), 30u);
     EXPECT_TRUE(applied.clear_on_reboot());
     EXPECT_TRUE(RangeTestSection::apply(range, values, false).enabled());
-    EXPECT_FALSE(shapeOf(RangeTestSection::fields(false, false), QStringLiteral("save"))->enabled(values));
-    EXPECT_TRUE(shapeOf(RangeTestSection::fields(true, false), QStringLiteral("save"))->enabled(values));
+    EXPECT_FALSE(findShape(RangeTestSection::fields(false, false), QStringLiteral("save"))->enabled(values));
+    EXPECT_TRUE(findShape(RangeTestSection::fields(true, false), QStringLiteral("save"))->enabled(values));
 }
 
 TEST(ModuleSectionsTest, TelemetryByFirmware) {
@@ -152,11 +145,11 @@ TEST(ModuleSectionsTest, TelemetryByFirmware) {
     const FieldShapes newer = TelemetrySection::fields(QStringLiteral("2.7.13"));
     EXPECT_EQ(older.size(), 10);
     EXPECT_EQ(newer.size(), 11);
-    EXPECT_TRUE(shapeOf(older, QStringLiteral("deviceUpdateInterval"))->visible(values));
-    EXPECT_FALSE(shapeOf(newer, QStringLiteral("deviceUpdateInterval"))->visible(values));
+    EXPECT_TRUE(findShape(older, QStringLiteral("deviceUpdateInterval"))->visible(values));
+    EXPECT_FALSE(findShape(newer, QStringLiteral("deviceUpdateInterval"))->visible(values));
     ValuesMap on = values;
     on.insert(QStringLiteral("deviceTelemetryEnabled"), true);
-    EXPECT_TRUE(shapeOf(newer, QStringLiteral("deviceUpdateInterval"))->visible(on));
+    EXPECT_TRUE(findShape(newer, QStringLiteral("deviceUpdateInterval"))->visible(on));
 
     durazodaze::ModuleConfig_TelemetryConfig stored;
     stored.set_device_telemetry_enabled(true);
@@ -185,7 +178,7 @@ TEST(ModuleSectionsTest, CannedMessagePresets) {
     expect("inputbrokerEventCw", 18);
     expect("inputbrokerEventCcw", 17);
     expect("inputbrokerEventPress", 10);
-    EXPECT_FALSE(shapeOf(shapes, QStringLiteral("inputbrokerPinA"))->enabled(form.values()));
+    EXPECT_FALSE(findShape(shapes, QStringLiteral("inputbrokerPinA"))->enabled(form.values()));
     // Locked: an edit while the preset is chosen is overwritten again.
     form.set(QStringLiteral("inputbrokerPinA"), 33);
     expect("inputbrokerPinA", 4);
@@ -199,8 +192,8 @@ TEST(ModuleSectionsTest, CannedMessagePresets) {
     form.set(QStringLiteral("preset"), 1);
     form.set(QStringLiteral("preset"), 0);  // manual keeps the preset's values and unlocks them
     expect("inputbrokerPinB", 10);
-    EXPECT_TRUE(shapeOf(shapes, QStringLiteral("inputbrokerPinA"))->enabled(form.values()));
-    EXPECT_FALSE(shapeOf(shapes, QStringLiteral("rotary1Enabled"))->enabled(form.values()));  // up/down is on
+    EXPECT_TRUE(findShape(shapes, QStringLiteral("inputbrokerPinA"))->enabled(form.values()));
+    EXPECT_FALSE(findShape(shapes, QStringLiteral("rotary1Enabled"))->enabled(form.values()));  // up/down is on
 
     const auto applied = CannedMessageSection::apply(canned, form.values());
     EXPECT_EQ(applied.inputbroker_event_cw(), durazodaze::ModuleConfig_CannedMessageConfig_InputEventChar_DOWN);
@@ -218,8 +211,8 @@ TEST(ModuleSectionsTest, CannedMessagePresets) {
     canned.set_rotary1_enabled(true);
     canned.set_updown1_enabled(true);
     const ValuesMap both = CannedMessageSection::read(canned);
-    EXPECT_FALSE(shapeOf(shapes, QStringLiteral("rotary1Enabled"))->enabled(both));
-    EXPECT_FALSE(shapeOf(shapes, QStringLiteral("updown1Enabled"))->enabled(both));
+    EXPECT_FALSE(findShape(shapes, QStringLiteral("rotary1Enabled"))->enabled(both));
+    EXPECT_FALSE(findShape(shapes, QStringLiteral("updown1Enabled"))->enabled(both));
 }
 
 TEST(ModuleSectionsTest, AudioBitrates) {
@@ -241,7 +234,7 @@ TEST(ModuleSectionsTest, AudioBitrates) {
 
 TEST(ModuleSectionsTest, PinListIsNormalisedOnEdit) {
     const auto shape = std::dynamic_pointer_cast<const PinListFieldShape>(
-        shapeOf(RemoteHardwareSection::fields(), QStringLiteral("availablePins")));
+        findShape(RemoteHardwareSection::fields(), QStringLiteral("availablePins")));
     ASSERT_TRUE(shape);
     EXPECT_EQ(shape->pinTypes(), (ChoiceEntries{{QStringLiteral("UNKNOWN"), 0},
                                                 {QStringLiteral("DIGITAL_READ"), 1},
@@ -317,7 +310,7 @@ TEST(ModuleSectionsTest, AmbientLightingDetectionAndTak) {
     const ValuesMap colour{{QStringLiteral("red"), 255}, {QStringLiteral("green"), 128}, {QStringLiteral("blue"), 0}};
     EXPECT_EQ(AmbientLightingSection::argb(colour), 0xFFFF8000u);
 
-    const auto name = shapeOf(DetectionSensorSection::fields(), QStringLiteral("name"));
+    const auto name = findShape(DetectionSensorSection::fields(), QStringLiteral("name"));
     const QString long25 = QStringLiteral("датчик-двери-1");  // 25 bytes
     ASSERT_EQ(long25.toUtf8().size(), 25);
     const QString cut = name->normalize(long25).toText();

@@ -11,13 +11,6 @@ const QString publicHost = QStringLiteral(TARVOLT_TEST_MQTT_PUBLIC_HOST);
 const QString publicUser = QStringLiteral(TARVOLT_TEST_MQTT_PUBLIC_USER);
 const QString publicPassword = QStringLiteral(TARVOLT_TEST_MQTT_PUBLIC_PASSWORD);
 
-FieldShapePtr shapeOf(const FieldShapes& shapes, const QString& key) {
-    for (const FieldShapePtr& shape : shapes) {
-        if (shape->key() == key) return shape;
-    }
-    return nullptr;
-}
-
 durazodaze::ModuleConfig_MQTTConfig privateServer() {
     durazodaze::ModuleConfig_MQTTConfig mqtt;
     mqtt.set_enabled(true);
@@ -54,7 +47,7 @@ TEST(MqttSectionTest, TlsByFirmware) {
         mqtt.set_tls_enabled(!c.required);
         ValuesMap values = MqttSection::read(mqtt);
         values.insert(QStringLiteral("address"), publicHost);
-        const FieldShapePtr tls = shapeOf(MqttSection::fields(firmware), QStringLiteral("tlsEnabled"));
+        const FieldShapePtr tls = findShape(MqttSection::fields(firmware), QStringLiteral("tlsEnabled"));
         EXPECT_EQ(tls->visible(values), c.required);
         EXPECT_FALSE(tls->enabled(values));
         const durazodaze::ModuleConfig_MQTTConfig applied = MqttSection::apply(mqtt, values, firmware);
@@ -64,7 +57,7 @@ TEST(MqttSectionTest, TlsByFirmware) {
     }
     // A private server: TLS as the user set it, editable.
     ValuesMap values = MqttSection::read(privateServer());
-    const FieldShapePtr tls = shapeOf(MqttSection::fields(QStringLiteral("2.8.0")), QStringLiteral("tlsEnabled"));
+    const FieldShapePtr tls = findShape(MqttSection::fields(QStringLiteral("2.8.0")), QStringLiteral("tlsEnabled"));
     EXPECT_TRUE(tls->visible(values));
     EXPECT_TRUE(tls->enabled(values));
     values.insert(QStringLiteral("tlsEnabled"), false);
@@ -84,11 +77,11 @@ TEST(MqttSectionTest, ReadDefaults) {
     EXPECT_EQ(values.value(QStringLiteral("positionPrecision")), FieldValue(14));
     const FieldShapes shapes = MqttSection::fields(QStringLiteral("2.8.0"));
     const auto interval =
-        std::dynamic_pointer_cast<const ChoiceFieldShape>(shapeOf(shapes, QStringLiteral("publishIntervalSecs")));
+        std::dynamic_pointer_cast<const ChoiceFieldShape>(findShape(shapes, QStringLiteral("publishIntervalSecs")));
     EXPECT_EQ(interval->choices(values).last(), (ChoiceEntry{QStringLiteral("5000 секунд"), 5000}));
     mqtt.mutable_map_report_settings()->set_position_precision(19);
     const auto precision =
-        std::dynamic_pointer_cast<const ChoiceFieldShape>(shapeOf(shapes, QStringLiteral("positionPrecision")));
+        std::dynamic_pointer_cast<const ChoiceFieldShape>(findShape(shapes, QStringLiteral("positionPrecision")));
     EXPECT_EQ(precision->labelOf(19, MqttSection::read(mqtt)), QStringLiteral("19"));
 
     // The empty root goes to the radio as "msh" with the next save.
@@ -113,7 +106,7 @@ TEST(MqttSectionTest, MapReportNeedsConsent) {
     const FieldShapes shapes = MqttSection::fields(QStringLiteral("2.8.0"));
     SettingsForm form(shapes, MqttSection::read(privateServer()), &MqttSection::adjust);
     const auto shown = [&](const char* key) {
-        return shapeOf(shapes, QString::fromLatin1(key))->visible(form.values());
+        return findShape(shapes, QString::fromLatin1(key))->visible(form.values());
     };
     EXPECT_FALSE(shown("shouldReportLocation"));
     EXPECT_FALSE(shown("publishIntervalSecs"));
@@ -140,8 +133,8 @@ TEST(MqttSectionTest, OwnCredentialsComeBackAfterThePublicServer) {
     form.set(QStringLiteral("address"), publicHost + QStringLiteral(":1883"));
     EXPECT_EQ(form.value(QStringLiteral("username")), FieldValue(publicUser));
     EXPECT_EQ(form.value(QStringLiteral("password")), FieldValue(publicPassword));
-    EXPECT_FALSE(shapeOf(shapes, QStringLiteral("username"))->visible(form.values()));
-    EXPECT_FALSE(shapeOf(shapes, QStringLiteral("password"))->visible(form.values()));
+    EXPECT_FALSE(findShape(shapes, QStringLiteral("username"))->visible(form.values()));
+    EXPECT_FALSE(findShape(shapes, QStringLiteral("password"))->visible(form.values()));
     form.set(QStringLiteral("enabled"), false);  // another edit while public keeps the user's values aside
 
     form.set(QStringLiteral("address"), QStringLiteral("broker.example.net"));

@@ -9,13 +9,6 @@ namespace {
 
 QByteArray fromHex(const char* hex) { return QByteArray::fromHex(QByteArray(hex)); }
 
-FieldShapePtr shapeOf(const FieldShapes& shapes, const QString& key) {
-    for (const FieldShapePtr& shape : shapes) {
-        if (shape->key() == key) return shape;
-    }
-    return nullptr;
-}
-
 template <class T>
 T resultOf(QFuture<T> future) {
     EXPECT_TRUE(finishes(future));
@@ -94,7 +87,7 @@ TEST(SecuritySectionTest, ReadGivesKeyTexts) {
 TEST(SecuritySectionTest, ManagedNeedsAnAdminKey) {
     const FieldShapes shapes = SecuritySection::fields(true);
     SettingsForm form(shapes, SecuritySection::read(storedSecurity()), &SecuritySection::adjust);
-    const FieldShapePtr managed = shapeOf(shapes, QStringLiteral("isManaged"));
+    const FieldShapePtr managed = findShape(shapes, QStringLiteral("isManaged"));
     EXPECT_FALSE(managed->enabled(form.values()));
     form.set(QStringLiteral("isManaged"), true);
     EXPECT_EQ(form.value(QStringLiteral("isManaged")), FieldValue(false));
@@ -115,7 +108,7 @@ TEST(SecuritySectionTest, ManagedNeedsAnAdminKey) {
 TEST(SecuritySectionTest, PolicyFollowsTheDevice) {
     const auto policyOf = [](std::optional<bool> xeddsa) {
         return std::dynamic_pointer_cast<const ChoiceFieldShape>(
-            shapeOf(SecuritySection::fields(xeddsa), QStringLiteral("packetSignaturePolicy")));
+            findShape(SecuritySection::fields(xeddsa), QStringLiteral("packetSignaturePolicy")));
     };
     EXPECT_TRUE(policyOf(true)->enabled({}));
     EXPECT_FALSE(policyOf(false)->enabled({}));

@@ -7,13 +7,6 @@
 
 namespace {
 
-FieldShapePtr shapeOf(const FieldShapes& shapes, const QString& key) {
-    for (const FieldShapePtr& shape : shapes) {
-        if (shape->key() == key) return shape;
-    }
-    return nullptr;
-}
-
 TEST(UserSectionTest, StatusMessageSupport) {
     durazodaze::DeviceMetadata excluded;
     excluded.set_excluded_modules(0x8000 | 0x1);
@@ -43,13 +36,13 @@ TEST(UserSectionTest, FieldsAndLimits) {
     EXPECT_EQ(newer.size(), 4);
     EXPECT_EQ(older.size(), 3);
     const QString thirty = QStringLiteral("abcdefghijklmnopqrstuvwxyz1234");
-    EXPECT_EQ(shapeOf(newer, QStringLiteral("longName"))->normalize(thirty).toText().toUtf8().size(), 24);
-    EXPECT_EQ(shapeOf(older, QStringLiteral("longName"))->normalize(thirty), FieldValue(thirty));
-    EXPECT_EQ(shapeOf(newer, QStringLiteral("longName"))->help(),
+    EXPECT_EQ(findShape(newer, QStringLiteral("longName"))->normalize(thirty).toText().toUtf8().size(), 24);
+    EXPECT_EQ(findShape(older, QStringLiteral("longName"))->normalize(thirty), FieldValue(thirty));
+    EXPECT_EQ(findShape(newer, QStringLiteral("longName"))->help(),
               std::optional<QString>(QStringLiteral("Long Name can be up to 24 bytes long.")));
-    EXPECT_EQ(shapeOf(newer, QStringLiteral("shortName"))->normalize(QStringLiteral("ABCDE")),
+    EXPECT_EQ(findShape(newer, QStringLiteral("shortName"))->normalize(QStringLiteral("ABCDE")),
               FieldValue(QStringLiteral("ABCD")));
-    EXPECT_FALSE(shapeOf(newer, QStringLiteral("longName"))->group().has_value());
+    EXPECT_FALSE(findShape(newer, QStringLiteral("longName"))->group().has_value());
 
     Node own;
     own.num = 0x1234;
