@@ -24,3 +24,5 @@ void AppLifecycle::_update() {
     else
         emit paused();
 }
+
+bool AppLifecycle::foreground() const { return _window && _active && _window->isActive(); }

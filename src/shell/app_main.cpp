@@ -203,19 +203,6 @@ bool appMain(QQmlEngine& engine, QQuickWindow& window, const QStringList& argume
         _shell->keepServicesAlive(&window);
         // SIGTERM and SIGINT end the program as closing the window does.
         ExitSignals::install([] { QCoreApplication::exit(0); });
-        // The mirror's feed runs for the whole run while the settings allow; coming back to the
-        // foreground after having left it reconnects a feed that may have gone stale meanwhile.
-        MirrorProviders* mirror = &_providers->mirrorProvider();
-        if (qGuiApp)
-            QObject::connect(qGuiApp, &QGuiApplication::applicationStateChanged, mirror,
-                             [mirror, wasActive = false, left = false](Qt::ApplicationState state) mutable {
-                                 if (state != Qt::ApplicationActive) {
-                                     left = wasActive;
-                                     return;
-                                 }
-                                 wasActive = true;
-                                 if (std::exchange(left, false)) mirror->resume();
-                             });
     }
     return true;
 }

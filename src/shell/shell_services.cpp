@@ -165,7 +165,7 @@ void ShellServices::_startDesktop(QWindow& window) {
         return true;
     });
     _notifications = std::make_unique<NotificationWiring>(
-        *_providers, *_notifier, *_router, [this] { return _lifecycle && _lifecycle->active(); },
+        *_providers, *_notifier, *_router, [this] { return _lifecycle && _lifecycle->foreground(); },
         [this] { bringToFront(); });
 
     // The tray, following "app.closeToTray" (on until the settings are read).

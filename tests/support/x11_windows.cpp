@@ -100,4 +100,13 @@ bool closeWindow(const QString& title, qint64 pid) {
     return target != 0;
 }
 
+bool focusElsewhere() {
+    Display* display = XOpenDisplay(nullptr);
+    if (!display) return false;
+    XSetInputFocus(display, PointerRoot, RevertToPointerRoot, CurrentTime);
+    XSync(display, False);
+    XCloseDisplay(display);
+    return true;
+}
+
 }  // namespace x11

@@ -16,4 +16,8 @@ QStringList windowTitles(qint64 pid = 0);
 // as a close button does). False when no such window exists.
 bool closeWindow(const QString& title, qint64 pid = 0);
 
+// Gives the keyboard focus to the root window, as a click on another program does: the
+// program's windows lose it. False when no display can be opened.
+bool focusElsewhere();
+
 }  // namespace x11

@@ -65,6 +65,9 @@ struct ComposerRig {
     }
 };
 
+// `count` words "a": 97 of them fill a numbered part of a split message.
+QString letters(int count) { return QStringList(count, QStringLiteral("a")).join(QLatin1Char(' ')); }
+
 QString words(int count) {
     QStringList list;
     for (int i = 0; i < count; ++i) list.append(QStringLiteral("слово%1").arg(i % 10));
@@ -85,6 +88,9 @@ TEST(ComposerController, CounterTextsFollowBytesAndParts) {
         {QString(201, QLatin1Char('a')), QStringLiteral("201 байт · уйдёт 2 сообщениями"), false, true},
         {QStringLiteral("   \n  "), QString(), false, false},
         {words(120), QStringLiteral("Слишком длинно: больше 5 сообщений"), true, false},
+        // The most a text may be split into, and one word more.
+        {letters(97 * 5), QStringLiteral("969 байт · уйдёт 5 сообщениями"), false, true},
+        {letters(97 * 5 + 1), QStringLiteral("Слишком длинно: больше 5 сообщений"), true, false},
     };
     for (const Case& c : cases) {
         ComposerRig rig;
