@@ -78,24 +78,24 @@ QString nameOf(Display* display, Window window) {
     return result;
 }
 
-enum class Region { underlay, uniform, drawn };
+enum class ScreenArea { underlay, uniform, drawn };
 
 // What the screen shows in `rect`: still the test's underlay, one colour of something else
 // (an empty window), or a drawn picture.
-Region regionAt(Display* display, int x, int y, int width, int height, unsigned long underlay,
-                unsigned long* uniformColour) {
+ScreenArea screenAreaAt(Display* display, int x, int y, int width, int height, unsigned long underlay,
+                        unsigned long* uniformColour) {
     XImage* image = XGetImage(display, DefaultRootWindow(display), x, y, width, height, AllPlanes, ZPixmap);
-    if (!image) return Region::underlay;
+    if (!image) return ScreenArea::underlay;
     const unsigned long first = XGetPixel(image, 0, 0) & 0xFFFFFF;
     bool uniform = true;
     for (int row = 0; row < height && uniform; row += 3)
         for (int column = 0; column < width && uniform; column += 3)
             uniform = (XGetPixel(image, column, row) & 0xFFFFFF) == first;
     XDestroyImage(image);
-    if (!uniform) return Region::drawn;
-    if (first == (underlay & 0xFFFFFF)) return Region::underlay;
+    if (!uniform) return ScreenArea::drawn;
+    if (first == (underlay & 0xFFFFFF)) return ScreenArea::underlay;
     *uniformColour = first;
-    return Region::uniform;
+    return ScreenArea::uniform;
 }
 
 }  // namespace
@@ -147,14 +147,14 @@ TEST(HostWindowMap, MapsAt10x10With1280x720AndShowsNothingBeforeItsFirstFrame) {
             continue;
         }
         unsigned long colour = 0;
-        switch (regionAt(display, 10, 10, 1280, 720, underlay, &colour)) {
-            case Region::underlay:
+        switch (screenAreaAt(display, 10, 10, 1280, 720, underlay, &colour)) {
+            case ScreenArea::underlay:
                 ++underlaySamples;
                 break;
-            case Region::uniform:
+            case ScreenArea::uniform:
                 emptyColour = colour;
                 break;
-            case Region::drawn:
+            case ScreenArea::drawn:
                 drawn = true;
                 break;
         }
