@@ -1,0 +1,225 @@
+// The host's platform-neutral rules: the same code runs inside the Windows layer (checked under
+// wine by host_win32_layer) and here.
+#include "host/console_setup.h"
+#include "host/native_plugins.h"
+#include "host/title_bar_theme.h"
+#include "host/wide_text.h"
+#include "host/window_placement.h"
+
+#include <gtest/gtest.h>
+
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+TEST(HostWindowPlacement, ScalesTheWindowByTheMonitorsDpiTruncatingTowardsZero) {
+    struct Case {
+        unsigned dpi;
+        WindowRect expected;
+    };
+    const std::vector<Case> cases{
+        {96, {10, 10, 1280, 720}},
+        {120, {12, 12, 1600, 900}},
+        {144, {15, 15, 1920, 1080}},
+        {168, {17, 17, 2240, 1260}},
+        {192, {20, 20, 2560, 1440}},
+        // 10 × 100/96 = 10.41…, 720 × 100/96 = 750: fractions are cut, not rounded.
+        {100, {10, 10, 1333, 750}},
+        // A monitor that could not tell its DPI counts as 96: never a window of no size.
+        {0, {10, 10, 1280, 720}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.dpi);
+        EXPECT_EQ(scaledWindowRect(kHostWindowRect, c.dpi), c.expected);
+    }
+    // Negative origins (a monitor left of the primary one) truncate towards zero as well.
+    EXPECT_EQ(scaledWindowRect({-10, -3, 1, 1}, 120), (WindowRect{-12, -3, 1, 1}));
+}
+
+TEST(HostTitleBar, TheRegistryValuePicksTheMode) {
+    EXPECT_EQ(darkTitleBarFor(0u), std::optional<bool>(true));
+    EXPECT_EQ(darkTitleBarFor(1u), std::optional<bool>(false));
+    EXPECT_EQ(darkTitleBarFor(2u), std::optional<bool>(false));
+    EXPECT_EQ(darkTitleBarFor(0xFFFFFFFFu), std::optional<bool>(false));
+    EXPECT_EQ(darkTitleBarFor(std::nullopt), std::nullopt);
+}
+
+namespace {
+
+std::string utf8Of(const std::u16string& text) { return utf8FromUtf16(text.c_str()); }
+
+}  // namespace
+
+TEST(HostArguments, Utf16BecomesUtf8AndInvalidTextBecomesEmpty) {
+    struct Case {
+        const char* name;
+        std::u16string text;
+        std::string utf8;
+    };
+    std::u16string cutPair(kMaxConvertedUnits - 1, u'a');
+    cutPair += u"\U0001F600";
+    const std::vector<Case> cases{
+        {"empty", u"", ""},
+        {"ascii", u"--verbose", "--verbose"},
+        {"cyrillic", u"Привет, мир", "Привет, мир"},
+        {"emoji outside the BMP", u"😀🛰", "😀🛰"},
+        {"all lengths of UTF-8", u"a\u00e9\u20ac\U00010348", "a\xc3\xa9\xe2\x82\xac\xf0\x90\x8d\x88"},
+        {"lone high surrogate", std::u16string{u'a', char16_t(0xD800)}, ""},
+        {"high surrogate before a normal unit", std::u16string{char16_t(0xD83D), u'x'}, ""},
+        {"lone low surrogate", std::u16string{char16_t(0xDC00), u'z'}, ""},
+        {"reversed pair", std::u16string{char16_t(0xDE00), char16_t(0xD83D)}, ""},
+        {"stops at the first zero", std::u16string(u"ab\0cd", 5), "ab"},
+        {"cut at 32767 units", std::u16string(40000, u'a'), std::string(kMaxConvertedUnits, 'a')},
+        {"exactly 32767 units", std::u16string(kMaxConvertedUnits, u'b'), std::string(kMaxConvertedUnits, 'b')},
+        {"the cut splits a pair", cutPair, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(utf8Of(c.text), c.utf8);
+    }
+    EXPECT_EQ(utf8FromUtf16(nullptr), "");
+    EXPECT_EQ(boundedUtf16Length(nullptr), 0u);
+    EXPECT_EQ(boundedUtf16Length(u"abc"), 3u);
+}
+
+TEST(HostArguments, EntryArgumentsSkipTheProgramNameAndKeepTheOrder) {
+    const char16_t* argv[] = {u"tarvolt_mesh.exe", u"/chat/0", u"Привет", u"", u"\xD800"};
+    EXPECT_EQ(entryArgumentsFrom(argv, 5, utf8FromUtf16), (std::vector<std::string>{"/chat/0", "Привет", "", ""}));
+    EXPECT_TRUE(entryArgumentsFrom(argv, 1, utf8FromUtf16).empty());
+    // The command-line parser failed.
+    EXPECT_TRUE(entryArgumentsFrom(nullptr, 3, utf8FromUtf16).empty());
+}
+
+TEST(HostConsole, AttachesFirstAndOpensAConsoleOnlyUnderADebugger) {
+    struct Case {
+        const char* name;
+        bool attach, debugger, allocate, output, error;
+        ConsoleOutcome outcome;
+        std::vector<std::string> calls;
+    };
+    const std::vector<Case> cases{
+        // Also under a debugger: the parent's console wins.
+        {"started from a console", true, true, true, true, true, ConsoleOutcome::attached, {"attach"}},
+        {"started normally", false, false, true, true, true, ConsoleOutcome::none, {"attach", "debugger"}},
+        {"debugger, no console to be had",
+         false,
+         true,
+         false,
+         true,
+         true,
+         ConsoleOutcome::none,
+         {"attach", "debugger", "alloc"}},
+        {"debugger",
+         false,
+         true,
+         true,
+         true,
+         true,
+         ConsoleOutcome::opened,
+         {"attach", "debugger", "alloc", "out", "err", "sync"}},
+        {"output cannot be reopened",
+         false,
+         true,
+         true,
+         false,
+         true,
+         ConsoleOutcome::opened,
+         {"attach", "debugger", "alloc", "out", "keep", "err", "sync"}},
+        {"error cannot be reopened",
+         false,
+         true,
+         true,
+         true,
+         false,
+         ConsoleOutcome::opened,
+         {"attach", "debugger", "alloc", "out", "err", "err=out", "sync"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<std::string> calls;
+        ConsoleActions actions;
+        actions.attachToParent = [&] { return calls.push_back("attach"), c.attach; };
+        actions.debuggerPresent = [&] { return calls.push_back("debugger"), c.debugger; };
+        actions.allocate = [&] { return calls.push_back("alloc"), c.allocate; };
+        actions.reopenOutput = [&] { return calls.push_back("out"), c.output; };
+        actions.reopenError = [&] { return calls.push_back("err"), c.error; };
+        actions.keepOutput = [&] { calls.push_back("keep"); };
+        actions.errorToOutput = [&] { calls.push_back("err=out"); };
+        actions.resynchronise = [&] { calls.push_back("sync"); };
+        EXPECT_EQ(prepareConsole(actions), c.outcome);
+        EXPECT_EQ(calls, c.calls);
+    }
+}
+
+namespace {
+
+std::vector<std::string> entered;
+
+void enterPlugin(void* registrar) { entered.emplace_back(*static_cast<std::string*>(registrar)); }
+void refusePlugin(void*) { throw std::runtime_error("no adapter"); }
+void refuseOddly(void*) { throw 42; }
+
+}  // namespace
+
+TEST(HostNativePlugins, RegisterInTheFixedOrderAndSkipFailures) {
+    entered.clear();
+    // Given out of order; the serial port throws, the geolocation registrar is missing, the
+    // tray icon has no entry point, the URL launcher is absent, an unknown one is left out.
+    const std::vector<NativePlugin> plugins{
+        {"window_manager", enterPlugin}, {"bluetooth_le", enterPlugin},   {"screen_retriever", enterPlugin},
+        {"tray_icon", nullptr},          {"secure_storage", refuseOddly}, {"network_service_discovery", enterPlugin},
+        {"geolocation", enterPlugin},    {"serial_port", refusePlugin},   {"emoji_picker", enterPlugin},
+        {"printer", enterPlugin},
+    };
+    std::vector<std::string> registrars;
+    registrars.reserve(16);
+    std::vector<std::string> asked;
+    std::vector<std::string> log;
+    const auto registered = registerNativePlugins(
+        plugins,
+        [&](std::string_view name) -> void* {
+            asked.emplace_back(name);
+            if (name == "geolocation") return nullptr;
+            registrars.emplace_back(name);
+            return &registrars.back();
+        },
+        [&](const std::string& line) { log.push_back(line); });
+
+    const std::vector<std::string> expected{"emoji_picker", "network_service_discovery", "screen_retriever",
+                                            "bluetooth_le", "window_manager"};
+    EXPECT_EQ(registered, expected);
+    EXPECT_EQ(entered, expected);
+    // Registrars are asked for in the fixed order, only for plugins that have an entry point.
+    EXPECT_EQ(asked, (std::vector<std::string>{"emoji_picker", "serial_port", "secure_storage", "geolocation",
+                                               "network_service_discovery", "screen_retriever", "bluetooth_le",
+                                               "window_manager"}));
+    EXPECT_EQ(log, (std::vector<std::string>{
+                       "plugin printer: unknown, not registered",
+                       "plugin serial_port: registration failed (no adapter), skipped",
+                       "plugin secure_storage: registration failed, skipped",
+                       "plugin geolocation: no registrar, skipped",
+                       "plugin tray_icon: missing, skipped",
+                       "plugin url_launcher: missing, skipped",
+                   }));
+}
+
+TEST(HostNativePlugins, ARegistrarLookupThatThrowsSkipsOnlyThatPlugin) {
+    entered.clear();
+    std::vector<NativePlugin> plugins;
+    for (std::string_view name : kNativePluginOrder) plugins.push_back({name, enterPlugin});
+    std::vector<std::string> registrars;
+    registrars.reserve(16);
+    std::vector<std::string> log;
+    const auto registered = registerNativePlugins(
+        plugins,
+        [&](std::string_view name) -> void* {
+            if (name == "emoji_picker") throw std::runtime_error("engine not ready");
+            registrars.emplace_back(name);
+            return &registrars.back();
+        },
+        [&](const std::string& line) { log.push_back(line); });
+    EXPECT_EQ(registered.size(), kNativePluginOrder.size() - 1);
+    EXPECT_EQ(registered.front(), "serial_port");
+    EXPECT_EQ(registered.back(), "window_manager");
+    EXPECT_EQ(log, std::vector<std::string>{"plugin emoji_picker: no registrar (engine not ready), skipped"});
+}
