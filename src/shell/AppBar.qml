@@ -5,16 +5,20 @@ import QtQuick.Layouts
 import TarvoltMesh
 
 // The bar at the top of every screen: an optional back arrow, the title, the screen's own
-// actions and, last, the link badge.
+// actions and, last, the link badge. While the page's content is scrolled under it (`scrolled`),
+// the bar takes a raised tone and a divider parts it from the content.
 ToolBar {
     id: bar
 
     property string title
     property bool hasBack: false
+    property bool scrolled: false
+    // What the back arrow does instead of going back in the router (e.g. closing a full-screen view).
+    property var backAction: null
     // The screen's own actions, placed before the link badge.
     default property alias actions: actionRow.data
 
-    Material.background: Theme.background
+    Material.background: scrolled && !Theme.black ? Theme.surfaceContainer : Theme.background
     Material.foreground: Theme.onSurface
     Material.elevation: 0
     implicitHeight: 64
@@ -24,21 +28,28 @@ ToolBar {
         anchors.leftMargin: bar.hasBack ? 4 : 16
         spacing: 4
 
-        ToolButton {
+        IconButton {
             objectName: "backButton"
             visible: bar.hasBack
-            contentItem: Icon { glyph: Icons.arrowBack; color: Theme.onSurface }
-            onClicked: AppRouter.back()
+            icon.name: Icons.arrowBack
+            tint: Theme.onSurface
+            hint: "Назад"
+            onClicked: bar.backAction ? bar.backAction() : AppRouter.back()
         }
 
+        // A long title ends after its last whole word with an ellipsis.
         Label {
+            id: titleLabel
             objectName: "appBarTitle"
             Layout.fillWidth: true
-            text: bar.title
+            readonly property string fullText: bar.title
+            text: Kit.elideWords(fullText, font, width)
             textFormat: Text.PlainText
             elide: Text.ElideRight
+            maximumLineCount: 1
             font.pixelSize: Theme.titleLarge
             color: Theme.onSurface
+            Accessible.name: fullText
         }
 
         Row {
@@ -50,5 +61,13 @@ ToolBar {
         LinkBadge {
             Layout.alignment: Qt.AlignVCenter
         }
+    }
+
+    Rectangle {
+        objectName: "appBarDivider"
+        anchors { left: parent.left; right: parent.right; bottom: parent.bottom }
+        height: 1
+        visible: bar.scrolled
+        color: Theme.outlineVariant
     }
 }

@@ -96,16 +96,14 @@ Page {
                     anchors.rightMargin: 16
                     anchors.top: parent.top
                     spacing: 8
-                    Button {
+                    TextButton {
                         objectName: "closeQuestionQuit"
                         text: "Выйти"
-                        flat: true
                         onClicked: CloseQuestion.answer(false)
                     }
-                    Button {
+                    FilledButton {
                         objectName: "closeQuestionTray"
                         text: "Свернуть в трей"
-                        highlighted: true
                         onClicked: CloseQuestion.answer(true)
                     }
                 }

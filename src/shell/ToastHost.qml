@@ -67,13 +67,15 @@ Item {
                 font.pixelSize: Theme.bodyMedium
                 color: "white"
             }
-            ToolButton {
+            IconButton {
                 id: closeButton
                 objectName: "toastClose"
                 anchors { right: parent.right; rightMargin: 4; verticalCenter: parent.verticalCenter }
                 width: 40
                 height: 40
-                contentItem: Icon { glyph: Icons.close; size: 20; color: "white" }
+                icon.name: Icons.close
+                tint: "white"
+                glyphSize: 20
                 onClicked: Toasts.dismiss(toast.toastId)
             }
         }

@@ -38,13 +38,12 @@ Dialog {
     footer: DialogFooter {
         Repeater {
             model: dialog.buttons
-            delegate: Button {
+            delegate: KitButton {
                 required property var modelData
                 objectName: "dialogButton"
                 text: modelData.text
-                flat: !modelData.filled
-                highlighted: !!modelData.filled
-                Material.accent: modelData.danger ? Theme.error : Theme.primary
+                variant: modelData.filled ? "filled" : "text"
+                danger: !!modelData.danger
                 onClicked: dialog._answer(modelData.answer)
             }
         }

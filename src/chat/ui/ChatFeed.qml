@@ -45,31 +45,28 @@ Page {
         hasBack: feedPage.showBack
         title: conversation.title
 
-        ToolButton {
+        IconButton {
             objectName: "lockMark"
             visible: conversation.direct
-            contentItem: Icon {
-                glyph: conversation.canWrite ? ChatGlyphs.lock : ChatGlyphs.lockOpen
-                size: 18
-                color: conversation.canWrite ? "#34A853" : "#F29900"
-            }
-            ToolTip.visible: hovered
-            ToolTip.text: conversation.canWrite ? "Зашифровано" : "Нет ключа — не зашифровано"
+            icon.name: conversation.canWrite ? ChatGlyphs.lock : ChatGlyphs.lockOpen
+            glyphSize: 18
+            tint: conversation.canWrite ? Theme.success : Theme.warning
+            hint: conversation.canWrite ? "Зашифровано" : "Нет ключа — не зашифровано"
         }
-        ToolButton {
+        IconButton {
             objectName: "searchButton"
-            contentItem: Icon { glyph: Icons.search; color: Theme.onSurface }
-            ToolTip.visible: hovered
-            ToolTip.text: "Поиск"
+            icon.name: Icons.search
+            tint: Theme.onSurface
+            hint: "Поиск"
             onClicked: search.open()
         }
-        ToolButton {
+        IconButton {
             id: filterButton
             objectName: "filterButton"
             visible: feedPage.filterOn
-            contentItem: Icon { glyph: ChatGlyphs.filterList; color: Theme.onSurface }
-            ToolTip.visible: hovered
-            ToolTip.text: "Фильтр сообщений"
+            icon.name: ChatGlyphs.filterList
+            tint: Theme.onSurface
+            hint: "Фильтр сообщений"
             onClicked: filterMenu.open()
             Menu {
                 id: filterMenu

@@ -137,7 +137,7 @@ Page {
                         anchors.verticalCenter: parent.verticalCenter
                         glyph: direct.open ? ChatGlyphs.lock : ChatGlyphs.lockOpen
                         size: 18
-                        color: direct.open ? "#34A853" : "#F29900"
+                        color: direct.open ? Theme.success : Theme.warning
                         HoverHandler { id: lockHover }
                         ToolTip.visible: lockHover.hovered
                         ToolTip.text: direct.open ? "Зашифровано" : "Нет ключа — не зашифровано"

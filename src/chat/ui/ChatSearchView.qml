@@ -42,9 +42,10 @@ Rectangle {
             anchors.leftMargin: 4
             anchors.rightMargin: 8
             spacing: 4
-            ToolButton {
+            IconButton {
                 objectName: "searchBack"
-                contentItem: Icon { glyph: Icons.arrowBack; color: Theme.onSurface }
+                icon.name: Icons.arrowBack
+                tint: Theme.onSurface
                 onClicked: view.close()
             }
             TextField {
@@ -60,12 +61,12 @@ Rectangle {
                 placeholderTextColor: Theme.onSurfaceVariant
                 Keys.onEscapePressed: view.close()
             }
-            ToolButton {
+            IconButton {
                 objectName: "searchClear"
                 visible: field.text.length > 0
-                contentItem: Icon { glyph: ChatGlyphs.close; color: Theme.onSurface }
-                ToolTip.visible: hovered
-                ToolTip.text: "Очистить"
+                icon.name: ChatGlyphs.close
+                tint: Theme.onSurface
+                hint: "Очистить"
                 onClicked: field.text = ""
             }
         }

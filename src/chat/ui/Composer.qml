@@ -60,12 +60,13 @@ Rectangle {
                 font.pixelSize: Theme.bodySmall
                 color: Theme.onSurfaceVariant
             }
-            ToolButton {
+            IconButton {
                 implicitWidth: 32
                 implicitHeight: 32
-                contentItem: Icon { glyph: ChatGlyphs.close; size: 18; color: Theme.onSurfaceVariant }
-                ToolTip.visible: hovered
-                ToolTip.text: "Отменить ответ"
+                icon.name: ChatGlyphs.close
+                tint: Theme.onSurfaceVariant
+                glyphSize: 18
+                hint: "Отменить ответ"
                 onClicked: controller.conversation.cancelReply()
             }
         }
@@ -131,13 +132,13 @@ Rectangle {
                     running: controller.uploading
                     visible: controller.uploading
                 }
-                ToolButton {
+                IconButton {
                     anchors.fill: parent
                     visible: !controller.uploading
                     enabled: controller.canSend
-                    contentItem: Icon { glyph: ChatGlyphs.image; color: enabled ? Theme.onSurfaceVariant : Theme.outline }
-                    ToolTip.visible: hovered
-                    ToolTip.text: "Картинка"
+                    icon.name: ChatGlyphs.image
+                    tint: enabled ? Theme.onSurfaceVariant : Theme.outline
+                    hint: "Картинка"
                     onClicked: {
                         field.focus = false
                         pictureDialog.open()
@@ -165,14 +166,14 @@ Rectangle {
                     font.pixelSize: Theme.labelLarge
                     color: Theme.primary
                 }
-                ToolButton {
+                IconButton {
                     objectName: "sendButton"
                     anchors.fill: parent
                     visible: !controller.sending
                     enabled: controller.sendEnabled
-                    contentItem: Icon { glyph: ChatGlyphs.send; color: enabled ? Theme.primary : Theme.outline }
-                    ToolTip.visible: hovered
-                    ToolTip.text: "Отправить"
+                    icon.name: ChatGlyphs.send
+                    tint: enabled ? Theme.primary : Theme.outline
+                    hint: "Отправить"
                     onClicked: controller.submit()
                 }
             }

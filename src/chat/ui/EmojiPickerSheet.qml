@@ -193,9 +193,10 @@ Drawer {
                     anchors.rightMargin: 12
                     visible: sheet.searchOpen
                     spacing: 4
-                    ToolButton {
+                    IconButton {
                         objectName: "emojiSearchBack"
-                        contentItem: Icon { glyph: ChatGlyphs.arrowBack; color: Theme.onSurfaceVariant }
+                        icon.name: ChatGlyphs.arrowBack
+                        tint: Theme.onSurfaceVariant
                         Accessible.name: "Назад"
                         onClicked: sheet.closeSearch()
                     }
@@ -328,14 +329,13 @@ Drawer {
                 Layout.fillWidth: true
                 Layout.preferredHeight: 44
                 visible: !sheet.searchOpen
-                ToolButton {
+                IconButton {
                     objectName: "emojiSearchButton"
                     x: 4
                     anchors.verticalCenter: parent.verticalCenter
-                    contentItem: Icon { glyph: ChatGlyphs.search; color: Theme.onSurfaceVariant }
-                    ToolTip.visible: hovered
-                    ToolTip.delay: 600
-                    ToolTip.text: "Поиск"
+                    icon.name: ChatGlyphs.search
+                    tint: Theme.onSurfaceVariant
+                    hint: "Поиск"
                     Accessible.name: "Поиск"
                     onClicked: sheet.openSearch()
                 }

@@ -203,11 +203,12 @@ Popup {
             anchors.leftMargin: 4
             anchors.rightMargin: 8
             spacing: 0
-            ToolButton {
+            IconButton {
                 objectName: "viewerClose"
-                contentItem: Icon { glyph: viewer.closeGlyph; size: 24; color: "white" }
-                ToolTip.visible: hovered
-                ToolTip.text: "Закрыть"
+                icon.name: viewer.closeGlyph
+                tint: "white"
+                glyphSize: 24
+                hint: "Закрыть"
                 onClicked: viewer.close()
             }
             Item { Layout.fillWidth: true }
@@ -220,27 +221,30 @@ Popup {
                 padding: 10
                 Material.accent: "white"
             }
-            ToolButton {
+            IconButton {
                 objectName: "viewerDelete"
                 visible: !viewer.busy && viewer.action === "delete"
-                contentItem: Icon { glyph: viewer.deleteGlyph; size: 24; color: "white" }
-                ToolTip.visible: hovered
-                ToolTip.text: "Удалить"
+                icon.name: viewer.deleteGlyph
+                tint: "white"
+                glyphSize: 24
+                hint: "Удалить"
                 onClicked: viewer.askDelete()
             }
-            ToolButton {
+            IconButton {
                 objectName: "viewerReport"
                 visible: !viewer.busy && viewer.action === "report"
-                contentItem: Icon { glyph: viewer.flagGlyph; size: 24; color: "white" }
-                ToolTip.visible: hovered
-                ToolTip.text: "Пожаловаться"
+                icon.name: viewer.flagGlyph
+                tint: "white"
+                glyphSize: 24
+                hint: "Пожаловаться"
                 onClicked: viewer.askReport()
             }
-            ToolButton {
+            IconButton {
                 objectName: "viewerBrowser"
-                contentItem: Icon { glyph: viewer.browserGlyph; size: 24; color: "white" }
-                ToolTip.visible: hovered
-                ToolTip.text: "Открыть в браузере"
+                icon.name: viewer.browserGlyph
+                tint: "white"
+                glyphSize: 24
+                hint: "Открыть в браузере"
                 onClicked: ChatMedia.openInBrowser(viewer.address)
             }
             LinkBadge {}
@@ -281,32 +285,21 @@ Popup {
             title: "Пожаловаться на картинку?"
             contentWidth: 320
             property bool sent: false
-            Column {
+            KitTextField {
+                id: reason
+                objectName: "reportReason"
                 width: 320
-                spacing: 4
-                TextField {
-                    id: reason
-                    objectName: "reportReason"
-                    width: parent.width
-                    placeholderText: "Что не так (необязательно)"
-                    maximumLength: 200
-                }
-                Label {
-                    anchors.right: parent.right
-                    text: reason.length + " / 200"
-                    font.pixelSize: Theme.labelSmall
-                    color: Theme.onSurfaceVariant
-                }
+                placeholderText: "Что не так (необязательно)"
+                maximumLength: 200
+                helperText: reason.length + " / 200"
             }
             footer: DialogFooter {
-                Button {
-                    flat: true
+                TextButton {
                     text: "Отмена"
                     onClicked: dialog.close()
                 }
-                Button {
+                TextButton {
                     objectName: "reportConfirm"
-                    flat: true
                     text: "Пожаловаться"
                     onClicked: {
                         if (viewer.address !== "") {

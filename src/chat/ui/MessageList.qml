@@ -296,11 +296,10 @@ ListView {
             width: 32
             height: 32
         }
-        Button {
+        TextButton {
             objectName: "loadMore"
             anchors.centerIn: parent
             visible: !list.conversation || !list.conversation.loading
-            flat: true
             text: "Загрузить ещё"
             onClicked: list.conversation.loadMore(list.feedCount)
         }
@@ -650,7 +649,7 @@ ListView {
                         textFormat: Text.PlainText
                         font.pixelSize: Theme.labelMedium
                         font.weight: Font.Medium
-                        color: Theme.dark ? Qt.tint(Kit.nodeColor(row.fromNum), "#70ffffff") : Kit.nodeColor(row.fromNum)
+                        color: Theme.primary
                         elide: Text.ElideRight
                         width: Math.min(implicitWidth, content.width)
                     }

@@ -128,14 +128,13 @@ Drawer {
                                     onClicked: sheet.choose(entry.index, modelData)
                                 }
                             }
-                            ToolButton {
+                            IconButton {
                                 objectName: "moreEmoji"
                                 Layout.fillWidth: true
                                 Layout.preferredHeight: 52
-                                contentItem: Icon { glyph: ChatGlyphs.addReaction; color: Theme.onSurfaceVariant }
-                                ToolTip.visible: hovered
-                                ToolTip.delay: 600
-                                ToolTip.text: entry.title
+                                icon.name: ChatGlyphs.addReaction
+                                tint: Theme.onSurfaceVariant
+                                hint: entry.title
                                 Accessible.name: entry.title
                                 onClicked: sheet.pickMore(entry.index)
                             }

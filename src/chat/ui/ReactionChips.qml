@@ -1,6 +1,7 @@
 import QtQuick
 import QtQuick.Controls
 import TarvoltMesh
+import TarvoltMesh.Chat
 
 // The reactions under a bubble: one stadium chip per emoji, its count when more than one sent
 // it; a tap shows who reacted.
@@ -43,8 +44,9 @@ Flow {
                 anchors.centerIn: parent
                 spacing: 3
                 Label {
-                    text: chip.modelData.emoji
+                    text: EmojiFont.presented(chip.modelData.emoji)
                     textFormat: Text.PlainText
+                    font.family: EmojiFont.family
                     font.pointSize: 15
                     anchors.verticalCenter: parent.verticalCenter
                 }

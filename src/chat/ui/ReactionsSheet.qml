@@ -197,8 +197,9 @@ Popup {
                             }
                             Label {
                                 visible: sheet.content.showEmoji
-                                text: reactionRow.modelData.emoji
+                                text: EmojiFont.presented(reactionRow.modelData.emoji)
                                 textFormat: Text.PlainText
+                                font.family: EmojiFont.family
                                 font.pointSize: 22
                             }
                             Icon {

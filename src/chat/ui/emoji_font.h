@@ -33,4 +33,11 @@ public:
     // layout would hand them to another font, breaking a keycap or a joined sequence apart.
     // Drawn in the emoji family, this form is one picture.
     Q_INVOKABLE static QString shown(const QString& emoji);
+    // The emoji with the emoji presentation selector (U+FE0F) after every character that would
+    // otherwise be drawn as a plain text symbol (❤ → ❤️), one already there kept.
+    static QString withEmojiPresentation(const QString& emoji);
+    // What a reaction or an emoji cell shows, drawn in `family`: the one-piece form when the
+    // colour font is there, else the form with presentation selectors, so that any font with
+    // colour emoji draws a picture rather than a black or white symbol.
+    Q_INVOKABLE static QString presented(const QString& emoji);
 };

@@ -23,6 +23,7 @@ Page {
     header: AppBar {
         title: page.title
         hasBack: page.hasBack
+        scrolled: !flick.atYBeginning
     }
 
     background: Rectangle { color: Theme.background }
@@ -39,7 +40,7 @@ Page {
             id: column
             x: Math.max(16, (flick.width - width) / 2)
             y: 16
-            width: Math.min(flick.width - 32, 720)
+            width: Math.min(flick.width - 32, Kit.pageColumnWidth)
             spacing: 20
 
             // ---- Нода ----
@@ -93,25 +94,15 @@ Page {
                                     color: Theme.onSurfaceVariant
                                 }
                             }
-                            Button {
+                            KitButton {
                                 id: statusButton
                                 objectName: "statusButton"
                                 readonly property bool filled: screen.buttonText === "Подключить"
                                 visible: screen.buttonText !== ""
+                                // Filled to connect, outlined while it disconnects.
+                                variant: filled ? "filled" : "outlined"
                                 text: screen.buttonText
-                                highlighted: filled
-                                flat: !filled
                                 onClicked: screen.pressStatusButton()
-                                // Outlined while it disconnects.
-                                Rectangle {
-                                    visible: !statusButton.filled
-                                    anchors.fill: parent
-                                    anchors.topMargin: statusButton.topInset
-                                    anchors.bottomMargin: statusButton.bottomInset
-                                    radius: 4
-                                    color: "transparent"
-                                    border.color: Theme.outline
-                                }
                             }
                         }
 
@@ -152,8 +143,9 @@ Page {
                             Label { text: "Переподключение"; font.pixelSize: Theme.bodyLarge; color: Theme.onSurface }
                             Label { text: "при обрыве связи"; font.pixelSize: Theme.bodyMedium; color: Theme.onSurfaceVariant }
                         }
-                        Switch {
+                        KitSwitch {
                             objectName: "autoReconnectSwitch"
+                            Accessible.name: "Переподключение при обрыве связи"
                             checked: screen.autoReconnect
                             onToggled: screen.setAutoReconnect(checked)
                         }
@@ -179,8 +171,9 @@ Page {
                             font.pixelSize: Theme.bodyLarge
                             color: Theme.onSurface
                         }
-                        Switch {
+                        KitSwitch {
                             objectName: "autoConnectSwitch"
+                            Accessible.name: autoLabel.text
                             checked: screen.autoConnect
                             onToggled: screen.setAutoConnect(checked)
                         }
@@ -205,10 +198,9 @@ Page {
                             }
                         }
                         trailing: Component {
-                            ToolButton {
-                                contentItem: Icon { glyph: ConnectionGlyphs.close; color: Theme.onSurfaceVariant }
-                                ToolTip.text: "Забыть"
-                                ToolTip.visible: hovered
+                            IconButton {
+                                icon.name: ConnectionGlyphs.close
+                                hint: "Забыть"
                                 onClicked: screen.forgetRecent(index)
                             }
                         }
@@ -259,28 +251,20 @@ Page {
                         id: tcpRow
                         anchors { left: parent.left; right: parent.right; verticalCenter: parent.verticalCenter; leftMargin: 16; rightMargin: 16 }
                         spacing: 12
-                        Column {
+                        KitTextField {
+                            id: tcpField
+                            objectName: "tcpField"
                             Layout.fillWidth: true
-                            spacing: 2
-                            Label {
-                                text: "IP или хост ноды"
-                                font.pixelSize: Theme.labelMedium
-                                color: tcpField.activeFocus ? Theme.primary : Theme.onSurfaceVariant
-                            }
-                            TextField {
-                                id: tcpField
-                                objectName: "tcpField"
-                                width: parent.width
-                                placeholderText: "192.168.1.100"
-                                inputMethodHints: Qt.ImhNoAutoUppercase | Qt.ImhUrlCharactersOnly
-                                onAccepted: screen.connectTcp(text)
-                            }
+                            label: "IP или хост ноды"
+                            placeholderText: "192.168.1.100"
+                            inputMethodHints: Qt.ImhNoAutoUppercase | Qt.ImhUrlCharactersOnly
+                            onAccepted: screen.connectTcp(text)
                         }
-                        Button {
+                        FilledButton {
                             Layout.alignment: Qt.AlignBottom
+                            Layout.bottomMargin: 4
                             objectName: "tcpConnectButton"
                             text: "Подключить"
-                            highlighted: true
                             onClicked: screen.connectTcp(tcpField.text)
                         }
                     }

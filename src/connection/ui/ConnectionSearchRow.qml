@@ -32,13 +32,13 @@ Item {
                 glyph: row.glyph
                 color: Theme.onSurfaceVariant
             }
-            BusyIndicator {
+            BusySpinner {
                 anchors.centerIn: parent
-                visible: row.running
-                running: row.running
                 width: 20
                 height: 20
-                padding: 0
+                visible: row.running
+                running: row.running
+                color: Theme.primary
             }
         }
         ColumnLayout {
@@ -62,9 +62,8 @@ Item {
                 color: Theme.onSurfaceVariant
             }
         }
-        Button {
+        TextButton {
             objectName: "searchButton"
-            flat: true
             text: row.buttonText
             onClicked: row.pressed()
         }

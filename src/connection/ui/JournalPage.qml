@@ -24,29 +24,30 @@ Page {
     header: AppBar {
         title: page.title
         hasBack: page.hasBack
+        scrolled: !lines.atYBeginning
 
-        ToolButton {
+        IconButton {
             objectName: "copyJournal"
-            contentItem: Icon { glyph: ConnectionGlyphs.copy; color: Theme.onSurface }
-            ToolTip.text: "Копировать"
-            ToolTip.visible: hovered
+            icon.name: ConnectionGlyphs.copy
+            tint: Theme.onSurface
+            hint: "Копировать"
             onClicked: {
                 journal.copyAll()
                 Toasts.success("Журнал скопирован")
             }
         }
-        ToolButton {
+        IconButton {
             objectName: "sendReport"
-            contentItem: Icon { glyph: ConnectionGlyphs.bugReport; color: Theme.onSurface }
-            ToolTip.text: "Отправить отчёт"
-            ToolTip.visible: hovered
+            icon.name: ConnectionGlyphs.bugReport
+            tint: Theme.onSurface
+            hint: "Отправить отчёт"
             onClicked: AppRouter.go("/settings/report")
         }
-        ToolButton {
+        IconButton {
             objectName: "clearJournal"
-            contentItem: Icon { glyph: ConnectionGlyphs.deleteIcon; color: Theme.onSurface }
-            ToolTip.text: "Очистить"
-            ToolTip.visible: hovered
+            icon.name: ConnectionGlyphs.deleteIcon
+            tint: Theme.onSurface
+            hint: "Очистить"
             onClicked: journal.clear()
         }
     }
@@ -149,12 +150,18 @@ Page {
         implicitHeight: 32
         implicitWidth: chipRow.implicitWidth + 24
         hoverEnabled: true
+        focusPolicy: Qt.StrongFocus
+        Accessible.role: Accessible.CheckBox
+        Accessible.name: text
+        Accessible.checkable: true
+        Accessible.checked: checked
         background: Rectangle {
             radius: 8
             color: chip.checked ? Theme.secondaryContainer
                  : chip.hovered ? Qt.rgba(Theme.onSurface.r, Theme.onSurface.g, Theme.onSurface.b, 0.08) : "transparent"
             border.width: chip.checked ? 0 : 1
             border.color: Theme.outline
+            FocusRing { visible: chip.visualFocus; radius: parent.radius }
         }
         contentItem: Item {
             Row {

@@ -46,21 +46,14 @@ Drawer {
             font.pixelSize: Theme.titleMedium
             color: Theme.onSurface
         }
-        TextField {
+        SearchField {
             id: field
             objectName: "mapSearchField"
             visible: sheet.searching
             x: 16
             width: parent.width - 32
             placeholderText: "Имя или id ноды"
-            leftPadding: 40
             onTextChanged: sheet.queryEdited(text)
-            Icon {
-                glyph: Icons.search
-                anchors.verticalCenter: parent.verticalCenter
-                x: 8
-                color: Theme.onSurfaceVariant
-            }
         }
         Label {
             visible: sheet.searching && field.text.trim().length > 0 && sheet.rows.length === 0

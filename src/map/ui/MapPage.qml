@@ -28,22 +28,22 @@ Page {
 
     header: AppBar {
         title: vm.title
-        ToolButton {
+        IconButton {
             objectName: "mapSearchButton"
             enabled: vm.pointCount > 0
-            ToolTip.visible: hovered
-            ToolTip.text: "Найти ноду"
-            contentItem: Icon { glyph: Icons.search; color: parent.enabled ? Theme.onSurface : Theme.outline }
+            hint: "Найти ноду"
+            icon.name: Icons.search
+            tint: enabled ? Theme.onSurface : Theme.outline
             onClicked: {
                 searchSheet.rows = []
                 searchSheet.open()
             }
         }
-        ToolButton {
+        IconButton {
             objectName: "mapFilterButton"
-            ToolTip.visible: hovered
-            ToolTip.text: "Фильтры"
-            contentItem: Icon { glyph: "\ue152"; color: Theme.onSurface }
+            hint: "Фильтры"
+            icon.name: "\ue152"
+            tint: Theme.onSurface
             onClicked: {
                 const sheet = Qt.createComponent("qrc:/TarvoltMesh/Nodes/NodeFilterSheet.qml")
                 if (sheet.status === Component.Ready)
@@ -59,11 +59,11 @@ Page {
                 y: 8
             }
         }
-        ToolButton {
+        IconButton {
             objectName: "mapLayersButton"
-            ToolTip.visible: hovered
-            ToolTip.text: "Слои"
-            contentItem: Icon { glyph: "\ue53b"; color: Theme.onSurface }
+            hint: "Слои"
+            icon.name: "\ue53b"
+            tint: Theme.onSurface
             onClicked: layersMenu.open()
             Menu {
                 id: layersMenu
@@ -214,14 +214,15 @@ Page {
                 textFormat: Text.PlainText
                 color: Theme.onSecondaryContainer
             }
-            ToolButton {
+            IconButton {
                 anchors.verticalCenter: parent.verticalCenter
                 width: 28
                 height: 28
                 padding: 0
-                ToolTip.visible: hovered
-                ToolTip.text: "Показать все ноды"
-                contentItem: Icon { glyph: Icons.close; size: 18; color: Theme.onSecondaryContainer }
+                hint: "Показать все ноды"
+                icon.name: Icons.close
+                tint: Theme.onSecondaryContainer
+                glyphSize: 18
                 onClicked: vm.clearQuery()
             }
         }

@@ -1,10 +1,11 @@
 import QtQuick
 import QtQuick.Controls
-import QtQuick.Controls.Material
+import QtQuick.Templates as T
 import TarvoltMesh
 
-// A small round button over the map.
-RoundButton {
+// A small round button over the map: a raised surface with a thin edge, so that it stands out
+// from any tile beneath it, and the kit's hover, press and focus states.
+T.AbstractButton {
     id: button
 
     property string glyph
@@ -13,15 +14,33 @@ RoundButton {
     width: 44
     height: 44
     padding: 0
-    Material.background: Theme.surfaceContainerHigh
-    Material.elevation: 2
+    hoverEnabled: true
+    focusPolicy: Qt.StrongFocus
     ToolTip.visible: hovered && tip.length > 0
     ToolTip.text: tip
     ToolTip.delay: 500
+    Accessible.role: Accessible.Button
     Accessible.name: tip
+    Keys.onReturnPressed: button.clicked()
+    Keys.onEnterPressed: button.clicked()
+
     contentItem: Icon {
         glyph: button.glyph
         size: 22
-        color: button.enabled ? Theme.onSurface : Theme.outline
+        color: button.enabled ? Theme.onSurface : Qt.alpha(Theme.onSurface, 0.38)
+    }
+
+    background: Rectangle {
+        radius: width / 2
+        color: Theme.surfaceContainerHigh
+        border.width: 1
+        border.color: Theme.outlineVariant
+        Rectangle {
+            anchors.fill: parent
+            radius: parent.radius
+            color: Theme.onSurface
+            opacity: !button.enabled ? 0 : button.pressed ? 0.12 : button.hovered || button.visualFocus ? 0.08 : 0
+        }
+        FocusRing { visible: button.visualFocus; radius: parent.radius }
     }
 }

@@ -12,12 +12,20 @@ AbstractButton {
     implicitHeight: 32
     implicitWidth: row.implicitWidth + 24
     hoverEnabled: true
+    focusPolicy: Qt.StrongFocus
+    Accessible.role: Accessible.CheckBox
+    Accessible.name: text
+    Accessible.checkable: true
+    Accessible.checked: chosen
+    Keys.onReturnPressed: chip.clicked()
+    Keys.onEnterPressed: chip.clicked()
 
     background: Rectangle {
         radius: 8
         color: chip.chosen ? Theme.secondaryContainer : (chip.hovered ? Theme.surfaceContainerHigh : "transparent")
         border.width: chip.chosen ? 0 : 1
         border.color: Theme.outline
+        FocusRing { visible: chip.visualFocus; radius: parent.radius }
     }
     contentItem: Item {
         Row {

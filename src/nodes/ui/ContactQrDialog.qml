@@ -49,11 +49,10 @@ Dialog {
         }
     }
     footer: DialogButtons {
-        Button {
+        TextButton {
             text: "Скопировать ссылку"
-            flat: true
             onClicked: { NodesUi.copy(dialog.link); Toasts.show("Ссылка скопирована") }
         }
-        Button { text: "Закрыть"; flat: true; onClicked: dialog.close() }
+        TextButton { text: "Закрыть"; onClicked: dialog.close() }
     }
 }

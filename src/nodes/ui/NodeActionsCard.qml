@@ -27,9 +27,16 @@ SectionCard {
         padding: 4
         topPadding: 8
         onClicked: if (ready) run()
+        Keys.onReturnPressed: action.clicked()
+        Keys.onEnterPressed: action.clicked()
+        focusPolicy: Qt.StrongFocus
+        Accessible.role: Accessible.Button
+        Accessible.name: text
         background: Rectangle {
             radius: 8
-            color: action.hovered && action.ready ? Theme.surfaceContainerHigh : "transparent"
+            color: action.pressed && action.ready ? Theme.surfaceContainerHighest
+                 : action.hovered && action.ready ? Theme.surfaceContainerHigh : "transparent"
+            FocusRing { visible: action.visualFocus; radius: parent.radius; gap: 0 }
         }
         hoverEnabled: true
         contentItem: Column {
@@ -41,14 +48,17 @@ SectionCard {
                 color: action.ready ? Theme.primary : Theme.onSurfaceVariant
                 opacity: action.ready ? 1 : 0.38
             }
+            // One size for every action; a long label takes a second line.
             Label {
+                objectName: "actionLabel"
                 width: parent.width
                 horizontalAlignment: Text.AlignHCenter
                 wrapMode: Text.WordWrap
-                fontSizeMode: Text.HorizontalFit
-                minimumPixelSize: 9
+                maximumLineCount: 2
+                elide: Text.ElideRight
                 text: action.text
-                font.pixelSize: Theme.labelSmall
+                textFormat: Text.PlainText
+                font.pixelSize: Theme.labelMedium
                 color: Theme.onSurface
             }
         }
@@ -113,15 +123,11 @@ SectionCard {
         onToggled: { const wanted = checked; checked = Qt.binding(() => !!card.facts.ignored); NodesUi.run("ignore", card.nodeNum, wanted) }
     }
 
-    component SwitchRow: SwitchDelegate {
-        property string glyph
+    component SwitchRow: KitSwitch {
         width: card.width
-        leftPadding: 16
-        contentItem: RowLayout {
-            spacing: 16
-            Icon { glyph: parent.parent.glyph; color: Theme.onSurfaceVariant }
-            Label { Layout.fillWidth: true; text: parent.parent.text; color: Theme.onSurface; font.pixelSize: Theme.bodyLarge }
-        }
+        sideMargin: 16
+        topPadding: 12
+        bottomPadding: 12
     }
 
     Component {

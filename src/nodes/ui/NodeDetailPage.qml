@@ -36,6 +36,7 @@ Page {
     header: AppBar {
         title: page.facts.title
         hasBack: page.hasBack
+        scrolled: !flick.atYBeginning
     }
 
     Connections {
@@ -51,17 +52,19 @@ Page {
     }
 
     Flickable {
+        id: flick
         anchors.fill: parent
         visible: !!page.facts.exists
+        contentWidth: width
         contentHeight: body.implicitHeight + 32
         clip: true
         ScrollBar.vertical: ScrollBar {}
 
         Column {
             id: body
-            x: 16
+            x: Math.max(16, (flick.width - width) / 2)
             y: 16
-            width: Math.min(parent.width - 32, 720)
+            width: Math.min(flick.width - 32, Kit.pageColumnWidth)
             spacing: 16
 
             // Header
@@ -191,10 +194,10 @@ Page {
                     title: "Публичный ключ"
                     subtitle: page.facts.publicKey || ""
                     trailing: Component {
-                        ToolButton {
-                            ToolTip.text: "Скопировать"
-                            ToolTip.visible: hovered
-                            contentItem: Icon { glyph: NodeGlyphs.copy; color: Theme.onSurfaceVariant }
+                        IconButton {
+                            hint: "Скопировать"
+                            icon.name: NodeGlyphs.copy
+                            tint: Theme.onSurfaceVariant
                             onClicked: { NodesUi.copy(page.facts.publicKey); Toasts.show("Ключ скопирован") }
                         }
                     }
@@ -228,16 +231,16 @@ Page {
                     subtitle: page.facts.positionNote || ""
                     trailing: Component {
                         Row {
-                            ToolButton {
-                                ToolTip.text: "Открыть в Картах"
-                                ToolTip.visible: hovered
-                                contentItem: Icon { glyph: NodeGlyphs.openIn; color: Theme.onSurfaceVariant }
+                            IconButton {
+                                hint: "Открыть в Картах"
+                                icon.name: NodeGlyphs.openIn
+                                tint: Theme.onSurfaceVariant
                                 onClicked: Qt.openUrlExternally(page.facts.mapAddress)
                             }
-                            ToolButton {
-                                ToolTip.text: "Скопировать"
-                                ToolTip.visible: hovered
-                                contentItem: Icon { glyph: NodeGlyphs.copy; color: Theme.onSurfaceVariant }
+                            IconButton {
+                                hint: "Скопировать"
+                                icon.name: NodeGlyphs.copy
+                                tint: Theme.onSurfaceVariant
                                 onClicked: { NodesUi.copy(page.facts.coordinates); Toasts.show("Координаты скопированы") }
                             }
                         }
@@ -269,15 +272,12 @@ Page {
                 }
             }
 
-            Button {
+            OutlinedButton {
                 objectName: "deleteNode"
                 visible: !page.facts.own && !!page.can.deleteShown
                 text: "Удалить"
-                flat: true
-                icon.width: 0
-                Material.foreground: Theme.error
+                danger: true
                 onClicked: deleteDialogComponent.createObject(page).open()
-                background: Rectangle { radius: 20; color: "transparent"; border.width: 1; border.color: Theme.error; implicitHeight: 40 }
             }
         }
     }
@@ -304,8 +304,8 @@ Page {
             }
         }
         footer: DialogButtons {
-            Button { text: "Отмена"; flat: true; onClicked: noteDialog.reject() }
-            Button { text: "Сохранить"; flat: true; onClicked: noteDialog.accept() }
+            TextButton { text: "Отмена"; onClicked: noteDialog.reject() }
+            TextButton { text: "Сохранить"; onClicked: noteDialog.accept() }
         }
         onAccepted: NodesUi.setNote(page.num, noteField.text)
     }
@@ -327,8 +327,8 @@ Page {
             text: "Нода будет удалена из базы своей ноды. Она снова появится, когда её услышат."
         }
         footer: DialogButtons {
-            Button { text: "Отмена"; flat: true; onClicked: deleteDialog.reject() }
-            Button { text: "Удалить"; flat: true; Material.foreground: Theme.error; onClicked: deleteDialog.accept() }
+            TextButton { text: "Отмена"; onClicked: deleteDialog.reject() }
+            TextButton { text: "Удалить"; danger: true; onClicked: deleteDialog.accept() }
         }
         onAccepted: NodesUi.run("remove", page.num)
     }

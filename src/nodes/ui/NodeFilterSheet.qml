@@ -118,7 +118,8 @@ NodeSheet {
                     color: Theme.onSurfaceVariant
                 }
             }
-            Switch {
+            KitSwitch {
+                Accessible.name: modelData[0]
                 checked: sheet.rev >= 0 && NodesUi.flag(modelData[2])
                 onToggled: NodesUi.setFlag(modelData[2], checked)
             }
@@ -128,15 +129,13 @@ NodeSheet {
     Item { width: 1; height: 8 }
     RowLayout {
         width: parent.width
-        Button {
-            flat: true
+        TextButton {
             visible: NodesUi.filter && NodesUi.filter.active
             text: "Сбросить фильтры"
             onClicked: NodesUi.resetFilter()
         }
         Item { Layout.fillWidth: true }
-        Button {
-            highlighted: true
+        FilledButton {
             text: "Готово"
             onClicked: sheet.close()
         }

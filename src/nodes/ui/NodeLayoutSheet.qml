@@ -30,19 +30,12 @@ NodeSheet {
     }
     Repeater {
         model: NodesUi.revision >= 0 ? NodesUi.layoutFields() : []
-        RowLayout {
+        KitSwitch {
             required property var modelData
             width: parent.width
-            Label {
-                Layout.fillWidth: true
-                text: modelData.label
-                font.pixelSize: Theme.bodyLarge
-                color: Theme.onSurface
-            }
-            Switch {
-                checked: modelData.shown
-                onToggled: NodesUi.setFieldShown(modelData.name, checked)
-            }
+            text: modelData.label
+            checked: modelData.shown
+            onToggled: NodesUi.setFieldShown(modelData.name, checked)
         }
     }
 }

@@ -42,7 +42,7 @@ MeshTile {
                     text: tile.facts.lastHeard || ""
                     textFormat: Text.PlainText
                     font.pixelSize: Theme.bodySmall
-                    color: tile.facts.recent ? "#4CAF50" : Theme.onSurfaceVariant
+                    color: tile.facts.recent ? Theme.success : Theme.onSurfaceVariant
                 }
                 IconText { shown: !!tile.facts.hops; glyph: NodeGlyphs.route; text: tile.facts.hops || "" }
                 IconText { shown: !!tile.facts.position; glyph: NodeGlyphs.place; tip: "Есть координаты" }
@@ -72,7 +72,7 @@ MeshTile {
         Icon {
             size: 14
             glyph: NodeGlyphs.key
-            color: tile.facts.keyMark === "ok" ? "#4CAF50" : Theme.error
+            color: tile.facts.keyMark === "ok" ? Theme.success : Theme.error
             opacity: tile.facts.keyMark === "mismatch" ? 0.6 : 1
             HoverHandler { id: keyHover }
             ToolTip.visible: keyHover.hovered

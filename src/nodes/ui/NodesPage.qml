@@ -49,11 +49,11 @@ Page {
                 width: parent.width
                 title: NodesUi.listTitle
                 hasBack: page.hasNode && !page.wide
-                ToolButton {
+                IconButton {
                     objectName: "filterButton"
-                    ToolTip.text: "Фильтры и сортировка"
-                    ToolTip.visible: hovered
-                    contentItem: Icon { glyph: NodeGlyphs.filter; color: Theme.onSurface }
+                    hint: "Фильтры и сортировка"
+                    icon.name: NodeGlyphs.filter
+                    tint: Theme.onSurface
                     onClicked: filterSheet.open()
                     Rectangle {
                         visible: NodesUi.filter && NodesUi.filter.active
@@ -62,18 +62,18 @@ Page {
                         x: parent.width - 14; y: 8
                     }
                 }
-                ToolButton {
+                IconButton {
                     objectName: "layoutButton"
-                    ToolTip.text: "Вид строки ноды"
-                    ToolTip.visible: hovered
-                    contentItem: Icon { glyph: Icons.settings; color: Theme.onSurface }
+                    hint: "Вид строки ноды"
+                    icon.name: Icons.settings
+                    tint: Theme.onSurface
                     onClicked: layoutSheet.open()
                 }
             }
             Item {
                 width: parent.width
                 height: 56
-                TextField {
+                SearchField {
                     id: search
                     objectName: "nodeSearch"
                     anchors.fill: parent
@@ -82,26 +82,9 @@ Page {
                     anchors.topMargin: 4
                     anchors.bottomMargin: 4
                     placeholderText: "Имя или !id"
-                    leftPadding: 40
-                    rightPadding: 40
                     text: NodesUi.filter ? NodesUi.filter.query : ""
                     onTextEdited: if (NodesUi.filter) NodesUi.filter.query = text
-                    Icon {
-                        x: 10
-                        anchors.verticalCenter: parent.verticalCenter
-                        glyph: Icons.search
-                        size: 20
-                        color: Theme.onSurfaceVariant
-                    }
-                    ToolButton {
-                        visible: search.text !== ""
-                        anchors.right: parent.right
-                        anchors.verticalCenter: parent.verticalCenter
-                        ToolTip.text: "Очистить"
-                        ToolTip.visible: hovered
-                        contentItem: Icon { glyph: Icons.close; size: 20; color: Theme.onSurfaceVariant }
-                        onClicked: if (NodesUi.filter) NodesUi.filter.query = ""
-                    }
+                    onCleared: if (NodesUi.filter) NodesUi.filter.query = ""
                 }
             }
         }

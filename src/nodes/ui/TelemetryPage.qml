@@ -20,11 +20,12 @@ Page {
     header: AppBar {
         title: view.title
         hasBack: page.hasBack
-        ToolButton {
+        scrolled: !flick.atYBeginning
+        IconButton {
             enabled: NodesUi.canSend && !!page.facts.onRadio
-            ToolTip.text: "Запросить"
-            ToolTip.visible: hovered
-            contentItem: Icon { glyph: NodeGlyphs.refresh; color: Theme.onSurface; opacity: parent.enabled ? 1 : 0.38 }
+            hint: "Запросить"
+            icon.name: NodeGlyphs.refresh
+            tint: Theme.onSurface
             onClicked: NodesUi.run("telemetry", Number(page.nodeNum), page.telemetryKind)
         }
     }
@@ -41,14 +42,17 @@ Page {
     }
 
     Flickable {
+        id: flick
         anchors.fill: parent
+        contentWidth: width
         contentHeight: column.implicitHeight + 32
         clip: true
         ScrollBar.vertical: ScrollBar {}
         Column {
             id: column
-            x: 16; y: 16
-            width: Math.min(parent.width - 32, 900)
+            x: Math.max(16, (flick.width - width) / 2)
+            y: 16
+            width: Math.min(flick.width - 32, Kit.pageColumnWidth)
             spacing: 12
             Label {
                 visible: !!page.facts.exists
@@ -57,31 +61,12 @@ Page {
                 font.pixelSize: Theme.titleMedium
                 color: Theme.onSurface
             }
-            Row {
-                spacing: 0
-                Repeater {
-                    model: ["1Ч", "24Ч", "7Д", "Всё"]
-                    ChoiceChip {
-                        required property int index
-                        required property string modelData
-                        text: modelData
-                        chosen: view.period === index
-                        onClicked: view.period = index
-                        background: Rectangle {
-                            color: view.period === index ? Theme.secondaryContainer : "transparent"
-                            border.width: 1
-                            border.color: Theme.outline
-                            radius: 0
-                        }
-                        contentItem: Label {
-                            text: modelData
-                            horizontalAlignment: Text.AlignHCenter
-                            verticalAlignment: Text.AlignVCenter
-                            color: view.period === index ? Theme.onSecondaryContainer : Theme.onSurface
-                        }
-                        implicitWidth: 72
-                    }
-                }
+            SegmentedButton {
+                objectName: "periodSwitch"
+                width: Math.min(column.width, 360)
+                model: ["1Ч", "24Ч", "7Д", "Всё"]
+                currentIndex: view.period
+                onActivated: index => view.period = index
             }
             Label {
                 visible: view.sampleCount === 0
@@ -130,28 +115,43 @@ Page {
                             labelColor: Theme.onSurfaceVariant
                             HoverHandler { id: chartHover }
                             readonly property var tipEntries: chartHover.hovered ? chartItem.tooltipAt(chartHover.point.position.x) : []
-                            ToolTip {
+                            // The values under the pointer, on an opaque card that stays inside its own
+                            // chart; each entry's colour is the dot before it, the text is the surface's.
+                            Rectangle {
                                 objectName: "chartTooltip"
                                 visible: chartHover.hovered && chartItem.tipEntries.length > 0
-                                x: Math.min(chartHover.point.position.x + 12, chartItem.width - width)
-                                y: Math.max(0, chartHover.point.position.y - height - 8)
-                                // The entries keep their lines' colours: a surface behind them, not the usual dark tip.
-                                background: Rectangle {
-                                    color: Theme.surfaceContainerHighest
-                                    radius: 4
-                                    border.width: 1
-                                    border.color: Theme.outlineVariant
-                                }
-                                contentItem: Column {
+                                z: 1
+                                width: tipColumn.implicitWidth + 16
+                                height: tipColumn.implicitHeight + 12
+                                x: Math.max(0, Math.min(chartHover.point.position.x + 12, chartItem.width - width))
+                                y: Math.max(0, Math.min(chartHover.point.position.y - height - 8, chartItem.height - height))
+                                radius: 8
+                                color: Theme.inverseSurface
+                                Column {
+                                    id: tipColumn
+                                    x: 8
+                                    y: 6
                                     spacing: 2
                                     Repeater {
                                         model: chartItem.tipEntries
-                                        Label {
+                                        Row {
                                             required property var modelData
-                                            text: modelData.text
-                                            textFormat: Text.PlainText
-                                            color: modelData.color
-                                            font.pointSize: 12
+                                            spacing: 6
+                                            Rectangle {
+                                                anchors.verticalCenter: parent.verticalCenter
+                                                width: 8
+                                                height: 8
+                                                radius: 4
+                                                color: modelData.color
+                                                border.width: 1
+                                                border.color: Theme.inverseOnSurface
+                                            }
+                                            Text {
+                                                text: modelData.text
+                                                textFormat: Text.PlainText
+                                                color: Theme.inverseOnSurface
+                                                font.pixelSize: Theme.bodySmall
+                                            }
                                         }
                                     }
                                 }
@@ -212,9 +212,9 @@ Page {
                         }
                     }
                 }
-                Button {
+                TextButton {
+                    x: 4
                     visible: view.shownRows < view.sampleCount
-                    flat: true
                     text: "Показать ещё"
                     onClicked: view.showMore()
                 }

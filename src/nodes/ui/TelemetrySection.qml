@@ -29,9 +29,10 @@ SectionCard {
         title: "Запросить телеметрию"
         subtitle: card.kinds.length === 0 ? "Замеров по радио пока нет" : "Нода ответит текущими значениями"
         trailing: Component {
-            ToolButton {
+            IconButton {
                 enabled: NodesUi.canSend && card.onRadio
-                contentItem: Icon { glyph: NodeGlyphs.refresh; color: parent.enabled ? Theme.primary : Theme.onSurfaceVariant; opacity: parent.enabled ? 1 : 0.38 }
+                icon.name: NodeGlyphs.refresh
+                tint: enabled ? Theme.primary : Theme.onSurfaceVariant
                 onClicked: menu.open()
                 Menu {
                     id: menu

@@ -15,7 +15,7 @@ Page {
 
     title: "Журнал трассировки маршрута"
     background: Rectangle { color: Theme.background }
-    header: AppBar { title: page.title; hasBack: page.hasBack }
+    header: AppBar { title: page.title; hasBack: page.hasBack; scrolled: !list.atYBeginning }
 
     Timer {
         interval: 10000
@@ -30,8 +30,13 @@ Page {
         glyph: NodeGlyphs.route
         message: "Трассировок нет"
     }
+    // A centred column on a wide window, like every detail page.
     ListView {
-        anchors.fill: parent
+        id: list
+        anchors.top: parent.top
+        anchors.bottom: parent.bottom
+        anchors.horizontalCenter: parent.horizontalCenter
+        width: Math.min(parent.width, Kit.pageColumnWidth + 32)
         model: page.history
         clip: true
         delegate: Column {

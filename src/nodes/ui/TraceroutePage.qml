@@ -33,15 +33,18 @@ Page {
     }
 
     Flickable {
+        id: flick
         anchors.fill: parent
         anchors.topMargin: routeMap.height
         visible: !!page.trace.exists
+        contentWidth: width
         contentHeight: column.implicitHeight + 32
         clip: true
         Column {
             id: column
-            x: 16; y: 16
-            width: Math.min(parent.width - 32, 720)
+            x: Math.max(16, (flick.width - width) / 2)
+            y: 16
+            width: Math.min(flick.width - 32, Kit.pageColumnWidth)
             spacing: 8
             Label {
                 width: parent.width

@@ -24,27 +24,33 @@ Popup {
             id: bar
             width: parent.width
             title: "Журнал для отчёта"
-            hasBack: false
-            ToolButton {
-                objectName: "closeLog"
-                contentItem: Icon { glyph: Icons.close; color: Theme.onSurface }
-                onClicked: view.close()
-            }
+            hasBack: true
+            backAction: () => view.close()
+            scrolled: !logList.atYBeginning
         }
         ListView {
+            id: logList
             objectName: "reportLogList"
             width: parent.width
             height: view.height - bar.height
             clip: true
             model: view.lines
             ScrollBar.vertical: ScrollBar {}
+            // A long line wraps at its words; its further lines stand indented under the first.
             delegate: Text {
                 required text
+                readonly property int hang: 24
                 width: ListView.view.width
-                leftPadding: 12
+                leftPadding: 12 + hang
                 rightPadding: 12
                 textFormat: Text.PlainText
-                wrapMode: Text.WrapAnywhere
+                wrapMode: Text.Wrap
+                onLineLaidOut: line => {
+                    if (line.number === 0) {
+                        line.x -= hang
+                        line.width += hang
+                    }
+                }
                 font.family: "DejaVu Sans Mono"
                 font.pixelSize: 11
                 color: Theme.onSurface

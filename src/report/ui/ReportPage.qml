@@ -22,6 +22,7 @@ Page {
     header: AppBar {
         title: page.title
         hasBack: page.hasBack
+        scrolled: !flick.atYBeginning
     }
 
     background: Rectangle { color: Theme.background }
@@ -40,7 +41,7 @@ Page {
             id: form
             x: Math.max(16, (flick.width - width) / 2)
             y: 16
-            width: Math.min(flick.width - 32, 720)
+            width: Math.min(flick.width - 32, Kit.pageColumnWidth)
             spacing: 20
 
             SectionCard {
@@ -151,32 +152,12 @@ Page {
                 color: Theme.error
             }
 
-            Button {
+            FilledButton {
                 objectName: "reportSend"
-                highlighted: true
                 enabled: report.canSend
                 text: "Отправить"
-                icon.source: ""
-                leftPadding: 20
-                rightPadding: 24
-                contentItem: Row {
-                    spacing: 8
-                    Item {
-                        width: 18
-                        height: 18
-                        anchors.verticalCenter: parent.verticalCenter
-                        Icon { anchors.centerIn: parent; visible: !report.sending; glyph: "\ue163"; size: 18; color: sendLabel.color }
-                        BusyIndicator { anchors.centerIn: parent; visible: report.sending; running: visible; width: 18; height: 18; padding: 0 }
-                    }
-                    Label {
-                        id: sendLabel
-                        anchors.verticalCenter: parent.verticalCenter
-                        text: "Отправить"
-                        font.pixelSize: Theme.labelLarge
-                        font.weight: Font.Medium
-                        color: report.canSend ? Theme.onPrimary : Theme.onSurfaceVariant
-                    }
-                }
+                icon.name: "\ue163"
+                busy: report.sending
                 onClicked: report.send(description.text, contact.text)
             }
         }
@@ -220,10 +201,9 @@ Page {
             text: "Сообщите этот номер разработчику — по нему он найдёт ваш отчёт."
             color: Theme.onSurface
         }
-        Button {
+        FilledButton {
             objectName: "copyNumber"
             anchors.horizontalCenter: parent.horizontalCenter
-            highlighted: true
             text: "Скопировать номер"
             onClicked: {
                 report.copyNumber()

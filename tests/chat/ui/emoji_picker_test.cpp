@@ -1,5 +1,6 @@
 // The emoji picker's grid without drawing: groups filled up to whole rows, what the font cannot
 // draw left out, search and the way back to the groups.
+#include "chat/ui/emoji_font.h"
 #include "chat/ui/emoji_picker_model.h"
 
 #include <gtest/gtest.h>
@@ -114,4 +115,26 @@ TEST(EmojiPicker, SearchReplacesTheRowsAndClearingItBringsTheGroupsBack) {
     EXPECT_EQ(model.category(), 0);
     EXPECT_TRUE(model.query().isEmpty());
     EXPECT_EQ(model.rowCount(), 24);
+}
+
+TEST(EmojiFont, EmojiPresentationForTextSymbols) {
+    struct Case {
+        const char16_t* emoji;
+        const char16_t* presented;
+    };
+    const Case cases[] = {
+        {u"❤", u"❤\uFE0F"},        // the heart of a reaction from an older client
+        {u"❤\uFE0F", u"❤\uFE0F"},  // already asked for
+        {u"☺\uFE0E", u"☺\uFE0E"},  // the text form asked for on purpose stays
+        {u"👍", u"👍"},              // emoji by default: nothing to add
+        {u"👍🏽", u"👍🏽"},
+        {u"✔", u"✔\uFE0F"},
+        {u"©", u"©\uFE0F"},
+        {u"❤\uFE0F\u200D🔥", u"❤\uFE0F\u200D🔥"},  // a joined sequence keeps its form
+        {u"🏃\u200D♂", u"🏃\u200D♂\uFE0F"},
+        {u"", u""},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(EmojiFont::withEmojiPresentation(QString::fromUtf16(c.emoji)), QString::fromUtf16(c.presented))
+            << QString::fromUtf16(c.emoji).toStdString();
 }
