@@ -12,10 +12,12 @@ Page {
     property string address
     property bool hasBack: true
 
+    // The router hands pages of their own only their parameters: the section is the one of the
+    // address being opened.
     ConfigSectionController {
         id: controller
         objectName: "sectionController"
-        address: page.address
+        address: page.address !== "" ? page.address : AppRouter.location
     }
 
     title: controller.title

@@ -49,12 +49,12 @@ Dialog {
     footer: RowLayout {
         spacing: 8
         Item { Layout.fillWidth: true }
-        TextButton {
+        ConfigTextButton {
             objectName: "dialogCancel"
             text: "Отмена"
             onClicked: dialog.close()
         }
-        TextButton {
+        ConfigTextButton {
             objectName: "dialogConfirm"
             Layout.rightMargin: 8
             Layout.bottomMargin: 8

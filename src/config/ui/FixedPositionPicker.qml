@@ -72,7 +72,7 @@ Popup {
                     font.pixelSize: Theme.titleLarge
                     color: Theme.onSurface
                 }
-                TextButton {
+                ConfigTextButton {
                     objectName: "pickerSave"
                     text: "Сохранить"
                     onClicked: choice.save(latField.text, lonField.text, altField.text)
@@ -124,7 +124,7 @@ Popup {
                 property point last
                 propagateComposedEvents: true
                 onPressed: (mouse) => {
-                    if (FixedPositionPickerController.hitsPin(pin.at, Qt.point(mouse.x, mouse.y))) {
+                    if (choice.hitsPin(pin.at, Qt.point(mouse.x, mouse.y))) {
                         pin.dragging = true
                         last = Qt.point(mouse.x, mouse.y)
                     } else {
@@ -149,13 +149,13 @@ Popup {
                     objectName: "zoomIn"
                     glyph: "\ue145"
                     tip: "Приблизить"
-                    onClicked: map.moveTo(map.latitude, map.longitude, FixedPositionPickerController.zoomAfter(map.zoom, 1))
+                    onClicked: map.moveTo(map.latitude, map.longitude, choice.zoomAfter(map.zoom, 1))
                 }
                 MapRoundButton {
                     objectName: "zoomOut"
                     glyph: "\ue15b"
                     tip: "Отдалить"
-                    onClicked: map.moveTo(map.latitude, map.longitude, FixedPositionPickerController.zoomAfter(map.zoom, -1))
+                    onClicked: map.moveTo(map.latitude, map.longitude, choice.zoomAfter(map.zoom, -1))
                 }
             }
         }
@@ -173,7 +173,7 @@ Popup {
             RowLayout {
                 Layout.fillWidth: true
                 spacing: 8
-                KitTextField {
+                ConfigTextField {
                     id: latField
                     objectName: "latitudeField"
                     Layout.fillWidth: true
@@ -182,7 +182,7 @@ Popup {
                     inputMethodHints: Qt.ImhFormattedNumbersOnly
                     onEditingFinished: if (choice.typed(latField.text, lonField.text)) map.setCenter(choice.latitude, choice.longitude)
                 }
-                KitTextField {
+                ConfigTextField {
                     id: lonField
                     objectName: "longitudeField"
                     Layout.fillWidth: true
@@ -191,7 +191,7 @@ Popup {
                     inputMethodHints: Qt.ImhFormattedNumbersOnly
                     onEditingFinished: if (choice.typed(latField.text, lonField.text)) map.setCenter(choice.latitude, choice.longitude)
                 }
-                KitTextField {
+                ConfigTextField {
                     id: altField
                     objectName: "altitudeField"
                     Layout.preferredWidth: 96

@@ -39,7 +39,7 @@ Item {
                 color: Theme.onSurfaceVariant
             }
         }
-        KitTextField {
+        ConfigTextField {
             id: input
             objectName: "number_" + row.field.key
             Layout.preferredWidth: 112

@@ -4,7 +4,7 @@ import QtQuick.Layouts
 import TarvoltMesh
 import TarvoltMesh.Config
 
-// A switch field: its label and help, the switch at the end; the whole row toggles it.
+// A switch field: its label and help, the switch at the end.
 Item {
     id: row
 
@@ -12,11 +12,6 @@ Item {
 
     width: parent ? parent.width : implicitWidth
     implicitHeight: Math.max(56, texts.implicitHeight + 20)
-
-    TapHandler {
-        enabled: row.field.active
-        onTapped: toggle.toggle()
-    }
 
     RowLayout {
         anchors { fill: parent; leftMargin: 16; rightMargin: 16 }
@@ -43,7 +38,7 @@ Item {
                 color: Theme.onSurfaceVariant
             }
         }
-        KitSwitch {
+        ConfigSwitch {
             id: toggle
             objectName: "switch_" + row.field.key
             checked: row.field.checked

@@ -19,7 +19,7 @@ Item {
         id: column
         anchors { left: parent.left; right: parent.right; top: parent.top; topMargin: 8; leftMargin: 16; rightMargin: 16 }
         spacing: 4
-        KitTextField {
+        ConfigTextField {
             id: input
             objectName: "text_" + row.field.key
             Layout.fillWidth: true
@@ -43,6 +43,16 @@ Item {
                     }
                 }
             }
+        }
+        Label {
+            objectName: "fieldError"
+            Layout.fillWidth: true
+            visible: row.field.error !== ""
+            text: row.field.error
+            textFormat: Text.PlainText
+            wrapMode: Text.Wrap
+            font.pixelSize: Theme.bodySmall
+            color: Theme.error
         }
         Label {
             Layout.fillWidth: true

@@ -9,14 +9,14 @@ import TarvoltMesh.Config
 SectionCard {
     id: tile
 
-    property alias textKey: text.textKey
+    property alias textKey: nodeText.textKey
     required property Page page
 
-    title: text.title
+    title: nodeText.title
 
     NodeTextTileController {
-        id: text
-        onReplaced: if (area.text !== text.content) area.text = text.content
+        id: nodeText
+        onReplaced: if (area.text !== nodeText.content) area.text = nodeText.content
         onToast: (message, kind) => { if (tile.page.visible) Toasts.show(message, kind) }
     }
 
@@ -30,46 +30,46 @@ SectionCard {
             height: Math.min(Math.max(area.implicitHeight, 96), 200)
             TextArea {
                 id: area
-                objectName: "nodeText_" + text.textKey
-                placeholderText: text.title
+                objectName: "nodeText_" + nodeText.textKey
+                placeholderText: nodeText.title
                 wrapMode: TextArea.Wrap
                 textFormat: TextEdit.PlainText
-                enabled: !text.busy
-                Accessible.name: text.title
-                onTextChanged: text.edit(area.text)
+                enabled: !nodeText.busy
+                Accessible.name: nodeText.title
+                onTextChanged: nodeText.edit(area.text)
             }
         }
         RowLayout {
             width: parent.width - 32
             Label {
                 Layout.fillWidth: true
-                text: text.error !== "" ? text.error : text.help
+                text: nodeText.error !== "" ? nodeText.error : nodeText.help
                 textFormat: Text.PlainText
                 wrapMode: Text.Wrap
                 maximumLineCount: 4
                 elide: Text.ElideRight
                 font.pixelSize: Theme.bodySmall
-                color: text.error !== "" ? Theme.error : Theme.outline
+                color: nodeText.error !== "" ? Theme.error : Theme.outline
             }
             Label {
                 objectName: "nodeTextCounter"
                 Layout.alignment: Qt.AlignTop
-                text: text.counter
+                text: nodeText.counter
                 textFormat: Text.PlainText
                 font.pixelSize: Theme.bodySmall
-                color: text.error !== "" ? Theme.error : Theme.onSurfaceVariant
+                color: nodeText.error !== "" ? Theme.error : Theme.onSurfaceVariant
             }
         }
         Item {
             width: parent.width - 32
             height: saveText.implicitHeight
-            FilledButton {
+            ConfigFilledButton {
                 id: saveText
                 objectName: "saveNodeText"
                 anchors.right: parent.right
                 text: "Сохранить"
-                enabled: text.canSave
-                onClicked: text.save()
+                enabled: nodeText.canSave
+                onClicked: nodeText.save()
             }
         }
     }

@@ -43,24 +43,26 @@ Column {
     Item {
         width: bar.width
         height: saveButton.visible ? saveButton.implicitHeight : 0
-    FilledButton {
-        id: saveButton
-        objectName: "saveButton"
-        visible: bar.model !== null && bar.model.dirty
-        enabled: bar.model !== null && bar.model.canSave
-        anchors.right: parent.right
-        text: "Сохранить"
-        icon.name: bar.model && bar.model.saving ? "" : ConfigGlyphs.save
-        onClicked: question.ask(bar.note === "" ? bar.prompt : bar.prompt + "\n\n" + bar.note,
-                                function() { bar.confirmed() })
-        BusyIndicator {
-            anchors { left: parent.left; leftMargin: 12; verticalCenter: parent.verticalCenter }
-            width: 20
-            height: 20
-            visible: bar.model !== null && bar.model.saving
-            running: visible
+
+        ConfigFilledButton {
+            id: saveButton
+            objectName: "saveButton"
+            anchors.right: parent.right
+            visible: bar.model !== null && bar.model.dirty
+            enabled: bar.model !== null && bar.model.canSave
+            text: "Сохранить"
+            icon.name: bar.model && bar.model.saving ? "" : ConfigGlyphs.save
+            onClicked: question.ask(bar.note === "" ? bar.prompt : bar.prompt + "\n\n" + bar.note,
+                                    function() { bar.confirmed() })
+
+            BusyIndicator {
+                anchors { left: parent.left; leftMargin: 12; verticalCenter: parent.verticalCenter }
+                width: 20
+                height: 20
+                visible: bar.model !== null && bar.model.saving
+                running: visible
+            }
         }
-    }
     }
 
     ConfirmDialog {

@@ -19,7 +19,7 @@ Column {
     spacing: 20
 
     ConfirmDialog {
-        id: warningDialog
+        id: choiceWarning
         objectName: "choiceWarningDialog"
     }
 
@@ -41,7 +41,7 @@ Column {
                     delegate: FormFieldControl {
                         required property var modelData
                         field: modelData
-                        warningDialog: warningDialog
+                        warningDialog: choiceWarning
                         width: card.width
                     }
                 }
