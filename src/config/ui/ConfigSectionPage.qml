@@ -1,0 +1,112 @@
+import QtQuick
+import QtQuick.Controls
+import TarvoltMesh
+import TarvoltMesh.Config
+
+// One radio configuration section ("/settings/lora"): the stored section as a form with its
+// extra views and save bar, or a message while there is nothing to edit.
+Page {
+    id: page
+    objectName: "configSectionPage"
+
+    property string address
+    property bool hasBack: true
+
+    // The router hands pages of their own only their parameters: the section is the one of the
+    // address being opened.
+    ConfigSectionController {
+        id: controller
+        objectName: "sectionController"
+        address: page.address !== "" ? page.address : AppRouter.location
+    }
+
+    title: controller.title
+    background: Rectangle { color: Theme.background }
+    header: AppBar {
+        title: page.title
+        hasBack: page.hasBack
+    }
+
+    EmptyState {
+        objectName: "sectionMessage"
+        anchors.fill: parent
+        visible: controller.message !== ""
+        glyph: ConfigGlyphs.brokenLink
+        message: controller.message
+    }
+
+    BusyIndicator {
+        anchors.centerIn: parent
+        visible: controller.state === ConfigSectionController.Waiting
+        running: visible
+    }
+
+    Flickable {
+        id: flick
+        objectName: "sectionForm"
+        anchors.fill: parent
+        visible: controller.state === ConfigSectionController.Editing && controller.form !== null
+        contentWidth: width
+        contentHeight: body.implicitHeight + 48
+        boundsBehavior: Flickable.StopAtBounds
+        ScrollBar.vertical: ScrollBar {}
+
+        Column {
+            id: body
+            x: Math.max(16, (flick.width - width) / 2)
+            y: 16
+            width: Math.min(flick.width - 32, 720)
+            spacing: 20
+
+            // The field cards; while the radio cannot send they take no pointer input and keep
+            // their look (the extra views and the save bar stay live).
+            Item {
+                width: body.width
+                height: form.implicitHeight
+                visible: form.implicitHeight > 0
+
+                SettingsFormView {
+                    id: form
+                    width: parent.width
+                    model: controller.form
+                    inlineGroup: controller.inlineGroup
+                    inlineComponent: fixedPosition
+                }
+                MouseArea {
+                    objectName: "inputBlocker"
+                    anchors.fill: parent
+                    visible: !controller.canSend
+                    acceptedButtons: Qt.AllButtons
+                    hoverEnabled: true
+                    preventStealing: true
+                    onWheel: (wheel) => { wheel.accepted = false }
+                }
+            }
+
+            SectionExtrasView {
+                width: body.width
+                controller: controller
+                page: page
+            }
+
+            SaveBar {
+                width: body.width
+                model: controller.form
+                prompt: controller.prompt
+                onConfirmed: controller.save()
+            }
+        }
+    }
+
+    Component {
+        id: fixedPosition
+        Column {
+            width: body.width
+            FixedPositionTile {
+                width: parent.width
+                visible: controller.showFixedPosition
+                page: page
+            }
+        }
+    }
+}
