@@ -49,12 +49,12 @@ Dialog {
     footer: RowLayout {
         spacing: 8
         Item { Layout.fillWidth: true }
-        ConfigTextButton {
+        TextButton {
             objectName: "dialogCancel"
             text: "Отмена"
             onClicked: dialog.close()
         }
-        ConfigTextButton {
+        TextButton {
             objectName: "dialogConfirm"
             Layout.rightMargin: 8
             Layout.bottomMargin: 8

@@ -72,7 +72,7 @@ Popup {
                     font.pixelSize: Theme.titleLarge
                     color: Theme.onSurface
                 }
-                ConfigTextButton {
+                TextButton {
                     objectName: "pickerSave"
                     text: "Сохранить"
                     onClicked: choice.save(latField.text, lonField.text, altField.text)
@@ -173,7 +173,7 @@ Popup {
             RowLayout {
                 Layout.fillWidth: true
                 spacing: 8
-                ConfigTextField {
+                KitTextField {
                     id: latField
                     objectName: "latitudeField"
                     Layout.fillWidth: true
@@ -182,7 +182,7 @@ Popup {
                     inputMethodHints: Qt.ImhFormattedNumbersOnly
                     onEditingFinished: if (choice.typed(latField.text, lonField.text)) map.setCenter(choice.latitude, choice.longitude)
                 }
-                ConfigTextField {
+                KitTextField {
                     id: lonField
                     objectName: "longitudeField"
                     Layout.fillWidth: true
@@ -191,7 +191,7 @@ Popup {
                     inputMethodHints: Qt.ImhFormattedNumbersOnly
                     onEditingFinished: if (choice.typed(latField.text, lonField.text)) map.setCenter(choice.latitude, choice.longitude)
                 }
-                ConfigTextField {
+                KitTextField {
                     id: altField
                     objectName: "altitudeField"
                     Layout.preferredWidth: 96

@@ -30,7 +30,7 @@ SectionCard {
             }
         }
         trailing: Component {
-            ConfigSwitch {
+            KitSwitch {
                 id: toggle
                 objectName: "fixedPositionSwitch"
                 checked: fixed.on
@@ -50,7 +50,7 @@ SectionCard {
         visible: fixed.on
         padding: 16
         spacing: 8
-        ConfigTonalButton {
+        TonalButton {
             objectName: "fixedFromPhone"
             anchors.horizontalCenter: parent.horizontalCenter
             width: Math.min(tile.width - 32, 320)
@@ -59,7 +59,7 @@ SectionCard {
             enabled: fixed.commandsEnabled
             onClicked: fixed.fromPhone()
         }
-        ConfigTonalButton {
+        TonalButton {
             objectName: "fixedManual"
             anchors.horizontalCenter: parent.horizontalCenter
             width: Math.min(tile.width - 32, 320)

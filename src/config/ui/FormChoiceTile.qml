@@ -21,15 +21,7 @@ Item {
         id: column
         anchors { left: parent.left; right: parent.right; top: parent.top; topMargin: 8; leftMargin: 16; rightMargin: 16 }
         spacing: 4
-        Label {
-            Layout.fillWidth: true
-            text: tile.field.label
-            textFormat: Text.PlainText
-            wrapMode: Text.Wrap
-            font.pixelSize: Theme.bodyLarge
-            color: Theme.onSurface
-        }
-        ConfigComboBox {
+        KitComboBox {
             id: combo
             objectName: "choice_" + tile.field.key
             Layout.fillWidth: true

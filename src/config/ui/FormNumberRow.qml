@@ -39,7 +39,7 @@ Item {
                 color: Theme.onSurfaceVariant
             }
         }
-        ConfigTextField {
+        KitTextField {
             id: input
             objectName: "number_" + row.field.key
             Layout.preferredWidth: 112

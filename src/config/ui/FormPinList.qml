@@ -36,7 +36,7 @@ Item {
                 required property int type
                 Layout.fillWidth: true
                 spacing: 8
-                ConfigTextField {
+                KitTextField {
                     Layout.preferredWidth: 112
                     label: "Контакт GPIO"
                     text: String(pinRow.gpio)
@@ -44,14 +44,14 @@ Item {
                     readOnly: !list.field.active
                     onEditingFinished: list.field.setPinGpio(pinRow.index, text)
                 }
-                ConfigTextField {
+                KitTextField {
                     Layout.fillWidth: true
                     label: "Имя"
                     text: pinRow.name
                     readOnly: !list.field.active
                     onTextEdited: list.field.setPinName(pinRow.index, text)
                 }
-                ConfigComboBox {
+                KitComboBox {
                     Layout.preferredWidth: 168
                     label: "Тип"
                     model: list.field.pinTypeLabels
@@ -59,7 +59,7 @@ Item {
                     enabled: list.field.active
                     onActivated: (index) => list.field.setPinType(pinRow.index, index)
                 }
-                ConfigTextButton {
+                TextButton {
                     text: "Удалить"
                     enabled: list.field.active
                     ToolTip.text: "Удалить"
@@ -68,7 +68,7 @@ Item {
                 }
             }
         }
-        ConfigOutlinedButton {
+        OutlinedButton {
             objectName: "addPin_" + list.field.key
             text: "Добавить"
             enabled: list.field.canAddPin

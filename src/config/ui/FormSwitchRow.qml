@@ -38,7 +38,7 @@ Item {
                 color: Theme.onSurfaceVariant
             }
         }
-        ConfigSwitch {
+        KitSwitch {
             id: toggle
             objectName: "switch_" + row.field.key
             checked: row.field.checked

@@ -4,7 +4,7 @@ import QtQuick.Layouts
 import TarvoltMesh
 import TarvoltMesh.Config
 
-// A text field with its error and help. A hidden text (a key, a password) shows dots until the
+// A text field with its error and help (drawn by the field under its box). A hidden text (a key, a password) shows dots until the
 // eye button reveals it; every new input starts hidden.
 Item {
     id: row
@@ -19,13 +19,14 @@ Item {
         id: column
         anchors { left: parent.left; right: parent.right; top: parent.top; topMargin: 8; leftMargin: 16; rightMargin: 16 }
         spacing: 4
-        ConfigTextField {
+        KitTextField {
             id: input
             objectName: "text_" + row.field.key
             Layout.fillWidth: true
             label: row.field.label
             text: row.field.text
             errorText: row.field.error
+            helperText: row.field.help
             echoMode: row.field.obscure && !row.revealed ? TextInput.Password : TextInput.Normal
             inputMethodHints: row.field.obscure ? (Qt.ImhNoPredictiveText | Qt.ImhSensitiveData | Qt.ImhNoAutoUppercase)
                                                 : Qt.ImhNoAutoUppercase
@@ -43,25 +44,6 @@ Item {
                     }
                 }
             }
-        }
-        Label {
-            objectName: "fieldError"
-            Layout.fillWidth: true
-            visible: row.field.error !== ""
-            text: row.field.error
-            textFormat: Text.PlainText
-            wrapMode: Text.Wrap
-            font.pixelSize: Theme.bodySmall
-            color: Theme.error
-        }
-        Label {
-            Layout.fillWidth: true
-            visible: row.field.help !== ""
-            text: row.field.help
-            textFormat: Text.PlainText
-            wrapMode: Text.Wrap
-            font.pixelSize: Theme.bodySmall
-            color: Theme.outline
         }
     }
 }

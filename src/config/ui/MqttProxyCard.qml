@@ -42,7 +42,7 @@ Column {
             subtitleElement: proxy.proxyOn ? statusLine : null
             leading: Component { Icon { glyph: ConfigGlyphs.server; color: Theme.onSurfaceVariant } }
             trailing: Component {
-                ConfigSwitch {
+                KitSwitch {
                     objectName: "proxySwitch"
                     checked: proxy.proxyOn
                     Accessible.name: "Подключение к MQTT через прокси"

@@ -63,7 +63,7 @@ SectionCard {
         Item {
             width: parent.width - 32
             height: saveText.implicitHeight
-            ConfigFilledButton {
+            FilledButton {
                 id: saveText
                 objectName: "saveNodeText"
                 anchors.right: parent.right

@@ -44,7 +44,7 @@ Column {
         width: bar.width
         height: saveButton.visible ? saveButton.implicitHeight : 0
 
-        ConfigFilledButton {
+        FilledButton {
             id: saveButton
             objectName: "saveButton"
             anchors.right: parent.right

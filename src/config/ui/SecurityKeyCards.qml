@@ -44,7 +44,7 @@ Column {
                     font.pixelSize: Theme.titleMedium
                     color: Theme.onSurface
                 }
-                ConfigTextButton {
+                TextButton {
                     objectName: "copyPublicKey"
                     text: "Копировать"
                     icon.name: ConfigGlyphs.copy
