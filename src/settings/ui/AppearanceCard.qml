@@ -38,14 +38,12 @@ SectionCard {
             Repeater {
                 model: card.vm.accents
                 delegate: AccentDot {
-                    required property string key
-                    required property string label
-                    required property color color
-                    objectName: "accent_" + key
-                    fill: color
-                    label: label
-                    selected: card.vm.accent === key
-                    onClicked: card.vm.setAccent(key)
+                    required property var model
+                    objectName: "accent_" + model.key
+                    fill: model.color
+                    label: model.label
+                    selected: card.vm.accent === model.key
+                    onClicked: card.vm.setAccent(model.key)
                 }
             }
         }
@@ -73,14 +71,12 @@ SectionCard {
             Repeater {
                 model: card.vm.accents
                 delegate: AccentDot {
-                    required property string key
-                    required property string label
-                    required property color color
-                    objectName: "mention_" + key
-                    fill: color
-                    label: label
-                    selected: card.vm.mentionColor === key
-                    onClicked: card.vm.setMentionColor(key)
+                    required property var model
+                    objectName: "mention_" + model.key
+                    fill: model.color
+                    label: model.label
+                    selected: card.vm.mentionColor === model.key
+                    onClicked: card.vm.setMentionColor(model.key)
                 }
             }
             AccentDot {

@@ -54,7 +54,8 @@ SettingsPageFrame {
                 objectName: "wordField"
                 width: parent.width - 32
                 placeholderText: "Слово или regex:шаблон"
-                trailingIconName: "add"
+                trailingIconName: SettingsGlyphs.add
+                trailingIconLabel: "Добавить"
                 onAccepted: page.add()
                 onTrailingClicked: page.add()
                 Accessible.name: "Слово или regex:шаблон"

@@ -32,7 +32,8 @@ Page {
         y: 8
         width: column.width
         placeholderText: "Поиск по настройкам"
-        trailingIconName: vm.search.searching ? "close" : ""
+        trailingIconName: vm.search.searching ? SettingsGlyphs.close : ""
+        trailingIconLabel: "Очистить"
         onTextEdited: vm.search.query = text
         onTrailingClicked: { text = ""; vm.search.query = "" }
         Accessible.name: "Поиск по настройкам"
