@@ -4,6 +4,10 @@
 #include "settings/setting_values.h"
 #include "store/tables/setting_keys.h"
 
+#include <QPromise>
+
+#include <stdexcept>
+
 UpdateBadge::UpdateBadge(SettingValues& settings, ReleaseSource* source, QString installedVersion, QObject* parent)
     : QObject(parent), _settings(settings), _source(source), _installed(std::move(installedVersion)) {
     auto follow = [this] {
@@ -54,4 +58,20 @@ std::optional<AppRelease> UpdateBadge::badge() const {
 void UpdateBadge::dismiss() {
     if (const std::optional<AppRelease> shown = badge())
         _settings.save(QString(SettingKeys::updateDismissed), shown->version);
+}
+
+QFuture<std::optional<AppRelease>> UpdateBadge::checkNow() {
+    if (!_source) {
+        QPromise<std::optional<AppRelease>> promise;
+        promise.start();
+        promise.setException(
+            std::make_exception_ptr(std::runtime_error("проверка обновлений не настроена в этой сборке")));
+        promise.finish();
+        return promise.future();
+    }
+    return checkForUpdate(*_source, _installed);
+}
+
+void UpdateBadge::recheck() {
+    if (_autoCheck) _check();
 }

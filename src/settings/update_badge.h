@@ -2,6 +2,7 @@
 
 #include "settings/app_release.h"
 
+#include <QFuture>
 #include <QObject>
 #include <QString>
 
@@ -42,6 +43,12 @@ public:
 
     // Stores the announced version in "update.dismissed".
     Q_INVOKABLE void dismiss();
+
+    // The user's own check: the newer release than the installed one, or none. Fails with the
+    // query's failure, or at once when the build has no release check.
+    QFuture<std::optional<AppRelease>> checkNow();
+    // Runs the automatic check again (when it is on), as after a change of its setting.
+    void recheck();
 
 signals:
     void latestChanged();

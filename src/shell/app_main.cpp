@@ -40,6 +40,7 @@ void qml_register_types_TarvoltMesh_Chat();
 void qml_register_types_TarvoltMesh_Connection();
 void qml_register_types_TarvoltMesh_Report();
 void qml_register_types_TarvoltMesh_Config();
+void qml_register_types_TarvoltMesh_Settings();
 
 namespace {
 ProviderContainer* _providers = nullptr;
@@ -156,6 +157,7 @@ void registerAppQmlModules(QQmlEngine& engine) {
         qml_register_types_TarvoltMesh_Connection();
         qml_register_types_TarvoltMesh_Report();
         qml_register_types_TarvoltMesh_Config();
+        qml_register_types_TarvoltMesh_Settings();
         QFontDatabase::addApplicationFont(QStringLiteral(":/TarvoltMesh/fonts/MaterialIcons-Regular.ttf"));
         return true;
     }();

@@ -1,0 +1,64 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import TarvoltMesh
+import TarvoltMesh.Settings
+
+// The last card of the settings tree: the installed version, the user's own update check and the
+// switch of the check at start.
+SectionCard {
+    id: section
+
+    title: "О приложении"
+
+    AboutModel {
+        id: vm
+        objectName: "aboutModel"
+        onToast: function(text, kind, openOnTap) {
+            if (!section.visible) return
+            if (openOnTap.toString() !== "")
+                Toasts.show(text, kind, function() { Qt.openUrlExternally(openOnTap) })
+            else
+                Toasts.show(text, kind)
+        }
+    }
+
+    Column {
+        width: section.width
+
+        MeshTile {
+            title: "Версия"
+            leading: Component { Icon { glyph: SettingsGlyphs.info; color: Theme.onSurfaceVariant } }
+            trailing: Component {
+                Label {
+                    objectName: "versionText"
+                    text: vm.version
+                    textFormat: Text.PlainText
+                    font.pixelSize: Theme.bodyMedium
+                    color: Theme.onSurfaceVariant
+                }
+            }
+        }
+        RowDivider {}
+        SettingsRow {
+            objectName: "checkUpdates"
+            title: "Проверить обновления"
+            glyph: SettingsGlyphs.update
+            enabled: !vm.checking
+            trailing: vm.checking ? spinner : null
+            onActivated: vm.check()
+            Component {
+                id: spinner
+                BusyIndicator { implicitWidth: 20; implicitHeight: 20; padding: 0; running: true }
+            }
+        }
+        RowDivider {}
+        SwitchRow {
+            objectName: "autoCheck"
+            title: "Проверять при запуске"
+            glyph: SettingsGlyphs.update
+            checked: vm.autoCheck
+            onToggled: function(on) { vm.setAutoCheck(on) }
+        }
+    }
+}

@@ -1,0 +1,117 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import TarvoltMesh
+import TarvoltMesh.Settings
+
+// The settings tab's root: a search over every setting and, while the search field is empty, the
+// tree of settings pages between the update banner and the about card.
+Page {
+    id: page
+
+    property string address
+    property bool hasBack: false
+
+    title: "Настройки"
+    background: Rectangle { color: Theme.background }
+
+    SettingsPageModel {
+        id: vm
+        objectName: "settingsModel"
+    }
+
+    header: AppBar {
+        title: page.title
+        hasBack: page.hasBack
+    }
+
+    KitTextField {
+        id: searchField
+        objectName: "settingsSearch"
+        x: column.x
+        y: 8
+        width: column.width
+        placeholderText: "Поиск по настройкам"
+        trailingIconName: vm.search.searching ? SettingsGlyphs.close : ""
+        trailingIconLabel: "Очистить"
+        onTextEdited: vm.search.query = text
+        onTrailingClicked: { text = ""; vm.search.query = "" }
+        Accessible.name: "Поиск по настройкам"
+        Keys.onEscapePressed: { text = ""; vm.search.query = "" }
+    }
+
+    Flickable {
+        id: flick
+        objectName: "settingsTree"
+        anchors { fill: parent; topMargin: searchField.height + 16 }
+        visible: !vm.search.searching
+        contentWidth: width
+        contentHeight: column.implicitHeight + 32
+        boundsBehavior: Flickable.StopAtBounds
+        clip: true
+        ScrollBar.vertical: ScrollBar {}
+
+        Column {
+            id: column
+            x: Math.max(16, (flick.width - width) / 2)
+            y: 8
+            width: Math.min(flick.width - 32, 720)
+            spacing: 20
+
+            UpdateBanner { width: column.width }
+
+            Repeater {
+                model: vm.cards
+                delegate: SectionCard {
+                    id: card
+                    required property var modelData
+                    width: column.width
+                    title: modelData.title
+
+                    Column {
+                        width: card.width
+                        Repeater {
+                            model: card.modelData
+                            delegate: Column {
+                                id: row
+                                required property int index
+                                required property string title
+                                required property string subtitle
+                                required property string glyph
+                                required property string address
+                                required property bool opensHardwareIds
+                                required property bool hasTrailingText
+                                width: card.width
+
+                                RowDivider { first: row.index === 0 }
+                                SettingsRow {
+                                    objectName: "treeRow_" + (row.address !== "" ? row.address : "hardwareIds")
+                                    title: row.title
+                                    subtitle: row.subtitle
+                                    glyph: row.glyph
+                                    trailingText: row.hasTrailingText ? vm.mirrorText : ""
+                                    showsTrailingText: row.hasTrailingText
+                                    onActivated: {
+                                        if (row.opensHardwareIds) hardwareIds.open()
+                                        else AppRouter.go(row.address)
+                                    }
+                                }
+                            }
+                        }
+                    }
+                }
+            }
+
+            AboutSection { width: column.width }
+        }
+    }
+
+    SettingsSearchResults {
+        objectName: "settingsResults"
+        anchors { fill: parent; topMargin: searchField.height + 16 }
+        visible: vm.search.searching
+        results: vm.search
+    }
+
+    HardwareIdsDialog { id: hardwareIds }
+}

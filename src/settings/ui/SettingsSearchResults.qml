@@ -1,0 +1,71 @@
+import QtQuick
+import QtQuick.Controls
+import TarvoltMesh
+import TarvoltMesh.Settings
+
+// The results of the settings search in rank order; a tap opens the result's page at its top.
+Item {
+    id: view
+
+    property var results
+
+    Label {
+        objectName: "nothingFound"
+        anchors.centerIn: parent
+        visible: view.results && view.results.nothingFound
+        text: "Ничего не найдено"
+        textFormat: Text.PlainText
+        font.pixelSize: Theme.bodyLarge
+        color: Theme.onSurfaceVariant
+    }
+
+    ListView {
+        id: list
+        objectName: "resultList"
+        anchors.fill: parent
+        anchors.topMargin: 8
+        visible: count > 0
+        clip: true
+        model: view.results
+        boundsBehavior: Flickable.StopAtBounds
+        ScrollBar.vertical: ScrollBar {}
+
+        delegate: Item {
+            id: result
+            required property int index
+            required property string title
+            required property string path
+            required property string address
+            x: Math.max(16, (list.width - width) / 2)
+            width: Math.min(list.width - 32, 720)
+            height: content.height
+
+            // One untitled card: rounded above its first row and below its last.
+            readonly property bool isFirst: index === 0
+            readonly property bool isLast: index === list.count - 1
+            Rectangle {
+                anchors.fill: parent
+                radius: result.isFirst || result.isLast ? Theme.cardRadius : 0
+                color: Theme.surfaceContainerLow
+            }
+            Rectangle {
+                visible: result.isFirst !== result.isLast
+                width: parent.width
+                height: parent.height / 2
+                y: result.isFirst ? parent.height / 2 : 0
+                color: Theme.surfaceContainerLow
+            }
+            Column {
+                id: content
+                width: parent.width
+                RowDivider { first: result.index === 0 }
+                SettingsRow {
+                    objectName: "result_" + result.index
+                    title: result.title
+                    subtitle: result.path
+                    onActivated: AppRouter.go(result.address)
+                }
+            }
+        }
+    }
+}

@@ -1,0 +1,63 @@
+#include "settings/ui/about_model.h"
+
+#include "app/provider_container.h"
+#include "settings/setting_values.h"
+#include "settings/ui/settings_ui.h"
+#include "settings/update_badge.h"
+#include "store/sql/error_text.h"
+#include "store/tables/setting_keys.h"
+
+#include <QDesktopServices>
+
+AboutModel::AboutModel(QObject* parent) : AboutModel(SettingsUi::providers(), parent) {}
+
+AboutModel::AboutModel(ProviderContainer* providers, QObject* parent) : QObject(parent), _providers(providers) {
+    if (!_providers) return;
+    connect(&_providers->settingValues(), &SettingValues::updateAutoCheckChanged, this, &AboutModel::autoCheckChanged);
+}
+
+QString AboutModel::version() const {
+    const QString version = _providers ? _providers->appVersionProvider() : QString();
+    return version.isEmpty() ? QStringLiteral("…") : version;
+}
+
+bool AboutModel::autoCheck() const { return !_providers || _providers->settingValues().updateAutoCheck(); }
+
+void AboutModel::setAutoCheck(bool on) {
+    if (_providers)
+        _providers->settingValues().save(QString(SettingKeys::updateAutoCheck),
+                                         on ? QStringLiteral("true") : QStringLiteral("false"));
+}
+
+void AboutModel::check() {
+    if (_checking || !_providers) return;
+    _checking = true;
+    emit checkingChanged();
+    QPointer<ProviderContainer> providers = _providers;
+    _providers->updateBadgeProvider()
+        .checkNow()
+        .then(this,
+              [this, providers](const std::optional<AppRelease>& release) {
+                  if (!release) {
+                      emit toast(QStringLiteral("Установлена последняя версия"), 0, QUrl());
+                  } else if (providers) {
+                      providers->settingValues().save(QString(SettingKeys::updateDismissed), QString());
+                      providers->updateBadgeProvider().recheck();
+                      emit toast(QStringLiteral("Доступна версия ") + release->version +
+                                     QStringLiteral(" — нажмите, чтобы скачать"),
+                                 0, release->pageUrl);
+                  }
+                  _checking = false;
+                  emit checkingChanged();
+              })
+        .onFailed(this, [this](const std::exception& failure) {
+            emit toast(QStringLiteral("Не удалось проверить: ") + errorText(failure), 2, QUrl());
+            _checking = false;
+            emit checkingChanged();
+        });
+}
+
+bool openReleasePage(const QUrl& url) {
+    if (!url.isValid() || url.scheme() != QLatin1String("https") || url.host().isEmpty()) return false;
+    return QDesktopServices::openUrl(url);
+}

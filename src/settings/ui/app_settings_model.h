@@ -1,0 +1,140 @@
+#pragma once
+
+#include <QtQml/qqmlregistration.h>
+#include <QAbstractListModel>
+#include <QObject>
+#include <QPointer>
+
+#include <functional>
+#include <optional>
+
+class ProviderContainer;
+
+// The seven accent colours, in their order, for the colour dots.
+class AccentListModel : public QAbstractListModel {
+    Q_OBJECT
+
+public:
+    enum Role { KeyRole = Qt::UserRole + 1, LabelRole, ColorRole };
+
+    using QAbstractListModel::QAbstractListModel;
+
+    int rowCount(const QModelIndex& parent = QModelIndex()) const override;
+    QVariant data(const QModelIndex& index, int role) const override;
+    QHash<int, QByteArray> roleNames() const override;
+};
+
+// The application settings page: every control writes its setting at once and shows the value
+// read back from the settings, so the page follows changes made elsewhere.
+class AppSettingsModel : public QObject {
+    Q_OBJECT
+    QML_ELEMENT
+    Q_PROPERTY(QString theme READ theme NOTIFY settingsChanged)
+    Q_PROPERTY(int themeIndex READ themeIndex NOTIFY settingsChanged)
+    Q_PROPERTY(QString accent READ accent NOTIFY settingsChanged)
+    // The mention colour's accent key; "off" when mentions are not highlighted.
+    Q_PROPERTY(QString mentionColor READ mentionColor NOTIFY settingsChanged)
+    Q_PROPERTY(AccentListModel* accents READ accents CONSTANT)
+    Q_PROPERTY(bool closeToTray READ closeToTray NOTIFY settingsChanged)
+    Q_PROPERTY(bool notifyDirect READ notifyDirect NOTIFY settingsChanged)
+    Q_PROPERTY(bool notifyReply READ notifyReply NOTIFY settingsChanged)
+    Q_PROPERTY(bool notifyReaction READ notifyReaction NOTIFY settingsChanged)
+    Q_PROPERTY(bool notifyMention READ notifyMention NOTIFY settingsChanged)
+    Q_PROPERTY(bool notifyTraceroute READ notifyTraceroute NOTIFY settingsChanged)
+    Q_PROPERTY(QString mentionSubtitle READ mentionSubtitle NOTIFY ownNodeChanged)
+    Q_PROPERTY(bool showImages READ showImages NOTIFY settingsChanged)
+    Q_PROPERTY(QString showImagesSubtitle READ showImagesSubtitle CONSTANT)
+    Q_PROPERTY(bool showIgnored READ showIgnored NOTIFY settingsChanged)
+    Q_PROPERTY(bool mapRotate READ mapRotate NOTIFY settingsChanged)
+    Q_PROPERTY(bool areaEnabled READ areaEnabled NOTIFY settingsChanged)
+    Q_PROPERTY(QString radiusText READ radiusText NOTIFY settingsChanged)
+    Q_PROPERTY(QString centreText READ centreText NOTIFY settingsChanged)
+    Q_PROPERTY(bool positionShare READ positionShare NOTIFY settingsChanged)
+    Q_PROPERTY(int intervalMin READ intervalMin NOTIFY settingsChanged)
+    Q_PROPERTY(QString shareStatus READ shareStatus NOTIFY shareStatusChanged)
+    Q_PROPERTY(QString cacheSubtitle READ cacheSubtitle NOTIFY cacheChanged)
+    Q_PROPERTY(bool canClearCache READ canClearCache NOTIFY cacheChanged)
+
+public:
+    // The theme names in segment order and their labels.
+    static const QStringList& themeNames();
+    static const QStringList& themeLabels();
+    Q_INVOKABLE static QStringList themeLabelList() { return themeLabels(); }
+    // The interval chips in minutes.
+    Q_INVOKABLE static QList<int> intervals() { return {5, 15, 30, 60}; }
+
+    struct Hooks {
+        // Writes one setting; not waited for.
+        std::function<void(const QString& key, const QString& value)> save;
+        // Asks the desktop notifier for permission to show notifications.
+        std::function<void()> requestPermission;
+        // The tile cache folder, its size and its removal (the tile layers start over).
+        std::function<qint64()> measureCache;
+        std::function<void()> clearCache;
+    };
+
+    explicit AppSettingsModel(QObject* parent = nullptr);
+    AppSettingsModel(ProviderContainer* providers, Hooks hooks, QObject* parent);
+
+    // What the shell gives every page made by QML: the notifier's permission request.
+    static void setPermissionRequest(std::function<void()> request);
+
+    QString theme() const;
+    int themeIndex() const { return int(themeNames().indexOf(theme())); }
+    QString accent() const;
+    QString mentionColor() const;
+    AccentListModel* accents() { return &_accents; }
+    bool closeToTray() const { return flag("app.closeToTray", true); }
+    bool notifyDirect() const { return flag("notify.direct", true); }
+    bool notifyReply() const { return flag("notify.reply", true); }
+    bool notifyReaction() const { return flag("notify.reaction", true); }
+    bool notifyMention() const { return flag("notify.mention", true); }
+    bool notifyTraceroute() const { return flag("notify.traceroute", true); }
+    QString mentionSubtitle() const;
+    bool showImages() const { return flag("chat.showImages", true); }
+    static QString showImagesSubtitle();
+    bool showIgnored() const { return flag("messages.showIgnored", false); }
+    bool mapRotate() const { return flag("map.rotate", false); }
+    bool areaEnabled() const { return flag("nodes.area.enabled", false); }
+    QString radiusText() const;
+    QString centreText() const;
+    bool positionShare() const { return flag("position.share", false); }
+    int intervalMin() const;
+    QString shareStatus() const;
+    QString cacheSubtitle() const;
+    bool canClearCache() const { return _cacheBytes && *_cacheBytes > 0; }
+
+    // A flag read by its rule: with default on, on unless "false"; with default off, on only
+    // when "true".
+    bool flag(const char* key, bool defaultOn) const;
+
+    Q_INVOKABLE void setTheme(int index);
+    Q_INVOKABLE void setAccent(const QString& key);
+    // An accent key, or "off" for no highlight.
+    Q_INVOKABLE void setMentionColor(const QString& key);
+    // Writes a switch; a notification switch turned on then asks for permission.
+    Q_INVOKABLE void setFlag(const QString& key, bool on);
+    // The radius field's Enter: only a whole number above 0 is written. Returns whether it was.
+    Q_INVOKABLE bool submitRadius(const QString& text);
+    Q_INVOKABLE void setInterval(int minutes);
+    // Measures the tile cache (the row was shown).
+    Q_INVOKABLE void measureCache();
+    // "Очистить": removes the tile cache and measures again.
+    Q_INVOKABLE void clearCache();
+
+signals:
+    void settingsChanged();
+    void ownNodeChanged();
+    void shareStatusChanged();
+    void cacheChanged();
+
+private:
+    std::optional<QString> value(const char* key) const;
+    void _save(const QString& key, const QString& value);
+
+    QPointer<ProviderContainer> _providers;
+    Hooks _hooks;
+    AccentListModel _accents;
+    std::optional<qint64> _cacheBytes;
+    int _measureGeneration = 0;
+};

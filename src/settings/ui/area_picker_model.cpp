@@ -1,0 +1,109 @@
+#include "settings/ui/area_picker_model.h"
+
+#include "app/provider_container.h"
+#include "map/map_geometry.h"
+#include "map/map_point.h"
+#include "map/map_points_model.h"
+#include "map/map_providers.h"
+#include "settings/setting_values.h"
+#include "settings/ui/settings_ui.h"
+#include "store/live_settings.h"
+
+#include <cmath>
+
+namespace {
+
+AreaPickerModel::Sources sourcesOf(ProviderContainer* container) {
+    QPointer<ProviderContainer> providers = container;
+    AreaPickerModel::Sources sources;
+    sources.setting = [providers](const QString& key) -> std::optional<QString> {
+        if (!providers) return std::nullopt;
+        return providers->liveSettings().value(key);
+    };
+    sources.ownPoint = [providers]() -> std::optional<GeoPoint> {
+        if (!providers) return std::nullopt;
+        for (const MapPoint& point : providers->mapProviders().points()->rows())
+            if (point.own) return GeoPoint{point.lat, point.lon};
+        return std::nullopt;
+    };
+    sources.save = [providers](const QString& key, const QString& value) -> QFuture<void> {
+        if (!providers) return QtFuture::makeReadyFuture();
+        return providers->settingValues().saveSetting(key, value);
+    };
+    return sources;
+}
+
+}  // namespace
+
+AreaPickerModel::AreaPickerModel(QObject* parent) : AreaPickerModel(SettingsUi::providers(), parent) {}
+
+AreaPickerModel::AreaPickerModel(ProviderContainer* providers, QObject* parent)
+    : AreaPickerModel(sourcesOf(providers), parent) {
+    if (providers) _mapStyle = providers->mapProviders().mapStyleText();
+    if (providers)
+        connect(&providers->liveSettings(), &LiveSettings::changed, this, [this](const QSet<QString>& keys) {
+            if (!keys.contains(QStringLiteral("nodes.area.radiusKm"))) return;
+            emit radiusChanged();
+            emit cardTextChanged();
+            emit circlePathChanged();
+        });
+}
+
+AreaPickerModel::AreaPickerModel(Sources sources, QObject* parent) : QObject(parent), _sources(std::move(sources)) {
+    _centre = initialCentre(_sources.setting(QStringLiteral("nodes.area.center")),
+                            _sources.ownPoint ? _sources.ownPoint() : std::nullopt);
+}
+
+GeoPoint AreaPickerModel::initialCentre(const std::optional<QString>& stored, const std::optional<GeoPoint>& own) {
+    if (const std::optional<GeoPoint> centre = parseLatLon(stored)) return *centre;
+    if (own) return *own;
+    return fallbackCentre;
+}
+
+double AreaPickerModel::radiusKm() const {
+    bool ok = false;
+    const std::optional<QString> text = _sources.setting(QStringLiteral("nodes.area.radiusKm"));
+    const double radius = text ? text->trimmed().toDouble(&ok) : 0;
+    return ok && std::isfinite(radius) && radius > 0 ? radius : 100.0;
+}
+
+QString AreaPickerModel::cardText() const {
+    return formatLatLon(_centre) + QStringLiteral(" · радиус ") + distanceText(radiusKm());
+}
+
+void AreaPickerModel::setCentre(double latitude, double longitude) {
+    const GeoPoint centre{latitude, longitude};
+    if (centre == _centre || !std::isfinite(latitude) || !std::isfinite(longitude)) return;
+    _centre = centre;
+    emit centreChanged();
+    emit cardTextChanged();
+    emit circlePathChanged();
+}
+
+void AreaPickerModel::setView(MeshMapView* view) {
+    if (view == _view) return;
+    if (_view) disconnect(_view, nullptr, this, nullptr);
+    _view = view;
+    if (_view) {
+        _view->setCenter(_centre.lat, _centre.lon);
+        connect(_view, &MeshMapView::cameraChanged, this, [this] {
+            setCentre(_view->latitude(), _view->longitude());
+            emit circlePathChanged();
+        });
+    }
+    emit viewChanged();
+    emit circlePathChanged();
+}
+
+QVariantList AreaPickerModel::circlePath() const {
+    QVariantList out;
+    if (!_view) return out;
+    const MapCamera camera = _view->camera();
+    for (const GeoPoint& p : circlePoints(_centre.lat, _centre.lon, radiusKm()))
+        out.append(projectToScreen(camera, p.lat, p.lon));
+    return out;
+}
+
+void AreaPickerModel::accept() {
+    _sources.save(QStringLiteral("nodes.area.center"), formatLatLon(_centre)).then(this, [this] { emit done(); });
+}

@@ -1,0 +1,50 @@
+#pragma once
+
+#include <QtQml/qqmlregistration.h>
+#include <QObject>
+#include <QPointer>
+#include <QStringList>
+
+#include <functional>
+
+class ChatSettings;
+class ProviderContainer;
+
+// The message filter page: the switch that filters every chat and the list of filter words,
+// each written at once.
+class MessageFilterModel : public QObject {
+    Q_OBJECT
+    QML_ELEMENT
+    Q_PROPERTY(bool enabled READ enabled NOTIFY changed)
+    Q_PROPERTY(QStringList words READ words NOTIFY changed)
+
+public:
+    // Writes one setting (key, value); not waited for.
+    using Save = std::function<void(const QString& key, const QString& value)>;
+
+    explicit MessageFilterModel(QObject* parent = nullptr);
+    MessageFilterModel(ChatSettings* settings, Save save, QObject* parent);
+
+    bool enabled() const;
+    QStringList words() const;
+
+    Q_INVOKABLE void setEnabled(bool on);
+    // Adds the typed text as a word. Returns whether the field is to be cleared: false for a
+    // blank text or a pattern that does not compile (then `toast` says "Неверное регулярное
+    // выражение"), true otherwise, also when the word was there already.
+    Q_INVOKABLE bool add(const QString& text);
+    // Removes every entry equal to the word.
+    Q_INVOKABLE void remove(const QString& word);
+    Q_INVOKABLE static bool isPattern(const QString& word) { return word.startsWith(QLatin1String("regex:")); }
+
+    // The JSON text of a word list.
+    static QString encodeWords(const QStringList& words);
+
+signals:
+    void changed();
+    void toast(const QString& text, int kind);
+
+private:
+    QPointer<ChatSettings> _settings;
+    Save _save;
+};

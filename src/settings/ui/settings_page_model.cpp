@@ -1,0 +1,25 @@
+#include "settings/ui/settings_page_model.h"
+
+#include "app/provider_container.h"
+#include "settings/ui/settings_tree.h"
+#include "settings/ui/settings_ui.h"
+
+SettingsPageModel::SettingsPageModel(QObject* parent) : SettingsPageModel(SettingsUi::providers(), parent) {}
+
+SettingsPageModel::SettingsPageModel(ProviderContainer* providers, QObject* parent)
+    : QObject(parent), _providers(providers) {
+    for (SettingsTreeCard* card : SettingsTreeCard::makeTree(this)) _cards.append(card);
+    if (!_providers) return;
+    _mirror = _providers->mirrorConfigProvider();
+    connect(_providers, &ProviderContainer::mirrorConfigProviderChanged, this, [this](const MirrorConfig& config) {
+        const QString before = mirrorText();
+        _mirror = config;
+        if (mirrorText() != before) emit mirrorTextChanged();
+    });
+}
+
+QString SettingsPageModel::mirrorRowText(const std::optional<MirrorConfig>& config) {
+    if (!config || !config->enabled) return QStringLiteral("выкл.");
+    const std::optional<QUrl> base = config->baseUrl();
+    return base ? base->host() : QString();
+}

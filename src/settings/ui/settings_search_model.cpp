@@ -1,0 +1,39 @@
+#include "settings/ui/settings_search_model.h"
+
+#include "settings/ui/settings_index.h"
+
+SettingsSearchModel::SettingsSearchModel(QObject* parent) : KeyedListModel(parent) {}
+
+void SettingsSearchModel::setQuery(const QString& query) {
+    if (query == _query) return;
+    _query = query;
+    const QString trimmed = query.trimmed();
+    applyRows(trimmed.isEmpty() ? QList<SettingsEntry>{} : searchSettings(settingsIndex(), trimmed));
+    emit queryChanged();
+}
+
+QString SettingsSearchModel::addressOf(const SettingsEntry& entry) {
+    return QStringLiteral("/settings/") + entry.route;
+}
+
+QVariant SettingsSearchModel::data(const QModelIndex& index, int role) const {
+    if (!hasRow(index)) return {};
+    const SettingsEntry& entry = rowAt(index.row());
+    switch (role) {
+        case Qt::DisplayRole:
+        case TitleRole:
+            return entry.title;
+        case PathRole:
+            return entry.path.value_or(QString());
+        case RouteRole:
+            return entry.route;
+        case AddressRole:
+            return addressOf(entry);
+        default:
+            return {};
+    }
+}
+
+QHash<int, QByteArray> SettingsSearchModel::roleNames() const {
+    return {{TitleRole, "title"}, {PathRole, "path"}, {RouteRole, "route"}, {AddressRole, "address"}};
+}

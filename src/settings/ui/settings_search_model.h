@@ -1,0 +1,41 @@
+#pragma once
+
+#include "settings/settings_search.h"
+#include "store/keyed_list_model.h"
+
+// The results of the settings search for the query typed in the search field, in rank order.
+// The index is built at the first non-empty query. A new query changes only the rows that differ.
+class SettingsSearchModel : public KeyedListModel<SettingsEntry, QString> {
+    Q_OBJECT
+    Q_PROPERTY(QString query READ query WRITE setQuery NOTIFY queryChanged)
+    // The trimmed query is not empty: results replace the tree.
+    Q_PROPERTY(bool searching READ searching NOTIFY queryChanged)
+    // Searching, and nothing matched.
+    Q_PROPERTY(bool nothingFound READ nothingFound NOTIFY queryChanged)
+
+public:
+    enum Role { TitleRole = Qt::UserRole + 1, PathRole, RouteRole, AddressRole };
+    Q_ENUM(Role)
+
+    explicit SettingsSearchModel(QObject* parent = nullptr);
+
+    const QString& query() const { return _query; }
+    void setQuery(const QString& query);
+    bool searching() const { return !_query.trimmed().isEmpty(); }
+    bool nothingFound() const { return searching() && rowCount() == 0; }
+
+    QVariant data(const QModelIndex& index, int role) const override;
+    QHash<int, QByteArray> roleNames() const override;
+
+    // The address a result opens: "/settings/" + its route id.
+    static QString addressOf(const SettingsEntry& entry);
+
+signals:
+    void queryChanged();
+
+protected:
+    QString keyOf(const SettingsEntry& row) const override { return row.route + QLatin1Char('|') + row.title; }
+
+private:
+    QString _query;
+};

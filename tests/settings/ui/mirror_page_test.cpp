@@ -1,0 +1,151 @@
+// The mirror page's controller against the fake mirror on 127.0.0.1: the address texts, the
+// button's states, the check before the mirror is turned on, the feed's state line and the
+// hidden channels.
+#include "settings/ui/mirror_page_model.h"
+#include "settings/ui/settings_page_model.h"
+#include "settings_fixture.h"
+
+#include "fake/fake_mirror.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+class MirrorPageTest : public SettingsFixture {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(mirror.listen());
+        mirror.setJson("/api/nodes", R"({"nodes": [{"node_id": "!00000001"}, {"node_id": "!00000002"}]})");
+        mirror.setJson("/api/jammer-zones", R"({"zones": []})");
+        ProviderContainer::Options options;
+        options.mirror.realtime.second = std::chrono::milliseconds(20);
+        makeProviders(options);
+        page = std::make_unique<MirrorPageModel>(providers.get(), std::chrono::milliseconds(700), nullptr);
+    }
+    void TearDown() override {
+        page.reset();
+        SettingsFixture::TearDown();
+    }
+
+    // Types the address and runs the check; waits for its end.
+    void check(const QString& address) {
+        page->setAddress(address);
+        page->checkAndEnable();
+        ASSERT_TRUE(waitUntil([&] { return !page->busy(); }));
+    }
+
+    FakeMirror mirror;
+    std::unique_ptr<MirrorPageModel> page;
+};
+
+}  // namespace
+
+TEST_F(MirrorPageTest, AddressTextsAndButtonStates) {
+    EXPECT_EQ(page->address(), "");
+    EXPECT_FALSE(page->enabled());
+    EXPECT_EQ(page->switchSubtitle(), "Выключено");
+    EXPECT_EQ(page->addressError(), "") << "an empty field shows no error";
+    EXPECT_EQ(page->helperText(), "");
+    EXPECT_EQ(page->buttonText(), "Проверить и включить");
+    EXPECT_FALSE(page->buttonEnabled());
+    page->checkAndEnable();
+    EXPECT_EQ(page->errorMessage(), "Неверный адрес") << "Enter on an empty field";
+
+    struct Case {
+        const char* typed;
+        const char* helper;
+        const char* error;
+    };
+    const Case cases[] = {
+        {"mirror.example.org", "Будет использован: https://mirror.example.org", ""},
+        {"  http://10.0.0.5:8080/api  ", "Будет использован: http://10.0.0.5:8080", ""},
+        {"ftp://mirror.example.org", "", "Неверный адрес"},
+        {"https://", "", "Неверный адрес"},
+        {"   ", "", ""},
+    };
+    for (const Case& c : cases) {
+        page->setAddress(QString::fromUtf8(c.typed));
+        EXPECT_EQ(page->helperText(), QString::fromUtf8(c.helper)) << c.typed;
+        EXPECT_EQ(page->addressError(), QString::fromUtf8(c.error)) << c.typed;
+        EXPECT_EQ(page->buttonEnabled(), *c.helper != 0) << c.typed;
+        EXPECT_EQ(page->errorMessage(), "") << "every edit clears the message";
+    }
+}
+
+TEST_F(MirrorPageTest, ACheckedMirrorIsStoredAndItsFeedFollowed) {
+    SettingsPageModel tree(providers.get(), nullptr);
+    EXPECT_EQ(tree.mirrorText(), "выкл.");
+
+    check(" " + mirror.address() + " ");
+    EXPECT_EQ(page->successMessage(), "Зеркало отвечает, нод: 2");
+    EXPECT_EQ(page->errorMessage(), "");
+    ASSERT_TRUE(waitUntil([&] { return page->enabled(); }));
+    ASSERT_TRUE(waitUntil([&] { return setting("mirror.enabled") == "true"; }));
+    EXPECT_EQ(setting("mirror.address"), mirror.address()) << "trimmed, as typed";
+    ASSERT_TRUE(waitUntil([&] { return tree.mirrorText() == "127.0.0.1"; }));
+
+    // The stored address in the field: nothing to apply.
+    EXPECT_EQ(page->buttonText(), "Проверить и включить");
+    EXPECT_FALSE(page->buttonEnabled());
+    page->setAddress(mirror.address() + "/");
+    EXPECT_EQ(page->buttonText(), "Проверить и применить");
+    EXPECT_TRUE(page->buttonEnabled());
+
+    // The feed's state line, the countdown and "Переподключить".
+    ASSERT_TRUE(waitUntil([&] { return page->switchSubtitle() == "На связи"; }));
+    EXPECT_FALSE(page->showReconnect());
+    mirror.setFeedMode(FakeMirror::FeedMode::refuse);
+    mirror.closeFeeds();
+    ASSERT_TRUE(waitUntil([&] { return page->switchSubtitle().startsWith("Нет связи, повтор через "); }));
+    EXPECT_TRUE(page->switchSubtitle().endsWith(" с"));
+    EXPECT_TRUE(page->showReconnect());
+    mirror.setFeedMode(FakeMirror::FeedMode::normal);
+    page->reconnect();
+    ASSERT_TRUE(waitUntil([&] { return page->switchSubtitle() == "На связи"; }));
+
+    // Off: the address stays in the field and in the settings.
+    page->disable();
+    ASSERT_TRUE(waitUntil([&] { return !page->enabled(); }));
+    EXPECT_EQ(page->switchSubtitle(), "Выключено");
+    EXPECT_EQ(setting("mirror.address"), mirror.address());
+    EXPECT_EQ(page->address(), mirror.address() + "/");
+    ASSERT_TRUE(waitUntil([&] { return tree.mirrorText() == "выкл."; }));
+}
+
+TEST_F(MirrorPageTest, AFailedCheckKeepsTheOldSettings) {
+    check(mirror.address());
+    ASSERT_TRUE(waitUntil([&] { return page->enabled() && setting("mirror.enabled") == "true"; }));
+
+    FakeMirror other;
+    ASSERT_TRUE(other.listen());
+    struct Case {
+        FakeMirror::Response answer;
+        const char* message;
+    };
+    const Case cases[] = {
+        {{404, "not found", "text/plain"}, "Не удалось: сервер ответил 404 на /api/nodes"},
+        {{200, "<html><body>hello</body></html>", "text/html"}, "Не удалось: ответ не похож на API зеркала (не JSON)"},
+        {{200, "{}", "application/json"}, "Не удалось: ответ не похож на API зеркала (нет списка нод)"},
+        {{200, "[1, 2]", "application/json"}, "Не удалось: ответ не похож на API зеркала (нет списка нод)"},
+        {{200, "", "application/json", 0, true}, "Не удалось: сервер не ответил"},
+    };
+    for (const Case& c : cases) {
+        other.setRoute("/api/nodes", c.answer);
+        check(other.address());
+        EXPECT_TRUE(page->errorMessage().startsWith(QString::fromUtf8(c.message)))
+            << page->errorMessage().toStdString();
+        EXPECT_EQ(page->successMessage(), "");
+        EXPECT_EQ(setting("mirror.address"), mirror.address()) << "the working mirror stays";
+        EXPECT_EQ(setting("mirror.enabled"), "true");
+        EXPECT_TRUE(page->buttonEnabled()) << "busy ends";
+    }
+}
+
+TEST_F(MirrorPageTest, HiddenChannelsAreListedSortedAndComeBack) {
+    EXPECT_TRUE(page->hiddenChannels().isEmpty());
+    store("chat.hiddenChannels", R"(["Zeta","Alpha","Mid"])");
+    ASSERT_TRUE(waitUntil([&] { return page->hiddenChannels().size() == 3; }));
+    EXPECT_EQ(page->hiddenChannels(), (QStringList{"Alpha", "Mid", "Zeta"}));
+    page->unhide("Mid");
+    ASSERT_TRUE(waitUntil([&] { return page->hiddenChannels() == QStringList{"Alpha", "Zeta"}; }));
+}

@@ -1,0 +1,193 @@
+// The settings index, the search results as the page shows them, the tree's cards and the mirror
+// row's trailing text.
+#include "settings/ui/settings_index.h"
+#include "settings/ui/settings_page_model.h"
+#include "settings/ui/settings_search_model.h"
+#include "settings/ui/settings_tree.h"
+
+#include <gtest/gtest.h>
+
+#include <QAbstractItemModelTester>
+#include <QSet>
+
+namespace {
+
+QStringList lines(const QList<SettingsEntry>& entries, int limit = 1000) {
+    QStringList out;
+    for (const SettingsEntry& entry : entries.mid(0, limit))
+        out.append(entry.title + QLatin1Char('@') + entry.route +
+                   (entry.path ? QLatin1Char('|') + *entry.path : QString()));
+    return out;
+}
+
+QList<SettingsEntry> find(const QString& query) { return searchSettings(settingsIndex(), query); }
+
+}  // namespace
+
+TEST(SettingsIndex, PagesThenApplicationControlsThenEverySectionsFields) {
+    const QList<SettingsEntry>& index = settingsIndex();
+    EXPECT_EQ(&index, &settingsIndex()) << "built once";
+    ASSERT_GT(index.size(), 32 + 5 + 100);
+    EXPECT_EQ(settingsindex::pageEntries().size(), 32);
+    EXPECT_EQ(index.first(), (SettingsEntry{"Приложение", "app", std::nullopt, std::nullopt}));
+    EXPECT_EQ(index.at(31), (SettingsEntry{"Отправить отчёт разработчику", "report", std::nullopt, std::nullopt}));
+    EXPECT_EQ(index.at(32), (SettingsEntry{"Тема", "app", QString("Приложение › Оформление"),
+                                           QString("Система, светлая, тёмная или чёрная (OLED)")}));
+    EXPECT_EQ(index.at(35), (SettingsEntry{"Ориентация экрана", "app", QString("Приложение"),
+                                           QString("Авто, книжная, альбомная, перевёрнутые")}));
+    EXPECT_EQ(index.at(36).title, "Кэш карты");
+
+    // The sections in their order, every field with the section's title as its breadcrumb.
+    QStringList routes;
+    for (const IndexedSection& section : settingsindex::sections()) routes.append(section.route);
+    EXPECT_EQ(routes, (QStringList{"lora",
+                                   "device",
+                                   "position",
+                                   "power",
+                                   "network",
+                                   "bluetooth",
+                                   "security",
+                                   "serial",
+                                   "external-notification",
+                                   "store-forward",
+                                   "range-test",
+                                   "telemetry",
+                                   "canned-messages",
+                                   "audio",
+                                   "remote-hardware",
+                                   "neighbor-info",
+                                   "ambient-lighting",
+                                   "detection-sensor",
+                                   "pax-counter",
+                                   "tak",
+                                   "traffic-management",
+                                   "mqtt",
+                                   "display"}));
+    EXPECT_EQ(index.at(37).route, "lora");
+    EXPECT_TRUE(index.at(37).path->startsWith("Настройка LoRa"));
+    QSet<QString> withFields;
+    for (const SettingsEntry& entry : index.mid(37)) {
+        ASSERT_TRUE(entry.path.has_value()) << entry.title.toStdString();
+        withFields.insert(entry.route);
+    }
+    EXPECT_EQ(withFields.size(), 23) << "every section gives fields for a device that has everything";
+}
+
+TEST(SettingsIndex, RankingCases) {
+    // "lora": the page first (rank 0), then the section's fields.
+    const QList<SettingsEntry> lora = find("lora");
+    ASSERT_GE(lora.size(), 2);
+    EXPECT_EQ(lines(lora, 1), QStringList{"LoRa@lora"});
+    // Every field of the LoRa section follows (its breadcrumb names LoRa), after fields whose own
+    // title holds the word.
+    int loraFields = 0;
+    for (const SettingsEntry& entry : lora.mid(1)) {
+        EXPECT_TRUE(entry.path.has_value()) << entry.title.toStdString();
+        loraFields += entry.route == "lora";
+    }
+    EXPECT_GE(loraFields, 8);
+
+    // "ё" and "е", case.
+    EXPECT_EQ(lines(find("ещё")), lines(find("еще")));
+    EXPECT_EQ(lines(find("ОТЧЁТ")), lines(find("отчет")));
+    EXPECT_EQ(lines(find("отчет"), 1), QStringList{"Отправить отчёт разработчику@report"});
+
+    // A last word that matches nothing empties the result.
+    EXPECT_FALSE(find("lora").isEmpty());
+    EXPECT_TRUE(find("lora щщщщ").isEmpty());
+    EXPECT_TRUE(find("   ").isEmpty());
+
+    // Application controls lead to the application page.
+    EXPECT_EQ(lines(find("ориентация экрана"), 1), QStringList{"Ориентация экрана@app|Приложение"});
+    EXPECT_EQ(lines(find("кэш карты"), 1), QStringList{"Кэш карты@app|Приложение › Карта"});
+
+    // Fields a device without Ethernet would hide are still found.
+    bool ethernet = false;
+    for (const SettingsEntry& entry : find("ethernet")) ethernet |= entry.route == "network";
+    EXPECT_TRUE(ethernet);
+
+    // No route and title twice.
+    QSet<QString> seen;
+    for (const SettingsEntry& entry : find("а")) {
+        const QString key = entry.route + '|' + entry.title;
+        EXPECT_FALSE(seen.contains(key)) << key.toStdString();
+        seen.insert(key);
+    }
+}
+
+TEST(SettingsSearchModel, FollowsTheTypedQueryRowByRow) {
+    SettingsSearchModel model;
+    QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::Fatal);
+    EXPECT_FALSE(model.searching());
+    EXPECT_FALSE(model.nothingFound());
+
+    model.setQuery("   ");
+    EXPECT_FALSE(model.searching()) << "blanks only show the tree";
+    EXPECT_EQ(model.rowCount(), 0);
+
+    model.setQuery("lo");
+    EXPECT_TRUE(model.searching());
+    model.setQuery("lora");
+    ASSERT_GT(model.rowCount(), 0);
+    EXPECT_EQ(model.data(model.index(0), SettingsSearchModel::TitleRole).toString(), "LoRa");
+    EXPECT_EQ(model.data(model.index(0), SettingsSearchModel::PathRole).toString(), "");
+    EXPECT_EQ(model.data(model.index(0), SettingsSearchModel::AddressRole).toString(), "/settings/lora");
+    EXPECT_FALSE(model.data(model.index(1), SettingsSearchModel::PathRole).toString().isEmpty());
+
+    model.setQuery("lora щщщ");
+    EXPECT_TRUE(model.nothingFound());
+    model.setQuery("");
+    EXPECT_FALSE(model.searching());
+    EXPECT_EQ(model.rowCount(), 0);
+}
+
+TEST(SettingsTree, SixCardsWithEveryRow) {
+    QObject owner;
+    const QList<SettingsTreeCard*> cards = SettingsTreeCard::makeTree(&owner);
+    QStringList titles;
+    QList<int> sizes;
+    QSet<QString> addresses;
+    int hardware = 0;
+    for (SettingsTreeCard* card : cards) {
+        titles.append(card->title());
+        sizes.append(card->rowCount());
+        for (const SettingsTreeRow& row : card->rows()) {
+            if (row.action == SettingsTreeRow::Action::hardwareIds) {
+                ++hardware;
+                continue;
+            }
+            EXPECT_TRUE(row.address.startsWith("/settings/"));
+            addresses.insert(row.address);
+        }
+    }
+    EXPECT_EQ(titles, (QStringList{"", "Настройка радио", "Конфигурация устройства", "Конфигурация модуля",
+                                   "Обслуживание", "Поддержка"}));
+    EXPECT_EQ(sizes, (QList<int>{4, 3, 7, 15, 2, 2}));
+    EXPECT_EQ(hardware, 1);
+    EXPECT_EQ(addresses.size(), 32) << "one row per settings page";
+    // Every page of the index has its row.
+    for (const SettingsEntry& page : settingsindex::pageEntries())
+        EXPECT_TRUE(addresses.contains("/settings/" + page.route)) << page.route.toStdString();
+    const SettingsTreeRow& mirror = cards.first()->rows().at(3);
+    EXPECT_EQ(mirror.title, "Зеркало");
+    EXPECT_TRUE(mirror.trailingText);
+    EXPECT_EQ(cards.last()->rows().at(0).subtitle, "Журнал и сведения о приложении и ноде");
+}
+
+TEST(SettingsPage, MirrorRowText) {
+    struct Case {
+        std::optional<MirrorConfig> config;
+        const char* text;
+    };
+    const Case cases[] = {
+        {std::nullopt, "выкл."},
+        {MirrorConfig{false, "mirror.example.org"}, "выкл."},
+        {MirrorConfig{true, "mirror.example.org"}, "mirror.example.org"},
+        {MirrorConfig{true, "http://10.0.0.5:8080/api"}, "10.0.0.5"},
+        {MirrorConfig{true, "ftp://mirror.example.org"}, ""},
+        {MirrorConfig{true, ""}, ""},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(SettingsPageModel::mirrorRowText(c.config), QString::fromUtf8(c.text))
+            << (c.config ? c.config->address.toStdString() : "loading");
+}
