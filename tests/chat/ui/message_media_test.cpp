@@ -389,8 +389,9 @@ TEST_F(PictureCacheTest, OnlyTheLinkFormatsAreDecoded) {
                "<rect width=\"4000\" height=\"4000\" fill=\"red\"/></svg>",
                "image/png");
     EXPECT_EQ(fetch(cache, server.address(QStringLiteral("/photo.jpg")), 0).picture.size(), QSize(40, 30));
-    if (QImageReader::supportedImageFormats().contains("gif"))
+    if (QImageReader::supportedImageFormats().contains("gif")) {
         EXPECT_EQ(fetch(cache, server.address(QStringLiteral("/anim.gif")), 0).picture.size(), QSize(40, 30));
+    }
     for (const char* path : {"/disguised.png", "/drawing.png"}) {
         SCOPED_TRACE(path);
         const Fetched refused = fetch(cache, server.address(QString::fromLatin1(path)), 0);
