@@ -381,7 +381,9 @@ TEST_F(PictureCacheTest, OnlyTheLinkFormatsAreDecoded) {
         return bytes;
     };
     server.put(QStringLiteral("/photo.jpg"), encoded("JPEG"), "image/jpeg");
-    server.put(QStringLiteral("/anim.gif"), encoded("GIF"), "image/gif");
+    // Qt reads GIF but does not write it: a 1 × 1 GIF as bytes.
+    server.put(QStringLiteral("/anim.gif"),
+               QByteArray::fromBase64("R0lGODlhAQABAIAAAAAAAP///yH5BAEAAAAALAAAAAABAAEAAAIBRAA7"), "image/gif");
     // Decodable, but no picture format of a link: refused whatever the name or type claims.
     server.put(QStringLiteral("/disguised.png"), encoded("BMP"), "image/png");
     server.put(QStringLiteral("/drawing.png"),
@@ -390,7 +392,7 @@ TEST_F(PictureCacheTest, OnlyTheLinkFormatsAreDecoded) {
                "image/png");
     EXPECT_EQ(fetch(cache, server.address(QStringLiteral("/photo.jpg")), 0).picture.size(), QSize(40, 30));
     if (QImageReader::supportedImageFormats().contains("gif")) {
-        EXPECT_EQ(fetch(cache, server.address(QStringLiteral("/anim.gif")), 0).picture.size(), QSize(40, 30));
+        EXPECT_EQ(fetch(cache, server.address(QStringLiteral("/anim.gif")), 0).picture.size(), QSize(1, 1));
     }
     for (const char* path : {"/disguised.png", "/drawing.png"}) {
         SCOPED_TRACE(path);
