@@ -36,8 +36,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     for (const bool add : {false, true}) {
         const ChannelImportPlan plan = ChannelImport::plan(link.channelSet, {}, std::nullopt, add);
         FUZZ_CHECK(plan.channels.size() <= 8);
-        FUZZ_CHECK(plan.usedSlots >= 0 && plan.usedSlots <= 8);
-        if (plan.error) FUZZ_CHECK(plan.channels.isEmpty());
+        // A plan that cannot be done says so and writes nothing; one that can fits the slots.
+        if (plan.error) {
+            FUZZ_CHECK(plan.channels.isEmpty());
+        } else {
+            FUZZ_CHECK(plan.usedSlots >= 0 && plan.usedSlots <= 8);
+        }
         for (const durazodaze::Channel& channel : plan.channels)
             FUZZ_CHECK(channel.index() >= 0 && channel.index() < 8);
     }

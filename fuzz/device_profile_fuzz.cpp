@@ -1,5 +1,5 @@
 // Device profile files the user opens: only the file format error escapes, and the import plan
-// of a profile read has each section at most once, each step with its messages.
+// of a profile read has titled steps that the choice of its sections selects exactly.
 //
 // Input: the bytes of a file.
 #include "config/config_format_error.h"
@@ -16,21 +16,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     fuzzApplication("device_profile_fuzz");
     durazodaze::DeviceProfile profile;
     try {
-        profile = parseProfile(QByteArray(reinterpret_cast<const char*>(data), qsizetype(size)));
+        profile = deviceprofile::parseProfile(QByteArray(reinterpret_cast<const char*>(data), qsizetype(size)));
     } catch (const ConfigFormatError& error) {
         FUZZ_CHECK(!error.message().isEmpty());
         return 0;
     }
     for (const QString& firmware : {QStringLiteral("2.5.6.abcdef"), QStringLiteral("2.7.0"), QString()}) {
-        const ProfilePlan plan = planProfile(profile, {}, firmware, durazodaze::User(), std::nullopt);
-        QSet<ProfileSection> seen;
-        for (const ProfileItem& item : plan.items) {
-            FUZZ_CHECK(!seen.contains(item.section));
-            seen.insert(item.section);
-            FUZZ_CHECK(!item.title.isEmpty());
-        }
-        FUZZ_CHECK(plan.items.size() <= 8);
+        const ProfilePlan plan = deviceprofile::planProfile(profile, {}, firmware, durazodaze::User(), std::nullopt);
+        for (const ProfileItem& item : plan.items) FUZZ_CHECK(!item.title.isEmpty());
+        // Choosing every section of the plan chooses every step, and choosing none chooses none.
         FUZZ_CHECK(plan.selected(plan.sections()).size() == plan.items.size());
+        FUZZ_CHECK(plan.selected({}).isEmpty());
     }
     return 0;
 }

@@ -6,7 +6,9 @@
 #include "fuzz_check.h"
 #include "nodes/jammer_zones.h"
 
+#include <QJsonArray>
 #include <QJsonDocument>
+#include <QJsonObject>
 
 #include <cmath>
 #include <cstdint>
