@@ -1,11 +1,25 @@
 #include "images/picture_cache.h"
 
 #include <QBuffer>
+#include <QFutureWatcher>
 #include <QImageReader>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QTimer>
+#include <QtConcurrent/QtConcurrentRun>
+
+#include <algorithm>
+
+namespace {
+
+// The decodings of one download by width, or why each failed.
+struct Decoded {
+    QHash<int, QImage> pictures;
+    QHash<int, QString> errors;
+};
+
+}  // namespace
 
 PictureCache::PictureCache(QObject* parent) : QObject(parent) { _pictures.setMaxCost(defaultCacheKb); }
 
@@ -38,18 +52,32 @@ void PictureCache::evict(const QUrl& address) {
 }
 
 QImage PictureCache::decode(const QByteArray& bytes, int width, int allocationLimitMb, QString* error) {
+    Limits limits;
+    limits.allocationLimitMb = allocationLimitMb;
+    return decode(bytes, width, limits, error);
+}
+
+QImage PictureCache::decode(const QByteArray& bytes, int width, const Limits& limits, QString* error) {
     QBuffer buffer;
     buffer.setData(bytes);
     buffer.open(QIODevice::ReadOnly);
     QImageReader reader(&buffer);
-    reader.setAllocationLimit(allocationLimitMb);
+    reader.setAllocationLimit(limits.allocationLimitMb);
     reader.setAutoTransform(true);
-    const QSize size = reader.size();
-    if (size.isValid() && qint64(size.width()) * size.height() * 4 > qint64(allocationLimitMb) * 1024 * 1024) {
-        if (error) *error = QStringLiteral("Картинка слишком большая");
+    // The format is told by the content; only the picture formats of links are decoded.
+    static const QList<QByteArray> allowed{"png", "jpeg", "jpg", "gif", "webp"};
+    if (!allowed.contains(reader.format().toLower())) {
+        if (error) *error = QStringLiteral("Это не картинка PNG, JPEG, GIF или WebP");
         return {};
     }
-    if (width > 0 && size.isValid() && size.width() > width)
+    const QSize size = reader.size();
+    const qint64 pixels = size.isValid() ? qint64(size.width()) * size.height() : 0;
+    const qint64 maxPixels = width > 0 ? limits.maxThumbnailPixels : limits.maxPixels;
+    if (!size.isValid() || pixels > maxPixels || pixels * 4 > qint64(limits.allocationLimitMb) * 1024 * 1024) {
+        if (error) *error = size.isValid() ? QStringLiteral("Картинка слишком большая") : reader.errorString();
+        return {};
+    }
+    if (width > 0 && size.width() > width)
         reader.setScaledSize(QSize(width, std::max(1, int(qint64(size.height()) * width / size.width()))));
     QImage picture = reader.read();
     if (picture.isNull() && error) *error = reader.errorString();
@@ -95,8 +123,6 @@ void PictureCache::fetch(const QUrl& address, int width, QObject* context, Done 
 
 void PictureCache::_finished(QNetworkReply* reply, const QString& download) {
     reply->deleteLater();
-    const QList<Waiter> waiters = _waiting.take(download);
-    const bool keep = !_stale.remove(download);
     const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
     QString failure;
     QByteArray bytes;
@@ -113,29 +139,67 @@ void PictureCache::_finished(QNetworkReply* reply, const QString& download) {
         bytes.clear();
     }
 
-    QHash<int, QImage> decoded;
-    QHash<int, QString> errors;
-    for (const Waiter& waiter : waiters) {
-        if (!failure.isEmpty() || decoded.contains(waiter.width) || errors.contains(waiter.width)) continue;
-        QString error;
-        const QImage picture = decode(bytes, waiter.width, _allocationLimitMb, &error);
-        if (picture.isNull()) {
-            errors.insert(waiter.width, error);
-            continue;
+    if (!failure.isEmpty()) {
+        _answer(download, failure);
+        return;
+    }
+    // Still waited for while it decodes: an eviction meanwhile keeps the result out of the cache,
+    // and a caller asking meanwhile joins.
+    _decode(download, bytes);
+}
+
+void PictureCache::_decode(const QString& download, const QByteArray& bytes) {
+    QList<int> widths;
+    for (const Waiter& waiter : _waiting.value(download))
+        if (!widths.contains(waiter.width)) widths.append(waiter.width);
+    Limits limits;
+    limits.allocationLimitMb = _allocationLimitMb;
+    limits.maxPixels = _maxPixels;
+    limits.maxThumbnailPixels = _maxThumbnailPixels;
+    auto* watcher = new QFutureWatcher<Decoded>(this);
+    connect(watcher, &QFutureWatcher<Decoded>::finished, this, [this, watcher, download, bytes] {
+        watcher->deleteLater();
+        const Decoded done = watcher->result();
+        QList<Waiter> waiters = _waiting.take(download);
+        const bool keep = !_stale.remove(download);
+        QList<Waiter> later;
+        for (auto it = done.pictures.cbegin(); it != done.pictures.cend(); ++it) {
+            if (!keep) continue;
+            const qint64 kb = std::max<qint64>(1, it.value().sizeInBytes() / 1024);
+            _pictures.insert(_key(QUrl(download), it.key()), new QImage(it.value()),
+                             kb > _pictures.maxCost() ? _pictures.maxCost() : kb);
         }
-        decoded.insert(waiter.width, picture);
-        if (!keep) continue;
-        const qint64 kb = std::max<qint64>(1, picture.sizeInBytes() / 1024);
-        _pictures.insert(_key(QUrl(download), waiter.width), new QImage(picture),
-                         kb > _pictures.maxCost() ? _pictures.maxCost() : kb);
-    }
-    for (const Waiter& waiter : waiters) {
-        if (waiter.hasContext && !waiter.context) continue;
-        if (!failure.isEmpty())
-            waiter.done({}, failure);
-        else if (decoded.contains(waiter.width))
-            waiter.done(decoded.value(waiter.width), {});
-        else
-            waiter.done({}, errors.value(waiter.width));
-    }
+        for (Waiter& waiter : waiters) {
+            if (waiter.hasContext && !waiter.context) continue;
+            if (done.pictures.contains(waiter.width))
+                waiter.done(done.pictures.value(waiter.width), {});
+            else if (done.errors.contains(waiter.width))
+                waiter.done({}, done.errors.value(waiter.width));
+            else
+                later.append(std::move(waiter));  // asked for while the others decoded
+        }
+        if (later.isEmpty()) return;
+        _waiting.insert(download, later);
+        if (!keep) _stale.insert(download);
+        _decode(download, bytes);
+    });
+    watcher->setFuture(QtConcurrent::run([bytes, widths, limits] {
+        Decoded done;
+        for (int width : widths) {
+            QString error;
+            const QImage picture = decode(bytes, width, limits, &error);
+            if (picture.isNull())
+                done.errors.insert(width, error.isEmpty() ? QStringLiteral("Картинка недоступна") : error);
+            else
+                done.pictures.insert(width, picture);
+        }
+        return done;
+    }));
+}
+
+void PictureCache::_answer(const QString& download, const QString& failure) {
+    const QList<Waiter> waiters = _waiting.take(download);
+    _stale.remove(download);
+    for (const Waiter& waiter : waiters)
+        if (!waiter.hasContext || waiter.context) waiter.done({}, failure);
 }

@@ -1,7 +1,10 @@
 // Pictures from the network for the chat: each address is downloaded once and decoded either
 // whole (the viewer) or at a width of 720 pixels (thumbnails), and the decoded pictures are kept
-// in memory under a cost limit. A picture that would need more memory than the allocation limit
-// is refused rather than decoded, and so is a body larger than the download limit.
+// in memory under a cost limit. Pictures are decoded on a worker thread, and only PNG, JPEG, GIF
+// and WebP are decoded (told by their content, whatever the address or the server claims). A
+// picture with more pixels than the limit (a lower one for thumbnails) or that would need more
+// memory than the allocation limit is refused rather than decoded, and so is a body larger than
+// the download limit.
 //
 // One address can be dropped with both its decodings (a deleted picture must not come back
 // from the cache). The cache lives on the thread that made it and is used from there only.
@@ -30,6 +33,10 @@ public:
     static constexpr int defaultAllocationLimitMb = 128;
     static constexpr qint64 defaultDownloadLimit = 32 * 1024 * 1024;
     static constexpr qint64 defaultCacheKb = 192 * 1024;
+    // Pixels of a picture shown whole (what the allocation limit holds at 4 bytes a pixel) and
+    // of one decoded for a thumbnail (a 24-megapixel photo).
+    static constexpr qint64 defaultMaxPixels = 32 * 1024 * 1024;
+    static constexpr qint64 defaultMaxThumbnailPixels = 24 * 1000 * 1000;
 
     // The picture, or a null picture and what went wrong.
     using Done = std::function<void(const QImage& picture, const QString& error)>;
@@ -53,10 +60,21 @@ public:
     void setResolver(Resolver resolver) { _resolver = std::move(resolver); }
     void setAllocationLimitMb(int megabytes) { _allocationLimitMb = megabytes; }
     void setDownloadLimit(qint64 bytes) { _downloadLimit = bytes; }
+    void setPixelLimits(qint64 whole, qint64 thumbnail) {
+        _maxPixels = whole;
+        _maxThumbnailPixels = thumbnail;
+    }
     // Network downloads started so far (tests).
     int downloads() const { return _downloads; }
 
+    struct Limits {
+        int allocationLimitMb = defaultAllocationLimitMb;
+        qint64 maxPixels = defaultMaxPixels;
+        qint64 maxThumbnailPixels = defaultMaxThumbnailPixels;
+    };
     // Decodes a picture, whole or at most `width` wide; a null picture and the reason on failure.
+    // Safe on any thread.
+    static QImage decode(const QByteArray& bytes, int width, const Limits& limits, QString* error);
     static QImage decode(const QByteArray& bytes, int width, int allocationLimitMb, QString* error);
 
 private:
@@ -68,6 +86,9 @@ private:
     };
     static QString _key(const QUrl& address, int width);
     void _finished(QNetworkReply* reply, const QString& key);
+    // Decodes the bytes for the widths its waiters ask for, on a worker, then answers them.
+    void _decode(const QString& download, const QByteArray& bytes);
+    void _answer(const QString& download, const QString& failure);
     QNetworkAccessManager& _network();
 
     QNetworkAccessManager* _manager = nullptr;
@@ -79,5 +100,7 @@ private:
     Resolver _resolver;
     int _allocationLimitMb = defaultAllocationLimitMb;
     qint64 _downloadLimit = defaultDownloadLimit;
+    qint64 _maxPixels = defaultMaxPixels;
+    qint64 _maxThumbnailPixels = defaultMaxThumbnailPixels;
     int _downloads = 0;
 };

@@ -2,18 +2,30 @@
 
 #include "mirror/mirror_api_exception.h"
 
+#include <QFutureWatcher>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QPromise>
 #include <QTimer>
 #include <QUrlQuery>
+#include <QtConcurrent/QtConcurrentRun>
+
+#include <algorithm>
+#include <variant>
 
 namespace {
 
 const char* const timedOutProperty = "tarvoltTimedOut";
+const char* const tooLargeProperty = "tarvoltTooLarge";
 
 MirrorApiException notJson() { return MirrorApiException(QStringLiteral("ответ не похож на API зеркала (не JSON)")); }
+
+// "16 МБ", or "64 КБ" below a megabyte.
+QString sizeText(qint64 bytes) {
+    if (bytes >= 1024 * 1024) return QStringLiteral("%1 МБ").arg(bytes / (1024 * 1024));
+    return QStringLiteral("%1 КБ").arg(std::max<qint64>(1, bytes / 1024));
+}
 
 template <class T>
 QFuture<T> failedNow(const std::exception_ptr& error) {
@@ -83,12 +95,23 @@ QFuture<T> MirrorApi::_get(const QString& path, const Query& query, std::functio
     });
     timer->start(_options.timeout);
 
+    // Reading stops as soon as the body passes the limit, announced or not.
+    const qint64 limit = _options.answerBytes;
+    connect(reply, &QNetworkReply::downloadProgress, reply, [reply, limit](qint64 received, qint64 total) {
+        if (received <= limit && total <= limit) return;
+        reply->setProperty(tooLargeProperty, true);
+        reply->abort();
+    });
+
     QPointer<MirrorApi> self(this);
-    connect(reply, &QNetworkReply::finished, reply, [self, reply, timer, promise, path, read = std::move(read)] {
+    connect(reply, &QNetworkReply::finished, reply, [self, reply, timer, promise, path, limit, read = std::move(read)] {
         timer->stop();
         if (self) self->_running.remove(reply);
         reply->deleteLater();
+        QByteArray body;
         try {
+            if (reply->property(tooLargeProperty).toBool())
+                throw MirrorApiException(QStringLiteral("ответ сервера больше ") + sizeText(limit));
             if (reply->property(timedOutProperty).toBool())
                 throw MirrorApiException(QStringLiteral("сервер не ответил за 20 с"));
             const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
@@ -96,17 +119,42 @@ QFuture<T> MirrorApi::_get(const QString& path, const Query& query, std::functio
                 throw MirrorApiException(QStringLiteral("сервер ответил %1 на /%2").arg(status.toInt()).arg(path));
             if (reply->error() != QNetworkReply::NoError)
                 throw MirrorApiException(QStringLiteral("нет связи с сервером: ") + reply->errorString());
-            const std::optional<MirrorJson> answer = MirrorJson::parse(reply->readAll());
-            if (!answer) throw notJson();
-            if constexpr (std::is_void_v<T>) {
-                read(*answer);
-            } else {
-                promise->addResult(read(*answer));
-            }
+            body = reply->readAll();
         } catch (...) {
             promise->setException(std::current_exception());
+            promise->finish();
+            return;
         }
-        promise->finish();
+        // Decoding a large answer takes a while: it runs on a worker, and the result is handed
+        // over on this thread (a client closed meanwhile leaves the call cancelled).
+        using Outcome = std::variant<std::exception_ptr, std::conditional_t<std::is_void_v<T>, std::monostate, T>>;
+        QFuture<Outcome> decoded = QtConcurrent::run([body = std::move(body), read]() -> Outcome {
+            try {
+                const std::optional<MirrorJson> answer = MirrorJson::parse(body);
+                if (!answer) throw notJson();
+                if constexpr (std::is_void_v<T>) {
+                    read(*answer);
+                    return std::monostate();
+                } else {
+                    return read(*answer);
+                }
+            } catch (...) {
+                return std::current_exception();
+            }
+        });
+        if (!self) return;
+        auto* watcher = new QFutureWatcher<Outcome>(self);
+        QObject::connect(watcher, &QFutureWatcher<Outcome>::finished, watcher, [watcher, promise] {
+            watcher->deleteLater();
+            Outcome outcome = watcher->result();
+            if (auto* error = std::get_if<std::exception_ptr>(&outcome)) {
+                promise->setException(*error);
+            } else if constexpr (!std::is_void_v<T>) {
+                promise->addResult(std::move(std::get<1>(outcome)));
+            }
+            promise->finish();
+        });
+        watcher->setFuture(decoded);
     });
     return future;
 }

@@ -28,8 +28,10 @@ class QNetworkReply;
 //   "нет связи с сервером: " + the client's text     no answer for another reason
 //   "сервер ответил " + status + " на /" + path      a status outside 200–299
 //   "ответ не похож на API зеркала (не JSON)"        a body that is not UTF-8 JSON
+//   "ответ сервера больше 16 МБ"                     a body above the answer limit
 // A record holding a value of the wrong kind fails the call with MirrorFormatError instead.
-// Calls run on the thread of the object; results come back as futures.
+// Calls run on the thread of the object; answers are decoded on a worker thread and the results
+// come back as futures, finished on the thread of the object.
 class MirrorApi : public QObject {
     Q_OBJECT
 
@@ -37,6 +39,10 @@ public:
     struct Options {
         // How long one request may take.
         std::chrono::milliseconds timeout{20000};
+        // The largest answer read. The largest real answer is the node list of a big mesh: some
+        // 600 bytes of JSON a node, 10 000 nodes in 6 MB; the limit leaves room for more than
+        // twice that, and reading stops as soon as a body passes it.
+        qint64 answerBytes = 16 * 1024 * 1024;
     };
 
     explicit MirrorApi(QUrl base, QObject* parent = nullptr);

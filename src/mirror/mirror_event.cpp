@@ -19,7 +19,7 @@ MirrorEvent MirrorEvent::parse(const MirrorJson& object) {
     if (name == QLatin1String("relay_update")) {
         const MirrorJson messageId = object.member(QStringLiteral("message_id"));
         const MirrorJson relay = object.member(QStringLiteral("relay"));
-        if (!messageId.isInteger() || !relay.isObject()) return MirrorEvent();
+        if (!messageId.isInteger() || messageId.toInteger() <= 0 || !relay.isObject()) return MirrorEvent();
         return MirrorEvent(MirrorRelayUpdate{messageId.toInteger(), MirrorRelay::fromJson(relay)});
     }
     if (name == QLatin1String("node_update")) {

@@ -1,5 +1,6 @@
 #include "mirror/mirror_ingest.h"
 
+#include "mirror/mirror_limits.h"
 #include "store/app_database.h"
 #include "store/queries/node_queries.h"
 #include "store/sql/sql_connection.h"
@@ -7,6 +8,7 @@
 #include <QPromise>
 
 #include <QVariant>
+#include <algorithm>
 #include <exception>
 #include <functional>
 
@@ -223,8 +225,9 @@ QFuture<void> MirrorIngest::messages(const QList<MirrorMessage>& messages, bool 
                       if (!from) continue;
                       const QString channelKey = m.channel->toLower();
                       if (hidden.contains(channelKey)) continue;
-                      QSet<QString>& relays = _relayIds[m.id];
+                      QSet<QString>& relays = _relaysOf(m.id);
                       for (const MirrorRelay& relay : m.relays) {
+                          if (relays.size() >= mirrorlimits::relaysPerMessage) break;
                           if (relay.nodeId) relays.insert(*relay.nodeId);
                       }
                       const std::optional<quint32> to = m.toId ? nodeNumber(*m.toId) : std::nullopt;
@@ -273,12 +276,21 @@ QFuture<void> MirrorIngest::messages(const QList<MirrorMessage>& messages, bool 
 
 QFuture<void> MirrorIngest::relay(qint64 messageId, const MirrorRelay& relay) {
     if (relay.nodeId) {
-        QSet<QString>& relays = _relayIds[messageId];
-        if (relays.contains(*relay.nodeId)) return readyIngestStep();
+        QSet<QString>& relays = _relaysOf(messageId);
+        if (relays.contains(*relay.nodeId) || relays.size() >= mirrorlimits::relaysPerMessage) return readyIngestStep();
         relays.insert(*relay.nodeId);
     }
     return _db.run([messageId](SqlConnection& c) {
         c.exec(QStringLiteral("UPDATE messages SET relay_count = relay_count + 1 WHERE mirror_id = ?"), {messageId});
         c.notifyTablesChanged({QStringLiteral("messages")});
     });
+}
+
+QSet<QString>& MirrorIngest::_relaysOf(qint64 messageId) {
+    auto found = _relayIds.find(messageId);
+    if (found != _relayIds.end()) return *found;
+    while (!_relayOrder.isEmpty() && _relayOrder.size() >= std::max(1, _options.relayMessages))
+        _relayIds.remove(_relayOrder.dequeue());
+    _relayOrder.enqueue(messageId);
+    return _relayIds[messageId];
 }

@@ -9,6 +9,7 @@
 #include <QHash>
 #include <QList>
 #include <QObject>
+#include <QQueue>
 #include <QSet>
 #include <QString>
 
@@ -38,6 +39,9 @@ public:
         bool acceptKeys = false;
         // The current time (the receive time of live messages); the system's when empty.
         std::function<QDateTime()> now;
+        // How many mirrored messages have their relaying nodes remembered; past it the message
+        // heard of longest ago is forgotten (a relay report for it then counts again).
+        int relayMessages = 4096;
     };
 
     explicit MirrorIngest(AppDatabase& db, QObject* parent = nullptr);
@@ -53,7 +57,8 @@ public:
     // `live`: a message arriving now (its receive time is now; a stored time stays).
     QFuture<void> messages(const QList<MirrorMessage>& messages, bool live = false);
     // One more relaying node for the mirrored message: a node counts once per message (while
-    // this object lives); an entry without node id counts every time.
+    // this object remembers the message); an entry without node id counts every time. At most
+    // mirrorlimits::relaysPerMessage nodes count for one message.
     QFuture<void> relay(qint64 messageId, const MirrorRelay& relay);
 
     // The node number of a node id text: one leading "!" dropped, then exactly 8 hexadecimal
@@ -68,6 +73,10 @@ private:
 
     AppDatabase& _db;
     Options _options;
-    // Relaying node ids seen so far, by mirror message id.
+    // The relaying node ids of a message, remembered (the oldest message forgotten first).
+    QSet<QString>& _relaysOf(qint64 messageId);
+
+    // Relaying node ids seen so far, by mirror message id, and the ids in the order first seen.
     QHash<qint64, QSet<QString>> _relayIds;
+    QQueue<qint64> _relayOrder;
 };

@@ -1,5 +1,7 @@
 #include "mirror/mirror_message.h"
 
+#include "config/trim_to_bytes.h"
+#include "mirror/mirror_limits.h"
 #include "mirror/mirror_reading.h"
 
 namespace {
@@ -15,9 +17,15 @@ QList<MirrorRelay> readRelays(const MirrorJson& value) {
     }
     QList<MirrorRelay> relays;
     for (const MirrorJson& element : list.toArray()) {
+        if (relays.size() >= mirrorlimits::relaysPerMessage) break;
         if (element.isObject()) relays.append(MirrorRelay::fromJson(element));
     }
     return relays;
+}
+
+std::optional<QString> trimmed(std::optional<QString> text, int bytes) {
+    if (text) *text = trimToBytes(*text, bytes);
+    return text;
 }
 
 }  // namespace
@@ -27,13 +35,15 @@ std::optional<MirrorMessage> MirrorMessage::tryParse(const MirrorJson& value) {
     if (!value.isObject()) return std::nullopt;
     const MirrorJson id = value.member(QStringLiteral("id"));
     const MirrorJson fromId = value.member(QStringLiteral("from_id"));
-    if (!id.isInteger() || !fromId.isText()) return std::nullopt;
+    // The mirror numbers its messages from 1; a message without a packet id is stored under the
+    // negated number, which must stay a valid, distinct value.
+    if (!id.isInteger() || id.toInteger() <= 0 || !fromId.isText()) return std::nullopt;
     MirrorMessage message;
     message.id = id.toInteger();
     message.fromId = fromId.toText();
     message.packetId = integer(value, QStringLiteral("packet_id"));
     message.toId = mirrorreading::text(value, QStringLiteral("to_id"));
-    message.text = mirrorreading::text(value, QStringLiteral("text"));
+    message.text = trimmed(mirrorreading::text(value, QStringLiteral("text")), mirrorlimits::textBytes);
     message.replyToPacketId = integer(value, QStringLiteral("reply_to_packet_id"));
     message.emoji = integer(value, QStringLiteral("emoji"));
     message.snr = real(value, QStringLiteral("snr"));
@@ -41,8 +51,8 @@ std::optional<MirrorMessage> MirrorMessage::tryParse(const MirrorJson& value) {
     message.channel = mirrorreading::text(value, QStringLiteral("channel"));
     message.receivedAt = date(value, QStringLiteral("received_at"));
     message.sentAt = date(value, QStringLiteral("sent_at"));
-    message.shortName = mirrorreading::text(value, QStringLiteral("short_name"));
-    message.longName = mirrorreading::text(value, QStringLiteral("long_name"));
+    message.shortName = trimmed(mirrorreading::text(value, QStringLiteral("short_name")), mirrorlimits::shortNameBytes);
+    message.longName = trimmed(mirrorreading::text(value, QStringLiteral("long_name")), mirrorlimits::longNameBytes);
     message.isBot = flag(value, QStringLiteral("is_bot"));
     message.relays = readRelays(value.member(QStringLiteral("relays")));
     return message;

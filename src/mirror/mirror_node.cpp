@@ -1,5 +1,7 @@
 #include "mirror/mirror_node.h"
 
+#include "config/trim_to_bytes.h"
+#include "mirror/mirror_limits.h"
 #include "mirror/mirror_reading.h"
 
 #include <algorithm>
@@ -18,7 +20,9 @@ std::optional<MirrorNode> MirrorNode::tryParse(const MirrorJson& value) {
     MirrorNode node;
     node.nodeId = nodeId.toText();
     node.longName = text(value, QStringLiteral("long_name"));
+    if (node.longName) node.longName = trimToBytes(*node.longName, mirrorlimits::longNameBytes);
     node.shortName = text(value, QStringLiteral("short_name"));
+    if (node.shortName) node.shortName = trimToBytes(*node.shortName, mirrorlimits::shortNameBytes);
     node.hwModel = integer(value, QStringLiteral("hw_model"));
     node.lastLat = real(value, QStringLiteral("last_lat"));
     node.lastLon = real(value, QStringLiteral("last_lon"));

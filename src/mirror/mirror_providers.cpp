@@ -52,8 +52,16 @@ MirrorProviders::~MirrorProviders() {
 void MirrorProviders::setConfig(const std::optional<MirrorConfig>& config) {
     const MirrorConfig next = config.value_or(MirrorConfig());
     if (next == _config) return;
+    const bool wasEnabled = _config.enabled;
     _config = next;
     _rebuildApi();
+    // Zones the mirror reported are its word: they do not outlive it.
+    if (wasEnabled && !_config.enabled) {
+        whenFailed(_wiring.database().setSetting(SettingKeys::mirrorJammerZones, QString()), this,
+                   [this](const std::exception_ptr& error) {
+                       _log(QStringLiteral("Зеркало: зоны глушилок не сброшены"), MirrorLogError::of(error));
+                   });
+    }
 }
 
 void MirrorProviders::databaseChanged() {
@@ -123,20 +131,14 @@ void MirrorProviders::_rebuildRealtime() {
     realtime->setUncaughtHandler([this](const MirrorLogError& error) {
         if (_wiring.reportError) _wiring.reportError(QStringLiteral("Зеркало: ") + error.message);
     });
+    realtime->setLimits(_options.realtimeLimits);
+    realtime->setResyncHandler([this, realtime, ingestGuard] { _loadNodes(realtime, ingestGuard); });
     // The ingest lives as long as the feed it serves.
     ingest->setParent(realtime);
 
     // The full node load and the jamming zones, side by side with the feed.
     std::shared_ptr<MirrorApi> api = _api;
-    whenFailed(api->nodes()
-                   .then(realtime,
-                         [ingestGuard](const QList<MirrorNode>& nodes) {
-                             return ingestGuard ? ingestGuard->nodes(nodes) : readyVoid();
-                         })
-                   .unwrap(),
-               realtime, [this](const std::exception_ptr& error) {
-                   _log(QStringLiteral("Зеркало: ноды не загружены"), MirrorLogError::of(error));
-               });
+    _loadNodes(realtime, ingestGuard);
     whenFailed(api->jammerZones()
                    .then(realtime,
                          [this](const std::optional<JammerZones>& zones) {
@@ -151,6 +153,18 @@ void MirrorProviders::_rebuildRealtime() {
     _realtime = realtime;
     realtime->start();
     emit mirrorRealtimeChanged();
+}
+
+void MirrorProviders::_loadNodes(MirrorRealtime* realtime, const QPointer<MirrorIngest>& ingest) {
+    if (!_api) return;
+    whenFailed(
+        _api->nodes()
+            .then(realtime,
+                  [ingest](const QList<MirrorNode>& nodes) { return ingest ? ingest->nodes(nodes) : readyVoid(); })
+            .unwrap(),
+        realtime, [this](const std::exception_ptr& error) {
+            _log(QStringLiteral("Зеркало: ноды не загружены"), MirrorLogError::of(error));
+        });
 }
 
 QFuture<void> MirrorProviders::refreshNode(quint32 nodeNum) {

@@ -24,7 +24,10 @@ class MirrorIngest;
 //   made anew when the settings, the client or the node database change. Each build makes a
 //   MirrorIngest over the node database of that moment, starts the load of all the mirror's
 //   nodes into it and of the jamming zones into "mirror.jammerZones" (neither waited for), and
-//   then starts the feed, whose events go to that ingest one at a time.
+//   then starts the feed, whose events go to that ingest one at a time. When the feed had to drop
+//   events it could not keep up with, the nodes are loaded again (the messages come again with
+//   the feed's next greeting).
+// Switching the mirror off forgets the jamming zones it reported.
 // While the mirror is disabled nothing here contacts any server.
 class MirrorProviders : public QObject {
     Q_OBJECT
@@ -33,6 +36,7 @@ public:
     struct Options {
         MirrorApi::Options api;
         MirrorRealtime::Timings realtime;
+        MirrorRealtime::Limits realtimeLimits;
     };
 
     struct Wiring {
@@ -75,6 +79,7 @@ private:
     void _rebuildApi();
     void _rebuildRealtime();
     void _disposeRealtime();
+    void _loadNodes(MirrorRealtime* realtime, const QPointer<MirrorIngest>& ingest);
     void _log(const QString& text, const std::optional<MirrorLogError>& error = std::nullopt);
     bool _acceptKeys() const;
 

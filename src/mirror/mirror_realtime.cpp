@@ -66,6 +66,8 @@ void MirrorRealtime::_connect() {
     _setState(MirrorState::connecting);
     const quint64 token = ++_token;
     auto* socket = new QWebSocket(QString(), QWebSocketProtocol::VersionLatest, this);
+    socket->setMaxAllowedIncomingFrameSize(quint64(std::max<qint64>(1, _limits.frameBytes)));
+    socket->setMaxAllowedIncomingMessageSize(quint64(std::max<qint64>(1, _limits.messageBytes)));
 
     auto* openLimit = new QTimer(socket);
     openLimit->setObjectName(QLatin1String(openLimitName));
@@ -142,6 +144,8 @@ void MirrorRealtime::_onClosed(QWebSocket* socket) {
     _ping.stop();
     QObject::disconnect(socket, nullptr, this, nullptr);
     socket->deleteLater();
+    if (!_lastError && socket->closeCode() == QWebSocketProtocol::CloseCodeTooMuchData)
+        _lastError = QStringLiteral("сообщение сервера больше допустимого");
     QString line = QStringLiteral("Зеркало: соединение закрыто");
     if (_lastError) line += QStringLiteral(" (") + *_lastError + QLatin1Char(')');
     _log(line);
@@ -193,8 +197,23 @@ void MirrorRealtime::_onFrame(const QString* text, const QByteArray* bytes) {
         return;
     }
     if (event.isOther()) return;
+    if (_queue.size() >= _limits.queuedEvents) {
+        _overflow();
+        return;
+    }
     _queue.append(std::move(event));
     _pump();
+}
+
+void MirrorRealtime::_overflow() {
+    QWebSocket* socket = _socket;
+    _queue.clear();
+    _log(QStringLiteral("Зеркало: событий больше, чем успевают обработаться; пропущенное загружается заново"));
+    if (_resync) _resync();
+    if (!socket) return;
+    _lastError = QStringLiteral("очередь событий переполнена");
+    _onClosed(socket);
+    socket->abort();
 }
 
 void MirrorRealtime::_pump() {

@@ -41,6 +41,15 @@ public:
         std::chrono::milliseconds pingInterval{15000};
     };
 
+    // What one connection may send. A frame or message above its limit ends the connection, and
+    // so do more events waiting than the queue holds (a slow handler cannot keep up): the waiting
+    // events are dropped, the resynchronisation handler is called and the feed connects again.
+    struct Limits {
+        qint64 frameBytes = 1024 * 1024;
+        qint64 messageBytes = 1024 * 1024;
+        int queuedEvents = 2000;
+    };
+
     // Waits before the next attempt, in seconds, by the number of failures since the last
     // success (the last one repeats).
     static constexpr std::array<int, 5> retryDelays{1, 2, 4, 8, 15};
@@ -59,6 +68,12 @@ public:
     ~MirrorRealtime() override;
 
     void setUncaughtHandler(Uncaught handler) { _uncaught = std::move(handler); }
+    // Called when events were dropped because the queue was full: what they carried must be
+    // fetched again some other way.
+    void setResyncHandler(std::function<void()> handler) { _resync = std::move(handler); }
+    // The limits of the next connections.
+    void setLimits(const Limits& limits) { _limits = limits; }
+    const Limits& limits() const { return _limits; }
 
     const QUrl& url() const { return _url; }
     MirrorState state() const { return _state; }
@@ -92,6 +107,7 @@ private:
     void _onCountdownTick();
     void _scheduleRetry();
     void _onFrame(const QString* text, const QByteArray* bytes);
+    void _overflow();
     void _pump();
     void _setState(MirrorState state);
     void _notify();
@@ -103,7 +119,9 @@ private:
     Handler _onEvent;
     Log _logFn;
     Uncaught _uncaught;
+    std::function<void()> _resync;
     Timings _timings;
+    Limits _limits;
 
     MirrorState _state = MirrorState::idle;
     int _secondsLeft = 0;

@@ -49,6 +49,9 @@ QFuture<void> MqttClientLink::connect(const MqttProxyConfig& target, const QStri
                      [this, client](const QString& topic, const QByteArray& payload, bool retained) {
                          if (client == _client) emit inbound(MqttInbound{payload, retained, topic});
                      });
+    QObject::connect(client, &PahoClient::oversizedDropped, this, [this, client] {
+        if (client == _client) emit oversized();
+    });
     QObject::connect(client, &PahoClient::connectionLost, this, [this, client](const QString&) { _onLost(client); });
     QObject::connect(client, &PahoClient::subscriptionRefused, this, [this, client] {
         if (client == _client) emit subscriptionRefused();
@@ -62,6 +65,7 @@ QFuture<void> MqttClientLink::connect(const MqttProxyConfig& target, const QStri
     settings.caFile = _options.caFile;
     settings.keepAliveSeconds = int(_options.keepAlive.count());
     settings.connectTimeoutSeconds = int(_options.connectTimeout.count());
+    settings.maxPayloadBytes = _options.maxPayloadBytes;
     return client->connect(settings);
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/transport/transport.h"
 #include "mqtt/mqtt_inbound.h"
 #include "mqtt/mqtt_proxy_config.h"
 
@@ -34,6 +35,9 @@ public:
         QString caFile;
         std::chrono::seconds keepAlive{60};
         std::chrono::seconds connectTimeout{10};
+        // Publications with a larger payload are dropped where they arrive (`oversized`): the
+        // radio takes no frame larger than this.
+        int maxPayloadBytes = Transport::maxFramePayload;
     };
 
     explicit MqttClientLink(QObject* parent = nullptr);
@@ -69,6 +73,8 @@ public:
 signals:
     // A publication received on a subscription of the current client.
     void inbound(const MqttInbound& message);
+    // The current client dropped a publication above the payload limit unread.
+    void oversized();
     // The current client's connection dropped without being asked to; once per connection.
     void lost();
     // The broker refused the current client's subscription.

@@ -35,6 +35,12 @@ MqttProxy::MqttProxy(MqttClientLink& link, Log log, SendToRadio sendToRadio, std
     _counterTimer->setAction([this] { _notify(); });
     _subscriptions.append(QObject::connect(&_link, &MqttClientLink::inbound, this, &MqttProxy::_onInbound));
     _subscriptions.append(QObject::connect(&_link, &MqttClientLink::lost, this, &MqttProxy::_onLost));
+    // Publications too large for the radio are counted, not journalled one by one.
+    _subscriptions.append(QObject::connect(&_link, &MqttClientLink::oversized, this, [this] {
+        if (_state != MqttProxyState::connected) return;
+        ++_dropped;
+        _countersChanged();
+    }));
     _subscriptions.append(
         QObject::connect(&_link, &MqttClientLink::subscriptionRefused, this, &MqttProxy::_onSubscriptionRefused));
 }

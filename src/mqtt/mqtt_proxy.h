@@ -24,7 +24,8 @@ class MqttClientLink;
 // messages of its subscriptions back (downlink), both as MqttClientProxyMessage. The proxy keeps
 // one broker connection for its target, publishes the uplink, hands the downlink to the radio
 // one message at a time after MqttDownlinkFilter has dropped echoes, forged senders, status
-// topics and empty packets, retries failed connections after 1, 2, 4, 8, 16 and then 30
+// topics and empty packets (publications too large for the radio the link drops unread; they
+// count as dropped too), retries failed connections after 1, 2, 4, 8, 16 and then 30
 // seconds, counts the traffic and reports its state, a status line and journal lines.
 //
 // Every attempt and every stop moves the generation number on; an attempt that resumes after a

@@ -29,6 +29,8 @@ struct Registry {
     // The number of filters of a client's SUBSCRIBE waiting for its answer: the library hands
     // over the granted codes without their count.
     QHash<quintptr, int> subscribing;
+    // The payload limit of a client that has one.
+    QHash<quintptr, int> payloadLimits;
     quintptr next = 0;
 };
 
@@ -81,6 +83,14 @@ QString _sslReason(const QString& line) {
 
 // The library's callbacks: each copies what it was given and moves on to the client's thread.
 struct PahoCallbacks {
+    // Whether a payload of this length is above the client's limit: it is then never copied.
+    static bool _oversized(void* context, int length) {
+        Registry& registry = _registry();
+        QMutexLocker lock(&registry.mutex);
+        const int limit = registry.payloadLimits.value(quintptr(context), 0);
+        return limit > 0 && length > limit;
+    }
+
     static void connected(void* context, MQTTAsync_successData*) {
         _post(context, [](PahoClient* client) { client->_onConnected(); });
     }
@@ -98,6 +108,12 @@ struct PahoCallbacks {
     }
 
     static int messageArrived(void* context, char* topicName, int topicLength, MQTTAsync_message* message) {
+        if (_oversized(context, message->payloadlen)) {
+            MQTTAsync_freeMessage(&message);
+            MQTTAsync_free(topicName);
+            _post(context, [](PahoClient* client) { client->_onOversized(); });
+            return 1;
+        }
         const QString topic = topicLength > 0 ? QString::fromUtf8(topicName, topicLength) : _text(topicName);
         const QByteArray payload(static_cast<const char*>(message->payload), message->payloadlen);
         const bool retained = message->retained != 0;
@@ -159,6 +175,7 @@ PahoClient::~PahoClient() {
         QMutexLocker lock(&registry.mutex);
         registry.entries.remove(_key);
         registry.subscribing.remove(_key);
+        registry.payloadLimits.remove(_key);
     }
     if (_handle) {
         MQTTAsync handle = _handle;
@@ -181,6 +198,11 @@ QFuture<void> PahoClient::connect(const Settings& settings) {
     _username = settings.username.toUtf8();
     _password = settings.password.toUtf8();
     _caFile = settings.caFile.toUtf8();
+    if (settings.maxPayloadBytes > 0) {
+        Registry& registry = _registry();
+        QMutexLocker lock(&registry.mutex);
+        registry.payloadLimits.insert(_key, settings.maxPayloadBytes);
+    }
 
     MQTTAsync handle = nullptr;
     MQTTAsync_createOptions createOptions = MQTTAsync_createOptions_initializer;
@@ -309,6 +331,10 @@ bool PahoClient::isConnected() const { return _handle && !_closing && MQTTAsync_
 
 void PahoClient::_onMessage(const QString& topic, const QByteArray& payload, bool retained) {
     if (!_closing) emit messageArrived(topic, payload, retained);
+}
+
+void PahoClient::_onOversized() {
+    if (!_closing) emit oversizedDropped();
 }
 
 void PahoClient::_onLost(const QString& cause) {

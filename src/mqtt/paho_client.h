@@ -33,6 +33,9 @@ public:
         QString caFile;
         int keepAliveSeconds = 60;
         int connectTimeoutSeconds = 10;
+        // Publications with a larger payload are dropped as they arrive, on the library's
+        // thread, and reported by `oversizedDropped`; 0: no limit.
+        int maxPayloadBytes = 0;
     };
 
     explicit PahoClient(QObject* parent = nullptr);
@@ -62,6 +65,8 @@ public:
 signals:
     // A publication received on a subscription.
     void messageArrived(const QString& topic, const QByteArray& payload, bool retained);
+    // A publication larger than the payload limit was dropped unread.
+    void oversizedDropped();
     // The connection dropped without being asked to.
     void connectionLost(const QString& cause);
     // The broker refused a subscription (a failure code in its SUBACK), or the library could
@@ -77,6 +82,7 @@ private:
     void _onConnectFailed(int code, const QString& message);
     void _onSslError(const QString& line);
     void _onMessage(const QString& topic, const QByteArray& payload, bool retained);
+    void _onOversized();
     void _onLost(const QString& cause);
     void _onSubscriptionRefused();
     void _finishConnect(const std::exception_ptr& error);

@@ -6,6 +6,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QJsonParseError>
+#include <QMutex>
 
 #include <cmath>
 
@@ -25,14 +26,36 @@ bool JammerZones::isBad(double lat, double lon) const {
 
 bool JammerZones::isEmpty() const { return _boxes.isEmpty() && !_hasLimits() && !_excludeZero; }
 
-std::optional<JammerZones> JammerZones::fromJson(const QJsonValue& value) {
+namespace {
+
+bool within(double value, double limit) { return std::isfinite(value) && -limit <= value && value <= limit; }
+
+// A box that names a place on the globe, and not all of it.
+bool possible(const JammerZones::Box& box) {
+    if (!within(box.latMin, 90.0) || !within(box.latMax, 90.0) || !within(box.lonMin, 180.0) ||
+        !within(box.lonMax, 180.0))
+        return false;
+    if (box.latMin > box.latMax || box.lonMin > box.lonMax) return false;
+    return !(box.latMin <= -90.0 && box.latMax >= 90.0 && box.lonMin <= -180.0 && box.lonMax >= 180.0);
+}
+
+bool possibleLimit(double degrees) {
+    return std::isfinite(degrees) && degrees > 0.0 && degrees <= JammerZones::maxNullIslandDegrees;
+}
+
+}  // namespace
+
+std::optional<JammerZones> JammerZones::fromJson(const QJsonValue& value, int boxLimit) {
     if (!value.isObject()) return std::nullopt;
     const QJsonObject object = value.toObject();
     const QJsonValue zones = object.value(QLatin1String("zones"));
     if (!zones.isArray()) return std::nullopt;
+    const QJsonArray list = zones.toArray();
+    if (list.size() > boxLimit) return std::nullopt;
 
     QList<Box> boxes;
-    for (const QJsonValue& element : zones.toArray()) {
+    boxes.reserve(list.size());
+    for (const QJsonValue& element : list) {
         if (!element.isObject()) return std::nullopt;
         const QJsonObject zone = element.toObject();
         const QJsonValue latMin = zone.value(QLatin1String("lat_min"));
@@ -40,7 +63,9 @@ std::optional<JammerZones> JammerZones::fromJson(const QJsonValue& value) {
         const QJsonValue lonMin = zone.value(QLatin1String("lon_min"));
         const QJsonValue lonMax = zone.value(QLatin1String("lon_max"));
         if (!latMin.isDouble() || !latMax.isDouble() || !lonMin.isDouble() || !lonMax.isDouble()) return std::nullopt;
-        boxes.append(Box{latMin.toDouble(), latMax.toDouble(), lonMin.toDouble(), lonMax.toDouble()});
+        const Box box{latMin.toDouble(), latMax.toDouble(), lonMin.toDouble(), lonMax.toDouble()};
+        if (!possible(box)) return std::nullopt;
+        boxes.append(box);
     }
 
     std::optional<double> absLatLt;
@@ -52,6 +77,7 @@ std::optional<JammerZones> JammerZones::fromJson(const QJsonValue& value) {
         const QJsonValue lon = limits.value(QLatin1String("abs_lon_lt"));
         if (lat.isDouble()) absLatLt = lat.toDouble();
         if (lon.isDouble()) absLonLt = lon.toDouble();
+        if ((absLatLt && !possibleLimit(*absLatLt)) || (absLonLt && !possibleLimit(*absLonLt))) return std::nullopt;
     }
 
     const QJsonValue excludeZero = object.value(QLatin1String("exclude_zero"));
@@ -83,7 +109,17 @@ OrderedJsonObject JammerZones::toJson() const {
 QString JammerZones::encode() const { return QString::fromUtf8(toJson().toJson()); }
 
 JammerZones JammerZones::decode(const std::optional<QString>& text) {
+    static QMutex lock;
+    static std::optional<QString> lastText;
+    static JammerZones lastValue;
+    {
+        QMutexLocker hold(&lock);
+        if (lastText == text) return lastValue;
+    }
     const std::optional<QJsonObject> object = storedJsonObject(text);
-    if (!object) return {};
-    return fromJson(*object).value_or(JammerZones());
+    const JammerZones value = object ? fromJson(*object).value_or(JammerZones()) : JammerZones();
+    QMutexLocker hold(&lock);
+    lastText = text;
+    lastValue = value;
+    return value;
 }

@@ -39,14 +39,23 @@ public:
     bool isBad(double lat, double lon) const;
     bool isEmpty() const;
 
+    // The most boxes a document may hold.
+    static constexpr int maxBoxes = 1000;
+    // The largest null-island limit, in degrees: the zone is a small square around (0, 0).
+    static constexpr double maxNullIslandDegrees = 10.0;
+
     // The zones of a decoded JSON document, or none when its shape is not accepted (not an
-    // object, no "zones" array, or one zone without all four numeric bounds).
-    static std::optional<JammerZones> fromJson(const QJsonValue& value);
+    // object, no "zones" array, one zone without all four numeric bounds, more than `boxLimit`
+    // zones) or it names an impossible area: a bound outside ±90° latitude or ±180° longitude, a
+    // minimum above its maximum, a box over the whole globe, or a null-island limit that is not
+    // above 0 and at most maxNullIslandDegrees.
+    static std::optional<JammerZones> fromJson(const QJsonValue& value, int boxLimit = maxBoxes);
     // Keys in the order "zones", "null_island" (only with both limits), "exclude_zero".
     OrderedJsonObject toJson() const;
     QString encode() const;
     // Never fails: no text, empty text, malformed JSON or an unaccepted shape give the
-    // empty value.
+    // empty value. The text decoded last is remembered with its value, so the same text is
+    // decoded once however often it is asked for (from any thread).
     static JammerZones decode(const std::optional<QString>& text);
 
     bool operator==(const JammerZones&) const = default;

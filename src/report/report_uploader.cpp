@@ -31,7 +31,9 @@ bool isLinkError(QNetworkReply::NetworkError error) {
     return error > QNetworkReply::NoError && error < QNetworkReply::ContentAccessDenied;
 }
 
-QString answerText(int status, const QByteArray& body) {
+}  // namespace
+
+QString ReportUploader::readAnswer(int status, const QByteArray& body) {
     // Any other status.
     if (status == 429) throw ReportError(QStringLiteral("слишком много отчётов, попробуйте позже"));
     if (status != 200 && status != 201) throw ReportError(QStringLiteral("сервер ответил ") + QString::number(status));
@@ -44,8 +46,6 @@ QString answerText(int status, const QByteArray& body) {
     if (!id.isString() || id.toString().isEmpty()) throw ReportError(QStringLiteral("сервер не вернул номер отчёта"));
     return id.toString();
 }
-
-}  // namespace
 
 ReportUploader::ReportUploader(QUrl baseUrl, QByteArray apiKey, QNetworkAccessManager* client)
     : _baseUrl(std::move(baseUrl)), _apiKey(std::move(apiKey)), _client(client) {}
@@ -118,7 +118,7 @@ QFuture<QString> ReportUploader::send(const QString& comment, const QString& con
             promise->setException(ReportError(reply->errorString()));
         } else {
             try {
-                promise->addResult(answerText(status.toInt(), reply->readAll()));
+                promise->addResult(readAnswer(status.toInt(), reply->readAll()));
             } catch (const ReportError& e) {
                 promise->setException(e);
             }

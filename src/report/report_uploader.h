@@ -41,6 +41,9 @@ public:
     // How long the answer may take to start.
     void setAnswerLimit(std::chrono::milliseconds limit) { _answerLimit = limit; }
 
+    // The report id of an answer that came: its status and body. Throws ReportError.
+    static QString readAnswer(int status, const QByteArray& body);
+
     // One upload; answers the report id.
     QFuture<QString> send(const QString& comment, const QString& contact,
                           const QList<DiagnosticReport::Section>& sections, const QString& journalTail) const;

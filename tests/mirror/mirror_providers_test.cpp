@@ -207,3 +207,29 @@ TEST_F(MirrorProvidersTest, AFeedEventWithARecordOfTheWrongKindGoesToTheErrorHan
     EXPECT_TRUE(errors.first().startsWith(QStringLiteral("Зеркало: ")));
     EXPECT_TRUE(feedConnected());
 }
+
+TEST_F(MirrorProvidersTest, SwitchingTheMirrorOffForgetsItsJammingZones) {
+    providers->setConfig(enabled());
+    ASSERT_TRUE(waitFor([&] { return await(appDb->getSetting(SettingKeys::mirrorJammerZones)).has_value(); }));
+    EXPECT_TRUE(JammerZones::decode(await(appDb->getSetting(SettingKeys::mirrorJammerZones))).isBad(54.5, 20.0));
+    providers->setConfig(MirrorConfig{false, mirror.address()});
+    ASSERT_TRUE(waitFor([&] { return await(appDb->getSetting(SettingKeys::mirrorJammerZones)) == QString(); }));
+    EXPECT_TRUE(JammerZones::decode(await(appDb->getSetting(SettingKeys::mirrorJammerZones))).isEmpty());
+}
+
+TEST_F(MirrorProvidersTest, EventsDroppedByAFullQueueBringTheNodesAgainOverRest) {
+    MirrorProviders::Wiring wiring;
+    wiring.database = [this]() -> AppDatabase& { return *nodeDbs.back(); };
+    wiring.journal = &journal;
+    MirrorProviders::Options options;
+    options.realtime.second = std::chrono::milliseconds(5);
+    // No room at all: every event overflows.
+    options.realtimeLimits.queuedEvents = 0;
+    providers = std::make_unique<MirrorProviders>(std::move(wiring), options);
+    providers->setConfig(enabled());
+    ASSERT_TRUE(waitFor([&] { return feedConnected() && mirror.requestsFor(QStringLiteral("/api/nodes")) == 1; }));
+    mirror.sendText(QStringLiteral(R"({"type":"node_update","node":{"node_id":"!00000003"}})"));
+    ASSERT_TRUE(waitFor([&] { return mirror.requestsFor(QStringLiteral("/api/nodes")) == 2; }));
+    ASSERT_TRUE(waitFor([&] { return mirror.feedsOpened() == 2; }));
+    EXPECT_EQ(count(*nodeDbs.back(), QStringLiteral("SELECT count(*) FROM nodes WHERE num = 3")), 0);
+}

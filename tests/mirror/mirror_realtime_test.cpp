@@ -330,3 +330,54 @@ TEST_F(MirrorRealtimeTest, AHandlingThatWasCancelledDoesNotStallTheChain) {
     ASSERT_TRUE(waitFor([&] { return started.size() == 2; }));
     pending.takeFirst()->finish();
 }
+
+TEST_F(MirrorRealtimeTest, AMessageAboveTheSizeLimitEndsTheConnectionUnread) {
+    MirrorRealtime& rt = make();
+    MirrorRealtime::Limits limits;
+    limits.frameBytes = 64 * 1024;
+    limits.messageBytes = 64 * 1024;
+    rt.setLimits(limits);
+    rt.start();
+    ASSERT_TRUE(waitFor([&] { return connected(); }));
+    // The 256 MB message, scaled: 200 KB against 64 KB.
+    const QString huge =
+        QStringLiteral(R"({"type":"new_message","message":{"id":1,"from_id":"!00000001","text":"%1","channel":"c"}})")
+            .arg(QString(200 * 1024, QLatin1Char('x')));
+    mirror.sendText(huge);
+    ASSERT_TRUE(waitFor([&] { return mirror.feedsOpened() == 2 && connected(); }));
+    EXPECT_TRUE(started.isEmpty());
+    EXPECT_TRUE(
+        logTexts().contains(QStringLiteral("Зеркало: соединение закрыто (сообщение сервера больше допустимого)")))
+        << logTexts().join('\n').toStdString();
+    // What fits goes on as before.
+    mirror.sendText(newMessage(2));
+    ASSERT_TRUE(waitFor([&] { return started.size() == 1; }));
+    EXPECT_EQ(MirrorRealtime::Limits().messageBytes, 1024 * 1024);
+}
+
+TEST_F(MirrorRealtimeTest, AFullQueueDropsTheConnectionAndAsksForAResynchronisation) {
+    holdEvents = true;
+    MirrorRealtime& rt = make();
+    MirrorRealtime::Limits limits;
+    limits.queuedEvents = 5;
+    rt.setLimits(limits);
+    int resyncs = 0;
+    rt.setResyncHandler([&resyncs] { ++resyncs; });
+    rt.start();
+    ASSERT_TRUE(waitFor([&] { return connected(); }));
+    // 200 000 relay events against a slow handler, scaled: 40 against a queue of 5.
+    for (int i = 1; i <= 40; ++i) mirror.sendText(newMessage(i));
+    ASSERT_TRUE(waitFor([&] { return resyncs == 1 && mirror.feedsOpened() == 2 && connected(); }));
+    EXPECT_TRUE(logTexts().contains(
+        QStringLiteral("Зеркало: событий больше, чем успевают обработаться; пропущенное загружается заново")));
+    EXPECT_TRUE(logTexts().contains(QStringLiteral("Зеркало: соединение закрыто (очередь событий переполнена)")));
+    // The event being applied finishes; what waited was dropped.
+    holdEvents = false;
+    pending.takeFirst()->finish();
+    spin(50);
+    EXPECT_EQ(started.size(), 1);
+    mirror.sendText(newMessage(100));
+    ASSERT_TRUE(waitFor([&] { return started.size() == 2; }));
+    EXPECT_EQ(std::get<MirrorNewMessage>(started.last().kind()).message.id, 100);
+    EXPECT_EQ(resyncs, 1);
+}

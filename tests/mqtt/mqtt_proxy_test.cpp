@@ -588,3 +588,25 @@ TEST_F(MqttProxyTest, EncryptedTargetsNeedATrustedCertificateForTheirHost) {
 }
 
 }  // namespace
+
+TEST_F(MqttProxyTest, PublicationsTooLargeForTheRadioAreDroppedWhereTheyArriveAndCounted) {
+    MqttBroker broker;
+    START_BROKER_OR_SKIP(broker);
+    startConnected(broker);
+    // Anyone may publish on a public broker; a publication of any size, scaled to 64 KB.
+    QByteArray oversized = envelope(other, QStringLiteral("!0000beef"));
+    oversized.append(QByteArray(64 * 1024, '\x01'));
+    for (int i = 0; i < 3; ++i) ASSERT_TRUE(deliver(broker, QStringLiteral("msh/2/e/LongFast/!0000beef"), oversized));
+    EXPECT_EQ(proxy->dropped(), 3);
+    EXPECT_EQ(proxy->sentToRadio(), 0);
+    EXPECT_TRUE(toRadio.isEmpty());
+    // Counted, with no journal line for each.
+    for (const QString& text : texts())
+        EXPECT_FALSE(text.contains(QStringLiteral("в ноду не ушло"))) << text.toStdString();
+
+    // Exactly the radio's frame size still goes on.
+    QByteArray largest(Transport::maxFramePayload, 'x');
+    ASSERT_TRUE(deliver(broker, QStringLiteral("msh/2/e/LongFast/!0000beef"), largest));
+    EXPECT_EQ(proxy->sentToRadio(), 1);
+    EXPECT_EQ(proxy->dropped(), 3);
+}

@@ -153,6 +153,57 @@ TEST(JammerZones, FromJsonAnswersNoneForUnacceptedShapes) {
     EXPECT_FALSE(zones->excludeZero());
 }
 
+TEST(JammerZones, ImpossibleAreasAndTooManyBoxesAreRefused) {
+    const char* const refused[] = {
+        R"({"zones":[{"lat_min":-91,"lat_max":2,"lon_min":3,"lon_max":4}]})",
+        R"({"zones":[{"lat_min":1,"lat_max":2,"lon_min":3,"lon_max":181}]})",
+        R"({"zones":[{"lat_min":2,"lat_max":1,"lon_min":3,"lon_max":4}]})",
+        R"({"zones":[{"lat_min":1,"lat_max":2,"lon_min":4,"lon_max":3}]})",
+        R"({"zones":[{"lat_min":1,"lat_max":2,"lon_min":3,"lon_max":1e999}]})",
+        // The whole globe.
+        R"({"zones":[{"lat_min":-90,"lat_max":90,"lon_min":-180,"lon_max":180}]})",
+        // A null island that covers every position, or is no area at all.
+        R"({"zones":[],"null_island":{"abs_lat_lt":91,"abs_lon_lt":181}})",
+        R"({"zones":[],"null_island":{"abs_lat_lt":45,"abs_lon_lt":0.5}})",
+        R"({"zones":[],"null_island":{"abs_lat_lt":-1,"abs_lon_lt":0.5}})",
+        R"({"zones":[],"null_island":{"abs_lat_lt":0,"abs_lon_lt":0.5}})",
+    };
+    for (const char* text : refused) {
+        SCOPED_TRACE(text);
+        const QJsonDocument document = QJsonDocument::fromJson(text);
+        EXPECT_FALSE(JammerZones::fromJson(document.object()).has_value());
+        // A stored document of that kind marks nothing: positions are recorded again.
+        const JammerZones decoded = JammerZones::decode(QString::fromUtf8(text));
+        EXPECT_FALSE(decoded.isBad(55.75, 37.62));
+        EXPECT_FALSE(decoded.isBad(1.0, 3.5));
+    }
+    // The largest possible box and null island are taken.
+    EXPECT_TRUE(JammerZones::fromJson(
+                    QJsonDocument::fromJson(R"({"zones":[{"lat_min":-90,"lat_max":90,"lon_min":-180,"lon_max":179}],)"
+                                            R"("null_island":{"abs_lat_lt":10,"abs_lon_lt":10}})")
+                        .object())
+                    .has_value());
+
+    // A million boxes, scaled: one more than the limit is refused, the limit is taken.
+    QJsonArray boxes;
+    for (int i = 0; i < 11; ++i)
+        boxes.append(QJsonObject{{"lat_min", 1}, {"lat_max", 2}, {"lon_min", i}, {"lon_max", i + 1}});
+    EXPECT_FALSE(JammerZones::fromJson(QJsonObject{{"zones", boxes}}, 10).has_value());
+    boxes.removeLast();
+    EXPECT_EQ(JammerZones::fromJson(QJsonObject{{"zones", boxes}}, 10)->boxes().size(), 10);
+    EXPECT_EQ(JammerZones::maxBoxes, 1000);
+}
+
+TEST(JammerZones, DecodingTheSameTextAgainGivesTheSameValue) {
+    const QString text = _baltic.encode();
+    const JammerZones first = JammerZones::decode(text);
+    EXPECT_EQ(first, _baltic);
+    EXPECT_EQ(JammerZones::decode(text), first);
+    EXPECT_EQ(JammerZones::decode(QStringLiteral("{}")), JammerZones());
+    EXPECT_EQ(JammerZones::decode(text), _baltic);
+    EXPECT_EQ(JammerZones::decode(std::nullopt), JammerZones());
+}
+
 TEST(JammerZones, ToJsonMatchesEncode) { EXPECT_EQ(QString::fromUtf8(_baltic.toJson().toJson()), _baltic.encode()); }
 
 }  // namespace

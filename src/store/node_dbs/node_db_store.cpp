@@ -6,6 +6,7 @@
 #include "store/node_dbs/node_db_error.h"
 #include "store/node_dbs/node_db_files.h"
 #include "store/node_dbs/node_db_list.h"
+#include "store/sql/private_file.h"
 #include "store/tables/app_settings_table.h"
 #include "store/tables/private_key_vault.h"
 #include "store/tables/ready_future.h"
@@ -15,7 +16,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QPromise>
-#include <QSaveFile>
 #include <QThreadPool>
 
 #include <memory>
@@ -49,16 +49,15 @@ auto _inBackground(F work) -> QFuture<std::invoke_result_t<F&>> {
 }
 
 // Writes the bytes and flushes them to the disk before the file takes its name.
+// Readable by the owner only: a database holds keys and passwords.
 void _writeFile(const QString& path, const QByteArray& bytes) {
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        _fileError(QStringLiteral("Не удалось создать файл"), path, file.errorString());
-    if (file.write(bytes) != bytes.size()) {
-        const QString reason = file.errorString();
-        file.cancelWriting();
-        _fileError(QStringLiteral("Не удалось записать файл"), path, reason);
-    }
-    if (!file.commit()) _fileError(QStringLiteral("Не удалось записать файл"), path, file.errorString());
+    const QString failure = privatefile::write(path, bytes);
+    if (!failure.isEmpty()) _fileError(QStringLiteral("Не удалось записать файл"), path, failure);
+}
+
+// The empty file a copy of a database goes into, readable by the owner only.
+void _makeCopyTarget(const QString& path) {
+    if (!privatefile::create(path)) _fileError(QStringLiteral("Не удалось создать файл"), path, QString());
 }
 
 QByteArray _readFile(const QString& path) {
@@ -249,6 +248,7 @@ QFuture<QByteArray> NodeDbStore::exportDb(quint32 nodeNum, quint32 activeNum, Ap
     QFuture<void> copied;
     try {
         deleteDbFiles(temp);
+        _makeCopyTarget(temp);
         if (nodeNum == activeNum) {
             copied = activeDb.runAlone([temp](SqlConnection& c) { c.exec(QStringLiteral("VACUUM INTO ?"), {temp}); });
         } else {
@@ -266,6 +266,7 @@ QFuture<QByteArray> NodeDbStore::exportApp() {
     QFuture<void> copied;
     try {
         deleteDbFiles(temp);
+        _makeCopyTarget(temp);
         copied = _appDb.runAlone([temp](SqlConnection& c) { c.exec(QStringLiteral("VACUUM INTO ?"), {temp}); });
     } catch (...) {
         copied = readyfuture::failed<void>(std::current_exception());

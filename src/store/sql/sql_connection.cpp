@@ -1,6 +1,7 @@
 #include "store/sql/sql_connection.h"
 
 #include "store/sql/date_time_text.h"
+#include "store/sql/private_file.h"
 #include "store/sql/sql_error.h"
 
 #include <QDateTime>
@@ -35,6 +36,10 @@ struct SqlConnection::CachedStatement {
 SqlConnection::SqlConnection(const QString& path) : _path(path) {
     if (path.isEmpty()) throw SqlError(QStringLiteral("Не найдена папка для файла базы данных"));
     configureLibrary();
+    // The files hold secrets: made readable by the owner only, and SQLite gives its journal files
+    // the mode of the database file.
+    const bool onDisk = path != QLatin1String(":memory:") && !path.startsWith(QLatin1String("file:"));
+    if (onDisk) privatefile::create(path);
     // A connection is used by one thread at a time (its handle's), so SQLite needs no lock of
     // its own around each call.
     const int rc = sqlite3_open_v2(path.toUtf8().constData(), &_db,
@@ -45,6 +50,7 @@ SqlConnection::SqlConnection(const QString& path) : _path(path) {
         _db = nullptr;
         throw SqlError(QStringLiteral("Не удалось открыть базу данных «%1»: %2").arg(path, message), rc);
     }
+    if (onDisk) privatefile::restrictToOwner(path);
     sqlite3_extended_result_codes(_db, 1);
     sqlite3_busy_timeout(_db, 5000);
     // Files may come from outside (imports): no writable schema, no functions in the schema

@@ -9,9 +9,13 @@
 
 #include <gtest/gtest.h>
 
+#include <QBuffer>
 #include <QDate>
 #include <QDeadlineTimer>
+#include <QImageReader>
+#include <QSemaphore>
 #include <QTest>
+#include <QThreadPool>
 #include <QTime>
 
 namespace msgmedia {
@@ -362,6 +366,93 @@ TEST_F(PictureCacheTest, ResolverSendsAddressesElsewhereAndGoneCallersHearNothin
     ASSERT_TRUE(waitUntil([&] { return cache.contains(QUrl(QStringLiteral("https://pics.example/wide.png")), 0); }));
     QTest::qWait(10);
     EXPECT_FALSE(heard);
+}
+
+// Pictures as a hostile image host would serve them: the format told by the content, pixel
+// counts capped (lower for thumbnails), and the decoding kept off the cache's thread.
+TEST_F(PictureCacheTest, OnlyTheLinkFormatsAreDecoded) {
+    QImage plain(40, 30, QImage::Format_RGB32);
+    plain.fill(Qt::green);
+    const auto encoded = [&plain](const char* format) {
+        QByteArray bytes;
+        QBuffer buffer(&bytes);
+        buffer.open(QIODevice::WriteOnly);
+        EXPECT_TRUE(plain.save(&buffer, format));
+        return bytes;
+    };
+    server.put(QStringLiteral("/photo.jpg"), encoded("JPEG"), "image/jpeg");
+    // Qt reads GIF but does not write it: a 1 × 1 GIF as bytes.
+    server.put(QStringLiteral("/anim.gif"),
+               QByteArray::fromBase64("R0lGODlhAQABAIAAAAAAAP///yH5BAEAAAAALAAAAAABAAEAAAIBRAA7"), "image/gif");
+    // Decodable, but no picture format of a link: refused whatever the name or type claims.
+    server.put(QStringLiteral("/disguised.png"), encoded("BMP"), "image/png");
+    server.put(QStringLiteral("/drawing.png"),
+               "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"4000\" height=\"4000\">"
+               "<rect width=\"4000\" height=\"4000\" fill=\"red\"/></svg>",
+               "image/png");
+    EXPECT_EQ(fetch(cache, server.address(QStringLiteral("/photo.jpg")), 0).picture.size(), QSize(40, 30));
+    if (QImageReader::supportedImageFormats().contains("gif")) {
+        EXPECT_EQ(fetch(cache, server.address(QStringLiteral("/anim.gif")), 0).picture.size(), QSize(1, 1));
+    }
+    for (const char* path : {"/disguised.png", "/drawing.png"}) {
+        SCOPED_TRACE(path);
+        const Fetched refused = fetch(cache, server.address(QString::fromLatin1(path)), 0);
+        EXPECT_TRUE(refused.picture.isNull());
+        EXPECT_EQ(refused.error, QStringLiteral("Это не картинка PNG, JPEG, GIF или WebP"));
+    }
+}
+
+TEST_F(PictureCacheTest, PixelCountsAreCappedLowerForThumbnails) {
+    // The small PNG that decodes to 8192 × 4096, scaled: 2000 × 1000 against 1 megapixel.
+    cache.setPixelLimits(1000 * 1000, 500 * 500);
+    const Fetched whole = fetch(cache, server.address(QStringLiteral("/wide.png")), 0);
+    EXPECT_TRUE(whole.picture.isNull());
+    EXPECT_EQ(whole.error, QStringLiteral("Картинка слишком большая"));
+    EXPECT_TRUE(fetch(cache, server.address(QStringLiteral("/wide.png")), 720).picture.isNull());
+    // 300 × 200 = 60 000 pixels fits both; 1000 × 1000 only the whole picture's limit.
+    cache.setPixelLimits(1000 * 1000, 100 * 1000);
+    EXPECT_FALSE(fetch(cache, server.address(QStringLiteral("/small.png")), 720).picture.isNull());
+    EXPECT_FALSE(fetch(cache, server.address(QStringLiteral("/huge.png")), 0).picture.isNull());
+    EXPECT_TRUE(fetch(cache, server.address(QStringLiteral("/huge.png")), 720).picture.isNull());
+    EXPECT_LT(PictureCache::defaultMaxThumbnailPixels, PictureCache::defaultMaxPixels);
+}
+
+TEST_F(PictureCacheTest, DecodingRunsOnAWorkerAndTheCacheThreadStaysFree) {
+    QThreadPool* pool = QThreadPool::globalInstance();
+    const int threads = pool->maxThreadCount();
+    QSemaphore started;
+    QSemaphore release;
+    QSemaphore left;
+    for (int i = 0; i < threads; ++i) {
+        pool->start([&] {
+            started.release();
+            release.acquire();
+            left.release();
+        });
+    }
+    started.acquire(threads);
+    auto result = std::make_shared<Fetched>();
+    cache.fetch(server.address(QStringLiteral("/wide.png")), 0, nullptr, [result](const QImage& p, const QString& e) {
+        *result = {true, p, e};
+    });
+    ASSERT_TRUE(waitUntil([&] { return server.requests(QStringLiteral("/wide.png")) == 1; }));
+    QTest::qWait(100);
+    // Downloaded, and waiting for a worker: nothing was decoded here.
+    EXPECT_FALSE(result->done);
+    // An eviction meanwhile keeps the picture out of the cache, and a second caller joins.
+    cache.evict(server.address(QStringLiteral("/wide.png")));
+    auto joined = std::make_shared<Fetched>();
+    cache.fetch(server.address(QStringLiteral("/wide.png")), PictureCache::thumbnailWidth, nullptr,
+                [joined](const QImage& p, const QString& e) {
+                    *joined = {true, p, e};
+                });
+    release.release(threads);
+    left.acquire(threads);
+    ASSERT_TRUE(waitUntil([&] { return result->done && joined->done; }));
+    EXPECT_EQ(result->picture.size(), QSize(2000, 1000));
+    EXPECT_EQ(joined->picture.size(), QSize(720, 360));
+    EXPECT_EQ(server.requests(QStringLiteral("/wide.png")), 1);
+    EXPECT_FALSE(cache.contains(server.address(QStringLiteral("/wide.png")), 0));
 }
 
 TEST(NetImageProvider, ThumbnailsCoverFourToThreeWithRoundCorners) {

@@ -1,0 +1,84 @@
+// Database files and exports hold keys and passwords: only their owner may read them, and SQLite's
+// journal files next to a database keep that.
+#include "store/sql/private_file.h"
+#include "store/sql/sql_connection.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#ifdef Q_OS_UNIX
+#include <sys/stat.h>
+
+namespace {
+
+// The permission bits of a file, or -1 when it is not there.
+int modeOf(const QString& path) {
+    struct stat info {};
+    if (::stat(QFile::encodeName(path).constData(), &info) != 0) return -1;
+    return int(info.st_mode & 0777);
+}
+
+// Files are made as a careless default would make them: readable by everyone.
+class OpenUmask {
+public:
+    OpenUmask() : _old(::umask(022)) {}
+    ~OpenUmask() { ::umask(_old); }
+
+private:
+    mode_t _old;
+};
+
+}  // namespace
+
+TEST(PrivateFiles, DatabasesAndTheirJournalsAreTheOwnersOnly) {
+    OpenUmask umask;
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("node.sqlite"));
+    {
+        SqlConnection db(path);
+        EXPECT_EQ(modeOf(path), 0600);
+        db.exec(QStringLiteral("CREATE TABLE secrets (key TEXT)"));
+        // A rollback journal exists while a write transaction runs.
+        db.exec(QStringLiteral("BEGIN IMMEDIATE"));
+        db.exec(QStringLiteral("INSERT INTO secrets VALUES ('psk')"));
+        const int journal = modeOf(path + QStringLiteral("-journal"));
+        db.exec(QStringLiteral("COMMIT"));
+        if (journal != -1) {
+            EXPECT_EQ(journal, 0600);
+        }
+        // Write-ahead logging keeps its two files while the connection is open.
+        db.exec(QStringLiteral("PRAGMA journal_mode = WAL"));
+        db.exec(QStringLiteral("INSERT INTO secrets VALUES ('password')"));
+        EXPECT_EQ(modeOf(path + QStringLiteral("-wal")), 0600);
+        EXPECT_EQ(modeOf(path + QStringLiteral("-shm")), 0600);
+    }
+    // A database file made readable by others (an earlier version) is closed again on opening.
+    ASSERT_EQ(::chmod(QFile::encodeName(path).constData(), 0644), 0);
+    { SqlConnection db(path); }
+    EXPECT_EQ(modeOf(path), 0600);
+}
+
+TEST(PrivateFiles, WrittenAndCreatedFilesAreTheOwnersOnly) {
+    OpenUmask umask;
+    QTemporaryDir dir;
+    const QString backup = dir.filePath(QStringLiteral("keys.json"));
+    EXPECT_EQ(privatefile::write(backup, "{\"keys\":[]}"), QString());
+    EXPECT_EQ(modeOf(backup), 0600);
+    // Written again over a file that others could read: the new one is private.
+    ASSERT_EQ(::chmod(QFile::encodeName(backup).constData(), 0644), 0);
+    EXPECT_EQ(privatefile::write(backup, "{}"), QString());
+    EXPECT_EQ(modeOf(backup), 0600);
+    QFile written(backup);
+    ASSERT_TRUE(written.open(QIODevice::ReadOnly));
+    EXPECT_EQ(written.readAll(), QByteArray("{}"));
+
+    const QString empty = dir.filePath(QStringLiteral("copy.sqlite"));
+    EXPECT_TRUE(privatefile::create(empty));
+    EXPECT_EQ(modeOf(empty), 0600);
+    EXPECT_TRUE(privatefile::create(empty));  // already there
+    EXPECT_FALSE(privatefile::write(dir.filePath(QStringLiteral("no/such/folder/file")), "x").isEmpty());
+}
+#endif
