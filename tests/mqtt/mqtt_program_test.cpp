@@ -26,7 +26,7 @@ constexpr quint32 ownNum = 0xA1B2C3D4;
 class MqttProgramTest : public TempDirTest {
 protected:
     void SetUp() override {
-        START_BROKER_OR_SKIP(broker);
+        START_BROKER(broker);
         ASSERT_TRUE(server.listen());
         ASSERT_TRUE(QDir().mkpath(path("Documents")));
     }

@@ -182,7 +182,7 @@ TEST_F(MqttProxyTest, StartsInactiveWithItsTexts) {
 
 TEST_F(MqttProxyTest, ConnectsSubscribesTheTargetTopicsAndJournals) {
     MqttBroker broker;
-    START_BROKER_OR_SKIP(broker);
+    START_BROKER(broker);
     make();
     const MqttProxyConfig config = target(broker.port());
     proxy->start(config, own);
@@ -227,14 +227,14 @@ TEST_F(MqttProxyTest, ConnectsSubscribesTheTargetTopicsAndJournals) {
 
 TEST_F(MqttProxyTest, WithoutTheOwnNumberTheClientIdSaysUnknown) {
     MqttBroker broker;
-    START_BROKER_OR_SKIP(broker);
+    START_BROKER(broker);
     startConnected(broker, std::nullopt);
     EXPECT_TRUE(broker.connectedClients().at(0).first.startsWith(QStringLiteral("TarvoltMeshMqttProxy-unknown-")));
 }
 
 TEST_F(MqttProxyTest, UplinkPublishesTheRadiosMessagesAsTheyAre) {
     MqttBroker broker;
-    START_BROKER_OR_SKIP(broker);
+    START_BROKER(broker);
     make();
     // Not connected yet: neither published nor counted.
     proxy->publish(uplink(QStringLiteral("msh/2/e/LongFast/!a1b2c3d4"), QByteArray("early"), std::nullopt, false));
@@ -263,7 +263,7 @@ TEST_F(MqttProxyTest, UplinkPublishesTheRadiosMessagesAsTheyAre) {
 
 TEST_F(MqttProxyTest, DownlinkPassesTheFilterAndCountsOncePerSecond) {
     MqttBroker broker;
-    START_BROKER_OR_SKIP(broker);
+    START_BROKER(broker);
     // A retained message waiting on a subscribed topic arrives with its flag.
     ASSERT_TRUE(
         broker.publish(QStringLiteral("msh/2/e/PKI/!0000beef"), envelope(other, QStringLiteral("!0000beef")), true));
@@ -314,7 +314,7 @@ TEST_F(MqttProxyTest, DownlinkPassesTheFilterAndCountsOncePerSecond) {
 
 TEST_F(MqttProxyTest, ADownlinkMessageArrivingWhileOneIsWrittenIsDropped) {
     MqttBroker broker;
-    START_BROKER_OR_SKIP(broker);
+    START_BROKER(broker);
     holdWrites = true;
     startConnected(broker);
     ASSERT_TRUE(
@@ -343,7 +343,7 @@ TEST_F(MqttProxyTest, ADownlinkMessageArrivingWhileOneIsWrittenIsDropped) {
 
 TEST_F(MqttProxyTest, FailedAttemptsWaitOneTwoFourEightSixteenThenThirtySeconds) {
     MqttBroker broker;
-    START_BROKER_OR_SKIP(broker);
+    START_BROKER(broker);
     const quint16 port = broker.port();
     broker.stop();
     make();
@@ -396,7 +396,7 @@ TEST_F(MqttProxyTest, FailedAttemptsWaitOneTwoFourEightSixteenThenThirtySeconds)
 
 TEST_F(MqttProxyTest, AWrongPasswordFailsForGoodUntilStartedAgain) {
     MqttBroker broker(MqttBroker::Config::account(QStringLiteral("alice"), QStringLiteral("wonder")));
-    START_BROKER_OR_SKIP(broker);
+    START_BROKER(broker);
     make();
     MqttProxyConfig config = target(broker.port());
     config.username = QStringLiteral("alice");
@@ -425,7 +425,7 @@ TEST_F(MqttProxyTest, AWrongPasswordFailsForGoodUntilStartedAgain) {
 
 TEST_F(MqttProxyTest, AStoppedOrSupersededAttemptChangesNothing) {
     MqttBroker broker;
-    START_BROKER_OR_SKIP(broker);
+    START_BROKER(broker);
     ScriptedBroker silent(std::nullopt);
     ASSERT_TRUE(silent.listen());
     MqttClientLink::Options options;
@@ -544,7 +544,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(MqttProxyTest, EncryptedTargetsNeedATrustedCertificateForTheirHost) {
     MqttBroker broker(MqttBroker::Config::tlsAndWebSockets());
-    START_BROKER_OR_SKIP(broker);
+    START_BROKER(broker);
     make();
     MqttProxyConfig config = target(broker.tlsPort());
     config.tls = true;

@@ -93,7 +93,7 @@ QList<QString> textPayloads(const FakeRadio& radio) {
 
 TEST(ChatScreens, SendReceiveAndLayouts) {
     if (qEnvironmentVariableIsEmpty("DISPLAY"))
-        GTEST_SKIP() << "the chat screens are drawn on an X display: run the tests under xvfb-run";
+        GTEST_FAIL() << "the chat screens are drawn on an X display: run the tests under xvfb-run";
 
     useTemporaryHome();
 
@@ -407,7 +407,7 @@ QRectF inList(QQuickItem* list, QQuickItem* item) {
 
 TEST(ChatScreens, MessageListOpensAtTheFirstUnreadScrollsJumpsAndLoads) {
     if (qEnvironmentVariableIsEmpty("DISPLAY"))
-        GTEST_SKIP() << "the chat screens are drawn on an X display: run the tests under xvfb-run";
+        GTEST_FAIL() << "the chat screens are drawn on an X display: run the tests under xvfb-run";
 
     // A home of its own: the other test of this program left its databases in the temporary one.
     static QTemporaryDir home;
