@@ -164,7 +164,8 @@ void registerAppQmlModules(QQmlEngine& engine) {
 }
 
 bool appMain(QQmlEngine& engine, QQuickWindow& window, const QStringList& arguments) {
-    QQuickStyle::setStyle(QStringLiteral("Material"));
+    // Set once: Qt refuses a new setting after an engine has loaded the controls.
+    if (QQuickStyle::name() != QLatin1String("Material")) QQuickStyle::setStyle(QStringLiteral("Material"));
 
     // One container at a time: made by the first start, released only by appShutDown.
     const bool first = !_providers;
