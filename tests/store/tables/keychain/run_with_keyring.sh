@@ -22,8 +22,8 @@ export XDG_CONFIG_HOME="$home/.config"
 export XDG_CACHE_HOME="$home/.cache"
 
 dbus-run-session -- sh -c '
-    if ! started=$(printf pw | gnome-keyring-daemon --unlock --components=secrets 2>&1); then
-        echo "gnome-keyring-daemon could not start: $started" >&2
+    if ! printf pw | gnome-keyring-daemon --unlock --components=secrets >"$HOME/keyring.log" 2>&1; then
+        echo "gnome-keyring-daemon could not start: $(cat "$HOME/keyring.log")" >&2
         exit 1
     fi
     program="$1"
