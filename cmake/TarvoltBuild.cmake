@@ -17,6 +17,11 @@
 #   libraries they test are the program's own, built once for both. Benchmarks keep their
 #   optimisation and drop only the debug information.
 # - The protocol's generated code carries no debug information.
+# - Debug information stays in a .dwo file beside each object (TARVOLT_SPLIT_DWARF): the linker
+#   neither reads nor copies it, so linking the 50 test programs and `app` is cheap; gdb finds the
+#   .dwo files in the build folder.
+# - mold links (TARVOLT_LINKER; scripts/setup installs it): many times faster than ld.bfd on
+#   programs that link every layer library.
 #
 # TARVOLT_UNITY_BUILD=OFF and TARVOLT_PCH=OFF give the plain per-file build, e.g. to check that
 # every file includes what it uses.
@@ -26,6 +31,21 @@ set(TARVOLT_UNITY_BATCH_SIZE 16 CACHE STRING "Most sources of one library compil
 option(TARVOLT_PCH "Precompile the protocol, Qt Core and standard headers" ON)
 set(TARVOLT_TEST_COMPILE_OPTIONS -O1 -g0 CACHE STRING
   "Compile options of tests and test helpers (after the build type's own)")
+
+option(TARVOLT_SPLIT_DWARF "Keep debug information in .dwo files beside the objects" ON)
+set(TARVOLT_LINKER mold CACHE STRING "Linker the compiler driver uses (-fuse-ld=<name>); empty for its default")
+
+if(TARVOLT_SPLIT_DWARF)
+  add_compile_options($<$<COMPILE_LANGUAGE:C,CXX>:-gsplit-dwarf>)
+endif()
+if(TARVOLT_LINKER)
+  find_program(TARVOLT_LINKER_PROGRAM NAMES ld.${TARVOLT_LINKER} ${TARVOLT_LINKER})
+  if(TARVOLT_LINKER_PROGRAM)
+    add_link_options(-fuse-ld=${TARVOLT_LINKER})
+  else()
+    message(STATUS "Linker ${TARVOLT_LINKER} not found (scripts/setup installs it): the default linker links")
+  endif()
+endif()
 
 # Headers compiled once for every library. Only headers from tm_proto's own dependencies (Qt
 # Core, protobuf, the standard library) belong here: tm_proto hosts the precompiled header.

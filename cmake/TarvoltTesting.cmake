@@ -23,15 +23,21 @@ function(tarvolt_test_target target)
     endif()
   endif()
   if(ARG_UNITY)
-    tarvolt_unity_build(${target})
+    tarvolt_unity_build(${target} BATCH ${TARVOLT_TEST_UNITY_BATCH_SIZE})
   endif()
 endfunction()
 
-# tarvolt_add_test(<name> SOURCES ... [LIBS ...] [GUI] [LABELS ...] [TIMEOUT s])
+# Most test sources of one program compiled together in a unity build. Smaller than the
+# libraries' batches: a test file is edited and rebuilt more often than it is built cold.
+set(TARVOLT_TEST_UNITY_BATCH_SIZE 8 CACHE STRING "Most test sources of one program compiled together in a unity build")
+
+# tarvolt_add_test(<name> SOURCES ... [LIBS ...] [GUI] [NO_UNITY] [LABELS ...] [TIMEOUT s])
 # A GoogleTest program. Plain tests run with a QCoreApplication; GUI tests get a QApplication
-# and run on the display that the test command provides (Xvfb).
+# and run on the display that the test command provides (Xvfb). Its sources are compiled in
+# unity batches (see TarvoltBuild.cmake for what that asks of names in anonymous namespaces);
+# NO_UNITY compiles them one by one.
 function(tarvolt_add_test name)
-  cmake_parse_arguments(ARG "GUI" "TIMEOUT" "SOURCES;LIBS;LABELS" ${ARGN})
+  cmake_parse_arguments(ARG "GUI;NO_UNITY" "TIMEOUT" "SOURCES;LIBS;LABELS" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
   if(ARG_GUI)
     target_link_libraries(${name} PRIVATE tm_test_main_gui)
@@ -40,7 +46,11 @@ function(tarvolt_add_test name)
   endif()
   target_link_libraries(${name} PRIVATE ${ARG_LIBS} tm_test_support GTest::gtest GTest::gmock)
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
-  tarvolt_test_target(${name})
+  if(ARG_NO_UNITY)
+    tarvolt_test_target(${name})
+  else()
+    tarvolt_test_target(${name} UNITY)
+  endif()
   tarvolt_moc_follows_sources(${name} "${ARG_SOURCES}")
   if(NOT ARG_TIMEOUT)
     set(ARG_TIMEOUT 300)

@@ -11,7 +11,7 @@
 
 namespace {
 
-constexpr MappedFields _mapped{
+constexpr MappedFields _ambientLightingFields{
     {"ledState", "led_state", MappedField::Kind::boolean},
     {"current", "current", MappedField::Kind::integer},
     {"red", "red", MappedField::Kind::integer},
@@ -35,7 +35,7 @@ quint32 AmbientLightingSection::argb(const ValuesMap& values) {
 }
 
 ValuesMap AmbientLightingSection::read(const durazodaze::ModuleConfig_AmbientLightingConfig& section) {
-    return messagefield::readAll(section, _mapped);
+    return messagefield::readAll(section, _ambientLightingFields);
 }
 
 FieldShapes AmbientLightingSection::fields() {
@@ -58,7 +58,7 @@ FieldShapes AmbientLightingSection::fields() {
 durazodaze::ModuleConfig_AmbientLightingConfig AmbientLightingSection::apply(
     const durazodaze::ModuleConfig_AmbientLightingConfig& section, const ValuesMap& values) {
     durazodaze::ModuleConfig_AmbientLightingConfig copy = section;
-    messagefield::writeAll(copy, values, _mapped);
+    messagefield::writeAll(copy, values, _ambientLightingFields);
     return copy;
 }
 

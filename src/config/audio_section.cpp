@@ -11,7 +11,7 @@
 
 namespace {
 
-constexpr MappedFields _mapped{
+constexpr MappedFields _audioFields{
     {"codec2Enabled", "codec2_enabled", MappedField::Kind::boolean},
     {"pttPin", "ptt_pin", MappedField::Kind::integer},
     {"i2sWs", "i2s_ws", MappedField::Kind::integer},
@@ -23,7 +23,7 @@ constexpr MappedFields _mapped{
 }  // namespace
 
 ValuesMap AudioSection::read(const durazodaze::ModuleConfig_AudioConfig& section) {
-    ValuesMap values = messagefield::readAll(section, _mapped);
+    ValuesMap values = messagefield::readAll(section, _audioFields);
     values.insert(QStringLiteral("bitrate"), messagefield::intOf(section, "bitrate"));
     return values;
 }
@@ -72,7 +72,7 @@ FieldShapes AudioSection::fields() {
 durazodaze::ModuleConfig_AudioConfig AudioSection::apply(const durazodaze::ModuleConfig_AudioConfig& section,
                                                          const ValuesMap& values) {
     durazodaze::ModuleConfig_AudioConfig copy = section;
-    messagefield::writeAll(copy, values, _mapped);
+    messagefield::writeAll(copy, values, _audioFields);
     messagefield::writeEnumIfKnown(copy, "bitrate", values, QStringLiteral("bitrate"));
     return copy;
 }

@@ -11,7 +11,7 @@
 
 namespace {
 
-constexpr MappedFields _mapped{
+constexpr MappedFields _cannedMessageFields{
     {"sendBell", "send_bell", MappedField::Kind::boolean},
     {"rotary1Enabled", "rotary1_enabled", MappedField::Kind::boolean},
     {"updown1Enabled", "updown1_enabled", MappedField::Kind::boolean},
@@ -55,7 +55,7 @@ const ChoiceEntries& CannedMessageSection::events() {
 }
 
 ValuesMap CannedMessageSection::read(const durazodaze::ModuleConfig_CannedMessageConfig& section) {
-    ValuesMap values = messagefield::readAll(section, _mapped);
+    ValuesMap values = messagefield::readAll(section, _cannedMessageFields);
     values.insert(QStringLiteral("preset"), 0);
     for (int i = 0; i < 3; ++i)
         values.insert(QString::fromLatin1(_eventKeys[i]), messagefield::intOf(section, _eventFields[i]));
@@ -126,7 +126,7 @@ void CannedMessageSection::adjust(ValuesMap& values) {
 durazodaze::ModuleConfig_CannedMessageConfig CannedMessageSection::apply(
     const durazodaze::ModuleConfig_CannedMessageConfig& section, const ValuesMap& values) {
     durazodaze::ModuleConfig_CannedMessageConfig copy = section;
-    messagefield::writeAll(copy, values, _mapped);
+    messagefield::writeAll(copy, values, _cannedMessageFields);
     for (int i = 0; i < 3; ++i)
         messagefield::writeEnumOr(copy, _eventFields[i], values, QString::fromLatin1(_eventKeys[i]), 0);
     return copy;

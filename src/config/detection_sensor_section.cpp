@@ -11,7 +11,7 @@
 
 namespace {
 
-constexpr MappedFields _mapped{
+constexpr MappedFields _detectionSensorFields{
     {"enabled", "enabled", MappedField::Kind::boolean},
     {"sendBell", "send_bell", MappedField::Kind::boolean},
     {"name", "name", MappedField::Kind::text},
@@ -24,7 +24,7 @@ constexpr MappedFields _mapped{
 }  // namespace
 
 ValuesMap DetectionSensorSection::read(const durazodaze::ModuleConfig_DetectionSensorConfig& section) {
-    ValuesMap values = messagefield::readAll(section, _mapped);
+    ValuesMap values = messagefield::readAll(section, _detectionSensorFields);
     values.insert(QStringLiteral("detectionTriggerType"), messagefield::intOf(section, "detection_trigger_type"));
     return values;
 }
@@ -99,7 +99,7 @@ FieldShapes DetectionSensorSection::fields() {
 durazodaze::ModuleConfig_DetectionSensorConfig DetectionSensorSection::apply(
     const durazodaze::ModuleConfig_DetectionSensorConfig& section, const ValuesMap& values) {
     durazodaze::ModuleConfig_DetectionSensorConfig copy = section;
-    messagefield::writeAll(copy, values, _mapped);
+    messagefield::writeAll(copy, values, _detectionSensorFields);
     messagefield::writeEnumIfKnown(copy, "detection_trigger_type", values, QStringLiteral("detectionTriggerType"));
     return copy;
 }

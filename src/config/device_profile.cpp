@@ -382,7 +382,7 @@ struct Run {
 using RunPtr = std::shared_ptr<Run>;
 
 // Sends a future-returning call and hands its outcome (a value or the failure) to `next`.
-void _outcome(QFuture<bool> future, std::function<void(std::optional<bool>, std::exception_ptr)> next) {
+void _handOutcome(QFuture<bool> future, std::function<void(std::optional<bool>, std::exception_ptr)> next) {
     future.then([next](QFuture<bool> f) {
         try {
             next(f.result(), nullptr);
@@ -420,8 +420,8 @@ void _lateItem(const RunPtr& run, int item, int message) {
         _lateItem(run, item + 1, 0);
         return;
     }
-    _outcome(_send(run, current.messages.at(message)), [run, item, message](std::optional<bool> ok,
-                                                                            std::exception_ptr error) {
+    _handOutcome(_send(run, current.messages.at(message)), [run, item, message](std::optional<bool> ok,
+                                                                                std::exception_ptr error) {
         const ProfileItem& step = run->late.at(item);
         if (error) {
             // The node typically restarts after the commit: this step and every later one are
@@ -442,18 +442,18 @@ void _lateItem(const RunPtr& run, int item, int message) {
 
 void _commit(const RunPtr& run) {
     run->report(_commitTitle);
-    _outcome(_send(run, makeAdminMessage({.commitEditSettings = true})),
-             [run](std::optional<bool> ok, std::exception_ptr error) {
-                 // A commit the node did not take leaves everything sent so far unapplied.
-                 if (error || !*ok) {
-                     run->result.failedStep = _commitTitle;
-                     run->result.error = error;
-                     run->finish();
-                     return;
-                 }
-                 run->result.committed = true;
-                 _lateItem(run, 0, 0);
-             });
+    _handOutcome(_send(run, makeAdminMessage({.commitEditSettings = true})),
+                 [run](std::optional<bool> ok, std::exception_ptr error) {
+                     // A commit the node did not take leaves everything sent so far unapplied.
+                     if (error || !*ok) {
+                         run->result.failedStep = _commitTitle;
+                         run->result.error = error;
+                         run->finish();
+                         return;
+                     }
+                     run->result.committed = true;
+                     _lateItem(run, 0, 0);
+                 });
 }
 
 void _normalItem(const RunPtr& run, int item, int message) {
@@ -468,8 +468,8 @@ void _normalItem(const RunPtr& run, int item, int message) {
         _normalItem(run, item + 1, 0);
         return;
     }
-    _outcome(_send(run, current.messages.at(message)), [run, item, message](std::optional<bool> ok,
-                                                                            std::exception_ptr error) {
+    _handOutcome(_send(run, current.messages.at(message)), [run, item, message](std::optional<bool> ok,
+                                                                                std::exception_ptr error) {
         if (error || !*ok) {
             run->result.failedStep = run->normal.at(item).title;
             run->result.error = error;
@@ -485,17 +485,17 @@ void _begin(const RunPtr& run, int attempt) {
         _normalItem(run, 0, 0);
         return;
     }
-    _outcome(_send(run, makeAdminMessage({.beginEditSettings = true})),
-             [run, attempt](std::optional<bool>, std::exception_ptr error) {
-                 // The answers are not looked at; a failure ends the import.
-                 if (error) {
-                     run->result.failedStep = QStringLiteral("Начало редактирования");
-                     run->result.error = error;
-                     run->finish();
-                     return;
-                 }
-                 run->pause(std::chrono::milliseconds(150)).then([run, attempt] { _begin(run, attempt + 1); });
-             });
+    _handOutcome(_send(run, makeAdminMessage({.beginEditSettings = true})),
+                 [run, attempt](std::optional<bool>, std::exception_ptr error) {
+                     // The answers are not looked at; a failure ends the import.
+                     if (error) {
+                         run->result.failedStep = QStringLiteral("Начало редактирования");
+                         run->result.error = error;
+                         run->finish();
+                         return;
+                     }
+                     run->pause(std::chrono::milliseconds(150)).then([run, attempt] { _begin(run, attempt + 1); });
+                 });
 }
 
 }  // namespace

@@ -76,7 +76,7 @@ constexpr std::array<Mode, 6> _modes{{
 
 constexpr qint64 _minNodeInfoSecs = 10800;
 
-constexpr MappedFields _mapped{
+constexpr MappedFields _deviceFields{
     {"role", "role", MappedField::Kind::integer},
     {"rebroadcastMode", "rebroadcast_mode", MappedField::Kind::integer},
     {"nodeInfoBroadcastSecs", "node_info_broadcast_secs", MappedField::Kind::integer},
@@ -123,7 +123,7 @@ std::optional<QString> DeviceSection::roleWarning(qint64 role) {
 }
 
 ValuesMap DeviceSection::read(const durazodaze::Config_DeviceConfig& device) {
-    ValuesMap values = messagefield::readAll(device, _mapped);
+    ValuesMap values = messagefield::readAll(device, _deviceFields);
     if (intIn(values, QStringLiteral("role")) == 3) values.insert(QStringLiteral("role"), 1);
     if (intIn(values, QStringLiteral("nodeInfoBroadcastSecs")) < _minNodeInfoSecs)
         values.insert(QStringLiteral("nodeInfoBroadcastSecs"), _minNodeInfoSecs);
@@ -202,7 +202,7 @@ FieldShapes DeviceSection::fields() {
 durazodaze::Config_DeviceConfig DeviceSection::apply(const durazodaze::Config_DeviceConfig& device,
                                                      const ValuesMap& values) {
     durazodaze::Config_DeviceConfig copy = device;
-    messagefield::writeAll(copy, values, _mapped);
+    messagefield::writeAll(copy, values, _deviceFields);
     if (values.contains(QStringLiteral("ledHeartbeat")))
         messagefield::setBool(copy, "led_heartbeat_disabled", !boolIn(values, QStringLiteral("ledHeartbeat")));
     return copy;

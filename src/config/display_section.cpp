@@ -8,7 +8,7 @@
 
 namespace {
 
-constexpr MappedFields _mapped{
+constexpr MappedFields _displayFields{
     {"compassOrientation", "compass_orientation", MappedField::Kind::integer},
     {"use12hClock", "use12h_clock", MappedField::Kind::boolean},
     {"headingBold", "heading_bold", MappedField::Kind::boolean},
@@ -38,7 +38,7 @@ QString DisplaySection::carouselLabel(qint64 seconds) {
 }
 
 ValuesMap DisplaySection::read(const durazodaze::Config_DisplayConfig& display) {
-    return messagefield::readAll(display, _mapped);
+    return messagefield::readAll(display, _displayFields);
 }
 
 FieldShapes DisplaySection::fields() {
@@ -121,7 +121,7 @@ FieldShapes DisplaySection::fields() {
 durazodaze::Config_DisplayConfig DisplaySection::apply(const durazodaze::Config_DisplayConfig& display,
                                                        const ValuesMap& values) {
     durazodaze::Config_DisplayConfig copy = display;
-    messagefield::writeAll(copy, values, _mapped);
+    messagefield::writeAll(copy, values, _displayFields);
     return copy;
 }
 

@@ -10,7 +10,7 @@
 
 namespace {
 
-constexpr MappedFields _mapped{
+constexpr MappedFields _externalNotificationFields{
     {"enabled", "enabled", MappedField::Kind::boolean},
     {"alertBell", "alert_bell", MappedField::Kind::boolean},
     {"alertMessage", "alert_message", MappedField::Kind::boolean},
@@ -40,7 +40,7 @@ FieldShapePtr _gpio(const char* key, const char* label, const QString& group) {
 }  // namespace
 
 ValuesMap ExternalNotificationSection::read(const durazodaze::ModuleConfig_ExternalNotificationConfig& section) {
-    return messagefield::readAll(section, _mapped);
+    return messagefield::readAll(section, _externalNotificationFields);
 }
 
 FieldShapes ExternalNotificationSection::fields() {
@@ -99,7 +99,7 @@ FieldShapes ExternalNotificationSection::fields() {
 durazodaze::ModuleConfig_ExternalNotificationConfig ExternalNotificationSection::apply(
     const durazodaze::ModuleConfig_ExternalNotificationConfig& section, const ValuesMap& values) {
     durazodaze::ModuleConfig_ExternalNotificationConfig copy = section;
-    messagefield::writeAll(copy, values, _mapped);
+    messagefield::writeAll(copy, values, _externalNotificationFields);
     return copy;
 }
 

@@ -102,7 +102,7 @@ bool _custom(const ValuesMap& values) { return !boolIn(values, QStringLiteral("u
 
 QString _text(const char* utf8) { return QString::fromUtf8(utf8); }
 
-constexpr MappedFields _mapped{
+constexpr MappedFields _loraFields{
     {"region", "region", MappedField::Kind::integer},
     {"usePreset", "use_preset", MappedField::Kind::boolean},
     {"modemPreset", "modem_preset", MappedField::Kind::integer},
@@ -198,7 +198,9 @@ bool LoraSection::codingOverride(const QString& firmware) {
     return firmwareAtLeast(firmware, 8) || firmwareAtLeast(firmware, 7, 18);
 }
 
-ValuesMap LoraSection::read(const durazodaze::Config_LoRaConfig& lora) { return messagefield::readAll(lora, _mapped); }
+ValuesMap LoraSection::read(const durazodaze::Config_LoRaConfig& lora) {
+    return messagefield::readAll(lora, _loraFields);
+}
 
 FieldShapes LoraSection::fields(const QString& firmware, int hwModel) {
     const bool newer = firmwareAtLeast(firmware, 8);
@@ -356,7 +358,7 @@ std::optional<QString> LoraSection::check(const ValuesMap& values) {
 
 durazodaze::Config_LoRaConfig LoraSection::apply(const durazodaze::Config_LoRaConfig& lora, const ValuesMap& values) {
     durazodaze::Config_LoRaConfig copy = lora;
-    messagefield::writeAll(copy, values, _mapped);
+    messagefield::writeAll(copy, values, _loraFields);
     return copy;
 }
 

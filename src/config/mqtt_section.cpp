@@ -30,7 +30,7 @@ bool _consented(const ValuesMap& v) {
     return boolIn(v, QStringLiteral("mapReportingEnabled")) && boolIn(v, QStringLiteral("shouldReportLocation"));
 }
 
-constexpr MappedFields _mapped{
+constexpr MappedFields _mqttFields{
     {"enabled", "enabled", MappedField::Kind::boolean},
     {"proxyToClientEnabled", "proxy_to_client_enabled", MappedField::Kind::boolean},
     {"encryptionEnabled", "encryption_enabled", MappedField::Kind::boolean},
@@ -89,7 +89,7 @@ QString MqttSection::precisionLabel(qint64 bits) {
 }
 
 ValuesMap MqttSection::read(const durazodaze::ModuleConfig_MQTTConfig& mqtt) {
-    ValuesMap values = messagefield::readAll(mqtt, _mapped);
+    ValuesMap values = messagefield::readAll(mqtt, _mqttFields);
     values.insert(messagefield::readAll(mqtt.map_report_settings(), _mapReport));
     if (intIn(values, QStringLiteral("publishIntervalSecs")) < 3600)
         values.insert(QStringLiteral("publishIntervalSecs"), 3600);
@@ -211,7 +211,7 @@ void MqttSection::adjust(ValuesMap& values) {
 durazodaze::ModuleConfig_MQTTConfig MqttSection::apply(const durazodaze::ModuleConfig_MQTTConfig& mqtt,
                                                        const ValuesMap& values, const QString& firmware) {
     durazodaze::ModuleConfig_MQTTConfig copy = mqtt;
-    messagefield::writeAll(copy, values, _mapped);
+    messagefield::writeAll(copy, values, _mqttFields);
     durazodaze::ModuleConfig_MapReportSettings settings = copy.map_report_settings();
     messagefield::writeAll(settings, values, _mapReport);
     if (writeToBuffer(settings) != writeToBuffer(copy.map_report_settings())) {

@@ -11,7 +11,7 @@
 
 namespace {
 
-constexpr MappedFields _mapped{
+constexpr MappedFields _neighborInfoFields{
     {"enabled", "enabled", MappedField::Kind::boolean},
     {"updateInterval", "update_interval", MappedField::Kind::integer},
     {"transmitOverLora", "transmit_over_lora", MappedField::Kind::boolean},
@@ -20,7 +20,7 @@ constexpr MappedFields _mapped{
 }  // namespace
 
 ValuesMap NeighborInfoSection::read(const durazodaze::ModuleConfig_NeighborInfoConfig& section) {
-    return messagefield::readAll(section, _mapped);
+    return messagefield::readAll(section, _neighborInfoFields);
 }
 
 FieldShapes NeighborInfoSection::fields() {
@@ -55,7 +55,7 @@ FieldShapes NeighborInfoSection::fields() {
 durazodaze::ModuleConfig_NeighborInfoConfig NeighborInfoSection::apply(
     const durazodaze::ModuleConfig_NeighborInfoConfig& section, const ValuesMap& values) {
     durazodaze::ModuleConfig_NeighborInfoConfig copy = section;
-    messagefield::writeAll(copy, values, _mapped);
+    messagefield::writeAll(copy, values, _neighborInfoFields);
     return copy;
 }
 

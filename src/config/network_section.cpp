@@ -11,7 +11,7 @@
 
 namespace {
 
-constexpr MappedFields _mapped{
+constexpr MappedFields _networkFields{
     {"wifiEnabled", "wifi_enabled", MappedField::Kind::boolean},
     {"wifiSsid", "wifi_ssid", MappedField::Kind::text},
     {"wifiPsk", "wifi_psk", MappedField::Kind::text},
@@ -65,7 +65,7 @@ QString ipv4ToString(quint32 address) {
 }
 
 ValuesMap NetworkSection::read(const durazodaze::Config_NetworkConfig& network) {
-    ValuesMap values = messagefield::readAll(network, _mapped);
+    ValuesMap values = messagefield::readAll(network, _networkFields);
     const auto& ipv4 = network.ipv4_config();
     values.insert(QStringLiteral("ip"), ipv4ToString(ipv4.ip()));
     values.insert(QStringLiteral("gateway"), ipv4ToString(ipv4.gateway()));
@@ -153,7 +153,7 @@ std::optional<QString> NetworkSection::check(const ValuesMap& values) {
 durazodaze::Config_NetworkConfig NetworkSection::apply(const durazodaze::Config_NetworkConfig& network,
                                                        const ValuesMap& values) {
     durazodaze::Config_NetworkConfig copy = network;
-    messagefield::writeAll(copy, values, _mapped);
+    messagefield::writeAll(copy, values, _networkFields);
     if (values.contains(QStringLiteral("udpBroadcast"))) {
         quint32 protocols = network.enabled_protocols();
         if (boolIn(values, QStringLiteral("udpBroadcast")))

@@ -11,7 +11,7 @@
 
 namespace {
 
-constexpr MappedFields _mapped{
+constexpr MappedFields _paxCounterFields{
     {"enabled", "enabled", MappedField::Kind::boolean},
     {"paxcounterUpdateInterval", "paxcounter_update_interval", MappedField::Kind::integer},
     {"wifiThreshold", "wifi_threshold", MappedField::Kind::integer},
@@ -23,7 +23,7 @@ constexpr qint64 _unsetThreshold = -80;
 }  // namespace
 
 ValuesMap PaxCounterSection::read(const durazodaze::ModuleConfig_PaxcounterConfig& section) {
-    ValuesMap values = messagefield::readAll(section, _mapped);
+    ValuesMap values = messagefield::readAll(section, _paxCounterFields);
     for (const QString& key : {QStringLiteral("wifiThreshold"), QStringLiteral("bleThreshold")}) {
         if (intIn(values, key) == 0) values.insert(key, _unsetThreshold);
     }
@@ -64,7 +64,7 @@ FieldShapes PaxCounterSection::fields() {
 durazodaze::ModuleConfig_PaxcounterConfig PaxCounterSection::apply(
     const durazodaze::ModuleConfig_PaxcounterConfig& section, const ValuesMap& values) {
     durazodaze::ModuleConfig_PaxcounterConfig copy = section;
-    messagefield::writeAll(copy, values, _mapped);
+    messagefield::writeAll(copy, values, _paxCounterFields);
     return copy;
 }
 

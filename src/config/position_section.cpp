@@ -37,7 +37,7 @@ constexpr std::array<Flag, 10> _flags{{
     {16, "HDOP / VDOP", "If DOP is set, send separate HDOP and VDOP values instead of PDOP.", 8},
 }};
 
-constexpr MappedFields _mapped{
+constexpr MappedFields _positionFields{
     {"positionBroadcastSecs", "position_broadcast_secs", MappedField::Kind::integer},
     {"positionBroadcastSmartEnabled", "position_broadcast_smart_enabled", MappedField::Kind::boolean},
     {"broadcastSmartMinimumIntervalSecs", "broadcast_smart_minimum_interval_secs", MappedField::Kind::integer},
@@ -62,7 +62,7 @@ QList<int> PositionSection::flagBits() {
 }
 
 ValuesMap PositionSection::read(const durazodaze::Config_PositionConfig& position) {
-    ValuesMap values = messagefield::readAll(position, _mapped);
+    ValuesMap values = messagefield::readAll(position, _positionFields);
     const quint32 flags = position.position_flags();
     for (const Flag& f : _flags) values.insert(flagKey(f.bit), (flags & quint32(f.bit)) != 0);
     return values;
@@ -166,7 +166,7 @@ durazodaze::Config_PositionConfig PositionSection::apply(const durazodaze::Confi
             flags &= ~quint32(f.bit);
     }
     durazodaze::Config_PositionConfig copy = position;
-    messagefield::writeAll(copy, values, _mapped);
+    messagefield::writeAll(copy, values, _positionFields);
     messagefield::setInt(copy, "position_flags", flags);
     return copy;
 }

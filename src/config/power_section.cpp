@@ -68,7 +68,7 @@ FieldShapePtr _intervalChoice(const QString& key, const QString& label, const QL
         {.key = key, .label = label, .group = QStringLiteral("Питание"), .visibleWhen = std::move(shown)}, seconds);
 }
 
-constexpr MappedFields _mapped{
+constexpr MappedFields _powerFields{
     {"isPowerSaving", "is_power_saving", MappedField::Kind::boolean},
     {"waitBluetoothSecs", "wait_bluetooth_secs", MappedField::Kind::integer},
     {"sdsSecs", "sds_secs", MappedField::Kind::integer},
@@ -85,7 +85,7 @@ std::optional<QString> PowerSection::family(int hwModel) {
 }
 
 ValuesMap PowerSection::read(const durazodaze::Config_PowerConfig& power) {
-    ValuesMap values = messagefield::readAll(power, _mapped);
+    ValuesMap values = messagefield::readAll(power, _powerFields);
     const qint64 shutdown = power.on_battery_shutdown_after_secs();
     values.insert(QStringLiteral("shutdownOn"), shutdown != 0);
     values.insert(QStringLiteral("onBatteryShutdownAfterSecs"), shutdown == 0 ? _defaultShutdownSecs : shutdown);
@@ -156,7 +156,7 @@ FieldShapes PowerSection::fields(int hwModel, int role) {
 durazodaze::Config_PowerConfig PowerSection::apply(const durazodaze::Config_PowerConfig& power,
                                                    const ValuesMap& values) {
     durazodaze::Config_PowerConfig copy = power;
-    messagefield::writeAll(copy, values, _mapped);
+    messagefield::writeAll(copy, values, _powerFields);
     if (values.contains(QStringLiteral("shutdownOn"))) {
         messagefield::setInt(copy, "on_battery_shutdown_after_secs",
                              boolIn(values, QStringLiteral("shutdownOn"))

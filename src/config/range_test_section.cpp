@@ -11,7 +11,7 @@
 
 namespace {
 
-constexpr MappedFields _mapped{
+constexpr MappedFields _rangeTestFields{
     {"enabled", "enabled", MappedField::Kind::boolean},
     {"sender", "sender", MappedField::Kind::integer},
     {"save", "save", MappedField::Kind::boolean},
@@ -20,7 +20,7 @@ constexpr MappedFields _mapped{
 }  // namespace
 
 ValuesMap RangeTestSection::read(const durazodaze::ModuleConfig_RangeTestConfig& section) {
-    return messagefield::readAll(section, _mapped);
+    return messagefield::readAll(section, _rangeTestFields);
 }
 
 FieldShapes RangeTestSection::fields(bool hasWifi, bool primaryPublic) {
@@ -55,7 +55,7 @@ FieldShapes RangeTestSection::fields(bool hasWifi, bool primaryPublic) {
 durazodaze::ModuleConfig_RangeTestConfig RangeTestSection::apply(
     const durazodaze::ModuleConfig_RangeTestConfig& section, const ValuesMap& values, bool primaryPublic) {
     durazodaze::ModuleConfig_RangeTestConfig copy = section;
-    messagefield::writeAll(copy, values, _mapped);
+    messagefield::writeAll(copy, values, _rangeTestFields);
     if (primaryPublic) messagefield::setBool(copy, "enabled", false);
     return copy;
 }

@@ -15,7 +15,7 @@
 
 namespace {
 
-constexpr MappedFields _mapped{
+constexpr MappedFields _remoteHardwareFields{
     {"enabled", "enabled", MappedField::Kind::boolean},
     {"allowUndefinedPinAccess", "allow_undefined_pin_access", MappedField::Kind::boolean},
 };
@@ -41,7 +41,7 @@ const ChoiceEntries& RemoteHardwareSection::types() {
 }
 
 ValuesMap RemoteHardwareSection::read(const durazodaze::ModuleConfig_RemoteHardwareConfig& section) {
-    ValuesMap values = messagefield::readAll(section, _mapped);
+    ValuesMap values = messagefield::readAll(section, _remoteHardwareFields);
     values.insert(QStringLiteral("availablePins"), _pinsOf(section));
     return values;
 }
@@ -63,7 +63,7 @@ FieldShapes RemoteHardwareSection::fields() {
 durazodaze::ModuleConfig_RemoteHardwareConfig RemoteHardwareSection::apply(
     const durazodaze::ModuleConfig_RemoteHardwareConfig& section, const ValuesMap& values) {
     durazodaze::ModuleConfig_RemoteHardwareConfig copy = section;
-    messagefield::writeAll(copy, values, _mapped);
+    messagefield::writeAll(copy, values, _remoteHardwareFields);
     const FieldValue pins = values.value(QStringLiteral("availablePins"));
     if (pins.isNull() || pins.toPins() == _pinsOf(section)) return copy;
     copy.clear_available_pins();

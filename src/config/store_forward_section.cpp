@@ -11,7 +11,7 @@
 
 namespace {
 
-constexpr MappedFields _mapped{
+constexpr MappedFields _storeForwardFields{
     {"enabled", "enabled", MappedField::Kind::boolean},
     {"heartbeat", "heartbeat", MappedField::Kind::boolean},
     {"records", "records", MappedField::Kind::integer},
@@ -27,7 +27,7 @@ bool StoreForwardSection::showServerNote(const ValuesMap& values) {
 }
 
 ValuesMap StoreForwardSection::read(const durazodaze::ModuleConfig_StoreForwardConfig& section) {
-    return messagefield::readAll(section, _mapped);
+    return messagefield::readAll(section, _storeForwardFields);
 }
 
 FieldShapes StoreForwardSection::fields() {
@@ -77,7 +77,7 @@ FieldShapes StoreForwardSection::fields() {
 durazodaze::ModuleConfig_StoreForwardConfig StoreForwardSection::apply(
     const durazodaze::ModuleConfig_StoreForwardConfig& section, const ValuesMap& values) {
     durazodaze::ModuleConfig_StoreForwardConfig copy = section;
-    messagefield::writeAll(copy, values, _mapped);
+    messagefield::writeAll(copy, values, _storeForwardFields);
     return copy;
 }
 

@@ -11,7 +11,7 @@
 
 namespace {
 
-constexpr MappedFields _mapped{
+constexpr MappedFields _telemetryFields{
     {"deviceTelemetryEnabled", "device_telemetry_enabled", MappedField::Kind::boolean},
     {"deviceUpdateInterval", "device_update_interval", MappedField::Kind::integer},
     {"environmentMeasurementEnabled", "environment_measurement_enabled", MappedField::Kind::boolean},
@@ -41,7 +41,7 @@ FieldShapePtr _interval(const char* key, const char* label, const QString& group
 bool TelemetrySection::hasDeviceToggle(const QString& firmware) { return firmwareAtLeast(firmware, 7, 13); }
 
 ValuesMap TelemetrySection::read(const durazodaze::ModuleConfig_TelemetryConfig& section) {
-    return messagefield::readAll(section, _mapped);
+    return messagefield::readAll(section, _telemetryFields);
 }
 
 FieldShapes TelemetrySection::fields(const QString& firmware) {
@@ -88,7 +88,7 @@ FieldShapes TelemetrySection::fields(const QString& firmware) {
 durazodaze::ModuleConfig_TelemetryConfig TelemetrySection::apply(
     const durazodaze::ModuleConfig_TelemetryConfig& section, const ValuesMap& values) {
     durazodaze::ModuleConfig_TelemetryConfig copy = section;
-    messagefield::writeAll(copy, values, _mapped);
+    messagefield::writeAll(copy, values, _telemetryFields);
     return copy;
 }
 

@@ -139,13 +139,20 @@ struct PahoCallbacks {
         if (refused) _post(context, [](PahoClient* client) { client->_onSubscriptionRefused(); });
     }
 
-    static void subscribeFailed(void* context, MQTTAsync_failureData*) {
+    static void subscribeFailed(void* context, MQTTAsync_failureData* data) {
         {
             Registry& registry = _registry();
             QMutexLocker lock(&registry.mutex);
             registry.subscribing.remove(quintptr(context));
         }
-        _post(context, [](PahoClient* client) { client->_onSubscriptionRefused(); });
+        // The broker's refusal carries its code. Any other failure means the request never got an
+        // answer: the connection went while it was out, which is a lost connection, not a refusal.
+        if (data && data->code == refusedFilter) {
+            _post(context, [](PahoClient* client) { client->_onSubscriptionRefused(); });
+            return;
+        }
+        const QString cause = data ? _text(data->message) : QString();
+        _post(context, [cause](PahoClient* client) { client->_onLost(cause); });
     }
 
     static void connectionLost(void* context, char* cause) {

@@ -35,13 +35,18 @@ QFuture<void> TraceAlertWatcher::start() {
     return _db.traceroutes()
         .select({}, _newestFirst, recentRows)
         .then(this, [this](const QList<TracerouteRecord>& rows) {
+            if (_disposed) return;
             _take(rows, true);
             _live = _db.traceroutes().watch({}, _newestFirst, recentRows, this,
                                             [this](const QList<TracerouteRecord>& rows) { _take(rows, false); });
         });
 }
 
-void TraceAlertWatcher::dispose() { _live.reset(); }
+void TraceAlertWatcher::dispose() {
+    _disposed = true;
+    _queue.clear();
+    _live.reset();
+}
 
 void TraceAlertWatcher::_take(const QList<TracerouteRecord>& newestFirst, bool atStart) {
     for (const TracerouteRecord& row : newestFirst) {
@@ -58,7 +63,7 @@ void TraceAlertWatcher::_take(const QList<TracerouteRecord>& newestFirst, bool a
 }
 
 void TraceAlertWatcher::_checkNext() {
-    if (_checking || _queue.isEmpty()) return;
+    if (_disposed || _checking || _queue.isEmpty()) return;
     const TracerouteRecord row = _queue.takeFirst();
     const std::optional<quint32> own = _ownNum();
     if (!own || !_enabled() || row.time.msecsTo(_clock()) > maxAgeMs) {
@@ -70,6 +75,7 @@ void TraceAlertWatcher::_checkNext() {
         .selectOne(SqlExpr(QStringLiteral("\"num\" = ?"), {qlonglong(row.targetNum)}))
         .then(this, [this, row, own](QFuture<std::optional<Node>> target) {
             _checking = false;
+            if (_disposed) return;
             std::optional<Node> node;
             try {
                 node = target.result();

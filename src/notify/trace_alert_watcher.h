@@ -39,7 +39,8 @@ public:
     // Rows watched, newest first.
     static constexpr int recentRows = 50;
 
-    // `clock` defaults to the current local time. `db` must outlive the watcher.
+    // `clock` defaults to the current local time. `db` must outlive the watcher or its dispose():
+    // a disposed watcher never reaches the database again.
     TraceAlertWatcher(AppDatabase& db, OwnNum ownNum, Enabled enabled, OnAlert onAlert, Clock clock = {},
                       QObject* parent = nullptr);
     ~TraceAlertWatcher() override;
@@ -47,7 +48,7 @@ public:
     // Notes the rows present now and subscribes to the table; finishes once subscribed, or fails
     // with the database's error.
     QFuture<void> start();
-    // Ends the subscription.
+    // Ends the subscription; answers still on their way are dropped.
     void dispose();
 
     // Whether the row is a traceroute started here that is still waiting for its answer.
@@ -64,6 +65,7 @@ private:
     void _checkNext();
 
     AppDatabase& _db;
+    bool _disposed = false;
     OwnNum _ownNum;
     Enabled _enabled;
     OnAlert _onAlert;

@@ -104,7 +104,8 @@ void _start(const QStringList& arguments) {
     Journal& journal = _providers->journalProvider();
     journal.add(JournalKind::app, QStringLiteral("Запуск приложения"));
     // Errors of the views are journalled by appMain for each engine; errors nobody caught here.
-    _previousTerminate = std::set_terminate(_onUncaught);
+    // A start after an orderly shut-down keeps the handler that was there before the first one.
+    if (std::get_terminate() != _onUncaught) _previousTerminate = std::set_terminate(_onUncaught);
 
     // One program per support folder: a second start asks the first to come to the front and
     // ends before any node database is opened.
@@ -133,6 +134,7 @@ void _start(const QStringList& arguments) {
 // pending lines reach its file.
 void _shutDownNow() {
     if (!_providers) return;
+    NodesUi::setProviders(nullptr);
     ChatEnvironment::setProviders(nullptr);
     ShellServices::install(nullptr);
     delete _shell;
@@ -166,9 +168,10 @@ void registerAppQmlModules(QQmlEngine& engine) {
 }
 
 bool appMain(QQmlEngine& engine, QQuickWindow& window, const QStringList& arguments) {
-    QQuickStyle::setStyle(QStringLiteral("Material"));
+    // Set once: Qt refuses a new setting after an engine has loaded the controls.
+    if (QQuickStyle::name() != QLatin1String("Material")) QQuickStyle::setStyle(QStringLiteral("Material"));
 
-    // Exactly one per process and never released.
+    // One container at a time: made by the first start, released only by appShutDown.
     const bool first = !_providers;
     if (first) _start(arguments);
 

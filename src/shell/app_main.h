@@ -8,18 +8,21 @@ class ProviderContainer;
 class ShellServices;
 
 // Start-up of the application code inside a window and engine made by the host program. The
-// first call creates the provider container, writes "Запуск приложения" into the journal,
-// waits for the node databases to be prepared (the documents folder is made when missing) and
-// makes the shell's services; every call registers the QML modules and loads the root view
-// `MeshApp` into `window`. The root view's first start begins the automatic connection to the
-// most recent endpoint (once per process), keeps the background services alive and journals the
-// window's trips to the background. The first argument that begins with "/" is the starting
-// location. Returns false (with a message on stderr) when the root view cannot be created.
+// first call (and the first after appShutDown) creates the provider container, writes "Запуск
+// приложения" into the journal, waits for the node databases to be prepared (the documents
+// folder is made when missing) and makes the shell's services; every call registers the QML
+// modules and loads the root view `MeshApp` into `window`. The root view's first start begins the
+// automatic connection to the most recent endpoint (once per container), keeps the background
+// services alive and journals the window's trips to the background. The first argument that
+// begins with "/" is the starting location. Returns false (with a message on stderr) when the
+// root view cannot be created.
 bool appMain(QQmlEngine& engine, QQuickWindow& window, const QStringList& arguments);
 
 // The end of an orderly exit, called by the host once its window and engine are gone: the shell's
 // services and the provider container go (the radio link and the database handles are closed)
-// and the journal's pending lines are written out.
+// and the journal's pending lines are written out. A later appMain starts afresh; the program
+// runs once per support folder, so a start in the same process needs another one (tests give
+// each start a home of its own).
 void appShutDown();
 
 // The provider container made by appMain; null before it ran.

@@ -51,7 +51,14 @@ NotificationWiring::NotificationWiring(ProviderContainer& providers, LocalNotifi
     _build();
 }
 
-NotificationWiring::~NotificationWiring() { _dispose(); }
+NotificationWiring::~NotificationWiring() {
+    // The end of the application: the databases close right after, so nothing of the watchers may
+    // run later (a drain under way included). They go now, and their pending answers with them.
+    if (_alerts) _alerts->dispose();
+    if (_traces) _traces->dispose();
+    _alerts.reset();
+    _traces.reset();
+}
 
 AlertSettings NotificationWiring::alertSettings() const {
     LiveSettings& settings = _providers.liveSettings();

@@ -18,7 +18,7 @@
 
 namespace {
 
-bool waitUntil(const std::function<bool()>& done, int guardMs = 15000) {
+bool wiringWaitUntil(const std::function<bool()>& done, int guardMs = 15000) {
     QDeadlineTimer guard(guardMs);
     while (!done()) {
         if (guard.hasExpired()) return false;
@@ -34,7 +34,7 @@ void settle(int ms) {
 
 template <class T>
 T finished(QFuture<T> future) {
-    EXPECT_TRUE(waitUntil([&] { return future.isFinished(); }));
+    EXPECT_TRUE(wiringWaitUntil([&] { return future.isFinished(); }));
     if constexpr (std::is_void_v<T>)
         future.waitForFinished();
     else
@@ -87,7 +87,7 @@ TEST_F(MirrorWiringTest, TheFeedFollowsTheMirrorSettingsAndTheNodeDatabase) {
 
     setSetting(SettingKeys::mirrorAddress, mirror.address());
     setSetting(SettingKeys::mirrorEnabled, QStringLiteral("true"));
-    ASSERT_TRUE(waitUntil([&] { return connected() && nodesIn(providers->databaseProvider()) == 2; }));
+    ASSERT_TRUE(wiringWaitUntil([&] { return connected() && nodesIn(providers->databaseProvider()) == 2; }));
     MirrorRealtime* feed = wiring.mirrorRealtime();
 
     // An unrelated setting leaves the feed alone.
@@ -98,15 +98,15 @@ TEST_F(MirrorWiringTest, TheFeedFollowsTheMirrorSettingsAndTheNodeDatabase) {
 
     // A node database switch restarts the feed against the new database and reloads the nodes.
     finished(providers->switchNodeDb(0x1234));
-    ASSERT_TRUE(waitUntil([&] { return connected() && mirror.feedsOpened() == 2; }));
+    ASSERT_TRUE(wiringWaitUntil([&] { return connected() && mirror.feedsOpened() == 2; }));
     EXPECT_NE(wiring.mirrorRealtime(), feed);
-    ASSERT_TRUE(waitUntil([&] { return nodesIn(providers->databaseProvider()) == 2; }));
+    ASSERT_TRUE(wiringWaitUntil([&] { return nodesIn(providers->databaseProvider()) == 2; }));
     EXPECT_EQ(mirror.requestsFor(QStringLiteral("/api/nodes")), 2);
 
     // Disabled: both go, and the server hears nothing more.
     setSetting(SettingKeys::mirrorEnabled, QStringLiteral("false"));
-    ASSERT_TRUE(waitUntil([&] { return !wiring.mirrorApi() && !wiring.mirrorRealtime(); }));
-    ASSERT_TRUE(waitUntil([&] { return mirror.openFeeds() == 0; }));
+    ASSERT_TRUE(wiringWaitUntil([&] { return !wiring.mirrorApi() && !wiring.mirrorRealtime(); }));
+    ASSERT_TRUE(wiringWaitUntil([&] { return mirror.openFeeds() == 0; }));
     const int seen = mirror.connections();
     settle(200);
     EXPECT_EQ(mirror.connections(), seen);

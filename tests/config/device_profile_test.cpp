@@ -21,7 +21,7 @@ namespace {
 using namespace deviceprofile;
 using Admin = durazodaze::AdminMessage;
 
-QString parseError(const QByteArray& bytes) {
+QString profileParseError(const QByteArray& bytes) {
     try {
         parseProfile(bytes);
     } catch (const ConfigFormatError& e) {
@@ -70,13 +70,14 @@ TEST(DeviceProfileTest, FileName) {
 }
 
 TEST(DeviceProfileTest, ReadingAFile) {
-    EXPECT_EQ(parseError(QByteArray()), QStringLiteral("Файл пустой"));
-    EXPECT_EQ(parseError(QByteArray(maxFileSize + 1, '\0')), QStringLiteral("Файл слишком большой для конфигурации"));
+    EXPECT_EQ(profileParseError(QByteArray()), QStringLiteral("Файл пустой"));
+    EXPECT_EQ(profileParseError(QByteArray(maxFileSize + 1, '\0')),
+              QStringLiteral("Файл слишком большой для конфигурации"));
     QByteArray random(4096, Qt::Uninitialized);
     QRandomGenerator generator(7);
     for (char& c : random) c = char(generator.bounded(256));
     random[0] = char(0xFF);  // never a valid start of a field
-    EXPECT_EQ(parseError(random), QStringLiteral("Это не файл конфигурации Durazodaze"));
+    EXPECT_EQ(profileParseError(random), QStringLiteral("Это не файл конфигурации Durazodaze"));
 
     // A file of exactly the limit is read: a long ringtone fills it.
     durazodaze::DeviceProfile profile;

@@ -20,12 +20,12 @@
 
 namespace {
 
-std::shared_ptr<const ChoiceFieldShape> choice(const FieldShapes& shapes, const char* key) {
+std::shared_ptr<const ChoiceFieldShape> moduleChoice(const FieldShapes& shapes, const char* key) {
     return std::dynamic_pointer_cast<const ChoiceFieldShape>(findShape(shapes, QString::fromLatin1(key)));
 }
 
 ChoiceEntry lastChoice(const FieldShapes& shapes, const char* key, const ValuesMap& values) {
-    return choice(shapes, key)->choices(values).last();
+    return moduleChoice(shapes, key)->choices(values).last();
 }
 
 QStringList shownKeys(const FieldShapes& shapes, const ValuesMap& values) {
@@ -56,7 +56,7 @@ TEST(ModuleSectionsTest, StoredValuesOutsideTheOffers) {
     const FieldShapes telemetryShapes = TelemetrySection::fields(QStringLiteral("2.7.13"));
     EXPECT_EQ(lastChoice(telemetryShapes, "deviceUpdateInterval", telemetryValues),
               (ChoiceEntry{QStringLiteral("10 минут"), 600}));
-    EXPECT_EQ(choice(telemetryShapes, "environmentUpdateInterval")->labelOf(0, telemetryValues),
+    EXPECT_EQ(moduleChoice(telemetryShapes, "environmentUpdateInterval")->labelOf(0, telemetryValues),
               QStringLiteral("Не задан"));
 
     durazodaze::ModuleConfig_DetectionSensorConfig sensor;
@@ -67,7 +67,7 @@ TEST(ModuleSectionsTest, StoredValuesOutsideTheOffers) {
 
     durazodaze::ModuleConfig_SerialConfig mode;
     mode.set_mode(durazodaze::ModuleConfig_SerialConfig_Serial_Mode_LOGTEXT);
-    EXPECT_EQ(choice(SerialSection::fields(), "mode")->labelOf(10, {}), QStringLiteral("LOGTEXT"));
+    EXPECT_EQ(moduleChoice(SerialSection::fields(), "mode")->labelOf(10, {}), QStringLiteral("LOGTEXT"));
 }
 
 TEST(ModuleSectionsTest, SerialKeepsUnlistedEnumNumbers) {
@@ -222,7 +222,7 @@ TEST(ModuleSectionsTest, AudioBitrates) {
     const ValuesMap values = AudioSection::read(audio);
     EXPECT_EQ(values.value(QStringLiteral("bitrate")), FieldValue(7));
     const FieldShapes shapes = AudioSection::fields();
-    EXPECT_EQ(choice(shapes, "bitrate")->options().size(), 9);
+    EXPECT_EQ(moduleChoice(shapes, "bitrate")->options().size(), 9);
     EXPECT_EQ(lastChoice(shapes, "bitrate", values), (ChoiceEntry{QStringLiteral("7"), 7}));
     EXPECT_EQ(AudioSection::apply(audio, values).bitrate(), durazodaze::ModuleConfig_AudioConfig_Audio_Baud_CODEC2_700);
     ValuesMap b = values;
@@ -283,7 +283,7 @@ TEST(ModuleSectionsTest, NeighbourAndPaxIntervalsShowUnsetAsAnEntry) {
     durazodaze::ModuleConfig_NeighborInfoConfig neighbour;
     neighbour.set_enabled(true);
     ValuesMap values = NeighborInfoSection::read(neighbour);
-    const auto interval = choice(NeighborInfoSection::fields(), "updateInterval");
+    const auto interval = moduleChoice(NeighborInfoSection::fields(), "updateInterval");
     EXPECT_EQ(interval->choices(values).first(), (ChoiceEntry{QStringLiteral("4 часа"), 0}));
     EXPECT_EQ(interval->choices(values).size(), 9);
     EXPECT_EQ(NeighborInfoSection::apply(neighbour, values).update_interval(), 0u);
@@ -295,7 +295,7 @@ TEST(ModuleSectionsTest, NeighbourAndPaxIntervalsShowUnsetAsAnEntry) {
     ValuesMap paxValues = PaxCounterSection::read(pax);
     EXPECT_EQ(paxValues.value(QStringLiteral("wifiThreshold")), FieldValue(-80));
     EXPECT_EQ(paxValues.value(QStringLiteral("bleThreshold")), FieldValue(-80));
-    const auto paxInterval = choice(PaxCounterSection::fields(), "paxcounterUpdateInterval");
+    const auto paxInterval = moduleChoice(PaxCounterSection::fields(), "paxcounterUpdateInterval");
     EXPECT_EQ(paxInterval->choices(paxValues)[2], (ChoiceEntry{QStringLiteral("1 час"), 0}));
     paxValues.insert(QStringLiteral("enabled"), true);
     const auto applied = PaxCounterSection::apply(pax, paxValues);

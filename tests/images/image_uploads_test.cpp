@@ -21,10 +21,11 @@
 
 namespace {
 
-const QByteArray nodePrivate = QByteArray::fromHex("77076d0a7318a57d3c16c17251b26645df4c2f87ebc0992ab177fba51db92c2a");
-const QByteArray servicePrivate =
+const QByteArray uploadsNodePrivate =
+    QByteArray::fromHex("77076d0a7318a57d3c16c17251b26645df4c2f87ebc0992ab177fba51db92c2a");
+const QByteArray uploadsServicePrivate =
     QByteArray::fromHex("5dab087e624a8a4b79e17f8b83800ee66f3bb1292618b6fd1c2f8b27ff88e0eb");
-const QByteArray label = "0123456789abcdefghijkl";
+const QByteArray uploadsLabel = "0123456789abcdefghijkl";
 constexpr quint32 ownNum = 0x1A2B3C4Du;
 const QString noKey = QStringLiteral("Нет ключа ноды — подключитесь к своей ноде");
 
@@ -57,7 +58,7 @@ QByteArray record(const QString& id, const QString& expires, const QString& toke
         .toUtf8();
 }
 
-FakeImageService::Reply answer(int status, const QByteArray& body = "{}") {
+FakeImageService::Reply uploadsAnswer(int status, const QByteArray& body = "{}") {
     FakeImageService::Reply reply;
     reply.status = status;
     reply.body = body;
@@ -72,16 +73,17 @@ protected:
         nodeDb = AppDatabase::onFile(path(QStringLiteral("node_1.sqlite")), appDb.get());
         service.setHandler([this](const FakeImageService::Request& request) {
             if (request.method == "POST" && request.path == "/api/v1/upload")
-                return answer(
+                return uploadsAnswer(
                     201, record(QStringLiteral("New%1abc").arg(++uploaded), QStringLiteral("2030-01-01T00:00:00Z")));
-            if (request.method == "DELETE") return answer(deleteStatus);
-            return answer(200);
+            if (request.method == "DELETE") return uploadsAnswer(deleteStatus);
+            return uploadsAnswer(200);
         });
         ImageUploads::Sources sources;
         sources.ownNodeNum = [this] { return radioNum; };
         sources.database = [this]() -> AppDatabase& { return *nodeDb; };
         sources.now = [this] { return now; };
-        ImageUploader uploader(service.base(), *ImageCrypto::x25519PublicKey(servicePrivate), &client, label);
+        ImageUploader uploader(service.base(), *ImageCrypto::x25519PublicKey(uploadsServicePrivate), &client,
+                               uploadsLabel);
         uploads = std::make_unique<ImageUploads>(uploader, sources);
     }
 
@@ -118,7 +120,7 @@ protected:
 };
 
 TEST_F(ImageUploadsTest, TenMebibytesGoOneByteMoreIsRefusedWithoutARequest) {
-    storeKey(nodePrivate);
+    storeKey(uploadsNodePrivate);
     const UploadedImage image = await(uploads->upload(QByteArray(ImageUploads::maxImageBytes, 'x')));
     ASSERT_EQ(service.requests().size(), 1);
     EXPECT_EQ(service.requests().front().body.size(), ImageUploads::maxImageBytes);
@@ -152,9 +154,9 @@ TEST_F(ImageUploadsTest, WithoutTheOwnKeyUploadAndReportFailButDeleteWorks) {
         std::optional<quint32> radio;
         std::optional<QByteArray> key;  // none: no stored security section
     } const cases[] = {
-        {"no radio", std::nullopt, nodePrivate},
+        {"no radio", std::nullopt, uploadsNodePrivate},
         {"no security section", ownNum, std::nullopt},
-        {"short key", ownNum, nodePrivate.left(31)},
+        {"short key", ownNum, uploadsNodePrivate.left(31)},
         {"empty key", ownNum, QByteArray()},
     };
     for (const Case& c : cases) {
@@ -175,7 +177,7 @@ TEST_F(ImageUploadsTest, WithoutTheOwnKeyUploadAndReportFailButDeleteWorks) {
 }
 
 TEST_F(ImageUploadsTest, ReportIsSignedAsTheOwnNode) {
-    storeKey(nodePrivate);
+    storeKey(uploadsNodePrivate);
     await(uploads->report(QStringLiteral("Abc1234"), QStringLiteral("спам")));
     ASSERT_EQ(service.requests().size(), 1);
     EXPECT_EQ(service.requests().front().path, QByteArray("/api/v1/Abc1234/report"));
@@ -183,7 +185,7 @@ TEST_F(ImageUploadsTest, ReportIsSignedAsTheOwnNode) {
 }
 
 TEST_F(ImageUploadsTest, ADamagedListKeepsItsGoodEntries) {
-    storeKey(nodePrivate);
+    storeKey(uploadsNodePrivate);
     store(QString::fromUtf8(
         "[" + record(QStringLiteral("Good1ab"), QStringLiteral("2030-01-01T00:00:00Z"), QStringLiteral("t1")) +
         ", 5, {\"id\": 3}, \"x\", " + record(QStringLiteral("Bad1abc"), QStringLiteral("soon")) + ", " +
@@ -205,7 +207,7 @@ TEST_F(ImageUploadsTest, ADamagedListKeepsItsGoodEntries) {
 }
 
 TEST_F(ImageUploadsTest, ExpiredEntriesGoWithTheNextSave) {
-    storeKey(nodePrivate);
+    storeKey(uploadsNodePrivate);
     store(QString::fromUtf8("[" + record(QStringLiteral("Soon123"), QStringLiteral("2029-06-02T00:00:00Z")) + "]"));
     now = QDateTime(QDate(2029, 6, 3), QTime(0, 0), Qt::UTC);
     // Still found until a save drops it.
@@ -230,7 +232,7 @@ TEST_F(ImageUploadsTest, DeleteOfAPictureTheServiceNoLongerHasCountsAsDone) {
 }
 
 TEST_F(ImageUploadsTest, OverlappingChangesLoseNoRecord) {
-    storeKey(nodePrivate);
+    storeKey(uploadsNodePrivate);
     store(QString::fromUtf8("[" + record(QStringLiteral("First12"), QStringLiteral("2030-01-01T00:00:00Z")) + ", " +
                             record(QStringLiteral("Second1"), QStringLiteral("2030-01-01T00:00:00Z")) + "]"));
     const UploadedImage first = *await(uploads->own(QStringLiteral("First12")));
@@ -248,7 +250,7 @@ TEST_F(ImageUploadsTest, OverlappingChangesLoseNoRecord) {
 }
 
 TEST_F(ImageUploadsTest, AnUploadOverItsTimeLimitIsReportedAsSuch) {
-    storeKey(nodePrivate);
+    storeKey(uploadsNodePrivate);
     service.setHandler([](const FakeImageService::Request&) {
         FakeImageService::Reply reply;
         reply.stall = true;
@@ -259,10 +261,10 @@ TEST_F(ImageUploadsTest, AnUploadOverItsTimeLimitIsReportedAsSuch) {
 }
 
 TEST_F(ImageUploadsTest, AnUploadThatCompletesAfterItsLimitIsStillRecorded) {
-    storeKey(nodePrivate);
+    storeKey(uploadsNodePrivate);
     service.setHandler([](const FakeImageService::Request&) {
         FakeImageService::Reply reply =
-            answer(201, record(QStringLiteral("Late123"), QStringLiteral("2030-01-01T00:00:00Z")));
+            uploadsAnswer(201, record(QStringLiteral("Late123"), QStringLiteral("2030-01-01T00:00:00Z")));
         reply.delayMs = 600;
         return reply;
     });

@@ -25,7 +25,7 @@ class MirrorTlsTest : public TempDirTest {
 protected:
     void SetUp() override {
         if (QStandardPaths::findExecutable(QStringLiteral("openssl")).isEmpty())
-            GTEST_SKIP() << "no openssl program to make the test certificate";
+            GTEST_FAIL() << "no openssl program to make the test certificate (scripts/setup installs it)";
         const int made = QProcess::execute(
             QStringLiteral("openssl"),
             {QStringLiteral("req"), QStringLiteral("-x509"), QStringLiteral("-newkey"), QStringLiteral("rsa:2048"),

@@ -31,7 +31,7 @@ constexpr quint32 ownNum = 0xA1B2C3D4;
 class MqttBridgeTest : public TempDirTest {
 protected:
     void SetUp() override {
-        START_BROKER_OR_SKIP(broker);
+        START_BROKER(broker);
         ASSERT_TRUE(server.listen());
         appDb =
             std::make_unique<AppDatabase>(std::make_unique<Database>(AppDatabase::defaultOptions(path("app.sqlite"))));

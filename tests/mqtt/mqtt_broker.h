@@ -52,7 +52,7 @@ public:
     MqttBroker(const MqttBroker&) = delete;
     MqttBroker& operator=(const MqttBroker&) = delete;
 
-    // Whether the mosquitto program is there at all (tests skip without it).
+    // Whether the mosquitto program is there at all (scripts/setup installs it).
     static bool installed();
 
     // Starts the broker and waits until it listens. False with `failure()` when it did not.

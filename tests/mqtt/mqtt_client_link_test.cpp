@@ -54,7 +54,7 @@ TEST(MqttClientLink, ServerUriPutsThePortBeforeAWebSocketPath) {
 
 TEST(MqttClientLink, ConnectsWithMqtt311CleanSessionKeepAlive60AndSubscribesAtQos1) {
     MqttBroker broker;
-    START_BROKER_OR_SKIP(broker);
+    START_BROKER(broker);
     MqttClientLink link;
     const QString id = MqttClientLink::clientId(0xA1B2C3D4);
     const Outcome connected = outcomeOf(link.connect(plain(broker), id));
@@ -74,7 +74,7 @@ TEST(MqttClientLink, ConnectsWithMqtt311CleanSessionKeepAlive60AndSubscribesAtQo
 
 TEST(MqttClientLink, CredentialsAreSentOnlyWithAUserName) {
     MqttBroker broker(MqttBroker::Config::account(QStringLiteral("alice"), QStringLiteral("wonder")));
-    START_BROKER_OR_SKIP(broker);
+    START_BROKER(broker);
     MqttClientLink link;
     MqttProxyConfig config = plain(broker);
 
@@ -103,7 +103,7 @@ TEST(MqttClientLink, CredentialsAreSentOnlyWithAUserName) {
 // refusal proper (code 2) comes from the scripted broker below.
 TEST(MqttClientLink, AClientIdTheBrokerRefusesIsAFatalRefusal) {
     MqttBroker broker(MqttBroker::Config::refusingIdsWithout(QStringLiteral("SomeoneElse")));
-    START_BROKER_OR_SKIP(broker);
+    START_BROKER(broker);
     MqttClientLink link;
     const Outcome refused = outcomeOf(link.connect(plain(broker), MqttClientLink::clientId(1)));
     ASSERT_TRUE(refused.rejected) << refused.text().toStdString();
@@ -166,7 +166,7 @@ TEST(MqttClientLink, NobodyListeningIsNoConnection) {
 
 class MqttClientLinkTls : public ::testing::Test {
 protected:
-    void SetUp() override { START_BROKER_OR_SKIP(broker); }
+    void SetUp() override { START_BROKER(broker); }
     MqttBroker broker{MqttBroker::Config::tlsAndWebSockets()};
 };
 
@@ -221,7 +221,7 @@ TEST_F(MqttClientLinkTls, WebSocketTargetsConnectWithAndWithoutTls) {
 class MqttClientLinkTraffic : public ::testing::Test {
 protected:
     void SetUp() override {
-        START_BROKER_OR_SKIP(broker);
+        START_BROKER(broker);
         const Outcome connected = outcomeOf(link.connect(plain(broker), MqttClientLink::clientId(7)));
         ASSERT_TRUE(connected.succeeded) << connected.text().toStdString();
     }
@@ -282,7 +282,7 @@ TEST_F(MqttClientLinkTraffic, ALostConnectionIsReportedOnceAndAnAskedCloseNever)
 
 TEST(MqttClientLink, AConnectionSupersededWhileOpeningIsClosedAndForgotten) {
     MqttBroker broker;
-    START_BROKER_OR_SKIP(broker);
+    START_BROKER(broker);
     ScriptedBroker silent(std::nullopt);
     ASSERT_TRUE(silent.listen());
     MqttClientLink link;

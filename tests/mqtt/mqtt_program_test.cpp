@@ -21,12 +21,12 @@
 
 namespace {
 
-constexpr quint32 ownNum = 0xA1B2C3D4;
+constexpr quint32 programOwnNum = 0xA1B2C3D4;
 
 class MqttProgramTest : public TempDirTest {
 protected:
     void SetUp() override {
-        START_BROKER_OR_SKIP(broker);
+        START_BROKER(broker);
         ASSERT_TRUE(server.listen());
         ASSERT_TRUE(QDir().mkpath(path("Documents")));
     }
@@ -67,7 +67,7 @@ protected:
     }
 
     MqttBroker broker{MqttBroker::Config::account(QStringLiteral("meshuser"), QStringLiteral("Pa55-w0rd-secret"))};
-    FakeRadio radio{5, ownNum};
+    FakeRadio radio{5, programOwnNum};
     FakeRadioServer server{radio};
     std::unique_ptr<ProviderContainer> providers;
 };

@@ -23,16 +23,16 @@ using namespace std::chrono_literals;
 
 namespace {
 
-constexpr quint32 own = 0xA1B2C3D4;
-constexpr quint32 other = 0x0000BEEF;
+constexpr quint32 ownNode = 0xA1B2C3D4;
+constexpr quint32 otherNode = 0x0000BEEF;
 
-QByteArray envelope(quint32 from, const QString& gateway) {
-    durazodaze::ServiceEnvelope envelope;
-    envelope.mutable_packet()->set_from(from);
-    envelope.mutable_packet()->set_encrypted(std::string("\x10\x00\x20", 3));
-    envelope.set_channel_id("LongFast");
-    envelope.set_gateway_id(gateway.toStdString());
-    return QByteArray::fromStdString(envelope.SerializeAsString());
+QByteArray proxyEnvelope(quint32 from, const QString& gateway) {
+    durazodaze::ServiceEnvelope proxyEnvelope;
+    proxyEnvelope.mutable_packet()->set_from(from);
+    proxyEnvelope.mutable_packet()->set_encrypted(std::string("\x10\x00\x20", 3));
+    proxyEnvelope.set_channel_id("LongFast");
+    proxyEnvelope.set_gateway_id(gateway.toStdString());
+    return QByteArray::fromStdString(proxyEnvelope.SerializeAsString());
 }
 
 durazodaze::MqttClientProxyMessage uplink(const QString& topic, std::optional<QByteArray> data,
@@ -136,7 +136,7 @@ protected:
                waitUntil([&] { return subscriptionsTaken(broker) > before; });
     }
 
-    void startConnected(MqttBroker& broker, std::optional<quint32> ownNum = own) {
+    void startConnected(MqttBroker& broker, std::optional<quint32> ownNum = ownNode) {
         make();
         const int before = subscriptionsTaken(broker);
         proxy->start(target(broker.port()), ownNum);
@@ -182,10 +182,10 @@ TEST_F(MqttProxyTest, StartsInactiveWithItsTexts) {
 
 TEST_F(MqttProxyTest, ConnectsSubscribesTheTargetTopicsAndJournals) {
     MqttBroker broker;
-    START_BROKER_OR_SKIP(broker);
+    START_BROKER(broker);
     make();
     const MqttProxyConfig config = target(broker.port());
-    proxy->start(config, own);
+    proxy->start(config, ownNode);
     EXPECT_EQ(proxy->state(), MqttProxyState::connecting);
     EXPECT_EQ(proxy->statusText(), QStringLiteral("Подключение…"));
     EXPECT_EQ(proxy->attempt(), 1);
@@ -218,29 +218,29 @@ TEST_F(MqttProxyTest, ConnectsSubscribesTheTargetTopicsAndJournals) {
 
     // An equal target changes nothing; the own number is still taken.
     const int before = notifications;
-    proxy->start(config, other);
+    proxy->start(config, otherNode);
     EXPECT_EQ(proxy->state(), MqttProxyState::connected);
-    EXPECT_EQ(proxy->ownNum(), std::optional<quint32>(other));
+    EXPECT_EQ(proxy->ownNum(), std::optional<quint32>(otherNode));
     EXPECT_EQ(notifications, before);
     EXPECT_EQ(lines.size(), 2);
 }
 
 TEST_F(MqttProxyTest, WithoutTheOwnNumberTheClientIdSaysUnknown) {
     MqttBroker broker;
-    START_BROKER_OR_SKIP(broker);
+    START_BROKER(broker);
     startConnected(broker, std::nullopt);
     EXPECT_TRUE(broker.connectedClients().at(0).first.startsWith(QStringLiteral("TarvoltMeshMqttProxy-unknown-")));
 }
 
 TEST_F(MqttProxyTest, UplinkPublishesTheRadiosMessagesAsTheyAre) {
     MqttBroker broker;
-    START_BROKER_OR_SKIP(broker);
+    START_BROKER(broker);
     make();
     // Not connected yet: neither published nor counted.
     proxy->publish(uplink(QStringLiteral("msh/2/e/LongFast/!a1b2c3d4"), QByteArray("early"), std::nullopt, false));
     EXPECT_EQ(proxy->sentToBroker(), 0);
 
-    proxy->start(target(broker.port()), own);
+    proxy->start(target(broker.port()), ownNode);
     ASSERT_TRUE(waitForState(MqttProxyState::connected));
     auto live = broker.subscribe(QStringLiteral("msh/#"));
     ASSERT_TRUE(live);
@@ -263,22 +263,23 @@ TEST_F(MqttProxyTest, UplinkPublishesTheRadiosMessagesAsTheyAre) {
 
 TEST_F(MqttProxyTest, DownlinkPassesTheFilterAndCountsOncePerSecond) {
     MqttBroker broker;
-    START_BROKER_OR_SKIP(broker);
+    START_BROKER(broker);
     // A retained message waiting on a subscribed topic arrives with its flag.
-    ASSERT_TRUE(
-        broker.publish(QStringLiteral("msh/2/e/PKI/!0000beef"), envelope(other, QStringLiteral("!0000beef")), true));
+    ASSERT_TRUE(broker.publish(QStringLiteral("msh/2/e/PKI/!0000beef"),
+                               proxyEnvelope(otherNode, QStringLiteral("!0000beef")), true));
     startConnected(broker);
     ASSERT_TRUE(waitUntil([&] { return toRadio.size() == 1; }));
     const int afterConnect = notifications;
 
-    const QByteArray forwarded = envelope(other, QStringLiteral("!0000beef"));
+    const QByteArray forwarded = proxyEnvelope(otherNode, QStringLiteral("!0000beef"));
     const QByteArray json = QByteArray("{\"from\":48879,\"sender\":\"!0000beef\",\"payload\":\"\xd0\xb9\xff\"}");
     ASSERT_TRUE(waitUntil([&] { return !proxy->inFlight(); }));
     ASSERT_TRUE(deliver(broker, QStringLiteral("msh/2/e/LongFast/!0000beef"), forwarded));
     ASSERT_TRUE(deliver(broker, QStringLiteral("msh/2/json/LongFast/!0000beef"), json));
     // Dropped: a status topic, the own uplink's echo and a forged sender.
     ASSERT_TRUE(deliver(broker, QStringLiteral("msh/2/stat/!0000beef"), QByteArray("online")));
-    ASSERT_TRUE(deliver(broker, QStringLiteral("msh/2/e/LongFast/!a1b2c3d4"), envelope(other, nodeIdString(own))));
+    ASSERT_TRUE(
+        deliver(broker, QStringLiteral("msh/2/e/LongFast/!a1b2c3d4"), proxyEnvelope(otherNode, nodeIdString(ownNode))));
     ASSERT_TRUE(deliver(broker, QStringLiteral("msh/2/json/LongFast/!0000beef"),
                         QByteArray("{\"from\":2712847316,\"sender\":\"!0000beef\"}")));
     EXPECT_EQ(proxy->sentToRadio(), 3);
@@ -314,15 +315,15 @@ TEST_F(MqttProxyTest, DownlinkPassesTheFilterAndCountsOncePerSecond) {
 
 TEST_F(MqttProxyTest, ADownlinkMessageArrivingWhileOneIsWrittenIsDropped) {
     MqttBroker broker;
-    START_BROKER_OR_SKIP(broker);
+    START_BROKER(broker);
     holdWrites = true;
     startConnected(broker);
-    ASSERT_TRUE(
-        broker.publish(QStringLiteral("msh/2/e/LongFast/!0000beef"), envelope(other, QStringLiteral("!0000beef"))));
+    ASSERT_TRUE(broker.publish(QStringLiteral("msh/2/e/LongFast/!0000beef"),
+                               proxyEnvelope(otherNode, QStringLiteral("!0000beef"))));
     ASSERT_TRUE(waitUntil([&] { return heldWrites.size() == 1; }));
     EXPECT_TRUE(proxy->inFlight());
-    ASSERT_TRUE(
-        broker.publish(QStringLiteral("msh/2/e/LongFast/!0000beef"), envelope(other, QStringLiteral("!0000beef"))));
+    ASSERT_TRUE(broker.publish(QStringLiteral("msh/2/e/LongFast/!0000beef"),
+                               proxyEnvelope(otherNode, QStringLiteral("!0000beef"))));
     ASSERT_TRUE(waitUntil([&] { return proxy->dropped() == 1; }));
     EXPECT_EQ(proxy->sentToRadio(), 1);
     EXPECT_EQ(toRadio.size(), 1);
@@ -331,8 +332,8 @@ TEST_F(MqttProxyTest, ADownlinkMessageArrivingWhileOneIsWrittenIsDropped) {
     ASSERT_TRUE(waitUntil([&] { return !proxy->inFlight(); }));
     holdWrites = false;
     failWrites = QStringLiteral("нет соединения с нодой");
-    ASSERT_TRUE(
-        broker.publish(QStringLiteral("msh/2/e/LongFast/!0000beef"), envelope(other, QStringLiteral("!0000beef"))));
+    ASSERT_TRUE(broker.publish(QStringLiteral("msh/2/e/LongFast/!0000beef"),
+                               proxyEnvelope(otherNode, QStringLiteral("!0000beef"))));
     ASSERT_TRUE(waitUntil(
         [&] { return texts().contains(QStringLiteral("MQTT-прокси: в ноду не ушло: нет соединения с нодой")); }));
     // A failed write stays counted and is not retried.
@@ -343,11 +344,11 @@ TEST_F(MqttProxyTest, ADownlinkMessageArrivingWhileOneIsWrittenIsDropped) {
 
 TEST_F(MqttProxyTest, FailedAttemptsWaitOneTwoFourEightSixteenThenThirtySeconds) {
     MqttBroker broker;
-    START_BROKER_OR_SKIP(broker);
+    START_BROKER(broker);
     const quint16 port = broker.port();
     broker.stop();
     make();
-    proxy->start(target(port), own);
+    proxy->start(target(port), ownNode);
 
     const QList<std::chrono::milliseconds> waits = {1s, 2s, 4s, 8s, 16s, 30s, 30s, 30s};
     for (int attempt = 1; attempt <= waits.size(); ++attempt) {
@@ -363,7 +364,7 @@ TEST_F(MqttProxyTest, FailedAttemptsWaitOneTwoFourEightSixteenThenThirtySeconds)
         if (attempt == 3) {
             // The same target while retrying keeps the running back-off.
             const qsizetype before = lines.size();
-            proxy->start(target(port), own);
+            proxy->start(target(port), ownNode);
             EXPECT_EQ(clock->untilNext(), std::optional(waits.at(2)));
             EXPECT_EQ(lines.size(), before);
         }
@@ -396,12 +397,12 @@ TEST_F(MqttProxyTest, FailedAttemptsWaitOneTwoFourEightSixteenThenThirtySeconds)
 
 TEST_F(MqttProxyTest, AWrongPasswordFailsForGoodUntilStartedAgain) {
     MqttBroker broker(MqttBroker::Config::account(QStringLiteral("alice"), QStringLiteral("wonder")));
-    START_BROKER_OR_SKIP(broker);
+    START_BROKER(broker);
     make();
     MqttProxyConfig config = target(broker.port());
     config.username = QStringLiteral("alice");
     config.password = QStringLiteral("wrong");
-    proxy->start(config, own);
+    proxy->start(config, ownNode);
     ASSERT_TRUE(waitForState(MqttProxyState::failed)) << clientLines(broker).join('\n').toStdString();
     EXPECT_EQ(proxy->statusText(), QStringLiteral("Отключено — MQTT: соединение отклонено (проверьте учетные данные)"));
     EXPECT_EQ(texts().last(), QStringLiteral("MQTT-прокси: MQTT: соединение отклонено (проверьте учетные данные)"));
@@ -412,27 +413,27 @@ TEST_F(MqttProxyTest, AWrongPasswordFailsForGoodUntilStartedAgain) {
     for (const Line& line : lines) EXPECT_FALSE(line.text.contains(QStringLiteral("wrong")));
 
     // The same target again: a fresh start from attempt 1.
-    proxy->start(config, own);
+    proxy->start(config, ownNode);
     EXPECT_EQ(proxy->attempt(), 1);
     EXPECT_EQ(proxy->state(), MqttProxyState::connecting);
     ASSERT_TRUE(waitForState(MqttProxyState::failed));
     EXPECT_EQ(broker.logCount(QStringLiteral("Sending CONNACK")), 2);
 
     config.password = QStringLiteral("wonder");
-    proxy->start(config, own);
+    proxy->start(config, ownNode);
     ASSERT_TRUE(waitForState(MqttProxyState::connected));
 }
 
 TEST_F(MqttProxyTest, AStoppedOrSupersededAttemptChangesNothing) {
     MqttBroker broker;
-    START_BROKER_OR_SKIP(broker);
+    START_BROKER(broker);
     ScriptedBroker silent(std::nullopt);
     ASSERT_TRUE(silent.listen());
     MqttClientLink::Options options;
     options.connectTimeout = 1s;
     make(options);
 
-    proxy->start(target(silent.port()), own);
+    proxy->start(target(silent.port()), ownNode);
     ASSERT_TRUE(waitUntil([&] { return silent.connects() == 1; }));
     proxy->stop();
     EXPECT_EQ(proxy->state(), MqttProxyState::inactive);
@@ -447,9 +448,9 @@ TEST_F(MqttProxyTest, AStoppedOrSupersededAttemptChangesNothing) {
     EXPECT_EQ(clock->activeTimers(), 0);
 
     // A new target while an attempt to the old one is open: only the new one counts.
-    proxy->start(target(silent.port()), own);
+    proxy->start(target(silent.port()), ownNode);
     ASSERT_TRUE(waitUntil([&] { return silent.connects() == 2; }));
-    proxy->start(target(broker.port()), own);
+    proxy->start(target(broker.port()), ownNode);
     ASSERT_TRUE(waitForState(MqttProxyState::connected));
     EXPECT_TRUE(waitUntil([&] { return silent.openConnections() == 0; }));
     drainEvents();
@@ -462,7 +463,7 @@ TEST_F(MqttProxyTest, AConnectionDroppedRightAfterItsAcceptanceIsRetried) {
     broker.closeAfterAnswer = true;
     ASSERT_TRUE(broker.listen());
     make();
-    proxy->start(target(broker.port()), own);
+    proxy->start(target(broker.port()), ownNode);
     // However the loss and the acceptance meet (the library may report either), the proxy never
     // stays connected to nothing: it plans the next attempt.
     const std::optional<std::chrono::milliseconds> wait = nextRetry();
@@ -486,7 +487,7 @@ TEST_F(MqttProxyTest, ARefusedSubscriptionIsAFailureTriedAgain) {
         broker.subackCode = 0x80;
         ASSERT_TRUE(broker.listen());
         make();
-        proxy->start(target(broker.port(), topics), own);
+        proxy->start(target(broker.port(), topics), ownNode);
         ASSERT_EQ(nextRetry(), std::optional(1s)) << texts().join('\n').toStdString();
         EXPECT_EQ(broker.subscribes(), 1);
         EXPECT_EQ(proxy->lastError(), QStringLiteral("Сбой MQTT-прокси: брокер отклонил подписку на темы"));
@@ -505,25 +506,25 @@ TEST_F(MqttProxyTest, ARefusedSubscriptionIsAFailureTriedAgain) {
     }
 }
 
-struct RefusalCase {
+struct ProxyRefusalCase {
     const char* name;
     std::optional<int> code;
     MqttProxyState state;
     const char* status;
 };
 
-void PrintTo(const RefusalCase& c, std::ostream* out) { *out << c.name; }
+void PrintTo(const ProxyRefusalCase& c, std::ostream* out) { *out << c.name; }
 
-class MqttProxyRefusal : public MqttProxyTest, public ::testing::WithParamInterface<RefusalCase> {};
+class MqttProxyRefusal : public MqttProxyTest, public ::testing::WithParamInterface<ProxyRefusalCase> {};
 
 TEST_P(MqttProxyRefusal, EndsInItsStateAndText) {
-    const RefusalCase& c = GetParam();
+    const ProxyRefusalCase& c = GetParam();
     ScriptedBroker broker(c.code);
     ASSERT_TRUE(broker.listen());
     MqttClientLink::Options options;
     options.connectTimeout = 1s;
     make(options);
-    proxy->start(target(broker.port()), own);
+    proxy->start(target(broker.port()), ownNode);
     ASSERT_TRUE(waitUntil([&] { return proxy->state() == c.state && !proxy->lastError().isEmpty(); }));
     EXPECT_EQ(proxy->statusText(), QString::fromUtf8(c.status));
 }
@@ -531,24 +532,24 @@ TEST_P(MqttProxyRefusal, EndsInItsStateAndText) {
 INSTANTIATE_TEST_SUITE_P(
     MqttProxy, MqttProxyRefusal,
     ::testing::Values(
-        RefusalCase{"InvalidId", 2, MqttProxyState::failed, "Отключено — MQTT: Соединение отклонено: Invalid Id"},
-        RefusalCase{"Credentials", 4, MqttProxyState::failed,
-                    "Отключено — MQTT: соединение отклонено (проверьте учетные данные)"},
-        RefusalCase{"ProtocolVersion", 1, MqttProxyState::reconnecting,
-                    "Восстановление (попытка 1) — MQTT: Соединение отклонено: Unacceptable Protocol version"},
-        RefusalCase{"ServerUnavailable", 3, MqttProxyState::reconnecting,
-                    "Восстановление (попытка 1) — MQTT: Соединение отклонено: Invalid Server"},
-        RefusalCase{"Silence", std::nullopt, MqttProxyState::reconnecting,
-                    "Восстановление (попытка 1) — Не удается подключиться к брокеру"}),
-    [](const ::testing::TestParamInfo<RefusalCase>& info) { return std::string(info.param.name); });
+        ProxyRefusalCase{"InvalidId", 2, MqttProxyState::failed, "Отключено — MQTT: Соединение отклонено: Invalid Id"},
+        ProxyRefusalCase{"Credentials", 4, MqttProxyState::failed,
+                         "Отключено — MQTT: соединение отклонено (проверьте учетные данные)"},
+        ProxyRefusalCase{"ProtocolVersion", 1, MqttProxyState::reconnecting,
+                         "Восстановление (попытка 1) — MQTT: Соединение отклонено: Unacceptable Protocol version"},
+        ProxyRefusalCase{"ServerUnavailable", 3, MqttProxyState::reconnecting,
+                         "Восстановление (попытка 1) — MQTT: Соединение отклонено: Invalid Server"},
+        ProxyRefusalCase{"Silence", std::nullopt, MqttProxyState::reconnecting,
+                         "Восстановление (попытка 1) — Не удается подключиться к брокеру"}),
+    [](const ::testing::TestParamInfo<ProxyRefusalCase>& info) { return std::string(info.param.name); });
 
 TEST_F(MqttProxyTest, EncryptedTargetsNeedATrustedCertificateForTheirHost) {
     MqttBroker broker(MqttBroker::Config::tlsAndWebSockets());
-    START_BROKER_OR_SKIP(broker);
+    START_BROKER(broker);
     make();
     MqttProxyConfig config = target(broker.tlsPort());
     config.tls = true;
-    proxy->start(config, own);
+    proxy->start(config, ownNode);
     ASSERT_EQ(nextRetry(), std::optional(1s));
     EXPECT_EQ(proxy->statusText(),
               QStringLiteral("Восстановление (попытка 1) — Сбой MQTT-прокси: TLS: certificate verify failed"));
@@ -561,12 +562,12 @@ TEST_F(MqttProxyTest, EncryptedTargetsNeedATrustedCertificateForTheirHost) {
     make(trusting);
     MqttProxyConfig elsewhere = config;
     elsewhere.port = broker.wrongNamePort();
-    proxy->start(elsewhere, own);
+    proxy->start(elsewhere, ownNode);
     ASSERT_EQ(nextRetry(), std::optional(1s));
     EXPECT_EQ(proxy->lastError(), QStringLiteral("Не удается подключиться к брокеру"));
 
     int before = subscriptionsTaken(broker);
-    proxy->start(config, own);
+    proxy->start(config, ownNode);
     ASSERT_TRUE(waitUntilSubscribed(broker, before)) << texts().join('\n').toStdString();
 
     // Over WebSocket with TLS, downlink included.
@@ -575,12 +576,12 @@ TEST_F(MqttProxyTest, EncryptedTargetsNeedATrustedCertificateForTheirHost) {
     wss.port = broker.wssPort();
     wss.webSocket = true;
     before = subscriptionsTaken(broker);
-    proxy->start(wss, own);
+    proxy->start(wss, ownNode);
     ASSERT_TRUE(waitUntilSubscribed(broker, before)) << texts().join('\n').toStdString();
     EXPECT_TRUE(texts().contains(
         QStringLiteral("MQTT-прокси: подключение к wss://127.0.0.1/mqtt:%1 TLS (#1)").arg(broker.wssPort())));
-    ASSERT_TRUE(
-        broker.publish(QStringLiteral("msh/2/e/LongFast/!0000beef"), envelope(other, QStringLiteral("!0000beef"))));
+    ASSERT_TRUE(broker.publish(QStringLiteral("msh/2/e/LongFast/!0000beef"),
+                               proxyEnvelope(otherNode, QStringLiteral("!0000beef"))));
     EXPECT_TRUE(waitUntil([&] { return toRadio.size() == 1; }))
         << "dropped " << proxy->dropped() << ", state " << int(proxy->state()) << "\n"
         << texts().join('\n').toStdString() << "\n"

@@ -52,8 +52,14 @@ inline Outcome outcomeOf(const QFuture<void>& future, int guardMs = 15000) {
     return outcome;
 }
 
-// Starts the broker, or skips the test when mosquitto cannot start here.
-#define START_BROKER_OR_SKIP(broker)                                                                           \
-    do {                                                                                                       \
-        if (!(broker).start()) GTEST_SKIP() << "mosquitto cannot start: " << (broker).failure().toStdString(); \
+// Starts the broker, or fails the test with the broker's own account of why it did not start:
+// mosquitto is installed by scripts/setup, so a broker that cannot start is a broken test
+// machine, never a reason to pass.
+#define START_BROKER(broker)                                                         \
+    do {                                                                             \
+        if (!(broker).start())                                                       \
+            GTEST_FAIL() << "mosquitto (installed by scripts/setup) did not start: " \
+                         << (broker).failure().toStdString();                        \
     } while (false)
+// The name tests used while a broker that did not start skipped them; it fails the same way.
+#define START_BROKER_OR_SKIP(broker) START_BROKER(broker)

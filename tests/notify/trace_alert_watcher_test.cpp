@@ -175,4 +175,18 @@ TEST_F(TraceAlertWatcherTest, DisposedWatcherStaysQuiet) {
     EXPECT_TRUE(alerts.isEmpty());
 }
 
+// As at the program's end: the watcher is disposed while its start is under way and outlives the
+// database (it is deleted later); the start's answer must not reach the closed database.
+TEST_F(TraceAlertWatcherTest, DisposedBeforeItsStartFinishedLeavesTheDatabaseAlone) {
+    watcher = std::make_unique<TraceAlertWatcher>(
+        *node, [this] { return own; }, [this] { return enabled; },
+        [this](const TraceAlert& alert) { alerts.append(alert); }, [this] { return now; });
+    watcher->start();
+    watcher->dispose();
+    node.reset();
+    spinEventLoop(200);
+    EXPECT_FALSE(watcher->isChecking());
+    EXPECT_TRUE(alerts.isEmpty());
+}
+
 }  // namespace

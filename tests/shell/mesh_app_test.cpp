@@ -2,6 +2,7 @@
 #include "core/radio/journal.h"
 #include "shell/app_main.h"
 #include "store/app_database.h"
+#include "support/app_window.h"
 #include "support/qml_render.h"
 #include "support/quick_items.h"
 #include "support/test_home.h"
@@ -23,7 +24,9 @@
 using screens::findItem;
 
 TEST(MeshApp, StartsInsideAHostWindowWithOneProviderContainer) {
-    // The start-up opens databases and the journal file: all of it in a folder of the test.
+    // The start-up opens databases and the journal file: all of it in a folder of the test; the
+    // application ends with the test.
+    const AppShutDownAtEnd shutDown;
     useTemporaryHome();
     QQmlEngine engine;
     QQuickWindow window;
@@ -52,8 +55,10 @@ TEST(MeshApp, StartsInsideAHostWindowWithOneProviderContainer) {
 
 TEST(MeshApp, JournalsTripsToTheBackground) {
     if (qEnvironmentVariableIsEmpty("DISPLAY"))
-        GTEST_SKIP() << "window states need an X display: run the tests under xvfb-run";
-    // The start-up opens databases and the journal file: all of it in a folder of the test.
+        GTEST_FAIL() << "window states need an X display: run the tests under xvfb-run";
+    // The start-up opens databases and the journal file: all of it in a folder of the test; the
+    // application ends with the test.
+    const AppShutDownAtEnd shutDown;
     useTemporaryHome();
     QQmlEngine engine;
     QQuickWindow window;
@@ -79,7 +84,7 @@ TEST(MeshApp, JournalsTripsToTheBackground) {
 
 TEST(MeshApp, ShowsTheFiveTabsInRussianWithRealGlyphs) {
     if (qEnvironmentVariableIsEmpty("DISPLAY"))
-        GTEST_SKIP() << "rendered checks need an X display: run the tests under xvfb-run";
+        GTEST_FAIL() << "rendered checks need an X display: run the tests under xvfb-run";
     QQuickStyle::setStyle("Material");
     QmlRender render(QSize(1280, 720), [](QQmlEngine& engine) { registerAppQmlModules(engine); });
     ASSERT_TRUE(render.load(QUrl("qrc:/TarvoltMesh/MeshApp.qml"))) << render.errors().toStdString();
@@ -103,7 +108,9 @@ TEST(MeshApp, ShowsTheFiveTabsInRussianWithRealGlyphs) {
 }
 
 TEST(MeshApp, ViewErrorsBecomeJournalErrors) {
-    // The start-up opens databases and the journal file: all of it in a folder of the test.
+    // The start-up opens databases and the journal file: all of it in a folder of the test; the
+    // application ends with the test.
+    const AppShutDownAtEnd shutDown;
     useTemporaryHome();
     QQmlEngine engine;
     QQuickWindow window;

@@ -26,7 +26,7 @@ class ShellView : public ::testing::Test {
 protected:
     void SetUp() override {
         if (qEnvironmentVariableIsEmpty("DISPLAY"))
-            GTEST_SKIP() << "rendered checks need an X display: run the tests under xvfb-run";
+            GTEST_FAIL() << "rendered checks need an X display: run the tests under xvfb-run";
         QQuickStyle::setStyle("Material");
         router().go("/connection");
     }

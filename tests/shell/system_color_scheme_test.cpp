@@ -30,7 +30,7 @@ public slots:
     }
 };
 
-bool waitFor(const std::function<bool()>& condition) {
+bool waitForScheme(const std::function<bool()>& condition) {
     QDeadlineTimer deadline(60000);
     while (!condition() && !deadline.hasExpired()) QTest::qWait(10);
     return condition();
@@ -53,7 +53,7 @@ TEST(SystemColorScheme, FollowsThePortalAndItsChanges) {
     EXPECT_FALSE(scheme.dark());
     QSignalSpy changed(&scheme, &SystemColorScheme::darkChanged);
     scheme.start();
-    ASSERT_TRUE(waitFor([&] { return scheme.dark(); })) << "the portal's dark preference was not read";
+    ASSERT_TRUE(waitForScheme([&] { return scheme.dark(); })) << "the portal's dark preference was not read";
     EXPECT_EQ(portal.reads, 1);
 
     // The desktop turns light, then dark again; other settings are ignored. The bus installs the

@@ -5,10 +5,16 @@
 
 #include <QTemporaryDir>
 
+#include <memory>
+#include <vector>
+
 QString useTemporaryHome() {
-    static QTemporaryDir home;
-    useHome(home.path());
-    return home.path();
+    // Kept until the program ends: what a test started may still write there as it ends.
+    static std::vector<std::unique_ptr<QTemporaryDir>> homes;
+    homes.push_back(std::make_unique<QTemporaryDir>());
+    const QString home = homes.back()->path();
+    useHome(home);
+    return home;
 }
 
 void useHome(const QString& home) {

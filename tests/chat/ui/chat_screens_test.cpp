@@ -41,7 +41,6 @@
 #include <QQuickWindow>
 #include <QScopeGuard>
 #include <QSignalSpy>
-#include <QTemporaryDir>
 #include <QTest>
 #include <QTextLayout>
 
@@ -93,7 +92,7 @@ QList<QString> textPayloads(const FakeRadio& radio) {
 
 TEST(ChatScreens, SendReceiveAndLayouts) {
     if (qEnvironmentVariableIsEmpty("DISPLAY"))
-        GTEST_SKIP() << "the chat screens are drawn on an X display: run the tests under xvfb-run";
+        GTEST_FAIL() << "the chat screens are drawn on an X display: run the tests under xvfb-run";
 
     useTemporaryHome();
 
@@ -407,12 +406,9 @@ QRectF inList(QQuickItem* list, QQuickItem* item) {
 
 TEST(ChatScreens, MessageListOpensAtTheFirstUnreadScrollsJumpsAndLoads) {
     if (qEnvironmentVariableIsEmpty("DISPLAY"))
-        GTEST_SKIP() << "the chat screens are drawn on an X display: run the tests under xvfb-run";
+        GTEST_FAIL() << "the chat screens are drawn on an X display: run the tests under xvfb-run";
 
-    // A home of its own: the other test of this program left its databases in the temporary one.
-    static QTemporaryDir home;
-    ASSERT_TRUE(home.isValid());
-    useHome(home.path());
+    useTemporaryHome();
 
     FakeRadio radio(6);
     radio.channels[1].set_role(durazodaze::Channel_Role_SECONDARY);

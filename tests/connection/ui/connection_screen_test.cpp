@@ -65,7 +65,7 @@ void bringIntoView(QQuickItem* item) {
 
 TEST(ConnectionScreen, ATypedAddressConnectsAndTheJournalFollowsUntilScrolledUp) {
     if (qEnvironmentVariableIsEmpty("DISPLAY"))
-        GTEST_SKIP() << "the screens draw on an X display: run the tests under xvfb-run";
+        GTEST_FAIL() << "the screens draw on an X display: run the tests under xvfb-run";
 
     useTemporaryHome();
 

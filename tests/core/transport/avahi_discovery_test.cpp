@@ -19,13 +19,14 @@ class AvahiDiscoveryTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
         _avahi = std::make_unique<LoopbackAvahi>();
-        _skipReason = _avahi->start();
+        _startFailure = _avahi->start();
     }
 
     static void TearDownTestSuite() { _avahi.reset(); }
 
     void SetUp() override {
-        if (!_skipReason.isEmpty()) GTEST_SKIP() << _skipReason.toStdString();
+        // scripts/setup installs avahi-daemon and dbus-daemon: a daemon that cannot start fails the test.
+        if (!_startFailure.isEmpty()) GTEST_FAIL() << _startFailure.toStdString();
         if (!_avahi->publishing()) {
             ASSERT_TRUE(_avahi->publish(QStringLiteral("TestRadio"), 4403,
                                         {QStringLiteral("shortname=AB"), QStringLiteral("id=!12345678")}))
@@ -46,7 +47,7 @@ protected:
         return node;
     }
 
-    static inline QString _skipReason;
+    static inline QString _startFailure;
     static inline std::unique_ptr<LoopbackAvahi> _avahi;
 };
 

@@ -8,7 +8,7 @@ using namespace durazodaze;
 namespace {
 
 constexpr quint32 peer = 0xBEEF;
-constexpr quint32 own = 0x1234;
+constexpr quint32 ownNode = 0x1234;
 
 class RouterTexts : public RouterFixture {
 protected:
@@ -36,7 +36,8 @@ protected:
 
     // An outgoing row as the message sender stores it.
     void insertOutgoing(qint64 packetId, AckState state, std::optional<qint64> proof = std::nullopt) {
-        MessagesCompanion row = MessagesCompanion::insert(packetId, own, frames::broadcast, QStringLiteral("out"), now);
+        MessagesCompanion row =
+            MessagesCompanion::insert(packetId, ownNode, frames::broadcast, QStringLiteral("out"), now);
         row.isOutgoing = true;
         row.channel = 0;
         row.ackState = state;
@@ -91,7 +92,7 @@ TEST_F(RouterTexts, ReceivedTextIsStoredWithItsPacketFacts) {
 }
 
 TEST_F(RouterTexts, TextWithoutOptionalFacts) {
-    feed(frames::text(peer, own, 43, QStringLiteral("dm")));
+    feed(frames::text(peer, ownNode, 43, QStringLiteral("dm")));
     const Message m = only();
     EXPECT_EQ(m.rxTime, now);
     EXPECT_EQ(m.replyId, std::nullopt);
@@ -103,7 +104,7 @@ TEST_F(RouterTexts, TextWithoutOptionalFacts) {
 }
 
 TEST_F(RouterTexts, MalformedUtf8BecomesReplacementCharacters) {
-    feed(frames::packet(frames::received(peer, own, 44, TEXT_MESSAGE_APP,
+    feed(frames::packet(frames::received(peer, ownNode, 44, TEXT_MESSAGE_APP,
                                          QByteArray("a\xff"
                                                     "b",
                                                     3))));
@@ -127,8 +128,8 @@ TEST_F(RouterTexts, ChannelKeys) {
         {"capitals", std::nullopt, frames::broadcast, 3, "mixed case"},
         {"unnamed secondary", true, frames::broadcast, 2, ""},
         {"no such channel", std::nullopt, frames::broadcast, 7, ""},
-        {"direct message on a named channel", std::nullopt, own, 1, ""},
-        {"direct message on the primary", true, own, 0, ""},
+        {"direct message on a named channel", std::nullopt, ownNode, 1, ""},
+        {"direct message on the primary", true, ownNode, 0, ""},
     };
     quint32 id = 100;
     for (const Case& c : cases) {
@@ -160,7 +161,7 @@ TEST_F(RouterTexts, SecondCopyTakesOnlyItsSignalData) {
     first.mutable_decoded()->set_reply_id(7);
     feed(frames::packet(first));
 
-    MeshPacket second = frames::received(peer, own, 50, TEXT_MESSAGE_APP, QByteArray("second"), 1'699'999'100, 2);
+    MeshPacket second = frames::received(peer, ownNode, 50, TEXT_MESSAGE_APP, QByteArray("second"), 1'699'999'100, 2);
     second.set_hop_limit(1);
     second.set_via_mqtt(true);
     second.set_xeddsa_signed(true);
@@ -221,7 +222,7 @@ TEST_F(RouterTexts, MirrorCopyBecomesHeardOnTheRadio) {
 TEST_F(RouterTexts, OwnMessageHeardBackKeepsItsState) {
     insertOutgoing(62, AckState::acked, 1);
     MeshPacket echo =
-        frames::received(own, frames::broadcast, 62, TEXT_MESSAGE_APP, QByteArray("echo"), 1'699'999'000, 0);
+        frames::received(ownNode, frames::broadcast, 62, TEXT_MESSAGE_APP, QByteArray("echo"), 1'699'999'000, 0);
     feed(frames::packet(echo));
     const Message m = only();
     EXPECT_TRUE(m.isOutgoing);
@@ -272,9 +273,9 @@ TEST_F(RouterTexts, RoutingAnswersSettleOutgoingRows) {
         ++id;
         insertOutgoing(id, c.before, 2);
         // An incoming message that happens to carry the same id is never touched.
-        awaitResult(node->messages().insert(MessagesCompanion::insert(id, peer, own, QStringLiteral("in"), now)));
-        feed(frames::answer(peer, own, ROUTING_APP, c.routing, quint32(id)));
-        const Message out = rowOf(id, own);
+        awaitResult(node->messages().insert(MessagesCompanion::insert(id, peer, ownNode, QStringLiteral("in"), now)));
+        feed(frames::answer(peer, ownNode, ROUTING_APP, c.routing, quint32(id)));
+        const Message out = rowOf(id, ownNode);
         EXPECT_EQ(out.ackState, c.after) << c.name;
         EXPECT_EQ(out.ackError, c.error) << c.name;
         EXPECT_EQ(out.ackProof, 2) << c.name;
@@ -287,20 +288,20 @@ TEST_F(RouterTexts, RoutingAnswersSettleOutgoingRows) {
 TEST_F(RouterTexts, RoutingWithoutRequestIdChangesNothing) {
     insertOutgoing(80, AckState::pending);
     MeshPacket packet =
-        frames::received(peer, own, 81, ROUTING_APP, writeToBuffer(frames::routingError(Routing_Error_NO_ROUTE)));
+        frames::received(peer, ownNode, 81, ROUTING_APP, writeToBuffer(frames::routingError(Routing_Error_NO_ROUTE)));
     feed(frames::packet(packet));
-    EXPECT_EQ(rowOf(80, own).ackState, AckState::pending);
+    EXPECT_EQ(rowOf(80, ownNode).ackState, AckState::pending);
     // Nor does an answer for an id nobody sent.
-    feed(frames::answer(peer, own, ROUTING_APP, frames::routingError(Routing_Error_NONE), 99));
+    feed(frames::answer(peer, ownNode, ROUTING_APP, frames::routingError(Routing_Error_NONE), 99));
     EXPECT_EQ(messageRows().size(), 1);
 }
 
 TEST_F(RouterTexts, UndecodableRoutingAnswerFails) {
     insertOutgoing(82, AckState::pending);
-    MeshPacket packet = frames::received(peer, own, 83, ROUTING_APP, QByteArray("\x1a\x05", 2));
+    MeshPacket packet = frames::received(peer, ownNode, 83, ROUTING_APP, QByteArray("\x1a\x05", 2));
     packet.mutable_decoded()->set_request_id(82);
     EXPECT_TRUE(feedFailing(frames::packet(packet)));
-    EXPECT_EQ(rowOf(82, own).ackState, AckState::pending);
+    EXPECT_EQ(rowOf(82, ownNode).ackState, AckState::pending);
 }
 
 }  // namespace

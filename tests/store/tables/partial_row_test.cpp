@@ -33,7 +33,7 @@
 
 namespace {
 
-const QDateTime kTime = QDateTime::fromString(QStringLiteral("2024-05-01T14:03:07.250+03:00"), Qt::ISODateWithMs);
+const QDateTime kRowTime = QDateTime::fromString(QStringLiteral("2024-05-01T14:03:07.250+03:00"), Qt::ISODateWithMs);
 
 // The check the tables run on partial rows; the check over built slots (whole rows, slot lists)
 // must find the same.
@@ -73,18 +73,18 @@ TEST(PartialRow, ColumnMapHoldsPresentSlotsOnly) {
 }
 
 TEST(PartialRow, InsertFormsMakeExactlyTheRequiredSlotsPresent) {
-    const MessagesCompanion m = MessagesCompanion::insert(-7, 1, 4294967295, QStringLiteral("hi"), kTime);
+    const MessagesCompanion m = MessagesCompanion::insert(-7, 1, 4294967295, QStringLiteral("hi"), kRowTime);
     EXPECT_EQ(m.toColumns().keys(), QStringList({"body", "from_num", "packet_id", "rx_time", "to_num"}));
     EXPECT_EQ(m.toColumns().value("packet_id").toLongLong(), -7);
     EXPECT_TRUE(problemsOf(m, true).isEmpty());
 
     EXPECT_EQ(MyNodeCompanion::insert(9).toColumns().keys(), QStringList({"my_node_num"}));
-    EXPECT_EQ(ConfigBlobsCompanion::insert("config.lora", "x", kTime).toColumns().size(), 3);
-    EXPECT_EQ(PositionsCompanion::insert(1, kTime, 50.0, 8.5).toColumns().size(), 4);
-    EXPECT_EQ(TelemetryLogCompanion::insert(1, kTime, "deviceMetrics", "x").toColumns().size(), 4);
-    EXPECT_EQ(TraceroutesCompanion::insert(1, 2, kTime, QByteArray()).toColumns().size(), 4);
+    EXPECT_EQ(ConfigBlobsCompanion::insert("config.lora", "x", kRowTime).toColumns().size(), 3);
+    EXPECT_EQ(PositionsCompanion::insert(1, kRowTime, 50.0, 8.5).toColumns().size(), 4);
+    EXPECT_EQ(TelemetryLogCompanion::insert(1, kRowTime, "deviceMetrics", "x").toColumns().size(), 4);
+    EXPECT_EQ(TraceroutesCompanion::insert(1, 2, kRowTime, QByteArray()).toColumns().size(), 4);
     EXPECT_EQ(AppSettingsCompanion::insert("k", "v").toColumns().size(), 2);
-    EXPECT_EQ(RecentConnectionsCompanion::insert("tcp", "10.0.0.1", kTime).toColumns().size(), 3);
+    EXPECT_EQ(RecentConnectionsCompanion::insert("tcp", "10.0.0.1", kRowTime).toColumns().size(), 3);
 }
 
 // The integrity check: required columns on insert, NULL in NOT NULL columns on insert and
@@ -95,7 +95,7 @@ TEST(PartialRow, IntegrityCheckFindsEveryProblem) {
         QStringList problems;
         QStringList expected;  // field names that must be reported
     };
-    MessagesCompanion nullBody = MessagesCompanion::insert(1, 2, 3, "b", kTime);
+    MessagesCompanion nullBody = MessagesCompanion::insert(1, 2, 3, "b", kRowTime);
     nullBody.body = std::nullopt;
     MessagesCompanion update;
     update.body = std::nullopt;
@@ -109,7 +109,7 @@ TEST(PartialRow, IntegrityCheckFindsEveryProblem) {
     ConfigBlobsCompanion noTime;
     noTime.key = QStringLiteral("config.lora");
     noTime.data = QByteArray("x");
-    TraceroutesCompanion nullAnswered = TraceroutesCompanion::insert(1, 2, kTime, "");
+    TraceroutesCompanion nullAnswered = TraceroutesCompanion::insert(1, 2, kRowTime, "");
     nullAnswered.answered = std::nullopt;
 
     const QList<Case> cases = {

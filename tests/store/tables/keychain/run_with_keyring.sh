@@ -1,14 +1,14 @@
 #!/bin/sh
 # Runs a test program against a Secret Service of its own: a private session bus and an
 # unlocked gnome-keyring in a temporary home folder, so that the user's keyring is never touched.
-# Exits 77 (skipped) when the keyring cannot be started here.
+# Fails (exit 1, with the reason) when the keyring cannot be started: scripts/setup installs it.
 set -u
 program="$1"
 shift
 
 if ! command -v dbus-run-session >/dev/null 2>&1 || ! command -v gnome-keyring-daemon >/dev/null 2>&1; then
-    echo "dbus-run-session or gnome-keyring-daemon not installed: skipped"
-    exit 77
+    echo "dbus-run-session or gnome-keyring-daemon is not installed (scripts/setup installs them)" >&2
+    exit 1
 fi
 
 home=$(mktemp -d)
@@ -22,9 +22,9 @@ export XDG_CONFIG_HOME="$home/.config"
 export XDG_CACHE_HOME="$home/.cache"
 
 dbus-run-session -- sh -c '
-    if ! printf pw | gnome-keyring-daemon --unlock --components=secrets >/dev/null 2>&1; then
-        echo "gnome-keyring could not start: skipped"
-        exit 77
+    if ! printf pw | gnome-keyring-daemon --unlock --components=secrets >"$HOME/keyring.log" 2>&1; then
+        echo "gnome-keyring-daemon could not start: $(cat "$HOME/keyring.log")" >&2
+        exit 1
     fi
     program="$1"
     shift
