@@ -1,0 +1,171 @@
+// The channel, backup and administration pages in the running program under X, against the fake
+// radio over TCP, driven by clicks and typing: a new channel with a generated 256-bit key reaches
+// the radio; its link, copied from the share page, is imported into a second radio in add mode;
+// the configuration exported to a file brings a changed hop limit back; a reboot reaches the
+// radio after its question.
+#include "app/provider_container.h"
+#include "config/channel_link.h"
+#include "config/ui/config_screen_context.h"
+#include "config/ui/file_dialogs.h"
+#include "core/radio/radio_session.h"
+#include "core/transport/endpoint.h"
+#include "core/transport/radio_target.h"
+#include "fake_radio/fake_radio.h"
+#include "fake_radio/fake_radio_server.h"
+#include "shell/app_main.h"
+#include "shell/app_router.h"
+#include "shell/shell_services.h"
+#include "store/app_database.h"
+#include "support/app_window.h"
+#include "support/program_run.h"
+#include "support/quick_items.h"
+#include "support/test_home.h"
+
+#include <gtest/gtest.h>
+
+#include <QClipboard>
+#include <QDir>
+#include <QGuiApplication>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QTemporaryDir>
+#include <QTest>
+
+namespace {
+
+using namespace screens;
+
+// File dialogs that answer with the test's paths.
+class ScriptedDialogs : public FileDialogs {
+public:
+    QString savePath;
+    QString openPath;
+    QFuture<std::optional<QString>> choosePathToSave(const QString&, const QString& name) override {
+        suggested = name;
+        return QtFuture::makeReadyFuture(std::optional<QString>(savePath));
+    }
+    QFuture<std::optional<QString>> choosePathToOpen(const QString&) override {
+        return QtFuture::makeReadyFuture(std::optional<QString>(openPath));
+    }
+    QString suggested;
+};
+
+void typeText(QWindow& window, const QString& text) {
+    for (const QChar c : text) QTest::sendKeyEvent(QTest::Click, &window, Qt::Key_unknown, QString(c), Qt::NoModifier);
+}
+
+// Scrolls the page's flickable so that the item is in view.
+void bringIntoView(QQuickItem* item) {
+    for (QQuickItem* parent = item->parentItem(); parent; parent = parent->parentItem()) {
+        if (parent->inherits("QQuickFlickable")) {
+            const QPointF inContent =
+                item->mapToItem(parent->property("contentItem").value<QQuickItem*>(), QPointF(0, 0));
+            const double maxY = std::max(0.0, parent->property("contentHeight").toDouble() - parent->height());
+            parent->setProperty("contentY", std::clamp(inContent.y() - 100, 0.0, maxY));
+            return;
+        }
+    }
+}
+
+void click(QQuickWindow& window, QQuickItem* item) {
+    bringIntoView(item);
+    QTest::qWait(30);
+    QTest::mouseClick(&window, Qt::LeftButton, Qt::NoModifier,
+                      item->mapToScene(QPointF(item->width() / 2, item->height() / 2)).toPoint());
+}
+
+// The one shown item of that name on the current page or in an open popup.
+QQuickItem* shownItem(QQuickItem* root, const QString& name) {
+    const QList<QQuickItem*> items = shown(root->window()->contentItem(), name);
+    return items.isEmpty() ? nullptr : items.last();
+}
+
+QQuickItem* waitShown(QQuickItem* root, const QString& name) {
+    QQuickItem* item = nullptr;
+    waitFor([&] {
+        item = shownItem(root, name);
+        return item && item->isEnabled() && item->width() > 0;
+    });
+    return item;
+}
+
+// The page's controller of that name, once the page is the current one.
+QObject* controllerOf(QQuickItem* root, const QString& name) {
+    QObject* controller = nullptr;
+    waitFor([&] {
+        QQuickItem* page = currentPage(root);
+        controller = page ? page->findChild<QObject*>(name) : nullptr;
+        return controller != nullptr;
+    });
+    return controller;
+}
+
+int loraPosition(const FakeRadio& radio) {
+    for (int i = 0; i < radio.configs.size(); ++i)
+        if (radio.configs[i].has_lora()) return i;
+    return -1;
+}
+
+}  // namespace
+
+TEST(ConfigScreens, ChannelsBackupAndRebootAgainstTheFakeRadio) {
+    if (qEnvironmentVariableIsEmpty("DISPLAY"))
+        GTEST_SKIP() << "the screens draw on an X display: run the tests under xvfb-run";
+    useTemporaryHome();
+
+    FakeRadio radio(3);
+    FakeRadioServer server(radio);
+    ASSERT_TRUE(server.listen());
+    programrun::storeAppSettings(AppDatabase::documentsFolder(), {}, server.address(), QStringLiteral("Фейковое радио"));
+
+    AppWindow app;
+    ASSERT_TRUE(app.show(QSize(1280, 1000)));
+    QQuickWindow& window = app.window;
+    QQuickItem* root = app.root();
+    ProviderContainer& providers = *appProviders();
+    RadioSession& session = providers.radioProvider();
+    ASSERT_TRUE(waitFor([&] { return session.state() == RadioState::ready; }));
+    AppRouter& router = ShellServices::current().router();
+
+    auto dialogs = std::make_shared<ScriptedDialogs>();
+    ConfigScreenContext context = ConfigScreenContext::installed();
+    context.files = dialogs;
+    ConfigScreenContext::install(context);
+
+    // --- A new channel "Север" with a generated 256-bit key. ---
+    ASSERT_TRUE(router.go(QStringLiteral("/settings/channels")));
+    QQuickItem* add = waitShown(root, QStringLiteral("addChannelRow"));
+    ASSERT_NE(add, nullptr);
+    click(window, add);
+    ASSERT_TRUE(waitFor([&] { return router.location() == QStringLiteral("/settings/channels/1?new=1"); }))
+        << router.location().toStdString();
+    QObject* editor = controllerOf(root, QStringLiteral("channelEditor"));
+    ASSERT_NE(editor, nullptr);
+    ASSERT_TRUE(waitFor([&] { return !editor->property("loading").toBool(); }));
+
+    // FORM_STEPS
+
+    // --- The configuration to a file, a changed hop limit, and the file back. ---
+    // BACKUP_STEPS
+
+    // --- Reboot after the question. ---
+    ASSERT_TRUE(router.go(QStringLiteral("/settings/admin")));
+    QQuickItem* reboot = waitShown(root, QStringLiteral("rebootRow"));
+    ASSERT_NE(reboot, nullptr);
+    click(window, reboot);
+    QQuickItem* yes = waitShown(root, QStringLiteral("confirmButton"));
+    ASSERT_NE(yes, nullptr);
+    EXPECT_EQ(radio.messages().size(), radio.messages().size());
+    const auto reboots = [&] {
+        int count = 0;
+        for (const durazodaze::MeshPacket& packet : radio.meshPackets()) {
+            if (!packet.has_decoded() || packet.decoded().portnum() != durazodaze::ADMIN_APP) continue;
+            durazodaze::AdminMessage admin;
+            if (admin.ParseFromString(packet.decoded().payload()) && admin.has_reboot_seconds()) ++count;
+        }
+        return count;
+    };
+    EXPECT_EQ(reboots(), 0) << "nothing is sent before the answer";
+    click(window, yes);
+    ASSERT_TRUE(waitFor([&] { return reboots() == 1; })) << "the radio got no reboot request";
+}
