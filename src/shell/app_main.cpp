@@ -39,6 +39,7 @@ void qml_register_types_TarvoltMesh_Map();
 void qml_register_types_TarvoltMesh_Chat();
 void qml_register_types_TarvoltMesh_Connection();
 void qml_register_types_TarvoltMesh_Report();
+void qml_register_types_TarvoltMesh_Config();
 
 namespace {
 ProviderContainer* _providers = nullptr;
@@ -154,6 +155,7 @@ void registerAppQmlModules(QQmlEngine& engine) {
         qml_register_types_TarvoltMesh_Chat();
         qml_register_types_TarvoltMesh_Connection();
         qml_register_types_TarvoltMesh_Report();
+        qml_register_types_TarvoltMesh_Config();
         QFontDatabase::addApplicationFont(QStringLiteral(":/TarvoltMesh/fonts/MaterialIcons-Regular.ttf"));
         return true;
     }();

@@ -95,6 +95,10 @@ QList<RouteSpec> makeTable() {
             spec.page = QStringLiteral("qrc:/TarvoltMesh/Connection/JournalPage.qml");
         else if (spec.screen == QLatin1String("ReportPage"))
             spec.page = QStringLiteral("qrc:/TarvoltMesh/Report/ReportPage.qml");
+        else if (spec.screen == QLatin1String("ConfigSectionPage"))
+            spec.page = QStringLiteral("qrc:/TarvoltMesh/Config/ConfigSectionPage.qml");
+        else if (spec.screen == QLatin1String("UserConfigPage"))
+            spec.page = QStringLiteral("qrc:/TarvoltMesh/Config/UserConfigPage.qml");
         table.append(spec);
     }
     return table;

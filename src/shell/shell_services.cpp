@@ -1,5 +1,6 @@
 #include "shell/shell_services.h"
 
+#include "config/ui/config_ui.h"
 #include "connection/ui/connection_model.h"
 #include "connection/ui/journal_model.h"
 #include "map/ui/map_page_model.h"
@@ -81,6 +82,7 @@ void ShellServices::install(ShellServices* services) {
     ConnectionModel::setProviders(providers);
     JournalModel::setJournal(providers ? &providers->journalProvider() : nullptr);
     ReportPageModel::setProviders(providers);
+    configui::setProviders(providers);
 }
 
 void ShellServices::_followProviders() {
