@@ -1,5 +1,6 @@
 #include "shell/shell_services.h"
 
+#include "config/ui/config_screen_context.h"
 #include "config/ui/config_ui.h"
 #include "connection/ui/connection_model.h"
 #include "connection/ui/journal_model.h"
@@ -83,6 +84,7 @@ void ShellServices::install(ShellServices* services) {
     JournalModel::setJournal(providers ? &providers->journalProvider() : nullptr);
     ReportPageModel::setProviders(providers);
     configui::setProviders(providers);
+    ConfigScreenContext::installProviders(providers);
 }
 
 void ShellServices::_followProviders() {

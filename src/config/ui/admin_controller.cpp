@@ -50,8 +50,8 @@ void AdminController::run(int action, bool keepFavourites) {
     _busy = true;
     emit changed();
     const QPointer<AdminController> self(this);
-    const std::function<void()> disconnect = command == DeviceAction::factoryResetDevice ? _context.disconnect
-                                                                                           : std::function<void()>();
+    const std::function<void()> disconnect =
+        command == DeviceAction::factoryResetDevice ? _context.disconnect : std::function<void()>();
     auto ended = [self, disconnect](const QString& text, int kind) {
         // The full factory reset leaves the radio without its pairings: the link goes, as the
         // user's own disconnection, also when the page is gone.

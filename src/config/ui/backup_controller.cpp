@@ -135,7 +135,8 @@ void BackupController::_planFile(const QByteArray& bytes) {
                   user.set_long_name(source.longName.value_or(QString()).toStdString());
                   user.set_short_name(source.shortName.value_or(QString()).toStdString());
                   user.set_is_unmessagable(source.isUnmessagable);
-                  const ProfilePlan plan = deviceprofile::planProfile(profile, source.modules, firmware, user, security);
+                  const ProfilePlan plan =
+                      deviceprofile::planProfile(profile, source.modules, firmware, user, security);
                   if (plan.items.isEmpty()) {
                       emit self->toast(QStringLiteral("В файле нет настроек"), 2);
                       return;
@@ -177,23 +178,25 @@ void BackupController::write() {
             emit self->changed();
         },
         [admin](const durazodaze::AdminMessage& message) { return admin->send(message); }, pause)
-        .then(this, [self](const ProfileResult& result) {
-            if (!self) return;
-            self->_busy = false;
-            self->_progress.clear();
-            emit self->changed();
-            if (result.ok()) {
-                emit self->toast(QStringLiteral("Настройки записаны, нода перезагрузится"), 1);
-            } else if (!result.failedStep) {
-                emit self->toast(QStringLiteral("Основное записано. Не записано (нода перезагрузилась): ") +
-                                     result.unconfirmed.join(QStringLiteral(", ")) + QStringLiteral(" — задайте вручную"),
-                                 2);
-            } else {
-                emit self->toast(QStringLiteral("Остановлено на «") + *result.failedStep + QStringLiteral("»") +
-                                     (result.committed ? QStringLiteral(" (основное сохранено)") : QString()),
-                                 2);
-            }
-        })
+        .then(this,
+              [self](const ProfileResult& result) {
+                  if (!self) return;
+                  self->_busy = false;
+                  self->_progress.clear();
+                  emit self->changed();
+                  if (result.ok()) {
+                      emit self->toast(QStringLiteral("Настройки записаны, нода перезагрузится"), 1);
+                  } else if (!result.failedStep) {
+                      emit self->toast(QStringLiteral("Основное записано. Не записано (нода перезагрузилась): ") +
+                                           result.unconfirmed.join(QStringLiteral(", ")) +
+                                           QStringLiteral(" — задайте вручную"),
+                                       2);
+                  } else {
+                      emit self->toast(QStringLiteral("Остановлено на «") + *result.failedStep + QStringLiteral("»") +
+                                           (result.committed ? QStringLiteral(" (основное сохранено)") : QString()),
+                                       2);
+                  }
+              })
         .onFailed(this, [self]() {
             const std::exception_ptr failure = std::current_exception();
             if (!self) return;

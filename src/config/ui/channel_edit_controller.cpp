@@ -9,18 +9,15 @@
 
 #include <QPointer>
 
-ChannelEditController::ChannelEditController(QObject* parent) : QObject(parent), _context(ConfigScreenContext::installed()) {}
+ChannelEditController::ChannelEditController(QObject* parent)
+    : QObject(parent), _context(ConfigScreenContext::installed()) {}
 
-ChannelEditController::ChannelEditController(const ConfigScreenContext& context, int index, bool isNew,
-                                             QObject* parent)
+ChannelEditController::ChannelEditController(const ConfigScreenContext& context, int index, bool isNew, QObject* parent)
     : QObject(parent), _context(context), _index(index), _isNew(isNew) {
     _start();
 }
 
-ChannelEditController::~ChannelEditController() {
-    // The form's model follows the form: it goes first.
-    delete _formModel;
-}
+ChannelEditController::~ChannelEditController() = default;
 
 void ChannelEditController::setIndex(int index) {
     if (_started || index == _index) return;
@@ -70,11 +67,6 @@ void ChannelEditController::_make() {
     _form = new SettingsForm(
         ChannelEdit::fields(), values, [](ValuesMap& v) { ChannelEdit::adjust(v); }, &ChannelEdit::check, this);
     if (role) _form->set(QStringLiteral("role"), role);
-    _formModel = new SettingsFormModel(*_form, std::nullopt, this);
-    // While the radio cannot send the fields ignore input; the save bar stays live.
-    _formModel->setLocked(!canSend());
-    connect(_context.sources, &LiveSources::canSendChanged, _formModel,
-            [this](bool canSend) { _formModel->setLocked(!canSend); });
     connect(_form, &SettingsForm::changed, this, &ChannelEditController::changed);
     emit changed();
 }

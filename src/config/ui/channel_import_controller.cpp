@@ -66,8 +66,9 @@ bool ChannelImportController::add() const {
 
 QString ChannelImportController::modeText() const {
     return add() ? QStringLiteral("В QR-коде были найдены следующие каналы. Существующие каналы будут сохранены.")
-                 : QStringLiteral("Этот QR-код содержит полную конфигурацию. Это заменит ваши существующие каналы и "
-                                  "настройки радио. Все существующие каналы будут удалены.");
+                 : QStringLiteral(
+                       "Этот QR-код содержит полную конфигурацию. Это заменит ваши существующие каналы и "
+                       "настройки радио. Все существующие каналы будут удалены.");
 }
 
 QString ChannelImportController::slotLine() const {

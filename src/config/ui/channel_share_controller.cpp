@@ -32,8 +32,9 @@ void ChannelShareController::setReplace(bool replace) {
 }
 
 QString ChannelShareController::replaceNote() const {
-    return _replace ? QStringLiteral("Этот QR-код содержит полную конфигурацию. Это заменит ваши существующие каналы и "
-                                     "настройки радио.")
+    return _replace ? QStringLiteral(
+                          "Этот QR-код содержит полную конфигурацию. Это заменит ваши существующие каналы и "
+                          "настройки радио.")
                     : QStringLiteral("Каналы будут добавлены; существующие каналы и настройки LoRa сохранятся.");
 }
 

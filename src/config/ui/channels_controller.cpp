@@ -18,7 +18,8 @@ ChannelsController::ChannelsController(const ConfigScreenContext& context, QObje
 }
 
 QString ChannelsController::editorAddress(int index, bool isNew) {
-    return QStringLiteral("/settings/channels/") + QString::number(index) + (isNew ? QStringLiteral("?new=1") : QString());
+    return QStringLiteral("/settings/channels/") + QString::number(index) +
+           (isNew ? QStringLiteral("?new=1") : QString());
 }
 
 void ChannelsController::_update() {

@@ -36,8 +36,9 @@ QString ProfileReview::label(ProfileSection section) {
 
 QString ProfileReview::securityNote() const {
     if (!_sections.contains(ProfileSection::security)) return {};
-    return QStringLiteral("Безопасность меняет ключи и админ-доступ ноды — включайте, только если это копия этой же "
-                          "ноды.");
+    return QStringLiteral(
+        "Безопасность меняет ключи и админ-доступ ноды — включайте, только если это копия этой же "
+        "ноды.");
 }
 
 QString ProfileReview::lastNote() const {

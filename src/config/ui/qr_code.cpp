@@ -26,7 +26,6 @@ QImage QrCode::image(const QString& text, int side, int margin) {
     const double cell = double(side) / code.size;
     for (int y = 0; y < code.size; ++y)
         for (int x = 0; x < code.size; ++x)
-            if (code.at(x, y))
-                painter.fillRect(QRectF(margin + x * cell, margin + y * cell, cell, cell), Qt::black);
+            if (code.at(x, y)) painter.fillRect(QRectF(margin + x * cell, margin + y * cell, cell, cell), Qt::black);
     return picture;
 }

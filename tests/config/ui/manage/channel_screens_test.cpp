@@ -285,10 +285,12 @@ TEST_F(ChannelScreensTest, ImportModeRulesAndSlotPlans) {
     ChannelImportController page(context);
     connectRadio();
 
-    const QString plain = linkOf({{"Север", QByteArray(32, 'n')}, {"", QByteArray(1, 1)}, {"Запад", QByteArray()}}, false);
+    const QString plain =
+        linkOf({{"Север", QByteArray(32, 'n')}, {"", QByteArray(1, 1)}, {"Запад", QByteArray()}}, false);
     page.setText(plain);
     ASSERT_TRUE(page.hasLink());
-    ASSERT_TRUE(waitFor([&] { return page.plan().has_value() && page.slotLine() == "3 of 8 channel slots will be used"; }));
+    ASSERT_TRUE(
+        waitFor([&] { return page.plan().has_value() && page.slotLine() == "3 of 8 channel slots will be used"; }));
     EXPECT_FALSE(page.add());
     EXPECT_FALSE(page.isAddLink());
     EXPECT_TRUE(page.modeText().endsWith("Все существующие каналы будут удалены."));

@@ -1,7 +1,7 @@
 // The QR code of a channel link decodes back to the same link: the picture the share page draws
 // is read by zbarimg (zbar-tools).
-#include "config/channel_link.h"
 #include "config/ui/qr_code.h"
+#include "config/channel_link.h"
 #include "core/proto/message_builders.h"
 
 #include <QProcess>

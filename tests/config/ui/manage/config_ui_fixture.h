@@ -85,8 +85,8 @@ protected:
     }
 
     void storeChannel(int index, int role, const QString& name, const QByteArray& psk) {
-        awaitResult(node->upsertChannel(
-            makeChannel(index, durazodaze::Channel_Role(role), makeChannelSettings(name, psk))));
+        awaitResult(
+            node->upsertChannel(makeChannel(index, durazodaze::Channel_Role(role), makeChannelSettings(name, psk))));
     }
 
     void storeConfig(const QString& key, const google::protobuf::Message& message) {

@@ -64,11 +64,13 @@ TEST(ProfileReviewTest, RowsTicksAndNotes) {
     }
     EXPECT_EQ(rows, (QStringList{"Настройки устройства | Устройство, Питание | on",
                                  "Настройки модуля | Телеметрия, MQTT, Серийный порт | on",
-                                 "Безопасность | Ключи ноды и админ-доступ | off", "Каналы и LoRa | Каналы (2) и LoRa | on"}));
+                                 "Безопасность | Ключи ноды и админ-доступ | off",
+                                 "Каналы и LoRa | Каналы (2) и LoRa | on"}));
     EXPECT_EQ(review.securityNote(),
               "Безопасность меняет ключи и админ-доступ ноды — включайте, только если это копия этой же ноды.");
-    EXPECT_EQ(review.lastNote(), "Последними записываются: MQTT, Серийный порт. После них нода перезагрузится, связь "
-                                 "ненадолго прервётся.");
+    EXPECT_EQ(review.lastNote(),
+              "Последними записываются: MQTT, Серийный порт. После них нода перезагрузится, связь "
+              "ненадолго прервётся.");
     EXPECT_EQ(review.skippedNote(), "Пропущено: TAK — не поддерживается прошивкой; Статус — нужна прошивка 2.7.20+");
     EXPECT_EQ(review.rebootNote(), "После записи нода перезагрузится и подключение прервётся.");
     EXPECT_TRUE(review.canWrite());
@@ -98,8 +100,8 @@ TEST(PrivateFileTest, WritesWholeOwnerOnlyFilesOrNothing) {
     QFile f(path);
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
     EXPECT_EQ(f.readAll(), "secret");
-    EXPECT_EQ(f.permissions() & (QFileDevice::ReadGroup | QFileDevice::ReadOther | QFileDevice::WriteGroup |
-                                 QFileDevice::WriteOther),
+    EXPECT_EQ(f.permissions() &
+                  (QFileDevice::ReadGroup | QFileDevice::ReadOther | QFileDevice::WriteGroup | QFileDevice::WriteOther),
               QFileDevice::Permissions());
     struct stat info {};
     ASSERT_EQ(::stat(QFile::encodeName(path).constData(), &info), 0);
@@ -109,7 +111,8 @@ TEST(PrivateFileTest, WritesWholeOwnerOnlyFilesOrNothing) {
     const QString locked = dir.filePath("locked");
     ASSERT_TRUE(QDir().mkdir(locked));
     ASSERT_TRUE(QFile::setPermissions(locked, QFileDevice::ReadOwner | QFileDevice::ExeOwner));
-    if (::access(QFile::encodeName(locked).constData(), W_OK) == 0) GTEST_SKIP() << "running with rights over every file";
+    if (::access(QFile::encodeName(locked).constData(), W_OK) == 0)
+        GTEST_SKIP() << "running with rights over every file";
     try {
         writePrivateFile(locked + "/b.cfg", "secret");
         ADD_FAILURE() << "no failure";
@@ -302,8 +305,8 @@ TEST_F(ConfigUiFixture, AdministrationEnabledStates) {
     EXPECT_TRUE(toasts.shown.isEmpty());
 
     // Favourites are locked for the router roles only.
-    for (const auto& [role, locked] : QList<std::pair<int, bool>>{
-             {0, false}, {1, false}, {2, true}, {3, false}, {11, true}, {12, true}})
+    for (const auto& [role, locked] :
+         QList<std::pair<int, bool>>{{0, false}, {1, false}, {2, true}, {3, false}, {11, true}, {12, true}})
         EXPECT_EQ(AdminController::rolesKeepFavourites(role), locked) << role;
 }
 

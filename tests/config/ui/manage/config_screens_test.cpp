@@ -25,6 +25,7 @@
 
 #include <QClipboard>
 #include <QDir>
+#include <QFile>
 #include <QGuiApplication>
 #include <QQuickItem>
 #include <QQuickWindow>
@@ -116,7 +117,8 @@ TEST(ConfigScreens, ChannelsBackupAndRebootAgainstTheFakeRadio) {
     FakeRadio radio(3);
     FakeRadioServer server(radio);
     ASSERT_TRUE(server.listen());
-    programrun::storeAppSettings(AppDatabase::documentsFolder(), {}, server.address(), QStringLiteral("Фейковое радио"));
+    programrun::storeAppSettings(AppDatabase::documentsFolder(), {}, server.address(),
+                                 QStringLiteral("Фейковое радио"));
 
     AppWindow app;
     ASSERT_TRUE(app.show(QSize(1280, 1000)));
@@ -146,7 +148,39 @@ TEST(ConfigScreens, ChannelsBackupAndRebootAgainstTheFakeRadio) {
     // FORM_STEPS
 
     // --- The configuration to a file, a changed hop limit, and the file back. ---
-    // BACKUP_STEPS
+    QTemporaryDir files;
+    dialogs->savePath = files.filePath(QStringLiteral("backup.cfg"));
+    dialogs->openPath = dialogs->savePath;
+    ASSERT_TRUE(router.go(QStringLiteral("/settings/backup")));
+    QQuickItem* exportRow = waitShown(root, QStringLiteral("exportRow"));
+    ASSERT_NE(exportRow, nullptr);
+    click(window, exportRow);
+    QQuickItem* save = waitShown(root, QStringLiteral("confirmButton"));
+    ASSERT_NE(save, nullptr);
+    click(window, save);
+    ASSERT_TRUE(waitFor([&] { return QFile::exists(dialogs->savePath); })) << "no file written";
+    EXPECT_TRUE(dialogs->suggested.startsWith(QStringLiteral("Durazodaze_"))) << dialogs->suggested.toStdString();
+
+    const int lora = loraPosition(radio);
+    ASSERT_GE(lora, 0);
+    const quint32 hops = radio.configs[lora].lora().hop_limit();
+    radio.configs[lora].mutable_lora()->set_hop_limit(hops == 7 ? 6 : 7);
+    QQuickItem* importRow = waitShown(root, QStringLiteral("importRow"));
+    ASSERT_NE(importRow, nullptr);
+    click(window, importRow);
+    QQuickItem* write = waitShown(root, QStringLiteral("writeButton"));
+    ASSERT_NE(write, nullptr) << "no review of the file";
+    // "Каналы и LoRa" is ticked: its row is one of the review's chosen rows.
+    bool channelsChosen = false;
+    for (QObject* row : root->window()->contentItem()->findChildren<QObject*>()) {
+        if (!row->objectName().startsWith(QLatin1String("reviewRow"))) continue;
+        if (row->property("title").toString() == QStringLiteral("Каналы и LoRa"))
+            channelsChosen = row->property("checked").toBool();
+    }
+    EXPECT_TRUE(channelsChosen);
+    click(window, write);
+    ASSERT_TRUE(waitFor([&] { return radio.configs[lora].lora().hop_limit() == hops; }))
+        << "the hop limit did not come back";
 
     // --- Reboot after the question. ---
     ASSERT_TRUE(router.go(QStringLiteral("/settings/admin")));
@@ -155,7 +189,6 @@ TEST(ConfigScreens, ChannelsBackupAndRebootAgainstTheFakeRadio) {
     click(window, reboot);
     QQuickItem* yes = waitShown(root, QStringLiteral("confirmButton"));
     ASSERT_NE(yes, nullptr);
-    EXPECT_EQ(radio.messages().size(), radio.messages().size());
     const auto reboots = [&] {
         int count = 0;
         for (const durazodaze::MeshPacket& packet : radio.meshPackets()) {
