@@ -9,6 +9,9 @@
 #include "config/ui/channel_titles.h"
 #include "config/ui/channels_controller.h"
 #include "config_ui_fixture.h"
+#include "store/tables/channels_table.h"
+
+#include <QTest>
 
 #include <QClipboard>
 #include <QGuiApplication>
@@ -168,7 +171,7 @@ TEST_F(ChannelScreensTest, EditorOfAStoredSlotKeepsItsEditsAcrossChannelReports)
     SettingsForm* form = editor.form();
     EXPECT_FALSE(form->dirty());
     EXPECT_EQ(form->value("name"), FieldValue(QString("Юг")));
-    form->set("name", QString("Юго-запад"));
+    form->set("name", QString("Юг-2"));
 
     // A channel report arrives meanwhile: the form stays, with the user's edit.
     storeChannel(2, 2, "Другой", QByteArray(32, 'z'));
@@ -178,7 +181,7 @@ TEST_F(ChannelScreensTest, EditorOfAStoredSlotKeepsItsEditsAcrossChannelReports)
     }));
     QTest::qWait(50);
     EXPECT_EQ(editor.form(), form);
-    EXPECT_EQ(form->value("name"), FieldValue(QString("Юго-запад")));
+    EXPECT_EQ(form->value("name"), FieldValue(QString("Юг-2")));
 
     // Saving while the radio cannot send fails with the admin path's text and keeps the page.
     radio.own.reset();
@@ -272,7 +275,7 @@ TEST_F(ChannelScreensTest, ImportReportsWhatIsNotAChannelLink) {
         EXPECT_FALSE(page.canSave());
         EXPECT_EQ(page.channels()->rowCount(), 0);
     }
-    page.setText("привет");
+    page.setText("https://example.org/e/#CgMSAQE");
     EXPECT_EQ(page.error(), "Это не ссылка на каналы Durazodaze");
     page.setText("   ");
     EXPECT_TRUE(page.error().isEmpty());
@@ -286,15 +289,19 @@ TEST_F(ChannelScreensTest, ImportModeRulesAndSlotPlans) {
     connectRadio();
 
     const QString plain =
-        linkOf({{"Север", QByteArray(32, 'n')}, {"", QByteArray(1, 1)}, {"Запад", QByteArray()}}, false);
+        linkOf({{"Север", QByteArray(32, 'n')}, {"Вост", QByteArray(1, 1)}, {"Запад", QByteArray()}}, false);
+    // The stored slots are read first: an add plan counts them.
     page.setText(plain);
+    page.choose(true);
+    ASSERT_TRUE(waitFor([&] { return page.slotLine() == "5 of 8 channel slots will be used"; }))
+        << page.slotLine().toStdString();
+    page.setText(plain + " ");
     ASSERT_TRUE(page.hasLink());
-    ASSERT_TRUE(
-        waitFor([&] { return page.plan().has_value() && page.slotLine() == "3 of 8 channel slots will be used"; }));
+    EXPECT_EQ(page.slotLine(), "3 of 8 channel slots will be used");
     EXPECT_FALSE(page.add());
     EXPECT_FALSE(page.isAddLink());
     EXPECT_TRUE(page.modeText().endsWith("Все существующие каналы будут удалены."));
-    EXPECT_EQ(titlesOf(*page.channels()), (QStringList{"0 Север locked", "1 по умолчанию open", "2 Запад open"}));
+    EXPECT_EQ(titlesOf(*page.channels()), (QStringList{"0 Север locked", "1 Вост open", "2 Запад open"}));
     EXPECT_TRUE(page.canSave());
 
     // Adding counts the active slots and the new ones.
@@ -303,7 +310,7 @@ TEST_F(ChannelScreensTest, ImportModeRulesAndSlotPlans) {
     EXPECT_EQ(page.slotLine(), "5 of 8 channel slots will be used");
     EXPECT_EQ(page.modeText(), "В QR-коде были найдены следующие каналы. Существующие каналы будут сохранены.");
     // Any edit of the text returns to replacing.
-    page.setText(plain + " ");
+    page.setText(plain);
     EXPECT_FALSE(page.add());
 
     // An add link is always added; replacing cannot be chosen.
@@ -322,6 +329,10 @@ TEST_F(ChannelScreensTest, ImportModeRulesAndSlotPlans) {
     EXPECT_TRUE(page.slotLine().isEmpty());
     EXPECT_FALSE(page.planError().isEmpty());
     EXPECT_FALSE(page.canSave());
+
+    // A channel without a name.
+    page.setText(linkOf({{"", QByteArray(1, 1)}}, false));
+    EXPECT_EQ(titlesOf(*page.channels()), QStringList{"0 по умолчанию open"});
 
     // A valid plan cannot be saved while the radio cannot send.
     page.setText(plain);
@@ -368,6 +379,12 @@ TEST_F(ChannelScreensTest, ImportAsksThenWritesAndReportsTheOutcome) {
         wroteSlot1 = wroteSlot1 || (m.has_set_channel() && m.set_channel().index() == 1 &&
                                     m.set_channel().settings().name() == "Север");
     EXPECT_TRUE(wroteSlot1);
+
+    // The channel is stored now: the same link would clash with it.
+    ASSERT_TRUE(waitFor([&] { return !page.planError().isEmpty(); }));
+    EXPECT_FALSE(page.canSave());
+    page.setText(linkOf({{"Восток", QByteArray(32, 'e')}}, true));
+    ASSERT_TRUE(page.canSave());
 
     // A confirmation without a question sends nothing.
     radio.sent.clear();
