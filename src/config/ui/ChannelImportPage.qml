@@ -55,7 +55,8 @@ Page {
                 label: "URL канала"
                 placeholderText: importer.hint
                 errorText: importer.error
-                trailingIconName: "content_paste"
+                trailingIconName: ManageGlyphs.paste
+                trailingIconLabel: "Вставить"
                 inputMethodHints: Qt.ImhUrlCharactersOnly | Qt.ImhNoPredictiveText
                 text: importer.text
                 onTextEdited: importer.text = text
@@ -69,12 +70,17 @@ Page {
                 spacing: 16
 
                 SegmentedButton {
+                    id: modeChoice
                     objectName: "modeChoice"
                     width: parent.width
+                    // An add link is always added: choosing "Заменить каналы" changes nothing then.
                     model: ["Заменить каналы", "Добавить каналы"]
                     currentIndex: importer.add ? 1 : 0
-                    enabledSegments: [!importer.isAddLink, true]
-                    onActivated: index => importer.choose(index === 1)
+                    onActivated: index => {
+                        importer.choose(index === 1)
+                        // The choice stays the controller's, also when it refused this one.
+                        Qt.callLater(() => modeChoice.currentIndex = Qt.binding(() => importer.add ? 1 : 0))
+                    }
                 }
 
                 Label {
@@ -119,16 +125,10 @@ Page {
 
                 FilledButton {
                     objectName: "saveButton"
-                    text: importer.busy ? "" : "Сохранить"
+                    text: "Сохранить"
+                    busy: importer.busy
                     enabled: importer.canSave
-                    Accessible.name: "Сохранить"
                     onClicked: importer.requestImport()
-                    BusyIndicator {
-                        anchors.centerIn: parent
-                        width: 24; height: 24
-                        running: importer.busy
-                        visible: running
-                    }
                 }
             }
         }

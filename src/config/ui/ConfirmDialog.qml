@@ -35,8 +35,7 @@ Dialog {
         FilledButton {
             objectName: "confirmButton"
             text: dialog.actionText
-            palette.button: dialog.destructive ? Theme.error : Theme.primary
-            palette.buttonText: dialog.destructive ? Theme.onError : Theme.onPrimary
+            danger: dialog.destructive
             onClicked: dialog.accept()
         }
         TextButton {
