@@ -21,7 +21,7 @@ Page {
         onToast: (text, kind) => kind === 2 ? Toasts.error(text) : Toasts.show(text)
     }
 
-    ConfirmDialog {
+    QuestionDialog {
         id: rebootQuestion
         objectName: "rebootQuestion"
         title: "Вы уверены?"
@@ -29,7 +29,7 @@ Page {
         destructive: true
         onAccepted: admin.run(AdminController.Reboot)
     }
-    ConfirmDialog {
+    QuestionDialog {
         id: shutdownQuestion
         objectName: "shutdownQuestion"
         title: "Выключить ноду?"

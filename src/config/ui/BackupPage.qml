@@ -21,7 +21,7 @@ Page {
         onReviewRequested: review.open()
     }
 
-    ConfirmDialog {
+    QuestionDialog {
         id: exportQuestion
         objectName: "exportQuestion"
         title: "Экспорт настроек"

@@ -27,7 +27,7 @@ Page {
         onFinished: AppRouter.back()
     }
 
-    ConfirmDialog {
+    QuestionDialog {
         id: confirm
         objectName: "importConfirm"
         onAccepted: importer.confirm()

@@ -5,7 +5,7 @@ import TarvoltMesh.Config
 
 // The node database reset question with the choice to keep favourites (always kept, and so
 // ticked and locked, for the roles whose firmware keeps them).
-ConfirmDialog {
+QuestionDialog {
     id: dialog
 
     property bool locked: false
