@@ -458,10 +458,10 @@ TEST(ScreenTour, EveryRouteWideAndNarrowInEveryTheme) {
                     if (!dialog) continue;
                     QMetaObject::invokeMethod(dialog, "open");
                     ASSERT_TRUE(waitFor([&] { return dialog->property("opened").toBool(); })) << name;
-                    const QString file = QDir(screens).filePath(
-                        QStringLiteral("%1.%2.%3.%4.png")
-                            .arg(fileNameOf(spec), QString::fromLatin1(name), QString::fromLatin1(size.name),
-                                 appThemeName(choice)));
+                    const QString file =
+                        QDir(screens).filePath(QStringLiteral("%1.%2.%3.%4.png")
+                                                   .arg(fileNameOf(spec), QString::fromLatin1(name),
+                                                        QString::fromLatin1(size.name), appThemeName(choice)));
                     EXPECT_TRUE(window.grabWindow().save(file)) << file.toStdString();
                     QMetaObject::invokeMethod(dialog, "close");
                     ASSERT_TRUE(waitFor([&] { return !dialog->property("visible").toBool(); })) << name;

@@ -90,6 +90,15 @@ QQuickItem* waitShown(QQuickItem* root, const QString& name) {
     return item;
 }
 
+// A shown item (a drop-down entry) whose text is that.
+QQuickItem* itemWithText(QQuickItem* root, const QString& text) {
+    for (QQuickItem* item : root->window()->contentItem()->findChildren<QQuickItem*>())
+        if (item->isVisible() && item->width() > 0 && item->property("text").toString() == text &&
+            item->inherits("QQuickAbstractButton"))
+            return item;
+    return nullptr;
+}
+
 // The page's controller of that name, once the page is the current one.
 QObject* controllerOf(QQuickItem* root, const QString& name) {
     QObject* controller = nullptr;
@@ -145,7 +154,58 @@ TEST(ConfigScreens, ChannelsBackupAndRebootAgainstTheFakeRadio) {
     ASSERT_NE(editor, nullptr);
     ASSERT_TRUE(waitFor([&] { return !editor->property("loading").toBool(); }));
 
-    // FORM_STEPS
+    QQuickItem* name = waitShown(root, QStringLiteral("text_name"));
+    ASSERT_NE(name, nullptr);
+    click(window, name);
+    ASSERT_TRUE(waitFor([&] { return name->hasActiveFocus(); }));
+    typeText(window, QStringLiteral("Север"));
+    QQuickItem* keySize = waitShown(root, QStringLiteral("choice_keySize"));
+    ASSERT_NE(keySize, nullptr);
+    click(window, keySize);
+    QQuickItem* entry = nullptr;
+    ASSERT_TRUE(waitFor([&] {
+        entry = itemWithText(root, QStringLiteral("256 бит"));
+        return entry != nullptr;
+    })) << "no key size entry";
+    click(window, entry);
+    QQuickItem* generate = waitShown(root, QStringLiteral("generateKeyButton"));
+    ASSERT_NE(generate, nullptr);
+    click(window, generate);
+    QQuickItem* saveChannel = waitShown(root, QStringLiteral("saveButton"));
+    ASSERT_NE(saveChannel, nullptr);
+    click(window, saveChannel);
+    QQuickItem* confirmSave = waitShown(root, QStringLiteral("dialogConfirm"));
+    ASSERT_NE(confirmSave, nullptr);
+    click(window, confirmSave);
+    ASSERT_TRUE(waitFor([&] {
+        return radio.channels[1].role() == durazodaze::Channel_Role_SECONDARY &&
+               radio.channels[1].settings().name() == "Север";
+    })) << "the radio did not get the channel";
+    const std::string key = radio.channels[1].settings().psk();
+    EXPECT_EQ(key.size(), 32u);
+    ASSERT_TRUE(waitFor([&] { return router.location() == QStringLiteral("/settings/channels"); }))
+        << "the editor stays open: " << router.location().toStdString();
+
+    // --- Its link, as an add link, copied from the share page. ---
+    ASSERT_TRUE(router.go(QStringLiteral("/settings/channels/share")));
+    QQuickItem* replace = waitShown(root, QStringLiteral("replaceSwitch"));
+    ASSERT_NE(replace, nullptr);
+    QQuickItem* primary = waitShown(root, QStringLiteral("includeRow0"));
+    ASSERT_NE(primary, nullptr);
+    click(window, primary);
+    click(window, replace);
+    QObject* share = controllerOf(root, QStringLiteral("shareController"));
+    ASSERT_NE(share, nullptr);
+    ASSERT_TRUE(waitFor([&] { return !share->property("replace").toBool(); }));
+    QQuickItem* copy = waitShown(root, QStringLiteral("copyButton"));
+    ASSERT_NE(copy, nullptr);
+    click(window, copy);
+    ASSERT_TRUE(waitFor([&] { return QGuiApplication::clipboard()->text() == share->property("link").toString(); }));
+    const QString link = QGuiApplication::clipboard()->text();
+    const ChannelLink parsed = ChannelLink::parse(link);
+    EXPECT_TRUE(parsed.add);
+    ASSERT_EQ(parsed.channelSet.settings_size(), 1);
+    EXPECT_EQ(parsed.channelSet.settings(0).name(), "Север");
 
     // --- The configuration to a file, a changed hop limit, and the file back. ---
     QTemporaryDir files;
@@ -201,4 +261,41 @@ TEST(ConfigScreens, ChannelsBackupAndRebootAgainstTheFakeRadio) {
     EXPECT_EQ(reboots(), 0) << "nothing is sent before the answer";
     click(window, yes);
     ASSERT_TRUE(waitFor([&] { return reboots() == 1; })) << "the radio got no reboot request";
+
+    // --- Another radio: the copied link imported in add mode. ---
+    FakeRadio second(3, 0x0BADCAFE);
+    FakeRadioServer secondServer(second);
+    ASSERT_TRUE(secondServer.listen());
+    QFuture<void> leaving = session.disconnect();
+    ASSERT_TRUE(waitFor([&] { return leaving.isFinished(); }));
+    session.connect(Endpoint(EndpointKind::tcp, secondServer.address()).toTarget());
+    ASSERT_TRUE(waitFor([&] {
+        return session.state() == RadioState::ready && session.myNodeNum() == std::optional<quint32>(0x0BADCAFE);
+    }));
+    ASSERT_TRUE(router.go(QStringLiteral("/settings/channels/import")));
+    QQuickItem* field = waitShown(root, QStringLiteral("linkField"));
+    ASSERT_NE(field, nullptr);
+    click(window, field);
+    ASSERT_TRUE(waitFor([&] { return field->hasActiveFocus(); }));
+    QGuiApplication::clipboard()->setText(link);
+    QTest::keyClick(&window, Qt::Key_V, Qt::ControlModifier);
+    QObject* importer = controllerOf(root, QStringLiteral("importController"));
+    ASSERT_NE(importer, nullptr);
+    ASSERT_TRUE(waitFor([&] { return importer->property("canSave").toBool(); }))
+        << importer->property("error").toString().toStdString()
+        << importer->property("planError").toString().toStdString();
+    EXPECT_TRUE(importer->property("add").toBool());
+    QQuickItem* importButton = waitShown(root, QStringLiteral("saveButton"));
+    ASSERT_NE(importButton, nullptr);
+    click(window, importButton);
+    QQuickItem* confirmImport = waitShown(root, QStringLiteral("confirmButton"));
+    ASSERT_NE(confirmImport, nullptr);
+    click(window, confirmImport);
+    ASSERT_TRUE(waitFor([&] {
+        for (const durazodaze::Channel& channel : second.channels)
+            if (channel.role() == durazodaze::Channel_Role_SECONDARY && channel.settings().name() == "Север")
+                return channel.settings().psk() == key;
+        return false;
+    })) << "the second radio did not get the channel with its key";
+    ASSERT_TRUE(waitFor([&] { return router.location() == QStringLiteral("/settings/channels"); }));
 }
