@@ -127,7 +127,7 @@ QFuture<bool> saveConfig(const AdminSettings& admin, AppDatabase& database, cons
     return admin.send(makeAdminMessage({.setConfig = config}))
         .then([admin, db, name, config](bool ok) {
             if (!ok) return readyfuture::value(false);
-            if (!db) throw std::runtime_error("node database closed before the section was stored");
+            if (!db) throw std::runtime_error("База нод закрыта до того, как раздел был сохранён");
             return storeConfig(*db, name, config).then(db.data(), [admin, config] {
                 if (const auto type = configTypeOf(config))
                     _refresh(admin, makeAdminMessage({.getConfigRequest = *type}));
@@ -143,7 +143,7 @@ QFuture<bool> saveModuleConfig(const AdminSettings& admin, AppDatabase& database
     return admin.send(makeAdminMessage({.setModuleConfig = config}))
         .then([admin, db, name, config](bool ok) {
             if (!ok) return readyfuture::value(false);
-            if (!db) throw std::runtime_error("node database closed before the section was stored");
+            if (!db) throw std::runtime_error("База нод закрыта до того, как раздел был сохранён");
             return _storeBlob(*db, QStringLiteral("module.") + name, writeToBuffer(config))
                 .then(db.data(), [admin, config] {
                     if (const auto type = moduleTypeOf(config))

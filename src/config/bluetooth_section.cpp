@@ -68,7 +68,7 @@ durazodaze::Config_BluetoothConfig BluetoothSection::apply(const durazodaze::Con
         if (pin == stored) return copy;
         // The form refuses another text while the field is shown; a PIN that is not six digits is
         // never written.
-        if (!isValidPin(pin)) throw std::invalid_argument("fixed PIN is not six digits");
+        if (!isValidPin(pin)) throw std::invalid_argument("PIN-код должен состоять из шести цифр");
         messagefield::setInt(copy, "fixed_pin", pin.toLongLong());
     }
     return copy;

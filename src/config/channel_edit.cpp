@@ -40,7 +40,7 @@ bool _primary(const ValuesMap& v) { return intIn(v, _role) == 1; }
 int _randomByte(const ChannelEdit::Random& rnd) {
     if (rnd) return rnd() & 0xFF;
     unsigned char byte = 0;
-    if (RAND_bytes(&byte, 1) != 1) throw std::runtime_error("secure random source failed");
+    if (RAND_bytes(&byte, 1) != 1) throw std::runtime_error("Не удалось получить случайные байты для ключа");
     return byte;
 }
 
@@ -219,7 +219,7 @@ QFuture<bool> ChannelEdit::save(const AdminSettings& admin, AppDatabase& databas
     return admin.send(message)
         .then([db, channel](bool ok) -> QFuture<bool> {
             if (!ok) return readyfuture::value(false);
-            if (!db) throw std::runtime_error("node database closed before the channel was stored");
+            if (!db) throw std::runtime_error("База нод закрыта до того, как канал был сохранён");
             return db->upsertChannel(channel).then([] { return true; });
         })
         .unwrap();
@@ -228,7 +228,7 @@ QFuture<bool> ChannelEdit::save(const AdminSettings& admin, AppDatabase& databas
 ValuesMap ChannelEdit::fresh() {
     QByteArray key(16, Qt::Uninitialized);
     if (RAND_bytes(reinterpret_cast<unsigned char*>(key.data()), int(key.size())) != 1)
-        throw std::runtime_error("secure random source failed");
+        throw std::runtime_error("Не удалось получить случайные байты для ключа");
     durazodaze::ChannelSettings settings;
     settings.set_psk(key.toStdString());
     return read(settings, 2);
@@ -262,7 +262,7 @@ QString ChannelEdit::generateKey(int count, const Random& rnd) {
     } else if (count > 0) {
         bytes.resize(count);
         if (RAND_bytes(reinterpret_cast<unsigned char*>(bytes.data()), count) != 1)
-            throw std::runtime_error("secure random source failed");
+            throw std::runtime_error("Не удалось получить случайные байты для ключа");
     }
     return QString::fromLatin1(bytes.toBase64());
 }

@@ -128,7 +128,7 @@ QFuture<bool> ChannelImport::apply(const AdminSettings& admin, AppDatabase& data
     return admin.transaction(messages)
         .then([db, plan](bool ok) -> QFuture<bool> {
             if (!ok) return readyfuture::value(false);
-            if (!db) throw std::runtime_error("node database closed before the channels were stored");
+            if (!db) throw std::runtime_error("База нод закрыта до того, как каналы были сохранены");
             QFuture<void> chain = readyfuture::done();
             for (const durazodaze::Channel& channel : plan.channels) {
                 chain = chain.then(db.data(), [db, channel] { return db->upsertChannel(channel); }).unwrap();

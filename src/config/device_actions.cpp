@@ -37,14 +37,14 @@ QFuture<bool> DeviceActions::run(const AdminSettings& admin, AppDatabase& databa
         .then([db, ownNodeNum, action, keepFavourites, ownRole](bool took) -> QFuture<bool> {
             if (!took || action == DeviceAction::reboot || action == DeviceAction::shutdown)
                 return readyfuture::value(took);
-            if (!db) throw std::runtime_error("node database closed before the reset was applied");
+            if (!db) throw std::runtime_error("База нод закрыта до того, как сброс был применён");
             const bool factory = action != DeviceAction::nodeDbReset;
             const bool keep = !factory && keepsFavourites(keepFavourites, ownRole);
             return db->resetRadioNodes(qint64(ownNodeNum), keep)
                 .then(db.data(),
                       [db, factory]() -> QFuture<bool> {
                           if (!factory) return readyfuture::value(true);
-                          if (!db) throw std::runtime_error("node database closed before the reset was applied");
+                          if (!db) throw std::runtime_error("База нод закрыта до того, как сброс был применён");
                           return db->clearDeviceConfig().then([] { return true; });
                       })
                 .unwrap();

@@ -108,12 +108,13 @@ void setInt(Message& message, const char* name, qint64 value) {
             reflection->SetInt64(&message, &field, value);
             break;
         case FieldDescriptor::CPPTYPE_UINT64:
-            if (value < 0) throw std::invalid_argument("negative value for " + field.full_name());
+            if (value < 0) throw std::invalid_argument("Отрицательное значение для поля " + field.name());
             reflection->SetUInt64(&message, &field, quint64(value));
             break;
         case FieldDescriptor::CPPTYPE_ENUM:
             if (value < INT32_MIN || value > INT32_MAX || field.enum_type()->FindValueByNumber(int(value)) == nullptr)
-                throw std::invalid_argument(field.enum_type()->full_name() + " has no value " + std::to_string(value));
+                throw std::invalid_argument("Значение " + std::to_string(value) + " не поддерживается для поля " +
+                                            field.name());
             reflection->SetEnumValue(&message, &field, int(value));
             break;
         default:

@@ -61,7 +61,7 @@ QFuture<bool> NodeText::save(const AdminSettings& admin, AppDatabase& database, 
     return admin.send(saveMessage(text))
         .then([db, key, text](bool ok) -> QFuture<bool> {
             if (!ok) return readyfuture::value(false);
-            if (!db) throw std::runtime_error("node database closed before the text was stored");
+            if (!db) throw std::runtime_error("База нод закрыта до того, как текст был сохранён");
             return db->configBlobs()
                 .upsert(ConfigBlobsCompanion::insert(key, text.toUtf8(), QDateTime::currentDateTime()))
                 .then([](qint64) { return true; });

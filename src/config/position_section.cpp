@@ -188,7 +188,7 @@ QFuture<bool> PositionSection::setFixed(const AdminSettings& admin, AppDatabase&
     return admin.send(message)
         .then([db, stored, fixed](bool ok) {
             if (!ok) return readyfuture::value(false);
-            if (!db) throw std::runtime_error("node database closed before the section was stored");
+            if (!db) throw std::runtime_error("База нод закрыта до того, как раздел был сохранён");
             durazodaze::Config config;
             durazodaze::Config_PositionConfig* copy = config.mutable_position();
             *copy = stored;

@@ -52,7 +52,7 @@ QFuture<std::optional<QByteArray>> SecurityKey::publicFor(const QByteArray& priv
 QByteArray SecurityKey::generatePrivate() {
     QByteArray key(size, Qt::Uninitialized);
     if (RAND_bytes(reinterpret_cast<unsigned char*>(key.data()), size) != 1)
-        throw std::runtime_error("secure random source failed");
+        throw std::runtime_error("Не удалось получить случайные байты для ключа");
     key[0] = char(quint8(key[0]) & 0xF8);
     key[31] = char((quint8(key[31]) & 0x7F) | 0x40);
     return key;

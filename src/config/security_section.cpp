@@ -189,7 +189,7 @@ QFuture<bool> SecuritySection::save(const AdminSettings& admin, AppDatabase& dat
     const QPointer<AppDatabase> db(&database);
     return apply(security, values)
         .then([admin, db](const durazodaze::Config_SecurityConfig& applied) {
-            if (!db) throw std::runtime_error("node database closed before the section was saved");
+            if (!db) throw std::runtime_error("База нод закрыта до того, как раздел был сохранён");
             durazodaze::Config config;
             *config.mutable_security() = applied;
             return saveConfig(admin, *db, name(), config);

@@ -30,7 +30,7 @@ QFuture<bool> _sendOwner(const AdminSettings& admin, QPointer<AppDatabase> db, q
     return admin.send(makeAdminMessage({.setOwner = owner}))
         .then([db, ownNodeNum, longName, shortName, unmessagable](bool ok) {
             if (!ok) return readyfuture::value(false);
-            if (!db) throw std::runtime_error("node database closed before the owner was stored");
+            if (!db) throw std::runtime_error("База нод закрыта до того, как имя владельца было сохранено");
             NodesCompanion names;
             names.longName = longName;
             names.shortName = shortName;

@@ -3,7 +3,8 @@ import QtQuick.Controls
 import TarvoltMesh
 import TarvoltMesh.Config
 
-// One radio configuration section as a form with its save bar.
+// One radio configuration section ("/settings/lora"): the stored section as a form with its
+// extra views and save bar, or a message while there is nothing to edit.
 Page {
     id: page
     objectName: "configSectionPage"
@@ -13,6 +14,7 @@ Page {
 
     ConfigSectionController {
         id: controller
+        objectName: "sectionController"
         address: page.address
     }
 
@@ -21,5 +23,88 @@ Page {
     header: AppBar {
         title: page.title
         hasBack: page.hasBack
+    }
+
+    EmptyState {
+        objectName: "sectionMessage"
+        anchors.fill: parent
+        visible: controller.message !== ""
+        glyph: ConfigGlyphs.brokenLink
+        message: controller.message
+    }
+
+    BusyIndicator {
+        anchors.centerIn: parent
+        visible: controller.state === ConfigSectionController.Waiting
+        running: visible
+    }
+
+    Flickable {
+        id: flick
+        objectName: "sectionForm"
+        anchors.fill: parent
+        visible: controller.state === ConfigSectionController.Editing && controller.form !== null
+        contentWidth: width
+        contentHeight: body.implicitHeight + 48
+        boundsBehavior: Flickable.StopAtBounds
+        ScrollBar.vertical: ScrollBar {}
+
+        Column {
+            id: body
+            x: Math.max(16, (flick.width - width) / 2)
+            y: 16
+            width: Math.min(flick.width - 32, 720)
+            spacing: 20
+
+            // The field cards; while the radio cannot send they take no pointer input and keep
+            // their look (the extra views and the save bar stay live).
+            Item {
+                width: body.width
+                height: form.implicitHeight
+                visible: form.implicitHeight > 0
+
+                SettingsFormView {
+                    id: form
+                    width: parent.width
+                    model: controller.form
+                    inlineGroup: controller.inlineGroup
+                    inlineComponent: fixedPosition
+                }
+                MouseArea {
+                    objectName: "inputBlocker"
+                    anchors.fill: parent
+                    visible: !controller.canSend
+                    acceptedButtons: Qt.AllButtons
+                    hoverEnabled: true
+                    preventStealing: true
+                    onWheel: (wheel) => { wheel.accepted = false }
+                }
+            }
+
+            SectionExtrasView {
+                width: body.width
+                controller: controller
+                page: page
+            }
+
+            SaveBar {
+                width: body.width
+                model: controller.form
+                prompt: controller.prompt
+                onConfirmed: controller.save()
+            }
+        }
+    }
+
+    Component {
+        id: fixedPosition
+        Column {
+            width: body.width
+            FixedPositionTile {
+                width: parent.width
+                visible: controller.showFixedPosition
+                page: page
+            }
+        }
     }
 }

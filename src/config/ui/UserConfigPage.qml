@@ -3,7 +3,8 @@ import QtQuick.Controls
 import TarvoltMesh
 import TarvoltMesh.Config
 
-// The own node's owner data: long and short name, the unmessagable flag and the status message.
+// The own node's owner data ("/settings/user"): long and short name, the unmessagable flag and,
+// where the firmware has it, the status message.
 Page {
     id: page
     objectName: "userConfigPage"
@@ -11,10 +12,87 @@ Page {
     property string address
     property bool hasBack: true
 
+    UserConfigController {
+        id: controller
+        objectName: "userController"
+    }
+
     title: "Настройки пользователя"
     background: Rectangle { color: Theme.background }
     header: AppBar {
         title: page.title
         hasBack: page.hasBack
+    }
+
+    EmptyState {
+        objectName: "userMessage"
+        anchors.fill: parent
+        visible: controller.message !== ""
+        glyph: ConfigGlyphs.brokenLink
+        message: controller.message
+    }
+
+    BusyIndicator {
+        anchors.centerIn: parent
+        visible: controller.state === UserConfigController.Waiting
+        running: visible
+    }
+
+    Flickable {
+        id: flick
+        objectName: "userForm"
+        anchors.fill: parent
+        visible: controller.state === UserConfigController.Editing && controller.form !== null
+        contentWidth: width
+        contentHeight: body.implicitHeight + 48
+        boundsBehavior: Flickable.StopAtBounds
+        ScrollBar.vertical: ScrollBar {}
+
+        Column {
+            id: body
+            x: Math.max(16, (flick.width - width) / 2)
+            y: 16
+            width: Math.min(flick.width - 32, 720)
+            spacing: 20
+
+            SectionCard {
+                width: body.width
+                MeshTile {
+                    title: "ID ноды"
+                    subtitle: controller.nodeId
+                }
+                MeshTile {
+                    title: "Модель оборудования"
+                    subtitle: controller.hardwareModel
+                }
+            }
+
+            Item {
+                width: body.width
+                height: form.implicitHeight
+                SettingsFormView {
+                    id: form
+                    width: parent.width
+                    model: controller.form
+                }
+                MouseArea {
+                    objectName: "inputBlocker"
+                    anchors.fill: parent
+                    visible: !controller.canSend
+                    acceptedButtons: Qt.AllButtons
+                    hoverEnabled: true
+                    preventStealing: true
+                    onWheel: (wheel) => { wheel.accepted = false }
+                }
+            }
+
+            SaveBar {
+                width: body.width
+                model: controller.form
+                prompt: controller.prompt
+                note: controller.note
+                onConfirmed: controller.save()
+            }
+        }
     }
 }

@@ -17,7 +17,10 @@ ChannelEditController::ChannelEditController(const ConfigScreenContext& context,
     _start();
 }
 
-ChannelEditController::~ChannelEditController() = default;
+ChannelEditController::~ChannelEditController() {
+    // The form's model follows the form: it goes first.
+    delete _formModel;
+}
 
 void ChannelEditController::setIndex(int index) {
     if (_started || index == _index) return;
@@ -67,6 +70,11 @@ void ChannelEditController::_make() {
     _form = new SettingsForm(
         ChannelEdit::fields(), values, [](ValuesMap& v) { ChannelEdit::adjust(v); }, &ChannelEdit::check, this);
     if (role) _form->set(QStringLiteral("role"), role);
+    _formModel = new SettingsFormModel(*_form, std::nullopt, this);
+    // While the radio cannot send the fields ignore input; the save bar stays live.
+    _formModel->setLocked(!canSend());
+    connect(_context.sources, &LiveSources::canSendChanged, _formModel,
+            [this](bool canSend) { _formModel->setLocked(!canSend); });
     connect(_form, &SettingsForm::changed, this, &ChannelEditController::changed);
     emit changed();
 }

@@ -2,6 +2,7 @@
 
 #include "config/settings_form.h"
 #include "config/ui/config_screen_context.h"
+#include "config/ui/settings_form_model.h"
 #include "core/proto/messages.h"
 
 #include <QtQml/qqmlregistration.h>
@@ -23,7 +24,8 @@ class ChannelEditController : public QObject, public QQmlParserStatus {
     Q_PROPERTY(bool isNew READ isNew WRITE setIsNew NOTIFY indexChanged)
     Q_PROPERTY(QString title READ title NOTIFY indexChanged)
     Q_PROPERTY(bool loading READ loading NOTIFY changed)
-    Q_PROPERTY(SettingsForm* form READ form NOTIFY changed)
+    // The form view's and save bar's model; null while loading.
+    Q_PROPERTY(SettingsFormModel* formModel READ formModel NOTIFY changed)
     Q_PROPERTY(bool canSend READ canSend NOTIFY changed)
     // The warning for a reserved module channel name; empty for any other name.
     Q_PROPERTY(QString reservedNote READ reservedNote NOTIFY changed)
@@ -42,6 +44,7 @@ public:
     QString title() const { return QStringLiteral("Канал ") + QString::number(_index); }
     bool loading() const { return _form == nullptr; }
     SettingsForm* form() const { return _form; }
+    SettingsFormModel* formModel() const { return _formModel; }
     bool canSend() const;
     QString reservedNote() const;
     bool keyButtonVisible() const;
@@ -72,5 +75,6 @@ private:
     bool _started = false;
     LiveChannels* _channels = nullptr;
     SettingsForm* _form = nullptr;
+    SettingsFormModel* _formModel = nullptr;
     durazodaze::ChannelSettings _base;
 };

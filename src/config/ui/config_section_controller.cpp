@@ -1,11 +1,218 @@
 #include "config/ui/config_section_controller.h"
 
+#include "config/admin_settings.h"
+#include "config/ambient_lighting_section.h"
+#include "config/device_section.h"
+#include "config/lora_section.h"
+#include "config/security_section.h"
+#include "config/store_forward_section.h"
+#include "config/traffic_management_section.h"
+#include "config/ui/config_ui.h"
+#include "mqtt/mqtt_proxy_config.h"
+#include "settings/radio_config.h"
+#include "store/app_database.h"
+#include "store/live_sources.h"
+#include "store/sql/live_query.h"
+
+#include <QTimer>
+
 ConfigSectionController::ConfigSectionController(QObject* parent) : QObject(parent) {}
 
+ConfigSectionController::~ConfigSectionController() = default;
+
 void ConfigSectionController::setAddress(const QString& address) {
-    if (_address == address) return;
+    if (!_address.isEmpty() || address.isEmpty()) return;
     _address = address;
+    _spec = configsections::byRoute(address.section(QLatin1Char('/'), -1));
     emit addressChanged();
+    _bind();
 }
 
-QString ConfigSectionController::title() const { return _address.section(QLatin1Char('/'), -1); }
+ConfigSectionController::Extras ConfigSectionController::extras() const {
+    if (!_spec) return NoExtras;
+    switch (_spec->extras) {
+        case SectionExtras::none:
+            return NoExtras;
+        case SectionExtras::device:
+            return DeviceExtras;
+        case SectionExtras::network:
+            return NetworkExtras;
+        case SectionExtras::security:
+            return SecurityExtras;
+        case SectionExtras::mqtt:
+            return MqttExtras;
+        case SectionExtras::externalNotification:
+            return ExternalNotificationExtras;
+        case SectionExtras::storeForward:
+            return StoreForwardExtras;
+        case SectionExtras::rangeTest:
+            return RangeTestExtras;
+        case SectionExtras::cannedMessage:
+            return CannedMessageExtras;
+        case SectionExtras::ambientLighting:
+            return AmbientLightingExtras;
+        case SectionExtras::tak:
+            return TakExtras;
+        case SectionExtras::trafficManagement:
+            return TrafficManagementExtras;
+    }
+    return NoExtras;
+}
+
+QString ConfigSectionController::inlineGroup() const {
+    return _spec && _spec->fixedPositionInline ? configsections::fixedPositionGroup() : QString();
+}
+
+void ConfigSectionController::_bind() {
+    const ConfigContext& context = configui::context();
+    if (!_spec || !context.complete()) return;
+    RadioConfig& config = *context.radioConfig;
+    _section = _spec->module ? config.moduleConfig(_spec->key) : config.config(_spec->key);
+    connect(_section, &StoredSection::changed, this, &ConfigSectionController::_rebuild);
+    if (_spec->extras == SectionExtras::mqtt) {
+        _lora = config.config(LoraSection::name());
+        connect(_lora, &StoredSection::changed, this, &ConfigSectionController::_rebuild);
+    }
+    connect(config.ownDevice(), &OwnDevice::changed, this, &ConfigSectionController::_rebuild);
+    connect(config.ownNode(), &OwnNode::changed, this, &ConfigSectionController::_rebuild);
+    LiveSources* sources = context.sources;
+    connect(sources, &LiveSources::ownNodeNumChanged, this, &ConfigSectionController::_rebuild);
+    connect(sources, &LiveSources::canSendChanged, this, &ConfigSectionController::_rebuild);
+    connect(sources, &LiveSources::databaseChanged, this, &ConfigSectionController::_bindChannels);
+    _bindChannels();
+}
+
+void ConfigSectionController::_bindChannels() {
+    _channels.reset();
+    _channelsWatch =
+        configui::context().sources->database().watchChannels(this, [this](const QList<MeshChannel>& rows) {
+            _channels = rows;
+            _rebuild();
+        });
+    _rebuild();
+}
+
+void ConfigSectionController::_rebuild() {
+    const ConfigContext& context = configui::context();
+    if (!_spec || !_section || !context.complete()) return;
+    const RadioConfig& config = *context.radioConfig;
+    const OwnDevice& device = *config.ownDevice();
+    const std::optional<Node>& ownNode = config.ownNode()->node();
+
+    View view;
+    view.canSend = context.sources->canSend();
+    view.page = sectionpage::view(context.sources->ownNodeNum().has_value(), _section->error(), _section->ready(),
+                                  _section->present(), device.ready() && device.error().isEmpty());
+
+    if (view.page.state == SectionPageState::editing) {
+        if (_spec->module)
+            _payload.module = *_section->moduleConfig();
+        else
+            _payload.config = *_section->config();
+        _caps = sectionpage::capabilities(device.firmware(), device.metadata(), ownNode,
+                                          _channels.value_or(QList<MeshChannel>()));
+        const ValuesMap values = _spec->read(_payload);
+        if (!_form) {
+            ++_fieldBuilds;
+            _form = std::make_unique<SettingsForm>(_spec->fields(_caps), values, _spec->adjust, _spec->check);
+            _formModel = std::make_unique<SettingsFormModel>(*_form);
+            connect(_form.get(), &SettingsForm::changed, this, &ConfigSectionController::_rebuild);
+            emit formChanged();
+        } else if (!(_form->values() == values) && !_form->dirty() && !_form->saving()) {
+            _reloadLater(values);
+        }
+    }
+    if (_formModel) _formModel->setLocked(!view.canSend);
+
+    // The extra views.
+    const ValuesMap values = _form ? _form->values() : ValuesMap();
+    const std::optional<durazodaze::DeviceMetadata>& metadata = device.metadata();
+    switch (_spec->extras) {
+        case SectionExtras::device:
+            view.timeZoneActive = _form && !_form->saving();
+            break;
+        case SectionExtras::network:
+            view.showNetworkNotice = metadata && !metadata->has_wifi() && !metadata->has_ethernet();
+            break;
+        case SectionExtras::security:
+            view.showSignatureNote = !metadata;
+            view.showAdminKeyNote = !SecuritySection::hasAdminKey(values);
+            break;
+        case SectionExtras::mqtt:
+            view.showDutyCycleNote =
+                _lora && _lora->config() && LoraSection::dutyCycle(_lora->config()->lora().region()).has_value();
+            view.showProxyCard =
+                boolIn(values, QStringLiteral("enabled")) && boolIn(values, QStringLiteral("proxyToClientEnabled"));
+            view.proxyWanted = _section->moduleConfig() && MqttProxyConfig::wanted(_section->moduleConfig()->mqtt());
+            break;
+        case SectionExtras::storeForward:
+            view.showServerNote = StoreForwardSection::showServerNote(values);
+            break;
+        case SectionExtras::rangeTest:
+            if (_channels)
+                for (const MeshChannel& row : *_channels)
+                    if (row.index == 0) view.showRangeTestNote = row.psk.value_or(QByteArray()).size() < 2;
+            break;
+        case SectionExtras::ambientLighting:
+            view.sampleColor = QColor::fromRgba(AmbientLightingSection::argb(values) | 0xFF000000u);
+            break;
+        case SectionExtras::tak:
+            view.showTakNote = ownNode && ownNode->role != 7 && ownNode->role != 10;
+            break;
+        case SectionExtras::trafficManagement:
+            view.showFirmwareNote = device.ready() && !TrafficManagementSection::supported(device.firmware());
+            break;
+        case SectionExtras::none:
+        case SectionExtras::externalNotification:
+        case SectionExtras::cannedMessage:
+            break;
+    }
+    if (_spec->fixedPositionInline) {
+        const bool storedFixed = _section->config() && _section->config()->position().fixed_position();
+        view.showFixedPosition = storedFixed || (_form && intIn(values, QStringLiteral("gpsMode")) != 1);
+    }
+
+    if (view == _view) return;
+    _view = view;
+    emit changed();
+}
+
+void ConfigSectionController::_reloadLater(const ValuesMap& values) {
+    Q_UNUSED(values);
+    if (_reloadQueued) return;
+    _reloadQueued = true;
+    // At the end of the current round of the event loop, so that no view is rebuilt while the
+    // form changes under it; the stored section is read again then.
+    QTimer::singleShot(0, this, [this] {
+        _reloadQueued = false;
+        if (!_form || _form->dirty() || _form->saving() || !_section) return;
+        if (_view.page.state != SectionPageState::editing) return;
+        const ValuesMap values = _spec->read(_payload);
+        if (!(_form->values() == values)) _form->reload(values);
+    });
+}
+
+void ConfigSectionController::save() {
+    const ConfigContext& context = configui::context();
+    if (!_form || !_spec || !context.complete()) return;
+    const AdminSettings admin = *context.admin;
+    AppDatabase& database = context.sources->database();
+    const SectionPayload payload = _payload;
+    const DeviceCapabilities caps = _caps;
+    const ConfigSectionSpec* spec = _spec;
+    ProviderContainer* container = context.container;
+    _form->submit([admin, &database, payload, caps, spec, container](const ValuesMap& values, const ValuesMap&) {
+        QFuture<bool> saved = spec->save(admin, database, payload, values, caps);
+        if (!spec->afterSave || !container) return saved;
+        // Runs also when the page has gone meanwhile.
+        return saved.then(QtFuture::Launch::Sync, [spec, container](bool ok) {
+            if (ok) spec->afterSave(*container);
+            return ok;
+        });
+    });
+}
+
+void ConfigSectionController::usePhoneTimeZone() {
+    if (!_form || _form->saving() || !_form->shape(QStringLiteral("tzdef"))) return;
+    _form->set(QStringLiteral("tzdef"), DeviceSection::phoneTz());
+}

@@ -7,7 +7,7 @@
 #include "config/ui/backup_controller.h"
 #include "config/ui/private_file.h"
 #include "config/ui/profile_review.h"
-#include "config_ui_fixture.h"
+#include "manage_fixture.h"
 #include "store/tables/my_node_table.h"
 
 #include <QDir>

@@ -8,7 +8,7 @@
 #include "config/ui/channel_share_controller.h"
 #include "config/ui/channel_titles.h"
 #include "config/ui/channels_controller.h"
-#include "config_ui_fixture.h"
+#include "manage_fixture.h"
 #include "store/tables/channels_table.h"
 
 #include <QTest>

@@ -1,0 +1,213 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Controls.Material
+import QtQuick.Layouts
+import TarvoltMesh
+import TarvoltMesh.Map
+import TarvoltMesh.Config
+
+// The manual choice of the fixed position over the whole window: a map with a draggable pin and
+// zoom buttons, and the latitude, longitude and altitude fields. "Сохранить" gives the typed
+// position; the back button or Esc gives none.
+Popup {
+    id: picker
+
+    signal accepted(double latitude, double longitude, bool hasAltitude, double altitude)
+
+    parent: Overlay.overlay
+    x: 0
+    y: 0
+    width: parent ? parent.width : 0
+    height: parent ? parent.height : 0
+    modal: true
+    focus: true
+    padding: 0
+    closePolicy: Popup.CloseOnEscape
+
+    function openAt(hasInitial, latitude, longitude, altitude) {
+        choice.start(hasInitial, latitude, longitude, altitude)
+        picker.open()
+        map.moveTo(choice.latitude, choice.longitude, choice.initialZoom)
+    }
+
+    FixedPositionPickerController {
+        id: choice
+        onAccepted: (latitude, longitude, hasAltitude, altitude) => {
+            picker.close()
+            picker.accepted(latitude, longitude, hasAltitude, altitude)
+        }
+    }
+
+    Connections {
+        target: choice
+        function onTextsChanged() {
+            latField.text = choice.latitudeText
+            lonField.text = choice.longitudeText
+            altField.text = choice.altitudeText
+        }
+    }
+
+    background: Rectangle { color: Theme.background }
+
+    contentItem: ColumnLayout {
+        spacing: 0
+
+        ToolBar {
+            Layout.fillWidth: true
+            Material.background: Theme.background
+            implicitHeight: 64
+            RowLayout {
+                anchors { fill: parent; leftMargin: 4; rightMargin: 8 }
+                ToolButton {
+                    objectName: "pickerBack"
+                    contentItem: Icon { glyph: Icons.arrowBack; color: Theme.onSurface }
+                    Accessible.name: "Назад"
+                    onClicked: picker.close()
+                }
+                Label {
+                    Layout.fillWidth: true
+                    text: "Установить вручную"
+                    textFormat: Text.PlainText
+                    elide: Text.ElideRight
+                    font.pixelSize: Theme.titleLarge
+                    color: Theme.onSurface
+                }
+                TextButton {
+                    objectName: "pickerSave"
+                    text: "Сохранить"
+                    onClicked: choice.save(latField.text, lonField.text, altField.text)
+                }
+                LinkBadge {}
+            }
+        }
+
+        Item {
+            Layout.fillWidth: true
+            Layout.fillHeight: true
+            clip: true
+
+            MeshMapView {
+                id: map
+                objectName: "pickerMap"
+                anchors.fill: parent
+                darkTheme: Theme.dark
+                rotatable: false
+                interactive: !pin.dragging
+                minZoom: 2
+                maxZoom: 19
+            }
+
+            // The pin: its tip on the chosen point.
+            Item {
+                id: pin
+                property bool dragging: false
+                readonly property point at: {
+                    map.zoom; map.latitude; map.longitude; map.width; map.height
+                    return map.project(choice.latitude, choice.longitude)
+                }
+                x: at.x - 28
+                y: at.y - 56
+                width: 56
+                height: 56
+                Icon {
+                    anchors.fill: parent
+                    size: 56
+                    glyph: ConfigGlyphs.locationOn
+                    color: "#D32F2F"
+                    style: Text.Raised
+                    styleColor: "#66000000"
+                }
+            }
+
+            MouseArea {
+                anchors.fill: parent
+                property point last
+                propagateComposedEvents: true
+                onPressed: (mouse) => {
+                    if (FixedPositionPickerController.hitsPin(pin.at, Qt.point(mouse.x, mouse.y))) {
+                        pin.dragging = true
+                        last = Qt.point(mouse.x, mouse.y)
+                    } else {
+                        mouse.accepted = false
+                    }
+                }
+                onPositionChanged: (mouse) => {
+                    if (!pin.dragging) return
+                    const p = map.project(choice.latitude, choice.longitude)
+                    const moved = map.unproject(p.x + mouse.x - last.x, p.y + mouse.y - last.y)
+                    last = Qt.point(mouse.x, mouse.y)
+                    choice.dragTo(moved.latitude, moved.longitude)
+                }
+                onReleased: pin.dragging = false
+                onCanceled: pin.dragging = false
+            }
+
+            Column {
+                anchors { right: parent.right; bottom: parent.bottom; margins: 16 }
+                spacing: 8
+                MapRoundButton {
+                    objectName: "zoomIn"
+                    glyph: "\ue145"
+                    tip: "Приблизить"
+                    onClicked: map.moveTo(map.latitude, map.longitude, FixedPositionPickerController.zoomAfter(map.zoom, 1))
+                }
+                MapRoundButton {
+                    objectName: "zoomOut"
+                    glyph: "\ue15b"
+                    tip: "Отдалить"
+                    onClicked: map.moveTo(map.latitude, map.longitude, FixedPositionPickerController.zoomAfter(map.zoom, -1))
+                }
+            }
+        }
+
+        ColumnLayout {
+            Layout.fillWidth: true
+            Layout.margins: 16
+            spacing: 8
+            Label {
+                text: "Перетащите метку или введите координаты"
+                textFormat: Text.PlainText
+                font.pixelSize: Theme.bodySmall
+                color: Theme.onSurfaceVariant
+            }
+            RowLayout {
+                Layout.fillWidth: true
+                spacing: 8
+                KitTextField {
+                    id: latField
+                    objectName: "latitudeField"
+                    Layout.fillWidth: true
+                    label: "Широта"
+                    text: choice.latitudeText
+                    inputMethodHints: Qt.ImhFormattedNumbersOnly
+                    onEditingFinished: if (choice.typed(latField.text, lonField.text)) map.setCenter(choice.latitude, choice.longitude)
+                }
+                KitTextField {
+                    id: lonField
+                    objectName: "longitudeField"
+                    Layout.fillWidth: true
+                    label: "Долгота"
+                    text: choice.longitudeText
+                    inputMethodHints: Qt.ImhFormattedNumbersOnly
+                    onEditingFinished: if (choice.typed(latField.text, lonField.text)) map.setCenter(choice.latitude, choice.longitude)
+                }
+                KitTextField {
+                    id: altField
+                    objectName: "altitudeField"
+                    Layout.preferredWidth: 96
+                    label: "Высота, м"
+                    text: choice.altitudeText
+                    inputMethodHints: Qt.ImhFormattedNumbersOnly
+                }
+            }
+            Label {
+                objectName: "pickerError"
+                visible: choice.error !== ""
+                text: choice.error
+                textFormat: Text.PlainText
+                color: Theme.error
+                font.pixelSize: Theme.bodyMedium
+            }
+        }
+    }
+}

@@ -1,0 +1,83 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import TarvoltMesh
+import TarvoltMesh.Config
+
+// The fixed position card of the position page: the switch, and while it is on the two ways of
+// setting the position (the computer's location service or the map picker).
+SectionCard {
+    id: tile
+
+    required property Page page
+
+    title: "Фиксированная позиция"
+
+    FixedPositionTileController {
+        id: fixed
+        onFailed: (text) => { if (tile.page.visible) Toasts.show(text, Toasts.Error) }
+    }
+
+    MeshTile {
+        title: "Фиксированная позиция"
+        subtitle: fixed.subtitle
+        leading: Component {
+            Item {
+                implicitWidth: 24
+                implicitHeight: 24
+                BusyIndicator { anchors.fill: parent; visible: fixed.busy; running: visible }
+                Icon { visible: !fixed.busy; glyph: ConfigGlyphs.locationOn; color: Theme.onSurfaceVariant }
+            }
+        }
+        trailing: Component {
+            KitSwitch {
+                id: toggle
+                objectName: "fixedPositionSwitch"
+                checked: fixed.on
+                enabled: fixed.commandsEnabled
+                Accessible.name: "Фиксированная позиция"
+                onToggled: {
+                    if (fixed.toggle(checked)) removeQuestion.ask("Это отключит фиксированную позицию и удалит текущую установленную позицию.",
+                                                                 function() { fixed.remove() })
+                    toggle.checked = Qt.binding(function() { return fixed.on })
+                }
+            }
+        }
+    }
+
+    Column {
+        width: tile.width
+        visible: fixed.on
+        padding: 16
+        spacing: 8
+        TonalButton {
+            objectName: "fixedFromPhone"
+            anchors.horizontalCenter: parent.horizontalCenter
+            width: Math.min(tile.width - 32, 320)
+            text: "Установить с телефона"
+            icon.name: ConfigGlyphs.myLocation
+            enabled: fixed.commandsEnabled
+            onClicked: fixed.fromPhone()
+        }
+        TonalButton {
+            objectName: "fixedManual"
+            anchors.horizontalCenter: parent.horizontalCenter
+            width: Math.min(tile.width - 32, 320)
+            text: "Установить вручную"
+            icon.name: ConfigGlyphs.editLocation
+            enabled: fixed.commandsEnabled
+            onClicked: picker.openAt(fixed.hasInitial, fixed.initialLatitude, fixed.initialLongitude, fixed.initialAltitude)
+        }
+    }
+
+    ConfirmDialog {
+        id: removeQuestion
+        title: "Remove Fixed Position"
+        confirmText: "Удалить"
+    }
+
+    FixedPositionPicker {
+        id: picker
+        onAccepted: (latitude, longitude, hasAltitude, altitude) => fixed.setManual(latitude, longitude, hasAltitude, altitude)
+    }
+}

@@ -1,0 +1,57 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import TarvoltMesh
+import TarvoltMesh.Config
+
+// The control of one form field, chosen by its kind. A field disabled by its condition is drawn
+// at 40 % opacity and takes no input.
+Item {
+    id: control
+
+    required property FormField field
+    // Asks before a drop-down entry with a warning is stored.
+    property ConfirmDialog warningDialog
+
+    width: parent ? parent.width : implicitWidth
+    implicitHeight: loader.implicitHeight
+    opacity: field.enabled ? 1 : 0.4
+
+    Loader {
+        id: loader
+        width: parent.width
+        enabled: control.field.enabled
+        sourceComponent: {
+            switch (control.field.kind) {
+            case FormField.Switch: return switchRow
+            case FormField.Integer:
+            case FormField.Real: return numberRow
+            case FormField.Choice: return choiceTile
+            case FormField.Text: return textInput
+            case FormField.PinList: return pinList
+            }
+            return null
+        }
+    }
+
+    Component {
+        id: switchRow
+        FormSwitchRow { field: control.field }
+    }
+    Component {
+        id: numberRow
+        FormNumberRow { field: control.field }
+    }
+    Component {
+        id: choiceTile
+        FormChoiceTile { field: control.field; warningDialog: control.warningDialog }
+    }
+    Component {
+        id: textInput
+        FormTextInput { field: control.field }
+    }
+    Component {
+        id: pinList
+        FormPinList { field: control.field }
+    }
+}

@@ -1,0 +1,78 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import TarvoltMesh
+import TarvoltMesh.Config
+
+// A list of up to four GPIO pins: number, name, type and a delete button per row, "Добавить"
+// under them. Inactive while the form saves.
+Item {
+    id: list
+
+    required property FormField field
+
+    width: parent ? parent.width : implicitWidth
+    implicitHeight: column.implicitHeight + 16
+
+    ColumnLayout {
+        id: column
+        anchors { left: parent.left; right: parent.right; top: parent.top; topMargin: 8; leftMargin: 16; rightMargin: 16 }
+        spacing: 8
+        Label {
+            Layout.fillWidth: true
+            text: list.field.label
+            textFormat: Text.PlainText
+            wrapMode: Text.Wrap
+            font.pixelSize: Theme.bodyLarge
+            color: Theme.onSurface
+        }
+        Repeater {
+            model: list.field.pins
+            delegate: RowLayout {
+                id: pinRow
+                required property int index
+                required property var gpio
+                required property string name
+                required property int type
+                Layout.fillWidth: true
+                spacing: 8
+                KitTextField {
+                    Layout.preferredWidth: 112
+                    label: "Контакт GPIO"
+                    text: String(pinRow.gpio)
+                    inputMethodHints: Qt.ImhDigitsOnly
+                    readOnly: !list.field.active
+                    onEditingFinished: list.field.setPinGpio(pinRow.index, text)
+                }
+                KitTextField {
+                    Layout.fillWidth: true
+                    label: "Имя"
+                    text: pinRow.name
+                    readOnly: !list.field.active
+                    onTextEdited: list.field.setPinName(pinRow.index, text)
+                }
+                KitComboBox {
+                    Layout.preferredWidth: 168
+                    label: "Тип"
+                    model: list.field.pinTypeLabels
+                    currentIndex: list.field.pinTypeIndex(pinRow.type)
+                    enabled: list.field.active
+                    onActivated: (index) => list.field.setPinType(pinRow.index, index)
+                }
+                TextButton {
+                    text: "Удалить"
+                    enabled: list.field.active
+                    ToolTip.text: "Удалить"
+                    ToolTip.visible: hovered
+                    onClicked: list.field.removePin(pinRow.index)
+                }
+            }
+        }
+        OutlinedButton {
+            objectName: "addPin_" + list.field.key
+            text: "Добавить"
+            enabled: list.field.canAddPin
+            onClicked: list.field.addPin()
+        }
+    }
+}

@@ -1,0 +1,20 @@
+import QtQuick
+import QtQuick.Controls
+import TarvoltMesh
+import TarvoltMesh.Config
+
+// One tile of the key backup card: icon, title, optional subtitle; dimmed and inert while not
+// active.
+MeshTile {
+    id: tile
+
+    property string glyph
+    property bool active: true
+    signal activated()
+
+    opacity: active ? 1 : 0.4
+    leading: Component { Icon { glyph: tile.glyph; color: Theme.onSurfaceVariant } }
+    tapAction: active ? function() { tile.activated() } : null
+    Accessible.role: Accessible.Button
+    Accessible.name: title
+}

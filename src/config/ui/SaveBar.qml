@@ -1,0 +1,71 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import TarvoltMesh
+import TarvoltMesh.Config
+
+// The form's errors and, while it has edits, the save button with its question. `confirmed` is
+// emitted when the user answered "Сохранить"; the page runs the save, whose progress and outcome
+// show here.
+//
+//   SaveBar { model: controller.form; prompt: controller.prompt; onConfirmed: controller.save() }
+Column {
+    id: bar
+
+    property SettingsFormModel model
+    property string prompt
+    // A second paragraph of the question, or "".
+    property string note
+    signal confirmed()
+
+    spacing: 8
+
+    Label {
+        objectName: "formError"
+        width: bar.width
+        visible: text !== ""
+        text: bar.model ? bar.model.formError : ""
+        textFormat: Text.PlainText
+        wrapMode: Text.Wrap
+        color: Theme.error
+        font.pixelSize: Theme.bodyMedium
+    }
+    Label {
+        objectName: "submitError"
+        width: bar.width
+        visible: text !== ""
+        text: bar.model ? bar.model.submitError : ""
+        textFormat: Text.PlainText
+        wrapMode: Text.Wrap
+        color: Theme.error
+        font.pixelSize: Theme.bodyMedium
+    }
+    Item {
+        width: bar.width
+        height: saveButton.visible ? saveButton.implicitHeight : 0
+    FilledButton {
+        id: saveButton
+        objectName: "saveButton"
+        visible: bar.model !== null && bar.model.dirty
+        enabled: bar.model !== null && bar.model.canSave
+        anchors.right: parent.right
+        text: "Сохранить"
+        icon.name: bar.model && bar.model.saving ? "" : ConfigGlyphs.save
+        onClicked: question.ask(bar.note === "" ? bar.prompt : bar.prompt + "\n\n" + bar.note,
+                                function() { bar.confirmed() })
+        BusyIndicator {
+            anchors { left: parent.left; leftMargin: 12; verticalCenter: parent.verticalCenter }
+            width: 20
+            height: 20
+            visible: bar.model !== null && bar.model.saving
+            running: visible
+        }
+    }
+    }
+
+    ConfirmDialog {
+        id: question
+        objectName: "saveQuestion"
+        confirmText: "Сохранить"
+    }
+}

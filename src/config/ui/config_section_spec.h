@@ -1,0 +1,80 @@
+#pragma once
+
+#include "config/device_capabilities.h"
+#include "config/settings_form.h"
+#include "core/proto/messages.h"
+
+#include <QFuture>
+#include <QList>
+#include <QString>
+
+#include <functional>
+
+class AdminSettings;
+class AppDatabase;
+class ProviderContainer;
+
+// The stored payload of a section page: the Config of a radio section or the ModuleConfig of a
+// module section (the other one stays empty).
+struct SectionPayload {
+    durazodaze::Config config;
+    durazodaze::ModuleConfig module;
+};
+
+// The views a section page shows after its field cards, one set per section.
+enum class SectionExtras {
+    none,
+    device,                // the computer's time zone tile
+    network,               // the notice of a node without Wi-Fi and Ethernet
+    security,              // signature note, key tiles, key backup card, admin key note
+    mqtt,                  // duty-cycle warning, proxy card, channel note
+    externalNotification,  // the ringtone tile
+    storeForward,          // the server note
+    rangeTest,             // the note of a public primary channel
+    cannedMessage,         // the canned messages tile
+    ambientLighting,       // the colour sample
+    tak,                   // the role note
+    trafficManagement,     // the firmware note
+};
+
+// One radio configuration section as its page edits it: where its payload is stored, its titles,
+// how its fields are built for the radio's capabilities, how values are read and saved, its
+// hooks and its extra views.
+struct ConfigSectionSpec {
+    using Fields = std::function<FieldShapes(const DeviceCapabilities&)>;
+    using Read = std::function<ValuesMap(const SectionPayload&)>;
+    using Save = std::function<QFuture<bool>(const AdminSettings&, AppDatabase&, const SectionPayload&,
+                                             const ValuesMap&, const DeviceCapabilities&)>;
+    using AfterSave = std::function<void(ProviderContainer&)>;
+
+    // The segment after "/settings/" ("pax-counter").
+    QString routeId;
+    // False: a Config section stored as "config." + key; true: a ModuleConfig section stored as
+    // "module." + key.
+    bool module = false;
+    // The stored section's name ("paxcounter").
+    QString key;
+    QString title;
+    // The question of the save confirmation.
+    QString prompt;
+    Fields fields;
+    Read read;
+    Save save;
+    SettingsForm::Adjust adjust{};
+    SettingsForm::Check check{};
+    AfterSave afterSave{};
+    SectionExtras extras = SectionExtras::none;
+    // The fixed position card after the card of the group "Устройство GPS".
+    bool fixedPositionInline = false;
+};
+
+namespace configsections {
+
+// The 23 sections: the eight radio sections, then the fifteen modules. Made once, on first use.
+const QList<ConfigSectionSpec>& all();
+// The section of a route id, or null.
+const ConfigSectionSpec* byRoute(const QString& routeId);
+// The group title after whose card the position page shows the fixed position card.
+QString fixedPositionGroup();
+
+}  // namespace configsections

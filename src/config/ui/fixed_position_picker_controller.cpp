@@ -1,0 +1,67 @@
+#include "config/ui/fixed_position_picker_controller.h"
+
+#include "mesh/position_sharer.h"
+
+#include <algorithm>
+#include <cmath>
+
+FixedPositionPickerController::FixedPositionPickerController(QObject* parent) : QObject(parent) {
+    start(false, defaultLatitude, defaultLongitude, QString());
+}
+
+void FixedPositionPickerController::start(bool hasInitial, double latitude, double longitude, const QString& altitude) {
+    _hasInitial = hasInitial;
+    _lat = hasInitial ? latitude : defaultLatitude;
+    _lon = hasInitial ? longitude : defaultLongitude;
+    _latText = QString::number(_lat, 'f', 6);
+    _lonText = QString::number(_lon, 'f', 6);
+    _altText = altitude;
+    emit pointChanged();
+    emit textsChanged();
+    _setError({});
+}
+
+void FixedPositionPickerController::dragTo(double latitude, double longitude) {
+    _lat = latitude;
+    _lon = longitude;
+    _latText = QString::number(_lat, 'f', 6);
+    _lonText = QString::number(_lon, 'f', 6);
+    emit pointChanged();
+    emit textsChanged();
+    _setError({});
+}
+
+bool FixedPositionPickerController::typed(const QString& latitude, const QString& longitude) {
+    const std::optional<PositionFix> fix = manualFix(latitude, longitude, QString(), QDateTime::currentDateTime());
+    if (!fix) return false;
+    _lat = fix->lat;
+    _lon = fix->lon;
+    emit pointChanged();
+    return true;
+}
+
+int FixedPositionPickerController::zoomAfter(double zoom, int step) {
+    return std::clamp(int(std::lround(zoom)) + step, minZoom, maxZoom);
+}
+
+bool FixedPositionPickerController::hitsPin(QPointF pin, QPointF pointer) {
+    return pointer.x() >= pin.x() - 36 && pointer.x() <= pin.x() + 36 && pointer.y() >= pin.y() - 64 &&
+           pointer.y() <= pin.y() + 8;
+}
+
+bool FixedPositionPickerController::save(const QString& latitude, const QString& longitude, const QString& altitude) {
+    const std::optional<PositionFix> fix = manualFix(latitude, longitude, altitude, QDateTime::currentDateTime());
+    if (!fix) {
+        _setError(QStringLiteral("Проверьте широту, долготу и высоту"));
+        return false;
+    }
+    _setError({});
+    emit accepted(fix->lat, fix->lon, fix->altitude.has_value(), fix->altitude.value_or(0.0));
+    return true;
+}
+
+void FixedPositionPickerController::_setError(const QString& error) {
+    if (_error == error) return;
+    _error = error;
+    emit errorChanged();
+}

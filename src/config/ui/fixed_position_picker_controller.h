@@ -1,0 +1,67 @@
+#pragma once
+
+#include <QtQml/qqmlregistration.h>
+#include <QObject>
+#include <QPointF>
+#include <QString>
+
+// The manual choice of the fixed position: the pin's point, the three typed texts and the error
+// line. The map and its gestures are the page's; the rules are here.
+class FixedPositionPickerController : public QObject {
+    Q_OBJECT
+    QML_ELEMENT
+    Q_PROPERTY(double latitude READ latitude NOTIFY pointChanged)
+    Q_PROPERTY(double longitude READ longitude NOTIFY pointChanged)
+    Q_PROPERTY(QString latitudeText READ latitudeText NOTIFY textsChanged)
+    Q_PROPERTY(QString longitudeText READ longitudeText NOTIFY textsChanged)
+    Q_PROPERTY(QString altitudeText READ altitudeText NOTIFY textsChanged)
+    Q_PROPERTY(double initialZoom READ initialZoom NOTIFY pointChanged)
+    Q_PROPERTY(QString error READ error NOTIFY errorChanged)
+
+public:
+    static constexpr double defaultLatitude = 59.94;
+    static constexpr double defaultLongitude = 30.31;
+    static constexpr int minZoom = 2;
+    static constexpr int maxZoom = 19;
+
+    explicit FixedPositionPickerController(QObject* parent = nullptr);
+
+    double latitude() const { return _lat; }
+    double longitude() const { return _lon; }
+    const QString& latitudeText() const { return _latText; }
+    const QString& longitudeText() const { return _lonText; }
+    const QString& altitudeText() const { return _altText; }
+    // 15 with a starting point, 9 without.
+    double initialZoom() const { return _hasInitial ? 15 : 9; }
+    const QString& error() const { return _error; }
+
+    // The starting point (none: St Petersburg) and altitude ("" for none).
+    Q_INVOKABLE void start(bool hasInitial, double latitude, double longitude, const QString& altitude);
+    // The pin was dragged there: the texts follow with six decimals, the error goes.
+    Q_INVOKABLE void dragTo(double latitude, double longitude);
+    // The typed latitude and longitude, when both read: the pin moves there (true); else nothing.
+    Q_INVOKABLE bool typed(const QString& latitude, const QString& longitude);
+    // The zoom after a step, held within 2..19.
+    Q_INVOKABLE static int zoomAfter(double zoom, int step);
+    // Whether a pointer at `pointer` grabs the pin standing on `pin` (screen pixels).
+    Q_INVOKABLE static bool hitsPin(QPointF pin, QPointF pointer);
+    // The three texts as a fix: true and `accepted` when they read; else the error line.
+    Q_INVOKABLE bool save(const QString& latitude, const QString& longitude, const QString& altitude);
+
+signals:
+    void pointChanged();
+    void textsChanged();
+    void errorChanged();
+    void accepted(double latitude, double longitude, bool hasAltitude, double altitude);
+
+private:
+    void _setError(const QString& error);
+
+    bool _hasInitial = false;
+    double _lat = defaultLatitude;
+    double _lon = defaultLongitude;
+    QString _latText;
+    QString _lonText;
+    QString _altText;
+    QString _error;
+};

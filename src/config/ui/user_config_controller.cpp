@@ -1,0 +1,119 @@
+#include "config/ui/user_config_controller.h"
+
+#include "config/admin_settings.h"
+#include "config/failure_text.h"
+#include "config/settings_form.h"
+#include "config/ui/config_ui.h"
+#include "config/user_section.h"
+#include "core/proto/enum_values.h"
+#include "core/proto/node_id.h"
+#include "settings/radio_config.h"
+#include "store/app_database.h"
+#include "store/live_sources.h"
+#include "store/sql/live_query.h"
+#include "store/tables/nodes_table.h"
+
+#include <QTimer>
+
+UserConfigController::UserConfigController(QObject* parent) : QObject(parent) {
+    const ConfigContext& context = configui::context();
+    if (!context.complete()) return;
+    _status = context.radioConfig->moduleConfig(QStringLiteral("statusmessage"));
+    connect(_status, &StoredSection::changed, this, &UserConfigController::_rebuild);
+    connect(context.radioConfig->ownDevice(), &OwnDevice::changed, this, &UserConfigController::_rebuild);
+    connect(context.sources, &LiveSources::ownNodeNumChanged, this, &UserConfigController::_bindRow);
+    connect(context.sources, &LiveSources::databaseChanged, this, &UserConfigController::_bindRow);
+    connect(context.sources, &LiveSources::canSendChanged, this, &UserConfigController::_rebuild);
+    _bindRow();
+}
+
+UserConfigController::~UserConfigController() = default;
+
+QString UserConfigController::hardwareModelName(qint64 hwModel) {
+    if (const auto model = valueOf<durazodaze::HardwareModel>(hwModel)) return enumName(*model);
+    return QString::number(hwModel);
+}
+
+void UserConfigController::_bindRow() {
+    const ConfigContext& context = configui::context();
+    _rowWatch.reset();
+    _rowReady = false;
+    _rowError.clear();
+    _row.reset();
+    if (const std::optional<quint32> own = context.sources->ownNodeNum()) {
+        _rowWatch = context.sources->database().nodes().watchOne(
+            SqlExpr(QStringLiteral("\"num\" = ?"), {QVariant(qlonglong(*own))}), this,
+            [this](const std::optional<Node>& row) {
+                _rowReady = true;
+                _rowError.clear();
+                _row = row;
+                _rebuild();
+            },
+            [this](std::exception_ptr failure) {
+                _rowReady = true;
+                _rowError = failureText(failure);
+                _rebuild();
+            });
+    }
+    _rebuild();
+}
+
+void UserConfigController::_rebuild() {
+    const ConfigContext& context = configui::context();
+    if (!context.complete()) return;
+    const OwnDevice& device = *context.radioConfig->ownDevice();
+    const std::optional<quint32> own = context.sources->ownNodeNum();
+    const SectionPageView page =
+        sectionpage::userView(own, _rowError, _rowReady, _row.has_value(), device.error(), device.ready());
+    bool changedNow = !(page == _page);
+    _page = page;
+    if (_canSend != context.sources->canSend()) {
+        _canSend = context.sources->canSend();
+        changedNow = true;
+    }
+
+    if (page.state == SectionPageState::editing) {
+        const durazodaze::DeviceMetadata* metadata = device.metadata() ? &*device.metadata() : nullptr;
+        const bool statusPresent = _status && _status->moduleConfig().has_value();
+        const bool supported = UserSection::supportsStatusMessage(device.firmware(), metadata, statusPresent);
+        const std::optional<QString> status =
+            supported
+                ? std::optional<QString>(QString::fromStdString(_status->moduleConfig()->statusmessage().node_status()))
+                : std::nullopt;
+        const ValuesMap values = UserSection::read(*_row, status);
+        if (!_form) {
+            _form = std::make_unique<SettingsForm>(UserSection::fields(device.firmware(), supported), values);
+            _formModel = std::make_unique<SettingsFormModel>(*_form, QStringLiteral("Сведения о пользователе"));
+            emit formChanged();
+        } else if (!(_form->values() == values) && !_form->dirty() && !_form->saving() && !_reloadQueued) {
+            _reloadQueued = true;
+            QTimer::singleShot(0, this, [this, values] {
+                _reloadQueued = false;
+                if (_form && !_form->dirty() && !_form->saving()) _form->reload(values);
+            });
+        }
+        const QString nodeId = nodeIdString(quint64(_row->num));
+        const QString hardware = hardwareModelName(_row->hwModel);
+        QString prompt = QStringLiteral("Сохранить конфигурацию пользователя в %s?");
+        prompt.replace(QStringLiteral("%s"), _row->longName.isEmpty() ? nodeId : _row->longName);
+        if (nodeId != _nodeId || hardware != _hardwareModel || prompt != _prompt) {
+            _nodeId = nodeId;
+            _hardwareModel = hardware;
+            _prompt = prompt;
+            changedNow = true;
+        }
+    }
+    if (_formModel) _formModel->setLocked(!_canSend);
+    if (changedNow) emit changed();
+}
+
+void UserConfigController::save() {
+    const ConfigContext& context = configui::context();
+    if (!_form || !_row || !context.complete()) return;
+    const AdminSettings admin = *context.admin;
+    AppDatabase& database = context.sources->database();
+    const quint32 own = quint32(_row->num);
+    _form->submit([admin, &database, own](const ValuesMap& values, const ValuesMap& initial) {
+        return UserSection::save(admin, database, own, values, initial);
+    });
+}

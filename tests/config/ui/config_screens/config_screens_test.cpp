@@ -1,0 +1,247 @@
+// The radio settings pages in the running program under X, connected to the fake radio over TCP:
+// a user opens a page, edits a field, presses "Сохранить" and confirms; the fake radio keeps the
+// new value and the node database stores it only after the acknowledgement; a refusal keeps the
+// edit and says so. The same on the MQTT and user pages, and the fixed position on the position
+// page.
+#include "app/provider_container.h"
+#include "config/ui/config_section_controller.h"
+#include "core/proto/wire.h"
+#include "core/radio/radio_session.h"
+#include "core/transport/endpoint.h"
+#include "fake_radio/fake_radio.h"
+#include "fake_radio/fake_radio_server.h"
+#include "settings/radio_config.h"
+#include "shell/app_main.h"
+#include "shell/app_router.h"
+#include "shell/shell_services.h"
+#include "shell/toasts.h"
+#include "store/app_database.h"
+#include "store/tables/config_blobs_table.h"
+#include "store/tables/nodes_table.h"
+#include "support/app_window.h"
+#include "support/quick_items.h"
+#include "support/test_home.h"
+
+#include <gtest/gtest.h>
+
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QTest>
+
+namespace {
+
+using namespace screens;
+
+QPoint centreOf(QQuickItem* item) { return item->mapToScene(QPointF(item->width() / 2, item->height() / 2)).toPoint(); }
+
+// Scrolls the page's flickable so that the item is in view.
+void bringIntoView(QQuickItem* item) {
+    for (QQuickItem* parent = item->parentItem(); parent; parent = parent->parentItem()) {
+        if (parent->inherits("QQuickFlickable")) {
+            const QPointF inContent =
+                item->mapToItem(parent->property("contentItem").value<QQuickItem*>(), QPointF(0, 0));
+            const double maxY = std::max(0.0, parent->property("contentHeight").toDouble() - parent->height());
+            parent->setProperty("contentY", std::clamp(inContent.y() - 100, 0.0, maxY));
+            return;
+        }
+    }
+}
+
+class ConfigScreens : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (qEnvironmentVariableIsEmpty("DISPLAY"))
+            GTEST_SKIP() << "the screens draw on an X display: run the tests under xvfb-run";
+        useTemporaryHome();
+        ASSERT_TRUE(server.listen());
+        ASSERT_TRUE(app.show(QSize(1280, 1000)));
+        providers = appProviders();
+        RadioSession& session = providers->radioProvider();
+        (void)session.connect(Endpoint(EndpointKind::tcp, server.address(), QStringLiteral("fake")).toTarget());
+        RadioConfig& config = providers->radioConfigProvider();
+        ASSERT_TRUE(waitFor([&] {
+            return session.state() == RadioState::ready && config.config(QStringLiteral("lora"))->config() &&
+                   config.ownNode()->present();
+        }));
+    }
+
+    // Goes to the address and waits for its page; the page's object, or null.
+    QQuickItem* open(const QString& address, const char* objectName) {
+        ShellServices::current().router().go(address);
+        QQuickItem* page = nullptr;
+        waitFor([&] {
+            page = currentPage(app.root());
+            return page && page->objectName() == QLatin1String(objectName) && page->isVisible() &&
+                   !page->property("busy").toBool();
+        });
+        return page;
+    }
+
+    void click(QQuickItem* item) {
+        bringIntoView(item);
+        QTest::qWait(50);
+        QTest::mouseClick(&app.window, Qt::LeftButton, {}, centreOf(item));
+    }
+
+    // Clicks into the input and replaces its text as a user would.
+    void type(QQuickItem* input, const QString& text) {
+        click(input);
+        ASSERT_TRUE(waitFor([&] { return app.window.activeFocusItem() != nullptr; }));
+        QTest::keyClick(&app.window, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClick(&app.window, Qt::Key_Backspace);
+        QTest::keyClicks(&app.window, text);
+    }
+
+    // Presses "Сохранить" and answers the question with its confirming button.
+    void saveAndConfirm(QQuickItem* page) {
+        QQuickItem* button = findItem(page, QStringLiteral("saveButton"));
+        ASSERT_NE(button, nullptr);
+        ASSERT_TRUE(waitFor([&] { return button->isVisible() && button->isEnabled(); }));
+        click(button);
+        QQuickItem* confirm = nullptr;
+        ASSERT_TRUE(waitFor([&] {
+            for (QQuickItem* item : shown(app.window.contentItem(), QStringLiteral("dialogConfirm"))) confirm = item;
+            return confirm != nullptr && confirm->isVisible() && confirm->opacity() == 1.0;
+        }));
+        QTest::mouseClick(&app.window, Qt::LeftButton, {}, centreOf(confirm));
+    }
+
+    durazodaze::Config radioConfig(durazodaze::AdminMessage_ConfigType type) const { return radio.configs[int(type)]; }
+
+    std::optional<QByteArray> stored(const QString& key) {
+        const std::optional<ConfigBlob> row = await(providers->databaseProvider().configBlobs().get(key));
+        return row ? std::optional<QByteArray>(row->data) : std::nullopt;
+    }
+
+    FakeRadio radio{4, 0x0C0FFEE0};
+    FakeRadioServer server{radio};
+    AppWindow app;
+    ProviderContainer* providers = nullptr;
+};
+
+}  // namespace
+
+TEST_F(ConfigScreens, LoraHopLimitIsSavedAfterTheAcknowledgementAndARefusalKeepsTheEdit) {
+    QQuickItem* page = open(QStringLiteral("/settings/lora"), "configSectionPage");
+    ASSERT_NE(page, nullptr);
+    auto* controller = page->findChild<ConfigSectionController*>(QStringLiteral("sectionController"));
+    ASSERT_NE(controller, nullptr);
+    ASSERT_TRUE(waitFor([&] { return controller->state() == ConfigSectionController::Editing; }));
+    const int before = int(radioConfig(durazodaze::AdminMessage_ConfigType_LORA_CONFIG).lora().hop_limit());
+    const int wanted = before == 5 ? 6 : 5;
+
+    QQuickItem* hops = findItem(page, QStringLiteral("number_hopLimit"));
+    ASSERT_NE(hops, nullptr);
+    type(hops, QString::number(wanted));
+    ASSERT_TRUE(waitFor([&] { return controller->settingsForm()->dirty(); }));
+    const int toastsBefore = ShellServices::current().toasts().rowCount();
+
+    // The node database keeps the old section until the radio acknowledged.
+    radio.ackMode = FakeRadio::AckMode::held;
+    saveAndConfirm(page);
+    ASSERT_TRUE(waitFor([&] { return radio.heldAcks() > 0; }));
+    EXPECT_EQ(fromBuffer<durazodaze::Config>(stored(QStringLiteral("config.lora")).value()).lora().hop_limit(),
+              quint32(before));
+    radio.ackMode = FakeRadio::AckMode::normal;
+    radio.releaseHeldAcks();
+    ASSERT_TRUE(waitFor([&] {
+        return int(radioConfig(durazodaze::AdminMessage_ConfigType_LORA_CONFIG).lora().hop_limit()) == wanted;
+    }));
+    ASSERT_TRUE(waitFor([&] {
+        return fromBuffer<durazodaze::Config>(stored(QStringLiteral("config.lora")).value()).lora().hop_limit() ==
+               quint32(wanted);
+    }));
+    QQuickItem* button = findItem(page, QStringLiteral("saveButton"));
+    ASSERT_TRUE(waitFor([&] { return !button->isVisible(); }));
+    EXPECT_EQ(ShellServices::current().toasts().rowCount(), toastsBefore);
+
+    // A refusal: the text in the save bar, the edit kept.
+    radio.queueResult = 3;
+    type(hops, QString::number(wanted + 1));
+    saveAndConfirm(page);
+    QQuickItem* error = findItem(page, QStringLiteral("submitError"));
+    ASSERT_NE(error, nullptr);
+    ASSERT_TRUE(waitFor(
+        [&] { return error->property("text").toString() == QStringLiteral("Нода не подтвердила сохранение"); }));
+    EXPECT_EQ(controller->settingsForm()->value(QStringLiteral("hopLimit")), FieldValue(wanted + 1));
+    EXPECT_TRUE(findItem(page, QStringLiteral("saveButton"))->isVisible());
+    radio.queueResult = 0;
+}
+
+TEST_F(ConfigScreens, MqttAndUserPagesSaveWhatWasTyped) {
+    QQuickItem* page = open(QStringLiteral("/settings/mqtt"), "configSectionPage");
+    ASSERT_NE(page, nullptr);
+    auto* controller = page->findChild<ConfigSectionController*>(QStringLiteral("sectionController"));
+    ASSERT_TRUE(waitFor([&] { return controller->state() == ConfigSectionController::Editing; }));
+    QQuickItem* address = findItem(page, QStringLiteral("text_address"));
+    ASSERT_NE(address, nullptr);
+    type(address, QStringLiteral("broker.example.org"));
+    saveAndConfirm(page);
+    ASSERT_TRUE(waitFor([&] {
+        return radio.moduleConfigs[int(durazodaze::AdminMessage_ModuleConfigType_MQTT_CONFIG)].mqtt().address() ==
+               "broker.example.org";
+    }));
+
+    QQuickItem* user = open(QStringLiteral("/settings/user"), "userConfigPage");
+    ASSERT_NE(user, nullptr);
+    QQuickItem* longName = nullptr;
+    ASSERT_TRUE(waitFor([&] { return (longName = findItem(user, QStringLiteral("text_longName"))) != nullptr; }));
+    type(longName, QStringLiteral("Base camp"));
+    saveAndConfirm(user);
+    ASSERT_TRUE(waitFor([&] { return radio.ownUser().long_name() == "Base camp"; }));
+    ASSERT_TRUE(
+        waitFor([&] { return providers->radioConfigProvider().ownNode()->longName() == QStringLiteral("Base camp"); }));
+}
+
+TEST_F(ConfigScreens, AFixedPositionIsSetByHandAndRemovedAfterTheQuestion) {
+    QQuickItem* page = open(QStringLiteral("/settings/position"), "configSectionPage");
+    ASSERT_NE(page, nullptr);
+    auto* controller = page->findChild<ConfigSectionController*>(QStringLiteral("sectionController"));
+    ASSERT_TRUE(waitFor([&] { return controller->state() == ConfigSectionController::Editing; }));
+    if (!controller->showFixedPosition()) controller->settingsForm()->set(QStringLiteral("gpsMode"), 2);
+    QQuickItem* toggle = nullptr;
+    ASSERT_TRUE(waitFor([&] {
+        toggle = findItem(page, QStringLiteral("fixedPositionSwitch"));
+        return toggle && toggle->isVisible();
+    }));
+    click(toggle);
+    QQuickItem* manual = nullptr;
+    ASSERT_TRUE(waitFor([&] {
+        manual = findItem(page, QStringLiteral("fixedManual"));
+        return manual && manual->isVisible();
+    }));
+    click(manual);
+    QQuickItem* lat = nullptr;
+    ASSERT_TRUE(waitFor([&] {
+        lat = findItem(app.window.contentItem(), QStringLiteral("latitudeField"));
+        return lat && lat->isVisible();
+    }));
+    type(lat, QStringLiteral("59,5"));
+    type(findItem(app.window.contentItem(), QStringLiteral("longitudeField")), QStringLiteral("30,3"));
+    click(findItem(app.window.contentItem(), QStringLiteral("pickerSave")));
+    ASSERT_TRUE(waitFor(
+        [&] { return radioConfig(durazodaze::AdminMessage_ConfigType_POSITION_CONFIG).position().fixed_position(); }));
+    bool sent = false;
+    for (const durazodaze::MeshPacket& packet : radio.meshPackets()) {
+        if (packet.decoded().portnum() != durazodaze::ADMIN_APP) continue;
+        const auto admin = fromBuffer<durazodaze::AdminMessage>(QByteArray::fromStdString(packet.decoded().payload()));
+        if (admin.has_set_fixed_position()) {
+            sent = true;
+            EXPECT_EQ(admin.set_fixed_position().latitude_i(), 595000000);
+            EXPECT_EQ(admin.set_fixed_position().longitude_i(), 303000000);
+        }
+    }
+    EXPECT_TRUE(sent);
+
+    // Off: the question, then the removal.
+    ASSERT_TRUE(waitFor([&] { return toggle->property("checked").toBool(); }));
+    click(toggle);
+    QQuickItem* confirm = nullptr;
+    ASSERT_TRUE(waitFor([&] {
+        for (QQuickItem* item : shown(app.window.contentItem(), QStringLiteral("dialogConfirm"))) confirm = item;
+        return confirm && confirm->opacity() == 1.0;
+    }));
+    QTest::mouseClick(&app.window, Qt::LeftButton, {}, centreOf(confirm));
+    ASSERT_TRUE(waitFor(
+        [&] { return !radioConfig(durazodaze::AdminMessage_ConfigType_POSITION_CONFIG).position().fixed_position(); }));
+}

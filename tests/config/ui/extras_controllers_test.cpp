@@ -1,0 +1,333 @@
+// The extra views' controllers without drawing: the node text tile's counter and save rules,
+// the key tiles' enabled states and backups in a secure store kept in memory, the fixed position
+// picker's rules and the MQTT proxy card's traffic line.
+#include "config/key_backup_file.h"
+#include "config/key_backup_store.h"
+#include "config/security_key.h"
+#include "config/security_section.h"
+#include "config/settings_form.h"
+#include "config/ui/fixed_position_picker_controller.h"
+#include "config/ui/fixed_position_tile_controller.h"
+#include "config/ui/mqtt_proxy_card_controller.h"
+#include "config/ui/node_text_tile_controller.h"
+#include "config/ui/security_keys_controller.h"
+#include "store/tables/memory_secret_store.h"
+
+#include "config_ui_fixture.h"
+
+#include <gtest/gtest.h>
+
+#include <QSignalSpy>
+
+namespace {
+
+class ExtrasTest : public ConfigUiFixture {
+protected:
+    void SetUp() override {
+        ConfigUiFixture::SetUp();
+        keyStore = std::make_unique<KeyBackupStore>(secrets);
+        ConfigContext context = configui::context();
+        context.keyBackups = [this] { return keyStore.get(); };
+        configui::setContext(context);
+    }
+    void TearDown() override {
+        keyStore.reset();
+        ConfigUiFixture::TearDown();
+    }
+
+    std::shared_ptr<MemorySecretStore> secrets = std::make_shared<MemorySecretStore>();
+    std::unique_ptr<KeyBackupStore> keyStore;
+};
+
+QString validKey() { return SecurityKey::encode(SecurityKey::generatePrivate()); }
+
+struct Toasts {
+    explicit Toasts(QObject* controller) : spy(controller, SIGNAL(toast(QString, int))) {}
+    QString last() const { return spy.isEmpty() ? QString() : spy.last().at(0).toString(); }
+    QSignalSpy spy;
+};
+
+}  // namespace
+
+TEST_F(ExtrasTest, NodeTextCounterAndSaveRules) {
+    struct Case {
+        const char* key;
+        QString content;
+        const char* counter;
+        const char* error;
+    };
+    const Case cases[] = {
+        {"ringtone", QString(231, QLatin1Char('a')), "231/230", "Не длиннее 230 символов"},
+        {"ringtone", QString(230, QLatin1Char('a')), "230/230", ""},
+        {"cannedMessages", QString(101, QChar(0x0416)), "202/200", "Не длиннее 200 байт"},
+        {"cannedMessages", QStringLiteral("Да|Нет"), "11/200", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.counter);
+        NodeTextTileController tile;
+        tile.setTextKey(QString::fromUtf8(c.key));
+        tile.edit(c.content);
+        EXPECT_EQ(tile.counter(), QString::fromUtf8(c.counter));
+        EXPECT_EQ(tile.error(), QString::fromUtf8(c.error));
+        EXPECT_EQ(tile.canSave(), QString::fromUtf8(c.error).isEmpty());
+    }
+}
+
+TEST_F(ExtrasTest, NodeTextFollowsTheStoredCopyAndSavesOnItsOwn) {
+    connectRadio();
+    NodeTextTileController tile;
+    tile.setTextKey(QStringLiteral("ringtone"));
+    // The node was asked for the text.
+    ASSERT_EQ(radio.messages().size(), 1);
+    EXPECT_TRUE(radio.messages().first().get_ringtone_request());
+    // Nothing stored: empty, and an empty content cannot be saved.
+    EXPECT_EQ(tile.content(), QString());
+    EXPECT_FALSE(tile.canSave());
+
+    tile.edit(QStringLiteral("d=4:c"));
+    storeBlob(QStringLiteral("ringtone"), QByteArray("d=8:e"));
+    ASSERT_TRUE(waitFor([&] { return tile.content() == QStringLiteral("d=8:e"); }));  // typing is replaced
+    EXPECT_FALSE(tile.canSave());                                                     // unchanged
+    tile.edit(QString());
+    EXPECT_TRUE(tile.canSave());  // clearing a loaded text is a change
+
+    Toasts toasts(&tile);
+    tile.edit(QStringLiteral("d=16:g"));
+    radio.result = DeliveryResult{DeliveryStatus::timeout};
+    tile.save();
+    EXPECT_TRUE(tile.busy());
+    ASSERT_TRUE(waitFor([&] { return !tile.busy(); }));
+    EXPECT_EQ(toasts.last(), QStringLiteral("Нода не подтвердила"));
+    radio.result = DeliveryResult{DeliveryStatus::acked};
+    tile.save();
+    ASSERT_TRUE(waitFor([&] { return !tile.busy(); }));
+    EXPECT_EQ(toasts.last(), QStringLiteral("Сохранено"));
+    ASSERT_TRUE(waitFor([&] { return blob("ringtone") && blob("ringtone")->data == QByteArray("d=16:g"); }));
+    radio.own.reset();
+    tile.edit(QStringLiteral("d=32:a"));
+    tile.save();
+    ASSERT_TRUE(waitFor([&] { return !tile.busy(); }));
+    EXPECT_EQ(toasts.last(), QStringLiteral("Ошибка: Нет соединения с нодой"));
+}
+
+TEST_F(ExtrasTest, KeyTilesAreEnabledByTheKeyTheRadioAndTheSave) {
+    SettingsForm form(SecuritySection::fields(true), {{"privateKey", ""}, {"publicKey", ""}});
+    SettingsFormModel model(form);
+    SecurityKeysController keys;
+    keys.setForm(&model);
+    struct State {
+        bool backUp, restore, exportFile, import, remove;
+    };
+    auto state = [&] {
+        return State{keys.canBackUp(), keys.canRestore(), keys.canExport(), keys.canImport(), keys.canDelete()};
+    };
+    auto expect = [&](State wanted, const char* what) {
+        SCOPED_TRACE(what);
+        const State s = state();
+        EXPECT_EQ(s.backUp, wanted.backUp);
+        EXPECT_EQ(s.restore, wanted.restore);
+        EXPECT_EQ(s.exportFile, wanted.exportFile);
+        EXPECT_EQ(s.import, wanted.import);
+        EXPECT_EQ(s.remove, wanted.remove);
+    };
+    expect({false, false, false, false, false}, "no radio");
+    connectRadio();
+    expect({false, true, false, true, true}, "no key");
+    EXPECT_EQ(keys.publicKey(), QString());
+    form.set("privateKey", QStringLiteral("not base64"));
+    expect({false, true, false, true, true}, "malformed key");
+    form.set("privateKey", validKey());
+    expect({true, true, true, true, true}, "valid key");
+    ASSERT_TRUE(waitFor([&] { return !keys.publicKey().isEmpty(); }));
+    EXPECT_EQ(SecurityKey::decode(keys.publicKey())->size(), 32);
+
+    QPromise<bool> pending;
+    pending.start();
+    form.set("privateKey", validKey());
+    form.submit([&](const ValuesMap&, const ValuesMap&) { return pending.future(); });
+    expect({false, false, false, false, false}, "saving");
+    EXPECT_FALSE(keys.canRegenerate());
+    pending.addResult(true);
+    pending.finish();
+    ASSERT_TRUE(waitFor([&] { return !form.saving(); }));
+
+    const QString before = form.value("privateKey").toText();
+    keys.regenerate();
+    EXPECT_NE(form.value("privateKey").toText(), before);
+    EXPECT_TRUE(SecurityKey::decode(form.value("privateKey").toText()).has_value());
+}
+
+TEST_F(ExtrasTest, KeyBackupsRoundTripThroughTheSecureStore) {
+    connectRadio();
+    SettingsForm form(SecuritySection::fields(true), {{"privateKey", ""}, {"publicKey", ""}});
+    SettingsFormModel model(form);
+    SecurityKeysController keys;
+    keys.setForm(&model);
+    Toasts toasts(&keys);
+    QSignalSpy picks(&keys, &SecurityKeysController::pickRequested);
+
+    keys.restore();
+    ASSERT_TRUE(waitFor([&] { return toasts.spy.size() == 1; }));
+    EXPECT_EQ(toasts.last(), QStringLiteral("Для этой ноды не найдено резервной копии ключа"));
+
+    // A backup of another node only: the picker opens instead of failing.
+    const QString other = validKey();
+    ASSERT_TRUE(finishes(keyStore->save(99, other, QStringLiteral("Другая"))));
+    keys.restore();
+    ASSERT_TRUE(waitFor([&] { return picks.size() == 1; }));
+    ASSERT_EQ(picks.last().at(1).toStringList().size(), 1);
+    EXPECT_TRUE(picks.last().at(1).toStringList().first().startsWith(
+        QStringLiteral("Другая (!00000063), резервное копирование ")));
+    keys.choose(0);
+    EXPECT_EQ(form.value("privateKey").toText(), other);
+    EXPECT_EQ(toasts.last(), QStringLiteral("Ключ восстановлен — сохраните настройки"));
+
+    // Our own backup is taken without asking.
+    const QString mine = validKey();
+    form.set("privateKey", mine);
+    keys.backUp();
+    ASSERT_TRUE(waitFor([&] { return toasts.last() == QStringLiteral("Ключи надежно сохранены"); }));
+    form.set("privateKey", QString());
+    keys.restore();
+    ASSERT_TRUE(waitFor([&] { return form.value("privateKey").toText() == mine; }));
+
+    // Deleting: the picker lists every backup; dismissing deletes nothing.
+    keys.deleteBackup();
+    ASSERT_TRUE(waitFor([&] { return picks.size() == 2; }));
+    EXPECT_EQ(picks.last().at(1).toStringList().size(), 2);
+    keys.choose(-1);
+    keys.deleteBackup();
+    ASSERT_TRUE(waitFor([&] { return picks.size() == 3; }));
+    keys.choose(0);
+    ASSERT_TRUE(waitFor([&] { return toasts.last() == QStringLiteral("Резервная копия ключа удалена"); }));
+    EXPECT_EQ(awaitResult(keyStore->all()).size(), 1);
+}
+
+TEST_F(ExtrasTest, AFailingSecureStoreEndsTheDeleteWithItsText) {
+    connectRadio();
+    SettingsForm form(SecuritySection::fields(true), {{"privateKey", ""}, {"publicKey", ""}});
+    SettingsFormModel model(form);
+    SecurityKeysController keys;
+    keys.setForm(&model);
+    Toasts toasts(&keys);
+    secrets->setReachable(false);
+    keys.deleteBackup();
+    ASSERT_TRUE(waitFor([&] { return toasts.spy.size() == 1; }));
+    EXPECT_TRUE(toasts.last().startsWith(QStringLiteral("Не удалось удалить: "))) << toasts.last().toStdString();
+    EXPECT_GT(toasts.last().size(), QStringLiteral("Не удалось удалить: ").size());
+}
+
+TEST_F(ExtrasTest, KeyFilesPutTheirKeyIntoTheForm) {
+    connectRadio();
+    SettingsForm form(SecuritySection::fields(true), {{"privateKey", ""}, {"publicKey", ""}});
+    SettingsFormModel model(form);
+    SecurityKeysController keys;
+    keys.setForm(&model);
+    Toasts toasts(&keys);
+    EXPECT_EQ(keys.exportFileName(), QStringLiteral("durazodaze-key-00000005.json"));
+
+    // A file with one backup of another node: taken without asking, with the warning.
+    const QString other = validKey();
+    const std::optional<KeyBackup> backup = awaitResult(KeyBackup::make(77, other, QStringLiteral("Чужая")));
+    ASSERT_TRUE(backup);
+    const QString file1 = path(QStringLiteral("other.json"));
+    QFile file(file1);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(KeyBackupFile::encode({*backup}));
+    file.close();
+    keys.importFrom(QUrl::fromLocalFile(file1));
+    EXPECT_EQ(form.value("privateKey").toText(), other);
+    EXPECT_EQ(toasts.last(),
+              QStringLiteral("Ключ Чужая (!0000004d) подставлен — сохраните настройки. Ставьте ключ только "
+                             "на ту ноду, с которой он снят"));
+
+    // Export writes the form's key; a broken file says why.
+    const QString out = path(QStringLiteral("mine.json"));
+    keys.exportTo(QUrl::fromLocalFile(out));
+    ASSERT_TRUE(waitFor([&] { return toasts.last().startsWith(QStringLiteral("Ключи сохранены в файл")); }));
+    QFile written(out);
+    ASSERT_TRUE(written.open(QIODevice::ReadOnly));
+    EXPECT_EQ(KeyBackupFile::decode(written.readAll()).first().priv, other);
+    QFile broken(file1);
+    ASSERT_TRUE(broken.open(QIODevice::WriteOnly));
+    broken.write("{}");
+    broken.close();
+    keys.importFrom(QUrl::fromLocalFile(file1));
+    EXPECT_EQ(toasts.last(), QStringLiteral("Файл не похож на резервную копию ключа"));
+}
+
+TEST(FixedPositionPicker, StartsTypesZoomsAndSaves) {
+    FixedPositionPickerController picker;
+    picker.start(false, 0, 0, QString());
+    EXPECT_EQ(picker.latitudeText(), QStringLiteral("59.940000"));
+    EXPECT_EQ(picker.longitudeText(), QStringLiteral("30.310000"));
+    EXPECT_EQ(picker.altitudeText(), QString());
+    EXPECT_EQ(picker.initialZoom(), 9);
+    picker.start(true, 55.75, 37.62, QStringLiteral("150"));
+    EXPECT_EQ(picker.initialZoom(), 15);
+    EXPECT_EQ(picker.latitudeText(), QStringLiteral("55.750000"));
+    EXPECT_EQ(picker.altitudeText(), QStringLiteral("150"));
+
+    EXPECT_EQ(FixedPositionPickerController::zoomAfter(19, 1), 19);
+    EXPECT_EQ(FixedPositionPickerController::zoomAfter(2, -1), 2);
+    EXPECT_EQ(FixedPositionPickerController::zoomAfter(9, 1), 10);
+
+    EXPECT_TRUE(FixedPositionPickerController::hitsPin({100, 100}, {136, 36}));
+    EXPECT_TRUE(FixedPositionPickerController::hitsPin({100, 100}, {64, 108}));
+    EXPECT_FALSE(FixedPositionPickerController::hitsPin({100, 100}, {100, 109}));
+    EXPECT_FALSE(FixedPositionPickerController::hitsPin({100, 100}, {137, 80}));
+
+    EXPECT_TRUE(picker.typed(QStringLiteral("59,5"), QStringLiteral("30,3")));
+    EXPECT_DOUBLE_EQ(picker.latitude(), 59.5);
+    EXPECT_FALSE(picker.typed(QStringLiteral("91"), QStringLiteral("30")));
+    EXPECT_FALSE(picker.typed(QStringLiteral("59"), QStringLiteral("181")));
+    EXPECT_DOUBLE_EQ(picker.latitude(), 59.5);
+
+    QSignalSpy accepted(&picker, &FixedPositionPickerController::accepted);
+    EXPECT_FALSE(picker.save(QStringLiteral("59,5"), QStringLiteral("30,3"), QStringLiteral("abc")));
+    EXPECT_EQ(picker.error(), QStringLiteral("Проверьте широту, долготу и высоту"));
+    EXPECT_TRUE(picker.save(QStringLiteral("59,5"), QStringLiteral("30,3"), QString()));
+    ASSERT_EQ(accepted.size(), 1);
+    EXPECT_FALSE(accepted.first().at(2).toBool());
+    EXPECT_EQ(picker.error(), QString());
+    picker.dragTo(60.123456789, 30.5);
+    EXPECT_EQ(picker.latitudeText(), QStringLiteral("60.123457"));
+}
+
+TEST_F(ExtrasTest, FixedPositionSwitchSendsNothingUntilAPositionIsChosen) {
+    connectRadio();
+    durazodaze::Config position;
+    position.mutable_position();
+    storeConfig(position, QStringLiteral("position"));
+    FixedPositionTileController tile;
+    ASSERT_TRUE(waitFor([&] { return radioConfig->config("position")->config().has_value(); }));
+    EXPECT_FALSE(tile.on());
+    EXPECT_FALSE(tile.toggle(true));
+    EXPECT_TRUE(tile.on());
+    EXPECT_EQ(tile.subtitle(), QStringLiteral("Позиция ещё не задана — выберите, откуда её взять"));
+    EXPECT_FALSE(tile.toggle(false));
+    EXPECT_FALSE(tile.on());
+    EXPECT_TRUE(radio.sent.isEmpty());
+
+    // A manual position goes out as LOC_MANUAL; the stored flag turns the switch on.
+    tile.toggle(true);
+    tile.setManual(59.5, 30.3, false, 0);
+    ASSERT_TRUE(waitFor([&] { return !tile.busy() && tile.stored(); }));
+    EXPECT_FALSE(tile.pending());
+    ASSERT_FALSE(radio.messages().isEmpty());
+    const durazodaze::AdminMessage set = radio.messages().first();
+    ASSERT_TRUE(set.has_set_fixed_position());
+    EXPECT_EQ(set.set_fixed_position().latitude_i(), 595000000);
+    EXPECT_EQ(set.set_fixed_position().location_source(), durazodaze::Position_LocSource_LOC_MANUAL);
+    // Turning it off asks first.
+    EXPECT_TRUE(tile.toggle(false));
+    EXPECT_TRUE(tile.on());
+
+    sources->setCanSend(false);
+    EXPECT_FALSE(tile.commandsEnabled());
+}
+
+TEST(MqttProxyCard, TrafficLine) {
+    EXPECT_EQ(MqttProxyCardController::trafficText(12, 3, 0),
+              QStringLiteral("В брокер: 12 · в ноду: 3 · отброшено: 0"));
+}
