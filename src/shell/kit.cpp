@@ -1,5 +1,6 @@
 #include "shell/kit.h"
 
+#include <QFontMetricsF>
 #include <QJSEngine>
 
 #include <algorithm>
@@ -29,6 +30,42 @@ QColor avatarTextColor(const QColor& fill) {
 QString avatarText(const QString& shortName) {
     const QString trimmed = shortName.trimmed();
     return trimmed.isEmpty() ? QStringLiteral("?") : trimmed;
+}
+
+double relativeLuminance(const QColor& color) {
+    const auto channel = [](double c) { return c <= 0.04045 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4); };
+    const QColor rgb = color.toRgb();
+    return 0.2126 * channel(rgb.redF()) + 0.7152 * channel(rgb.greenF()) + 0.0722 * channel(rgb.blueF());
+}
+
+double contrastRatio(const QColor& foreground, const QColor& background) {
+    const QColor under = background.toRgb();
+    QColor over = foreground.toRgb();
+    if (over.alphaF() < 1.0) {
+        const double a = over.alphaF();
+        over = QColor::fromRgbF(float(over.redF() * a + under.redF() * (1 - a)),
+                                float(over.greenF() * a + under.greenF() * (1 - a)),
+                                float(over.blueF() * a + under.blueF() * (1 - a)));
+    }
+    const double l1 = relativeLuminance(over);
+    const double l2 = relativeLuminance(under);
+    return (std::max(l1, l2) + 0.05) / (std::min(l1, l2) + 0.05);
+}
+
+QString elideWords(const QString& text, const QFont& font, double width) {
+    const QFontMetricsF metrics(font);
+    if (metrics.horizontalAdvance(text) <= width) return text;
+    const QString ellipsis(QChar(0x2026));
+    // Cut at the blanks from the end until the rest and the ellipsis fit.
+    qsizetype end = text.size();
+    while ((end = text.lastIndexOf(QLatin1Char(' '), end - 1)) > 0) {
+        QString head = text.left(end);
+        while (head.endsWith(QLatin1Char(' ')) || head.endsWith(QLatin1Char(',')) || head.endsWith(QChar(0x2014)) ||
+               head.endsWith(QLatin1Char('-')) || head.endsWith(QLatin1Char(':')))
+            head.chop(1);
+        if (!head.isEmpty() && metrics.horizontalAdvance(head + ellipsis) <= width) return head + ellipsis;
+    }
+    return metrics.elidedText(text, Qt::ElideRight, width);
 }
 
 QString badgeText(int count) {

@@ -2,6 +2,7 @@
 
 #include <QtQml/qqmlregistration.h>
 #include <QColor>
+#include <QFont>
 #include <QObject>
 #include <QString>
 
@@ -32,6 +33,23 @@ bool avatarNeedsRing(const QColor& fill, const QColor& surface);
 // The short name without surrounding blanks, or "?" when nothing is left.
 QString avatarText(const QString& shortName);
 
+// The relative luminance of an sRGB colour (0 black, 1 white) as accessibility guidelines
+// define it, and the contrast ratio of two colours (1 to 21). A translucent foreground is first
+// laid over the background.
+double relativeLuminance(const QColor& color);
+double contrastRatio(const QColor& foreground, const QColor& background);
+// What readable text and icons need: 4.5:1 for body text, 3:1 for large text, icons and the
+// outlines of controls.
+inline constexpr double textContrast = 4.5;
+inline constexpr double largeContrast = 3.0;
+
+// The widest a wide page's column of cards and fields grows; it stands centred in the window.
+inline constexpr int pageColumnWidth = 720;
+
+// The text cut after its last whole word that fits `width` with an ellipsis after it; only a
+// first word wider than that is cut inside. The text unchanged when it fits.
+QString elideWords(const QString& text, const QFont& font, double width);
+
 // A count on a badge: "" for none, the number up to 99, "99+" above.
 QString badgeText(int count);
 
@@ -42,12 +60,17 @@ class Kit : public QObject {
     QML_ELEMENT
     QML_SINGLETON
     Q_PROPERTY(int wideFrom READ wideFrom CONSTANT)
+    Q_PROPERTY(int pageColumnWidth READ pageColumnWidth CONSTANT)
 
 public:
     using QObject::QObject;
     static Kit* create(QQmlEngine* engine, QJSEngine* script);
 
     int wideFrom() const { return kit::wideFrom; }
+    int pageColumnWidth() const { return kit::pageColumnWidth; }
+    Q_INVOKABLE QString elideWords(const QString& text, const QFont& font, double width) const {
+        return kit::elideWords(text, font, width);
+    }
     Q_INVOKABLE bool isWide(double windowWidth) const { return kit::isWide(windowWidth); }
     // 0 when the list is shown alone.
     Q_INVOKABLE int splitListWidth(double windowWidth) const { return kit::splitListWidth(windowWidth).value_or(0); }

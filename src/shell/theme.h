@@ -50,8 +50,10 @@ class Theme : public QObject {
     Q_PROPERTY(QColor bar READ bar NOTIFY changed)
     // The bubble colour of messages addressed to the user, from the mention colour setting.
     Q_PROPERTY(QColor mentionBubble READ mentionBubble NOTIFY changed)
-    // Fixed colours of notes and warnings.
-    Q_PROPERTY(QColor warning READ warning CONSTANT)
+    // Orange of notes and warnings, green of good news (a node heard just now, a key that
+    // matches), each dark enough on the light theme and light enough on the dark ones to be read.
+    Q_PROPERTY(QColor warning READ warning NOTIFY changed)
+    Q_PROPERTY(QColor success READ success NOTIFY changed)
     // Duration of the change from one theme to another.
     Q_PROPERTY(int animationMs READ animationMs CONSTANT)
     // Text sizes of the type scale.
@@ -119,7 +121,8 @@ public:
     QColor background() const { return _scheme.background; }
     QColor bar() const { return _scheme.bar; }
     QColor mentionBubble() const { return _mentionBubble; }
-    QColor warning() const { return QColor(0xF5, 0x7C, 0x00); }
+    QColor warning() const { return _scheme.dark ? QColor(0xFF, 0xB7, 0x4D) : QColor(0x9A, 0x4A, 0x00); }
+    QColor success() const { return _scheme.dark ? QColor(0x81, 0xC7, 0x84) : QColor(0x1B, 0x6E, 0x20); }
 
     int animationMs() const { return 200; }
     int titleLarge() const { return 22; }

@@ -1,0 +1,57 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Templates as T
+import TarvoltMesh
+
+// The kit's icon button: a glyph of the icon font (`icon.name`) in a 40-pixel circle, with the
+// hover, press and focus states of the other buttons. `hint` is its tooltip and, unless set
+// otherwise, what a screen reader says.
+T.AbstractButton {
+    id: control
+
+    property string hint
+    // The glyph's colour; muted by default, primary for a chosen state.
+    property color tint: Theme.onSurfaceVariant
+    property int glyphSize: 24
+
+    implicitWidth: 40
+    implicitHeight: 40
+    hoverEnabled: true
+    focusPolicy: Qt.StrongFocus
+    padding: 0
+
+    Accessible.role: Accessible.Button
+    Accessible.name: hint !== "" ? hint : text
+
+    Keys.onReturnPressed: event => { if (enabled) control.clicked(); event.accepted = true }
+    Keys.onEnterPressed: event => { if (enabled) control.clicked(); event.accepted = true }
+
+    ToolTip.text: hint
+    ToolTip.visible: hint !== "" && hovered
+    ToolTip.delay: 600
+
+    contentItem: Icon {
+        glyph: control.icon.name
+        size: control.glyphSize
+        color: control.enabled ? control.tint : Qt.alpha(Theme.onSurface, 0.38)
+    }
+
+    background: Item {
+        implicitWidth: 40
+        implicitHeight: 40
+        Rectangle {
+            anchors.centerIn: parent
+            width: 40
+            height: 40
+            radius: 20
+            color: control.tint
+            opacity: !control.enabled ? 0 : control.pressed ? 0.12 : control.visualFocus ? 0.12
+                                       : control.hovered ? 0.08 : 0
+            FocusRing {
+                visible: control.visualFocus
+                radius: width / 2
+                gap: 0
+            }
+        }
+    }
+}

@@ -1,0 +1,7 @@
+import QtQuick
+import TarvoltMesh
+
+// The kit's outlined button (see KitButton).
+KitButton {
+    variant: "outlined"
+}
