@@ -60,7 +60,7 @@ Page {
                                 color: locked ? Theme.primary : Theme.onSurfaceVariant
                             }
                         }
-                        onActivated: AppRouter.go(ChannelsController.editorAddress(slot, false))
+                        onActivated: AppRouter.go(channels.editorAddress(slot, false))
                     }
                 }
                 PageRow {
@@ -68,7 +68,7 @@ Page {
                     visible: channels.addIndex >= 0
                     title: "Добавить канал"
                     leading: Component { Icon { glyph: ManageGlyphs.add; color: Theme.primary } }
-                    onActivated: AppRouter.go(ChannelsController.editorAddress(channels.addIndex, true))
+                    onActivated: AppRouter.go(channels.editorAddress(channels.addIndex, true))
                 }
             }
 
