@@ -43,7 +43,7 @@ Page {
                     model: share.rows
                     PageRow {
                         required property int slot
-                        required property string title
+                        required title
                         required property bool checked
                         objectName: "includeRow" + slot
                         checkable: true

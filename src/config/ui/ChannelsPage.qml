@@ -38,8 +38,8 @@ Page {
                     model: channels.rows
                     PageRow {
                         required property int slot
-                        required property string title
-                        required property string subtitle
+                        required title
+                        required subtitle
                         required property bool locked
                         objectName: "channelRow" + slot
                         leading: Component {

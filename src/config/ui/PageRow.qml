@@ -16,6 +16,13 @@ MeshTile {
     opacity: enabled ? 1 : 0.38
     activeFocusOnTab: true
     tapAction: () => row.activated()
+    // A check box row carries no chevron.
+    trailing: checkable ? noChevron : null
+
+    Component {
+        id: noChevron
+        Item { width: 1; height: 1 }
+    }
 
     Accessible.role: checkable ? Accessible.CheckBox : Accessible.Button
     Accessible.name: subtitle !== "" ? title + ", " + subtitle : title
