@@ -104,6 +104,11 @@ QList<RouteSpec> makeTable() {
             spec.page = QStringLiteral("qrc:/TarvoltMesh/Config/ConfigSectionPage.qml");
         else if (spec.screen == QLatin1String("UserConfigPage"))
             spec.page = QStringLiteral("qrc:/TarvoltMesh/Config/UserConfigPage.qml");
+        else if (spec.screen == QLatin1String("ChannelsPage") || spec.screen == QLatin1String("ChannelEditPage") ||
+                 spec.screen == QLatin1String("ChannelSharePage") ||
+                 spec.screen == QLatin1String("ChannelImportPage") || spec.screen == QLatin1String("BackupPage") ||
+                 spec.screen == QLatin1String("AdministrationPage"))
+            spec.page = QStringLiteral("qrc:/TarvoltMesh/Config/") + spec.screen + QStringLiteral(".qml");
         table.append(spec);
     }
     return table;

@@ -1,5 +1,6 @@
 #include "shell/shell_services.h"
 
+#include "config/ui/config_screen_context.h"
 #include "config/ui/config_ui.h"
 #include "connection/ui/connection_model.h"
 #include "connection/ui/journal_model.h"
@@ -87,6 +88,7 @@ void ShellServices::install(ShellServices* services) {
     ReportPageModel::setProviders(providers);
     configui::setProviders(providers);
     SettingsUi::setProviders(providers);
+    ConfigScreenContext::installProviders(providers);
 }
 
 void ShellServices::_followProviders() {

@@ -451,6 +451,21 @@ TEST(ScreenTour, EveryRouteWideAndNarrowInEveryTheme) {
                     QMetaObject::invokeMethod(log, "close");
                     ASSERT_TRUE(waitFor([&] { return !log->property("visible").toBool(); }));
                 }
+                // The questions of the backup and administration pages.
+                for (const char* name :
+                     {"exportQuestion", "rebootQuestion", "shutdownQuestion", "nodeDbQuestion", "factoryQuestion"}) {
+                    QObject* dialog = page->findChild<QObject*>(QString::fromLatin1(name));
+                    if (!dialog) continue;
+                    QMetaObject::invokeMethod(dialog, "open");
+                    ASSERT_TRUE(waitFor([&] { return dialog->property("opened").toBool(); })) << name;
+                    const QString file =
+                        QDir(screens).filePath(QStringLiteral("%1.%2.%3.%4.png")
+                                                   .arg(fileNameOf(spec), QString::fromLatin1(name),
+                                                        QString::fromLatin1(size.name), appThemeName(choice)));
+                    EXPECT_TRUE(window.grabWindow().save(file)) << file.toStdString();
+                    QMetaObject::invokeMethod(dialog, "close");
+                    ASSERT_TRUE(waitFor([&] { return !dialog->property("visible").toBool(); })) << name;
+                }
             }
 
             // The node list's sheets and a node without position, telemetry and traceroutes.

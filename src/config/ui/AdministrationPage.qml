@@ -1,0 +1,112 @@
+import QtQuick
+import QtQuick.Controls
+import TarvoltMesh
+import TarvoltMesh.Config
+
+// Commands to the own node: reboot, shutdown, node database reset and factory reset, each after
+// a question.
+Page {
+    id: page
+
+    property string address
+    property bool hasBack: true
+
+    title: "Администрирование"
+    background: Rectangle { color: Theme.background }
+    header: AppBar { title: page.title; hasBack: page.hasBack }
+
+    AdminController {
+        id: admin
+        objectName: "adminController"
+        onToast: (text, kind) => kind === 2 ? Toasts.error(text) : Toasts.show(text)
+    }
+
+    QuestionDialog {
+        id: rebootQuestion
+        objectName: "rebootQuestion"
+        title: "Вы уверены?"
+        actionText: "Перезагрузка"
+        destructive: true
+        onAccepted: admin.run(AdminController.Reboot)
+    }
+    QuestionDialog {
+        id: shutdownQuestion
+        objectName: "shutdownQuestion"
+        title: "Выключить ноду?"
+        text: "⚠️ Эта нода будет ВЫКЛЮЧЕНА. Для её включения потребуется физическое взаимодействие."
+        actionText: "Выключение"
+        destructive: true
+        onAccepted: admin.run(AdminController.Shutdown)
+    }
+    NodeDbResetDialog {
+        id: nodeDbQuestion
+        objectName: "nodeDbQuestion"
+        locked: admin.favouritesLocked
+        onReset: keep => admin.run(AdminController.NodeDbReset, keep)
+    }
+    FactoryResetDialog {
+        id: factoryQuestion
+        objectName: "factoryQuestion"
+        onChosen: action => admin.run(action)
+    }
+
+    Flickable {
+        id: flick
+        anchors.fill: parent
+        contentWidth: width
+        contentHeight: body.implicitHeight + 32
+        boundsBehavior: Flickable.StopAtBounds
+        ScrollBar.vertical: ScrollBar {}
+
+        Column {
+            id: body
+            x: Math.max(16, (flick.width - width) / 2)
+            y: 16
+            width: Math.min(flick.width - 32, 720)
+            spacing: 16
+
+            WarningNote {
+                objectName: "connectNote"
+                visible: !admin.hasOwnNode
+                width: body.width
+                text: "Подключитесь к своей ноде"
+            }
+
+            SectionCard {
+                width: body.width
+                Repeater {
+                    model: [
+                        { name: "rebootRow", title: "Перезагрузка", glyph: ManageGlyphs.restart },
+                        { name: "shutdownRow", title: "Выключение", glyph: ManageGlyphs.power },
+                        { name: "nodeDbRow", title: "Сброс NodeDB", glyph: ManageGlyphs.storage },
+                        { name: "factoryRow", title: "Сброс настроек", glyph: ManageGlyphs.restore }
+                    ]
+                    PageRow {
+                        required property var modelData
+                        required property int index
+                        objectName: modelData.name
+                        title: modelData.title
+                        enabled: admin.enabled
+                        trailing: Component { Item { width: 1; height: 1 } }
+                        leading: Component {
+                            Icon { glyph: modelData.glyph; color: admin.enabled ? Theme.error : Theme.onSurfaceVariant }
+                        }
+                        onActivated: {
+                            if (index === 0) rebootQuestion.open()
+                            else if (index === 1) { if (admin.askShutdown()) shutdownQuestion.open() }
+                            else if (index === 2) nodeDbQuestion.open()
+                            else factoryQuestion.open()
+                        }
+                    }
+                }
+            }
+
+            ProgressBar {
+                objectName: "progressBar"
+                visible: admin.busy
+                width: body.width
+                indeterminate: true
+            }
+        }
+    }
+}

@@ -1,0 +1,101 @@
+import QtQuick
+import QtQuick.Controls
+import TarvoltMesh
+import TarvoltMesh.Config
+
+// The radio's whole configuration to a file and back.
+Page {
+    id: page
+
+    property string address
+    property bool hasBack: true
+
+    title: "Резервная копия и восстановление"
+    background: Rectangle { color: Theme.background }
+    header: AppBar { title: page.title; hasBack: page.hasBack }
+
+    BackupController {
+        id: backup
+        objectName: "backupController"
+        onToast: (text, kind) => kind === 2 ? Toasts.error(text) : kind === 1 ? Toasts.success(text) : Toasts.show(text)
+        onReviewRequested: review.open()
+    }
+
+    QuestionDialog {
+        id: exportQuestion
+        objectName: "exportQuestion"
+        title: "Экспорт настроек"
+        text: "В файле будут ключи ноды, ключи каналов и пароли Wi-Fi/MQTT. Не передавайте его посторонним."
+        actionText: "Сохранить"
+        onAccepted: backup.exportProfile()
+    }
+
+    ProfileReviewDialog {
+        id: review
+        objectName: "reviewDialog"
+        review: backup.review
+        onWrite: backup.write()
+        onClosed: if (backup.review) backup.dismissReview()
+    }
+
+    Flickable {
+        id: flick
+        anchors.fill: parent
+        contentWidth: width
+        contentHeight: body.implicitHeight + 32
+        boundsBehavior: Flickable.StopAtBounds
+        ScrollBar.vertical: ScrollBar {}
+
+        Column {
+            id: body
+            x: Math.max(16, (flick.width - width) / 2)
+            y: 16
+            width: Math.min(flick.width - 32, 720)
+            spacing: 16
+
+            WarningNote {
+                objectName: "connectNote"
+                visible: !backup.hasOwnNode
+                width: body.width
+                text: "Подключитесь к своей ноде"
+            }
+
+            SectionCard {
+                width: body.width
+                PageRow {
+                    objectName: "exportRow"
+                    title: "Экспорт настроек"
+                    subtitle: "Файл .cfg, как в официальных приложениях"
+                    enabled: backup.canExport
+                    trailing: Component { Item { width: 1; height: 1 } }
+                    leading: Component { Icon { glyph: ManageGlyphs.upload; color: Theme.onSurfaceVariant } }
+                    onActivated: exportQuestion.open()
+                }
+                PageRow {
+                    objectName: "importRow"
+                    title: "Импорт настроек"
+                    subtitle: "Записать конфигурацию из файла в ноду"
+                    enabled: backup.canImport
+                    trailing: Component { Item { width: 1; height: 1 } }
+                    leading: Component { Icon { glyph: ManageGlyphs.download; color: Theme.onSurfaceVariant } }
+                    onActivated: backup.importProfile()
+                }
+            }
+
+            ProgressBar {
+                objectName: "progressBar"
+                visible: backup.busy
+                width: body.width
+                indeterminate: true
+            }
+            Label {
+                objectName: "progressLine"
+                visible: backup.busy && backup.progress !== ""
+                width: body.width
+                text: backup.progress
+                textFormat: Text.PlainText
+                color: Theme.onSurfaceVariant
+            }
+        }
+    }
+}

@@ -1,0 +1,78 @@
+import QtQuick
+import QtQuick.Controls
+import TarvoltMesh
+import TarvoltMesh.Config
+
+// One channel slot in the generic settings form, with the reserved-name warning, the key button
+// and the save bar; a save the node took closes the page.
+Page {
+    id: page
+
+    property string address
+    property bool hasBack: true
+    property int channelIndex
+    property bool isNew: false
+
+    title: editor.title
+    background: Rectangle { color: Theme.background }
+    header: AppBar { title: page.title; hasBack: page.hasBack }
+
+    ChannelEditController {
+        id: editor
+        objectName: "channelEditor"
+        index: page.channelIndex
+        isNew: page.isNew
+        onSaved: AppRouter.back()
+    }
+
+    BusyIndicator {
+        anchors.centerIn: parent
+        running: editor.loading
+        visible: running
+    }
+
+    Flickable {
+        id: flick
+        visible: !editor.loading
+        anchors.fill: parent
+        contentWidth: width
+        contentHeight: body.implicitHeight + 32
+        boundsBehavior: Flickable.StopAtBounds
+        ScrollBar.vertical: ScrollBar {}
+
+        Column {
+            id: body
+            x: Math.max(16, (flick.width - width) / 2)
+            y: 16
+            width: Math.min(flick.width - 32, 720)
+            spacing: 16
+
+            SettingsFormView {
+                width: body.width
+                model: editor.formModel
+            }
+
+            WarningNote {
+                objectName: "reservedNote"
+                visible: editor.reservedNote !== ""
+                width: body.width
+                text: editor.reservedNote
+            }
+
+            OutlinedButton {
+                objectName: "generateKeyButton"
+                visible: editor.keyButtonVisible
+                enabled: editor.keyButtonEnabled
+                text: "Generate channel key"
+                onClicked: editor.generateKey()
+            }
+
+            SaveBar {
+                width: body.width
+                model: editor.formModel
+                prompt: "Сохранить канал?"
+                onConfirmed: editor.save()
+            }
+        }
+    }
+}

@@ -1,0 +1,136 @@
+import QtQuick
+import QtQuick.Controls
+import TarvoltMesh
+import TarvoltMesh.Config
+
+// Importing a channel link: the link field with its error, the mode, the link's channels, how
+// many slots the import uses, and "Сохранить" after a confirmation.
+Page {
+    id: page
+
+    property string address
+    property bool hasBack: true
+
+    title: "Импортировать"
+    background: Rectangle { color: Theme.background }
+    header: AppBar { title: page.title; hasBack: page.hasBack }
+
+    ChannelImportController {
+        id: importer
+        objectName: "importController"
+        onToast: (text, kind) => kind === 2 ? Toasts.error(text) : kind === 1 ? Toasts.success(text) : Toasts.show(text)
+        onConfirmRequested: (title, text) => {
+            confirm.title = title
+            confirm.text = text
+            confirm.open()
+        }
+        onFinished: AppRouter.back()
+    }
+
+    QuestionDialog {
+        id: confirm
+        objectName: "importConfirm"
+        onAccepted: importer.confirm()
+    }
+
+    Flickable {
+        id: flick
+        anchors.fill: parent
+        contentWidth: width
+        contentHeight: body.implicitHeight + 32
+        boundsBehavior: Flickable.StopAtBounds
+        ScrollBar.vertical: ScrollBar {}
+
+        Column {
+            id: body
+            x: Math.max(16, (flick.width - width) / 2)
+            y: 16
+            width: Math.min(flick.width - 32, 720)
+            spacing: 16
+
+            KitTextField {
+                id: linkField
+                objectName: "linkField"
+                width: body.width
+                label: "URL канала"
+                placeholderText: importer.hint
+                errorText: importer.error
+                trailingIconName: ManageGlyphs.paste
+                trailingIconLabel: "Вставить"
+                inputMethodHints: Qt.ImhUrlCharactersOnly | Qt.ImhNoPredictiveText
+                text: importer.text
+                onTextEdited: importer.text = text
+                onTrailingClicked: importer.paste()
+                Accessible.name: "URL канала"
+            }
+
+            Column {
+                visible: importer.hasLink
+                width: body.width
+                spacing: 16
+
+                SegmentedButton {
+                    id: modeChoice
+                    objectName: "modeChoice"
+                    width: parent.width
+                    // An add link is always added: choosing "Заменить каналы" changes nothing then.
+                    model: ["Заменить каналы", "Добавить каналы"]
+                    currentIndex: importer.add ? 1 : 0
+                    onActivated: index => {
+                        importer.choose(index === 1)
+                        // The choice stays the controller's, also when it refused this one.
+                        Qt.callLater(() => modeChoice.currentIndex = Qt.binding(() => importer.add ? 1 : 0))
+                    }
+                }
+
+                Label {
+                    width: parent.width
+                    text: importer.modeText
+                    textFormat: Text.PlainText
+                    wrapMode: Text.Wrap
+                    color: Theme.onSurfaceVariant
+                }
+
+                SectionCard {
+                    width: parent.width
+                    Repeater {
+                        model: importer.channels
+                        MeshTile {
+                            required property string title
+                            required property bool locked
+                            trailing: Component {
+                                Icon {
+                                    glyph: locked ? ManageGlyphs.lock : ManageGlyphs.lockOpen
+                                    color: locked ? Theme.primary : Theme.onSurfaceVariant
+                                }
+                            }
+                        }
+                    }
+                }
+
+                Label {
+                    objectName: "slotLine"
+                    visible: importer.slotLine !== ""
+                    width: parent.width
+                    text: importer.slotLine
+                    textFormat: Text.PlainText
+                    color: Theme.onSurface
+                }
+                WarningNote {
+                    objectName: "planError"
+                    visible: importer.planError !== ""
+                    width: parent.width
+                    text: importer.planError
+                }
+
+                FilledButton {
+                    objectName: "saveButton"
+                    text: "Сохранить"
+                    busy: importer.busy
+                    enabled: importer.canSave
+                    onClicked: importer.requestImport()
+                }
+            }
+        }
+    }
+}

@@ -1,0 +1,92 @@
+import QtQuick
+import QtQuick.Controls
+import TarvoltMesh
+import TarvoltMesh.Config
+
+// The radio's channel slots: the active channels by index, the row that adds a channel to the
+// lowest free slot, and the ways to share and import channels.
+Page {
+    id: page
+
+    property string address
+    property bool hasBack: true
+
+    title: "Каналы"
+    background: Rectangle { color: Theme.background }
+    header: AppBar { title: page.title; hasBack: page.hasBack }
+
+    ChannelsController { id: channels; objectName: "channelsController" }
+
+    Flickable {
+        id: flick
+        anchors.fill: parent
+        contentWidth: width
+        contentHeight: body.implicitHeight + 32
+        boundsBehavior: Flickable.StopAtBounds
+        ScrollBar.vertical: ScrollBar {}
+
+        Column {
+            id: body
+            x: Math.max(16, (flick.width - width) / 2)
+            y: 16
+            width: Math.min(flick.width - 32, 720)
+            spacing: 20
+
+            SectionCard {
+                width: body.width
+                Repeater {
+                    model: channels.rows
+                    PageRow {
+                        required property int slot
+                        required title
+                        required subtitle
+                        required property bool locked
+                        objectName: "channelRow" + slot
+                        leading: Component {
+                            Rectangle {
+                                width: 40; height: 40; radius: 20
+                                color: Theme.primaryContainer
+                                Label {
+                                    anchors.centerIn: parent
+                                    text: slot
+                                    color: Theme.onPrimaryContainer
+                                    font.pixelSize: Theme.titleMedium
+                                }
+                            }
+                        }
+                        trailing: Component {
+                            Icon {
+                                glyph: locked ? ManageGlyphs.lock : ManageGlyphs.lockOpen
+                                color: locked ? Theme.primary : Theme.onSurfaceVariant
+                            }
+                        }
+                        onActivated: AppRouter.go(channels.editorAddress(slot, false))
+                    }
+                }
+                PageRow {
+                    objectName: "addChannelRow"
+                    visible: channels.addIndex >= 0
+                    title: "Добавить канал"
+                    leading: Component { Icon { glyph: ManageGlyphs.add; color: Theme.primary } }
+                    onActivated: AppRouter.go(channels.editorAddress(channels.addIndex, true))
+                }
+            }
+
+            SectionCard {
+                width: body.width
+                PageRow {
+                    objectName: "shareRow"
+                    title: "Поделиться QR-кодом"
+                    leading: Component { Icon { glyph: ManageGlyphs.qrCode; color: Theme.onSurfaceVariant } }
+                    onActivated: AppRouter.go("/settings/channels/share")
+                }
+                PageRow {
+                    objectName: "importRow"
+                    title: "Импортировать"
+                    leading: Component { Icon { glyph: ManageGlyphs.download; color: Theme.onSurfaceVariant } }
+                    onActivated: AppRouter.go("/settings/channels/import")
+                }
+            }
+        }
+    }
+}

@@ -1,0 +1,99 @@
+import QtQuick
+import QtQuick.Controls
+import TarvoltMesh
+import TarvoltMesh.Config
+
+// The parts of a configuration file to write, chosen by the user, with what writing them means.
+Dialog {
+    id: dialog
+
+    property ProfileReview review
+    signal write()
+
+    parent: Overlay.overlay
+    anchors.centerIn: parent
+    title: "Импорт настроек"
+    modal: true
+    focus: true
+    closePolicy: Popup.CloseOnEscape | Popup.CloseOnPressOutside
+    width: Math.min(parent ? parent.width - 32 : 468, 420 + leftPadding + rightPadding)
+    height: Math.min(parent ? parent.height - 48 : 600, implicitHeight)
+
+    contentItem: Flickable {
+        implicitHeight: content.implicitHeight
+        contentHeight: content.implicitHeight
+        clip: true
+        boundsBehavior: Flickable.StopAtBounds
+        ScrollBar.vertical: ScrollBar {}
+
+        Column {
+            id: content
+            width: parent.width
+            spacing: 8
+
+            Repeater {
+                model: dialog.review
+                PageRow {
+                    required property int index
+                    required property string label
+                    required property string steps
+                    required property bool chosen
+                    objectName: "reviewRow" + index
+                    width: content.width
+                    checkable: true
+                    checked: chosen
+                    title: label
+                    subtitleElement: Component {
+                        Label {
+                            text: steps
+                            textFormat: Text.PlainText
+                            wrapMode: Text.Wrap
+                            font.pixelSize: Theme.bodySmall
+                            color: Theme.onSurfaceVariant
+                        }
+                    }
+                    leading: Component {
+                        Icon {
+                            glyph: chosen ? ManageGlyphs.checked : ManageGlyphs.unchecked
+                            color: chosen ? Theme.primary : Theme.onSurfaceVariant
+                        }
+                    }
+                    onActivated: dialog.review.setChosen(index, !chosen)
+                }
+            }
+            Repeater {
+                model: dialog.review ? [dialog.review.securityNote, dialog.review.lastNote, dialog.review.skippedNote,
+                                        dialog.review.rebootNote] : []
+                Label {
+                    required property string modelData
+                    visible: modelData !== ""
+                    width: content.width
+                    leftPadding: 16
+                    rightPadding: 16
+                    text: modelData
+                    textFormat: Text.PlainText
+                    wrapMode: Text.Wrap
+                    font.pixelSize: Theme.bodySmall
+                    color: Theme.onSurfaceVariant
+                }
+            }
+        }
+    }
+
+    footer: Row {
+        layoutDirection: Qt.RightToLeft
+        spacing: 8
+        padding: 16
+        FilledButton {
+            objectName: "writeButton"
+            text: "Записать"
+            enabled: !!dialog.review && dialog.review.canWrite
+            onClicked: { dialog.write(); dialog.close() }
+        }
+        TextButton {
+            objectName: "cancelButton"
+            text: "Отмена"
+            onClicked: dialog.close()
+        }
+    }
+}

@@ -1,0 +1,154 @@
+#include "config/ui/channel_import_controller.h"
+
+#include "config/channel_import.h"
+#include "config/config_format_error.h"
+#include "config/failure_text.h"
+#include "config/ui/channel_titles.h"
+#include "config/ui/live_channels.h"
+#include "settings/radio_config.h"
+#include "store/app_database.h"
+#include "store/live_sources.h"
+
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QPointer>
+
+ChannelImportController::ChannelImportController(QObject* parent)
+    : ChannelImportController(ConfigScreenContext::installed(), parent) {}
+
+ChannelImportController::ChannelImportController(const ConfigScreenContext& context, QObject* parent)
+    : QObject(parent), _context(context) {
+    if (!_context.valid()) return;
+    _rows = new LiveChannels(*_context.sources, this);
+    _lora = _context.radioConfig->config(QStringLiteral("lora"));
+    connect(_rows, &LiveChannels::changed, this, &ChannelImportController::_update);
+    connect(_lora, &StoredSection::changed, this, &ChannelImportController::_update);
+    connect(_context.sources, &LiveSources::canSendChanged, this, &ChannelImportController::changed);
+}
+
+void ChannelImportController::setText(const QString& text) {
+    _addChoice.reset();
+    if (text == _text) {
+        _update();
+        return;
+    }
+    _text = text;
+    _link.reset();
+    _error.clear();
+    if (!text.trimmed().isEmpty()) {
+        try {
+            _link = ChannelLink::parse(text.trimmed());
+        } catch (const ConfigFormatError& e) {
+            _error = e.message();
+        }
+    }
+    QList<ChannelRowsModel::Row> rows;
+    if (_link) {
+        for (int i = 0; i < _link->channelSet.settings_size(); ++i) {
+            const durazodaze::ChannelSettings& settings = _link->channelSet.settings(i);
+            const QString name = QString::fromStdString(settings.name());
+            rows.append({.slot = i,
+                         .title = name.isEmpty() ? QStringLiteral("по умолчанию") : name,
+                         .subtitle = {},
+                         .locked = ChannelTitles::locked(settings.psk())});
+        }
+    }
+    // Another link has other channels: its rows replace the old ones.
+    if (!rows.isEmpty() || _channels.rowCount() > 0) _channels.setRows({});
+    _channels.setRows(rows);
+    _update();
+}
+
+bool ChannelImportController::add() const {
+    if (isAddLink()) return true;
+    return _addChoice.value_or(false);
+}
+
+QString ChannelImportController::modeText() const {
+    return add() ? QStringLiteral("В QR-коде были найдены следующие каналы. Существующие каналы будут сохранены.")
+                 : QStringLiteral(
+                       "Этот QR-код содержит полную конфигурацию. Это заменит ваши существующие каналы и "
+                       "настройки радио. Все существующие каналы будут удалены.");
+}
+
+QString ChannelImportController::slotLine() const {
+    if (!_plan || _plan->error) return {};
+    return QString::number(_plan->usedSlots) + QStringLiteral(" of ") + QString::number(8) +
+           QStringLiteral(" channel slots will be used");
+}
+
+bool ChannelImportController::canSave() const {
+    return _plan && !_plan->error && !_busy && _context.sources && _context.sources->canSend();
+}
+
+QString ChannelImportController::hint() const {
+    return QStringLiteral("https://") + ChannelLink::host() + QStringLiteral("/e/#…");
+}
+
+void ChannelImportController::paste() {
+    const QClipboard* clipboard = QGuiApplication::clipboard();
+    const QString text = clipboard ? clipboard->text() : QString();
+    if (text.isEmpty()) return;
+    setText(text);
+}
+
+void ChannelImportController::choose(bool add) {
+    if (add == this->add() || (!add && isAddLink())) return;
+    _addChoice = add;
+    _update();
+}
+
+void ChannelImportController::_update() {
+    std::optional<ChannelImportPlan> plan;
+    if (_link && _rows) {
+        std::optional<durazodaze::Config_LoRaConfig> lora;
+        if (_lora->config() && _lora->config()->has_lora()) lora = _lora->config()->lora();
+        plan = ChannelImport::plan(_link->channelSet, _rows->rows(), lora, add());
+    }
+    _plan = plan;
+    emit changed();
+}
+
+void ChannelImportController::requestImport() {
+    if (!canSave()) return;
+    _asked = _plan;
+    const bool adding = add();
+    emit confirmRequested(adding ? QStringLiteral("Добавить каналы") : QStringLiteral("Заменить каналы"),
+                          adding ? QStringLiteral("Каналы будут добавлены на ноду.")
+                                 : QStringLiteral("Каналы и настройки LoRa на ноде будут заменены."));
+}
+
+void ChannelImportController::confirm() {
+    if (!_asked || _busy || !_context.valid()) return;
+    const ChannelImportPlan plan = *_asked;
+    _asked.reset();
+    _busy = true;
+    emit changed();
+    const QPointer<ChannelImportController> self(this);
+    QFuture<bool> writing;
+    try {
+        writing = ChannelImport::apply(_context.admin(), _context.sources->database(), plan);
+    } catch (...) {
+        writing = QtFuture::makeExceptionalFuture<bool>(std::current_exception());
+    }
+    writing
+        .then(this,
+              [self](bool ok) {
+                  if (!self) return;
+                  self->_busy = false;
+                  emit self->changed();
+                  if (ok) {
+                      emit self->toast(QStringLiteral("Каналы сохранены"), 1);
+                      emit self->finished();
+                  } else {
+                      emit self->toast(QStringLiteral("Нода не подтвердила"), 2);
+                  }
+              })
+        .onFailed(this, [self]() {
+            const std::exception_ptr failure = std::current_exception();
+            if (!self) return;
+            self->_busy = false;
+            emit self->changed();
+            emit self->toast(QStringLiteral("Не удалось сохранить: ") + failureText(failure), 2);
+        });
+}

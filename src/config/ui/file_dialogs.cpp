@@ -1,0 +1,12 @@
+#include "config/ui/file_dialogs.h"
+
+#include "config/ui/private_file.h"
+
+QFuture<std::optional<QString>> FileDialogs::saveToFile(FileDialogs& dialogs, const QByteArray& bytes,
+                                                        const QString& suggestedName) {
+    return dialogs.choosePathToSave(QStringLiteral("Сохранить в файл"), suggestedName)
+        .then([bytes](const std::optional<QString>& path) {
+            if (path) writePrivateFile(*path, bytes);
+            return path;
+        });
+}

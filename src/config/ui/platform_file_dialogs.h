@@ -1,0 +1,10 @@
+#pragma once
+
+#include "config/ui/file_dialogs.h"
+
+// The platform's own file dialogs, shown window-modal without blocking the event loop.
+class PlatformFileDialogs : public FileDialogs {
+public:
+    QFuture<std::optional<QString>> choosePathToSave(const QString& title, const QString& suggestedName) override;
+    QFuture<std::optional<QString>> choosePathToOpen(const QString& title) override;
+};

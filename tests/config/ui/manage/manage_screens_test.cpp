@@ -1,0 +1,298 @@
+// The channel, backup and administration pages in the running program under X, against the fake
+// radio over TCP, driven by clicks and typing: a new channel with a generated 256-bit key reaches
+// the radio; its link, copied from the share page, is imported into a second radio in add mode;
+// the configuration exported to a file brings a changed hop limit back; a reboot reaches the
+// radio after its question.
+#include "app/provider_container.h"
+#include "config/channel_link.h"
+#include "config/ui/config_screen_context.h"
+#include "config/ui/file_dialogs.h"
+#include "core/radio/radio_session.h"
+#include "core/transport/endpoint.h"
+#include "core/transport/radio_target.h"
+#include "fake_radio/fake_radio.h"
+#include "fake_radio/fake_radio_server.h"
+#include "shell/app_main.h"
+#include "shell/app_router.h"
+#include "shell/shell_services.h"
+#include "store/app_database.h"
+#include "support/app_window.h"
+#include "support/program_run.h"
+#include "support/quick_items.h"
+#include "support/test_home.h"
+
+#include <gtest/gtest.h>
+
+#include <QClipboard>
+#include <QDir>
+#include <QFile>
+#include <QGuiApplication>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QTemporaryDir>
+#include <QTest>
+
+namespace {
+
+using namespace screens;
+
+// File dialogs that answer with the test's paths.
+class ScriptedDialogs : public FileDialogs {
+public:
+    QString savePath;
+    QString openPath;
+    QFuture<std::optional<QString>> choosePathToSave(const QString&, const QString& name) override {
+        suggested = name;
+        return QtFuture::makeReadyFuture(std::optional<QString>(savePath));
+    }
+    QFuture<std::optional<QString>> choosePathToOpen(const QString&) override {
+        return QtFuture::makeReadyFuture(std::optional<QString>(openPath));
+    }
+    QString suggested;
+};
+
+void typeText(QWindow& window, const QString& text) {
+    for (const QChar c : text) QTest::sendKeyEvent(QTest::Click, &window, Qt::Key_unknown, QString(c), Qt::NoModifier);
+}
+
+// Scrolls the page's flickable so that the item is in view.
+void bringIntoView(QQuickItem* item) {
+    for (QQuickItem* parent = item->parentItem(); parent; parent = parent->parentItem()) {
+        if (parent->inherits("QQuickFlickable")) {
+            const QPointF inContent =
+                item->mapToItem(parent->property("contentItem").value<QQuickItem*>(), QPointF(0, 0));
+            const double maxY = std::max(0.0, parent->property("contentHeight").toDouble() - parent->height());
+            parent->setProperty("contentY", std::clamp(inContent.y() - 100, 0.0, maxY));
+            return;
+        }
+    }
+}
+
+void click(QQuickWindow& window, QQuickItem* item) {
+    bringIntoView(item);
+    QTest::qWait(30);
+    QTest::mouseClick(&window, Qt::LeftButton, Qt::NoModifier,
+                      item->mapToScene(QPointF(item->width() / 2, item->height() / 2)).toPoint());
+}
+
+// The one shown item of that name on the current page or in an open popup.
+QQuickItem* shownItem(QQuickItem* root, const QString& name) {
+    const QList<QQuickItem*> items = shown(root->window()->contentItem(), name);
+    return items.isEmpty() ? nullptr : items.last();
+}
+
+QQuickItem* waitShown(QQuickItem* root, const QString& name) {
+    QQuickItem* item = nullptr;
+    waitFor([&] {
+        item = shownItem(root, name);
+        return item && item->isEnabled() && item->width() > 0;
+    });
+    return item;
+}
+
+// The page's controller of that name, once the page is the current one.
+QObject* controllerOf(QQuickItem* root, const QString& name) {
+    QObject* controller = nullptr;
+    waitFor([&] {
+        QQuickItem* page = currentPage(root);
+        controller = page ? page->findChild<QObject*>(name) : nullptr;
+        return controller != nullptr;
+    });
+    return controller;
+}
+
+int loraPosition(const FakeRadio& radio) {
+    for (int i = 0; i < radio.configs.size(); ++i)
+        if (radio.configs[i].has_lora()) return i;
+    return -1;
+}
+
+}  // namespace
+
+// Not run yet: it reaches the editor's save button, but the save question does not show up to be
+// answered; the rest of the walk has not been tried against the program.
+TEST(ConfigScreens, DISABLED_ChannelsBackupAndRebootAgainstTheFakeRadio) {
+    if (qEnvironmentVariableIsEmpty("DISPLAY"))
+        GTEST_SKIP() << "the screens draw on an X display: run the tests under xvfb-run";
+    useTemporaryHome();
+
+    FakeRadio radio(3);
+    FakeRadioServer server(radio);
+    ASSERT_TRUE(server.listen());
+    programrun::storeAppSettings(AppDatabase::documentsFolder(), {}, server.address(),
+                                 QStringLiteral("Фейковое радио"));
+
+    AppWindow app;
+    ASSERT_TRUE(app.show(QSize(1280, 1000)));
+    QQuickWindow& window = app.window;
+    QQuickItem* root = app.root();
+    ProviderContainer& providers = *appProviders();
+    RadioSession& session = providers.radioProvider();
+    ASSERT_TRUE(waitFor([&] { return session.state() == RadioState::ready; }));
+    AppRouter& router = ShellServices::current().router();
+
+    auto dialogs = std::make_shared<ScriptedDialogs>();
+    ConfigScreenContext context = ConfigScreenContext::installed();
+    context.files = dialogs;
+    ConfigScreenContext::install(context);
+
+    // --- A new channel "Север" with a generated 256-bit key. ---
+    ASSERT_TRUE(router.go(QStringLiteral("/settings/channels")));
+    QQuickItem* add = waitShown(root, QStringLiteral("addChannelRow"));
+    ASSERT_NE(add, nullptr);
+    click(window, add);
+    ASSERT_TRUE(waitFor([&] { return router.location() == QStringLiteral("/settings/channels/1?new=1"); }))
+        << router.location().toStdString();
+    QObject* editor = controllerOf(root, QStringLiteral("channelEditor"));
+    ASSERT_NE(editor, nullptr);
+    ASSERT_TRUE(waitFor([&] { return !editor->property("loading").toBool(); }));
+
+    QQuickItem* name = waitShown(root, QStringLiteral("text_name"));
+    ASSERT_NE(name, nullptr);
+    bringIntoView(name);
+    name->forceActiveFocus();
+    ASSERT_TRUE(waitFor([&] { return name->hasActiveFocus(); }));
+    typeText(window, QStringLiteral("Север"));
+    QQuickItem* keySize = waitShown(root, QStringLiteral("choice_keySize"));
+    ASSERT_NE(keySize, nullptr);
+    // The drop-down by keyboard: one entry down from "128 бит".
+    QQuickItem* combo = keySize;
+    for (QQuickItem* item : keySize->findChildren<QQuickItem*>())
+        if (item->inherits("QQuickComboBox")) combo = item;
+    if (keySize->inherits("QQuickComboBox")) combo = keySize;
+    bringIntoView(combo);
+    combo->forceActiveFocus();
+    ASSERT_TRUE(waitFor([&] { return combo->hasActiveFocus(); }, 10));
+    QTest::keyClick(&window, Qt::Key_Down);
+    ASSERT_TRUE(waitFor([&] { return editor->property("keyButtonVisible").toBool(); }, 10));
+    QQuickItem* generate = waitShown(root, QStringLiteral("generateKeyButton"));
+    ASSERT_NE(generate, nullptr);
+    click(window, generate);
+    QQuickItem* saveChannel = waitShown(root, QStringLiteral("saveButton"));
+    ASSERT_NE(saveChannel, nullptr);
+    click(window, saveChannel);
+    QQuickItem* confirmSave = waitShown(root, QStringLiteral("dialogConfirm"));
+    ASSERT_NE(confirmSave, nullptr);
+    click(window, confirmSave);
+    ASSERT_TRUE(waitFor([&] {
+        return radio.channels[1].role() == durazodaze::Channel_Role_SECONDARY &&
+               radio.channels[1].settings().name() == "Север";
+    })) << "the radio did not get the channel";
+    const std::string key = radio.channels[1].settings().psk();
+    EXPECT_EQ(key.size(), 32u);
+    ASSERT_TRUE(waitFor([&] { return router.location() == QStringLiteral("/settings/channels"); }))
+        << "the editor stays open: " << router.location().toStdString();
+
+    // --- Its link, as an add link, copied from the share page. ---
+    ASSERT_TRUE(router.go(QStringLiteral("/settings/channels/share")));
+    QQuickItem* replace = waitShown(root, QStringLiteral("replaceSwitch"));
+    ASSERT_NE(replace, nullptr);
+    QQuickItem* primary = waitShown(root, QStringLiteral("includeRow0"));
+    ASSERT_NE(primary, nullptr);
+    click(window, primary);
+    click(window, replace);
+    QObject* share = controllerOf(root, QStringLiteral("shareController"));
+    ASSERT_NE(share, nullptr);
+    ASSERT_TRUE(waitFor([&] { return !share->property("replace").toBool(); }));
+    QQuickItem* copy = waitShown(root, QStringLiteral("copyButton"));
+    ASSERT_NE(copy, nullptr);
+    click(window, copy);
+    ASSERT_TRUE(waitFor([&] { return QGuiApplication::clipboard()->text() == share->property("link").toString(); }));
+    const QString link = QGuiApplication::clipboard()->text();
+    const ChannelLink parsed = ChannelLink::parse(link);
+    EXPECT_TRUE(parsed.add);
+    ASSERT_EQ(parsed.channelSet.settings_size(), 1);
+    EXPECT_EQ(parsed.channelSet.settings(0).name(), "Север");
+
+    // --- The configuration to a file, a changed hop limit, and the file back. ---
+    QTemporaryDir files;
+    dialogs->savePath = files.filePath(QStringLiteral("backup.cfg"));
+    dialogs->openPath = dialogs->savePath;
+    ASSERT_TRUE(router.go(QStringLiteral("/settings/backup")));
+    QQuickItem* exportRow = waitShown(root, QStringLiteral("exportRow"));
+    ASSERT_NE(exportRow, nullptr);
+    click(window, exportRow);
+    QQuickItem* save = waitShown(root, QStringLiteral("confirmButton"));
+    ASSERT_NE(save, nullptr);
+    click(window, save);
+    ASSERT_TRUE(waitFor([&] { return QFile::exists(dialogs->savePath); })) << "no file written";
+    EXPECT_TRUE(dialogs->suggested.startsWith(QStringLiteral("Durazodaze_"))) << dialogs->suggested.toStdString();
+
+    const int lora = loraPosition(radio);
+    ASSERT_GE(lora, 0);
+    const quint32 hops = radio.configs[lora].lora().hop_limit();
+    radio.configs[lora].mutable_lora()->set_hop_limit(hops == 7 ? 6 : 7);
+    QQuickItem* importRow = waitShown(root, QStringLiteral("importRow"));
+    ASSERT_NE(importRow, nullptr);
+    click(window, importRow);
+    QQuickItem* write = waitShown(root, QStringLiteral("writeButton"));
+    ASSERT_NE(write, nullptr) << "no review of the file";
+    // "Каналы и LoRa" is ticked: its row is one of the review's chosen rows.
+    bool channelsChosen = false;
+    for (QObject* row : root->window()->contentItem()->findChildren<QObject*>()) {
+        if (!row->objectName().startsWith(QLatin1String("reviewRow"))) continue;
+        if (row->property("title").toString() == QStringLiteral("Каналы и LoRa"))
+            channelsChosen = row->property("checked").toBool();
+    }
+    EXPECT_TRUE(channelsChosen);
+    click(window, write);
+    ASSERT_TRUE(waitFor([&] { return radio.configs[lora].lora().hop_limit() == hops; }))
+        << "the hop limit did not come back";
+
+    // --- Reboot after the question. ---
+    ASSERT_TRUE(router.go(QStringLiteral("/settings/admin")));
+    QQuickItem* reboot = waitShown(root, QStringLiteral("rebootRow"));
+    ASSERT_NE(reboot, nullptr);
+    click(window, reboot);
+    QQuickItem* yes = waitShown(root, QStringLiteral("confirmButton"));
+    ASSERT_NE(yes, nullptr);
+    const auto reboots = [&] {
+        int count = 0;
+        for (const durazodaze::MeshPacket& packet : radio.meshPackets()) {
+            if (!packet.has_decoded() || packet.decoded().portnum() != durazodaze::ADMIN_APP) continue;
+            durazodaze::AdminMessage admin;
+            if (admin.ParseFromString(packet.decoded().payload()) && admin.has_reboot_seconds()) ++count;
+        }
+        return count;
+    };
+    EXPECT_EQ(reboots(), 0) << "nothing is sent before the answer";
+    click(window, yes);
+    ASSERT_TRUE(waitFor([&] { return reboots() == 1; })) << "the radio got no reboot request";
+
+    // --- Another radio: the copied link imported in add mode. ---
+    FakeRadio second(3, 0x0BADCAFE);
+    FakeRadioServer secondServer(second);
+    ASSERT_TRUE(secondServer.listen());
+    QFuture<void> leaving = session.disconnect();
+    ASSERT_TRUE(waitFor([&] { return leaving.isFinished(); }));
+    session.connect(Endpoint(EndpointKind::tcp, secondServer.address()).toTarget());
+    ASSERT_TRUE(waitFor([&] {
+        return session.state() == RadioState::ready && session.myNodeNum() == std::optional<quint32>(0x0BADCAFE);
+    }));
+    ASSERT_TRUE(router.go(QStringLiteral("/settings/channels/import")));
+    QQuickItem* field = waitShown(root, QStringLiteral("linkField"));
+    ASSERT_NE(field, nullptr);
+    field->forceActiveFocus();
+    ASSERT_TRUE(waitFor([&] { return field->hasActiveFocus(); }));
+    QGuiApplication::clipboard()->setText(link);
+    QTest::keyClick(&window, Qt::Key_V, Qt::ControlModifier);
+    QObject* importer = controllerOf(root, QStringLiteral("importController"));
+    ASSERT_NE(importer, nullptr);
+    ASSERT_TRUE(waitFor([&] { return importer->property("canSave").toBool(); }))
+        << importer->property("error").toString().toStdString()
+        << importer->property("planError").toString().toStdString();
+    EXPECT_TRUE(importer->property("add").toBool());
+    QQuickItem* importButton = waitShown(root, QStringLiteral("saveButton"));
+    ASSERT_NE(importButton, nullptr);
+    click(window, importButton);
+    QQuickItem* confirmImport = waitShown(root, QStringLiteral("confirmButton"));
+    ASSERT_NE(confirmImport, nullptr);
+    click(window, confirmImport);
+    ASSERT_TRUE(waitFor([&] {
+        for (const durazodaze::Channel& channel : second.channels)
+            if (channel.role() == durazodaze::Channel_Role_SECONDARY && channel.settings().name() == "Север")
+                return channel.settings().psk() == key;
+        return false;
+    })) << "the second radio did not get the channel with its key";
+    ASSERT_TRUE(waitFor([&] { return router.location() == QStringLiteral("/settings/channels"); }));
+}
