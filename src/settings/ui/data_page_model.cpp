@@ -3,7 +3,7 @@
 #include "app/provider_container.h"
 #include "core/proto/node_id.h"
 #include "settings/node_db_actions.h"
-#include "settings/ui/file_dialogs.h"
+#include "settings/ui/file_picker.h"
 #include "settings/ui/settings_ui.h"
 #include "store/node_dbs/node_db_error.h"
 #include "store/sql/error_text.h"
@@ -21,9 +21,9 @@ NodeDbActions* installedActions() {
 
 }  // namespace
 
-DataPageModel::DataPageModel(QObject* parent) : DataPageModel(installedActions(), &FileDialogs::current(), parent) {}
+DataPageModel::DataPageModel(QObject* parent) : DataPageModel(installedActions(), &FilePicker::current(), parent) {}
 
-DataPageModel::DataPageModel(NodeDbActions* actions, FileDialogs* dialogs, QObject* parent)
+DataPageModel::DataPageModel(NodeDbActions* actions, FilePicker* dialogs, QObject* parent)
     : QObject(parent), _actions(actions), _dialogs(dialogs) {}
 
 // An open question ends cancelled with the page: its flow stops and the store takes it as no.

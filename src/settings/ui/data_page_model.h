@@ -11,7 +11,7 @@
 #include <memory>
 #include <optional>
 
-class FileDialogs;
+class FilePicker;
 
 // The data page: the node databases with export and deletion, the import of a node database, and
 // the export and import of the application database. Each flow reports its outcome in a toast; a
@@ -24,7 +24,7 @@ class DataPageModel : public QObject {
 
 public:
     explicit DataPageModel(QObject* parent = nullptr);
-    DataPageModel(NodeDbActions* actions, FileDialogs* dialogs, QObject* parent);
+    DataPageModel(NodeDbActions* actions, FilePicker* dialogs, QObject* parent);
     ~DataPageModel() override;
 
     NodeDbListModel* databases() const;
@@ -55,6 +55,6 @@ private:
     void _save(const QByteArray& bytes, const QString& name, const QString& savedText);
 
     QPointer<NodeDbActions> _actions;
-    FileDialogs* _dialogs;
+    FilePicker* _dialogs;
     std::unique_ptr<QPromise<bool>> _question;
 };

@@ -1,7 +1,7 @@
 // The data page's flows over the real node databases with fake file dialogs: the save step shared
 // by every export, the imports with their refusals and questions, the size texts.
 #include "settings/ui/data_page_model.h"
-#include "settings/ui/file_dialogs.h"
+#include "settings/ui/file_picker.h"
 #include "settings_fixture.h"
 
 #include "settings/node_db_actions.h"
@@ -15,7 +15,7 @@
 namespace {
 
 // File dialogs that answer what the test queued and record their titles.
-class FakeFileDialogs : public FileDialogs {
+class FakeFileDialogs : public FilePicker {
 public:
     std::optional<QString> savePath(const QString& title, const QString& suggestedName) override {
         titles.append(title);

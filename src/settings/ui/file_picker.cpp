@@ -1,47 +1,49 @@
-#include "settings/ui/file_dialogs.h"
+#include "settings/ui/file_picker.h"
+
+#include "store/sql/private_file.h"
 
 #include <QFile>
 #include <QFileDialog>
-#include <QSaveFile>
 #include <QStandardPaths>
 
 namespace {
 
-std::shared_ptr<FileDialogs>& installedDialogs() {
-    static std::shared_ptr<FileDialogs> dialogs;
+std::shared_ptr<FilePicker>& installedDialogs() {
+    static std::shared_ptr<FilePicker> dialogs;
     return dialogs;
 }
 
 }  // namespace
 
-FileDialogs& FileDialogs::current() {
-    std::shared_ptr<FileDialogs>& dialogs = installedDialogs();
-    if (!dialogs) dialogs = std::make_shared<PlatformFileDialogs>();
+FilePicker& FilePicker::current() {
+    std::shared_ptr<FilePicker>& dialogs = installedDialogs();
+    if (!dialogs) dialogs = std::make_shared<PlatformFilePicker>();
     return *dialogs;
 }
 
-void FileDialogs::install(std::shared_ptr<FileDialogs> dialogs) { installedDialogs() = std::move(dialogs); }
+void FilePicker::install(std::shared_ptr<FilePicker> dialogs) { installedDialogs() = std::move(dialogs); }
 
-std::optional<QString> PlatformFileDialogs::savePath(const QString& title, const QString& suggestedName) {
+std::optional<QString> PlatformFilePicker::savePath(const QString& title, const QString& suggestedName) {
     const QString folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
     const QString path = QFileDialog::getSaveFileName(nullptr, title, folder + QLatin1Char('/') + suggestedName);
     if (path.isEmpty()) return std::nullopt;
     return path;
 }
 
-QStringList PlatformFileDialogs::openPaths(const QString& title) {
+QStringList PlatformFilePicker::openPaths(const QString& title) {
     const QString path = QFileDialog::getOpenFileName(nullptr, title);
     return path.isEmpty() ? QStringList{} : QStringList{path};
 }
 
-SaveOutcome saveToFile(FileDialogs& dialogs, const QByteArray& bytes, const QString& suggestedName) {
+SaveOutcome saveToFile(FilePicker& dialogs, const QByteArray& bytes, const QString& suggestedName) {
     SaveOutcome outcome;
     const std::optional<QString> path = dialogs.savePath(QStringLiteral("Сохранить в файл"), suggestedName);
     if (!path) return outcome;
-    QSaveFile file(*path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit()) {
+    // Exports hold secrets (channel keys, passwords): readable by the owner only.
+    const QString failure = privatefile::write(*path, bytes);
+    if (!failure.isEmpty()) {
         outcome.kind = SaveOutcome::Kind::failed;
-        outcome.error = file.errorString();
+        outcome.error = failure;
         return outcome;
     }
     outcome.kind = SaveOutcome::Kind::saved;

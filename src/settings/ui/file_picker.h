@@ -9,9 +9,9 @@
 #include <optional>
 
 // The platform's file dialogs, behind an interface so that tests answer them.
-class FileDialogs {
+class FilePicker {
 public:
-    virtual ~FileDialogs() = default;
+    virtual ~FilePicker() = default;
 
     // The path picked in a save dialog with that title proposing `suggestedName` (any file type);
     // none when the user cancelled.
@@ -20,12 +20,12 @@ public:
     virtual QStringList openPaths(const QString& title) = 0;
 
     // The dialogs screens use: the platform's unless a test installed others.
-    static FileDialogs& current();
-    static void install(std::shared_ptr<FileDialogs> dialogs);
+    static FilePicker& current();
+    static void install(std::shared_ptr<FilePicker> dialogs);
 };
 
 // The platform's dialogs (modal, on the UI thread).
-class PlatformFileDialogs : public FileDialogs {
+class PlatformFilePicker : public FilePicker {
 public:
     std::optional<QString> savePath(const QString& title, const QString& suggestedName) override;
     QStringList openPaths(const QString& title) override;
@@ -46,7 +46,7 @@ struct SaveOutcome {
 // The save step of every file export: the save dialog titled "Сохранить в файл" proposing
 // `suggestedName`; cancelling writes nothing; a picked path gets the bytes (an existing file is
 // replaced only once the new content is complete).
-SaveOutcome saveToFile(FileDialogs& dialogs, const QByteArray& bytes, const QString& suggestedName);
+SaveOutcome saveToFile(FilePicker& dialogs, const QByteArray& bytes, const QString& suggestedName);
 
 // The bytes of a file picked to be read; the failure's text otherwise.
 struct ReadOutcome {
