@@ -3,10 +3,11 @@
 #include "app/provider_container.h"
 #include "core/radio/journal.h"
 #include "fake/fake_mirror.h"
-#include "store/tables/setting_keys.h"
 #include "shell/app_lifecycle.h"
 #include "shell/app_main.h"
 #include "store/app_database.h"
+#include "store/tables/setting_keys.h"
+#include "support/app_window.h"
 #include "support/test_home.h"
 #include "support/x11_windows.h"
 
@@ -18,10 +19,10 @@
 
 namespace {
 
-bool xDisplay() { return !qEnvironmentVariableIsEmpty("DISPLAY"); }
+bool lifecycleHasDisplay() { return !qEnvironmentVariableIsEmpty("DISPLAY"); }
 
 // Shows the window and makes it the active one, as a window manager does for a restored window.
-bool showActive(QWindow& window) {
+bool showAndActivate(QWindow& window) {
     window.show();
     if (!QTest::qWaitForWindowExposed(&window, 60000)) return false;
     window.requestActivate();
@@ -31,7 +32,7 @@ bool showActive(QWindow& window) {
 }  // namespace
 
 TEST(AppLifecycleTest, ABackgroundWindowIsOnScreenButNotInTheForeground) {
-    if (!xDisplay()) GTEST_SKIP() << "window states need an X display: run the tests under xvfb-run";
+    ASSERT_TRUE(lifecycleHasDisplay()) << "window states need an X display: run the tests under xvfb-run";
     QWindow window;
     window.resize(300, 200);
     AppLifecycle lifecycle(window);
@@ -39,7 +40,7 @@ TEST(AppLifecycleTest, ABackgroundWindowIsOnScreenButNotInTheForeground) {
     int paused = 0;
     QObject::connect(&lifecycle, &AppLifecycle::resumed, [&] { ++resumed; });
     QObject::connect(&lifecycle, &AppLifecycle::paused, [&] { ++paused; });
-    ASSERT_TRUE(showActive(window));
+    ASSERT_TRUE(showAndActivate(window));
     EXPECT_TRUE(lifecycle.active());
     EXPECT_TRUE(lifecycle.foreground());
 
@@ -47,7 +48,7 @@ TEST(AppLifecycleTest, ABackgroundWindowIsOnScreenButNotInTheForeground) {
     // and nothing to announce.
     QWindow other;
     other.resize(300, 200);
-    ASSERT_TRUE(showActive(other));
+    ASSERT_TRUE(showAndActivate(other));
     EXPECT_TRUE(lifecycle.active());
     EXPECT_FALSE(lifecycle.foreground());
     EXPECT_EQ(resumed + paused, 0);
@@ -55,13 +56,15 @@ TEST(AppLifecycleTest, ABackgroundWindowIsOnScreenButNotInTheForeground) {
     window.hide();
     ASSERT_TRUE(QTest::qWaitFor([&] { return paused == 1; }, 60000));
     EXPECT_FALSE(lifecycle.foreground());
-    ASSERT_TRUE(showActive(window));
+    ASSERT_TRUE(showAndActivate(window));
     ASSERT_TRUE(QTest::qWaitFor([&] { return resumed == 1; }, 60000));
     EXPECT_TRUE(lifecycle.foreground());
 }
 
 TEST(MeshApp, RestoringTheWindowReconnectsTheMirrorFeedOnce) {
-    if (!xDisplay()) GTEST_SKIP() << "window states need an X display: run the tests under xvfb-run";
+    ASSERT_TRUE(lifecycleHasDisplay()) << "window states need an X display: run the tests under xvfb-run";
+    // The application ends with the test.
+    const AppShutDownAtEnd shutDown;
     useTemporaryHome();
     QQmlEngine engine;
     QQuickWindow window;
@@ -78,7 +81,7 @@ TEST(MeshApp, RestoringTheWindowReconnectsTheMirrorFeedOnce) {
     };
     set(SettingKeys::mirrorAddress, mirror.address());
     set(SettingKeys::mirrorEnabled, QStringLiteral("true"));
-    ASSERT_TRUE(showActive(window));
+    ASSERT_TRUE(showAndActivate(window));
     ASSERT_TRUE(QTest::qWaitFor([&] { return mirror.openFeeds() == 1; }, 60000));
 
     Journal& journal = providers->journalProvider();
@@ -93,8 +96,9 @@ TEST(MeshApp, RestoringTheWindowReconnectsTheMirrorFeedOnce) {
     window.hide();
     ASSERT_TRUE(x11::focusElsewhere());
     ASSERT_TRUE(QTest::qWaitFor([&] { return !window.isActive(); }, 60000));
-    ASSERT_TRUE(showActive(window));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return count(QStringLiteral("Приложение на экране")) == shownBefore + 1; }, 60000));
+    ASSERT_TRUE(showAndActivate(window));
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return count(QStringLiteral("Приложение на экране")) == shownBefore + 1; }, 60000));
     ASSERT_TRUE(QTest::qWaitFor([&] { return mirror.openFeeds() == 1 && mirror.upgrades().size() > asked; }, 60000));
     // Nothing else reconnects it: a second path used to ask for another feed right after.
     QTest::qWait(1500);
