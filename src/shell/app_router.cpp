@@ -46,16 +46,9 @@ QVariantMap AppRouter::_entry(const Location& location) const {
     entry.insert(QStringLiteral("title"), spec.title);
     entry.insert(QStringLiteral("tab"), spec.tab);
     entry.insert(QStringLiteral("immediate"), spec.split && _wide);
-    QVariantMap properties = location.params;
-    if (spec.page.isEmpty()) {
-        entry.insert(QStringLiteral("page"), placeholderPage);
-        properties.insert(QStringLiteral("title"), spec.title);
-        properties.insert(QStringLiteral("address"), entry.value(QStringLiteral("address")));
-        properties.insert(QStringLiteral("hasBack"), spec.parent >= 0 || spec.tab < 0);
-    } else {
-        entry.insert(QStringLiteral("page"), spec.page);
-    }
-    entry.insert(QStringLiteral("properties"), properties);
+    // Every route has its page (the route table's test holds it).
+    entry.insert(QStringLiteral("page"), spec.page);
+    entry.insert(QStringLiteral("properties"), location.params);
     return entry;
 }
 

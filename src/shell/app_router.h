@@ -30,7 +30,6 @@ class AppRouter : public QObject {
 
 public:
     static inline const QString initialLocation = QStringLiteral("/connection");
-    static inline const QString placeholderPage = QStringLiteral("qrc:/TarvoltMesh/PlaceholderPage.qml");
     static inline const QString errorPage = QStringLiteral("qrc:/TarvoltMesh/RouteErrorPage.qml");
 
     // Not default-constructible, so that QML takes the process's router from create().

@@ -10,11 +10,12 @@ struct Declared {
     const char* title;
     const char* parent;  // pattern of the enclosing route, or nullptr
     bool split = false;
-    // The screen's QML page ("qrc:/TarvoltMesh/Chat/ChatPage.qml"); nullptr: the placeholder.
+    // The screen's QML page ("qrc:/TarvoltMesh/Chat/ChatPage.qml"); nullptr: the page named by the
+    // screen (below).
     const char* page = nullptr;
 };
 
-// Each screen's route, title and page; a screen without a page shows the placeholder with its title.
+// Each screen's route, title and page.
 const Declared kDeclared[] = {
     {"/chat", "ChatPage", "Чаты", nullptr, false, "qrc:/TarvoltMesh/Chat/ChatPage.qml"},
     {"/chat/:chatId", "ChatPage", "Чат", "/chat", true, "qrc:/TarvoltMesh/Chat/ChatPage.qml"},

@@ -271,19 +271,17 @@ TEST(AppRouter, UnknownAddressOpensTheErrorPage) {
     EXPECT_EQ(router.location(), "/connection");
 }
 
-TEST(AppRouter, ScreensWithoutPagesGetThePlaceholder) {
+TEST(AppRouter, EveryScreenHasItsPage) {
     AppRouter router(nullptr);
-    const QVariantMap entry = router.entryFor("/settings/data");
-    EXPECT_EQ(entry.value("page").toString(), AppRouter::placeholderPage);
-    const QVariantMap properties = entry.value("properties").toMap();
-    EXPECT_EQ(properties.value("title").toString(), "Данные");
-    EXPECT_EQ(properties.value("hasBack").toBool(), true);
+    for (const RouteSpec& spec : routes::table())
+        EXPECT_TRUE(spec.page.startsWith("qrc:/TarvoltMesh/") && spec.page.endsWith(".qml")) << spec.pattern.toStdString();
+    EXPECT_EQ(router.entryFor("/settings/data").value("page").toString(),
+              "qrc:/TarvoltMesh/Settings/DataSettingsPage.qml");
     // The channel editor has its page, with the slot and whether the channel is new.
     const QVariantMap editor = router.entryFor("/settings/channels/3?new=1");
     EXPECT_EQ(editor.value("page").toString(), "qrc:/TarvoltMesh/Config/ChannelEditPage.qml");
     EXPECT_EQ(editor.value("properties").toMap().value("channelIndex").toInt(), 3);
     EXPECT_TRUE(editor.value("properties").toMap().value("isNew").toBool());
-    EXPECT_EQ(router.entryFor("/settings").value("properties").toMap().value("hasBack").toBool(), false);
     // A screen with a page of its own gets its parameters only.
     EXPECT_EQ(router.entryFor("/node/1").value("page").toString(), "qrc:/TarvoltMesh/Nodes/NodeDetailPage.qml");
     EXPECT_FALSE(router.entryFor("/node/1").value("properties").toMap().contains("hasBack"));
