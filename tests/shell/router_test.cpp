@@ -274,7 +274,8 @@ TEST(AppRouter, UnknownAddressOpensTheErrorPage) {
 TEST(AppRouter, EveryScreenHasItsPage) {
     AppRouter router(nullptr);
     for (const RouteSpec& spec : routes::table())
-        EXPECT_TRUE(spec.page.startsWith("qrc:/TarvoltMesh/") && spec.page.endsWith(".qml")) << spec.pattern.toStdString();
+        EXPECT_TRUE(spec.page.startsWith("qrc:/TarvoltMesh/") && spec.page.endsWith(".qml"))
+            << spec.pattern.toStdString();
     EXPECT_EQ(router.entryFor("/settings/data").value("page").toString(),
               "qrc:/TarvoltMesh/Settings/DataSettingsPage.qml");
     // The channel editor has its page, with the slot and whether the channel is new.

@@ -6,7 +6,7 @@ import TarvoltMesh.Config
 // One radio configuration section ("/settings/lora"): the stored section as a form with its
 // extra views and save bar, or a message while there is nothing to edit.
 Page {
-    id: page
+    id: sectionPage
     objectName: "configSectionPage"
 
     property string address
@@ -17,14 +17,14 @@ Page {
     ConfigSectionController {
         id: controller
         objectName: "sectionController"
-        address: page.address !== "" ? page.address : AppRouter.location
+        address: sectionPage.address !== "" ? sectionPage.address : AppRouter.location
     }
 
     title: controller.title
     background: Rectangle { color: Theme.background }
     header: AppBar {
-        title: page.title
-        hasBack: page.hasBack
+        title: sectionPage.title
+        hasBack: sectionPage.hasBack
     }
 
     EmptyState {
@@ -86,7 +86,7 @@ Page {
             SectionExtrasView {
                 width: body.width
                 controller: controller
-                page: page
+                page: sectionPage
             }
 
             SaveBar {
@@ -105,7 +105,7 @@ Page {
             FixedPositionTile {
                 width: parent.width
                 visible: controller.showFixedPosition
-                page: page
+                page: sectionPage
             }
         }
     }
