@@ -1,5 +1,7 @@
 #include "support/quick_items.h"
 
+#include <algorithm>
+
 #include <QQuickItem>
 
 namespace screens {
@@ -37,6 +39,20 @@ QQuickItem* currentPage(QQuickItem* root) {
     QVariant page;
     QMetaObject::invokeMethod(root, "currentPage", Q_RETURN_ARG(QVariant, page));
     return page.value<QQuickItem*>();
+}
+
+QPoint centreOf(QQuickItem* item) { return item->mapToScene(QPointF(item->width() / 2, item->height() / 2)).toPoint(); }
+
+void bringIntoView(QQuickItem* item) {
+    for (QQuickItem* parent = item->parentItem(); parent; parent = parent->parentItem()) {
+        if (parent->inherits("QQuickFlickable")) {
+            const QPointF inContent =
+                item->mapToItem(parent->property("contentItem").value<QQuickItem*>(), QPointF(0, 0));
+            const double maxY = std::max(0.0, parent->property("contentHeight").toDouble() - parent->height());
+            parent->setProperty("contentY", std::clamp(inContent.y() - 100, 0.0, maxY));
+            return;
+        }
+    }
 }
 
 }  // namespace screens

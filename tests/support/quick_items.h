@@ -4,6 +4,7 @@
 #include <QDeadlineTimer>
 #include <QFuture>
 #include <QList>
+#include <QPoint>
 #include <QString>
 #include <QTest>
 
@@ -57,5 +58,12 @@ QList<QQuickItem*> shown(QQuickItem* root, const QString& name);
 
 // The page the root view shows now (its currentPage()).
 QQuickItem* currentPage(QQuickItem* root);
+
+// The item's centre in window coordinates, where a click lands on it.
+QPoint centreOf(QQuickItem* item);
+
+// Scrolls the nearest flickable around the item so that the item is in view (100 px below the
+// top where the content allows).
+void bringIntoView(QQuickItem* item);
 
 }  // namespace screens

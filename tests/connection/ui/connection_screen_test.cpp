@@ -46,21 +46,6 @@ namespace {
 
 using namespace screens;
 
-QPoint centreOf(QQuickItem* item) { return item->mapToScene(QPointF(item->width() / 2, item->height() / 2)).toPoint(); }
-
-// Scrolls the page's flickable so that the item is in view.
-void bringIntoView(QQuickItem* item) {
-    for (QQuickItem* parent = item->parentItem(); parent; parent = parent->parentItem()) {
-        if (parent->inherits("QQuickFlickable")) {
-            const QPointF inContent =
-                item->mapToItem(parent->property("contentItem").value<QQuickItem*>(), QPointF(0, 0));
-            const double maxY = std::max(0.0, parent->property("contentHeight").toDouble() - parent->height());
-            parent->setProperty("contentY", std::clamp(inContent.y() - 100, 0.0, maxY));
-            return;
-        }
-    }
-}
-
 }  // namespace
 
 TEST(ConnectionScreen, ATypedAddressConnectsAndTheJournalFollowsUntilScrolledUp) {

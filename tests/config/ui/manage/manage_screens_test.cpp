@@ -55,19 +55,6 @@ void typeText(QWindow& window, const QString& text) {
     for (const QChar c : text) QTest::sendKeyEvent(QTest::Click, &window, Qt::Key_unknown, QString(c), Qt::NoModifier);
 }
 
-// Scrolls the page's flickable so that the item is in view.
-void bringIntoView(QQuickItem* item) {
-    for (QQuickItem* parent = item->parentItem(); parent; parent = parent->parentItem()) {
-        if (parent->inherits("QQuickFlickable")) {
-            const QPointF inContent =
-                item->mapToItem(parent->property("contentItem").value<QQuickItem*>(), QPointF(0, 0));
-            const double maxY = std::max(0.0, parent->property("contentHeight").toDouble() - parent->height());
-            parent->setProperty("contentY", std::clamp(inContent.y() - 100, 0.0, maxY));
-            return;
-        }
-    }
-}
-
 void click(QQuickWindow& window, QQuickItem* item) {
     bringIntoView(item);
     QTest::qWait(30);
