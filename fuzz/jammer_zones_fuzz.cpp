@@ -35,7 +35,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // No accepted box is the whole globe.
     for (const JammerZones::Box& box : zones->boxes())
         FUZZ_CHECK(!(box.latMin <= -90.0 && box.latMax >= 90.0 && box.lonMin <= -180.0 && box.lonMax >= 180.0));
+    // The stored text reads back to the same zones. A lone null-island limit has no effect and is
+    // not written, so it is the one part that may not come back; the text itself is a fixed point.
     const JammerZones again = JammerZones::decode(zones->encode());
-    FUZZ_CHECK(again == *zones);
+    FUZZ_CHECK(again.boxes() == zones->boxes() && again.excludeZero() == zones->excludeZero());
+    FUZZ_CHECK(again.encode() == zones->encode());
+    if (zones->absLatLt() && zones->absLonLt()) FUZZ_CHECK(again == *zones);
     return 0;
 }
