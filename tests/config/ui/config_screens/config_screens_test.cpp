@@ -22,6 +22,8 @@
 #include "support/quick_items.h"
 #include "support/test_home.h"
 
+#include "../screen_clicks.h"
+
 #include <gtest/gtest.h>
 
 #include <QQuickItem>
@@ -63,9 +65,8 @@ protected:
     }
 
     void click(QQuickItem* item) {
-        bringIntoView(item);
-        QTest::qWait(50);
-        QTest::mouseClick(&app.window, Qt::LeftButton, {}, centreOf(item));
+        ASSERT_NE(item, nullptr);
+        ASSERT_TRUE(clickAtRest(app.window, item)) << item->objectName().toStdString() << " never came to rest";
     }
 
     // Clicks into the input and replaces its text as a user would.
@@ -83,12 +84,18 @@ protected:
         ASSERT_NE(button, nullptr);
         ASSERT_TRUE(waitFor([&] { return button->isVisible() && button->isEnabled(); }));
         click(button);
+        answer();
+    }
+
+    // Answers the question that is open with its confirming button.
+    void answer() {
         QQuickItem* confirm = nullptr;
         ASSERT_TRUE(waitFor([&] {
-            for (QQuickItem* item : shown(app.window.contentItem(), QStringLiteral("dialogConfirm"))) confirm = item;
-            return confirm != nullptr && confirm->isVisible() && confirm->opacity() == 1.0;
-        }));
-        QTest::mouseClick(&app.window, Qt::LeftButton, {}, centreOf(confirm));
+            const QList<QQuickItem*> items = shown(app.window.contentItem(), QStringLiteral("dialogConfirm"));
+            confirm = items.size() == 1 ? items.first() : nullptr;
+            return confirm != nullptr;
+        })) << "no question, or more than one";
+        click(confirm);
     }
 
     durazodaze::Config radioConfig(durazodaze::AdminMessage_ConfigType type) const { return radio.configs[int(type)]; }
@@ -122,11 +129,14 @@ TEST_F(ConfigScreens, DISABLED_LoraHopLimitIsSavedAfterTheAcknowledgementAndARef
     // The hop limit's drop-down: opened, one entry down, Enter.
     QQuickItem* hops = findItem(page, QStringLiteral("choice_hopLimit"));
     ASSERT_NE(hops, nullptr);
+    auto* hopsPopup = hops->property("popup").value<QObject*>();
+    ASSERT_NE(hopsPopup, nullptr);
     const auto pickNext = [&] {
         click(hops);
-        QTest::qWait(300);
+        ASSERT_TRUE(waitFor([&] { return hopsPopup->property("opened").toBool(); }));
         QTest::keyClick(&app.window, Qt::Key_Down);
         QTest::keyClick(&app.window, Qt::Key_Return);
+        ASSERT_TRUE(waitFor([&] { return !hopsPopup->property("visible").toBool(); }));
     };
     pickNext();
     ASSERT_TRUE(waitFor([&] { return controller->settingsForm()->dirty(); }));
@@ -229,12 +239,7 @@ TEST_F(ConfigScreens, DISABLED_AFixedPositionIsSetByHandAndRemovedAfterTheQuesti
     // Off: the question, then the removal.
     ASSERT_TRUE(waitFor([&] { return toggle->property("checked").toBool(); }));
     click(toggle);
-    QQuickItem* confirm = nullptr;
-    ASSERT_TRUE(waitFor([&] {
-        for (QQuickItem* item : shown(app.window.contentItem(), QStringLiteral("dialogConfirm"))) confirm = item;
-        return confirm && confirm->opacity() == 1.0;
-    }));
-    QTest::mouseClick(&app.window, Qt::LeftButton, {}, centreOf(confirm));
+    answer();
     ASSERT_TRUE(waitFor(
         [&] { return !radioConfig(durazodaze::AdminMessage_ConfigType_POSITION_CONFIG).position().fixed_position(); }));
 }
