@@ -19,13 +19,22 @@ Dialog {
     focus: true
     closePolicy: Popup.CloseOnEscape | Popup.CloseOnPressOutside
 
-    Label {
+    // What a dialog made from this one declares goes under the text, in one column: the dialog
+    // takes its height from it, so the buttons keep their distance below.
+    default property alias content: body.data
+
+    Column {
+        id: body
         width: dialog.availableWidth
-        visible: dialog.text !== ""
-        text: dialog.text
-        textFormat: Text.PlainText
-        wrapMode: Text.Wrap
-        color: Theme.onSurfaceVariant
+        spacing: 12
+        Label {
+            width: parent.width
+            visible: dialog.text !== ""
+            text: dialog.text
+            textFormat: Text.PlainText
+            wrapMode: Text.Wrap
+            color: Theme.onSurfaceVariant
+        }
     }
 
     footer: Row {
