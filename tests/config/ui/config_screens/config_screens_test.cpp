@@ -34,6 +34,15 @@ namespace {
 
 using namespace screens;
 
+// The toasts on screen, for failure messages.
+std::string toastTexts() {
+    Toasts& toasts = ShellServices::current().toasts();
+    QStringList texts;
+    for (int row = 0; row < toasts.rowCount(); ++row)
+        texts << toasts.data(toasts.index(row), Toasts::TextRole).toString();
+    return texts.join(QStringLiteral(" | ")).toStdString();
+}
+
 class ConfigScreens : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -113,9 +122,7 @@ protected:
 
 }  // namespace
 
-// Not yet passing: after "Сохранить" is confirmed the fake radio does not receive the new hop
-// limit within the wait; the click path through the drop-down and the question needs a look.
-TEST_F(ConfigScreens, DISABLED_LoraHopLimitIsSavedAfterTheAcknowledgementAndARefusalKeepsTheEdit) {
+TEST_F(ConfigScreens, LoraHopLimitIsSavedAfterTheAcknowledgementAndARefusalKeepsTheEdit) {
     QQuickItem* page = open(QStringLiteral("/settings/lora"), "configSectionPage");
     ASSERT_NE(page, nullptr);
     auto* controller = page->findChild<ConfigSectionController*>(QStringLiteral("sectionController"));
@@ -169,9 +176,7 @@ TEST_F(ConfigScreens, DISABLED_LoraHopLimitIsSavedAfterTheAcknowledgementAndARef
     radio.queueResult = 0;
 }
 
-// Each test starts the application in its own process only (one start per program): disabled
-// with the first until the click path is settled.
-TEST_F(ConfigScreens, DISABLED_MqttAndUserPagesSaveWhatWasTyped) {
+TEST_F(ConfigScreens, MqttAndUserPagesSaveWhatWasTyped) {
     QQuickItem* page = open(QStringLiteral("/settings/mqtt"), "configSectionPage");
     ASSERT_NE(page, nullptr);
     auto* controller = page->findChild<ConfigSectionController*>(QStringLiteral("sectionController"));
@@ -196,7 +201,7 @@ TEST_F(ConfigScreens, DISABLED_MqttAndUserPagesSaveWhatWasTyped) {
         waitFor([&] { return providers->radioConfigProvider().ownNode()->longName() == QStringLiteral("Base camp"); }));
 }
 
-TEST_F(ConfigScreens, DISABLED_AFixedPositionIsSetByHandAndRemovedAfterTheQuestion) {
+TEST_F(ConfigScreens, AFixedPositionIsSetByHandAndRemovedAfterTheQuestion) {
     QQuickItem* page = open(QStringLiteral("/settings/position"), "configSectionPage");
     ASSERT_NE(page, nullptr);
     auto* controller = page->findChild<ConfigSectionController*>(QStringLiteral("sectionController"));
@@ -220,10 +225,20 @@ TEST_F(ConfigScreens, DISABLED_AFixedPositionIsSetByHandAndRemovedAfterTheQuesti
         return lat && lat->isVisible();
     }));
     type(lat, QStringLiteral("59,5"));
-    type(findItem(app.window.contentItem(), QStringLiteral("longitudeField")), QStringLiteral("30,3"));
+    QQuickItem* lon = findItem(app.window.contentItem(), QStringLiteral("longitudeField"));
+    type(lon, QStringLiteral("30,3"));
+    ASSERT_EQ(lat->property("text").toString(), QStringLiteral("59,5"));
+    ASSERT_EQ(lon->property("text").toString(), QStringLiteral("30,3"));
     click(findItem(app.window.contentItem(), QStringLiteral("pickerSave")));
-    ASSERT_TRUE(waitFor(
-        [&] { return radioConfig(durazodaze::AdminMessage_ConfigType_POSITION_CONFIG).position().fixed_position(); }));
+    // The radio keeps the position as its own node's; the node database marks the section fixed
+    // once the radio acknowledged it.
+    ASSERT_TRUE(waitFor([&] { return radio.nodes.first().position().latitude_i() == 595000000; })) << toastTexts();
+    EXPECT_EQ(radio.nodes.first().position().longitude_i(), 303000000);
+    ASSERT_TRUE(waitFor([&] {
+        return fromBuffer<durazodaze::Config>(stored(QStringLiteral("config.position")).value_or(QByteArray()))
+            .position()
+            .fixed_position();
+    }));
     bool sent = false;
     for (const durazodaze::MeshPacket& packet : radio.meshPackets()) {
         if (packet.decoded().portnum() != durazodaze::ADMIN_APP) continue;
@@ -237,9 +252,18 @@ TEST_F(ConfigScreens, DISABLED_AFixedPositionIsSetByHandAndRemovedAfterTheQuesti
     EXPECT_TRUE(sent);
 
     // Off: the question, then the removal.
-    ASSERT_TRUE(waitFor([&] { return toggle->property("checked").toBool(); }));
+    // The tile is made anew when the stored section changes: found again.
+    ASSERT_TRUE(waitFor([&] {
+        const QList<QQuickItem*> switches = shown(page, QStringLiteral("fixedPositionSwitch"));
+        toggle = switches.size() == 1 ? switches.first() : nullptr;
+        return toggle && toggle->property("checked").toBool();
+    }));
     click(toggle);
     answer();
-    ASSERT_TRUE(waitFor(
-        [&] { return !radioConfig(durazodaze::AdminMessage_ConfigType_POSITION_CONFIG).position().fixed_position(); }));
+    ASSERT_TRUE(waitFor([&] { return !radio.nodes.first().has_position(); })) << toastTexts();
+    ASSERT_TRUE(waitFor([&] {
+        return !fromBuffer<durazodaze::Config>(stored(QStringLiteral("config.position")).value_or(QByteArray()))
+                    .position()
+                    .fixed_position();
+    }));
 }

@@ -15,6 +15,7 @@
 #include "shell/app_main.h"
 #include "shell/app_router.h"
 #include "shell/shell_services.h"
+#include "shell/toasts.h"
 #include "store/app_database.h"
 #include "support/app_window.h"
 #include "support/program_run.h"
@@ -94,6 +95,15 @@ QObject* controllerOf(QQuickItem* root, const QString& name) {
     return controller;
 }
 
+// The toasts on screen, for failure messages.
+std::string toastTexts() {
+    Toasts& toasts = ShellServices::current().toasts();
+    QStringList texts;
+    for (int row = 0; row < toasts.rowCount(); ++row)
+        texts << toasts.data(toasts.index(row), Toasts::TextRole).toString();
+    return texts.join(QStringLiteral(" | ")).toStdString();
+}
+
 int loraPosition(const FakeRadio& radio) {
     for (int i = 0; i < radio.configs.size(); ++i)
         if (radio.configs[i].has_lora()) return i;
@@ -102,9 +112,7 @@ int loraPosition(const FakeRadio& radio) {
 
 }  // namespace
 
-// Not run yet: it reaches the editor's save button, but the save question does not show up to be
-// answered; the rest of the walk has not been tried against the program.
-TEST(ConfigScreens, DISABLED_ChannelsBackupAndRebootAgainstTheFakeRadio) {
+TEST(ConfigScreens, ChannelsBackupAndRebootAgainstTheFakeRadio) {
     if (qEnvironmentVariableIsEmpty("DISPLAY"))
         GTEST_SKIP() << "the screens draw on an X display: run the tests under xvfb-run";
     useTemporaryHome();
@@ -202,12 +210,19 @@ TEST(ConfigScreens, DISABLED_ChannelsBackupAndRebootAgainstTheFakeRadio) {
     const quint32 hops = radio.configs[lora].lora().hop_limit();
     radio.configs[lora].mutable_lora()->set_hop_limit(hops == 7 ? 6 : 7);
     ASSERT_TRUE(clickShown(window, root, QStringLiteral("importRow")));
+    QObject* backup = controllerOf(root, QStringLiteral("backupController"));
+    ASSERT_NE(backup, nullptr);
+    ASSERT_TRUE(waitFor([&] { return backup->property("review").value<QObject*>() != nullptr; }, 60))
+        << "no review of the file: " << toastTexts();
     QQuickItem* write = waitShown(root, QStringLiteral("writeButton"));
-    ASSERT_NE(write, nullptr) << "no review of the file";
+    ASSERT_NE(write, nullptr) << "the review shows no write button: " << toastTexts() << " "
+                              << findAll(window.contentItem(), QStringLiteral("writeButton")).size();
     // "Каналы и LoRa" is ticked: its row is one of the review's chosen rows.
+    // (The dialog's rows are items of the window's overlay, not QObject children of the page.)
     bool channelsChosen = false;
-    for (QObject* row : root->window()->contentItem()->findChildren<QObject*>()) {
-        if (!row->objectName().startsWith(QLatin1String("reviewRow"))) continue;
+    for (int index = 0;; ++index) {
+        QQuickItem* row = shownItem(root, QStringLiteral("reviewRow%1").arg(index));
+        if (!row) break;
         if (row->property("title").toString() == QStringLiteral("Каналы и LoRa"))
             channelsChosen = row->property("checked").toBool();
     }
