@@ -23,6 +23,13 @@
 
 namespace bench {
 
+// Draws on the offscreen platform unless a display or a platform is given; before the
+// application object is made.
+inline void offscreenWithoutDisplay() {
+    if (qEnvironmentVariableIsEmpty("DISPLAY") && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+}
+
 // Points HOME, the XDG data and configuration folders and the documents folder into `home` and
 // stores the update check off with `settings` in the application's settings database.
 inline void useHome(const QTemporaryDir& home, const QList<std::pair<QString, QString>>& settings = {}) {

@@ -46,8 +46,7 @@ ConfigSectionController* sectionController(QQuickItem* item) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (qEnvironmentVariableIsEmpty("DISPLAY") && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
+    offscreenWithoutDisplay();
     QGuiApplication app(argc, argv);
     QCommandLineParser parser;
     parser.addHelpOption();

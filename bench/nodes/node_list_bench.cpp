@@ -67,8 +67,7 @@ Delegates delegates(QQuickItem* list, QSet<QQuickItem*>& everBuilt) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (qEnvironmentVariableIsEmpty("DISPLAY") && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
+    offscreenWithoutDisplay();
     QGuiApplication app(argc, argv);
     QCommandLineParser parser;
     parser.addHelpOption();

@@ -553,9 +553,10 @@ TEST(ScreenTour, EveryRouteWideAndNarrowInEveryTheme) {
                 ASSERT_TRUE(waitFor([&] { return !popup->property("visible").toBool(); })) << name.toStdString();
             };
             if (touring("/settings/security")) {
-                if (await(keyBackups.all()).isEmpty())
+                if (await(keyBackups.all()).isEmpty()) {
                     ASSERT_TRUE(await(keyBackups.save(radio.ownNodeNum(), SecurityKey::encode(QByteArray(32, '\x2a')),
                                                       QStringLiteral("Фейковое радио"))));
+                }
                 ASSERT_TRUE(router.go(QStringLiteral("/settings/security")));
                 ASSERT_TRUE(waitFor([&] { return pageSettled(root); }));
                 QObject* keys = nullptr;

@@ -20,7 +20,10 @@ KitDialog {
             required property int index
             required property string modelData
             width: picker.availableWidth
-            title: modelData
+            // "Name (!id)" over ", резервное копирование …": both whole on a narrow window.
+            readonly property int split: modelData.indexOf(", ")
+            title: split > 0 ? modelData.substring(0, split) : modelData
+            subtitle: split > 0 ? modelData.substring(split + 2) : ""
             tapAction: function() { picker.answer = index; picker.close() }
             Accessible.role: Accessible.Button
             Accessible.name: modelData

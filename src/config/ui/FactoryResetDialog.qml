@@ -8,10 +8,6 @@ KitDialog {
 
     signal chosen(int action)
 
-    // Wide enough on a narrow window for the longest answer on one line.
-    width: parent ? Math.max(280, Math.min(parent.width - 24, 480)) : 480
-    leftPadding: 16
-    rightPadding: 16
     title: "Сброс настроек"
     text: "Сброс к заводским настройкам удалит данные устройства и приложения."
 
@@ -34,6 +30,17 @@ KitDialog {
             objectName: "resetDeviceButton"
             width: buttons.stacked ? buttons.width : implicitWidth
             text: "Удалить все настройки, ключи и BLE-соединения?"
+            implicitHeight: Math.max(40, contentItem.implicitHeight + 16)
+            // The whole answer, on two lines where the dialog is narrow.
+            contentItem: Text {
+                text: everything.text
+                textFormat: Text.PlainText
+                wrapMode: Text.Wrap
+                horizontalAlignment: Text.AlignHCenter
+                verticalAlignment: Text.AlignVCenter
+                font: everything.font
+                color: everything.contentColor
+            }
             onClicked: { dialog.close(); dialog.chosen(AdminController.FactoryResetDevice) }
         }
         TextButton {

@@ -1,13 +1,18 @@
 // Clicks of the settings screens' tests: on an item at rest on the screen, as a user clicks what
-// they see.
+// they see; the toasts shown, for failure messages.
 #pragma once
 
+#include "shell/shell_services.h"
+#include "shell/toasts.h"
 #include "support/quick_items.h"
 
 #include <QDebug>
 #include <QQuickItem>
 #include <QQuickWindow>
+#include <QStringList>
 #include <QTest>
+
+#include <string>
 
 namespace screens {
 
@@ -50,6 +55,15 @@ inline bool clickAtRest(QQuickWindow& window, QQuickItem* item) {
     }
     QTest::mouseClick(&window, Qt::LeftButton, Qt::NoModifier, centreOf(item));
     return true;
+}
+
+// The toasts on screen, for failure messages.
+inline std::string toastTexts() {
+    Toasts& toasts = ShellServices::current().toasts();
+    QStringList texts;
+    for (int row = 0; row < toasts.rowCount(); ++row)
+        texts << toasts.data(toasts.index(row), Toasts::TextRole).toString();
+    return texts.join(QStringLiteral(" | ")).toStdString();
 }
 
 }  // namespace screens

@@ -34,15 +34,6 @@ namespace {
 
 using namespace screens;
 
-// The toasts on screen, for failure messages.
-std::string toastTexts() {
-    Toasts& toasts = ShellServices::current().toasts();
-    QStringList texts;
-    for (int row = 0; row < toasts.rowCount(); ++row)
-        texts << toasts.data(toasts.index(row), Toasts::TextRole).toString();
-    return texts.join(QStringLiteral(" | ")).toStdString();
-}
-
 class ConfigScreens : public ::testing::Test {
 protected:
     void SetUp() override {

@@ -95,15 +95,6 @@ QObject* controllerOf(QQuickItem* root, const QString& name) {
     return controller;
 }
 
-// The toasts on screen, for failure messages.
-std::string toastTexts() {
-    Toasts& toasts = ShellServices::current().toasts();
-    QStringList texts;
-    for (int row = 0; row < toasts.rowCount(); ++row)
-        texts << toasts.data(toasts.index(row), Toasts::TextRole).toString();
-    return texts.join(QStringLiteral(" | ")).toStdString();
-}
-
 int loraPosition(const FakeRadio& radio) {
     for (int i = 0; i < radio.configs.size(); ++i)
         if (radio.configs[i].has_lora()) return i;
@@ -274,6 +265,15 @@ TEST(ConfigScreens, ChannelsBackupAndRebootAgainstTheFakeRadio) {
         << importer->property("error").toString().toStdString()
         << importer->property("planError").toString().toStdString();
     EXPECT_TRUE(importer->property("add").toBool());
+    // The link's channel is listed by its name.
+    EXPECT_TRUE(waitFor(
+        [&] {
+            for (QQuickItem* title : shown(window.contentItem(), QStringLiteral("tileTitle")))
+                if (title->property("text").toString() == QStringLiteral("Север")) return true;
+            return false;
+        },
+        10))
+        << "the link's channel is not listed by its name";
     ASSERT_TRUE(clickShown(window, root, QStringLiteral("saveButton")));
     ASSERT_TRUE(clickShown(window, root, QStringLiteral("confirmButton")));
     ASSERT_TRUE(waitFor([&] {
