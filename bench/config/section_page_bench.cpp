@@ -9,7 +9,7 @@
 // Runs on the offscreen platform unless a display is given.
 
 #include "app/provider_container.h"
-#include "bench_timing.h"
+#include "bench_app.h"
 #include "config/ui/config_section_controller.h"
 #include "core/radio/radio_session.h"
 #include "core/transport/endpoint.h"
@@ -46,8 +46,7 @@ ConfigSectionController* sectionController(QQuickItem* item) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (qEnvironmentVariableIsEmpty("DISPLAY") && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
+    offscreenWithoutDisplay();
     QGuiApplication app(argc, argv);
     QCommandLineParser parser;
     parser.addHelpOption();
@@ -57,16 +56,7 @@ int main(int argc, char** argv) {
     const int runs = parser.value(QStringLiteral("runs")).toInt();
 
     QTemporaryDir home;
-    qputenv("HOME", home.path().toUtf8());
-    qputenv("XDG_DATA_HOME", home.filePath(".local/share").toUtf8());
-    qputenv("XDG_CONFIG_HOME", home.filePath(".config").toUtf8());
-    AppDatabase::setDocumentsFolder(home.filePath("Documents"));
-    {
-        QDir().mkpath(AppDatabase::documentsFolder());
-        auto settings = AppDatabase::onFile(AppDatabase::pathOf(AppDatabase::appDbName()));
-        wait(settings->setSetting(QStringLiteral("update.autoCheck"), QStringLiteral("false")));
-        wait(settings->close());
-    }
+    useHome(home);
 
     FakeRadio radio(20, 0x0C0FFEE0);
     FakeRadioServer server(radio);
@@ -74,9 +64,8 @@ int main(int argc, char** argv) {
 
     QQmlEngine engine;
     QQuickWindow window;
-    window.resize(1280, 900);
-    if (!appMain(engine, window, {QStringLiteral("/settings")})) return 1;
-    window.show();
+    QQuickItem* root = startApp(engine, window, QSize(1280, 900), QStringLiteral("/settings"));
+    if (!root) return 1;
     ProviderContainer& providers = *appProviders();
     RadioSession& session = providers.radioProvider();
     (void)session.connect(Endpoint(EndpointKind::tcp, server.address(), QStringLiteral("fake")).toTarget());
@@ -86,7 +75,6 @@ int main(int argc, char** argv) {
         return 1;
     }
     AppRouter& router = ShellServices::current().router();
-    QQuickItem* root = window.contentItem()->childItems().value(0);
 
     QList<double> opening;
     bool drawn = false;

@@ -11,6 +11,7 @@
 // Runs on the offscreen platform unless a display is given.
 
 #include "app/provider_container.h"
+#include "bench_app.h"
 #include "bench_nodes.h"
 #include "bench_timing.h"
 #include "nodes/node_list_model.h"
@@ -41,13 +42,6 @@ using namespace bench;
 
 namespace {
 
-QQuickItem* findNamed(QQuickItem* item, const QString& name) {
-    if (item->objectName() == name) return item;
-    for (QQuickItem* child : item->childItems())
-        if (QQuickItem* found = findNamed(child, name)) return found;
-    return nullptr;
-}
-
 // The delegates of the list that exist now (shown, or kept in the view's cache buffer), and those
 // of them inside the visible area.
 struct Delegates {
@@ -73,8 +67,7 @@ Delegates delegates(QQuickItem* list, QSet<QQuickItem*>& everBuilt) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (qEnvironmentVariableIsEmpty("DISPLAY") && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
+    offscreenWithoutDisplay();
     QGuiApplication app(argc, argv);
     QCommandLineParser parser;
     parser.addHelpOption();
@@ -86,22 +79,11 @@ int main(int argc, char** argv) {
     const int runs = parser.value(QStringLiteral("runs")).toInt();
 
     QTemporaryDir home;
-    qputenv("HOME", home.path().toUtf8());
-    qputenv("XDG_DATA_HOME", home.filePath(".local/share").toUtf8());
-    qputenv("XDG_CONFIG_HOME", home.filePath(".config").toUtf8());
-    AppDatabase::setDocumentsFolder(home.filePath("Documents"));
-    {
-        QDir().mkpath(AppDatabase::documentsFolder());
-        auto settings = AppDatabase::onFile(AppDatabase::pathOf(AppDatabase::appDbName()));
-        wait(settings->setSetting(QStringLiteral("update.autoCheck"), QStringLiteral("false")));
-        wait(settings->close());
-    }
-
+    useHome(home);
     QQmlEngine engine;
     QQuickWindow window;
-    window.resize(1280, 720);
-    if (!appMain(engine, window, {QStringLiteral("/nodes")})) return 1;
-    window.show();
+    QQuickItem* root = startApp(engine, window, QSize(1280, 720), QStringLiteral("/nodes"));
+    if (!root) return 1;
     ProviderContainer& providers = *appProviders();
     NodeListModel& model = *providers.nodeProviders().nodes();
 
@@ -110,10 +92,9 @@ int main(int argc, char** argv) {
         row.rssi = -90 - i % 40;
         row.publicKey = QByteArray(32, char(i));
     });
-    QQuickItem* root = window.contentItem()->childItems().value(0);
     QQuickItem* list = nullptr;
     if (!spinUntil([&] {
-            list = root ? findNamed(root, QStringLiteral("nodeList")) : nullptr;
+            list = findNamed(root, QStringLiteral("nodeList"));
             return list && model.rowCount() == nodeCount && list->property("count").toInt() == nodeCount;
         })) {
         std::fprintf(stderr, "the node list did not fill: %d rows\n", model.rowCount());

@@ -395,12 +395,15 @@ OpenChats& ProviderContainer::openChatsProvider() {
 }
 
 PositionSharing& ProviderContainer::positionServiceProvider() {
-    if (!_positionSharing) {
-        if (!_options.positionSource) _options.positionSource = std::make_shared<QtPositionSource>();
+    if (!_positionSharing)
         _positionSharing = std::make_unique<PositionSharing>(liveSources(), settingValues(), radioProvider(),
-                                                             *_options.positionSource);
-    }
+                                                             positionSourceProvider());
     return *_positionSharing;
+}
+
+PositionSource& ProviderContainer::positionSourceProvider() {
+    if (!_options.positionSource) _options.positionSource = std::make_shared<QtPositionSource>();
+    return *_options.positionSource;
 }
 
 QString ProviderContainer::appVersionProvider() const {

@@ -172,6 +172,8 @@ public:
     OpenChats& openChatsProvider();
     // The position service while sharing is on and the radio can send.
     PositionSharing& positionServiceProvider();
+    // The computer's location service: the options' one, else the platform's (made on first use).
+    PositionSource& positionSourceProvider();
     // The installed version of the program.
     QString appVersionProvider() const;
     // The automatic update check and its badge.

@@ -1,6 +1,5 @@
 #include "shell/shell_services.h"
 
-#include "config/ui/config_screen_context.h"
 #include "config/ui/config_ui.h"
 #include "connection/ui/connection_model.h"
 #include "connection/ui/journal_model.h"
@@ -88,7 +87,6 @@ void ShellServices::install(ShellServices* services) {
     ReportPageModel::setProviders(providers);
     configui::setProviders(providers);
     SettingsUi::setProviders(providers);
-    ConfigScreenContext::installProviders(providers);
 }
 
 void ShellServices::_followProviders() {

@@ -8,6 +8,11 @@
 #include "chat/chat_settings.h"
 #include "chat/read_marker.h"
 #include "chat/ui/chat_media.h"
+#include "config/channel_link.h"
+#include "config/key_backup_store.h"
+#include "config/security_key.h"
+#include "config/ui/config_ui.h"
+#include "config/ui/file_dialogs.h"
 #include "core/radio/radio_session.h"
 #include "core/transport/endpoint.h"
 #include "fake_pictures/fake_picture_server.h"
@@ -25,6 +30,7 @@
 #include "nodes/node_providers.h"
 #include "shell/app_main.h"
 #include "shell/app_router.h"
+#include "shell/kit.h"
 #include "shell/link_badge_state.h"
 #include "shell/route_table.h"
 #include "shell/shell_services.h"
@@ -32,6 +38,7 @@
 #include "store/app_database.h"
 #include "store/sql/sql_connection.h"
 #include "store/tables/app_setting_keys.h"
+#include "store/tables/memory_secret_store.h"
 #include "store/tables/messages_table.h"
 #include "support/app_window.h"
 #include "support/program_run.h"
@@ -72,6 +79,21 @@ void collectWarnings(QtMsgType type, const QMessageLogContext& context, const QS
 }
 
 using namespace screens;
+
+// File dialogs that answer with one file of the tour's home.
+class TourFileDialogs : public FileDialogs {
+public:
+    explicit TourFileDialogs(QString path) : _path(std::move(path)) {}
+    QFuture<std::optional<QString>> choosePathToSave(const QString&, const QString&) override {
+        return QtFuture::makeReadyFuture(std::optional<QString>(_path));
+    }
+    QFuture<std::optional<QString>> choosePathToOpen(const QString&) override {
+        return QtFuture::makeReadyFuture(std::optional<QString>(_path));
+    }
+
+private:
+    QString _path;
+};
 
 // The address the tour opens for a route: parameters from the fixture mesh.
 QString sampleAddress(const RouteSpec& spec, quint32 nodeNum) {
@@ -241,6 +263,17 @@ TEST(ScreenTour, EveryRouteWideAndNarrowInEveryTheme) {
     NodeFilterState& nodeFilter = *providers.nodeProviders().filter();
     nodeFilter.setFilter(nodeFilter.filter().copyWith({.onlineHours = std::optional<int>()}));
 
+    // The settings screens keep key backups in a store in memory (empty until the tour draws the
+    // security page with one) and read and write configuration files in the temporary home.
+    KeyBackupStore keyBackups(std::make_shared<MemorySecretStore>());
+    const QString profileFile = home.filePath(QStringLiteral("profile.cfg"));
+    {
+        ConfigContext context = configui::context();
+        context.keyBackups = [&keyBackups] { return &keyBackups; };
+        context.files = std::make_shared<TourFileDialogs>(profileFile);
+        configui::setContext(context);
+    }
+
     const QString screens = QStringLiteral(TARVOLT_SCREENS_DIR);
     QDir(screens).removeRecursively();
     ASSERT_TRUE(QDir().mkpath(screens));
@@ -388,10 +421,13 @@ TEST(ScreenTour, EveryRouteWideAndNarrowInEveryTheme) {
                         << ": the map's tiles did not load";
                     QTest::qWait(50);
                 }
-                // Every app bar ends with the link badge: the linked radio's short name, green.
+                // Every app bar ends with the link badge: the linked radio's short name, green (as
+                // dark a green as the light theme needs to read it).
                 if (QQuickItem* name = findItem(page, QStringLiteral("radioBadgeName"))) {
                     EXPECT_EQ(name->property("text").toString(), "FAKE") << address.toStdString();
-                    EXPECT_EQ(name->property("color").value<QColor>().name(), "#34c759") << address.toStdString();
+                    EXPECT_EQ(name->property("color").value<QColor>().name(),
+                              kit::readableOn(QColor("#34c759"), theme.surfaceContainer(), kit::textContrast).name())
+                        << address.toStdString();
                     ++badges;
                 }
                 if (spec.page.isEmpty()) {
@@ -429,6 +465,18 @@ TEST(ScreenTour, EveryRouteWideAndNarrowInEveryTheme) {
                                                .arg(shot.name, QString::fromLatin1(size.name), appThemeName(choice)));
                 EXPECT_TRUE(image.save(file)) << file.toStdString();
                 ++pictures;
+                // The journal with a selection across lines, as a user makes one to copy it.
+                if (QQuickItem* text = findItem(page, QStringLiteral("journalText"))) {
+                    const int length = text->property("length").toInt();
+                    ASSERT_GT(length, 120) << "the journal is empty";
+                    QMetaObject::invokeMethod(text, "select", Q_ARG(int, length - 120), Q_ARG(int, length - 20));
+                    QTest::qWait(50);
+                    const QString selection = QDir(screens).filePath(
+                        QStringLiteral("%1.selection.%2.%3.png")
+                            .arg(shot.name, QString::fromLatin1(size.name), appThemeName(choice)));
+                    EXPECT_TRUE(window.grabWindow().save(selection)) << selection.toStdString();
+                    QMetaObject::invokeMethod(text, "deselect");
+                }
                 // The report screen's form below its preview.
                 if (QObject* form = page->findChild<QObject*>(QStringLiteral("reportForm"))) {
                     auto* flick = qobject_cast<QQuickItem*>(form);
@@ -489,6 +537,76 @@ TEST(ScreenTour, EveryRouteWideAndNarrowInEveryTheme) {
             ASSERT_TRUE(router.go(QStringLiteral("/node/") + QString::number(plainNode)));
             ASSERT_TRUE(waitFor([&] { return pageSettled(root); }));
             shoot(QStringLiteral("node_plain"));
+
+            // The settings screens' other states: the security page over a key backup with the
+            // choice its delete tile offers, the review of a configuration file and the question
+            // before a channel link is imported.
+            const auto touring = [](const char* pattern) {
+                const QString only = qEnvironmentVariable("TOUR_ROUTES");
+                return only.isEmpty() || only.split(QLatin1Char(',')).contains(QString::fromLatin1(pattern));
+            };
+            const auto openPopup = [&](QObject* popup, const QString& name) {
+                ASSERT_NE(popup, nullptr) << name.toStdString();
+                ASSERT_TRUE(waitFor([&] { return popup->property("opened").toBool(); })) << name.toStdString();
+                shoot(name);
+                QMetaObject::invokeMethod(popup, "close");
+                ASSERT_TRUE(waitFor([&] { return !popup->property("visible").toBool(); })) << name.toStdString();
+            };
+            if (touring("/settings/security")) {
+                if (await(keyBackups.all()).isEmpty()) {
+                    ASSERT_TRUE(await(keyBackups.save(radio.ownNodeNum(), SecurityKey::encode(QByteArray(32, '\x2a')),
+                                                      QStringLiteral("Фейковое радио"))));
+                }
+                ASSERT_TRUE(router.go(QStringLiteral("/settings/security")));
+                ASSERT_TRUE(waitFor([&] { return pageSettled(root); }));
+                QObject* keys = nullptr;
+                ASSERT_TRUE(waitFor([&] {
+                    keys = currentPage(root)->findChild<QObject*>(QStringLiteral("securityKeys"));
+                    return keys && keys->property("canDelete").toBool();
+                }));
+                QQuickItem* card = findItem(currentPage(root), QStringLiteral("deleteKeyBackup"));
+                ASSERT_NE(card, nullptr);
+                bringIntoView(card);
+                QTest::qWait(50);
+                shoot(QStringLiteral("settings_security.withBackup"));
+                QMetaObject::invokeMethod(keys, "deleteBackup");
+                openPopup(currentPage(root)->findChild<QObject*>(QStringLiteral("backupPicker")),
+                          QStringLiteral("settings_security.backupPicker"));
+            }
+            if (touring("/settings/backup")) {
+                ASSERT_TRUE(router.go(QStringLiteral("/settings/backup")));
+                ASSERT_TRUE(waitFor([&] { return pageSettled(root); }));
+                QObject* backup = nullptr;
+                ASSERT_TRUE(waitFor([&] {
+                    backup = currentPage(root)->findChild<QObject*>(QStringLiteral("backupController"));
+                    return backup && backup->property("canExport").toBool();
+                }));
+                if (!QFile::exists(profileFile)) {
+                    QMetaObject::invokeMethod(backup, "exportProfile");
+                    ASSERT_TRUE(waitFor([&] {
+                        return QFile::exists(profileFile) && !backup->property("busy").toBool();
+                    })) << "the configuration was not written to a file";
+                }
+                QMetaObject::invokeMethod(backup, "importProfile");
+                openPopup(currentPage(root)->findChild<QObject*>(QStringLiteral("reviewDialog")),
+                          QStringLiteral("settings_backup.reviewDialog"));
+            }
+            if (touring("/settings/channels/import")) {
+                durazodaze::ChannelSet set;
+                durazodaze::ChannelSettings* channel = set.add_settings();
+                channel->set_name("Север");
+                channel->set_psk(std::string(32, '\x5a'));
+                ASSERT_TRUE(router.go(QStringLiteral("/settings/channels/import")));
+                ASSERT_TRUE(waitFor([&] { return pageSettled(root); }));
+                QObject* importer = currentPage(root)->findChild<QObject*>(QStringLiteral("importController"));
+                ASSERT_NE(importer, nullptr);
+                importer->setProperty("text", ChannelLink::encode(set, true));
+                ASSERT_TRUE(waitFor([&] { return importer->property("canSave").toBool(); }))
+                    << importer->property("error").toString().toStdString();
+                QMetaObject::invokeMethod(importer, "requestImport");
+                openPopup(currentPage(root)->findChild<QObject*>(QStringLiteral("importConfirm")),
+                          QStringLiteral("settings_channels_import.importConfirm"));
+            }
 
             // The message menu over the primary channel, the emoji picker it opens and a search there.
             if (const QString only = qEnvironmentVariable("TOUR_ROUTES");

@@ -25,8 +25,10 @@ Page {
         onSaved: AppRouter.back()
     }
 
-    BusyIndicator {
+    BusySpinner {
         anchors.centerIn: parent
+        width: 40
+        height: 40
         running: editor.loading
         visible: running
     }

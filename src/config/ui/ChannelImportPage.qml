@@ -96,7 +96,8 @@ Page {
                     Repeater {
                         model: importer.channels
                         MeshTile {
-                            required property string title
+                            // The tile's own title, given by the row (a new property would hide it).
+                            required title
                             required property bool locked
                             trailing: Component {
                                 Icon {

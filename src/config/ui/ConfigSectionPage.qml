@@ -35,8 +35,10 @@ Page {
         message: controller.message
     }
 
-    BusyIndicator {
+    BusySpinner {
         anchors.centerIn: parent
+        width: 40
+        height: 40
         visible: controller.state === ConfigSectionController.Waiting
         running: visible
     }

@@ -1,55 +1,52 @@
 import QtQuick
-import QtQuick.Controls
 import TarvoltMesh
 import TarvoltMesh.Config
 
 // The factory reset question: settings only, or settings with keys and Bluetooth pairings.
-Dialog {
+KitDialog {
     id: dialog
 
     signal chosen(int action)
 
-    parent: Overlay.overlay
-    anchors.centerIn: parent
-    width: Math.min(parent ? parent.width - 48 : 420, 460)
     title: "Сброс настроек"
-    modal: true
-    focus: true
-    closePolicy: Popup.CloseOnEscape | Popup.CloseOnPressOutside
+    text: "Сброс к заводским настройкам удалит данные устройства и приложения."
 
-    Label {
-        width: dialog.availableWidth
-        text: "Сброс к заводским настройкам удалит данные устройства и приложения."
-        textFormat: Text.PlainText
-        wrapMode: Text.Wrap
-        color: Theme.onSurfaceVariant
-    }
-
-    // The three buttons in one row when they fit, else stacked.
-    footer: Flow {
+    // The three answers in one row when they fit, else stacked, each over the dialog's width.
+    Flow {
         id: buttons
-        padding: 16
+        width: dialog.availableWidth
         spacing: 8
         layoutDirection: Qt.RightToLeft
-        readonly property bool stacked: configOnly.implicitWidth + everything.implicitWidth + cancel.implicitWidth + 64 > width
+        readonly property bool stacked: configOnly.implicitWidth + everything.implicitWidth + cancel.implicitWidth + 16 > width
         TextButton {
             id: configOnly
             objectName: "resetConfigButton"
-            width: buttons.stacked ? buttons.width - 32 : implicitWidth
+            width: buttons.stacked ? buttons.width : implicitWidth
             text: "Удалить все настройки?"
             onClicked: { dialog.close(); dialog.chosen(AdminController.FactoryResetConfig) }
         }
         TextButton {
             id: everything
             objectName: "resetDeviceButton"
-            width: buttons.stacked ? buttons.width - 32 : implicitWidth
+            width: buttons.stacked ? buttons.width : implicitWidth
             text: "Удалить все настройки, ключи и BLE-соединения?"
+            implicitHeight: Math.max(40, contentItem.implicitHeight + 16)
+            // The whole answer, on two lines where the dialog is narrow.
+            contentItem: Text {
+                text: everything.text
+                textFormat: Text.PlainText
+                wrapMode: Text.Wrap
+                horizontalAlignment: Text.AlignHCenter
+                verticalAlignment: Text.AlignVCenter
+                font: everything.font
+                color: everything.contentColor
+            }
             onClicked: { dialog.close(); dialog.chosen(AdminController.FactoryResetDevice) }
         }
         TextButton {
             id: cancel
             objectName: "cancelButton"
-            width: buttons.stacked ? buttons.width - 32 : implicitWidth
+            width: buttons.stacked ? buttons.width : implicitWidth
             text: "Отмена"
             onClicked: dialog.close()
         }

@@ -25,7 +25,7 @@ SectionCard {
             Item {
                 implicitWidth: 24
                 implicitHeight: 24
-                BusyIndicator { anchors.fill: parent; visible: fixed.busy; running: visible }
+                BusySpinner { anchors.fill: parent; visible: fixed.busy; running: visible }
                 Icon { visible: !fixed.busy; glyph: ConfigGlyphs.locationOn; color: Theme.onSurfaceVariant }
             }
         }

@@ -48,6 +48,9 @@ Item {
         }
         Label {
             Layout.fillWidth: true
+            // In line with the text in the box, as a text field's help.
+            leftPadding: 16
+            rightPadding: 16
             visible: tile.field.help !== ""
             text: tile.field.help
             textFormat: Text.PlainText

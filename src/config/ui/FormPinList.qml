@@ -62,8 +62,6 @@ Item {
                 TextButton {
                     text: "Удалить"
                     enabled: list.field.active
-                    ToolTip.text: "Удалить"
-                    ToolTip.visible: hovered
                     onClicked: list.field.removePin(pinRow.index)
                 }
             }

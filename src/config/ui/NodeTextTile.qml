@@ -28,11 +28,11 @@ SectionCard {
         ScrollView {
             width: parent.width - 32
             height: Math.min(Math.max(area.implicitHeight, 96), 200)
-            TextArea {
+            KitTextArea {
                 id: area
                 objectName: "nodeText_" + nodeText.textKey
                 placeholderText: nodeText.title
-                wrapMode: TextArea.Wrap
+                minimumLines: 3
                 textFormat: TextEdit.PlainText
                 enabled: !nodeText.busy
                 Accessible.name: nodeText.title

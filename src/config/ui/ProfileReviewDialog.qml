@@ -4,23 +4,20 @@ import TarvoltMesh
 import TarvoltMesh.Config
 
 // The parts of a configuration file to write, chosen by the user, with what writing them means.
-Dialog {
+KitDialog {
     id: dialog
 
     property ProfileReview review
     signal write()
 
-    parent: Overlay.overlay
-    anchors.centerIn: parent
     title: "Импорт настроек"
-    modal: true
-    focus: true
-    closePolicy: Popup.CloseOnEscape | Popup.CloseOnPressOutside
-    width: Math.min(parent ? parent.width - 32 : 468, 420 + leftPadding + rightPadding)
-    height: Math.min(parent ? parent.height - 48 : 600, implicitHeight)
+    width: parent ? Math.max(280, Math.min(parent.width - 32, 468)) : 468
 
-    contentItem: Flickable {
-        implicitHeight: content.implicitHeight
+    // The rows and notes scroll when the window is too low for them.
+    Flickable {
+        width: dialog.availableWidth
+        height: Math.min(content.implicitHeight, Math.max(120, (dialog.parent ? dialog.parent.height : 600) - 220))
+        contentWidth: width
         contentHeight: content.implicitHeight
         clip: true
         boundsBehavior: Flickable.StopAtBounds
@@ -80,20 +77,17 @@ Dialog {
         }
     }
 
-    footer: Row {
-        layoutDirection: Qt.RightToLeft
-        spacing: 8
-        padding: 16
+    actions: [
+        TextButton {
+            objectName: "cancelButton"
+            text: "Отмена"
+            onClicked: dialog.close()
+        },
         FilledButton {
             objectName: "writeButton"
             text: "Записать"
             enabled: !!dialog.review && dialog.review.canWrite
             onClicked: { dialog.write(); dialog.close() }
         }
-        TextButton {
-            objectName: "cancelButton"
-            text: "Отмена"
-            onClicked: dialog.close()
-        }
-    }
+    ]
 }

@@ -1,48 +1,30 @@
 import QtQuick
-import QtQuick.Controls
 import TarvoltMesh
 
 // A question before an action: a title, an optional text, "Отмена" and the action's button
 // (in the error colour for a destructive action). `accepted` only for the action's button;
-// Esc or a click outside closes it as "no".
-Dialog {
+// Esc or a click outside closes it as "no". What a dialog made from this one declares goes under
+// the text.
+KitDialog {
     id: dialog
 
-    property string text
     property string actionText: "Подтверждение"
     property bool destructive: false
 
-    parent: Overlay.overlay
-    anchors.centerIn: parent
-    width: Math.min(parent ? parent.width - 48 : 400, 420)
-    modal: true
-    focus: true
-    closePolicy: Popup.CloseOnEscape | Popup.CloseOnPressOutside
-
-    Label {
-        width: dialog.availableWidth
-        visible: dialog.text !== ""
-        text: dialog.text
-        textFormat: Text.PlainText
-        wrapMode: Text.Wrap
-        color: Theme.onSurfaceVariant
-    }
-
-    footer: Row {
-        layoutDirection: Qt.RightToLeft
-        spacing: 8
-        padding: 16
+    actions: [
+        TextButton {
+            id: cancel
+            objectName: "cancelButton"
+            text: "Отмена"
+            onClicked: dialog.reject()
+        },
         FilledButton {
             objectName: "confirmButton"
             text: dialog.actionText
             danger: dialog.destructive
             onClicked: dialog.accept()
         }
-        TextButton {
-            objectName: "cancelButton"
-            text: "Отмена"
-            onClicked: dialog.reject()
-        }
-    }
-    onOpened: footer.children[1].forceActiveFocus()
+    ]
+    // "no" is the answer Enter gives at first.
+    onOpened: cancel.forceActiveFocus()
 }

@@ -55,10 +55,11 @@ Column {
             onClicked: question.ask(bar.note === "" ? bar.prompt : bar.prompt + "\n\n" + bar.note,
                                     function() { bar.confirmed() })
 
-            BusyIndicator {
+            BusySpinner {
                 anchors { left: parent.left; leftMargin: 12; verticalCenter: parent.verticalCenter }
                 width: 20
                 height: 20
+                color: Theme.onPrimary
                 visible: bar.model !== null && bar.model.saving
                 running: visible
             }

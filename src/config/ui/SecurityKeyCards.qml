@@ -17,6 +17,7 @@ Column {
 
     SecurityKeysController {
         id: keys
+        objectName: "securityKeys"
         form: cards.form
         onToast: (text, kind) => { if (cards.page.visible) Toasts.show(text, kind) }
         onPickRequested: (title, options) => {
@@ -142,6 +143,7 @@ Column {
 
     BackupPicker {
         id: picker
+        objectName: "backupPicker"
         onChosen: (index) => keys.choose(index)
     }
 

@@ -32,8 +32,10 @@ Page {
         message: controller.message
     }
 
-    BusyIndicator {
+    BusySpinner {
         anchors.centerIn: parent
+        width: 40
+        height: 40
         visible: controller.state === UserConfigController.Waiting
         running: visible
     }

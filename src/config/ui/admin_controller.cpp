@@ -8,11 +8,10 @@
 #include <QCoreApplication>
 #include <QPointer>
 
-AdminController::AdminController(QObject* parent) : AdminController(ConfigScreenContext::installed(), parent) {}
+AdminController::AdminController(QObject* parent) : AdminController(configui::context(), parent) {}
 
-AdminController::AdminController(const ConfigScreenContext& context, QObject* parent)
-    : QObject(parent), _context(context) {
-    if (!_context.valid()) return;
+AdminController::AdminController(const ConfigContext& context, QObject* parent) : QObject(parent), _context(context) {
+    if (!_context.complete()) return;
     connect(_context.sources, &LiveSources::ownNodeNumChanged, this, &AdminController::changed);
     connect(_context.sources, &LiveSources::canSendChanged, this, &AdminController::changed);
     connect(_context.radioConfig->ownDevice(), &OwnDevice::changed, this, &AdminController::changed);
@@ -63,8 +62,8 @@ void AdminController::run(int action, bool keepFavourites) {
     };
     QFuture<bool> running;
     try {
-        running = DeviceActions::run(_context.admin(), _context.sources->database(), *own, command, keepFavourites,
-                                     ownRole());
+        running =
+            DeviceActions::run(*_context.admin, _context.sources->database(), *own, command, keepFavourites, ownRole());
     } catch (...) {
         running = QtFuture::makeExceptionalFuture<bool>(std::current_exception());
     }

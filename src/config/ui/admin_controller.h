@@ -1,7 +1,7 @@
 #pragma once
 
 #include "config/device_actions.h"
-#include "config/ui/config_screen_context.h"
+#include "config/ui/config_ui.h"
 
 #include <QtQml/qqmlregistration.h>
 #include <QObject>
@@ -30,7 +30,7 @@ public:
     Q_ENUM(Action)
 
     explicit AdminController(QObject* parent = nullptr);
-    explicit AdminController(const ConfigScreenContext& context, QObject* parent = nullptr);
+    explicit AdminController(const ConfigContext& context, QObject* parent = nullptr);
 
     bool hasOwnNode() const;
     bool enabled() const;
@@ -55,6 +55,6 @@ signals:
     void toast(const QString& text, int kind);
 
 private:
-    ConfigScreenContext _context;
+    ConfigContext _context;
     bool _busy = false;
 };

@@ -26,11 +26,10 @@ QByteArray _readProfileFile(const QString& path) {
 
 }  // namespace
 
-BackupController::BackupController(QObject* parent) : BackupController(ConfigScreenContext::installed(), parent) {}
+BackupController::BackupController(QObject* parent) : BackupController(configui::context(), parent) {}
 
-BackupController::BackupController(const ConfigScreenContext& context, QObject* parent)
-    : QObject(parent), _context(context) {
-    if (!_context.valid()) return;
+BackupController::BackupController(const ConfigContext& context, QObject* parent) : QObject(parent), _context(context) {
+    if (!_context.complete()) return;
     connect(_context.sources, &LiveSources::ownNodeNumChanged, this, &BackupController::changed);
     connect(_context.sources, &LiveSources::canSendChanged, this, &BackupController::changed);
 }
@@ -162,10 +161,10 @@ void BackupController::_setReview(ProfileReview* review) {
 }
 
 void BackupController::write() {
-    if (!_review || !_review->canWrite() || _busy || !_context.valid()) return;
+    if (!_review || !_review->canWrite() || _busy || !_context.complete()) return;
     const QList<ProfileItem> items = _review->plan().selected(_review->chosen());
     _setReview(nullptr);
-    const AdminSettings* admin = &_context.admin();
+    const AdminSettings* admin = _context.admin;
     _busy = true;
     _progress.clear();
     emit changed();

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "config/device_profile.h"
-#include "config/ui/config_screen_context.h"
+#include "config/ui/config_ui.h"
 #include "config/ui/profile_review.h"
 
 #include <QtQml/qqmlregistration.h>
@@ -28,7 +28,7 @@ class BackupController : public QObject {
 
 public:
     explicit BackupController(QObject* parent = nullptr);
-    explicit BackupController(const ConfigScreenContext& context, QObject* parent = nullptr);
+    explicit BackupController(const ConfigContext& context, QObject* parent = nullptr);
 
     bool hasOwnNode() const;
     bool canExport() const { return hasOwnNode() && !_busy; }
@@ -66,7 +66,7 @@ private:
     void _setReview(ProfileReview* review);
     void _planFile(const QByteArray& bytes);
 
-    ConfigScreenContext _context;
+    ConfigContext _context;
     bool _busy = false;
     bool _opening = false;
     QString _progress;

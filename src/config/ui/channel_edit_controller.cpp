@@ -9,10 +9,9 @@
 
 #include <QPointer>
 
-ChannelEditController::ChannelEditController(QObject* parent)
-    : QObject(parent), _context(ConfigScreenContext::installed()) {}
+ChannelEditController::ChannelEditController(QObject* parent) : QObject(parent), _context(configui::context()) {}
 
-ChannelEditController::ChannelEditController(const ConfigScreenContext& context, int index, bool isNew, QObject* parent)
+ChannelEditController::ChannelEditController(const ConfigContext& context, int index, bool isNew, QObject* parent)
     : QObject(parent), _context(context), _index(index), _isNew(isNew) {
     _start();
 }
@@ -37,7 +36,7 @@ void ChannelEditController::setIsNew(bool isNew) {
 void ChannelEditController::componentComplete() { _start(); }
 
 void ChannelEditController::_start() {
-    if (_started || !_context.valid()) return;
+    if (_started || !_context.complete()) return;
     _started = true;
     connect(_context.sources, &LiveSources::canSendChanged, this, &ChannelEditController::changed);
     _channels = new LiveChannels(*_context.sources, this);
@@ -103,8 +102,8 @@ void ChannelEditController::generateKey() {
 }
 
 void ChannelEditController::save() {
-    if (!_form || !_context.valid()) return;
-    const AdminSettings* admin = &_context.admin();
+    if (!_form || !_context.complete()) return;
+    const AdminSettings* admin = _context.admin;
     const QPointer<AppDatabase> database(&_context.sources->database());
     const durazodaze::ChannelSettings base = _base;
     const int index = _index;

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "config/settings_form.h"
-#include "config/ui/config_screen_context.h"
+#include "config/ui/config_ui.h"
 #include "config/ui/settings_form_model.h"
 #include "core/proto/messages.h"
 
@@ -34,7 +34,7 @@ class ChannelEditController : public QObject, public QQmlParserStatus {
 
 public:
     explicit ChannelEditController(QObject* parent = nullptr);
-    ChannelEditController(const ConfigScreenContext& context, int index, bool isNew, QObject* parent = nullptr);
+    ChannelEditController(const ConfigContext& context, int index, bool isNew, QObject* parent = nullptr);
     ~ChannelEditController() override;
 
     int index() const { return _index; }
@@ -69,7 +69,7 @@ private:
     void _start();
     void _make();
 
-    ConfigScreenContext _context;
+    ConfigContext _context;
     int _index = 0;
     bool _isNew = false;
     bool _started = false;

@@ -14,11 +14,11 @@
 #include <QPointer>
 
 ChannelImportController::ChannelImportController(QObject* parent)
-    : ChannelImportController(ConfigScreenContext::installed(), parent) {}
+    : ChannelImportController(configui::context(), parent) {}
 
-ChannelImportController::ChannelImportController(const ConfigScreenContext& context, QObject* parent)
+ChannelImportController::ChannelImportController(const ConfigContext& context, QObject* parent)
     : QObject(parent), _context(context) {
-    if (!_context.valid()) return;
+    if (!_context.complete()) return;
     _rows = new LiveChannels(*_context.sources, this);
     _lora = _context.radioConfig->config(QStringLiteral("lora"));
     connect(_rows, &LiveChannels::changed, this, &ChannelImportController::_update);
@@ -119,7 +119,7 @@ void ChannelImportController::requestImport() {
 }
 
 void ChannelImportController::confirm() {
-    if (!_asked || _busy || !_context.valid()) return;
+    if (!_asked || _busy || !_context.complete()) return;
     const ChannelImportPlan plan = *_asked;
     _asked.reset();
     _busy = true;
@@ -127,7 +127,7 @@ void ChannelImportController::confirm() {
     const QPointer<ChannelImportController> self(this);
     QFuture<bool> writing;
     try {
-        writing = ChannelImport::apply(_context.admin(), _context.sources->database(), plan);
+        writing = ChannelImport::apply(*_context.admin, _context.sources->database(), plan);
     } catch (...) {
         writing = QtFuture::makeExceptionalFuture<bool>(std::current_exception());
     }

@@ -3,7 +3,7 @@
 #include "config/channel_import_plan.h"
 #include "config/channel_link.h"
 #include "config/ui/channel_rows_model.h"
-#include "config/ui/config_screen_context.h"
+#include "config/ui/config_ui.h"
 
 #include <QtQml/qqmlregistration.h>
 #include <QObject>
@@ -37,7 +37,7 @@ class ChannelImportController : public QObject {
 
 public:
     explicit ChannelImportController(QObject* parent = nullptr);
-    explicit ChannelImportController(const ConfigScreenContext& context, QObject* parent = nullptr);
+    explicit ChannelImportController(const ConfigContext& context, QObject* parent = nullptr);
 
     const QString& text() const { return _text; }
     // An edit of the field: also forgets the add-or-replace choice.
@@ -75,7 +75,7 @@ signals:
 private:
     void _update();
 
-    ConfigScreenContext _context;
+    ConfigContext _context;
     LiveChannels* _rows = nullptr;
     StoredSection* _lora = nullptr;
     QString _text;

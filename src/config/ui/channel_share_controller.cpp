@@ -10,12 +10,11 @@
 #include <QClipboard>
 #include <QGuiApplication>
 
-ChannelShareController::ChannelShareController(QObject* parent)
-    : ChannelShareController(ConfigScreenContext::installed(), parent) {}
+ChannelShareController::ChannelShareController(QObject* parent) : ChannelShareController(configui::context(), parent) {}
 
-ChannelShareController::ChannelShareController(const ConfigScreenContext& context, QObject* parent)
+ChannelShareController::ChannelShareController(const ConfigContext& context, QObject* parent)
     : QObject(parent), _context(context) {
-    if (!_context.valid()) return;
+    if (!_context.complete() || !_context.preset) return;
     _channels = new LiveChannels(*_context.sources, this);
     _lora = _context.radioConfig->config(QStringLiteral("lora"));
     connect(_channels, &LiveChannels::changed, this, &ChannelShareController::_update);

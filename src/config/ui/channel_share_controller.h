@@ -1,7 +1,7 @@
 #pragma once
 
 #include "config/ui/channel_rows_model.h"
-#include "config/ui/config_screen_context.h"
+#include "config/ui/config_ui.h"
 
 #include <QtQml/qqmlregistration.h>
 #include <QObject>
@@ -24,7 +24,7 @@ class ChannelShareController : public QObject {
 
 public:
     explicit ChannelShareController(QObject* parent = nullptr);
-    explicit ChannelShareController(const ConfigScreenContext& context, QObject* parent = nullptr);
+    explicit ChannelShareController(const ConfigContext& context, QObject* parent = nullptr);
 
     ChannelRowsModel* rows() { return &_rows; }
     bool replace() const { return _replace; }
@@ -46,7 +46,7 @@ signals:
 private:
     void _update();
 
-    ConfigScreenContext _context;
+    ConfigContext _context;
     LiveChannels* _channels = nullptr;
     StoredSection* _lora = nullptr;
     ChannelRowsModel _rows;

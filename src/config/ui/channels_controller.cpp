@@ -5,12 +5,11 @@
 #include "config/ui/live_channels.h"
 #include "store/live_preset.h"
 
-ChannelsController::ChannelsController(QObject* parent)
-    : ChannelsController(ConfigScreenContext::installed(), parent) {}
+ChannelsController::ChannelsController(QObject* parent) : ChannelsController(configui::context(), parent) {}
 
-ChannelsController::ChannelsController(const ConfigScreenContext& context, QObject* parent)
+ChannelsController::ChannelsController(const ConfigContext& context, QObject* parent)
     : QObject(parent), _context(context) {
-    if (!_context.valid()) return;
+    if (!_context.complete() || !_context.preset) return;
     _channels = new LiveChannels(*_context.sources, this);
     connect(_channels, &LiveChannels::changed, this, &ChannelsController::_update);
     connect(_context.preset, &LivePreset::changed, this, &ChannelsController::_update);

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "config/ui/channel_rows_model.h"
-#include "config/ui/config_screen_context.h"
+#include "config/ui/config_ui.h"
 
 #include <QtQml/qqmlregistration.h>
 #include <QObject>
@@ -20,7 +20,7 @@ class ChannelsController : public QObject {
 
 public:
     explicit ChannelsController(QObject* parent = nullptr);
-    explicit ChannelsController(const ConfigScreenContext& context, QObject* parent = nullptr);
+    explicit ChannelsController(const ConfigContext& context, QObject* parent = nullptr);
 
     ChannelRowsModel* rows() { return &_rows; }
     int addIndex() const { return _addIndex; }
@@ -34,7 +34,7 @@ signals:
 private:
     void _update();
 
-    ConfigScreenContext _context;
+    ConfigContext _context;
     LiveChannels* _channels = nullptr;
     ChannelRowsModel _rows;
     int _addIndex = -1;

@@ -1,6 +1,8 @@
 #include "config/ui/config_ui.h"
 
 #include "app/provider_container.h"
+#include "config/ui/platform_file_dialogs.h"
+#include "core/radio/radio_session.h"
 #include "settings/setting_values.h"
 
 namespace {
@@ -21,6 +23,7 @@ void setProviders(ProviderContainer* providers) {
     }
     ConfigContext context;
     context.sources = &providers->liveSources();
+    context.preset = &providers->livePreset();
     context.radioConfig = &providers->radioConfigProvider();
     context.admin = &providers->adminSettingsProvider();
     context.keyBackups = [providers] { return &providers->keyBackupStoreProvider(); };
@@ -29,6 +32,9 @@ void setProviders(ProviderContainer* providers) {
         return providers->settingValues().saveSetting(key, value);
     };
     context.mqttProxy = [providers] { return &providers->mqttProxyProvider(); };
+    context.positionSource = [providers] { return &providers->positionSourceProvider(); };
+    context.disconnect = [providers] { providers->radioProvider().disconnect(); };
+    context.files = std::make_shared<PlatformFileDialogs>();
     context.container = providers;
     installed() = context;
 }

@@ -85,7 +85,7 @@ void FixedPositionTileController::remove() {
 void FixedPositionTileController::fromPhone() {
     const ConfigContext& context = configui::context();
     if (!commandsEnabled()) return;
-    PositionSource* source = context.positionSource;
+    PositionSource* source = context.positionSource ? context.positionSource() : nullptr;
     _send([source]() -> QFuture<std::optional<durazodaze::Position>> {
         if (!source)
             return QtFuture::makeExceptionalFuture<std::optional<durazodaze::Position>>(

@@ -1,6 +1,7 @@
 // The extra views' controllers without drawing: the node text tile's counter and save rules,
 // the key tiles' enabled states and backups in a secure store kept in memory, the fixed position
 // picker's rules and the MQTT proxy card's traffic line.
+#include "app/provider_container.h"
 #include "config/key_backup_file.h"
 #include "config/key_backup_store.h"
 #include "config/security_key.h"
@@ -11,6 +12,7 @@
 #include "config/ui/mqtt_proxy_card_controller.h"
 #include "config/ui/node_text_tile_controller.h"
 #include "config/ui/security_keys_controller.h"
+#include "mesh/position_source.h"
 #include "store/tables/memory_secret_store.h"
 
 #include "config_ui_fixture.h"
@@ -18,6 +20,7 @@
 #include <gtest/gtest.h>
 
 #include <QSignalSpy>
+#include <QTemporaryDir>
 
 namespace {
 
@@ -45,6 +48,39 @@ struct Toasts {
     explicit Toasts(QObject* controller) : spy(controller, SIGNAL(toast(QString, int))) {}
     QString last() const { return spy.isEmpty() ? QString() : spy.last().at(0).toString(); }
     QSignalSpy spy;
+};
+
+// A location service of the computer that answers at once: with its position while on.
+class FixedSpotSource : public PositionSource {
+public:
+    bool on = true;
+    int asked = 0;
+    bool enabled() override { return on; }
+    QFuture<SourcePosition> currentPosition(std::chrono::milliseconds) override {
+        ++asked;
+        return QtFuture::makeReadyFuture(SourcePosition{59.5, 30.3, 12.0});
+    }
+};
+
+// The security page's key tiles over a form of its two keys, both empty.
+class KeyTilesTest : public ExtrasTest {
+protected:
+    void SetUp() override {
+        ExtrasTest::SetUp();
+        keys = std::make_unique<SecurityKeysController>();
+        keys->setForm(&model);
+        toasts = std::make_unique<Toasts>(keys.get());
+    }
+    void TearDown() override {
+        toasts.reset();
+        keys.reset();
+        ExtrasTest::TearDown();
+    }
+
+    SettingsForm form{SecuritySection::fields(true), {{"privateKey", ""}, {"publicKey", ""}}};
+    SettingsFormModel model{form};
+    std::unique_ptr<SecurityKeysController> keys;
+    std::unique_ptr<Toasts> toasts;
 };
 
 }  // namespace
@@ -110,16 +146,12 @@ TEST_F(ExtrasTest, NodeTextFollowsTheStoredCopyAndSavesOnItsOwn) {
     EXPECT_EQ(toasts.last(), QStringLiteral("Ошибка: Нет соединения с нодой"));
 }
 
-TEST_F(ExtrasTest, KeyTilesAreEnabledByTheKeyTheRadioAndTheSave) {
-    SettingsForm form(SecuritySection::fields(true), {{"privateKey", ""}, {"publicKey", ""}});
-    SettingsFormModel model(form);
-    SecurityKeysController keys;
-    keys.setForm(&model);
+TEST_F(KeyTilesTest, KeyTilesAreEnabledByTheKeyTheRadioAndTheSave) {
     struct State {
         bool backUp, restore, exportFile, import, remove;
     };
     auto state = [&] {
-        return State{keys.canBackUp(), keys.canRestore(), keys.canExport(), keys.canImport(), keys.canDelete()};
+        return State{keys->canBackUp(), keys->canRestore(), keys->canExport(), keys->canImport(), keys->canDelete()};
     };
     auto expect = [&](State wanted, const char* what) {
         SCOPED_TRACE(what);
@@ -133,98 +165,83 @@ TEST_F(ExtrasTest, KeyTilesAreEnabledByTheKeyTheRadioAndTheSave) {
     expect({false, false, false, false, false}, "no radio");
     connectRadio();
     expect({false, true, false, true, true}, "no key");
-    EXPECT_EQ(keys.publicKey(), QString());
+    EXPECT_EQ(keys->publicKey(), QString());
     form.set("privateKey", QStringLiteral("not base64"));
     expect({false, true, false, true, true}, "malformed key");
     form.set("privateKey", validKey());
     expect({true, true, true, true, true}, "valid key");
-    ASSERT_TRUE(waitFor([&] { return !keys.publicKey().isEmpty(); }));
-    EXPECT_EQ(SecurityKey::decode(keys.publicKey())->size(), 32);
+    ASSERT_TRUE(waitFor([&] { return !keys->publicKey().isEmpty(); }));
+    EXPECT_EQ(SecurityKey::decode(keys->publicKey())->size(), 32);
 
     QPromise<bool> pending;
     pending.start();
     form.set("privateKey", validKey());
     form.submit([&](const ValuesMap&, const ValuesMap&) { return pending.future(); });
     expect({false, false, false, false, false}, "saving");
-    EXPECT_FALSE(keys.canRegenerate());
+    EXPECT_FALSE(keys->canRegenerate());
     pending.addResult(true);
     pending.finish();
     ASSERT_TRUE(waitFor([&] { return !form.saving(); }));
 
     const QString before = form.value("privateKey").toText();
-    keys.regenerate();
+    keys->regenerate();
     EXPECT_NE(form.value("privateKey").toText(), before);
     EXPECT_TRUE(SecurityKey::decode(form.value("privateKey").toText()).has_value());
 }
 
-TEST_F(ExtrasTest, KeyBackupsRoundTripThroughTheSecureStore) {
+TEST_F(KeyTilesTest, KeyBackupsRoundTripThroughTheSecureStore) {
     connectRadio();
-    SettingsForm form(SecuritySection::fields(true), {{"privateKey", ""}, {"publicKey", ""}});
-    SettingsFormModel model(form);
-    SecurityKeysController keys;
-    keys.setForm(&model);
-    Toasts toasts(&keys);
-    QSignalSpy picks(&keys, &SecurityKeysController::pickRequested);
+    QSignalSpy picks(keys.get(), &SecurityKeysController::pickRequested);
 
-    keys.restore();
-    ASSERT_TRUE(waitFor([&] { return toasts.spy.size() == 1; }));
-    EXPECT_EQ(toasts.last(), QStringLiteral("Для этой ноды не найдено резервной копии ключа"));
+    keys->restore();
+    ASSERT_TRUE(waitFor([&] { return toasts->spy.size() == 1; }));
+    EXPECT_EQ(toasts->last(), QStringLiteral("Для этой ноды не найдено резервной копии ключа"));
 
     // A backup of another node only: the picker opens instead of failing.
     const QString other = validKey();
     ASSERT_TRUE(finishes(keyStore->save(99, other, QStringLiteral("Другая"))));
-    keys.restore();
+    keys->restore();
     ASSERT_TRUE(waitFor([&] { return picks.size() == 1; }));
     ASSERT_EQ(picks.last().at(1).toStringList().size(), 1);
     EXPECT_TRUE(picks.last().at(1).toStringList().first().startsWith(
         QStringLiteral("Другая (!00000063), резервное копирование ")));
-    keys.choose(0);
+    keys->choose(0);
     EXPECT_EQ(form.value("privateKey").toText(), other);
-    EXPECT_EQ(toasts.last(), QStringLiteral("Ключ восстановлен — сохраните настройки"));
+    EXPECT_EQ(toasts->last(), QStringLiteral("Ключ восстановлен — сохраните настройки"));
 
     // Our own backup is taken without asking.
     const QString mine = validKey();
     form.set("privateKey", mine);
-    keys.backUp();
-    ASSERT_TRUE(waitFor([&] { return toasts.last() == QStringLiteral("Ключи надежно сохранены"); }));
+    keys->backUp();
+    ASSERT_TRUE(waitFor([&] { return toasts->last() == QStringLiteral("Ключи надежно сохранены"); }));
     form.set("privateKey", QString());
-    keys.restore();
+    keys->restore();
     ASSERT_TRUE(waitFor([&] { return form.value("privateKey").toText() == mine; }));
 
     // Deleting: the picker lists every backup; dismissing deletes nothing.
-    keys.deleteBackup();
+    keys->deleteBackup();
     ASSERT_TRUE(waitFor([&] { return picks.size() == 2; }));
     EXPECT_EQ(picks.last().at(1).toStringList().size(), 2);
-    keys.choose(-1);
-    keys.deleteBackup();
+    keys->choose(-1);
+    keys->deleteBackup();
     ASSERT_TRUE(waitFor([&] { return picks.size() == 3; }));
-    keys.choose(0);
-    ASSERT_TRUE(waitFor([&] { return toasts.last() == QStringLiteral("Резервная копия ключа удалена"); }));
+    keys->choose(0);
+    ASSERT_TRUE(waitFor([&] { return toasts->last() == QStringLiteral("Резервная копия ключа удалена"); }));
     EXPECT_EQ(awaitResult(keyStore->all()).size(), 1);
 }
 
-TEST_F(ExtrasTest, AFailingSecureStoreEndsTheDeleteWithItsText) {
+TEST_F(KeyTilesTest, AFailingSecureStoreEndsTheDeleteWithItsText) {
     connectRadio();
-    SettingsForm form(SecuritySection::fields(true), {{"privateKey", ""}, {"publicKey", ""}});
-    SettingsFormModel model(form);
-    SecurityKeysController keys;
-    keys.setForm(&model);
-    Toasts toasts(&keys);
     secrets->setReachable(false);
-    keys.deleteBackup();
-    ASSERT_TRUE(waitFor([&] { return toasts.spy.size() == 1; }));
-    EXPECT_TRUE(toasts.last().startsWith(QStringLiteral("Не удалось удалить: "))) << toasts.last().toStdString();
-    EXPECT_GT(toasts.last().size(), QStringLiteral("Не удалось удалить: ").size());
+    keys->deleteBackup();
+    ASSERT_TRUE(waitFor([&] { return toasts->spy.size() == 1; }));
+    EXPECT_TRUE(toasts->last().startsWith(QStringLiteral("Не удалось удалить: "))) << toasts->last().toStdString();
+    EXPECT_GT(toasts->last().size(), QStringLiteral("Не удалось удалить: ").size());
 }
 
-TEST_F(ExtrasTest, KeyFilesPutTheirKeyIntoTheForm) {
+TEST_F(KeyTilesTest, KeyFilesPutTheirKeyIntoTheForm) {
     connectRadio();
-    SettingsForm form(SecuritySection::fields(true), {{"privateKey", ""}, {"publicKey", ""}});
-    SettingsFormModel model(form);
-    SecurityKeysController keys;
-    keys.setForm(&model);
-    Toasts toasts(&keys);
-    EXPECT_EQ(keys.exportFileName(), QStringLiteral("durazodaze-key-00000005.json"));
+    EXPECT_EQ(keys->exportFileName(), QStringLiteral("durazodaze-key-00000005.json"));
 
     // A file with one backup of another node: taken without asking, with the warning.
     const QString other = validKey();
@@ -235,16 +252,16 @@ TEST_F(ExtrasTest, KeyFilesPutTheirKeyIntoTheForm) {
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
     file.write(KeyBackupFile::encode({*backup}));
     file.close();
-    keys.importFrom(QUrl::fromLocalFile(file1));
+    keys->importFrom(QUrl::fromLocalFile(file1));
     EXPECT_EQ(form.value("privateKey").toText(), other);
-    EXPECT_EQ(toasts.last(),
+    EXPECT_EQ(toasts->last(),
               QStringLiteral("Ключ Чужая (!0000004d) подставлен — сохраните настройки. Ставьте ключ только "
                              "на ту ноду, с которой он снят"));
 
     // Export writes the form's key; a broken file says why.
     const QString out = path(QStringLiteral("mine.json"));
-    keys.exportTo(QUrl::fromLocalFile(out));
-    ASSERT_TRUE(waitFor([&] { return toasts.last().startsWith(QStringLiteral("Ключи сохранены в файл")); }));
+    keys->exportTo(QUrl::fromLocalFile(out));
+    ASSERT_TRUE(waitFor([&] { return toasts->last().startsWith(QStringLiteral("Ключи сохранены в файл")); }));
     QFile written(out);
     ASSERT_TRUE(written.open(QIODevice::ReadOnly));
     EXPECT_EQ(KeyBackupFile::decode(written.readAll()).first().priv, other);
@@ -252,8 +269,8 @@ TEST_F(ExtrasTest, KeyFilesPutTheirKeyIntoTheForm) {
     ASSERT_TRUE(broken.open(QIODevice::WriteOnly));
     broken.write("{}");
     broken.close();
-    keys.importFrom(QUrl::fromLocalFile(file1));
-    EXPECT_EQ(toasts.last(), QStringLiteral("Файл не похож на резервную копию ключа"));
+    keys->importFrom(QUrl::fromLocalFile(file1));
+    EXPECT_EQ(toasts->last(), QStringLiteral("Файл не похож на резервную копию ключа"));
 }
 
 TEST(FixedPositionPicker, StartsTypesZoomsAndSaves) {
@@ -330,4 +347,66 @@ TEST_F(ExtrasTest, FixedPositionSwitchSendsNothingUntilAPositionIsChosen) {
 TEST(MqttProxyCard, TrafficLine) {
     EXPECT_EQ(MqttProxyCardController::trafficText(12, 3, 0),
               QStringLiteral("В брокер: 12 · в ноду: 3 · отброшено: 0"));
+}
+
+TEST_F(ExtrasTest, FixedPositionFromTheComputerComesFromItsLocationService) {
+    FixedSpotSource source;
+    ConfigContext context = configui::context();
+    context.positionSource = [&source] { return &source; };
+    configui::setContext(context);
+    connectRadio();
+    durazodaze::Config position;
+    position.mutable_position();
+    storeConfig(position, QStringLiteral("position"));
+    FixedPositionTileController tile;
+    QSignalSpy failures(&tile, &FixedPositionTileController::failed);
+    ASSERT_TRUE(waitFor([&] { return radioConfig->config("position")->config().has_value(); }));
+
+    // Switched off: its text, nothing sent, the switch still waiting for a position.
+    source.on = false;
+    tile.toggle(true);
+    tile.fromPhone();
+    ASSERT_TRUE(waitFor([&] { return failures.size() == 1 && !tile.busy(); }));
+    EXPECT_TRUE(failures.last().at(0).toString().contains(QStringLiteral("геолокация")))
+        << failures.last().at(0).toString().toStdString();
+    EXPECT_EQ(source.asked, 0);
+    EXPECT_TRUE(radio.messages().isEmpty());
+    EXPECT_TRUE(tile.pending());
+
+    // On: its position goes out as the fixed position.
+    source.on = true;
+    tile.fromPhone();
+    ASSERT_TRUE(waitFor([&] { return !tile.busy() && tile.stored(); }));
+    EXPECT_EQ(source.asked, 1);
+    EXPECT_EQ(failures.size(), 1);
+    ASSERT_FALSE(radio.messages().isEmpty());
+    const durazodaze::AdminMessage set = radio.messages().first();
+    ASSERT_TRUE(set.has_set_fixed_position());
+    EXPECT_EQ(set.set_fixed_position().latitude_i(), 595000000);
+    EXPECT_EQ(set.set_fixed_position().longitude_i(), 303000000);
+    EXPECT_EQ(set.set_fixed_position().altitude(), 12);
+}
+
+// The program's screens reach the location service the provider container was given.
+TEST(ConfigProviders, TheScreensUseTheContainersLocationService) {
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    auto source = std::make_shared<FixedSpotSource>();
+    ProviderContainer::Options options;
+    options.documentsFolder = folder.filePath(QStringLiteral("Documents"));
+    options.journalFolder = folder.filePath(QStringLiteral("logs"));
+    options.secretStore = std::make_shared<MemorySecretStore>();
+    options.positionSource = source;
+    {
+        ProviderContainer providers(options);
+        configui::setProviders(&providers);
+        const ConfigContext& context = configui::context();
+        ASSERT_TRUE(context.complete());
+        ASSERT_TRUE(context.positionSource);
+        EXPECT_EQ(context.positionSource(), source.get());
+        EXPECT_EQ(&providers.positionSourceProvider(), source.get());
+        EXPECT_TRUE(context.preset && context.files && context.disconnect);
+        configui::setProviders(nullptr);
+    }
+    EXPECT_FALSE(configui::context().complete());
 }

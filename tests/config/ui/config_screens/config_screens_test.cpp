@@ -22,6 +22,8 @@
 #include "support/quick_items.h"
 #include "support/test_home.h"
 
+#include "../screen_clicks.h"
+
 #include <gtest/gtest.h>
 
 #include <QQuickItem>
@@ -63,9 +65,8 @@ protected:
     }
 
     void click(QQuickItem* item) {
-        bringIntoView(item);
-        QTest::qWait(50);
-        QTest::mouseClick(&app.window, Qt::LeftButton, {}, centreOf(item));
+        ASSERT_NE(item, nullptr);
+        ASSERT_TRUE(clickAtRest(app.window, item)) << item->objectName().toStdString() << " never came to rest";
     }
 
     // Clicks into the input and replaces its text as a user would.
@@ -83,12 +84,18 @@ protected:
         ASSERT_NE(button, nullptr);
         ASSERT_TRUE(waitFor([&] { return button->isVisible() && button->isEnabled(); }));
         click(button);
+        answer();
+    }
+
+    // Answers the question that is open with its confirming button.
+    void answer() {
         QQuickItem* confirm = nullptr;
         ASSERT_TRUE(waitFor([&] {
-            for (QQuickItem* item : shown(app.window.contentItem(), QStringLiteral("dialogConfirm"))) confirm = item;
-            return confirm != nullptr && confirm->isVisible() && confirm->opacity() == 1.0;
-        }));
-        QTest::mouseClick(&app.window, Qt::LeftButton, {}, centreOf(confirm));
+            const QList<QQuickItem*> items = shown(app.window.contentItem(), QStringLiteral("dialogConfirm"));
+            confirm = items.size() == 1 ? items.first() : nullptr;
+            return confirm != nullptr;
+        })) << "no question, or more than one";
+        click(confirm);
     }
 
     durazodaze::Config radioConfig(durazodaze::AdminMessage_ConfigType type) const { return radio.configs[int(type)]; }
@@ -106,9 +113,7 @@ protected:
 
 }  // namespace
 
-// Not yet passing: after "Сохранить" is confirmed the fake radio does not receive the new hop
-// limit within the wait; the click path through the drop-down and the question needs a look.
-TEST_F(ConfigScreens, DISABLED_LoraHopLimitIsSavedAfterTheAcknowledgementAndARefusalKeepsTheEdit) {
+TEST_F(ConfigScreens, LoraHopLimitIsSavedAfterTheAcknowledgementAndARefusalKeepsTheEdit) {
     QQuickItem* page = open(QStringLiteral("/settings/lora"), "configSectionPage");
     ASSERT_NE(page, nullptr);
     auto* controller = page->findChild<ConfigSectionController*>(QStringLiteral("sectionController"));
@@ -122,11 +127,14 @@ TEST_F(ConfigScreens, DISABLED_LoraHopLimitIsSavedAfterTheAcknowledgementAndARef
     // The hop limit's drop-down: opened, one entry down, Enter.
     QQuickItem* hops = findItem(page, QStringLiteral("choice_hopLimit"));
     ASSERT_NE(hops, nullptr);
+    auto* hopsPopup = hops->property("popup").value<QObject*>();
+    ASSERT_NE(hopsPopup, nullptr);
     const auto pickNext = [&] {
         click(hops);
-        QTest::qWait(300);
+        ASSERT_TRUE(waitFor([&] { return hopsPopup->property("opened").toBool(); }));
         QTest::keyClick(&app.window, Qt::Key_Down);
         QTest::keyClick(&app.window, Qt::Key_Return);
+        ASSERT_TRUE(waitFor([&] { return !hopsPopup->property("visible").toBool(); }));
     };
     pickNext();
     ASSERT_TRUE(waitFor([&] { return controller->settingsForm()->dirty(); }));
@@ -159,9 +167,7 @@ TEST_F(ConfigScreens, DISABLED_LoraHopLimitIsSavedAfterTheAcknowledgementAndARef
     radio.queueResult = 0;
 }
 
-// Each test starts the application in its own process only (one start per program): disabled
-// with the first until the click path is settled.
-TEST_F(ConfigScreens, DISABLED_MqttAndUserPagesSaveWhatWasTyped) {
+TEST_F(ConfigScreens, MqttAndUserPagesSaveWhatWasTyped) {
     QQuickItem* page = open(QStringLiteral("/settings/mqtt"), "configSectionPage");
     ASSERT_NE(page, nullptr);
     auto* controller = page->findChild<ConfigSectionController*>(QStringLiteral("sectionController"));
@@ -186,7 +192,7 @@ TEST_F(ConfigScreens, DISABLED_MqttAndUserPagesSaveWhatWasTyped) {
         waitFor([&] { return providers->radioConfigProvider().ownNode()->longName() == QStringLiteral("Base camp"); }));
 }
 
-TEST_F(ConfigScreens, DISABLED_AFixedPositionIsSetByHandAndRemovedAfterTheQuestion) {
+TEST_F(ConfigScreens, AFixedPositionIsSetByHandAndRemovedAfterTheQuestion) {
     QQuickItem* page = open(QStringLiteral("/settings/position"), "configSectionPage");
     ASSERT_NE(page, nullptr);
     auto* controller = page->findChild<ConfigSectionController*>(QStringLiteral("sectionController"));
@@ -210,10 +216,20 @@ TEST_F(ConfigScreens, DISABLED_AFixedPositionIsSetByHandAndRemovedAfterTheQuesti
         return lat && lat->isVisible();
     }));
     type(lat, QStringLiteral("59,5"));
-    type(findItem(app.window.contentItem(), QStringLiteral("longitudeField")), QStringLiteral("30,3"));
+    QQuickItem* lon = findItem(app.window.contentItem(), QStringLiteral("longitudeField"));
+    type(lon, QStringLiteral("30,3"));
+    ASSERT_EQ(lat->property("text").toString(), QStringLiteral("59,5"));
+    ASSERT_EQ(lon->property("text").toString(), QStringLiteral("30,3"));
     click(findItem(app.window.contentItem(), QStringLiteral("pickerSave")));
-    ASSERT_TRUE(waitFor(
-        [&] { return radioConfig(durazodaze::AdminMessage_ConfigType_POSITION_CONFIG).position().fixed_position(); }));
+    // The radio keeps the position as its own node's; the node database marks the section fixed
+    // once the radio acknowledged it.
+    ASSERT_TRUE(waitFor([&] { return radio.nodes.first().position().latitude_i() == 595000000; })) << toastTexts();
+    EXPECT_EQ(radio.nodes.first().position().longitude_i(), 303000000);
+    ASSERT_TRUE(waitFor([&] {
+        return fromBuffer<durazodaze::Config>(stored(QStringLiteral("config.position")).value_or(QByteArray()))
+            .position()
+            .fixed_position();
+    }));
     bool sent = false;
     for (const durazodaze::MeshPacket& packet : radio.meshPackets()) {
         if (packet.decoded().portnum() != durazodaze::ADMIN_APP) continue;
@@ -227,14 +243,18 @@ TEST_F(ConfigScreens, DISABLED_AFixedPositionIsSetByHandAndRemovedAfterTheQuesti
     EXPECT_TRUE(sent);
 
     // Off: the question, then the removal.
-    ASSERT_TRUE(waitFor([&] { return toggle->property("checked").toBool(); }));
-    click(toggle);
-    QQuickItem* confirm = nullptr;
+    // The tile is made anew when the stored section changes: found again.
     ASSERT_TRUE(waitFor([&] {
-        for (QQuickItem* item : shown(app.window.contentItem(), QStringLiteral("dialogConfirm"))) confirm = item;
-        return confirm && confirm->opacity() == 1.0;
+        const QList<QQuickItem*> switches = shown(page, QStringLiteral("fixedPositionSwitch"));
+        toggle = switches.size() == 1 ? switches.first() : nullptr;
+        return toggle && toggle->property("checked").toBool();
     }));
-    QTest::mouseClick(&app.window, Qt::LeftButton, {}, centreOf(confirm));
-    ASSERT_TRUE(waitFor(
-        [&] { return !radioConfig(durazodaze::AdminMessage_ConfigType_POSITION_CONFIG).position().fixed_position(); }));
+    click(toggle);
+    answer();
+    ASSERT_TRUE(waitFor([&] { return !radio.nodes.first().has_position(); })) << toastTexts();
+    ASSERT_TRUE(waitFor([&] {
+        return !fromBuffer<durazodaze::Config>(stored(QStringLiteral("config.position")).value_or(QByteArray()))
+                    .position()
+                    .fixed_position();
+    }));
 }

@@ -4,7 +4,7 @@
 #pragma once
 
 #include "config/config_fixture.h"
-#include "config/ui/config_screen_context.h"
+#include "config/ui/config_ui.h"
 #include "config/ui/file_dialogs.h"
 #include "core/proto/message_builders.h"
 #include "settings/radio_config.h"
@@ -55,7 +55,7 @@ protected:
         context.sources = sources.get();
         context.preset = preset.get();
         context.radioConfig = radioConfig.get();
-        context.admin = [this]() -> const AdminSettings& { return admin; };
+        context.admin = &admin;
         context.disconnect = [this] { ++disconnects; };
         context.files = files;
     }
@@ -102,6 +102,6 @@ protected:
     std::unique_ptr<LivePreset> preset;
     std::unique_ptr<RadioConfig> radioConfig;
     std::shared_ptr<FakeFileDialogs> files;
-    ConfigScreenContext context;
+    ConfigContext context;
     int disconnects = 0;
 };

@@ -5,7 +5,7 @@
 // radio after its question.
 #include "app/provider_container.h"
 #include "config/channel_link.h"
-#include "config/ui/config_screen_context.h"
+#include "config/ui/config_ui.h"
 #include "config/ui/file_dialogs.h"
 #include "core/radio/radio_session.h"
 #include "core/transport/endpoint.h"
@@ -15,11 +15,14 @@
 #include "shell/app_main.h"
 #include "shell/app_router.h"
 #include "shell/shell_services.h"
+#include "shell/toasts.h"
 #include "store/app_database.h"
 #include "support/app_window.h"
 #include "support/program_run.h"
 #include "support/quick_items.h"
 #include "support/test_home.h"
+
+#include "../screen_clicks.h"
 
 #include <gtest/gtest.h>
 
@@ -56,10 +59,8 @@ void typeText(QWindow& window, const QString& text) {
 }
 
 void click(QQuickWindow& window, QQuickItem* item) {
-    bringIntoView(item);
-    QTest::qWait(30);
-    QTest::mouseClick(&window, Qt::LeftButton, Qt::NoModifier,
-                      item->mapToScene(QPointF(item->width() / 2, item->height() / 2)).toPoint());
+    ASSERT_NE(item, nullptr);
+    ASSERT_TRUE(clickAtRest(window, item)) << item->objectName().toStdString() << " never came to rest";
 }
 
 // The one shown item of that name on the current page or in an open popup.
@@ -75,6 +76,12 @@ QQuickItem* waitShown(QQuickItem* root, const QString& name) {
         return item && item->isEnabled() && item->width() > 0;
     });
     return item;
+}
+
+// Clicks the shown item of that name once it is enabled; false when none showed up.
+bool clickShown(QQuickWindow& window, QQuickItem* root, const QString& name) {
+    QQuickItem* item = waitShown(root, name);
+    return item && clickAtRest(window, item);
 }
 
 // The page's controller of that name, once the page is the current one.
@@ -96,9 +103,7 @@ int loraPosition(const FakeRadio& radio) {
 
 }  // namespace
 
-// Not run yet: it reaches the editor's save button, but the save question does not show up to be
-// answered; the rest of the walk has not been tried against the program.
-TEST(ConfigScreens, DISABLED_ChannelsBackupAndRebootAgainstTheFakeRadio) {
+TEST(ConfigScreens, ChannelsBackupAndRebootAgainstTheFakeRadio) {
     if (qEnvironmentVariableIsEmpty("DISPLAY"))
         GTEST_SKIP() << "the screens draw on an X display: run the tests under xvfb-run";
     useTemporaryHome();
@@ -119,9 +124,9 @@ TEST(ConfigScreens, DISABLED_ChannelsBackupAndRebootAgainstTheFakeRadio) {
     AppRouter& router = ShellServices::current().router();
 
     auto dialogs = std::make_shared<ScriptedDialogs>();
-    ConfigScreenContext context = ConfigScreenContext::installed();
+    ConfigContext context = configui::context();
     context.files = dialogs;
-    ConfigScreenContext::install(context);
+    configui::setContext(context);
 
     // --- A new channel "Север" with a generated 256-bit key. ---
     ASSERT_TRUE(router.go(QStringLiteral("/settings/channels")));
@@ -152,15 +157,9 @@ TEST(ConfigScreens, DISABLED_ChannelsBackupAndRebootAgainstTheFakeRadio) {
     ASSERT_TRUE(waitFor([&] { return combo->hasActiveFocus(); }, 10));
     QTest::keyClick(&window, Qt::Key_Down);
     ASSERT_TRUE(waitFor([&] { return editor->property("keyButtonVisible").toBool(); }, 10));
-    QQuickItem* generate = waitShown(root, QStringLiteral("generateKeyButton"));
-    ASSERT_NE(generate, nullptr);
-    click(window, generate);
-    QQuickItem* saveChannel = waitShown(root, QStringLiteral("saveButton"));
-    ASSERT_NE(saveChannel, nullptr);
-    click(window, saveChannel);
-    QQuickItem* confirmSave = waitShown(root, QStringLiteral("dialogConfirm"));
-    ASSERT_NE(confirmSave, nullptr);
-    click(window, confirmSave);
+    ASSERT_TRUE(clickShown(window, root, QStringLiteral("generateKeyButton")));
+    ASSERT_TRUE(clickShown(window, root, QStringLiteral("saveButton")));
+    ASSERT_TRUE(clickShown(window, root, QStringLiteral("dialogConfirm")));
     ASSERT_TRUE(waitFor([&] {
         return radio.channels[1].role() == durazodaze::Channel_Role_SECONDARY &&
                radio.channels[1].settings().name() == "Север";
@@ -174,16 +173,12 @@ TEST(ConfigScreens, DISABLED_ChannelsBackupAndRebootAgainstTheFakeRadio) {
     ASSERT_TRUE(router.go(QStringLiteral("/settings/channels/share")));
     QQuickItem* replace = waitShown(root, QStringLiteral("replaceSwitch"));
     ASSERT_NE(replace, nullptr);
-    QQuickItem* primary = waitShown(root, QStringLiteral("includeRow0"));
-    ASSERT_NE(primary, nullptr);
-    click(window, primary);
+    ASSERT_TRUE(clickShown(window, root, QStringLiteral("includeRow0")));
     click(window, replace);
     QObject* share = controllerOf(root, QStringLiteral("shareController"));
     ASSERT_NE(share, nullptr);
     ASSERT_TRUE(waitFor([&] { return !share->property("replace").toBool(); }));
-    QQuickItem* copy = waitShown(root, QStringLiteral("copyButton"));
-    ASSERT_NE(copy, nullptr);
-    click(window, copy);
+    ASSERT_TRUE(clickShown(window, root, QStringLiteral("copyButton")));
     ASSERT_TRUE(waitFor([&] { return QGuiApplication::clipboard()->text() == share->property("link").toString(); }));
     const QString link = QGuiApplication::clipboard()->text();
     const ChannelLink parsed = ChannelLink::parse(link);
@@ -196,12 +191,8 @@ TEST(ConfigScreens, DISABLED_ChannelsBackupAndRebootAgainstTheFakeRadio) {
     dialogs->savePath = files.filePath(QStringLiteral("backup.cfg"));
     dialogs->openPath = dialogs->savePath;
     ASSERT_TRUE(router.go(QStringLiteral("/settings/backup")));
-    QQuickItem* exportRow = waitShown(root, QStringLiteral("exportRow"));
-    ASSERT_NE(exportRow, nullptr);
-    click(window, exportRow);
-    QQuickItem* save = waitShown(root, QStringLiteral("confirmButton"));
-    ASSERT_NE(save, nullptr);
-    click(window, save);
+    ASSERT_TRUE(clickShown(window, root, QStringLiteral("exportRow")));
+    ASSERT_TRUE(clickShown(window, root, QStringLiteral("confirmButton")));
     ASSERT_TRUE(waitFor([&] { return QFile::exists(dialogs->savePath); })) << "no file written";
     EXPECT_TRUE(dialogs->suggested.startsWith(QStringLiteral("Durazodaze_"))) << dialogs->suggested.toStdString();
 
@@ -209,15 +200,20 @@ TEST(ConfigScreens, DISABLED_ChannelsBackupAndRebootAgainstTheFakeRadio) {
     ASSERT_GE(lora, 0);
     const quint32 hops = radio.configs[lora].lora().hop_limit();
     radio.configs[lora].mutable_lora()->set_hop_limit(hops == 7 ? 6 : 7);
-    QQuickItem* importRow = waitShown(root, QStringLiteral("importRow"));
-    ASSERT_NE(importRow, nullptr);
-    click(window, importRow);
+    ASSERT_TRUE(clickShown(window, root, QStringLiteral("importRow")));
+    QObject* backup = controllerOf(root, QStringLiteral("backupController"));
+    ASSERT_NE(backup, nullptr);
+    ASSERT_TRUE(waitFor([&] { return backup->property("review").value<QObject*>() != nullptr; }, 60))
+        << "no review of the file: " << toastTexts();
     QQuickItem* write = waitShown(root, QStringLiteral("writeButton"));
-    ASSERT_NE(write, nullptr) << "no review of the file";
+    ASSERT_NE(write, nullptr) << "the review shows no write button: " << toastTexts() << " "
+                              << findAll(window.contentItem(), QStringLiteral("writeButton")).size();
     // "Каналы и LoRa" is ticked: its row is one of the review's chosen rows.
+    // (The dialog's rows are items of the window's overlay, not QObject children of the page.)
     bool channelsChosen = false;
-    for (QObject* row : root->window()->contentItem()->findChildren<QObject*>()) {
-        if (!row->objectName().startsWith(QLatin1String("reviewRow"))) continue;
+    for (int index = 0;; ++index) {
+        QQuickItem* row = shownItem(root, QStringLiteral("reviewRow%1").arg(index));
+        if (!row) break;
         if (row->property("title").toString() == QStringLiteral("Каналы и LoRa"))
             channelsChosen = row->property("checked").toBool();
     }
@@ -269,12 +265,17 @@ TEST(ConfigScreens, DISABLED_ChannelsBackupAndRebootAgainstTheFakeRadio) {
         << importer->property("error").toString().toStdString()
         << importer->property("planError").toString().toStdString();
     EXPECT_TRUE(importer->property("add").toBool());
-    QQuickItem* importButton = waitShown(root, QStringLiteral("saveButton"));
-    ASSERT_NE(importButton, nullptr);
-    click(window, importButton);
-    QQuickItem* confirmImport = waitShown(root, QStringLiteral("confirmButton"));
-    ASSERT_NE(confirmImport, nullptr);
-    click(window, confirmImport);
+    // The link's channel is listed by its name.
+    EXPECT_TRUE(waitFor(
+        [&] {
+            for (QQuickItem* title : shown(window.contentItem(), QStringLiteral("tileTitle")))
+                if (title->property("text").toString() == QStringLiteral("Север")) return true;
+            return false;
+        },
+        10))
+        << "the link's channel is not listed by its name";
+    ASSERT_TRUE(clickShown(window, root, QStringLiteral("saveButton")));
+    ASSERT_TRUE(clickShown(window, root, QStringLiteral("confirmButton")));
     ASSERT_TRUE(waitFor([&] {
         for (const durazodaze::Channel& channel : second.channels)
             if (channel.role() == durazodaze::Channel_Role_SECONDARY && channel.settings().name() == "Север")
