@@ -83,6 +83,7 @@ Item {
 
     ReleaseNotesSheet {
         id: notesSheet
+        objectName: "releaseNotes"
         version: vm.version
         notes: vm.notes
         onDownload: vm.download()
