@@ -270,4 +270,23 @@ TEST(SettingsScreens, TheUpdateCheckKeepsItsRowWhileItRuns) {
     EXPECT_TRUE(waitFor([&] { return shown(row, "updateSpinner").isEmpty(); }));
     EXPECT_TRUE(rowShown());
     EXPECT_TRUE(row->isEnabled());
+
+    // The hardware identifiers: the kit's dialog, waiting for a node; "Закрыть" closes it.
+    QQuickItem* idsRow = findItem(page, "treeRow_hardwareIds");
+    ASSERT_NE(idsRow, nullptr);
+    click(window, idsRow);
+    QObject* ids = page->findChild<QObject*>("hardwareIdsDialog");
+    ASSERT_NE(ids, nullptr);
+    ASSERT_TRUE(waitFor([&] { return ids->property("opened").toBool(); }));
+    bool kit = false;
+    for (const QMetaObject* type = ids->metaObject(); type; type = type->superClass())
+        kit |= QString(type->className()).startsWith("KitDialog");
+    EXPECT_TRUE(kit) << ids->metaObject()->className();
+    EXPECT_FALSE(shown(window.contentItem(), "connectFirst").isEmpty());
+    EXPECT_TRUE(shown(window.contentItem(), "copyIds").isEmpty()) << "nothing to copy without a node";
+    QQuickItem* close = shown(window.contentItem(), "closeIds").value(0);
+    ASSERT_NE(close, nullptr);
+    QTest::qWait(300);  // the dialog's entrance
+    QTest::mouseClick(&window, Qt::LeftButton, {}, centreOf(close));
+    EXPECT_TRUE(waitFor([&] { return !ids->property("visible").toBool(); }));
 }
