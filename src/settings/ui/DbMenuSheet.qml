@@ -21,7 +21,6 @@ KitSheet {
     }
 
     contentPadding: 0
-    Accessible.name: name
 
     SettingsRow {
         objectName: "menuExport"
