@@ -289,4 +289,21 @@ TEST(SettingsScreens, TheUpdateCheckKeepsItsRowWhileItRuns) {
     QTest::qWait(300);  // the dialog's entrance
     QTest::mouseClick(&window, Qt::LeftButton, {}, centreOf(close));
     EXPECT_TRUE(waitFor([&] { return !ids->property("visible").toBool(); }));
+
+    // In a narrow window the four themes are chips, none of them cut; a chip chooses the theme.
+    window.resize(420, 860);
+    ASSERT_TRUE(waitFor([&] { return root->width() == 420; }));
+    ASSERT_TRUE(router.go("/settings/app"));
+    QQuickItem* appPage = pageAt(root, router, "/settings/app", "appSettings");
+    ASSERT_NE(appPage, nullptr);
+    QTest::qWait(500);  // the push transition
+    EXPECT_TRUE(shown(appPage, "themeChoice").isEmpty());
+    ASSERT_FALSE(shown(appPage, "themeChips").isEmpty());
+    QQuickItem* black = findItem(appPage, "theme_3");
+    ASSERT_NE(black, nullptr);
+    EXPECT_EQ(black->property("text").toString(), "Чёрная");
+    EXPECT_GE(black->width(), black->property("implicitWidth").toDouble());
+    click(window, black);
+    QObject* appModel = appPage->findChild<QObject*>("appSettings");
+    EXPECT_TRUE(waitFor([&] { return appModel->property("themeIndex").toInt() == 3; }));
 }
