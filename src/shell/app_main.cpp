@@ -45,6 +45,7 @@ void qml_register_types_TarvoltMesh_Settings();
 namespace {
 ProviderContainer* _providers = nullptr;
 ShellServices* _shell = nullptr;
+std::shared_ptr<ReleaseSource> _releaseSource;
 
 // Start-up waits for some steps before the first view; the event loop keeps running meanwhile.
 void _await(const QFuture<void>& future) {
@@ -98,8 +99,8 @@ void _onUncaught() {
 // first line, the node databases with the active one chosen, and the shell's services.
 void _start(const QStringList& arguments) {
     ProviderContainer::Options options;
-    // The program asks the release repository; tests give the container their own source or none.
-    options.releaseSource = std::make_shared<GitHubReleaseSource>();
+    // The program asks the release repository; tests give their own source.
+    options.releaseSource = _releaseSource ? _releaseSource : std::make_shared<GitHubReleaseSource>();
     _providers = new ProviderContainer(std::move(options));
     Journal& journal = _providers->journalProvider();
     journal.add(JournalKind::app, QStringLiteral("Запуск приложения"));
@@ -147,6 +148,8 @@ void _shutDownNow() {
 }  // namespace
 
 ProviderContainer* appProviders() { return _providers; }
+
+void setAppReleaseSource(std::shared_ptr<ReleaseSource> source) { _releaseSource = std::move(source); }
 
 void appShutDown() { _shutDownNow(); }
 

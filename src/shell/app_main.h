@@ -2,9 +2,12 @@
 
 #include <QStringList>
 
+#include <memory>
+
 class QQuickWindow;
 class QQmlEngine;
 class ProviderContainer;
+class ReleaseSource;
 class ShellServices;
 
 // Start-up of the application code inside a window and engine made by the host program. The
@@ -24,6 +27,10 @@ bool appMain(QQmlEngine& engine, QQuickWindow& window, const QStringList& argume
 // runs once per support folder, so a start in the same process needs another one (tests give
 // each start a home of its own).
 void appShutDown();
+
+// Where the update check of the next start asks for a newer release: tests give a scripted
+// source; none (the default) is the release repository.
+void setAppReleaseSource(std::shared_ptr<ReleaseSource> source);
 
 // The provider container made by appMain; null before it ran.
 ProviderContainer* appProviders();

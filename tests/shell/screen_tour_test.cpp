@@ -28,6 +28,8 @@
 #include "nodes/node_filter_state.h"
 #include "nodes/node_list_model.h"
 #include "nodes/node_providers.h"
+#include "settings/release_source.h"
+#include "settings/update_badge.h"
 #include "shell/app_main.h"
 #include "shell/app_router.h"
 #include "shell/kit.h"
@@ -53,6 +55,7 @@
 #include <QGuiApplication>
 #include <QImage>
 #include <QMutex>
+#include <QPromise>
 #include <QQmlEngine>
 #include <QQuickItem>
 #include <QQuickWindow>
@@ -93,6 +96,19 @@ public:
 
 private:
     QString _path;
+};
+
+// The release repository of the tour: no newer release, or the one the tour sets.
+class TourReleases : public ReleaseSource {
+public:
+    QFuture<std::optional<AppRelease>> fetchLatestRelease() override {
+        QPromise<std::optional<AppRelease>> promise;
+        promise.start();
+        promise.addResult(latest);
+        promise.finish();
+        return promise.future();
+    }
+    std::optional<AppRelease> latest;
 };
 
 // The address the tour opens for a route: parameters from the fixture mesh.
@@ -218,6 +234,14 @@ TEST(ScreenTour, EveryRouteWideAndNarrowInEveryTheme) {
     LocalTiles tiles(home.filePath(QStringLiteral(".cache/tiles")));
 
     previousHandler = qInstallMessageHandler(collectWarnings);
+
+    // The about card shows a version; the update banner comes when the tour gives a newer release.
+    QCoreApplication::setApplicationVersion(QStringLiteral("0.1.10"));
+    auto releases = std::make_shared<TourReleases>();
+    setAppReleaseSource(releases);
+    struct ReleaseSourceReset {
+        ~ReleaseSourceReset() { setAppReleaseSource(nullptr); }
+    } releaseSourceReset;
 
     AppWindow app;
     ASSERT_TRUE(app.show());
@@ -523,6 +547,50 @@ TEST(ScreenTour, EveryRouteWideAndNarrowInEveryTheme) {
                     QStringLiteral("%1.%2.%3.png").arg(name, QString::fromLatin1(size.name), appThemeName(choice)));
                 EXPECT_TRUE(image.save(file)) << file.toStdString();
             };
+            // The settings tree under the update banner of a newer release, its notes sheet, and the
+            // hardware identifiers of the linked node.
+            if (const QString only = qEnvironmentVariable("TOUR_ROUTES");
+                only.isEmpty() || only.split(QLatin1Char(',')).contains(QStringLiteral("/settings"))) {
+                ASSERT_TRUE(router.go(QStringLiteral("/settings")));
+                ASSERT_TRUE(waitFor([&] { return pageSettled(root); }));
+                QQuickItem* settingsPage = currentPage(root);
+                ASSERT_NE(settingsPage, nullptr);
+                QObject* banner = settingsPage->findChild<QObject*>(QStringLiteral("updateBanner"));
+                ASSERT_NE(banner, nullptr);
+                EXPECT_FALSE(banner->property("shown").toBool());
+                releases->latest = AppRelease{
+                    QStringLiteral("0.2.0"), QUrl(QStringLiteral("https://example.org/releases/0.2.0")),
+                    QStringLiteral("Карта быстрее на больших сетях.\n\n## Чат\n- Ответы на реакции\n- Поиск по "
+                                   "каналу\n\n## Исправлено\n- Переподключение по Bluetooth")};
+                // The check at start finds it (the tour's settings have it off until now).
+                await(providers.appDatabaseProvider().setSetting(QStringLiteral("update.autoCheck"),
+                                                                 QStringLiteral("true")));
+                providers.updateBadgeProvider().recheck();
+                ASSERT_TRUE(waitFor([&] { return banner->property("shown").toBool(); })) << "no banner";
+                QTest::qWait(50);
+                shoot(QStringLiteral("settings_update"));
+                QObject* notes = settingsPage->findChild<QObject*>(QStringLiteral("releaseNotes"));
+                ASSERT_NE(notes, nullptr);
+                QMetaObject::invokeMethod(notes, "open");
+                ASSERT_TRUE(waitFor([&] { return notes->property("opened").toBool(); }));
+                shoot(QStringLiteral("settings_release_notes"));
+                QMetaObject::invokeMethod(notes, "close");
+                ASSERT_TRUE(waitFor([&] { return !notes->property("visible").toBool(); }));
+                releases->latest.reset();
+                providers.updateBadgeProvider().recheck();
+                ASSERT_TRUE(waitFor([&] { return !banner->property("shown").toBool(); }));
+
+                QObject* ids = settingsPage->findChild<QObject*>(QStringLiteral("hardwareIdsDialog"));
+                ASSERT_NE(ids, nullptr);
+                QMetaObject::invokeMethod(ids, "open");
+                ASSERT_TRUE(waitFor([&] {
+                    QObject* model = ids->findChild<QObject*>(QStringLiteral("hardwareIdsModel"));
+                    return ids->property("opened").toBool() && model && model->property("known").toBool();
+                }));
+                shoot(QStringLiteral("settings_hardware_ids"));
+                QMetaObject::invokeMethod(ids, "close");
+                ASSERT_TRUE(waitFor([&] { return !ids->property("visible").toBool(); }));
+            }
             for (const char* sheet : {"openFilterSheet", "openLayoutSheet"}) {
                 ASSERT_TRUE(router.go(QStringLiteral("/nodes")));
                 ASSERT_TRUE(waitFor([&] { return pageSettled(root); }));
@@ -894,6 +962,30 @@ TEST(ScreenTour, EveryRouteWideAndNarrowInEveryTheme) {
     EXPECT_EQ(badge.radioColor().name(), "#ff453a");
     EXPECT_EQ(badge.radioTooltip(), "Fake Radio: не подключена");
     EXPECT_FALSE(badge.hasMirror());
+
+    // The hardware identifiers dialog with no node linked: it waits for one.
+    if (const QString only = qEnvironmentVariable("TOUR_ROUTES");
+        only.isEmpty() || only.split(QLatin1Char(',')).contains(QStringLiteral("/settings"))) {
+        for (AppTheme choice : themes) {
+            ASSERT_TRUE(useTheme(choice)) << "the theme change did not finish";
+            for (const Size& size : sizes) {
+                window.resize(size.size);
+                ASSERT_TRUE(waitFor([&] { return root->width() == size.size.width(); }));
+                ASSERT_TRUE(router.go(QStringLiteral("/settings")));
+                ASSERT_TRUE(waitFor([&] { return pageSettled(root); }));
+                QObject* ids = currentPage(root)->findChild<QObject*>(QStringLiteral("hardwareIdsDialog"));
+                ASSERT_NE(ids, nullptr);
+                QMetaObject::invokeMethod(ids, "open");
+                ASSERT_TRUE(waitFor([&] { return ids->property("opened").toBool(); }));
+                const QString file =
+                    QDir(screens).filePath(QStringLiteral("settings_hardware_ids_none.%1.%2.png")
+                                               .arg(QString::fromLatin1(size.name), appThemeName(choice)));
+                EXPECT_TRUE(window.grabWindow().save(file)) << file.toStdString();
+                QMetaObject::invokeMethod(ids, "close");
+                ASSERT_TRUE(waitFor([&] { return !ids->property("visible").toBool(); }));
+            }
+        }
+    }
 
     // The connection screen in its other states: idle after "Отключить", and waiting for the
     // configuration of a radio that accepts the link but never answers.

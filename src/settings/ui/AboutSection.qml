@@ -45,11 +45,30 @@ SectionCard {
             title: "Проверить обновления"
             glyph: SettingsGlyphs.update
             enabled: !vm.checking
-            trailing: vm.checking ? spinner : null
+            // One trailing element for good: the spinner shows while the check runs, and the row
+            // keeps its place and its size throughout.
+            trailing: checkState
             onActivated: vm.check()
-            Component {
-                id: spinner
-                BusyIndicator { implicitWidth: 20; implicitHeight: 20; padding: 0; running: true }
+        }
+        Component {
+            id: checkState
+            Item {
+                implicitWidth: 24
+                implicitHeight: 24
+                BusySpinner {
+                    objectName: "updateSpinner"
+                    anchors.centerIn: parent
+                    width: 20
+                    height: 20
+                    visible: vm.checking
+                    running: vm.checking
+                }
+                Icon {
+                    anchors.centerIn: parent
+                    visible: !vm.checking
+                    glyph: Icons.chevronRight
+                    color: Theme.onSurfaceVariant
+                }
             }
         }
         RowDivider {}

@@ -21,9 +21,11 @@ AbstractButton {
     Accessible.name: label
     Accessible.checkable: true
     Accessible.checked: selected
-    ToolTip.visible: hovered
-    ToolTip.text: label
-    ToolTip.delay: 500
+    KitToolTip {
+        text: dot.label
+        visible: dot.hovered && text !== ""
+        delay: 500
+    }
 
     background: Rectangle {
         radius: width / 2
@@ -40,15 +42,9 @@ AbstractButton {
             color: dot.none ? Theme.onSurfaceVariant : "white"
         }
     }
-    // The focus ring.
-    Rectangle {
-        anchors.fill: parent
-        anchors.margins: -4
-        radius: width / 2
-        color: "transparent"
-        border.width: 2
-        border.color: Theme.primary
+    FocusRing {
         visible: dot.visualFocus
+        radius: width / 2
     }
     Keys.onReturnPressed: clicked()
     Keys.onEnterPressed: clicked()

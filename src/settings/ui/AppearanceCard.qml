@@ -17,12 +17,32 @@ SectionCard {
         padding: 16
         spacing: 12
 
+        // The four themes side by side; where they would be cut (a narrow window), as chips.
         SegmentedButton {
+            id: themeChoice
             objectName: "themeChoice"
+            visible: card.width >= 480
             width: parent.width - 32
             model: card.vm.themeLabelList()
             currentIndex: card.vm.themeIndex
             onActivated: function(index) { card.vm.setTheme(index) }
+        }
+        Flow {
+            objectName: "themeChips"
+            visible: !themeChoice.visible
+            width: parent.width - 32
+            spacing: 8
+            Repeater {
+                model: themeChoice.model
+                delegate: ChoiceChip {
+                    required property int index
+                    required property var modelData
+                    objectName: "theme_" + index
+                    text: String(modelData)
+                    selected: card.vm.themeIndex === index
+                    onClicked: card.vm.setTheme(index)
+                }
+            }
         }
 
         Label {
@@ -49,14 +69,18 @@ SectionCard {
         }
 
         Column {
+            width: parent.width - 32
             spacing: 2
             Label {
+                width: parent.width
+                wrapMode: Text.Wrap
                 text: "Обращения ко мне"
                 textFormat: Text.PlainText
                 font.pixelSize: Theme.bodyLarge
                 color: Theme.onSurface
             }
             Label {
+                width: parent.width
                 text: "Цвет сообщений с упоминанием или ответом на ваше"
                 textFormat: Text.PlainText
                 wrapMode: Text.Wrap

@@ -58,13 +58,18 @@ SettingsPageFrame {
                     enabled: vm.buttonEnabled
                     onClicked: vm.checkAndEnable()
                 }
-                BusyIndicator {
-                    objectName: "checkSpinner"
+                // Beside the button, at its height.
+                Item {
                     visible: vm.busy
-                    running: vm.busy
                     implicitWidth: 20
-                    implicitHeight: 20
-                    padding: 0
+                    implicitHeight: 40
+                    BusySpinner {
+                        objectName: "checkSpinner"
+                        anchors.centerIn: parent
+                        width: 20
+                        height: 20
+                        running: vm.busy
+                    }
                 }
                 TextButton {
                     objectName: "reconnectButton"

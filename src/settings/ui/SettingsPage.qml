@@ -25,19 +25,15 @@ Page {
         hasBack: page.hasBack
     }
 
-    KitTextField {
+    SearchField {
         id: searchField
         objectName: "settingsSearch"
         x: column.x
         y: 8
         width: column.width
         placeholderText: "Поиск по настройкам"
-        trailingIconName: vm.search.searching ? SettingsGlyphs.close : ""
-        trailingIconLabel: "Очистить"
         onTextEdited: vm.search.query = text
-        onTrailingClicked: { text = ""; vm.search.query = "" }
-        Accessible.name: "Поиск по настройкам"
-        Keys.onEscapePressed: { text = ""; vm.search.query = "" }
+        onCleared: vm.search.query = ""
     }
 
     Flickable {
@@ -113,5 +109,8 @@ Page {
         results: vm.search
     }
 
-    HardwareIdsDialog { id: hardwareIds }
+    HardwareIdsDialog {
+        id: hardwareIds
+        objectName: "hardwareIdsDialog"
+    }
 }

@@ -13,28 +13,12 @@ MeshTile {
     property bool showsTrailingText: false
     signal activated()
 
-    activeFocusOnTab: true
     tapAction: function() { tile.activated() }
     leading: glyph !== "" ? leadingIcon : null
     trailing: showsTrailingText ? trailingLabel : null
 
-    Accessible.role: Accessible.Button
-    Accessible.name: title
+    // The tile makes it a button reached with Tab and run with Enter or Space, with its focus ring.
     Accessible.description: subtitle !== "" ? subtitle : trailingText
-    Accessible.onPressAction: tile.activated()
-    Keys.onReturnPressed: tile.activated()
-    Keys.onEnterPressed: tile.activated()
-    Keys.onSpacePressed: tile.activated()
-
-    Rectangle {
-        anchors.fill: parent
-        anchors.margins: 2
-        radius: 8
-        color: "transparent"
-        border.width: 2
-        border.color: Theme.primary
-        visible: tile.activeFocus
-    }
 
     Component {
         id: leadingIcon

@@ -59,7 +59,8 @@ Item {
             Flow {
                 Layout.fillWidth: true
                 layoutDirection: Qt.RightToLeft
-                spacing: 8
+                // Close enough that the three fit on one line of a narrow window.
+                spacing: 0
                 // Right to left: the last button stands first in the flow.
                 FilledButton {
                     objectName: "bannerDownload"
@@ -83,6 +84,7 @@ Item {
 
     ReleaseNotesSheet {
         id: notesSheet
+        objectName: "releaseNotes"
         version: vm.version
         notes: vm.notes
         onDownload: vm.download()

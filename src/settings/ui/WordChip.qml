@@ -36,20 +36,32 @@ Rectangle {
             font.pixelSize: Theme.labelLarge
             color: Theme.onSurface
         }
-        ToolButton {
+        IconButton {
             id: removeButton
             objectName: "removeWord"
             implicitWidth: 24
             implicitHeight: 24
-            padding: 0
-            contentItem: Icon { glyph: SettingsGlyphs.close; size: 18; color: Theme.onSurfaceVariant }
-            background: Rectangle {
-                radius: 12
-                color: removeButton.hovered || removeButton.visualFocus
-                       ? Qt.rgba(Theme.onSurface.r, Theme.onSurface.g, Theme.onSurface.b, 0.12) : "transparent"
-            }
-            Accessible.name: "Удалить «" + chip.word + "»"
+            icon.name: SettingsGlyphs.close
+            glyphSize: 18
+            hint: "Удалить «" + chip.word + "»"
             onClicked: chip.remove()
+            // The kit's states in a circle that fits the chip.
+            background: Item {
+                implicitWidth: 24
+                implicitHeight: 24
+                Rectangle {
+                    anchors.fill: parent
+                    radius: 12
+                    color: Theme.onSurface
+                    opacity: removeButton.pressed || removeButton.visualFocus ? 0.12
+                             : removeButton.hovered ? 0.08 : 0
+                }
+                FocusRing {
+                    visible: removeButton.visualFocus
+                    radius: width / 2
+                    gap: 0
+                }
+            }
         }
     }
 }

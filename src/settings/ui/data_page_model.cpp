@@ -1,14 +1,17 @@
 #include "settings/ui/data_page_model.h"
 
 #include "app/provider_container.h"
+#include "config/ui/config_screen_context.h"
+#include "config/ui/file_dialogs.h"
+#include "config/ui/platform_file_dialogs.h"
 #include "core/proto/node_id.h"
 #include "settings/node_db_actions.h"
-#include "settings/ui/file_picker.h"
 #include "settings/ui/settings_ui.h"
 #include "store/node_dbs/node_db_error.h"
 #include "store/sql/error_text.h"
 
 #include <QDateTime>
+#include <QFile>
 
 #include <cmath>
 
@@ -19,12 +22,18 @@ NodeDbActions* installedActions() {
     return providers ? &providers->nodeDbActionsProvider() : nullptr;
 }
 
+// The screens' file dialogs; the platform's when no context is installed.
+std::shared_ptr<FileDialogs> installedDialogs() {
+    std::shared_ptr<FileDialogs> dialogs = ConfigScreenContext::installed().files;
+    return dialogs ? dialogs : std::make_shared<PlatformFileDialogs>();
+}
+
 }  // namespace
 
-DataPageModel::DataPageModel(QObject* parent) : DataPageModel(installedActions(), &FilePicker::current(), parent) {}
+DataPageModel::DataPageModel(QObject* parent) : DataPageModel(installedActions(), installedDialogs(), parent) {}
 
-DataPageModel::DataPageModel(NodeDbActions* actions, FilePicker* dialogs, QObject* parent)
-    : QObject(parent), _actions(actions), _dialogs(dialogs) {}
+DataPageModel::DataPageModel(NodeDbActions* actions, std::shared_ptr<FileDialogs> dialogs, QObject* parent)
+    : QObject(parent), _actions(actions), _dialogs(std::move(dialogs)) {}
 
 // An open question ends cancelled with the page: its flow stops and the store takes it as no.
 DataPageModel::~DataPageModel() = default;
@@ -64,11 +73,25 @@ void DataPageModel::answer(bool yes) {
 }
 
 void DataPageModel::_save(const QByteArray& bytes, const QString& name, const QString& savedText) {
-    const SaveOutcome outcome = saveToFile(*_dialogs, bytes, name);
-    if (outcome.saved())
-        emit toast(savedText);
-    else if (outcome.failed())
-        emit toast(QStringLiteral("Не удалось сохранить: ") + outcome.error);
+    // The dialogs stay while their question is open, whatever becomes of the page.
+    const std::shared_ptr<FileDialogs> dialogs = _dialogs;
+    FileDialogs::saveToFile(*dialogs, bytes, name)
+        .then(this,
+              [this, dialogs, savedText](const std::optional<QString>& path) {
+                  if (path) emit toast(savedText);
+              })
+        .onFailed(this, [this](const std::exception& error) {
+            emit toast(QStringLiteral("Не удалось сохранить: ") + errorText(error));
+        });
+}
+
+std::optional<QByteArray> DataPageModel::_read(const QString& path) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        emit toast(QStringLiteral("Не удалось загрузить: ") + file.errorString());
+        return std::nullopt;
+    }
+    return file.readAll();
 }
 
 void DataPageModel::exportDb(quint32 nodeNum) {
@@ -100,13 +123,17 @@ void DataPageModel::deleteDb(quint32 nodeNum, const QString& name) {
 
 void DataPageModel::importDb() {
     if (!_actions) return;
-    const QStringList paths = _dialogs->openPaths(QStringLiteral("Импорт базы из файла"));
-    if (paths.isEmpty()) return;
-    const ReadOutcome read = readFile(paths.first());
-    if (!read.bytes) {
-        emit toast(QStringLiteral("Не удалось загрузить: ") + read.error);
-        return;
-    }
+    const std::shared_ptr<FileDialogs> dialogs = _dialogs;
+    dialogs->choosePathToOpen(QStringLiteral("Импорт базы из файла"))
+        .then(this, [this, dialogs](const std::optional<QString>& path) {
+            if (path) _importDbFile(*path);
+        });
+}
+
+void DataPageModel::_importDbFile(const QString& path) {
+    if (!_actions) return;
+    const std::optional<QByteArray> bytes = _read(path);
+    if (!bytes) return;
     QPointer<DataPageModel> self = this;
     auto question = [self](quint32 nodeNum) -> QFuture<bool> {
         if (!self) return QtFuture::makeReadyFuture(false);
@@ -115,7 +142,7 @@ void DataPageModel::importDb() {
                               QStringLiteral(" уже есть. Заменить её данными из файла?"),
                           QStringLiteral("Заменить"));
     };
-    _actions->importDb(*read.bytes, question)
+    _actions->importDb(*bytes, question)
         .then(this,
               [this](const std::optional<quint32>& nodeNum) {
                   if (nodeNum)
@@ -152,19 +179,22 @@ void DataPageModel::importApp() {
          QStringLiteral("Выбрать файл"))
         .then(this, [this](bool yes) {
             if (!yes || !_actions) return;
-            const QStringList paths = _dialogs->openPaths(QStringLiteral("Импорт из файла"));
-            if (paths.isEmpty()) return;
-            const ReadOutcome read = readFile(paths.first());
-            if (!read.bytes) {
-                emit toast(QStringLiteral("Не удалось загрузить: ") + read.error);
-                return;
-            }
-            _actions->importApp(*read.bytes)
-                .then(this,
-                      [this](int taken) {
-                          emit toast(QStringLiteral("Настройки загружены (") + QString::number(taken) +
-                                     QStringLiteral(")"));
-                      })
-                .onFailed(this, [this](const std::exception& error) { emit toast(importFailureText(error)); });
+            const std::shared_ptr<FileDialogs> dialogs = _dialogs;
+            dialogs->choosePathToOpen(QStringLiteral("Импорт из файла"))
+                .then(this, [this, dialogs](const std::optional<QString>& path) {
+                    if (path) _importAppFile(*path);
+                });
         });
+}
+
+void DataPageModel::_importAppFile(const QString& path) {
+    if (!_actions) return;
+    const std::optional<QByteArray> bytes = _read(path);
+    if (!bytes) return;
+    _actions->importApp(*bytes)
+        .then(this,
+              [this](int taken) {
+                  emit toast(QStringLiteral("Настройки загружены (") + QString::number(taken) + QStringLiteral(")"));
+              })
+        .onFailed(this, [this](const std::exception& error) { emit toast(importFailureText(error)); });
 }

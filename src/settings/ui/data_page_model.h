@@ -11,11 +11,12 @@
 #include <memory>
 #include <optional>
 
-class FilePicker;
+class FileDialogs;
 
 // The data page: the node databases with export and deletion, the import of a node database, and
 // the export and import of the application database. Each flow reports its outcome in a toast; a
-// question goes to the page (`confirm`) and comes back through `answer`. A flow whose page has
+// question goes to the page (`confirm`) and comes back through `answer`; the file dialogs answer
+// without blocking the page. A flow whose page has
 // gone (the model destroyed) finishes its file and database work silently.
 class DataPageModel : public QObject {
     Q_OBJECT
@@ -23,8 +24,9 @@ class DataPageModel : public QObject {
     Q_PROPERTY(NodeDbListModel* databases READ databases CONSTANT)
 
 public:
+    // Over the installed provider container, with the file dialogs of the screens' context.
     explicit DataPageModel(QObject* parent = nullptr);
-    DataPageModel(NodeDbActions* actions, FilePicker* dialogs, QObject* parent);
+    DataPageModel(NodeDbActions* actions, std::shared_ptr<FileDialogs> dialogs, QObject* parent);
     ~DataPageModel() override;
 
     NodeDbListModel* databases() const;
@@ -53,8 +55,12 @@ signals:
 private:
     QFuture<bool> _ask(const QString& title, const QString& text, const QString& action);
     void _save(const QByteArray& bytes, const QString& name, const QString& savedText);
+    // The picked file's bytes, or a toast and none.
+    std::optional<QByteArray> _read(const QString& path);
+    void _importDbFile(const QString& path);
+    void _importAppFile(const QString& path);
 
     QPointer<NodeDbActions> _actions;
-    FilePicker* _dialogs;
+    std::shared_ptr<FileDialogs> _dialogs;
     std::unique_ptr<QPromise<bool>> _question;
 };

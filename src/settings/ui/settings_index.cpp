@@ -1,40 +1,50 @@
 #include "settings/ui/settings_index.h"
 
-#include "config/ambient_lighting_section.h"
-#include "config/audio_section.h"
-#include "config/bluetooth_section.h"
-#include "config/canned_message_section.h"
-#include "config/detection_sensor_section.h"
-#include "config/device_section.h"
-#include "config/display_section.h"
-#include "config/external_notification_section.h"
-#include "config/lora_section.h"
-#include "config/mqtt_section.h"
-#include "config/neighbor_info_section.h"
-#include "config/network_section.h"
-#include "config/pax_counter_section.h"
-#include "config/position_section.h"
-#include "config/power_section.h"
-#include "config/range_test_section.h"
-#include "config/remote_hardware_section.h"
-#include "config/security_section.h"
-#include "config/serial_section.h"
-#include "config/store_forward_section.h"
-#include "config/tak_section.h"
-#include "config/telemetry_section.h"
-#include "config/traffic_management_section.h"
+#include "config/ui/config_section_spec.h"
 
 namespace {
 
 // The capabilities the index builds every section with: a device that has everything, so that
 // fields which depend on the device are all found.
-constexpr const char* kFirmware = "99.0.0";
-constexpr bool kHasEthernet = true;
-constexpr bool kHasWifi = true;
-constexpr int kHwModel = 0;
-constexpr bool kPrimaryPublic = false;
-constexpr int kRole = 0;
-constexpr bool kXeddsa = true;
+DeviceCapabilities everyCapability() {
+    DeviceCapabilities caps;
+    caps.firmware = QStringLiteral("99.0.0");
+    caps.hasEthernet = true;
+    caps.hasWifi = true;
+    caps.hwModel = 0;
+    caps.primaryPublic = false;
+    caps.role = 0;
+    caps.xeddsa = true;
+    return caps;
+}
+
+// The radio configuration pages in index order; their titles and fields are the section pages'
+// own.
+const char* const kSectionRoutes[] = {
+    "lora",
+    "device",
+    "position",
+    "power",
+    "network",
+    "bluetooth",
+    "security",
+    "serial",
+    "external-notification",
+    "store-forward",
+    "range-test",
+    "telemetry",
+    "canned-messages",
+    "audio",
+    "remote-hardware",
+    "neighbor-info",
+    "ambient-lighting",
+    "detection-sensor",
+    "pax-counter",
+    "tak",
+    "traffic-management",
+    "mqtt",
+    "display",
+};
 
 struct Page {
     const char* title;
@@ -93,41 +103,16 @@ const AppControl kAppControls[] = {
 QString utf8(const char* text) { return QString::fromUtf8(text); }
 
 QList<IndexedSection> makeSections() {
-    const QString firmware = QString::fromLatin1(kFirmware);
-    auto section = [](const char* route, const char* title, std::function<FieldShapes()> fields) {
-        return IndexedSection{utf8(route), utf8(title), std::move(fields)};
-    };
-    return {
-        section("lora", "Настройка LoRa", [=] { return LoraSection::fields(firmware, kHwModel); }),
-        section("device", "Настройка устройства", [] { return DeviceSection::fields(); }),
-        section("position", "Настройка позиции", [] { return PositionSection::fields(); }),
-        section("power", "Настройки питания", [] { return PowerSection::fields(kHwModel, kRole); }),
-        section("network", "Настройка сети", [] { return NetworkSection::fields(kHasEthernet, kHasWifi); }),
-        section("bluetooth", "Настройка Bluetooth", [] { return BluetoothSection::fields(); }),
-        section("security", "Настройки безопасности", [] { return SecuritySection::fields(kXeddsa); }),
-        section("serial", "Настройка последовательного порта", [] { return SerialSection::fields(); }),
-        section("external-notification", "Настройка внешних уведомлений",
-                [] { return ExternalNotificationSection::fields(); }),
-        section("store-forward", "Настройка сохранения и пересылки", [] { return StoreForwardSection::fields(); }),
-        section("range-test", "Настройка теста дальности",
-                [] { return RangeTestSection::fields(kHasWifi, kPrimaryPublic); }),
-        section("telemetry", "Настройки телеметрии", [=] { return TelemetrySection::fields(firmware); }),
-        section("canned-messages", "Конфигурация сохраненных сообщений", [] { return CannedMessageSection::fields(); }),
-        section("audio", "Настройка звука", [] { return AudioSection::fields(); }),
-        section("remote-hardware", "Удаленное устройство", [] { return RemoteHardwareSection::fields(); }),
-        section("neighbor-info", "Настройки соседей", [] { return NeighborInfoSection::fields(); }),
-        section("ambient-lighting", "Настройка окружающего освещения", [] { return AmbientLightingSection::fields(); }),
-        section("detection-sensor", "Настройка датчика обнаружения", [] { return DetectionSensorSection::fields(); }),
-        section("pax-counter", "Настройка счетчика прохожих", [] { return PaxCounterSection::fields(); }),
-        section("tak", "Настройка TAK", [] { return TakSection::fields(); }),
-        section("traffic-management", "Настройка управления движением",
-                [=] {
-                    return TrafficManagementSection::supported(firmware) ? TrafficManagementSection::fields()
-                                                                         : FieldShapes{};
-                }),
-        section("mqtt", "Настройка MQTT", [=] { return MqttSection::fields(firmware); }),
-        section("display", "Настройки экрана", [] { return DisplaySection::fields(); }),
-    };
+    QList<IndexedSection> sections;
+    for (const char* route : kSectionRoutes) {
+        const ConfigSectionSpec* spec = configsections::byRoute(QString::fromLatin1(route));
+        Q_ASSERT(spec);
+        if (!spec) continue;
+        ConfigSectionSpec::Fields fields = spec->fields;
+        sections.append(
+            {spec->routeId, spec->title, [fields] { return fields ? fields(everyCapability()) : FieldShapes{}; }});
+    }
+    return sections;
 }
 
 }  // namespace

@@ -24,7 +24,8 @@ namespace settingsindex {
 QList<SettingsEntry> pageEntries();
 // The 5 controls of the application page that are searchable on their own.
 QList<SettingsEntry> appEntries();
-// The 23 radio configuration pages, in index order.
+// The 23 radio configuration pages, in index order, with the titles and field builders of their
+// pages (configsections).
 const QList<IndexedSection>& sections();
 // The entries of one section's fields: label, the section's title (with " › " + group), help.
 // Fields that a value would hide are indexed too.

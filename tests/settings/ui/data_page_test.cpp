@@ -1,7 +1,8 @@
 // The data page's flows over the real node databases with fake file dialogs: the save step shared
 // by every export, the imports with their refusals and questions, the size texts.
+#include "config/ui/file_dialogs.h"
+#include "config/ui/private_file.h"
 #include "settings/ui/data_page_model.h"
-#include "settings/ui/file_picker.h"
 #include "settings_fixture.h"
 
 #include "settings/node_db_actions.h"
@@ -10,33 +11,56 @@
 #include <gtest/gtest.h>
 
 #include <QFile>
+#include <QFileInfo>
+#include <QPromise>
 #include <QSignalSpy>
 
 namespace {
 
 // File dialogs that answer what the test queued and record their titles.
-class FakeFileDialogs : public FilePicker {
+class FakeFileDialogs : public FileDialogs {
 public:
-    std::optional<QString> savePath(const QString& title, const QString& suggestedName) override {
+    QFuture<std::optional<QString>> choosePathToSave(const QString& title, const QString& suggestedName) override {
         titles.append(title);
         suggested.append(suggestedName);
-        return saveAnswers.isEmpty() ? std::nullopt : saveAnswers.takeFirst();
+        return QtFuture::makeReadyFuture(saveAnswers.isEmpty() ? std::nullopt : saveAnswers.takeFirst());
     }
-    QStringList openPaths(const QString& title) override {
+    QFuture<std::optional<QString>> choosePathToOpen(const QString& title) override {
         titles.append(title);
-        return openAnswers.isEmpty() ? QStringList{} : openAnswers.takeFirst();
+        return QtFuture::makeReadyFuture(openAnswers.isEmpty() ? std::nullopt : openAnswers.takeFirst());
     }
     QList<std::optional<QString>> saveAnswers;
-    QList<QStringList> openAnswers;
+    QList<std::optional<QString>> openAnswers;
     QStringList titles;
     QStringList suggested;
+};
+
+// File dialogs that stay open until the test answers, as the platform's do while the user looks.
+class HeldFileDialogs : public FileDialogs {
+public:
+    using Promise = QPromise<std::optional<QString>>;
+    QFuture<std::optional<QString>> choosePathToSave(const QString&, const QString&) override { return hold(); }
+    QFuture<std::optional<QString>> choosePathToOpen(const QString&) override { return hold(); }
+    void answer(const std::optional<QString>& path) {
+        std::shared_ptr<Promise> promise = open.takeFirst();
+        promise->addResult(path);
+        promise->finish();
+    }
+    QList<std::shared_ptr<Promise>> open;
+
+private:
+    QFuture<std::optional<QString>> hold() {
+        open.append(std::make_shared<Promise>());
+        open.last()->start();
+        return open.last()->future();
+    }
 };
 
 class DataPageTest : public SettingsFixture {
 protected:
     void SetUp() override {
         SettingsFixture::SetUp();
-        page = std::make_unique<DataPageModel>(&providers->nodeDbActionsProvider(), &dialogs, nullptr);
+        page = std::make_unique<DataPageModel>(&providers->nodeDbActionsProvider(), files, nullptr);
         QObject::connect(page.get(), &DataPageModel::confirm, page.get(), [this](const QString& title) {
             questions.append(title);
             page->answer(answers.isEmpty() ? false : answers.takeFirst());
@@ -56,7 +80,8 @@ protected:
         return file.fileName();
     }
 
-    FakeFileDialogs dialogs;
+    std::shared_ptr<FakeFileDialogs> files = std::make_shared<FakeFileDialogs>();
+    FakeFileDialogs& dialogs = *files;
     std::unique_ptr<DataPageModel> page;
     QList<bool> answers;
     QStringList questions;
@@ -80,8 +105,8 @@ TEST(DataPage, SizeTexts) {
 TEST(SaveStep, CancelWritesNothingAndAPathGetsTheBytes) {
     QTemporaryDir dir;
     FakeFileDialogs dialogs;
-    const SaveOutcome cancelled = saveToFile(dialogs, "bytes", "a.sqlite");
-    EXPECT_TRUE(cancelled.cancelled());
+    const std::optional<QString> cancelled = FileDialogs::saveToFile(dialogs, "bytes", "a.sqlite").result();
+    EXPECT_FALSE(cancelled.has_value());
     EXPECT_EQ(dialogs.titles, QStringList{"Сохранить в файл"});
     EXPECT_EQ(dialogs.suggested, QStringList{"a.sqlite"});
 
@@ -91,16 +116,19 @@ TEST(SaveStep, CancelWritesNothingAndAPathGetsTheBytes) {
     old.write("an older and longer content");
     old.close();
     dialogs.saveAnswers = {target};
-    const SaveOutcome saved = saveToFile(dialogs, "new", "a.sqlite");
-    ASSERT_TRUE(saved.saved());
+    EXPECT_EQ(FileDialogs::saveToFile(dialogs, "new", "a.sqlite").result(), target);
     QFile written(target);
     ASSERT_TRUE(written.open(QIODevice::ReadOnly));
     EXPECT_EQ(written.readAll(), "new") << "an existing file is replaced";
 
     dialogs.saveAnswers = {dir.filePath("missing/folder/out.bin")};
-    const SaveOutcome failed = saveToFile(dialogs, "new", "a.sqlite");
-    EXPECT_TRUE(failed.failed());
-    EXPECT_FALSE(failed.error.isEmpty());
+    QFuture<std::optional<QString>> failed = FileDialogs::saveToFile(dialogs, "new", "a.sqlite");
+    try {
+        failed.waitForFinished();
+        ADD_FAILURE() << "a path that cannot be written gave no failure";
+    } catch (const FileWriteError& error) {
+        EXPECT_STRNE(error.what(), "");
+    }
 }
 
 TEST_F(DataPageTest, ApplicationDatabaseExportAndImport) {
@@ -140,7 +168,7 @@ TEST_F(DataPageTest, ApplicationDatabaseExportAndImport) {
         {QByteArray("SQLite format 3") + QByteArray(10, '\0'), "Это не файл базы SQLite"},
     };
     for (const Case& c : bad) {
-        dialogs.openAnswers = {{writeFile("bad.sqlite", c.bytes)}};
+        dialogs.openAnswers = {writeFile("bad.sqlite", c.bytes)};
         answers = {true};
         page->importApp();
         ASSERT_TRUE(waitUntil([&] { return toasts.size() == 1; }));
@@ -151,7 +179,7 @@ TEST_F(DataPageTest, ApplicationDatabaseExportAndImport) {
     QFile full(exported);
     ASSERT_TRUE(full.open(QIODevice::ReadOnly));
     const QByteArray bytes = full.readAll();
-    dialogs.openAnswers = {{writeFile("cut.sqlite", bytes.left(bytes.size() / 2))}};
+    dialogs.openAnswers = {writeFile("cut.sqlite", bytes.left(bytes.size() / 2))};
     answers = {true};
     page->importApp();
     ASSERT_TRUE(waitUntil([&] { return toasts.size() == 1; }));
@@ -160,7 +188,7 @@ TEST_F(DataPageTest, ApplicationDatabaseExportAndImport) {
 
     // The real one, after a change: taken over.
     store("app.accent", "blue");
-    dialogs.openAnswers = {{exported}};
+    dialogs.openAnswers = {exported};
     answers = {true};
     page->importApp();
     ASSERT_TRUE(waitUntil([&] { return toasts.size() == 1; }));
@@ -176,7 +204,7 @@ TEST_F(DataPageTest, NodeDatabaseImportRefusalsAndExport) {
     EXPECT_TRUE(toasts.isEmpty());
     EXPECT_EQ(dialogs.titles, QStringList{"Импорт базы из файла"});
 
-    dialogs.openAnswers = {{writeFile("tiny.sqlite", "SQLite")}};
+    dialogs.openAnswers = {writeFile("tiny.sqlite", "SQLite")};
     page->importDb();
     ASSERT_TRUE(waitUntil([&] { return toasts.size() == 1; }));
     EXPECT_EQ(toasts.takeFirst(), "Это не файл базы SQLite");
@@ -187,7 +215,7 @@ TEST_F(DataPageTest, NodeDatabaseImportRefusalsAndExport) {
     page->exportApp();
     ASSERT_TRUE(waitUntil([&] { return toasts.size() == 1; }));
     toasts.clear();
-    dialogs.openAnswers = {{path("app.sqlite")}};
+    dialogs.openAnswers = {path("app.sqlite")};
     page->importDb();
     ASSERT_TRUE(waitUntil([&] { return toasts.size() == 1; }));
     EXPECT_FALSE(toasts.first().startsWith("Не удалось загрузить: ")) << "the store's own refusal, alone";
@@ -214,4 +242,39 @@ TEST_F(DataPageTest, NodeDatabaseImportRefusalsAndExport) {
     ASSERT_TRUE(waitUntil([&] { return toasts.size() == 1; }));
     EXPECT_EQ(toasts.takeFirst(), "Не удалось удалить: Открытую базу удалить нельзя");
     EXPECT_EQ(questions.last(), "Удалить базу?");
+}
+
+TEST_F(DataPageTest, DialogsLeaveThePageRunningAndAChosenExportIsWrittenAfterThePageWent) {
+    auto held = std::make_shared<HeldFileDialogs>();
+    auto open = std::make_unique<DataPageModel>(&providers->nodeDbActionsProvider(), held, nullptr);
+    QStringList shown;
+    QObject::connect(open.get(), &DataPageModel::toast, open.get(), [&](const QString& text) { shown.append(text); });
+    ASSERT_TRUE(waitUntil([&] { return open->databases()->ready() && open->databases()->rowCount() == 1; }));
+    const quint32 num = open->databases()->rows().first().num;
+
+    // The import's dialog is open: the call has returned; the chosen file is then read.
+    open->importDb();
+    ASSERT_EQ(held->open.size(), 1);
+    drainEvents();
+    EXPECT_TRUE(shown.isEmpty());
+    held->answer(writeFile("tiny.sqlite", "SQLite"));
+    ASSERT_TRUE(waitUntil([&] { return shown.size() == 1; }));
+    EXPECT_EQ(shown.takeFirst(), "Это не файл базы SQLite");
+
+    // An export whose page closes while its save dialog is open: the chosen file is still written.
+    open->exportDb(num);
+    ASSERT_TRUE(waitUntil([&] { return held->open.size() == 1; }));
+    open.reset();
+    const QString target = path("late.sqlite");
+    held->answer(target);
+    ASSERT_TRUE(waitUntil([&] { return QFile::exists(target) && QFileInfo(target).size() > 0; }));
+
+    // An import whose page closed: nothing read, nothing asked.
+    auto second = std::make_unique<DataPageModel>(&providers->nodeDbActionsProvider(), held, nullptr);
+    second->importDb();
+    ASSERT_EQ(held->open.size(), 1);
+    second.reset();
+    held->answer(writeFile("other.sqlite", "SQLite"));
+    drainEvents();
+    EXPECT_TRUE(shown.isEmpty());
 }

@@ -1,6 +1,7 @@
 // The settings index, the search results as the page shows them, the tree's cards and the mirror
 // row's trailing text.
 #include "settings/ui/settings_index.h"
+#include "config/ui/config_section_spec.h"
 #include "settings/ui/settings_page_model.h"
 #include "settings/ui/settings_search_model.h"
 #include "settings/ui/settings_tree.h"
@@ -71,6 +72,28 @@ TEST(SettingsIndex, PagesThenApplicationControlsThenEverySectionsFields) {
         withFields.insert(entry.route);
     }
     EXPECT_EQ(withFields.size(), 23) << "every section gives fields for a device that has everything";
+}
+
+TEST(SettingsIndex, SectionsAreTheConfigurationPagesOwn) {
+    // Every configuration page once, under the title and with the fields its page shows for a
+    // device that has everything.
+    DeviceCapabilities everything;
+    everything.firmware = "99.0.0";
+    everything.hasEthernet = true;
+    everything.hasWifi = true;
+    everything.xeddsa = true;
+    QSet<QString> routes;
+    for (const IndexedSection& section : settingsindex::sections()) {
+        const ConfigSectionSpec* spec = configsections::byRoute(section.route);
+        ASSERT_NE(spec, nullptr) << section.route.toStdString();
+        EXPECT_EQ(section.title, spec->title);
+        QStringList indexed, shown;
+        for (const FieldShapePtr& field : section.fields()) indexed.append(field->label());
+        for (const FieldShapePtr& field : spec->fields(everything)) shown.append(field->label());
+        EXPECT_EQ(indexed, shown) << section.route.toStdString();
+        routes.insert(section.route);
+    }
+    EXPECT_EQ(routes.size(), configsections::all().size());
 }
 
 TEST(SettingsIndex, RankingCases) {

@@ -1,10 +1,11 @@
 // The settings screens in the running program under X, used as a user would: the search finds
-// the LoRa page first and opens a field's page, "ещё" finds what "еще" finds, the mirror is
-// checked and turned on against the fake mirror, a filter word is added, and the map cache is
-// cleared.
+// the LoRa page first and opens a field's page, "ещё" finds what "еще" finds, "Очистить" brings
+// the tree back, the mirror is checked and turned on against the fake mirror, a filter word is
+// added, and the map cache is cleared; the about card's update check keeps its row while it runs.
 #include "app/provider_container.h"
 #include "fake/fake_mirror.h"
 #include "map/tile_service.h"
+#include "settings/release_source.h"
 #include "shell/app_main.h"
 #include "shell/app_router.h"
 #include "shell/shell_services.h"
@@ -18,6 +19,7 @@
 #include <QDir>
 #include <QFile>
 #include <QKeyEvent>
+#include <QPromise>
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QTest>
@@ -65,6 +67,30 @@ QQuickItem* pageAt(QQuickItem* root, AppRouter& router, const QString& address, 
     return page;
 }
 
+// A release repository whose answers wait until the test gives them.
+class HeldReleases : public ReleaseSource {
+public:
+    QFuture<std::optional<AppRelease>> fetchLatestRelease() override {
+        auto promise = std::make_shared<QPromise<std::optional<AppRelease>>>();
+        promise->start();
+        pending.append(promise);
+        return promise->future();
+    }
+    void answer(const std::optional<AppRelease>& release) {
+        for (const auto& promise : std::exchange(pending, {})) {
+            promise->addResult(release);
+            promise->finish();
+        }
+    }
+    QList<std::shared_ptr<QPromise<std::optional<AppRelease>>>> pending;
+};
+
+// The program's own release repository again once the test ends.
+struct ReleaseSourceForTheTest {
+    explicit ReleaseSourceForTheTest(std::shared_ptr<ReleaseSource> source) { setAppReleaseSource(std::move(source)); }
+    ~ReleaseSourceForTheTest() { setAppReleaseSource(nullptr); }
+};
+
 }  // namespace
 
 TEST(SettingsScreens, SearchMirrorFilterAndMapCacheAsAUserWouldUseThem) {
@@ -95,6 +121,9 @@ TEST(SettingsScreens, SearchMirrorFilterAndMapCacheAsAUserWouldUseThem) {
     typeInto(window, search, "lora");
     ASSERT_TRUE(waitFor([&] { return !shown(page, "result_1").isEmpty(); }));
     EXPECT_TRUE(shown(page, "settingsTree").isEmpty()) << "results replace the tree";
+    // The kit's search bar: the magnifier at its start and "Очистить" at its end.
+    EXPECT_TRUE(QString(search->metaObject()->className()).startsWith("SearchField"))
+        << search->metaObject()->className();
     QQuickItem* first = shown(page, "result_0").value(0);
     ASSERT_NE(first, nullptr);
     EXPECT_EQ(first->property("title").toString(), "LoRa");
@@ -116,8 +145,23 @@ TEST(SettingsScreens, SearchMirrorFilterAndMapCacheAsAUserWouldUseThem) {
     ASSERT_TRUE(waitFor([&] { return model->property("search").value<QObject*>()->property("query") == "ещё"; }));
     QStringList withYo;
     for (int i = 0; i < results->rowCount(); ++i) withYo.append(results->index(i, 0).data().toString());
-    clearField(window, search);
+    QQuickItem* clearButton = findItem(search, "clearSearch");
+    ASSERT_NE(clearButton, nullptr);
+    ASSERT_TRUE(waitFor([&] { return clearButton->isVisible(); }));
+    EXPECT_EQ(clearButton->property("hint").toString(), "Очистить");
+    // Once the page stands still (it came back with a transition).
+    QPointF at;
+    ASSERT_TRUE(waitFor([&] {
+        const QPointF now = clearButton->mapToScene(QPointF(0, 0));
+        const bool still = now == at;
+        at = now;
+        QTest::qWait(100);
+        return still;
+    }));
+    click(window, clearButton);
     EXPECT_TRUE(waitFor([&] { return !shown(page, "settingsTree").isEmpty(); })) << "an empty field brings the tree";
+    EXPECT_EQ(search->property("text").toString(), "");
+    EXPECT_FALSE(model->property("search").value<QObject*>()->property("searching").toBool());
     typeInto(window, search, "еще");
     QStringList withYe;
     for (int i = 0; i < results->rowCount(); ++i) withYe.append(results->index(i, 0).data().toString());
@@ -182,4 +226,84 @@ TEST(SettingsScreens, SearchMirrorFilterAndMapCacheAsAUserWouldUseThem) {
                "Просмотренные тайлы, работают без сети. Занято 0 КБ из 300,0 МБ.";
     }));
     EXPECT_FALSE(clear->isEnabled());
+}
+
+TEST(SettingsScreens, TheUpdateCheckKeepsItsRowWhileItRuns) {
+    if (qEnvironmentVariableIsEmpty("DISPLAY"))
+        GTEST_SKIP() << "the screens draw on an X display: run the tests under xvfb-run";
+    useTemporaryHome();
+    auto releases = std::make_shared<HeldReleases>();
+    ReleaseSourceForTheTest source(releases);
+
+    AppWindow app;
+    ASSERT_TRUE(app.show(QSize(1280, 1000)));
+    QQuickWindow& window = app.window;
+    QQuickItem* root = app.root();
+    AppRouter& router = ShellServices::current().router();
+    ASSERT_TRUE(router.go("/settings"));
+    QQuickItem* page = pageAt(root, router, "/settings", "aboutModel");
+    ASSERT_NE(page, nullptr);
+
+    QObject* about = page->findChild<QObject*>("aboutModel");
+    QQuickItem* row = findItem(page, "checkUpdates");
+    ASSERT_NE(row, nullptr);
+    ASSERT_TRUE(waitFor([&] { return row->isEnabled() && row->height() >= 56; }));
+    const qreal height = row->height();
+    const auto rowShown = [&] {
+        QQuickItem* title = findItem(row, "tileTitle");
+        return !shown(page, "checkUpdates").isEmpty() && row->height() == height && title && title->isVisible() &&
+               title->width() > 0 && title->property("text").toString() == "Проверить обновления";
+    };
+    EXPECT_TRUE(rowShown());
+
+    // While the check runs: the row stays where it was, disabled, with a spinner at its end.
+    click(window, row);
+    ASSERT_TRUE(waitFor([&] { return about->property("checking").toBool() && !releases->pending.isEmpty(); }));
+    QTest::qWait(100);
+    EXPECT_TRUE(rowShown()) << "the row vanished while its check ran";
+    EXPECT_FALSE(row->isEnabled());
+    EXPECT_FALSE(shown(row, "updateSpinner").isEmpty());
+
+    // Answered: the spinner goes, the row stays.
+    releases->answer(std::nullopt);
+    ASSERT_TRUE(waitFor([&] { return !about->property("checking").toBool(); }));
+    EXPECT_TRUE(waitFor([&] { return shown(row, "updateSpinner").isEmpty(); }));
+    EXPECT_TRUE(rowShown());
+    EXPECT_TRUE(row->isEnabled());
+
+    // The hardware identifiers: the kit's dialog, waiting for a node; "Закрыть" closes it.
+    QQuickItem* idsRow = findItem(page, "treeRow_hardwareIds");
+    ASSERT_NE(idsRow, nullptr);
+    click(window, idsRow);
+    QObject* ids = page->findChild<QObject*>("hardwareIdsDialog");
+    ASSERT_NE(ids, nullptr);
+    ASSERT_TRUE(waitFor([&] { return ids->property("opened").toBool(); }));
+    bool kit = false;
+    for (const QMetaObject* type = ids->metaObject(); type; type = type->superClass())
+        kit |= QString(type->className()).startsWith("KitDialog");
+    EXPECT_TRUE(kit) << ids->metaObject()->className();
+    EXPECT_FALSE(shown(window.contentItem(), "connectFirst").isEmpty());
+    EXPECT_TRUE(shown(window.contentItem(), "copyIds").isEmpty()) << "nothing to copy without a node";
+    QQuickItem* close = shown(window.contentItem(), "closeIds").value(0);
+    ASSERT_NE(close, nullptr);
+    QTest::qWait(300);  // the dialog's entrance
+    QTest::mouseClick(&window, Qt::LeftButton, {}, centreOf(close));
+    EXPECT_TRUE(waitFor([&] { return !ids->property("visible").toBool(); }));
+
+    // In a narrow window the four themes are chips, none of them cut; a chip chooses the theme.
+    window.resize(420, 860);
+    ASSERT_TRUE(waitFor([&] { return root->width() == 420; }));
+    ASSERT_TRUE(router.go("/settings/app"));
+    QQuickItem* appPage = pageAt(root, router, "/settings/app", "appSettings");
+    ASSERT_NE(appPage, nullptr);
+    QTest::qWait(500);  // the push transition
+    EXPECT_TRUE(shown(appPage, "themeChoice").isEmpty());
+    ASSERT_FALSE(shown(appPage, "themeChips").isEmpty());
+    QQuickItem* black = findItem(appPage, "theme_3");
+    ASSERT_NE(black, nullptr);
+    EXPECT_EQ(black->property("text").toString(), "Чёрная");
+    EXPECT_GE(black->width(), black->property("implicitWidth").toDouble());
+    click(window, black);
+    QObject* appModel = appPage->findChild<QObject*>("appSettings");
+    EXPECT_TRUE(waitFor([&] { return appModel->property("themeIndex").toInt() == 3; }));
 }
