@@ -1,7 +1,7 @@
 #include "settings/ui/data_page_model.h"
 
 #include "app/provider_container.h"
-#include "config/ui/config_screen_context.h"
+#include "config/ui/config_ui.h"
 #include "config/ui/file_dialogs.h"
 #include "config/ui/platform_file_dialogs.h"
 #include "core/proto/node_id.h"
@@ -24,7 +24,7 @@ NodeDbActions* installedActions() {
 
 // The screens' file dialogs; the platform's when no context is installed.
 std::shared_ptr<FileDialogs> installedDialogs() {
-    std::shared_ptr<FileDialogs> dialogs = ConfigScreenContext::installed().files;
+    std::shared_ptr<FileDialogs> dialogs = configui::context().files;
     return dialogs ? dialogs : std::make_shared<PlatformFileDialogs>();
 }
 
