@@ -41,9 +41,10 @@ ListView {
     readonly property real highlightedPacket: scroller.highlighted
 
     // The visible span in the list's content: the top edge may go from `topY` (the oldest end)
-    // to `bottomY` (the newest end).
-    readonly property real topY: originY - topMargin
-    readonly property real bottomY: Math.max(topY, originY + contentHeight + bottomMargin - height)
+    // to `bottomY` (the newest end). Messages that fill less than the view stand at its bottom,
+    // as the list lays them out from there: both ends are then that one place.
+    readonly property real bottomY: originY + contentHeight + bottomMargin - height
+    readonly property real topY: Math.min(originY - topMargin, bottomY)
     // Distance from the newest end (the bottom); the "Вниз" button shows from 150 px on.
     readonly property real newestOffset: Math.max(0, bottomY - contentY)
     readonly property bool atBottom: ChatUi.atBottom(newestOffset)
@@ -288,13 +289,13 @@ ListView {
         width: list.width
         height: list.canLoadMore ? 56 : 0
         visible: height > 0
-        BusyIndicator {
+        BusySpinner {
             objectName: "feedLoading"
             anchors.centerIn: parent
             visible: !!list.conversation && list.conversation.loading
             running: visible
-            width: 32
-            height: 32
+            width: 28
+            height: 28
         }
         TextButton {
             objectName: "loadMore"
@@ -337,49 +338,20 @@ ListView {
         if (conversation && !isNaN(mark.getTime()))
             conversation.seen(mark)
     }
-    RoundButton {
+    DownButton {
         objectName: "feedDown"
         parent: list
         visible: !list.atBottom
         anchors.right: parent.right
         anchors.bottom: parent.bottom
         anchors.margins: 12
-        width: 44
-        height: 44
-        Material.elevation: 2
-        ToolTip.visible: hovered
-        ToolTip.text: "Вниз, всё прочитано"
+        badge: {
+            list.count
+            ChatUi.chat.totalUnread
+            return list.conversation && list.conversation.chatId !== ""
+                    ? ChatUi.downBadge(ChatUi.chat.unreadCount(list.conversation.chatId)) : ""
+        }
         onClicked: list.toBottom()
-        Icon {
-            anchors.centerIn: parent
-            glyph: ChatGlyphs.arrowDownward
-            size: 22
-            color: Theme.onSurface
-        }
-        Rectangle {
-            objectName: "feedDownBadge"
-            readonly property string text: {
-                list.count
-                ChatUi.chat.totalUnread
-                return list.conversation && list.conversation.chatId !== ""
-                        ? ChatUi.downBadge(ChatUi.chat.unreadCount(list.conversation.chatId)) : ""
-            }
-            visible: text !== ""
-            anchors.right: parent.right
-            anchors.top: parent.top
-            anchors.margins: -4
-            height: 18
-            width: Math.max(18, badgeLabel.implicitWidth + 8)
-            radius: 9
-            color: Theme.primary
-            Label {
-                id: badgeLabel
-                anchors.centerIn: parent
-                text: parent.text
-                font.pixelSize: Theme.labelSmall
-                color: Theme.onPrimary
-            }
-        }
     }
 
     MessageMenuSheet {
