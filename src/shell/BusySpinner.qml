@@ -1,16 +1,21 @@
 import QtQuick
 import TarvoltMesh
 
-// A small turning arc for "something runs" inside a control.
+// The one busy indicator of the program: a turning arc in the primary colour. 18 pixels inside a
+// control (which names what runs), larger on its own on a page; then `label` says what runs
+// (e.g. "Загрузка") and screen readers announce it.
 Item {
     id: spinner
 
     property bool running: true
     property color color: Theme.primary
+    property string label
 
     implicitWidth: 18
     implicitHeight: 18
-    Accessible.ignored: true
+    Accessible.role: Accessible.Animation
+    Accessible.name: label
+    Accessible.ignored: label === "" || !running
 
     Canvas {
         id: arc
@@ -18,7 +23,7 @@ Item {
         onPaint: {
             const ctx = getContext("2d")
             ctx.reset()
-            const line = Math.max(2, width / 9)
+            const line = Math.max(2, Math.min(4, width / 9))
             ctx.lineWidth = line
             ctx.lineCap = "round"
             ctx.strokeStyle = spinner.color

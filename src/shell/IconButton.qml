@@ -1,5 +1,4 @@
 import QtQuick
-import QtQuick.Controls
 import QtQuick.Templates as T
 import TarvoltMesh
 
@@ -26,9 +25,18 @@ T.AbstractButton {
     Keys.onReturnPressed: event => { if (enabled) control.clicked(); event.accepted = true }
     Keys.onEnterPressed: event => { if (enabled) control.clicked(); event.accepted = true }
 
-    ToolTip.text: hint
-    ToolTip.visible: hint !== "" && hovered
-    ToolTip.delay: 600
+    Accessible.onPressAction: if (enabled) control.clicked()
+
+    // Made on hover only: lists hold many icon buttons, few of them ever show their tip.
+    Loader {
+        active: control.hint !== "" && control.hovered
+        sourceComponent: KitToolTip {
+            objectName: "iconButtonTip"
+            parent: control
+            text: control.hint
+            visible: true
+        }
+    }
 
     contentItem: Icon {
         glyph: control.icon.name

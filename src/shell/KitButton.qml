@@ -53,6 +53,7 @@ T.AbstractButton {
 
     Accessible.role: Accessible.Button
     Accessible.name: text
+    Accessible.onPressAction: if (enabled) control.clicked()
 
     Keys.onReturnPressed: event => { if (enabled) control.clicked(); event.accepted = true }
     Keys.onEnterPressed: event => { if (enabled) control.clicked(); event.accepted = true }

@@ -30,6 +30,8 @@ T.Switch {
     Accessible.name: text
     Accessible.checkable: true
     Accessible.checked: checked
+    Accessible.onPressAction: if (enabled) { control.toggle(); control.toggled() }
+    Accessible.onToggleAction: if (enabled) { control.toggle(); control.toggled() }
 
     Keys.onReturnPressed: event => { if (enabled) { control.toggle(); control.toggled() } event.accepted = true }
     Keys.onEnterPressed: event => { if (enabled) { control.toggle(); control.toggled() } event.accepted = true }

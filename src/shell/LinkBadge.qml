@@ -20,6 +20,7 @@ Item {
         anchors.verticalCenter: parent.verticalCenter
 
         ToolButton {
+            id: mirrorBadge
             objectName: "mirrorBadge"
             visible: LinkBadgeState.hasMirror
             width: 40
@@ -27,20 +28,21 @@ Item {
             contentItem: Icon {
                 glyph: Icons.globe
                 size: 18
-                color: LinkBadgeState.mirrorColor
+                color: Kit.readableOn(LinkBadgeState.mirrorColor, Theme.surfaceContainer, 3.0)
             }
             background: Rectangle {
                 radius: 20
-                color: parent.hovered ? Qt.rgba(Theme.onSurface.r, Theme.onSurface.g, Theme.onSurface.b, 0.08)
-                                      : "transparent"
+                color: mirrorBadge.hovered || mirrorBadge.visualFocus ? Qt.alpha(Theme.onSurface, 0.08) : "transparent"
+                FocusRing { visible: mirrorBadge.visualFocus; radius: parent.radius; gap: 0 }
             }
-            ToolTip.visible: hovered
-            ToolTip.text: LinkBadgeState.mirrorTooltip
-            ToolTip.delay: 500
+            Accessible.role: Accessible.Button
+            Accessible.name: LinkBadgeState.mirrorTooltip
+            KitToolTip { text: LinkBadgeState.mirrorTooltip; visible: mirrorBadge.hovered && text !== ""; delay: 500 }
             onClicked: LinkBadgeState.openMirror()
         }
 
         ToolButton {
+            id: radioBadge
             objectName: "radioBadge"
             visible: LinkBadgeState.shortName !== ""
             height: 40
@@ -52,17 +54,17 @@ Item {
                 textFormat: Text.PlainText
                 font.pixelSize: Theme.labelLarge
                 font.weight: Font.DemiBold
-                color: LinkBadgeState.radioColor
+                color: Kit.readableOn(LinkBadgeState.radioColor, Theme.surfaceContainer, 4.5)
                 verticalAlignment: Text.AlignVCenter
             }
             background: Rectangle {
                 radius: 8
-                color: parent.hovered ? Qt.rgba(Theme.onSurface.r, Theme.onSurface.g, Theme.onSurface.b, 0.08)
-                                      : "transparent"
+                color: radioBadge.hovered || radioBadge.visualFocus ? Qt.alpha(Theme.onSurface, 0.08) : "transparent"
+                FocusRing { visible: radioBadge.visualFocus; radius: parent.radius; gap: 0 }
             }
-            ToolTip.visible: hovered
-            ToolTip.text: LinkBadgeState.radioTooltip
-            ToolTip.delay: 500
+            Accessible.role: Accessible.Button
+            Accessible.name: LinkBadgeState.radioTooltip !== "" ? LinkBadgeState.radioTooltip : LinkBadgeState.shortName
+            KitToolTip { text: LinkBadgeState.radioTooltip; visible: radioBadge.hovered && text !== ""; delay: 500 }
             onClicked: LinkBadgeState.openRadio()
         }
     }

@@ -58,56 +58,26 @@ Page {
     Component.onDestruction: if (CloseQuestion) CloseQuestion.viewReady = false
     Loader {
         active: CloseQuestion.open
-        sourceComponent: Dialog {
+        sourceComponent: KitDialog {
             id: closeQuestion
             objectName: "closeQuestion"
-            parent: Overlay.overlay
-            anchors.centerIn: parent
-            width: Math.max(280, Math.min(480, root.width - 48))
-            modal: true
-            closePolicy: Popup.CloseOnEscape | Popup.CloseOnPressOutside
+            title: CloseQuestion.title
+            text: CloseQuestion.text
             Component.onCompleted: open()
             onClosed: if (CloseQuestion.open) CloseQuestion.dismiss()
 
-            // Title and text in the content: the style's header loops on its height here.
-            contentItem: Column {
-                spacing: 16
-                Label {
-                    objectName: "closeQuestionTitle"
-                    width: parent.width
-                    text: CloseQuestion.title
-                    textFormat: Text.PlainText
-                    elide: Text.ElideRight
-                    font.pixelSize: 20
-                    font.weight: Font.Medium
+            actions: [
+                TextButton {
+                    objectName: "closeQuestionQuit"
+                    text: "Выйти"
+                    onClicked: CloseQuestion.answer(false)
+                },
+                FilledButton {
+                    objectName: "closeQuestionTray"
+                    text: "Свернуть в трей"
+                    onClicked: CloseQuestion.answer(true)
                 }
-                Label {
-                    width: parent.width
-                    wrapMode: Text.Wrap
-                    textFormat: Text.PlainText
-                    text: CloseQuestion.text
-                }
-            }
-            footer: Item {
-                implicitHeight: answers.implicitHeight + 16
-                Row {
-                    id: answers
-                    anchors.right: parent.right
-                    anchors.rightMargin: 16
-                    anchors.top: parent.top
-                    spacing: 8
-                    TextButton {
-                        objectName: "closeQuestionQuit"
-                        text: "Выйти"
-                        onClicked: CloseQuestion.answer(false)
-                    }
-                    FilledButton {
-                        objectName: "closeQuestionTray"
-                        text: "Свернуть в трей"
-                        onClicked: CloseQuestion.answer(true)
-                    }
-                }
-            }
+            ]
         }
     }
 

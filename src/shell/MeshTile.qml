@@ -20,9 +20,31 @@ Item {
     property var longPressAction: null
     property bool selected: false
 
-    readonly property bool showsChevron: !trailing && typeof tapAction === "function"
+    readonly property bool tappable: typeof tapAction === "function"
+    readonly property bool showsChevron: !trailing && tappable
 
     width: parent ? parent.width : implicitWidth
+    // A row that does something is a button for the keyboard and screen readers: Tab reaches it,
+    // Enter and Space run it, the menu key (or Shift+F10) runs its long press.
+    activeFocusOnTab: tappable
+    Accessible.role: tappable ? Accessible.Button : Accessible.ListItem
+    Accessible.name: title
+    Accessible.description: subtitle
+    Accessible.focusable: tappable
+    Accessible.onPressAction: if (tile.tappable) tile.tapAction()
+    Keys.onPressed: event => {
+        if (event.key === Qt.Key_Return || event.key === Qt.Key_Enter || event.key === Qt.Key_Space) {
+            if (tile.tappable) {
+                tile.tapAction()
+                event.accepted = true
+            }
+        } else if (event.key === Qt.Key_Menu || (event.key === Qt.Key_F10 && (event.modifiers & Qt.ShiftModifier))) {
+            if (typeof tile.longPressAction === "function") {
+                tile.longPressAction()
+                event.accepted = true
+            }
+        }
+    }
     implicitWidth: 320
     implicitHeight: Math.max(56, row.implicitHeight + 16)
 
@@ -31,7 +53,17 @@ Item {
         color: tile.selected ? Theme.secondaryContainer
              : tap.pressed ? Qt.rgba(Theme.onSurface.r, Theme.onSurface.g, Theme.onSurface.b, 0.12)
              : hover.hovered && (tile.tapAction || tile.longPressAction)
-               ? Qt.rgba(Theme.onSurface.r, Theme.onSurface.g, Theme.onSurface.b, 0.08) : "transparent"
+               ? Qt.rgba(Theme.onSurface.r, Theme.onSurface.g, Theme.onSurface.b, 0.08)
+             : tile.activeFocus ? Qt.rgba(Theme.onSurface.r, Theme.onSurface.g, Theme.onSurface.b, 0.12) : "transparent"
+        // The keyboard focus: a ring inside the row (rows fill their card's width).
+        Rectangle {
+            anchors { fill: parent; margins: 2 }
+            visible: tile.activeFocus
+            radius: 8
+            color: "transparent"
+            border.width: 2
+            border.color: Theme.primary
+        }
     }
 
     RowLayout {

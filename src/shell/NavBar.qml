@@ -1,5 +1,5 @@
 import QtQuick
-import QtQuick.Controls
+import QtQuick.Templates as T
 import TarvoltMesh
 
 // The bottom bar of narrow windows: five tabs with the current one marked.
@@ -16,42 +16,68 @@ Rectangle {
 
         Repeater {
             model: bar.shell.tabs
-            delegate: Item {
+            delegate: T.AbstractButton {
                 id: destination
                 required property int index
                 required property var modelData
                 readonly property bool selected: AppRouter.currentTab === index
+                readonly property string badge: bar.shell.badgeOf(index)
                 objectName: "barTab" + index
                 width: bar.width / 5
                 height: bar.height
+                hoverEnabled: true
+                focusPolicy: Qt.StrongFocus
+                text: modelData.label
+                checkable: false
+                checked: selected
 
-                Rectangle {
-                    id: pill
-                    width: 64
-                    height: 32
-                    radius: 16
-                    anchors { top: parent.top; topMargin: 12; horizontalCenter: parent.horizontalCenter }
-                    color: destination.selected ? Theme.secondaryContainer : "transparent"
-                    NavIcon {
-                        anchors.centerIn: parent
-                        glyph: destination.selected ? destination.modelData.selectedIcon : destination.modelData.icon
-                        color: destination.selected ? Theme.onSecondaryContainer : Theme.onSurfaceVariant
-                        badge: bar.shell.badgeOf(destination.index)
-                        dot: bar.shell.dotOf(destination.index)
+                Accessible.role: Accessible.Button
+                Accessible.name: text
+                Accessible.description: badge !== "" ? "Новых: " + badge : ""
+                Accessible.checkable: true
+                Accessible.checked: selected
+                Accessible.onPressAction: AppRouter.selectTab(destination.index)
+                Keys.onReturnPressed: AppRouter.selectTab(destination.index)
+                Keys.onEnterPressed: AppRouter.selectTab(destination.index)
+                onClicked: AppRouter.selectTab(destination.index)
+
+                background: Item {}
+                contentItem: Item {
+                    Rectangle {
+                        id: pill
+                        width: 64
+                        height: 32
+                        radius: 16
+                        anchors { top: parent.top; topMargin: 12; horizontalCenter: parent.horizontalCenter }
+                        color: destination.selected ? Theme.secondaryContainer : "transparent"
+                        Rectangle {
+                            anchors.fill: parent
+                            radius: parent.radius
+                            color: destination.selected ? Theme.onSecondaryContainer : Theme.onSurface
+                            opacity: destination.pressed ? 0.12 : destination.visualFocus ? 0.12 : destination.hovered ? 0.08 : 0
+                        }
+                        FocusRing { visible: destination.visualFocus; radius: parent.radius }
+                        NavIcon {
+                            anchors.centerIn: parent
+                            glyph: destination.selected ? destination.modelData.selectedIcon : destination.modelData.icon
+                            color: destination.selected ? Theme.onSecondaryContainer : Theme.onSurfaceVariant
+                            badge: destination.badge
+                            dot: bar.shell.dotOf(destination.index)
+                        }
+                    }
+                    Text {
+                        anchors { top: pill.bottom; topMargin: 4; horizontalCenter: parent.horizontalCenter }
+                        width: parent.width - 4
+                        horizontalAlignment: Text.AlignHCenter
+                        elide: Text.ElideRight
+                        text: destination.text
+                        textFormat: Text.PlainText
+                        font.pixelSize: Theme.labelMedium
+                        font.weight: destination.selected ? Font.DemiBold : Font.Medium
+                        color: destination.selected ? Theme.onSurface : Theme.onSurfaceVariant
+                        Accessible.ignored: true
                     }
                 }
-                Label {
-                    anchors { top: pill.bottom; topMargin: 4; horizontalCenter: parent.horizontalCenter }
-                    width: parent.width - 4
-                    horizontalAlignment: Text.AlignHCenter
-                    elide: Text.ElideRight
-                    text: destination.modelData.label
-                    textFormat: Text.PlainText
-                    font.pixelSize: Theme.labelMedium
-                    font.weight: destination.selected ? Font.DemiBold : Font.Medium
-                    color: destination.selected ? Theme.onSurface : Theme.onSurfaceVariant
-                }
-                TapHandler { onTapped: AppRouter.selectTab(destination.index) }
             }
         }
     }

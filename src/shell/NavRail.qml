@@ -1,5 +1,5 @@
 import QtQuick
-import QtQuick.Controls
+import QtQuick.Templates as T
 import TarvoltMesh
 
 // The side rail of wide windows: the radio's status dot above the five tabs, every label shown.
@@ -24,41 +24,66 @@ Rectangle {
 
         Repeater {
             model: rail.shell.tabs
-            delegate: Item {
+            delegate: T.AbstractButton {
                 id: destination
                 required property int index
                 required property var modelData
                 readonly property bool selected: AppRouter.currentTab === index
+                readonly property string badge: rail.shell.badgeOf(index)
                 objectName: "railTab" + index
                 width: rail.width
                 height: 60
+                hoverEnabled: true
+                focusPolicy: Qt.StrongFocus
+                text: modelData.label
+                checkable: false
+                checked: selected
 
-                Rectangle {
-                    id: pill
-                    width: 56
-                    height: 32
-                    radius: 16
-                    anchors { top: parent.top; horizontalCenter: parent.horizontalCenter }
-                    color: destination.selected ? Theme.secondaryContainer
-                                                : hover.hovered ? Qt.rgba(Theme.onSurface.r, Theme.onSurface.g, Theme.onSurface.b, 0.08) : "transparent"
-                    NavIcon {
-                        anchors.centerIn: parent
-                        glyph: destination.selected ? destination.modelData.selectedIcon : destination.modelData.icon
-                        color: destination.selected ? Theme.onSecondaryContainer : Theme.onSurfaceVariant
-                        badge: rail.shell.badgeOf(destination.index)
-                        dot: rail.shell.dotOf(destination.index)
+                Accessible.role: Accessible.Button
+                Accessible.name: text
+                Accessible.description: badge !== "" ? "Новых: " + badge : ""
+                Accessible.checkable: true
+                Accessible.checked: selected
+                Accessible.onPressAction: AppRouter.selectTab(destination.index)
+                Keys.onReturnPressed: AppRouter.selectTab(destination.index)
+                Keys.onEnterPressed: AppRouter.selectTab(destination.index)
+                onClicked: AppRouter.selectTab(destination.index)
+
+                background: Item {}
+                contentItem: Item {
+                    Rectangle {
+                        id: pill
+                        width: 56
+                        height: 32
+                        radius: 16
+                        anchors { top: parent.top; horizontalCenter: parent.horizontalCenter }
+                        color: destination.selected ? Theme.secondaryContainer : "transparent"
+                        Rectangle {
+                            anchors.fill: parent
+                            radius: parent.radius
+                            color: destination.selected ? Theme.onSecondaryContainer : Theme.onSurface
+                            opacity: destination.pressed ? 0.12 : destination.visualFocus ? 0.12 : destination.hovered ? 0.08 : 0
+                        }
+                        FocusRing { visible: destination.visualFocus; radius: parent.radius }
+                        NavIcon {
+                            anchors.centerIn: parent
+                            glyph: destination.selected ? destination.modelData.selectedIcon : destination.modelData.icon
+                            color: destination.selected ? Theme.onSecondaryContainer : Theme.onSurfaceVariant
+                            badge: destination.badge
+                            dot: rail.shell.dotOf(destination.index)
+                        }
+                    }
+                    Text {
+                        anchors { top: pill.bottom; topMargin: 4; horizontalCenter: parent.horizontalCenter }
+                        text: destination.text
+                        textFormat: Text.PlainText
+                        font.pixelSize: Theme.labelMedium
+                        font.weight: destination.selected ? Font.DemiBold : Font.Medium
+                        color: destination.selected ? Theme.onSurface : Theme.onSurfaceVariant
+                        Accessible.ignored: true
                     }
                 }
-                Label {
-                    anchors { top: pill.bottom; topMargin: 4; horizontalCenter: parent.horizontalCenter }
-                    text: destination.modelData.label
-                    textFormat: Text.PlainText
-                    font.pixelSize: Theme.labelMedium
-                    font.weight: destination.selected ? Font.DemiBold : Font.Medium
-                    color: destination.selected ? Theme.onSurface : Theme.onSurfaceVariant
-                }
-                HoverHandler { id: hover; cursorShape: Qt.PointingHandCursor }
-                TapHandler { onTapped: AppRouter.selectTab(destination.index) }
+                HoverHandler { cursorShape: Qt.PointingHandCursor }
             }
         }
     }

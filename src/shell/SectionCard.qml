@@ -17,6 +17,8 @@ Column {
         visible: card.title !== ""
         leftPadding: 16
         text: card.title.toUpperCase()
+        Accessible.role: Accessible.Heading
+        Accessible.name: card.title
         textFormat: Text.PlainText
         font.pixelSize: Theme.labelMedium
         font.weight: Font.Medium

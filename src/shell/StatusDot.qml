@@ -1,5 +1,4 @@
 import QtQuick
-import QtQuick.Controls
 import TarvoltMesh
 
 // The radio's state at the top of the rail: a 12-pixel dot in the state's colour, named by its
@@ -8,7 +7,7 @@ Item {
     id: dot
 
     readonly property string tooltip: ShellStatus.stateText
-    readonly property color color: ShellStatus.stateColor
+    readonly property color color: Kit.readableOn(ShellStatus.stateColor, Theme.bar, 3.0)
 
     width: 24
     height: 24
@@ -21,8 +20,13 @@ Item {
         color: dot.color
     }
 
+    Accessible.role: Accessible.Indicator
+    Accessible.name: dot.tooltip
+
     HoverHandler { id: hover }
-    ToolTip.visible: hover.hovered
-    ToolTip.text: dot.tooltip
-    ToolTip.delay: 500
+    KitToolTip {
+        text: dot.tooltip
+        visible: hover.hovered && dot.tooltip !== ""
+        delay: 500
+    }
 }

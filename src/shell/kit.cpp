@@ -52,6 +52,21 @@ double contrastRatio(const QColor& foreground, const QColor& background) {
     return (std::max(l1, l2) + 0.05) / (std::min(l1, l2) + 0.05);
 }
 
+QColor readableOn(const QColor& color, const QColor& background, double ratio) {
+    if (!color.isValid() || contrastRatio(color, background) >= ratio) return color;
+    const bool darken = relativeLuminance(background) > 0.18;
+    QColor hsl = color.toHsl();
+    float hue = 0, saturation = 0, lightness = 0, alpha = 1;
+    hsl.getHslF(&hue, &saturation, &lightness, &alpha);
+    if (hue < 0) hue = 0;  // a grey
+    for (int step = 0; step < 100; ++step) {
+        lightness = std::clamp(lightness + (darken ? -0.01f : 0.01f), 0.0f, 1.0f);
+        const QColor next = QColor::fromHslF(hue, saturation, lightness, 1.0f);
+        if (contrastRatio(next, background) >= ratio || lightness <= 0.0f || lightness >= 1.0f) return next.toRgb();
+    }
+    return darken ? QColor(Qt::black) : QColor(Qt::white);
+}
+
 QString elideWords(const QString& text, const QFont& font, double width) {
     const QFontMetricsF metrics(font);
     if (metrics.horizontalAdvance(text) <= width) return text;

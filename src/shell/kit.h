@@ -43,6 +43,11 @@ double contrastRatio(const QColor& foreground, const QColor& background);
 inline constexpr double textContrast = 4.5;
 inline constexpr double largeContrast = 3.0;
 
+// The colour itself when it reads on `background` at `ratio` or better; else the same hue made
+// darker (on a light background) or lighter (on a dark one), step by step, until it does. Status
+// colours fixed for every theme (a green link, an amber wait) stay recognisable and readable.
+QColor readableOn(const QColor& color, const QColor& background, double ratio);
+
 // The widest a wide page's column of cards and fields grows; it stands centred in the window.
 inline constexpr int pageColumnWidth = 720;
 
@@ -81,4 +86,7 @@ public:
     }
     Q_INVOKABLE QString avatarText(const QString& shortName) const { return kit::avatarText(shortName); }
     Q_INVOKABLE QString badgeText(int count) const { return kit::badgeText(count); }
+    Q_INVOKABLE QColor readableOn(const QColor& color, const QColor& background, double ratio) const {
+        return kit::readableOn(color, background, ratio);
+    }
 };

@@ -3,6 +3,7 @@
 // outlines of controls.
 #include "settings/appearance.h"
 #include "shell/kit.h"
+#include "shell/link_status.h"
 #include "shell/theme.h"
 
 #include <gtest/gtest.h>
@@ -24,6 +25,19 @@ struct Pair {
 
 Role role(QColor (Theme::*getter)() const) {
     return [getter](const Theme& theme) { return (theme.*getter)(); };
+}
+
+// A surface under the state layer of a pressed or focused control: the layer's colour over it at
+// 12 %, the strongest of the states.
+Role pressed(QColor (Theme::*surface)() const, QColor (Theme::*layer)() const) {
+    return [surface, layer](const Theme& theme) {
+        const QColor under = (theme.*surface)();
+        const QColor over = (theme.*layer)();
+        const float a = 0.12f;
+        return QColor::fromRgbF(float(over.redF()) * a + float(under.redF()) * (1 - a),
+                                float(over.greenF()) * a + float(under.greenF()) * (1 - a),
+                                float(over.blueF()) * a + float(under.blueF()) * (1 - a));
+    };
 }
 
 const std::vector<Pair>& kitPairs() {
@@ -71,6 +85,33 @@ const std::vector<Pair>& kitPairs() {
         list.push_back({"onError on error", role(&Theme::onError), role(&Theme::error), text});
         list.push_back(
             {"inverseOnSurface on inverseSurface", role(&Theme::inverseOnSurface), role(&Theme::inverseSurface), text});
+        // The chosen entry of a drop-down.
+        list.push_back(
+            {"onSurface on secondaryContainer", role(&Theme::onSurface), role(&Theme::secondaryContainer), text});
+        // Labels under the state layer of a pressed or focused control: filled, tonal, outlined and
+        // text buttons, menu entries, fields, the navigation's destinations.
+        list.push_back({"onPrimary on pressed primary", role(&Theme::onPrimary),
+                        pressed(&Theme::primary, &Theme::onPrimary), text});
+        list.push_back({"onSecondaryContainer on pressed secondaryContainer", role(&Theme::onSecondaryContainer),
+                        pressed(&Theme::secondaryContainer, &Theme::onSecondaryContainer), text});
+        list.push_back(
+            {"onError on pressed error", role(&Theme::onError), pressed(&Theme::error, &Theme::onError), text});
+        for (const auto& [name, surface] : std::initializer_list<std::pair<const char*, QColor (Theme::*)() const>>{
+                 {"surface", &Theme::surface},
+                 {"background", &Theme::background},
+                 {"surfaceContainerLow", &Theme::surfaceContainerLow},
+                 {"surfaceContainer", &Theme::surfaceContainer},
+                 {"surfaceContainerHigh", &Theme::surfaceContainerHigh},
+             }) {
+            list.push_back({std::string("primary on pressed ") + name, role(&Theme::primary),
+                            pressed(surface, &Theme::primary), text});
+            list.push_back({std::string("onSurface on pressed ") + name, role(&Theme::onSurface),
+                            pressed(surface, &Theme::onSurface), text});
+            list.push_back(
+                {std::string("error on pressed ") + name, role(&Theme::error), pressed(surface, &Theme::error), text});
+        }
+        list.push_back({"onSurfaceVariant on pressed bar", role(&Theme::onSurfaceVariant),
+                        pressed(&Theme::bar, &Theme::onSurface), text});
         // A message that mentions the user: its text, its author and its time.
         list.push_back({"onSurface on mentionBubble", role(&Theme::onSurface), role(&Theme::mentionBubble), text});
         list.push_back({"primary on mentionBubble", role(&Theme::primary), role(&Theme::mentionBubble), text});
@@ -124,4 +165,36 @@ TEST(Contrast, EveryKitPairInEveryThemeAndAccent) {
     }
     EXPECT_TRUE(failures.isEmpty()) << failures.size() << " pairs below the bar:\n"
                                     << failures.join('\n').toStdString();
+}
+
+// The link badge's and the status dot's colours are the same in every theme; drawn through
+// kit::readableOn they read on the app bar (text), the rail and the cards (marks) of each theme.
+TEST(Contrast, StatusColoursAreMadeReadableInEveryTheme) {
+    QStringList failures;
+    for (AppTheme choice : {AppTheme::light, AppTheme::dark, AppTheme::black}) {
+        Theme theme(nullptr);
+        theme.setChoice(choice);
+        for (LinkLevel level : {LinkLevel::connecting, LinkLevel::connected, LinkLevel::disconnected}) {
+            const QColor text = kit::readableOn(linkLevelColor(level), theme.surfaceContainer(), kit::textContrast);
+            for (const QColor& bar : {theme.background(), theme.surfaceContainer()})
+                if (kit::contrastRatio(text, bar) < kit::textContrast)
+                    failures.append(QString("%1: badge %2 on %3").arg(appThemeName(choice), text.name(), bar.name()));
+            // The hue stays: a green link is still green.
+            EXPECT_NEAR(text.toHsl().hslHueF(), linkLevelColor(level).toHsl().hslHueF(), 0.02);
+        }
+        for (RadioState state :
+             {RadioState::idle, RadioState::connecting, RadioState::ready, RadioState::waitingReconnect}) {
+            const QColor dot = kit::readableOn(radioStateColor(state), theme.bar(), kit::largeContrast);
+            if (kit::contrastRatio(dot, theme.bar()) < kit::largeContrast)
+                failures.append(QString("%1: dot %2 on the rail").arg(appThemeName(choice), dot.name()));
+            const QColor card =
+                kit::readableOn(radioStateColor(state), theme.surfaceContainerLow(), kit::largeContrast);
+            if (kit::contrastRatio(card, theme.surfaceContainerLow()) < kit::largeContrast)
+                failures.append(QString("%1: dot %2 on a card").arg(appThemeName(choice), card.name()));
+        }
+    }
+    EXPECT_TRUE(failures.isEmpty()) << failures.join('\n').toStdString();
+    // A colour that reads already is kept as it is.
+    EXPECT_EQ(kit::readableOn(QColor("#34c759"), QColor("#101418"), kit::textContrast), QColor("#34c759"));
+    EXPECT_NE(kit::readableOn(QColor("#34c759"), QColor("#f4fbf8"), kit::textContrast), QColor("#34c759"));
 }

@@ -25,6 +25,7 @@
 #include "nodes/node_providers.h"
 #include "shell/app_main.h"
 #include "shell/app_router.h"
+#include "shell/kit.h"
 #include "shell/link_badge_state.h"
 #include "shell/route_table.h"
 #include "shell/shell_services.h"
@@ -392,10 +393,13 @@ TEST(ScreenTour, EveryRouteWideAndNarrowInEveryTheme) {
                         << ": the map's tiles did not load";
                     QTest::qWait(50);
                 }
-                // Every app bar ends with the link badge: the linked radio's short name, green.
+                // Every app bar ends with the link badge: the linked radio's short name, green (as
+                // dark a green as the light theme needs to read it).
                 if (QQuickItem* name = findItem(page, QStringLiteral("radioBadgeName"))) {
                     EXPECT_EQ(name->property("text").toString(), "FAKE") << address.toStdString();
-                    EXPECT_EQ(name->property("color").value<QColor>().name(), "#34c759") << address.toStdString();
+                    EXPECT_EQ(name->property("color").value<QColor>().name(),
+                              kit::readableOn(QColor("#34c759"), theme.surfaceContainer(), kit::textContrast).name())
+                        << address.toStdString();
                     ++badges;
                 }
                 if (spec.page.isEmpty()) {
@@ -433,6 +437,18 @@ TEST(ScreenTour, EveryRouteWideAndNarrowInEveryTheme) {
                                                .arg(shot.name, QString::fromLatin1(size.name), appThemeName(choice)));
                 EXPECT_TRUE(image.save(file)) << file.toStdString();
                 ++pictures;
+                // The journal with a selection across lines, as a user makes one to copy it.
+                if (QQuickItem* text = findItem(page, QStringLiteral("journalText"))) {
+                    const int length = text->property("length").toInt();
+                    ASSERT_GT(length, 120) << "the journal is empty";
+                    QMetaObject::invokeMethod(text, "select", Q_ARG(int, length - 120), Q_ARG(int, length - 20));
+                    QTest::qWait(50);
+                    const QString selection = QDir(screens).filePath(
+                        QStringLiteral("%1.selection.%2.%3.png")
+                            .arg(shot.name, QString::fromLatin1(size.name), appThemeName(choice)));
+                    EXPECT_TRUE(window.grabWindow().save(selection)) << selection.toStdString();
+                    QMetaObject::invokeMethod(text, "deselect");
+                }
                 // The report screen's form below its preview.
                 if (QObject* form = page->findChild<QObject*>(QStringLiteral("reportForm"))) {
                     auto* flick = qobject_cast<QQuickItem*>(form);
