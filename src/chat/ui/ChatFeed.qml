@@ -67,6 +67,7 @@ Page {
     Component {
         id: lockMark
         Icon {
+            id: lockMarkItem
             objectName: "lockMark"
             readonly property string hint: conversation.canWrite ? "Зашифровано" : "Не зашифровано"
             glyph: conversation.canWrite ? ChatGlyphs.lock : ChatGlyphs.lockOpen
@@ -76,9 +77,14 @@ Page {
             Accessible.role: Accessible.Graphic
             Accessible.name: hint
             HoverHandler { id: lockHover }
-            ToolTip.visible: lockHover.hovered
-            ToolTip.text: hint
-            ToolTip.delay: 600
+            Loader {
+                active: lockHover.hovered
+                sourceComponent: KitToolTip {
+                    parent: lockMarkItem
+                    text: lockMarkItem.hint
+                    visible: true
+                }
+            }
         }
     }
 
@@ -94,6 +100,7 @@ Page {
                 anchors.centerIn: parent
                 width: 36
                 height: 36
+                label: "Загрузка"
                 running: visible
                 visible: !!feedPage.feed && !feedPage.feed.ready && feedPage.feed.error === ""
             }

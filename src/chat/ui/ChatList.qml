@@ -25,6 +25,7 @@ Page {
         anchors.centerIn: parent
         width: 36
         height: 36
+        label: "Загрузка"
         running: visible
         visible: !!pane.channels && !pane.channels.ready && pane.channels.error === ""
     }
@@ -166,13 +167,20 @@ Page {
                 Row {
                     spacing: 8
                     Icon {
+                        id: rowLock
                         anchors.verticalCenter: parent.verticalCenter
                         glyph: direct.open ? ChatGlyphs.lock : ChatGlyphs.lockOpen
                         size: 18
                         color: direct.open ? Theme.success : Theme.warning
                         HoverHandler { id: lockHover }
-                        ToolTip.visible: lockHover.hovered
-                        ToolTip.text: direct.open ? "Зашифровано" : "Нет ключа — не зашифровано"
+                        Loader {
+                            active: lockHover.hovered
+                            sourceComponent: KitToolTip {
+                                parent: rowLock
+                                text: direct.open ? "Зашифровано" : "Нет ключа — не зашифровано"
+                                visible: true
+                            }
+                        }
                     }
                     UnreadBadge {
                         anchors.verticalCenter: parent.verticalCenter

@@ -78,6 +78,7 @@ Rectangle {
             anchors.centerIn: parent
             width: 36
             height: 36
+            label: "Поиск"
             running: visible
             visible: search.state === ChatSearchController.Searching
         }

@@ -23,9 +23,14 @@ T.AbstractButton {
     Keys.onReturnPressed: control.clicked()
     Keys.onEnterPressed: control.clicked()
 
-    ToolTip.visible: hovered
-    ToolTip.text: "Вниз, всё прочитано"
-    ToolTip.delay: 600
+    Loader {
+        active: control.hovered
+        sourceComponent: KitToolTip {
+            parent: control
+            text: "Вниз, всё прочитано"
+            visible: true
+        }
+    }
 
     contentItem: Icon {
         glyph: ChatGlyphs.arrowDownward

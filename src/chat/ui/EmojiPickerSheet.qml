@@ -297,9 +297,15 @@ Drawer {
                         id: hover
                         enabled: cell.emoji !== ""
                     }
-                    ToolTip.visible: hover.hovered && !tonePopup.visible && cell.name !== ""
-                    ToolTip.delay: 800
-                    ToolTip.text: cell.name
+                    Loader {
+                        active: hover.hovered && !tonePopup.visible && cell.name !== ""
+                        sourceComponent: KitToolTip {
+                            parent: cell
+                            text: cell.name
+                            delay: 800
+                            visible: true
+                        }
+                    }
                     TapHandler {
                         id: tap
                         enabled: cell.emoji !== ""

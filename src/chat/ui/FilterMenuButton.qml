@@ -44,18 +44,18 @@ IconButton {
         }
     }
 
-    Menu {
+    KitMenu {
         id: menu
         objectName: "filterMenu"
         y: button.height
-        MenuItem {
+        KitMenuItem {
             objectName: "filterShowEntry"
             visible: model.showEntryShown
             height: visible ? 48 : 0
             text: model.showEntryText
             onTriggered: button.toggleShow()
         }
-        MenuItem {
+        KitMenuItem {
             objectName: "filterHereEntry"
             height: 48
             text: model.hereEntryText

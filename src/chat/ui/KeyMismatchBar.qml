@@ -49,7 +49,7 @@ Rectangle {
             objectName: "keyMismatchDetails"
             anchors.verticalCenter: parent.verticalCenter
             text: "Подробности..."
-            onClicked: AppRouter.push("/node/" + bar.nodeNum)
+            onClicked: AppRouter.openNode(bar.nodeNum)
         }
     }
 }

@@ -65,8 +65,11 @@ ListView {
         Qt.callLater(position)
     }
     function position() {
-        if (!entered())
+        // Entering again meanwhile (another chat, a longer feed reloading): placed once it is done.
+        if (!entered()) {
+            positioned = false
             return
+        }
         // The first frame builds only the rows on screen; the rows kept beyond it follow once
         // that frame is drawn.
         if (cacheBuffer > 0) {
@@ -727,8 +730,16 @@ ListView {
                     HoverHandler { id: metaHover }
                     readonly property string tip: metaHover.hovered
                                                   ? meta.tipAt(metaHover.point.position.x, metaHover.point.position.y) : ""
-                    ToolTip.visible: tip !== ""
-                    ToolTip.text: tip
+                    Loader {
+                        active: meta.tip !== ""
+                        sourceComponent: KitToolTip {
+                            parent: meta
+                            x: Math.max(0, Math.min(meta.width - implicitWidth, metaHover.point.position.x - implicitWidth / 2))
+                            text: meta.tip
+                            delay: 0
+                            visible: true
+                        }
+                    }
                 }
             }
         }
@@ -744,7 +755,7 @@ ListView {
                 nodeNum: row.fromNum
                 shortName: ChatUi.nodeShortName(row.fromNum)
                 // The sender's node page.
-                TapHandler { onTapped: AppRouter.push("/node/" + row.fromNum) }
+                TapHandler { onTapped: AppRouter.openNode(row.fromNum) }
             }
         }
 

@@ -203,7 +203,7 @@ Popup {
                         }
                         onClicked: {
                             sheet.close()
-                            AppRouter.go("/node/" + reactionRow.modelData.nodeNum)
+                            AppRouter.openNode(reactionRow.modelData.nodeNum)
                         }
                         contentItem: RowLayout {
                             spacing: 16

@@ -137,7 +137,9 @@ TEST(ChatFeedScreens, ChatListKeepsItsPlaceAndShortChatsStandAtTheBottom) {
     QQuickItem* page = currentPage(rig.root());
     list = shown(page, QStringLiteral("chatList")).value(0);
     ASSERT_NE(list, nullptr) << "wide: the list beside the chat";
-    EXPECT_TRUE(waitFor([&] { return std::abs(listOffset(list) - 500) < 1; }, 10))
+    // A list made anew knows the heights of rows above its view only once they are built: its
+    // place may move by less than a row.
+    EXPECT_TRUE(waitFor([&] { return std::abs(listOffset(list) - 500) < 72; }, 10))
         << "the first chat chosen: the list at " << listOffset(list);
 
     // Another chat chosen beside it: the same page and list show it, still scrolled as they were.
