@@ -17,6 +17,8 @@ ToolBar {
     property var backAction: null
     // The screen's own actions, placed before the link badge.
     default property alias actions: actionRow.data
+    // A mark that stands before the title (a conversation's lock), 8 pixels from it; none when null.
+    property Component leading: null
 
     Material.background: scrolled && !Theme.black ? Theme.surfaceContainer : Theme.background
     Material.foreground: Theme.onSurface
@@ -35,6 +37,16 @@ ToolBar {
             tint: Theme.onSurface
             hint: "Назад"
             onClicked: bar.backAction ? bar.backAction() : AppRouter.back()
+        }
+
+        Loader {
+            objectName: "appBarLeading"
+            active: bar.leading !== null
+            visible: active
+            Layout.alignment: Qt.AlignVCenter
+            Layout.leftMargin: bar.hasBack ? 4 : 0
+            Layout.rightMargin: 4
+            sourceComponent: bar.leading
         }
 
         // A long title ends after its last whole word with an ellipsis.

@@ -176,6 +176,14 @@ bool AppRouter::back() {
     return true;
 }
 
+void AppRouter::openNode(double nodeNum) {
+    const QString num = QString::number(qint64(nodeNum));
+    if (_wide)
+        go(QStringLiteral("/nodes/") + num);
+    else
+        push(QStringLiteral("/node/") + num);
+}
+
 void AppRouter::selectTab(int tab) {
     if (tab < 0 || tab >= routes::tabCount) return;
     const QString before = location();

@@ -50,6 +50,10 @@ public:
     // Closes the top page above the shell, or else the top page of the current tab above its
     // root. False when there is nothing to close.
     Q_INVOKABLE bool back();
+    // The one way screens open a node (chat avatars and reaction authors, the map, search): on a
+    // wide window the nodes tab with the node's page beside the list, on a narrow one the node's
+    // own page pushed above the current screen.
+    Q_INVOKABLE void openNode(double nodeNum);
     // The tab bar: another tab shows its stack as it was left; the current tab returns to its root.
     Q_INVOKABLE void selectTab(int tab);
 

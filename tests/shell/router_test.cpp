@@ -259,6 +259,32 @@ TEST(AppRouter, SplitRoutesAreImmediateOnlyWhenWide) {
     EXPECT_FALSE(router.stack(4).last().toMap().value("immediate").toBool());
 }
 
+TEST(AppRouter, OpenNodeSplitsOnAWideWindowAndPushesOnANarrowOne) {
+    AppRouter router(nullptr);
+    router.start("/chat/general");
+    router.setWide(true);
+    router.openNode(3735928559.0);
+    EXPECT_EQ(router.currentTab(), 1);
+    EXPECT_EQ(addresses(router.stack(1)), QStringList({"/nodes", "/nodes/3735928559"}));
+    EXPECT_EQ(router.aboveDepth(), 0);
+    EXPECT_EQ(router.location(), "/nodes/3735928559");
+
+    // Narrow: the node's own page above the screen the user came from, which stays under it.
+    router.go("/chat/general");
+    router.setWide(false);
+    router.openNode(42);
+    EXPECT_EQ(router.currentTab(), 0);
+    EXPECT_EQ(addresses(router.aboveStack()), QStringList({"/node/42"}));
+    EXPECT_EQ(addresses(router.stack(0)), QStringList({"/chat", "/chat/general"}));
+    EXPECT_TRUE(router.back());
+    EXPECT_EQ(router.location(), "/chat/general");
+
+    // Opened from a node page above the shell (a reaction author, say): another page on top.
+    router.openNode(42);
+    router.openNode(7);
+    EXPECT_EQ(addresses(router.aboveStack()), QStringList({"/node/42", "/node/7"}));
+}
+
 TEST(AppRouter, UnknownAddressOpensTheErrorPage) {
     AppRouter router(nullptr);
     router.start();

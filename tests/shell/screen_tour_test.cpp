@@ -375,14 +375,18 @@ TEST(ScreenTour, EveryRouteWideAndNarrowInEveryTheme) {
                                                          readMarkText(conversationMark)));
     };
 
-    // The direct messages came encrypted to the own key: the lock mark in their footers.
-    const auto markDirect = [&] {
+    // The direct messages came encrypted to the own key: the lock mark in their footers, and the
+    // peer's key known (the closed lock before the title, the composer). `announced`: the peer
+    // has since announced another key (the key-mismatch bar).
+    const auto markDirect = [&](bool announced = false) {
         const qint64 from = radio.nodes.at(1).num();
         const qint64 own = radio.ownNodeNum();
-        await(providers.databaseProvider().run([from, own](SqlConnection& c) {
+        await(providers.databaseProvider().run([from, own, announced](SqlConnection& c) {
             c.exec(QStringLiteral("UPDATE messages SET pki_encrypted = 1 WHERE from_num = ? AND to_num = ?"),
                    {from, own});
-            c.notifyTablesChanged({QStringLiteral("messages")});
+            c.exec(QStringLiteral("UPDATE nodes SET public_key = ?, new_public_key = ? WHERE num = ?"),
+                   {QByteArray(32, '\x5'), announced ? QVariant(QByteArray(32, '\x6')) : QVariant(), from});
+            c.notifyTablesChanged({QStringLiteral("messages"), QStringLiteral("nodes")});
         }));
     };
 
@@ -726,6 +730,47 @@ TEST(ScreenTour, EveryRouteWideAndNarrowInEveryTheme) {
                 shoot(QStringLiteral("chat_emoji_tones"));
                 QMetaObject::invokeMethod(picker, "close");
                 ASSERT_TRUE(waitFor([&] { return !picker->property("visible").toBool(); }));
+            }
+
+            // The direct chat whose peer announced another key, and the word filter's menu with the
+            // number of messages it hides ("связи" is in two of "Emergency").
+            if (const QString only = qEnvironmentVariable("TOUR_ROUTES");
+                only.isEmpty() || only.split(QLatin1Char(',')).contains(QStringLiteral("/chat/:chatId"))) {
+                markDirect(true);
+                ASSERT_TRUE(router.go(QStringLiteral("/chat/dm%3A") + QString::number(radio.nodes.at(1).num())));
+                ASSERT_TRUE(waitFor([&] { return pageSettled(root); }));
+                ASSERT_TRUE(waitFor([&] {
+                    return !shown(currentPage(root), QStringLiteral("keyMismatchBar")).isEmpty() &&
+                           !shown(currentPage(root), QStringLiteral("messageList")).isEmpty();
+                }));
+                QTest::qWait(50);
+                shoot(QStringLiteral("chat_key_mismatch"));
+                markDirect(false);
+
+                AppDatabase& settings = providers.appDatabaseProvider();
+                await(settings.setSetting(QStringLiteral("messages.filter.words"), QStringLiteral("[\"связи\"]")));
+                await(settings.setSetting(QStringLiteral("messages.filter.on"), QStringLiteral("true")));
+                markConversation();
+                ASSERT_TRUE(router.go(QStringLiteral("/chat/emergency")));
+                ASSERT_TRUE(waitFor([&] { return pageSettled(root); }));
+                QQuickItem* badge = nullptr;
+                ASSERT_TRUE(waitFor([&] {
+                    badge = shown(currentPage(root), QStringLiteral("filterBadgeText")).value(0);
+                    return badge && badge->property("text").toString() == QStringLiteral("2");
+                }));
+                QObject* filterMenu = nullptr;
+                for (QObject* menu : currentPage(root)->findChildren<QObject*>(QStringLiteral("filterMenu")))
+                    if (menu->parent() && qobject_cast<QQuickItem*>(menu->parent()) &&
+                        qobject_cast<QQuickItem*>(menu->parent())->isVisible())
+                        filterMenu = menu;
+                ASSERT_NE(filterMenu, nullptr);
+                QMetaObject::invokeMethod(filterMenu, "open");
+                ASSERT_TRUE(waitFor([&] { return filterMenu->property("opened").toBool(); }));
+                QTest::qWait(50);
+                shoot(QStringLiteral("chat_filter_menu"));
+                QMetaObject::invokeMethod(filterMenu, "close");
+                ASSERT_TRUE(waitFor([&] { return !filterMenu->property("visible").toBool(); }));
+                await(settings.setSetting(QStringLiteral("messages.filter.on"), QStringLiteral("false")));
             }
         }
     }

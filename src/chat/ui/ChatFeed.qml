@@ -44,15 +44,9 @@ Page {
     header: AppBar {
         hasBack: feedPage.showBack
         title: conversation.title
+        // A direct chat's lock: closed while writing is possible, open while a notice says why not.
+        leading: conversation.direct ? lockMark : null
 
-        IconButton {
-            objectName: "lockMark"
-            visible: conversation.direct
-            icon.name: conversation.canWrite ? ChatGlyphs.lock : ChatGlyphs.lockOpen
-            glyphSize: 18
-            tint: conversation.canWrite ? Theme.success : Theme.warning
-            hint: conversation.canWrite ? "Зашифровано" : "Нет ключа — не зашифровано"
-        }
         IconButton {
             objectName: "searchButton"
             icon.name: Icons.search
@@ -60,24 +54,35 @@ Page {
             hint: "Поиск"
             onClicked: search.open()
         }
-        IconButton {
-            id: filterButton
-            objectName: "filterButton"
+        FilterMenuButton {
             visible: feedPage.filterOn
-            icon.name: ChatGlyphs.filterList
-            tint: Theme.onSurface
-            hint: "Фильтр сообщений"
-            onClicked: filterMenu.open()
-            Menu {
-                id: filterMenu
-                y: filterButton.height
-                MenuItem {
-                    text: conversation.showFiltered ? "Скрывать отфильтрованные" : "Показывать отфильтрованные"
-                    onTriggered: conversation.showFiltered = !conversation.showFiltered
-                }
-                MenuItem {
-                    text: feedPage.filterOffHere ? "Включить фильтр в этом чате" : "Выключить фильтр в этом чате"
-                    onTriggered: conversation.toggleFilterHere(feedPage.filterOffHere)
+            count: feedPage.filterOn ? messages.model.filteredCount : 0
+            showFiltered: conversation.showFiltered
+            offHere: feedPage.filterOffHere
+            onToggleShow: conversation.showFiltered = !conversation.showFiltered
+            onToggleHere: conversation.toggleFilterHere(feedPage.filterOffHere)
+        }
+    }
+
+    Component {
+        id: lockMark
+        Icon {
+            id: lockMarkItem
+            objectName: "lockMark"
+            readonly property string hint: conversation.canWrite ? "Зашифровано" : "Не зашифровано"
+            glyph: conversation.canWrite ? ChatGlyphs.lock : ChatGlyphs.lockOpen
+            size: 18
+            color: conversation.canWrite ? "#34A853" : "#F29900"
+            Accessible.ignored: false
+            Accessible.role: Accessible.Graphic
+            Accessible.name: hint
+            HoverHandler { id: lockHover }
+            Loader {
+                active: lockHover.hovered
+                sourceComponent: KitToolTip {
+                    parent: lockMarkItem
+                    text: lockMarkItem.hint
+                    visible: true
                 }
             }
         }
@@ -91,8 +96,11 @@ Page {
             Layout.fillWidth: true
             Layout.fillHeight: true
 
-            BusyIndicator {
+            BusySpinner {
                 anchors.centerIn: parent
+                width: 36
+                height: 36
+                label: "Загрузка"
                 running: visible
                 visible: !!feedPage.feed && !feedPage.feed.ready && feedPage.feed.error === ""
             }
@@ -109,6 +117,12 @@ Page {
                 feed: feedPage.feed
                 conversation: conversation
             }
+        }
+
+        KeyMismatchBar {
+            Layout.fillWidth: true
+            visible: conversation.keyMismatch
+            nodeNum: conversation.peer
         }
 
         Composer {

@@ -12,6 +12,8 @@ QtObject {
     readonly property string image: "\ue3f4"
     readonly property string reply: "\ue15e"
     readonly property string filterList: "\ue152"
+    readonly property string filterListOff: "\ueb57"
+    readonly property string keyOff: "\ueb84"
     readonly property string close: "\ue5cd"
     readonly property string errorOutline: "\ue001"
     readonly property string search: "\ue8b6"

@@ -21,8 +21,11 @@ Page {
     background: Rectangle { color: Theme.background }
     header: AppBar { title: "Чат" }
 
-    BusyIndicator {
+    BusySpinner {
         anchors.centerIn: parent
+        width: 36
+        height: 36
+        label: "Загрузка"
         running: visible
         visible: !!pane.channels && !pane.channels.ready && pane.channels.error === ""
     }
@@ -52,6 +55,36 @@ Page {
         clip: true
         model: pane.conversations
         ScrollBar.vertical: ScrollBar {}
+
+        // Opens where the chat list was left and keeps that place for the next list made. No row
+        // is current, so the first layout does not bring one into view.
+        currentIndex: -1
+        property bool placed: false
+        readonly property real topY: originY
+        readonly property real lastY: Math.max(topY, originY + contentHeight - height)
+        function place() {
+            if (placed || !visible || height <= 0 || contentHeight <= 0)
+                return
+            const wanted = topY + ChatUi.listPlace
+            contentY = Math.min(lastY, wanted)
+            // Rows still arriving may make room for the rest.
+            if (contentY >= wanted - 0.5 || moving)
+                placed = true
+        }
+        onContentHeightChanged: place()
+        onHeightChanged: place()
+        onVisibleChanged: {
+            // Shown again (the page above it closed): the place the other list left.
+            if (!visible)
+                placed = false
+            place()
+        }
+        Component.onCompleted: place()
+        onMovementStarted: placed = true
+        onContentYChanged: {
+            if (placed && visible)
+                ChatUi.listPlace = contentY - topY
+        }
 
         header: Column {
             width: list.width
@@ -134,13 +167,20 @@ Page {
                 Row {
                     spacing: 8
                     Icon {
+                        id: rowLock
                         anchors.verticalCenter: parent.verticalCenter
                         glyph: direct.open ? ChatGlyphs.lock : ChatGlyphs.lockOpen
                         size: 18
                         color: direct.open ? Theme.success : Theme.warning
                         HoverHandler { id: lockHover }
-                        ToolTip.visible: lockHover.hovered
-                        ToolTip.text: direct.open ? "Зашифровано" : "Нет ключа — не зашифровано"
+                        Loader {
+                            active: lockHover.hovered
+                            sourceComponent: KitToolTip {
+                                parent: rowLock
+                                text: direct.open ? "Зашифровано" : "Нет ключа — не зашифровано"
+                                visible: true
+                            }
+                        }
                     }
                     UnreadBadge {
                         anchors.verticalCenter: parent.verticalCenter

@@ -12,6 +12,9 @@ Page {
     // Set by the router for the placeholder's sake; unused here.
     property string address
     property bool hasBack: false
+    // On a wide window the page shows the next chat chosen in its list itself (the router hands
+    // it the chat id), so the list keeps its place.
+    readonly property bool followsRoute: true
 
     readonly property bool wide: Kit.isWide(Window.width)
 

@@ -1,7 +1,7 @@
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
-import QtQuick.Controls.Material
+import QtQuick.Templates as T
 import TarvoltMesh
 import TarvoltMesh.Chat
 
@@ -24,6 +24,8 @@ Rectangle {
 
     objectName: "chatSearch"
     visible: false
+    // Esc empties the field first (the field does that), then closes the search.
+    Keys.onEscapePressed: close()
     color: Theme.background
 
     ChatSearchController {
@@ -31,45 +33,33 @@ Rectangle {
         onOpened: view.close()
     }
 
-    ToolBar {
+    Rectangle {
         id: bar
         width: parent.width
-        implicitHeight: 64
-        Material.background: Theme.background
-        Material.elevation: 0
+        height: 64
+        color: Theme.background
         RowLayout {
             anchors.fill: parent
             anchors.leftMargin: 4
-            anchors.rightMargin: 8
+            anchors.rightMargin: 12
             spacing: 4
             IconButton {
                 objectName: "searchBack"
                 icon.name: Icons.arrowBack
                 tint: Theme.onSurface
+                hint: "Назад"
                 onClicked: view.close()
             }
-            TextField {
+            SearchField {
                 id: field
                 objectName: "searchField"
                 Layout.fillWidth: true
                 placeholderText: "Поиск"
                 text: search.query
                 onTextChanged: search.query = text
-                background: null
-                font.pixelSize: Theme.bodyLarge
-                color: Theme.onSurface
-                placeholderTextColor: Theme.onSurfaceVariant
-                Keys.onEscapePressed: view.close()
-            }
-            IconButton {
-                objectName: "searchClear"
-                visible: field.text.length > 0
-                icon.name: ChatGlyphs.close
-                tint: Theme.onSurface
-                hint: "Очистить"
-                onClicked: field.text = ""
             }
         }
+        Rectangle { anchors.bottom: parent.bottom; width: parent.width; height: 1; color: Theme.outlineVariant }
     }
 
     Item {
@@ -84,8 +74,11 @@ Rectangle {
             font.pixelSize: Theme.bodyLarge
             color: Theme.onSurfaceVariant
         }
-        BusyIndicator {
+        BusySpinner {
             anchors.centerIn: parent
+            width: 36
+            height: 36
+            label: "Поиск"
             running: visible
             visible: search.state === ChatSearchController.Searching
         }
@@ -96,12 +89,30 @@ Rectangle {
             visible: search.state === ChatSearchController.Hits
             model: search
             ScrollBar.vertical: ScrollBar {}
-            delegate: ItemDelegate {
+            delegate: T.ItemDelegate {
                 id: hit
                 required property int index
                 required property string body
                 required property string subtitle
                 width: ListView.view.width
+                hoverEnabled: true
+                focusPolicy: Qt.StrongFocus
+                padding: 16
+                topPadding: 12
+                bottomPadding: 12
+                Accessible.role: Accessible.Button
+                Accessible.name: hit.body
+                Accessible.description: hit.subtitle
+                Keys.onReturnPressed: search.open(index)
+                Keys.onEnterPressed: search.open(index)
+                background: Rectangle {
+                    color: Qt.alpha(Theme.onSurface, hit.pressed ? 0.12 : hit.hovered ? 0.08 : 0)
+                    FocusRing {
+                        visible: hit.visualFocus
+                        gap: -2
+                        radius: 4
+                    }
+                }
                 contentItem: Column {
                     spacing: 2
                     Label {

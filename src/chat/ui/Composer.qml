@@ -3,6 +3,7 @@ import QtQuick.Controls
 import QtQuick.Controls.Material
 import QtQuick.Dialogs
 import QtQuick.Layouts
+import QtQuick.Templates as T
 import TarvoltMesh
 import TarvoltMesh.Chat
 
@@ -94,7 +95,8 @@ Rectangle {
                 ScrollBar.horizontal.policy: ScrollBar.AlwaysOff
                 contentWidth: availableWidth
 
-                TextArea {
+                // Frameless, as the composer's row is the frame.
+                T.TextArea {
                     id: field
                     objectName: "composerField"
                     readonly property real lineHeight: fontMetrics.height
@@ -102,12 +104,32 @@ Rectangle {
                     text: controller.text
                     textFormat: TextEdit.PlainText
                     wrapMode: TextEdit.Wrap
-                    background: null
                     font.pixelSize: Theme.bodyLarge
                     color: Theme.onSurface
                     placeholderTextColor: Theme.onSurfaceVariant
+                    selectionColor: Theme.primaryContainer
+                    selectedTextColor: Theme.onPrimaryContainer
+                    selectByMouse: true
+                    implicitWidth: Math.max(contentWidth + leftPadding + rightPadding, 120)
+                    implicitHeight: Math.max(contentHeight, fontMetrics.height) + topPadding + bottomPadding
+                    leftPadding: 12
+                    rightPadding: 12
                     topPadding: 12
                     bottomPadding: 12
+                    Accessible.role: Accessible.EditableText
+                    Accessible.name: placeholderText
+                    Text {
+                        objectName: "composerPlaceholder"
+                        x: field.leftPadding
+                        y: field.topPadding
+                        width: field.width - field.leftPadding - field.rightPadding
+                        visible: field.length === 0 && field.preeditText === ""
+                        text: field.placeholderText
+                        textFormat: Text.PlainText
+                        elide: Text.ElideRight
+                        font: field.font
+                        color: field.placeholderTextColor
+                    }
                     onTextChanged: if (controller.text !== text) controller.text = text
                     Keys.onPressed: function(event) {
                         if ((event.key === Qt.Key_Return || event.key === Qt.Key_Enter)
@@ -125,10 +147,10 @@ Rectangle {
                 Layout.alignment: Qt.AlignBottom
                 implicitWidth: 48
                 implicitHeight: 48
-                BusyIndicator {
+                BusySpinner {
                     anchors.centerIn: parent
-                    width: 24
-                    height: 24
+                    width: 22
+                    height: 22
                     running: controller.uploading
                     visible: controller.uploading
                 }

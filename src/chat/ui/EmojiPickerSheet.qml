@@ -68,12 +68,12 @@ Drawer {
         scroll.stop()
         grid.contentY = grid.originY
     }
-    onClosed: tones.close()
+    onClosed: tonePopup.close()
 
     function pick(emoji) {
         if (!emoji)
             return
-        tones.close()
+        tonePopup.close()
         close()
         picked(emoji)
     }
@@ -150,24 +150,21 @@ Drawer {
 
                     Repeater {
                         model: emojiModel.categories
-                        ToolButton {
+                        Item {
                             required property int index
                             required property var modelData
-                            objectName: "emojiCategory_" + modelData.key
                             x: index * categoryBar.cell
                             width: categoryBar.cell
                             height: 46
-                            contentItem: Icon {
-                                glyph: sheet.categoryGlyph(modelData.key)
-                                size: 22
-                                color: emojiModel.category === index ? Theme.primary : Theme.onSurfaceVariant
-                                Behavior on color { ColorAnimation { duration: 300 } }
+                            IconButton {
+                                objectName: "emojiCategory_" + modelData.key
+                                anchors.centerIn: parent
+                                icon.name: sheet.categoryGlyph(modelData.key)
+                                glyphSize: 22
+                                tint: emojiModel.category === index ? Theme.primary : Theme.onSurfaceVariant
+                                hint: modelData.title
+                                onClicked: sheet.showCategory(index)
                             }
-                            ToolTip.visible: hovered
-                            ToolTip.delay: 600
-                            ToolTip.text: modelData.title
-                            Accessible.name: modelData.title
-                            onClicked: sheet.showCategory(index)
                         }
                     }
                     Rectangle {
@@ -200,13 +197,12 @@ Drawer {
                         Accessible.name: "Назад"
                         onClicked: sheet.closeSearch()
                     }
-                    TextField {
+                    SearchField {
                         id: searchField
                         objectName: "emojiSearchField"
                         Layout.fillWidth: true
+                        Layout.preferredHeight: 40
                         placeholderText: "Поиск"
-                        background: null
-                        font.pixelSize: Theme.bodyLarge
                         onTextChanged: {
                             emojiModel.query = text
                             grid.positionViewAtBeginning()
@@ -265,7 +261,9 @@ Drawer {
                         anchors.margins: 2
                         radius: 8
                         color: Theme.onSurface
-                        opacity: hover.hovered || tap.pressed ? 0.08 : 0
+                        objectName: "hoverLayer"
+                        // The pointer over the skin tones is over them only, not the cells below.
+                        opacity: tap.pressed || (hover.hovered && !tonePopup.visible) ? 0.08 : 0
                         visible: cell.emoji !== ""
                     }
                     Text {
@@ -299,19 +297,25 @@ Drawer {
                         id: hover
                         enabled: cell.emoji !== ""
                     }
-                    ToolTip.visible: hover.hovered && cell.name !== ""
-                    ToolTip.delay: 800
-                    ToolTip.text: cell.name
+                    Loader {
+                        active: hover.hovered && !tonePopup.visible && cell.name !== ""
+                        sourceComponent: KitToolTip {
+                            parent: cell
+                            text: cell.name
+                            delay: 800
+                            visible: true
+                        }
+                    }
                     TapHandler {
                         id: tap
                         enabled: cell.emoji !== ""
                         onTapped: sheet.pick(cell.emoji)
-                        onLongPressed: if (cell.tones.length > 0) tones.offer(cell)
+                        onLongPressed: if (cell.tones.length > 0) tonePopup.offer(cell)
                     }
                     TapHandler {
                         enabled: cell.emoji !== ""
                         acceptedButtons: Qt.RightButton
-                        onTapped: if (cell.tones.length > 0) tones.offer(cell)
+                        onTapped: if (cell.tones.length > 0) tonePopup.offer(cell)
                     }
                 }
 
@@ -344,36 +348,63 @@ Drawer {
 
     }
 
-    // The skin tones of one emoji, above its cell: the emoji itself, then light to dark.
+    // The skin tones of one emoji, the emoji itself first, then light to dark: above its cell
+    // when the grid has room there, else below it, never over the cell or the bar above the grid.
     Popup {
-        id: tones
+        id: tonePopup
         objectName: "emojiTones"
         parent: sheet.contentItem
         property var choices: []
+        property Item cell: null
         padding: 4
+        onClosed: cell = null
         function offer(item) {
+            cell = item
             choices = [item.emoji].concat(item.tones)
-            const at = item.mapToItem(sheet.contentItem, item.width / 2, 0)
+            const at = item.mapToItem(sheet.contentItem, 0, 0)
+            const gridTop = grid.mapToItem(sheet.contentItem, 0, 0).y
             const left = (sheet.width - sheet.sheetWidth) / 2
-            x = Math.max(left + 4, Math.min(left + sheet.sheetWidth - implicitWidth - 4, at.x - implicitWidth / 2))
-            y = Math.max(4, at.y - implicitHeight - 4)
+            const centre = at.x + item.width / 2
+            x = Math.max(left + 8, Math.min(left + sheet.sheetWidth - implicitWidth - 8, centre - implicitWidth / 2))
+            const above = at.y - implicitHeight - 6
+            y = above >= gridTop + 4 ? above : at.y + item.height + 6
             open()
         }
-        background: Rectangle {
-            color: Theme.surfaceContainerHighest
-            radius: 12
-            border.color: Theme.outlineVariant
+        background: Item {
+            // A soft shadow, then the card.
+            Rectangle {
+                x: -1
+                y: 2
+                width: parent.width + 2
+                height: parent.height + 2
+                radius: 14
+                color: Qt.rgba(0, 0, 0, Theme.dark ? 0.45 : 0.12)
+            }
+            Rectangle {
+                y: 1
+                width: parent.width
+                height: parent.height + 1
+                radius: 13
+                color: Qt.rgba(0, 0, 0, Theme.dark ? 0.35 : 0.08)
+            }
+            Rectangle {
+                objectName: "emojiTonesCard"
+                anchors.fill: parent
+                color: Theme.surfaceContainerHighest
+                radius: 12
+                border.color: Theme.outlineVariant
+            }
         }
         contentItem: Row {
             Repeater {
-                model: tones.choices
-                ToolButton {
+                model: tonePopup.choices
+                EmojiButton {
                     required property string modelData
+                    objectName: "emojiTone"
                     width: 44
                     height: 44
-                    text: EmojiFont.shown(modelData)
-                    font.family: EmojiFont.family
-                    font.pixelSize: 26
+                    emoji: modelData
+                    emojiSize: 26
                     onClicked: sheet.pick(modelData)
                 }
             }

@@ -118,8 +118,11 @@ Popup {
             smooth: true
             mipmap: true
         }
-        BusyIndicator {
+        BusySpinner {
             anchors.centerIn: parent
+            width: 40
+            height: 40
+            color: "white"
             running: picture.status === Image.Loading
             visible: running
         }
@@ -212,14 +215,18 @@ Popup {
                 onClicked: viewer.close()
             }
             Item { Layout.fillWidth: true }
-            BusyIndicator {
+            Item {
                 objectName: "viewerBusy"
                 visible: viewer.busy && viewer.action !== ""
-                running: visible
                 Layout.preferredWidth: 40
                 Layout.preferredHeight: 40
-                padding: 10
-                Material.accent: "white"
+                BusySpinner {
+                    anchors.centerIn: parent
+                    width: 20
+                    height: 20
+                    color: "white"
+                    running: parent.visible
+                }
             }
             IconButton {
                 objectName: "viewerDelete"

@@ -50,11 +50,10 @@ Flow {
                 mipmap: true
                 fillMode: Image.PreserveAspectCrop
             }
-            BusyIndicator {
+            BusySpinner {
                 anchors.centerIn: parent
                 width: 20
                 height: 20
-                padding: 0
                 running: picture.status === Image.Loading
                 visible: running
             }

@@ -41,9 +41,10 @@ ListView {
     readonly property real highlightedPacket: scroller.highlighted
 
     // The visible span in the list's content: the top edge may go from `topY` (the oldest end)
-    // to `bottomY` (the newest end).
-    readonly property real topY: originY - topMargin
-    readonly property real bottomY: Math.max(topY, originY + contentHeight + bottomMargin - height)
+    // to `bottomY` (the newest end). Messages that fill less than the view stand at its bottom,
+    // as the list lays them out from there: both ends are then that one place.
+    readonly property real bottomY: originY + contentHeight + bottomMargin - height
+    readonly property real topY: Math.min(originY - topMargin, bottomY)
     // Distance from the newest end (the bottom); the "Вниз" button shows from 150 px on.
     readonly property real newestOffset: Math.max(0, bottomY - contentY)
     readonly property bool atBottom: ChatUi.atBottom(newestOffset)
@@ -64,8 +65,11 @@ ListView {
         Qt.callLater(position)
     }
     function position() {
-        if (!entered())
+        // Entering again meanwhile (another chat, a longer feed reloading): placed once it is done.
+        if (!entered()) {
+            positioned = false
             return
+        }
         // The first frame builds only the rows on screen; the rows kept beyond it follow once
         // that frame is drawn.
         if (cacheBuffer > 0) {
@@ -288,13 +292,13 @@ ListView {
         width: list.width
         height: list.canLoadMore ? 56 : 0
         visible: height > 0
-        BusyIndicator {
+        BusySpinner {
             objectName: "feedLoading"
             anchors.centerIn: parent
             visible: !!list.conversation && list.conversation.loading
             running: visible
-            width: 32
-            height: 32
+            width: 28
+            height: 28
         }
         TextButton {
             objectName: "loadMore"
@@ -337,49 +341,20 @@ ListView {
         if (conversation && !isNaN(mark.getTime()))
             conversation.seen(mark)
     }
-    RoundButton {
+    DownButton {
         objectName: "feedDown"
         parent: list
         visible: !list.atBottom
         anchors.right: parent.right
         anchors.bottom: parent.bottom
         anchors.margins: 12
-        width: 44
-        height: 44
-        Material.elevation: 2
-        ToolTip.visible: hovered
-        ToolTip.text: "Вниз, всё прочитано"
+        badge: {
+            list.count
+            ChatUi.chat.totalUnread
+            return list.conversation && list.conversation.chatId !== ""
+                    ? ChatUi.downBadge(ChatUi.chat.unreadCount(list.conversation.chatId)) : ""
+        }
         onClicked: list.toBottom()
-        Icon {
-            anchors.centerIn: parent
-            glyph: ChatGlyphs.arrowDownward
-            size: 22
-            color: Theme.onSurface
-        }
-        Rectangle {
-            objectName: "feedDownBadge"
-            readonly property string text: {
-                list.count
-                ChatUi.chat.totalUnread
-                return list.conversation && list.conversation.chatId !== ""
-                        ? ChatUi.downBadge(ChatUi.chat.unreadCount(list.conversation.chatId)) : ""
-            }
-            visible: text !== ""
-            anchors.right: parent.right
-            anchors.top: parent.top
-            anchors.margins: -4
-            height: 18
-            width: Math.max(18, badgeLabel.implicitWidth + 8)
-            radius: 9
-            color: Theme.primary
-            Label {
-                id: badgeLabel
-                anchors.centerIn: parent
-                text: parent.text
-                font.pixelSize: Theme.labelSmall
-                color: Theme.onPrimary
-            }
-        }
     }
 
     MessageMenuSheet {
@@ -755,8 +730,16 @@ ListView {
                     HoverHandler { id: metaHover }
                     readonly property string tip: metaHover.hovered
                                                   ? meta.tipAt(metaHover.point.position.x, metaHover.point.position.y) : ""
-                    ToolTip.visible: tip !== ""
-                    ToolTip.text: tip
+                    Loader {
+                        active: meta.tip !== ""
+                        sourceComponent: KitToolTip {
+                            parent: meta
+                            x: Math.max(0, Math.min(meta.width - implicitWidth, metaHover.point.position.x - implicitWidth / 2))
+                            text: meta.tip
+                            delay: 0
+                            visible: true
+                        }
+                    }
                 }
             }
         }
@@ -772,7 +755,7 @@ ListView {
                 nodeNum: row.fromNum
                 shortName: ChatUi.nodeShortName(row.fromNum)
                 // The sender's node page.
-                TapHandler { onTapped: AppRouter.push("/node/" + row.fromNum) }
+                TapHandler { onTapped: AppRouter.openNode(row.fromNum) }
             }
         }
 

@@ -118,13 +118,11 @@ Drawer {
                             rowSpacing: 0
                             Repeater {
                                 model: entry.emoji
-                                ToolButton {
+                                EmojiButton {
                                     required property string modelData
                                     Layout.fillWidth: true
                                     Layout.preferredHeight: 52
-                                    text: EmojiFont.shown(modelData)
-                                    font.family: EmojiFont.family
-                                    font.pixelSize: 24
+                                    emoji: modelData
                                     onClicked: sheet.choose(entry.index, modelData)
                                 }
                             }
@@ -146,51 +144,23 @@ Drawer {
                     }
                     Component {
                         id: actionRow
-                        ItemDelegate {
+                        SheetRow {
                             objectName: "menuEntry_" + entry.kind
-                            height: 48
                             text: entry.title
-                            icon.width: 0
-                            leftPadding: 56
+                            glyph: entry.kind === "reply" ? ChatGlyphs.reply
+                                 : entry.kind === "retry" ? ChatGlyphs.refresh : ChatGlyphs.contentCopy
                             onClicked: sheet.choose(entry.index)
-                            Icon {
-                                x: 16
-                                anchors.verticalCenter: parent.verticalCenter
-                                size: 22
-                                color: Theme.onSurfaceVariant
-                                glyph: entry.kind === "reply" ? ChatGlyphs.reply
-                                     : entry.kind === "retry" ? ChatGlyphs.refresh : ChatGlyphs.contentCopy
-                            }
                         }
                     }
                     Component {
                         id: identifierRow
-                        ItemDelegate {
+                        SheetRow {
                             objectName: "menuIdentifier"
-                            height: 52
-                            leftPadding: 56
+                            text: entry.title
+                            detail: entry.value
+                            monospaceDetail: true
+                            glyph: ChatGlyphs.tag
                             onClicked: sheet.choose(entry.index)
-                            contentItem: Column {
-                                Label {
-                                    text: entry.title
-                                    font.pixelSize: Theme.bodyMedium
-                                    color: Theme.onSurface
-                                }
-                                Label {
-                                    text: entry.value
-                                    textFormat: Text.PlainText
-                                    font.family: "monospace"
-                                    font.pixelSize: Theme.bodySmall
-                                    color: Theme.onSurfaceVariant
-                                }
-                            }
-                            Icon {
-                                x: 16
-                                anchors.verticalCenter: parent.verticalCenter
-                                size: 20
-                                color: Theme.onSurfaceVariant
-                                glyph: ChatGlyphs.tag
-                            }
                         }
                     }
                 }

@@ -1,6 +1,6 @@
 import QtQuick
 import QtQuick.Controls
-import QtQuick.Controls.Material
+import QtQuick.Templates as T
 import QtQuick.Layouts
 import TarvoltMesh
 import TarvoltMesh.Chat
@@ -81,33 +81,77 @@ Popup {
             color: Theme.onSurface
             bottomPadding: 8
         }
-        TabBar {
+        // One tab per emoji (after "Все"): the chosen one in the primary colour over a bar.
+        Flickable {
             id: tabBar
             objectName: "reactionTabs"
+            property int currentIndex: 0
             visible: sheet.tabs.length > 1
             x: 8
-            width: Math.min(parent.width - 16, contentWidth)
-            background: null
-            Material.accent: Theme.primary
-            Repeater {
-                model: sheet.tabs.length > 1 ? sheet.tabs : []
-                TabButton {
-                    id: tab
-                    required property var modelData
-                    objectName: "reactionTab"
-                    width: implicitWidth
-                    leftPadding: 16
-                    rightPadding: 16
-                    text: modelData.title
-                    font.pixelSize: Theme.labelLarge
-                    font.capitalization: Font.MixedCase
-                    contentItem: Label {
-                        text: tab.text
-                        textFormat: Text.PlainText
-                        font: tab.font
-                        horizontalAlignment: Text.AlignHCenter
-                        verticalAlignment: Text.AlignVCenter
-                        color: tab.checked ? Theme.primary : Theme.onSurfaceVariant
+            width: Math.min(parent.width - 16, tabRow.implicitWidth)
+            height: 48
+            contentWidth: tabRow.implicitWidth
+            flickableDirection: Flickable.HorizontalFlick
+            boundsBehavior: Flickable.StopAtBounds
+            clip: true
+            Accessible.role: Accessible.PageTabList
+            Row {
+                id: tabRow
+                Repeater {
+                    model: sheet.tabs.length > 1 ? sheet.tabs : []
+                    T.AbstractButton {
+                        id: tab
+                        required property int index
+                        required property var modelData
+                        readonly property bool chosen: tabBar.currentIndex === index
+                        objectName: "reactionTab"
+                        height: 48
+                        width: tabLabel.implicitWidth + 32
+                        hoverEnabled: true
+                        focusPolicy: Qt.StrongFocus
+                        text: modelData.title
+                        Accessible.role: Accessible.PageTab
+                        Accessible.name: text
+                        Accessible.selected: chosen
+                        Keys.onReturnPressed: tabBar.currentIndex = index
+                        Keys.onEnterPressed: tabBar.currentIndex = index
+                        Keys.onLeftPressed: tabBar.currentIndex = Math.max(0, index - 1)
+                        Keys.onRightPressed: tabBar.currentIndex = Math.min(sheet.tabs.length - 1, index + 1)
+                        onClicked: tabBar.currentIndex = index
+                        contentItem: Text {
+                            id: tabLabel
+                            text: tab.text
+                            textFormat: Text.PlainText
+                            font.pixelSize: Theme.labelLarge
+                            font.weight: Font.Medium
+                            horizontalAlignment: Text.AlignHCenter
+                            verticalAlignment: Text.AlignVCenter
+                            color: tab.chosen ? Theme.primary : Theme.onSurfaceVariant
+                        }
+                        background: Item {
+                            Rectangle {
+                                anchors.fill: parent
+                                anchors.margins: 4
+                                radius: 8
+                                color: Theme.onSurface
+                                opacity: tab.pressed ? 0.12 : tab.hovered ? 0.08 : 0
+                                FocusRing {
+                                    visible: tab.visualFocus
+                                    gap: 0
+                                    radius: 10
+                                }
+                            }
+                            Rectangle {
+                                objectName: "reactionTabIndicator"
+                                visible: tab.chosen
+                                anchors.bottom: parent.bottom
+                                anchors.horizontalCenter: parent.horizontalCenter
+                                width: Math.max(24, tabLabel.implicitWidth)
+                                height: 3
+                                radius: 1.5
+                                color: Theme.primary
+                            }
+                        }
                     }
                 }
             }
@@ -134,7 +178,7 @@ Popup {
                     boundsBehavior: Flickable.StopAtBounds
                     ScrollBar.vertical: ScrollBar {}
                     footer: Item { width: 1; height: 16 }
-                    delegate: ItemDelegate {
+                    delegate: T.ItemDelegate {
                         id: reactionRow
                         required property var modelData
                         objectName: "reactionRow"
@@ -142,9 +186,24 @@ Popup {
                         height: 72
                         leftPadding: 16
                         rightPadding: 16
+                        hoverEnabled: true
+                        focusPolicy: Qt.StrongFocus
+                        Accessible.role: Accessible.Button
+                        Accessible.name: reactionRow.modelData.title
+                        Accessible.description: reactionRow.modelData.subtitle
+                        Keys.onReturnPressed: clicked()
+                        Keys.onEnterPressed: clicked()
+                        background: Rectangle {
+                            color: Qt.alpha(Theme.onSurface, reactionRow.pressed ? 0.12 : reactionRow.hovered ? 0.08 : 0)
+                            FocusRing {
+                                visible: reactionRow.visualFocus
+                                gap: -2
+                                radius: 4
+                            }
+                        }
                         onClicked: {
                             sheet.close()
-                            AppRouter.go("/node/" + reactionRow.modelData.nodeNum)
+                            AppRouter.openNode(reactionRow.modelData.nodeNum)
                         }
                         contentItem: RowLayout {
                             spacing: 16

@@ -20,6 +20,9 @@ class ChatUi : public QObject {
     Q_PROPERTY(bool canSend READ canSend NOTIFY canSendChanged)
     Q_PROPERTY(bool hasImageService READ hasImageService CONSTANT)
     Q_PROPERTY(int directoryRevision READ directoryRevision NOTIFY directoryChanged)
+    // How far the chat list was scrolled from its top: a list made anew (the chat page of a wide
+    // window showing its first chat, a change of width) opens there.
+    Q_PROPERTY(double listPlace READ listPlace WRITE setListPlace NOTIFY listPlaceChanged)
 
 public:
     explicit ChatUi(QObject* parent = nullptr);
@@ -29,6 +32,12 @@ public:
     bool canSend() const;
     bool hasImageService() const;
     int directoryRevision() const { return _revision; }
+    double listPlace() const { return _listPlace; }
+    void setListPlace(double place) {
+        if (place == _listPlace) return;
+        _listPlace = place;
+        emit listPlaceChanged();
+    }
 
     // The rich text of a body with links: each piece escaped, each link "<a href=N>" by its
     // segment number, line breaks and blanks kept. Empty when the body holds no link (the page
@@ -66,7 +75,9 @@ public:
 signals:
     void canSendChanged();
     void directoryChanged();
+    void listPlaceChanged();
 
 private:
     int _revision = 0;
+    double _listPlace = 0;
 };

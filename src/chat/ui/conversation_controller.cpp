@@ -166,6 +166,12 @@ QString ConversationController::notice() const {
     return {};
 }
 
+bool ConversationController::keyMismatch() const {
+    if (!_target.isDirect() || !_ports.node) return false;
+    const std::optional<Node> row = _ports.node(*_target.peer);
+    return row && row->newPublicKey.has_value();
+}
+
 QString ConversationController::replyAuthor() const {
     return _reply ? authorName(quint32(_reply->fromNum)) : QString();
 }

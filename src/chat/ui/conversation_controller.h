@@ -33,6 +33,8 @@ class ConversationController : public QObject {
     Q_PROPERTY(QString title READ title NOTIFY viewChanged)
     Q_PROPERTY(QString notice READ notice NOTIFY viewChanged)
     Q_PROPERTY(bool canWrite READ canWrite NOTIFY viewChanged)
+    // A direct chat whose peer announced a public key that differs from the stored one.
+    Q_PROPERTY(bool keyMismatch READ keyMismatch NOTIFY viewChanged)
     Q_PROPERTY(bool entered READ entered NOTIFY enteredChanged)
     Q_PROPERTY(QDateTime entryMark READ entryMarkOrNull NOTIFY enteredChanged)
     Q_PROPERTY(bool hasReply READ hasReply NOTIFY replyChanged)
@@ -105,6 +107,7 @@ public:
     QString title() const;
     QString notice() const;
     bool canWrite() const { return notice().isEmpty(); }
+    bool keyMismatch() const;
     bool entered() const { return _entered; }
     const std::optional<QDateTime>& entryMark() const { return _entryMark; }
     QDateTime entryMarkOrNull() const { return _entryMark.value_or(QDateTime()); }

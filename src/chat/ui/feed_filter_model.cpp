@@ -90,6 +90,7 @@ void FeedFilterModel::_applyRules(Rules rules) {
     if (marksMove && rowCount() > 0)
         emit dataChanged(index(0, 0), index(rowCount() - 1, 0), {FilteredRole, CollapsedRole});
     emit rulesChanged();
+    emit filteredCountChanged();
 }
 
 void FeedFilterModel::setFeed(ChatFeedModel* feed) {
@@ -110,6 +111,7 @@ void FeedFilterModel::setFeed(ChatFeedModel* feed) {
     setSourceModel(feed);
     _reread();
     emit feedChanged();
+    emit filteredCountChanged();
 }
 
 void FeedFilterModel::setShowFiltered(bool show) {
@@ -209,6 +211,7 @@ void FeedFilterModel::_sourceChanged() {
     _packetsKnown = false;
     // Reactions are no rows here: the chips follow the feed itself.
     _reactionsMoved();
+    emit filteredCountChanged();
 }
 
 void FeedFilterModel::_placeDivider() {

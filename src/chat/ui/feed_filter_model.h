@@ -34,7 +34,7 @@ class FeedFilterModel : public QSortFilterProxyModel {
     QML_ELEMENT
     Q_PROPERTY(ChatFeedModel* feed READ feed WRITE setFeed NOTIFY feedChanged)
     Q_PROPERTY(bool showFiltered READ showFiltered WRITE setShowFiltered NOTIFY rulesChanged)
-    Q_PROPERTY(int filteredCount READ filteredCount NOTIFY rulesChanged)
+    Q_PROPERTY(int filteredCount READ filteredCount NOTIFY filteredCountChanged)
     // The read mark as the chat was entered (invalid: none, or not entered yet) and the row the
     // "Новые сообщения" divider stands above (-1: none).
     Q_PROPERTY(QDateTime entryMark READ entryMark WRITE setEntryMark NOTIFY dividerChanged)
@@ -109,6 +109,8 @@ public:
 signals:
     void feedChanged();
     void rulesChanged();
+    // The rules or the feed's rows changed: the count may have (it is counted when read).
+    void filteredCountChanged();
     void dividerChanged();
     void reactionsChanged();
     void mentionChanged();

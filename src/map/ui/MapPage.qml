@@ -16,14 +16,7 @@ Page {
     MapPageModel {
         id: vm
         objectName: "mapPageModel"
-        onOpenNodeRequested: num => page.openNode(num)
-    }
-
-    function openNode(num) {
-        if (AppRouter.wide)
-            AppRouter.go("/nodes/" + num)
-        else
-            AppRouter.push("/node/" + num)
+        onOpenNodeRequested: num => AppRouter.openNode(num)
     }
 
     header: AppBar {
@@ -306,6 +299,6 @@ Page {
 
     MapNodeSheet {
         id: overlapSheet
-        onChosen: num => page.openNode(num)
+        onChosen: num => AppRouter.openNode(num)
     }
 }

@@ -115,7 +115,27 @@ Page {
                 width: ListView.view.width
                 nodeNum: model.num
                 selected: page.wide && page.hasNode && Number(page.nodeNum) === model.num
-                tapAction: () => page.wide ? AppRouter.go("/nodes/" + model.num) : AppRouter.push("/node/" + model.num)
+                tapAction: () => AppRouter.openNode(model.num)
+            }
+
+            // A node opened from elsewhere (the map, a chat) is scrolled into view beside its page,
+            // once: as soon as its row is in the list, and again only for another node.
+            property var revealed: undefined
+            function revealSelected() {
+                if (!page.wide || !page.hasNode || !NodesUi.nodes || revealed === Number(page.nodeNum))
+                    return
+                const row = NodesUi.nodes.rowOfNode(Number(page.nodeNum))
+                if (row < 0)
+                    return
+                positionViewAtIndex(row, ListView.Contain)
+                revealed = Number(page.nodeNum)
+            }
+            onCountChanged: revealSelected()
+            Component.onCompleted: revealSelected()
+            Connections {
+                target: page
+                function onNodeNumChanged() { list.revealSelected() }
+                function onWideChanged() { list.revealSelected() }
             }
         }
     }

@@ -190,25 +190,32 @@ TEST(ConversationController, NoticesSayWhyNothingCanBeWritten) {
     rig.nodes.insert(5, ConversationRig::node(5, "Алиса", true));
     rig.nodes.insert(6, ConversationRig::node(6, "", false));
     rig.nodes.insert(7, ConversationRig::node(7, "Бот", true, true));
+    // A peer that announced another key than the stored one: writing goes on, the bar shows.
+    Node changed = ConversationRig::node(8, "Борис", true);
+    changed.newPublicKey = QByteArray(32, '\x2');
+    rig.nodes.insert(8, changed);
     struct Case {
         QString chatId;
         QString title;
         QString notice;
+        bool keyMismatch;
     };
     const Case cases[] = {
-        {"маяк", "Маяк", ""},
-        {"зеркальный", "Зеркальный", "Канал есть только в зеркале — писать в него нельзя."},
-        {"нет-такого", "нет-такого", "Канал есть только в зеркале — писать в него нельзя."},
-        {"dm:5", "Алиса", ""},
-        {"dm:6", "!00000006", "Нет публичного ключа ноды — писать можно будет, когда придёт её NodeInfo."},
-        {"dm:9", "!00000009", "Нет публичного ключа ноды — писать можно будет, когда придёт её NodeInfo."},
-        {"dm:7", "Бот", "Нода не принимает личные сообщения."},
+        {"маяк", "Маяк", "", false},
+        {"зеркальный", "Зеркальный", "Канал есть только в зеркале — писать в него нельзя.", false},
+        {"нет-такого", "нет-такого", "Канал есть только в зеркале — писать в него нельзя.", false},
+        {"dm:5", "Алиса", "", false},
+        {"dm:6", "!00000006", "Нет публичного ключа ноды — писать можно будет, когда придёт её NodeInfo.", false},
+        {"dm:9", "!00000009", "Нет публичного ключа ноды — писать можно будет, когда придёт её NodeInfo.", false},
+        {"dm:7", "Бот", "Нода не принимает личные сообщения.", false},
+        {"dm:8", "Борис", "", true},
     };
     for (const Case& c : cases) {
         ConversationController& chat = rig.open(c.chatId);
         EXPECT_EQ(chat.title(), c.title) << c.chatId.toStdString();
         EXPECT_EQ(chat.notice(), c.notice) << c.chatId.toStdString();
         EXPECT_EQ(chat.canWrite(), c.notice.isEmpty());
+        EXPECT_EQ(chat.keyMismatch(), c.keyMismatch) << c.chatId.toStdString();
     }
 }
 

@@ -1,0 +1,458 @@
+// The conversation's frame in the application, against the fake radio: the chat list keeping its
+// place while chats are chosen beside it, a short chat standing at the bottom of its list, the
+// direct chat's lock, the key-mismatch bar and the word filter's menu, and a filter word added on
+// the settings page hiding a message of the open chat.
+#include "app/provider_container.h"
+#include "chat/chat_providers.h"
+#include "chat/chat_settings.h"
+#include "core/radio/radio_session.h"
+#include "fake_radio/fake_radio.h"
+#include "fake_radio/fake_radio_server.h"
+#include "shell/app_router.h"
+#include "shell/shell_services.h"
+#include "store/app_database.h"
+#include "store/sql/sql_connection.h"
+#include "store/tables/messages_table.h"
+#include "support/app_window.h"
+#include "support/program_run.h"
+#include "support/quick_items.h"
+#include "support/test_home.h"
+
+#include <gtest/gtest.h>
+
+#include <QPointer>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QTest>
+
+namespace {
+
+using namespace screens;
+
+// The fake radio linked at start, its own node database open.
+struct FeedRig {
+    FakeRadio radio{6};
+    FakeRadioServer server{radio};
+    AppWindow app;
+
+    bool start(QSize size) {
+        if (!server.listen()) return false;
+        programrun::storeAppSettings(AppDatabase::documentsFolder(), {}, server.address(),
+                                     QStringLiteral("Фейковое радио"));
+        if (!app.show(size)) return false;
+        ProviderContainer& providers = *appProviders();
+        return waitFor([&] { return providers.radioProvider().state() == RadioState::ready; }) &&
+               waitFor([&] { return providers.activeNodeDbProvider() == radio.ownNodeNum(); });
+    }
+    ProviderContainer& providers() { return *appProviders(); }
+    AppRouter& router() { return ShellServices::current().router(); }
+    QQuickItem* root() { return app.root(); }
+    QQuickWindow& window() { return app.window; }
+
+    // A direct message from a node to the own one, `minutesAgo` before now.
+    void directMessage(qint64 packet, qint64 from, const QString& body, int minutesAgo) {
+        MessagesCompanion row = MessagesCompanion::insert(packet, from, radio.ownNodeNum(), body,
+                                                          QDateTime::currentDateTime().addSecs(-60 * minutesAgo));
+        row.heardOnRadio = true;
+        await(providers().databaseProvider().messages().insert(row));
+    }
+    // Changes node rows as a NodeInfo would.
+    void updateNodes(const QString& sql, const QVariantList& values) {
+        await(providers().databaseProvider().run([sql, values](SqlConnection& c) {
+            c.exec(sql, values);
+            c.notifyTablesChanged({QStringLiteral("nodes")});
+        }));
+    }
+    void setting(const QString& key, const QString& value) {
+        await(providers().appDatabaseProvider().setSetting(key, value));
+    }
+
+    // The conversation shown on the current page for that chat, once entering has finished.
+    QQuickItem* feedOf(const QString& chatId) {
+        QQuickItem* found = nullptr;
+        waitFor([&] {
+            QQuickItem* page = currentPage(root());
+            for (QQuickItem* feed : page ? shown(page, QStringLiteral("chatFeed")) : QList<QQuickItem*>())
+                if (feed->property("chatId").toString() == chatId && feed->property("entered").toBool()) found = feed;
+            return found != nullptr;
+        });
+        return found;
+    }
+};
+
+void clickAt(QQuickWindow& window, QQuickItem* item) {
+    QTest::mouseClick(&window, Qt::LeftButton, Qt::NoModifier, centreOf(item));
+}
+
+QQuickItem* bubbleWithText(QQuickItem* root, const QString& body) {
+    for (QQuickItem* item : shown(root, QStringLiteral("bubbleText")))
+        if (item->property("source").toString() == body) return item;
+    return nullptr;
+}
+
+double listOffset(QQuickItem* list) {
+    return list->property("contentY").toDouble() - list->property("originY").toDouble();
+}
+
+// A direct chat's row lying wholly inside the chat list's view, other than the open chat's.
+QQuickItem* visibleDirectRow(QQuickItem* list, const QString& besides) {
+    for (QQuickItem* row : shown(list, QStringLiteral("directRow"))) {
+        const QRectF box = row->mapRectToItem(list, QRectF(0, 0, row->width(), row->height()));
+        if (box.top() >= 0 && box.bottom() <= list->height() && row->property("chatId").toString() != besides)
+            return row;
+    }
+    return nullptr;
+}
+
+}  // namespace
+
+TEST(ChatFeedScreens, ChatListKeepsItsPlaceAndShortChatsStandAtTheBottom) {
+    if (qEnvironmentVariableIsEmpty("DISPLAY"))
+        GTEST_FAIL() << "the chat screens are drawn on an X display: run the tests under xvfb-run";
+    useTemporaryHome();
+    FeedRig rig;
+    ASSERT_TRUE(rig.start(QSize(1280, 720)));
+
+    // Thirty direct chats of three messages each: more than the list shows at once.
+    for (int n = 0; n < 30; ++n)
+        for (int i = 0; i < 3; ++i)
+            rig.directMessage(600000 + n * 10 + i, 0x5000 + n, QStringLiteral("сообщение %1").arg(i), 100 - n - i);
+    ASSERT_TRUE(rig.router().go(QStringLiteral("/chat")));
+    QQuickItem* list = nullptr;
+    ASSERT_TRUE(waitFor([&] {
+        QQuickItem* page = currentPage(rig.root());
+        list = page ? shown(page, QStringLiteral("chatList")).value(0) : nullptr;
+        return list && list->property("count").toInt() >= 30;
+    }));
+    ASSERT_GT(list->property("contentHeight").toDouble(), list->height() + 600);
+
+    // Scrolled down, then a chat chosen: the list beside it stands where it was left.
+    list->setProperty("contentY", list->property("originY").toDouble() + 500);
+    ASSERT_TRUE(waitFor([&] { return std::abs(listOffset(list) - 500) < 1; }));
+    QQuickItem* row = visibleDirectRow(list, QString());
+    ASSERT_NE(row, nullptr);
+    QString chatId = row->property("chatId").toString();
+    clickAt(rig.window(), row);
+    ASSERT_NE(rig.feedOf(chatId), nullptr) << "the chat did not open";
+    QQuickItem* page = currentPage(rig.root());
+    list = shown(page, QStringLiteral("chatList")).value(0);
+    ASSERT_NE(list, nullptr) << "wide: the list beside the chat";
+    // A list made anew knows the heights of rows above its view only once they are built: its
+    // place may move by less than a row.
+    EXPECT_TRUE(waitFor([&] { return std::abs(listOffset(list) - 500) < 72; }, 10))
+        << "the first chat chosen: the list at " << listOffset(list);
+
+    // Another chat chosen beside it: the same page and list show it, still scrolled as they were.
+    const QPointer<QQuickItem> samePage = page;
+    const QPointer<QQuickItem> sameList = list;
+    list->setProperty("contentY", list->property("originY").toDouble() + 700);
+    row = visibleDirectRow(list, chatId);
+    ASSERT_NE(row, nullptr);
+    chatId = row->property("chatId").toString();
+    clickAt(rig.window(), row);
+    ASSERT_NE(rig.feedOf(chatId), nullptr) << "the second chat did not open";
+    EXPECT_EQ(currentPage(rig.root()), samePage.data()) << "the chat page was built anew";
+    EXPECT_EQ(shown(currentPage(rig.root()), QStringLiteral("chatList")).value(0), sameList.data());
+    ASSERT_FALSE(sameList.isNull());
+    EXPECT_NEAR(listOffset(sameList), 700, 1) << "the list lost its place";
+    EXPECT_TRUE(waitFor([&] {
+        for (QQuickItem* r : shown(sameList, QStringLiteral("directRow")))
+            if (r->property("chatId").toString() == chatId) return r->property("selected").toBool();
+        return false;
+    })) << "the chosen row is not highlighted";
+
+    // A chat of three messages draws them at the bottom of its list, wide and narrow alike, and
+    // offers no "Вниз" while the list stands there.
+    const auto standsAtTheBottom = [&](const QString& id, const char* width) {
+        QQuickItem* feed = rig.feedOf(id);
+        ASSERT_NE(feed, nullptr) << width;
+        QQuickItem* messages = shown(feed, QStringLiteral("messageList")).value(0);
+        ASSERT_NE(messages, nullptr) << width;
+        ASSERT_TRUE(waitFor([&] { return messages->property("reporting").toBool(); })) << width;
+        ASSERT_EQ(messages->property("count").toInt(), 3) << width;
+        QTest::qWait(100);
+        double lowest = 0;
+        for (QQuickItem* bubble : shown(messages, QStringLiteral("bubble")))
+            lowest = std::max(
+                lowest, bubble->mapRectToItem(messages, QRectF(0, 0, bubble->width(), bubble->height())).bottom());
+        EXPECT_GT(lowest, messages->height() - 24)
+            << width << ": the newest message is " << messages->height() - lowest << " px above the bottom";
+        EXPECT_LE(lowest, messages->height()) << width;
+        EXPECT_TRUE(shown(messages, QStringLiteral("feedDown")).isEmpty()) << width << ": \"Вниз\" at the bottom";
+        EXPECT_LT(messages->property("newestOffset").toDouble(), 1) << width;
+    };
+    standsAtTheBottom(chatId, "wide");
+    rig.window().resize(420, 860);
+    ASSERT_TRUE(waitFor([&] { return rig.root()->width() == 420; }));
+    standsAtTheBottom(chatId, "narrow");
+    const QString other = QStringLiteral("dm:") + QString::number(0x5000 + 3);
+    ASSERT_TRUE(rig.router().go(QStringLiteral("/chat/dm%3A") + QString::number(0x5000 + 3)));
+    standsAtTheBottom(other, "narrow, opened there");
+}
+
+TEST(ChatFeedScreens, LockKeyMismatchBarAndFilterMenu) {
+    if (qEnvironmentVariableIsEmpty("DISPLAY"))
+        GTEST_FAIL() << "the chat screens are drawn on an X display: run the tests under xvfb-run";
+    useTemporaryHome();
+    FeedRig rig;
+    ASSERT_TRUE(rig.start(QSize(1280, 720)));
+    const qint64 peer = rig.radio.nodes.at(1).num();
+    const QString chatId = QStringLiteral("dm:") + QString::number(peer);
+    rig.updateNodes(QStringLiteral("UPDATE nodes SET public_key = ? WHERE num = ?"), {QByteArray(32, '\x5'), peer});
+    rig.directMessage(700001, peer, QStringLiteral("купи спам"), 5);
+    rig.directMessage(700002, peer, QStringLiteral("спам снова"), 4);
+    rig.directMessage(700003, peer, QStringLiteral("обычное сообщение"), 3);
+    rig.setting(QStringLiteral("messages.filter.words"), QStringLiteral("[\"спам\"]"));
+    rig.setting(QStringLiteral("messages.filter.on"), QStringLiteral("true"));
+    ChatSettings* settings = rig.providers().chatProviders().settings();
+    ASSERT_TRUE(waitFor([&] { return settings->messageFilterOn() && !settings->messageFilterWords().isEmpty(); }));
+
+    ASSERT_TRUE(rig.router().go(QStringLiteral("/chat/dm%3A") + QString::number(peer)));
+    QQuickItem* feed = rig.feedOf(chatId);
+    ASSERT_NE(feed, nullptr);
+    ASSERT_TRUE(waitFor([&] { return bubbleWithText(feed, QStringLiteral("обычное сообщение")) != nullptr; }));
+
+    // The lock stands before the title: closed, "Зашифровано", while writing is possible.
+    QQuickItem* lock = nullptr;
+    ASSERT_TRUE(waitFor([&] { return (lock = shown(feed, QStringLiteral("lockMark")).value(0)) != nullptr; }));
+    QQuickItem* title = shown(feed, QStringLiteral("appBarTitle")).value(0);
+    ASSERT_NE(title, nullptr);
+    EXPECT_LT(lock->mapToScene(QPointF(lock->width(), 0)).x(), title->mapToScene(QPointF(0, 0)).x())
+        << "the lock is not before the title";
+    EXPECT_EQ(lock->property("hint").toString(), QStringLiteral("Зашифровано"));
+    EXPECT_TRUE(shown(feed, QStringLiteral("keyMismatchBar")).isEmpty());
+
+    // The filter's button: the count of hidden messages on it, its menu's entries.
+    QQuickItem* filter = shown(feed, QStringLiteral("filterButton")).value(0);
+    ASSERT_NE(filter, nullptr) << "the filter is on: its button shows";
+    QObject* menu = feed->findChild<QObject*>(QStringLiteral("filterMenu"));
+    ASSERT_NE(menu, nullptr);
+    const auto badge = [&] {
+        QQuickItem* item = shown(filter, QStringLiteral("filterBadge")).value(0);
+        return item ? findItem(item, QStringLiteral("filterBadgeText"))->property("text").toString() : QString();
+    };
+    const auto entries = [&] {
+        QStringList texts;
+        for (const char* name : {"filterShowEntry", "filterHereEntry"})
+            for (QQuickItem* item :
+                 findAll(menu->property("contentItem").value<QQuickItem*>(), QString::fromLatin1(name)))
+                if (item->isVisible()) texts.append(item->property("text").toString());
+        return texts;
+    };
+    const auto choose = [&](const char* name) {
+        clickAt(rig.window(), filter);
+        ASSERT_TRUE(waitFor([&] { return menu->property("opened").toBool(); }));
+        QQuickItem* entry = nullptr;
+        ASSERT_TRUE(waitFor([&] {
+            entry = findItem(menu->property("contentItem").value<QQuickItem*>(), QString::fromLatin1(name));
+            return entry && entry->isVisible() && entry->height() > 0;
+        }));
+        clickAt(rig.window(), entry);
+        ASSERT_TRUE(waitFor([&] { return !menu->property("visible").toBool(); }));
+    };
+    EXPECT_TRUE(waitFor([&] { return badge() == QStringLiteral("2"); })) << badge().toStdString();
+    QObject* filterModel = filter->property("model").value<QObject*>();
+    ASSERT_NE(filterModel, nullptr);
+    EXPECT_FALSE(filterModel->property("crossedOut").toBool());
+    EXPECT_EQ(bubbleWithText(feed, QStringLiteral("купи спам")), nullptr);
+    clickAt(rig.window(), filter);
+    ASSERT_TRUE(waitFor([&] { return menu->property("opened").toBool(); }));
+    EXPECT_EQ(entries(), (QStringList{"Показать 2 отфильтрованных", "Отключить фильтрацию"}));
+    QTest::keyClick(&rig.window(), Qt::Key_Escape);
+    ASSERT_TRUE(waitFor([&] { return !menu->property("visible").toBool(); }));
+
+    // Shown: marked in the chat, no badge, the entry hides them again.
+    choose("filterShowEntry");
+    EXPECT_TRUE(waitFor([&] { return bubbleWithText(feed, QStringLiteral("купи спам")) != nullptr; }));
+    EXPECT_TRUE(waitFor([&] { return badge().isEmpty(); }));
+    clickAt(rig.window(), filter);
+    ASSERT_TRUE(waitFor([&] { return menu->property("opened").toBool(); }));
+    EXPECT_EQ(entries(), (QStringList{"Скрыть 2 отфильтрованных", "Отключить фильтрацию"}));
+    QTest::keyClick(&rig.window(), Qt::Key_Escape);
+    ASSERT_TRUE(waitFor([&] { return !menu->property("visible").toBool(); }));
+
+    // Off here: the crossed-out filter and one entry that turns it on again.
+    choose("filterHereEntry");
+    ASSERT_TRUE(waitFor([&] { return settings->messageFilterOffChatList().contains(chatId); }));
+    EXPECT_TRUE(waitFor([&] { return filterModel->property("crossedOut").toBool(); }));
+    EXPECT_TRUE(badge().isEmpty());
+    clickAt(rig.window(), filter);
+    ASSERT_TRUE(waitFor([&] { return menu->property("opened").toBool(); }));
+    EXPECT_EQ(entries(), QStringList{"Включить фильтрацию"});
+    QTest::keyClick(&rig.window(), Qt::Key_Escape);
+    ASSERT_TRUE(waitFor([&] { return !menu->property("visible").toBool(); }));
+
+    // The filter switched off: no button.
+    rig.setting(QStringLiteral("messages.filter.on"), QStringLiteral("false"));
+    EXPECT_TRUE(waitFor([&] { return !filter->isVisible(); }));
+
+    // The peer announces another key: the bar under the messages leads to the node.
+    rig.updateNodes(QStringLiteral("UPDATE nodes SET new_public_key = ? WHERE num = ?"), {QByteArray(32, '\x6'), peer});
+    QQuickItem* bar = nullptr;
+    ASSERT_TRUE(waitFor([&] { return (bar = shown(feed, QStringLiteral("keyMismatchBar")).value(0)) != nullptr; }));
+    EXPECT_EQ(findItem(bar, QStringLiteral("keyMismatchText"))->property("text").toString(),
+              QStringLiteral("Возникла проблема с открытым ключом этого контакта."));
+    QQuickItem* details = findItem(bar, QStringLiteral("keyMismatchDetails"));
+    EXPECT_EQ(details->property("text").toString(), QStringLiteral("Подробности..."));
+    EXPECT_FALSE(shown(feed, QStringLiteral("composerField")).isEmpty()) << "writing goes on";
+
+    // The key gone: the lock opens, "Не зашифровано", and the notice replaces the composer.
+    rig.updateNodes(QStringLiteral("UPDATE nodes SET public_key = NULL, new_public_key = NULL WHERE num = ?"), {peer});
+    EXPECT_TRUE(waitFor([&] { return lock->property("hint").toString() == QStringLiteral("Не зашифровано"); }));
+    EXPECT_TRUE(waitFor([&] { return !shown(feed, QStringLiteral("chatNotice")).isEmpty(); }));
+    EXPECT_TRUE(shown(feed, QStringLiteral("keyMismatchBar")).isEmpty());
+
+    rig.updateNodes(QStringLiteral("UPDATE nodes SET public_key = ?, new_public_key = ? WHERE num = ?"),
+                    {QByteArray(32, '\x5'), QByteArray(32, '\x6'), peer});
+    ASSERT_TRUE(waitFor([&] { return (bar = shown(feed, QStringLiteral("keyMismatchBar")).value(0)) != nullptr; }));
+    clickAt(rig.window(), findItem(bar, QStringLiteral("keyMismatchDetails")));
+    EXPECT_TRUE(waitFor([&] {
+        return rig.router().location().endsWith(QStringLiteral("/") + QString::number(peer)) &&
+               rig.router().location().startsWith(QStringLiteral("/node"));
+    })) << rig.router().location().toStdString();
+}
+
+// A word added on the message filter page hides the messages holding it in the chat left open.
+TEST(ChatFeedScreens, FilterWordAddedInTheSettingsHidesTheMessageInTheOpenChat) {
+    if (qEnvironmentVariableIsEmpty("DISPLAY"))
+        GTEST_FAIL() << "the chat screens are drawn on an X display: run the tests under xvfb-run";
+    useTemporaryHome();
+    FeedRig rig;
+    ASSERT_TRUE(rig.start(QSize(1280, 720)));
+    const quint32 sender = rig.radio.nodes.at(2).num();
+    ASSERT_TRUE(rig.router().go(QStringLiteral("/chat/longfast")));
+    QQuickItem* feed = rig.feedOf(QStringLiteral("longfast"));
+    ASSERT_NE(feed, nullptr);
+    rig.radio.pushText(sender, QStringLiteral("Продаю спам недорого"), FakeRadio::broadcast, 0);
+    rig.radio.pushText(sender, QStringLiteral("Доброе утро"), FakeRadio::broadcast, 0);
+    ASSERT_TRUE(waitFor([&] {
+        return bubbleWithText(feed, QStringLiteral("Продаю спам недорого")) &&
+               bubbleWithText(feed, QStringLiteral("Доброе утро"));
+    }));
+
+    ASSERT_TRUE(rig.router().go(QStringLiteral("/settings/message-filter")));
+    QQuickItem* page = nullptr;
+    ASSERT_TRUE(waitFor([&] {
+        page =
+            rig.router().location() == QStringLiteral("/settings/message-filter") ? currentPage(rig.root()) : nullptr;
+        return page && page->findChild<QObject*>(QStringLiteral("filterModel"));
+    }));
+    QTest::qWait(500);  // the push transition
+    QObject* filter = page->findChild<QObject*>(QStringLiteral("filterModel"));
+    QQuickItem* toggle = findItem(findItem(page, QStringLiteral("filterSwitch")), QStringLiteral("switch"));
+    ASSERT_NE(toggle, nullptr);
+    bringIntoView(toggle);
+    clickAt(rig.window(), toggle);
+    ASSERT_TRUE(waitFor([&] { return filter->property("enabled").toBool(); }, 20));
+    QQuickItem* field = findItem(page, QStringLiteral("wordField"));
+    ASSERT_NE(field, nullptr);
+    bringIntoView(field);
+    clickAt(rig.window(), field);
+    if (!waitWithin([&] { return field->hasActiveFocus(); }, std::chrono::milliseconds(2000)))
+        field->forceActiveFocus(Qt::TabFocusReason);
+    for (const QChar c : QStringLiteral("спам"))
+        QTest::sendKeyEvent(QTest::Click, &rig.window(), Qt::Key_unknown, QString(c), Qt::NoModifier);
+    QTest::keyClick(&rig.window(), Qt::Key_Return);
+    ASSERT_TRUE(waitFor([&] { return filter->property("words").toStringList() == QStringList{"спам"}; }, 20));
+
+    // The chat tab again: the same conversation, the message gone, the others still there.
+    const QPointer<QQuickItem> sameFeed = feed;
+    rig.router().selectTab(0);
+    ASSERT_TRUE(waitFor([&] { return rig.router().location() == QStringLiteral("/chat/longfast"); }));
+    ASSERT_FALSE(sameFeed.isNull()) << "the open chat was closed";
+    EXPECT_TRUE(waitFor([&] { return bubbleWithText(feed, QStringLiteral("Продаю спам недорого")) == nullptr; }))
+        << "the filtered message still shows";
+    EXPECT_NE(bubbleWithText(feed, QStringLiteral("Доброе утро")), nullptr);
+}
+
+namespace {
+
+// The hover marks lit under an item (the pointer's: at most one may be).
+int litHovers(QQuickItem* root) {
+    int lit = 0;
+    for (QQuickItem* layer : findAll(root, QStringLiteral("hoverLayer")))
+        if (layer->isVisible() && layer->opacity() > 0) ++lit;
+    return lit;
+}
+
+// Every shown item under the root whose name starts so.
+void collectNamedLike(QQuickItem* item, const QString& prefix, QList<QQuickItem*>& found) {
+    if (item->objectName().startsWith(prefix) && item->isVisible() && item->height() > 0) found.append(item);
+    for (QQuickItem* child : item->childItems()) collectNamedLike(child, prefix, found);
+}
+
+QObject* openPopupNamed(QQuickItem* root, const QString& name) {
+    for (QObject* popup : root->findChildren<QObject*>(name))
+        if (popup->property("opened").toBool()) return popup;
+    return nullptr;
+}
+
+}  // namespace
+
+// The pointer going from one entry to the next leaves one entry marked: in the message menu, in
+// the emoji grid, and on the skin tones offered over the grid.
+TEST(ChatFeedScreens, MenuAndPickerMarkOnlyTheEntryUnderThePointer) {
+    if (qEnvironmentVariableIsEmpty("DISPLAY"))
+        GTEST_FAIL() << "the chat screens are drawn on an X display: run the tests under xvfb-run";
+    useTemporaryHome();
+    FeedRig rig;
+    ASSERT_TRUE(rig.start(QSize(1280, 720)));
+    QQuickWindow& window = rig.window();
+    ASSERT_TRUE(rig.router().go(QStringLiteral("/chat/longfast")));
+    QQuickItem* feed = rig.feedOf(QStringLiteral("longfast"));
+    ASSERT_NE(feed, nullptr);
+    rig.radio.pushText(rig.radio.nodes.at(1).num(), QStringLiteral("наведи сюда"), FakeRadio::broadcast, 0);
+    QQuickItem* text = nullptr;
+    ASSERT_TRUE(waitFor([&] { return (text = bubbleWithText(feed, QStringLiteral("наведи сюда"))) != nullptr; }));
+
+    QTest::mouseClick(&window, Qt::RightButton, Qt::NoModifier, centreOf(text));
+    QObject* menu = nullptr;
+    ASSERT_TRUE(waitFor([&] { return (menu = openPopupNamed(rig.root(), QStringLiteral("messageMenu"))) != nullptr; }));
+    QQuickItem* sheet = menu->property("contentItem").value<QQuickItem*>();
+    QTest::qWait(400);  // the sheet slides in
+    QList<QQuickItem*> rows;
+    collectNamedLike(sheet, QStringLiteral("menuEntry_"), rows);
+    ASSERT_GE(rows.size(), 2);
+    for (QQuickItem* row : rows) {
+        QTest::mouseMove(&window, centreOf(row));
+        EXPECT_TRUE(waitFor([&] { return litHovers(row) == 1; }, 10)) << row->objectName().toStdString();
+        EXPECT_EQ(litHovers(sheet), 1) << "more than one entry marked at " << row->objectName().toStdString();
+    }
+    QQuickItem* more = shown(sheet, QStringLiteral("moreEmoji")).value(0);
+    ASSERT_NE(more, nullptr);
+    clickAt(window, more);
+    QObject* picker = nullptr;
+    ASSERT_TRUE(
+        waitFor([&] { return (picker = openPopupNamed(rig.root(), QStringLiteral("emojiPicker"))) != nullptr; }));
+    ASSERT_TRUE(waitFor([&] { return !menu->property("visible").toBool(); }));
+    QTest::qWait(400);
+    QQuickItem* pickerSheet = picker->property("contentItem").value<QQuickItem*>();
+    QMetaObject::invokeMethod(picker, "openSearch");
+    QQuickItem* search = shown(pickerSheet, QStringLiteral("emojiSearchField")).value(0);
+    ASSERT_NE(search, nullptr);
+    search->setProperty("text", QStringLiteral("большой палец вверх"));
+    auto* grid = picker->findChild<QQuickItem*>(QStringLiteral("emojiGrid"));
+    QQuickItem* cell = nullptr;
+    ASSERT_TRUE(waitFor([&] {
+        QMetaObject::invokeMethod(grid, "itemAtIndex", Q_RETURN_ARG(QQuickItem*, cell), Q_ARG(int, 0));
+        return cell && cell->property("emoji").toString() == QStringLiteral("👍");
+    }));
+    QTest::mouseMove(&window, centreOf(cell));
+    EXPECT_TRUE(waitFor([&] { return litHovers(cell) == 1; }, 10)) << "the cell under the pointer is not marked";
+    QTest::mouseClick(&window, Qt::RightButton, Qt::NoModifier, centreOf(cell));
+    QObject* tones = picker->findChild<QObject*>(QStringLiteral("emojiTones"));
+    ASSERT_TRUE(waitFor([&] { return tones->property("opened").toBool(); }));
+    // Clear of the emoji it belongs to and of the bar above the grid.
+    auto* card = tones->property("background").value<QQuickItem*>();
+    const QRectF tonesBox = card->mapRectToScene(QRectF(0, 0, card->width(), card->height()));
+    const QRectF cellBox = cell->mapRectToScene(QRectF(0, 0, cell->width(), cell->height()));
+    const QRectF gridBox = grid->mapRectToScene(QRectF(0, 0, grid->width(), grid->height()));
+    EXPECT_FALSE(tonesBox.intersects(cellBox)) << "the tones cover their emoji";
+    EXPECT_GE(tonesBox.top(), gridBox.top()) << "the tones reach over the bar above the grid";
+    QQuickItem* tone =
+        findAll(tones->property("contentItem").value<QQuickItem*>(), QStringLiteral("emojiTone")).value(2);
+    ASSERT_NE(tone, nullptr);
+    QTest::mouseMove(&window, centreOf(tone));
+    EXPECT_TRUE(waitFor([&] { return litHovers(tone) == 1; }, 10)) << "the tone under the pointer is not marked";
+    EXPECT_EQ(litHovers(cell), 0) << "the emoji below the tones is still marked";
+}
