@@ -40,6 +40,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QCursor>
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFutureWatcher>
@@ -49,6 +50,7 @@
 #include <QQmlEngine>
 #include <QQuickItem>
 #include <QQuickWindow>
+#include <QScreen>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTemporaryDir>
@@ -196,6 +198,11 @@ TEST(ScreenTour, EveryRouteWideAndNarrowInEveryTheme) {
     LocalTiles tiles(home.filePath(QStringLiteral(".cache/tiles")));
 
     previousHandler = qInstallMessageHandler(collectWarnings);
+
+    // The pointer rests in the screen's corner, away from every size of the window: where the X
+    // server left it (the middle of the screen) it would hover whatever each picture puts there,
+    // and a hover's tool tip opening after its page is gone is a warning that depends on timing.
+    QCursor::setPos(QGuiApplication::primaryScreen()->geometry().bottomRight());
 
     AppWindow app;
     ASSERT_TRUE(app.show());
