@@ -40,7 +40,6 @@
 
 #include <gtest/gtest.h>
 
-#include <QCursor>
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFutureWatcher>
@@ -50,7 +49,6 @@
 #include <QQmlEngine>
 #include <QQuickItem>
 #include <QQuickWindow>
-#include <QScreen>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTemporaryDir>
@@ -198,11 +196,6 @@ TEST(ScreenTour, EveryRouteWideAndNarrowInEveryTheme) {
     LocalTiles tiles(home.filePath(QStringLiteral(".cache/tiles")));
 
     previousHandler = qInstallMessageHandler(collectWarnings);
-
-    // The pointer rests in the screen's corner, away from every size of the window: where the X
-    // server left it (the middle of the screen) it would hover whatever each picture puts there,
-    // and a hover's tool tip opening after its page is gone is a warning that depends on timing.
-    QCursor::setPos(QGuiApplication::primaryScreen()->geometry().bottomRight());
 
     AppWindow app;
     ASSERT_TRUE(app.show());
