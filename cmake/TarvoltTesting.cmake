@@ -60,12 +60,17 @@ function(tarvolt_add_test name)
   endif()
   # The test mains set XDG_RUNTIME_DIR, TARVOLT_BIN_DIR, TARVOLT_SOURCE_DIR and, for plain
   # tests, QT_QPA_PLATFORM=offscreen themselves (discovered tests cannot carry a list of variables).
-  set(lock)
+  # The discovered tests' properties travel as one flat list: a property without a value would
+  # take the next one's name as its value, so only properties with values are passed.
+  set(properties TIMEOUT ${ARG_TIMEOUT})
+  if(ARG_LABELS)
+    list(APPEND properties LABELS "${ARG_LABELS}")
+  endif()
   if(ARG_RESOURCE_LOCK)
-    set(lock RESOURCE_LOCK ${ARG_RESOURCE_LOCK})
+    list(APPEND properties RESOURCE_LOCK ${ARG_RESOURCE_LOCK})
   endif()
   gtest_discover_tests(${name}
     DISCOVERY_MODE PRE_TEST
     DISCOVERY_TIMEOUT 60
-    PROPERTIES TIMEOUT ${ARG_TIMEOUT} LABELS "${ARG_LABELS}" ${lock})
+    PROPERTIES ${properties})
 endfunction()
