@@ -31,13 +31,16 @@ endfunction()
 # libraries' batches: a test file is edited and rebuilt more often than it is built cold.
 set(TARVOLT_TEST_UNITY_BATCH_SIZE 8 CACHE STRING "Most test sources of one program compiled together in a unity build")
 
-# tarvolt_add_test(<name> SOURCES ... [LIBS ...] [GUI] [NO_UNITY] [LABELS ...] [TIMEOUT s])
+# tarvolt_add_test(<name> SOURCES ... [LIBS ...] [GUI] [NO_UNITY] [LABELS ...] [TIMEOUT s]
+#                  [RESOURCE_LOCK name])
 # A GoogleTest program. Plain tests run with a QCoreApplication; GUI tests get a QApplication
 # and run on the display that the test command provides (Xvfb). Its sources are compiled in
 # unity batches (see TarvoltBuild.cmake for what that asks of names in anonymous namespaces);
-# NO_UNITY compiles them one by one.
+# NO_UNITY compiles them one by one. RESOURCE_LOCK names a machine-wide peer the tests start (such
+# as the one avahi-daemon a machine can run): ctest never runs two tests holding the same lock
+# at once.
 function(tarvolt_add_test name)
-  cmake_parse_arguments(ARG "GUI;NO_UNITY" "TIMEOUT" "SOURCES;LIBS;LABELS" ${ARGN})
+  cmake_parse_arguments(ARG "GUI;NO_UNITY" "TIMEOUT;RESOURCE_LOCK" "SOURCES;LIBS;LABELS" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
   if(ARG_GUI)
     target_link_libraries(${name} PRIVATE tm_test_main_gui)
@@ -57,8 +60,17 @@ function(tarvolt_add_test name)
   endif()
   # The test mains set XDG_RUNTIME_DIR, TARVOLT_BIN_DIR, TARVOLT_SOURCE_DIR and, for plain
   # tests, QT_QPA_PLATFORM=offscreen themselves (discovered tests cannot carry a list of variables).
+  # The discovered tests' properties travel as one flat list: a property without a value would
+  # take the next one's name as its value, so only properties with values are passed.
+  set(properties TIMEOUT ${ARG_TIMEOUT})
+  if(ARG_LABELS)
+    list(APPEND properties LABELS "${ARG_LABELS}")
+  endif()
+  if(ARG_RESOURCE_LOCK)
+    list(APPEND properties RESOURCE_LOCK ${ARG_RESOURCE_LOCK})
+  endif()
   gtest_discover_tests(${name}
     DISCOVERY_MODE PRE_TEST
     DISCOVERY_TIMEOUT 60
-    PROPERTIES TIMEOUT ${ARG_TIMEOUT} LABELS "${ARG_LABELS}")
+    PROPERTIES ${properties})
 endfunction()

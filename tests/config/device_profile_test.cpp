@@ -13,6 +13,7 @@
 #include "store/tables/config_blobs_companion.h"
 #include "store/tables/nodes_companion.h"
 #include "store/tables/nodes_table.h"
+#include "store/tables/ready_future.h"
 
 #include <QRandomGenerator>
 

@@ -248,7 +248,9 @@ TEST_F(ImageUploaderTest, StalledServiceRunsOutOfTime) {
         reply.stall = true;
         return reply;
     });
-    uploader.setRequestLimit(std::chrono::milliseconds(50));
+    // Long enough for each request to reach the service on a loaded machine (the count below says
+    // they all did), so the time runs out on the stall and not before the request was sent.
+    uploader.setRequestLimit(std::chrono::milliseconds(1000));
     const QString text = "Сервис картинок не отвечает — проверьте интернет";
     const std::optional<ImageError> errors[] = {
         failureOf<ImageError>(uploader.upload("img", nodeNum, nodePrivate)),

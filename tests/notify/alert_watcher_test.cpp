@@ -261,10 +261,15 @@ TEST_F(AlertWatcherTest, RowsOfAClosedChatAreNotReconsidered) {
 TEST_F(AlertWatcherTest, FailedReadEndsTheDrainAndTheNextWriteGoesOn) {
     startWatcher();
     QSignalSpy failures(watcher.get(), &AlertWatcher::failed);
+    // Read when the failure is told: a later run of the watch may start the next drain before the
+    // test looks again.
+    bool drainingAtFailure = true;
+    QObject::connect(watcher.get(), &AlertWatcher::failed, watcher.get(),
+                     [&] { drainingAtFailure = watcher->isDraining(); });
     awaitResult(node->run([](SqlConnection& c) { c.exec(QStringLiteral("DROP TABLE channels")); }));
     const qint64 broken = insert(onChannel(QStringLiteral("me?")));
     ASSERT_TRUE(waitFor([&] { return failures.size() == 1; }));
-    EXPECT_FALSE(watcher->isDraining());
+    EXPECT_FALSE(drainingAtFailure);
     EXPECT_EQ(watcher->lastSeenId(), broken);
     EXPECT_FALSE(failures.first().first().toString().isEmpty());
 

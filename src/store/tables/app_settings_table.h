@@ -6,6 +6,9 @@
 
 #include <QMap>
 
+// Compiled once, in store_table.cpp.
+extern template class StoreTable<AppSetting, AppSettingsCompanion>;
+
 // The table "app_settings": the key-value store behind every setting. These are the
 // operations on this handle's own file; AppDatabase::getSetting and the other settings calls
 // choose the file (a node database hands them to the application database).

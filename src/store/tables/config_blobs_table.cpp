@@ -1,6 +1,8 @@
 #include "store/tables/config_blobs_table.h"
 
+#include "store/app_database.h"
 #include "store/tables/private_key_vault.h"
+#include "store/tables/ready_future.h"
 
 #include <QPointer>
 #include <QPromise>

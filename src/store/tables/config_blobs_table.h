@@ -4,6 +4,9 @@
 #include "store/tables/config_blobs_companion.h"
 #include "store/tables/store_table.h"
 
+// Compiled once, in store_table.cpp.
+extern template class StoreTable<ConfigBlob, ConfigBlobsCompanion>;
+
 class PrivateKeyVault;
 
 // The table "config_blobs": each configuration section of the radio ("config." or "module." +

@@ -4,6 +4,9 @@
 #include "store/tables/messages_companion.h"
 #include "store/tables/store_table.h"
 
+// Compiled once, in store_table.cpp.
+extern template class StoreTable<Message, MessagesCompanion>;
+
 // The table "messages": every text message and reaction; one row per (packet id, sender).
 class MessagesTable : public StoreTable<Message, MessagesCompanion> {
 public:

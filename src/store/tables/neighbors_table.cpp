@@ -1,5 +1,8 @@
 #include "store/tables/neighbors_table.h"
 
+#include "store/app_database.h"
+#include "store/tables/ready_future.h"
+
 namespace {
 
 // The rows with each (node, neighbour) pair once, the last entry of a pair in its place.

@@ -4,6 +4,9 @@
 #include "store/tables/neighbors_companion.h"
 #include "store/tables/store_table.h"
 
+// Compiled once, in store_table.cpp.
+extern template class StoreTable<NeighborRecord, NeighborsCompanion>;
+
 // The table "neighbors": the latest neighbour report of each node.
 class NeighborsTable : public StoreTable<NeighborRecord, NeighborsCompanion> {
 public:

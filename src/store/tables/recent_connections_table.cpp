@@ -1,5 +1,8 @@
 #include "store/tables/recent_connections_table.h"
 
+#include "store/app_database.h"
+#include "store/tables/ready_future.h"
+
 QFuture<void> RecentConnectionsTable::touch(const QString& kind, const QString& address, const QString& name,
                                             std::optional<qint64> nodeNum, const QDateTime& lastUsed) {
     RecentConnectionsCompanion row = RecentConnectionsCompanion::insert(kind, address, lastUsed);

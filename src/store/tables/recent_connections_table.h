@@ -4,6 +4,9 @@
 #include "store/tables/recent_connections_companion.h"
 #include "store/tables/store_table.h"
 
+// Compiled once, in store_table.cpp.
+extern template class StoreTable<RecentConnection, RecentConnectionsCompanion>;
+
 // The table "recent_connections": radios the user connected to, one row per (kind, address).
 // These are the operations on this handle's own file; AppDatabase::touchRecent and the other
 // recent-connection calls choose the file.

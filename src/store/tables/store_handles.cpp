@@ -1,5 +1,6 @@
 #include "store/tables/store_handles.h"
 
+#include "store/app_database.h"
 #include "store/tables/app_settings_table.h"
 #include "store/tables/channels_table.h"
 #include "store/tables/config_blobs_table.h"

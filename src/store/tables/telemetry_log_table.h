@@ -4,6 +4,9 @@
 #include "store/tables/telemetry_log_companion.h"
 #include "store/tables/telemetry_log_data.h"
 
+// Compiled once, in store_table.cpp.
+extern template class StoreTable<TelemetryLogData, TelemetryLogCompanion>;
+
 // The table "telemetry_log": every telemetry report, kept whole as protobuf bytes.
 class TelemetryLogTable : public StoreTable<TelemetryLogData, TelemetryLogCompanion> {
 public:

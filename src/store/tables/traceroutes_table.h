@@ -4,6 +4,9 @@
 #include "store/tables/traceroute_record.h"
 #include "store/tables/traceroutes_companion.h"
 
+// Compiled once, in store_table.cpp.
+extern template class StoreTable<TracerouteRecord, TraceroutesCompanion>;
+
 // The table "traceroutes": traceroutes started here (answered once the answer arrives) and
 // answers without a stored request.
 class TraceroutesTable : public StoreTable<TracerouteRecord, TraceroutesCompanion> {

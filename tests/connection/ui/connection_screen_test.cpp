@@ -34,8 +34,6 @@
 #include <QTest>
 #include <QWheelEvent>
 
-#include <iostream>
-
 #include <cerrno>
 #include <csignal>
 #include <functional>
@@ -206,12 +204,8 @@ TEST(ConnectionScreen, ATypedAddressConnectsAndTheJournalFollowsUntilScrolledUp)
     EXPECT_EQ(description->property("text").toString().size(), 2000) << "typing stops at the limit";
 
     // Network discovery against the responder: the radio appears in the Wi-Fi card, a tap connects.
-    if (!published) {
-        std::cout << "[  SKIPPED ] discovery on the page: avahi-daemon cannot start: "
-                  << (noResponder.isEmpty() ? std::string("publishing failed") : noResponder.toStdString())
-                  << std::endl;
-        return;
-    }
+    ASSERT_TRUE(published) << "discovery on the page: "
+                           << (noResponder.isEmpty() ? std::string("publishing failed") : noResponder.toStdString());
     ASSERT_TRUE(router.go(QStringLiteral("/connection")));
     ASSERT_TRUE(waitFor([&] { return currentPage(root) == page; }));
     // The journal's page leaves with a transition; the press waits for it.
