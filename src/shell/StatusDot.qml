@@ -20,7 +20,7 @@ Item {
         color: dot.color
     }
 
-    Accessible.role: Accessible.Indicator
+    Accessible.role: Accessible.StaticText
     Accessible.name: dot.tooltip
 
     HoverHandler { id: hover }
