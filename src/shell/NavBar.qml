@@ -66,6 +66,7 @@ Rectangle {
                         }
                     }
                     Text {
+                        objectName: "tabLabel"
                         anchors { top: pill.bottom; topMargin: 4; horizontalCenter: parent.horizontalCenter }
                         width: parent.width - 4
                         horizontalAlignment: Text.AlignHCenter

@@ -74,6 +74,7 @@ Rectangle {
                         }
                     }
                     Text {
+                        objectName: "tabLabel"
                         anchors { top: pill.bottom; topMargin: 4; horizontalCenter: parent.horizontalCenter }
                         text: destination.text
                         textFormat: Text.PlainText

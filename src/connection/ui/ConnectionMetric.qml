@@ -48,8 +48,12 @@ Item {
     }
     Timer { id: untap; interval: 3000; onTriggered: metric.tapped = false }
 
-    KitToolTip {
-        text: metric.label
-        visible: hover.hovered || metric.tapped
+    Loader {
+        active: hover.hovered || metric.tapped
+        sourceComponent: KitToolTip {
+            parent: metric
+            text: metric.label
+            visible: true
+        }
     }
 }
