@@ -53,7 +53,7 @@ T.AbstractButton {
             height: 40
             radius: 20
             color: control.tint
-            opacity: !control.enabled ? 0 : control.pressed ? 0.12 : control.visualFocus ? 0.12
+            opacity: !control.enabled ? 0 : control.pressed ? 0.12 : control.visualFocus ? 0.08
                                        : control.hovered ? 0.08 : 0
             FocusRing {
                 visible: control.visualFocus

@@ -122,7 +122,7 @@ T.AbstractButton {
             anchors.fill: parent
             radius: parent.radius
             color: control.contentColor
-            opacity: !control.enabled ? 0 : control.pressed ? 0.12 : control.visualFocus ? 0.12
+            opacity: !control.enabled ? 0 : control.pressed ? 0.12 : control.visualFocus ? 0.08
                                           : control.hovered ? 0.08 : 0
         }
 

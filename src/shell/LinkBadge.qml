@@ -37,7 +37,10 @@ Item {
             }
             Accessible.role: Accessible.Button
             Accessible.name: LinkBadgeState.mirrorTooltip
-            KitToolTip { text: LinkBadgeState.mirrorTooltip; visible: mirrorBadge.hovered && text !== ""; delay: 500 }
+            Loader {
+                active: mirrorBadge.hovered && LinkBadgeState.mirrorTooltip !== ""
+                sourceComponent: KitToolTip { parent: mirrorBadge; text: LinkBadgeState.mirrorTooltip; visible: true; delay: 500 }
+            }
             onClicked: LinkBadgeState.openMirror()
         }
 
@@ -64,7 +67,10 @@ Item {
             }
             Accessible.role: Accessible.Button
             Accessible.name: LinkBadgeState.radioTooltip !== "" ? LinkBadgeState.radioTooltip : LinkBadgeState.shortName
-            KitToolTip { text: LinkBadgeState.radioTooltip; visible: radioBadge.hovered && text !== ""; delay: 500 }
+            Loader {
+                active: radioBadge.hovered && LinkBadgeState.radioTooltip !== ""
+                sourceComponent: KitToolTip { parent: radioBadge; text: LinkBadgeState.radioTooltip; visible: true; delay: 500 }
+            }
             onClicked: LinkBadgeState.openRadio()
         }
     }

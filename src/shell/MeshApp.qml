@@ -8,6 +8,8 @@ import TarvoltMesh
 Page {
     id: root
     objectName: "meshApp"
+    // What a screen reader names the window's content.
+    title: "Tarvolt Mesh"
 
     readonly property bool wide: Kit.isWide(width)
     // The theme changes in a short animation instead of a flash.

@@ -54,7 +54,7 @@ Rectangle {
                             anchors.fill: parent
                             radius: parent.radius
                             color: destination.selected ? Theme.onSecondaryContainer : Theme.onSurface
-                            opacity: destination.pressed ? 0.12 : destination.visualFocus ? 0.12 : destination.hovered ? 0.08 : 0
+                            opacity: destination.pressed ? 0.12 : destination.visualFocus ? 0.08 : destination.hovered ? 0.08 : 0
                         }
                         FocusRing { visible: destination.visualFocus; radius: parent.radius }
                         NavIcon {
@@ -66,6 +66,7 @@ Rectangle {
                         }
                     }
                     Text {
+                        objectName: "tabLabel"
                         anchors { top: pill.bottom; topMargin: 4; horizontalCenter: parent.horizontalCenter }
                         width: parent.width - 4
                         horizontalAlignment: Text.AlignHCenter

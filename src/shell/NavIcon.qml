@@ -22,6 +22,8 @@ Icon {
         color: Theme.error
         Label {
             id: count
+            // The destination's description says it.
+            Accessible.ignored: true
             anchors.centerIn: parent
             text: icon.badge
             textFormat: Text.PlainText

@@ -112,7 +112,7 @@ FocusScope {
                                 anchors.fill: parent
                                 radius: parent.radius
                                 color: segment.contentColor
-                                opacity: !segment.enabled ? 0 : segment.pressed ? 0.12 : segment.visualFocus ? 0.12
+                                opacity: !segment.enabled ? 0 : segment.pressed ? 0.12 : segment.visualFocus ? 0.08
                                                               : segment.hovered ? 0.08 : 0
                             }
                         }

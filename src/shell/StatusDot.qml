@@ -20,13 +20,17 @@ Item {
         color: dot.color
     }
 
-    Accessible.role: Accessible.Indicator
+    Accessible.role: Accessible.StaticText
     Accessible.name: dot.tooltip
 
     HoverHandler { id: hover }
-    KitToolTip {
-        text: dot.tooltip
-        visible: hover.hovered && dot.tooltip !== ""
-        delay: 500
+    Loader {
+        active: hover.hovered && dot.tooltip !== ""
+        sourceComponent: KitToolTip {
+            parent: dot
+            text: dot.tooltip
+            visible: true
+            delay: 500
+        }
     }
 }

@@ -27,13 +27,13 @@ Role role(QColor (Theme::*getter)() const) {
     return [getter](const Theme& theme) { return (theme.*getter)(); };
 }
 
-// A surface under the state layer of a pressed or focused control: the layer's colour over it at
-// 12 %, the strongest of the states.
-Role pressed(QColor (Theme::*surface)() const, QColor (Theme::*layer)() const) {
+// A surface under the state layer that stays while a control is hovered or has the keyboard focus:
+// the layer's colour over it at 8 % (a press, 12 %, lasts a moment).
+Role hovered(QColor (Theme::*surface)() const, QColor (Theme::*layer)() const) {
     return [surface, layer](const Theme& theme) {
         const QColor under = (theme.*surface)();
         const QColor over = (theme.*layer)();
-        const float a = 0.12f;
+        const float a = 0.08f;
         return QColor::fromRgbF(float(over.redF()) * a + float(under.redF()) * (1 - a),
                                 float(over.greenF()) * a + float(under.greenF()) * (1 - a),
                                 float(over.blueF()) * a + float(under.blueF()) * (1 - a));
@@ -88,14 +88,14 @@ const std::vector<Pair>& kitPairs() {
         // The chosen entry of a drop-down.
         list.push_back(
             {"onSurface on secondaryContainer", role(&Theme::onSurface), role(&Theme::secondaryContainer), text});
-        // Labels under the state layer of a pressed or focused control: filled, tonal, outlined and
+        // Labels under the state layer of a hovered or focused control: filled, tonal, outlined and
         // text buttons, menu entries, fields, the navigation's destinations.
-        list.push_back({"onPrimary on pressed primary", role(&Theme::onPrimary),
-                        pressed(&Theme::primary, &Theme::onPrimary), text});
-        list.push_back({"onSecondaryContainer on pressed secondaryContainer", role(&Theme::onSecondaryContainer),
-                        pressed(&Theme::secondaryContainer, &Theme::onSecondaryContainer), text});
+        list.push_back({"onPrimary on hovered primary", role(&Theme::onPrimary),
+                        hovered(&Theme::primary, &Theme::onPrimary), text});
+        list.push_back({"onSecondaryContainer on hovered secondaryContainer", role(&Theme::onSecondaryContainer),
+                        hovered(&Theme::secondaryContainer, &Theme::onSecondaryContainer), text});
         list.push_back(
-            {"onError on pressed error", role(&Theme::onError), pressed(&Theme::error, &Theme::onError), text});
+            {"onError on hovered error", role(&Theme::onError), hovered(&Theme::error, &Theme::onError), text});
         for (const auto& [name, surface] : std::initializer_list<std::pair<const char*, QColor (Theme::*)() const>>{
                  {"surface", &Theme::surface},
                  {"background", &Theme::background},
@@ -103,15 +103,15 @@ const std::vector<Pair>& kitPairs() {
                  {"surfaceContainer", &Theme::surfaceContainer},
                  {"surfaceContainerHigh", &Theme::surfaceContainerHigh},
              }) {
-            list.push_back({std::string("primary on pressed ") + name, role(&Theme::primary),
-                            pressed(surface, &Theme::primary), text});
-            list.push_back({std::string("onSurface on pressed ") + name, role(&Theme::onSurface),
-                            pressed(surface, &Theme::onSurface), text});
+            list.push_back({std::string("primary on hovered ") + name, role(&Theme::primary),
+                            hovered(surface, &Theme::primary), text});
+            list.push_back({std::string("onSurface on hovered ") + name, role(&Theme::onSurface),
+                            hovered(surface, &Theme::onSurface), text});
             list.push_back(
-                {std::string("error on pressed ") + name, role(&Theme::error), pressed(surface, &Theme::error), text});
+                {std::string("error on hovered ") + name, role(&Theme::error), hovered(surface, &Theme::error), text});
         }
-        list.push_back({"onSurfaceVariant on pressed bar", role(&Theme::onSurfaceVariant),
-                        pressed(&Theme::bar, &Theme::onSurface), text});
+        list.push_back({"onSurfaceVariant on hovered bar", role(&Theme::onSurfaceVariant),
+                        hovered(&Theme::bar, &Theme::onSurface), text});
         // A message that mentions the user: its text, its author and its time.
         list.push_back({"onSurface on mentionBubble", role(&Theme::onSurface), role(&Theme::mentionBubble), text});
         list.push_back({"primary on mentionBubble", role(&Theme::primary), role(&Theme::mentionBubble), text});

@@ -112,6 +112,9 @@ protected:
         }
         render->window()->show();
         EXPECT_TRUE(QTest::qWaitForWindowExposed(render->window(), 60000));
+        // Esc reaches a popup through the focused window (Xvfb has no window manager to focus it).
+        render->window()->requestActivate();
+        EXPECT_TRUE(QTest::qWaitForWindowActive(render->window(), 60000));
         return render;
     }
 
@@ -238,11 +241,18 @@ TEST_F(KitPopups, DialogClosesOnEscAndTabStaysInside) {
     EXPECT_LT(no->mapToScene({}).x(), yes->mapToScene({}).x());  // the action last, at the end
     EXPECT_EQ(findItem(itemOf(dialog, "header"), "dialogTitle")->property("text").toString(), "Свернуть в трей?");
 
-    // Tab goes through the dialog's buttons only, and Space presses the focused one.
-    QTest::keyClick(window, Qt::Key_Tab);
-    QTest::keyClick(window, Qt::Key_Tab);
-    QTest::keyClick(window, Qt::Key_Tab);
-    EXPECT_TRUE(no->hasActiveFocus() || yes->hasActiveFocus());
+    // Tab goes through the dialog's buttons and stays in the dialog; Space presses the focused one.
+    QQuickItem* dialogItem = itemOf(dialog, "contentItem")->parentItem();
+    bool reachedNo = false, reachedYes = false;
+    for (int press = 0; press < 5; ++press) {
+        QTest::keyClick(window, Qt::Key_Tab);
+        QQuickItem* focused = window->activeFocusItem();
+        ASSERT_NE(focused, nullptr);
+        EXPECT_TRUE(focused == dialogItem || dialogItem->isAncestorOf(focused)) << "Tab left the dialog";
+        reachedNo |= focused == no;
+        reachedYes |= focused == yes;
+    }
+    EXPECT_TRUE(reachedNo && reachedYes);
     yes->forceActiveFocus(Qt::TabFocusReason);
     QTest::keyClick(window, Qt::Key_Space);
     EXPECT_EQ(render->root()->property("dialogAnswers").toInt(), 1);

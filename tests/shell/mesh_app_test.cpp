@@ -94,11 +94,11 @@ TEST(MeshApp, ShowsTheFiveTabsInRussianWithRealGlyphs) {
     for (int tab = 0; tab < labels.size(); ++tab) {
         QQuickItem* item = findItem(render.root(), QStringLiteral("railTab%1").arg(tab));
         ASSERT_NE(item, nullptr);
-        QString text;
-        for (QQuickItem* child : item->childItems())
-            if (child->property("text").isValid() && !child->property("glyph").isValid())
-                text = child->property("text").toString();
+        QQuickItem* label = findItem(item, QStringLiteral("tabLabel"));
+        ASSERT_NE(label, nullptr);
+        const QString text = label->property("text").toString();
         EXPECT_EQ(text, labels[tab]);
+        EXPECT_EQ(item->property("text").toString(), labels[tab]);  // the button's name
         const QFontMetrics metrics(QGuiApplication::font());
         for (const QChar c : text) EXPECT_TRUE(metrics.inFont(c)) << "no glyph for U+" << std::hex << int(c.unicode());
     }

@@ -2,8 +2,10 @@
 // follow the router, toasts. Views are shown on their own (no provider container).
 #include "shell/app_main.h"
 #include "shell/app_router.h"
+#include "shell/kit.h"
 #include "shell/shell_services.h"
 #include "shell/shell_status.h"
+#include "shell/theme.h"
 #include "shell/toasts.h"
 #include "support/qml_render.h"
 #include "support/quick_items.h"
@@ -116,15 +118,21 @@ TEST_F(ShellView, StatusDotColourAndTooltipPerState) {
         {RadioState::ready, "#34a853", "на связи"},
         {RadioState::waitingReconnect, "#d93025", "ожидание переподключения"},
     };
+    // The state's colour, as dark (or light) as the rail needs to show it at 3:1.
+    const QColor rail = ShellServices::current().theme().bar();
+    const auto drawn = [&](const char* colour) {
+        return kit::readableOn(QColor(colour), rail, kit::largeContrast).name();
+    };
     for (const Case& c : cases) {
         status().setStateOverride(c.state);
-        EXPECT_EQ(dot->property("color").value<QColor>().name(), QString(c.color));
+        EXPECT_EQ(dot->property("color").value<QColor>().name(), drawn(c.color));
+        EXPECT_GE(kit::contrastRatio(dot->property("color").value<QColor>(), rail), kit::largeContrast);
         EXPECT_EQ(dot->property("tooltip").toString(), QString(c.tooltip));
     }
     // The rendered dot has the state's colour.
     const QImage image = render->grab();
     const QPointF centre = dot->mapToScene(QPointF(dot->width() / 2, dot->height() / 2));
-    EXPECT_EQ(image.pixelColor(centre.toPoint()).name(), "#d93025");
+    EXPECT_EQ(image.pixelColor(centre.toPoint()).name(), drawn("#d93025"));
 }
 
 TEST_F(ShellView, ReselectingATabPopsItToItsRootWhileAnotherKeepsItsStack) {

@@ -12,6 +12,10 @@ Item {
     property string label
     property bool tapped: false
 
+    // Read as one text: what the figure is and its value.
+    Accessible.role: Accessible.StaticText
+    Accessible.name: label + ": " + value
+
     implicitWidth: row.implicitWidth
     implicitHeight: Math.max(32, row.implicitHeight)
 
@@ -27,6 +31,7 @@ Item {
         }
         Label {
             anchors.verticalCenter: parent.verticalCenter
+            Accessible.ignored: true
             text: metric.value
             textFormat: Text.PlainText
             font.pixelSize: Theme.bodyMedium
@@ -43,6 +48,12 @@ Item {
     }
     Timer { id: untap; interval: 3000; onTriggered: metric.tapped = false }
 
-    ToolTip.text: metric.label
-    ToolTip.visible: hover.hovered || metric.tapped
+    Loader {
+        active: hover.hovered || metric.tapped
+        sourceComponent: KitToolTip {
+            parent: metric
+            text: metric.label
+            visible: true
+        }
+    }
 }

@@ -67,7 +67,7 @@ Page {
                                 width: 10
                                 height: 10
                                 radius: 5
-                                color: ShellStatus.stateColor
+                                color: Kit.readableOn(ShellStatus.stateColor, Theme.surfaceContainerLow, 3.0)
                             }
                             Column {
                                 Layout.fillWidth: true

@@ -12,6 +12,8 @@ Rectangle {
     property string label
 
     implicitHeight: 64
+    Accessible.role: Accessible.StaticText
+    Accessible.name: label + ": " + value
     radius: 12
     color: Theme.surfaceContainerHigh
 
@@ -30,6 +32,7 @@ Rectangle {
             }
             Label {
                 anchors.verticalCenter: parent.verticalCenter
+                Accessible.ignored: true
                 width: parent.width - icon.width - parent.spacing
                 text: stat.value
                 textFormat: Text.PlainText
@@ -42,6 +45,7 @@ Rectangle {
         }
         Label {
             width: parent.width
+            Accessible.ignored: true
             text: stat.label
             textFormat: Text.PlainText
             elide: Text.ElideRight

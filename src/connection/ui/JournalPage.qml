@@ -54,60 +54,125 @@ Page {
 
     background: Rectangle { color: Theme.background }
 
-    function colorOf(kind) {
-        switch (kind) {
-        case "app": return Theme.primary
-        case "radio": return Theme.onSurfaceVariant
-        case "error": return Theme.error
-        default: return Theme.onSurface
-        }
-    }
-
     function recomputeFollow() {
         const follows = journal.followsAt(lines.contentY - lines.originY, lines.contentHeight - lines.height)
         if (follows !== page.follow)
             page.follow = follows
     }
 
+    // Never while the user moves the text: a new line must not cut a flick short.
     function jumpToEnd() {
-        if (page.follow && lines.count > 0)
-            lines.positionViewAtEnd()
+        if (page.follow && !lines.moving && lines.contentHeight > lines.height)
+            lines.contentY = lines.originY + lines.contentHeight - lines.height
+    }
+
+    // Rows of the model become the paragraphs of the one text below, so that a selection can
+    // run across lines.
+    JournalDocument {
+        id: journalText
+        objectName: "journalDocument"
+        model: journal
+        appColor: Theme.primary
+        radioColor: Theme.onSurfaceVariant
+        nodeColor: Theme.onSurface
+        errorColor: Theme.error
+        onLineCountChanged: Qt.callLater(page.jumpToEnd)
     }
 
     ColumnLayout {
         anchors.fill: parent
         spacing: 0
 
-        ListView {
+        Flickable {
             id: lines
             objectName: "journalList"
             Layout.fillWidth: true
             Layout.fillHeight: true
             clip: true
-            model: journal
+            contentWidth: width
+            contentHeight: textView.height
             boundsBehavior: Flickable.StopAtBounds
             ScrollBar.vertical: ScrollBar {}
 
-            delegate: TextEdit {
-                required text
-                required property string kind
-                width: ListView.view.width
+            TextEdit {
+                id: textView
+                objectName: "journalText"
+                width: lines.width
                 leftPadding: 12
                 rightPadding: 12
-                textFormat: TextEdit.PlainText
+                topPadding: 4
+                bottomPadding: 4
+                textFormat: TextEdit.RichText
                 readOnly: true
                 selectByMouse: true
+                selectByKeyboard: true
+                persistentSelection: true
+                activeFocusOnTab: true
                 wrapMode: TextEdit.Wrap
                 font.family: "DejaVu Sans Mono"
-                font.pixelSize: 12
-                color: page.colorOf(kind)
+                font.pointSize: 12
+                color: Theme.onSurface
                 selectionColor: Theme.primaryContainer
                 selectedTextColor: Theme.onPrimaryContainer
+                Accessible.role: Accessible.EditableText
+                Accessible.name: page.title
+                Accessible.readOnly: true
+                Accessible.multiLine: true
+                // Handed over once the text item has set up its (empty) document.
+                Component.onCompleted: journalText.document = textDocument
+
+                function copySelection() {
+                    journalText.copy(selectionStart, selectionEnd)
+                }
+                Keys.onPressed: event => {
+                    if (event.matches(StandardKey.Copy)) {
+                        copySelection()
+                        event.accepted = true
+                    } else if (event.key === Qt.Key_Menu || (event.key === Qt.Key_F10 && (event.modifiers & Qt.ShiftModifier))) {
+                        copyMenu.popup(textView, cursorRectangle.x, cursorRectangle.y + cursorRectangle.height)
+                        event.accepted = true
+                    }
+                }
+                // Keeps the end of the selection in view while it is made by keyboard.
+                onCursorRectangleChanged: {
+                    if (!activeFocus)
+                        return
+                    const r = cursorRectangle
+                    if (r.y < lines.contentY)
+                        lines.contentY = r.y
+                    else if (r.y + r.height > lines.contentY + lines.height)
+                        lines.contentY = r.y + r.height - lines.height
+                }
+
+                TapHandler {
+                    acceptedButtons: Qt.RightButton
+                    onTapped: eventPoint => copyMenu.popup(textView, eventPoint.position.x, eventPoint.position.y)
+                }
+
+                // The usual copy menu.
+                KitMenu {
+                    id: copyMenu
+                    objectName: "journalCopyMenu"
+                    KitMenuItem {
+                        objectName: "journalCopySelection"
+                        text: "Копировать"
+                        enabled: textView.selectionStart !== textView.selectionEnd
+                        onTriggered: textView.copySelection()
+                    }
+                    KitMenuItem {
+                        objectName: "journalSelectAll"
+                        text: "Выделить всё"
+                        onTriggered: {
+                            textView.selectAll()
+                            textView.forceActiveFocus()
+                        }
+                    }
+                }
             }
 
-            onCountChanged: Qt.callLater(page.jumpToEnd)
             // Wrapped lines settle their height after the jump: keep to the end meanwhile.
             onContentHeightChanged: if (page.follow && !moving) Qt.callLater(page.jumpToEnd)
+            onHeightChanged: if (page.follow) Qt.callLater(page.jumpToEnd)
             onMovementStarted: page.recomputeFollow()
             onMovementEnded: page.recomputeFollow()
             // While the user scrolls (the jump to the end is not the user's).

@@ -21,9 +21,12 @@
 #include <gtest/gtest.h>
 
 #include <QAbstractItemModel>
+#include <QClipboard>
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
+#include <QFont>
+#include <QGuiApplication>
 #include <QLocalSocket>
 #include <QProcess>
 #include <QQmlEngine>
@@ -156,7 +159,7 @@ TEST(ConnectionScreen, ATypedAddressConnectsAndTheJournalFollowsUntilScrolledUp)
         list = journalPage ? journalPage->findChild<QQuickItem*>(QStringLiteral("journalList")) : nullptr;
         return list != nullptr;
     }));
-    auto* rows = list->property("model").value<QAbstractItemModel*>();
+    auto* rows = qobject_cast<QAbstractItemModel*>(journalPage->findChild<QObject*>(QStringLiteral("journalModel")));
     ASSERT_NE(rows, nullptr);
     bool sawDisconnect = false;
     for (int i = 0; i < rows->rowCount(); ++i)
@@ -169,6 +172,12 @@ TEST(ConnectionScreen, ATypedAddressConnectsAndTheJournalFollowsUntilScrolledUp)
                list->property("contentY").toDouble() > 300;
     })) << "the list follows its end";
     EXPECT_TRUE(journalPage->property("follow").toBool());
+    // The text lays its new lines out over a few frames: the end is where it stays.
+    ASSERT_TRUE(waitFor([&] {
+        const double height = list->property("contentHeight").toDouble();
+        QTest::qWait(100);
+        return height == list->property("contentHeight").toDouble() && list->property("atYEnd").toBool();
+    })) << "the list does not settle at its end";
 
     // The user flicks the list up by more than 100 px (a drag over the lines selects their text,
     // so the flick is started the way a touchpad's is): following stops.
@@ -182,6 +191,51 @@ TEST(ConnectionScreen, ATypedAddressConnectsAndTheJournalFollowsUntilScrolledUp)
     QTest::qWait(200);
     EXPECT_DOUBLE_EQ(list->property("contentY").toDouble(), contentY) << "new lines no longer move the view";
     EXPECT_FALSE(list->property("atYEnd").toBool());
+
+    // The lines are one text in a 12-point monospace font: a drag from one line into the second
+    // below selects across them, Ctrl+C copies them as plain lines, and so does the copy menu.
+    auto* text = journalPage->findChild<QQuickItem*>(QStringLiteral("journalText"));
+    QObject* document = journalPage->findChild<QObject*>(QStringLiteral("journalDocument"));
+    ASSERT_TRUE(text && document);
+    EXPECT_EQ(text->property("font").value<QFont>().pointSize(), 12);
+    EXPECT_EQ(document->property("lineCount").toInt(), rows->rowCount());
+    list->setProperty("contentY", 0);
+    QTest::qWait(50);
+    QRectF first;
+    QMetaObject::invokeMethod(text, "positionToRectangle", Q_RETURN_ARG(QRectF, first), Q_ARG(int, 3));
+    const QPoint from = text->mapToScene(first.center()).toPoint();
+    const QPoint to = from + QPoint(40, int(first.height() * 2));
+    QTest::mousePress(&window, Qt::LeftButton, {}, from);
+    for (int step = 1; step <= 8; ++step) QTest::mouseMove(&window, from + (to - from) * step / 8, 16);
+    QTest::mouseRelease(&window, Qt::LeftButton, {}, to, 16);
+    const int start = text->property("selectionStart").toInt();
+    const int end = text->property("selectionEnd").toInt();
+    EXPECT_EQ(start, 3);
+    QString selected;
+    QMetaObject::invokeMethod(document, "plainText", Q_RETURN_ARG(QString, selected), Q_ARG(int, start),
+                              Q_ARG(int, end));
+    EXPECT_EQ(selected.count('\n'), 2) << selected.toStdString();
+    const QString firstRow = rows->data(rows->index(0, 0), Qt::DisplayRole).toString();
+    const QString secondRow = rows->data(rows->index(1, 0), Qt::DisplayRole).toString();
+    EXPECT_TRUE(selected.startsWith(firstRow.mid(3) + '\n' + secondRow + '\n')) << selected.toStdString();
+    QClipboard* clipboard = QGuiApplication::clipboard();
+    clipboard->clear();
+    EXPECT_TRUE(text->hasActiveFocus());
+    QTest::keyClick(&window, Qt::Key_C, Qt::ControlModifier);
+    EXPECT_TRUE(waitFor([&] { return clipboard->text() == selected; }, 10)) << clipboard->text().toStdString();
+    clipboard->clear();
+    QTest::mouseClick(&window, Qt::RightButton, {}, to);
+    QObject* copyMenu = journalPage->findChild<QObject*>(QStringLiteral("journalCopyMenu"));
+    ASSERT_NE(copyMenu, nullptr);
+    ASSERT_TRUE(waitFor([&] { return copyMenu->property("opened").toBool(); })) << "no copy menu";
+    QQuickItem* copyItem = nullptr;
+    QMetaObject::invokeMethod(copyMenu, "itemAt", Q_RETURN_ARG(QQuickItem*, copyItem), Q_ARG(int, 0));
+    ASSERT_NE(copyItem, nullptr);
+    EXPECT_EQ(copyItem->property("text").toString(), "Копировать");
+    EXPECT_TRUE(copyItem->isEnabled());
+    QTest::mouseClick(&window, Qt::LeftButton, {}, centreOf(copyItem));
+    EXPECT_TRUE(waitFor([&] { return clipboard->text() == selected; }, 10)) << clipboard->text().toStdString();
+    EXPECT_TRUE(waitFor([&] { return !copyMenu->property("visible").toBool(); }));
 
     // The report screen from the journal's action: the description stops at 2000 characters.
     ASSERT_TRUE(router.go(QStringLiteral("/settings/report")));

@@ -1,0 +1,251 @@
+// The program through the accessibility tree, as a screen reader meets it: over AT-SPI (the
+// accessibility bus of a session bus of the test's own), every button, switch, field and tab of
+// the five sections has its role and a name; a message text can be read; the tabs and
+// "Подключить" work through their accessibility action. The tree is read by a small Python
+// program over pyatspi (tests/shell/a11y_probe.py) while the program runs here.
+#include "app/provider_container.h"
+#include "core/radio/radio_session.h"
+#include "fake_radio/fake_radio.h"
+#include "fake_radio/fake_radio_server.h"
+#include "shell/app_main.h"
+#include "shell/app_router.h"
+#include "shell/shell_services.h"
+#include "support/app_window.h"
+#include "support/private_bus.h"
+#include "support/quick_items.h"
+#include "support/test_home.h"
+
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QDBusConnection>
+#include <QDBusInterface>
+#include <QDBusReply>
+#include <QDir>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QSet>
+
+#include <iostream>
+#include <iterator>
+
+namespace {
+
+using namespace screens;
+
+// The child run of this test, on the test's own session bus, carries this variable.
+constexpr const char* kOnOwnBus = "TARVOLT_A11Y_OWN_BUS";
+
+// Unnamed items seen on screens that other work owns, each still to be named there. The test
+// fails on any other unnamed item, and on an entry here that no longer occurs (take it off then).
+struct KnownGap {
+    const char* tab;
+    const char* role;
+    const char* under;  // a part of the item's path of names
+    const char* owner;
+};
+constexpr KnownGap kKnownGaps[] = {
+    {"Чат", "page tab", "layered pane / Чат", "chat screens: the list's and the conversation's pages have no title"},
+    {"Ноды", "page tab", "Ноды (", "node screens: the node pane beside the list has no title"},
+    {"Карта", "page tab", "Tarvolt Mesh / layered pane", "map screen: the map page has no title"},
+};
+// Message texts of the conversation are not in the tree yet (chat screens).
+constexpr bool kMessageTextGap = true;
+
+int knownGap(const QString& tab, const QJsonObject& node) {
+    for (int gap = 0; gap < int(std::size(kKnownGaps)); ++gap) {
+        const KnownGap& known = kKnownGaps[gap];
+        if (tab == QString::fromUtf8(known.tab) && node.value("role").toString() == QLatin1String(known.role) &&
+            node.value("path").toString().contains(QString::fromUtf8(known.under)))
+            return gap;
+    }
+    return -1;
+}
+
+// The Python reader of the tree, one JSON command and one JSON answer a line.
+class TreeProbe {
+public:
+    bool start(qint64 pid, QString& error) {
+        const QString script = QDir(qEnvironmentVariable("TARVOLT_SOURCE_DIR")).filePath("tests/shell/a11y_probe.py");
+        // Debian's Python: pyatspi and the Atspi bindings are its packages.
+        _process.start(QStringLiteral("/usr/bin/python3"), {script, QString::number(pid)});
+        if (!_process.waitForStarted(30000)) {
+            error = QStringLiteral("python3 did not start: ") + _process.errorString();
+            return false;
+        }
+        const QJsonObject hello = read();
+        if (!hello.value("ready").toBool()) {
+            error = QStringLiteral("the probe found no program on the accessibility bus: ") +
+                    QString::fromUtf8(QJsonDocument(hello).toJson(QJsonDocument::Compact)) + " " +
+                    QString::fromUtf8(_process.readAllStandardError());
+            return false;
+        }
+        return true;
+    }
+
+    ~TreeProbe() {
+        if (_process.state() == QProcess::Running) {
+            ask({{"cmd", "quit"}});
+            if (!_process.waitForFinished(10000)) _process.kill();
+        }
+    }
+
+    QJsonObject ask(const QJsonObject& command) {
+        _process.write(QJsonDocument(command).toJson(QJsonDocument::Compact) + '\n');
+        return read();
+    }
+
+private:
+    // The program answers the probe from this thread's event loop: keep it turning meanwhile.
+    QJsonObject read() {
+        if (!waitFor([&] { return _process.canReadLine() || _process.state() != QProcess::Running; }, 120))
+            return {{"error", "the probe did not answer"}};
+        if (!_process.canReadLine())
+            return {{"error", "the probe ended: " + QString::fromUtf8(_process.readAllStandardError())}};
+        return QJsonDocument::fromJson(_process.readLine()).object();
+    }
+
+    QProcess _process;
+};
+
+// Whether the root view's page has finished arriving.
+bool pageSettled(QQuickItem* root) {
+    QVariant settled;
+    QMetaObject::invokeMethod(root, "pageSettled", Q_RETURN_ARG(QVariant, settled));
+    return settled.toBool();
+}
+
+QString compact(const QJsonValue& value) {
+    return QString::fromUtf8(value.isArray() ? QJsonDocument(value.toArray()).toJson(QJsonDocument::Indented)
+                                             : QJsonDocument(value.toObject()).toJson(QJsonDocument::Compact));
+}
+
+// The child: the program under test with the accessibility bridge on.
+void runOnOwnBus() {
+    // The accessibility bus comes from the session bus (at-spi-bus-launcher); without it no
+    // screen reader reaches the program, and the test fails.
+    QDBusInterface launcher(QStringLiteral("org.a11y.Bus"), QStringLiteral("/org/a11y/bus"),
+                            QStringLiteral("org.a11y.Bus"), QDBusConnection::sessionBus());
+    const QDBusReply<QString> address = launcher.call(QStringLiteral("GetAddress"));
+    ASSERT_TRUE(address.isValid() && !address.value().isEmpty())
+        << "the accessibility bus did not start (at-spi2-core): " << address.error().message().toStdString();
+
+    useTemporaryHome();
+    FakeRadio radio(4, 0x0A11E55);
+    FakeRadioServer server(radio);
+    ASSERT_TRUE(server.listen());
+
+    AppWindow app;
+    ASSERT_TRUE(app.show(QSize(1280, 900)));
+    QQuickItem* root = app.root();
+    AppRouter& router = ShellServices::current().router();
+    RadioSession& session = appProviders()->radioProvider();
+    ASSERT_EQ(router.location(), "/connection");
+
+    TreeProbe probe;
+    QString error;
+    ASSERT_TRUE(probe.start(QCoreApplication::applicationPid(), error)) << error.toStdString();
+
+    // "Подключить" through its accessibility action connects to the typed address.
+    QQuickItem* page = nullptr;
+    QQuickItem* field = nullptr;
+    ASSERT_TRUE(waitFor([&] {
+        page = currentPage(root);
+        field = page ? page->findChild<QQuickItem*>(QStringLiteral("tcpField")) : nullptr;
+        return field != nullptr;
+    }));
+    field->setProperty("text", server.address());
+    const QJsonObject pressed = probe.ask({{"cmd", "press"}, {"name", "Подключить"}, {"role", "push button"}});
+    EXPECT_TRUE(pressed.value("ok").toBool()) << compact(pressed).toStdString();
+    ASSERT_TRUE(waitFor([&] { return session.state() == RadioState::ready; }, 60))
+        << "pressing \"Подключить\" through its action did not connect";
+    // The status card now offers "Отключить", as the tree says too.
+    EXPECT_TRUE(waitFor(
+        [&] {
+            return probe.ask({{"cmd", "find"}, {"text", "Отключить"}}).value("found").toBool();
+        },
+        30));
+
+    // Each section through its tab's action: every control has its role and a name.
+    const QStringList tabs{"Чат", "Ноды", "Карта", "Связь", "Настройки"};
+    QStringList problems;
+    QSet<int> gapsSeen;
+    for (int tab = 0; tab < tabs.size(); ++tab) {
+        const QJsonObject press = probe.ask({{"cmd", "press"}, {"name", tabs[tab]}, {"role", "push button"}});
+        EXPECT_TRUE(press.value("ok").toBool()) << tabs[tab].toStdString() << ": " << compact(press).toStdString();
+        ASSERT_TRUE(waitFor([&] { return router.currentTab() == tab && pageSettled(root); }, 30))
+            << "the tab " << tabs[tab].toStdString() << " did not open through its action";
+        QTest::qWait(200);
+        const QJsonObject tree = probe.ask({{"cmd", "walk"}});
+        ASSERT_FALSE(tree.contains("error")) << compact(tree).toStdString();
+        EXPECT_GT(tree.value("interactive").toArray().size(), 5) << tabs[tab].toStdString();
+        for (const QJsonValue& node : tree.value("unnamed").toArray()) {
+            const int gap = knownGap(tabs[tab], node.toObject());
+            if (gap >= 0)
+                gapsSeen.insert(gap);
+            else
+                problems.append(tabs[tab] + ": " + compact(node));
+        }
+    }
+    EXPECT_TRUE(problems.isEmpty()) << problems.size() << " controls without a role or a name:\n"
+                                    << problems.join('\n').toStdString();
+
+    // A message text is in the tree, readable where it is shown.
+    const QString text = QStringLiteral("Проверка доступности: приём");
+    radio.pushText(radio.nodes.at(1).num(), text, FakeRadio::broadcast, 0);
+    ASSERT_TRUE(router.go(QStringLiteral("/chat/longfast")));
+    const bool readable = waitFor(
+        [&] {
+            return probe.ask({{"cmd", "find"}, {"text", text}}).value("found").toBool();
+        },
+        kMessageTextGap ? 15 : 60);
+    if (kMessageTextGap && !readable)
+        std::cout << "known gap (chat screens): message texts are not in the accessibility tree\n";
+    else
+        EXPECT_TRUE(readable) << "the message text is not in the accessibility tree; shown:\n"
+                              << compact(probe.ask({{"cmd", "dump"}}).value("nodes")).toStdString();
+    EXPECT_FALSE(kMessageTextGap && readable) << "message texts are readable now: clear kMessageTextGap";
+
+    // Each known gap still occurs; one that no longer does is taken off the list.
+    for (int gap = 0; gap < int(std::size(kKnownGaps)); ++gap) {
+        if (gapsSeen.contains(gap))
+            std::cout << "known gap (" << kKnownGaps[gap].owner << "): " << kKnownGaps[gap].tab << " "
+                      << kKnownGaps[gap].role << " under \"" << kKnownGaps[gap].under << "\"\n";
+        else
+            ADD_FAILURE() << "no longer seen, take it off kKnownGaps: " << kKnownGaps[gap].tab << " "
+                          << kKnownGaps[gap].role << " under \"" << kKnownGaps[gap].under << "\"";
+    }
+}
+
+}  // namespace
+
+TEST(Accessibility, FiveSectionsThroughTheAccessibilityTree) {
+    if (qEnvironmentVariableIsEmpty("DISPLAY"))
+        GTEST_FAIL() << "the screens draw on an X display: run the tests under xvfb-run";
+    if (qEnvironmentVariableIsSet(kOnOwnBus)) {
+        runOnOwnBus();
+        return;
+    }
+    // This run starts a session bus of its own and runs the test again on it: the program's
+    // accessibility bridge finds its bus as it starts.
+    PrivateBus bus;
+    ASSERT_FALSE(bus.address().isEmpty()) << "the session bus (dbus-daemon) did not start";
+    QProcess child;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), bus.address());
+    environment.insert(QStringLiteral("QT_LINUX_ACCESSIBILITY_ALWAYS_ON"), QStringLiteral("1"));
+    environment.insert(QString::fromLatin1(kOnOwnBus), QStringLiteral("1"));
+    environment.remove(QStringLiteral("AT_SPI_BUS_ADDRESS"));
+    child.setProcessEnvironment(environment);
+    child.setProcessChannelMode(QProcess::ForwardedChannels);
+    child.start(QCoreApplication::applicationFilePath(),
+                {QStringLiteral("--gtest_filter=Accessibility.FiveSectionsThroughTheAccessibilityTree")});
+    ASSERT_TRUE(child.waitForStarted(30000));
+    ASSERT_TRUE(child.waitForFinished(280000)) << "the run on the own bus did not end";
+    EXPECT_EQ(child.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(child.exitCode(), 0) << "the run on the own bus failed (its output is above)";
+}
