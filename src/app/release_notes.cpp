@@ -13,13 +13,21 @@ struct Pending {
     std::optional<QString> paragraph;
     std::optional<QString> bullet;
 
+    // A block whose marks left no text is not shown at all (an empty dot or heading).
     void flush(QList<NotesBlock>& blocks) {
-        if (paragraph) blocks.append({NotesBlock::Kind::paragraph, *paragraph});
-        if (bullet) blocks.append({NotesBlock::Kind::bullet, *bullet});
+        if (paragraph && !paragraph->isEmpty()) blocks.append({NotesBlock::Kind::paragraph, *paragraph});
+        if (bullet && !bullet->isEmpty()) blocks.append({NotesBlock::Kind::bullet, *bullet});
         paragraph.reset();
         bullet.reset();
     }
 };
+
+// Two texts joined with a blank; an empty side adds no blank.
+QString joined(const QString& left, const QString& right) {
+    if (left.isEmpty()) return right;
+    if (right.isEmpty()) return left;
+    return left + u' ' + right;
+}
 
 }  // namespace
 
@@ -54,7 +62,7 @@ ReleaseNotes ReleaseNotes::parse(const QString& markdown) {
         if (const QRegularExpressionMatch m = heading.match(line); m.hasMatch()) {
             pending.flush(blocks);
             const QString title = inlineText(m.captured(1));
-            if (!productTitle.match(title).hasMatch()) blocks.append({NotesBlock::Kind::heading, title});
+            if (!title.isEmpty() && !productTitle.match(title).hasMatch()) blocks.append({NotesBlock::Kind::heading, title});
             continue;
         }
         if (const QRegularExpressionMatch m = listItem.match(line); m.hasMatch()) {
@@ -64,9 +72,9 @@ ReleaseNotes ReleaseNotes::parse(const QString& markdown) {
         }
         const QString words = inlineText(line);
         if (pending.bullet)
-            pending.bullet = *pending.bullet + u' ' + words;
+            pending.bullet = joined(*pending.bullet, words);
         else
-            pending.paragraph = pending.paragraph ? *pending.paragraph + u' ' + words : words;
+            pending.paragraph = pending.paragraph ? joined(*pending.paragraph, words) : words;
     }
     pending.flush(blocks);
     return ReleaseNotes(std::move(blocks));

@@ -91,6 +91,10 @@ TEST(ReleaseNotes, Blocks) {
         {QStringLiteral("\n  \n\t\n"), {}},
         {QString(), {}},
         {QStringLiteral("-не пункт"), {{Kind::paragraph, QStringLiteral("-не пункт")}}},
+        // Marks with nothing between them leave no empty block and no stray blank.
+        {QStringLiteral("- **\n# __\n`` ``"), {}},
+        {QStringLiteral("- **\nпродолжение"), {{Kind::bullet, QStringLiteral("продолжение")}}},
+        {QStringLiteral("**\nабзац\n``"), {{Kind::paragraph, QStringLiteral("абзац")}}},
     };
     for (const Case& c : cases)
         EXPECT_EQ(ReleaseNotes::parse(c.markdown).blocks(), c.blocks) << c.markdown.toStdString();
