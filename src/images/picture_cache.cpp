@@ -80,7 +80,16 @@ QImage PictureCache::decode(const QByteArray& bytes, int width, const Limits& li
     if (width > 0 && size.width() > width)
         reader.setScaledSize(QSize(width, std::max(1, int(qint64(size.height()) * width / size.width()))));
     QImage picture = reader.read();
-    if (picture.isNull() && error) *error = reader.errorString();
+    if (picture.isNull()) {
+        if (error) *error = reader.errorString();
+        return picture;
+    }
+    // The size told by the header is not always the size of the frame (a GIF's screen can be
+    // smaller than its first image), so the decoded picture is measured as well.
+    if (qint64(picture.width()) * picture.height() > maxPixels) {
+        if (error) *error = QStringLiteral("Картинка слишком большая");
+        return {};
+    }
     return picture;
 }
 

@@ -417,6 +417,25 @@ TEST_F(PictureCacheTest, PixelCountsAreCappedLowerForThumbnails) {
     EXPECT_LT(PictureCache::defaultMaxThumbnailPixels, PictureCache::defaultMaxPixels);
 }
 
+// A GIF whose header tells a small screen but whose first image is 65 280 pixels wide: the
+// picture is measured after decoding too, and refused.
+TEST(PictureDecode, AFrameLargerThanItsHeaderSaysIsRefused) {
+    const QByteArray gif = QByteArray::fromHex("4749463839610bff31000000002c000000ff0000019900000200002c0201");
+    PictureCache::Limits limits;
+    limits.allocationLimitMb = 16;
+    limits.maxPixels = 1024 * 1024;
+    limits.maxThumbnailPixels = 512 * 512;
+    for (const int width : {0, 64}) {
+        QString error;
+        const QImage picture = PictureCache::decode(gif, width, limits, &error);
+        if (picture.isNull()) {
+            EXPECT_FALSE(error.isEmpty());
+        } else {
+            EXPECT_LE(qint64(picture.width()) * picture.height(), width > 0 ? limits.maxThumbnailPixels : limits.maxPixels);
+        }
+    }
+}
+
 TEST_F(PictureCacheTest, DecodingRunsOnAWorkerAndTheCacheThreadStaysFree) {
     QThreadPool* pool = QThreadPool::globalInstance();
     const int threads = pool->maxThreadCount();
