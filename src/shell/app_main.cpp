@@ -5,6 +5,7 @@
 #include "app/provider_container.h"
 #include "chat/ui/chat_environment.h"
 #include "core/radio/journal.h"
+#include "nodes/ui/nodes_environment.h"
 #include "nodes/ui/nodes_ui.h"
 #include "shell/app_router.h"
 #include "shell/exit_signals.h"
@@ -119,6 +120,7 @@ void _start(const QStringList& arguments) {
 
     _await(_providers->prepareNodeDb());
     NodesUi::setProviders(_providers);
+    NodesEnvironment::setProviders(_providers);
     _shell = new ShellServices(_providers);
     ShellServices::install(_shell);
     ChatEnvironment::setProviders(_providers);
@@ -135,6 +137,7 @@ void _start(const QStringList& arguments) {
 void _shutDownNow() {
     if (!_providers) return;
     NodesUi::setProviders(nullptr);
+    NodesEnvironment::setProviders(nullptr);
     ChatEnvironment::setProviders(nullptr);
     ShellServices::install(nullptr);
     delete _shell;
