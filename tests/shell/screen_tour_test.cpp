@@ -151,7 +151,9 @@ void checkMapPixels(QQuickItem* page, const QImage& image) {
         }
     }
     EXPECT_GE(groups, 1);
-    EXPECT_GE(singles, 10);
+    // Markers group within twice the radius at their level (no marker over a bubble): fewer stand
+    // alone than markers in the mesh.
+    EXPECT_GE(singles, 5);
 
     // The area's outline: dark red dashes on white, never the bare tile along the line.
     int outline = 0, seen = 0;

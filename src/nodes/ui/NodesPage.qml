@@ -124,16 +124,17 @@ Page {
             // once: as soon as its row is in the list, and again only for another node.
             property var revealed: undefined
             function revealSelected() {
-                if (!page.wide || !page.hasNode || !listVm.nodes || revealed === Number(page.nodeNum))
+                if (!page.wide || !page.hasNode || !listVm.nodes || revealed === Number(page.nodeNum) || height <= 0)
                     return
                 const row = listVm.nodes.rowOfNode(Number(page.nodeNum))
                 if (row < 0)
                     return
-                positionViewAtIndex(row, ListView.Contain)
+                positionViewAtIndex(row, ListView.Center)
                 revealed = Number(page.nodeNum)
             }
-            onCountChanged: revealSelected()
-            Component.onCompleted: revealSelected()
+            onCountChanged: Qt.callLater(revealSelected)
+            onHeightChanged: Qt.callLater(revealSelected)
+            Component.onCompleted: Qt.callLater(revealSelected)
             Connections {
                 target: page
                 function onNodeNumChanged() { list.revealSelected() }
