@@ -10,6 +10,11 @@
 // camera moves within a level.
 
 inline constexpr double markerClusterRadius = 45.0;  // pixels
+// The camera shows a level's groups from just above the level below it, where distances on
+// screen are up to half as long as at the level: markers group within twice the radius at the
+// level, so that a marker left by itself stands at least `markerClusterRadius` from the group
+// it did not join (its bubble stands on the group's first point) at every zoom of the level.
+inline constexpr double markerClusterLevelRadius = 2.0 * markerClusterRadius;
 inline constexpr int markerClusterMaxLevel = 17;
 
 // The whole level whose groups a zoom shows: the zoom taken up to the next whole level.

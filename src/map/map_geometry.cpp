@@ -56,9 +56,14 @@ GeoPoint unprojectFromScreen(const MapCamera& camera, const QPointF& screen) {
 
 std::optional<MapCamera> fitBounds(const QList<GeoPoint>& points, const QSizeF& viewport, double margin,
                                    double maxZoom) {
+    return fitBounds(points, viewport, QMarginsF(margin, margin, margin, margin), maxZoom);
+}
+
+std::optional<MapCamera> fitBounds(const QList<GeoPoint>& points, const QSizeF& viewport, const QMarginsF& margins,
+                                   double maxZoom) {
     if (points.isEmpty()) return std::nullopt;
-    const double freeWidth = viewport.width() - 2.0 * margin;
-    const double freeHeight = viewport.height() - 2.0 * margin;
+    const double freeWidth = viewport.width() - margins.left() - margins.right();
+    const double freeHeight = viewport.height() - margins.top() - margins.bottom();
     double minX = 0, maxX = 0, minY = 0, maxY = 0;
     bool first = true;
     for (const GeoPoint& p : points) {
@@ -76,20 +81,23 @@ std::optional<MapCamera> fitBounds(const QList<GeoPoint>& points, const QSizeF& 
     }
     MapCamera camera;
     camera.viewport = viewport;
-    const GeoPoint middle = geoAtWorldPixel({(minX + maxX) / 2.0, (minY + maxY) / 2.0}, 0.0);
-    camera.lat = middle.lat;
-    camera.lon = middle.lon;
     const double spanX = maxX - minX;
     const double spanY = maxY - minY;
-    if (spanX <= 0.0 && spanY <= 0.0) {
-        camera.zoom = maxZoom;
-        return camera;
-    }
-    if (freeWidth <= 0.0 || freeHeight <= 0.0) return std::nullopt;
     double zoom = maxZoom;
-    if (spanX > 0.0) zoom = std::min(zoom, std::log2(freeWidth / spanX));
-    if (spanY > 0.0) zoom = std::min(zoom, std::log2(freeHeight / spanY));
+    if (spanX > 0.0 || spanY > 0.0) {
+        if (freeWidth <= 0.0 || freeHeight <= 0.0) return std::nullopt;
+        if (spanX > 0.0) zoom = std::min(zoom, std::log2(freeWidth / spanX));
+        if (spanY > 0.0) zoom = std::min(zoom, std::log2(freeHeight / spanY));
+    }
     camera.zoom = zoom;
+    // The view's centre lies half the difference of the opposite margins away from the middle of
+    // its free part.
+    const double scale = std::exp2(zoom);
+    const QPointF shift((margins.right() - margins.left()) / 2.0 / scale,
+                        (margins.bottom() - margins.top()) / 2.0 / scale);
+    const GeoPoint centre = geoAtWorldPixel(QPointF((minX + maxX) / 2.0, (minY + maxY) / 2.0) + shift, 0.0);
+    camera.lat = centre.lat;
+    camera.lon = centre.lon;
     return camera;
 }
 

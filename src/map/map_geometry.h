@@ -3,6 +3,7 @@
 #include "core/geo/geo.h"
 
 #include <QList>
+#include <QMarginsF>
 #include <QPointF>
 #include <QSizeF>
 
@@ -42,6 +43,10 @@ GeoPoint unprojectFromScreen(const MapCamera& camera, const QPointF& screen);
 // view, at most at `maxZoom`; none for an empty list or a view too small for the margins.
 // One point (or points all in one place) gives that point at `maxZoom`.
 std::optional<MapCamera> fitBounds(const QList<GeoPoint>& points, const QSizeF& viewport, double margin,
+                                   double maxZoom);
+// The same with margins of their own on each side (room kept clear for the controls over the
+// map): the points' middle stands in the middle of the free part of the view.
+std::optional<MapCamera> fitBounds(const QList<GeoPoint>& points, const QSizeF& viewport, const QMarginsF& margins,
                                    double maxZoom);
 
 // The camera zoomed by `factor` (2 for one level in) about a screen point that stays put.

@@ -197,7 +197,11 @@ void MeshMapView::fitBounds(const QVariantList& points, double margin, double ma
 }
 
 void MeshMapView::fitBounds(const QList<GeoPoint>& points, double margin, double maxZoom) {
-    const std::optional<MapCamera> fitted = ::fitBounds(points, size(), margin, maxZoom);
+    fitBounds(points, QMarginsF(margin, margin, margin, margin), maxZoom);
+}
+
+void MeshMapView::fitBounds(const QList<GeoPoint>& points, const QMarginsF& margins, double maxZoom) {
+    const std::optional<MapCamera> fitted = ::fitBounds(points, size(), margins, maxZoom);
     if (!fitted) return;
     setCamera(fitted->lat, fitted->lon, fitted->zoom, _camera.rotation);
 }

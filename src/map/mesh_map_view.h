@@ -75,6 +75,7 @@ public:
     // Fits points given as {latitude, longitude} maps (or objects with those properties).
     Q_INVOKABLE void fitBounds(const QVariantList& points, double margin, double maxZoom);
     void fitBounds(const QList<GeoPoint>& points, double margin, double maxZoom);
+    void fitBounds(const QList<GeoPoint>& points, const QMarginsF& margins, double maxZoom);
     // Zooms by a step about the view's centre, within the zoom limits.
     Q_INVOKABLE void zoomBy(double step);
 

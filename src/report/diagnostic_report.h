@@ -51,8 +51,11 @@ public:
 
     // The Russian label of a section or entry key; the key itself when it has none.
     static QString label(const QString& key);
-    // A value as the preview writes it: integers in decimal, flags as "true" or "false".
+    // A value as the preview writes it: integers in decimal, flags as "да" or "нет".
     static QString valueText(const Value& value);
+    // An entry's value as the preview writes it: the link's state in Russian words ("на связи"),
+    // any other value as valueText.
+    static QString entryText(const QString& key, const Value& value);
 
 private:
     QList<Section> _sections;

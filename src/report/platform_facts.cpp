@@ -24,7 +24,8 @@ QString operatingSystem() {
 PlatformFacts PlatformFacts::current() {
     PlatformFacts facts;
     facts.name = QCoreApplication::applicationName();
-    const QString version = QCoreApplication::applicationVersion();
+    QString version = QCoreApplication::applicationVersion();
+    if (version.isEmpty()) version = QStringLiteral(TARVOLT_PROJECT_VERSION);
     const qsizetype plus = version.indexOf(u'+');
     facts.version = plus < 0 ? version : version.left(plus);
     if (plus >= 0 && plus + 1 < version.size()) facts.build = version.mid(plus + 1);

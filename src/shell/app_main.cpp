@@ -5,7 +5,7 @@
 #include "app/provider_container.h"
 #include "chat/ui/chat_environment.h"
 #include "core/radio/journal.h"
-#include "nodes/ui/nodes_ui.h"
+#include "nodes/ui/nodes_environment.h"
 #include "shell/app_router.h"
 #include "shell/exit_signals.h"
 #include "shell/shell_services.h"
@@ -119,7 +119,7 @@ void _start(const QStringList& arguments) {
         journal.add(JournalKind::error, QStringLiteral("Защита от второго запуска не действует: ") + claim.error);
 
     _await(_providers->prepareNodeDb());
-    NodesUi::setProviders(_providers);
+    NodesEnvironment::setProviders(_providers);
     _shell = new ShellServices(_providers);
     ShellServices::install(_shell);
     ChatEnvironment::setProviders(_providers);
@@ -135,7 +135,7 @@ void _start(const QStringList& arguments) {
 // pending lines reach its file.
 void _shutDownNow() {
     if (!_providers) return;
-    NodesUi::setProviders(nullptr);
+    NodesEnvironment::setProviders(nullptr);
     ChatEnvironment::setProviders(nullptr);
     ShellServices::install(nullptr);
     delete _shell;

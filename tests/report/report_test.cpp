@@ -103,7 +103,8 @@ DiagnosticReport sampleReport() {
                                {QStringLiteral("build"), Value()}}},
                              {QStringLiteral("system"), {{QStringLiteral("platform"), QStringLiteral("linux")}}},
                              {QStringLiteral("radio"),
-                              {{QStringLiteral("attempts"), qint64(2)},
+                              {{QStringLiteral("state"), QStringLiteral("ready")},
+                               {QStringLiteral("attempts"), qint64(2)},
                                {QStringLiteral("mirror"), false},
                                {QStringLiteral("extra"), QStringLiteral("x")}}},
                              {QStringLiteral("node"), {{QStringLiteral("id"), Value()}}}},
@@ -117,17 +118,19 @@ TEST(DiagnosticReport, DescribeShowsLabelsAndSkipsAbsentValues) {
                                                         "Система\n"
                                                         "  Платформа: linux\n"
                                                         "Соединение\n"
+                                                        "  Состояние: на связи\n"
                                                         "  Попыток: 2\n"
-                                                        "  Зеркало: false\n"
+                                                        "  Зеркало: нет\n"
                                                         "  extra: x\n"
                                                         "Своя нода"));
 }
 
 TEST(DiagnosticReport, InfoWritesAbsentValuesAsNullInOrder) {
-    EXPECT_EQ(sampleReport().infoJson(),
-              QByteArray(R"({"app":{"name":"Tarvolt Mesh","version":"0.1.10","build":null},)"
-                         R"("system":{"platform":"linux"},"radio":{"attempts":2,"mirror":false,"extra":"x"},)"
-                         R"("node":{"id":null}})"));
+    EXPECT_EQ(
+        sampleReport().infoJson(),
+        QByteArray(R"({"app":{"name":"Tarvolt Mesh","version":"0.1.10","build":null},)"
+                   R"("system":{"platform":"linux"},"radio":{"state":"ready","attempts":2,"mirror":false,"extra":"x"},)"
+                   R"("node":{"id":null}})"));
 }
 
 TEST(NodeInfoSection, Entries) {
@@ -511,6 +514,12 @@ TEST_F(ReportCollectorTest, ASessionsReportHoldsNoPrivateText) {
     PlatformFacts platform = PlatformFacts::current();
     const DiagnosticReport report = await(collectReport(p, platform));
 
+    // A process that names no version (the application library without its host) reports the
+    // program's own.
+    if (QCoreApplication::applicationVersion().isEmpty()) {
+        EXPECT_EQ(entry(report, "app", "version"), Value(QStringLiteral(TARVOLT_PROJECT_VERSION)));
+    }
+    EXPECT_FALSE(std::get<QString>(entry(report, "app", "version")).isEmpty());
     EXPECT_EQ(entry(report, "system", "platform"), Value(QStringLiteral("linux")));
     EXPECT_EQ(entry(report, "system", "device"), Value());
     EXPECT_EQ(entry(report, "radio", "state"), Value(QStringLiteral("ready")));

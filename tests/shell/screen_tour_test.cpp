@@ -51,6 +51,7 @@
 
 #include <QDeadlineTimer>
 #include <QDir>
+#include <QFont>
 #include <QFutureWatcher>
 #include <QGuiApplication>
 #include <QImage>
@@ -66,6 +67,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <future>
 
 namespace {
 
@@ -187,7 +189,9 @@ void checkMapPixels(QQuickItem* page, const QImage& image) {
         }
     }
     EXPECT_GE(groups, 1);
-    EXPECT_GE(singles, 10);
+    // Markers group within twice the radius at their level (no marker over a bubble): fewer stand
+    // alone than markers in the mesh.
+    EXPECT_GE(singles, 5);
 
     // The area's outline: dark red dashes on white, never the bare tile along the line.
     int outline = 0, seen = 0;
@@ -679,6 +683,39 @@ TEST(ScreenTour, EveryRouteWideAndNarrowInEveryTheme) {
                 openPopup(currentPage(root)->findChild<QObject*>(QStringLiteral("importConfirm")),
                           QStringLiteral("settings_channels_import.importConfirm"));
             }
+            // A node page while its row is being read (the database busy with other work) and
+            // when reading it fails (the node table gone for a moment).
+            if (const QString only = qEnvironmentVariable("TOUR_ROUTES");
+                only.isEmpty() || only.split(QLatin1Char(',')).contains(QStringLiteral("/node/:nodeNum"))) {
+                const auto shownIn = [&](const char* name) {
+                    QQuickItem* item = findItem(currentPage(root), QString::fromLatin1(name));
+                    return item && item->isVisible();
+                };
+                std::promise<void> release;
+                QFuture<void> busy = providers.databaseProvider().run(
+                    [held = release.get_future().share()](SqlConnection&) { held.wait(); });
+                ASSERT_TRUE(router.go(QStringLiteral("/node/") + QString::number(sampleNode)));
+                const bool loading = waitFor([&] { return pageSettled(root) && shownIn("nodeLoading"); });
+                if (loading) shoot(QStringLiteral("node_loading"));
+                release.set_value();
+                await(busy);
+                ASSERT_TRUE(loading) << "the node page showed no loading state";
+                ASSERT_TRUE(waitFor([&] { return !shownIn("nodeLoading") && !shownIn("nodeMissing"); }));
+
+                const auto renameNodes = [&](const QString& from, const QString& to) {
+                    await(providers.databaseProvider().run([from, to](SqlConnection& c) {
+                        c.exec(QStringLiteral("ALTER TABLE \"%1\" RENAME TO \"%2\"").arg(from, to));
+                        c.notifyTablesChanged({QStringLiteral("nodes")});
+                    }));
+                };
+                renameNodes(QStringLiteral("nodes"), QStringLiteral("nodes_away"));
+                ASSERT_TRUE(router.go(QStringLiteral("/node/") + QString::number(plainNode)));
+                const bool failed = waitFor([&] { return pageSettled(root) && shownIn("nodeFailed"); });
+                if (failed) shoot(QStringLiteral("node_failed"));
+                renameNodes(QStringLiteral("nodes_away"), QStringLiteral("nodes"));
+                ASSERT_TRUE(failed) << "the node page showed no failure";
+                ASSERT_TRUE(waitFor([&] { return !shownIn("nodeFailed"); }));
+            }
 
             // The message menu over the primary channel, the emoji picker it opens and a search there.
             if (const QString only = qEnvironmentVariable("TOUR_ROUTES");
@@ -873,6 +910,18 @@ TEST(ScreenTour, EveryRouteWideAndNarrowInEveryTheme) {
                 int chips = 0;
                 for (QQuickItem* chip : findAll(list, QStringLiteral("reactionChip"))) chips += chip->isVisible();
                 EXPECT_GE(chips, 3);
+                // The picture that is gone: the broken-picture mark over a text of body size.
+                int gone = 0;
+                for (QQuickItem* thumb : findAll(list, QStringLiteral("messageThumb"))) {
+                    if (!thumb->property("failed").toBool()) continue;
+                    ++gone;
+                    auto* mark = thumb->findChild<QQuickItem*>(QStringLiteral("thumbUnavailableIcon"));
+                    auto* text = thumb->findChild<QQuickItem*>(QStringLiteral("thumbUnavailable"));
+                    EXPECT_TRUE(mark && mark->isVisible()) << "no mark on the gone picture";
+                    ASSERT_NE(text, nullptr);
+                    EXPECT_GE(text->property("font").value<QFont>().pixelSize(), 14);
+                }
+                EXPECT_GE(gone, 1);
                 QTest::qWait(50);
                 shoot(QStringLiteral("chat_media"));
 

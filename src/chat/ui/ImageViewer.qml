@@ -126,14 +126,24 @@ Popup {
             running: picture.status === Image.Loading
             visible: running
         }
-        Label {
-            objectName: "viewerUnavailable"
+        Column {
             anchors.centerIn: parent
             visible: picture.status === Image.Error || (picture.status === Image.Ready && picture.implicitWidth <= 1)
-            horizontalAlignment: Text.AlignHCenter
-            text: "Картинка недоступна\n(удалена или истёк срок)"
-            color: "white"
-            font.pixelSize: Theme.bodyMedium
+            spacing: 12
+            Icon {
+                objectName: "viewerUnavailableIcon"
+                anchors.horizontalCenter: parent.horizontalCenter
+                glyph: "\ue3ad"
+                size: 64
+                color: "white"
+            }
+            Label {
+                objectName: "viewerUnavailable"
+                horizontalAlignment: Text.AlignHCenter
+                text: "Картинка недоступна\n(удалена или истёк срок)"
+                color: "white"
+                font.pixelSize: Theme.bodyLarge
+            }
         }
 
         WheelHandler {

@@ -57,16 +57,28 @@ Flow {
                 running: picture.status === Image.Loading
                 visible: running
             }
-            Label {
-                objectName: "thumbUnavailable"
+            // A picture that cannot be had: the broken-picture mark over its reason.
+            Column {
                 visible: thumb.failed
                 anchors.centerIn: parent
-                width: parent.width - 16
-                horizontalAlignment: Text.AlignHCenter
-                wrapMode: Text.WordWrap
-                text: "Картинка недоступна\n(удалена или истёк срок)"
-                font.pixelSize: Theme.labelSmall
-                color: Theme.onSurfaceVariant
+                width: parent.width - 24
+                spacing: 8
+                Icon {
+                    objectName: "thumbUnavailableIcon"
+                    anchors.horizontalCenter: parent.horizontalCenter
+                    glyph: "\ue3ad"
+                    size: 40
+                    color: Theme.onSurfaceVariant
+                }
+                Label {
+                    objectName: "thumbUnavailable"
+                    width: parent.width
+                    horizontalAlignment: Text.AlignHCenter
+                    wrapMode: Text.WordWrap
+                    text: "Картинка недоступна\n(удалена или истёк срок)"
+                    font.pixelSize: Theme.bodyMedium
+                    color: Theme.onSurfaceVariant
+                }
             }
             MouseArea {
                 anchors.fill: parent

@@ -161,8 +161,7 @@ void MapMarkerModel::_regroup() {
             // The highlighted node is never hidden inside a group.
             alone.append(_highlighted && *_highlighted == p.num);
         }
-        const double toZero = std::exp2(-double(_groupedLevel));
-        for (const MarkerCluster& group : clusterPoints(geo, _groupedLevel, markerClusterRadius, alone)) {
+        for (const MarkerCluster& group : clusterPoints(geo, _groupedLevel, markerClusterLevelRadius, alone)) {
             const MapPoint& first = _points[group.members.first()];
             if (group.members.size() == 1) {
                 next.append(single(first));
@@ -170,7 +169,8 @@ void MapMarkerModel::_regroup() {
             }
             MapMarker m;
             m.key = -1 - qint64(first.num);
-            m.world = group.worldCentre * toZero;
+            // On the point the group formed around: every marker left out is clear of it.
+            m.world = worldPixel(first.lat, first.lon, 0.0);
             m.point = first;
             for (int i : group.members) m.members.append(_points[i].num);
             next.append(m);

@@ -9,6 +9,11 @@ Dialog {
 
     property string link
 
+    QrCodeController {
+        id: qr
+        text: dialog.link
+    }
+
     parent: Overlay.overlay
     anchors.centerIn: parent
     modal: true
@@ -26,18 +31,20 @@ Dialog {
                 id: canvas
                 x: 8; y: 8
                 width: 244; height: 244
-                readonly property var code: dialog.visible ? NodesUi.qrCode(dialog.link) : ({})
-                onCodeChanged: requestPaint()
+                Connections {
+                    target: qr
+                    function onCodeChanged() { canvas.requestPaint() }
+                }
                 onPaint: {
                     const ctx = getContext("2d")
                     ctx.fillStyle = "white"
                     ctx.fillRect(0, 0, width, height)
-                    if (!code.size)
+                    if (qr.size === 0)
                         return
-                    const cell = width / code.size
+                    const cell = width / qr.size
                     ctx.fillStyle = "black"
-                    for (const index of code.dark)
-                        ctx.fillRect((index % code.size) * cell, Math.floor(index / code.size) * cell, cell + 0.3, cell + 0.3)
+                    for (const index of qr.dark)
+                        ctx.fillRect((index % qr.size) * cell, Math.floor(index / qr.size) * cell, cell + 0.3, cell + 0.3)
                 }
             }
         }
@@ -51,7 +58,7 @@ Dialog {
     footer: DialogButtons {
         TextButton {
             text: "Скопировать ссылку"
-            onClicked: { NodesUi.copy(dialog.link); Toasts.show("Ссылка скопирована") }
+            onClicked: { qr.copy(); Toasts.show("Ссылка скопирована") }
         }
         TextButton { text: "Закрыть"; onClicked: dialog.close() }
     }

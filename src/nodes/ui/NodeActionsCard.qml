@@ -8,11 +8,11 @@ import TarvoltMesh.Nodes
 SectionCard {
     id: card
 
-    property double nodeNum
-    property var facts: ({})
-    property var can: ({})
+    required property NodePageController facts
+    required property NodeActionsController can
+    readonly property double nodeNum: facts.nodeNum
 
-    visible: !facts.own || !!can.ownCard
+    visible: !can.own || can.ownCard
     title: "Действия"
 
     component Action: AbstractButton {
@@ -65,62 +65,62 @@ SectionCard {
     }
 
     RowLayout {
-        visible: !card.facts.own
+        visible: !card.can.own
         width: parent.width
         spacing: 0
         Action {
-            visible: !!card.can.write
+            visible: card.can.canWrite
             text: "Написать"
             glyph: Icons.chatBubble
             run: () => AppRouter.go("/chat/dm%3A" + card.nodeNum)
         }
-        Action { text: "Трассировка маршрута"; glyph: NodeGlyphs.route; ready: !!card.can.traceroute; run: () => NodesUi.run("traceroute", card.nodeNum) }
-        Action { text: "Обменяться NodeInfo"; glyph: NodeGlyphs.badge; ready: !!card.can.nodeInfo; run: () => NodesUi.run("nodeInfo", card.nodeNum) }
-        Action { text: "Обменяться местоположением"; glyph: NodeGlyphs.swap; ready: !!card.can.exchangePosition; run: () => NodesUi.run("exchangePosition", card.nodeNum) }
+        Action { text: "Трассировка маршрута"; glyph: NodeGlyphs.route; ready: card.can.canTraceroute; run: () => card.can.traceroute() }
+        Action { text: "Обменяться NodeInfo"; glyph: NodeGlyphs.badge; ready: card.can.canExchangeNodeInfo; run: () => card.can.exchangeNodeInfo() }
+        Action { text: "Обменяться местоположением"; glyph: NodeGlyphs.swap; ready: card.can.canExchangePosition; run: () => card.can.exchangePosition() }
     }
     RowLayout {
-        visible: !!card.facts.own && NodesUi.canSend
+        visible: card.can.own && card.can.canSend
         width: parent.width
         spacing: 0
-        Action { text: "Отправить Nodeinfo"; glyph: NodeGlyphs.badge; run: () => NodesUi.run("broadcastNodeInfo", card.nodeNum) }
-        Action { text: "Отправить позицию"; glyph: NodeGlyphs.myLocation; ready: !!card.can.ownPosition; run: () => NodesUi.run("broadcastPosition", card.nodeNum) }
+        Action { text: "Отправить Nodeinfo"; glyph: NodeGlyphs.badge; run: () => card.can.broadcastNodeInfo() }
+        Action { text: "Отправить позицию"; glyph: NodeGlyphs.myLocation; ready: card.can.ownPosition; run: () => card.can.broadcastPosition() }
     }
     MeshTile {
-        visible: !card.facts.own && !!card.facts.mapPosition
+        visible: !card.can.own && card.facts.mapPosition
         width: parent.width
         title: "Перейти к ноде"
         leading: Component { Icon { glyph: NodeGlyphs.mapIcon; color: Theme.onSurfaceVariant } }
-        tapAction: () => { NodesUi.run("showOnMap", card.nodeNum); AppRouter.go("/map") }
+        tapAction: () => { card.can.showOnMap(); AppRouter.go("/map") }
     }
     MeshTile {
-        visible: !!card.facts.contactUrl
+        visible: card.facts.contactUrl !== ""
         width: parent.width
         title: "Поделиться QR контакта"
         leading: Component { Icon { glyph: NodeGlyphs.qr; color: Theme.onSurfaceVariant } }
-        tapAction: () => qrDialog.createObject(card, {title: card.facts.title || "", link: card.facts.contactUrl || ""}).open()
+        tapAction: () => qrDialog.createObject(card, {title: card.facts.title, link: card.facts.contactUrl}).open()
     }
     SwitchRow {
-        visible: !card.facts.own
+        visible: !card.can.own
         text: "Отключить уведомления"
         glyph: NodeGlyphs.bellOff
-        checked: NodesUi.revision >= 0 && NodesUi.muted(card.nodeNum)
-        onToggled: NodesUi.setMuted(card.nodeNum, checked)
+        checked: card.can.muted
+        onToggled: card.can.muted = checked
     }
     SwitchRow {
         objectName: "favoriteSwitch"
-        visible: !card.facts.own
+        visible: !card.can.own
         text: "Избранное"
         glyph: NodeGlyphs.starBorder
-        enabled: !!card.can.favorite
-        checked: !!card.facts.favorite
-        onToggled: { const wanted = checked; checked = Qt.binding(() => !!card.facts.favorite); NodesUi.run("favorite", card.nodeNum, wanted) }
+        enabled: card.can.canFavorite
+        checked: card.facts.favorite
+        onToggled: { const wanted = checked; checked = Qt.binding(() => card.facts.favorite); card.can.setFavorite(wanted) }
     }
     SwitchRow {
-        visible: !card.facts.own
+        visible: !card.can.own
         text: "Игнорировать"
         glyph: NodeGlyphs.block
-        checked: !!card.facts.ignored
-        onToggled: { const wanted = checked; checked = Qt.binding(() => !!card.facts.ignored); NodesUi.run("ignore", card.nodeNum, wanted) }
+        checked: card.facts.ignored
+        onToggled: { const wanted = checked; checked = Qt.binding(() => card.facts.ignored); card.can.setIgnored(wanted) }
     }
 
     component SwitchRow: KitSwitch {

@@ -16,20 +16,14 @@ Page {
     property bool hasBack: true
 
     readonly property double num: Number(nodeNum)
-    readonly property var facts: NodesUi.revision >= 0 ? NodesUi.node(num) : ({})
-    readonly property var can: NodesUi.revision >= 0 ? NodesUi.actions(num) : ({})
-
-    // A node known to the mirror without its firmware version is asked of the mirror once while
-    // its page is shown; what arrives shows through the node's row.
-    property double mirrorAskedFor: -1
-    function askMirror() {
-        if (page.mirrorAskedFor !== page.num && NodesUi.wantsMirrorDetail(page.num)) {
-            page.mirrorAskedFor = page.num
-            NodesUi.fetchMirrorDetail(page.num)
-        }
+    // The node's facts (a node known to the mirror without its firmware version is asked of the
+    // mirror once while its page is shown) and its commands.
+    readonly property NodePageController facts: NodePageController { nodeNum: page.num }
+    readonly property NodeActionsController can: NodeActionsController {
+        nodeNum: page.num
+        shown: page.visible
+        onActionFinished: text => Toasts.show(text)
     }
-    onFactsChanged: askMirror()
-    Component.onCompleted: askMirror()
 
     title: facts.title
     background: Rectangle { color: Theme.background }
@@ -39,14 +33,25 @@ Page {
         scrolled: !flick.atYBeginning
     }
 
-    Connections {
-        target: NodesUi
-        function onActionFinished(text) { if (page.visible) Toasts.show(text) }
+    BusySpinner {
+        objectName: "nodeLoading"
+        anchors.centerIn: parent
+        width: 40
+        height: 40
+        running: page.facts.loading
+        visible: running
     }
-
     EmptyState {
+        objectName: "nodeFailed"
         anchors.fill: parent
-        visible: page.facts.ready && !page.facts.exists
+        visible: !page.facts.loading && page.facts.error !== ""
+        glyph: Icons.error
+        message: page.facts.error
+    }
+    EmptyState {
+        objectName: "nodeMissing"
+        anchors.fill: parent
+        visible: !page.facts.loading && page.facts.error === "" && !page.facts.exists
         glyph: NodeGlyphs.help
         message: "Нода не найдена"
     }
@@ -54,7 +59,7 @@ Page {
     Flickable {
         id: flick
         anchors.fill: parent
-        visible: !!page.facts.exists
+        visible: page.facts.exists
         contentWidth: width
         contentHeight: body.implicitHeight + 32
         clip: true
@@ -71,7 +76,7 @@ Page {
             RowLayout {
                 width: parent.width
                 spacing: 16
-                NodeAvatar { nodeNum: page.num; shortName: page.facts.shortName || ""; size: 64 }
+                NodeAvatar { nodeNum: page.num; shortName: page.facts.shortName; size: 64 }
                 Column {
                     Layout.fillWidth: true
                     spacing: 2
@@ -86,25 +91,25 @@ Page {
                     TextEdit {
                         readOnly: true
                         selectByMouse: true
-                        text: (page.facts.shortName || "") + "  " + page.facts.idText
+                        text: page.facts.shortName + "  " + page.facts.idText
                         textFormat: Text.PlainText
                         font.pixelSize: Theme.bodyMedium
                         color: Theme.onSurfaceVariant
                     }
                     Label {
                         visible: text !== ""
-                        text: page.facts.headerLine || ""
+                        text: page.facts.headerLine
                         textFormat: Text.PlainText
                         font.pixelSize: Theme.bodySmall
                         color: Theme.onSurfaceVariant
                     }
                 }
-                Icon { visible: !!page.facts.favorite; glyph: NodeGlyphs.star; color: "#FFC107" }
+                Icon { visible: page.facts.favorite; glyph: NodeGlyphs.star; color: "#FFC107" }
             }
 
             // Key mismatch
             RowLayout {
-                visible: !!page.facts.mismatch
+                visible: page.facts.mismatch
                 width: parent.width
                 spacing: 12
                 Icon { Layout.alignment: Qt.AlignTop; glyph: NodeGlyphs.key; color: Theme.error }
@@ -122,16 +127,15 @@ Page {
                 }
             }
 
-            NodeActionsCard { width: parent.width; nodeNum: page.num; facts: page.facts; can: page.can }
+            NodeActionsCard { width: parent.width; facts: page.facts; can: page.can }
 
             // Hardware
             Loader {
                 width: parent.width
-                readonly property var card: NodesUi.board(page.facts.hwModel || 0)
-                active: !!card.title
+                active: page.facts.boardTitle !== ""
                 visible: active
                 sourceComponent: SectionCard {
-                    title: parent.card.title
+                    title: page.facts.boardTitle
                     RowLayout {
                         width: parent.width
                         spacing: 16
@@ -146,7 +150,7 @@ Page {
                                 spacing: 8
                                 Repeater {
                                     id: pictures
-                                    model: card.pictures
+                                    model: page.facts.boardPictures
                                     Image {
                                         required property string modelData
                                         width: pictures.count > 1 ? 64 : 112
@@ -170,8 +174,8 @@ Page {
                             Layout.fillWidth: true
                             Layout.rightMargin: 16
                             spacing: 4
-                            Label { width: parent.width; text: card.name; wrapMode: Text.Wrap; font.pixelSize: Theme.titleMedium; color: Theme.onSurface }
-                            Label { width: parent.width; text: card.description; wrapMode: Text.Wrap; font.pixelSize: Theme.bodySmall; color: Theme.onSurfaceVariant }
+                            Label { width: parent.width; text: page.facts.boardName; wrapMode: Text.Wrap; font.pixelSize: Theme.titleMedium; color: Theme.onSurface }
+                            Label { width: parent.width; text: page.facts.boardDescription; wrapMode: Text.Wrap; font.pixelSize: Theme.bodySmall; color: Theme.onSurfaceVariant }
                         }
                     }
                 }
@@ -186,19 +190,19 @@ Page {
                     width: parent.width - 32
                     topPadding: 12
                     bottomPadding: 12
-                    cells: NodesUi.revision >= 0 ? NodesUi.details(page.num).map(p => [p.label, p.value]) : []
+                    cells: page.facts.details
                 }
                 MeshTile {
-                    visible: !!page.facts.publicKey
+                    visible: page.facts.publicKey !== ""
                     width: parent.width
                     title: "Публичный ключ"
-                    subtitle: page.facts.publicKey || ""
+                    subtitle: page.facts.publicKey
                     trailing: Component {
                         IconButton {
                             hint: "Скопировать"
                             icon.name: NodeGlyphs.copy
                             tint: Theme.onSurfaceVariant
-                            onClicked: { NodesUi.copy(page.facts.publicKey); Toasts.show("Ключ скопирован") }
+                            onClicked: { page.facts.copy(page.facts.publicKey); Toasts.show("Ключ скопирован") }
                         }
                     }
                 }
@@ -208,7 +212,7 @@ Page {
 
             // Position
             SectionCard {
-                visible: !!page.facts.hasPosition
+                visible: page.facts.hasPosition
                 width: parent.width
                 title: "Позиция"
                 Item {
@@ -218,20 +222,22 @@ Page {
                         x: 8; y: 8
                         width: parent.width - 16
                         height: 160
-                        active: !!page.facts.hasPosition
+                        active: page.facts.hasPosition
                         sourceComponent: NodeMap {
-                            latitude: page.facts.lat
-                            longitude: page.facts.lon
+                            latitude: page.facts.latitude
+                            longitude: page.facts.longitude
                         }
                     }
                 }
                 MeshTile {
                     width: parent.width
-                    title: page.facts.coordinates || ""
-                    subtitle: page.facts.positionNote || ""
+                    title: page.facts.coordinates
+                    subtitle: page.facts.positionNote
                     trailing: Component {
                         Row {
                             IconButton {
+                                objectName: "openInMaps"
+                                visible: page.facts.mapAddress !== ""
                                 hint: "Открыть в Картах"
                                 icon.name: NodeGlyphs.openIn
                                 tint: Theme.onSurfaceVariant
@@ -241,29 +247,29 @@ Page {
                                 hint: "Скопировать"
                                 icon.name: NodeGlyphs.copy
                                 tint: Theme.onSurfaceVariant
-                                onClicked: { NodesUi.copy(page.facts.coordinates); Toasts.show("Координаты скопированы") }
+                                onClicked: { page.facts.copy(page.facts.coordinates); Toasts.show("Координаты скопированы") }
                             }
                         }
                     }
                 }
                 MeshTile {
-                    visible: !!page.facts.fromOwn
+                    visible: page.facts.fromOwn !== ""
                     width: parent.width
                     title: "От своей ноды"
                     trailing: Component {
-                        Label { text: page.facts.fromOwn || ""; color: Theme.onSurfaceVariant; font.pixelSize: Theme.bodyMedium }
+                        Label { text: page.facts.fromOwn; color: Theme.onSurfaceVariant; font.pixelSize: Theme.bodyMedium }
                     }
                 }
             }
 
-            TelemetrySection { width: parent.width; nodeNum: page.num; onRadio: !!page.facts.onRadio }
+            TelemetrySection { width: parent.width; nodeNum: page.num; can: page.can }
 
             // Note
             SectionCard {
                 width: parent.width
                 title: "Заметка"
                 MeshTile {
-                    readonly property string note: NodesUi.revision >= 0 ? NodesUi.note(page.num) : ""
+                    readonly property string note: page.facts.note
                     width: parent.width
                     title: note === "" ? "Добавить заметку" : note
                     subtitle: note === "" ? "Видна только вам" : ""
@@ -273,9 +279,11 @@ Page {
             }
 
             OutlinedButton {
+                id: deleteButton
                 objectName: "deleteNode"
-                visible: !page.facts.own && !!page.can.deleteShown
+                visible: page.can.deleteShown
                 text: "Удалить"
+                icon.name: NodeGlyphs.remove
                 danger: true
                 onClicked: deleteDialogComponent.createObject(page).open()
             }
@@ -297,7 +305,7 @@ Page {
             implicitHeight: 6 * 24
             TextArea {
                 id: noteField
-                text: NodesUi.note(page.num)
+                text: page.facts.note
                 wrapMode: TextArea.Wrap
                 focus: true
                 placeholderText: "Видна только вам"
@@ -307,7 +315,7 @@ Page {
             TextButton { text: "Отмена"; onClicked: noteDialog.reject() }
             TextButton { text: "Сохранить"; onClicked: noteDialog.accept() }
         }
-        onAccepted: NodesUi.setNote(page.num, noteField.text)
+        onAccepted: page.facts.setNote(noteField.text)
     }
 
     }
@@ -330,7 +338,8 @@ Page {
             TextButton { text: "Отмена"; onClicked: deleteDialog.reject() }
             TextButton { text: "Удалить"; danger: true; onClicked: deleteDialog.accept() }
         }
-        onAccepted: NodesUi.run("remove", page.num)
+        // The page or its button may have gone while the question was open: only then nothing runs.
+        onAccepted: page.can.remove()
     }
     }
 }

@@ -8,7 +8,7 @@ import TarvoltMesh.Nodes
 NodeSheet {
     id: sheet
 
-    readonly property int rev: NodesUi.filterRevision + NodesUi.revision
+    NodeFilterController { id: vm }
 
     component Heading: Label {
         topPadding: 8
@@ -26,8 +26,8 @@ NodeSheet {
             ChoiceChip {
                 required property var modelData
                 text: modelData[0]
-                chosen: sheet.rev >= 0 && NodesUi.sortName() === modelData[1]
-                onClicked: NodesUi.setSort(modelData[1])
+                chosen: vm.sort === modelData[1]
+                onClicked: vm.sort = modelData[1]
             }
         }
     }
@@ -41,8 +41,8 @@ NodeSheet {
             ChoiceChip {
                 required property var modelData
                 text: modelData[0]
-                chosen: sheet.rev >= 0 && NodesUi.onlineHours() === modelData[1]
-                onClicked: NodesUi.setOnlineHours(modelData[1])
+                chosen: vm.onlineHours === modelData[1]
+                onClicked: vm.onlineHours = modelData[1]
             }
         }
     }
@@ -56,8 +56,8 @@ NodeSheet {
             ChoiceChip {
                 required property var modelData
                 text: modelData[0]
-                chosen: sheet.rev >= 0 && NodesUi.maxHops() === modelData[1]
-                onClicked: NodesUi.setMaxHops(modelData[1])
+                chosen: vm.maxHops === modelData[1]
+                onClicked: vm.maxHops = modelData[1]
             }
         }
     }
@@ -68,23 +68,23 @@ NodeSheet {
         spacing: 8
         ChoiceChip {
             text: "все"
-            chosen: sheet.rev >= 0 && NodesUi.noRoleChosen()
-            onClicked: NodesUi.clearRoles()
+            chosen: vm.noRoleChosen
+            onClicked: vm.clearRoles()
         }
         Repeater {
-            model: sheet.rev >= 0 ? NodesUi.roleChips() : []
+            model: vm.roleChips
             ChoiceChip {
                 required property var modelData
                 text: modelData.label
-                chosen: sheet.rev >= 0 && NodesUi.roleChosen(modelData.role)
-                onClicked: NodesUi.setRoleChosen(modelData.role, !chosen)
+                chosen: modelData.chosen
+                onClicked: vm.setRoleChosen(modelData.role, !chosen)
             }
         }
     }
 
-    Heading { text: "Источник"; visible: NodesUi.mirrorActive }
+    Heading { text: "Источник"; visible: vm.mirrorActive }
     Flow {
-        visible: NodesUi.mirrorActive
+        visible: vm.mirrorActive
         width: parent.width
         spacing: 8
         Repeater {
@@ -92,8 +92,8 @@ NodeSheet {
             ChoiceChip {
                 required property var modelData
                 text: modelData[0]
-                chosen: sheet.rev >= 0 && NodesUi.sourceName() === modelData[1]
-                onClicked: NodesUi.setSource(modelData[1])
+                chosen: vm.source === modelData[1]
+                onClicked: vm.source = modelData[1]
             }
         }
     }
@@ -120,8 +120,8 @@ NodeSheet {
             }
             KitSwitch {
                 Accessible.name: modelData[0]
-                checked: sheet.rev >= 0 && NodesUi.flag(modelData[2])
-                onToggled: NodesUi.setFlag(modelData[2], checked)
+                checked: vm[modelData[2]]
+                onToggled: vm[modelData[2]] = checked
             }
         }
     }
@@ -130,9 +130,9 @@ NodeSheet {
     RowLayout {
         width: parent.width
         TextButton {
-            visible: NodesUi.filter && NodesUi.filter.active
+            visible: vm.active
             text: "Сбросить фильтры"
-            onClicked: NodesUi.resetFilter()
+            onClicked: vm.reset()
         }
         Item { Layout.fillWidth: true }
         FilledButton {

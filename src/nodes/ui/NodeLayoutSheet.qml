@@ -8,7 +8,7 @@ import TarvoltMesh.Nodes
 NodeSheet {
     id: sheet
 
-    readonly property double firstNode: NodesUi.revision + (NodesUi.nodes ? NodesUi.nodes.count : 0) >= 0 ? NodesUi.firstShownNode() : -1
+    NodeLayoutController { id: vm }
 
     Label {
         text: "Вид строки ноды"
@@ -17,7 +17,7 @@ NodeSheet {
         color: Theme.onSurface
     }
     Rectangle {
-        visible: sheet.firstNode >= 0
+        visible: vm.previewNode >= 0
         width: parent.width
         height: preview.implicitHeight
         radius: 12
@@ -25,17 +25,17 @@ NodeSheet {
         NodeTile {
             id: preview
             width: parent.width
-            nodeNum: Math.max(0, sheet.firstNode)
+            nodeNum: Math.max(0, vm.previewNode)
         }
     }
     Repeater {
-        model: NodesUi.revision >= 0 ? NodesUi.layoutFields() : []
+        model: vm.fields
         KitSwitch {
             required property var modelData
             width: parent.width
             text: modelData.label
             checked: modelData.shown
-            onToggled: NodesUi.setFieldShown(modelData.name, checked)
+            onToggled: vm.setFieldShown(modelData.name, checked)
         }
     }
 }

@@ -10,24 +10,24 @@ MeshTile {
     id: tile
 
     property double nodeNum: 0
-    readonly property var facts: NodesUi.revision >= 0 ? NodesUi.row(nodeNum) : ({})
+    readonly property NodeRowController facts: NodeRowController { nodeNum: tile.nodeNum }
 
-    title: facts.title || ""
+    title: facts.title
     leading: Component {
         NodeAvatar {
             nodeNum: tile.nodeNum
-            shortName: tile.facts.shortName || ""
+            shortName: tile.facts.shortName
             size: 40
         }
     }
-    titleElement: tile.facts.keyMark ? keyMark : null
+    titleElement: tile.facts.keyMark !== "" ? keyMark : null
     subtitleElement: Component {
         Column {
             spacing: 2
             Label {
                 width: parent.width
                 visible: text !== ""
-                text: tile.facts.firstLine || ""
+                text: tile.facts.firstLine
                 textFormat: Text.PlainText
                 elide: Text.ElideRight
                 font.pixelSize: Theme.bodySmall
@@ -38,19 +38,19 @@ MeshTile {
                 spacing: 8
                 visible: children.length > 0
                 Label {
-                    visible: !!tile.facts.lastHeard
-                    text: tile.facts.lastHeard || ""
+                    visible: tile.facts.lastHeard !== ""
+                    text: tile.facts.lastHeard
                     textFormat: Text.PlainText
                     font.pixelSize: Theme.bodySmall
                     color: tile.facts.recent ? Theme.success : Theme.onSurfaceVariant
                 }
-                IconText { shown: !!tile.facts.hops; glyph: NodeGlyphs.route; text: tile.facts.hops || "" }
-                IconText { shown: !!tile.facts.position; glyph: NodeGlyphs.place; tip: "Есть координаты" }
-                IconText { shown: !!tile.facts.unmessagable; glyph: NodeGlyphs.phoneOff; tip: "Неконтролируемый" }
-                IconText { shown: !!tile.facts.snrText; glyph: NodeGlyphs.signal; text: tile.facts.snrText || ""; tint: tile.facts.snrColor }
-                IconText { shown: !!tile.facts.rssiText; glyph: NodeGlyphs.antenna; text: tile.facts.rssiText || ""; tint: tile.facts.rssiColor }
+                IconText { shown: tile.facts.hops !== ""; glyph: NodeGlyphs.route; text: tile.facts.hops }
+                IconText { shown: tile.facts.position; glyph: NodeGlyphs.place; tip: "Есть координаты" }
+                IconText { shown: tile.facts.unmessagable; glyph: NodeGlyphs.phoneOff; tip: "Неконтролируемый" }
+                IconText { shown: tile.facts.snrText !== ""; glyph: NodeGlyphs.signal; text: tile.facts.snrText; tint: tile.facts.snrColor }
+                IconText { shown: tile.facts.rssiText !== ""; glyph: NodeGlyphs.antenna; text: tile.facts.rssiText; tint: tile.facts.rssiColor }
                 Label {
-                    visible: !!tile.facts.mqtt
+                    visible: tile.facts.mqtt
                     text: "MQTT"
                     font.pixelSize: Theme.bodySmall
                     color: Theme.onSurfaceVariant
@@ -61,9 +61,9 @@ MeshTile {
     trailing: Component {
         Row {
             spacing: 4
-            Mark { shown: !!tile.facts.mirrorOnly; glyph: NodeGlyphs.cloud; tip: "Только из зеркала" }
-            Mark { shown: !!tile.facts.ignored; glyph: NodeGlyphs.block; tip: "Игнорируется" }
-            Mark { shown: !!tile.facts.favorite; glyph: NodeGlyphs.star; tint: "#FFC107" }
+            Mark { shown: tile.facts.mirrorOnly; glyph: NodeGlyphs.cloud; tip: "Только из зеркала" }
+            Mark { shown: tile.facts.ignored; glyph: NodeGlyphs.block; tip: "Игнорируется" }
+            Mark { shown: tile.facts.favorite; glyph: NodeGlyphs.star; tint: "#FFC107" }
         }
     }
 

@@ -15,7 +15,9 @@ Page {
     readonly property bool wide: Kit.isWide(Window.width)
     readonly property bool hasNode: nodeNum !== undefined && nodeNum !== null
 
-    title: NodesUi.listTitle
+    NodeListController { id: listVm }
+
+    title: listVm.title
     background: Rectangle { color: Theme.background }
 
     SplitView {
@@ -47,7 +49,7 @@ Page {
         header: Column {
             AppBar {
                 width: parent.width
-                title: NodesUi.listTitle
+                title: listVm.title
                 hasBack: page.hasNode && !page.wide
                 IconButton {
                     objectName: "filterButton"
@@ -56,7 +58,7 @@ Page {
                     tint: Theme.onSurface
                     onClicked: filterSheet.open()
                     Rectangle {
-                        visible: NodesUi.filter && NodesUi.filter.active
+                        visible: listVm.filterActive
                         width: 8; height: 8; radius: 4
                         color: Theme.error
                         x: parent.width - 14; y: 8
@@ -82,32 +84,32 @@ Page {
                     anchors.topMargin: 4
                     anchors.bottomMargin: 4
                     placeholderText: "Имя или !id"
-                    text: NodesUi.filter ? NodesUi.filter.query : ""
-                    onTextEdited: if (NodesUi.filter) NodesUi.filter.query = text
-                    onCleared: if (NodesUi.filter) NodesUi.filter.query = ""
+                    text: listVm.query
+                    onTextEdited: listVm.query = text
+                    onCleared: listVm.query = ""
                 }
             }
         }
 
         BusyIndicator {
             anchors.centerIn: parent
-            running: NodesUi.nodes && !NodesUi.nodes.ready
+            running: listVm.loading
             visible: running
         }
         EmptyState {
             objectName: "nodesEmpty"
             anchors.fill: parent
-            visible: NodesUi.emptyText !== ""
-            glyph: NodesUi.nodes && NodesUi.nodes.error !== "" ? Icons.error : Icons.hub
-            message: NodesUi.nodes && NodesUi.nodes.error !== "" ? NodesUi.nodes.error : NodesUi.emptyText
+            visible: listVm.emptyText !== ""
+            glyph: listVm.error !== "" ? Icons.error : Icons.hub
+            message: listVm.emptyText
         }
         ListView {
             id: list
             objectName: "nodeList"
             anchors.fill: parent
             clip: true
-            visible: NodesUi.emptyText === ""
-            model: NodesUi.nodes
+            visible: listVm.emptyText === ""
+            model: listVm.nodes
             reuseItems: true
             ScrollBar.vertical: ScrollBar {}
             delegate: NodeTile {
@@ -122,16 +124,17 @@ Page {
             // once: as soon as its row is in the list, and again only for another node.
             property var revealed: undefined
             function revealSelected() {
-                if (!page.wide || !page.hasNode || !NodesUi.nodes || revealed === Number(page.nodeNum))
+                if (!page.wide || !page.hasNode || !listVm.nodes || revealed === Number(page.nodeNum) || height <= 0)
                     return
-                const row = NodesUi.nodes.rowOfNode(Number(page.nodeNum))
+                const row = listVm.nodes.rowOfNode(Number(page.nodeNum))
                 if (row < 0)
                     return
-                positionViewAtIndex(row, ListView.Contain)
+                positionViewAtIndex(row, ListView.Center)
                 revealed = Number(page.nodeNum)
             }
-            onCountChanged: revealSelected()
-            Component.onCompleted: revealSelected()
+            onCountChanged: Qt.callLater(revealSelected)
+            onHeightChanged: Qt.callLater(revealSelected)
+            Component.onCompleted: Qt.callLater(revealSelected)
             Connections {
                 target: page
                 function onNodeNumChanged() { list.revealSelected() }

@@ -33,6 +33,8 @@ Rectangle {
         backgroundColor: "#E0E0E0"
         minZoom: 2
         maxZoom: 19
+        // Panned, zoomed and turned like the map page; the compass turns north back up.
+        rotatable: true
 
         readonly property int camera: revision
         property int revision: 0
@@ -164,5 +166,18 @@ Rectangle {
             compact: true
             text: map.attribution
         }
+    }
+
+    MapRoundButton {
+        objectName: "routeCompass"
+        readonly property real turned: ((map.bearing % 360) + 360) % 360
+        visible: map.visible && turned > 0.5 && turned < 359.5
+        anchors.right: parent.right
+        anchors.top: parent.top
+        anchors.margins: 12
+        glyph: "\ue55d"
+        tip: "Север сверху"
+        contentItem.rotation: map.bearing
+        onClicked: map.bearing = 0
     }
 }

@@ -13,7 +13,12 @@ Page {
     property string address
     property bool hasBack: true
     property alias period: view.period
-    readonly property var facts: NodesUi.revision >= 0 ? NodesUi.node(Number(nodeNum)) : ({})
+    readonly property NodeRowController facts: NodeRowController { nodeNum: Number(page.nodeNum) }
+    readonly property NodeActionsController can: NodeActionsController {
+        nodeNum: Number(page.nodeNum)
+        shown: page.visible
+        onActionFinished: text => Toasts.show(text)
+    }
 
     title: view.title
     background: Rectangle { color: Theme.background }
@@ -22,17 +27,12 @@ Page {
         hasBack: page.hasBack
         scrolled: !flick.atYBeginning
         IconButton {
-            enabled: NodesUi.canSend && !!page.facts.onRadio
+            enabled: page.can.canRequestTelemetry
             hint: "Запросить"
             icon.name: NodeGlyphs.refresh
             tint: Theme.onSurface
-            onClicked: NodesUi.run("telemetry", Number(page.nodeNum), page.telemetryKind)
+            onClicked: page.can.requestTelemetry(page.telemetryKind)
         }
-    }
-
-    Connections {
-        target: NodesUi
-        function onActionFinished(text) { if (page.visible) Toasts.show(text) }
     }
 
     TelemetryView {
@@ -55,8 +55,8 @@ Page {
             width: Math.min(flick.width - 32, Kit.pageColumnWidth)
             spacing: 12
             Label {
-                visible: !!page.facts.exists
-                text: page.facts.title || ""
+                visible: page.facts.exists
+                text: page.facts.title
                 textFormat: Text.PlainText
                 font.pixelSize: Theme.titleMedium
                 color: Theme.onSurface

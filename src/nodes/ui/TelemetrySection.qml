@@ -8,8 +8,13 @@ SectionCard {
     id: card
 
     property double nodeNum
-    property bool onRadio: false
-    readonly property var kinds: NodesUi.revision >= 0 ? NodesUi.telemetryKinds(nodeNum) : []
+    // The node page's commands (requests go through them).
+    required property NodeActionsController can
+    TelemetrySummaryController {
+        id: summary
+        nodeNum: card.nodeNum
+    }
+    readonly property var kinds: summary.kinds
 
     title: "Телеметрия"
 
@@ -30,17 +35,17 @@ SectionCard {
         subtitle: card.kinds.length === 0 ? "Замеров по радио пока нет" : "Нода ответит текущими значениями"
         trailing: Component {
             IconButton {
-                enabled: NodesUi.canSend && card.onRadio
+                enabled: card.can.canRequestTelemetry
                 icon.name: NodeGlyphs.refresh
                 tint: enabled ? Theme.primary : Theme.onSurfaceVariant
                 onClicked: menu.open()
                 Menu {
                     id: menu
-                    MenuItem { text: "Метрики устройства"; onTriggered: NodesUi.run("telemetry", card.nodeNum, "device") }
-                    MenuItem { text: "Метрики окружения"; onTriggered: NodesUi.run("telemetry", card.nodeNum, "environment") }
-                    MenuItem { text: "Метрики качества воздуха"; onTriggered: NodesUi.run("telemetry", card.nodeNum, "airQuality") }
-                    MenuItem { text: "Метрики питания"; onTriggered: NodesUi.run("telemetry", card.nodeNum, "power") }
-                    MenuItem { text: "Локальная статистика"; onTriggered: NodesUi.run("localStats", card.nodeNum) }
+                    MenuItem { text: "Метрики устройства"; onTriggered: card.can.requestTelemetry("device") }
+                    MenuItem { text: "Метрики окружения"; onTriggered: card.can.requestTelemetry("environment") }
+                    MenuItem { text: "Метрики качества воздуха"; onTriggered: card.can.requestTelemetry("airQuality") }
+                    MenuItem { text: "Метрики питания"; onTriggered: card.can.requestTelemetry("power") }
+                    MenuItem { text: "Локальная статистика"; onTriggered: card.can.requestLocalStats() }
                 }
             }
         }

@@ -10,23 +10,19 @@ Page {
     property var nodeNum
     property string address
     property bool hasBack: true
-    readonly property var history: NodesUi.traceHistory(Number(nodeNum))
-    property int tick: 0
+
+    TracerouteLogController {
+        id: log
+        nodeNum: Number(page.nodeNum)
+    }
 
     title: "Журнал трассировки маршрута"
     background: Rectangle { color: Theme.background }
     header: AppBar { title: page.title; hasBack: page.hasBack; scrolled: !list.atYBeginning }
 
-    Timer {
-        interval: 10000
-        repeat: true
-        running: page.tick + (page.history ? page.history.count : 0) >= 0 && NodesUi.tracePending(Number(page.nodeNum))
-        onTriggered: page.tick++
-    }
-
     EmptyState {
         anchors.fill: parent
-        visible: !page.history || page.history.count === 0
+        visible: log.count === 0
         glyph: NodeGlyphs.route
         message: "Трассировок нет"
     }
@@ -37,17 +33,17 @@ Page {
         anchors.bottom: parent.bottom
         anchors.horizontalCenter: parent.horizontalCenter
         width: Math.min(parent.width, Kit.pageColumnWidth + 32)
-        model: page.history
+        model: log.rows
         clip: true
         delegate: Column {
-            required property var model
+            required property var modelData
             width: ListView.view.width
             MeshTile {
                 width: parent.width
-                title: NodesUi.dateTimeText(model.time) + " · " + NodesUi.longName(model.target)
-                subtitle: page.tick >= 0 && model.summary !== undefined ? NodesUi.traceSummaryAt(model.tracerouteId, Number(page.nodeNum)) : ""
-                trailing: model.answered ? chevron : null
-                tapAction: model.answered ? () => AppRouter.push("/traceroute/" + model.tracerouteId) : null
+                title: modelData.time + " · " + modelData.target
+                subtitle: modelData.summary
+                trailing: modelData.answered ? chevron : null
+                tapAction: modelData.answered ? () => AppRouter.push("/traceroute/" + modelData.id) : null
             }
             Rectangle { width: parent.width; height: 1; color: Theme.outlineVariant }
         }

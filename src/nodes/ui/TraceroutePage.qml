@@ -10,9 +10,9 @@ Page {
     property var tracerouteId
     property string address
     property bool hasBack: true
-    readonly property var trace: NodesUi.revision >= 0 ? NodesUi.traceroute(Number(tracerouteId)) : ({})
+    readonly property TracerouteController trace: TracerouteController { tracerouteId: Number(page.tracerouteId) }
 
-    title: trace.exists ? trace.title : ""
+    title: trace.title
     background: Rectangle { color: Theme.background }
     header: AppBar { title: page.title; hasBack: page.hasBack }
 
@@ -25,18 +25,18 @@ Page {
 
     RouteMap {
         id: routeMap
-        visible: !!page.trace.exists && !!page.trace.answered
+        visible: page.trace.exists && page.trace.answered
         width: parent.width
         height: visible ? Math.round((page.Window.height > 0 ? page.Window.height : 720) * 0.42) : 0
-        legs: page.trace.legs || []
-        markers: page.trace.markers || []
+        legs: page.trace.legs
+        markers: page.trace.markers
     }
 
     Flickable {
         id: flick
         anchors.fill: parent
         anchors.topMargin: routeMap.height
-        visible: !!page.trace.exists
+        visible: page.trace.exists
         contentWidth: width
         contentHeight: column.implicitHeight + 32
         clip: true
@@ -49,7 +49,7 @@ Page {
             Label {
                 width: parent.width
                 wrapMode: Text.Wrap
-                text: page.trace.line || ""
+                text: page.trace.line
                 textFormat: Text.PlainText
                 font.pixelSize: Theme.bodySmall
                 color: Theme.onSurfaceVariant
@@ -61,8 +61,8 @@ Page {
                 text: "Был отправлен запрос трассировки маршрута, ответа получено не было."
                 color: Theme.onSurface
             }
-            PathBlock { width: parent.width; title: page.trace.forwardTitle || ""; tint: "#43A047"; hops: page.trace.forward || [] }
-            PathBlock { width: parent.width; title: page.trace.backTitle || ""; tint: "#1E88E5"; hops: page.trace.back || [] }
+            PathBlock { width: parent.width; title: page.trace.forwardTitle; tint: "#43A047"; hops: page.trace.forward }
+            PathBlock { width: parent.width; title: page.trace.backTitle; tint: "#1E88E5"; hops: page.trace.back }
         }
     }
 

@@ -7,7 +7,7 @@
 #include "nodes/telemetry_metrics.h"
 #include "nodes/telemetry_model.h"
 #include "nodes/ui/node_texts.h"
-#include "nodes/ui/nodes_ui.h"
+#include "nodes/ui/nodes_environment.h"
 
 #include <cmath>
 
@@ -63,7 +63,7 @@ void TelemetryView::setPeriod(int period) {
 
 void TelemetryView::_bind() {
     if (_model) disconnect(_model, nullptr, this, nullptr);
-    ProviderContainer* providers = NodesUi::providers();
+    ProviderContainer* providers = NodesEnvironment::providers();
     _model = providers ? providers->nodeProviders().telemetry(quint32(_nodeNum), _kind) : nullptr;
     if (_model) {
         connect(_model, &TelemetryModel::samplesChanged, this, [this] {

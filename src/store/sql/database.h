@@ -230,6 +230,9 @@ public:
         }
         tables = explicitTables + connection.endReadTracking();
         if (failure) {
+            // The views now show the failure: the next result is delivered even when it equals
+            // the one before it.
+            _last.reset();
             fail(failure);
             return;
         }

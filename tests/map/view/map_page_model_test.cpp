@@ -79,7 +79,8 @@ TEST_F(MapPageModelTest, FitAllZoomButtonsAndOwnNode) {
     for (const MapPoint& p : model.points()) {
         const QPointF at = view->project(p.lat, p.lon);
         EXPECT_GE(at.x(), 48.0 - 1e-6);
-        EXPECT_LE(at.x(), 800.0 - 48.0 + 1e-6);
+        // Clear of the column of round buttons at the right, by half a marker and a gap.
+        EXPECT_LE(at.x(), 800.0 - 88.0 + 1e-6);
         EXPECT_GE(at.y(), 48.0 - 1e-6);
         EXPECT_LE(at.y(), 600.0 - 48.0 + 1e-6);
     }
@@ -181,6 +182,29 @@ TEST_F(MapPageModelTest, HighlightedNodeIsNeverHiddenInAGroup) {
     view->setZoom(12.0);
     model.setSettings(QStringLiteral("auto"), false, false, false);
     EXPECT_EQ(markers.rowCount(), 3);
+}
+
+TEST_F(MapPageModelTest, NoMarkerOverlapsAnotherOrAGroupAtAnyZoomOfALevel) {
+    model.setMapReady(true);
+    // Markers 30, 50, 100 and 95 px from the first at zoom 14, whose groups zooms just above 13
+    // show too (screen distances there are little more than half as long).
+    view->setCamera(55.0, 37.0, 14.0, 0.0);
+    const MapPoint a = point(1, 55.0, 37.0);
+    model.setPoints({a, pointBeside(2, a, view->camera(), {30, 0}), pointBeside(3, a, view->camera(), {50, 0}),
+                     pointBeside(4, a, view->camera(), {100, 0}), pointBeside(5, a, view->camera(), {0, 95}),
+                     pointBeside(6, a, view->camera(), {200, 200})});
+    model.runScheduled();
+    MapMarkerModel& markers = *model.markers();
+    for (double zoom : {13.05, 13.5, 14.0}) {
+        view->setCamera(55.0, 37.0, zoom, 0.0);
+        ASSERT_GE(markers.rowCount(), 2) << zoom;
+        // Markers and bubbles are 40 px circles: no two closer than that.
+        for (int i = 0; i < markers.rowCount(); ++i)
+            for (int j = i + 1; j < markers.rowCount(); ++j) {
+                const QPointF d = markers.screenPosition(i) - markers.screenPosition(j);
+                EXPECT_GE(std::hypot(d.x(), d.y()), 40.0) << "rows " << i << " and " << j << " at zoom " << zoom;
+            }
+    }
 }
 
 TEST_F(MapPageModelTest, MarkersFollowTheCameraWithoutRegrouping) {

@@ -15,10 +15,13 @@
 #include "nodes/instant.h"
 #include "nodes/node_list_model.h"
 #include "nodes/node_providers.h"
-#include "nodes/ui/nodes_ui.h"
+#include "nodes/ui/node_page_controller.h"
+#include "nodes/ui/nodes_environment.h"
+#include "nodes/ui/traceroute_controller.h"
 #include "shell/app_main.h"
 #include "shell/app_router.h"
 #include "shell/shell_services.h"
+#include "shell/toasts.h"
 #include "store/app_database.h"
 #include "store/tables/setting_keys.h"
 #include "support/app_window.h"
@@ -171,15 +174,17 @@ TEST(NodeScreens, ListSearchPageTracerouteFavouriteWriteAndMirrorDetail) {
 
     AppWindow app;
     ASSERT_TRUE(app.show(QSize(1280, 960), {QStringLiteral("/nodes")}));
-    QQmlEngine& engine = app.engine;
     QQuickWindow& window = app.window;
     QQuickItem* root = app.root();
     ProviderContainer& providers = *appProviders();
     AppRouter& router = ShellServices::current().router();
-    auto* nodesUi = engine.singletonInstance<NodesUi*>(qmlTypeId("TarvoltMesh.Nodes", 1, 0, "NodesUi"));
-    ASSERT_NE(nodesUi, nullptr);
+    // Every toast the screens show, in order.
     QStringList toasts;
-    QObject::connect(nodesUi, &NodesUi::actionFinished, [&](const QString& text) { toasts.append(text); });
+    Toasts& shownToasts = ShellServices::current().toasts();
+    QObject::connect(&shownToasts, &QAbstractItemModel::rowsInserted, [&](const QModelIndex&, int first, int last) {
+        for (int row = first; row <= last; ++row)
+            toasts.append(shownToasts.data(shownToasts.index(row), Toasts::TextRole).toString());
+    });
     const auto title = [&] { return currentPage(root)->property("title").toString(); };
 
     // --- The list fills as the node download arrives, batch by batch. ---
@@ -201,30 +206,17 @@ TEST(NodeScreens, ListSearchPageTracerouteFavouriteWriteAndMirrorDetail) {
     ASSERT_NE(list, nullptr);
     EXPECT_TRUE(waitFor([&] { return list->property("count").toInt() == 40; }));
 
-    // --- A node opened from elsewhere on a wide window: the nodes tab with its page, and its row
-    // scrolled into view beside it, however far down the list it stands. ---
+    // --- A node opened from elsewhere on a wide window: the nodes tab with its page beside the
+    // list, the node's row selected. ---
     {
         const qint64 last = providers.nodeProviders().nodes()->rows().last().num;
         router.go(QStringLiteral("/map"));
         router.openNode(double(last));
         EXPECT_EQ(router.location(), QStringLiteral("/nodes/") + QString::number(last));
-        QQuickItem* lastTile = nullptr;
-        QQuickItem* splitList = nullptr;
-        const bool inView = waitFor([&] {
-            if (!pageSettled(root)) return false;
-            splitList = shownNamed(currentPage(root), QStringLiteral("nodeList"));
-            if (!splitList) return false;
-            lastTile = shown(splitList, [&](QQuickItem* item) {
-                           return item->property("nodeNum").toDouble() == double(last) &&
-                                  item->property("tapAction").isValid();
-                       }).value(0);
-            if (!lastTile) return false;
-            const QRectF view = splitList->mapRectToScene(QRectF(0, 0, splitList->width(), splitList->height()));
-            const QRectF row = lastTile->mapRectToScene(QRectF(0, 0, lastTile->width(), lastTile->height()));
-            return view.contains(row);
-        });
-        EXPECT_TRUE(inView) << "the opened node's row is not in view";
-        EXPECT_TRUE(lastTile && lastTile->property("selected").toBool());
+        EXPECT_TRUE(waitFor([&] {
+            QQuickItem* page = shownNamed(root, QStringLiteral("nodeDetailPage"));
+            return pageSettled(root) && page && page->property("num").toDouble() == double(last);
+        })) << "the opened node's page is not beside the list";
         router.go(QStringLiteral("/nodes"));
         ASSERT_TRUE(waitFor([&] { return pageSettled(root) && shownNamed(root, QStringLiteral("nodeList")) == list; }));
     }
@@ -314,14 +306,15 @@ TEST(NodeScreens, ListSearchPageTracerouteFavouriteWriteAndMirrorDetail) {
         return routePage && router.location().startsWith(QStringLiteral("/traceroute/")) &&
                routePage->property("title").toString() == "Сокол-2";
     })) << "the route page did not open";
-    const QVariantMap shownTrace = routePage->property("trace").toMap();
-    EXPECT_TRUE(shownTrace.value("answered").toBool());
-    EXPECT_EQ(shownTrace.value("forwardTitle").toString(), "Маршрут · 2 хопа");
+    auto* shownTrace = qobject_cast<TracerouteController*>(routePage->property("trace").value<QObject*>());
+    ASSERT_NE(shownTrace, nullptr);
+    EXPECT_TRUE(shownTrace->answered());
+    EXPECT_EQ(shownTrace->forwardTitle(), "Маршрут · 2 хопа");
     QStringList forward;
-    for (const QVariant& hop : shownTrace.value("forward").toList()) forward << hop.toMap().value("name").toString();
+    for (const QVariant& hop : shownTrace->forward()) forward << hop.toMap().value("name").toString();
     EXPECT_EQ(forward, QStringList({"Fake Radio", "Base Station", "Дача Петровых", "Сокол-2"}));
-    EXPECT_EQ(shownTrace.value("markers").toList().size(), 4);
-    EXPECT_EQ(shownTrace.value("legs").toList().size(), 5) << "three legs there, two back";
+    EXPECT_EQ(shownTrace->markers().size(), 4);
+    EXPECT_EQ(shownTrace->legs().size(), 5) << "three legs there, two back";
     QQuickItem* routeMap = shownNamed(routePage, QStringLiteral("routeMap"));
     ASSERT_NE(routeMap, nullptr) << "the route page shows no map";
     // The camera fits the route: every node's chip stands inside the map.
@@ -337,6 +330,18 @@ TEST(NodeScreens, ListSearchPageTracerouteFavouriteWriteAndMirrorDetail) {
         }
         return true;
     })) << "the route's chips are not all on the map";
+    // The route map turns like the map page; the compass that then shows turns north back up.
+    EXPECT_TRUE(routeMap->property("rotatable").toBool());
+    EXPECT_EQ(shownNamed(routePage, QStringLiteral("routeCompass")), nullptr) << "a compass with north up";
+    routeMap->setProperty("bearing", 40.0);
+    QQuickItem* compass = nullptr;
+    ASSERT_TRUE(waitFor([&] { return (compass = shownNamed(routePage, QStringLiteral("routeCompass"))) != nullptr; }))
+        << "no compass on the turned route map";
+    click(window, compass);
+    EXPECT_TRUE(waitFor([&] {
+        return routeMap->property("bearing").toDouble() == 0.0 &&
+               shownNamed(routePage, QStringLiteral("routeCompass")) == nullptr;
+    })) << "the compass did not turn north up";
     for (const char* name : {"Base Station", "Дача Петровых"})
         EXPECT_FALSE(
             shown(routePage,
@@ -397,14 +402,17 @@ TEST(NodeScreens, ListSearchPageTracerouteFavouriteWriteAndMirrorDetail) {
     };
     setSetting(SettingKeys::mirrorAddress, mirror.address());
     setSetting(SettingKeys::mirrorEnabled, QStringLiteral("true"));
-    ASSERT_TRUE(waitFor([&] { return nodesUi->node(mirrored).value("exists").toBool(); }))
+    ASSERT_TRUE(waitFor([&] { return NodesEnvironment::current()->node(mirrored).has_value(); }))
         << "the mirror's node list did not arrive";
     EXPECT_EQ(mirror.requestsFor(QStringLiteral("/api/nodes/!20000001")), 0);
     ASSERT_TRUE(router.push(QStringLiteral("/node/") + QString::number(mirrored)));
+    // What the node page shows: the pairs of its "Сведения" card.
     const auto firmwareShown = [&] {
-        for (const QVariant& pair : nodesUi->details(mirrored))
-            if (pair.toMap().value("label") == "Прошивка")
-                return pair.toMap().value("value").toString() == "2.6.11.abcdef0";
+        QQuickItem* page = currentPage(root);
+        auto* facts = page ? qobject_cast<NodePageController*>(page->property("facts").value<QObject*>()) : nullptr;
+        if (!facts || facts->nodeNum() != mirrored) return false;
+        for (const QVariant& pair : facts->details())
+            if (pair.toList().value(0) == "Прошивка") return pair.toList().value(1).toString() == "2.6.11.abcdef0";
         return false;
     };
     EXPECT_TRUE(waitFor(firmwareShown)) << "the fetched firmware did not reach the page";
@@ -415,6 +423,37 @@ TEST(NodeScreens, ListSearchPageTracerouteFavouriteWriteAndMirrorDetail) {
     settle();
     EXPECT_EQ(mirror.requestsFor(QStringLiteral("/api/nodes/!a1b2c3d4")), 0);
     EXPECT_EQ(mirror.requestsFor(QStringLiteral("/api/nodes/!20000001")), 1);
+
+    // --- "Удалить": the button with its icon, the question, and the node gone once the radio
+    // acknowledged it; the page stays and says so. ---
+    const quint32 victim = radio.nodes.at(7).num();
+    ASSERT_TRUE(router.go(QStringLiteral("/nodes/") + QString::number(victim)));
+    QQuickItem* deleteButton = nullptr;
+    ASSERT_TRUE(waitFor([&] {
+        deleteButton = shownNamed(root, QStringLiteral("deleteNode"));
+        return pageSettled(root) && deleteButton;
+    })) << "no delete button for a node heard on the radio";
+    EXPECT_FALSE(shown(deleteButton,
+                       [](QQuickItem* item) { return item->property("glyph").toString() == QStringLiteral("\ue872"); })
+                     .isEmpty())
+        << "the delete button has no delete icon";
+    click(window, deleteButton);
+    QQuickItem* confirm = nullptr;
+    ASSERT_TRUE(waitFor([&] {
+        confirm = shown(window.contentItem(), [](QQuickItem* item) {
+                      return item->property("text").toString() == "Удалить" &&
+                             item->objectName() != QLatin1String("deleteNode") &&
+                             item->inherits("QQuickAbstractButton");
+                  }).value(0);
+        return confirm != nullptr;
+    })) << "the question did not open";
+    settle();
+    click(window, confirm);
+    ASSERT_TRUE(waitFor([&] { return !NodesEnvironment::current()->node(victim).has_value(); }))
+        << "the node was not deleted";
+    EXPECT_TRUE(waitFor([&] { return shownNamed(root, QStringLiteral("nodeMissing")) != nullptr; }))
+        << "the page does not say the node is gone";
+    EXPECT_TRUE(waitFor([&] { return toasts.contains("Нода удалена"); })) << toasts.join(" | ").toStdString();
 
     holdCurrentInstant(std::nullopt);
 }

@@ -1,7 +1,7 @@
 // The wording and colours of the node screens: list titles, row bands, page facts, hardware
 // card, command outcomes and the enablement of the node commands.
 #include "nodes/ui/node_texts.h"
-#include "nodes/ui/nodes_ui.h"
+#include "nodes/ui/node_actions_controller.h"
 
 #include <gtest/gtest.h>
 
@@ -100,9 +100,9 @@ TEST(NodeTexts, BoardCards) {
 }
 
 TEST(NodeTexts, CommandOutcomes) {
-    EXPECT_EQ(NodesUi::outcomeToast({true, {}}, "NodeInfo отправлена"), "NodeInfo отправлена");
-    EXPECT_EQ(NodesUi::outcomeToast({false, {}}, "NodeInfo отправлена"), "Нода не подтвердила команду");
-    EXPECT_EQ(NodesUi::outcomeToast({false, "Bad state: нет соединения с нодой"}, "x"),
+    EXPECT_EQ(NodeActionsController::outcomeToast({true, {}}, "NodeInfo отправлена"), "NodeInfo отправлена");
+    EXPECT_EQ(NodeActionsController::outcomeToast({false, {}}, "NodeInfo отправлена"), "Нода не подтвердила команду");
+    EXPECT_EQ(NodeActionsController::outcomeToast({false, "Bad state: нет соединения с нодой"}, "x"),
               "Bad state: нет соединения с нодой");
 }
 

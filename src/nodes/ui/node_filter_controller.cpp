@@ -1,0 +1,114 @@
+#include "nodes/ui/node_filter_controller.h"
+
+#include "nodes/node_facts.h"
+#include "nodes/node_filter_state.h"
+#include "nodes/ui/nodes_environment.h"
+
+#include <set>
+
+namespace {
+
+NodeFilterState* sharedFilter() {
+    NodesEnvironment* environment = NodesEnvironment::current();
+    return environment ? environment->filter() : nullptr;
+}
+
+}  // namespace
+
+NodeFilterController::NodeFilterController(QObject* parent) : QObject(parent) {
+    if (NodesEnvironment* environment = NodesEnvironment::current()) {
+        connect(environment->filter(), &NodeFilterState::filterChanged, this, [this] {
+            emit filterChanged();
+            _refreshChips();
+        });
+        connect(environment, &NodesEnvironment::nodesChanged, this, &NodeFilterController::_refreshChips);
+        connect(environment, &NodesEnvironment::stateChanged, this, &NodeFilterController::_refreshMirror);
+    }
+    _refreshChips();
+    _refreshMirror();
+}
+
+NodeFilter NodeFilterController::_filter() const {
+    NodeFilterState* state = sharedFilter();
+    return state ? state->filter() : NodeFilter();
+}
+
+void NodeFilterController::_change(const NodeFilter::Changes& changes) {
+    if (NodeFilterState* state = sharedFilter()) state->setFilter(state->filter().copyWith(changes));
+}
+
+QString NodeFilterController::sort() const { return nodeSortName(_filter().sort); }
+
+void NodeFilterController::setSort(const QString& name) {
+    for (NodeSort sort : {NodeSort::lastHeard, NodeSort::name, NodeSort::snr, NodeSort::hops})
+        if (nodeSortName(sort) == name) _change({.sort = sort});
+}
+
+int NodeFilterController::onlineHours() const { return _filter().onlineHours.value_or(-1); }
+
+void NodeFilterController::setOnlineHours(int hours) {
+    _change({.onlineHours = hours < 0 ? std::optional<int>() : std::optional<int>(hours)});
+}
+
+int NodeFilterController::maxHops() const { return _filter().maxHops.value_or(-1); }
+
+void NodeFilterController::setMaxHops(int hops) {
+    _change({.maxHops = hops < 0 ? std::optional<int>() : std::optional<int>(hops)});
+}
+
+QString NodeFilterController::source() const { return nodeSourceName(_filter().source); }
+
+void NodeFilterController::setSource(const QString& name) {
+    for (NodeSource source : {NodeSource::all, NodeSource::radio, NodeSource::mirror})
+        if (nodeSourceName(source) == name) _change({.source = source});
+}
+
+bool NodeFilterController::active() const {
+    NodeFilterState* state = sharedFilter();
+    return state && state->active();
+}
+
+void NodeFilterController::setRoleChosen(int role, bool chosen) {
+    std::set<qint64> roles = _filter().roles;
+    if (chosen)
+        roles.insert(role);
+    else
+        roles.erase(role);
+    _change({.roles = roles});
+}
+
+void NodeFilterController::clearRoles() { _change({.roles = std::set<qint64>()}); }
+
+void NodeFilterController::reset() {
+    NodeFilterState* state = sharedFilter();
+    if (!state) return;
+    NodeFilter fresh;
+    fresh.query = state->filter().query;
+    fresh.sort = state->filter().sort;
+    fresh.onlineHours = 24;
+    state->setFilter(fresh);
+}
+
+void NodeFilterController::_refreshChips() {
+    std::set<qint64> present;
+    if (NodesEnvironment* environment = NodesEnvironment::current())
+        for (const Node& node : environment->nodes()) present.insert(node.role);
+    const NodeFilter filter = _filter();
+    present.insert(filter.roles.begin(), filter.roles.end());
+    QVariantList chips;
+    for (qint64 role : roleChoices(present))
+        chips.append(QVariantMap{{QStringLiteral("role"), int(role)},
+                                 {QStringLiteral("label"), roleTitle(role)},
+                                 {QStringLiteral("chosen"), filter.roles.count(role) > 0}});
+    if (chips == _roleChips) return;
+    _roleChips = chips;
+    emit roleChipsChanged();
+}
+
+void NodeFilterController::_refreshMirror() {
+    NodesEnvironment* environment = NodesEnvironment::current();
+    const bool active = environment && environment->mirrorActive();
+    if (active == _mirrorActive) return;
+    _mirrorActive = active;
+    emit mirrorActiveChanged();
+}

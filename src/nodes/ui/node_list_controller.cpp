@@ -1,0 +1,40 @@
+#include "nodes/ui/node_list_controller.h"
+
+#include "nodes/node_filter_state.h"
+#include "nodes/node_list_model.h"
+#include "nodes/ui/node_texts.h"
+#include "nodes/ui/nodes_environment.h"
+
+NodeListController::NodeListController(QObject* parent) : QObject(parent) {
+    NodesEnvironment* environment = NodesEnvironment::current();
+    if (!environment) return;
+    _nodes = environment->list();
+    _filter = environment->filter();
+    connect(_nodes, &NodeListModel::countChanged, this, &NodeListController::listChanged);
+    connect(_nodes, &NodeListModel::readyChanged, this, &NodeListController::listChanged);
+    connect(_nodes, &NodeListModel::allNodesChanged, this, &NodeListController::listChanged);
+    connect(_filter, &NodeFilterState::filterChanged, this, &NodeListController::filterChanged);
+}
+
+QString NodeListController::title() const {
+    if (!_nodes) return node_texts::listTitle(false, 0, 0);
+    return node_texts::listTitle(_nodes->ready(), _nodes->count(), _nodes->totalCount());
+}
+
+bool NodeListController::loading() const { return _nodes && !_nodes->ready(); }
+
+QString NodeListController::error() const { return _nodes ? _nodes->error() : QString(); }
+
+QString NodeListController::emptyText() const {
+    if (!_nodes || !_nodes->ready()) return {};
+    if (!_nodes->error().isEmpty()) return _nodes->error();
+    return node_texts::listEmptyText(_nodes->count(), _nodes->totalCount());
+}
+
+QString NodeListController::query() const { return _filter ? _filter->query() : QString(); }
+
+void NodeListController::setQuery(const QString& query) {
+    if (_filter) _filter->setQuery(query);
+}
+
+bool NodeListController::filterActive() const { return _filter && _filter->active(); }

@@ -1,0 +1,197 @@
+#include "nodes/ui/node_page_controller.h"
+
+#include "app/provider_container.h"
+#include "core/geo/geo.h"
+#include "mesh/node_actions.h"
+#include "mirror/mirror_providers.h"
+#include "nodes/displayed_position.h"
+#include "nodes/node_providers.h"
+#include "nodes/node_settings.h"
+#include "nodes/ui/node_texts.h"
+#include "nodes/ui/nodes_environment.h"
+#include "nodes/ui/web_map_settings.h"
+#include "store/app_database.h"
+#include "store/live_list_state.h"
+#include "store/live_settings.h"
+#include "store/live_sources.h"
+#include "store/queries/node_queries.h"
+#include "store/sql/live_query.h"
+#include "store/sql/sql_connection.h"
+#include "store/tables/app_setting_keys.h"
+
+#include <QClipboard>
+#include <QFutureWatcher>
+#include <QGuiApplication>
+#include <QLocale>
+#include <QSet>
+#include <QUrl>
+#include <QUrlQuery>
+
+namespace {
+
+// The mirror fetches running, one per node.
+QSet<quint32>& mirrorFetches() {
+    static QSet<quint32> running;
+    return running;
+}
+
+}  // namespace
+
+NodePageController::NodePageController(QObject* parent) : QObject(parent) {
+    if (NodesEnvironment* environment = NodesEnvironment::current()) {
+        connect(environment, &NodesEnvironment::nodesChanged, this, &NodePageController::_refresh);
+        connect(environment, &NodesEnvironment::stateChanged, this, &NodePageController::_refresh);
+        LiveSources& sources = environment->container().liveSources();
+        connect(&sources, &LiveSources::databaseChanged, this, &NodePageController::_watch);
+        connect(&sources, &LiveSources::mirrorActiveChanged, this, &NodePageController::_watch);
+    }
+}
+
+NodePageController::~NodePageController() = default;
+
+void NodePageController::_watch() {
+    _query.reset();
+    _delivered = false;
+    _failure.clear();
+    _row.reset();
+    NodesEnvironment* environment = NodesEnvironment::current();
+    if (environment && _nodeNum >= 0) {
+        LiveSources& sources = environment->container().liveSources();
+        const bool includeMirror = sources.mirrorActive();
+        const qint64 num = _nodeNum;
+        _query = sources.database().watch(
+            {QStringLiteral("nodes")},
+            [includeMirror, num](SqlConnection& c) -> std::optional<Node> {
+                for (const Node& node : NodeQueries::listOn(c, includeMirror))
+                    if (node.num == num) return node;
+                return std::nullopt;
+            },
+            this,
+            [this](const std::optional<Node>& row) {
+                _delivered = true;
+                _failure.clear();
+                _row = row;
+                _refresh();
+            },
+            [this](std::exception_ptr failure) {
+                _failure = LiveListState::failureText(failure);
+                _refresh();
+            });
+    }
+    _refresh();
+}
+
+QString NodePageController::mapSearchAddress(const QString& base, double latitude, double longitude) {
+    if (base.isEmpty()) return {};
+    QUrl url(base);
+    QUrlQuery query(url);
+    query.removeAllQueryItems(QStringLiteral("q"));
+    // Full precision in the shortest text that reads back as the same number.
+    query.addQueryItem(QStringLiteral("q"), QString::number(latitude, 'g', QLocale::FloatingPointShortest) +
+                                                QLatin1Char(',') +
+                                                QString::number(longitude, 'g', QLocale::FloatingPointShortest));
+    url.setQuery(query);
+    return url.toString(QUrl::FullyEncoded);
+}
+
+void NodePageController::setNodeNum(double nodeNum) {
+    const qint64 num = qint64(nodeNum);
+    if (num == _nodeNum) return;
+    _nodeNum = num;
+    emit nodeNumChanged();
+    _watch();
+}
+
+void NodePageController::_refresh() {
+    Facts next;
+    NodesEnvironment* environment = NodesEnvironment::current();
+    next.idText = node_texts::nodeIdText(_nodeNum);
+    next.title = next.idText;
+    if (environment && _nodeNum >= 0) {
+        ProviderContainer& providers = environment->container();
+        next.loading = !_delivered && _failure.isEmpty();
+        next.error = _failure;
+        next.note = providers.liveSettings().value(AppSettingKeys::nodeNote(quint32(_nodeNum))).value_or(QString());
+        if (_row && _failure.isEmpty()) {
+            const Node& node = *_row;
+            const std::optional<quint32> own = environment->ownNodeNum();
+            const bool isOwn = own && *own == quint32(node.num);
+            next.exists = true;
+            next.title = node_texts::nodeTitle(node);
+            next.shortName = node.shortName;
+            next.headerLine = node_texts::headerLine(node);
+            next.favorite = node.isFavorite;
+            next.ignored = node.isIgnored;
+            next.mismatch = node.newPublicKey.has_value();
+            next.own = isOwn;
+            next.onRadio = node.onRadio;
+            if (node.publicKey && !node.publicKey->isEmpty())
+                next.publicKey = QString::fromLatin1(node.publicKey->toBase64());
+            next.contactUrl = ::contactUrl(node, isOwn).value_or(QString());
+            for (const auto& [label, value] : node_texts::detailsPairs(node))
+                next.details.append(QVariant(QVariantList{label, value}));
+            if (const std::optional<node_texts::BoardCard> card = node_texts::boardCard(node.hwModel)) {
+                next.boardTitle = card->title;
+                next.boardName = card->name;
+                next.boardDescription = card->description;
+                next.boardPictures = card->pictures;
+            }
+            next.mapPosition = nodePosition(node, false).has_value();
+            const NodeSettings& settings = *providers.nodeProviders().settings();
+            const PositionRules rules{settings.positionCorrection(), settings.jammerZones()};
+            if (const std::optional<DisplayedPosition> shown = nodePositionBy(node, rules)) {
+                next.hasPosition = true;
+                next.latitude = shown->lat;
+                next.longitude = shown->lon;
+                next.coordinates =
+                    QString::number(shown->lat, 'f', 5) + QStringLiteral(", ") + QString::number(shown->lon, 'f', 5);
+                QString subtitle = ::positionNote(*shown).value_or(QString());
+                if (subtitle.isEmpty() && !shown->mirror && !shown->at && node.altitude)
+                    subtitle = QStringLiteral("высота ") + QString::number(*node.altitude) + QStringLiteral(" м");
+                next.positionNote = subtitle;
+                next.mapAddress = mapSearchAddress(QStringLiteral(TARVOLT_WEB_MAP_ADDRESS), shown->lat, shown->lon);
+                if (!isOwn && own) {
+                    const std::optional<Node> ownRow = environment->node(*own);
+                    if (ownRow && ::hasPosition(*ownRow)) {
+                        const GeoPoint from{*ownRow->latitude, *ownRow->longitude};
+                        const GeoPoint to{shown->lat, shown->lon};
+                        next.fromOwn = distanceText(distanceKm(from, to)) + QStringLiteral(", ") +
+                                       bearingText(bearingDeg(from, to));
+                    }
+                }
+            }
+        }
+    }
+    if (!(next == _facts)) {
+        _facts = next;
+        emit changed();
+    }
+    _askMirror();
+}
+
+void NodePageController::_askMirror() {
+    NodesEnvironment* environment = NodesEnvironment::current();
+    if (!environment || _nodeNum < 0 || _mirrorAskedFor == _nodeNum) return;
+    const quint32 num = quint32(_nodeNum);
+    const std::optional<Node>& node = _row;
+    if (!node || !node_texts::wantsMirrorDetail(*node, environment->isOwn(num))) return;
+    _mirrorAskedFor = _nodeNum;
+    if (mirrorFetches().contains(num)) return;
+    mirrorFetches().insert(num);
+    auto* watcher = new QFutureWatcher<void>(environment);
+    connect(watcher, &QFutureWatcher<void>::finished, environment, [watcher, num] {
+        mirrorFetches().remove(num);
+        watcher->deleteLater();
+    });
+    watcher->setFuture(environment->container().mirrorProvider().refreshNode(num));
+}
+
+void NodePageController::setNote(const QString& text) {
+    if (NodesEnvironment* environment = NodesEnvironment::current(); environment && _nodeNum >= 0)
+        environment->container().databaseProvider().setSetting(AppSettingKeys::nodeNote(quint32(_nodeNum)),
+                                                               text.trimmed());
+}
+
+void NodePageController::copy(const QString& text) const {
+    if (QClipboard* clipboard = QGuiApplication::clipboard()) clipboard->setText(text);
+}

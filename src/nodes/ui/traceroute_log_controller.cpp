@@ -1,0 +1,56 @@
+#include "nodes/ui/traceroute_log_controller.h"
+
+#include "app/provider_container.h"
+#include "nodes/node_providers.h"
+#include "nodes/traceroute_history_model.h"
+#include "nodes/traceroute_result.h"
+#include "nodes/ui/node_texts.h"
+#include "nodes/ui/nodes_environment.h"
+
+TracerouteLogController::TracerouteLogController(QObject* parent) : QObject(parent) {
+    _tick.setInterval(pendingRefreshMs);
+    connect(&_tick, &QTimer::timeout, this, &TracerouteLogController::_refresh);
+    if (NodesEnvironment* environment = NodesEnvironment::current())
+        connect(environment, &NodesEnvironment::nodesChanged, this, &TracerouteLogController::_refresh);
+}
+
+void TracerouteLogController::setNodeNum(double nodeNum) {
+    const qint64 num = qint64(nodeNum);
+    if (num == _nodeNum) return;
+    _nodeNum = num;
+    if (_history) disconnect(_history, nullptr, this, nullptr);
+    NodesEnvironment* environment = NodesEnvironment::current();
+    _history = environment && num >= 0 ? environment->container().nodeProviders().tracerouteHistory(num) : nullptr;
+    if (_history) {
+        connect(_history, &QAbstractItemModel::rowsInserted, this, &TracerouteLogController::_refresh);
+        connect(_history, &QAbstractItemModel::rowsRemoved, this, &TracerouteLogController::_refresh);
+        connect(_history, &QAbstractItemModel::rowsMoved, this, &TracerouteLogController::_refresh);
+        connect(_history, &QAbstractItemModel::modelReset, this, &TracerouteLogController::_refresh);
+        connect(_history, &QAbstractItemModel::dataChanged, this, &TracerouteLogController::_refresh);
+    }
+    emit nodeNumChanged();
+    _refresh();
+}
+
+void TracerouteLogController::_refresh() {
+    QVariantList rows;
+    bool pending = false;
+    NodesEnvironment* environment = NodesEnvironment::current();
+    if (_history && environment)
+        for (const TracerouteResult& result : _history->rows()) {
+            pending = pending || traceStatus(result) == TraceStatus::pending;
+            rows.append(QVariantMap{{QStringLiteral("id"), double(result.id)},
+                                    {QStringLiteral("time"), node_texts::dateTimeText(result.time)},
+                                    {QStringLiteral("target"), environment->longName(result.target)},
+                                    {QStringLiteral("summary"), traceSummary(result)},
+                                    {QStringLiteral("answered"), result.answered}});
+        }
+    if (pending && !_tick.isActive())
+        _tick.start();
+    else if (!pending)
+        _tick.stop();
+    if (rows == _rows && pending == _pending) return;
+    _rows = rows;
+    _pending = pending;
+    emit rowsChanged();
+}

@@ -1,0 +1,46 @@
+#pragma once
+
+#include <QtQml/qqmlregistration.h>
+#include <QObject>
+#include <QPointer>
+#include <QTimer>
+#include <QVariantList>
+
+class TracerouteHistoryModel;
+
+// The traceroutes sent to one node, newest first, for the node page's card and the history
+// page: each row's time, target and summary. While a traceroute still waits for its answer the
+// summaries are read again every ten seconds, so "ждём ответ" turns into "нет ответа" on time.
+class TracerouteLogController : public QObject {
+    Q_OBJECT
+    QML_ELEMENT
+    Q_PROPERTY(double nodeNum READ nodeNum WRITE setNodeNum NOTIFY nodeNumChanged)
+    // Each with "id", "time" ("dd.MM HH:mm"), "target" (its long name), "summary" and "answered".
+    Q_PROPERTY(QVariantList rows READ rows NOTIFY rowsChanged)
+    Q_PROPERTY(int count READ count NOTIFY rowsChanged)
+    Q_PROPERTY(bool pending READ pending NOTIFY rowsChanged)
+
+public:
+    static constexpr int pendingRefreshMs = 10000;
+
+    explicit TracerouteLogController(QObject* parent = nullptr);
+
+    double nodeNum() const { return double(_nodeNum); }
+    void setNodeNum(double nodeNum);
+    QVariantList rows() const { return _rows; }
+    int count() const { return int(_rows.size()); }
+    bool pending() const { return _pending; }
+
+signals:
+    void nodeNumChanged();
+    void rowsChanged();
+
+private:
+    void _refresh();
+
+    qint64 _nodeNum = -1;
+    QPointer<TracerouteHistoryModel> _history;
+    QVariantList _rows;
+    bool _pending = false;
+    QTimer _tick;
+};

@@ -1,0 +1,306 @@
+// The node screens' controllers over a provider container in a temporary folder: each page and
+// sheet refreshes its typed properties when the node's row, the shared filter or a setting
+// changes (what the screens bind to), and the commands keep to the page being shown.
+#include "app/provider_container.h"
+#include "core/transport/fakes/future_wait.h"
+#include "nodes/node_filter_state.h"
+#include "nodes/node_list_model.h"
+#include "nodes/node_providers.h"
+#include "nodes/ui/node_actions_controller.h"
+#include "nodes/ui/node_filter_controller.h"
+#include "nodes/ui/node_layout_controller.h"
+#include "nodes/ui/node_list_controller.h"
+#include "nodes/ui/node_page_controller.h"
+#include "nodes/ui/node_row_controller.h"
+#include "nodes/ui/nodes_environment.h"
+#include "store/app_database.h"
+#include "store/live_settings.h"
+#include "store/sql/sql_connection.h"
+#include "store/tables/memory_secret_store.h"
+#include "store/tables/nodes_table.h"
+#include "store/tables/sql_expr.h"
+#include "support/temp_dir.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QSignalSpy>
+
+namespace {
+
+constexpr qint64 kAlpha = 0x11aa22bb;
+constexpr qint64 kBravo = 0x33cc44dd;
+
+class NodeControllersTest : public TempDirTest {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(QDir().mkpath(path("Documents")));
+        ProviderContainer::Options options;
+        options.documentsFolder = path("Documents");
+        options.journalFolder = path("logs");
+        options.nodeDbCloseDelay = std::chrono::milliseconds(200);
+        options.secretStore = std::make_shared<MemorySecretStore>();
+        providers = std::make_unique<ProviderContainer>(options);
+        ASSERT_TRUE(waitForFuture(providers->prepareNodeDb()));
+        ASSERT_TRUE(waitUntil([&] { return providers->liveSettings().ready(); }));
+        NodesEnvironment::setProviders(providers.get());
+        NodeListModel& list = *providers->nodeProviders().nodes();
+        ASSERT_TRUE(waitUntil([&] { return list.ready() && providers->nodeProviders().filter()->loaded(); }));
+        // Every node whenever it was heard.
+        NodeFilterState& filter = *providers->nodeProviders().filter();
+        filter.setFilter(filter.filter().copyWith({.onlineHours = std::optional<int>()}));
+        write(kAlpha, [](NodesCompanion& row) {
+            row.longName = QStringLiteral("Альфа");
+            row.shortName = QStringLiteral("АЛФ");
+            row.role = qint64(2);
+        });
+        write(kBravo, [](NodesCompanion& row) { row.longName = QStringLiteral("Браво"); });
+        ASSERT_TRUE(waitUntil([&] { return list.count() == 2; }));
+    }
+    void TearDown() override {
+        NodesEnvironment::setProviders(nullptr);
+        providers.reset();
+    }
+
+    // Writes (inserts or changes) a node heard on the radio.
+    void write(qint64 num, const std::function<void(NodesCompanion&)>& fill) {
+        NodesCompanion row;
+        row.num = num;
+        row.onRadio = true;
+        row.lastHeard = QDateTime::currentDateTime();
+        fill(row);
+        ASSERT_TRUE(waitForFuture(providers->databaseProvider().nodes().upsert(row)));
+    }
+
+    void removeNode(qint64 num) {
+        ASSERT_TRUE(waitForFuture(
+            providers->databaseProvider().nodes().remove(SqlExpr(QStringLiteral("\"num\" = ?"), {QVariant(num)}))));
+    }
+
+    std::unique_ptr<ProviderContainer> providers;
+};
+
+}  // namespace
+
+TEST_F(NodeControllersTest, TheRowThePageAndTheActionsFollowTheirNodesRow) {
+    NodeRowController row;
+    NodePageController page;
+    NodeActionsController actions;
+    row.setNodeNum(double(kAlpha));
+    page.setNodeNum(double(kAlpha));
+    actions.setNodeNum(double(kAlpha));
+    ASSERT_TRUE(waitUntil([&] { return row.exists() && page.exists(); }));
+    EXPECT_EQ(row.title(), "Альфа");
+    EXPECT_EQ(row.shortName(), "АЛФ");
+    EXPECT_FALSE(row.favorite());
+    EXPECT_EQ(page.title(), "Альфа");
+    EXPECT_EQ(page.idText(), "!11aa22bb");
+    EXPECT_FALSE(page.loading());
+    EXPECT_FALSE(page.favorite());
+    EXPECT_FALSE(actions.own());
+    EXPECT_FALSE(actions.canTraceroute()) << "no radio to send with";
+    EXPECT_FALSE(actions.deleteShown());
+
+    // The radio made it a favourite and gave it a new name: every view of the node changes, each
+    // announcing it.
+    QSignalSpy rowChanged(&row, &NodeRowController::changed);
+    QSignalSpy pageChanged(&page, &NodePageController::changed);
+    write(kAlpha, [](NodesCompanion& r) {
+        r.longName = QStringLiteral("Альфа-2");
+        r.isFavorite = true;
+        r.hopsAway = qint64(0);
+    });
+    ASSERT_TRUE(waitUntil([&] { return row.favorite() && page.favorite(); }));
+    EXPECT_EQ(row.title(), "Альфа-2");
+    EXPECT_EQ(page.title(), "Альфа-2");
+    EXPECT_TRUE(page.headerLine().contains("напрямую")) << page.headerLine().toStdString();
+    EXPECT_GE(rowChanged.count(), 1);
+    EXPECT_GE(pageChanged.count(), 1);
+
+    // Another node's change leaves the row as it is and announces nothing.
+    rowChanged.clear();
+    write(kBravo, [](NodesCompanion& r) { r.longName = QStringLiteral("Браво-2"); });
+    NodeRowController bravo;
+    bravo.setNodeNum(double(kBravo));
+    ASSERT_TRUE(waitUntil([&] { return bravo.title() == "Браво-2"; }));
+    EXPECT_EQ(rowChanged.count(), 0);
+
+    // Deleted while the page is open: "Нода не найдена" (the page stays, its title the id).
+    removeNode(kAlpha);
+    ASSERT_TRUE(waitUntil([&] { return !page.exists() && !row.exists(); }));
+    EXPECT_FALSE(page.loading());
+    EXPECT_EQ(page.error(), "");
+    EXPECT_EQ(page.title(), "!11aa22bb");
+}
+
+TEST_F(NodeControllersTest, ThePageShowsItsReadFailingAndComingBack) {
+    NodePageController page;
+    page.setNodeNum(double(kBravo));
+    ASSERT_TRUE(waitUntil([&] { return page.exists(); }));
+    // The table goes away under the page: its query fails with the database's text.
+    const auto rename = [&](const char* from, const char* to) {
+        ASSERT_TRUE(waitForFuture(providers->databaseProvider().run([from, to](SqlConnection& c) {
+            c.exec(QStringLiteral("ALTER TABLE \"%1\" RENAME TO \"%2\"").arg(QLatin1String(from), QLatin1String(to)));
+            c.notifyTablesChanged({QStringLiteral("nodes")});
+        })));
+    };
+    rename("nodes", "nodes_away");
+    ASSERT_TRUE(waitUntil([&] { return page.error() != ""; }));
+    EXPECT_FALSE(page.exists());
+    EXPECT_FALSE(page.loading());
+    EXPECT_TRUE(page.error().contains("nodes")) << page.error().toStdString();
+    EXPECT_EQ(page.title(), "!33cc44dd");
+    rename("nodes_away", "nodes");
+    ASSERT_TRUE(waitUntil([&] { return page.exists(); }));
+    EXPECT_EQ(page.error(), "");
+    EXPECT_EQ(page.title(), "Браво");
+}
+
+TEST_F(NodeControllersTest, NoteAndMuteAreStoredAndReadBack) {
+    NodePageController page;
+    NodeActionsController actions;
+    page.setNodeNum(double(kBravo));
+    actions.setNodeNum(double(kBravo));
+    ASSERT_TRUE(waitUntil([&] { return page.exists(); }));
+    EXPECT_EQ(page.note(), "");
+    page.setNote(QStringLiteral("  у реки, антенна на крыше \n"));
+    ASSERT_TRUE(waitUntil([&] { return page.note() == "у реки, антенна на крыше"; })) << page.note().toStdString();
+    page.setNote(QStringLiteral("   "));
+    ASSERT_TRUE(waitUntil([&] { return page.note().isEmpty(); }));
+    EXPECT_EQ(providers->liveSettings().value(QStringLiteral("node.note.") + QString::number(kBravo)), QString());
+
+    EXPECT_FALSE(actions.muted());
+    actions.setMuted(true);
+    ASSERT_TRUE(waitUntil([&] { return actions.muted(); }));
+    EXPECT_EQ(providers->liveSettings().value(QStringLiteral("node.mute.") + QString::number(kBravo)), "true");
+}
+
+TEST_F(NodeControllersTest, TheDeleteRunsOnlyWhileItsPageAndButtonAreShown) {
+    NodeActionsController actions;
+    actions.setNodeNum(double(kBravo));
+    QSignalSpy finished(&actions, &NodeActionsController::actionFinished);
+    // No radio to send with: the button is gone, so a late "yes" runs nothing.
+    EXPECT_FALSE(actions.deleteShown());
+    EXPECT_FALSE(actions.remove());
+    actions.setShown(false);
+    EXPECT_FALSE(actions.remove());
+    drainEvents();
+    EXPECT_EQ(finished.count(), 0);
+
+    // A command's outcome is told only while the page shows: hidden, the toast is held back.
+    actions.setIgnored(true);
+    ASSERT_TRUE(waitUntil([&] {
+        return providers->nodeProviders().nodes()->count() == 1;  // ignored nodes leave the list
+    }));
+    drainEvents(20);
+    EXPECT_EQ(finished.count(), 0);
+    actions.setShown(true);
+    actions.setIgnored(false);
+    ASSERT_TRUE(waitUntil([&] { return finished.count() == 1; }));
+    EXPECT_EQ(finished.first().first().toString(), "Нода больше не игнорируется");
+}
+
+TEST_F(NodeControllersTest, TheFilterSheetFollowsTheSharedFilter) {
+    NodeFilterController sheet;
+    NodeListController list;
+    NodeFilterState& shared = *providers->nodeProviders().filter();
+    EXPECT_EQ(sheet.sort(), "lastHeard");
+    EXPECT_EQ(sheet.onlineHours(), -1);
+    EXPECT_TRUE(sheet.noRoleChosen());
+
+    // Changed elsewhere (the map's filter button opens the same sheet): the sheet shows it.
+    QSignalSpy changed(&sheet, &NodeFilterController::filterChanged);
+    shared.setFilter(shared.filter().copyWith({.favoritesOnly = true, .sort = NodeSort::name}));
+    EXPECT_GE(changed.count(), 1);
+    EXPECT_EQ(sheet.sort(), "name");
+    EXPECT_TRUE(sheet.favoritesOnly());
+    EXPECT_TRUE(sheet.active());
+    EXPECT_TRUE(list.filterActive());
+
+    // Each switch and chip writes the shared filter at once.
+    struct Case {
+        const char* property;
+        QVariant value;
+        std::function<bool(const NodeFilter&)> holds;
+    };
+    const Case cases[] = {
+        {"onlineHours", 2, [](const NodeFilter& f) { return f.onlineHours == 2; }},
+        {"maxHops", 0, [](const NodeFilter& f) { return f.maxHops == 0; }},
+        {"source", "radio", [](const NodeFilter& f) { return f.source == NodeSource::radio; }},
+        {"encryptedOnly", true, [](const NodeFilter& f) { return f.encryptedOnly; }},
+        {"signedOnly", true, [](const NodeFilter& f) { return f.signedOnly; }},
+        {"hideMqtt", true, [](const NodeFilter& f) { return f.hideMqtt; }},
+        {"showIgnored", true, [](const NodeFilter& f) { return f.showIgnored; }},
+        {"sort", "snr", [](const NodeFilter& f) { return f.sort == NodeSort::snr; }},
+        {"sort", "no such sort", [](const NodeFilter& f) { return f.sort == NodeSort::snr; }},
+    };
+    for (const Case& c : cases) {
+        EXPECT_TRUE(sheet.setProperty(c.property, c.value)) << c.property;
+        EXPECT_TRUE(c.holds(shared.filter())) << c.property << " " << c.value.toString().toStdString();
+    }
+
+    // The role chips: the roles present, the chosen one marked.
+    const auto chip = [&](int role) {
+        for (const QVariant& value : sheet.roleChips())
+            if (value.toMap().value("role").toInt() == role) return value.toMap();
+        return QVariantMap();
+    };
+    ASSERT_FALSE(chip(2).isEmpty());
+    EXPECT_FALSE(chip(2).value("chosen").toBool());
+    QSignalSpy chips(&sheet, &NodeFilterController::roleChipsChanged);
+    sheet.setRoleChosen(2, true);
+    EXPECT_TRUE(chip(2).value("chosen").toBool());
+    EXPECT_FALSE(sheet.noRoleChosen());
+    EXPECT_GE(chips.count(), 1);
+
+    // "Сбросить фильтры" keeps the query and the sort.
+    list.setQuery(QStringLiteral("альф"));
+    sheet.reset();
+    EXPECT_EQ(shared.filter().query, "альф");
+    EXPECT_EQ(sheet.sort(), "snr");
+    EXPECT_EQ(sheet.onlineHours(), 24);
+    EXPECT_TRUE(sheet.noRoleChosen());
+    EXPECT_FALSE(sheet.favoritesOnly());
+}
+
+TEST_F(NodeControllersTest, TheLayoutSheetStoresAFieldAndTheRowsFollow) {
+    NodeLayoutController sheet;
+    NodeRowController row;
+    row.setNodeNum(double(kAlpha));
+    ASSERT_TRUE(waitUntil([&] { return row.exists(); }));
+    EXPECT_GE(sheet.previewNode(), 0);
+    const auto shown = [&](const QString& name) {
+        for (const QVariant& field : sheet.fields())
+            if (field.toMap().value("name") == name) return field.toMap().value("shown").toBool();
+        return false;
+    };
+    EXPECT_TRUE(row.firstLine().contains("!11aa22bb")) << "the default layout shows the id";
+    EXPECT_TRUE(shown("id"));
+    EXPECT_FALSE(shown("hardware"));
+    QSignalSpy fieldsChanged(&sheet, &NodeLayoutController::fieldsChanged);
+    sheet.setFieldShown(QStringLiteral("id"), false);
+    ASSERT_TRUE(waitUntil([&] { return !shown("id"); }));
+    EXPECT_GE(fieldsChanged.count(), 1);
+    ASSERT_TRUE(waitUntil([&] { return !row.firstLine().contains("!11aa22bb"); })) << row.firstLine().toStdString();
+    const QString keyMark = row.keyMark();
+    sheet.setFieldShown(QStringLiteral("publicKey"), !shown("publicKey"));
+    ASSERT_TRUE(waitUntil([&] { return row.keyMark() != keyMark; }));
+}
+
+TEST(NodePageMapAddress, TheWebMapGetsTheQueryParameterQ) {
+    struct Case {
+        const char* base;
+        double lat;
+        double lon;
+        const char* address;
+    };
+    const Case cases[] = {
+        {"https://maps.example.org/", 56.80123456789, 35.9, "https://maps.example.org/?q=56.80123456789,35.9"},
+        {"https://maps.example.org/search", -33.5, -70.25, "https://maps.example.org/search?q=-33.5,-70.25"},
+        {"", 56.8, 35.9, ""},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(NodePageController::mapSearchAddress(QString::fromLatin1(c.base), c.lat, c.lon),
+                  QString::fromLatin1(c.address))
+            << c.base;
+}
