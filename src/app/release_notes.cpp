@@ -62,7 +62,8 @@ ReleaseNotes ReleaseNotes::parse(const QString& markdown) {
         if (const QRegularExpressionMatch m = heading.match(line); m.hasMatch()) {
             pending.flush(blocks);
             const QString title = inlineText(m.captured(1));
-            if (!title.isEmpty() && !productTitle.match(title).hasMatch()) blocks.append({NotesBlock::Kind::heading, title});
+            if (!title.isEmpty() && !productTitle.match(title).hasMatch())
+                blocks.append({NotesBlock::Kind::heading, title});
             continue;
         }
         if (const QRegularExpressionMatch m = listItem.match(line); m.hasMatch()) {

@@ -431,7 +431,8 @@ TEST(PictureDecode, AFrameLargerThanItsHeaderSaysIsRefused) {
         if (picture.isNull()) {
             EXPECT_FALSE(error.isEmpty());
         } else {
-            EXPECT_LE(qint64(picture.width()) * picture.height(), width > 0 ? limits.maxThumbnailPixels : limits.maxPixels);
+            EXPECT_LE(qint64(picture.width()) * picture.height(),
+                      width > 0 ? limits.maxThumbnailPixels : limits.maxPixels);
         }
     }
 }
