@@ -118,6 +118,12 @@ protected:
         return render;
     }
 
+    // Makes the window the display's focused one again (there is no window manager to keep it).
+    static void holdActive(QQuickWindow* window) {
+        if (window->isActive()) return;
+        window->requestActivate();
+        EXPECT_TRUE(QTest::qWaitForWindowActive(window, 60000));
+    }
     static QObject* popup(QmlRender& render, const char* name) {
         return render.root()->findChild<QObject*>(QString::fromLatin1(name));
     }
@@ -245,6 +251,8 @@ TEST_F(KitPopups, DialogClosesOnEscAndTabStaysInside) {
     QQuickItem* dialogItem = itemOf(dialog, "contentItem")->parentItem();
     bool reachedNo = false, reachedYes = false;
     for (int press = 0; press < 5; ++press) {
+        // Other programs' windows share the test display and may take its focus in between.
+        holdActive(window);
         QTest::keyClick(window, Qt::Key_Tab);
         QQuickItem* focused = window->activeFocusItem();
         ASSERT_NE(focused, nullptr);
@@ -253,6 +261,7 @@ TEST_F(KitPopups, DialogClosesOnEscAndTabStaysInside) {
         reachedYes |= focused == yes;
     }
     EXPECT_TRUE(reachedNo && reachedYes);
+    holdActive(window);
     yes->forceActiveFocus(Qt::TabFocusReason);
     QTest::keyClick(window, Qt::Key_Space);
     EXPECT_EQ(render->root()->property("dialogAnswers").toInt(), 1);
@@ -260,6 +269,7 @@ TEST_F(KitPopups, DialogClosesOnEscAndTabStaysInside) {
 
     QMetaObject::invokeMethod(dialog, "open");
     ASSERT_TRUE(waitFor([&] { return opened(dialog); }));
+    holdActive(window);
     QTest::keyClick(window, Qt::Key_Escape);
     EXPECT_TRUE(waitFor([&] { return closed(dialog); }));
     EXPECT_EQ(rejected.count(), 1);
