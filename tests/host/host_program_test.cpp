@@ -33,7 +33,8 @@ QProcessEnvironment programEnvironment(const QString& home) { return environment
 }  // namespace
 
 TEST(HostProgram, OpensItsWindowAndExitsWithZeroWhenClosed) {
-    if (qEnvironmentVariableIsEmpty("DISPLAY")) GTEST_FAIL() << "no X display: run the tests under xvfb-run";
+    if (qEnvironmentVariableIsEmpty("DISPLAY"))
+        GTEST_FAIL() << "no X display: is Xvfb installed? (the GUI test main starts one)";
     QTemporaryDir home;
     QProcess program;
     program.setProcessEnvironment(programEnvironment(home.path()));
@@ -54,7 +55,8 @@ TEST(HostProgram, OpensItsWindowAndExitsWithZeroWhenClosed) {
 // A run that talked to a radio ends as promptly as one that did not: nothing left over from the
 // radio session (its link, its timers, the databases it filled) holds the exit up.
 TEST(HostProgram, ExitsPromptlyWhenClosedAfterARadioSession) {
-    if (qEnvironmentVariableIsEmpty("DISPLAY")) GTEST_FAIL() << "no X display: run the tests under xvfb-run";
+    if (qEnvironmentVariableIsEmpty("DISPLAY"))
+        GTEST_FAIL() << "no X display: is Xvfb installed? (the GUI test main starts one)";
     QTemporaryDir home;
     ASSERT_TRUE(home.isValid());
     const QString documents = home.filePath(QStringLiteral("Documents"));
@@ -172,7 +174,8 @@ TEST(HostProgram, ASecondStartHandsOverAndEndsWithZeroBeforeAnyDatabase) {
 
 // Two real programs on one home: the second ends with 0 and the first goes on until closed.
 TEST(HostProgram, TwoStartsLeaveOneProgramRunning) {
-    if (qEnvironmentVariableIsEmpty("DISPLAY")) GTEST_FAIL() << "no X display: run the tests under xvfb-run";
+    if (qEnvironmentVariableIsEmpty("DISPLAY"))
+        GTEST_FAIL() << "no X display: is Xvfb installed? (the GUI test main starts one)";
     QTemporaryDir home;
     QProcess first;
     first.setProcessEnvironment(programEnvironment(home.path()));
@@ -201,7 +204,8 @@ TEST(HostProgram, TwoStartsLeaveOneProgramRunning) {
 // A lock that fails for another reason than a running instance: the program runs without the
 // guard and says so in the journal.
 TEST(HostProgram, ALockErrorIsJournalledAndTheProgramRuns) {
-    if (qEnvironmentVariableIsEmpty("DISPLAY")) GTEST_FAIL() << "no X display: run the tests under xvfb-run";
+    if (qEnvironmentVariableIsEmpty("DISPLAY"))
+        GTEST_FAIL() << "no X display: is Xvfb installed? (the GUI test main starts one)";
     QTemporaryDir home;
     // The lock file cannot be opened: a folder has its name.
     ASSERT_TRUE(QDir().mkpath(supportFolder(home.path()) + "/instance.lock"));
@@ -222,7 +226,8 @@ TEST(HostProgram, ALockErrorIsJournalledAndTheProgramRuns) {
 // SIGTERM and SIGINT end the program as closing its window does: exit code 0, the journal written
 // out (the first line and the tray's line of this environment), the databases closed and whole.
 TEST(HostProgram, TerminationSignalsEndTheProgramInOrder) {
-    if (qEnvironmentVariableIsEmpty("DISPLAY")) GTEST_FAIL() << "no X display: run the tests under xvfb-run";
+    if (qEnvironmentVariableIsEmpty("DISPLAY"))
+        GTEST_FAIL() << "no X display: is Xvfb installed? (the GUI test main starts one)";
     for (const int signal : {SIGTERM, SIGINT}) {
         SCOPED_TRACE(signal == SIGTERM ? "SIGTERM" : "SIGINT");
         QTemporaryDir home;

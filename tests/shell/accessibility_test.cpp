@@ -225,7 +225,7 @@ void runOnOwnBus() {
 
 TEST(Accessibility, FiveSectionsThroughTheAccessibilityTree) {
     if (qEnvironmentVariableIsEmpty("DISPLAY"))
-        GTEST_FAIL() << "the screens draw on an X display: run the tests under xvfb-run";
+        GTEST_FAIL() << "the screens draw on an X display: is Xvfb installed? (the GUI test main starts one)";
     if (qEnvironmentVariableIsSet(kOnOwnBus)) {
         runOnOwnBus();
         return;

@@ -89,7 +89,7 @@ class KitControls : public ::testing::Test {
 protected:
     void SetUp() override {
         if (qEnvironmentVariableIsEmpty("DISPLAY"))
-            GTEST_SKIP() << "rendered checks need an X display: run the tests under xvfb-run";
+            GTEST_SKIP() << "rendered checks need an X display: is Xvfb installed? (the GUI test main starts one)";
         if (QQuickStyle::name() != "Material") QQuickStyle::setStyle("Material");
         controlWarnings.clear();
         _previous = qInstallMessageHandler(collectControlWarnings);

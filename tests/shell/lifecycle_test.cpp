@@ -32,7 +32,8 @@ bool showAndActivate(QWindow& window) {
 }  // namespace
 
 TEST(AppLifecycleTest, ABackgroundWindowIsOnScreenButNotInTheForeground) {
-    ASSERT_TRUE(lifecycleHasDisplay()) << "window states need an X display: run the tests under xvfb-run";
+    ASSERT_TRUE(lifecycleHasDisplay())
+        << "window states need an X display: is Xvfb installed? (the GUI test main starts one)";
     QWindow window;
     window.resize(300, 200);
     AppLifecycle lifecycle(window);
@@ -62,7 +63,8 @@ TEST(AppLifecycleTest, ABackgroundWindowIsOnScreenButNotInTheForeground) {
 }
 
 TEST(MeshApp, RestoringTheWindowReconnectsTheMirrorFeedOnce) {
-    ASSERT_TRUE(lifecycleHasDisplay()) << "window states need an X display: run the tests under xvfb-run";
+    ASSERT_TRUE(lifecycleHasDisplay())
+        << "window states need an X display: is Xvfb installed? (the GUI test main starts one)";
     // The application ends with the test.
     const AppShutDownAtEnd shutDown;
     useTemporaryHome();

@@ -55,7 +55,7 @@ TEST(MeshApp, StartsInsideAHostWindowWithOneProviderContainer) {
 
 TEST(MeshApp, JournalsTripsToTheBackground) {
     if (qEnvironmentVariableIsEmpty("DISPLAY"))
-        GTEST_FAIL() << "window states need an X display: run the tests under xvfb-run";
+        GTEST_FAIL() << "window states need an X display: is Xvfb installed? (the GUI test main starts one)";
     // The start-up opens databases and the journal file: all of it in a folder of the test; the
     // application ends with the test.
     const AppShutDownAtEnd shutDown;
@@ -84,7 +84,7 @@ TEST(MeshApp, JournalsTripsToTheBackground) {
 
 TEST(MeshApp, ShowsTheFiveTabsInRussianWithRealGlyphs) {
     if (qEnvironmentVariableIsEmpty("DISPLAY"))
-        GTEST_FAIL() << "rendered checks need an X display: run the tests under xvfb-run";
+        GTEST_FAIL() << "rendered checks need an X display: is Xvfb installed? (the GUI test main starts one)";
     QQuickStyle::setStyle("Material");
     QmlRender render(QSize(1280, 720), [](QQmlEngine& engine) { registerAppQmlModules(engine); });
     ASSERT_TRUE(render.load(QUrl("qrc:/TarvoltMesh/MeshApp.qml"))) << render.errors().toStdString();

@@ -219,7 +219,7 @@ void checkMapPixels(QQuickItem* page, const QImage& image) {
 
 TEST(ScreenTour, EveryRouteWideAndNarrowInEveryTheme) {
     if (qEnvironmentVariableIsEmpty("DISPLAY"))
-        GTEST_FAIL() << "the tour draws on an X display: run the tests under xvfb-run";
+        GTEST_FAIL() << "the tour draws on an X display: is Xvfb installed? (the GUI test main starts one)";
 
     const QDir home(useTemporaryHome());
     // The node screens count from the fixture's recording time: relative times and telemetry

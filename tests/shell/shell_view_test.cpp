@@ -28,7 +28,7 @@ class ShellView : public ::testing::Test {
 protected:
     void SetUp() override {
         if (qEnvironmentVariableIsEmpty("DISPLAY"))
-            GTEST_FAIL() << "rendered checks need an X display: run the tests under xvfb-run";
+            GTEST_FAIL() << "rendered checks need an X display: is Xvfb installed? (the GUI test main starts one)";
         QQuickStyle::setStyle("Material");
         router().go("/connection");
     }

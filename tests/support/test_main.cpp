@@ -7,10 +7,91 @@
 
 #ifdef TARVOLT_TEST_GUI
 #include <QApplication>
+
+#include <cerrno>
+#include <csignal>
+#include <cstdio>
+#include <string>
+
+#include <poll.h>
+#include <sys/prctl.h>
+#include <sys/wait.h>
+#include <unistd.h>
 using TestApplication = QApplication;
 #else
 #include <QCoreApplication>
 using TestApplication = QCoreApplication;
+#endif
+
+#ifdef TARVOLT_TEST_GUI
+namespace {
+
+// Every GUI test program draws on an X server of its own. Programs that share one display fight
+// over its keyboard focus and pointer (Xvfb has no window manager to arbitrate), so a test that
+// presses keys or moves the pointer could see another program's window take them.
+// TARVOLT_TEST_DISPLAY=inherit keeps the display the program was given; the programs and test
+// re-runs started from here inherit the own display that way.
+class OwnDisplay {
+public:
+    OwnDisplay() {
+        if (qEnvironmentVariable("TARVOLT_TEST_DISPLAY") == QLatin1String("inherit")) return;
+        int ready[2];
+        if (pipe(ready) != 0) {
+            fail("no pipe");
+            return;
+        }
+        server_ = fork();
+        if (server_ < 0) {
+            fail("fork failed");
+            return;
+        }
+        if (server_ == 0) {
+            close(ready[0]);
+            // The server ends with this program, however it ends.
+            prctl(PR_SET_PDEATHSIG, SIGTERM);
+            const std::string fd = std::to_string(ready[1]);
+            execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1600x1000x24", "-nolisten", "tcp",
+                   "-noreset", static_cast<char*>(nullptr));
+            _exit(127);
+        }
+        close(ready[1]);
+        std::string number;
+        pollfd waiting{ready[0], POLLIN, 0};
+        while (poll(&waiting, 1, 30000) > 0) {
+            char c = 0;
+            const ssize_t got = read(ready[0], &c, 1);
+            if (got < 0 && errno == EINTR) continue;
+            if (got <= 0 || c == '\n') break;
+            number += c;
+        }
+        close(ready[0]);
+        if (number.empty()) {
+            kill(server_, SIGTERM);
+            waitpid(server_, nullptr, 0);
+            server_ = 0;
+            fail("Xvfb did not start (is it installed? scripts/setup installs it)");
+            return;
+        }
+        qputenv("DISPLAY", QByteArray(":") + QByteArray::fromStdString(number));
+        qputenv("TARVOLT_TEST_DISPLAY", "inherit");
+    }
+    ~OwnDisplay() {
+        if (server_ <= 0) return;
+        kill(server_, SIGTERM);
+        waitpid(server_, nullptr, 0);
+    }
+    OwnDisplay(const OwnDisplay&) = delete;
+    OwnDisplay& operator=(const OwnDisplay&) = delete;
+
+private:
+    void fail(const char* why) {
+        std::fprintf(stderr, "test display: %s\n", why);
+        qunsetenv("DISPLAY");
+    }
+    pid_t server_ = 0;
+};
+
+}  // namespace
 #endif
 
 int main(int argc, char** argv) {
@@ -28,6 +109,9 @@ int main(int argc, char** argv) {
 #ifndef TARVOLT_TEST_GUI
     // Plain tests never need a display.
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+#endif
+#ifdef TARVOLT_TEST_GUI
+    const OwnDisplay display;
 #endif
     TestApplication app(argc, argv);
     return RUN_ALL_TESTS();

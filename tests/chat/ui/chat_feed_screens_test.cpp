@@ -94,6 +94,17 @@ double listOffset(QQuickItem* list) {
     return list->property("contentY").toDouble() - list->property("originY").toDouble();
 }
 
+// Scrolls the list to that offset from its top. Rows get their real heights as they are built, and
+// the list then moves its origin: the offset is set again until it holds.
+bool scrollListTo(QQuickItem* list, double offset) {
+    for (int attempt = 0; attempt < 50; ++attempt) {
+        list->setProperty("contentY", list->property("originY").toDouble() + offset);
+        QTest::qWait(50);
+        if (std::abs(listOffset(list) - offset) < 1) return true;
+    }
+    return false;
+}
+
 // A direct chat's row lying wholly inside the chat list's view, other than the open chat's.
 QQuickItem* visibleDirectRow(QQuickItem* list, const QString& besides) {
     for (QQuickItem* row : shown(list, QStringLiteral("directRow"))) {
@@ -108,7 +119,7 @@ QQuickItem* visibleDirectRow(QQuickItem* list, const QString& besides) {
 
 TEST(ChatFeedScreens, ChatListKeepsItsPlaceAndShortChatsStandAtTheBottom) {
     if (qEnvironmentVariableIsEmpty("DISPLAY"))
-        GTEST_FAIL() << "the chat screens are drawn on an X display: run the tests under xvfb-run";
+        GTEST_FAIL() << "the chat screens are drawn on an X display: is Xvfb installed? (the GUI test main starts one)";
     useTemporaryHome();
     FeedRig rig;
     ASSERT_TRUE(rig.start(QSize(1280, 720)));
@@ -127,8 +138,10 @@ TEST(ChatFeedScreens, ChatListKeepsItsPlaceAndShortChatsStandAtTheBottom) {
     ASSERT_GT(list->property("contentHeight").toDouble(), list->height() + 600);
 
     // Scrolled down, then a chat chosen: the list beside it stands where it was left.
-    list->setProperty("contentY", list->property("originY").toDouble() + 500);
-    ASSERT_TRUE(waitFor([&] { return std::abs(listOffset(list) - 500) < 1; }));
+    ASSERT_TRUE(scrollListTo(list, 500)) << "offset " << listOffset(list) << " contentY "
+                                         << list->property("contentY").toDouble() << " originY "
+                                         << list->property("originY").toDouble() << " contentHeight "
+                                         << list->property("contentHeight").toDouble() << " height " << list->height();
     QQuickItem* row = visibleDirectRow(list, QString());
     ASSERT_NE(row, nullptr);
     QString chatId = row->property("chatId").toString();
@@ -145,7 +158,7 @@ TEST(ChatFeedScreens, ChatListKeepsItsPlaceAndShortChatsStandAtTheBottom) {
     // Another chat chosen beside it: the same page and list show it, still scrolled as they were.
     const QPointer<QQuickItem> samePage = page;
     const QPointer<QQuickItem> sameList = list;
-    list->setProperty("contentY", list->property("originY").toDouble() + 700);
+    ASSERT_TRUE(scrollListTo(list, 700)) << "the list at " << listOffset(list);
     row = visibleDirectRow(list, chatId);
     ASSERT_NE(row, nullptr);
     chatId = row->property("chatId").toString();
@@ -192,7 +205,7 @@ TEST(ChatFeedScreens, ChatListKeepsItsPlaceAndShortChatsStandAtTheBottom) {
 
 TEST(ChatFeedScreens, LockKeyMismatchBarAndFilterMenu) {
     if (qEnvironmentVariableIsEmpty("DISPLAY"))
-        GTEST_FAIL() << "the chat screens are drawn on an X display: run the tests under xvfb-run";
+        GTEST_FAIL() << "the chat screens are drawn on an X display: is Xvfb installed? (the GUI test main starts one)";
     useTemporaryHome();
     FeedRig rig;
     ASSERT_TRUE(rig.start(QSize(1280, 720)));
@@ -315,7 +328,7 @@ TEST(ChatFeedScreens, LockKeyMismatchBarAndFilterMenu) {
 // A word added on the message filter page hides the messages holding it in the chat left open.
 TEST(ChatFeedScreens, FilterWordAddedInTheSettingsHidesTheMessageInTheOpenChat) {
     if (qEnvironmentVariableIsEmpty("DISPLAY"))
-        GTEST_FAIL() << "the chat screens are drawn on an X display: run the tests under xvfb-run";
+        GTEST_FAIL() << "the chat screens are drawn on an X display: is Xvfb installed? (the GUI test main starts one)";
     useTemporaryHome();
     FeedRig rig;
     ASSERT_TRUE(rig.start(QSize(1280, 720)));
@@ -393,7 +406,7 @@ QObject* openPopupNamed(QQuickItem* root, const QString& name) {
 // the emoji grid, and on the skin tones offered over the grid.
 TEST(ChatFeedScreens, MenuAndPickerMarkOnlyTheEntryUnderThePointer) {
     if (qEnvironmentVariableIsEmpty("DISPLAY"))
-        GTEST_FAIL() << "the chat screens are drawn on an X display: run the tests under xvfb-run";
+        GTEST_FAIL() << "the chat screens are drawn on an X display: is Xvfb installed? (the GUI test main starts one)";
     useTemporaryHome();
     FeedRig rig;
     ASSERT_TRUE(rig.start(QSize(1280, 720)));

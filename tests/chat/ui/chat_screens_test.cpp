@@ -92,7 +92,7 @@ QList<QString> textPayloads(const FakeRadio& radio) {
 
 TEST(ChatScreens, SendReceiveAndLayouts) {
     if (qEnvironmentVariableIsEmpty("DISPLAY"))
-        GTEST_FAIL() << "the chat screens are drawn on an X display: run the tests under xvfb-run";
+        GTEST_FAIL() << "the chat screens are drawn on an X display: is Xvfb installed? (the GUI test main starts one)";
 
     useTemporaryHome();
 
@@ -406,7 +406,7 @@ QRectF inList(QQuickItem* list, QQuickItem* item) {
 
 TEST(ChatScreens, MessageListOpensAtTheFirstUnreadScrollsJumpsAndLoads) {
     if (qEnvironmentVariableIsEmpty("DISPLAY"))
-        GTEST_FAIL() << "the chat screens are drawn on an X display: run the tests under xvfb-run";
+        GTEST_FAIL() << "the chat screens are drawn on an X display: is Xvfb installed? (the GUI test main starts one)";
 
     useTemporaryHome();
 

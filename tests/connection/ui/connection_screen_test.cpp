@@ -51,7 +51,7 @@ using namespace screens;
 
 TEST(ConnectionScreen, ATypedAddressConnectsAndTheJournalFollowsUntilScrolledUp) {
     if (qEnvironmentVariableIsEmpty("DISPLAY"))
-        GTEST_FAIL() << "the screens draw on an X display: run the tests under xvfb-run";
+        GTEST_FAIL() << "the screens draw on an X display: is Xvfb installed? (the GUI test main starts one)";
 
     useTemporaryHome();
 

@@ -136,7 +136,7 @@ bool favouriteAsked(const FakeRadio& radio, quint32 nodeNum) {
 
 TEST(NodeScreens, ListSearchPageTracerouteFavouriteWriteAndMirrorDetail) {
     if (qEnvironmentVariableIsEmpty("DISPLAY"))
-        GTEST_FAIL() << "the node screens are drawn on an X display: run the tests under xvfb-run";
+        GTEST_FAIL() << "the node screens are drawn on an X display: is Xvfb installed? (the GUI test main starts one)";
 
     const QDir home(useTemporaryHome());
     holdCurrentInstant(instantOf(QDateTime::fromSecsSinceEpoch(kRecorded + 300)));

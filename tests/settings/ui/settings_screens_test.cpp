@@ -95,7 +95,7 @@ struct ReleaseSourceForTheTest {
 
 TEST(SettingsScreens, SearchMirrorFilterAndMapCacheAsAUserWouldUseThem) {
     if (qEnvironmentVariableIsEmpty("DISPLAY"))
-        GTEST_SKIP() << "the screens draw on an X display: run the tests under xvfb-run";
+        GTEST_SKIP() << "the screens draw on an X display: is Xvfb installed? (the GUI test main starts one)";
     useTemporaryHome();
 
     FakeMirror mirror;
@@ -230,7 +230,7 @@ TEST(SettingsScreens, SearchMirrorFilterAndMapCacheAsAUserWouldUseThem) {
 
 TEST(SettingsScreens, TheUpdateCheckKeepsItsRowWhileItRuns) {
     if (qEnvironmentVariableIsEmpty("DISPLAY"))
-        GTEST_SKIP() << "the screens draw on an X display: run the tests under xvfb-run";
+        GTEST_SKIP() << "the screens draw on an X display: is Xvfb installed? (the GUI test main starts one)";
     useTemporaryHome();
     auto releases = std::make_shared<HeldReleases>();
     ReleaseSourceForTheTest source(releases);

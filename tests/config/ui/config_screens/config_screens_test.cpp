@@ -38,7 +38,7 @@ class ConfigScreens : public ::testing::Test {
 protected:
     void SetUp() override {
         if (qEnvironmentVariableIsEmpty("DISPLAY"))
-            GTEST_SKIP() << "the screens draw on an X display: run the tests under xvfb-run";
+            GTEST_SKIP() << "the screens draw on an X display: is Xvfb installed? (the GUI test main starts one)";
         useTemporaryHome();
         ASSERT_TRUE(server.listen());
         ASSERT_TRUE(app.show(QSize(1280, 1000)));

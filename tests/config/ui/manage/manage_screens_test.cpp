@@ -105,7 +105,7 @@ int loraPosition(const FakeRadio& radio) {
 
 TEST(ConfigScreens, ChannelsBackupAndRebootAgainstTheFakeRadio) {
     if (qEnvironmentVariableIsEmpty("DISPLAY"))
-        GTEST_SKIP() << "the screens draw on an X display: run the tests under xvfb-run";
+        GTEST_SKIP() << "the screens draw on an X display: is Xvfb installed? (the GUI test main starts one)";
     useTemporaryHome();
 
     FakeRadio radio(3);
