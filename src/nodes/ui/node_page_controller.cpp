@@ -11,12 +11,13 @@
 #include "nodes/ui/nodes_environment.h"
 #include "nodes/ui/web_map_settings.h"
 #include "store/app_database.h"
-#include "store/live_list_state.h"
 #include "store/live_settings.h"
 #include "store/live_sources.h"
 #include "store/queries/node_queries.h"
+#include "store/sql/error_text.h"
 #include "store/sql/live_query.h"
 #include "store/sql/sql_connection.h"
+#include "store/sql/sql_error.h"
 #include "store/tables/app_setting_keys.h"
 
 #include <QClipboard>
@@ -26,6 +27,8 @@
 #include <QSet>
 #include <QUrl>
 #include <QUrlQuery>
+
+#include <sqlite3.h>
 
 namespace {
 
@@ -73,12 +76,48 @@ void NodePageController::_watch() {
                 _row = row;
                 _refresh();
             },
-            [this](std::exception_ptr failure) {
-                _failure = LiveListState::failureText(failure);
+            [this, num](std::exception_ptr failure) {
+                const QString shown = failureText(failure);
+                // The database's own words go to the journal, for the report.
+                if (NodesEnvironment* environment = NodesEnvironment::current(); environment && shown != _failure)
+                    environment->container().reportError(node_texts::nodeIdText(num) + QStringLiteral(": ") + shown +
+                                                         QStringLiteral(" (") + errorText(failure) + QLatin1Char(')'));
+                _failure = shown;
                 _refresh();
             });
     }
     _refresh();
+}
+
+QString NodePageController::failureText(const std::exception_ptr& failure) {
+    QString reason = QStringLiteral("ошибка чтения базы данных");
+    try {
+        if (failure) std::rethrow_exception(failure);
+    } catch (const SqlError& error) {
+        switch (error.primaryCode()) {
+            case SQLITE_BUSY:
+            case SQLITE_LOCKED:
+                reason = QStringLiteral("база данных занята, попробуйте ещё раз");
+                break;
+            case SQLITE_CORRUPT:
+            case SQLITE_NOTADB:
+                reason = QStringLiteral("файл базы данных повреждён");
+                break;
+            case SQLITE_FULL:
+                reason = QStringLiteral("на диске не осталось места");
+                break;
+            case SQLITE_PERM:
+            case SQLITE_READONLY:
+            case SQLITE_IOERR:
+            case SQLITE_CANTOPEN:
+                reason = QStringLiteral("файл базы данных недоступен");
+                break;
+            default:
+                break;
+        }
+    } catch (...) {
+    }
+    return QStringLiteral("Не удалось загрузить ноду: ") + reason;
 }
 
 QString NodePageController::mapSearchAddress(const QString& base, double latitude, double longitude) {

@@ -8,6 +8,7 @@
 #include <QStringList>
 #include <QVariantList>
 
+#include <exception>
 #include <memory>
 #include <optional>
 
@@ -24,7 +25,8 @@ class NodePageController : public QObject {
     Q_PROPERTY(double nodeNum READ nodeNum WRITE setNodeNum NOTIFY nodeNumChanged)
     // The node's row is still being read.
     Q_PROPERTY(bool loading READ loading NOTIFY changed)
-    // The node's row could not be read: the failure's text.
+    // The node's row could not be read: a sentence for the user with a short reason (the
+    // database's own text goes to the journal).
     Q_PROPERTY(QString error READ error NOTIFY changed)
     Q_PROPERTY(bool exists READ exists NOTIFY changed)
     // The long name, else the node id text.
@@ -68,6 +70,10 @@ public:
     // The address of the web map at a point: the base address with "q" set to the latitude, ","
     // and the longitude at full precision; empty without a base address.
     static QString mapSearchAddress(const QString& base, double latitude, double longitude);
+    // What the page says when the node's row could not be read: "Не удалось загрузить ноду" and
+    // the reason in the user's words (busy, damaged, unreadable, no room on the disk), never the
+    // database's text.
+    static QString failureText(const std::exception_ptr& failure);
 
     double nodeNum() const { return double(_nodeNum); }
     void setNodeNum(double nodeNum);

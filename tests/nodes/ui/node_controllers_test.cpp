@@ -2,6 +2,7 @@
 // sheet refreshes its typed properties when the node's row, the shared filter or a setting
 // changes (what the screens bind to), and the commands keep to the page being shown.
 #include "app/provider_container.h"
+#include "core/radio/journal.h"
 #include "core/transport/fakes/future_wait.h"
 #include "nodes/node_filter_state.h"
 #include "nodes/node_list_model.h"
@@ -16,6 +17,7 @@
 #include "store/app_database.h"
 #include "store/live_settings.h"
 #include "store/sql/sql_connection.h"
+#include "store/sql/sql_error.h"
 #include "store/tables/memory_secret_store.h"
 #include "store/tables/nodes_table.h"
 #include "store/tables/sql_expr.h"
@@ -25,6 +27,10 @@
 
 #include <QDir>
 #include <QSignalSpy>
+
+#include <sqlite3.h>
+
+#include <stdexcept>
 
 namespace {
 
@@ -148,12 +154,52 @@ TEST_F(NodeControllersTest, ThePageShowsItsReadFailingAndComingBack) {
     ASSERT_TRUE(waitUntil([&] { return page.error() != ""; }));
     EXPECT_FALSE(page.exists());
     EXPECT_FALSE(page.loading());
-    EXPECT_TRUE(page.error().contains("nodes")) << page.error().toStdString();
+    // The page says it in the user's words; the database's own text goes to the journal.
+    EXPECT_EQ(page.error(), "Не удалось загрузить ноду: ошибка чтения базы данных");
     EXPECT_EQ(page.title(), "!33cc44dd");
+    QStringList logged;
+    for (const JournalLine& line : providers->journalProvider().lines())
+        if (line.kind() == JournalKind::error && line.text().contains("Не удалось загрузить ноду"))
+            logged.append(line.text());
+    ASSERT_EQ(logged.size(), 1) << "one line for one failure: " << logged.join(" | ").toStdString();
+    EXPECT_TRUE(logged[0].startsWith("!33cc44dd: Не удалось загрузить ноду")) << logged[0].toStdString();
+    EXPECT_TRUE(logged[0].contains("nodes"))
+        << "the database's text is not in the journal: " << logged[0].toStdString();
     rename("nodes_away", "nodes");
     ASSERT_TRUE(waitUntil([&] { return page.exists(); }));
     EXPECT_EQ(page.error(), "");
     EXPECT_EQ(page.title(), "Браво");
+}
+
+// What the node page says when its row cannot be read: a reason in the user's words, never the
+// database's text.
+TEST(NodePageFailureText, TheReasonInTheUsersWords) {
+    const QString prefix = QStringLiteral("Не удалось загрузить ноду: ");
+    const struct {
+        std::exception_ptr failure;
+        const char* reason;
+    } cases[] = {
+        {std::make_exception_ptr(SqlError(QStringLiteral("database is locked"), SQLITE_BUSY)),
+         "база данных занята, попробуйте ещё раз"},
+        {std::make_exception_ptr(SqlError(QStringLiteral("database table is locked"), SQLITE_LOCKED_SHAREDCACHE)),
+         "база данных занята, попробуйте ещё раз"},
+        {std::make_exception_ptr(SqlError(QStringLiteral("database disk image is malformed"), SQLITE_CORRUPT)),
+         "файл базы данных повреждён"},
+        {std::make_exception_ptr(SqlError(QStringLiteral("file is not a database"), SQLITE_NOTADB)),
+         "файл базы данных повреждён"},
+        {std::make_exception_ptr(SqlError(QStringLiteral("database or disk is full"), SQLITE_FULL)),
+         "на диске не осталось места"},
+        {std::make_exception_ptr(SqlError(QStringLiteral("disk I/O error"), SQLITE_IOERR_READ)),
+         "файл базы данных недоступен"},
+        {std::make_exception_ptr(SqlError(QStringLiteral("unable to open database file"), SQLITE_CANTOPEN)),
+         "файл базы данных недоступен"},
+        {std::make_exception_ptr(SqlError(QStringLiteral("no such table: nodes"), SQLITE_ERROR)),
+         "ошибка чтения базы данных"},
+        {std::make_exception_ptr(std::runtime_error("SELECT failed")), "ошибка чтения базы данных"},
+        {std::make_exception_ptr(42), "ошибка чтения базы данных"},
+    };
+    for (const auto& [failure, reason] : cases)
+        EXPECT_EQ(NodePageController::failureText(failure), prefix + QString::fromUtf8(reason)) << reason;
 }
 
 TEST_F(NodeControllersTest, NoteAndMuteAreStoredAndReadBack) {
