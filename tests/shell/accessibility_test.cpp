@@ -50,8 +50,6 @@ struct KnownGap {
 };
 constexpr KnownGap kKnownGaps[] = {
     {"Чат", "page tab", "layered pane / Чат", "chat screens: the list's and the conversation's pages have no title"},
-    {"Ноды", "page tab", "Ноды (", "node screens: the node pane beside the list has no title"},
-    {"Карта", "page tab", "Tarvolt Mesh / layered pane", "map screen: the map page has no title"},
 };
 // Message texts of the conversation are not in the tree yet (chat screens).
 constexpr bool kMessageTextGap = true;

@@ -2,6 +2,7 @@ import QtQuick
 import QtQuick.Controls
 import QtQuick.Controls.Material
 import QtQuick.Shapes
+import QtQuick.Templates as T
 import TarvoltMesh
 import TarvoltMesh.Map
 
@@ -19,6 +20,7 @@ Page {
         onOpenNodeRequested: num => AppRouter.openNode(num)
     }
 
+    title: vm.title
     header: AppBar {
         title: vm.title
         IconButton {
@@ -58,12 +60,13 @@ Page {
             icon.name: "\ue53b"
             tint: Theme.onSurface
             onClicked: layersMenu.open()
-            Menu {
+            KitMenu {
                 id: layersMenu
+                objectName: "mapLayersMenu"
                 y: parent.height
                 Repeater {
                     model: vm.styles
-                    MenuItem {
+                    KitMenuItem {
                         required property var modelData
                         text: modelData.label
                         checkable: true
@@ -71,14 +74,22 @@ Page {
                         onTriggered: vm.chooseStyle(modelData.name)
                     }
                 }
-                MenuSeparator {}
-                MenuItem {
+                T.MenuSeparator {
+                    topPadding: 8
+                    bottomPadding: 8
+                    contentItem: Rectangle {
+                        implicitWidth: 112
+                        implicitHeight: 1
+                        color: Theme.outlineVariant
+                    }
+                }
+                KitMenuItem {
                     text: "Группировать ноды"
                     checkable: true
                     checked: vm.cluster
                     onTriggered: vm.toggleCluster()
                 }
-                MenuItem {
+                KitMenuItem {
                     text: "Корректировка позиций"
                     checkable: true
                     checked: vm.correction
@@ -162,9 +173,15 @@ Page {
                     highlighted: slot.highlighted
                 }
                 HoverHandler { id: hover }
-                ToolTip.visible: hover.hovered && !slot.isCluster
-                ToolTip.text: slot.toolTip
-                ToolTip.delay: 400
+                Loader {
+                    active: hover.hovered && !slot.isCluster && slot.toolTip !== ""
+                    sourceComponent: KitToolTip {
+                        parent: slot
+                        text: slot.toolTip
+                        delay: 400
+                        visible: true
+                    }
+                }
                 TapHandler {
                     onTapped: {
                         const list = vm.tapMarker(slot.index)
@@ -185,6 +202,7 @@ Page {
 
     // The query chip of the node list's search.
     Rectangle {
+        id: queryChip
         objectName: "queryChip"
         visible: vm.query.trim().length > 0
         x: 16
@@ -193,9 +211,15 @@ Page {
         width: chipRow.implicitWidth + 16
         radius: 8
         color: Theme.secondaryContainer
-        ToolTip.visible: chipHover.hovered
-        ToolTip.text: "Поиск из списка нод"
         HoverHandler { id: chipHover }
+        Loader {
+            active: chipHover.hovered
+            sourceComponent: KitToolTip {
+                parent: queryChip
+                text: "Поиск из списка нод"
+                visible: true
+            }
+        }
         Row {
             id: chipRow
             anchors.verticalCenter: parent.verticalCenter

@@ -45,6 +45,8 @@ Page {
     }
 
     component NodeList: Page {
+        // The list pane is announced by the list's title ("Ноды (N)").
+        Accessible.name: listVm.title
         background: Rectangle { color: Theme.background }
         header: Column {
             AppBar {
@@ -91,8 +93,11 @@ Page {
             }
         }
 
-        BusyIndicator {
+        BusySpinner {
+            objectName: "nodesLoading"
             anchors.centerIn: parent
+            width: 40
+            height: 40
             running: listVm.loading
             visible: running
         }
@@ -121,16 +126,40 @@ Page {
             }
 
             // A node opened from elsewhere (the map, a chat) is scrolled into view beside its page,
-            // once: as soon as its row is in the list, and again only for another node.
+            // once: as soon as its row is in the list, and again only for another node. Rows not
+            // built yet are placed by an estimate of their height, so the place is checked once the
+            // row stands and taken again (a few times at most) until the row is wholly in view.
             property var revealed: undefined
+            property int revealTries: 0
+            function rowInView(row) {
+                const item = itemAtIndex(row)
+                return item !== null && item.y >= contentY - 0.5 && item.y + item.height <= contentY + height + 0.5
+            }
             function revealSelected() {
-                if (!page.wide || !page.hasNode || !listVm.nodes || revealed === Number(page.nodeNum) || height <= 0)
+                if (!page.wide || !page.hasNode || !listVm.nodes || height <= 0)
                     return
-                const row = listVm.nodes.rowOfNode(Number(page.nodeNum))
+                const num = Number(page.nodeNum)
+                if (revealed === num)
+                    return
+                const row = listVm.nodes.rowOfNode(num)
                 if (row < 0)
                     return
+                // A row the user already sees stays where it is.
+                if (!rowInView(row)) {
+                    positionViewAtIndex(row, ListView.Center)
+                    revealTries = 0
+                    Qt.callLater(checkRevealed)
+                }
+                revealed = num
+            }
+            function checkRevealed() {
+                if (revealed === undefined || revealed !== Number(page.nodeNum))
+                    return
+                const row = listVm.nodes.rowOfNode(revealed)
+                if (row < 0 || rowInView(row) || ++revealTries > 4)
+                    return
                 positionViewAtIndex(row, ListView.Center)
-                revealed = Number(page.nodeNum)
+                Qt.callLater(checkRevealed)
             }
             onCountChanged: Qt.callLater(revealSelected)
             onHeightChanged: Qt.callLater(revealSelected)
