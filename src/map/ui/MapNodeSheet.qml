@@ -1,10 +1,10 @@
 import QtQuick
 import QtQuick.Controls
-import QtQuick.Controls.Material
 import TarvoltMesh
 
 // A sheet from the bottom listing nodes: the search (with its field) or the nodes under a tap.
-Drawer {
+// A row opens its node; Esc, a press outside or a pull on the handle close the sheet.
+KitSheet {
     id: sheet
 
     property string heading
@@ -14,10 +14,11 @@ Drawer {
     signal chosen(double num)
     signal queryEdited(string text)
 
-    edge: Qt.BottomEdge
-    height: Math.round((parent ? parent.height : 600) * 0.6)
-    width: parent ? parent.width : 400
-    Material.background: Theme.surfaceContainerLow
+    // The list's own height: the search keeps one height while its results change; the nodes
+    // under a tap take what they need, up to most of the window.
+    readonly property real windowHeight: parent ? parent.height : 600
+    readonly property real listHeight: searching ? Math.max(120, Math.round(windowHeight * 0.6) - 112)
+                                                 : Math.max(60, Math.min(rows.length * 60, windowHeight * 0.85 - 96))
 
     function openWith(list) {
         rows = list
@@ -26,78 +27,62 @@ Drawer {
 
     onOpened: if (searching) field.forceActiveFocus()
 
-    Column {
-        anchors.fill: parent
-        anchors.topMargin: 8
-        spacing: 8
-
-        Rectangle { // the drag handle
-            anchors.horizontalCenter: parent.horizontalCenter
-            width: 32
-            height: 4
-            radius: 2
-            color: Theme.outline
-        }
-        Label {
-            visible: !sheet.searching
-            x: 16
-            text: sheet.heading
-            textFormat: Text.PlainText
-            font.pixelSize: Theme.titleMedium
-            color: Theme.onSurface
-        }
-        SearchField {
-            id: field
-            objectName: "mapSearchField"
-            visible: sheet.searching
-            x: 16
-            width: parent.width - 32
-            placeholderText: "Имя или id ноды"
-            onTextChanged: sheet.queryEdited(text)
-        }
-        Label {
-            visible: sheet.searching && field.text.trim().length > 0 && sheet.rows.length === 0
-            width: parent.width
-            horizontalAlignment: Text.AlignHCenter
-            text: "Не найдено среди нод на карте"
-            color: Theme.onSurfaceVariant
-        }
-        ListView {
-            width: parent.width
-            height: parent.height - y
-            clip: true
-            model: sheet.rows
-            delegate: ItemDelegate {
-                required property var modelData
-                width: ListView.view.width
-                height: 60
-                onClicked: {
-                    sheet.close()
-                    sheet.chosen(modelData.num)
+    Label {
+        visible: !sheet.searching
+        width: parent.width
+        text: sheet.heading
+        textFormat: Text.PlainText
+        elide: Text.ElideRight
+        font.pixelSize: Theme.titleMedium
+        font.weight: Font.Medium
+        color: Theme.onSurface
+        Accessible.role: Accessible.Heading
+        Accessible.name: text
+    }
+    SearchField {
+        id: field
+        objectName: "mapSearchField"
+        visible: sheet.searching
+        width: parent.width
+        placeholderText: "Имя или id ноды"
+        onTextChanged: sheet.queryEdited(text)
+    }
+    Label {
+        objectName: "mapSearchNothing"
+        visible: sheet.searching && field.text.trim().length > 0 && sheet.rows.length === 0
+        width: parent.width
+        topPadding: 16
+        horizontalAlignment: Text.AlignHCenter
+        wrapMode: Text.Wrap
+        text: "Не найдено среди нод на карте"
+        color: Theme.onSurfaceVariant
+    }
+    ListView {
+        id: list
+        objectName: "mapSheetList"
+        x: -sheet.contentPadding
+        width: sheet.width
+        height: sheet.listHeight
+        clip: true
+        model: sheet.rows
+        boundsBehavior: Flickable.StopAtBounds
+        ScrollBar.vertical: ScrollBar {}
+        delegate: MeshTile {
+            id: row
+            required property var modelData
+            width: ListView.view.width
+            title: modelData.longName
+            subtitle: modelData.nodeId
+            leading: Component {
+                NodeAvatar {
+                    size: 40
+                    nodeNum: row.modelData.num
+                    shortName: row.modelData.shortName
                 }
-                contentItem: Row {
-                    spacing: 16
-                    NodeAvatar {
-                        anchors.verticalCenter: parent.verticalCenter
-                        size: 40
-                        nodeNum: modelData.num
-                        shortName: modelData.shortName
-                    }
-                    Column {
-                        anchors.verticalCenter: parent.verticalCenter
-                        Label {
-                            text: modelData.longName
-                            textFormat: Text.PlainText
-                            color: Theme.onSurface
-                        }
-                        Label {
-                            text: modelData.nodeId
-                            textFormat: Text.PlainText
-                            color: Theme.onSurfaceVariant
-                            font.pixelSize: Theme.bodySmall
-                        }
-                    }
-                }
+            }
+            tapAction: () => {
+                sheet.close()
+                sheet.chosen(row.modelData.num)
             }
         }
     }

@@ -16,13 +16,21 @@ T.AbstractButton {
     padding: 0
     hoverEnabled: true
     focusPolicy: Qt.StrongFocus
-    ToolTip.visible: hovered && tip.length > 0
-    ToolTip.text: tip
-    ToolTip.delay: 500
     Accessible.role: Accessible.Button
     Accessible.name: tip
     Keys.onReturnPressed: button.clicked()
     Keys.onEnterPressed: button.clicked()
+
+    // Made on hover only, as the kit's icon buttons do.
+    Loader {
+        active: button.hovered && button.tip.length > 0
+        sourceComponent: KitToolTip {
+            parent: button
+            text: button.tip
+            delay: 500
+            visible: true
+        }
+    }
 
     contentItem: Icon {
         glyph: button.glyph

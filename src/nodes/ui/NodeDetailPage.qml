@@ -292,54 +292,43 @@ Page {
 
     Component {
         id: noteDialogComponent
-    Dialog {
-        id: noteDialog
-        onClosed: destroy()
-        parent: Overlay.overlay
-        anchors.centerIn: parent
-        contentWidth: 340
-        modal: true
-        title: "Заметка"
-        standardButtons: Dialog.NoButton
-        contentItem: ScrollView {
-            implicitHeight: 6 * 24
-            TextArea {
+        KitDialog {
+            id: noteDialog
+            objectName: "noteDialog"
+            onClosed: destroy()
+            title: "Заметка"
+            onOpened: noteField.forceActiveFocus()
+            KitTextArea {
                 id: noteField
+                objectName: "noteField"
+                width: parent.width
+                minimumLines: 4
                 text: page.facts.note
-                wrapMode: TextArea.Wrap
-                focus: true
                 placeholderText: "Видна только вам"
+                Accessible.name: "Заметка"
             }
+            actions: [
+                TextButton { text: "Отмена"; onClicked: noteDialog.reject() },
+                TextButton { text: "Сохранить"; onClicked: noteDialog.accept() }
+            ]
+            onAccepted: page.facts.setNote(noteField.text)
         }
-        footer: DialogButtons {
-            TextButton { text: "Отмена"; onClicked: noteDialog.reject() }
-            TextButton { text: "Сохранить"; onClicked: noteDialog.accept() }
-        }
-        onAccepted: page.facts.setNote(noteField.text)
-    }
-
     }
 
     Component {
         id: deleteDialogComponent
-    Dialog {
-        id: deleteDialog
-        onClosed: destroy()
-        parent: Overlay.overlay
-        anchors.centerIn: parent
-        contentWidth: 340
-        modal: true
-        title: "Удалить ноду?"
-        contentItem: Label {
-            wrapMode: Text.Wrap
+        KitDialog {
+            id: deleteDialog
+            objectName: "deleteDialog"
+            onClosed: destroy()
+            title: "Удалить ноду?"
             text: "Нода будет удалена из базы своей ноды. Она снова появится, когда её услышат."
+            actions: [
+                TextButton { text: "Отмена"; onClicked: deleteDialog.reject() },
+                TextButton { text: "Удалить"; danger: true; onClicked: deleteDialog.accept() }
+            ]
+            // The page or its button may have gone while the question was open: only then nothing runs.
+            onAccepted: page.can.remove()
         }
-        footer: DialogButtons {
-            TextButton { text: "Отмена"; onClicked: deleteDialog.reject() }
-            TextButton { text: "Удалить"; danger: true; onClicked: deleteDialog.accept() }
-        }
-        // The page or its button may have gone while the question was open: only then nothing runs.
-        onAccepted: page.can.remove()
-    }
     }
 }

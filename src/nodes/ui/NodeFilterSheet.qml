@@ -5,7 +5,7 @@ import TarvoltMesh
 import TarvoltMesh.Nodes
 
 // How the node list sorts and which nodes it keeps; every tap changes the shared filter at once.
-NodeSheet {
+KitSheet {
     id: sheet
 
     NodeFilterController { id: vm }

@@ -5,7 +5,7 @@ import TarvoltMesh
 import TarvoltMesh.Nodes
 
 // Which facts a node row shows: a live preview row and one switch per field, each stored at once.
-NodeSheet {
+KitSheet {
     id: sheet
 
     NodeLayoutController { id: vm }

@@ -70,18 +70,26 @@ MeshTile {
     Component {
         id: keyMark
         Icon {
+            id: keyIcon
             size: 14
             glyph: NodeGlyphs.key
             color: tile.facts.keyMark === "ok" ? Theme.success : Theme.error
             opacity: tile.facts.keyMark === "mismatch" ? 0.6 : 1
             HoverHandler { id: keyHover }
-            ToolTip.visible: keyHover.hovered
-            ToolTip.text: tile.facts.keyMark === "ok" ? "Есть публичный ключ"
+            Loader {
+                active: keyHover.hovered
+                sourceComponent: KitToolTip {
+                    parent: keyIcon
+                    text: tile.facts.keyMark === "ok" ? "Есть публичный ключ"
                         : tile.facts.keyMark === "mismatch" ? "Несоответствие открытого ключа" : "Нет публичного ключа"
+                    visible: true
+                }
+            }
         }
     }
 
     component IconText: Row {
+        id: iconText
         property bool shown: true
         property string glyph
         property string text
@@ -90,13 +98,20 @@ MeshTile {
         visible: shown
         spacing: 2
         Icon {
+            id: iconTextIcon
             anchors.verticalCenter: parent.verticalCenter
             glyph: parent.glyph
             size: 14
             color: parent.tint !== undefined ? parent.tint : Theme.onSurfaceVariant
             HoverHandler { id: hover }
-            ToolTip.visible: hover.hovered && parent.tip !== ""
-            ToolTip.text: parent.tip
+            Loader {
+                active: hover.hovered && iconText.tip !== ""
+                sourceComponent: KitToolTip {
+                    parent: iconTextIcon
+                    text: iconText.tip
+                    visible: true
+                }
+            }
         }
         Label {
             anchors.verticalCenter: parent.verticalCenter
@@ -109,6 +124,7 @@ MeshTile {
     }
 
     component Mark: Icon {
+        id: mark
         property bool shown: true
         property string tip
         property var tint
@@ -116,7 +132,13 @@ MeshTile {
         size: 18
         color: tint !== undefined ? tint : Theme.onSurfaceVariant
         HoverHandler { id: markHover }
-        ToolTip.visible: markHover.hovered && tip !== ""
-        ToolTip.text: tip
+        Loader {
+            active: markHover.hovered && mark.tip !== ""
+            sourceComponent: KitToolTip {
+                parent: mark
+                text: mark.tip
+                visible: true
+            }
+        }
     }
 }

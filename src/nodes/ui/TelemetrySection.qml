@@ -35,17 +35,21 @@ SectionCard {
         subtitle: card.kinds.length === 0 ? "Замеров по радио пока нет" : "Нода ответит текущими значениями"
         trailing: Component {
             IconButton {
+                objectName: "requestTelemetry"
+                hint: "Запросить телеметрию"
                 enabled: card.can.canRequestTelemetry
                 icon.name: NodeGlyphs.refresh
                 tint: enabled ? Theme.primary : Theme.onSurfaceVariant
                 onClicked: menu.open()
-                Menu {
+                KitMenu {
                     id: menu
-                    MenuItem { text: "Метрики устройства"; onTriggered: card.can.requestTelemetry("device") }
-                    MenuItem { text: "Метрики окружения"; onTriggered: card.can.requestTelemetry("environment") }
-                    MenuItem { text: "Метрики качества воздуха"; onTriggered: card.can.requestTelemetry("airQuality") }
-                    MenuItem { text: "Метрики питания"; onTriggered: card.can.requestTelemetry("power") }
-                    MenuItem { text: "Локальная статистика"; onTriggered: card.can.requestLocalStats() }
+                    objectName: "telemetryRequestMenu"
+                    y: parent.height
+                    KitMenuItem { text: "Метрики устройства"; onTriggered: card.can.requestTelemetry("device") }
+                    KitMenuItem { text: "Метрики окружения"; onTriggered: card.can.requestTelemetry("environment") }
+                    KitMenuItem { text: "Метрики качества воздуха"; onTriggered: card.can.requestTelemetry("airQuality") }
+                    KitMenuItem { text: "Метрики питания"; onTriggered: card.can.requestTelemetry("power") }
+                    KitMenuItem { text: "Локальная статистика"; onTriggered: card.can.requestLocalStats() }
                 }
             }
         }

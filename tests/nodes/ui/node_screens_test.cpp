@@ -2,7 +2,8 @@
 // list filling while the node download arrives, the search narrowing it, a node's page, a
 // traceroute answered by the radio and shown on the route page, the favourite switch that follows
 // the radio's acknowledgement, the write action of a node without a key once a direct chat with
-// it exists, and the one mirror fetch of a node the mirror knows only in part.
+// it exists, and the one mirror fetch of a node the mirror knows only in part; a node opened from
+// elsewhere brought into the list's view; the telemetry chart's tooltip kept inside its chart.
 // The node rules' clock is held at the fixture's recording time, so "heard within 24 hours" holds
 // whatever the date of the run.
 #include "app/provider_container.h"
@@ -207,9 +208,28 @@ TEST(NodeScreens, ListSearchPageTracerouteFavouriteWriteAndMirrorDetail) {
     EXPECT_TRUE(waitFor([&] { return list->property("count").toInt() == 40; }));
 
     // --- A node opened from elsewhere on a wide window: the nodes tab with its page beside the
-    // list, the node's row selected. ---
+    // list, the node's row selected and scrolled into the list's view. ---
     {
         const qint64 last = providers.nodeProviders().nodes()->rows().last().num;
+        // Whether the node's row lies wholly inside the viewport of the node list shown (a node
+        // opened on a wide window brings a nodes page of its own over the tab's first).
+        const auto rowInView = [&](qint64 num) {
+            QQuickItem* shownList = shownNamed(root, QStringLiteral("nodeList"));
+            if (!shownList) return false;
+            // A pixel of slack for the rounding of the rows' places.
+            const QRectF view =
+                QRectF(shownList->mapToScene(QPointF(0, 0)), QSizeF(shownList->width(), shownList->height()))
+                    .adjusted(-1, -1, 1, 1);
+            for (QQuickItem* row : shown(shownList, [&](QQuickItem* item) {
+                     return item->property("nodeNum").toDouble() == double(num) &&
+                            item->property("tapAction").isValid();
+                 })) {
+                const QRectF rect(row->mapToScene(QPointF(0, 0)), QSizeF(row->width(), row->height()));
+                if (view.contains(rect)) return true;
+            }
+            return false;
+        };
+        ASSERT_FALSE(rowInView(last)) << "the list is too short for the test: its last row shows at the top";
         router.go(QStringLiteral("/map"));
         router.openNode(double(last));
         EXPECT_EQ(router.location(), QStringLiteral("/nodes/") + QString::number(last));
@@ -217,6 +237,14 @@ TEST(NodeScreens, ListSearchPageTracerouteFavouriteWriteAndMirrorDetail) {
             QQuickItem* page = shownNamed(root, QStringLiteral("nodeDetailPage"));
             return pageSettled(root) && page && page->property("num").toDouble() == double(last);
         })) << "the opened node's page is not beside the list";
+        EXPECT_TRUE(waitFor([&] { return rowInView(last); })) << "the opened node's row is not in the list's view";
+        EXPECT_TRUE(shown(shownNamed(root, QStringLiteral("nodeList")),
+                          [&](QQuickItem* item) {
+                              return item->property("nodeNum").toDouble() == double(last) &&
+                                     item->property("selected").toBool();
+                          })
+                        .size() == 1)
+            << "the opened node's row is not the selected one";
         router.go(QStringLiteral("/nodes"));
         ASSERT_TRUE(waitFor([&] { return pageSettled(root) && shownNamed(root, QStringLiteral("nodeList")) == list; }));
     }
@@ -437,16 +465,30 @@ TEST(NodeScreens, ListSearchPageTracerouteFavouriteWriteAndMirrorDetail) {
                        [](QQuickItem* item) { return item->property("glyph").toString() == QStringLiteral("\ue872"); })
                      .isEmpty())
         << "the delete button has no delete icon";
+    // The question's "Удалить", apart from the page's own button.
+    const auto confirmButton = [&] {
+        return shown(window.contentItem(),
+                     [](QQuickItem* item) {
+                         return item->property("text").toString() == "Удалить" &&
+                                item->objectName() != QLatin1String("deleteNode") &&
+                                item->inherits("QQuickAbstractButton");
+                     })
+            .value(0);
+    };
+    // Esc closes the question and nothing is deleted.
+    click(window, deleteButton);
+    ASSERT_TRUE(waitFor([&] { return confirmButton() != nullptr; })) << "the question did not open";
+    settle();
+    // Esc reaches a popup through the focused window (Xvfb has no window manager to focus it).
+    window.requestActivate();
+    ASSERT_TRUE(waitFor([&] { return window.isActive(); }));
+    QTest::keyClick(&window, Qt::Key_Escape);
+    EXPECT_TRUE(waitFor([&] { return confirmButton() == nullptr; })) << "Esc did not close the question";
+    settle();
+    EXPECT_TRUE(NodesEnvironment::current()->node(victim).has_value()) << "deleted without a yes";
     click(window, deleteButton);
     QQuickItem* confirm = nullptr;
-    ASSERT_TRUE(waitFor([&] {
-        confirm = shown(window.contentItem(), [](QQuickItem* item) {
-                      return item->property("text").toString() == "Удалить" &&
-                             item->objectName() != QLatin1String("deleteNode") &&
-                             item->inherits("QQuickAbstractButton");
-                  }).value(0);
-        return confirm != nullptr;
-    })) << "the question did not open";
+    ASSERT_TRUE(waitFor([&] { return (confirm = confirmButton()) != nullptr; })) << "the question did not open";
     settle();
     click(window, confirm);
     ASSERT_TRUE(waitFor([&] { return !NodesEnvironment::current()->node(victim).has_value(); }))
@@ -454,6 +496,104 @@ TEST(NodeScreens, ListSearchPageTracerouteFavouriteWriteAndMirrorDetail) {
     EXPECT_TRUE(waitFor([&] { return shownNamed(root, QStringLiteral("nodeMissing")) != nullptr; }))
         << "the page does not say the node is gone";
     EXPECT_TRUE(waitFor([&] { return toasts.contains("Нода удалена"); })) << toasts.join(" | ").toStdString();
+
+    holdCurrentInstant(std::nullopt);
+}
+
+// The telemetry chart's values under the pointer: an opaque card that stays inside its own chart,
+// even at the chart's top right corner where it would otherwise spill over its neighbours.
+TEST(NodeScreens, TelemetryChartTooltipStaysInsideItsChartAndIsOpaque) {
+    if (qEnvironmentVariableIsEmpty("DISPLAY"))
+        GTEST_FAIL() << "the node screens are drawn on an X display: is Xvfb installed? (the GUI test main starts one)";
+
+    useTemporaryHome();
+    holdCurrentInstant(instantOf(QDateTime::fromSecsSinceEpoch(kRecorded + 300)));
+    FakeRadio radio(fixture_mesh::nodeCount);
+    fixture_mesh::shape(radio);
+    const quint32 reporter = radio.nodes.at(5).num();
+    FakeRadioServer server(radio);
+    ASSERT_TRUE(server.listen());
+    programrun::storeAppSettings(AppDatabase::documentsFolder(), {}, server.address(),
+                                 QStringLiteral("Фейковое радио"));
+
+    AppWindow app;
+    ASSERT_TRUE(app.show(QSize(1280, 960), {QStringLiteral("/nodes")}));
+    QQuickWindow& window = app.window;
+    QQuickItem* root = app.root();
+    ProviderContainer& providers = *appProviders();
+    AppRouter& router = ShellServices::current().router();
+    ASSERT_TRUE(waitFor([&] { return providers.radioProvider().state() == RadioState::ready; }));
+
+    // Ten device reports, every half hour.
+    constexpr int reports = 10;
+    for (int step = reports; step >= 1; --step) {
+        const quint32 at = kRecorded - quint32(step) * 1800u;
+        durazodaze::Telemetry telemetry;
+        telemetry.set_time(at);
+        durazodaze::DeviceMetrics* metrics = telemetry.mutable_device_metrics();
+        metrics->set_battery_level(quint32(40 + step * 3));
+        metrics->set_voltage(3.6f + float(step) * 0.02f);
+        metrics->set_channel_utilization(8.0f + float(step));
+        metrics->set_air_util_tx(1.0f + float(step % 3));
+        durazodaze::FromRadio frame;
+        durazodaze::MeshPacket* packet = frame.mutable_packet();
+        packet->set_from(reporter);
+        packet->set_to(FakeRadio::broadcast);
+        packet->set_id(radio.nextPacketId());
+        packet->set_rx_time(at);
+        packet->mutable_decoded()->set_portnum(durazodaze::TELEMETRY_APP);
+        packet->mutable_decoded()->set_payload(telemetry.SerializeAsString());
+        radio.sendFrame(frame);
+    }
+
+    ASSERT_TRUE(
+        router.push(QStringLiteral("/node/") + QString::number(reporter) + QStringLiteral("/telemetry/device")));
+    QQuickItem* page = nullptr;
+    ASSERT_TRUE(waitFor([&] {
+        page = currentPage(root);
+        return pageSettled(root) && page && router.location().contains(QStringLiteral("/telemetry/"));
+    }));
+    page->setProperty("period", 3);
+    // The first chart drawn, with every report in it.
+    QQuickItem* chart = nullptr;
+    ASSERT_TRUE(waitFor([&] {
+        const QList<QQuickItem*> charts =
+            shown(page, [](QQuickItem* item) { return item->inherits("TelemetryChart"); });
+        chart = charts.value(0);
+        return chart && page->property("period").toInt() == 3 && chart->height() > 100;
+    })) << "no chart drawn";
+    settle();
+    QQuickItem* tooltip = chart->findChild<QQuickItem*>(QStringLiteral("chartTooltip"));
+    ASSERT_NE(tooltip, nullptr);
+    EXPECT_FALSE(tooltip->isVisible()) << "a tooltip without the pointer";
+
+    // The pointer at the chart's top right corner, then in its middle.
+    for (const QPointF at : {QPointF(chart->width() - 3, 3), QPointF(chart->width() / 2, chart->height() / 2),
+                             QPointF(3, chart->height() - 3)}) {
+        scrollTo(window, chart);
+        const QRectF placed(chart->mapToScene(QPointF(0, 0)), QSizeF(chart->width(), chart->height()));
+        QTest::mouseMove(&window, chart->mapToScene(at).toPoint());
+        ASSERT_TRUE(waitFor([&] { return tooltip->isVisible() && tooltip->width() > 0; }))
+            << "no tooltip at " << at.x() << "," << at.y();
+        settle();
+        const QRectF tip(tooltip->mapToScene(QPointF(0, 0)), QSizeF(tooltip->width(), tooltip->height()));
+        EXPECT_TRUE(placed.contains(tip))
+            << "the tooltip leaves its chart at " << at.x() << "," << at.y() << ": tip (" << tip.x() << "," << tip.y()
+            << " " << tip.width() << "×" << tip.height() << ") chart (" << placed.x() << "," << placed.y() << " "
+            << placed.width() << "×" << placed.height() << ")";
+        // Opaque: its colour and every item up to the page draw at full strength.
+        EXPECT_EQ(tooltip->property("color").value<QColor>().alphaF(), 1.0);
+        for (QQuickItem* item = tooltip; item && item != page; item = item->parentItem())
+            EXPECT_EQ(item->opacity(), 1.0) << item->metaObject()->className();
+        // It lists the values under the pointer.
+        EXPECT_FALSE(
+            shown(tooltip,
+                  [](QQuickItem* item) { return item->property("text").toString().contains(QStringLiteral(": ")); })
+                .isEmpty())
+            << "the tooltip shows no value";
+    }
+    QTest::mouseMove(&window, QPoint(2, window.height() - 2));
+    EXPECT_TRUE(waitFor([&] { return !tooltip->isVisible(); })) << "the tooltip stays after the pointer left";
 
     holdCurrentInstant(std::nullopt);
 }
