@@ -481,6 +481,20 @@ TEST(ScreenTour, EveryRouteWideAndNarrowInEveryTheme) {
                     QTest::qWait(50);
                 }
 
+                // A node page, alone or beside the list, is drawn once its row has been read (not
+                // its loading state, which has a picture of its own).
+                QQuickItem* nodePage = spec.screen == QLatin1String("NodeDetailPage")
+                                           ? page
+                                           : page->findChild<QQuickItem*>(QStringLiteral("nodeDetailPage"));
+                if (nodePage) {
+                    ASSERT_TRUE(waitFor([&] {
+                        const QObject* facts = nodePage->property("facts").value<QObject*>();
+                        return facts && !facts->property("loading").toBool();
+                    })) << address.toStdString()
+                        << " stays loading";
+                    QTest::qWait(50);
+                }
+
                 // The telemetry page over the whole history, where the fixture's samples lie.
                 if (spec.screen == QLatin1String("TelemetryPage")) {
                     page->setProperty("period", 3);
@@ -696,6 +710,8 @@ TEST(ScreenTour, EveryRouteWideAndNarrowInEveryTheme) {
                     [held = release.get_future().share()](SqlConnection&) { held.wait(); });
                 ASSERT_TRUE(router.go(QStringLiteral("/node/") + QString::number(sampleNode)));
                 const bool loading = waitFor([&] { return pageSettled(root) && shownIn("nodeLoading"); });
+                // The spinner's arc is painted after it is first shown.
+                QTest::qWait(100);
                 if (loading) shoot(QStringLiteral("node_loading"));
                 release.set_value();
                 await(busy);

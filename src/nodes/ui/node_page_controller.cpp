@@ -80,7 +80,8 @@ void NodePageController::_watch() {
                 const QString shown = failureText(failure);
                 // The database's own words go to the journal, for the report.
                 if (NodesEnvironment* environment = NodesEnvironment::current(); environment && shown != _failure)
-                    environment->container().reportError(node_texts::nodeIdText(num) + QStringLiteral(": ") + shown +
+                    environment->container().reportError(node_texts::nodeIdText(num) + QStringLiteral(": ") +
+                                                         QString(shown).replace(QLatin1Char('\n'), QLatin1Char(' ')) +
                                                          QStringLiteral(" (") + errorText(failure) + QLatin1Char(')'));
                 _failure = shown;
                 _refresh();
@@ -90,34 +91,34 @@ void NodePageController::_watch() {
 }
 
 QString NodePageController::failureText(const std::exception_ptr& failure) {
-    QString reason = QStringLiteral("ошибка чтения базы данных");
+    QString reason = QStringLiteral("Ошибка чтения базы данных.");
     try {
         if (failure) std::rethrow_exception(failure);
     } catch (const SqlError& error) {
         switch (error.primaryCode()) {
             case SQLITE_BUSY:
             case SQLITE_LOCKED:
-                reason = QStringLiteral("база данных занята, попробуйте ещё раз");
+                reason = QStringLiteral("База данных занята, попробуйте ещё раз.");
                 break;
             case SQLITE_CORRUPT:
             case SQLITE_NOTADB:
-                reason = QStringLiteral("файл базы данных повреждён");
+                reason = QStringLiteral("Файл базы данных повреждён.");
                 break;
             case SQLITE_FULL:
-                reason = QStringLiteral("на диске не осталось места");
+                reason = QStringLiteral("На диске не осталось места.");
                 break;
             case SQLITE_PERM:
             case SQLITE_READONLY:
             case SQLITE_IOERR:
             case SQLITE_CANTOPEN:
-                reason = QStringLiteral("файл базы данных недоступен");
+                reason = QStringLiteral("Файл базы данных недоступен.");
                 break;
             default:
                 break;
         }
     } catch (...) {
     }
-    return QStringLiteral("Не удалось загрузить ноду: ") + reason;
+    return QStringLiteral("Не удалось загрузить ноду.\n") + reason;
 }
 
 QString NodePageController::mapSearchAddress(const QString& base, double latitude, double longitude) {

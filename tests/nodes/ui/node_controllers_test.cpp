@@ -155,14 +155,15 @@ TEST_F(NodeControllersTest, ThePageShowsItsReadFailingAndComingBack) {
     EXPECT_FALSE(page.exists());
     EXPECT_FALSE(page.loading());
     // The page says it in the user's words; the database's own text goes to the journal.
-    EXPECT_EQ(page.error(), "Не удалось загрузить ноду: ошибка чтения базы данных");
+    EXPECT_EQ(page.error(), "Не удалось загрузить ноду.\nОшибка чтения базы данных.");
     EXPECT_EQ(page.title(), "!33cc44dd");
     QStringList logged;
     for (const JournalLine& line : providers->journalProvider().lines())
         if (line.kind() == JournalKind::error && line.text().contains("Не удалось загрузить ноду"))
             logged.append(line.text());
     ASSERT_EQ(logged.size(), 1) << "one line for one failure: " << logged.join(" | ").toStdString();
-    EXPECT_TRUE(logged[0].startsWith("!33cc44dd: Не удалось загрузить ноду")) << logged[0].toStdString();
+    EXPECT_TRUE(logged[0].startsWith("!33cc44dd: Не удалось загрузить ноду. Ошибка чтения базы данных. ("))
+        << logged[0].toStdString();
     EXPECT_TRUE(logged[0].contains("nodes"))
         << "the database's text is not in the journal: " << logged[0].toStdString();
     rename("nodes_away", "nodes");
@@ -174,29 +175,29 @@ TEST_F(NodeControllersTest, ThePageShowsItsReadFailingAndComingBack) {
 // What the node page says when its row cannot be read: a reason in the user's words, never the
 // database's text.
 TEST(NodePageFailureText, TheReasonInTheUsersWords) {
-    const QString prefix = QStringLiteral("Не удалось загрузить ноду: ");
+    const QString prefix = QStringLiteral("Не удалось загрузить ноду.\n");
     const struct {
         std::exception_ptr failure;
         const char* reason;
     } cases[] = {
         {std::make_exception_ptr(SqlError(QStringLiteral("database is locked"), SQLITE_BUSY)),
-         "база данных занята, попробуйте ещё раз"},
+         "База данных занята, попробуйте ещё раз."},
         {std::make_exception_ptr(SqlError(QStringLiteral("database table is locked"), SQLITE_LOCKED_SHAREDCACHE)),
-         "база данных занята, попробуйте ещё раз"},
+         "База данных занята, попробуйте ещё раз."},
         {std::make_exception_ptr(SqlError(QStringLiteral("database disk image is malformed"), SQLITE_CORRUPT)),
-         "файл базы данных повреждён"},
+         "Файл базы данных повреждён."},
         {std::make_exception_ptr(SqlError(QStringLiteral("file is not a database"), SQLITE_NOTADB)),
-         "файл базы данных повреждён"},
+         "Файл базы данных повреждён."},
         {std::make_exception_ptr(SqlError(QStringLiteral("database or disk is full"), SQLITE_FULL)),
-         "на диске не осталось места"},
+         "На диске не осталось места."},
         {std::make_exception_ptr(SqlError(QStringLiteral("disk I/O error"), SQLITE_IOERR_READ)),
-         "файл базы данных недоступен"},
+         "Файл базы данных недоступен."},
         {std::make_exception_ptr(SqlError(QStringLiteral("unable to open database file"), SQLITE_CANTOPEN)),
-         "файл базы данных недоступен"},
+         "Файл базы данных недоступен."},
         {std::make_exception_ptr(SqlError(QStringLiteral("no such table: nodes"), SQLITE_ERROR)),
-         "ошибка чтения базы данных"},
-        {std::make_exception_ptr(std::runtime_error("SELECT failed")), "ошибка чтения базы данных"},
-        {std::make_exception_ptr(42), "ошибка чтения базы данных"},
+         "Ошибка чтения базы данных."},
+        {std::make_exception_ptr(std::runtime_error("SELECT failed")), "Ошибка чтения базы данных."},
+        {std::make_exception_ptr(42), "Ошибка чтения базы данных."},
     };
     for (const auto& [failure, reason] : cases)
         EXPECT_EQ(NodePageController::failureText(failure), prefix + QString::fromUtf8(reason)) << reason;
