@@ -4,7 +4,8 @@ import TarvoltMesh
 
 // The kit's icon button: a glyph of the icon font (`icon.name`) in a 40-pixel circle, with the
 // hover, press and focus states of the other buttons. `hint` is its tooltip and, unless set
-// otherwise, what a screen reader says.
+// otherwise, what a screen reader says. A button given a short text as its content instead and
+// made wider keeps these states in a pill.
 T.AbstractButton {
     id: control
 
@@ -49,7 +50,8 @@ T.AbstractButton {
         implicitHeight: 40
         Rectangle {
             anchors.centerIn: parent
-            width: 40
+            // A circle; a pill when the button is made wider for a short text.
+            width: Math.max(40, control.width)
             height: 40
             radius: 20
             color: control.tint

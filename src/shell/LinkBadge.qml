@@ -1,6 +1,4 @@
 import QtQuick
-import QtQuick.Controls
-import QtQuick.Layouts
 import TarvoltMesh
 
 // The link badge: the mirror's globe and the linked radio's short name, each in the colour of its
@@ -19,57 +17,35 @@ Item {
         spacing: 2
         anchors.verticalCenter: parent.verticalCenter
 
-        ToolButton {
+        IconButton {
             id: mirrorBadge
             objectName: "mirrorBadge"
             visible: LinkBadgeState.hasMirror
-            width: 40
-            height: 40
-            contentItem: Icon {
-                glyph: Icons.globe
-                size: 18
-                color: Kit.readableOn(LinkBadgeState.mirrorColor, Theme.surfaceContainer, 3.0)
-            }
-            background: Rectangle {
-                radius: 20
-                color: mirrorBadge.hovered || mirrorBadge.visualFocus ? Qt.alpha(Theme.onSurface, 0.08) : "transparent"
-                FocusRing { visible: mirrorBadge.visualFocus; radius: parent.radius; gap: 0 }
-            }
-            Accessible.role: Accessible.Button
-            Accessible.name: LinkBadgeState.mirrorTooltip
-            Loader {
-                active: mirrorBadge.hovered && LinkBadgeState.mirrorTooltip !== ""
-                sourceComponent: KitToolTip { parent: mirrorBadge; text: LinkBadgeState.mirrorTooltip; visible: true; delay: 500 }
-            }
+            icon.name: Icons.globe
+            glyphSize: 18
+            tint: Kit.readableOn(LinkBadgeState.mirrorColor, Theme.surfaceContainer, 3.0)
+            hint: LinkBadgeState.mirrorTooltip
             onClicked: LinkBadgeState.openMirror()
         }
 
-        ToolButton {
+        IconButton {
             id: radioBadge
             objectName: "radioBadge"
             visible: LinkBadgeState.shortName !== ""
-            height: 40
-            leftPadding: 8
-            rightPadding: 8
-            contentItem: Label {
+            implicitWidth: Math.max(40, radioName.implicitWidth + 16)
+            text: LinkBadgeState.shortName
+            tint: Kit.readableOn(LinkBadgeState.radioColor, Theme.surfaceContainer, 4.5)
+            hint: LinkBadgeState.radioTooltip
+            contentItem: Text {
+                id: radioName
                 objectName: "radioBadgeName"
-                text: LinkBadgeState.shortName
+                text: radioBadge.text
                 textFormat: Text.PlainText
                 font.pixelSize: Theme.labelLarge
                 font.weight: Font.DemiBold
-                color: Kit.readableOn(LinkBadgeState.radioColor, Theme.surfaceContainer, 4.5)
+                color: radioBadge.tint
+                horizontalAlignment: Text.AlignHCenter
                 verticalAlignment: Text.AlignVCenter
-            }
-            background: Rectangle {
-                radius: 8
-                color: radioBadge.hovered || radioBadge.visualFocus ? Qt.alpha(Theme.onSurface, 0.08) : "transparent"
-                FocusRing { visible: radioBadge.visualFocus; radius: parent.radius; gap: 0 }
-            }
-            Accessible.role: Accessible.Button
-            Accessible.name: LinkBadgeState.radioTooltip !== "" ? LinkBadgeState.radioTooltip : LinkBadgeState.shortName
-            Loader {
-                active: radioBadge.hovered && LinkBadgeState.radioTooltip !== ""
-                sourceComponent: KitToolTip { parent: radioBadge; text: LinkBadgeState.radioTooltip; visible: true; delay: 500 }
             }
             onClicked: LinkBadgeState.openRadio()
         }

@@ -35,14 +35,23 @@ Column {
         Column {
             id: body
             width: parent.width
+            // The rows that show: a Repeater among them takes no room and gets no divider.
+            readonly property var rows: {
+                implicitHeight
+                const shown = []
+                for (let i = 0; i < visibleChildren.length; ++i)
+                    if (visibleChildren[i].height > 0)
+                        shown.push(visibleChildren[i])
+                return shown
+            }
         }
 
         Repeater {
-            model: body.visibleChildren.length > 1 ? body.visibleChildren.length - 1 : 0
+            model: body.rows.length > 1 ? body.rows.length - 1 : 0
             Rectangle {
                 required property int index
                 x: 16
-                y: body.visibleChildren[index + 1].y
+                y: body.rows[index + 1] ? body.rows[index + 1].y : 0
                 width: parent.width - 16
                 height: 1
                 color: Theme.outlineVariant

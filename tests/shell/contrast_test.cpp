@@ -112,6 +112,9 @@ const std::vector<Pair>& kitPairs() {
         }
         list.push_back({"onSurfaceVariant on hovered bar", role(&Theme::onSurfaceVariant),
                         hovered(&Theme::bar, &Theme::onSurface), text});
+        // The progress bar's indicator on its track.
+        list.push_back(
+            {"primary on secondaryContainer", role(&Theme::primary), role(&Theme::secondaryContainer), large});
         // A message that mentions the user: its text, its author and its time.
         list.push_back({"onSurface on mentionBubble", role(&Theme::onSurface), role(&Theme::mentionBubble), text});
         list.push_back({"primary on mentionBubble", role(&Theme::primary), role(&Theme::mentionBubble), text});

@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QAccessible>
 #include <QDir>
 #include <QFontMetricsF>
 #include <QQmlEngine>
@@ -233,6 +234,98 @@ TEST_F(KitControls, KeyboardDrivesEveryControl) {
     EXPECT_EQ(root->property("segmentIndex").toInt(), 2);
     EXPECT_EQ(segments->property("currentIndex").toInt(), 2);
     EXPECT_TRUE(controlWarnings.isEmpty()) << controlWarnings.join('\n').toStdString();
+}
+
+const char* const kProgress = R"(
+import QtQuick
+import TarvoltMesh
+
+Rectangle {
+    color: Theme.surfaceContainerLow
+    Column {
+        x: 20
+        y: 20
+        spacing: 24
+        KitProgressBar { objectName: "determinate"; width: 200; from: 0; to: 50; value: 10; label: "Экспорт" }
+        KitProgressBar { objectName: "running"; width: 200; indeterminate: true; label: "Загрузка" }
+    }
+}
+)";
+
+TEST_F(KitControls, ProgressBarFillsOrRunsInThemeColours) {
+    Theme& theme = ShellServices::current().theme();
+    for (AppTheme choice : {AppTheme::light, AppTheme::dark, AppTheme::black}) {
+        theme.setChoice(choice);
+        QmlRender render(QSize(240, 100), [](QQmlEngine& engine) { registerAppQmlModules(engine); });
+        ASSERT_TRUE(render.loadText(kProgress)) << render.errors().toStdString();
+        render.window()->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(render.window(), 60000));
+        QQuickItem* bar = findItem(render.root(), "determinate");
+        QQuickItem* running = findItem(render.root(), "running");
+        ASSERT_NE(bar, nullptr);
+        ASSERT_NE(running, nullptr);
+
+        // The track and the indicator come from the theme, with rounded ends.
+        QQuickItem* track = findItem(bar, "progressTrack");
+        QQuickItem* indicator = findItem(bar, "progressIndicator");
+        ASSERT_NE(track, nullptr);
+        ASSERT_NE(indicator, nullptr);
+        EXPECT_EQ(track->property("color").value<QColor>(), theme.secondaryContainer());
+        EXPECT_EQ(indicator->property("color").value<QColor>(), theme.primary());
+        EXPECT_DOUBLE_EQ(track->property("radius").toDouble(), track->height() / 2);
+        EXPECT_DOUBLE_EQ(indicator->property("radius").toDouble(), indicator->height() / 2);
+
+        // Determinate: the indicator covers the part done (10 of 50) and follows the value.
+        EXPECT_NEAR(indicator->width(), 40, 0.5);
+        bar->setProperty("value", 50);
+        EXPECT_NEAR(indicator->width(), 200, 0.5);
+        bar->setProperty("value", 0);
+        EXPECT_FALSE(indicator->isVisible() && indicator->width() > 0) << "nothing done, nothing shown";
+        EXPECT_FALSE(findItem(bar, "progressSegment")->isVisible());
+
+        // Indeterminate: a segment runs along the track and stays inside it.
+        QQuickItem* segment = findItem(running, "progressSegment");
+        ASSERT_NE(segment, nullptr);
+        EXPECT_FALSE(findItem(running, "progressIndicator")->isVisible());
+        QList<double> starts;
+        for (int i = 0; i < 20 && starts.size() < 2; ++i) {
+            QTest::qWait(60);
+            if (!segment->isVisible()) continue;
+            EXPECT_GE(segment->x(), 0);
+            EXPECT_LE(segment->x() + segment->width(), running->width() + 0.5);
+            if (starts.isEmpty() || starts.last() != segment->x()) starts.append(segment->x());
+        }
+        EXPECT_EQ(starts.size(), 2) << "the segment does not move";
+        // Hidden, it stops.
+        running->setVisible(false);
+        const double phase = segment->property("phase").toDouble();
+        QTest::qWait(100);
+        EXPECT_EQ(segment->property("phase").toDouble(), phase);
+    }
+    EXPECT_TRUE(controlWarnings.isEmpty()) << controlWarnings.join('\n').toStdString();
+}
+
+// A screen reader hears a progress bar with what runs and how far it is.
+TEST_F(KitControls, ProgressBarSpeaksItsNameAndValue) {
+    QmlRender render(QSize(240, 100), [](QQmlEngine& engine) { registerAppQmlModules(engine); });
+    ASSERT_TRUE(render.loadText(kProgress)) << render.errors().toStdString();
+    render.window()->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(render.window(), 60000));
+    QQuickItem* bar = findItem(render.root(), "determinate");
+    ASSERT_NE(bar, nullptr);
+    QAccessibleInterface* face = QAccessible::queryAccessibleInterface(bar);
+    ASSERT_NE(face, nullptr);
+    EXPECT_EQ(face->role(), QAccessible::ProgressBar);
+    EXPECT_EQ(face->text(QAccessible::Name), "Экспорт");
+    // Qt Quick gives a progress bar no value to read: the part done is its description.
+    EXPECT_EQ(face->text(QAccessible::Description), "20 %");
+    bar->setProperty("value", 50);
+    EXPECT_EQ(face->text(QAccessible::Description), "100 %");
+    QAccessibleInterface* running = QAccessible::queryAccessibleInterface(findItem(render.root(), "running"));
+    ASSERT_NE(running, nullptr);
+    EXPECT_EQ(running->role(), QAccessible::ProgressBar);
+    EXPECT_EQ(running->text(QAccessible::Name), "Загрузка");
+    EXPECT_EQ(running->text(QAccessible::Description), "");
 }
 
 TEST(KitText, LongTitlesEndAfterAWholeWord) {

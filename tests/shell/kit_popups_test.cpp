@@ -330,6 +330,63 @@ TEST_F(KitPopups, SheetClosesWhenItsHandleIsPulledDown) {
     EXPECT_TRUE(popupWarnings.isEmpty()) << popupWarnings.join('\n').toStdString();
 }
 
+// A sheet that opens at a share of the window (long release notes) grows as far as it may when its
+// handle is pulled up, gives the growth back when pulled down, and still closes on a long pull down.
+TEST_F(KitPopups, SheetOpenedAtAShareGrowsWhenPulledUp) {
+    auto render = show();
+    ASSERT_TRUE(render);
+    QQuickWindow* window = render->window();
+    QObject* sheet = popup(*render, "kitSheet");
+    ASSERT_NE(sheet, nullptr);
+    sheet->setProperty("openRatio", 0.5);
+    sheet->setProperty("maxHeightRatio", 0.8);
+    QQuickItem* handle = findItem(itemOf(sheet, "background"), "sheetHandle");
+    ASSERT_NE(handle, nullptr);
+    const double windowHeight = window->height();
+
+    const auto pull = [&](int distance) {
+        const QPoint from = centre(handle);
+        QTest::mousePress(window, Qt::LeftButton, Qt::NoModifier, from);
+        const int steps = 10;
+        for (int step = 1; step <= steps; ++step)
+            QTest::mouseMove(window, from + QPoint(0, distance * step / steps), 16);
+        QTest::mouseRelease(window, Qt::LeftButton, Qt::NoModifier, from + QPoint(0, distance), 16);
+        return waitFor([&] { return sheet->property("dragOffset").toDouble() == 0 || closed(sheet); });
+    };
+    const auto openSheet = [&] {
+        QMetaObject::invokeMethod(sheet, "open");
+        return waitFor([&] { return opened(sheet) && sheet->property("position").toDouble() == 1.0; });
+    };
+    const auto height = [&] { return sheet->property("height").toDouble(); };
+    const auto top = [&] { return sheet->property("y").toDouble(); };
+
+    // Opens at half the window whatever its content, its top where its height says.
+    ASSERT_TRUE(openSheet());
+    EXPECT_DOUBLE_EQ(height(), windowHeight * 0.5);
+    EXPECT_DOUBLE_EQ(top(), windowHeight - height());
+
+    // A pull up grows it by as much; a further one stops at the largest share.
+    ASSERT_TRUE(pull(-60));
+    EXPECT_NEAR(height(), windowHeight * 0.5 + 60, 1);
+    EXPECT_NEAR(top(), windowHeight - height(), 0.5);
+    ASSERT_TRUE(pull(-400));
+    EXPECT_DOUBLE_EQ(height(), windowHeight * 0.8);
+    EXPECT_TRUE(opened(sheet));
+
+    // A pull down first gives the growth back; the sheet stays open.
+    ASSERT_TRUE(pull(100));
+    EXPECT_NEAR(height(), windowHeight * 0.8 - 100, 1);
+    EXPECT_TRUE(opened(sheet));
+
+    // A pull down further than the growth and the closing distance closes it; opened again it is
+    // back at half.
+    ASSERT_TRUE(pull(200));
+    EXPECT_TRUE(waitFor([&] { return closed(sheet); }));
+    ASSERT_TRUE(openSheet());
+    EXPECT_DOUBLE_EQ(height(), windowHeight * 0.5);
+    EXPECT_TRUE(popupWarnings.isEmpty()) << popupWarnings.join('\n').toStdString();
+}
+
 TEST_F(KitPopups, TextAreaWrapsAndTabLeavesIt) {
     auto render = show();
     ASSERT_TRUE(render);

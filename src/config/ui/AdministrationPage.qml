@@ -101,11 +101,12 @@ Page {
                 }
             }
 
-            ProgressBar {
+            KitProgressBar {
                 objectName: "progressBar"
                 visible: admin.busy
                 width: body.width
                 indeterminate: true
+                label: "Команда отправляется"
             }
         }
     }

@@ -82,11 +82,12 @@ Page {
                 }
             }
 
-            ProgressBar {
+            KitProgressBar {
                 objectName: "progressBar"
                 visible: backup.busy
                 width: body.width
                 indeterminate: true
+                label: backup.progress !== "" ? backup.progress : "Выполняется"
             }
             Label {
                 objectName: "progressLine"

@@ -1,6 +1,5 @@
 import QtQuick
 import QtQuick.Controls
-import QtQuick.Controls.Material
 import QtQuick.Layouts
 import TarvoltMesh
 import TarvoltMesh.Map
@@ -8,7 +7,7 @@ import TarvoltMesh.Config
 
 // The manual choice of the fixed position over the whole window: a map with a draggable pin and
 // zoom buttons, and the latitude, longitude and altitude fields. "Сохранить" gives the typed
-// position; the back button or Esc gives none.
+// position; the back arrow or Esc gives none.
 Popup {
     id: picker
 
@@ -52,32 +51,15 @@ Popup {
     contentItem: ColumnLayout {
         spacing: 0
 
-        ToolBar {
+        AppBar {
             Layout.fillWidth: true
-            Material.background: Theme.background
-            implicitHeight: 64
-            RowLayout {
-                anchors { fill: parent; leftMargin: 4; rightMargin: 8 }
-                ToolButton {
-                    objectName: "pickerBack"
-                    contentItem: Icon { glyph: Icons.arrowBack; color: Theme.onSurface }
-                    Accessible.name: "Назад"
-                    onClicked: picker.close()
-                }
-                Label {
-                    Layout.fillWidth: true
-                    text: "Установить вручную"
-                    textFormat: Text.PlainText
-                    elide: Text.ElideRight
-                    font.pixelSize: Theme.titleLarge
-                    color: Theme.onSurface
-                }
-                TextButton {
-                    objectName: "pickerSave"
-                    text: "Сохранить"
-                    onClicked: choice.save(latField.text, lonField.text, altField.text)
-                }
-                LinkBadge {}
+            title: "Установить вручную"
+            hasBack: true
+            backAction: () => picker.close()
+            TextButton {
+                objectName: "pickerSave"
+                text: "Сохранить"
+                onClicked: choice.save(latField.text, lonField.text, altField.text)
             }
         }
 

@@ -3,6 +3,7 @@ import QtQuick.Controls
 import TarvoltMesh
 
 // The report's journal tail over the whole screen, one line per row, built as the list scrolls.
+// The back arrow and Esc close it.
 Popup {
     id: view
 
@@ -15,6 +16,7 @@ Popup {
     height: parent ? parent.height : 0
     padding: 0
     modal: true
+    focus: true
     closePolicy: Popup.CloseOnEscape
 
     background: Rectangle { color: Theme.background }
@@ -34,6 +36,8 @@ Popup {
             width: parent.width
             height: view.height - bar.height
             clip: true
+            // The arrow keys scroll the journal from the start.
+            focus: true
             model: view.lines
             ScrollBar.vertical: ScrollBar {}
             // A long line wraps at its words; its further lines stand indented under the first.

@@ -78,7 +78,13 @@ Page {
                     visible: report.previewSpinner
                     width: parent.width
                     implicitHeight: 96
-                    BusyIndicator { anchors.centerIn: parent; running: parent.visible }
+                    BusySpinner {
+                        anchors.centerIn: parent
+                        width: 40
+                        height: 40
+                        running: parent.visible
+                        label: "Загрузка"
+                    }
                 }
                 TextEdit {
                     objectName: "reportFacts"
@@ -116,23 +122,27 @@ Page {
                 }
             }
 
-            LimitedField {
+            LimitedArea {
                 id: description
                 objectName: "reportDescription"
                 width: form.width
                 label: "Что случилось"
                 hint: "Что делали, что ожидали, что получилось"
                 limit: report.descriptionLimit
-                multiLine: true
             }
 
-            LimitedField {
-                id: contact
-                objectName: "reportContact"
+            Column {
                 width: form.width
-                label: "Контакт (необязательно)"
-                hint: "Telegram, почта — если нужен ответ"
-                limit: report.contactLimit
+                spacing: 4
+                KitTextField {
+                    id: contact
+                    objectName: "reportContactText"
+                    width: parent.width
+                    label: "Контакт (необязательно)"
+                    placeholderText: "Telegram, почта — если нужен ответ"
+                    maximumLength: report.contactLimit
+                }
+                Counter { count: contact.length; limit: report.contactLimit }
             }
 
             Label {
@@ -218,62 +228,53 @@ Page {
         lines: report.logLines
     }
 
-    // An outlined field that refuses text beyond its limit and shows a counter.
-    component LimitedField: Column {
+    // A multi-line field from three to eight lines high (then it scrolls) that refuses text beyond
+    // its limit and shows a counter.
+    component LimitedArea: Column {
         id: field
         property string label
         property string hint
         property int limit
-        property bool multiLine: false
         property alias text: area.text
         spacing: 4
 
-        Label {
-            text: field.label
-            font.pixelSize: Theme.labelLarge
-            color: Theme.onSurfaceVariant
-        }
-        Rectangle {
+        ScrollView {
+            id: scroller
             width: field.width
-            height: field.multiLine ? Math.min(Math.max(area.implicitHeight, 3 * area.lineHeight + 24), 8 * area.lineHeight + 24)
-                                    : area.implicitHeight
-            radius: Theme.fieldRadius
-            color: "transparent"
-            border.width: area.activeFocus ? 2 : 1
-            border.color: area.activeFocus ? Theme.primary : Theme.outline
-            ScrollView {
-                anchors.fill: parent
-                TextArea {
-                    id: area
-                    objectName: field.objectName + "Text"
-                    readonly property real lineHeight: fontMetrics.height
-                    placeholderText: field.hint
-                    wrapMode: field.multiLine ? TextEdit.Wrap : TextEdit.NoWrap
-                    textFormat: TextEdit.PlainText
-                    background: null
-                    leftPadding: 12
-                    rightPadding: 12
-                    topPadding: 12
-                    bottomPadding: 12
-                    Keys.onReturnPressed: event => { event.accepted = !field.multiLine }
-                    Keys.onEnterPressed: event => { event.accepted = !field.multiLine }
-                    // Input beyond the limit is refused.
-                    onTextChanged: {
-                        if (length > field.limit) {
-                            const position = cursorPosition
-                            text = text.substring(0, field.limit)
-                            cursorPosition = Math.min(position, length)
-                        }
+            height: Math.min(area.implicitHeight, area.topPadding + area.bottomPadding + 8 * area.lineHeight)
+            KitTextArea {
+                id: area
+                objectName: field.objectName + "Text"
+                readonly property real lineHeight: fontMetrics.height
+                label: field.label
+                placeholderText: field.hint
+                minimumLines: 3
+                textFormat: TextEdit.PlainText
+                // Input beyond the limit is refused.
+                onTextChanged: {
+                    if (length > field.limit) {
+                        const position = cursorPosition
+                        text = text.substring(0, field.limit)
+                        cursorPosition = Math.min(position, length)
                     }
-                    FontMetrics { id: fontMetrics; font: area.font }
                 }
+                FontMetrics { id: fontMetrics; font: area.font }
             }
         }
-        Label {
-            anchors.right: parent.right
-            text: area.length + "/" + field.limit
-            font.pixelSize: Theme.bodySmall
-            color: Theme.onSurfaceVariant
-        }
+        Counter { count: area.length; limit: field.limit }
+    }
+
+    // "typed/limit" under a field, at its end.
+    component Counter: Text {
+        property int count
+        property int limit
+        anchors.right: parent ? parent.right : undefined
+        rightPadding: 16
+        text: count + "/" + limit
+        textFormat: Text.PlainText
+        font.pixelSize: Theme.bodySmall
+        color: Theme.onSurfaceVariant
+        Accessible.role: Accessible.StaticText
+        Accessible.name: text
     }
 }

@@ -27,11 +27,17 @@ SettingsPageFrame {
         Column {
             width: dbCard.width
 
-            ProgressBar {
-                objectName: "dbLoading"
+            Item {
                 width: parent.width
+                height: 24
                 visible: vm.databases && !vm.databases.ready
-                indeterminate: true
+                KitProgressBar {
+                    objectName: "dbLoading"
+                    anchors.centerIn: parent
+                    width: parent.width - 32
+                    indeterminate: true
+                    label: "Загрузка"
+                }
             }
             MeshTile {
                 visible: vm.databases && vm.databases.ready && vm.databases.error !== ""
