@@ -108,7 +108,14 @@ TEST_F(MqttProgramTest, ARadioAskingForAProxyIsBridgedToTheBroker) {
     envelope.set_gateway_id("!0000beef");
     ASSERT_TRUE(broker.publish(QStringLiteral("msh/2/e/LongFast/!0000beef"),
                                QByteArray::fromStdString(envelope.SerializeAsString())));
-    EXPECT_TRUE(waitUntil([&] { return radioGot("msh/2/e/LongFast/!0000beef"); }));
+    EXPECT_TRUE(waitUntil([&] { return radioGot("msh/2/e/LongFast/!0000beef"); }))
+        << "proxy state " << int(proxy.state()) << ", sent to the radio " << proxy.sentToRadio() << ", dropped "
+        << proxy.dropped() << ", in flight " << proxy.inFlight() << "; journal:\n"
+        << [&] {
+               QStringList texts;
+               for (const JournalLine& line : p.journalProvider().lines()) texts.append(line.text());
+               return texts.join('\n').toStdString();
+           }();
 
     // The journal file has the proxy's lines without the channel names of the topics.
     ASSERT_TRUE(waitForFuture(p.journalFileProvider().flush()));

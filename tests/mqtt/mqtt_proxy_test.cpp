@@ -429,9 +429,10 @@ TEST_F(MqttProxyTest, AStoppedOrSupersededAttemptChangesNothing) {
     START_BROKER(broker);
     ScriptedBroker silent(std::nullopt);
     ASSERT_TRUE(silent.listen());
-    MqttClientLink::Options options;
-    options.connectTimeout = 1s;
-    make(options);
+    // The client's own connect timeout (real seconds) stays at its default: the attempts to the
+    // silent broker are dropped by the proxy, not timed out, and the one to the real broker must
+    // have time to finish however busy the machine is.
+    make();
 
     proxy->start(target(silent.port()), ownNode);
     ASSERT_TRUE(waitUntil([&] { return silent.connects() == 1; }));

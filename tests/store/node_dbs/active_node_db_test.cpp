@@ -10,8 +10,15 @@ class ActiveNodeDbTest : public NodeDbsFixture {
 protected:
     void SetUp() override {
         NodeDbsFixture::SetUp();
+        // Far longer than any test: a replaced handle stays open until a test asks otherwise.
+        make(std::chrono::minutes(10));
+    }
+
+    // A new ActiveNodeDb whose replaced handles close `closeDelay` after they were replaced.
+    void make(std::chrono::milliseconds closeDelay) {
+        active.reset();
         ActiveNodeDb::Options options;
-        options.closeDelay = std::chrono::milliseconds(30);
+        options.closeDelay = closeDelay;
         options.open = [](const QString& path, AppDatabase* appDb) {
             return std::make_unique<AppDatabase>(std::make_unique<Database>(fastOptions(path)), appDb);
         };
@@ -62,7 +69,7 @@ TEST_F(ActiveNodeDbTest, PrepareJournalsAFailureAndUsesNodeZero) {
     EXPECT_TRUE(journal.first().startsWith("error Базы нод: ")) << journal.first().toStdString();
 }
 
-TEST_F(ActiveNodeDbTest, SwitchMovesTheNumberToTheFrontAndClosesTheOldHandleLater) {
+TEST_F(ActiveNodeDbTest, SwitchMovesTheNumberToTheFrontAndKeepsTheOldHandleOpenMeanwhile) {
     setSetting(SettingKeys::dbNodes, "[0]");
     AppDatabase& first = active->database();
     awaitResult(first.run([](SqlConnection& c) { c.exec("INSERT INTO nodes (num) VALUES (1)"); }));
@@ -74,17 +81,33 @@ TEST_F(ActiveNodeDbTest, SwitchMovesTheNumberToTheFrontAndClosesTheOldHandleLate
     EXPECT_EQ(journal, QStringList({"app База ноды !0000002a"}));
     EXPECT_EQ(active->database().path(), dir + "/node_42.sqlite");
 
-    // The replaced handle still serves work started on it, then closes.
+    // Until its delay has passed, the replaced handle still serves work started on it.
     EXPECT_EQ(active->closingCount(), 1);
     EXPECT_EQ(
         awaitResult(first.run([](SqlConnection& c) { return c.queryValue("SELECT COUNT(*) FROM nodes").toInt(); })), 1);
-    EXPECT_TRUE(waitFor([&] { return active->closingCount() == 0; }));
 
     // The same number again: stored, nothing journalled, nothing replaced.
     awaitResult(active->switchTo(42));
     EXPECT_EQ(journal.size(), 1);
     EXPECT_EQ(changes.size(), 1);
-    EXPECT_EQ(active->closingCount(), 0);
+    EXPECT_EQ(active->closingCount(), 1);
+}
+
+TEST_F(ActiveNodeDbTest, AReplacedHandleClosesAfterItsDelayOnceTheWorkQueuedOnItIsDone) {
+    make(std::chrono::milliseconds(1));
+    setSetting(SettingKeys::dbNodes, "[0]");
+    AppDatabase& first = active->database();
+    // Work queued on the handle before the switch, finished after it.
+    const QFuture<int> queued = first.run([](SqlConnection& c) {
+        c.exec("INSERT INTO nodes (num) VALUES (1)");
+        return c.queryValue("SELECT COUNT(*) FROM nodes").toInt();
+    });
+
+    awaitResult(active->switchTo(0x2a));
+    EXPECT_EQ(awaitResult(queued), 1);
+    EXPECT_TRUE(waitFor([&] { return active->closingCount() == 0; }));
+    EXPECT_EQ(active->number(), 42u);
+    EXPECT_EQ(active->database().path(), dir + "/node_42.sqlite");
 }
 
 TEST_F(ActiveNodeDbTest, SwitchKeepsFiveDatabasesAndDeletesTheDropped) {

@@ -205,9 +205,10 @@ TEST_F(ConfigScreens, AFixedPositionIsSetByHandAndRemovedAfterTheQuestion) {
     }));
     click(toggle);
     QQuickItem* manual = nullptr;
+    // The button is shown with the switch but takes clicks only once the radio can take commands.
     ASSERT_TRUE(waitFor([&] {
         manual = findItem(page, QStringLiteral("fixedManual"));
-        return manual && manual->isVisible();
+        return manual && manual->isVisible() && manual->isEnabled();
     }));
     click(manual);
     QQuickItem* lat = nullptr;
