@@ -49,12 +49,11 @@ struct KnownGap {
     const char* owner;
 };
 constexpr KnownGap kKnownGaps[] = {
-    {"Чат", "page tab", "layered pane / Чат", "chat screens: the list's and the conversation's pages have no title"},
     {"Ноды", "page tab", "Ноды (", "node screens: the node pane beside the list has no title"},
     {"Карта", "page tab", "Tarvolt Mesh / layered pane", "map screen: the map page has no title"},
 };
 // Message texts of the conversation are not in the tree yet (chat screens).
-constexpr bool kMessageTextGap = true;
+constexpr bool kMessageTextGap = false;
 
 int knownGap(const QString& tab, const QJsonObject& node) {
     for (int gap = 0; gap < int(std::size(kKnownGaps)); ++gap) {
@@ -209,6 +208,30 @@ void runOnOwnBus() {
         EXPECT_TRUE(readable) << "the message text is not in the accessibility tree; shown:\n"
                               << compact(probe.ask({{"cmd", "dump"}}).value("nodes")).toStdString();
     EXPECT_FALSE(kMessageTextGap && readable) << "message texts are readable now: clear kMessageTextGap";
+
+    // The open conversation: its bar's buttons, the messages, the composer and its buttons.
+    {
+        const QJsonObject tree = probe.ask({{"cmd", "walk"}});
+        ASSERT_FALSE(tree.contains("error")) << compact(tree).toStdString();
+        QStringList unnamed;
+        for (const QJsonValue& node : tree.value("unnamed").toArray()) {
+            const int gap = knownGap(tabs[0], node.toObject());
+            if (gap >= 0)
+                gapsSeen.insert(gap);
+            else
+                unnamed.append(compact(node));
+        }
+        EXPECT_TRUE(unnamed.isEmpty()) << unnamed.size() << " controls of the conversation without a role or a name:\n"
+                                       << unnamed.join('\n').toStdString();
+        QStringList names;
+        for (const QJsonValue& node : tree.value("interactive").toArray())
+            names.append(node.toObject().value("role").toString() + ": " + node.toObject().value("name").toString());
+        for (const char* control : {"push button: Поиск", "push button: Отправить", "push button: Сжатие GlyphZip",
+                                    "page tab: LongFast"})
+            EXPECT_TRUE(names.contains(QString::fromUtf8(control)))
+                << control << " is not in the tree; controls there:\n"
+                << names.join('\n').toStdString();
+    }
 
     // Each known gap still occurs; one that no longer does is taken off the list.
     for (int gap = 0; gap < int(std::size(kKnownGaps)); ++gap) {

@@ -1,14 +1,12 @@
 import QtQuick
-import QtQuick.Controls
-import QtQuick.Controls.Material
 import TarvoltMesh
 
 // A question over the window, made when asked and gone when answered: a title, a text and its
-// buttons ({ text, answer, filled, danger }). Closing it any other way answers `dismissed`.
-Dialog {
+// buttons ({ text, answer, filled, danger }). Closing it any other way (Esc, a press outside)
+// answers `dismissed`.
+KitDialog {
     id: dialog
 
-    property string text
     property var buttons: []
     property int dismissed: 0
     signal answered(int answer)
@@ -22,30 +20,15 @@ Dialog {
         close()
     }
 
-    parent: Overlay.overlay
-    anchors.centerIn: parent
-    modal: true
-    contentWidth: Math.min(360, parent ? parent.width - 96 : 360)
-
-    contentItem: Label {
-        text: dialog.text
-        textFormat: Text.PlainText
-        wrapMode: Text.Wrap
-        font.pixelSize: Theme.bodyMedium
-        color: Theme.onSurfaceVariant
-    }
-
-    footer: DialogFooter {
-        Repeater {
-            model: dialog.buttons
-            delegate: KitButton {
-                required property var modelData
-                objectName: "dialogButton"
-                text: modelData.text
-                variant: modelData.filled ? "filled" : "text"
-                danger: !!modelData.danger
-                onClicked: dialog._answer(modelData.answer)
-            }
+    actions: Repeater {
+        model: dialog.buttons
+        delegate: KitButton {
+            required property var modelData
+            objectName: "dialogButton"
+            text: modelData.text
+            variant: modelData.filled ? "filled" : "text"
+            danger: !!modelData.danger
+            onClicked: dialog._answer(modelData.answer)
         }
     }
 

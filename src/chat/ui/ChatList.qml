@@ -18,8 +18,10 @@ Page {
     readonly property int channelCount: channels ? channels.count : 0
     readonly property int directCount: conversations ? conversations.count : 0
 
+    // What a screen reader calls the pane.
+    title: "Чат"
     background: Rectangle { color: Theme.background }
-    header: AppBar { title: "Чат" }
+    header: AppBar { title: pane.title }
 
     BusySpinner {
         anchors.centerIn: parent

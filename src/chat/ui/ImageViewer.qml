@@ -293,40 +293,41 @@ Popup {
 
     Component {
         id: reportQuestion
-        Dialog {
+        KitDialog {
             id: dialog
             objectName: "reportDialog"
-            parent: Overlay.overlay
-            anchors.centerIn: parent
-            modal: true
             title: "Пожаловаться на картинку?"
-            contentWidth: 320
-            property bool sent: false
             KitTextField {
                 id: reason
                 objectName: "reportReason"
-                width: 320
+                width: parent ? parent.width : 320
                 placeholderText: "Что не так (необязательно)"
                 maximumLength: 200
                 helperText: reason.length + " / 200"
+                // Enter sends the report, as its button does.
+                Keys.onReturnPressed: dialog.send()
+                Keys.onEnterPressed: dialog.send()
             }
-            footer: DialogFooter {
+            actions: [
                 TextButton {
+                    objectName: "reportCancel"
                     text: "Отмена"
                     onClicked: dialog.close()
-                }
+                },
                 TextButton {
                     objectName: "reportConfirm"
                     text: "Пожаловаться"
-                    onClicked: {
-                        if (viewer.address !== "") {
-                            viewer.busy = true
-                            ChatMedia.report(viewer.address, reason.text)
-                        }
-                        dialog.close()
-                    }
+                    onClicked: dialog.send()
                 }
+            ]
+            function send() {
+                if (viewer.address !== "") {
+                    viewer.busy = true
+                    ChatMedia.report(viewer.address, reason.text)
+                }
+                dialog.close()
             }
+            onOpened: reason.forceActiveFocus()
             onClosed: destroy()
         }
     }
