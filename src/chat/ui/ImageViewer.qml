@@ -268,13 +268,15 @@ Popup {
         }
     }
 
-    // The questions before a report and a delete, made when asked.
+    // The questions before a report and a delete, made when asked. They stand in the viewer's
+    // overlay: made under a popup, a dialog finds no window of its own.
     Component {
         id: deleteQuestion
         ChatDialog {}
     }
     function askDelete() {
         const dialog = deleteQuestion.createObject(viewer, {
+            parent: viewer.parent,
             objectName: "deleteDialog",
             title: "Удалить картинку?",
             text: "Ссылка в отправленных сообщениях перестанет открываться.",
@@ -332,6 +334,6 @@ Popup {
         }
     }
     function askReport() {
-        reportQuestion.createObject(viewer).open()
+        reportQuestion.createObject(viewer, { parent: viewer.parent }).open()
     }
 }
