@@ -226,8 +226,8 @@ void runOnOwnBus() {
         QStringList names;
         for (const QJsonValue& node : tree.value("interactive").toArray())
             names.append(node.toObject().value("role").toString() + ": " + node.toObject().value("name").toString());
-        for (const char* control : {"push button: Поиск", "push button: Отправить", "push button: Сжатие GlyphZip",
-                                    "page tab: LongFast"})
+        for (const char* control :
+             {"push button: Поиск", "push button: Отправить", "push button: Сжатие GlyphZip", "page tab: LongFast"})
             EXPECT_TRUE(names.contains(QString::fromUtf8(control)))
                 << control << " is not in the tree; controls there:\n"
                 << names.join('\n').toStdString();

@@ -20,15 +20,35 @@ KitDialog {
         close()
     }
 
-    actions: Repeater {
-        model: dialog.buttons
-        delegate: KitButton {
-            required property var modelData
-            objectName: "dialogButton"
-            text: modelData.text
-            variant: modelData.filled ? "filled" : "text"
-            danger: !!modelData.danger
-            onClicked: dialog._answer(modelData.answer)
+    // The buttons in one row at the end; stacked at the end when the row would not fit, the
+    // last (the confirming one) on top.
+    actions: Grid {
+        id: buttonGrid
+        readonly property real rowWidth: {
+            let total = 0
+            let count = 0
+            for (let i = 0; i < children.length; ++i) {
+                if (children[i].objectName === "dialogButton") {
+                    total += children[i].implicitWidth
+                    ++count
+                }
+            }
+            return total + Math.max(0, count - 1) * spacing
+        }
+        readonly property bool stacked: rowWidth > dialog.width - 48
+        columns: stacked ? 1 : Math.max(1, dialog.buttons.length)
+        spacing: 8
+        horizontalItemAlignment: Grid.AlignRight
+        Repeater {
+            model: buttonGrid.stacked ? Array.from(dialog.buttons).reverse() : dialog.buttons
+            delegate: KitButton {
+                required property var modelData
+                objectName: "dialogButton"
+                text: modelData.text
+                variant: modelData.filled ? "filled" : "text"
+                danger: !!modelData.danger
+                onClicked: dialog._answer(modelData.answer)
+            }
         }
     }
 

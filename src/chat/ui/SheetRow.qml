@@ -25,25 +25,30 @@ T.ItemDelegate {
     Keys.onReturnPressed: control.clicked()
     Keys.onEnterPressed: control.clicked()
 
-    contentItem: Column {
-        spacing: 0
-        Label {
+    // The text stands in the middle of the row, one line or two.
+    contentItem: Item {
+        Column {
+            anchors.verticalCenter: parent.verticalCenter
             width: parent.width
-            text: control.text
-            textFormat: Text.PlainText
-            elide: Text.ElideRight
-            font.pixelSize: control.detail !== "" ? Theme.bodyMedium : Theme.bodyLarge
-            color: Theme.onSurface
-        }
-        Label {
-            visible: control.detail !== ""
-            width: parent.width
-            text: control.detail
-            textFormat: Text.PlainText
-            elide: Text.ElideRight
-            font.family: control.monospaceDetail ? "monospace" : font.family
-            font.pixelSize: Theme.bodySmall
-            color: Theme.onSurfaceVariant
+            spacing: 0
+            Label {
+                width: parent.width
+                text: control.text
+                textFormat: Text.PlainText
+                elide: Text.ElideRight
+                font.pixelSize: control.detail !== "" ? Theme.bodyMedium : Theme.bodyLarge
+                color: Theme.onSurface
+            }
+            Label {
+                visible: control.detail !== ""
+                width: parent.width
+                text: control.detail
+                textFormat: Text.PlainText
+                elide: Text.ElideRight
+                font.family: control.monospaceDetail ? "monospace" : font.family
+                font.pixelSize: Theme.bodySmall
+                color: Theme.onSurfaceVariant
+            }
         }
     }
 

@@ -499,7 +499,8 @@ QStringList tabRound(QQuickWindow& window, QObject* popup, int presses) {
         QTest::keyClick(&window, Qt::Key_Tab);
         if (!holdsFocus(window, popup)) {
             ADD_FAILURE() << "Tab left " << popup->objectName().toStdString() << " for "
-                          << (window.activeFocusItem() ? window.activeFocusItem()->metaObject()->className() : "nothing");
+                          << (window.activeFocusItem() ? window.activeFocusItem()->metaObject()->className()
+                                                       : "nothing");
             break;
         }
         QQuickItem* focused = window.activeFocusItem();
@@ -542,6 +543,9 @@ TEST(ChatFeedScreens, SheetsAndDialogsByKeyboardAndHandle) {
         GTEST_FAIL() << "the chat screens are drawn on an X display: is Xvfb installed? (the GUI test main starts one)";
     useTemporaryHome();
     FeedRig rig;
+    // A Services channel: the question before a ping offers three answers.
+    rig.radio.channels[3].set_role(durazodaze::Channel_Role_SECONDARY);
+    rig.radio.channels[3].mutable_settings()->set_name("Services");
     ASSERT_TRUE(rig.start(QSize(1280, 720)));
     QQuickWindow& window = rig.window();
     ASSERT_TRUE(rig.router().go(QStringLiteral("/chat/longfast")));
@@ -573,7 +577,8 @@ TEST(ChatFeedScreens, SheetsAndDialogsByKeyboardAndHandle) {
     QObject* menu = nullptr;
     const auto openMenu = [&] {
         QTest::mouseClick(&window, Qt::RightButton, Qt::NoModifier, centreOf(text));
-        return waitFor([&] { return (menu = openPopupNamed(rig.root(), QStringLiteral("messageMenu"))) && fullyOpen(menu); });
+        return waitFor(
+            [&] { return (menu = openPopupNamed(rig.root(), QStringLiteral("messageMenu"))) && fullyOpen(menu); });
     };
     ASSERT_TRUE(openMenu());
     const QStringList round = tabRound(window, menu, 24);
@@ -603,7 +608,8 @@ TEST(ChatFeedScreens, SheetsAndDialogsByKeyboardAndHandle) {
     ASSERT_NE(more, nullptr);
     clickAt(window, more);
     QObject* picker = nullptr;
-    ASSERT_TRUE(waitFor([&] { return (picker = openPopupNamed(rig.root(), QStringLiteral("emojiPicker"))) && fullyOpen(picker); }));
+    ASSERT_TRUE(waitFor(
+        [&] { return (picker = openPopupNamed(rig.root(), QStringLiteral("emojiPicker"))) && fullyOpen(picker); }));
     tabRound(window, picker, 12);
     pullHandle(window, picker, 140);
     EXPECT_TRUE(waitFor([&] { return !picker->property("visible").toBool(); }));
@@ -635,6 +641,34 @@ TEST(ChatFeedScreens, SheetsAndDialogsByKeyboardAndHandle) {
     ASSERT_TRUE(rig.router().go(QStringLiteral("/chat/longfast")));
     feed = rig.feedOf(QStringLiteral("longfast"));
     ASSERT_NE(feed, nullptr);
+
+    // The question before a ping in the primary channel: its three buttons stand inside it,
+    // Tab stays among them, Esc dismisses it and leaves the text unsent.
+    QQuickItem* composer = shown(feed, QStringLiteral("composerField")).value(0);
+    ASSERT_NE(composer, nullptr);
+    composer->setProperty("text", QStringLiteral("ping"));
+    composer->forceActiveFocus();
+    holdActive(window);
+    QTest::keyClick(&window, Qt::Key_Return);
+    QPointer<QObject> ping;
+    ASSERT_TRUE(waitFor([&] {
+        ping = feed->findChild<QObject*>(QStringLiteral("pingDialog"));
+        return ping && ping->property("opened").toBool() && ping->property("opacity").toDouble() == 1.0;
+    }));
+    QQuickItem* pingFrame = popupItemOf(ping);
+    const QRectF frameBox = pingFrame->mapRectToScene(QRectF(0, 0, pingFrame->width(), pingFrame->height()));
+    const QList<QQuickItem*> answers = shown(pingFrame, QStringLiteral("dialogButton"));
+    EXPECT_EQ(answers.size(), 3);
+    for (QQuickItem* answer : answers)
+        EXPECT_TRUE(frameBox.contains(answer->mapRectToScene(QRectF(0, 0, answer->width(), answer->height()))))
+            << answer->property("text").toString().toStdString() << " stands outside the question";
+    const QStringList pingRound = tabRound(window, ping, 5);
+    EXPECT_EQ(pingRound.count(QStringLiteral("dialogButton")), pingRound.size()) << pingRound.join(' ').toStdString();
+    QTest::keyClick(&window, Qt::Key_Escape);
+    EXPECT_TRUE(waitFor([&] { return ping.isNull(); }));
+    EXPECT_EQ(composer->property("text").toString(), QStringLiteral("ping"));
+    composer->setProperty("text", QString());
+
     QObject* viewer = feed->findChild<QObject*>(QStringLiteral("imageViewer"));
     ASSERT_NE(viewer, nullptr);
     for (const int key : {Qt::Key_Escape, Qt::Key_Return}) {
