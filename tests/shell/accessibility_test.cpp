@@ -209,10 +209,11 @@ void runOnOwnBus() {
                               << compact(probe.ask({{"cmd", "dump"}}).value("nodes")).toStdString();
     EXPECT_FALSE(kMessageTextGap && readable) << "message texts are readable now: clear kMessageTextGap";
 
-    // The open conversation: its bar's buttons, the messages, the composer and its buttons.
-    {
+    // The tree where the program stands now: every control named (or a known gap); the role and
+    // name of each.
+    const auto walkHere = [&](const char* where) {
         const QJsonObject tree = probe.ask({{"cmd", "walk"}});
-        ASSERT_FALSE(tree.contains("error")) << compact(tree).toStdString();
+        EXPECT_FALSE(tree.contains("error")) << compact(tree).toStdString();
         QStringList unnamed;
         for (const QJsonValue& node : tree.value("unnamed").toArray()) {
             const int gap = knownGap(tabs[0], node.toObject());
@@ -221,17 +222,41 @@ void runOnOwnBus() {
             else
                 unnamed.append(compact(node));
         }
-        EXPECT_TRUE(unnamed.isEmpty()) << unnamed.size() << " controls of the conversation without a role or a name:\n"
+        EXPECT_TRUE(unnamed.isEmpty()) << unnamed.size() << " controls of " << where << " without a role or a name:\n"
                                        << unnamed.join('\n').toStdString();
         QStringList names;
         for (const QJsonValue& node : tree.value("interactive").toArray())
             names.append(node.toObject().value("role").toString() + ": " + node.toObject().value("name").toString());
-        for (const char* control :
-             {"push button: Поиск", "push button: Отправить", "push button: Сжатие GlyphZip", "page tab: LongFast"})
-            EXPECT_TRUE(names.contains(QString::fromUtf8(control)))
-                << control << " is not in the tree; controls there:\n"
-                << names.join('\n').toStdString();
-    }
+        return names;
+    };
+
+    // The open conversation: its bar's buttons, the composer and its buttons.
+    QStringList names = walkHere("the conversation");
+    for (const char* control :
+         {"push button: Поиск", "push button: Отправить", "push button: Сжатие GlyphZip", "page tab: LongFast"})
+        EXPECT_TRUE(names.contains(QString::fromUtf8(control))) << control << " is not in the tree; controls there:\n"
+                                                                << names.join('\n').toStdString();
+
+    // The message's menu: its entries named, its handle a button "Закрыть" that closes it.
+    QQuickItem* bubble = nullptr;
+    for (QQuickItem* item : shown(currentPage(root), QStringLiteral("bubbleText")))
+        if (item->property("source").toString() == text) bubble = item;
+    ASSERT_NE(bubble, nullptr);
+    QTest::mouseClick(&app.window, Qt::RightButton, Qt::NoModifier, centreOf(bubble));
+    QObject* menu = nullptr;
+    ASSERT_TRUE(waitFor([&] {
+        for (QObject* popup : root->findChildren<QObject*>(QStringLiteral("messageMenu")))
+            if (popup->property("opened").toBool()) menu = popup;
+        return menu != nullptr;
+    }));
+    names = walkHere("the message menu");
+    for (const char* control : {"push button: Закрыть", "push button: Ответить", "push button: Копировать текст"})
+        EXPECT_TRUE(names.contains(QString::fromUtf8(control))) << control << " is not in the tree; controls there:\n"
+                                                                << names.join('\n').toStdString();
+    const QJsonObject closed = probe.ask({{"cmd", "press"}, {"name", "Закрыть"}, {"role", "push button"}});
+    EXPECT_TRUE(closed.value("ok").toBool()) << compact(closed).toStdString();
+    EXPECT_TRUE(waitFor([&] { return !menu->property("visible").toBool(); }))
+        << "the menu's handle did not close it through its action";
 
     // Each known gap still occurs; one that no longer does is taken off the list.
     for (int gap = 0; gap < int(std::size(kKnownGaps)); ++gap) {

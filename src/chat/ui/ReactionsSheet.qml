@@ -140,7 +140,7 @@ KitSheet {
                     boundsBehavior: Flickable.StopAtBounds
                     ScrollBar.vertical: ScrollBar {}
                     footer: Item { width: 1; height: 16 }
-                    delegate: T.ItemDelegate {
+                    delegate: T.AbstractButton {
                         id: reactionRow
                         required property var modelData
                         objectName: "reactionRow"

@@ -5,8 +5,9 @@ import TarvoltMesh
 import TarvoltMesh.Chat
 
 // One entry of a bottom sheet's list: an icon, its text and, below, an optional second line;
-// hover, press and keyboard focus drawn in the theme's tones.
-T.ItemDelegate {
+// hover, press and keyboard focus drawn in the theme's tones. A button to screen readers (an
+// item delegate would say "list item", whatever role it is given).
+T.AbstractButton {
     id: control
 
     property string glyph
