@@ -232,7 +232,9 @@ TEST(ChatFeedScreens, LockKeyMismatchBarAndFilterMenu) {
     ASSERT_NE(title, nullptr);
     EXPECT_LT(lock->mapToScene(QPointF(lock->width(), 0)).x(), title->mapToScene(QPointF(0, 0)).x())
         << "the lock is not before the title";
-    EXPECT_EQ(lock->property("hint").toString(), QStringLiteral("Зашифровано"));
+    // The node's key reaches the conversation a moment after the lock shows.
+    EXPECT_TRUE(waitFor([&] { return lock->property("hint").toString() == QStringLiteral("Зашифровано"); }))
+        << lock->property("hint").toString().toStdString();
     EXPECT_TRUE(shown(feed, QStringLiteral("keyMismatchBar")).isEmpty());
 
     // The filter's button: the count of hidden messages on it, its menu's entries.
@@ -307,13 +309,13 @@ TEST(ChatFeedScreens, LockKeyMismatchBarAndFilterMenu) {
               QStringLiteral("Возникла проблема с открытым ключом этого контакта."));
     QQuickItem* details = findItem(bar, QStringLiteral("keyMismatchDetails"));
     EXPECT_EQ(details->property("text").toString(), QStringLiteral("Подробности..."));
-    EXPECT_FALSE(shown(feed, QStringLiteral("composerField")).isEmpty()) << "writing goes on";
+    EXPECT_TRUE(waitFor([&] { return !shown(feed, QStringLiteral("composerField")).isEmpty(); })) << "writing goes on";
 
     // The key gone: the lock opens, "Не зашифровано", and the notice replaces the composer.
     rig.updateNodes(QStringLiteral("UPDATE nodes SET public_key = NULL, new_public_key = NULL WHERE num = ?"), {peer});
     EXPECT_TRUE(waitFor([&] { return lock->property("hint").toString() == QStringLiteral("Не зашифровано"); }));
     EXPECT_TRUE(waitFor([&] { return !shown(feed, QStringLiteral("chatNotice")).isEmpty(); }));
-    EXPECT_TRUE(shown(feed, QStringLiteral("keyMismatchBar")).isEmpty());
+    EXPECT_TRUE(waitFor([&] { return shown(feed, QStringLiteral("keyMismatchBar")).isEmpty(); }));
 
     rig.updateNodes(QStringLiteral("UPDATE nodes SET public_key = ?, new_public_key = ? WHERE num = ?"),
                     {QByteArray(32, '\x5'), QByteArray(32, '\x6'), peer});
