@@ -3,6 +3,8 @@
 // the five sections has its role and a name; a message text can be read; the tabs and
 // "Подключить" work through their accessibility action. The tree is read by a small Python
 // program over pyatspi (tests/shell/a11y_probe.py) while the program runs here.
+#include <array>
+
 #include "app/provider_container.h"
 #include "core/radio/radio_session.h"
 #include "fake_radio/fake_radio.h"
@@ -16,6 +18,8 @@
 #include "support/test_home.h"
 
 #include <gtest/gtest.h>
+
+#include <array>
 
 #include <QCoreApplication>
 #include <QDBusConnection>
@@ -48,11 +52,10 @@ struct KnownGap {
     const char* under;  // a part of the item's path of names
     const char* owner;
 };
-constexpr KnownGap kKnownGaps[] = {
-    {"Чат", "page tab", "layered pane / Чат", "chat screens: the list's and the conversation's pages have no title"},
-};
+// None known today.
+constexpr std::array<KnownGap, 0> kKnownGaps{};
 // Message texts of the conversation are not in the tree yet (chat screens).
-constexpr bool kMessageTextGap = true;
+constexpr bool kMessageTextGap = false;
 
 int knownGap(const QString& tab, const QJsonObject& node) {
     for (int gap = 0; gap < int(std::size(kKnownGaps)); ++gap) {
@@ -207,6 +210,55 @@ void runOnOwnBus() {
         EXPECT_TRUE(readable) << "the message text is not in the accessibility tree; shown:\n"
                               << compact(probe.ask({{"cmd", "dump"}}).value("nodes")).toStdString();
     EXPECT_FALSE(kMessageTextGap && readable) << "message texts are readable now: clear kMessageTextGap";
+
+    // The tree where the program stands now: every control named (or a known gap); the role and
+    // name of each.
+    const auto walkHere = [&](const char* where) {
+        const QJsonObject tree = probe.ask({{"cmd", "walk"}});
+        EXPECT_FALSE(tree.contains("error")) << compact(tree).toStdString();
+        QStringList unnamed;
+        for (const QJsonValue& node : tree.value("unnamed").toArray()) {
+            const int gap = knownGap(tabs[0], node.toObject());
+            if (gap >= 0)
+                gapsSeen.insert(gap);
+            else
+                unnamed.append(compact(node));
+        }
+        EXPECT_TRUE(unnamed.isEmpty()) << unnamed.size() << " controls of " << where << " without a role or a name:\n"
+                                       << unnamed.join('\n').toStdString();
+        QStringList names;
+        for (const QJsonValue& node : tree.value("interactive").toArray())
+            names.append(node.toObject().value("role").toString() + ": " + node.toObject().value("name").toString());
+        return names;
+    };
+
+    // The open conversation: its bar's buttons, the composer and its buttons.
+    QStringList names = walkHere("the conversation");
+    for (const char* control :
+         {"push button: Поиск", "push button: Отправить", "push button: Сжатие GlyphZip", "page tab: LongFast"})
+        EXPECT_TRUE(names.contains(QString::fromUtf8(control))) << control << " is not in the tree; controls there:\n"
+                                                                << names.join('\n').toStdString();
+
+    // The message's menu: its entries named, its handle a button "Закрыть" that closes it.
+    QQuickItem* bubble = nullptr;
+    for (QQuickItem* item : shown(currentPage(root), QStringLiteral("bubbleText")))
+        if (item->property("source").toString() == text) bubble = item;
+    ASSERT_NE(bubble, nullptr);
+    QTest::mouseClick(&app.window, Qt::RightButton, Qt::NoModifier, centreOf(bubble));
+    QObject* menu = nullptr;
+    ASSERT_TRUE(waitFor([&] {
+        for (QObject* popup : root->findChildren<QObject*>(QStringLiteral("messageMenu")))
+            if (popup->property("opened").toBool()) menu = popup;
+        return menu != nullptr;
+    }));
+    names = walkHere("the message menu");
+    for (const char* control : {"push button: Закрыть", "push button: Ответить", "push button: Копировать текст"})
+        EXPECT_TRUE(names.contains(QString::fromUtf8(control))) << control << " is not in the tree; controls there:\n"
+                                                                << names.join('\n').toStdString();
+    const QJsonObject closed = probe.ask({{"cmd", "press"}, {"name", "Закрыть"}, {"role", "push button"}});
+    EXPECT_TRUE(closed.value("ok").toBool()) << compact(closed).toStdString();
+    EXPECT_TRUE(waitFor([&] { return !menu->property("visible").toBool(); }))
+        << "the menu's handle did not close it through its action";
 
     // Each known gap still occurs; one that no longer does is taken off the list.
     for (int gap = 0; gap < int(std::size(kKnownGaps)); ++gap) {

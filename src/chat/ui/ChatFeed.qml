@@ -22,6 +22,8 @@ Page {
     readonly property bool entered: conversation.entered
 
     objectName: "chatFeed"
+    // What a screen reader calls the pane: the chat's name.
+    title: conversation.title
     background: Rectangle { color: Theme.background }
 
     ConversationController {
@@ -43,7 +45,7 @@ Page {
 
     header: AppBar {
         hasBack: feedPage.showBack
-        title: conversation.title
+        title: feedPage.title
         // A direct chat's lock: closed while writing is possible, open while a notice says why not.
         leading: conversation.direct ? lockMark : null
 

@@ -18,8 +18,10 @@ Page {
     readonly property int channelCount: channels ? channels.count : 0
     readonly property int directCount: conversations ? conversations.count : 0
 
+    // What a screen reader calls the pane.
+    title: "Чат"
     background: Rectangle { color: Theme.background }
-    header: AppBar { title: "Чат" }
+    header: AppBar { title: pane.title }
 
     BusySpinner {
         anchors.centerIn: parent
@@ -107,6 +109,7 @@ Page {
                     title: name
                     subtitle: ChatUi.channelSubtitle(channelIndex, primary)
                     selected: pane.openChatId === chatId
+                    Accessible.description: pane.spoken([subtitle, pane.unreadWords(unread)])
                     leading: Component {
                         Rectangle {
                             width: 40
@@ -156,6 +159,9 @@ Page {
             title: revision >= 0 ? ChatUi.nodeTitle(peer) : ""
             subtitle: ChatUi.directSubtitle(lastBody, lastOutgoing)
             selected: pane.openChatId === chatId
+            // What the lock and the badge show, for a screen reader.
+            Accessible.description: pane.spoken([subtitle, direct.open ? "Зашифровано" : "Нет ключа — не зашифровано",
+                                                 pane.unreadWords(unread)])
             leading: Component {
                 NodeAvatar {
                     nodeNum: direct.peer
@@ -191,6 +197,14 @@ Page {
             tapAction: function() { AppRouter.go(ChatUi.location(chatId)) }
             longPressAction: function() { pane.askDelete(peer, direct.title) }
         }
+    }
+
+    // A row's second line, lock and unread count, as one description.
+    function spoken(parts) {
+        return parts.filter(part => part !== "").join(", ")
+    }
+    function unreadWords(count) {
+        return count > 0 ? "непрочитанных: " + count : ""
     }
 
     component SectionTitle: Label {

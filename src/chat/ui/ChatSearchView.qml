@@ -89,7 +89,7 @@ Rectangle {
             visible: search.state === ChatSearchController.Hits
             model: search
             ScrollBar.vertical: ScrollBar {}
-            delegate: T.ItemDelegate {
+            delegate: T.AbstractButton {
                 id: hit
                 required property int index
                 required property string body

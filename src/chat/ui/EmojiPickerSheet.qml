@@ -1,6 +1,5 @@
 import QtQuick
 import QtQuick.Controls
-import QtQuick.Controls.Material
 import QtQuick.Layouts
 import TarvoltMesh
 import TarvoltMesh.Chat
@@ -9,7 +8,7 @@ import TarvoltMesh.Chat
 // whose button opens the search. Choosing an emoji closes the sheet and hands it to `picked`;
 // a long press or a right click on an emoji with skin tones offers its variants. Dismissing the
 // sheet hands over nothing.
-Drawer {
+KitSheet {
     id: sheet
 
     signal picked(string emoji)
@@ -19,47 +18,8 @@ Drawer {
     readonly property bool jumping: scroll.running
     property bool searchOpen: false
 
-    // The drawer spans the window, so that all the page above it is dimmed; the sheet itself
-    // stands in its middle, at most 640 wide.
-    readonly property real sheetWidth: Math.min(width, 640)
-
     objectName: "emojiPicker"
-    // Popups stand in the window's overlay, outside the page's Material settings.
-    Material.theme: Theme.dark ? Material.Dark : Material.Light
-    Material.accent: Theme.primary
-    Material.primary: Theme.primary
-    Material.foreground: Theme.onSurface
-    // The page behind is darkened in every theme (the dark style's own dim would lighten it).
-    Overlay.modal: Rectangle {
-        color: Qt.rgba(0, 0, 0, 0.4)
-        Behavior on opacity { NumberAnimation { duration: 150 } }
-    }
-    edge: Qt.BottomEdge
-    modal: true
-    // Opened by the program only: a drag up from the window's bottom edge must not open it.
-    dragMargin: 0
-    width: parent ? parent.width : 640
-    height: 24 + 320
-    background: Item {
-        // A press beside the sheet dismisses it, as one on the dimmed page does.
-        MouseArea {
-            anchors.fill: parent
-            onPressed: mouse => {
-                if (Math.abs(mouse.x - width / 2) > sheet.sheetWidth / 2)
-                    sheet.close()
-                else
-                    mouse.accepted = false
-            }
-        }
-        Rectangle {
-            anchors.horizontalCenter: parent.horizontalCenter
-            width: sheet.sheetWidth
-            height: parent.height
-            color: Theme.surfaceContainerLow
-            radius: 28
-            Rectangle { anchors.bottom: parent.bottom; width: parent.width; height: parent.radius; color: parent.color }
-        }
-    }
+    contentPadding: 0
 
     onAboutToShow: {
         searchOpen = false
@@ -116,24 +76,11 @@ Drawer {
 
     Item {
         id: frame
-        anchors.horizontalCenter: parent.horizontalCenter
-        width: sheet.sheetWidth
-        height: parent.height
-
-        Rectangle {
-            y: 12
-            anchors.horizontalCenter: parent.horizontalCenter
-            width: 32
-            height: 4
-            radius: 2
-            color: Theme.onSurfaceVariant
-            opacity: 0.4
-        }
+        width: parent ? parent.width : 0
+        height: 320
 
         ColumnLayout {
-            y: 24
-            width: parent.width
-            height: 320
+            anchors.fill: parent
             spacing: 0
 
             // The category bar, or the search field while searching.
@@ -255,6 +202,7 @@ Drawer {
                     Accessible.role: Accessible.Button
                     Accessible.name: name
                     Accessible.ignored: emoji === ""
+                    Accessible.onPressAction: sheet.pick(cell.emoji)
 
                     Rectangle {
                         anchors.fill: parent
@@ -353,7 +301,7 @@ Drawer {
     Popup {
         id: tonePopup
         objectName: "emojiTones"
-        parent: sheet.contentItem
+        parent: frame
         property var choices: []
         property Item cell: null
         padding: 4
@@ -361,11 +309,10 @@ Drawer {
         function offer(item) {
             cell = item
             choices = [item.emoji].concat(item.tones)
-            const at = item.mapToItem(sheet.contentItem, 0, 0)
-            const gridTop = grid.mapToItem(sheet.contentItem, 0, 0).y
-            const left = (sheet.width - sheet.sheetWidth) / 2
+            const at = item.mapToItem(frame, 0, 0)
+            const gridTop = grid.mapToItem(frame, 0, 0).y
             const centre = at.x + item.width / 2
-            x = Math.max(left + 8, Math.min(left + sheet.sheetWidth - implicitWidth - 8, centre - implicitWidth / 2))
+            x = Math.max(8, Math.min(frame.width - implicitWidth - 8, centre - implicitWidth / 2))
             const above = at.y - implicitHeight - 6
             y = above >= gridTop + 4 ? above : at.y + item.height + 6
             open()

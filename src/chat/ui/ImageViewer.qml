@@ -268,13 +268,15 @@ Popup {
         }
     }
 
-    // The questions before a report and a delete, made when asked.
+    // The questions before a report and a delete, made when asked. They stand in the viewer's
+    // overlay: made under a popup, a dialog finds no window of its own.
     Component {
         id: deleteQuestion
         ChatDialog {}
     }
     function askDelete() {
         const dialog = deleteQuestion.createObject(viewer, {
+            parent: viewer.parent,
             objectName: "deleteDialog",
             title: "Удалить картинку?",
             text: "Ссылка в отправленных сообщениях перестанет открываться.",
@@ -293,44 +295,45 @@ Popup {
 
     Component {
         id: reportQuestion
-        Dialog {
+        KitDialog {
             id: dialog
             objectName: "reportDialog"
-            parent: Overlay.overlay
-            anchors.centerIn: parent
-            modal: true
             title: "Пожаловаться на картинку?"
-            contentWidth: 320
-            property bool sent: false
             KitTextField {
                 id: reason
                 objectName: "reportReason"
-                width: 320
+                width: parent ? parent.width : 320
                 placeholderText: "Что не так (необязательно)"
                 maximumLength: 200
                 helperText: reason.length + " / 200"
+                // Enter sends the report, as its button does.
+                Keys.onReturnPressed: dialog.send()
+                Keys.onEnterPressed: dialog.send()
             }
-            footer: DialogFooter {
+            actions: [
                 TextButton {
+                    objectName: "reportCancel"
                     text: "Отмена"
                     onClicked: dialog.close()
-                }
+                },
                 TextButton {
                     objectName: "reportConfirm"
                     text: "Пожаловаться"
-                    onClicked: {
-                        if (viewer.address !== "") {
-                            viewer.busy = true
-                            ChatMedia.report(viewer.address, reason.text)
-                        }
-                        dialog.close()
-                    }
+                    onClicked: dialog.send()
                 }
+            ]
+            function send() {
+                if (viewer.address !== "") {
+                    viewer.busy = true
+                    ChatMedia.report(viewer.address, reason.text)
+                }
+                dialog.close()
             }
+            onOpened: reason.forceActiveFocus()
             onClosed: destroy()
         }
     }
     function askReport() {
-        reportQuestion.createObject(viewer).open()
+        reportQuestion.createObject(viewer, { parent: viewer.parent }).open()
     }
 }

@@ -556,6 +556,11 @@ ListView {
             return shownFeed.reactionChips(row.packetId)
         }
         readonly property bool authorShown: !!row.facts.showAuthor && !!list.conversation && !list.conversation.direct
+        // The sender and the text, as a screen reader says them (a folded message by its note).
+        readonly property string spokenText: {
+            const body = row.bodyShown ? row.body : "Сообщение от игнорируемой ноды"
+            return list.conversation ? list.conversation.authorOf(row.fromNum) + ": " + body : body
+        }
 
         Rectangle {
             id: bubble
@@ -580,6 +585,11 @@ ListView {
             height: content.implicitHeight + 16
             radius: 16
             color: row.fill(row.facts.colour)
+            // A screen reader reads the message as one item: its sender and text, then its
+            // time and delivery.
+            Accessible.role: Accessible.ListItem
+            Accessible.name: row.spokenText
+            Accessible.description: [row.facts.time || "", row.facts.ackHint || ""].filter(part => part !== "").join(", ")
             // Not while the row takes another message: that colour is there at once.
             Behavior on color {
                 enabled: !row.taking

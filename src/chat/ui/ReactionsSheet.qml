@@ -7,36 +7,21 @@ import TarvoltMesh.Chat
 
 // Who reacted to a message: a bottom sheet with a tab per emoji (and "Все" before them when
 // there are several), one row per reaction; a row opens its sender's node page.
-Popup {
+KitSheet {
     id: sheet
 
     // The sheet as FeedFilterModel.reactionSheet gives it.
-    property var content: ({ tabs: [], initialTab: 0, listHeight: 0, showEmoji: false, singleTitle: "" })
-    readonly property var tabs: content.tabs || []
+    property var details: ({ tabs: [], initialTab: 0, listHeight: 0, showEmoji: false, singleTitle: "" })
+    readonly property var tabs: details.tabs || []
     readonly property int currentTab: tabs.length > 1 ? tabBar.currentIndex : 0
 
     objectName: "reactionsSheet"
-    modal: true
-    padding: 0
-    closePolicy: Popup.CloseOnEscape | Popup.CloseOnPressOutside
-    width: parent ? Math.min(parent.width, 640) : 640
-    x: parent ? (parent.width - width) / 2 : 0
-    y: parent ? parent.height - height : 0
-    height: column.implicitHeight
-    Overlay.modal: Rectangle { color: Qt.rgba(0, 0, 0, 0.32) }
-    // The sheet's place follows its content: it fades in and out rather than sliding.
-    enter: Transition { NumberAnimation { property: "opacity"; from: 0; to: 1; duration: 150 } }
-    exit: Transition { NumberAnimation { property: "opacity"; from: 1; to: 0; duration: 120 } }
-    background: Rectangle {
-        color: Theme.surfaceContainerLow
-        radius: 28
-        Rectangle { anchors.bottom: parent.bottom; width: parent.width; height: parent.radius; color: parent.color }
-    }
+    contentPadding: 0
 
     // Opens the sheet of a message on the tapped emoji.
     function show(feed, packetId, emoji) {
-        content = feed.reactionSheet(packetId, emoji, parent ? parent.height : 800)
-        tabBar.currentIndex = content.initialTab
+        details = feed.reactionSheet(packetId, emoji, parent ? parent.height : 800)
+        tabBar.currentIndex = details.initialTab
         open()
     }
 
@@ -44,37 +29,14 @@ Popup {
 
     Column {
         id: column
-        width: parent.width
-        topPadding: 12
-
-        // The drag handle: pulled down, the sheet goes.
-        Item {
-            width: parent.width
-            height: 16
-            Rectangle {
-                anchors.horizontalCenter: parent.horizontalCenter
-                width: 32
-                height: 4
-                radius: 2
-                color: Theme.onSurfaceVariant
-                opacity: 0.4
-            }
-            DragHandler {
-                target: null
-                xAxis.enabled: false
-                onActiveChanged: {
-                    if (!active && translation.y > 48)
-                        sheet.close()
-                }
-            }
-        }
+        width: parent ? parent.width : 0
 
         Label {
             objectName: "reactionsTitle"
             visible: sheet.tabs.length === 1
             x: 24
             width: parent.width - 48
-            text: sheet.content.singleTitle || ""
+            text: sheet.details.singleTitle || ""
             textFormat: Text.PlainText
             font.pixelSize: Theme.titleMedium
             font.weight: Font.Medium
@@ -165,7 +127,7 @@ Popup {
 
         StackLayout {
             width: parent.width
-            height: sheet.content.listHeight || 0
+            height: sheet.details.listHeight || 0
             currentIndex: sheet.currentTab
             Repeater {
                 model: sheet.tabs
@@ -178,7 +140,7 @@ Popup {
                     boundsBehavior: Flickable.StopAtBounds
                     ScrollBar.vertical: ScrollBar {}
                     footer: Item { width: 1; height: 16 }
-                    delegate: T.ItemDelegate {
+                    delegate: T.AbstractButton {
                         id: reactionRow
                         required property var modelData
                         objectName: "reactionRow"
@@ -255,14 +217,14 @@ Popup {
                                 }
                             }
                             Label {
-                                visible: sheet.content.showEmoji
+                                visible: sheet.details.showEmoji
                                 text: EmojiFont.presented(reactionRow.modelData.emoji)
                                 textFormat: Text.PlainText
                                 font.family: EmojiFont.family
                                 font.pointSize: 22
                             }
                             Icon {
-                                visible: !sheet.content.showEmoji
+                                visible: !sheet.details.showEmoji
                                 glyph: sheet.chevronGlyph
                                 size: 24
                                 color: Theme.onSurfaceVariant

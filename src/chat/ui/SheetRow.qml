@@ -5,8 +5,9 @@ import TarvoltMesh
 import TarvoltMesh.Chat
 
 // One entry of a bottom sheet's list: an icon, its text and, below, an optional second line;
-// hover, press and keyboard focus drawn in the theme's tones.
-T.ItemDelegate {
+// hover, press and keyboard focus drawn in the theme's tones. A button to screen readers (an
+// item delegate would say "list item", whatever role it is given).
+T.AbstractButton {
     id: control
 
     property string glyph
@@ -25,25 +26,30 @@ T.ItemDelegate {
     Keys.onReturnPressed: control.clicked()
     Keys.onEnterPressed: control.clicked()
 
-    contentItem: Column {
-        spacing: 0
-        Label {
+    // The text stands in the middle of the row, one line or two.
+    contentItem: Item {
+        Column {
+            anchors.verticalCenter: parent.verticalCenter
             width: parent.width
-            text: control.text
-            textFormat: Text.PlainText
-            elide: Text.ElideRight
-            font.pixelSize: control.detail !== "" ? Theme.bodyMedium : Theme.bodyLarge
-            color: Theme.onSurface
-        }
-        Label {
-            visible: control.detail !== ""
-            width: parent.width
-            text: control.detail
-            textFormat: Text.PlainText
-            elide: Text.ElideRight
-            font.family: control.monospaceDetail ? "monospace" : font.family
-            font.pixelSize: Theme.bodySmall
-            color: Theme.onSurfaceVariant
+            spacing: 0
+            Label {
+                width: parent.width
+                text: control.text
+                textFormat: Text.PlainText
+                elide: Text.ElideRight
+                font.pixelSize: control.detail !== "" ? Theme.bodyMedium : Theme.bodyLarge
+                color: Theme.onSurface
+            }
+            Label {
+                visible: control.detail !== ""
+                width: parent.width
+                text: control.detail
+                textFormat: Text.PlainText
+                elide: Text.ElideRight
+                font.family: control.monospaceDetail ? "monospace" : font.family
+                font.pixelSize: Theme.bodySmall
+                color: Theme.onSurfaceVariant
+            }
         }
     }
 

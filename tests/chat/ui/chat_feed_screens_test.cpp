@@ -232,7 +232,9 @@ TEST(ChatFeedScreens, LockKeyMismatchBarAndFilterMenu) {
     ASSERT_NE(title, nullptr);
     EXPECT_LT(lock->mapToScene(QPointF(lock->width(), 0)).x(), title->mapToScene(QPointF(0, 0)).x())
         << "the lock is not before the title";
-    EXPECT_EQ(lock->property("hint").toString(), QStringLiteral("Зашифровано"));
+    // The node's key reaches the conversation a moment after the lock shows.
+    EXPECT_TRUE(waitFor([&] { return lock->property("hint").toString() == QStringLiteral("Зашифровано"); }))
+        << lock->property("hint").toString().toStdString();
     EXPECT_TRUE(shown(feed, QStringLiteral("keyMismatchBar")).isEmpty());
 
     // The filter's button: the count of hidden messages on it, its menu's entries.
@@ -307,13 +309,13 @@ TEST(ChatFeedScreens, LockKeyMismatchBarAndFilterMenu) {
               QStringLiteral("Возникла проблема с открытым ключом этого контакта."));
     QQuickItem* details = findItem(bar, QStringLiteral("keyMismatchDetails"));
     EXPECT_EQ(details->property("text").toString(), QStringLiteral("Подробности..."));
-    EXPECT_FALSE(shown(feed, QStringLiteral("composerField")).isEmpty()) << "writing goes on";
+    EXPECT_TRUE(waitFor([&] { return !shown(feed, QStringLiteral("composerField")).isEmpty(); })) << "writing goes on";
 
     // The key gone: the lock opens, "Не зашифровано", and the notice replaces the composer.
     rig.updateNodes(QStringLiteral("UPDATE nodes SET public_key = NULL, new_public_key = NULL WHERE num = ?"), {peer});
     EXPECT_TRUE(waitFor([&] { return lock->property("hint").toString() == QStringLiteral("Не зашифровано"); }));
     EXPECT_TRUE(waitFor([&] { return !shown(feed, QStringLiteral("chatNotice")).isEmpty(); }));
-    EXPECT_TRUE(shown(feed, QStringLiteral("keyMismatchBar")).isEmpty());
+    EXPECT_TRUE(waitFor([&] { return shown(feed, QStringLiteral("keyMismatchBar")).isEmpty(); }));
 
     rig.updateNodes(QStringLiteral("UPDATE nodes SET public_key = ?, new_public_key = ? WHERE num = ?"),
                     {QByteArray(32, '\x5'), QByteArray(32, '\x6'), peer});
@@ -468,4 +470,223 @@ TEST(ChatFeedScreens, MenuAndPickerMarkOnlyTheEntryUnderThePointer) {
     QTest::mouseMove(&window, centreOf(tone));
     EXPECT_TRUE(waitFor([&] { return litHovers(tone) == 1; }, 10)) << "the tone under the pointer is not marked";
     EXPECT_EQ(litHovers(cell), 0) << "the emoji below the tones is still marked";
+}
+
+namespace {
+
+// The item a popup draws in: its content's parent.
+QQuickItem* popupItemOf(QObject* popup) {
+    auto* content = popup->property("contentItem").value<QQuickItem*>();
+    return content ? content->parentItem() : nullptr;
+}
+
+// Keys reach the window that has the display's focus: it takes it again before keys are sent.
+void holdActive(QQuickWindow& window) {
+    if (window.isActive()) return;
+    window.requestActivate();
+    EXPECT_TRUE(QTest::qWaitForWindowActive(&window, 60000));
+}
+
+bool holdsFocus(QQuickWindow& window, QObject* popup) {
+    QQuickItem* focused = window.activeFocusItem();
+    QQuickItem* frame = popupItemOf(popup);
+    return focused && frame && (focused == frame || frame->isAncestorOf(focused));
+}
+
+// Tab goes round the popup's controls and never leaves it; the focused controls, in order.
+QStringList tabRound(QQuickWindow& window, QObject* popup, int presses) {
+    QStringList visited;
+    holdActive(window);
+    for (int press = 0; press < presses; ++press) {
+        QTest::keyClick(&window, Qt::Key_Tab);
+        if (!holdsFocus(window, popup)) {
+            ADD_FAILURE() << "Tab left " << popup->objectName().toStdString() << " for "
+                          << (window.activeFocusItem() ? window.activeFocusItem()->metaObject()->className()
+                                                       : "nothing");
+            break;
+        }
+        QQuickItem* focused = window.activeFocusItem();
+        visited.append(focused->objectName().isEmpty() ? QString::fromLatin1(focused->metaObject()->className())
+                                                       : focused->objectName());
+    }
+    return visited;
+}
+
+// Tabs until the control of that name has the focus.
+bool tabTo(QQuickWindow& window, const QString& name) {
+    holdActive(window);
+    for (int press = 0; press < 30; ++press) {
+        QTest::keyClick(&window, Qt::Key_Tab);
+        if (window.activeFocusItem() && window.activeFocusItem()->objectName() == name) return true;
+    }
+    return false;
+}
+
+// Pulls a sheet's drag handle down by that many pixels.
+void pullHandle(QQuickWindow& window, QObject* sheet, int distance) {
+    QQuickItem* handle = findItem(sheet->property("background").value<QQuickItem*>(), QStringLiteral("sheetHandle"));
+    ASSERT_NE(handle, nullptr) << sheet->objectName().toStdString() << " has no drag handle";
+    const QPoint from = centreOf(handle);
+    QTest::mousePress(&window, Qt::LeftButton, Qt::NoModifier, from);
+    for (int step = 1; step <= 10; ++step) QTest::mouseMove(&window, from + QPoint(0, distance * step / 10), 16);
+    QTest::mouseRelease(&window, Qt::LeftButton, Qt::NoModifier, from + QPoint(0, distance), 16);
+}
+
+bool fullyOpen(QObject* popup) {
+    return popup->property("opened").toBool() && popup->property("position").toDouble() == 1.0;
+}
+
+}  // namespace
+
+// The conversation's sheets and dialogs by keyboard and by their handle: Tab stays inside them, Enter
+// runs the focused entry, Esc closes them, and so does a pull down on a sheet's handle.
+TEST(ChatFeedScreens, SheetsAndDialogsByKeyboardAndHandle) {
+    if (qEnvironmentVariableIsEmpty("DISPLAY"))
+        GTEST_FAIL() << "the chat screens are drawn on an X display: is Xvfb installed? (the GUI test main starts one)";
+    useTemporaryHome();
+    FeedRig rig;
+    // A Services channel: the question before a ping offers three answers.
+    rig.radio.channels[3].set_role(durazodaze::Channel_Role_SECONDARY);
+    rig.radio.channels[3].mutable_settings()->set_name("Services");
+    ASSERT_TRUE(rig.start(QSize(1280, 720)));
+    QQuickWindow& window = rig.window();
+    ASSERT_TRUE(rig.router().go(QStringLiteral("/chat/longfast")));
+    QQuickItem* feed = rig.feedOf(QStringLiteral("longfast"));
+    ASSERT_NE(feed, nullptr);
+    const durazodaze::MeshPacket message =
+        rig.radio.pushText(rig.radio.nodes.at(1).num(), QStringLiteral("отметь меня"), FakeRadio::broadcast, 0);
+    {
+        // A reaction from another node, as a radio hands it over.
+        durazodaze::FromRadio frame;
+        durazodaze::MeshPacket* packet = frame.mutable_packet();
+        packet->set_from(rig.radio.nodes.at(2).num());
+        packet->set_to(FakeRadio::broadcast);
+        packet->set_channel(0);
+        packet->set_id(rig.radio.nextPacketId());
+        packet->set_rx_time(message.rx_time() + 60);
+        packet->mutable_decoded()->set_portnum(durazodaze::TEXT_MESSAGE_APP);
+        packet->mutable_decoded()->set_payload("👍");
+        packet->mutable_decoded()->set_reply_id(message.id());
+        packet->mutable_decoded()->set_emoji(1);
+        rig.radio.sendFrame(frame);
+    }
+    QQuickItem* text = nullptr;
+    ASSERT_TRUE(waitFor([&] { return (text = bubbleWithText(feed, QStringLiteral("отметь меня"))) != nullptr; }));
+    QQuickItem* chip = nullptr;
+    ASSERT_TRUE(waitFor([&] { return (chip = shown(feed, QStringLiteral("reactionChip")).value(0)) != nullptr; }));
+
+    // The message menu: Tab goes round its entries and its handle, Esc closes it.
+    QObject* menu = nullptr;
+    const auto openMenu = [&] {
+        QTest::mouseClick(&window, Qt::RightButton, Qt::NoModifier, centreOf(text));
+        return waitFor(
+            [&] { return (menu = openPopupNamed(rig.root(), QStringLiteral("messageMenu"))) && fullyOpen(menu); });
+    };
+    ASSERT_TRUE(openMenu());
+    const QStringList round = tabRound(window, menu, 24);
+    EXPECT_TRUE(round.contains(QStringLiteral("sheetHandle"))) << round.join(' ').toStdString();
+    EXPECT_TRUE(round.contains(QStringLiteral("menuEntry_reply"))) << round.join(' ').toStdString();
+    holdActive(window);
+    QTest::keyClick(&window, Qt::Key_Escape);
+    EXPECT_TRUE(waitFor([&] { return !menu->property("visible").toBool(); }));
+
+    // Enter runs the focused entry: "Ответить" starts a reply.
+    ASSERT_TRUE(openMenu());
+    ASSERT_TRUE(tabTo(window, QStringLiteral("menuEntry_reply")));
+    QTest::keyClick(&window, Qt::Key_Return);
+    EXPECT_TRUE(waitFor([&] { return !menu->property("visible").toBool(); }));
+    EXPECT_TRUE(waitFor([&] { return !shown(feed, QStringLiteral("replyBar")).isEmpty(); }))
+        << "Enter on \"Ответить\" started no reply";
+
+    // A short pull on the handle springs back; a long one closes the menu, and the emoji picker too.
+    ASSERT_TRUE(openMenu());
+    pullHandle(window, menu, 20);
+    EXPECT_TRUE(waitFor([&] { return menu->property("dragOffset").toDouble() == 0; }));
+    EXPECT_TRUE(menu->property("opened").toBool());
+    pullHandle(window, menu, 140);
+    EXPECT_TRUE(waitFor([&] { return !menu->property("visible").toBool(); }));
+    ASSERT_TRUE(openMenu());
+    QQuickItem* more = shown(menu->property("contentItem").value<QQuickItem*>(), QStringLiteral("moreEmoji")).value(0);
+    ASSERT_NE(more, nullptr);
+    clickAt(window, more);
+    QObject* picker = nullptr;
+    ASSERT_TRUE(waitFor(
+        [&] { return (picker = openPopupNamed(rig.root(), QStringLiteral("emojiPicker"))) && fullyOpen(picker); }));
+    tabRound(window, picker, 12);
+    pullHandle(window, picker, 140);
+    EXPECT_TRUE(waitFor([&] { return !picker->property("visible").toBool(); }));
+
+    // Who reacted: Esc closes the sheet, so does its handle; Enter on a row opens its node.
+    QObject* reactions = feed->findChild<QObject*>(QStringLiteral("reactionsSheet"));
+    ASSERT_NE(reactions, nullptr);
+    const auto openReactions = [&] {
+        clickAt(window, chip);
+        return waitFor([&] { return fullyOpen(reactions); });
+    };
+    ASSERT_TRUE(openReactions());
+    holdActive(window);
+    QTest::keyClick(&window, Qt::Key_Escape);
+    EXPECT_TRUE(waitFor([&] { return !reactions->property("visible").toBool(); }));
+    ASSERT_TRUE(openReactions());
+    pullHandle(window, reactions, 140);
+    EXPECT_TRUE(waitFor([&] { return !reactions->property("visible").toBool(); }));
+    ASSERT_TRUE(openReactions());
+    ASSERT_TRUE(tabTo(window, QStringLiteral("reactionRow")));
+    EXPECT_TRUE(holdsFocus(window, reactions));
+    QTest::keyClick(&window, Qt::Key_Return);
+    EXPECT_TRUE(waitFor([&] { return !reactions->property("visible").toBool(); }));
+    EXPECT_TRUE(waitFor([&] { return rig.router().location().contains(QString::number(rig.radio.nodes.at(2).num())); }))
+        << "Enter on the row did not open its node: " << rig.router().location().toStdString();
+
+    // The report question over a picture: the reason field has the focus, Esc dismisses the
+    // question, Enter in the field answers it.
+    ASSERT_TRUE(rig.router().go(QStringLiteral("/chat/longfast")));
+    feed = rig.feedOf(QStringLiteral("longfast"));
+    ASSERT_NE(feed, nullptr);
+
+    // The question before a ping in the primary channel: its three buttons stand inside it,
+    // Tab stays among them, Esc dismisses it and leaves the text unsent.
+    QQuickItem* composer = shown(feed, QStringLiteral("composerField")).value(0);
+    ASSERT_NE(composer, nullptr);
+    composer->setProperty("text", QStringLiteral("ping"));
+    composer->forceActiveFocus();
+    holdActive(window);
+    QTest::keyClick(&window, Qt::Key_Return);
+    QPointer<QObject> ping;
+    ASSERT_TRUE(waitFor([&] {
+        ping = feed->findChild<QObject*>(QStringLiteral("pingDialog"));
+        return ping && ping->property("opened").toBool() && ping->property("opacity").toDouble() == 1.0;
+    }));
+    QQuickItem* pingFrame = popupItemOf(ping);
+    const QRectF frameBox = pingFrame->mapRectToScene(QRectF(0, 0, pingFrame->width(), pingFrame->height()));
+    const QList<QQuickItem*> answers = shown(pingFrame, QStringLiteral("dialogButton"));
+    EXPECT_EQ(answers.size(), 3);
+    for (QQuickItem* answer : answers)
+        EXPECT_TRUE(frameBox.contains(answer->mapRectToScene(QRectF(0, 0, answer->width(), answer->height()))))
+            << answer->property("text").toString().toStdString() << " stands outside the question";
+    const QStringList pingRound = tabRound(window, ping, 5);
+    EXPECT_EQ(pingRound.count(QStringLiteral("dialogButton")), pingRound.size()) << pingRound.join(' ').toStdString();
+    QTest::keyClick(&window, Qt::Key_Escape);
+    EXPECT_TRUE(waitFor([&] { return ping.isNull(); }));
+    EXPECT_EQ(composer->property("text").toString(), QStringLiteral("ping"));
+    composer->setProperty("text", QString());
+
+    QObject* viewer = feed->findChild<QObject*>(QStringLiteral("imageViewer"));
+    ASSERT_NE(viewer, nullptr);
+    for (const int key : {Qt::Key_Escape, Qt::Key_Return}) {
+        QMetaObject::invokeMethod(viewer, "askReport");
+        QPointer<QObject> question;
+        ASSERT_TRUE(waitFor([&] {
+            question = viewer->findChild<QObject*>(QStringLiteral("reportDialog"));
+            return question && question->property("opened").toBool();
+        }));
+        QQuickItem* reason = findItem(popupItemOf(question), QStringLiteral("reportReason"));
+        ASSERT_NE(reason, nullptr);
+        EXPECT_TRUE(waitFor([&] { return reason->hasActiveFocus(); })) << "the reason field has no focus";
+        const QStringList dialogRound = tabRound(window, question, 4);
+        EXPECT_TRUE(dialogRound.contains(QStringLiteral("reportConfirm"))) << dialogRound.join(' ').toStdString();
+        reason->forceActiveFocus();
+        QTest::keyClick(&window, Qt::Key(key));
+        EXPECT_TRUE(waitFor([&] { return question.isNull(); })) << "the question stayed after key " << key;
+    }
 }
