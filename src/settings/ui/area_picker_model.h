@@ -4,6 +4,7 @@
 #include "map/mesh_map_view.h"
 
 #include <QtQml/qqmlregistration.h>
+#include <QFuture>
 #include <QObject>
 #include <QPointer>
 #include <QVariantList>
