@@ -55,6 +55,10 @@ function(tarvolt_add_test name)
     tarvolt_test_target(${name} UNITY)
   endif()
   tarvolt_moc_follows_sources(${name} "${ARG_SOURCES}")
+  # The moc step's own source is nearly always empty in a test program (test classes are moc'ed
+  # into their .cpp): loading the 270 MB precompiled header costs it seconds for nothing.
+  set_source_files_properties(${CMAKE_CURRENT_BINARY_DIR}/${name}_autogen/mocs_compilation.cpp
+    TARGET_DIRECTORY ${name} PROPERTIES SKIP_PRECOMPILE_HEADERS ON)
   if(NOT ARG_TIMEOUT)
     set(ARG_TIMEOUT 300)
   endif()
