@@ -12,10 +12,14 @@
 #   reusing target has the same code generation options (position independence, debug level)
 #   and defines at least its macros; otherwise it warns ("not used because …") and the target
 #   still builds, only slower.
-# - Tests and test helpers carry no debug information and are optimised less
-#   (TARVOLT_TEST_COMPILE_OPTIONS): their code is compiled often and debugged rarely. The
+# - Tests and test helpers carry no debug information and are not optimised
+#   (TARVOLT_TEST_COMPILE_OPTIONS): their code is compiled often, runs briefly and is debugged
+#   rarely, and GoogleTest's macros cost the optimiser most of a test file's compile time. The
 #   libraries they test are the program's own, built once for both. Benchmarks keep their
 #   optimisation and drop only the debug information.
+# - The libraries carry line tables only (TARVOLT_DEBUG_OPTIONS): a backtrace or a profile still
+#   names functions, files and lines, at a third less compile time than full debug information
+#   (for a full debugging session, configure with -DTARVOLT_DEBUG_OPTIONS=-g).
 # - The protocol's generated code carries no debug information.
 # - Debug information stays in a .dwo file beside each object (TARVOLT_SPLIT_DWARF): the linker
 #   neither reads nor copies it, so linking the 50 test programs and `app` is cheap; gdb finds the
@@ -29,8 +33,11 @@
 option(TARVOLT_UNITY_BUILD "Compile each library's sources in batches (unity build)" ON)
 set(TARVOLT_UNITY_BATCH_SIZE 16 CACHE STRING "Most sources of one library compiled together in a unity build")
 option(TARVOLT_PCH "Precompile the protocol, Qt Core and standard headers" ON)
-set(TARVOLT_TEST_COMPILE_OPTIONS -O1 -g0 CACHE STRING
+set(TARVOLT_TEST_COMPILE_OPTIONS -O0 -g0 CACHE STRING
   "Compile options of tests and test helpers (after the build type's own)")
+set(TARVOLT_DEBUG_OPTIONS -g1 CACHE STRING
+  "How much debug information the build type's -g gives every target (tests override it)")
+add_compile_options("$<$<COMPILE_LANGUAGE:C,CXX>:${TARVOLT_DEBUG_OPTIONS}>")
 
 option(TARVOLT_SPLIT_DWARF "Keep debug information in .dwo files beside the objects" ON)
 set(TARVOLT_LINKER mold CACHE STRING "Linker the compiler driver uses (-fuse-ld=<name>); empty for its default")
