@@ -17,6 +17,10 @@
 #   rarely, and GoogleTest's macros cost the optimiser most of a test file's compile time. The
 #   libraries they test are the program's own, built once for both. Benchmarks keep their
 #   optimisation and drop only the debug information.
+# - TARVOLT_OPTIMIZATION, when set, replaces the build type's optimisation everywhere but in the
+#   tests (which stay at -O0). scripts/test builds with -Og in a folder of its own: a third less
+#   compile time than -O2, and the tests' figures do not depend on the optimiser. The program
+#   that scripts/run builds, and the benchmarks, keep -O2.
 # - The libraries carry line tables only (TARVOLT_DEBUG_OPTIONS): a backtrace or a profile still
 #   names functions, files and lines, at a third less compile time than full debug information
 #   (for a full debugging session, configure with -DTARVOLT_DEBUG_OPTIONS=-g).
@@ -38,6 +42,11 @@ set(TARVOLT_TEST_COMPILE_OPTIONS -O0 -g0 CACHE STRING
 set(TARVOLT_DEBUG_OPTIONS -g1 CACHE STRING
   "How much debug information the build type's -g gives every target (tests override it)")
 add_compile_options("$<$<COMPILE_LANGUAGE:C,CXX>:${TARVOLT_DEBUG_OPTIONS}>")
+set(TARVOLT_OPTIMIZATION "" CACHE STRING
+  "Optimisation of everything but the tests, after the build type's own (e.g. -Og); empty keeps the build type's")
+if(TARVOLT_OPTIMIZATION)
+  add_compile_options("$<$<COMPILE_LANGUAGE:C,CXX>:${TARVOLT_OPTIMIZATION}>")
+endif()
 
 option(TARVOLT_SPLIT_DWARF "Keep debug information in .dwo files beside the objects" ON)
 set(TARVOLT_LINKER mold CACHE STRING "Linker the compiler driver uses (-fuse-ld=<name>); empty for its default")

@@ -32,15 +32,16 @@ endfunction()
 set(TARVOLT_TEST_UNITY_BATCH_SIZE 8 CACHE STRING "Most test sources of one program compiled together in a unity build")
 
 # tarvolt_add_test(<name> SOURCES ... [LIBS ...] [GUI] [NO_UNITY] [LABELS ...] [TIMEOUT s]
-#                  [RESOURCE_LOCK name])
+#                  [RESOURCE_LOCK name] [COST n])
 # A GoogleTest program. Plain tests run with a QCoreApplication; GUI tests get a QApplication
 # and run on the display that the test command provides (Xvfb). Its sources are compiled in
 # unity batches (see TarvoltBuild.cmake for what that asks of names in anonymous namespaces);
 # NO_UNITY compiles them one by one. RESOURCE_LOCK names a machine-wide peer the tests start (such
 # as the one avahi-daemon a machine can run): ctest never runs two tests holding the same lock
-# at once.
+# at once. COST marks a long test: ctest starts the costliest first, so a long test does not run
+# alone at the end of a fresh build's first run (which has no timings yet).
 function(tarvolt_add_test name)
-  cmake_parse_arguments(ARG "GUI;NO_UNITY" "TIMEOUT;RESOURCE_LOCK" "SOURCES;LIBS;LABELS" ${ARGN})
+  cmake_parse_arguments(ARG "GUI;NO_UNITY" "TIMEOUT;RESOURCE_LOCK;COST" "SOURCES;LIBS;LABELS" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
   if(ARG_GUI)
     target_link_libraries(${name} PRIVATE tm_test_main_gui)
@@ -72,6 +73,9 @@ function(tarvolt_add_test name)
   endif()
   if(ARG_RESOURCE_LOCK)
     list(APPEND properties RESOURCE_LOCK ${ARG_RESOURCE_LOCK})
+  endif()
+  if(ARG_COST)
+    list(APPEND properties COST ${ARG_COST})
   endif()
   gtest_discover_tests(${name}
     DISCOVERY_MODE PRE_TEST
