@@ -135,6 +135,20 @@ protected:
     }
     static bool opened(QObject* popup) { return popup->property("opened").toBool(); }
     static bool closed(QObject* popup) { return !popup->property("visible").toBool(); }
+    // Opens a sheet and waits until it stands fully open.
+    static bool openFully(QObject* sheet) {
+        QMetaObject::invokeMethod(sheet, "open");
+        return waitFor([&] { return opened(sheet) && sheet->property("position").toDouble() == 1.0; });
+    }
+    // Drags a sheet's handle `distance` pixels down (up when negative) in ten steps and lets go.
+    static void pullHandle(QQuickWindow* window, QQuickItem* handle, int distance) {
+        const QPoint from = centre(handle);
+        QTest::mousePress(window, Qt::LeftButton, Qt::NoModifier, from);
+        const int steps = 10;
+        for (int step = 1; step <= steps; ++step)
+            QTest::mouseMove(window, from + QPoint(0, distance * step / steps), 16);
+        QTest::mouseRelease(window, Qt::LeftButton, Qt::NoModifier, from + QPoint(0, distance), 16);
+    }
 
     QtMessageHandler _previous = nullptr;
 };
@@ -285,23 +299,10 @@ TEST_F(KitPopups, SheetClosesWhenItsHandleIsPulledDown) {
     QQuickItem* handle = findItem(itemOf(sheet, "background"), "sheetHandle");
     ASSERT_NE(handle, nullptr);
 
-    const auto pull = [&](int distance) {
-        const QPoint from = centre(handle);
-        QTest::mousePress(window, Qt::LeftButton, Qt::NoModifier, from);
-        const int steps = 10;
-        for (int step = 1; step <= steps; ++step)
-            QTest::mouseMove(window, from + QPoint(0, distance * step / steps), 16);
-        QTest::mouseRelease(window, Qt::LeftButton, Qt::NoModifier, from + QPoint(0, distance), 16);
-    };
-    const auto openSheet = [&] {
-        QMetaObject::invokeMethod(sheet, "open");
-        return waitFor([&] { return opened(sheet) && sheet->property("position").toDouble() == 1.0; });
-    };
-
     // A short pull springs back: the sheet stays where it was.
-    ASSERT_TRUE(openSheet());
+    ASSERT_TRUE(openFully(sheet));
     const double restingY = sheet->property("y").toDouble();
-    pull(20);
+    pullHandle(window, handle, 20);
     EXPECT_TRUE(waitFor([&] { return sheet->property("dragOffset").toDouble() == 0; }));
     EXPECT_TRUE(opened(sheet));
     EXPECT_EQ(sheet->property("y").toDouble(), restingY);
@@ -315,15 +316,15 @@ TEST_F(KitPopups, SheetClosesWhenItsHandleIsPulledDown) {
     EXPECT_TRUE(waitFor([&] { return closed(sheet); }));
 
     // A pull up does not lift it.
-    ASSERT_TRUE(openSheet());
-    pull(-80);
+    ASSERT_TRUE(openFully(sheet));
+    pullHandle(window, handle, -80);
     EXPECT_TRUE(opened(sheet));
     EXPECT_EQ(sheet->property("y").toDouble(), restingY);
 
     // Esc closes it, and so does the handle as a button (keyboard and screen readers).
     QTest::keyClick(window, Qt::Key_Escape);
     EXPECT_TRUE(waitFor([&] { return closed(sheet); }));
-    ASSERT_TRUE(openSheet());
+    ASSERT_TRUE(openFully(sheet));
     handle->forceActiveFocus(Qt::TabFocusReason);
     QTest::keyClick(window, Qt::Key_Space);
     EXPECT_TRUE(waitFor([&] { return closed(sheet); }));
@@ -344,24 +345,16 @@ TEST_F(KitPopups, SheetOpenedAtAShareGrowsWhenPulledUp) {
     ASSERT_NE(handle, nullptr);
     const double windowHeight = window->height();
 
+    // Pulls and waits until the sheet has settled (or closed).
     const auto pull = [&](int distance) {
-        const QPoint from = centre(handle);
-        QTest::mousePress(window, Qt::LeftButton, Qt::NoModifier, from);
-        const int steps = 10;
-        for (int step = 1; step <= steps; ++step)
-            QTest::mouseMove(window, from + QPoint(0, distance * step / steps), 16);
-        QTest::mouseRelease(window, Qt::LeftButton, Qt::NoModifier, from + QPoint(0, distance), 16);
+        pullHandle(window, handle, distance);
         return waitFor([&] { return sheet->property("dragOffset").toDouble() == 0 || closed(sheet); });
-    };
-    const auto openSheet = [&] {
-        QMetaObject::invokeMethod(sheet, "open");
-        return waitFor([&] { return opened(sheet) && sheet->property("position").toDouble() == 1.0; });
     };
     const auto height = [&] { return sheet->property("height").toDouble(); };
     const auto top = [&] { return sheet->property("y").toDouble(); };
 
     // Opens at half the window whatever its content, its top where its height says.
-    ASSERT_TRUE(openSheet());
+    ASSERT_TRUE(openFully(sheet));
     EXPECT_DOUBLE_EQ(height(), windowHeight * 0.5);
     EXPECT_DOUBLE_EQ(top(), windowHeight - height());
 
@@ -382,7 +375,7 @@ TEST_F(KitPopups, SheetOpenedAtAShareGrowsWhenPulledUp) {
     // back at half.
     ASSERT_TRUE(pull(200));
     EXPECT_TRUE(waitFor([&] { return closed(sheet); }));
-    ASSERT_TRUE(openSheet());
+    ASSERT_TRUE(openFully(sheet));
     EXPECT_DOUBLE_EQ(height(), windowHeight * 0.5);
     EXPECT_TRUE(popupWarnings.isEmpty()) << popupWarnings.join('\n').toStdString();
 }

@@ -55,7 +55,7 @@ Page {
         anchors.fill: parent
         visible: !!pane.channels && pane.channels.ready && (pane.channelCount > 0 || pane.directCount > 0)
         clip: true
-        model: pane.conversations
+        model: ChatUi.directChats
         ScrollBar.vertical: ScrollBar {}
 
         // Opens where the chat list was left and keeps that place for the next list made. No row
@@ -150,22 +150,23 @@ Page {
             required property string lastBody
             required property bool lastOutgoing
             required property real unread
-
-            readonly property int revision: ChatUi.directoryRevision
-            readonly property bool open: revision >= 0 && ChatUi.directOpen(peer)
+            required property string peerTitle
+            required property string peerShortName
+            required property bool directOpen
 
             objectName: "directRow"
             width: list.width
-            title: revision >= 0 ? ChatUi.nodeTitle(peer) : ""
+            title: peerTitle
             subtitle: ChatUi.directSubtitle(lastBody, lastOutgoing)
             selected: pane.openChatId === chatId
             // What the lock and the badge show, for a screen reader.
-            Accessible.description: pane.spoken([subtitle, direct.open ? "Зашифровано" : "Нет ключа — не зашифровано",
+            Accessible.description: pane.spoken([subtitle,
+                                                 direct.directOpen ? "Зашифровано" : "Нет ключа — не зашифровано",
                                                  pane.unreadWords(unread)])
             leading: Component {
                 NodeAvatar {
                     nodeNum: direct.peer
-                    shortName: direct.revision >= 0 ? ChatUi.nodeShortName(direct.peer) : ""
+                    shortName: direct.peerShortName
                     size: 40
                 }
             }
@@ -175,15 +176,15 @@ Page {
                     Icon {
                         id: rowLock
                         anchors.verticalCenter: parent.verticalCenter
-                        glyph: direct.open ? ChatGlyphs.lock : ChatGlyphs.lockOpen
+                        glyph: direct.directOpen ? ChatGlyphs.lock : ChatGlyphs.lockOpen
                         size: 18
-                        color: direct.open ? Theme.success : Theme.warning
+                        color: direct.directOpen ? Theme.success : Theme.warning
                         HoverHandler { id: lockHover }
                         Loader {
                             active: lockHover.hovered
                             sourceComponent: KitToolTip {
                                 parent: rowLock
-                                text: direct.open ? "Зашифровано" : "Нет ключа — не зашифровано"
+                                text: direct.directOpen ? "Зашифровано" : "Нет ключа — не зашифровано"
                                 visible: true
                             }
                         }

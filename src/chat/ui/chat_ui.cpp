@@ -6,8 +6,6 @@
 #include "chat/chat_providers.h"
 #include "chat/link_split.h"
 #include "chat/ui/chat_environment.h"
-#include "core/proto/node_id.h"
-#include "mesh/direct_block.h"
 #include "store/app_database.h"
 #include "store/live_sources.h"
 
@@ -15,11 +13,13 @@
 #include <QUrl>
 
 ChatUi::ChatUi(QObject* parent) : QObject(parent) {
-    if (ChatEnvironment* environment = ChatEnvironment::current())
-        connect(environment, &ChatEnvironment::directoryChanged, this, [this] {
-            ++_revision;
-            emit directoryChanged();
-        });
+    if (ChatEnvironment* environment = ChatEnvironment::current(); environment && chat()) {
+        _directChats = new DirectChatsModel(this);
+        _directChats->setSourceModel(chat()->conversations());
+        _directChats->setNodes(environment->nodes());
+        connect(environment, &ChatEnvironment::directoryChanged, _directChats,
+                [this, environment] { _directChats->setNodes(environment->nodes()); });
+    }
     if (ProviderContainer* providers = ChatEnvironment::providers())
         connect(&providers->liveSources(), &LiveSources::canSendChanged, this, &ChatUi::canSendChanged);
 }
@@ -104,22 +104,10 @@ QString ChatUi::location(const QString& chatId) {
     return QStringLiteral("/chat/") + QString::fromLatin1(QUrl::toPercentEncoding(chatId));
 }
 
-QString ChatUi::nodeTitle(double nodeNum) const {
-    const quint32 num = quint32(qint64(nodeNum));
-    if (ChatEnvironment* environment = ChatEnvironment::current())
-        if (std::optional<Node> row = environment->node(num); row && !row->longName.isEmpty()) return row->longName;
-    return nodeIdString(num);
-}
-
 QString ChatUi::nodeShortName(double nodeNum) const {
     if (ChatEnvironment* environment = ChatEnvironment::current())
         if (std::optional<Node> row = environment->node(quint32(qint64(nodeNum)))) return row->shortName;
     return {};
-}
-
-bool ChatUi::directOpen(double nodeNum) const {
-    ChatEnvironment* environment = ChatEnvironment::current();
-    return environment && !directBlock(environment->node(quint32(qint64(nodeNum))));
 }
 
 void ChatUi::hideChannel(const QString& key) {

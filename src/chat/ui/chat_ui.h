@@ -6,6 +6,7 @@
 #include <QString>
 
 #include "chat/chat_providers.h"
+#include "chat/ui/direct_chats_model.h"
 class QJSEngine;
 class QQmlEngine;
 
@@ -19,7 +20,8 @@ class ChatUi : public QObject {
     Q_PROPERTY(ChatProviders* chat READ chat CONSTANT)
     Q_PROPERTY(bool canSend READ canSend NOTIFY canSendChanged)
     Q_PROPERTY(bool hasImageService READ hasImageService CONSTANT)
-    Q_PROPERTY(int directoryRevision READ directoryRevision NOTIFY directoryChanged)
+    // The chat list's direct rows with their peers' names and locks; null without providers.
+    Q_PROPERTY(DirectChatsModel* directChats READ directChats CONSTANT)
     // How far the chat list was scrolled from its top: a list made anew (the chat page of a wide
     // window showing its first chat, a change of width) opens there.
     Q_PROPERTY(double listPlace READ listPlace WRITE setListPlace NOTIFY listPlaceChanged)
@@ -31,7 +33,7 @@ public:
     ChatProviders* chat() const;
     bool canSend() const;
     bool hasImageService() const;
-    int directoryRevision() const { return _revision; }
+    DirectChatsModel* directChats() const { return _directChats; }
     double listPlace() const { return _listPlace; }
     void setListPlace(double place) {
         if (place == _listPlace) return;
@@ -60,12 +62,8 @@ public:
     // "/chat/" and the chat id encoded as an address part.
     Q_INVOKABLE static QString location(const QString& chatId);
 
-    // The peer's long name, else its node id text.
-    Q_INVOKABLE QString nodeTitle(double nodeNum) const;
     // The peer's short name; empty without a node row.
     Q_INVOKABLE QString nodeShortName(double nodeNum) const;
-    // A direct message to the node is possible (shown as a closed lock).
-    Q_INVOKABLE bool directOpen(double nodeNum) const;
 
     Q_INVOKABLE void hideChannel(const QString& key);
     Q_INVOKABLE void deleteDirect(double nodeNum);
@@ -74,10 +72,9 @@ public:
 
 signals:
     void canSendChanged();
-    void directoryChanged();
     void listPlaceChanged();
 
 private:
-    int _revision = 0;
+    DirectChatsModel* _directChats = nullptr;
     double _listPlace = 0;
 };

@@ -133,19 +133,41 @@ bool favouriteAsked(const FakeRadio& radio, quint32 nodeNum) {
     return false;
 }
 
+// The fixture's mesh on the fake radio, a home of its own, and the node rules' clock held a
+// little after the mesh was recorded.
+class NodeScreens : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (qEnvironmentVariableIsEmpty("DISPLAY"))
+            GTEST_FAIL() << "the node screens are drawn on an X display: is Xvfb installed? (the GUI test main "
+                            "starts one)";
+        home = QDir(useTemporaryHome());
+        holdCurrentInstant(instantOf(QDateTime::fromSecsSinceEpoch(kRecorded + 300)));
+        fixture_mesh::shape(radio);
+    }
+    void TearDown() override { holdCurrentInstant(std::nullopt); }
+
+    // Starts the application on the node list, linked to the radio over TCP.
+    bool showNodes(AppWindow& app) {
+        server = std::make_unique<FakeRadioServer>(radio);
+        if (!server->listen()) return false;
+        programrun::storeAppSettings(AppDatabase::documentsFolder(), {}, server->address(),
+                                     QStringLiteral("Фейковое радио"));
+        return app.show(QSize(1280, 960), {QStringLiteral("/nodes")});
+    }
+    static ProviderContainer& providers() { return *appProviders(); }
+    static AppRouter& router() { return ShellServices::current().router(); }
+
+    QDir home;
+    FakeRadio radio{fixture_mesh::nodeCount};
+    std::unique_ptr<FakeRadioServer> server;
+};
+
 }  // namespace
 
-TEST(NodeScreens, ListSearchPageTracerouteFavouriteWriteAndMirrorDetail) {
-    if (qEnvironmentVariableIsEmpty("DISPLAY"))
-        GTEST_FAIL() << "the node screens are drawn on an X display: is Xvfb installed? (the GUI test main starts one)";
-
-    const QDir home(useTemporaryHome());
-    holdCurrentInstant(instantOf(QDateTime::fromSecsSinceEpoch(kRecorded + 300)));
-
-    // The fixture's mesh; the own node, the target and the two relays have positions. The radio
-    // answers the configuration but keeps its node database back: the test hands it over.
-    FakeRadio radio(fixture_mesh::nodeCount);
-    fixture_mesh::shape(radio);
+TEST_F(NodeScreens, ListSearchPageTracerouteFavouriteWriteAndMirrorDetail) {
+    // The own node, the target and the two relays have positions. The radio answers the
+    // configuration but keeps its node database back: the test hands it over.
     place(radio.nodes[0], 56.80, 35.80);
     place(radio.nodes[2], 56.84, 35.86);
     place(radio.nodes[3], 56.88, 35.93);
@@ -155,8 +177,6 @@ TEST(NodeScreens, ListSearchPageTracerouteFavouriteWriteAndMirrorDetail) {
     const quint32 target = radio.nodes.at(5).num();  // "Сокол-2"
     const quint32 relay1 = radio.nodes.at(2).num();  // "Base Station"
     const quint32 relay2 = radio.nodes.at(3).num();  // "Дача Петровых"
-    FakeRadioServer server(radio);
-    ASSERT_TRUE(server.listen());
 
     // A mirror that knows one more node, without its firmware until asked for that node alone.
     FakeMirror mirror;
@@ -169,16 +189,12 @@ TEST(NodeScreens, ListSearchPageTracerouteFavouriteWriteAndMirrorDetail) {
                        "firmware_version": "2.6.11.abcdef0"})");
     mirror.setJson(QStringLiteral("/api/jammer-zones"), R"({"zones": []})");
 
-    programrun::storeAppSettings(AppDatabase::documentsFolder(), {}, server.address(),
-                                 QStringLiteral("Фейковое радио"));
     LocalTiles tiles(home.filePath(QStringLiteral(".cache/tiles")));
 
     AppWindow app;
-    ASSERT_TRUE(app.show(QSize(1280, 960), {QStringLiteral("/nodes")}));
+    ASSERT_TRUE(showNodes(app));
     QQuickWindow& window = app.window;
     QQuickItem* root = app.root();
-    ProviderContainer& providers = *appProviders();
-    AppRouter& router = ShellServices::current().router();
     // Every toast the screens show, in order.
     QStringList toasts;
     Toasts& shownToasts = ShellServices::current().toasts();
@@ -191,7 +207,7 @@ TEST(NodeScreens, ListSearchPageTracerouteFavouriteWriteAndMirrorDetail) {
     // --- The list fills as the node download arrives, batch by batch. ---
     ASSERT_TRUE(waitFor([&] { return radio.wantConfigIds().contains(FakeRadio::nodesRequest); }))
         << "the client never asked for the node database";
-    ASSERT_EQ(providers.radioProvider().state(), RadioState::loadingNodes);
+    ASSERT_EQ(providers().radioProvider().state(), RadioState::loadingNodes);
     for (int sent = 0; sent < fixture_mesh::nodeCount; sent += 10) {
         for (int index = sent; index < sent + 10; ++index) radio.sendFrame(nodeFrame(radio.nodes.at(index)));
         const QString expected = QStringLiteral("Ноды (%1)").arg(sent + 10);
@@ -201,7 +217,7 @@ TEST(NodeScreens, ListSearchPageTracerouteFavouriteWriteAndMirrorDetail) {
     durazodaze::FromRadio complete;
     complete.set_config_complete_id(FakeRadio::nodesRequest);
     radio.sendFrame(complete);
-    ASSERT_TRUE(waitFor([&] { return providers.radioProvider().state() == RadioState::ready; }));
+    ASSERT_TRUE(waitFor([&] { return providers().radioProvider().state() == RadioState::ready; }));
     EXPECT_EQ(title(), "Ноды (40)");
     QQuickItem* list = shownNamed(root, QStringLiteral("nodeList"));
     ASSERT_NE(list, nullptr);
@@ -210,7 +226,7 @@ TEST(NodeScreens, ListSearchPageTracerouteFavouriteWriteAndMirrorDetail) {
     // --- A node opened from elsewhere on a wide window: the nodes tab with its page beside the
     // list, the node's row selected and scrolled into the list's view. ---
     {
-        const qint64 last = providers.nodeProviders().nodes()->rows().last().num;
+        const qint64 last = providers().nodeProviders().nodes()->rows().last().num;
         // Whether the node's row lies wholly inside the viewport of the node list shown (a node
         // opened on a wide window brings a nodes page of its own over the tab's first).
         const auto rowInView = [&](qint64 num) {
@@ -230,9 +246,9 @@ TEST(NodeScreens, ListSearchPageTracerouteFavouriteWriteAndMirrorDetail) {
             return false;
         };
         ASSERT_FALSE(rowInView(last)) << "the list is too short for the test: its last row shows at the top";
-        router.go(QStringLiteral("/map"));
-        router.openNode(double(last));
-        EXPECT_EQ(router.location(), QStringLiteral("/nodes/") + QString::number(last));
+        router().go(QStringLiteral("/map"));
+        router().openNode(double(last));
+        EXPECT_EQ(router().location(), QStringLiteral("/nodes/") + QString::number(last));
         EXPECT_TRUE(waitFor([&] {
             QQuickItem* page = shownNamed(root, QStringLiteral("nodeDetailPage"));
             return pageSettled(root) && page && page->property("num").toDouble() == double(last);
@@ -245,7 +261,7 @@ TEST(NodeScreens, ListSearchPageTracerouteFavouriteWriteAndMirrorDetail) {
                           })
                         .size() == 1)
             << "the opened node's row is not the selected one";
-        router.go(QStringLiteral("/nodes"));
+        router().go(QStringLiteral("/nodes"));
         ASSERT_TRUE(waitFor([&] { return pageSettled(root) && shownNamed(root, QStringLiteral("nodeList")) == list; }));
     }
 
@@ -258,7 +274,7 @@ TEST(NodeScreens, ListSearchPageTracerouteFavouriteWriteAndMirrorDetail) {
     EXPECT_EQ(search->property("text").toString(), "сокол");
     ASSERT_TRUE(waitFor([&] { return title() == "Ноды (2 из 40)"; })) << title().toStdString();
     EXPECT_EQ(list->property("count").toInt(), 2);
-    const QList<Node> rows = providers.nodeProviders().nodes()->rows();
+    const QList<Node> rows = providers().nodeProviders().nodes()->rows();
     ASSERT_EQ(rows.size(), 2);
     EXPECT_EQ(rows[0].num, own);
     EXPECT_EQ(rows[1].num, target);
@@ -277,7 +293,7 @@ TEST(NodeScreens, ListSearchPageTracerouteFavouriteWriteAndMirrorDetail) {
         nodePage = shownNamed(root, QStringLiteral("nodeDetailPage"));
         return pageSettled(root) && nodePage && nodePage->property("title").toString() == "Сокол-2";
     })) << "the node's page did not open";
-    EXPECT_EQ(router.location(), QStringLiteral("/nodes/") + QString::number(target));
+    EXPECT_EQ(router().location(), QStringLiteral("/nodes/") + QString::number(target));
 
     // --- "Трассировка": the request goes out, the radio's answer draws the route. ---
     const auto action = [&](const QString& label) {
@@ -331,7 +347,7 @@ TEST(NodeScreens, ListSearchPageTracerouteFavouriteWriteAndMirrorDetail) {
     QQuickItem* routePage = nullptr;
     ASSERT_TRUE(waitFor([&] {
         routePage = currentPage(root);
-        return routePage && router.location().startsWith(QStringLiteral("/traceroute/")) &&
+        return routePage && router().location().startsWith(QStringLiteral("/traceroute/")) &&
                routePage->property("title").toString() == "Сокол-2";
     })) << "the route page did not open";
     auto* shownTrace = qobject_cast<TracerouteController*>(routePage->property("trace").value<QObject*>());
@@ -378,7 +394,7 @@ TEST(NodeScreens, ListSearchPageTracerouteFavouriteWriteAndMirrorDetail) {
             << name;
 
     // --- "Избранное" flips only once the radio acknowledged it. ---
-    ASSERT_TRUE(router.back());
+    ASSERT_TRUE(router().back());
     ASSERT_TRUE(waitFor([&] {
         nodePage = shownNamed(root, QStringLiteral("nodeDetailPage"));
         return pageSettled(root) && nodePage && shownNamed(nodePage, QStringLiteral("favoriteSwitch"));
@@ -407,7 +423,7 @@ TEST(NodeScreens, ListSearchPageTracerouteFavouriteWriteAndMirrorDetail) {
     // The arriving message rebuilds the page's cards a few times; the click goes to the button as
     // it stands once that is over (a click on a delegate being replaced is lost, so it is repeated).
     const auto writing = [&] {
-        const QString at = router.location();
+        const QString at = router().location();
         return at.startsWith(QStringLiteral("/chat/dm")) && at.endsWith(QString::number(target));
     };
     for (int attempt = 0; attempt < 3 && !writing(); ++attempt) {
@@ -422,18 +438,18 @@ TEST(NodeScreens, ListSearchPageTracerouteFavouriteWriteAndMirrorDetail) {
         click(window, write);
         waitFor(writing, 10);
     }
-    EXPECT_TRUE(writing()) << router.location().toStdString();
+    EXPECT_TRUE(writing()) << router().location().toStdString();
 
     // --- A node the mirror knows without its firmware is fetched once while its page shows. ---
     const auto setSetting = [&](const QString& key, const QString& value) {
-        await(providers.appDatabaseProvider().setSetting(key, value));
+        await(providers().appDatabaseProvider().setSetting(key, value));
     };
     setSetting(SettingKeys::mirrorAddress, mirror.address());
     setSetting(SettingKeys::mirrorEnabled, QStringLiteral("true"));
     ASSERT_TRUE(waitFor([&] { return NodesEnvironment::current()->node(mirrored).has_value(); }))
         << "the mirror's node list did not arrive";
     EXPECT_EQ(mirror.requestsFor(QStringLiteral("/api/nodes/!20000001")), 0);
-    ASSERT_TRUE(router.push(QStringLiteral("/node/") + QString::number(mirrored)));
+    ASSERT_TRUE(router().push(QStringLiteral("/node/") + QString::number(mirrored)));
     // What the node page shows: the pairs of its "Сведения" card.
     const auto firmwareShown = [&] {
         QQuickItem* page = currentPage(root);
@@ -446,7 +462,7 @@ TEST(NodeScreens, ListSearchPageTracerouteFavouriteWriteAndMirrorDetail) {
     EXPECT_TRUE(waitFor(firmwareShown)) << "the fetched firmware did not reach the page";
     EXPECT_EQ(mirror.requestsFor(QStringLiteral("/api/nodes/!20000001")), 1);
     // The own node is never fetched, whatever the mirror knows of it.
-    ASSERT_TRUE(router.push(QStringLiteral("/node/") + QString::number(own)));
+    ASSERT_TRUE(router().push(QStringLiteral("/node/") + QString::number(own)));
     ASSERT_TRUE(waitFor([&] { return currentPage(root)->property("title").toString() == "Fake Radio"; }));
     settle();
     EXPECT_EQ(mirror.requestsFor(QStringLiteral("/api/nodes/!a1b2c3d4")), 0);
@@ -455,7 +471,7 @@ TEST(NodeScreens, ListSearchPageTracerouteFavouriteWriteAndMirrorDetail) {
     // --- "Удалить": the button with its icon, the question, and the node gone once the radio
     // acknowledged it; the page stays and says so. ---
     const quint32 victim = radio.nodes.at(7).num();
-    ASSERT_TRUE(router.go(QStringLiteral("/nodes/") + QString::number(victim)));
+    ASSERT_TRUE(router().go(QStringLiteral("/nodes/") + QString::number(victim)));
     QQuickItem* deleteButton = nullptr;
     ASSERT_TRUE(waitFor([&] {
         deleteButton = shownNamed(root, QStringLiteral("deleteNode"));
@@ -496,62 +512,35 @@ TEST(NodeScreens, ListSearchPageTracerouteFavouriteWriteAndMirrorDetail) {
     EXPECT_TRUE(waitFor([&] { return shownNamed(root, QStringLiteral("nodeMissing")) != nullptr; }))
         << "the page does not say the node is gone";
     EXPECT_TRUE(waitFor([&] { return toasts.contains("Нода удалена"); })) << toasts.join(" | ").toStdString();
-
-    holdCurrentInstant(std::nullopt);
 }
 
 // The telemetry chart's values under the pointer: an opaque card that stays inside its own chart,
 // even at the chart's top right corner where it would otherwise spill over its neighbours.
-TEST(NodeScreens, TelemetryChartTooltipStaysInsideItsChartAndIsOpaque) {
-    if (qEnvironmentVariableIsEmpty("DISPLAY"))
-        GTEST_FAIL() << "the node screens are drawn on an X display: is Xvfb installed? (the GUI test main starts one)";
-
-    useTemporaryHome();
-    holdCurrentInstant(instantOf(QDateTime::fromSecsSinceEpoch(kRecorded + 300)));
-    FakeRadio radio(fixture_mesh::nodeCount);
-    fixture_mesh::shape(radio);
+TEST_F(NodeScreens, TelemetryChartTooltipStaysInsideItsChartAndIsOpaque) {
     const quint32 reporter = radio.nodes.at(5).num();
-    FakeRadioServer server(radio);
-    ASSERT_TRUE(server.listen());
-    programrun::storeAppSettings(AppDatabase::documentsFolder(), {}, server.address(),
-                                 QStringLiteral("Фейковое радио"));
-
     AppWindow app;
-    ASSERT_TRUE(app.show(QSize(1280, 960), {QStringLiteral("/nodes")}));
+    ASSERT_TRUE(showNodes(app));
     QQuickWindow& window = app.window;
     QQuickItem* root = app.root();
-    ProviderContainer& providers = *appProviders();
-    AppRouter& router = ShellServices::current().router();
-    ASSERT_TRUE(waitFor([&] { return providers.radioProvider().state() == RadioState::ready; }));
+    ASSERT_TRUE(waitFor([&] { return providers().radioProvider().state() == RadioState::ready; }));
 
     // Ten device reports, every half hour.
     constexpr int reports = 10;
     for (int step = reports; step >= 1; --step) {
-        const quint32 at = kRecorded - quint32(step) * 1800u;
-        durazodaze::Telemetry telemetry;
-        telemetry.set_time(at);
-        durazodaze::DeviceMetrics* metrics = telemetry.mutable_device_metrics();
-        metrics->set_battery_level(quint32(40 + step * 3));
-        metrics->set_voltage(3.6f + float(step) * 0.02f);
-        metrics->set_channel_utilization(8.0f + float(step));
-        metrics->set_air_util_tx(1.0f + float(step % 3));
-        durazodaze::FromRadio frame;
-        durazodaze::MeshPacket* packet = frame.mutable_packet();
-        packet->set_from(reporter);
-        packet->set_to(FakeRadio::broadcast);
-        packet->set_id(radio.nextPacketId());
-        packet->set_rx_time(at);
-        packet->mutable_decoded()->set_portnum(durazodaze::TELEMETRY_APP);
-        packet->mutable_decoded()->set_payload(telemetry.SerializeAsString());
-        radio.sendFrame(frame);
+        durazodaze::DeviceMetrics metrics;
+        metrics.set_battery_level(quint32(40 + step * 3));
+        metrics.set_voltage(3.6f + float(step) * 0.02f);
+        metrics.set_channel_utilization(8.0f + float(step));
+        metrics.set_air_util_tx(1.0f + float(step % 3));
+        radio.pushTelemetry(reporter, metrics, kRecorded - quint32(step) * 1800u);
     }
 
     ASSERT_TRUE(
-        router.push(QStringLiteral("/node/") + QString::number(reporter) + QStringLiteral("/telemetry/device")));
+        router().push(QStringLiteral("/node/") + QString::number(reporter) + QStringLiteral("/telemetry/device")));
     QQuickItem* page = nullptr;
     ASSERT_TRUE(waitFor([&] {
         page = currentPage(root);
-        return pageSettled(root) && page && router.location().contains(QStringLiteral("/telemetry/"));
+        return pageSettled(root) && page && router().location().contains(QStringLiteral("/telemetry/"));
     }));
     page->setProperty("period", 3);
     // The first chart drawn, with every report in it.
@@ -594,6 +583,4 @@ TEST(NodeScreens, TelemetryChartTooltipStaysInsideItsChartAndIsOpaque) {
     }
     QTest::mouseMove(&window, QPoint(2, window.height() - 2));
     EXPECT_TRUE(waitFor([&] { return !tooltip->isVisible(); })) << "the tooltip stays after the pointer left";
-
-    holdCurrentInstant(std::nullopt);
 }

@@ -231,16 +231,16 @@ durazodaze::MeshPacket FakeRadio::pushPosition(quint32 from, double latitude, do
     return *packet;
 }
 
-durazodaze::MeshPacket FakeRadio::pushTelemetry(quint32 from, const durazodaze::DeviceMetrics& metrics) {
+durazodaze::MeshPacket FakeRadio::pushTelemetry(quint32 from, const durazodaze::DeviceMetrics& metrics, quint32 at) {
     durazodaze::Telemetry telemetry;
-    telemetry.set_time(1773489600u);
+    telemetry.set_time(at);
     *telemetry.mutable_device_metrics() = metrics;
     durazodaze::FromRadio frame;
     durazodaze::MeshPacket* packet = frame.mutable_packet();
     packet->set_from(from);
     packet->set_to(broadcast);
     packet->set_id(nextPacketId());
-    packet->set_rx_time(1773489600u);
+    packet->set_rx_time(at);
     packet->mutable_decoded()->set_portnum(durazodaze::TELEMETRY_APP);
     packet->mutable_decoded()->set_payload(telemetry.SerializeAsString());
     _frame(frame);

@@ -133,7 +133,10 @@ public:
     durazodaze::MeshPacket pushText(quint32 from, const QString& text, quint32 to = broadcast, quint32 channel = 0,
                                     int rssi = -97);
     durazodaze::MeshPacket pushPosition(quint32 from, double latitude, double longitude, int altitude = 0);
-    durazodaze::MeshPacket pushTelemetry(quint32 from, const durazodaze::DeviceMetrics& metrics);
+    // A device report taken and heard at `at` (seconds since the epoch; by default the time the
+    // node list was recorded at).
+    durazodaze::MeshPacket pushTelemetry(quint32 from, const durazodaze::DeviceMetrics& metrics,
+                                         quint32 at = 1773489600u);
     // A queue report that answers nothing in particular.
     void pushQueueStatus(int res, quint32 meshPacketId);
     void pushRebooted();

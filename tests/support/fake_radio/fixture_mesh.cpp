@@ -82,24 +82,13 @@ Traffic push(FakeRadio& radio) {
     // its telemetry screen draws lines with a break.
     for (int step = 48; step >= 1; --step) {
         if (step >= 20 && step < 26) continue;
-        const quint32 at = 1773489600u - quint32(step) * 1800u;
-        durazodaze::Telemetry telemetry;
-        telemetry.set_time(at);
-        durazodaze::DeviceMetrics* metrics = telemetry.mutable_device_metrics();
-        metrics->set_battery_level(quint32(40 + step));
-        metrics->set_voltage(3.6f + float(step) * 0.01f);
-        metrics->set_channel_utilization(8.0f + float((step * 7) % 11));
-        metrics->set_air_util_tx(1.0f + float((step * 3) % 5) * 0.5f);
-        metrics->set_uptime_seconds(quint32(86400 * 3 - step * 1800));
-        durazodaze::FromRadio frame;
-        durazodaze::MeshPacket* packet = frame.mutable_packet();
-        packet->set_from(numOf(radio, 5));
-        packet->set_to(FakeRadio::broadcast);
-        packet->set_id(radio.nextPacketId());
-        packet->set_rx_time(at);
-        packet->mutable_decoded()->set_portnum(durazodaze::TELEMETRY_APP);
-        packet->mutable_decoded()->set_payload(telemetry.SerializeAsString());
-        radio.sendFrame(frame);
+        durazodaze::DeviceMetrics metrics;
+        metrics.set_battery_level(quint32(40 + step));
+        metrics.set_voltage(3.6f + float(step) * 0.01f);
+        metrics.set_channel_utilization(8.0f + float((step * 7) % 11));
+        metrics.set_air_util_tx(1.0f + float((step * 3) % 5) * 0.5f);
+        metrics.set_uptime_seconds(quint32(86400 * 3 - step * 1800));
+        radio.pushTelemetry(numOf(radio, 5), metrics, 1773489600u - quint32(step) * 1800u);
         ++traffic.telemetry;
     }
 
