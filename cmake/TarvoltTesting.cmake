@@ -27,9 +27,9 @@ function(tarvolt_test_target target)
   endif()
 endfunction()
 
-# Most test sources of one program compiled together in a unity build. Smaller than the
-# libraries' batches: a test file is edited and rebuilt more often than it is built cold.
-set(TARVOLT_TEST_UNITY_BATCH_SIZE 8 CACHE STRING "Most test sources of one program compiled together in a unity build")
+# Most test sources of one program compiled together in a unity build. As large as the libraries'
+# batches: unoptimised, a test batch's time is mostly reading headers, which a batch shares.
+set(TARVOLT_TEST_UNITY_BATCH_SIZE 16 CACHE STRING "Most test sources of one program compiled together in a unity build")
 
 # tarvolt_add_test(<name> SOURCES ... [LIBS ...] [GUI] [NO_UNITY] [LABELS ...] [TIMEOUT s]
 #                  [RESOURCE_LOCK name] [COST n])

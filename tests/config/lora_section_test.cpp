@@ -13,7 +13,7 @@ QList<int> valuesOf(const ChoiceEntries& entries) {
     return values;
 }
 
-std::shared_ptr<const ChoiceFieldShape> choice(const FieldShapes& shapes, const QString& key) {
+std::shared_ptr<const ChoiceFieldShape> loraChoice(const FieldShapes& shapes, const QString& key) {
     for (const FieldShapePtr& shape : shapes) {
         if (shape->key() == key) return std::dynamic_pointer_cast<const ChoiceFieldShape>(shape);
     }
@@ -69,19 +69,19 @@ TEST(LoraSectionTest, StoredValuesOutsideTheOffersStayVisible) {
     ValuesMap values = LoraSection::read(stored());
 
     values.insert(QStringLiteral("modemPreset"), 1);
-    const ChoiceEntries presets = choice(shapes, QStringLiteral("modemPreset"))->choices(values);
+    const ChoiceEntries presets = loraChoice(shapes, QStringLiteral("modemPreset"))->choices(values);
     EXPECT_EQ(presets.last(), (ChoiceEntry{QStringLiteral("Long Range - Slow"), 1}));
 
     values.insert(QStringLiteral("region"), 15);
-    EXPECT_EQ(choice(shapes, QStringLiteral("region"))->choices(values).last(),
+    EXPECT_EQ(loraChoice(shapes, QStringLiteral("region"))->choices(values).last(),
               (ChoiceEntry{QStringLiteral("Неизвестный (15)"), 15}));
 
     values.insert(QStringLiteral("bandwidth"), 250);
-    EXPECT_EQ(choice(shapes, QStringLiteral("bandwidth"))->choices(values).last(),
+    EXPECT_EQ(loraChoice(shapes, QStringLiteral("bandwidth"))->choices(values).last(),
               (ChoiceEntry{QStringLiteral("Неподдерживаемый (250 кГц)"), 250}));
 
     values.insert(QStringLiteral("spreadFactor"), 12);
-    const ChoiceEntries factors = choice(shapes, QStringLiteral("spreadFactor"))->choices(values);
+    const ChoiceEntries factors = loraChoice(shapes, QStringLiteral("spreadFactor"))->choices(values);
     EXPECT_EQ(factors.size(), 7);
     EXPECT_EQ(factors[5], (ChoiceEntry{QStringLiteral("12"), 0}));
     EXPECT_EQ(factors[6], (ChoiceEntry{QStringLiteral("12"), 12}));
@@ -107,11 +107,11 @@ TEST(LoraSectionTest, CodingRates) {
     ValuesMap values = LoraSection::read(stored());
     EXPECT_EQ(
         valuesOf(
-            choice(LoraSection::fields(QStringLiteral("2.7.18"), 0), QStringLiteral("codingRate"))->choices(values)),
+            loraChoice(LoraSection::fields(QStringLiteral("2.7.18"), 0), QStringLiteral("codingRate"))->choices(values)),
         (QList<int>{0, 6, 7, 8}));
     EXPECT_EQ(
         valuesOf(
-            choice(LoraSection::fields(QStringLiteral("2.7.17"), 0), QStringLiteral("codingRate"))->choices(values)),
+            loraChoice(LoraSection::fields(QStringLiteral("2.7.17"), 0), QStringLiteral("codingRate"))->choices(values)),
         (QList<int>{0}));
 }
 

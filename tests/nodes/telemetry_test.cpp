@@ -12,7 +12,7 @@ using namespace std::chrono_literals;
 namespace {
 
 constexpr double _inf = std::numeric_limits<double>::infinity();
-const QDateTime _t0 = QDateTime::fromMSecsSinceEpoch(1'715'000'000'000, Qt::UTC);
+const QDateTime _telemetryT0 = QDateTime::fromMSecsSinceEpoch(1'715'000'000'000, Qt::UTC);
 
 durazodaze::Telemetry _device(std::optional<uint32_t> battery, std::optional<float> voltage) {
     durazodaze::Telemetry report;
@@ -256,18 +256,18 @@ TEST(TelemetryMetrics, Format) {
 
 TEST(TelemetrySamples, DeviceReports) {
     // Battery above 100 is the external-power signal, not a percentage.
-    const TelemetrySample powered = parseSample(TelemetryKind::device, _t0, _device(101, 4.2f));
+    const TelemetrySample powered = parseSample(TelemetryKind::device, _telemetryT0, _device(101, 4.2f));
     EXPECT_TRUE(powered.powered);
     EXPECT_EQ(_keys(powered.values), QStringList{"voltage"});
     EXPECT_NEAR(*powered.value("voltage"), 4.2, 1e-6);
     EXPECT_TRUE(powered.rejected.isEmpty());
     EXPECT_FALSE(powered.isEmpty());
-    EXPECT_EQ(powered.time, _t0);
+    EXPECT_EQ(powered.time, _telemetryT0);
 
     // Only the signal: still not empty.
-    EXPECT_FALSE(parseSample(TelemetryKind::device, _t0, _device(120, std::nullopt)).isEmpty());
+    EXPECT_FALSE(parseSample(TelemetryKind::device, _telemetryT0, _device(120, std::nullopt)).isEmpty());
 
-    const TelemetrySample full = parseSample(TelemetryKind::device, _t0, _device(100, 31));
+    const TelemetrySample full = parseSample(TelemetryKind::device, _telemetryT0, _device(100, 31));
     EXPECT_FALSE(full.powered);
     EXPECT_EQ(_keys(full.values), QStringList{"battery"});
     EXPECT_EQ(full.value("battery"), 100.0);
@@ -278,13 +278,13 @@ TEST(TelemetrySamples, DeviceReports) {
     durazodaze::Telemetry odd;
     odd.mutable_environment_metrics()->set_current(std::numeric_limits<float>::quiet_NaN());
     odd.mutable_environment_metrics()->set_weight(std::numeric_limits<float>::infinity());
-    const TelemetrySample rejected = parseSample(TelemetryKind::environment, _t0, odd);
+    const TelemetrySample rejected = parseSample(TelemetryKind::environment, _telemetryT0, odd);
     EXPECT_TRUE(rejected.values.isEmpty());
     EXPECT_EQ(_keys(rejected.rejected), QStringList({"weight", "envCurrent"}));
 }
 
 TEST(TelemetrySamples, DewPoint) {
-    const TelemetrySample sample = parseSample(TelemetryKind::environment, _t0, _environment(20, 50));
+    const TelemetrySample sample = parseSample(TelemetryKind::environment, _telemetryT0, _environment(20, 50));
     EXPECT_EQ(_keys(sample.values), QStringList({"temperature", "humidity", "dewPoint"}));
     EXPECT_NEAR(*sample.value("dewPoint"), 9.2552, 1e-4);
 
@@ -305,28 +305,28 @@ TEST(TelemetrySamples, DewPoint) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        const TelemetrySample s = parseSample(TelemetryKind::environment, _t0, _environment(c.temperature, c.humidity));
+        const TelemetrySample s = parseSample(TelemetryKind::environment, _telemetryT0, _environment(c.temperature, c.humidity));
         EXPECT_EQ(s.value("dewPoint").has_value(), c.dewPoint);
     }
     // Saturated air: the dew point is the temperature.
-    EXPECT_NEAR(*parseSample(TelemetryKind::environment, _t0, _environment(20, 100)).value("dewPoint"), 20.0, 1e-9);
+    EXPECT_NEAR(*parseSample(TelemetryKind::environment, _telemetryT0, _environment(20, 100)).value("dewPoint"), 20.0, 1e-9);
     // The derived value is never range-tested: −55 °C at 1 % gives about −86.6 °C, below −80 °C.
-    EXPECT_LT(*parseSample(TelemetryKind::environment, _t0, _environment(-55, 1)).value("dewPoint"), -80.0);
+    EXPECT_LT(*parseSample(TelemetryKind::environment, _telemetryT0, _environment(-55, 1)).value("dewPoint"), -80.0);
 }
 
 TEST(TelemetrySamples, OtherKindsAndPower) {
     durazodaze::Telemetry power;
     power.mutable_power_metrics()->set_ch3_current(-12.5f);
-    const TelemetrySample sample = parseSample(TelemetryKind::power, _t0, power);
+    const TelemetrySample sample = parseSample(TelemetryKind::power, _telemetryT0, power);
     EXPECT_EQ(sample.values, (MetricValues{{"ch3I", -12.5}}));
 
     // A report of another kind, or one without any field of the asked kind, gives an empty sample.
-    EXPECT_TRUE(parseSample(TelemetryKind::device, _t0, power).isEmpty());
-    EXPECT_TRUE(parseSample(TelemetryKind::environment, _t0, _device(50, 4.0f)).isEmpty());
+    EXPECT_TRUE(parseSample(TelemetryKind::device, _telemetryT0, power).isEmpty());
+    EXPECT_TRUE(parseSample(TelemetryKind::environment, _telemetryT0, _device(50, 4.0f)).isEmpty());
     durazodaze::Telemetry emptyDevice;
     emptyDevice.mutable_device_metrics();
-    EXPECT_TRUE(parseSample(TelemetryKind::device, _t0, emptyDevice).isEmpty());
-    EXPECT_TRUE(parseSample(TelemetryKind::airQuality, _t0, durazodaze::Telemetry()).isEmpty());
+    EXPECT_TRUE(parseSample(TelemetryKind::device, _telemetryT0, emptyDevice).isEmpty());
+    EXPECT_TRUE(parseSample(TelemetryKind::airQuality, _telemetryT0, durazodaze::Telemetry()).isEmpty());
 }
 
 TEST(TelemetrySamples, StoredRows) {
@@ -340,36 +340,36 @@ TEST(TelemetrySamples, StoredRows) {
         return r;
     };
     const QList<TelemetryLogData> rows{
-        row(1, _t0, writeToBuffer(_device(80, 3.9f))),
-        row(2, _t0.addSecs(60), QByteArray("\x12\x05\x08", 3)),         // cut off: does not decode
-        row(3, _t0.addSecs(120), writeToBuffer(_environment(20, 50))),  // nothing of the kind: empty
-        row(4, _t0.addSecs(180), writeToBuffer(_device(101, std::nullopt))),
+        row(1, _telemetryT0, writeToBuffer(_device(80, 3.9f))),
+        row(2, _telemetryT0.addSecs(60), QByteArray("\x12\x05\x08", 3)),         // cut off: does not decode
+        row(3, _telemetryT0.addSecs(120), writeToBuffer(_environment(20, 50))),  // nothing of the kind: empty
+        row(4, _telemetryT0.addSecs(180), writeToBuffer(_device(101, std::nullopt))),
     };
     const QList<TelemetrySample> samples = parseSamples(TelemetryKind::device, rows);
     ASSERT_EQ(samples.size(), 2);
-    EXPECT_EQ(samples[0].time, _t0);
+    EXPECT_EQ(samples[0].time, _telemetryT0);
     EXPECT_EQ(samples[0].value("battery"), 80.0);
-    EXPECT_EQ(samples[1].time, _t0.addSecs(180));
+    EXPECT_EQ(samples[1].time, _telemetryT0.addSecs(180));
     EXPECT_TRUE(samples[1].powered);
 }
 
 TEST(TelemetrySamples, InPeriod) {
     const QList<TelemetrySample> samples{
-        parseSample(TelemetryKind::device, _t0, _device(10, std::nullopt)),
-        parseSample(TelemetryKind::device, _t0.addMSecs(1), _device(20, std::nullopt)),
-        parseSample(TelemetryKind::device, _t0.addSecs(3600), _device(30, std::nullopt)),
+        parseSample(TelemetryKind::device, _telemetryT0, _device(10, std::nullopt)),
+        parseSample(TelemetryKind::device, _telemetryT0.addMSecs(1), _device(20, std::nullopt)),
+        parseSample(TelemetryKind::device, _telemetryT0.addSecs(3600), _device(30, std::nullopt)),
     };
-    const Instant hourAfterT0 = instantOf(_t0) + 1h;
+    const Instant hourAfterT0 = instantOf(_telemetryT0) + 1h;
 
     // Exactly one period old stays; one microsecond older goes.
     EXPECT_EQ(inPeriod(samples, 1h, hourAfterT0).size(), 3);
     const QList<TelemetrySample> later = inPeriod(samples, 1h, hourAfterT0 + 1us);
     ASSERT_EQ(later.size(), 2);
-    EXPECT_EQ(later[0].time, _t0.addMSecs(1));
+    EXPECT_EQ(later[0].time, _telemetryT0.addMSecs(1));
     EXPECT_EQ(inPeriod(samples, 1h, hourAfterT0 + 1ms + 1us).size(), 1);
     EXPECT_EQ(inPeriod(samples, std::nullopt, hourAfterT0 + 1000h), samples);
     // A sample from the future stays.
-    EXPECT_EQ(inPeriod(samples, 1h, instantOf(_t0) - 1h).size(), 3);
+    EXPECT_EQ(inPeriod(samples, 1h, instantOf(_telemetryT0) - 1h).size(), 3);
 }
 
 TEST(TelemetrySamples, ChartGroupsAndSeries) {
@@ -380,7 +380,7 @@ TEST(TelemetrySamples, ChartGroupsAndSeries) {
     d->set_channel_utilization(12);
     d->set_air_util_tx(1.5f);
     d->set_uptime_seconds(3600);
-    const QList<TelemetrySample> device{parseSample(TelemetryKind::device, _t0, all)};
+    const QList<TelemetrySample> device{parseSample(TelemetryKind::device, _telemetryT0, all)};
     const ChartGroups groups = chartGroups(TelemetryKind::device, device);
     ASSERT_EQ(groups.size(), 3);
     EXPECT_EQ(groups[0].first, QStringLiteral("Уровень заряда"));
@@ -393,8 +393,8 @@ TEST(TelemetrySamples, ChartGroupsAndSeries) {
 
     // Keys from any sample count; groups follow the table, the dew point joins the temperature.
     const QList<TelemetrySample> environment{
-        parseSample(TelemetryKind::environment, _t0, _environment(std::nullopt, 40)),
-        parseSample(TelemetryKind::environment, _t0.addSecs(60), _environment(20, 50)),
+        parseSample(TelemetryKind::environment, _telemetryT0, _environment(std::nullopt, 40)),
+        parseSample(TelemetryKind::environment, _telemetryT0.addSecs(60), _environment(20, 50)),
     };
     const ChartGroups envGroups = chartGroups(TelemetryKind::environment, environment);
     ASSERT_EQ(envGroups.size(), 2);
@@ -405,15 +405,15 @@ TEST(TelemetrySamples, ChartGroupsAndSeries) {
 
     // Values that were only rejected draw no chart.
     const QList<TelemetrySample> rejectedOnly{
-        parseSample(TelemetryKind::environment, _t0, _environment(120, 120)),
+        parseSample(TelemetryKind::environment, _telemetryT0, _environment(120, 120)),
     };
     ASSERT_FALSE(rejectedOnly[0].rejected.isEmpty());
     EXPECT_TRUE(chartGroups(TelemetryKind::environment, rejectedOnly).isEmpty());
 
     const QList<ChartPoint> humidity = series(environment, QStringLiteral("humidity"));
-    EXPECT_EQ(humidity, (QList<ChartPoint>{{_t0, 40.0}, {_t0.addSecs(60), 50.0}}));
+    EXPECT_EQ(humidity, (QList<ChartPoint>{{_telemetryT0, 40.0}, {_telemetryT0.addSecs(60), 50.0}}));
     const QList<ChartPoint> temperature = series(environment, QStringLiteral("temperature"));
-    EXPECT_EQ(temperature, (QList<ChartPoint>{{_t0.addSecs(60), 20.0}}));
+    EXPECT_EQ(temperature, (QList<ChartPoint>{{_telemetryT0.addSecs(60), 20.0}}));
     EXPECT_TRUE(series(environment, QStringLiteral("lux")).isEmpty());
 }
 

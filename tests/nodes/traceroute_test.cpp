@@ -13,7 +13,7 @@ using namespace std::chrono_literals;
 
 namespace {
 
-constexpr quint32 _own = 0x11111111;
+constexpr quint32 _tracerouteOwn = 0x11111111;
 constexpr quint32 _target = 0x22222222;
 constexpr quint32 _a = 0xa;
 constexpr quint32 _b = 0xb;
@@ -41,7 +41,7 @@ QByteArray _route(std::initializer_list<quint32> route, std::initializer_list<qi
 }
 
 TEST(TracerouteResult, Unanswered) {
-    const TracerouteResult result = TracerouteResult::parse(_row(false, _route({_a}, {40})), _own);
+    const TracerouteResult result = TracerouteResult::parse(_row(false, _route({_a}, {40})), _tracerouteOwn);
     EXPECT_EQ(result.id, 42);
     EXPECT_EQ(result.target, _target);
     EXPECT_EQ(result.time, testNow);
@@ -75,32 +75,32 @@ TEST(TracerouteResult, AnsweredRoutes) {
         const char* summary;
     };
     const Case cases[] = {
-        {"direct", _route({}, {24}), {{_own, {}}, {_target, 6.0}}, {}, "туда напрямую"},
+        {"direct", _route({}, {24}), {{_tracerouteOwn, {}}, {_target, 6.0}}, {}, "туда напрямую"},
         {"two hops, one unmeasured",
          _route({_a, _b}, {-128, 10, 40}),
-         {{_own, {}}, {_a, {}}, {_b, 2.5}, {_target, 10.0}},
+         {{_tracerouteOwn, {}}, {_a, {}}, {_b, 2.5}, {_target, 10.0}},
          {},
          "туда 2 хопа"},
         {"way back measured",
          _route({}, {24}, {_c}, {8, 12}),
-         {{_own, {}}, {_target, 6.0}},
-         {{_target, {}}, {_c, 2.0}, {_own, 3.0}},
+         {{_tracerouteOwn, {}}, {_target, 6.0}},
+         {{_target, {}}, {_c, 2.0}, {_tracerouteOwn, 3.0}},
          "туда напрямую · обратно 1 хоп"},
         {"way back without measurements is left out",
          _route({_a}, {4, 8}, {_c}, {}),
-         {{_own, {}}, {_a, 1.0}, {_target, 2.0}},
+         {{_tracerouteOwn, {}}, {_a, 1.0}, {_target, 2.0}},
          {},
          "туда 1 хоп"},
         {"fewer SNRs than hops",
          _route({_a, _b}, {-20}),
-         {{_own, {}}, {_a, -5.0}, {_b, {}}, {_target, {}}},
+         {{_tracerouteOwn, {}}, {_a, -5.0}, {_b, {}}, {_target, {}}},
          {},
          "туда 2 хопа"},
-        {"empty answer", QByteArray(), {{_own, {}}, {_target, {}}}, {}, "туда напрямую"},
+        {"empty answer", QByteArray(), {{_tracerouteOwn, {}}, {_target, {}}}, {}, "туда напрямую"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        const TracerouteResult result = TracerouteResult::parse(_row(true, c.data), _own);
+        const TracerouteResult result = TracerouteResult::parse(_row(true, c.data), _tracerouteOwn);
         EXPECT_TRUE(result.answered);
         EXPECT_EQ(result.forward, c.forward);
         EXPECT_EQ(result.back, c.back);
@@ -120,7 +120,7 @@ TEST(TracerouteResult, UnreadablePayloadReadsAsAnsweredWithoutHops) {
     for (const QByteArray& payload : payloads) {
         SCOPED_TRACE(payload.toHex().toStdString());
         TracerouteResult result;
-        ASSERT_NO_THROW(result = TracerouteResult::parse(_row(true, payload), _own));
+        ASSERT_NO_THROW(result = TracerouteResult::parse(_row(true, payload), _tracerouteOwn));
         EXPECT_TRUE(result.answered);
         EXPECT_EQ(result.id, 42);
         EXPECT_EQ(result.target, _target);
@@ -138,17 +138,17 @@ TEST(TracerouteResult, HopsText) {
         {25, "25 хопов"}, {101, "101 хоп"}, {111, "111 хопов"}, {112, "112 хопов"}, {122, "122 хопа"},
     };
     for (const auto& [between, text] : cases) {
-        QList<RouteHop> hops{{_own, {}}, {_target, {}}};
+        QList<RouteHop> hops{{_tracerouteOwn, {}}, {_target, {}}};
         for (int i = 0; i < between; ++i) hops.insert(1, RouteHop{static_cast<quint32>(100 + i), {}});
         EXPECT_EQ(hopsText(hops), QString::fromUtf8(text)) << between;
     }
     EXPECT_EQ(hopsText({}), QStringLiteral("напрямую"));
-    EXPECT_EQ(hopsText({{_own, {}}}), QStringLiteral("напрямую"));
+    EXPECT_EQ(hopsText({{_tracerouteOwn, {}}}), QStringLiteral("напрямую"));
 }
 
 TEST(RouteLegs, PlacedHopsAndSkips) {
     const std::map<quint32, HopPosition> placed{
-        {_own, {false, 55.0, 37.0}},
+        {_tracerouteOwn, {false, 55.0, 37.0}},
         {_b, {true, 55.5, 37.5}},
         {_target, {false, 56.0, 38.0}},
     };
@@ -157,21 +157,21 @@ TEST(RouteLegs, PlacedHopsAndSkips) {
         return found == placed.end() ? std::nullopt : std::optional(found->second);
     };
 
-    const QList<RouteLeg> legs = routeLegs({{_own, {}}, {_a, {}}, {_b, 2.5}, {_target, 10.0}}, positionOf);
+    const QList<RouteLeg> legs = routeLegs({{_tracerouteOwn, {}}, {_a, {}}, {_b, 2.5}, {_target, 10.0}}, positionOf);
     ASSERT_EQ(legs.size(), 2);
-    EXPECT_EQ(legs[0], (RouteLeg{placed.at(_own), placed.at(_b), _own, _b, 1}));
+    EXPECT_EQ(legs[0], (RouteLeg{placed.at(_tracerouteOwn), placed.at(_b), _tracerouteOwn, _b, 1}));
     EXPECT_EQ(legs[1], (RouteLeg{placed.at(_b), placed.at(_target), _b, _target, 0}));
 
     // Unplaced hops before the first placed one count nowhere; the same node twice gives no leg.
     const QList<RouteLeg> more =
-        routeLegs({{_a, {}}, {_c, {}}, {_own, {}}, {_own, {}}, {_a, {}}, {_a, {}}, {_target, {}}}, positionOf);
+        routeLegs({{_a, {}}, {_c, {}}, {_tracerouteOwn, {}}, {_tracerouteOwn, {}}, {_a, {}}, {_a, {}}, {_target, {}}}, positionOf);
     ASSERT_EQ(more.size(), 1);
-    EXPECT_EQ(more[0].from, _own);
+    EXPECT_EQ(more[0].from, _tracerouteOwn);
     EXPECT_EQ(more[0].to, _target);
     EXPECT_EQ(more[0].skipped, 2);
 
     EXPECT_TRUE(routeLegs({{_a, {}}, {_c, {}}}, positionOf).isEmpty());
-    EXPECT_TRUE(routeLegs({{_own, {}}}, positionOf).isEmpty());
+    EXPECT_TRUE(routeLegs({{_tracerouteOwn, {}}}, positionOf).isEmpty());
 }
 
 TEST(RouteLegs, SharedPairs) {

@@ -208,10 +208,12 @@ TEST(ChatFeedScreens, LockKeyMismatchBarAndFilterMenu) {
         GTEST_FAIL() << "the chat screens are drawn on an X display: is Xvfb installed? (the GUI test main starts one)";
     useTemporaryHome();
     FeedRig rig;
+    // The peer's key comes with its node from the radio: a key written into the node rows here
+    // could be overwritten by the radio's node list, which is still being stored.
+    rig.radio.nodes[1].mutable_user()->set_public_key(std::string(32, '\x5'));
     ASSERT_TRUE(rig.start(QSize(1280, 720)));
     const qint64 peer = rig.radio.nodes.at(1).num();
     const QString chatId = QStringLiteral("dm:") + QString::number(peer);
-    rig.updateNodes(QStringLiteral("UPDATE nodes SET public_key = ? WHERE num = ?"), {QByteArray(32, '\x5'), peer});
     rig.directMessage(700001, peer, QStringLiteral("купи спам"), 5);
     rig.directMessage(700002, peer, QStringLiteral("спам снова"), 4);
     rig.directMessage(700003, peer, QStringLiteral("обычное сообщение"), 3);

@@ -12,7 +12,7 @@ using durazodaze::Config_LoRaConfig;
 
 namespace {
 
-Config parsed(const std::string& hexBytes) {
+Config parsedConfig(const std::string& hexBytes) {
     Config config;
     EXPECT_TRUE(config.ParseFromString(bytes(hexBytes))) << hexBytes;
     return config;
@@ -25,7 +25,7 @@ TEST(ConfigMessages, emptyConfigIsNotSetAndZeroBytes) {
     EXPECT_EQ(payloadVariant(config), Config_PayloadVariant::notSet);
     EXPECT_EQ(variantName(payloadVariant(config)), QStringLiteral("notSet"));
     EXPECT_EQ(encode(config), "");
-    EXPECT_EQ(payloadVariant(parsed("")), Config_PayloadVariant::notSet);
+    EXPECT_EQ(payloadVariant(parsedConfig("")), Config_PayloadVariant::notSet);
 }
 
 TEST(ConfigMessages, emptySectionIsWrittenAndReadBackAsItsMember) {
@@ -51,17 +51,17 @@ TEST(ConfigMessages, emptySectionIsWrittenAndReadBackAsItsMember) {
         Config config;
         c.set(config);
         EXPECT_EQ(encode(config), c.wire);
-        EXPECT_EQ(payloadVariant(parsed(c.wire)), c.member);
+        EXPECT_EQ(payloadVariant(parsedConfig(c.wire)), c.member);
     }
 }
 
 TEST(ConfigMessages, lastMemberOnTheWireWins) {
-    const Config deviceThenKey = parsed("0A 00 4A 00");
+    const Config deviceThenKey = parsedConfig("0A 00 4A 00");
     EXPECT_EQ(payloadVariant(deviceThenKey), Config_PayloadVariant::sessionkey);
     EXPECT_FALSE(deviceThenKey.has_device());
     EXPECT_EQ(encode(deviceThenKey), "4A 00");
 
-    const Config keyThenDevice = parsed("4A 00 0A 02 10 01");
+    const Config keyThenDevice = parsedConfig("4A 00 0A 02 10 01");
     EXPECT_EQ(payloadVariant(keyThenDevice), Config_PayloadVariant::device);
     EXPECT_TRUE(keyThenDevice.device().serial_enabled());
 
@@ -77,7 +77,7 @@ TEST(ConfigMessages, setFieldIsWrittenEvenWhenItHoldsTheDefault) {
     Config config;
     config.mutable_device()->set_serial_enabled(false);
     EXPECT_EQ(encode(config), "0A 02 10 00");
-    const Config back = parsed("0A 02 10 00");
+    const Config back = parsedConfig("0A 02 10 00");
     EXPECT_TRUE(back.device().has_serial_enabled());
     EXPECT_FALSE(back.device().has_role());
 
@@ -90,7 +90,7 @@ TEST(ConfigMessages, setFieldIsWrittenEvenWhenItHoldsTheDefault) {
 TEST(ConfigMessages, unlistedRegionIsKeptAndReadsUnset) {
     // lora { region: 38 }: one past the last listed region.
     const std::string wire = "32 02 38 26";
-    const Config config = parsed(wire);
+    const Config config = parsedConfig(wire);
     EXPECT_EQ(payloadVariant(config), Config_PayloadVariant::lora);
     EXPECT_FALSE(config.lora().has_region());
     EXPECT_EQ(config.lora().region(), durazodaze::Config_LoRaConfig_RegionCode_UNSET);
@@ -105,14 +105,14 @@ TEST(ConfigMessages, unlistedRegionIsKeptAndReadsUnset) {
     EXPECT_EQ(encode(copy), wire);
 
     // The last listed value is an ordinary value.
-    const Config last = parsed("32 02 38 25");
+    const Config last = parsedConfig("32 02 38 25");
     EXPECT_EQ(last.lora().region(), durazodaze::Config_LoRaConfig_RegionCode_ITU2_125CM);
 }
 
 TEST(ConfigMessages, unknownFieldsOfASectionSurviveAWrite) {
     // device { tag 3 (not a field): 7, role: ROUTER }
     const std::string wire = "0A 04 08 02 18 07";
-    Config config = parsed(wire);
+    Config config = parsedConfig(wire);
     EXPECT_EQ(config.device().role(), durazodaze::Config_DeviceConfig_Role_ROUTER);
     EXPECT_EQ(encode(config), wire);
 

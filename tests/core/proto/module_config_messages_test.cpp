@@ -12,7 +12,7 @@ using V = ModuleConfig_PayloadVariant;
 
 namespace {
 
-ModuleConfig parsed(const std::string& hexBytes) {
+ModuleConfig parsedModuleConfig(const std::string& hexBytes) {
     ModuleConfig config;
     EXPECT_TRUE(config.ParseFromString(bytes(hexBytes))) << hexBytes;
     return config;
@@ -21,7 +21,7 @@ ModuleConfig parsed(const std::string& hexBytes) {
 }  // namespace
 
 TEST(ModuleConfigMessages, emptyBytesHoldNoSection) {
-    const ModuleConfig config = parsed("");
+    const ModuleConfig config = parsedModuleConfig("");
     EXPECT_EQ(payloadVariant(config), V::notSet);
     EXPECT_FALSE(config.has_mqtt());
     const auto& mqtt = config.mqtt();
@@ -35,7 +35,7 @@ TEST(ModuleConfigMessages, emptyBytesHoldNoSection) {
 }
 
 TEST(ModuleConfigMessages, lastSectionOnTheWireWins) {
-    const ModuleConfig config = parsed("12 02 08 01 0A 00");
+    const ModuleConfig config = parsedModuleConfig("12 02 08 01 0A 00");
     EXPECT_EQ(payloadVariant(config), V::mqtt);
     EXPECT_FALSE(config.has_serial());
     EXPECT_EQ(encode(config), "0A 00");
@@ -67,7 +67,7 @@ TEST(ModuleConfigMessages, everySectionEncodesUnderItsTag) {
         config.GetReflection()->MutableMessage(&config, field);
         const std::string key = keys[tag - 1];
         EXPECT_EQ(encode(config), key + " 00");
-        EXPECT_EQ(static_cast<int>(payloadVariant(parsed(key + " 00"))), tag - 1);
+        EXPECT_EQ(static_cast<int>(payloadVariant(parsedModuleConfig(key + " 00"))), tag - 1);
     }
 }
 
@@ -75,8 +75,8 @@ TEST(ModuleConfigMessages, setFalseIsWrittenUnsetIsNot) {
     ModuleConfig config;
     config.mutable_mqtt()->set_enabled(false);
     EXPECT_EQ(encode(config), "0A 02 08 00");
-    EXPECT_TRUE(parsed("0A 02 08 00").mqtt().has_enabled());
-    EXPECT_FALSE(parsed("0A 00").mqtt().has_enabled());
+    EXPECT_TRUE(parsedModuleConfig("0A 02 08 00").mqtt().has_enabled());
+    EXPECT_FALSE(parsedModuleConfig("0A 00").mqtt().has_enabled());
 }
 
 TEST(ModuleConfigMessages, unlistedEnumNumbersAreKeptAndReadAsDefault) {
@@ -107,7 +107,7 @@ TEST(ModuleConfigMessages, unlistedEnumNumbersAreKeptAndReadAsDefault) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        const ModuleConfig config = parsed(c.wire);
+        const ModuleConfig config = parsedModuleConfig(c.wire);
         EXPECT_EQ(c.read(config), c.expected);
         EXPECT_FALSE(c.has(config));
         EXPECT_EQ(encode(config), c.wire);
@@ -116,7 +116,7 @@ TEST(ModuleConfigMessages, unlistedEnumNumbersAreKeptAndReadAsDefault) {
 }
 
 TEST(ModuleConfigMessages, inputEventNumbersAreLookedUpByValue) {
-    const ModuleConfig select = parsed("3A 02 38 0A");
+    const ModuleConfig select = parsedModuleConfig("3A 02 38 0A");
     EXPECT_EQ(select.canned_message().inputbroker_event_press(),
               durazodaze::ModuleConfig_CannedMessageConfig_InputEventChar_SELECT);
 
@@ -140,7 +140,7 @@ TEST(ModuleConfigMessages, teamAndRoleValueOf) {
 TEST(ModuleConfigMessages, trafficManagementKeepsUnlistedTagsThroughAnEdit) {
     // Tags 1, 2, 3, 5, 7 and 10 are not fields; 9 is rateLimitMaxPackets.
     const std::string section = "08 01 10 02 18 03 28 05 38 07 50 0A 48 09";
-    ModuleConfig config = parsed("7A 0E " + section);
+    ModuleConfig config = parsedModuleConfig("7A 0E " + section);
     EXPECT_EQ(payloadVariant(config), V::trafficManagement);
     EXPECT_EQ(config.traffic_management().rate_limit_max_packets(), 9u);
 
@@ -175,7 +175,7 @@ TEST(ModuleConfigMessages, repeatedMessagesAndNestedChannel) {
     //               {region 3} ] }
     EXPECT_EQ(encode(config), "8A 01 0C 2A 00 6A 04 08 04 20 02 6A 02 10 03");
 
-    const ModuleConfig back = parsed("8A 01 0C 2A 00 6A 04 08 04 20 02 6A 02 10 03");
+    const ModuleConfig back = parsedModuleConfig("8A 01 0C 2A 00 6A 04 08 04 20 02 6A 02 10 03");
     ASSERT_EQ(back.mesh_beacon().broadcast_targets_size(), 2);
     EXPECT_EQ(back.mesh_beacon().broadcast_targets(1).region(), durazodaze::Config_LoRaConfig_RegionCode_EU_868);
     EXPECT_TRUE(back.mesh_beacon().has_broadcast_offer_channel());

@@ -9,7 +9,7 @@ using durazodaze::ModuleConfig;
 
 namespace {
 
-const char* const kPv = "payloadVariant";
+const char* const kModulePv = "payloadVariant";
 
 }  // namespace
 
@@ -17,23 +17,23 @@ TEST(ModuleConfigSchema, envelopeHoldsSeventeenSectionsInOneOneof) {
     expectFields(
         ModuleConfig::descriptor(), "durazodaze.ModuleConfig",
         {
-            {1, "mqtt", "durazodaze.ModuleConfig.MQTTConfig", Label::optional, kPv},
-            {2, "serial", "durazodaze.ModuleConfig.SerialConfig", Label::optional, kPv},
-            {3, "externalNotification", "durazodaze.ModuleConfig.ExternalNotificationConfig", Label::optional, kPv},
-            {4, "storeForward", "durazodaze.ModuleConfig.StoreForwardConfig", Label::optional, kPv},
-            {5, "rangeTest", "durazodaze.ModuleConfig.RangeTestConfig", Label::optional, kPv},
-            {6, "telemetry", "durazodaze.ModuleConfig.TelemetryConfig", Label::optional, kPv},
-            {7, "cannedMessage", "durazodaze.ModuleConfig.CannedMessageConfig", Label::optional, kPv},
-            {8, "audio", "durazodaze.ModuleConfig.AudioConfig", Label::optional, kPv},
-            {9, "remoteHardware", "durazodaze.ModuleConfig.RemoteHardwareConfig", Label::optional, kPv},
-            {10, "neighborInfo", "durazodaze.ModuleConfig.NeighborInfoConfig", Label::optional, kPv},
-            {11, "ambientLighting", "durazodaze.ModuleConfig.AmbientLightingConfig", Label::optional, kPv},
-            {12, "detectionSensor", "durazodaze.ModuleConfig.DetectionSensorConfig", Label::optional, kPv},
-            {13, "paxcounter", "durazodaze.ModuleConfig.PaxcounterConfig", Label::optional, kPv},
-            {14, "statusmessage", "durazodaze.ModuleConfig.StatusMessageConfig", Label::optional, kPv},
-            {15, "trafficManagement", "durazodaze.ModuleConfig.TrafficManagementConfig", Label::optional, kPv},
-            {16, "tak", "durazodaze.ModuleConfig.TAKConfig", Label::optional, kPv},
-            {17, "meshBeacon", "durazodaze.ModuleConfig.MeshBeaconConfig", Label::optional, kPv},
+            {1, "mqtt", "durazodaze.ModuleConfig.MQTTConfig", Label::optional, kModulePv},
+            {2, "serial", "durazodaze.ModuleConfig.SerialConfig", Label::optional, kModulePv},
+            {3, "externalNotification", "durazodaze.ModuleConfig.ExternalNotificationConfig", Label::optional, kModulePv},
+            {4, "storeForward", "durazodaze.ModuleConfig.StoreForwardConfig", Label::optional, kModulePv},
+            {5, "rangeTest", "durazodaze.ModuleConfig.RangeTestConfig", Label::optional, kModulePv},
+            {6, "telemetry", "durazodaze.ModuleConfig.TelemetryConfig", Label::optional, kModulePv},
+            {7, "cannedMessage", "durazodaze.ModuleConfig.CannedMessageConfig", Label::optional, kModulePv},
+            {8, "audio", "durazodaze.ModuleConfig.AudioConfig", Label::optional, kModulePv},
+            {9, "remoteHardware", "durazodaze.ModuleConfig.RemoteHardwareConfig", Label::optional, kModulePv},
+            {10, "neighborInfo", "durazodaze.ModuleConfig.NeighborInfoConfig", Label::optional, kModulePv},
+            {11, "ambientLighting", "durazodaze.ModuleConfig.AmbientLightingConfig", Label::optional, kModulePv},
+            {12, "detectionSensor", "durazodaze.ModuleConfig.DetectionSensorConfig", Label::optional, kModulePv},
+            {13, "paxcounter", "durazodaze.ModuleConfig.PaxcounterConfig", Label::optional, kModulePv},
+            {14, "statusmessage", "durazodaze.ModuleConfig.StatusMessageConfig", Label::optional, kModulePv},
+            {15, "trafficManagement", "durazodaze.ModuleConfig.TrafficManagementConfig", Label::optional, kModulePv},
+            {16, "tak", "durazodaze.ModuleConfig.TAKConfig", Label::optional, kModulePv},
+            {17, "meshBeacon", "durazodaze.ModuleConfig.MeshBeaconConfig", Label::optional, kModulePv},
         });
     ASSERT_EQ(ModuleConfig::descriptor()->oneof_decl_count(), 1);
     EXPECT_EQ(ModuleConfig::descriptor()->oneof_decl(0)->field_count(), 17);

@@ -12,7 +12,7 @@ using V = Telemetry_Variant;
 
 namespace {
 
-Telemetry parsed(const std::string& hexBytes) {
+Telemetry parsedTelemetry(const std::string& hexBytes) {
     Telemetry telemetry;
     EXPECT_TRUE(telemetry.ParseFromString(bytes(hexBytes))) << hexBytes;
     return telemetry;
@@ -42,7 +42,7 @@ TEST(TelemetryMessages, emptyRequestsEncodeAsTwoBytes) {
         Telemetry telemetry;
         c.set(telemetry);
         EXPECT_EQ(encode(telemetry), c.wire);
-        EXPECT_EQ(variant(parsed(c.wire)), c.variant);
+        EXPECT_EQ(variant(parsedTelemetry(c.wire)), c.variant);
     }
 }
 
@@ -66,7 +66,7 @@ TEST(TelemetryMessages, presenceOfZeroMetrics) {
     telemetry.mutable_device_metrics()->set_voltage(0.0f);
     EXPECT_EQ(encode(telemetry), "12 05 15 00 00 00 00");
 
-    const Telemetry back = parsed("12 05 15 00 00 00 00");
+    const Telemetry back = parsedTelemetry("12 05 15 00 00 00 00");
     const auto& device = back.device_metrics();
     EXPECT_TRUE(device.has_voltage());
     EXPECT_FALSE(device.has_battery_level());
@@ -151,13 +151,13 @@ TEST(TelemetryMessages, hostMetricsCarryTheFullUnsigned64BitRange) {
 
 TEST(TelemetryMessages, lastVariantWinsAndUnknownTagsAreKept) {
     // deviceMetrics, then tag 10 (no field), then powerMetrics.
-    const Telemetry telemetry = parsed("12 02 08 32 52 01 07 2A 00");
+    const Telemetry telemetry = parsedTelemetry("12 02 08 32 52 01 07 2A 00");
     EXPECT_EQ(variant(telemetry), V::powerMetrics);
     EXPECT_FALSE(telemetry.has_device_metrics());
     EXPECT_EQ(encode(telemetry), "2A 00 52 01 07");
 
     // Tag 10 alone sets no variant.
-    const Telemetry only10 = parsed("52 00");
+    const Telemetry only10 = parsedTelemetry("52 00");
     EXPECT_EQ(variant(only10), V::notSet);
     EXPECT_EQ(encode(only10), "52 00");
 
