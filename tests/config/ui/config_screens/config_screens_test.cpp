@@ -269,3 +269,47 @@ TEST_F(ConfigScreens, AFixedPositionIsSetByHandAndRemovedAfterTheQuestion) {
     }));
 }
 
+// The picker over a wide, a narrow and a small window: the map keeps room, and the three fields
+// stand wholly inside the window, apart, each coordinate showing all its digits.
+TEST_F(ConfigScreens, ThePickersFieldsShowWholeOnWideAndNarrowWindows) {
+    QQuickItem* page = nullptr;
+    QQuickItem* lat = nullptr;
+    ASSERT_NO_FATAL_FAILURE(openFixedPositionPicker(page, lat));
+    QQuickItem* root = app.window.contentItem();
+    ASSERT_FALSE(lat->property("text").toString().isEmpty());
+
+    const QSize sizes[] = {QSize(1280, 720), QSize(420, 860), QSize(360, 640)};
+    for (const QSize size : sizes) {
+        SCOPED_TRACE(QStringLiteral("%1x%2").arg(size.width()).arg(size.height()).toStdString());
+        app.window.resize(size);
+        QList<QQuickItem*> fields;
+        QQuickItem* map = nullptr;
+        const QRectF window(QPointF(0, 0), QSizeF(size));
+        const auto sceneRect = [](QQuickItem* item) {
+            return item->mapRectToScene(QRectF(0, 0, item->width(), item->height()));
+        };
+        // Laid out for the new size once the picker spans the window and its fields are inside it.
+        ASSERT_TRUE(waitFor([&] {
+            fields.clear();
+            for (const char* name : {"latitudeField", "longitudeField", "altitudeField"})
+                fields << shown(root, QString::fromLatin1(name)).value(0);
+            map = shown(root, QStringLiteral("pickerMap")).value(0);
+            if (fields.contains(nullptr) || !map || map->width() != size.width()) return false;
+            for (QQuickItem* field : fields)
+                if (!window.contains(sceneRect(field))) return false;
+            return true;
+        })) << "the fields never stood inside the window";
+        EXPECT_GE(map->height(), size.height() / 2);
+        for (int a = 0; a < fields.size(); ++a)
+            for (int b = a + 1; b < fields.size(); ++b)
+                EXPECT_FALSE(sceneRect(fields[a]).intersects(sceneRect(fields[b])))
+                    << fields[a]->objectName().toStdString() << " overlaps " << fields[b]->objectName().toStdString();
+        for (QQuickItem* field : fields.mid(0, 2)) {
+            const double room =
+                field->width() - field->property("leftPadding").toDouble() - field->property("rightPadding").toDouble();
+            EXPECT_LE(field->property("contentWidth").toDouble(), room)
+                << field->objectName().toStdString() << " cuts \"" << field->property("text").toString().toStdString()
+                << "\"";
+        }
+    }
+}
