@@ -152,13 +152,18 @@ Popup {
                 font.pixelSize: Theme.bodySmall
                 color: Theme.onSurfaceVariant
             }
-            RowLayout {
+            // On a narrow window the altitude goes under the latitude, leaving the two coordinates
+            // wide enough for all their digits. Equal preferred widths share the row equally.
+            GridLayout {
                 Layout.fillWidth: true
-                spacing: 8
+                columns: picker.width < 480 ? 2 : 3
+                columnSpacing: 8
+                rowSpacing: 8
                 KitTextField {
                     id: latField
                     objectName: "latitudeField"
                     Layout.fillWidth: true
+                    Layout.preferredWidth: 96
                     label: "Широта"
                     text: choice.latitudeText
                     inputMethodHints: Qt.ImhFormattedNumbersOnly
@@ -168,6 +173,7 @@ Popup {
                     id: lonField
                     objectName: "longitudeField"
                     Layout.fillWidth: true
+                    Layout.preferredWidth: 96
                     label: "Долгота"
                     text: choice.longitudeText
                     inputMethodHints: Qt.ImhFormattedNumbersOnly

@@ -37,23 +37,43 @@ inline bool atRest(QQuickItem* item) {
 }
 
 // Scrolls the item into view, waits until it is at rest inside the window and clicks its centre;
-// false when it never came there.
+// false when it never came there. The centre must have held through two frames drawn after it
+// was read: an item that has just been shown stands where the layout put it before (a column
+// places its children only when the next frame is prepared), and a click there lands on whatever
+// is drawn in that place. (The first frame may have been prepared before the read.)
 inline bool clickAtRest(QQuickWindow& window, QQuickItem* item) {
-    // Scrolled again until it is inside the window: a list that has just grown lays out later.
+    int frames = 0;
+    QObject guard;
+    QObject::connect(&window, &QQuickWindow::frameSwapped, &guard, [&frames] { ++frames; });
+    QPoint seen;
+    int seenBefore = -1;  // frames drawn when `seen` was read; -1 while it is not at rest
     const QRect inside(QPoint(0, 0), window.size());
+    // Scrolled again until it is inside the window: a list that has just grown lays out later.
     if (!waitFor(
             [&] {
                 bringIntoView(item);
-                return atRest(item) && inside.contains(centreOf(item));
+                if (!atRest(item) || !inside.contains(centreOf(item))) {
+                    seenBefore = -1;
+                    return false;
+                }
+                if (seenBefore >= 0 && centreOf(item) == seen && frames >= seenBefore + 2) return true;
+                if (seenBefore < 0 || centreOf(item) != seen) {
+                    seen = centreOf(item);
+                    seenBefore = frames;
+                }
+                window.update();
+                return false;
             },
             30)) {
         // What keeps it moving, for the failure's report.
         for (QQuickItem* at = item; at; at = at->parentItem())
             qWarning() << at->metaObject()->className() << at->objectName() << "opacity" << at->opacity() << "scale"
-                       << at->scale() << "visible" << at->isVisible();
+                       << at->scale() << "visible" << at->isVisible() << "at" << at->mapToScene(QPointF(0, 0)) << "size"
+                       << at->size();
+        qWarning() << "window" << window.size() << "frames drawn" << frames;
         return false;
     }
-    QTest::mouseClick(&window, Qt::LeftButton, Qt::NoModifier, centreOf(item));
+    QTest::mouseClick(&window, Qt::LeftButton, Qt::NoModifier, seen);
     return true;
 }
 

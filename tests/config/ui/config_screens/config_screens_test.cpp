@@ -98,6 +98,34 @@ protected:
         click(confirm);
     }
 
+    // Opens the position page, turns the fixed position on and opens "Установить вручную": the
+    // page, and the picker's latitude field.
+    void openFixedPositionPicker(QQuickItem*& page, QQuickItem*& lat) {
+        page = open(QStringLiteral("/settings/position"), "configSectionPage");
+        ASSERT_NE(page, nullptr);
+        auto* controller = page->findChild<ConfigSectionController*>(QStringLiteral("sectionController"));
+        ASSERT_TRUE(waitFor([&] { return controller->state() == ConfigSectionController::Editing; }));
+        if (!controller->showFixedPosition()) controller->settingsForm()->set(QStringLiteral("gpsMode"), 2);
+        QQuickItem* toggle = nullptr;
+        ASSERT_TRUE(waitFor([&] {
+            toggle = findItem(page, QStringLiteral("fixedPositionSwitch"));
+            return toggle && toggle->isVisible();
+        }));
+        click(toggle);
+        QQuickItem* manual = nullptr;
+        // The button is shown with the switch but takes clicks only once the radio can take commands.
+        ASSERT_TRUE(waitFor([&] {
+            manual = findItem(page, QStringLiteral("fixedManual"));
+            return manual && manual->isVisible() && manual->isEnabled();
+        }));
+        click(manual);
+        ASSERT_TRUE(waitFor([&] {
+            // The picker of the page on screen: pages left behind keep theirs, hidden.
+            lat = shown(app.window.contentItem(), QStringLiteral("latitudeField")).value(0);
+            return lat != nullptr;
+        }));
+    }
+
     durazodaze::Config radioConfig(durazodaze::AdminMessage_ConfigType type) const { return radio.configs[int(type)]; }
 
     std::optional<QByteArray> stored(const QString& key) {
@@ -192,33 +220,10 @@ TEST_F(ConfigScreens, MqttAndUserPagesSaveWhatWasTyped) {
         waitFor([&] { return providers->radioConfigProvider().ownNode()->longName() == QStringLiteral("Base camp"); }));
 }
 
-// Off until the picker shows its coordinate fields each time it opens: in two runs of three its
-// map shows while the latitude, longitude and altitude fields never become visible.
-TEST_F(ConfigScreens, DISABLED_AFixedPositionIsSetByHandAndRemovedAfterTheQuestion) {
-    QQuickItem* page = open(QStringLiteral("/settings/position"), "configSectionPage");
-    ASSERT_NE(page, nullptr);
-    auto* controller = page->findChild<ConfigSectionController*>(QStringLiteral("sectionController"));
-    ASSERT_TRUE(waitFor([&] { return controller->state() == ConfigSectionController::Editing; }));
-    if (!controller->showFixedPosition()) controller->settingsForm()->set(QStringLiteral("gpsMode"), 2);
-    QQuickItem* toggle = nullptr;
-    ASSERT_TRUE(waitFor([&] {
-        toggle = findItem(page, QStringLiteral("fixedPositionSwitch"));
-        return toggle && toggle->isVisible();
-    }));
-    click(toggle);
-    QQuickItem* manual = nullptr;
-    // The button is shown with the switch but takes clicks only once the radio can take commands.
-    ASSERT_TRUE(waitFor([&] {
-        manual = findItem(page, QStringLiteral("fixedManual"));
-        return manual && manual->isVisible() && manual->isEnabled();
-    }));
-    click(manual);
+TEST_F(ConfigScreens, AFixedPositionIsSetByHandAndRemovedAfterTheQuestion) {
+    QQuickItem* page = nullptr;
     QQuickItem* lat = nullptr;
-    ASSERT_TRUE(waitFor([&] {
-        // The picker of the page on screen: pages left behind keep theirs, hidden.
-        lat = shown(app.window.contentItem(), QStringLiteral("latitudeField")).value(0);
-        return lat != nullptr;
-    }));
+    ASSERT_NO_FATAL_FAILURE(openFixedPositionPicker(page, lat));
     type(lat, QStringLiteral("59,5"));
     QQuickItem* lon = shown(app.window.contentItem(), QStringLiteral("longitudeField")).value(0);
     type(lon, QStringLiteral("30,3"));
@@ -248,6 +253,7 @@ TEST_F(ConfigScreens, DISABLED_AFixedPositionIsSetByHandAndRemovedAfterTheQuesti
 
     // Off: the question, then the removal.
     // The tile is made anew when the stored section changes: found again.
+    QQuickItem* toggle = nullptr;
     ASSERT_TRUE(waitFor([&] {
         const QList<QQuickItem*> switches = shown(page, QStringLiteral("fixedPositionSwitch"));
         toggle = switches.size() == 1 ? switches.first() : nullptr;
@@ -261,4 +267,49 @@ TEST_F(ConfigScreens, DISABLED_AFixedPositionIsSetByHandAndRemovedAfterTheQuesti
                     .position()
                     .fixed_position();
     }));
+}
+
+// The picker over a wide, a narrow and a small window: the map keeps room, and the three fields
+// stand wholly inside the window, apart, each coordinate showing all its digits.
+TEST_F(ConfigScreens, ThePickersFieldsShowWholeOnWideAndNarrowWindows) {
+    QQuickItem* page = nullptr;
+    QQuickItem* lat = nullptr;
+    ASSERT_NO_FATAL_FAILURE(openFixedPositionPicker(page, lat));
+    QQuickItem* root = app.window.contentItem();
+    ASSERT_FALSE(lat->property("text").toString().isEmpty());
+
+    const QSize sizes[] = {QSize(1280, 720), QSize(420, 860), QSize(360, 640)};
+    for (const QSize size : sizes) {
+        SCOPED_TRACE(QStringLiteral("%1x%2").arg(size.width()).arg(size.height()).toStdString());
+        app.window.resize(size);
+        QList<QQuickItem*> fields;
+        QQuickItem* map = nullptr;
+        const QRectF window(QPointF(0, 0), QSizeF(size));
+        const auto sceneRect = [](QQuickItem* item) {
+            return item->mapRectToScene(QRectF(0, 0, item->width(), item->height()));
+        };
+        // Laid out for the new size once the picker spans the window and its fields are inside it.
+        ASSERT_TRUE(waitFor([&] {
+            fields.clear();
+            for (const char* name : {"latitudeField", "longitudeField", "altitudeField"})
+                fields << shown(root, QString::fromLatin1(name)).value(0);
+            map = shown(root, QStringLiteral("pickerMap")).value(0);
+            if (fields.contains(nullptr) || !map || map->width() != size.width()) return false;
+            for (QQuickItem* field : fields)
+                if (!window.contains(sceneRect(field))) return false;
+            return true;
+        })) << "the fields never stood inside the window";
+        EXPECT_GE(map->height(), size.height() / 2);
+        for (int a = 0; a < fields.size(); ++a)
+            for (int b = a + 1; b < fields.size(); ++b)
+                EXPECT_FALSE(sceneRect(fields[a]).intersects(sceneRect(fields[b])))
+                    << fields[a]->objectName().toStdString() << " overlaps " << fields[b]->objectName().toStdString();
+        for (QQuickItem* field : fields.mid(0, 2)) {
+            const double room =
+                field->width() - field->property("leftPadding").toDouble() - field->property("rightPadding").toDouble();
+            EXPECT_LE(field->property("contentWidth").toDouble(), room)
+                << field->objectName().toStdString() << " cuts \"" << field->property("text").toString().toStdString()
+                << "\"";
+        }
+    }
 }
