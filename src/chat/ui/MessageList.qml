@@ -556,11 +556,11 @@ ListView {
             return shownFeed.reactionChips(row.packetId)
         }
         readonly property bool authorShown: !!row.facts.showAuthor && !!list.conversation && !list.conversation.direct
+        // The sender's name, asked for once a row: the author line and the screen reader's text.
+        readonly property string authorName: list.conversation ? list.conversation.authorOf(row.fromNum) : ""
         // The sender and the text, as a screen reader says them (a folded message by its note).
-        readonly property string spokenText: {
-            const body = row.bodyShown ? row.body : "Сообщение от игнорируемой ноды"
-            return list.conversation ? list.conversation.authorOf(row.fromNum) + ": " + body : body
-        }
+        readonly property string spokenText: (list.conversation ? row.authorName + ": " : "")
+                                             + (row.bodyShown ? row.body : "Сообщение от игнорируемой ноды")
 
         Rectangle {
             id: bubble
@@ -589,7 +589,11 @@ ListView {
             // time and delivery.
             Accessible.role: Accessible.ListItem
             Accessible.name: row.spokenText
-            Accessible.description: [row.facts.time || "", row.facts.ackHint || ""].filter(part => part !== "").join(", ")
+            Accessible.description: {
+                const time = row.facts.time || ""
+                const ack = row.facts.ackHint || ""
+                return time !== "" && ack !== "" ? time + ", " + ack : time + ack
+            }
             // Not while the row takes another message: that colour is there at once.
             Behavior on color {
                 enabled: !row.taking
@@ -630,7 +634,7 @@ ListView {
                     active: row.authorShown
                     visible: active
                     sourceComponent: Text {
-                        text: list.conversation ? list.conversation.authorOf(row.fromNum) : ""
+                        text: row.authorName
                         textFormat: Text.PlainText
                         font.pixelSize: Theme.labelMedium
                         font.weight: Font.Medium

@@ -22,10 +22,13 @@ KitSheet {
         height: preview.implicitHeight
         radius: 12
         color: Theme.surfaceContainerHigh
-        NodeTile {
+        // The preview row exists only while the sheet is shown: a closed sheet does not redraw
+        // a row on every change of the node list.
+        Loader {
             id: preview
             width: parent.width
-            nodeNum: Math.max(0, vm.previewNode)
+            active: sheet.visible
+            sourceComponent: NodeTile { nodeNum: Math.max(0, vm.previewNode) }
         }
     }
     Repeater {
