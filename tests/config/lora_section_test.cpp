@@ -105,14 +105,12 @@ TEST(LoraSectionTest, CodingRates) {
 
     // What the field offers follows the firmware.
     ValuesMap values = LoraSection::read(stored());
-    EXPECT_EQ(
-        valuesOf(
-            loraChoice(LoraSection::fields(QStringLiteral("2.7.18"), 0), QStringLiteral("codingRate"))->choices(values)),
-        (QList<int>{0, 6, 7, 8}));
-    EXPECT_EQ(
-        valuesOf(
-            loraChoice(LoraSection::fields(QStringLiteral("2.7.17"), 0), QStringLiteral("codingRate"))->choices(values)),
-        (QList<int>{0}));
+    EXPECT_EQ(valuesOf(loraChoice(LoraSection::fields(QStringLiteral("2.7.18"), 0), QStringLiteral("codingRate"))
+                           ->choices(values)),
+              (QList<int>{0, 6, 7, 8}));
+    EXPECT_EQ(valuesOf(loraChoice(LoraSection::fields(QStringLiteral("2.7.17"), 0), QStringLiteral("codingRate"))
+                           ->choices(values)),
+              (QList<int>{0}));
 }
 
 TEST(LoraSectionTest, AdjustKeepsTheCodingRateUsable) {

@@ -305,11 +305,13 @@ TEST(TelemetrySamples, DewPoint) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        const TelemetrySample s = parseSample(TelemetryKind::environment, _telemetryT0, _environment(c.temperature, c.humidity));
+        const TelemetrySample s =
+            parseSample(TelemetryKind::environment, _telemetryT0, _environment(c.temperature, c.humidity));
         EXPECT_EQ(s.value("dewPoint").has_value(), c.dewPoint);
     }
     // Saturated air: the dew point is the temperature.
-    EXPECT_NEAR(*parseSample(TelemetryKind::environment, _telemetryT0, _environment(20, 100)).value("dewPoint"), 20.0, 1e-9);
+    EXPECT_NEAR(*parseSample(TelemetryKind::environment, _telemetryT0, _environment(20, 100)).value("dewPoint"), 20.0,
+                1e-9);
     // The derived value is never range-tested: −55 °C at 1 % gives about −86.6 °C, below −80 °C.
     EXPECT_LT(*parseSample(TelemetryKind::environment, _telemetryT0, _environment(-55, 1)).value("dewPoint"), -80.0);
 }

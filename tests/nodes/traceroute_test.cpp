@@ -164,7 +164,8 @@ TEST(RouteLegs, PlacedHopsAndSkips) {
 
     // Unplaced hops before the first placed one count nowhere; the same node twice gives no leg.
     const QList<RouteLeg> more =
-        routeLegs({{_a, {}}, {_c, {}}, {_tracerouteOwn, {}}, {_tracerouteOwn, {}}, {_a, {}}, {_a, {}}, {_target, {}}}, positionOf);
+        routeLegs({{_a, {}}, {_c, {}}, {_tracerouteOwn, {}}, {_tracerouteOwn, {}}, {_a, {}}, {_a, {}}, {_target, {}}},
+                  positionOf);
     ASSERT_EQ(more.size(), 1);
     EXPECT_EQ(more[0].from, _tracerouteOwn);
     EXPECT_EQ(more[0].to, _target);

@@ -19,7 +19,8 @@ TEST(ModuleConfigSchema, envelopeHoldsSeventeenSectionsInOneOneof) {
         {
             {1, "mqtt", "durazodaze.ModuleConfig.MQTTConfig", Label::optional, kModulePv},
             {2, "serial", "durazodaze.ModuleConfig.SerialConfig", Label::optional, kModulePv},
-            {3, "externalNotification", "durazodaze.ModuleConfig.ExternalNotificationConfig", Label::optional, kModulePv},
+            {3, "externalNotification", "durazodaze.ModuleConfig.ExternalNotificationConfig", Label::optional,
+             kModulePv},
             {4, "storeForward", "durazodaze.ModuleConfig.StoreForwardConfig", Label::optional, kModulePv},
             {5, "rangeTest", "durazodaze.ModuleConfig.RangeTestConfig", Label::optional, kModulePv},
             {6, "telemetry", "durazodaze.ModuleConfig.TelemetryConfig", Label::optional, kModulePv},
