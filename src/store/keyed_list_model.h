@@ -6,6 +6,7 @@
 #include <QSet>
 
 #include <algorithm>
+#include <utility>
 
 // A list model over rows that carry a unique key (a row id, a node number). A new list is applied
 // as row-level changes — removals, insertions, moves and changed rows — never as a reset, so views
@@ -41,15 +42,26 @@ protected:
 
     // Makes the model hold `next` (later rows with a key already seen are dropped).
     void applyRows(const QList<Row>& nextIn) {
-        QList<Row> next;
-        next.reserve(nextIn.size());
+        // The rows are shared with the caller's list (no copy) unless a key repeats.
+        QList<Row> next = nextIn;
         QHash<Key, int> nextPos;
         nextPos.reserve(nextIn.size());
-        for (const Row& row : nextIn) {
-            const Key key = keyOf(row);
-            if (nextPos.contains(key)) continue;
-            nextPos.insert(key, int(next.size()));
-            next.append(row);
+        for (int i = 0; i < nextIn.size(); ++i) {
+            const Key key = keyOf(nextIn.at(i));
+            if (!nextPos.contains(key)) {
+                nextPos.insert(key, i);
+                continue;
+            }
+            next.clear();
+            next.reserve(nextIn.size());
+            nextPos.clear();
+            for (const Row& row : nextIn) {
+                const Key seen = keyOf(row);
+                if (nextPos.contains(seen)) continue;
+                nextPos.insert(seen, int(next.size()));
+                next.append(row);
+            }
+            break;
         }
 
         if (_rows.isEmpty()) {
@@ -90,7 +102,7 @@ protected:
                     const int after = target > 0 ? _find(keyOf(next.at(target - 1)), i + 1) : -1;
                     if (after > i) {
                         beginMoveRows(QModelIndex(), i, i, QModelIndex(), after + 1);
-                        _rows.move(i, after);
+                        _moveRow(i, after);
                         endMoveRows();
                         continue;
                     }
@@ -98,7 +110,7 @@ protected:
                 if (held(key)) {
                     const int from = _find(key, i + 1);
                     beginMoveRows(QModelIndex(), from, from, QModelIndex(), i);
-                    _rows.move(from, i);
+                    _moveRow(from, i);
                     endMoveRows();
                     moving[curPos.value(key)] = false;
                     _update(i, next.at(i));
@@ -154,6 +166,19 @@ private:
         QList<bool> movers(_rows.size(), true);
         for (int k = tailIdx.isEmpty() ? -1 : tailIdx.last(); k >= 0; k = prev.at(k)) movers[seq.at(k)] = false;
         return movers;
+    }
+
+    // One row to another place, the rows between shifted by one: a move each (rows can be large,
+    // and a rotation by swaps costs three).
+    void _moveRow(int from, int to) {
+        if (from == to) return;
+        const auto at = _rows.begin();
+        Row moving = std::move(at[from]);
+        if (from < to)
+            std::move(at + from + 1, at + to + 1, at + from);
+        else
+            std::move_backward(at + to, at + from, at + from + 1);
+        at[to] = std::move(moving);
     }
 
     int _find(const Key& key, int from) const {

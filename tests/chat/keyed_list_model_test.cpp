@@ -9,6 +9,8 @@
 #include <QRandomGenerator>
 #include <QSignalSpy>
 
+#include <algorithm>
+
 namespace {
 
 struct Item {
@@ -47,12 +49,18 @@ TEST(KeyedListModel, ReachesEveryNewListWithoutAReset) {
         const int size = int(random.bounded(30));
         QList<int> pool;
         for (int k = 0; k < 40; ++k) pool.append(k);
+        // Every third list repeats keys: the first row of a key is the one kept.
+        const bool repeats = round % 3 == 0;
+        QList<Item> expected;
         for (int i = 0; i < size; ++i) {
-            const int pick = pool.takeAt(int(random.bounded(int(pool.size()))));
+            const int at = int(random.bounded(int(pool.size())));
+            const int pick = repeats ? pool.at(at % 8) : pool.takeAt(at);
             next.append({pick, int(random.bounded(3))});
+            if (std::none_of(expected.begin(), expected.end(), [&](const Item& seen) { return seen.key == pick; }))
+                expected.append(next.last());
         }
         model.applyRows(next);
-        ASSERT_EQ(model.rows(), next) << "round " << round;
+        ASSERT_EQ(model.rows(), expected) << "round " << round;
     }
     EXPECT_EQ(resets.count(), 0);
 }
