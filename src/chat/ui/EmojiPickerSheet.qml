@@ -245,8 +245,11 @@ KitSheet {
                         id: hover
                         enabled: cell.emoji !== ""
                     }
+                    // Only while the cell stands in an open picker: a closing picker, or a cell let
+                    // go by the grid, leaves the window with its hover mark still set.
                     Loader {
-                        active: hover.hovered && !tonePopup.visible && cell.name !== ""
+                        active: hover.hovered && sheet.opened && cell.Window.window !== null && !tonePopup.visible
+                                && cell.name !== ""
                         sourceComponent: KitToolTip {
                             parent: cell
                             text: cell.name
