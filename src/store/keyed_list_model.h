@@ -46,22 +46,22 @@ protected:
         QList<Row> next = nextIn;
         QHash<Key, int> nextPos;
         nextPos.reserve(nextIn.size());
-        for (int i = 0; i < nextIn.size(); ++i) {
+        bool repeats = false;
+        for (int i = 0; i < nextIn.size() && !repeats; ++i) {
             const Key key = keyOf(nextIn.at(i));
-            if (!nextPos.contains(key)) {
-                nextPos.insert(key, i);
-                continue;
-            }
+            repeats = nextPos.contains(key);
+            nextPos.insert(key, i);
+        }
+        if (repeats) {
             next.clear();
             next.reserve(nextIn.size());
             nextPos.clear();
             for (const Row& row : nextIn) {
-                const Key seen = keyOf(row);
-                if (nextPos.contains(seen)) continue;
-                nextPos.insert(seen, int(next.size()));
+                const Key key = keyOf(row);
+                if (nextPos.contains(key)) continue;
+                nextPos.insert(key, int(next.size()));
                 next.append(row);
             }
-            break;
         }
 
         if (_rows.isEmpty()) {
