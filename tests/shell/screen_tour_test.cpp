@@ -22,8 +22,8 @@
 #include "fake_tiles/local_tiles.h"
 #include "images/picture_cache.h"
 #include "map/map_providers.h"
-#include "map/mesh_map_view.h"
 #include "map/ui/map_page_model.h"
+#include "map/ui/mesh_map_view.h"
 #include "nodes/instant.h"
 #include "nodes/node_filter_state.h"
 #include "nodes/node_list_model.h"
@@ -1066,7 +1066,7 @@ TEST(ScreenTour, EveryRouteWideAndNarrowInEveryTheme) {
     // Disconnected, the badge still names the last radio (its node database stays active), in red.
     LinkBadgeState& badge = shell.linkBadge();
     EXPECT_EQ(badge.radioTooltip(), "Fake Radio: подключена");
-    await(providers.radioProvider().disconnect());
+    await(providers.radioProvider().disconnectRadio());
     ASSERT_TRUE(waitFor([&] { return providers.radioProvider().state() == RadioState::idle; }));
     EXPECT_EQ(badge.shortName(), "FAKE");
     EXPECT_EQ(badge.radioColor().name(), "#ff453a");
@@ -1114,12 +1114,13 @@ TEST(ScreenTour, EveryRouteWideAndNarrowInEveryTheme) {
         RadioState state;
     };
     const State states[] = {
-        {"idle", [&] { (void)session.disconnect(); }, RadioState::idle},
+        {"idle", [&] { (void)session.disconnectRadio(); }, RadioState::idle},
         {"connecting",
          [&] {
-             (void)session.connect(Endpoint(EndpointKind::tcp, QStringLiteral("127.0.0.1:%1").arg(silent.serverPort()),
-                                            QStringLiteral("Молчащее радио"))
-                                       .toTarget());
+             (void)session.connectTo(Endpoint(EndpointKind::tcp,
+                                              QStringLiteral("127.0.0.1:%1").arg(silent.serverPort()),
+                                              QStringLiteral("Молчащее радио"))
+                                         .toTarget());
          },
          RadioState::configuring},
     };
@@ -1141,7 +1142,7 @@ TEST(ScreenTour, EveryRouteWideAndNarrowInEveryTheme) {
             }
         }
     }
-    (void)session.disconnect(true);
+    (void)session.disconnectRadio(true);
     qDeleteAll(held);
 
     qInstallMessageHandler(previousHandler);

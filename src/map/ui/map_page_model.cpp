@@ -3,7 +3,7 @@
 #include "app/provider_container.h"
 #include "map/map_clusters.h"
 #include "map/map_providers.h"
-#include "map/mesh_map_view.h"
+#include "map/ui/mesh_map_view.h"
 #include "nodes/node_filter_state.h"
 #include "nodes/node_providers.h"
 #include "nodes/node_settings.h"

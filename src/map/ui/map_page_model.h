@@ -1,8 +1,8 @@
 #pragma once
 
 #include "map/map_point.h"
-#include "map/mesh_map_view.h"
 #include "map/ui/map_marker_model.h"
+#include "map/ui/mesh_map_view.h"
 
 #include <QtQml/qqmlregistration.h>
 #include <QObject>

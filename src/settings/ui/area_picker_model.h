@@ -1,7 +1,7 @@
 #pragma once
 
 #include "core/geo/geo.h"
-#include "map/mesh_map_view.h"
+#include "map/ui/mesh_map_view.h"
 
 #include <QtQml/qqmlregistration.h>
 #include <QFuture>

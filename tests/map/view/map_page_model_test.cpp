@@ -1,6 +1,6 @@
 #include "map/ui/map_page_model.h"
-#include "map/mesh_map_view.h"
 #include "map/ui/map_marker_model.h"
+#include "map/ui/mesh_map_view.h"
 
 #include <gtest/gtest.h>
 

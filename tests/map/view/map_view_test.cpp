@@ -1,8 +1,8 @@
 #include "fake_tiles/fake_tile_server.h"
-#include "map/mesh_map_view.h"
 #include "map/tile_cache.h"
 #include "map/tile_loader.h"
 #include "map/tile_service.h"
+#include "map/ui/mesh_map_view.h"
 #include "support/quick_items.h"
 
 #include <gtest/gtest.h>

@@ -4,6 +4,7 @@
 #include "map/map_style.h"
 #include "map/tile_loader.h"
 
+#include <QtQml/qqmlregistration.h>
 #include <QColor>
 #include <QElapsedTimer>
 #include <QPointer>
@@ -20,6 +21,7 @@ class TileService;
 // above it, placed through project() whenever the camera changes.
 class MeshMapView : public QQuickItem {
     Q_OBJECT
+    QML_ELEMENT
     Q_PROPERTY(double latitude READ latitude NOTIFY cameraChanged)
     Q_PROPERTY(double longitude READ longitude NOTIFY cameraChanged)
     Q_PROPERTY(double zoom READ zoom WRITE setZoom NOTIFY cameraChanged)

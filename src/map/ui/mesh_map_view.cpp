@@ -1,4 +1,4 @@
-#include "map/mesh_map_view.h"
+#include "map/ui/mesh_map_view.h"
 
 #include "map/tile_service.h"
 
