@@ -68,7 +68,7 @@ int main(int argc, char** argv) {
     if (!root) return 1;
     ProviderContainer& providers = *appProviders();
     RadioSession& session = providers.radioProvider();
-    (void)session.connect(Endpoint(EndpointKind::tcp, server.address(), QStringLiteral("fake")).toTarget());
+    (void)session.connectTo(Endpoint(EndpointKind::tcp, server.address(), QStringLiteral("fake")).toTarget());
     StoredSection* lora = providers.radioConfigProvider().config(QStringLiteral("lora"));
     if (!spinUntil([&] { return session.state() == RadioState::ready && lora->config().has_value(); })) {
         std::fprintf(stderr, "the fake radio did not connect\n");

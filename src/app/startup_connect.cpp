@@ -38,7 +38,7 @@ QFuture<void> startupConnect(AppDatabase& db, RadioSession& radio, Journal& jour
                   const Endpoint endpoint = endpointOf(recent.first());
                   if (!session || session->state() != RadioState::idle) return QtFuture::makeReadyFuture();
                   if (log) log->add(JournalKind::app, QStringLiteral("Автоподключение: ") + endpoint.title());
-                  return session->connect(endpoint.toTarget(backends));
+                  return session->connectTo(endpoint.toTarget(backends));
               })
         .unwrap();
 }

@@ -26,7 +26,7 @@ Endpoint endpointOf(const RecentConnection& recent);
 // The automatic connection at start: unless the setting "connection.autoConnect" is "false", the
 // most recently used connection is opened, but only while the session is idle (a connection the
 // user started first is left alone), journalled as "Автоподключение: " + the endpoint's title.
-// Completes when the attempt has ended (RadioSession::connect: its first request sent, or the
+// Completes when the attempt has ended (RadioSession::connectTo: its first request sent, or the
 // failure handled by the session) or was skipped. Fails only when the setting or the recent
 // connections cannot be read or the stored kind is unknown; then nothing is connected.
 // `db` answers settings and recent connections; `context` is where the steps run.

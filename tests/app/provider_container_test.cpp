@@ -86,7 +86,7 @@ protected:
         options.nodeDbCloseDelay = std::chrono::milliseconds(200);
         options.clockPeriod = std::chrono::milliseconds(20);
         options.radioTimings.reconnect = std::chrono::milliseconds(50);
-        options.radioTimings.reconnectAfter133 = std::chrono::milliseconds(50);
+        options.radioTimings.reconnectAfterGattError = std::chrono::milliseconds(50);
         options.maxFrameGroup = maxFrameGroup;
         options.secretStore = secrets;
         providers = std::make_unique<ProviderContainer>(options);
@@ -139,7 +139,7 @@ protected:
     // download is stored.
     void connectAndDownload() {
         RadioSession& radio = providers->radioProvider();
-        radio.connect(endpoint().toTarget());
+        radio.connectTo(endpoint().toTarget());
         ASSERT_TRUE(waitFor([&] { return radio.state() == RadioState::ready; }));
         ASSERT_TRUE(waitFor([&] { return providers->framePipeline().isIdle(); }));
     }
@@ -333,7 +333,7 @@ TEST_F(ProviderContainerTest, StartupConnectOpensTheMostRecentEndpointOnlyWhenWa
         if (c.connectFirst) {
             ASSERT_TRUE(silentRadio.listen(QHostAddress::LocalHost));
             const QString address = QStringLiteral("127.0.0.1:%1").arg(silentRadio.serverPort());
-            session.connect(Endpoint(EndpointKind::tcp, address, QStringLiteral("other")).toTarget());
+            session.connectTo(Endpoint(EndpointKind::tcp, address, QStringLiteral("other")).toTarget());
             ASSERT_TRUE(waitFor([&] { return session.state() != RadioState::idle; }));
         }
 
@@ -358,7 +358,7 @@ TEST_F(ProviderContainerTest, StartupConnectOpensTheMostRecentEndpointOnlyWhenWa
         EXPECT_TRUE(p.startupConnectProvider().isFinished());
         spin(20);
         EXPECT_EQ(journalTexts().count(QStringLiteral("Автоподключение: TCP fake")), c.connects ? 1 : 0);
-        session.disconnect(true);
+        session.disconnectRadio(true);
         providers.reset();
     }
 }
@@ -411,7 +411,7 @@ TEST_F(ProviderContainerTest, CanSendFollowsOnlyTheReadyState) {
     p.radioProvider().setAutoReconnect(true);
     spin(100);
     EXPECT_EQ(changes.count(), 1);
-    await(p.radioProvider().disconnect());
+    await(p.radioProvider().disconnectRadio());
     EXPECT_FALSE(p.canSendProvider());
     ASSERT_EQ(changes.count(), 2);
     EXPECT_FALSE(changes.at(1).at(0).toBool());

@@ -81,7 +81,7 @@ protected:
         options.journalFolder = path("logs");
         options.nodeDbCloseDelay = std::chrono::milliseconds(200);
         options.radioTimings.reconnect = std::chrono::milliseconds(50);
-        options.radioTimings.reconnectAfter133 = std::chrono::milliseconds(50);
+        options.radioTimings.reconnectAfterGattError = std::chrono::milliseconds(50);
         options.secretStore = std::make_shared<MemorySecretStore>();
         options.positionSource = std::make_shared<SilentSource>();
         providers = std::make_unique<ProviderContainer>(options);
@@ -96,7 +96,7 @@ protected:
 
     void connectTo(FakeRadioServer& server, quint32 own) {
         RadioSession& radio = providers->radioProvider();
-        radio.connect(Endpoint(EndpointKind::tcp, server.address(), QStringLiteral("fake")).toTarget());
+        radio.connectTo(Endpoint(EndpointKind::tcp, server.address(), QStringLiteral("fake")).toTarget());
         ASSERT_TRUE(waitUntil([&] { return radio.state() == RadioState::ready && radio.myNodeNum() == own; }));
         ASSERT_TRUE(waitUntil([&] { return providers->framePipeline().isIdle(); }));
     }
@@ -186,7 +186,7 @@ TEST_F(ProvidersScenarioTest, PositionSharingRunsExactlyWhileOnAndTheRadioIsRead
         waitUntil([&] { return sharing.service() && sharing.service()->period() == std::chrono::seconds(80); }));
     EXPECT_EQ(rebuilt.count(), 1);
 
-    providers->radioProvider().disconnect();
+    providers->radioProvider().disconnectRadio();
     ASSERT_TRUE(waitUntil([&] { return !sharing.running(); }));
 }
 

@@ -151,7 +151,7 @@ TEST_F(RadioSaveTest, ARefusalChangesNothingHere) {
 }
 
 TEST_F(RadioSaveTest, WithoutAReadyRadioNothingIsSent) {
-    ASSERT_TRUE(waitForFuture(session.disconnect()));
+    ASSERT_TRUE(waitForFuture(session.disconnectRadio()));
     radio.clearRecords();
     form->set(QStringLiteral("hopLimit"), 4);
     QFuture<bool> done = submit();
@@ -196,7 +196,7 @@ TEST_F(RadioSaveTest, MqttSectionReachesTheRadioAndIsStored) {
 // new channels go to the free slots 2 and 4, and afterwards the radio's slots and the node
 // database's channel rows match.
 TEST_F(RadioSaveTest, ChannelLinkImportFillsTheFreeSlots) {
-    ASSERT_TRUE(waitForFuture(session.disconnect()));
+    ASSERT_TRUE(waitForFuture(session.disconnectRadio()));
     for (const int index : {1, 3}) {
         radio.channels[index] =
             makeChannel(index, durazodaze::Channel_Role_SECONDARY,

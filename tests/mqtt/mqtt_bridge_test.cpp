@@ -53,7 +53,7 @@ protected:
 
     void connectRadio() {
         if (!session) session = std::make_unique<RadioSession>(journal);
-        session->connect(Endpoint(EndpointKind::tcp, server.address(), QStringLiteral("fake")).toTarget());
+        session->connectTo(Endpoint(EndpointKind::tcp, server.address(), QStringLiteral("fake")).toTarget());
         ASSERT_TRUE(waitUntil([&] { return session->state() == RadioState::ready; }));
     }
 
@@ -136,7 +136,7 @@ TEST_F(MqttBridgeTest, RunsWhileTheRadioIsReadyAndItsStoredSectionAsks) {
     EXPECT_TRUE(journalled);
 
     // The radio goes: the proxy stops at once; back again: a fresh connection.
-    session->disconnect();
+    session->disconnectRadio();
     ASSERT_TRUE(waitForState(MqttProxyState::inactive));
     const QString first = lastClient();
     connectRadio();

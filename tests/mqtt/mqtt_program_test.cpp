@@ -79,7 +79,7 @@ TEST_F(MqttProgramTest, ARadioAskingForAProxyIsBridgedToTheBroker) {
     MqttProxy& proxy = p.mqttProxyProvider();
     EXPECT_EQ(proxy.state(), MqttProxyState::inactive);
 
-    p.radioProvider().connect(Endpoint(EndpointKind::tcp, server.address(), QStringLiteral("fake")).toTarget());
+    p.radioProvider().connectTo(Endpoint(EndpointKind::tcp, server.address(), QStringLiteral("fake")).toTarget());
     ASSERT_TRUE(waitUntil([&] { return proxy.state() == MqttProxyState::connected; }, 20000))
         << proxy.statusText().toStdString();
     const auto clients = broker.connectedClients();

@@ -496,7 +496,7 @@ TEST_F(ReportCollectorTest, ASessionsReportHoldsNoPrivateText) {
     // The mirror settings are read as the running program reads them: watched from the start.
     ASSERT_TRUE(QTest::qWaitFor([&] { return p.mirrorActiveProvider(); }, 20000));
     RadioSession& session = p.radioProvider();
-    session.connect(Endpoint(EndpointKind::tcp, server.address(), QStringLiteral("fake")).toTarget());
+    session.connectTo(Endpoint(EndpointKind::tcp, server.address(), QStringLiteral("fake")).toTarget());
     ASSERT_TRUE(QTest::qWaitFor([&] { return session.state() == RadioState::ready; }, 20000));
 
     const quint32 peer = radio.nodes[1].num();

@@ -88,7 +88,7 @@ protected:
         auto prepared = providers->prepareNodeDb();
         ASSERT_TRUE(waitUntil([&] { return prepared.isFinished(); }));
         RadioSession& session = providers->radioProvider();
-        session.connect(Endpoint(EndpointKind::tcp, server.address(), "fake").toTarget());
+        session.connectTo(Endpoint(EndpointKind::tcp, server.address(), "fake").toTarget());
         ASSERT_TRUE(waitUntil(
             [&] { return session.state() == RadioState::ready && providers->activeNodeDbProvider() == ownNum; }));
         router.start();

@@ -33,7 +33,7 @@ void setProviders(ProviderContainer* providers) {
     };
     context.mqttProxy = [providers] { return &providers->mqttProxyProvider(); };
     context.positionSource = [providers] { return &providers->positionSourceProvider(); };
-    context.disconnect = [providers] { providers->radioProvider().disconnect(); };
+    context.disconnect = [providers] { providers->radioProvider().disconnectRadio(); };
     context.files = std::make_shared<PlatformFileDialogs>();
     context.container = providers;
     installed() = context;

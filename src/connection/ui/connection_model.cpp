@@ -136,7 +136,7 @@ void ConnectionModel::pressStatusButton() {
     if (radio.state() == RadioState::idle)
         (void)radio.reconnect();
     else
-        (void)radio.disconnect();
+        (void)radio.disconnectRadio();
 }
 
 void ConnectionModel::setAutoReconnect(bool on) {
@@ -243,7 +243,7 @@ void ConnectionModel::_connect(const RadioTarget& target) {
     QPointer<ConnectionModel> self(this);
     ProviderContainer* providers = _providers;
     auto connectNow = [providers, target, promise] {
-        whenFinished(providers->radioProvider().connect(target), &providers->radioProvider(),
+        whenFinished(providers->radioProvider().connectTo(target), &providers->radioProvider(),
                      [promise](const QFuture<void>&) { promise->finish(); });
     };
     whenFinished(scanStopped, this, [this, connectNow, promise](const QFuture<void>&) {

@@ -75,7 +75,7 @@ void RadioSession::setAutoReconnect(bool on) {
 
 // --- Connecting ------------------------------------------------------------------------
 
-QFuture<void> RadioSession::connect(const RadioTarget& target) {
+QFuture<void> RadioSession::connectTo(const RadioTarget& target) {
     const quint64 operation = ++_operation;
     auto done = std::make_shared<QPromise<void>>();
     done->start();
@@ -181,13 +181,15 @@ void RadioSession::_failAttempt(const LinkError& error, const std::shared_ptr<QP
     if (error.isTimeout() && _target && _target->endpoint().kind() == EndpointKind::ble)
         line += QStringLiteral(" (возможно, ждали ввода PIN при сопряжении)");
     _app(line);
-    const bool mentions133 = error.message().contains(QStringLiteral("133"));
+    // Recognised by its code: a message that merely contains the digits (an address, a port)
+    // is no such failure.
+    const bool gattError = error.status() == LinkError::gattError;
     const QFuture<void> torn = _teardown();
     const quint64 generation = _generation;
-    whenFinished(torn, this, [this, generation, mentions133, done](const QFuture<void>&) {
+    whenFinished(torn, this, [this, generation, gattError, done](const QFuture<void>&) {
         if (generation == _generation) {
-            if (mentions133)
-                _scheduleReconnect(_timings.reconnectAfter133);
+            if (gattError)
+                _scheduleReconnect(_timings.reconnectAfterGattError);
             else
                 _scheduleReconnect();
         }
@@ -248,7 +250,7 @@ void RadioSession::_wantConfig(quint32 number, const QString& label) {
 
 // --- Ending the link -------------------------------------------------------------------
 
-QFuture<void> RadioSession::disconnect(bool quiet) {
+QFuture<void> RadioSession::disconnectRadio(bool quiet) {
     ++_operation;
     return _disconnect(quiet);
 }

@@ -37,11 +37,8 @@ QString formatDuration(std::chrono::milliseconds duration);
 // has handled the frame.
 //
 // Each connection attempt carries a generation number; anything that supersedes it (a new
-// `connect`, a `disconnect`, a teardown) moves the number on, and an attempt whose wait
+// `connectTo`, a `disconnectRadio`, a teardown) moves the number on, and an attempt whose wait
 // ends after that touches nothing of the session: it only closes its own transport.
-//
-// Note: the members `connect()` and `disconnect()` hide QObject's functions of those names
-// inside this class; its code calls QObject::connect explicitly.
 class RadioSession : public QObject {
     Q_OBJECT
 
@@ -61,7 +58,7 @@ public:
     RadioSession& operator=(const RadioSession&) = delete;
 
     RadioState state() const { return _state; }
-    // The target of the last `connect`; kept after a disconnection so that `reconnect` can
+    // The target of the last `connectTo`; kept after a disconnection so that `reconnect` can
     // use it.
     const std::optional<RadioTarget>& target() const { return _target; }
     // When the link last became ready; cleared whenever it is torn down.
@@ -70,7 +67,7 @@ public:
     const std::optional<QDateTime>& lastRxAt() const { return _lastRxAt; }
     // Frames parsed since the session was made.
     qint64 framesReceived() const { return _framesReceived; }
-    // Unexpected losses of the link, and connection attempts, since the last `connect`.
+    // Unexpected losses of the link, and connection attempts, since the last `connectTo`.
     int dropCount() const { return _dropCount; }
     int attempt() const { return _attempt; }
 
@@ -79,7 +76,7 @@ public:
     bool autoReconnect() const { return _autoReconnect; }
     void setAutoReconnect(bool on);
 
-    // The radio's own node; kept across drops and reconnections, cleared by `disconnect`.
+    // The radio's own node; kept across drops and reconnections, cleared by `disconnectRadio`.
     const std::optional<quint32>& myNodeNum() const { return _myNodeNum; }
     const std::optional<durazodaze::MyNodeInfo>& myInfo() const { return _myInfo; }
     const std::optional<durazodaze::User>& myUser() const { return _myUser; }
@@ -92,14 +89,14 @@ public:
     // Closes any current link quietly, stores the target, zeroes the counters and makes one
     // connection attempt. Completes once the attempt has sent its first configuration request,
     // or has failed and been handled (journalled, reconnection planned); never fails.
-    QFuture<void> connect(const RadioTarget& target);
+    QFuture<void> connectTo(const RadioTarget& target);
     // One attempt to the stored target, counters kept. Acts only while idle or waiting to
     // reconnect: it never replaces a link that is open or opening.
     QFuture<void> reconnect();
     // The user's disconnect: stops reconnecting, tells the radio, tears the link down,
     // forgets the own-node facts and goes idle, writing "Отключено" unless `quiet` or no
     // connection was wanted anyway.
-    QFuture<void> disconnect(bool quiet = false);
+    QFuture<void> disconnectRadio(bool quiet = false);
     // Only while ready: asks the radio for its node database again.
     void refreshNodes();
     // Asks the link to stop (true) or go on (false) handing on frames, for the frames' consumer

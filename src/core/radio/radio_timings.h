@@ -12,9 +12,9 @@ struct RadioTimings {
     std::chrono::milliseconds heartbeatAnswer{5000};
     // Node-database watchdog: how long the download may go without a node entry.
     std::chrono::milliseconds nodesWatch{10000};
-    // Delay before reconnecting, and the shorter one after an error mentioning "133".
+    // Delay before reconnecting, and the shorter one after a Bluetooth GATT error (status 133).
     std::chrono::milliseconds reconnect{5000};
-    std::chrono::milliseconds reconnectAfter133{1000};
+    std::chrono::milliseconds reconnectAfterGattError{1000};
     // How long the send queue waits for the radio's queue report of a packet, and for the
     // mesh acknowledgement of a packet that asked for one.
     std::chrono::milliseconds queueReport{5000};

@@ -37,7 +37,7 @@ protected:
         options.journalFolder = path("logs");
         options.nodeDbCloseDelay = std::chrono::milliseconds(200);
         options.radioTimings.reconnect = std::chrono::milliseconds(50);
-        options.radioTimings.reconnectAfter133 = std::chrono::milliseconds(50);
+        options.radioTimings.reconnectAfterGattError = std::chrono::milliseconds(50);
         options.secretStore = std::make_shared<MemorySecretStore>();
         providers = std::make_unique<ProviderContainer>(options);
         ASSERT_TRUE(waitForFuture(providers->prepareNodeDb()));
@@ -231,7 +231,7 @@ TEST_F(ConnectionModelTest, BluetoothScanNeedsThePoweredAdapterListsEachDeviceOn
     ASSERT_TRUE(radio().target());
     EXPECT_EQ(radio().target()->title(), "BLE Альфа");
     EXPECT_EQ(radio().target()->endpoint().address(), "dev-a");
-    (void)radio().disconnect(true);
+    (void)radio().disconnectRadio(true);
 }
 
 TEST_F(ConnectionModelTest, NetworkDiscoveryListsRadiosStopsBeforeConnectingAndShowsStartFailures) {

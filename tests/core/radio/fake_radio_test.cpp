@@ -222,7 +222,7 @@ TEST(FakeRadioProgram, ServesARadioOnTheGivenPort) {
     Journal journal;
     auto clock = std::make_shared<ManualRadioClock>();
     RadioSession session(journal, clock);
-    session.connect(Endpoint(EndpointKind::tcp, match.captured(1)).toTarget());
+    session.connectTo(Endpoint(EndpointKind::tcp, match.captured(1)).toTarget());
     ASSERT_TRUE(waitUntil([&] { return session.state() == RadioState::ready; }));
     ASSERT_TRUE(session.myUser());
     EXPECT_EQ(session.myUser()->short_name(), "FAKE");

@@ -43,7 +43,8 @@ TEST_F(RadioSessionLinksTest, SerialRadioHandshakesAndIsNeverDroppedForSilence) 
     FakeRadioSerial serial(radio);
     LinkBackends backends;
     backends.serialLinkFactory = serial.linkFactory();
-    session.connect(Endpoint(EndpointKind::serial, QStringLiteral("COM7"), QStringLiteral("Fake")).toTarget(backends));
+    session.connectTo(
+        Endpoint(EndpointKind::serial, QStringLiteral("COM7"), QStringLiteral("Fake")).toTarget(backends));
     ASSERT_TRUE(waitState(RadioState::ready));
     EXPECT_TRUE(serial.textReceived().startsWith(QByteArray(32, char(0xC3))));
     EXPECT_EQ(radio.wantConfigIds(), QList<quint32>({69420, 69421}));
@@ -83,7 +84,7 @@ TEST_F(RadioSessionLinksTest, BluetoothRadioHandshakesAndSendsItsLogOnItsOwnChan
     FakeRadioBle ble(radio, central, QStringLiteral("AA:BB:CC:DD:EE:FF"));
     LinkBackends backends;
     backends.bleCentral = central;
-    session.connect(Endpoint(EndpointKind::ble, ble.deviceId(), QStringLiteral("Fake")).toTarget(backends));
+    session.connectTo(Endpoint(EndpointKind::ble, ble.deviceId(), QStringLiteral("Fake")).toTarget(backends));
     ASSERT_TRUE(waitState(RadioState::ready));
     EXPECT_EQ(radio.received().at(0).bytes, QByteArray::fromHex("18ac9e04"));
     ASSERT_TRUE(session.myNodeNum());
@@ -119,7 +120,7 @@ TEST_F(RadioSessionLinksTest, BluetoothRadioHandshakesAndSendsItsLogOnItsOwnChan
 
 TEST_F(RadioSessionLinksTest, FailedWritesAreJournalledWhereTheyHappen) {
     HeldTarget held;
-    const QFuture<void> connected = session.connect(held.target());
+    const QFuture<void> connected = session.connectTo(held.target());
     ASSERT_TRUE(waitUntil([&] { return !held.made.isEmpty() && held.made[0]->connectPending(); }));
     HeldTransport* transport = held.made[0];
     transport->completeConnect();
@@ -153,7 +154,7 @@ TEST_F(RadioSessionLinksTest, FailedWritesAreJournalledWhereTheyHappen) {
 
 TEST_F(RadioSessionLinksTest, AFailedFirstRequestFailsTheAttempt) {
     HeldTarget held;
-    session.connect(held.target());
+    session.connectTo(held.target());
     ASSERT_TRUE(waitUntil([&] { return !held.made.isEmpty() && held.made[0]->connectPending(); }));
     held.made[0]->failSends = true;
     held.made[0]->completeConnect();
@@ -166,10 +167,10 @@ TEST_F(RadioSessionLinksTest, AFailedFirstRequestFailsTheAttempt) {
 
 TEST_F(RadioSessionLinksTest, AFactoryThatFailsIsAFailedAttempt) {
     session.setAutoReconnect(false);
-    session.connect(RadioTarget(QStringLiteral("broken"), Endpoint(EndpointKind::ble, QStringLiteral("x")),
-                                [](const Transport::LogAction&) -> std::unique_ptr<Transport> {
-                                    throw LinkError(QStringLiteral("Bluetooth выключен"));
-                                }));
+    session.connectTo(RadioTarget(QStringLiteral("broken"), Endpoint(EndpointKind::ble, QStringLiteral("x")),
+                                  [](const Transport::LogAction&) -> std::unique_ptr<Transport> {
+                                      throw LinkError(QStringLiteral("Bluetooth выключен"));
+                                  }));
     ASSERT_TRUE(waitLine(QStringLiteral("Ошибка подключения: Bluetooth выключен")));
     ASSERT_TRUE(waitState(RadioState::idle));
     EXPECT_FALSE(session.hasTransport());
@@ -196,14 +197,14 @@ TEST_F(RadioSessionLinksTest, DisposeEndsTheLinkAndThePacketStream) {
     EXPECT_TRUE(session.isDisposed());
 
     // A disposed session connects no more.
-    session.connect(target());
+    session.connectTo(target());
     clock->advance(10s);
     EXPECT_EQ(server.acceptedConnections(), 1);
 }
 
 TEST_F(RadioSessionLinksTest, DestroyingAConnectedSessionReleasesTheLink) {
     auto own = std::make_unique<RadioSession>(journal, clock);
-    own->connect(target());
+    own->connectTo(target());
     ASSERT_TRUE(waitUntil([&] { return own->state() == RadioState::ready; }));
     durazodaze::MeshPacket packet;
     packet.set_want_ack(true);

@@ -41,7 +41,7 @@ TEST(RadioSessionSmoke, RealTimingsOverTcp) {
     ASSERT_TRUE(server.listen());
     RadioSession session(journal);
 
-    session.connect(Endpoint(EndpointKind::tcp, server.address()).toTarget());
+    session.connectTo(Endpoint(EndpointKind::tcp, server.address()).toTarget());
     ASSERT_TRUE(waitIdle([&] { return session.state() == RadioState::ready; }, 15000));
     ASSERT_TRUE(session.myUser());
 
@@ -60,7 +60,7 @@ TEST(RadioSessionSmoke, RealTimingsOverTcp) {
     EXPECT_EQ(session.state(), RadioState::ready);
     EXPECT_EQ(session.dropCount(), 0);
 
-    const QFuture<void> stopped = session.disconnect();
+    const QFuture<void> stopped = session.disconnectRadio();
     ASSERT_TRUE(waitIdle([&] { return stopped.isFinished(); }, 15000));
     EXPECT_EQ(session.state(), RadioState::idle);
     ASSERT_TRUE(waitIdle([&] { return radio.disconnectCount() == 1; }, 15000));

@@ -114,7 +114,7 @@ TEST_F(RadioSessionTest, ACompletionThatDoesNotFitTheStateChangesNothing) {
 
 TEST_F(RadioSessionTest, WatchdogRetriesThenAsksForEverythingThenGoesOnWithoutNodes) {
     radio.ignoredConfigRequests = {69421, 69422};
-    session.connect(target());
+    session.connectTo(target());
     ASSERT_TRUE(waitState(RadioState::loadingNodes));
     ASSERT_TRUE(waitUntil([&] { return radio.wantConfigIds().size() == 2; }));
 
@@ -151,7 +151,7 @@ TEST_F(RadioSessionTest, WatchdogRetriesThenAsksForEverythingThenGoesOnWithoutNo
 
 TEST_F(RadioSessionTest, WatchdogAcceptsTheAnswerToEverything) {
     radio.ignoredConfigRequests = {69421};
-    session.connect(target());
+    session.connectTo(target());
     ASSERT_TRUE(waitState(RadioState::loadingNodes));
     clock->advance(20s);
     ASSERT_TRUE(waitState(RadioState::ready));
@@ -163,7 +163,7 @@ TEST_F(RadioSessionTest, WatchdogAcceptsTheAnswerToEverything) {
 
 TEST_F(RadioSessionTest, NodeEntriesPushTheWatchdogBack) {
     radio.ignoredConfigRequests = {69421, 69422};
-    session.connect(target());
+    session.connectTo(target());
     ASSERT_TRUE(waitState(RadioState::loadingNodes));
     const QString retry = QStringLiteral("Нет ответа на запрос базы нод — повтор");
 
@@ -300,7 +300,7 @@ TEST_F(RadioSessionTest, AResetConnectionIsADropToo) {
 
 TEST_F(RadioSessionTest, AFailedAttemptIsRetriedEveryFiveSeconds) {
     server.stopListening();
-    session.connect(target());
+    session.connectTo(target());
     ASSERT_TRUE(waitState(RadioState::waitingReconnect));
     const QStringList errors = linesStarting(QStringLiteral("Ошибка подключения: "));
     ASSERT_EQ(errors.size(), 1);
@@ -319,7 +319,7 @@ TEST_F(RadioSessionTest, AFailedAttemptIsRetriedEveryFiveSeconds) {
     EXPECT_EQ(session.attempt(), 3);
 }
 
-TEST_F(RadioSessionTest, AnErrorMentioning133RetriesAfterOneSecondAndABluetoothTimeOutHintsAtThePin) {
+TEST_F(RadioSessionTest, AGattError133RetriesAfterOneSecondAndABluetoothTimeOutHintsAtThePin) {
     struct Case {
         EndpointKind kind;
         LinkError error;
@@ -328,8 +328,12 @@ TEST_F(RadioSessionTest, AnErrorMentioning133RetriesAfterOneSecondAndABluetoothT
         std::chrono::milliseconds delay;
     };
     const Case cases[] = {
-        {EndpointKind::ble, LinkError(QStringLiteral("GATT 133")), QStringLiteral("Ошибка подключения: GATT 133"),
-         QStringLiteral("Переподключение через 1 с"), 1s},
+        {EndpointKind::ble, LinkError(QStringLiteral("GATT 133"), LinkError::Kind::failure, 133),
+         QStringLiteral("Ошибка подключения: GATT 133"), QStringLiteral("Переподключение через 1 с"), 1s},
+        // Digits in a message are not a status: this radio's address ends in 133.
+        {EndpointKind::tcp, LinkError(QStringLiteral("TCP: нет ответа от 10.0.0.133")),
+         QStringLiteral("Ошибка подключения: TCP: нет ответа от 10.0.0.133"),
+         QStringLiteral("Переподключение через 5 с"), 5s},
         {EndpointKind::ble, LinkError(QStringLiteral("BLE: нет соединения за 20 с"), LinkError::Kind::timeout),
          QStringLiteral("Ошибка подключения: BLE: нет соединения за 20 с (возможно, ждали ввода PIN при сопряжении)"),
          QStringLiteral("Переподключение через 5 с"), 5s},
@@ -343,7 +347,7 @@ TEST_F(RadioSessionTest, AnErrorMentioning133RetriesAfterOneSecondAndABluetoothT
         SCOPED_TRACE(c.line.toStdString());
         journal.clear();
         const qsizetype made = held.made.size();
-        session.connect(held.target(c.kind));
+        session.connectTo(held.target(c.kind));
         ASSERT_TRUE(waitUntil([&] { return held.made.size() > made && held.made.last()->connectPending(); }));
         held.made.last()->failConnect(c.error);
         ASSERT_TRUE(waitState(RadioState::waitingReconnect));
@@ -354,7 +358,7 @@ TEST_F(RadioSessionTest, AnErrorMentioning133RetriesAfterOneSecondAndABluetoothT
         EXPECT_EQ(session.attempt(), attempts);
         clock->advance(1ms);
         EXPECT_EQ(session.attempt(), attempts + 1);
-        ASSERT_TRUE(waitForFuture(session.disconnect()));
+        ASSERT_TRUE(waitForFuture(session.disconnectRadio()));
     }
 }
 
@@ -362,7 +366,7 @@ TEST_F(RadioSessionTest, AnErrorMentioning133RetriesAfterOneSecondAndABluetoothT
 
 TEST_F(RadioSessionTest, AStalledDisconnectNoticeIsGivenUpAfterTwoSecondsAndNothingIsHandledMeanwhile) {
     HeldTarget held;
-    session.connect(held.target());
+    session.connectTo(held.target());
     ASSERT_TRUE(waitUntil([&] { return !held.made.isEmpty() && held.made.last()->connectPending(); }));
     const QPointer<HeldTransport> transport = held.made.last();
     transport->completeConnect();
@@ -371,7 +375,7 @@ TEST_F(RadioSessionTest, AStalledDisconnectNoticeIsGivenUpAfterTwoSecondsAndNoth
     const qsizetype sentBefore = transport->sent.size();
     const qsizetype packetsBefore = packets.size();
 
-    const QFuture<void> done = session.disconnect();
+    const QFuture<void> done = session.disconnectRadio();
     ASSERT_TRUE(waitUntil([&] { return transport->sent.size() == sentBefore + 1; }));
     durazodaze::FromRadio frame;
     frame.set_id(7);
@@ -393,7 +397,7 @@ TEST_F(RadioSessionTest, AStalledDisconnectNoticeIsGivenUpAfterTwoSecondsAndNoth
 
 TEST_F(RadioSessionTest, DisconnectTellsTheRadioAndForgetsTheOwnNode) {
     connectReady();
-    const QFuture<void> done = session.disconnect();
+    const QFuture<void> done = session.disconnectRadio();
     ASSERT_TRUE(waitForFuture(done));
     EXPECT_EQ(session.state(), RadioState::idle);
     ASSERT_TRUE(waitUntil([&] { return radio.disconnectCount() == 1; }));
@@ -409,7 +413,7 @@ TEST_F(RadioSessionTest, DisconnectTellsTheRadioAndForgetsTheOwnNode) {
     ASSERT_TRUE(waitUntil([&] { return server.openConnections() == 0; }));
     EXPECT_EQ(sessionSockets(), 0);
 
-    ASSERT_TRUE(waitForFuture(session.disconnect()));
+    ASSERT_TRUE(waitForFuture(session.disconnectRadio()));
     EXPECT_EQ(countLines(QStringLiteral("Отключено")), 1);
     EXPECT_EQ(radio.disconnectCount(), 1);
 
@@ -425,7 +429,7 @@ TEST_F(RadioSessionTest, ConnectingToAnotherRadioClosesTheFirstQuietly) {
     FakeRadioServer otherServer(other);
     ASSERT_TRUE(otherServer.listen());
 
-    session.connect(Endpoint(EndpointKind::tcp, otherServer.address(), QStringLiteral("other")).toTarget());
+    session.connectTo(Endpoint(EndpointKind::tcp, otherServer.address(), QStringLiteral("other")).toTarget());
     ASSERT_TRUE(waitUntil([&] {
         return session.state() == RadioState::ready && session.myNodeNum() && *session.myNodeNum() == 0xB0B0B0B0u;
     }));
@@ -442,11 +446,11 @@ TEST_F(RadioSessionTest, ConnectingToAnotherRadioClosesTheFirstQuietly) {
 
 TEST_F(RadioSessionTest, DisconnectDuringAPendingTcpConnectLeavesNothingBehind) {
     HeldTarget held(/*abortOnClose=*/true);
-    session.connect(held.target());
+    session.connectTo(held.target());
     ASSERT_TRUE(waitUntil([&] { return !held.made.isEmpty() && held.made[0]->connectPending(); }));
     EXPECT_EQ(session.state(), RadioState::connecting);
 
-    ASSERT_TRUE(waitForFuture(session.disconnect()));
+    ASSERT_TRUE(waitForFuture(session.disconnectRadio()));
     drainEvents();
     EXPECT_EQ(session.state(), RadioState::idle);
     EXPECT_EQ(countLines(QStringLiteral("Отключено")), 1);
@@ -477,7 +481,7 @@ TEST_F(RadioSessionTest, DisconnectDuringAPendingTcpConnectLeavesNoSocket) {
     filler.connectToHost(QStringLiteral("127.0.0.1"), port);
     ASSERT_TRUE(filler.waitForConnected(5000));
 
-    session.connect(Endpoint(EndpointKind::tcp, QStringLiteral("127.0.0.1:%1").arg(port)).toTarget());
+    session.connectTo(Endpoint(EndpointKind::tcp, QStringLiteral("127.0.0.1:%1").arg(port)).toTarget());
     ASSERT_TRUE(waitState(RadioState::connecting));
     if (waitUntil([&] { return session.state() != RadioState::connecting; }, 300)) {
         ::close(listener);
@@ -485,7 +489,7 @@ TEST_F(RadioSessionTest, DisconnectDuringAPendingTcpConnectLeavesNoSocket) {
     }
     EXPECT_EQ(sessionSockets(), 1);
 
-    ASSERT_TRUE(waitForFuture(session.disconnect()));
+    ASSERT_TRUE(waitForFuture(session.disconnectRadio()));
     EXPECT_EQ(session.state(), RadioState::idle);
     EXPECT_EQ(sessionSockets(), 0);
     EXPECT_TRUE(linesStarting(QStringLiteral("Ошибка подключения")).isEmpty());
@@ -499,12 +503,12 @@ TEST_F(RadioSessionTest, ALateConnectOfAnAbandonedAttemptOnlyClosesItsOwnTranspo
     // A transport that ignores the close while connecting, and closes slowly: its connect
     // completes after the session has given the attempt up.
     HeldTarget held(/*abortOnClose=*/false, /*holdClose=*/true);
-    session.connect(held.target());
+    session.connectTo(held.target());
     ASSERT_TRUE(waitUntil([&] { return !held.made.isEmpty() && held.made[0]->connectPending(); }));
     QPointer<HeldTransport> abandoned = held.made[0];
 
     // Switch to the fake radio while the first attempt still waits.
-    const QFuture<void> switched = session.connect(target());
+    const QFuture<void> switched = session.connectTo(target());
     ASSERT_TRUE(waitUntil([&] { return abandoned && abandoned->closeCount == 1; }));
     abandoned->completeConnect();  // too late
     abandoned->completeClose();
@@ -523,11 +527,11 @@ TEST_F(RadioSessionTest, ALateConnectOfAnAbandonedAttemptOnlyClosesItsOwnTranspo
 
 TEST_F(RadioSessionTest, ALateConnectAfterDisconnectDoesNotRevive) {
     HeldTarget held(/*abortOnClose=*/false, /*holdClose=*/true);
-    session.connect(held.target());
+    session.connectTo(held.target());
     ASSERT_TRUE(waitUntil([&] { return !held.made.isEmpty() && held.made[0]->connectPending(); }));
     QPointer<HeldTransport> abandoned = held.made[0];
 
-    const QFuture<void> stopped = session.disconnect();
+    const QFuture<void> stopped = session.disconnectRadio();
     ASSERT_TRUE(waitUntil([&] { return abandoned && abandoned->closeCount == 1; }));
     abandoned->completeConnect();
     drainEvents();

@@ -40,7 +40,7 @@ protected:
     }
 
     void connectReady() {
-        session.connect(target());
+        session.connectTo(target());
         ASSERT_TRUE(waitState(RadioState::ready)) << screen().join(QLatin1Char(10)).toStdString();
         drainEvents();
     }

@@ -165,7 +165,7 @@ TEST_F(RadioFlowTest, AdminCommandsGoToTheOwnNodeAndFollowItsAcknowledgement) {
 }
 
 TEST_F(RadioFlowTest, CommandsFailWithoutAReadyRadio) {
-    ASSERT_TRUE(waitForFuture(session.disconnect()));
+    ASSERT_TRUE(waitForFuture(session.disconnectRadio()));
     radio.clearRecords();
     QFuture<TracerouteSent> traced = actions->traceroute(target);
     ASSERT_TRUE(waitForFuture(traced));

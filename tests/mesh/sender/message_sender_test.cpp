@@ -64,12 +64,12 @@ TEST_F(MessageSenderTest, RefusalsBeforeStoringLeaveNoRowAndSendNothing) {
 
     // A link that is still being set up: the radio never finishes its configuration.
     radio.ignoredConfigRequests.insert(FakeRadio::configRequest);
-    session.connect(target());
+    session.connectTo(target());
     ASSERT_TRUE(waitFor([&] { return session.state() == RadioState::configuring; }));
     EXPECT_EQ(outcomeOf(sender->sendToChannel(0, QStringLiteral("longfast"), QStringLiteral("hi"))), noLink);
 
     radio.ignoredConfigRequests.clear();
-    session.connect(target());
+    session.connectTo(target());
     ASSERT_TRUE(waitFor([&] { return session.state() == RadioState::ready; }));
     struct Case {
         const char* name;
@@ -205,7 +205,7 @@ TEST_F(MessageSenderTest, EachRadioAnswerBecomesItsStoredOutcome) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        if (session.state() != RadioState::ready) session.connect(target());
+        if (session.state() != RadioState::ready) session.connectTo(target());
         ASSERT_TRUE(waitFor([&] { return session.state() == RadioState::ready; }));
         radio.ackMode = FakeRadio::AckMode::normal;
         radio.ackProof = durazodaze::MeshPacket_AckProofStatus_ACK_PROOF_VALID;

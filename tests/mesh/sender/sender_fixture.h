@@ -44,7 +44,7 @@ protected:
     }
 
     void connectReady() {
-        session.connect(target());
+        session.connectTo(target());
         ASSERT_TRUE(waitFor([&] { return session.state() == RadioState::ready; }));
     }
 

@@ -324,14 +324,14 @@ TEST_F(SettingsPagesTest, HardwareIdsFollowTheSessionUntilTheNodeArrives) {
     EXPECT_EQ(dialog.rowCount(), 0);
     EXPECT_FALSE(HardwareIdsModel::connectionText(radio).has_value());
 
-    radio.connect(Endpoint(EndpointKind::tcp, server.address(), "Тестовая").toTarget());
+    radio.connectTo(Endpoint(EndpointKind::tcp, server.address(), "Тестовая").toTarget());
     ASSERT_TRUE(waitUntil([&] { return dialog.known(); }));
     EXPECT_EQ(dialog.rowCount(), 10);
     EXPECT_EQ(dialog.data(dialog.index(0), HardwareIdsModel::LabelRole).toString(), "Подключение");
     EXPECT_TRUE(dialog.data(dialog.index(0), HardwareIdsModel::ValueRole).toString().startsWith("tcp · "));
     EXPECT_EQ(dialog.data(dialog.index(1), HardwareIdsModel::ValueRole).toString(), "!1234abcd");
     EXPECT_TRUE(dialog.text().startsWith("Подключение: tcp · "));
-    radio.disconnect();
+    radio.disconnectRadio();
     ASSERT_TRUE(waitUntil([&] { return !dialog.known(); }));
     EXPECT_EQ(dialog.rowCount(), 0);
     server.closeAll();

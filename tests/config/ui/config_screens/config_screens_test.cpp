@@ -44,7 +44,7 @@ protected:
         ASSERT_TRUE(app.show(QSize(1280, 1000)));
         providers = appProviders();
         RadioSession& session = providers->radioProvider();
-        (void)session.connect(Endpoint(EndpointKind::tcp, server.address(), QStringLiteral("fake")).toTarget());
+        (void)session.connectTo(Endpoint(EndpointKind::tcp, server.address(), QStringLiteral("fake")).toTarget());
         RadioConfig& config = providers->radioConfigProvider();
         ASSERT_TRUE(waitFor([&] {
             return session.state() == RadioState::ready && config.config(QStringLiteral("lora"))->config() &&

@@ -246,9 +246,9 @@ TEST(ConfigScreens, ChannelsBackupAndRebootAgainstTheFakeRadio) {
     FakeRadio second(3, 0x0BADCAFE);
     FakeRadioServer secondServer(second);
     ASSERT_TRUE(secondServer.listen());
-    QFuture<void> leaving = session.disconnect();
+    QFuture<void> leaving = session.disconnectRadio();
     ASSERT_TRUE(waitFor([&] { return leaving.isFinished(); }));
-    session.connect(Endpoint(EndpointKind::tcp, secondServer.address()).toTarget());
+    session.connectTo(Endpoint(EndpointKind::tcp, secondServer.address()).toTarget());
     ASSERT_TRUE(waitFor([&] {
         return session.state() == RadioState::ready && session.myNodeNum() == std::optional<quint32>(0x0BADCAFE);
     }));
