@@ -1,4 +1,4 @@
-#include "shell/kit.h"
+#include "kit/kit.h"
 
 #include <QFontMetricsF>
 #include <QJSEngine>

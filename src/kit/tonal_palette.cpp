@@ -1,5 +1,5 @@
-#include "shell/tonal_palette.h"
+#include "kit/tonal_palette.h"
 
-#include "shell/hct.h"
+#include "kit/hct.h"
 
 QRgb TonalPalette::tone(double t) const { return Hct::toArgb(hue, chroma, t); }

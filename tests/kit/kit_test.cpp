@@ -1,9 +1,9 @@
-#include "shell/kit.h"
+#include "kit/kit.h"
+#include "kit/toasts.h"
 #include "shell/app_router.h"
 #include "shell/keep_alive.h"
 #include "shell/link_badge_state.h"
 #include "shell/link_status.h"
-#include "shell/toasts.h"
 
 #include <gtest/gtest.h>
 

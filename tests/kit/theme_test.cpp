@@ -1,6 +1,6 @@
-#include "shell/theme.h"
-#include "shell/color_scheme.h"
-#include "shell/hct.h"
+#include "kit/theme.h"
+#include "kit/color_scheme.h"
+#include "kit/hct.h"
 
 #include <gtest/gtest.h>
 

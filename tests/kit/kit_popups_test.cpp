@@ -2,11 +2,11 @@
 // field load without warnings in every theme and answer the pointer and the keyboard as users
 // expect (a highlight that leaves with the pointer, Esc that closes, a sheet pulled down by its
 // handle).
+#include "kit/kit.h"
+#include "kit/theme.h"
 #include "settings/appearance.h"
 #include "shell/app_main.h"
-#include "shell/kit.h"
 #include "shell/shell_services.h"
-#include "shell/theme.h"
 #include "support/qml_render.h"
 #include "support/quick_items.h"
 

@@ -1,4 +1,4 @@
-#include "shell/hct.h"
+#include "kit/hct.h"
 
 #include <algorithm>
 #include <array>

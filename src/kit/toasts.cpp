@@ -1,6 +1,6 @@
-#include "shell/toasts.h"
+#include "kit/toasts.h"
 
-#include "shell/shell_services.h"
+#include "kit/kit_services.h"
 
 #include <QJSEngine>
 
@@ -14,7 +14,7 @@ std::chrono::milliseconds toastDuration(const QString& text) {
 Toasts::Toasts(QObject* parent) : QAbstractListModel(parent) {}
 
 Toasts* Toasts::create(QQmlEngine*, QJSEngine*) {
-    Toasts* toasts = &ShellServices::current().toasts();
+    Toasts* toasts = &KitServices::current().toasts();
     QJSEngine::setObjectOwnership(toasts, QJSEngine::CppOwnership);
     return toasts;
 }

@@ -1,7 +1,7 @@
 #pragma once
 
+#include "kit/color_scheme.h"
 #include "settings/appearance.h"
-#include "shell/color_scheme.h"
 
 #include <QtQml/qqmlregistration.h>
 #include <QColor>

@@ -1,7 +1,7 @@
-#include "shell/color_scheme.h"
+#include "kit/color_scheme.h"
 
-#include "shell/hct.h"
-#include "shell/tonal_palette.h"
+#include "kit/hct.h"
+#include "kit/tonal_palette.h"
 
 #include <cmath>
 

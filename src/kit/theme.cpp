@@ -1,13 +1,13 @@
-#include "shell/theme.h"
+#include "kit/theme.h"
 
-#include "shell/shell_services.h"
+#include "kit/kit_services.h"
 
 #include <QJSEngine>
 
 Theme::Theme(QObject* parent) : QObject(parent) { _rebuild(); }
 
 Theme* Theme::create(QQmlEngine*, QJSEngine*) {
-    Theme* theme = &ShellServices::current().theme();
+    Theme* theme = &KitServices::current().theme();
     QJSEngine::setObjectOwnership(theme, QJSEngine::CppOwnership);
     return theme;
 }

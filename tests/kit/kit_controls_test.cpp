@@ -1,10 +1,10 @@
 // The kit's themed controls drawn on their own: they load without warnings in every theme,
 // show their error line, and answer the keyboard as users expect.
+#include "kit/kit.h"
+#include "kit/theme.h"
 #include "settings/appearance.h"
 #include "shell/app_main.h"
-#include "shell/kit.h"
 #include "shell/shell_services.h"
-#include "shell/theme.h"
 #include "support/qml_render.h"
 #include "support/quick_items.h"
 
