@@ -2,7 +2,6 @@ import QtQuick
 import QtQuick.Controls
 import QtQuick.Controls.Material
 import QtQuick.Layouts
-import TarvoltMesh
 
 // The bar at the top of every screen: an optional back arrow, the title, the screen's own
 // actions and, last, the link badge. While the page's content is scrolled under it (`scrolled`),
@@ -36,7 +35,7 @@ ToolBar {
             icon.name: Icons.arrowBack
             tint: Theme.onSurface
             hint: "Назад"
-            onClicked: bar.backAction ? bar.backAction() : AppRouter.back()
+            onClicked: bar.backAction ? bar.backAction() : Navigation.back()
         }
 
         Loader {
@@ -70,7 +69,7 @@ ToolBar {
             spacing: 4
         }
 
-        LinkBadge {
+        LinkBadgeSlot {
             Layout.alignment: Qt.AlignVCenter
         }
     }

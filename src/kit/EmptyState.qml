@@ -1,6 +1,5 @@
 import QtQuick
 import QtQuick.Controls
-import TarvoltMesh
 
 // A placeholder for empty content: an icon and a message, centred, in the muted colour.
 Item {

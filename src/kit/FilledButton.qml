@@ -1,5 +1,4 @@
 import QtQuick
-import TarvoltMesh
 
 // The kit's filled button (see KitButton).
 KitButton {

@@ -1,5 +1,4 @@
 import QtQuick
-import TarvoltMesh
 
 // The ring around a control that has the keyboard focus: 2 pixels in the primary colour, 2
 // pixels outside the control's shape. Placed inside the control's background.

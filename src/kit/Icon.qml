@@ -1,5 +1,4 @@
 import QtQuick
-import TarvoltMesh
 
 // One glyph of the icon font; `glyph` is one of the Icons constants.
 Text {

@@ -1,6 +1,5 @@
 import QtQuick
 import QtQuick.Templates as T
-import TarvoltMesh
 
 // An entry of a KitMenu: an optional leading glyph (`icon.name`, an Icons constant), the text in
 // normal case and, when checkable, a check mark at the end while checked. `danger` draws a

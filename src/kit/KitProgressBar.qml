@@ -1,6 +1,5 @@
 import QtQuick
 import QtQuick.Templates as T
-import TarvoltMesh
 
 // The kit's linear progress bar: a 4-pixel rounded track with the indicator in the primary colour.
 // Determinate, it fills to `value` between `from` and `to`; indeterminate, a segment runs along the

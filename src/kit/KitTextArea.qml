@@ -1,6 +1,5 @@
 import QtQuick
 import QtQuick.Templates as T
-import TarvoltMesh
 
 // The kit's multi-line field: KitTextField's outlined box (radius 12) with its label above and its
 // help or error line below, growing with its text from `minimumLines` lines. The text wraps at

@@ -1,6 +1,5 @@
 import QtQuick
 import QtQuick.Templates as T
-import TarvoltMesh
 
 // The kit's text field: an outlined box with corner radius 12, its label above it and a line
 // below it for help or, when `errorText` is set, the error (then the outline turns red).

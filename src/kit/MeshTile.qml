@@ -1,7 +1,6 @@
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
-import TarvoltMesh
 
 // One list row: leading element, title (with an optional element right after it), subtitle
 // element or up to two lines of subtitle text, and at the end the trailing element, or a chevron

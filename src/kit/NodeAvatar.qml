@@ -1,5 +1,4 @@
 import QtQuick
-import TarvoltMesh
 
 // A node's round avatar: its colour from the node number and its short name ("?" without one).
 Rectangle {

@@ -1,5 +1,4 @@
 import QtQuick
-import TarvoltMesh
 
 // The kit's outlined button (see KitButton).
 KitButton {

@@ -1,6 +1,5 @@
 import QtQuick
 import QtQuick.Templates as T
-import TarvoltMesh
 
 // The kit's search bar: a filled pill with a magnifier at its start and, while it holds text, a
 // button at its end that empties it (reported by `cleared()` after the text is emptied).

@@ -1,6 +1,5 @@
 import QtQuick
 import QtQuick.Templates as T
-import TarvoltMesh
 
 // The kit's segmented button: one choice out of a few, as outlined segments in a pill; the
 // chosen one is filled and carries a check. Tab reaches each segment, the arrow keys move the

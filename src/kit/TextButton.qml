@@ -1,5 +1,4 @@
 import QtQuick
-import TarvoltMesh
 
 // The kit's text button (see KitButton).
 KitButton {

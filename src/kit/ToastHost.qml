@@ -1,6 +1,5 @@
 import QtQuick
 import QtQuick.Controls
-import TarvoltMesh
 
 // The toasts over the whole window: at the top right, newest first, each closed when its time is
 // up, by its close button, or by a click (which then runs its action).

@@ -1,5 +1,4 @@
 import QtQuick
-import TarvoltMesh
 
 // The kit's tonal button (see KitButton).
 KitButton {

@@ -1,6 +1,5 @@
 import QtQuick
 import QtQuick.Controls
-import TarvoltMesh
 
 // A warning in orange: a triangle at the top of the first line, then the text, wrapped.
 Row {

@@ -61,6 +61,7 @@ ShellServices::ShellServices(ProviderContainer* providers, QObject* parent)
     _status = std::make_unique<ShellStatus>(radio);
     _linkBadge = std::make_unique<LinkBadgeState>(*_router, radio, _linkedNode.get());
     connect(_systemScheme.get(), &SystemColorScheme::darkChanged, &_kit->theme(), &Theme::setSystemDark);
+    _kit->setNavigation(_router.get());
     if (_providers) _followProviders();
 }
 

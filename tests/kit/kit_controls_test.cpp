@@ -1,10 +1,9 @@
 // The kit's themed controls drawn on their own: they load without warnings in every theme,
 // show their error line, and answer the keyboard as users expect.
 #include "kit/kit.h"
+#include "kit/kit_services.h"
 #include "kit/theme.h"
 #include "settings/appearance.h"
-#include "shell/app_main.h"
-#include "shell/shell_services.h"
 #include "support/qml_render.h"
 #include "support/quick_items.h"
 
@@ -31,7 +30,7 @@ void collectControlWarnings(QtMsgType type, const QMessageLogContext&, const QSt
 
 const char* const kControls = R"(
 import QtQuick
-import TarvoltMesh
+import TarvoltMesh.Kit
 
 Rectangle {
     color: Theme.background
@@ -97,12 +96,12 @@ protected:
     }
     void TearDown() override {
         if (_previous) qInstallMessageHandler(_previous);
-        ShellServices::current().theme().setChoice(AppTheme::system);
+        KitServices::current().theme().setChoice(AppTheme::system);
     }
 
     std::unique_ptr<QmlRender> show() {
         auto render =
-            std::make_unique<QmlRender>(QSize(760, 420), [](QQmlEngine& engine) { registerAppQmlModules(engine); });
+            std::make_unique<QmlRender>(QSize(760, 420), [](QQmlEngine& engine) { registerKitQmlModule(engine); });
         if (!render->loadText(kControls)) {
             ADD_FAILURE() << render->errors().toStdString();
             return nullptr;
@@ -123,7 +122,7 @@ protected:
 }  // namespace
 
 TEST_F(KitControls, LoadInEveryThemeWithoutWarnings) {
-    Theme& theme = ShellServices::current().theme();
+    Theme& theme = KitServices::current().theme();
     for (AppTheme choice : {AppTheme::light, AppTheme::dark, AppTheme::black}) {
         theme.setChoice(choice);
         auto render = show();
@@ -167,7 +166,7 @@ TEST_F(KitControls, FieldShowsHelperOrErrorLine) {
     ASSERT_NE(error, nullptr);
     EXPECT_TRUE(error->isVisible());
     EXPECT_EQ(error->property("text").toString(), "Слишком длинное имя");
-    const QColor red = ShellServices::current().theme().error();
+    const QColor red = KitServices::current().theme().error();
     EXPECT_EQ(background->property("border").value<QObject*>()->property("color").value<QColor>(), red);
     EXPECT_EQ(field->height(), heightWithHelper);  // the line replaces the help, nothing jumps
 
@@ -238,7 +237,7 @@ TEST_F(KitControls, KeyboardDrivesEveryControl) {
 
 const char* const kProgress = R"(
 import QtQuick
-import TarvoltMesh
+import TarvoltMesh.Kit
 
 Rectangle {
     color: Theme.surfaceContainerLow
@@ -253,10 +252,10 @@ Rectangle {
 )";
 
 TEST_F(KitControls, ProgressBarFillsOrRunsInThemeColours) {
-    Theme& theme = ShellServices::current().theme();
+    Theme& theme = KitServices::current().theme();
     for (AppTheme choice : {AppTheme::light, AppTheme::dark, AppTheme::black}) {
         theme.setChoice(choice);
-        QmlRender render(QSize(240, 100), [](QQmlEngine& engine) { registerAppQmlModules(engine); });
+        QmlRender render(QSize(240, 100), [](QQmlEngine& engine) { registerKitQmlModule(engine); });
         ASSERT_TRUE(render.loadText(kProgress)) << render.errors().toStdString();
         render.window()->show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(render.window(), 60000));
@@ -307,7 +306,7 @@ TEST_F(KitControls, ProgressBarFillsOrRunsInThemeColours) {
 
 // A screen reader hears a progress bar with what runs and how far it is.
 TEST_F(KitControls, ProgressBarSpeaksItsNameAndValue) {
-    QmlRender render(QSize(240, 100), [](QQmlEngine& engine) { registerAppQmlModules(engine); });
+    QmlRender render(QSize(240, 100), [](QQmlEngine& engine) { registerKitQmlModule(engine); });
     ASSERT_TRUE(render.loadText(kProgress)) << render.errors().toStdString();
     render.window()->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(render.window(), 60000));

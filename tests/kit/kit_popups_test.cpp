@@ -3,10 +3,9 @@
 // expect (a highlight that leaves with the pointer, Esc that closes, a sheet pulled down by its
 // handle).
 #include "kit/kit.h"
+#include "kit/kit_services.h"
 #include "kit/theme.h"
 #include "settings/appearance.h"
-#include "shell/app_main.h"
-#include "shell/shell_services.h"
 #include "support/qml_render.h"
 #include "support/quick_items.h"
 
@@ -33,7 +32,7 @@ void collectPopupWarnings(QtMsgType type, const QMessageLogContext&, const QStri
 
 const char* const kPopups = R"(
 import QtQuick
-import TarvoltMesh
+import TarvoltMesh.Kit
 
 Rectangle {
     id: root
@@ -100,12 +99,12 @@ protected:
     }
     void TearDown() override {
         if (_previous) qInstallMessageHandler(_previous);
-        ShellServices::current().theme().setChoice(AppTheme::system);
+        KitServices::current().theme().setChoice(AppTheme::system);
     }
 
     std::unique_ptr<QmlRender> show() {
         auto render =
-            std::make_unique<QmlRender>(QSize(640, 520), [](QQmlEngine& engine) { registerAppQmlModules(engine); });
+            std::make_unique<QmlRender>(QSize(640, 520), [](QQmlEngine& engine) { registerKitQmlModule(engine); });
         if (!render->loadText(kPopups)) {
             ADD_FAILURE() << render->errors().toStdString();
             return nullptr;
@@ -164,7 +163,7 @@ double layerOpacity(QQuickItem* item) { return qvariant_cast<QQuickItem*>(item->
 }  // namespace
 
 TEST_F(KitPopups, DrawInEveryThemeWithoutWarnings) {
-    Theme& theme = ShellServices::current().theme();
+    Theme& theme = KitServices::current().theme();
     for (AppTheme choice : {AppTheme::light, AppTheme::dark, AppTheme::black}) {
         theme.setChoice(choice);
         auto render = show();
@@ -399,7 +398,7 @@ TEST_F(KitPopups, TextAreaWrapsAndTabLeavesIt) {
     EXPECT_TRUE(area->property("text").toString().contains('\n'));
     EXPECT_GE(area->height(), empty);
     EXPECT_EQ(background->property("border").value<QObject*>()->property("color").value<QColor>(),
-              ShellServices::current().theme().primary());
+              KitServices::current().theme().primary());
 
     // Tab goes on to the next control instead of typing a tab.
     QTest::keyClick(window, Qt::Key_Tab);
@@ -426,7 +425,7 @@ TEST_F(KitPopups, IconButtonShowsTheKitToolTip) {
     }));
     EXPECT_EQ(tip->property("text").toString(), "Ещё");
     QQuickItem* plate = itemOf(tip, "background");
-    const Theme& theme = ShellServices::current().theme();
+    const Theme& theme = KitServices::current().theme();
     EXPECT_EQ(plate->property("color").value<QColor>(), theme.inverseSurface());
     EXPECT_EQ(plate->opacity(), 1.0);  // opaque: what is under it does not show through
     EXPECT_GE(kit::contrastRatio(theme.inverseOnSurface(), theme.inverseSurface()), kit::textContrast);

@@ -1,6 +1,6 @@
 import QtQuick
 import QtQuick.Controls
-import TarvoltMesh
+import TarvoltMesh.Kit
 import TarvoltMesh.Config
 
 // Commands to the own node: reboot, shutdown, node database reset and factory reset, each after

@@ -1,6 +1,6 @@
 import QtQuick
 import QtQuick.Controls
-import TarvoltMesh
+import TarvoltMesh.Kit
 import TarvoltMesh.Config
 
 // The radio's whole configuration to a file and back.

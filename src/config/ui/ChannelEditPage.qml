@@ -1,6 +1,6 @@
 import QtQuick
 import QtQuick.Controls
-import TarvoltMesh
+import TarvoltMesh.Kit
 import TarvoltMesh.Config
 
 // One channel slot in the generic settings form, with the reserved-name warning, the key button
@@ -22,7 +22,7 @@ Page {
         objectName: "channelEditor"
         index: page.channelIndex
         isNew: page.isNew
-        onSaved: AppRouter.back()
+        onSaved: Navigation.back()
     }
 
     BusySpinner {

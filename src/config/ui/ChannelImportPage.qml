@@ -1,6 +1,6 @@
 import QtQuick
 import QtQuick.Controls
-import TarvoltMesh
+import TarvoltMesh.Kit
 import TarvoltMesh.Config
 
 // Importing a channel link: the link field with its error, the mode, the link's channels, how
@@ -24,7 +24,7 @@ Page {
             confirm.text = text
             confirm.open()
         }
-        onFinished: AppRouter.back()
+        onFinished: Navigation.back()
     }
 
     QuestionDialog {

@@ -1,6 +1,6 @@
 import QtQuick
 import QtQuick.Controls
-import TarvoltMesh
+import TarvoltMesh.Kit
 import TarvoltMesh.Config
 
 // The radio's channel slots: the active channels by index, the row that adds a channel to the
@@ -60,7 +60,7 @@ Page {
                                 color: locked ? Theme.primary : Theme.onSurfaceVariant
                             }
                         }
-                        onActivated: AppRouter.go(channels.editorAddress(slot, false))
+                        onActivated: Navigation.replace(channels.editorAddress(slot, false))
                     }
                 }
                 PageRow {
@@ -68,7 +68,7 @@ Page {
                     visible: channels.addIndex >= 0
                     title: "Добавить канал"
                     leading: Component { Icon { glyph: ManageGlyphs.add; color: Theme.primary } }
-                    onActivated: AppRouter.go(channels.editorAddress(channels.addIndex, true))
+                    onActivated: Navigation.replace(channels.editorAddress(channels.addIndex, true))
                 }
             }
 
@@ -78,13 +78,13 @@ Page {
                     objectName: "shareRow"
                     title: "Поделиться QR-кодом"
                     leading: Component { Icon { glyph: ManageGlyphs.qrCode; color: Theme.onSurfaceVariant } }
-                    onActivated: AppRouter.go("/settings/channels/share")
+                    onActivated: Navigation.replace("/settings/channels/share")
                 }
                 PageRow {
                     objectName: "importRow"
                     title: "Импортировать"
                     leading: Component { Icon { glyph: ManageGlyphs.download; color: Theme.onSurfaceVariant } }
-                    onActivated: AppRouter.go("/settings/channels/import")
+                    onActivated: Navigation.replace("/settings/channels/import")
                 }
             }
         }

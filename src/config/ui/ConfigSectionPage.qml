@@ -1,6 +1,6 @@
 import QtQuick
 import QtQuick.Controls
-import TarvoltMesh
+import TarvoltMesh.Kit
 import TarvoltMesh.Config
 
 // One radio configuration section ("/settings/lora"): the stored section as a form with its
@@ -17,7 +17,7 @@ Page {
     ConfigSectionController {
         id: controller
         objectName: "sectionController"
-        address: sectionPage.address !== "" ? sectionPage.address : AppRouter.location
+        address: sectionPage.address !== "" ? sectionPage.address : Navigation.location
     }
 
     title: controller.title

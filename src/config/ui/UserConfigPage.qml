@@ -1,6 +1,6 @@
 import QtQuick
 import QtQuick.Controls
-import TarvoltMesh
+import TarvoltMesh.Kit
 import TarvoltMesh.Config
 
 // The own node's owner data ("/settings/user"): long and short name, the unmessagable flag and,

@@ -46,6 +46,7 @@ class ConnectionModel : public QObject {
 
     Q_PROPERTY(bool hasTarget READ hasTarget NOTIFY statusChanged)
     Q_PROPERTY(QString heading READ heading NOTIFY statusChanged)
+    Q_PROPERTY(QColor stateColor READ stateColor NOTIFY statusChanged)
     Q_PROPERTY(QString secondLine READ secondLine NOTIFY statusChanged)
     // "Подключить" (reconnect), "Отключить" (disconnect) or "" (no button).
     Q_PROPERTY(QString buttonText READ buttonText NOTIFY statusChanged)
@@ -95,6 +96,8 @@ public:
 
     bool hasTarget() const;
     QString heading() const;
+    // The colour of the radio state's dot.
+    QColor stateColor() const;
     QString secondLine() const;
     QString buttonText() const;
     bool autoReconnect() const;

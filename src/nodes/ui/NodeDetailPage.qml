@@ -2,7 +2,7 @@ import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
 import QtQuick.Controls.Material
-import TarvoltMesh
+import TarvoltMesh.Kit
 import TarvoltMesh.Nodes
 
 // Everything known about one node and its commands: header, key warning, actions, hardware,

@@ -1,7 +1,7 @@
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
-import TarvoltMesh
+import TarvoltMesh.Kit
 import TarvoltMesh.Nodes
 
 // The telemetry of one kind for one node: period switch, one chart per group, the samples table.

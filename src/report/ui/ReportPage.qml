@@ -1,7 +1,7 @@
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
-import TarvoltMesh
+import TarvoltMesh.Kit
 import TarvoltMesh.Report
 
 // Sending a diagnostics report: what goes and what does not, the preview, a description and a

@@ -1,7 +1,7 @@
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
-import TarvoltMesh
+import TarvoltMesh.Kit
 import TarvoltMesh.Settings
 
 // The settings tab's root: a search over every setting and, while the search field is empty, the
@@ -89,7 +89,7 @@ Page {
                                     showsTrailingText: row.hasTrailingText
                                     onActivated: {
                                         if (row.opensHardwareIds) hardwareIds.open()
-                                        else AppRouter.go(row.address)
+                                        else Navigation.replace(row.address)
                                     }
                                 }
                             }

@@ -1,6 +1,6 @@
 import QtQuick
 import QtQuick.Controls
-import TarvoltMesh
+import TarvoltMesh.Kit
 
 // The frame of an application settings page: the app bar with the link badge and a centred,
 // scrolling column of cards.

@@ -1,6 +1,6 @@
 import QtQuick
 import QtQuick.Controls
-import TarvoltMesh
+import TarvoltMesh.Kit
 import TarvoltMesh.Settings
 
 // The results of the settings search in rank order; a tap opens the result's page at its top.
@@ -63,7 +63,7 @@ Item {
                     objectName: "result_" + result.index
                     title: result.title
                     subtitle: result.path
-                    onActivated: AppRouter.go(result.address)
+                    onActivated: Navigation.replace(result.address)
                 }
             }
         }
