@@ -65,11 +65,9 @@ Page {
         clip: true
         ScrollBar.vertical: ScrollBar {}
 
-        Column {
+        PageColumn {
             id: body
-            x: Math.max(16, (flick.width - width) / 2)
-            y: 16
-            width: Math.min(flick.width - 32, Kit.pageColumnWidth)
+            flick: flick
             spacing: 16
 
             // Header

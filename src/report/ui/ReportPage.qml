@@ -37,11 +37,9 @@ Page {
         boundsBehavior: Flickable.StopAtBounds
         ScrollBar.vertical: ScrollBar {}
 
-        Column {
+        PageColumn {
             id: form
-            x: Math.max(16, (flick.width - width) / 2)
-            y: 16
-            width: Math.min(flick.width - 32, Kit.pageColumnWidth)
+            flick: flick
             spacing: 20
 
             SectionCard {

@@ -47,11 +47,10 @@ Page {
         clip: true
         ScrollBar.vertical: ScrollBar {}
 
-        Column {
+        PageColumn {
             id: column
-            x: Math.max(16, (flick.width - width) / 2)
+            flick: flick
             y: 8
-            width: Math.min(flick.width - 32, 720)
             spacing: 20
 
             UpdateBanner { width: column.width }

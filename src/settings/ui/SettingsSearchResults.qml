@@ -37,7 +37,7 @@ Item {
             required property string path
             required property string address
             x: Math.max(16, (list.width - width) / 2)
-            width: Math.min(list.width - 32, 720)
+            width: Math.min(list.width - 32, Kit.pageColumnWidth)
             height: content.height
 
             // One untitled card: rounded above its first row and below its last.
