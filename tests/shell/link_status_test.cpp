@@ -1,7 +1,7 @@
+#include "shell/link_status.h"
 #include "shell/app_router.h"
 #include "shell/keep_alive.h"
 #include "shell/link_badge_state.h"
-#include "shell/link_status.h"
 
 #include <gtest/gtest.h>
 

@@ -8,6 +8,7 @@
 #include "core/transport/serial_port_info.h"
 
 #include <QtQml/qqmlregistration.h>
+#include <QColor>
 #include <QDateTime>
 #include <QFuture>
 #include <QHash>
