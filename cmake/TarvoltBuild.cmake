@@ -131,15 +131,20 @@ function(tarvolt_library_pch target)
   endif()
 endfunction()
 
-# tarvolt_add_library(<name> SOURCES ... [LIBS ...] [NO_UNITY])
+# tarvolt_add_library(<name> SOURCES ... [LIBS ...] [PRIVATE_LIBS ...] [NO_UNITY])
 # One static layer library. Every layer is linked whole into the shared library `app`
-# and directly into the tests, so each is built position independent. NO_UNITY compiles each
-# source on its own (for sources that share names in their anonymous namespaces).
+# and directly into the tests, so each is built position independent. LIBS are the libraries its
+# headers use, passed on to whoever links it; PRIVATE_LIBS only its sources use (a layer above
+# does not reach them through it). NO_UNITY compiles each source on its own (for sources that
+# share names in their anonymous namespaces).
 function(tarvolt_add_library name)
-  cmake_parse_arguments(ARG "NO_UNITY" "" "SOURCES;LIBS" ${ARGN})
+  cmake_parse_arguments(ARG "NO_UNITY" "" "SOURCES;LIBS;PRIVATE_LIBS" ${ARGN})
   add_library(${name} STATIC ${ARG_SOURCES})
   target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR}/src)
   target_link_libraries(${name} PUBLIC ${ARG_LIBS})
+  if(ARG_PRIVATE_LIBS)
+    target_link_libraries(${name} PRIVATE ${ARG_PRIVATE_LIBS})
+  endif()
   if(NOT ARG_NO_UNITY)
     tarvolt_unity_build(${name})
   endif()

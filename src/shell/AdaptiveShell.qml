@@ -2,6 +2,7 @@ import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
 import TarvoltMesh
+import TarvoltMesh.Kit
 
 // The five tabs of the program. Wide windows get a side rail with the radio's status dot, narrow
 // ones a bottom bar; each tab keeps its own stack of pages while another one is shown.

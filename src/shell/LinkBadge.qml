@@ -1,5 +1,6 @@
 import QtQuick
 import TarvoltMesh
+import TarvoltMesh.Kit
 
 // The link badge: the mirror's globe and the linked radio's short name, each in the colour of its
 // link; a tap leads to the screen that manages that link. Takes no space when there is nothing
@@ -7,6 +8,8 @@ import TarvoltMesh
 Item {
     id: badge
     objectName: "linkBadge"
+    // Whether the badge shows anything (the kit's slot takes no space otherwise).
+    readonly property bool shown: LinkBadgeState.shown
 
     implicitWidth: LinkBadgeState.shown ? row.implicitWidth + 8 : 0
     implicitHeight: LinkBadgeState.shown ? row.implicitHeight : 0

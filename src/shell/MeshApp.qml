@@ -2,6 +2,7 @@ import QtQuick
 import QtQuick.Controls
 import QtQuick.Controls.Material
 import TarvoltMesh
+import TarvoltMesh.Kit
 
 // The root view: the theme, the adaptive shell with the tab stacks, the pages above the shell
 // and the toasts over everything.
@@ -36,6 +37,10 @@ Page {
         AppRouter.wide = wide
         CloseQuestion.viewReady = true
     }
+
+    // The link badge at the end of every app bar.
+    Component { id: linkBadgeComponent; LinkBadge {} }
+    Binding { target: KitSlots; property: "linkBadge"; value: linkBadgeComponent }
 
     AdaptiveShell {
         id: shell

@@ -1,6 +1,7 @@
 import QtQuick
 import QtQuick.Templates as T
 import TarvoltMesh
+import TarvoltMesh.Kit
 
 // The bottom bar of narrow windows: five tabs with the current one marked.
 Rectangle {

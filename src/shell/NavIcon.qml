@@ -1,6 +1,7 @@
 import QtQuick
 import QtQuick.Controls
 import TarvoltMesh
+import TarvoltMesh.Kit
 
 // A tab's icon with its badge: a count ("99+" above 99) or a small dot.
 Icon {

@@ -1,6 +1,7 @@
 import QtQuick
 import QtQuick.Templates as T
 import TarvoltMesh
+import TarvoltMesh.Kit
 
 // The side rail of wide windows: the radio's status dot above the five tabs, every label shown.
 Rectangle {

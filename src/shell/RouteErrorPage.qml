@@ -1,6 +1,7 @@
 import QtQuick
 import QtQuick.Controls
 import TarvoltMesh
+import TarvoltMesh.Kit
 
 // An address that leads to no screen.
 Page {

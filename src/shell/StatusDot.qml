@@ -1,5 +1,6 @@
 import QtQuick
 import TarvoltMesh
+import TarvoltMesh.Kit
 
 // The radio's state at the top of the rail: a 12-pixel dot in the state's colour, named by its
 // tooltip.

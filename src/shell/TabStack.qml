@@ -1,6 +1,7 @@
 import QtQuick
 import QtQuick.Controls
 import TarvoltMesh
+import TarvoltMesh.Kit
 
 // One stack of pages that follows the router: the stack of a shell tab, or (tab -1) the pages
 // above the shell. Entries whose key stays keep their page; the rest are built anew, except the

@@ -5,6 +5,7 @@
 #include "app/provider_container.h"
 #include "chat/ui/chat_environment.h"
 #include "core/radio/journal.h"
+#include "kit/kit_services.h"
 #include "nodes/ui/nodes_environment.h"
 #include "shell/app_router.h"
 #include "shell/exit_signals.h"
@@ -13,7 +14,6 @@
 #include "shell/system_color_scheme.h"
 
 #include <QEventLoop>
-#include <QFontDatabase>
 #include <QFutureWatcher>
 #include <QGuiApplication>
 #include <QQmlComponent>
@@ -154,6 +154,9 @@ void setAppReleaseSource(std::shared_ptr<ReleaseSource> source) { _releaseSource
 void appShutDown() { _shutDownNow(); }
 
 void registerAppQmlModules(QQmlEngine& engine) {
+    // The kit's singletons are the shell's from the first view on.
+    ShellServices::current();
+    registerKitQmlModule(engine);
     static const bool registered = [] {
         qml_register_types_TarvoltMesh();
         qml_register_types_TarvoltMesh_Nodes();
@@ -163,7 +166,6 @@ void registerAppQmlModules(QQmlEngine& engine) {
         qml_register_types_TarvoltMesh_Report();
         qml_register_types_TarvoltMesh_Config();
         qml_register_types_TarvoltMesh_Settings();
-        QFontDatabase::addApplicationFont(QStringLiteral(":/TarvoltMesh/fonts/MaterialIcons-Regular.ttf"));
         return true;
     }();
     (void)registered;

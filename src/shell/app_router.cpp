@@ -20,7 +20,7 @@ QVariantMap paramsOf(int route, const QVariantMap& params) {
 
 }  // namespace
 
-AppRouter::AppRouter(QObject* parent) : QObject(parent) {
+AppRouter::AppRouter(QObject* parent) : Navigation(parent) {
     for (int tab = 0; tab < routes::tabCount; ++tab)
         _stacks[tab] = {_keyed(_entry(Location{routes::tabRoot(tab), {}}))};
     _visited[_currentTab] = true;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "kit/navigation.h"
 #include "shell/route_table.h"
 
 #include <QtQml/qqmlregistration.h>
@@ -19,12 +20,11 @@ class QQmlEngine;
 // Each page entry is a map with: key (unique for the entry's life), address, route, screen,
 // title, page (the QML page to build), properties (the page's initial properties), immediate
 // (show without a transition: a split route in a wide window).
-class AppRouter : public QObject {
+class AppRouter : public Navigation {
     Q_OBJECT
     QML_ELEMENT
     QML_SINGLETON
     Q_PROPERTY(int currentTab READ currentTab NOTIFY currentTabChanged)
-    Q_PROPERTY(QString location READ location NOTIFY locationChanged)
     Q_PROPERTY(bool wide READ wide WRITE setWide NOTIFY wideChanged)
     Q_PROPERTY(int aboveDepth READ aboveDepth NOTIFY aboveChanged)
 
@@ -44,16 +44,18 @@ public:
     // stack (its parents below it) and the pages above the shell close; an address above the
     // shell replaces the pages above it. An address without a route opens the error page.
     Q_INVOKABLE bool go(const QString& address);
+    // The navigation's replace: go.
+    bool replace(const QString& address) override { return go(address); }
     // Adds the address's page on top: on the current tab's stack (switching to the address's tab
     // first when it belongs to another one) or above the shell.
-    Q_INVOKABLE bool push(const QString& address);
+    Q_INVOKABLE bool push(const QString& address) override;
     // Closes the top page above the shell, or else the top page of the current tab above its
     // root. False when there is nothing to close.
-    Q_INVOKABLE bool back();
+    Q_INVOKABLE bool back() override;
     // The one way screens open a node (chat avatars and reaction authors, the map, search): on a
     // wide window the nodes tab with the node's page beside the list, on a narrow one the node's
     // own page pushed above the current screen.
-    Q_INVOKABLE void openNode(double nodeNum);
+    Q_INVOKABLE void openNode(double nodeNum) override;
     // The tab bar: another tab shows its stack as it was left; the current tab returns to its root.
     Q_INVOKABLE void selectTab(int tab);
 
@@ -63,7 +65,7 @@ public:
     Q_INVOKABLE bool visited(int tab) const;
 
     int currentTab() const { return _currentTab; }
-    QString location() const;
+    QString location() const override;
     bool wide() const { return _wide; }
     void setWide(bool wide);
     int aboveDepth() const { return int(_above.size()); }
@@ -73,7 +75,6 @@ public:
 
 signals:
     void currentTabChanged(int tab);
-    void locationChanged(const QString& location);
     void wideChanged(bool wide);
     void stackChanged(int tab);
     void aboveChanged();

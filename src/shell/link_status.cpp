@@ -70,21 +70,8 @@ QString radioLinkTooltip(const QString& longName, const QString& shortName, Link
     return (longName.isEmpty() ? shortName : longName) + QStringLiteral(": ") + radioLinkText(level);
 }
 
-QColor radioStateColor(RadioState state) {
-    switch (state) {
-        case RadioState::idle:
-            return QColor(0x9A, 0xA0, 0xA6);
-        case RadioState::connecting:
-        case RadioState::configuring:
-        case RadioState::loadingNodes:
-            return QColor(0xF2, 0x99, 0x00);
-        case RadioState::ready:
-            return QColor(0x34, 0xA8, 0x53);
-        case RadioState::waitingReconnect:
-            return QColor(0xD9, 0x30, 0x25);
-    }
-    return {};
-}
+// The same colours as the connection screen's status dot.
+QColor radioStateColor(RadioState state) { return connection_texts::stateColor(state); }
 
 // The same words as the connection screen's state line.
 QString radioStateTooltip(RadioState state) { return connection_texts::stateText(state); }

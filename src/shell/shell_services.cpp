@@ -11,6 +11,9 @@
 #include "app/journal_file.h"
 #include "app/provider_container.h"
 #include "core/radio/journal.h"
+#include "kit/kit_services.h"
+#include "kit/theme.h"
+#include "kit/toasts.h"
 #include "settings/appearance.h"
 #include "shell/app_lifecycle.h"
 #include "shell/app_router.h"
@@ -24,8 +27,6 @@
 #include "shell/qt_tray_backend.h"
 #include "shell/shell_status.h"
 #include "shell/system_color_scheme.h"
-#include "shell/theme.h"
-#include "shell/toasts.h"
 #include "store/live_settings.h"
 #include "store/tables/setting_keys.h"
 
@@ -47,9 +48,8 @@ ShellServices* _installed = nullptr;
 ShellServices::ShellServices(ProviderContainer* providers, QObject* parent)
     : QObject(parent),
       _providers(providers),
-      _theme(std::make_unique<Theme>(nullptr)),
+      _kit(std::make_unique<KitServices>()),
       _systemScheme(std::make_unique<SystemColorScheme>()),
-      _toasts(std::make_unique<Toasts>(nullptr)),
       _router(std::make_unique<AppRouter>(nullptr)),
       _closeQuestion(std::make_unique<CloseQuestion>(nullptr)) {
     _closeQuestion->setProviders(_providers);
@@ -60,7 +60,8 @@ ShellServices::ShellServices(ProviderContainer* providers, QObject* parent)
     }
     _status = std::make_unique<ShellStatus>(radio);
     _linkBadge = std::make_unique<LinkBadgeState>(*_router, radio, _linkedNode.get());
-    connect(_systemScheme.get(), &SystemColorScheme::darkChanged, _theme.get(), &Theme::setSystemDark);
+    connect(_systemScheme.get(), &SystemColorScheme::darkChanged, &_kit->theme(), &Theme::setSystemDark);
+    _kit->setNavigation(_router.get());
     if (_providers) _followProviders();
 }
 
@@ -72,13 +73,21 @@ ShellServices::~ShellServices() {
     if (_installed == this) install(nullptr);
 }
 
+Theme& ShellServices::theme() { return _kit->theme(); }
+
+Toasts& ShellServices::toasts() { return _kit->toasts(); }
+
 ShellServices& ShellServices::current() {
-    if (!_installed) _installed = new ShellServices();
+    if (!_installed) {
+        _installed = new ShellServices();
+        KitServices::install(&_installed->kit());
+    }
     return *_installed;
 }
 
 void ShellServices::install(ShellServices* services) {
     _installed = services;
+    KitServices::install(services ? services->_kit.get() : nullptr);
     // The feature screens reach the application's values through the installed services.
     ProviderContainer* providers = services ? services->providers() : nullptr;
     MapPageModel::setProviders(providers);
@@ -93,12 +102,12 @@ void ShellServices::_followProviders() {
     // The theme while the settings load is the system mode with the teal accent (the defaults of
     // the setting values).
     SettingValues& values = _providers->settingValues();
-    auto applyTheme = [this, &values] { _theme->setChoice(values.appTheme()); };
-    auto applyAccent = [this, &values] { _theme->setSeed(QColor::fromRgba(values.accentColor())); };
+    auto applyTheme = [this, &values] { _kit->theme().setChoice(values.appTheme()); };
+    auto applyAccent = [this, &values] { _kit->theme().setSeed(QColor::fromRgba(values.accentColor())); };
     auto applyMention = [this, &values] {
         // "off" keeps the last colour: no bubble asks for it then.
         if (const std::optional<Accent> mention = values.mentionColor())
-            _theme->setMentionSeed(QColor::fromRgba(mention->color));
+            _kit->theme().setMentionSeed(QColor::fromRgba(mention->color));
     };
     connect(&values, &SettingValues::appThemeChanged, this, applyTheme);
     connect(&values, &SettingValues::accentChanged, this, applyAccent);

@@ -13,6 +13,7 @@ class QtTrayBackend;
 class QuickWindowBackend;
 class AppRouter;
 class KeepAliveFeed;
+class KitServices;
 class LinkBadgeState;
 class LinkedNode;
 class ProviderContainer;
@@ -39,8 +40,9 @@ public:
     static void install(ShellServices* services);
 
     ProviderContainer* providers() const { return _providers; }
-    Theme& theme() { return *_theme; }
-    Toasts& toasts() { return *_toasts; }
+    KitServices& kit() { return *_kit; }
+    Theme& theme();
+    Toasts& toasts();
     AppRouter& router() { return *_router; }
     ShellStatus& status() { return *_status; }
     LinkBadgeState& linkBadge() { return *_linkBadge; }
@@ -69,9 +71,8 @@ private:
     void _startDesktop(QWindow& window);
 
     ProviderContainer* _providers;
-    std::unique_ptr<Theme> _theme;
+    std::unique_ptr<KitServices> _kit;
     std::unique_ptr<SystemColorScheme> _systemScheme;
-    std::unique_ptr<Toasts> _toasts;
     std::unique_ptr<AppRouter> _router;
     std::unique_ptr<LinkedNode> _linkedNode;
     std::unique_ptr<ShellStatus> _status;

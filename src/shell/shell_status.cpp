@@ -1,7 +1,7 @@
 #include "shell/shell_status.h"
 
 #include "core/radio/radio_session.h"
-#include "shell/kit.h"
+#include "kit/kit.h"
 #include "shell/link_status.h"
 #include "shell/shell_services.h"
 

@@ -1,10 +1,10 @@
 // Every colour pair the kit draws text or icons with is readable in the light, dark and black
 // themes, for every accent the user can choose: 4.5:1 for text, 3:1 for large text, icons and the
 // outlines of controls.
+#include "kit/kit.h"
+#include "kit/theme.h"
 #include "settings/appearance.h"
-#include "shell/kit.h"
 #include "shell/link_status.h"
-#include "shell/theme.h"
 
 #include <gtest/gtest.h>
 

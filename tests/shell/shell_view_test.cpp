@@ -1,12 +1,12 @@
 // The shell drawn: rail and bottom bar by the width rule, badges, the status dot, tab stacks that
 // follow the router, toasts. Views are shown on their own (no provider container).
+#include "kit/kit.h"
+#include "kit/theme.h"
+#include "kit/toasts.h"
 #include "shell/app_main.h"
 #include "shell/app_router.h"
-#include "shell/kit.h"
 #include "shell/shell_services.h"
 #include "shell/shell_status.h"
-#include "shell/theme.h"
-#include "shell/toasts.h"
 #include "support/qml_render.h"
 #include "support/quick_items.h"
 

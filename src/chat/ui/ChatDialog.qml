@@ -1,5 +1,5 @@
 import QtQuick
-import TarvoltMesh
+import TarvoltMesh.Kit
 
 // A question over the window, made when asked and gone when answered: a title, a text and its
 // buttons ({ text, answer, filled, danger }). Closing it any other way (Esc, a press outside)

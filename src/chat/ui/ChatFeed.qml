@@ -2,7 +2,7 @@ import QtQuick
 import QtQuick.Controls
 import QtQuick.Controls.Material
 import QtQuick.Layouts
-import TarvoltMesh
+import TarvoltMesh.Kit
 import TarvoltMesh.Chat
 
 // One conversation: the top bar (lock, title, search, filter menu, link badge), the messages
@@ -30,7 +30,7 @@ Page {
         id: conversation
         chatId: feedPage.chatId
         onToast: function(text, kind) { feedPage.showToast(text, kind) }
-        onNavigateRequested: function(address) { AppRouter.go(address) }
+        onNavigateRequested: function(address) { Navigation.replace(address) }
         onPingQuestion: function(servicesAvailable) { feedPage.askPing(servicesAvailable) }
     }
 

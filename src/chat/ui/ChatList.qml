@@ -2,7 +2,7 @@ import QtQuick
 import QtQuick.Controls
 import QtQuick.Controls.Material
 import QtQuick.Layouts
-import TarvoltMesh
+import TarvoltMesh.Kit
 import TarvoltMesh.Chat
 
 // The list pane: channels under "Каналы", direct chats under "Личные", each with its unread
@@ -133,7 +133,7 @@ Page {
                         }
                     }
                     trailing: Component { UnreadBadge { count: unread } }
-                    tapAction: function() { AppRouter.go(ChatUi.location(chatId)) }
+                    tapAction: function() { Navigation.replace(ChatUi.location(chatId)) }
                     longPressAction: channelIndex < 0 ? function() { pane.askHide(chatId, name) } : null
                 }
             }
@@ -195,7 +195,7 @@ Page {
                     }
                 }
             }
-            tapAction: function() { AppRouter.go(ChatUi.location(chatId)) }
+            tapAction: function() { Navigation.replace(ChatUi.location(chatId)) }
             longPressAction: function() { pane.askDelete(peer, direct.title) }
         }
     }

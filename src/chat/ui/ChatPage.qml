@@ -1,6 +1,6 @@
 import QtQuick
 import QtQuick.Controls
-import TarvoltMesh
+import TarvoltMesh.Kit
 import TarvoltMesh.Chat
 
 // The chat tab: the list of channels and direct chats and, on a wide window, the open chat

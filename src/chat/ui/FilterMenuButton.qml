@@ -1,6 +1,6 @@
 import QtQuick
 import QtQuick.Controls
-import TarvoltMesh
+import TarvoltMesh.Kit
 import TarvoltMesh.Chat
 
 // The word filter's button in a conversation's top bar: a filter (crossed out while the filter

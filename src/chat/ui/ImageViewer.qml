@@ -2,7 +2,7 @@ import QtQuick
 import QtQuick.Controls
 import QtQuick.Controls.Material
 import QtQuick.Layouts
-import TarvoltMesh
+import TarvoltMesh.Kit
 import TarvoltMesh.Chat
 
 // A picture over the whole window: zoom with the wheel or a pinch, pan while zoomed in; not
@@ -264,7 +264,7 @@ Popup {
                 hint: "Открыть в браузере"
                 onClicked: ChatMedia.openInBrowser(viewer.address)
             }
-            LinkBadge {}
+            LinkBadgeSlot {}
         }
     }
 

@@ -1,6 +1,6 @@
 import QtQuick
 import QtQuick.Controls
-import TarvoltMesh
+import TarvoltMesh.Kit
 import TarvoltMesh.Chat
 
 // Under the messages of a direct chat whose peer announced a public key that differs from the
@@ -49,7 +49,7 @@ Rectangle {
             objectName: "keyMismatchDetails"
             anchors.verticalCenter: parent.verticalCenter
             text: "Подробности..."
-            onClicked: AppRouter.openNode(bar.nodeNum)
+            onClicked: Navigation.openNode(bar.nodeNum)
         }
     }
 }

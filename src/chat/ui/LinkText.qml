@@ -1,5 +1,5 @@
 import QtQuick
-import TarvoltMesh
+import TarvoltMesh.Kit
 import TarvoltMesh.Chat
 
 // A message body: plain text, or, when it holds web links, rich text made only of escaped

@@ -2,7 +2,7 @@ import QtQuick
 import QtQuick.Controls
 import QtQuick.Controls.Material
 import QtQuick.Layouts
-import TarvoltMesh
+import TarvoltMesh.Kit
 import TarvoltMesh.Chat
 
 // The messages of the chat, newest at the bottom; older pages load near the top. Entering, the
@@ -769,7 +769,7 @@ ListView {
                 nodeNum: row.fromNum
                 shortName: ChatUi.nodeShortName(row.fromNum)
                 // The sender's node page.
-                TapHandler { onTapped: AppRouter.openNode(row.fromNum) }
+                TapHandler { onTapped: Navigation.openNode(row.fromNum) }
             }
         }
 

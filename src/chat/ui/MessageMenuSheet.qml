@@ -1,6 +1,6 @@
 import QtQuick
 import QtQuick.Layouts
-import TarvoltMesh
+import TarvoltMesh.Kit
 import TarvoltMesh.Chat
 
 // The message menu: a bottom sheet over the entries the conversation fixed as it opened. Esc,

@@ -2,7 +2,7 @@ import QtQuick
 import QtQuick.Controls
 import QtQuick.Templates as T
 import QtQuick.Layouts
-import TarvoltMesh
+import TarvoltMesh.Kit
 import TarvoltMesh.Chat
 
 // Who reacted to a message: a bottom sheet with a tab per emoji (and "Все" before them when
@@ -165,7 +165,7 @@ KitSheet {
                         }
                         onClicked: {
                             sheet.close()
-                            AppRouter.openNode(reactionRow.modelData.nodeNum)
+                            Navigation.openNode(reactionRow.modelData.nodeNum)
                         }
                         contentItem: RowLayout {
                             spacing: 16

@@ -1,7 +1,7 @@
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Templates as T
-import TarvoltMesh
+import TarvoltMesh.Kit
 import TarvoltMesh.Chat
 
 // One entry of a bottom sheet's list: an icon, its text and, below, an optional second line;

@@ -1,6 +1,6 @@
 import QtQuick
 import QtQuick.Controls
-import TarvoltMesh
+import TarvoltMesh.Kit
 import TarvoltMesh.Chat
 
 // A chat's unread count: nothing for 0 (or unknown), the number up to 99, "99+" beyond.

@@ -1,6 +1,6 @@
 import QtQuick
 import QtQuick.Templates as T
-import TarvoltMesh
+import TarvoltMesh.Kit
 
 // The glyph compression level: a pill with "ZIP" in the level's colour; a tap (or Enter, Space)
 // goes to the next level. A screen reader hears "Сжатие GlyphZip" and the level's own words.

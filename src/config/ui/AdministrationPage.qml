@@ -1,6 +1,6 @@
 import QtQuick
 import QtQuick.Controls
-import TarvoltMesh
+import TarvoltMesh.Kit
 import TarvoltMesh.Config
 
 // Commands to the own node: reboot, shutdown, node database reset and factory reset, each after
@@ -58,11 +58,9 @@ Page {
         boundsBehavior: Flickable.StopAtBounds
         ScrollBar.vertical: ScrollBar {}
 
-        Column {
+        PageColumn {
             id: body
-            x: Math.max(16, (flick.width - width) / 2)
-            y: 16
-            width: Math.min(flick.width - 32, 720)
+            flick: flick
             spacing: 16
 
             WarningNote {

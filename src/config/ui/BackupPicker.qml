@@ -1,5 +1,5 @@
 import QtQuick
-import TarvoltMesh
+import TarvoltMesh.Kit
 
 // A choice among key backups: the question and one option per backup. `chosen` gives the
 // option's index, or -1 when the dialog was dismissed.

@@ -1,6 +1,6 @@
 import QtQuick
 import QtQuick.Controls
-import TarvoltMesh
+import TarvoltMesh.Kit
 import TarvoltMesh.Config
 
 // One channel slot in the generic settings form, with the reserved-name warning, the key button
@@ -22,7 +22,7 @@ Page {
         objectName: "channelEditor"
         index: page.channelIndex
         isNew: page.isNew
-        onSaved: AppRouter.back()
+        onSaved: Navigation.back()
     }
 
     BusySpinner {
@@ -42,11 +42,9 @@ Page {
         boundsBehavior: Flickable.StopAtBounds
         ScrollBar.vertical: ScrollBar {}
 
-        Column {
+        PageColumn {
             id: body
-            x: Math.max(16, (flick.width - width) / 2)
-            y: 16
-            width: Math.min(flick.width - 32, 720)
+            flick: flick
             spacing: 16
 
             SettingsFormView {

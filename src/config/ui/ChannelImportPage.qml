@@ -1,6 +1,6 @@
 import QtQuick
 import QtQuick.Controls
-import TarvoltMesh
+import TarvoltMesh.Kit
 import TarvoltMesh.Config
 
 // Importing a channel link: the link field with its error, the mode, the link's channels, how
@@ -24,7 +24,7 @@ Page {
             confirm.text = text
             confirm.open()
         }
-        onFinished: AppRouter.back()
+        onFinished: Navigation.back()
     }
 
     QuestionDialog {
@@ -41,11 +41,9 @@ Page {
         boundsBehavior: Flickable.StopAtBounds
         ScrollBar.vertical: ScrollBar {}
 
-        Column {
+        PageColumn {
             id: body
-            x: Math.max(16, (flick.width - width) / 2)
-            y: 16
-            width: Math.min(flick.width - 32, 720)
+            flick: flick
             spacing: 16
 
             KitTextField {

@@ -1,6 +1,6 @@
 import QtQuick
 import QtQuick.Controls
-import TarvoltMesh
+import TarvoltMesh.Kit
 import TarvoltMesh.Config
 
 // The radio's channel slots: the active channels by index, the row that adds a channel to the
@@ -25,11 +25,9 @@ Page {
         boundsBehavior: Flickable.StopAtBounds
         ScrollBar.vertical: ScrollBar {}
 
-        Column {
+        PageColumn {
             id: body
-            x: Math.max(16, (flick.width - width) / 2)
-            y: 16
-            width: Math.min(flick.width - 32, 720)
+            flick: flick
             spacing: 20
 
             SectionCard {
@@ -60,7 +58,7 @@ Page {
                                 color: locked ? Theme.primary : Theme.onSurfaceVariant
                             }
                         }
-                        onActivated: AppRouter.go(channels.editorAddress(slot, false))
+                        onActivated: Navigation.replace(channels.editorAddress(slot, false))
                     }
                 }
                 PageRow {
@@ -68,7 +66,7 @@ Page {
                     visible: channels.addIndex >= 0
                     title: "Добавить канал"
                     leading: Component { Icon { glyph: ManageGlyphs.add; color: Theme.primary } }
-                    onActivated: AppRouter.go(channels.editorAddress(channels.addIndex, true))
+                    onActivated: Navigation.replace(channels.editorAddress(channels.addIndex, true))
                 }
             }
 
@@ -78,13 +76,13 @@ Page {
                     objectName: "shareRow"
                     title: "Поделиться QR-кодом"
                     leading: Component { Icon { glyph: ManageGlyphs.qrCode; color: Theme.onSurfaceVariant } }
-                    onActivated: AppRouter.go("/settings/channels/share")
+                    onActivated: Navigation.replace("/settings/channels/share")
                 }
                 PageRow {
                     objectName: "importRow"
                     title: "Импортировать"
                     leading: Component { Icon { glyph: ManageGlyphs.download; color: Theme.onSurfaceVariant } }
-                    onActivated: AppRouter.go("/settings/channels/import")
+                    onActivated: Navigation.replace("/settings/channels/import")
                 }
             }
         }

@@ -1,6 +1,6 @@
 import QtQuick
 import QtQuick.Controls
-import TarvoltMesh
+import TarvoltMesh.Kit
 import TarvoltMesh.Config
 
 // One radio configuration section ("/settings/lora"): the stored section as a form with its
@@ -17,7 +17,7 @@ Page {
     ConfigSectionController {
         id: controller
         objectName: "sectionController"
-        address: sectionPage.address !== "" ? sectionPage.address : AppRouter.location
+        address: sectionPage.address !== "" ? sectionPage.address : Navigation.location
     }
 
     title: controller.title
@@ -53,11 +53,9 @@ Page {
         boundsBehavior: Flickable.StopAtBounds
         ScrollBar.vertical: ScrollBar {}
 
-        Column {
+        PageColumn {
             id: body
-            x: Math.max(16, (flick.width - width) / 2)
-            y: 16
-            width: Math.min(flick.width - 32, 720)
+            flick: flick
             spacing: 20
 
             // The field cards; while the radio cannot send they take no pointer input and keep

@@ -1,5 +1,5 @@
 import QtQuick
-import TarvoltMesh
+import TarvoltMesh.Kit
 
 // A question before a step the user may regret: the title, the text and two answers. Only the
 // confirming answer emits `confirmed`; "Отмена", Esc and a click outside emit `dismissed`.

@@ -1,5 +1,5 @@
 import QtQuick
-import TarvoltMesh
+import TarvoltMesh.Kit
 import TarvoltMesh.Config
 
 // The factory reset question: settings only, or settings with keys and Bluetooth pairings.

@@ -1,6 +1,6 @@
 import QtQuick
 import QtQuick.Controls
-import TarvoltMesh
+import TarvoltMesh.Kit
 
 // A list row that acts: reached with Tab, run with a click, Enter or Space, announced as a
 // button (or a check box when `checkable`), with a visible focus frame. Disabled rows neither act

@@ -1,5 +1,5 @@
 import QtQuick
-import TarvoltMesh
+import TarvoltMesh.Kit
 
 // A question before an action: a title, an optional text, "Отмена" and the action's button
 // (in the error colour for a destructive action). `accepted` only for the action's button;

@@ -1,6 +1,6 @@
 import QtQuick
 import QtQuick.Controls
-import TarvoltMesh
+import TarvoltMesh.Kit
 
 // One figure of the link: a small icon and the value; the label shows as a tooltip on tap and
 // on hover.

@@ -1,7 +1,7 @@
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
-import TarvoltMesh
+import TarvoltMesh.Kit
 import TarvoltMesh.Connection
 
 // The start screen: the radio's link with its figures, the recent endpoints, and the three ways
@@ -36,11 +36,9 @@ Page {
         boundsBehavior: Flickable.StopAtBounds
         ScrollBar.vertical: ScrollBar {}
 
-        Column {
+        PageColumn {
             id: column
-            x: Math.max(16, (flick.width - width) / 2)
-            y: 16
-            width: Math.min(flick.width - 32, Kit.pageColumnWidth)
+            flick: flick
             spacing: 20
 
             // ---- Нода ----
@@ -67,7 +65,7 @@ Page {
                                 width: 10
                                 height: 10
                                 radius: 5
-                                color: Kit.readableOn(ShellStatus.stateColor, Theme.surfaceContainerLow, 3.0)
+                                color: Kit.readableOn(screen.stateColor, Theme.surfaceContainerLow, 3.0)
                             }
                             Column {
                                 Layout.fillWidth: true
@@ -340,7 +338,7 @@ Page {
                     title: "Журнал"
                     subtitle: "События соединения, пакеты и лог ноды"
                     leading: Component { Icon { glyph: ConnectionGlyphs.article; color: Theme.onSurfaceVariant } }
-                    tapAction: function() { AppRouter.go("/connection/journal") }
+                    tapAction: function() { Navigation.replace("/connection/journal") }
                 }
             }
         }

@@ -1,7 +1,7 @@
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
-import TarvoltMesh
+import TarvoltMesh.Kit
 
 // The first row of a search card: an icon, or a small spinner while the search runs, its text,
 // and a text button that starts and stops it.

@@ -1,6 +1,6 @@
 import QtQuick
 import QtQuick.Controls
-import TarvoltMesh
+import TarvoltMesh.Kit
 
 // One tile of the radio's figures: a small icon, the value on top (scaled down to fit) and the
 // label below it.

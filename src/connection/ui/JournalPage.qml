@@ -1,7 +1,7 @@
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
-import TarvoltMesh
+import TarvoltMesh.Kit
 import TarvoltMesh.Connection
 
 // The journal of the run, oldest line first: connection events, received frames, the radio's own
@@ -41,7 +41,7 @@ Page {
             icon.name: ConnectionGlyphs.bugReport
             tint: Theme.onSurface
             hint: "Отправить отчёт"
-            onClicked: AppRouter.go("/settings/report")
+            onClicked: Navigation.replace("/settings/report")
         }
         IconButton {
             objectName: "clearJournal"

@@ -97,6 +97,10 @@ QString ConnectionModel::heading() const {
     return radio.target() ? radio.target()->title() : connection_texts::stateText(radio.state());
 }
 
+QColor ConnectionModel::stateColor() const {
+    return connection_texts::stateColor(_providers ? _providers->radioProvider().state() : RadioState::idle);
+}
+
 QString ConnectionModel::secondLine() const {
     if (!hasTarget()) return {};
     const RadioSession& radio = _providers->radioProvider();

@@ -8,6 +8,7 @@
 #include "core/transport/serial_port_info.h"
 
 #include <QtQml/qqmlregistration.h>
+#include <QColor>
 #include <QDateTime>
 #include <QFuture>
 #include <QHash>
@@ -46,6 +47,7 @@ class ConnectionModel : public QObject {
 
     Q_PROPERTY(bool hasTarget READ hasTarget NOTIFY statusChanged)
     Q_PROPERTY(QString heading READ heading NOTIFY statusChanged)
+    Q_PROPERTY(QColor stateColor READ stateColor NOTIFY statusChanged)
     Q_PROPERTY(QString secondLine READ secondLine NOTIFY statusChanged)
     // "Подключить" (reconnect), "Отключить" (disconnect) or "" (no button).
     Q_PROPERTY(QString buttonText READ buttonText NOTIFY statusChanged)
@@ -95,6 +97,8 @@ public:
 
     bool hasTarget() const;
     QString heading() const;
+    // The colour of the radio state's dot.
+    QColor stateColor() const;
     QString secondLine() const;
     QString buttonText() const;
     bool autoReconnect() const;

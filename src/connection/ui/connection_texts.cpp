@@ -25,6 +25,22 @@ QString stateText(RadioState state) {
     return {};
 }
 
+QColor stateColor(RadioState state) {
+    switch (state) {
+        case RadioState::idle:
+            return QColor(0x9A, 0xA0, 0xA6);
+        case RadioState::connecting:
+        case RadioState::configuring:
+        case RadioState::loadingNodes:
+            return QColor(0xF2, 0x99, 0x00);
+        case RadioState::ready:
+            return QColor(0x34, 0xA8, 0x53);
+        case RadioState::waitingReconnect:
+            return QColor(0xD9, 0x30, 0x25);
+    }
+    return {};
+}
+
 QString elapsedText(const std::optional<QDateTime>& since, const QDateTime& now) {
     if (!since || !since->isValid()) return QStringLiteral("—");
     const qint64 ms = std::max<qint64>(0, since->msecsTo(now));

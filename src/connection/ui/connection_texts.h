@@ -8,6 +8,7 @@
 #include "core/transport/serial_port_info.h"
 #include "store/tables/recent_connection.h"
 
+#include <QColor>
 #include <QDateTime>
 #include <QString>
 
@@ -19,6 +20,9 @@ namespace connection_texts {
 // "не подключено", "подключение", "получение конфигурации", "загрузка нод", "на связи",
 // "ожидание переподключения".
 QString stateText(RadioState state);
+// The colour of the state's dot: grey idle, orange on the way (connecting, configuring, loading
+// nodes), green ready, red waiting to reconnect.
+QColor stateColor(RadioState state);
 
 // The time from `since` to `now` as a duration ("1ч 2м 5с"); "—" without a start.
 QString elapsedText(const std::optional<QDateTime>& since, const QDateTime& now);

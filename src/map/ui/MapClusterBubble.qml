@@ -1,5 +1,5 @@
 import QtQuick
-import TarvoltMesh
+import TarvoltMesh.Kit
 
 // A group of markers: a circle in the primary colour with the number of its nodes.
 Rectangle {

@@ -1,5 +1,5 @@
 import QtQuick
-import TarvoltMesh
+import TarvoltMesh.Kit
 
 // One node on the map: its avatar in a ring whose colour says what the node is to the user.
 Item {

@@ -1,6 +1,6 @@
 import QtQuick
 import QtQuick.Controls
-import TarvoltMesh
+import TarvoltMesh.Kit
 
 // A sheet from the bottom listing nodes: the search (with its field) or the nodes under a tap.
 // A row opens its node; Esc, a press outside or a pull on the handle close the sheet.

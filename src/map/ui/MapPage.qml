@@ -3,7 +3,7 @@ import QtQuick.Controls
 import QtQuick.Controls.Material
 import QtQuick.Shapes
 import QtQuick.Templates as T
-import TarvoltMesh
+import TarvoltMesh.Kit
 import TarvoltMesh.Map
 
 // The map of every node with a position: markers (grouped while "map.cluster" is on), the node
@@ -17,7 +17,7 @@ Page {
     MapPageModel {
         id: vm
         objectName: "mapPageModel"
-        onOpenNodeRequested: num => AppRouter.openNode(num)
+        onOpenNodeRequested: num => Navigation.openNode(num)
     }
 
     title: vm.title
@@ -323,6 +323,6 @@ Page {
 
     MapNodeSheet {
         id: overlapSheet
-        onChosen: num => AppRouter.openNode(num)
+        onChosen: num => Navigation.openNode(num)
     }
 }

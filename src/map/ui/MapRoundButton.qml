@@ -1,7 +1,7 @@
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Templates as T
-import TarvoltMesh
+import TarvoltMesh.Kit
 
 // A small round button over the map: a raised surface with a thin edge, so that it stands out
 // from any tile beneath it, and the kit's hover, press and focus states.

@@ -1,6 +1,6 @@
 import QtQuick
 import QtQuick.Controls
-import TarvoltMesh
+import TarvoltMesh.Kit
 
 // A checkable chip: outlined while off, filled with the secondary container while on, a check
 // mark in front of a chosen chip.

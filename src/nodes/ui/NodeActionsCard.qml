@@ -1,7 +1,7 @@
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
-import TarvoltMesh
+import TarvoltMesh.Kit
 import TarvoltMesh.Nodes
 
 // The "Действия" card: the commands of another node, or the broadcasts of the own node.
@@ -72,7 +72,7 @@ SectionCard {
             visible: card.can.canWrite
             text: "Написать"
             glyph: Icons.chatBubble
-            run: () => AppRouter.go("/chat/dm%3A" + card.nodeNum)
+            run: () => Navigation.replace("/chat/dm%3A" + card.nodeNum)
         }
         Action { text: "Трассировка маршрута"; glyph: NodeGlyphs.route; ready: card.can.canTraceroute; run: () => card.can.traceroute() }
         Action { text: "Обменяться NodeInfo"; glyph: NodeGlyphs.badge; ready: card.can.canExchangeNodeInfo; run: () => card.can.exchangeNodeInfo() }
@@ -90,7 +90,7 @@ SectionCard {
         width: parent.width
         title: "Перейти к ноде"
         leading: Component { Icon { glyph: NodeGlyphs.mapIcon; color: Theme.onSurfaceVariant } }
-        tapAction: () => { card.can.showOnMap(); AppRouter.go("/map") }
+        tapAction: () => { card.can.showOnMap(); Navigation.replace("/map") }
     }
     MeshTile {
         visible: card.facts.contactUrl !== ""

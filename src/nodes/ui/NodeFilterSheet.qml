@@ -1,7 +1,7 @@
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
-import TarvoltMesh
+import TarvoltMesh.Kit
 import TarvoltMesh.Nodes
 
 // How the node list sorts and which nodes it keeps; every tap changes the shared filter at once.

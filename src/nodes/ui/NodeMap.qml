@@ -1,6 +1,6 @@
 import QtQuick
 import QtQuick.Controls
-import TarvoltMesh
+import TarvoltMesh.Kit
 import TarvoltMesh.Map
 
 // The small map of the node page's position card: the point at zoom 13 under a red pin; it

@@ -1,6 +1,6 @@
 import QtQuick
 import QtQuick.Controls
-import TarvoltMesh
+import TarvoltMesh.Kit
 import TarvoltMesh.Nodes
 
 // The nodes tab: the search field, the filtered node list and, on a wide window, the chosen
@@ -122,7 +122,7 @@ Page {
                 width: ListView.view.width
                 nodeNum: model.num
                 selected: page.wide && page.hasNode && Number(page.nodeNum) === model.num
-                tapAction: () => AppRouter.openNode(model.num)
+                tapAction: () => Navigation.openNode(model.num)
             }
 
             // A node opened from elsewhere (the map, a chat) is scrolled into view beside its page,

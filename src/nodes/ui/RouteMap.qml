@@ -1,6 +1,6 @@
 import QtQuick
 import QtQuick.Controls
-import TarvoltMesh
+import TarvoltMesh.Kit
 import TarvoltMesh.Map
 
 // The map of a traceroute: the forward legs in green and the way back in blue (legs used both

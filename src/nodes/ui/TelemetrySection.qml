@@ -1,6 +1,6 @@
 import QtQuick
 import QtQuick.Controls
-import TarvoltMesh
+import TarvoltMesh.Kit
 import TarvoltMesh.Nodes
 
 // The "Телеметрия" card of the node page: one row per kind with samples and the request menu.
@@ -26,7 +26,7 @@ SectionCard {
             title: modelData.title
             subtitle: modelData.age
             trailing: Component { Icon { glyph: NodeGlyphs.chart; color: Theme.onSurfaceVariant } }
-            tapAction: () => AppRouter.push("/node/" + card.nodeNum + "/telemetry/" + modelData.kind)
+            tapAction: () => Navigation.push("/node/" + card.nodeNum + "/telemetry/" + modelData.kind)
         }
     }
     MeshTile {

@@ -1,6 +1,6 @@
 import QtQuick
 import QtQuick.Controls
-import TarvoltMesh
+import TarvoltMesh.Kit
 import TarvoltMesh.Nodes
 
 // The newest traceroute to the node and, from the second one on, the way to the history.
@@ -29,7 +29,7 @@ SectionCard {
                 color: Theme.onSurfaceVariant
             }
         }
-        tapAction: newest && newest.answered ? () => AppRouter.push("/traceroute/" + newest.id) : null
+        tapAction: newest && newest.answered ? () => Navigation.push("/traceroute/" + newest.id) : null
     }
     MeshTile {
         visible: log.count >= 2
@@ -37,6 +37,6 @@ SectionCard {
         title: "Журнал трассировки маршрута"
         subtitle: String(log.count)
         trailing: Component { Icon { glyph: Icons.chevronRight; color: Theme.onSurfaceVariant } }
-        tapAction: () => AppRouter.push("/node/" + card.nodeNum + "/traceroutes")
+        tapAction: () => Navigation.push("/node/" + card.nodeNum + "/traceroutes")
     }
 }

@@ -1,6 +1,6 @@
 import QtQuick
 import QtQuick.Controls
-import TarvoltMesh
+import TarvoltMesh.Kit
 import TarvoltMesh.Nodes
 
 // The traceroutes sent to one node, newest first.
@@ -43,7 +43,7 @@ Page {
                 title: modelData.time + " · " + modelData.target
                 subtitle: modelData.summary
                 trailing: modelData.answered ? chevron : null
-                tapAction: modelData.answered ? () => AppRouter.push("/traceroute/" + modelData.id) : null
+                tapAction: modelData.answered ? () => Navigation.push("/traceroute/" + modelData.id) : null
             }
             Rectangle { width: parent.width; height: 1; color: Theme.outlineVariant }
         }

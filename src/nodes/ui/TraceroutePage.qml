@@ -1,6 +1,6 @@
 import QtQuick
 import QtQuick.Controls
-import TarvoltMesh
+import TarvoltMesh.Kit
 import TarvoltMesh.Nodes
 
 // One traceroute: when answered, the map of the route and the hops both ways.
@@ -40,11 +40,9 @@ Page {
         contentWidth: width
         contentHeight: column.implicitHeight + 32
         clip: true
-        Column {
+        PageColumn {
             id: column
-            x: Math.max(16, (flick.width - width) / 2)
-            y: 16
-            width: Math.min(flick.width - 32, Kit.pageColumnWidth)
+            flick: flick
             spacing: 8
             Label {
                 width: parent.width

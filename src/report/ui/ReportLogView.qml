@@ -1,6 +1,6 @@
 import QtQuick
 import QtQuick.Controls
-import TarvoltMesh
+import TarvoltMesh.Kit
 
 // The report's journal tail over the whole screen, one line per row, built as the list scrolls.
 // The back arrow and Esc close it.

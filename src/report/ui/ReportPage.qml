@@ -1,7 +1,7 @@
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
-import TarvoltMesh
+import TarvoltMesh.Kit
 import TarvoltMesh.Report
 
 // Sending a diagnostics report: what goes and what does not, the preview, a description and a
@@ -37,11 +37,9 @@ Page {
         boundsBehavior: Flickable.StopAtBounds
         ScrollBar.vertical: ScrollBar {}
 
-        Column {
+        PageColumn {
             id: form
-            x: Math.max(16, (flick.width - width) / 2)
-            y: 16
-            width: Math.min(flick.width - 32, Kit.pageColumnWidth)
+            flick: flick
             spacing: 20
 
             SectionCard {

@@ -1,6 +1,6 @@
 import QtQuick
 import QtQuick.Controls
-import TarvoltMesh
+import TarvoltMesh.Kit
 import TarvoltMesh.Settings
 
 // "Дальние ноды": the distance filter, its radius and its centre.
@@ -45,7 +45,7 @@ SectionCard {
             objectName: "areaCentre"
             title: "Центр"
             subtitle: card.vm.centreText
-            onActivated: AppRouter.go("/settings/app/area")
+            onActivated: Navigation.replace("/settings/app/area")
         }
     }
 }

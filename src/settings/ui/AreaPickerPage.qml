@@ -1,7 +1,7 @@
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Shapes
-import TarvoltMesh
+import TarvoltMesh.Kit
 import TarvoltMesh.Map
 import TarvoltMesh.Settings
 
@@ -19,7 +19,7 @@ Page {
     AreaPickerModel {
         id: vm
         objectName: "areaPicker"
-        onDone: if (page.visible) AppRouter.back()
+        onDone: if (page.visible) Navigation.back()
     }
 
     header: AppBar {

@@ -1,5 +1,5 @@
 import QtQuick
-import TarvoltMesh
+import TarvoltMesh.Kit
 
 // A question with "Отмена" and the action's button; dismissing it answers no.
 KitDialog {

@@ -1,5 +1,5 @@
 import QtQuick
-import TarvoltMesh
+import TarvoltMesh.Kit
 import TarvoltMesh.Settings
 
 // The menu of one node database: "Экспорт в файл" and, for a database that is not open,

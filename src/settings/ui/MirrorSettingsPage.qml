@@ -1,7 +1,7 @@
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
-import TarvoltMesh
+import TarvoltMesh.Kit
 import TarvoltMesh.Settings
 
 // The mirror service: on and off, its address checked before it is used, the state of its

@@ -1,5 +1,5 @@
 import QtQuick
-import TarvoltMesh
+import TarvoltMesh.Kit
 
 // The divider above a row of a card, 16 pixels in from the left; hidden for the first row.
 Rectangle {

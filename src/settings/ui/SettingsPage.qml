@@ -1,7 +1,7 @@
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
-import TarvoltMesh
+import TarvoltMesh.Kit
 import TarvoltMesh.Settings
 
 // The settings tab's root: a search over every setting and, while the search field is empty, the
@@ -47,11 +47,10 @@ Page {
         clip: true
         ScrollBar.vertical: ScrollBar {}
 
-        Column {
+        PageColumn {
             id: column
-            x: Math.max(16, (flick.width - width) / 2)
+            flick: flick
             y: 8
-            width: Math.min(flick.width - 32, 720)
             spacing: 20
 
             UpdateBanner { width: column.width }
@@ -89,7 +88,7 @@ Page {
                                     showsTrailingText: row.hasTrailingText
                                     onActivated: {
                                         if (row.opensHardwareIds) hardwareIds.open()
-                                        else AppRouter.go(row.address)
+                                        else Navigation.replace(row.address)
                                     }
                                 }
                             }

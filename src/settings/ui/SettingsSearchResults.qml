@@ -1,6 +1,6 @@
 import QtQuick
 import QtQuick.Controls
-import TarvoltMesh
+import TarvoltMesh.Kit
 import TarvoltMesh.Settings
 
 // The results of the settings search in rank order; a tap opens the result's page at its top.
@@ -37,7 +37,7 @@ Item {
             required property string path
             required property string address
             x: Math.max(16, (list.width - width) / 2)
-            width: Math.min(list.width - 32, 720)
+            width: Math.min(list.width - 32, Kit.pageColumnWidth)
             height: content.height
 
             // One untitled card: rounded above its first row and below its last.
@@ -63,7 +63,7 @@ Item {
                     objectName: "result_" + result.index
                     title: result.title
                     subtitle: result.path
-                    onActivated: AppRouter.go(result.address)
+                    onActivated: Navigation.replace(result.address)
                 }
             }
         }

@@ -2,8 +2,8 @@
 // they see; the toasts shown, for failure messages.
 #pragma once
 
+#include "kit/toasts.h"
 #include "shell/shell_services.h"
-#include "shell/toasts.h"
 #include "support/quick_items.h"
 
 #include <QDebug>

@@ -1,0 +1,84 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Controls.Material
+import QtQuick.Layouts
+
+// The bar at the top of every screen: an optional back arrow, the title, the screen's own
+// actions and, last, the link badge. While the page's content is scrolled under it (`scrolled`),
+// the bar takes a raised tone and a divider parts it from the content.
+ToolBar {
+    id: bar
+
+    property string title
+    property bool hasBack: false
+    property bool scrolled: false
+    // What the back arrow does instead of going back in the router (e.g. closing a full-screen view).
+    property var backAction: null
+    // The screen's own actions, placed before the link badge.
+    default property alias actions: actionRow.data
+    // A mark that stands before the title (a conversation's lock), 8 pixels from it; none when null.
+    property Component leading: null
+
+    Material.background: scrolled && !Theme.black ? Theme.surfaceContainer : Theme.background
+    Material.foreground: Theme.onSurface
+    Material.elevation: 0
+    implicitHeight: 64
+
+    RowLayout {
+        anchors.fill: parent
+        anchors.leftMargin: bar.hasBack ? 4 : 16
+        spacing: 4
+
+        IconButton {
+            objectName: "backButton"
+            visible: bar.hasBack
+            icon.name: Icons.arrowBack
+            tint: Theme.onSurface
+            hint: "Назад"
+            onClicked: bar.backAction ? bar.backAction() : Navigation.back()
+        }
+
+        Loader {
+            objectName: "appBarLeading"
+            active: bar.leading !== null
+            visible: active
+            Layout.alignment: Qt.AlignVCenter
+            Layout.leftMargin: bar.hasBack ? 4 : 0
+            Layout.rightMargin: 4
+            sourceComponent: bar.leading
+        }
+
+        // A long title ends after its last whole word with an ellipsis.
+        Label {
+            id: titleLabel
+            objectName: "appBarTitle"
+            Layout.fillWidth: true
+            readonly property string fullText: bar.title
+            text: Kit.elideWords(fullText, font, width)
+            textFormat: Text.PlainText
+            elide: Text.ElideRight
+            maximumLineCount: 1
+            font.pixelSize: Theme.titleLarge
+            color: Theme.onSurface
+            Accessible.name: fullText
+        }
+
+        Row {
+            id: actionRow
+            Layout.alignment: Qt.AlignVCenter
+            spacing: 4
+        }
+
+        LinkBadgeSlot {
+            Layout.alignment: Qt.AlignVCenter
+        }
+    }
+
+    Rectangle {
+        objectName: "appBarDivider"
+        anchors { left: parent.left; right: parent.right; bottom: parent.bottom }
+        height: 1
+        visible: bar.scrolled
+        color: Theme.outlineVariant
+    }
+}

@@ -1,0 +1,6 @@
+import QtQuick
+
+// The kit's filled button (see KitButton).
+KitButton {
+    variant: "filled"
+}

@@ -1,0 +1,95 @@
+import QtQuick
+import QtQuick.Templates as T
+import QtQuick.Controls.Material.impl
+
+// The kit's dialog: a raised surface (radius 28) centred over a dimmed window with the title,
+// an optional text, the content given as children and the buttons given in `actions` at its
+// end. Esc and a press outside close it (`rejected`); Tab moves through its controls only.
+T.Dialog {
+    id: control
+
+    property string text
+    default property alias body: bodyColumn.data
+    property alias actions: actionRow.data
+
+    parent: T.Overlay.overlay
+    anchors.centerIn: parent
+    width: parent ? Math.max(280, Math.min(parent.width - 48, 480)) : 480
+    implicitHeight: Math.max(implicitBackgroundHeight + topInset + bottomInset,
+                             contentHeight + topPadding + bottomPadding
+                             + (implicitHeaderHeight > 0 ? implicitHeaderHeight + spacing : 0)
+                             + (implicitFooterHeight > 0 ? implicitFooterHeight + spacing : 0))
+    modal: true
+    focus: true
+    closePolicy: T.Popup.CloseOnEscape | T.Popup.CloseOnPressOutside
+    padding: 24
+    topPadding: 16
+    bottomPadding: 8
+    spacing: 0
+
+
+    enter: Transition {
+        NumberAnimation { property: "opacity"; from: 0; to: 1; easing.type: Easing.OutCubic; duration: 150 }
+        NumberAnimation { property: "scale"; from: 0.95; to: 1; easing.type: Easing.OutCubic; duration: 150 }
+    }
+    exit: Transition {
+        NumberAnimation { property: "opacity"; from: 1; to: 0; easing.type: Easing.InCubic; duration: 100 }
+    }
+
+    background: Rectangle {
+        objectName: "dialogSurface"
+        radius: 28
+        color: Theme.surfaceContainerHigh
+        layer.enabled: true
+        layer.effect: ElevationEffect { elevation: 12 }
+    }
+
+    header: Text {
+        objectName: "dialogTitle"
+        visible: control.title !== ""
+        leftPadding: 24
+        rightPadding: 24
+        topPadding: 24
+        text: control.title
+        textFormat: Text.PlainText
+        wrapMode: Text.Wrap
+        font.pixelSize: 24
+        color: Theme.onSurface
+        Accessible.role: Accessible.Heading
+        Accessible.name: text
+    }
+
+    contentItem: Column {
+        id: bodyColumn
+        spacing: 16
+        Text {
+            objectName: "dialogText"
+            visible: control.text !== ""
+            width: parent.width
+            text: control.text
+            textFormat: Text.PlainText
+            wrapMode: Text.Wrap
+            font.pixelSize: Theme.bodyMedium
+            color: Theme.onSurfaceVariant
+            Accessible.role: Accessible.StaticText
+            Accessible.name: text
+        }
+    }
+
+    footer: Item {
+        visible: actionRow.children.length > 0
+        implicitHeight: actionRow.implicitHeight + 24
+        Row {
+            id: actionRow
+            objectName: "dialogActions"
+            anchors { right: parent.right; rightMargin: 24; top: parent.top; topMargin: 8 }
+            spacing: 8
+        }
+    }
+
+    T.Overlay.modal: Rectangle {
+        color: Qt.rgba(0, 0, 0, 0.4)
+        Behavior on opacity { NumberAnimation { duration: 150 } }
+    }
+    T.Overlay.modeless: Item {}
+}

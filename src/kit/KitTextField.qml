@@ -1,0 +1,127 @@
+import QtQuick
+import QtQuick.Templates as T
+
+// The kit's text field: an outlined box with corner radius 12, its label above it and a line
+// below it for help or, when `errorText` is set, the error (then the outline turns red).
+// An optional icon button at the end (`trailingIconName`) reports `trailingClicked()`.
+T.TextField {
+    id: control
+
+    property string label
+    property string helperText
+    property string errorText
+    // A glyph of the icon font (an Icons constant) or a ligature name; empty for none.
+    property string trailingIconName
+    property string trailingIconLabel
+    readonly property bool hasError: errorText !== ""
+    readonly property bool hasLabel: label !== ""
+    readonly property bool hasLine: helperText !== "" || hasError
+    readonly property color accentColor: hasError ? Theme.error : Theme.primary
+
+    signal trailingClicked()
+
+    implicitWidth: 280
+    implicitHeight: Math.max(implicitBackgroundHeight + topInset + bottomInset,
+                             contentHeight + topPadding + bottomPadding)
+
+    topInset: hasLabel ? labelText.implicitHeight + 4 : 0
+    bottomInset: hasLine ? lineText.implicitHeight + 4 : 0
+    leftPadding: 16
+    rightPadding: trailingIconName !== "" ? 48 : 16
+    topPadding: topInset + 12
+    bottomPadding: bottomInset + 12
+    verticalAlignment: TextInput.AlignVCenter
+    font.pixelSize: Theme.bodyLarge
+    color: enabled ? Theme.onSurface : Qt.alpha(Theme.onSurface, 0.38)
+    selectionColor: Theme.primaryContainer
+    selectedTextColor: Theme.onPrimaryContainer
+    placeholderTextColor: Theme.onSurfaceVariant
+    selectByMouse: true
+    hoverEnabled: true
+
+    Accessible.role: Accessible.EditableText
+    Accessible.name: label !== "" ? label : placeholderText
+    Accessible.description: hasError ? errorText : helperText
+
+    Text {
+        id: labelText
+        objectName: "fieldLabel"
+        visible: control.hasLabel
+        x: 4
+        y: 0
+        width: control.width - 8
+        text: control.label
+        textFormat: Text.PlainText
+        elide: Text.ElideRight
+        font.pixelSize: Theme.bodySmall
+        font.weight: Font.Medium
+        color: !control.enabled ? Qt.alpha(Theme.onSurface, 0.38)
+               : control.hasError ? Theme.error
+               : control.activeFocus ? Theme.primary : Theme.onSurfaceVariant
+    }
+
+    Text {
+        objectName: "fieldPlaceholder"
+        x: control.leftPadding
+        y: control.topPadding
+        width: control.width - control.leftPadding - control.rightPadding
+        height: control.height - control.topPadding - control.bottomPadding
+        visible: control.length === 0 && control.preeditText === "" && control.placeholderText !== ""
+        text: control.placeholderText
+        textFormat: Text.PlainText
+        elide: Text.ElideRight
+        font: control.font
+        color: control.placeholderTextColor
+        verticalAlignment: Text.AlignVCenter
+    }
+
+    Text {
+        id: lineText
+        objectName: control.hasError ? "fieldError" : "fieldHelper"
+        visible: control.hasLine
+        x: 16
+        y: control.height - implicitHeight
+        width: control.width - 32
+        text: control.hasError ? control.errorText : control.helperText
+        textFormat: Text.PlainText
+        wrapMode: Text.Wrap
+        font.pixelSize: Theme.bodySmall
+        color: control.hasError ? Theme.error : Theme.onSurfaceVariant
+    }
+
+    T.AbstractButton {
+        id: trailing
+        objectName: "fieldTrailing"
+        visible: control.trailingIconName !== ""
+        x: control.width - 4 - width
+        y: control.topInset + (control.height - control.topInset - control.bottomInset - height) / 2
+        width: 40
+        height: 40
+        hoverEnabled: true
+        focusPolicy: Qt.StrongFocus
+        Accessible.role: Accessible.Button
+        Accessible.name: control.trailingIconLabel
+        contentItem: Icon {
+            glyph: control.trailingIconName
+            color: control.hasError ? Theme.error : Theme.onSurfaceVariant
+        }
+        background: Rectangle {
+            radius: 20
+            color: Qt.alpha(Theme.onSurfaceVariant, trailing.pressed ? 0.12 : trailing.hovered || trailing.visualFocus ? 0.08 : 0)
+            FocusRing { visible: trailing.visualFocus; radius: parent.radius; gap: 0 }
+        }
+        onClicked: control.trailingClicked()
+    }
+
+    background: Rectangle {
+        implicitWidth: 120
+        implicitHeight: 48
+        radius: Theme.fieldRadius
+        color: "transparent"
+        border.width: control.activeFocus || control.hasError ? 2 : 1
+        border.color: !control.enabled ? Qt.alpha(Theme.onSurface, 0.12)
+                      : control.hasError ? Theme.error
+                      : control.activeFocus ? Theme.primary
+                      : control.hovered ? Theme.onSurface : Theme.outline
+    }
+}

@@ -1,0 +1,6 @@
+import QtQuick
+
+// The kit's outlined button (see KitButton).
+KitButton {
+    variant: "outlined"
+}

@@ -1,0 +1,13 @@
+import QtQuick
+
+// The column of cards and fields of a scrolling page: 16 pixels below the top, centred, 16 pixels
+// from the sides and at most Kit.pageColumnWidth wide. It stands in the page's Flickable, whose
+// content height is the column's implicit height + 32.
+Column {
+    // The Flickable the column scrolls in.
+    required property Flickable flick
+
+    x: Math.max(16, (flick.width - width) / 2)
+    y: 16
+    width: Math.min(flick.width - 32, Kit.pageColumnWidth)
+}

@@ -1,0 +1,83 @@
+import QtQuick
+import QtQuick.Templates as T
+
+// The kit's search bar: a filled pill with a magnifier at its start and, while it holds text, a
+// button at its end that empties it (reported by `cleared()` after the text is emptied).
+T.TextField {
+    id: control
+
+    signal cleared()
+
+    implicitWidth: 280
+    implicitHeight: 48
+    leftPadding: 48
+    rightPadding: length > 0 ? 48 : 16
+    verticalAlignment: TextInput.AlignVCenter
+    font.pixelSize: Theme.bodyLarge
+    color: Theme.onSurface
+    selectionColor: Theme.primaryContainer
+    selectedTextColor: Theme.onPrimaryContainer
+    placeholderTextColor: Theme.onSurfaceVariant
+    selectByMouse: true
+    hoverEnabled: true
+
+    Accessible.role: Accessible.EditableText
+    Accessible.name: placeholderText
+
+    Keys.onEscapePressed: event => {
+        if (length === 0) { event.accepted = false; return }
+        clear()
+        cleared()
+    }
+
+    Icon {
+        x: 14
+        anchors.verticalCenter: parent.verticalCenter
+        glyph: Icons.search
+        size: 22
+        color: Theme.onSurfaceVariant
+    }
+
+    Text {
+        objectName: "fieldPlaceholder"
+        x: control.leftPadding
+        width: control.width - control.leftPadding - control.rightPadding
+        height: control.height
+        visible: control.length === 0 && control.preeditText === ""
+        text: control.placeholderText
+        textFormat: Text.PlainText
+        elide: Text.ElideRight
+        font: control.font
+        color: control.placeholderTextColor
+        verticalAlignment: Text.AlignVCenter
+    }
+
+    IconButton {
+        objectName: "clearSearch"
+        visible: control.length > 0
+        x: control.width - width - 4
+        anchors.verticalCenter: parent.verticalCenter
+        icon.name: Icons.close
+        glyphSize: 20
+        hint: "Очистить"
+        onClicked: {
+            control.clear()
+            control.cleared()
+            control.forceActiveFocus()
+        }
+    }
+
+    background: Rectangle {
+        implicitHeight: 48
+        radius: height / 2
+        color: Theme.surfaceContainerHigh
+        border.width: control.activeFocus ? 2 : 0
+        border.color: Theme.primary
+        Rectangle {
+            anchors.fill: parent
+            radius: parent.radius
+            color: Theme.onSurface
+            opacity: control.hovered && !control.activeFocus ? 0.04 : 0
+        }
+    }
+}

@@ -1,0 +1,144 @@
+import QtQuick
+import QtQuick.Templates as T
+
+// The kit's segmented button: one choice out of a few, as outlined segments in a pill; the
+// chosen one is filled and carries a check. Tab reaches each segment, the arrow keys move the
+// choice, Space and Enter choose the focused segment.
+FocusScope {
+    id: control
+
+    // The segments' texts.
+    property var model: []
+    property int currentIndex: -1
+    readonly property int count: repeater.count
+
+    signal activated(int index)
+
+    function choose(index) {
+        if (index < 0 || index >= count)
+            return
+        activated(index)
+        // A page that binds currentIndex to its controller has taken it over by now.
+        if (currentIndex !== index)
+            currentIndex = index
+    }
+
+    // Equal segments; set the width to what the longest label needs.
+    implicitWidth: Math.max(1, count) * 96
+    implicitHeight: 40
+    Accessible.role: Accessible.Grouping
+
+    Row {
+        id: row
+        anchors.fill: parent
+
+        Repeater {
+            id: repeater
+            model: control.model
+
+            T.AbstractButton {
+                id: segment
+                required property int index
+                required property var modelData
+                readonly property bool chosen: control.currentIndex === index
+                readonly property bool first: index === 0
+                readonly property bool last: index === repeater.count - 1
+                readonly property color contentColor: !enabled ? Qt.alpha(Theme.onSurface, 0.38)
+                                                      : chosen ? Theme.onSecondaryContainer : Theme.onSurface
+
+                objectName: "segment" + index
+                width: control.width / repeater.count
+                height: control.height
+                enabled: control.enabled
+                hoverEnabled: true
+                focusPolicy: Qt.StrongFocus
+                checkable: false
+                checked: chosen
+                text: String(modelData)
+
+                Accessible.role: Accessible.RadioButton
+                Accessible.name: text
+                Accessible.checkable: true
+                Accessible.checked: chosen
+
+                Keys.onLeftPressed: control.moveBy(-1)
+                Keys.onRightPressed: control.moveBy(1)
+                Keys.onReturnPressed: control.choose(index)
+                Keys.onEnterPressed: control.choose(index)
+                onClicked: control.choose(index)
+
+                contentItem: Item {
+                    Row {
+                        anchors.centerIn: parent
+                        width: Math.min(implicitWidth, parent.width)
+                        spacing: 8
+                        Icon {
+                            visible: segment.chosen
+                            anchors.verticalCenter: parent.verticalCenter
+                            glyph: "\ue5ca"
+                            size: 18
+                            color: segment.contentColor
+                        }
+                        Text {
+                            id: label
+                            anchors.verticalCenter: parent.verticalCenter
+                            width: Math.min(implicitWidth, segment.width - 24 - (segment.chosen ? 26 : 0))
+                            text: segment.text
+                            textFormat: Text.PlainText
+                            elide: Text.ElideRight
+                            font.pixelSize: Theme.labelLarge
+                            font.weight: Font.Medium
+                            color: segment.contentColor
+                        }
+                    }
+                }
+
+                background: Item {
+                    // A pill cut into segments: round outer ends, straight inner joins.
+                    Item {
+                        anchors.fill: parent
+                        clip: true
+                        Rectangle {
+                            x: segment.first ? 0 : -height / 2
+                            width: parent.width + (segment.first ? 0 : height / 2) + (segment.last ? 0 : height / 2)
+                            height: parent.height
+                            radius: height / 2
+                            color: segment.chosen ? Theme.secondaryContainer : "transparent"
+                            border.width: 1
+                            border.color: segment.enabled ? Theme.outline : Qt.alpha(Theme.onSurface, 0.12)
+
+                            Rectangle {
+                                anchors.fill: parent
+                                radius: parent.radius
+                                color: segment.contentColor
+                                opacity: !segment.enabled ? 0 : segment.pressed ? 0.12 : segment.visualFocus ? 0.08
+                                                              : segment.hovered ? 0.08 : 0
+                            }
+                        }
+                        // The join to the previous segment.
+                        Rectangle {
+                            visible: !segment.first
+                            width: 1
+                            height: parent.height
+                            color: segment.enabled ? Theme.outline : Qt.alpha(Theme.onSurface, 0.12)
+                        }
+                    }
+                    FocusRing {
+                        visible: segment.visualFocus
+                        radius: segment.first || segment.last ? height / 2 : 4
+                    }
+                }
+            }
+        }
+    }
+
+    function moveBy(step) {
+        const from = currentIndex < 0 ? 0 : currentIndex
+        const to = Math.max(0, Math.min(count - 1, from + step))
+        const item = repeater.itemAt(to)
+        if (item)
+            item.forceActiveFocus(Qt.TabFocusReason)
+        if (to !== currentIndex)
+            choose(to)
+    }
+}

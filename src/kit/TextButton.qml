@@ -1,0 +1,6 @@
+import QtQuick
+
+// The kit's text button (see KitButton).
+KitButton {
+    variant: "text"
+}

@@ -1,0 +1,6 @@
+import QtQuick
+
+// The kit's tonal button (see KitButton).
+KitButton {
+    variant: "tonal"
+}

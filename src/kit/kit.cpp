@@ -1,0 +1,98 @@
+#include "kit/kit.h"
+
+#include <QFontMetricsF>
+#include <QJSEngine>
+
+#include <algorithm>
+#include <cmath>
+
+namespace kit {
+
+bool isWide(double windowWidth) { return windowWidth >= wideFrom; }
+
+std::optional<int> splitListWidth(double windowWidth) {
+    if (!isWide(windowWidth)) return std::nullopt;
+    return std::clamp(int(std::floor(windowWidth * 0.3)), 260, 380);
+}
+
+bool avatarNeedsRing(const QColor& fill, const QColor& surface) {
+    const auto luma = [](const QColor& c) { return 0.299 * c.redF() + 0.587 * c.greenF() + 0.114 * c.blueF(); };
+    return std::abs(luma(fill) - luma(surface)) < 0.15;
+}
+
+QColor nodeColor(quint32 nodeNum) { return QColor((nodeNum >> 16) & 0xFF, (nodeNum >> 8) & 0xFF, nodeNum & 0xFF); }
+
+QColor avatarTextColor(const QColor& fill) {
+    const double luminance = 0.299 * fill.redF() + 0.587 * fill.greenF() + 0.114 * fill.blueF();
+    return luminance > 0.6 ? QColor(Qt::black) : QColor(Qt::white);
+}
+
+QString avatarText(const QString& shortName) {
+    const QString trimmed = shortName.trimmed();
+    return trimmed.isEmpty() ? QStringLiteral("?") : trimmed;
+}
+
+double relativeLuminance(const QColor& color) {
+    const auto channel = [](double c) { return c <= 0.04045 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4); };
+    const QColor rgb = color.toRgb();
+    return 0.2126 * channel(rgb.redF()) + 0.7152 * channel(rgb.greenF()) + 0.0722 * channel(rgb.blueF());
+}
+
+double contrastRatio(const QColor& foreground, const QColor& background) {
+    const QColor under = background.toRgb();
+    QColor over = foreground.toRgb();
+    if (over.alphaF() < 1.0) {
+        const double a = over.alphaF();
+        over = QColor::fromRgbF(float(over.redF() * a + under.redF() * (1 - a)),
+                                float(over.greenF() * a + under.greenF() * (1 - a)),
+                                float(over.blueF() * a + under.blueF() * (1 - a)));
+    }
+    const double l1 = relativeLuminance(over);
+    const double l2 = relativeLuminance(under);
+    return (std::max(l1, l2) + 0.05) / (std::min(l1, l2) + 0.05);
+}
+
+QColor readableOn(const QColor& color, const QColor& background, double ratio) {
+    if (!color.isValid() || contrastRatio(color, background) >= ratio) return color;
+    const bool darken = relativeLuminance(background) > 0.18;
+    QColor hsl = color.toHsl();
+    float hue = 0, saturation = 0, lightness = 0, alpha = 1;
+    hsl.getHslF(&hue, &saturation, &lightness, &alpha);
+    if (hue < 0) hue = 0;  // a grey
+    for (int step = 0; step < 100; ++step) {
+        lightness = std::clamp(lightness + (darken ? -0.01f : 0.01f), 0.0f, 1.0f);
+        const QColor next = QColor::fromHslF(hue, saturation, lightness, 1.0f);
+        if (contrastRatio(next, background) >= ratio || lightness <= 0.0f || lightness >= 1.0f) return next.toRgb();
+    }
+    return darken ? QColor(Qt::black) : QColor(Qt::white);
+}
+
+QString elideWords(const QString& text, const QFont& font, double width) {
+    const QFontMetricsF metrics(font);
+    if (metrics.horizontalAdvance(text) <= width) return text;
+    const QString ellipsis(QChar(0x2026));
+    // Cut at the blanks from the end until the rest and the ellipsis fit.
+    qsizetype end = text.size();
+    while ((end = text.lastIndexOf(QLatin1Char(' '), end - 1)) > 0) {
+        QString head = text.left(end);
+        while (head.endsWith(QLatin1Char(' ')) || head.endsWith(QLatin1Char(',')) || head.endsWith(QChar(0x2014)) ||
+               head.endsWith(QLatin1Char('-')) || head.endsWith(QLatin1Char(':')))
+            head.chop(1);
+        if (!head.isEmpty() && metrics.horizontalAdvance(head + ellipsis) <= width) return head + ellipsis;
+    }
+    return metrics.elidedText(text, Qt::ElideRight, width);
+}
+
+QString badgeText(int count) {
+    if (count <= 0) return {};
+    return count > 99 ? QStringLiteral("99+") : QString::number(count);
+}
+
+}  // namespace kit
+
+Kit* Kit::create(QQmlEngine*, QJSEngine*) { return new Kit(); }
+
+QColor Kit::nodeColor(double nodeNum) const {
+    if (!(nodeNum >= 0) || nodeNum > 4294967295.0) return kit::nodeColor(0);
+    return kit::nodeColor(quint32(nodeNum));
+}

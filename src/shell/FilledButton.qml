@@ -1,7 +1,0 @@
-import QtQuick
-import TarvoltMesh
-
-// The kit's filled button (see KitButton).
-KitButton {
-    variant: "filled"
-}

@@ -1,7 +1,0 @@
-import QtQuick
-import TarvoltMesh
-
-// The kit's tonal button (see KitButton).
-KitButton {
-    variant: "tonal"
-}
