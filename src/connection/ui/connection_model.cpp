@@ -5,7 +5,7 @@
 #include "connection/ui/connection_texts.h"
 #include "core/proto/node_id.h"
 #include "core/radio/radio_session.h"
-#include "core/transport/future_helpers.h"
+#include "core/async/future_outcome.h"
 #include "core/transport/radio_target.h"
 #include "core/transport/serial_ports.h"
 #include "nodes/node_providers.h"
