@@ -11,6 +11,7 @@
 #include "mesh/direct_block.h"
 #include "mesh/ping_guard.h"
 #include "store/sql/error_text.h"
+#include "store/tables/setting_keys.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -21,7 +22,6 @@
 namespace {
 
 const QString kServicesKey = QStringLiteral("services");
-const QString kFilterOffChats = QStringLiteral("messages.filter.offChats");
 
 }  // namespace
 
@@ -380,14 +380,14 @@ void ConversationController::toggleFilterHere(bool filterOffHere) {
     const QString chatId = _chatId;
     // A read that failed or was interrupted writes nothing: the other chats' choices stay.
     onOutcome(
-        _ports.getSetting(kFilterOffChats), this,
+        _ports.getSetting(SettingKeys::messagesFilterOffChats), this,
         [self, chatId, filterOffHere](std::optional<std::optional<QString>> stored, const std::exception_ptr&) {
             if (!self || !stored) return;
             QStringList chats = decodeStringList(*stored);
             chats.removeAll(chatId);
             if (!filterOffHere) chats.append(chatId);
             self->_ports.setSetting(
-                kFilterOffChats,
+                SettingKeys::messagesFilterOffChats,
                 QString::fromUtf8(QJsonDocument(QJsonArray::fromStringList(chats)).toJson(QJsonDocument::Compact)));
         });
 }
