@@ -1,5 +1,6 @@
 #include "app/frame_pipeline.h"
 
+#include "core/async/future_outcome.h"
 #include "store/app_database.h"
 #include "store/sql/error_text.h"
 
@@ -93,23 +94,19 @@ void FramePipeline::_route(QList<durazodaze::FromRadio> batch) {
         failAll(batch, std::current_exception());
         return;
     }
-    routed.then(this, [this, batch, failAll](QFuture<QList<FrameFailure>> finished) {
-        QList<FrameFailure> failures;
-        try {
-            // A failed future counts as cancelled too: its exception comes first.
-            finished.waitForFinished();
-            if (finished.isCanceled() || finished.resultCount() == 0)
-                throw std::runtime_error("запись кадров прервана");
-            failures = finished.result();
-        } catch (...) {
-            failAll(batch, std::current_exception());
-            return;
-        }
-        for (const FrameFailure& failure : failures) {
-            if (failure.index >= 0 && failure.index < batch.size()) _fail(failure.error, batch.at(failure.index));
-        }
-        _done();
-    });
+    // A write dropped without an outcome fails the batch as interrupted.
+    onOutcome(routed, this,
+              [this, batch, failAll](std::optional<QList<FrameFailure>> failures, const std::exception_ptr& error) {
+                  if (!failures) {
+                      failAll(batch, error);
+                      return;
+                  }
+                  for (const FrameFailure& failure : *failures) {
+                      if (failure.index >= 0 && failure.index < batch.size())
+                          _fail(failure.error, batch.at(failure.index));
+                  }
+                  _done();
+              });
 }
 
 void FramePipeline::_done() {
@@ -122,15 +119,7 @@ void FramePipeline::_done() {
 }
 
 void FramePipeline::_await(QFuture<void> future, Next next) {
-    future.then(this, [next = std::move(next)](QFuture<void> finished) {
-        std::exception_ptr error;
-        try {
-            finished.waitForFinished();
-        } catch (...) {
-            error = std::current_exception();
-        }
-        next(error);
-    });
+    onOutcome(future, this, [next = std::move(next)](const std::exception_ptr& error) { next(error); });
 }
 
 void FramePipeline::_fail(std::exception_ptr error, const durazodaze::FromRadio& frame) {

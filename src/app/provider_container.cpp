@@ -30,6 +30,7 @@
 #include "settings/setting_values.h"
 #include "settings/update_badge.h"
 #include "store/app_database.h"
+#include "store/app_settings.h"
 #include "store/live_preset.h"
 #include "store/live_settings.h"
 #include "store/live_sources.h"
@@ -62,6 +63,7 @@ ProviderContainer::~ProviderContainer() {
     _nodes.reset();
     _chat.reset();
     _settingValues.reset();
+    _appSettings.reset();
     _livePreset.reset();
     _liveSettings.reset();
     _live.reset();
@@ -352,6 +354,14 @@ LiveSettings& ProviderContainer::liveSettings() {
 LivePreset& ProviderContainer::livePreset() {
     if (!_livePreset) _livePreset = std::make_unique<LivePreset>(liveSources());
     return *_livePreset;
+}
+
+AppSettings& ProviderContainer::appSettings() {
+    if (!_appSettings)
+        _appSettings = std::make_unique<AppSettings>(liveSettings(), [this](const QString& key, const QString& text) {
+            return liveSources().database().setSetting(key, text);
+        });
+    return *_appSettings;
 }
 
 SettingValues& ProviderContainer::settingValues() {

@@ -32,6 +32,7 @@ class ReleaseSource;
 class UpdateBadge;
 class RadioConfig;
 class NodeProviders;
+class AppSettings;
 class SettingValues;
 class AppDatabase;
 class FramePipeline;
@@ -154,6 +155,8 @@ public:
     LiveSettings& liveSettings();
     // The modem preset of the stored LoRa section.
     LivePreset& livePreset();
+    // Every application setting as a typed property (read, written and followed by name).
+    AppSettings& appSettings();
     // The settings the shell follows (theme, accent, position sharing, update check, ...).
     SettingValues& settingValues();
     // The chat list, feeds, unread counts and their total, jumps, search and drafts.
@@ -238,6 +241,7 @@ private:
     std::unique_ptr<LiveSources> _live;
     std::unique_ptr<LiveSettings> _liveSettings;
     std::unique_ptr<LivePreset> _livePreset;
+    std::unique_ptr<AppSettings> _appSettings;
     std::unique_ptr<SettingValues> _settingValues;
     std::unique_ptr<ChatProviders> _chat;
     std::unique_ptr<NodeProviders> _nodes;

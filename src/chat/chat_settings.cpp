@@ -39,10 +39,8 @@ QStringList ChatSettings::recentReactions() const {
 }
 
 int ChatSettings::glyphZipLevel() const {
-    const std::optional<QString> text = _settings.value(SettingKeys::chatGlyphZipLevel);
-    bool ok = false;
-    const int level = text ? text->toInt(&ok) : 0;
-    return ok ? level : SettingDefaults::chatGlyphZipLevel;
+    return settingrule::WholeNumber::read(_settings.value(SettingKeys::chatGlyphZipLevel),
+                                          SettingDefaults::chatGlyphZipLevel);
 }
 
 bool ChatSettings::showImages() const {

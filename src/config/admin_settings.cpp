@@ -1,6 +1,7 @@
 #include "config/admin_settings.h"
 
 #include "config/save_error.h"
+#include "core/async/future_outcome.h"
 #include "core/proto/config_types.h"
 #include "core/proto/enum_values.h"
 #include "core/proto/message_builders.h"
@@ -11,7 +12,6 @@
 #include "store/app_database.h"
 #include "store/tables/config_blobs_companion.h"
 #include "store/tables/config_blobs_table.h"
-#include "store/tables/ready_future.h"
 
 #include <QDateTime>
 #include <QPointer>
@@ -43,10 +43,10 @@ bool _outcome(const DeliveryResult& result) {
 // Sends the messages from `next` on, one after the other; true when every one was acknowledged.
 QFuture<bool> _sendEach(const AdminSettings& admin, std::shared_ptr<const QList<durazodaze::AdminMessage>> messages,
                         qsizetype next) {
-    if (next >= messages->size()) return readyfuture::value(true);
+    if (next >= messages->size()) return readyFuture(true);
     return admin.send(messages->at(next))
         .then([admin, messages, next](bool ok) {
-            if (!ok) return readyfuture::value(false);
+            if (!ok) return readyFuture(false);
             return _sendEach(admin, messages, next + 1);
         })
         .unwrap();
@@ -77,7 +77,7 @@ AdminSettings AdminSettings::forSession(RadioSession& session) {
 
 QFuture<bool> AdminSettings::send(const durazodaze::AdminMessage& message, bool response) const {
     const std::optional<quint32> to = _target ? _target() : std::nullopt;
-    if (!to) return readyfuture::failed<bool>(std::make_exception_ptr(SaveError::noLink()));
+    if (!to) return failedFuture<bool>(std::make_exception_ptr(SaveError::noLink()));
     const quint32 id = _nextId();
     const durazodaze::MeshPacket packet = makeMeshPacket({
         .to = *to,
@@ -91,7 +91,7 @@ QFuture<bool> AdminSettings::send(const durazodaze::AdminMessage& message, bool 
     try {
         delivery = _sendPacket(packet);
     } catch (...) {
-        return readyfuture::failed<bool>(std::current_exception());
+        return failedFuture<bool>(std::current_exception());
     }
     return delivery.then([](const DeliveryResult& result) { return _outcome(result); });
 }
@@ -102,10 +102,10 @@ QFuture<bool> AdminSettings::transaction(const QList<durazodaze::AdminMessage>& 
     const AdminSettings admin = *this;
     return send(makeAdminMessage({.beginEditSettings = true}))
         .then([admin, list](bool begun) {
-            if (!begun) return readyfuture::value(false);
+            if (!begun) return readyFuture(false);
             return _sendEach(admin, list, 0)
                 .then([admin](bool all) {
-                    if (!all) return readyfuture::value(false);
+                    if (!all) return readyFuture(false);
                     return admin.send(makeAdminMessage({.commitEditSettings = true}));
                 })
                 .unwrap();
@@ -126,7 +126,7 @@ QFuture<bool> saveConfig(const AdminSettings& admin, AppDatabase& database, cons
     const QPointer<AppDatabase> db(&database);
     return admin.send(makeAdminMessage({.setConfig = config}))
         .then([admin, db, name, config](bool ok) {
-            if (!ok) return readyfuture::value(false);
+            if (!ok) return readyFuture(false);
             if (!db) throw std::runtime_error("База нод закрыта до того, как раздел был сохранён");
             return storeConfig(*db, name, config).then(db.data(), [admin, config] {
                 if (const auto type = configTypeOf(config))
@@ -142,7 +142,7 @@ QFuture<bool> saveModuleConfig(const AdminSettings& admin, AppDatabase& database
     const QPointer<AppDatabase> db(&database);
     return admin.send(makeAdminMessage({.setModuleConfig = config}))
         .then([admin, db, name, config](bool ok) {
-            if (!ok) return readyfuture::value(false);
+            if (!ok) return readyFuture(false);
             if (!db) throw std::runtime_error("База нод закрыта до того, как раздел был сохранён");
             return _storeBlob(*db, QStringLiteral("module.") + name, writeToBuffer(config))
                 .then(db.data(), [admin, config] {

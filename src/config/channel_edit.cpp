@@ -4,9 +4,9 @@
 #include "config/bool_field_shape.h"
 #include "config/choice_field_shape.h"
 #include "config/text_field_shape.h"
+#include "core/async/future_outcome.h"
 #include "store/app_database.h"
 #include "store/tables/mesh_channel.h"
-#include "store/tables/ready_future.h"
 
 #include <openssl/rand.h>
 
@@ -218,7 +218,7 @@ QFuture<bool> ChannelEdit::save(const AdminSettings& admin, AppDatabase& databas
     *message.mutable_set_channel() = channel;
     return admin.send(message)
         .then([db, channel](bool ok) -> QFuture<bool> {
-            if (!ok) return readyfuture::value(false);
+            if (!ok) return readyFuture(false);
             if (!db) throw std::runtime_error("База нод закрыта до того, как канал был сохранён");
             return db->upsertChannel(channel).then([] { return true; });
         })

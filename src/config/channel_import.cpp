@@ -2,10 +2,10 @@
 
 #include "config/admin_settings.h"
 #include "config/channel_edit.h"
+#include "core/async/future_outcome.h"
 #include "core/proto/message_builders.h"
 #include "store/app_database.h"
 #include "store/tables/mesh_channel.h"
-#include "store/tables/ready_future.h"
 
 #include <QPointer>
 
@@ -116,7 +116,7 @@ durazodaze::ChannelSet ChannelImport::share(const QList<MeshChannel>& rows, cons
 }
 
 QFuture<bool> ChannelImport::apply(const AdminSettings& admin, AppDatabase& database, const ChannelImportPlan& plan) {
-    if (plan.error) return readyfuture::value(false);
+    if (plan.error) return readyFuture(false);
     QList<durazodaze::AdminMessage> messages;
     for (const durazodaze::Channel& channel : plan.channels) messages.append(makeAdminMessage({.setChannel = channel}));
     if (plan.lora) {
@@ -127,9 +127,9 @@ QFuture<bool> ChannelImport::apply(const AdminSettings& admin, AppDatabase& data
     const QPointer<AppDatabase> db(&database);
     return admin.transaction(messages)
         .then([db, plan](bool ok) -> QFuture<bool> {
-            if (!ok) return readyfuture::value(false);
+            if (!ok) return readyFuture(false);
             if (!db) throw std::runtime_error("База нод закрыта до того, как каналы были сохранены");
-            QFuture<void> chain = readyfuture::done();
+            QFuture<void> chain = readyFuture();
             for (const durazodaze::Channel& channel : plan.channels) {
                 chain = chain.then(db.data(), [db, channel] { return db->upsertChannel(channel); }).unwrap();
             }

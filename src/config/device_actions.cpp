@@ -1,9 +1,9 @@
 #include "config/device_actions.h"
 
 #include "config/admin_settings.h"
+#include "core/async/future_outcome.h"
 #include "core/proto/message_builders.h"
 #include "store/app_database.h"
-#include "store/tables/ready_future.h"
 
 #include <QPointer>
 
@@ -35,15 +35,14 @@ QFuture<bool> DeviceActions::run(const AdminSettings& admin, AppDatabase& databa
     const QPointer<AppDatabase> db(&database);
     return admin.send(message(action, keepFavourites))
         .then([db, ownNodeNum, action, keepFavourites, ownRole](bool took) -> QFuture<bool> {
-            if (!took || action == DeviceAction::reboot || action == DeviceAction::shutdown)
-                return readyfuture::value(took);
+            if (!took || action == DeviceAction::reboot || action == DeviceAction::shutdown) return readyFuture(took);
             if (!db) throw std::runtime_error("База нод закрыта до того, как сброс был применён");
             const bool factory = action != DeviceAction::nodeDbReset;
             const bool keep = !factory && keepsFavourites(keepFavourites, ownRole);
             return db->resetRadioNodes(qint64(ownNodeNum), keep)
                 .then(db.data(),
                       [db, factory]() -> QFuture<bool> {
-                          if (!factory) return readyfuture::value(true);
+                          if (!factory) return readyFuture(true);
                           if (!db) throw std::runtime_error("База нод закрыта до того, как сброс был применён");
                           return db->clearDeviceConfig().then([] { return true; });
                       })

@@ -7,6 +7,7 @@
 #include "config/firmware_version.h"
 #include "config/node_text.h"
 #include "config/security_key.h"
+#include "core/async/future_outcome.h"
 #include "core/proto/enum_values.h"
 #include "core/proto/local_sections.h"
 #include "core/proto/message_builders.h"
@@ -20,7 +21,6 @@
 #include "store/tables/mesh_channel.h"
 #include "store/tables/node.h"
 #include "store/tables/nodes_table.h"
-#include "store/tables/ready_future.h"
 
 #include <QPointer>
 #include <QPromise>
@@ -396,7 +396,7 @@ QFuture<bool> _send(const RunPtr& run, const durazodaze::AdminMessage& message) 
     try {
         return run->send(message);
     } catch (...) {
-        return readyfuture::failed<bool>(std::current_exception());
+        return failedFuture<bool>(std::current_exception());
     }
 }
 

@@ -1,8 +1,8 @@
 #include "config/key_backup.h"
 
 #include "config/security_key.h"
+#include "core/async/future_outcome.h"
 #include "core/proto/node_id.h"
-#include "store/tables/ready_future.h"
 
 #include <QJsonDocument>
 #include <QJsonValue>
@@ -24,7 +24,7 @@ std::optional<qint64> _integer(const QJsonValue& value) {
 QFuture<std::optional<KeyBackup>> KeyBackup::make(quint32 num, const QString& priv,
                                                   const std::optional<QString>& name) {
     const std::optional<QByteArray> key = SecurityKey::decode(priv);
-    if (!key) return readyfuture::value(std::optional<KeyBackup>());
+    if (!key) return readyFuture(std::optional<KeyBackup>());
     const QDateTime now = QDateTime::currentDateTime();
     return SecurityKey::publicFor(*key).then(
         [num, priv, name, now](const std::optional<QByteArray>& pub) -> std::optional<KeyBackup> {

@@ -1,7 +1,7 @@
 #include "config/key_backup_store.h"
 
+#include "core/async/future_outcome.h"
 #include "store/tables/keychain_secret_store.h"
-#include "store/tables/ready_future.h"
 #include "store/tables/secret_store.h"
 
 #include <QJsonArray>
@@ -42,7 +42,7 @@ QFuture<QList<KeyBackup>> KeyBackupStore::all() {
                   [this](const QList<quint32>& numbers) {
                       // Each entry read in turn; the list grows as they arrive.
                       auto found = std::make_shared<QList<KeyBackup>>();
-                      QFuture<void> chain = readyfuture::done();
+                      QFuture<void> chain = readyFuture();
                       for (const quint32 num : numbers) {
                           chain =
                               chain
@@ -74,13 +74,13 @@ QFuture<std::optional<KeyBackup>> KeyBackupStore::save(quint32 num, const QStrin
         return KeyBackup::make(num, priv, name)
             .then(this,
                   [this, num](const std::optional<KeyBackup>& backup) -> QFuture<std::optional<KeyBackup>> {
-                      if (!backup) return readyfuture::value(std::optional<KeyBackup>());
+                      if (!backup) return readyFuture(std::optional<KeyBackup>());
                       return _store->write(keyOf(num), backup->toJson().toJson())
                           .then(this, [this, num] { return _readIndex(); })
                           .unwrap()
                           .then(this,
                                 [this, num](QList<quint32> numbers) {
-                                    if (numbers.contains(num)) return readyfuture::done();
+                                    if (numbers.contains(num)) return readyFuture();
                                     numbers.append(num);
                                     return _writeIndex(numbers);
                                 })
@@ -98,7 +98,7 @@ QFuture<void> KeyBackupStore::remove(quint32 num) {
             .unwrap()
             .then(this,
                   [this, num](QList<quint32> numbers) {
-                      if (!numbers.removeAll(num)) return readyfuture::done();
+                      if (!numbers.removeAll(num)) return readyFuture();
                       return _writeIndex(numbers);
                   })
             .unwrap();
@@ -127,7 +127,7 @@ QFuture<T> KeyBackupStore::_enqueue(std::function<QFuture<T>()> work) {
         } catch (...) {
             promise->setException(std::current_exception());
             promise->finish();
-            return readyfuture::done();
+            return readyFuture();
         }
         return done.then(this, [promise](QFuture<T> finished) {
             try {

@@ -1,11 +1,11 @@
 #include "config/node_text.h"
 
 #include "config/admin_settings.h"
+#include "core/async/future_outcome.h"
 #include "core/proto/message_builders.h"
 #include "store/app_database.h"
 #include "store/tables/config_blobs_companion.h"
 #include "store/tables/config_blobs_table.h"
-#include "store/tables/ready_future.h"
 
 #include <QDateTime>
 #include <QPointer>
@@ -55,12 +55,12 @@ QFuture<bool> NodeText::fetch(const AdminSettings& admin) const { return admin.s
 
 QFuture<bool> NodeText::save(const AdminSettings& admin, AppDatabase& database, const QString& text) const {
     if (const std::optional<QString> error = check(text))
-        return readyfuture::failed<bool>(std::make_exception_ptr(std::invalid_argument(error->toStdString())));
+        return failedFuture<bool>(std::make_exception_ptr(std::invalid_argument(error->toStdString())));
     const QPointer<AppDatabase> db(&database);
     const QString key = _key;
     return admin.send(saveMessage(text))
         .then([db, key, text](bool ok) -> QFuture<bool> {
-            if (!ok) return readyfuture::value(false);
+            if (!ok) return readyFuture(false);
             if (!db) throw std::runtime_error("База нод закрыта до того, как текст был сохранён");
             return db->configBlobs()
                 .upsert(ConfigBlobsCompanion::insert(key, text.toUtf8(), QDateTime::currentDateTime()))

@@ -7,9 +7,9 @@
 #include "config/intervals.h"
 #include "config/message_fields.h"
 #include "config/section_shapes.h"
+#include "core/async/future_outcome.h"
 #include "core/proto/message_builders.h"
 #include "store/app_database.h"
-#include "store/tables/ready_future.h"
 
 #include <QPointer>
 
@@ -187,7 +187,7 @@ QFuture<bool> PositionSection::setFixed(const AdminSettings& admin, AppDatabase&
     const bool fixed = position.has_value();
     return admin.send(message)
         .then([db, stored, fixed](bool ok) {
-            if (!ok) return readyfuture::value(false);
+            if (!ok) return readyFuture(false);
             if (!db) throw std::runtime_error("База нод закрыта до того, как раздел был сохранён");
             durazodaze::Config config;
             durazodaze::Config_PositionConfig* copy = config.mutable_position();

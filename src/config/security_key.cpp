@@ -1,6 +1,6 @@
 #include "config/security_key.h"
 
-#include "store/tables/ready_future.h"
+#include "core/async/future_outcome.h"
 
 #include <openssl/evp.h>
 #include <openssl/rand.h>
@@ -46,7 +46,7 @@ std::optional<QByteArray> SecurityKey::publicKeyOf(const QByteArray& privateKey)
 }
 
 QFuture<std::optional<QByteArray>> SecurityKey::publicFor(const QByteArray& privateKey) {
-    return readyfuture::value(publicKeyOf(privateKey));
+    return readyFuture(publicKeyOf(privateKey));
 }
 
 QByteArray SecurityKey::generatePrivate() {

@@ -7,10 +7,10 @@
 #include "config/save_error.h"
 #include "config/security_key.h"
 #include "config/text_field_shape.h"
+#include "core/async/future_outcome.h"
 #include "core/proto/enum_values.h"
 #include "core/proto/wire.h"
 #include "store/app_database.h"
-#include "store/tables/ready_future.h"
 
 #include <QPointer>
 
@@ -178,9 +178,9 @@ FieldShapes SecuritySection::fields(std::optional<bool> xeddsa) {
 QFuture<durazodaze::Config_SecurityConfig> SecuritySection::apply(const durazodaze::Config_SecurityConfig& security,
                                                                   const ValuesMap& values) {
     try {
-        return readyfuture::value(_applied(security, values));
+        return readyFuture(_applied(security, values));
     } catch (...) {
-        return readyfuture::failed<durazodaze::Config_SecurityConfig>(std::current_exception());
+        return failedFuture<durazodaze::Config_SecurityConfig>(std::current_exception());
     }
 }
 

@@ -4,12 +4,12 @@
 #include "config/bool_field_shape.h"
 #include "config/firmware_version.h"
 #include "config/text_field_shape.h"
+#include "core/async/future_outcome.h"
 #include "core/proto/message_builders.h"
 #include "store/app_database.h"
 #include "store/tables/node.h"
 #include "store/tables/nodes_companion.h"
 #include "store/tables/nodes_table.h"
-#include "store/tables/ready_future.h"
 #include "store/tables/sql_expr.h"
 
 #include <QPointer>
@@ -29,7 +29,7 @@ QFuture<bool> _sendOwner(const AdminSettings& admin, QPointer<AppDatabase> db, q
         makeUser({.longName = longName, .shortName = shortName, .isUnmessagable = unmessagable});
     return admin.send(makeAdminMessage({.setOwner = owner}))
         .then([db, ownNodeNum, longName, shortName, unmessagable](bool ok) {
-            if (!ok) return readyfuture::value(false);
+            if (!ok) return readyFuture(false);
             if (!db) throw std::runtime_error("База нод закрыта до того, как имя владельца было сохранено");
             NodesCompanion names;
             names.longName = longName;
@@ -107,8 +107,8 @@ QFuture<bool> UserSection::save(const AdminSettings& admin, AppDatabase& databas
         status.mutable_statusmessage()->set_node_status(textIn(values, _statusKey).toStdString());
         return admin.send(makeAdminMessage({.setModuleConfig = status}))
             .then([admin, db, ownNodeNum, values, initial](bool ok) {
-                if (!ok) return readyfuture::value(false);
-                if (!initial.isEmpty() && _sameNames(values, initial)) return readyfuture::value(true);
+                if (!ok) return readyFuture(false);
+                if (!initial.isEmpty() && _sameNames(values, initial)) return readyFuture(true);
                 return _sendOwner(admin, db, ownNodeNum, values);
             })
             .unwrap();

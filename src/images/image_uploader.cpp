@@ -1,5 +1,6 @@
 #include "images/image_uploader.h"
 
+#include "core/async/future_outcome.h"
 #include "images/image_error.h"
 #include "images/image_format_error.h"
 #include "images/image_network_error.h"
@@ -17,16 +18,6 @@
 #include <memory>
 
 namespace {
-
-template <typename T>
-QFuture<T> failedFuture(const QException& error) {
-    QPromise<T> promise;
-    QFuture<T> future = promise.future();
-    promise.start();
-    promise.setException(error);
-    promise.finish();
-    return future;
-}
 
 // Errors of the link itself (connection, TLS, proxy), as opposed to errors Qt derives from an
 // HTTP status it received.

@@ -1,7 +1,7 @@
 #include "images/image_uploads.h"
 
+#include "core/async/future_outcome.h"
 #include "core/proto/messages.h"
-#include "core/transport/future_helpers.h"
 #include "images/image_error.h"
 #include "images/image_format_error.h"
 #include "store/app_database.h"
@@ -20,25 +20,14 @@
 
 namespace {
 
-template <class T>
-QFuture<T> failed(const QException& error) {
-    QPromise<T> promise;
-    promise.start();
-    promise.setException(error);
-    promise.finish();
-    return promise.future();
-}
-
 // The outcome of a finished future: its value, or its failure thrown again. A future whose work
-// was dropped without an outcome (a closed database) fails too.
+// was dropped without an outcome (a closed database) fails as interrupted.
 template <class T>
 T outcomeOf(QFuture<T> future) {
-    future.waitForFinished();
-    if constexpr (std::is_void_v<T>) {
-        if (future.isCanceled()) throw ImageError(QStringLiteral("Операция прервана"));
-    } else {
-        if (future.resultCount() == 0) throw ImageError(QStringLiteral("Операция прервана"));
-        return future.result();
+    try {
+        return resultOf(future);
+    } catch (const OperationInterrupted&) {
+        throw ImageError(QStringLiteral("Операция прервана"));
     }
 }
 
@@ -76,7 +65,7 @@ QString ImageUploads::writeList(const QList<UploadedImage>& images, const QDateT
 
 QFuture<ImageUploads::Identity> ImageUploads::_me() {
     const std::optional<quint32> nodeNum = _sources.ownNodeNum ? _sources.ownNodeNum() : std::nullopt;
-    if (!nodeNum) return failed<Identity>(ImageError::noNodeKey());
+    if (!nodeNum) return failedFuture<Identity>(ImageError::noNodeKey());
     auto promise = std::make_shared<QPromise<Identity>>();
     promise->start();
     whenFinished(_sources.database().configBlobs().get(ConfigBlobsTable::securityKey()), this,
@@ -145,7 +134,7 @@ QFuture<void> ImageUploads::_change(ListChange change) {
 }
 
 QFuture<UploadedImage> ImageUploads::upload(const QByteArray& image) {
-    if (image.size() > maxImageBytes) return failed<UploadedImage>(tooLarge());
+    if (image.size() > maxImageBytes) return failedFuture<UploadedImage>(tooLarge());
     auto promise = std::make_shared<QPromise<UploadedImage>>();
     promise->start();
     // The caller hears of the outcome, or of the time limit, whichever comes first; the work
@@ -211,14 +200,16 @@ QFuture<UploadedImage> ImageUploads::upload(const QByteArray& image) {
 QFuture<UploadedImage> ImageUploads::uploadFile(const QString& path) {
     const QFileInfo info(path);
     // The size first: a huge file is refused without being read.
-    if (info.exists() && info.size() > maxImageBytes) return failed<UploadedImage>(tooLarge());
+    if (info.exists() && info.size() > maxImageBytes) return failedFuture<UploadedImage>(tooLarge());
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
-        return failed<UploadedImage>(ImageError(QStringLiteral("Не удалось открыть файл: ") + file.errorString()));
+        return failedFuture<UploadedImage>(
+            ImageError(QStringLiteral("Не удалось открыть файл: ") + file.errorString()));
     // Read at most one byte past the limit: a file that grew meanwhile is still refused.
     const QByteArray bytes = file.read(maxImageBytes + 1);
     if (file.error() != QFileDevice::NoError)
-        return failed<UploadedImage>(ImageError(QStringLiteral("Не удалось прочитать файл: ") + file.errorString()));
+        return failedFuture<UploadedImage>(
+            ImageError(QStringLiteral("Не удалось прочитать файл: ") + file.errorString()));
     return upload(bytes);
 }
 

@@ -1,9 +1,9 @@
 #include "mesh/message_sender.h"
 
+#include "core/async/future_outcome.h"
 #include "core/proto/node_id.h"
 #include "core/radio/radio_session.h"
 #include "core/radio/session_links.h"
-#include "core/transport/future_helpers.h"
 #include "mesh/direct_block.h"
 #include "mesh/message_bytes.h"
 #include "mesh/message_send_error.h"
@@ -47,18 +47,18 @@ void _fail(QPromise<void>& done, std::exception_ptr failure) {
     done.finish();
 }
 
-// The exception a finished future failed with; a future given up without its result counts as
-// failed too.
+// The exception a finished future failed with; a future given up without its result fails as
+// interrupted, told as a database failure.
 template <class T>
-std::exception_ptr _failureOf(QFuture<T>& future) {
+std::exception_ptr _failureOf(const QFuture<T>& future) {
+    std::exception_ptr failure = failureOf(future);
     try {
-        future.waitForFinished();
+        if (failure) std::rethrow_exception(failure);
+    } catch (const OperationInterrupted&) {
+        return std::make_exception_ptr(SqlError(QStringLiteral("Операция прервана")));
     } catch (...) {
-        return std::current_exception();
     }
-    bool missing = future.isCanceled();
-    if constexpr (!std::is_void_v<T>) missing = missing || future.resultCount() == 0;
-    return missing ? std::make_exception_ptr(SqlError(QStringLiteral("Операция прервана"))) : nullptr;
+    return failure;
 }
 
 // Continues with `next` (given the result) once the database work has finished, on the event

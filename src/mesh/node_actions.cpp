@@ -1,19 +1,18 @@
 #include "mesh/node_actions.h"
 
+#include "core/async/future_outcome.h"
 #include "core/proto/enum_values.h"
 #include "core/proto/message_builders.h"
 #include "core/proto/node_id.h"
 #include "core/proto/wire.h"
 #include "core/radio/radio_session.h"
 #include "core/radio/session_links.h"
-#include "core/transport/future_helpers.h"
 #include "mesh/contact_link_settings.h"
 #include "mesh/coordinate_units.h"
 #include "mesh/direct_block.h"
 #include "mesh/node_action_error.h"
 #include "store/app_database.h"
 #include "store/tables/nodes_table.h"
-#include "store/tables/ready_future.h"
 #include "store/tables/traceroutes_table.h"
 
 #include <QPointer>
@@ -45,7 +44,7 @@ QFuture<T> _guard(Work&& work) {
     try {
         return work();
     } catch (...) {
-        return readyfuture::failed<T>(std::current_exception());
+        return failedFuture<T>(std::current_exception());
     }
 }
 
@@ -222,7 +221,7 @@ QFuture<TracerouteSent> NodeActions::traceroute(quint32 nodeNum) {
                           .then(links->db,
                                 [links, id, rowId](QFuture<DeliveryResult> sent) -> QFuture<TracerouteSent> {
                                     try {
-                                        return readyfuture::value(TracerouteSent{id, sent.result()});
+                                        return readyFuture(TracerouteSent{id, sent.result()});
                                     } catch (...) {
                                         // The packet never left: the request it stored goes too.
                                         const std::exception_ptr failure = std::current_exception();
@@ -246,7 +245,7 @@ QFuture<bool> NodeActions::setFavorite(quint32 nodeNum, bool favorite) {
     return _admin(links, message)
         .then(links->db,
               [links, nodeNum, favorite](bool acked) -> QFuture<bool> {
-                  if (!acked) return readyfuture::value(false);
+                  if (!acked) return readyFuture(false);
                   NodesCompanion values;
                   values.isFavorite = favorite;
                   return _update(links, nodeNum, values).then(links->db, [](int) { return true; });
@@ -261,7 +260,7 @@ QFuture<bool> NodeActions::setIgnored(quint32 nodeNum, bool ignored, bool tellRa
     return _update(links, nodeNum, values)
         .then(links->db,
               [links, nodeNum, ignored, tellRadio](int) -> QFuture<bool> {
-                  if (!tellRadio) return readyfuture::value(true);
+                  if (!tellRadio) return readyFuture(true);
                   return _admin(links, ignored ? makeAdminMessage({.setIgnoredNode = nodeNum})
                                                : makeAdminMessage({.removeIgnoredNode = nodeNum}));
               })
@@ -273,7 +272,7 @@ QFuture<bool> NodeActions::remove(quint32 nodeNum) {
     return _admin(links, makeAdminMessage({.removeByNodenum = nodeNum}))
         .then(links->db,
               [links, nodeNum](bool acked) -> QFuture<bool> {
-                  if (!acked) return readyfuture::value(false);
+                  if (!acked) return readyFuture(false);
                   return links->db->nodes().remove(_nodeRow(nodeNum)).then(links->db, [](int) { return true; });
               })
         .unwrap();

@@ -1,15 +1,14 @@
 #include "mesh/position_sharer.h"
 
+#include "core/async/future_outcome.h"
 #include "core/geo/geo.h"
 #include "core/proto/message_builders.h"
 #include "core/proto/wire.h"
 #include "core/radio/radio_session.h"
 #include "core/radio/session_links.h"
-#include "core/transport/future_helpers.h"
 #include "mesh/coordinate_units.h"
 #include "store/app_database.h"
 #include "store/tables/nodes_table.h"
-#include "store/tables/ready_future.h"
 
 #include <QLocale>
 #include <QPointer>
@@ -51,10 +50,10 @@ bool PositionSharer::shouldSend(const PositionFix& fix) const {
 
 QFuture<bool> PositionSharer::onFix(const PositionFix& fix) {
     const std::optional<quint32> own = _ownNum();
-    if (!own) return readyfuture::value(false);
+    if (!own) return readyFuture(false);
     // A fix that is no place on the earth is neither sent nor remembered.
-    if (!isValidCoordinate(fix.lat, fix.lon)) return readyfuture::value(false);
-    if (!shouldSend(fix)) return readyfuture::value(false);
+    if (!isValidCoordinate(fix.lat, fix.lon)) return readyFuture(false);
+    if (!shouldSend(fix)) return readyFuture(false);
 
     const durazodaze::Data data =
         makeData({.portnum = durazodaze::POSITION_APP, .payload = writeToBuffer(positionOf(fix))});
@@ -64,7 +63,7 @@ QFuture<bool> PositionSharer::onFix(const PositionFix& fix) {
     try {
         sent = _sendPacket(packet);
     } catch (...) {
-        return readyfuture::failed<bool>(std::current_exception());
+        return failedFuture<bool>(std::current_exception());
     }
 
     const qint64 ownNum = *own;
@@ -72,7 +71,7 @@ QFuture<bool> PositionSharer::onFix(const PositionFix& fix) {
         .then(this,
               [this, fix, ownNum](const DeliveryResult& result) -> QFuture<bool> {
                   if (result.status() == DeliveryStatus::rejected || result.status() == DeliveryStatus::disconnected)
-                      return readyfuture::value(false);
+                      return readyFuture(false);
                   _lastFix = fix;
                   NodesCompanion values;
                   values.latitude = fix.lat;

@@ -1,7 +1,7 @@
 #include "mqtt/mqtt_proxy.h"
 
+#include "core/async/future_outcome.h"
 #include "core/radio/journal_redaction.h"
-#include "core/transport/future_helpers.h"
 #include "mqtt/mqtt_client_link.h"
 #include "mqtt/mqtt_downlink_filter.h"
 #include "mqtt/mqtt_link_error.h"

@@ -16,8 +16,7 @@ bool NodeSettings::areaEnabled() const {
 }
 
 double NodeSettings::parseRadiusKm(const std::optional<QString>& text) {
-    const std::optional<double> value = text ? readDecimal(*text) : std::nullopt;
-    return value && *value > 0.0 ? *value : defaultRadiusKm;
+    return settingrule::PositiveDecimal::read(text, SettingDefaults::nodesAreaRadiusKm);
 }
 
 double NodeSettings::areaRadiusKm() const { return parseRadiusKm(_settings.value(SettingKeys::nodesAreaRadiusKm)); }

@@ -1,5 +1,6 @@
 #include "notify/alert_watcher.h"
 
+#include "core/async/future_outcome.h"
 #include "core/proto/messages.h"
 #include "core/proto/node_id.h"
 #include "notify/message_alerts.h"
@@ -9,7 +10,6 @@
 #include "store/tables/channels_table.h"
 #include "store/tables/messages_table.h"
 #include "store/tables/nodes_table.h"
-#include "store/tables/ready_future.h"
 
 #include <QVariant>
 
@@ -159,8 +159,8 @@ void AlertWatcher::_stop(std::exception_ptr failure) {
 QFuture<std::optional<MessageAlert>> AlertWatcher::_check(const Message& row) {
     using Result = std::optional<MessageAlert>;
     const std::optional<quint32> ownNum = _ownNum();
-    if (!ownNum) return readyfuture::value<Result>(std::nullopt);
-    if (row.rxTime.msecsTo(_clock()) > maxAgeMs) return readyfuture::value<Result>(std::nullopt);
+    if (!ownNum) return readyFuture<Result>(std::nullopt);
+    if (row.rxTime.msecsTo(_clock()) > maxAgeMs) return readyFuture<Result>(std::nullopt);
     const bool direct = row.toNum == qint64(*ownNum);
     const quint32 own = *ownNum;
 

@@ -2,9 +2,9 @@
 
 #include "app/journal_file.h"
 #include "app/provider_container.h"
+#include "core/async/future_outcome.h"
 #include "core/radio/radio_session.h"
 #include "core/radio/radio_state.h"
-#include "core/transport/future_helpers.h"
 #include "report/node_info_section.h"
 #include "report/utc_offset.h"
 #include "store/app_database.h"
@@ -118,17 +118,6 @@ DiagnosticReport::Section nodeSection(const StoredFacts& stored, std::optional<q
     return nodeInfoSection(facts);
 }
 
-template <class T>
-T outcomeOf(QFuture<T> future) {
-    future.waitForFinished();
-    if constexpr (std::is_void_v<T>) {
-        return;
-    } else {
-        if (future.resultCount() == 0) throw std::runtime_error("операция прервана");
-        return future.result();
-    }
-}
-
 }  // namespace
 
 QFuture<DiagnosticReport> collectReport(ProviderContainer& providers, const PlatformFacts& platform) {
@@ -159,7 +148,7 @@ QFuture<DiagnosticReport> collectReport(ProviderContainer& providers, const Plat
     QPointer<JournalFile> journalFile(journal);
     whenFinished(stored, journal, [promise, fail, sections, ownNum, journalFile](QFuture<StoredFacts> done) mutable {
         try {
-            sections.append(nodeSection(outcomeOf(done), ownNum));
+            sections.append(nodeSection(resultOf(done), ownNum));
         } catch (...) {
             fail();
             return;
@@ -167,7 +156,7 @@ QFuture<DiagnosticReport> collectReport(ProviderContainer& providers, const Plat
         if (!journalFile) return;
         whenFinished(journalFile->readAll(), journalFile.data(), [promise, fail, sections](QFuture<QString> text) {
             try {
-                promise->addResult(DiagnosticReport(sections, DiagnosticReport::tail(outcomeOf(text))));
+                promise->addResult(DiagnosticReport(sections, DiagnosticReport::tail(resultOf(text))));
             } catch (...) {
                 fail();
                 return;

@@ -1,6 +1,6 @@
 #include "report/report_flow.h"
 
-#include "core/transport/future_helpers.h"
+#include "core/async/future_outcome.h"
 
 #include <QException>
 
@@ -8,16 +8,10 @@ namespace {
 
 // The text of a failure: the message of our own errors, else what the exception says.
 template <class T>
-std::optional<QString> failureOf(QFuture<T> future) {
-    try {
-        future.waitForFinished();
-    } catch (const std::exception& e) {
-        return QString::fromUtf8(e.what());
-    } catch (...) {
-        return QStringLiteral("неизвестная ошибка");
-    }
-    if (future.resultCount() == 0) return QStringLiteral("операция прервана");
-    return std::nullopt;
+std::optional<QString> failureText(const QFuture<T>& future) {
+    const std::exception_ptr failure = failureOf(future);
+    if (!failure) return std::nullopt;
+    return failureMessage(failure);
 }
 
 }  // namespace
@@ -40,7 +34,7 @@ void ReportFlow::_collect() {
         return;
     }
     whenFinished(collected, this, [this](QFuture<DiagnosticReport> done) {
-        if (const std::optional<QString> failure = failureOf(done)) {
+        if (const std::optional<QString> failure = failureText(done)) {
             _errorText = QStringLiteral("не удалось собрать отчёт: ") + *failure;
             _stage = Stage::failed;
         } else {
@@ -60,7 +54,7 @@ void ReportFlow::send(const QString& comment, const QString& contact) {
     const QFuture<QString> sent =
         _uploader->send(comment.trimmed(), contact.trimmed(), _report->sections(), _report->journalTail());
     whenFinished(sent, this, [this](QFuture<QString> done) {
-        if (const std::optional<QString> failure = failureOf(done)) {
+        if (const std::optional<QString> failure = failureText(done)) {
             _errorText = *failure;
             _stage = Stage::failed;
         } else {

@@ -70,9 +70,7 @@ std::optional<int> SettingValues::parseWholeNumber(const std::optional<QString>&
 
 int SettingValues::parseIntervalMin(const std::optional<QString>& text) {
     // An interval below one minute would share the position at every attempt of the service.
-    const std::optional<int> value = parseWholeNumber(text);
-    if (!value || *value < 1) return SettingDefaults::positionIntervalMin;
-    return *value;
+    return settingrule::Count::read(text, SettingDefaults::positionIntervalMin);
 }
 
 QFuture<void> SettingValues::saveSetting(const QString& key, const QString& value) {

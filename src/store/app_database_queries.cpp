@@ -1,6 +1,7 @@
 // The chat and node queries of AppDatabase (library tm_queries).
 #include "store/app_database.h"
 
+#include "core/async/future_outcome.h"
 #include "core/proto/messages.h"
 #include "store/queries/channel_queries.h"
 #include "store/queries/message_queries.h"
@@ -10,7 +11,6 @@
 #include "store/tables/messages_table.h"
 #include "store/tables/nodes_table.h"
 #include "store/tables/private_key_vault.h"
-#include "store/tables/ready_future.h"
 
 std::unique_ptr<LiveQuery> AppDatabase::watchChannelMessages(const QString& channelKey, bool includeMirror,
                                                              qint64 limit, QObject* context,
@@ -44,7 +44,7 @@ QFuture<qint64> AppDatabase::feedCountSince(const QDateTime& since, const FeedSc
     try {
         MessageQueries::feed(scope);  // refuses a scope without a chat before anything is queued
     } catch (...) {
-        return readyfuture::failed<qint64>(std::current_exception());
+        return failedFuture<qint64>(std::current_exception());
     }
     return run([since, scope](SqlConnection& c) { return MessageQueries::countSinceOn(c, since, scope); });
 }
@@ -53,7 +53,7 @@ QFuture<QList<Message>> AppDatabase::feedForSearch(const FeedScope& scope) {
     try {
         MessageQueries::feed(scope);  // refuses a scope without a chat before anything is queued
     } catch (...) {
-        return readyfuture::failed<QList<Message>>(std::current_exception());
+        return failedFuture<QList<Message>>(std::current_exception());
     }
     return run([scope](SqlConnection& c) { return MessageQueries::searchListOn(c, scope); });
 }
@@ -107,7 +107,7 @@ QFuture<void> AppDatabase::upsertChannel(const durazodaze::Channel& channel) {
     try {
         ChannelsTable::check(row, ChannelsTable::conflictOn());
     } catch (...) {
-        return readyfuture::failed<void>(std::current_exception());
+        return failedFuture<void>(std::current_exception());
     }
     return run([row](SqlConnection& c) { ChannelsTable::upsertOn(c, row); });
 }

@@ -5,6 +5,7 @@
 
 #include "config/admin_settings.h"
 #include "config/field_value.h"
+#include "core/async/future_outcome.h"
 #include "core/proto/messages.h"
 #include "core/proto/wire.h"
 #include "core/radio/delivery_result.h"
@@ -14,7 +15,6 @@
 #include "store/tables/memory_secret_store.h"
 #include "store/tables/private_key_vault.h"
 #include "store/tables/qt_print.h"
-#include "store/tables/ready_future.h"
 #include "support/temp_dir.h"
 
 #include <QFuture>
@@ -42,7 +42,7 @@ struct ScriptedRadio {
             next = script.front();
             script.pop_front();
         }
-        return readyfuture::value(next);
+        return readyFuture(next);
     }
 
     AdminSettings admin() {

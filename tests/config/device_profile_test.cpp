@@ -7,13 +7,13 @@
 #include "config/save_error.h"
 #include "config/security_key.h"
 #include "config_fixture.h"
+#include "core/async/future_outcome.h"
 #include "core/proto/local_sections.h"
 #include "core/proto/message_builders.h"
 #include "core/proto/message_equality.h"
 #include "store/tables/config_blobs_companion.h"
 #include "store/tables/nodes_companion.h"
 #include "store/tables/nodes_table.h"
-#include "store/tables/ready_future.h"
 
 #include <QRandomGenerator>
 
@@ -298,12 +298,12 @@ struct ScriptedImport {
                 sent << message;
                 std::optional<bool> next = true;
                 if (!script.isEmpty()) next = script.takeFirst();
-                if (!next) return readyfuture::failed<bool>(std::make_exception_ptr(SaveError::linkLost()));
-                return readyfuture::value(*next);
+                if (!next) return failedFuture<bool>(std::make_exception_ptr(SaveError::linkLost()));
+                return readyFuture(*next);
             },
             [this](std::chrono::milliseconds d) {
                 pauses << d;
-                return readyfuture::done();
+                return readyFuture();
             });
     }
 };

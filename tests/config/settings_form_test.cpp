@@ -117,16 +117,15 @@ TEST_F(SettingsFormTest, SubmitOutcomes) {
         std::optional<QString> error;
     };
     const Case cases[] = {
-        {"acknowledged", [] { return readyfuture::value(true); }, true, std::nullopt},
-        {"not acknowledged", [] { return readyfuture::value(false); }, false,
+        {"acknowledged", [] { return readyFuture(true); }, true, std::nullopt},
+        {"not acknowledged", [] { return readyFuture(false); }, false,
          QStringLiteral("Нода не подтвердила сохранение")},
-        {"save error", [] { return readyfuture::failed<bool>(std::make_exception_ptr(SaveError::noLink())); }, false,
+        {"save error", [] { return failedFuture<bool>(std::make_exception_ptr(SaveError::noLink())); }, false,
          QStringLiteral("Нет соединения с нодой")},
         {"thrown at once", []() -> QFuture<bool> { throw SaveError(QStringLiteral("Сразу")); }, false,
          QStringLiteral("Сразу")},
-        {"other failure",
-         [] { return readyfuture::failed<bool>(std::make_exception_ptr(std::runtime_error("disk full"))); }, false,
-         QStringLiteral("disk full")},
+        {"other failure", [] { return failedFuture<bool>(std::make_exception_ptr(std::runtime_error("disk full"))); },
+         false, QStringLiteral("disk full")},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -159,7 +158,7 @@ TEST_F(SettingsFormTest, SubmitOutcomes) {
 TEST_F(SettingsFormTest, SubmitWithoutEditsDoesNothing) {
     SettingsForm form(shapes(), stored());
     form.set(QStringLiteral("name"), QStringLiteral("xyz"));
-    ASSERT_TRUE(finishes(form.submit([](const ValuesMap&, const ValuesMap&) { return readyfuture::value(false); })));
+    ASSERT_TRUE(finishes(form.submit([](const ValuesMap&, const ValuesMap&) { return readyFuture(false); })));
     ASSERT_TRUE(form.submitError().has_value());
     // The radio reports the edited values: the form is clean, the old error still shows.
     form.reload(form.values());
@@ -169,7 +168,7 @@ TEST_F(SettingsFormTest, SubmitWithoutEditsDoesNothing) {
     bool called = false;
     QFuture<bool> done = form.submit([&called](const ValuesMap&, const ValuesMap&) {
         called = true;
-        return readyfuture::value(true);
+        return readyFuture(true);
     });
     ASSERT_TRUE(finishes(done));
     EXPECT_FALSE(done.result());
@@ -192,7 +191,7 @@ TEST_F(SettingsFormTest, ASecondSubmitCannotStartWhileOneRuns) {
     int calls = 0;
     QFuture<bool> second = form.submit([&](const ValuesMap&, const ValuesMap&) {
         ++calls;
-        return readyfuture::value(true);
+        return readyFuture(true);
     });
     ASSERT_TRUE(finishes(second));
     EXPECT_FALSE(second.result());
@@ -207,7 +206,7 @@ TEST_F(SettingsFormTest, ASecondSubmitCannotStartWhileOneRuns) {
 TEST_F(SettingsFormTest, ReloadKeepsTheUsersEdits) {
     SettingsForm form(shapes(), stored(), [](ValuesMap& v) { v.insert(QStringLiteral("late"), true); });
     form.set(QStringLiteral("name"), QStringLiteral("mine"));  // adjust also sets late
-    ASSERT_TRUE(finishes(form.submit([](const ValuesMap&, const ValuesMap&) { return readyfuture::value(false); })));
+    ASSERT_TRUE(finishes(form.submit([](const ValuesMap&, const ValuesMap&) { return readyFuture(false); })));
 
     ValuesMap fromRadio = stored();
     fromRadio.insert(QStringLiteral("name"), QStringLiteral("radio"));

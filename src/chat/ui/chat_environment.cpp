@@ -7,6 +7,7 @@
 #include "chat/chat_target.h"
 #include "chat/read_marker.h"
 #include "chat/unread_counts.h"
+#include "core/async/future_outcome.h"
 #include "images/image_uploads.h"
 #include "mesh/message_sender.h"
 #include "mirror/mirror_api.h"
@@ -26,15 +27,6 @@ namespace {
 
 ProviderContainer* gProviders = nullptr;
 ChatEnvironment* gEnvironment = nullptr;
-
-template <class T>
-QFuture<T> failedFuture(const QString& text) {
-    QPromise<T> promise;
-    promise.start();
-    promise.setException(std::make_exception_ptr(std::runtime_error(text.toStdString())));
-    promise.finish();
-    return promise.future();
-}
 
 }  // namespace
 
@@ -91,7 +83,7 @@ ComposerController::Ports ChatEnvironment::composerPorts() {
     if (providers->imageUploadsProvider()) {
         ports.upload = [providers](const QString& path) -> QFuture<QString> {
             ImageUploads* uploads = providers->imageUploadsProvider();
-            if (!uploads) return failedFuture<QString>(QStringLiteral("Сервис картинок недоступен"));
+            if (!uploads) return failedFuture<QString>(std::runtime_error("Сервис картинок недоступен"));
             return uploads->uploadFile(path).then([](const UploadedImage& image) { return image.url(); });
         };
     }
@@ -175,7 +167,7 @@ ConversationController::Ports ChatEnvironment::conversationPorts() {
     };
     ports.fetchMirrorPage = [providers]() -> QFuture<int> {
         std::shared_ptr<MirrorApi> api = providers->mirrorProvider().mirrorApi();
-        if (!api) return failedFuture<int>(QStringLiteral("зеркало не настроено"));
+        if (!api) return failedFuture<int>(std::runtime_error("зеркало не настроено"));
         AppDatabase* db = &providers->databaseProvider();
         return db->oldestMirrorId()
             .then(providers,

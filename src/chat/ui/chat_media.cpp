@@ -6,6 +6,7 @@
 #include "chat/ui/chat_environment.h"
 #include "chat/ui/net_image_provider.h"
 #include "chat/ui/viewer_gestures.h"
+#include "core/async/future_outcome.h"
 #include "images/image_error.h"
 #include "images/image_uploads.h"
 #include "images/picture_cache.h"
@@ -28,13 +29,14 @@ ImageUploads* mediaUploads() {
     return providers ? providers->imageUploadsProvider() : nullptr;
 }
 
-QString failureText(QFuture<void> done) {
+// The text of a failure; empty for none. A request dropped without an outcome counts as failed.
+QString failureText(const std::exception_ptr& failure) {
+    if (!failure) return {};
     try {
-        done.waitForFinished();
-        return {};
+        std::rethrow_exception(failure);
     } catch (const ImageError& error) {
         return error.detail();
-    } catch (const QException& error) {
+    } catch (const std::exception& error) {
         return QString::fromUtf8(error.what());
     } catch (...) {
         return QStringLiteral("Не удалось");
@@ -91,19 +93,16 @@ void ChatMedia::checkOwn(const QString& address) {
     ImageUploads* uploads = mediaUploads();
     const std::optional<QString> id = links().imageId(QUrl(address));
     if (!uploads || !id) return;
-    uploads->own(*id).then(this, [this, address](QFuture<std::optional<UploadedImage>> answer) {
-        std::optional<UploadedImage> record;
-        try {
-            record = answer.result();
-        } catch (...) {
-            return;
-        }
-        if (record)
-            _own.insert(address, *record);
-        else
-            _own.remove(address);
-        emit uploadActionChanged(address);
-    });
+    onOutcome(uploads->own(*id), this,
+              [this, address](std::optional<std::optional<UploadedImage>> answer, const std::exception_ptr&) {
+                  if (!answer) return;
+                  const std::optional<UploadedImage>& record = *answer;
+                  if (record)
+                      _own.insert(address, *record);
+                  else
+                      _own.remove(address);
+                  emit uploadActionChanged(address);
+              });
 }
 
 void ChatMedia::report(const QString& address, const QString& reason) {
@@ -113,8 +112,8 @@ void ChatMedia::report(const QString& address, const QString& reason) {
         emit actionDone(address, false, QStringLiteral("Картинка не на сервисе картинок"));
         return;
     }
-    uploads->report(*id, reason.trimmed()).then(this, [this, address](QFuture<void> done) {
-        const QString failure = failureText(done);
+    onOutcome(uploads->report(*id, reason.trimmed()), this, [this, address](const std::exception_ptr& failed) {
+        const QString failure = failureText(failed);
         emit actionDone(address, failure.isEmpty(), failure.isEmpty() ? QStringLiteral("Жалоба отправлена") : failure);
     });
 }
@@ -126,8 +125,8 @@ void ChatMedia::deleteImage(const QString& address) {
         emit actionDone(address, false, QStringLiteral("Это не ваша картинка"));
         return;
     }
-    uploads->deleteImage(*own).then(this, [this, address](QFuture<void> done) {
-        const QString failure = failureText(done);
+    onOutcome(uploads->deleteImage(*own), this, [this, address](const std::exception_ptr& failed) {
+        const QString failure = failureText(failed);
         if (failure.isEmpty()) {
             _own.remove(address);
             PictureCache::shared().evict(QUrl(address));

@@ -7,6 +7,7 @@
 #include "chat/link_split.h"
 #include "chat/ui/chat_environment.h"
 #include "store/app_database.h"
+#include "store/app_settings.h"
 #include "store/live_sources.h"
 
 #include <QJSEngine>
@@ -121,5 +122,5 @@ void ChatUi::deleteDirect(double nodeNum) {
 
 void ChatUi::setZipLevel(int level) {
     if (ProviderContainer* providers = ChatEnvironment::providers())
-        providers->appDatabaseProvider().setSetting(QStringLiteral("chat.glyphZipLevel"), QString::number(level));
+        providers->appSettings().setChatGlyphZipLevel(level);
 }

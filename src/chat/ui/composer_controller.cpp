@@ -3,11 +3,11 @@
 #include "chat/glyph_zip.h"
 #include "chat/ui/chat_environment.h"
 #include "chat/ui/conversation_controller.h"
+#include "core/async/future_outcome.h"
 #include "images/image_error.h"
 #include "mesh/message_bytes.h"
 #include "mesh/message_split.h"
 
-#include <QFutureWatcher>
 #include <QPointer>
 #include <QTimer>
 #include <QUrl>
@@ -170,16 +170,8 @@ void ComposerController::_sendFrom(int index) {
             answer = self->_ports.send(part, index == 0, int(self->_sendingParts.size()));
         else
             answer = QtFuture::makeReadyFuture(false);
-        auto* watcher = new QFutureWatcher<bool>(self);
-        QObject::connect(watcher, &QFutureWatcherBase::finished, self, [self, watcher, index] {
-            watcher->deleteLater();
-            bool handed = false;
-            try {
-                handed = !watcher->future().isCanceled() && watcher->future().result();
-            } catch (...) {
-                handed = false;
-            }
-            if (!handed) {
+        onOutcome(answer, self.data(), [self, index](std::optional<bool> handed, const std::exception_ptr&) {
+            if (!handed.value_or(false)) {
                 self->_finish();
                 return;
             }
@@ -187,7 +179,6 @@ void ComposerController::_sendFrom(int index) {
             emit self->progressChanged();
             self->_sendFrom(index + 1);
         });
-        watcher->setFuture(answer);
     };
     if (index == 0)
         sendPart();
@@ -225,21 +216,17 @@ void ComposerController::attachFile(const QString& chosen) {
     _uploading = true;
     emit uploadingChanged();
     QPointer<ComposerController> self(this);
-    auto* watcher = new QFutureWatcher<QString>(this);
-    connect(watcher, &QFutureWatcherBase::finished, this, [self, watcher] {
-        watcher->deleteLater();
-        try {
-            const QString address = watcher->future().result();
-            self->setText(withAddress(self->_text, address));
+    onOutcome(_ports.upload(path), this, [self](std::optional<QString> address, const std::exception_ptr& failure) {
+        if (address) {
+            self->setText(withAddress(self->_text, *address));
             emit self->toast(QStringLiteral("Картинка загружена, хранится 3 дня"), 1);
-        } catch (...) {
-            emit self->toast(composerFailureText(std::current_exception()), 2);
+        } else {
+            emit self->toast(composerFailureText(failure), 2);
         }
         self->_uploading = false;
         emit self->uploadingChanged();
         self->_refocusLater();
     });
-    watcher->setFuture(_ports.upload(path));
 }
 
 void ComposerController::pickerClosed() { _refocusLater(); }

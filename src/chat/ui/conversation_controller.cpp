@@ -6,12 +6,13 @@
 #include "chat/message_filter.h"
 #include "chat/read_marker.h"
 #include "chat/ui/chat_environment.h"
+#include "core/async/future_outcome.h"
 #include "core/proto/node_id.h"
 #include "mesh/direct_block.h"
 #include "mesh/ping_guard.h"
 #include "store/sql/error_text.h"
+#include "store/tables/setting_keys.h"
 
-#include <QFutureWatcher>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QPointer>
@@ -21,24 +22,6 @@
 namespace {
 
 const QString kServicesKey = QStringLiteral("services");
-const QString kFilterOffChats = QStringLiteral("messages.filter.offChats");
-
-// Runs `then` on the context's thread when the future completes (with its failure, if any).
-template <class T, class F>
-void whenDone(QFuture<T> future, QObject* context, F then) {
-    auto* watcher = new QFutureWatcher<T>(context);
-    QObject::connect(watcher, &QFutureWatcherBase::finished, context, [watcher, then = std::move(then)]() mutable {
-        watcher->deleteLater();
-        std::exception_ptr failure;
-        try {
-            watcher->future().waitForFinished();
-        } catch (...) {
-            failure = std::current_exception();
-        }
-        then(watcher->future(), failure);
-    });
-    watcher->setFuture(future);
-}
 
 }  // namespace
 
@@ -106,8 +89,8 @@ void ConversationController::_enter() {
             finish(mark);
             return;
         }
-        whenDone(self->_ports.setFeedLimit(chatId, wanted), self,
-                 [finish, mark](const QFuture<void>&, std::exception_ptr) { finish(mark); });
+        onOutcome(self->_ports.setFeedLimit(chatId, wanted), self,
+                  [finish, mark](const std::exception_ptr&) { finish(mark); });
     };
 
     auto withMark = [self, stillHere, chatId, withCount](std::optional<QDateTime> mark) {
@@ -119,21 +102,21 @@ void ConversationController::_enter() {
             withCount(mark, 0);
         });
         if (!self->_ports.unreadCount) return;
-        whenDone(self->_ports.unreadCount(chatId), self,
-                 [decided, withCount, mark](const QFuture<qint64>& future, std::exception_ptr failure) {
-                     if (failure || future.isCanceled() || std::exchange(*decided, true)) return;
-                     withCount(mark, future.result());
-                 });
+        onOutcome(self->_ports.unreadCount(chatId), self,
+                  [decided, withCount, mark](std::optional<qint64> count, const std::exception_ptr&) {
+                      if (!count || std::exchange(*decided, true)) return;
+                      withCount(mark, *count);
+                  });
     };
 
     if (!_ports.storedMark) {
         withMark(std::nullopt);
         return;
     }
-    whenDone(_ports.storedMark(chatId), this,
-             [withMark](const QFuture<std::optional<QDateTime>>& future, std::exception_ptr failure) {
-                 withMark(failure || future.isCanceled() ? std::nullopt : future.result());
-             });
+    onOutcome(_ports.storedMark(chatId), this,
+              [withMark](std::optional<std::optional<QDateTime>> stored, const std::exception_ptr&) {
+                  withMark(stored ? *stored : std::nullopt);
+              });
 }
 
 QString ConversationController::authorName(quint32 nodeNum) const {
@@ -250,28 +233,29 @@ QFuture<bool> ConversationController::sendPart(const QString& text, bool first, 
     auto answer = std::make_shared<QPromise<bool>>();
     answer->start();
     QPointer<ConversationController> self(this);
-    whenDone(promise->future(), this, [self, answer, text](const QFuture<PingChoice>& future, std::exception_ptr) {
-        const PingChoice choice = future.resultCount() > 0 ? future.result() : Cancel;
-        auto settle = [answer](bool value) {
-            answer->addResult(value);
-            answer->finish();
-        };
-        if (!self || choice == Cancel) {
-            settle(false);
-            return;
-        }
-        QFuture<bool> sent;
-        if (choice == Services) {
-            sent = self->_sendToServices(text);
-        } else {
-            std::optional<Message> reply = std::exchange(self->_reply, std::nullopt);
-            emit self->replyChanged();
-            sent = self->_send(text, false, reply);
-        }
-        whenDone(sent, self, [settle](const QFuture<bool>& f, std::exception_ptr failure) {
-            settle(!failure && f.resultCount() > 0 && f.result());
-        });
-    });
+    onOutcome(promise->future(), this,
+              [self, answer, text](std::optional<PingChoice> answered, const std::exception_ptr&) {
+                  const PingChoice choice = answered.value_or(Cancel);
+                  auto settle = [answer](bool value) {
+                      answer->addResult(value);
+                      answer->finish();
+                  };
+                  if (!self || choice == Cancel) {
+                      settle(false);
+                      return;
+                  }
+                  QFuture<bool> sent;
+                  if (choice == Services) {
+                      sent = self->_sendToServices(text);
+                  } else {
+                      std::optional<Message> reply = std::exchange(self->_reply, std::nullopt);
+                      emit self->replyChanged();
+                      sent = self->_send(text, false, reply);
+                  }
+                  onOutcome(sent, self, [settle](std::optional<bool> handed, const std::exception_ptr&) {
+                      settle(handed.value_or(false));
+                  });
+              });
     return answer->future();
 }
 
@@ -291,10 +275,10 @@ QFuture<bool> ConversationController::_sendToServices(const QString& text) {
     setReply(std::nullopt);
     QPointer<ConversationController> self(this);
     try {
-        whenDone(_ports.sendToChannel(quint32(*services->index), services->key, text, false, std::nullopt), this,
-                 [self](const QFuture<void>&, std::exception_ptr failure) {
-                     if (failure && self) self->_error(errorText(failure));
-                 });
+        onOutcome(_ports.sendToChannel(quint32(*services->index), services->key, text, false, std::nullopt), this,
+                  [self](const std::exception_ptr& failure) {
+                      if (failure && self) self->_error(errorText(failure));
+                  });
     } catch (...) {
         _error(errorText(std::current_exception()));
         return QtFuture::makeReadyFuture(false);
@@ -322,7 +306,7 @@ QFuture<bool> ConversationController::_send(const QString& text, bool emoji, std
         return QtFuture::makeReadyFuture(false);
     }
     QPointer<ConversationController> self(this);
-    whenDone(started, this, [self](const QFuture<void>&, std::exception_ptr failure) {
+    onOutcome(started, this, [self](const std::exception_ptr& failure) {
         if (failure && self) self->_error(errorText(failure));
     });
     return QtFuture::makeReadyFuture(true);
@@ -351,7 +335,7 @@ void ConversationController::loadMore(int rows) {
         // scroll step near its end) would take the old row count for the end of the history.
         _raising = true;
         QPointer<ConversationController> self(this);
-        whenDone(_ports.setFeedLimit(_chatId, limit + 100), this, [self](const QFuture<void>&, std::exception_ptr) {
+        onOutcome(_ports.setFeedLimit(_chatId, limit + 100), this, [self](const std::exception_ptr&) {
             if (self) self->_raising = false;
         });
         return;
@@ -361,47 +345,49 @@ void ConversationController::loadMore(int rows) {
     emit loadingChanged();
     QPointer<ConversationController> self(this);
     const QString chatId = _chatId;
-    whenDone(_ports.fetchMirrorPage(), this, [self, chatId](const QFuture<int>& future, std::exception_ptr failure) {
-        if (!self) return;
-        if (failure) {
-            emit self->toast(QStringLiteral("История не загружена: ") + errorText(failure), 2);
-        } else if (future.resultCount() > 0 && future.result() == 0) {
-            if (self->_chatId == chatId) self->_mirrorExhausted = true;
-        } else if (self->_ports.setFeedLimit && self->_ports.feedLimit) {
-            self->_ports.setFeedLimit(chatId, self->_ports.feedLimit(chatId) + 100);
-        }
-        self->_loading = false;
-        emit self->loadingChanged();
-    });
+    onOutcome(_ports.fetchMirrorPage(), this,
+              [self, chatId](std::optional<int> fetched, const std::exception_ptr& failure) {
+                  if (!self) return;
+                  if (failure) {
+                      emit self->toast(QStringLiteral("История не загружена: ") + errorText(failure), 2);
+                  } else if (fetched == 0) {
+                      if (self->_chatId == chatId) self->_mirrorExhausted = true;
+                  } else if (self->_ports.setFeedLimit && self->_ports.feedLimit) {
+                      self->_ports.setFeedLimit(chatId, self->_ports.feedLimit(chatId) + 100);
+                  }
+                  self->_loading = false;
+                  emit self->loadingChanged();
+              });
 }
 
 void ConversationController::seen(const QDateTime& candidate) {
     if (_chatId.isEmpty() || !candidate.isValid() || !_ports.storedMark || !_ports.setSetting) return;
     QPointer<ConversationController> self(this);
     const QString chatId = _chatId;
-    whenDone(_ports.storedMark(chatId), this,
-             [self, chatId, candidate](const QFuture<std::optional<QDateTime>>& future, std::exception_ptr failure) {
-                 if (!self || failure || future.resultCount() == 0) return;
-                 const std::optional<QDateTime> stored = future.result();
-                 const std::optional<QDateTime> next = advanceMark(stored, candidate);
-                 if (!next || next == stored) return;
-                 self->_ports.setSetting(readSettingKey(chatId), readMarkText(*next));
-             });
+    onOutcome(_ports.storedMark(chatId), this,
+              [self, chatId, candidate](std::optional<std::optional<QDateTime>> read, const std::exception_ptr&) {
+                  if (!self || !read) return;
+                  const std::optional<QDateTime> stored = *read;
+                  const std::optional<QDateTime> next = advanceMark(stored, candidate);
+                  if (!next || next == stored) return;
+                  self->_ports.setSetting(readSettingKey(chatId), readMarkText(*next));
+              });
 }
 
 void ConversationController::toggleFilterHere(bool filterOffHere) {
     if (_chatId.isEmpty() || !_ports.getSetting || !_ports.setSetting) return;
     QPointer<ConversationController> self(this);
     const QString chatId = _chatId;
-    whenDone(
-        _ports.getSetting(kFilterOffChats), this,
-        [self, chatId, filterOffHere](const QFuture<std::optional<QString>>& future, std::exception_ptr failure) {
-            if (!self || failure) return;
-            QStringList chats = decodeStringList(future.resultCount() > 0 ? future.result() : std::nullopt);
+    // A read that failed or was interrupted writes nothing: the other chats' choices stay.
+    onOutcome(
+        _ports.getSetting(SettingKeys::messagesFilterOffChats), this,
+        [self, chatId, filterOffHere](std::optional<std::optional<QString>> stored, const std::exception_ptr&) {
+            if (!self || !stored) return;
+            QStringList chats = decodeStringList(*stored);
             chats.removeAll(chatId);
             if (!filterOffHere) chats.append(chatId);
             self->_ports.setSetting(
-                kFilterOffChats,
+                SettingKeys::messagesFilterOffChats,
                 QString::fromUtf8(QJsonDocument(QJsonArray::fromStringList(chats)).toJson(QJsonDocument::Compact)));
         });
 }

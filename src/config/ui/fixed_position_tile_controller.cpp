@@ -4,7 +4,7 @@
 #include "config/failure_text.h"
 #include "config/position_section.h"
 #include "config/ui/config_ui.h"
-#include "config/ui/future_outcome.h"
+#include "core/async/future_outcome.h"
 #include "mesh/position_fix.h"
 #include "mesh/position_service.h"
 #include "mesh/position_sharer.h"

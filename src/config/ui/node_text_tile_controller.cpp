@@ -4,7 +4,7 @@
 #include "config/failure_text.h"
 #include "config/node_text.h"
 #include "config/ui/config_ui.h"
-#include "config/ui/future_outcome.h"
+#include "core/async/future_outcome.h"
 #include "settings/radio_config.h"
 #include "store/live_sources.h"
 

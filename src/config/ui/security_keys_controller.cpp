@@ -7,7 +7,7 @@
 #include "config/security_key.h"
 #include "config/settings_form.h"
 #include "config/ui/config_ui.h"
-#include "config/ui/future_outcome.h"
+#include "core/async/future_outcome.h"
 #include "settings/radio_config.h"
 #include "store/live_sources.h"
 

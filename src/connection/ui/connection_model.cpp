@@ -3,15 +3,16 @@
 #include "app/provider_container.h"
 #include "app/recent_connections_model.h"
 #include "connection/ui/connection_texts.h"
+#include "core/async/future_outcome.h"
 #include "core/proto/node_id.h"
 #include "core/radio/radio_session.h"
-#include "core/transport/future_helpers.h"
 #include "core/transport/radio_target.h"
 #include "core/transport/serial_ports.h"
 #include "nodes/node_providers.h"
 #include "nodes/radio_stats_value.h"
 #include "settings/setting_values.h"
 #include "store/app_database.h"
+#include "store/app_settings.h"
 
 namespace {
 
@@ -203,9 +204,7 @@ void ConnectionModel::_applyRecent() {
 bool ConnectionModel::autoConnect() const { return !_providers || _providers->settingValues().autoConnect(); }
 
 void ConnectionModel::setAutoConnect(bool on) {
-    if (_providers)
-        _providers->settingValues().save(QStringLiteral("connection.autoConnect"),
-                                         on ? QStringLiteral("true") : QStringLiteral("false"));
+    if (_providers) _providers->appSettings().setConnectionAutoConnect(on);
 }
 
 void ConnectionModel::connectRecent(int row) { _connectEndpoint(_recent.at(row)); }

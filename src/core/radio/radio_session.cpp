@@ -3,10 +3,10 @@
 #include <exception>
 #include <variant>
 
+#include "core/async/future_outcome.h"
 #include "core/proto/wire.h"
 #include "core/radio/frame_description.h"
 #include "core/radio/journal_redaction.h"
-#include "core/transport/future_helpers.h"
 #include "core/transport/link_error.h"
 
 namespace {

@@ -4,7 +4,7 @@
 
 #include <exception>
 
-#include "core/transport/future_helpers.h"
+#include "core/async/future_outcome.h"
 #include "core/transport/link_error.h"
 
 namespace {

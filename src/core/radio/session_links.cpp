@@ -1,7 +1,7 @@
 #include "core/radio/session_links.h"
 
+#include "core/async/future_outcome.h"
 #include "core/radio/radio_session.h"
-#include "core/transport/future_helpers.h"
 
 #include <QPointer>
 

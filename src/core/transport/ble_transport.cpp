@@ -1,6 +1,6 @@
 #include "core/transport/ble_transport.h"
 
-#include "core/transport/future_helpers.h"
+#include "core/async/future_outcome.h"
 
 #include <QTimer>
 

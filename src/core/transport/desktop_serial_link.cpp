@@ -1,6 +1,6 @@
 #include "core/transport/desktop_serial_link.h"
 
-#include "core/transport/future_helpers.h"
+#include "core/async/future_outcome.h"
 #include "core/transport/serial_library.h"
 
 #include <QTimer>

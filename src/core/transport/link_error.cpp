@@ -2,3 +2,16 @@
 
 LinkError::LinkError(const QString& message, Kind kind, int status)
     : _message(message), _kind(kind), _status(status), _what(message.toUtf8()) {}
+
+std::optional<LinkError> linkErrorOf(const std::exception_ptr& failure) {
+    if (!failure) return std::nullopt;
+    try {
+        std::rethrow_exception(failure);
+    } catch (const LinkError& error) {
+        return error;
+    } catch (const std::exception& error) {
+        return LinkError(QString::fromUtf8(error.what()));
+    } catch (...) {
+        return LinkError(QStringLiteral("неизвестная ошибка"));
+    }
+}

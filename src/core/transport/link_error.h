@@ -1,8 +1,13 @@
 #pragma once
 
+#include "core/async/future_outcome.h"
+
 #include <QByteArray>
 #include <QException>
 #include <QString>
+
+#include <exception>
+#include <optional>
 
 // The error with which an operation of a radio link fails. It travels through QFuture
 // (QPromise::setException) and keeps its type there. `timeout` marks a limit that passed,
@@ -33,3 +38,12 @@ private:
     int _status = 0;
     QByteArray _what;
 };
+
+// The failure of a finished future as a LinkError (see failureOf): its own LinkError, another
+// exception's text, "операция прервана" when it ended without its value; nothing on success.
+std::optional<LinkError> linkErrorOf(const std::exception_ptr& failure);
+
+template <typename T>
+std::optional<LinkError> futureError(QFuture<T> future) {
+    return linkErrorOf(failureOf(future));
+}

@@ -1,6 +1,6 @@
 #include "core/transport/mdns_browser.h"
 
-#include "core/transport/future_helpers.h"
+#include "core/async/future_outcome.h"
 
 #include <QNetworkDatagram>
 #include <QNetworkInterface>

@@ -1,6 +1,6 @@
 #include "core/transport/net_discovery.h"
 
-#include "core/transport/future_helpers.h"
+#include "core/async/future_outcome.h"
 #include "core/transport/mdns_browser.h"
 
 const QString NetDiscovery::serviceType = QStringLiteral("_durazodaze._tcp");

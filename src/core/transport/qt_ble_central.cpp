@@ -1,6 +1,6 @@
 #include "core/transport/qt_ble_central.h"
 
-#include "core/transport/future_helpers.h"
+#include "core/async/future_outcome.h"
 
 #include <QBluetoothDeviceDiscoveryAgent>
 #include <QBluetoothLocalDevice>

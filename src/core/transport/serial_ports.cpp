@@ -1,6 +1,6 @@
 #include "core/transport/serial_ports.h"
 
-#include "core/transport/future_helpers.h"
+#include "core/async/future_outcome.h"
 #include "core/transport/serial_library.h"
 
 #include <memory>

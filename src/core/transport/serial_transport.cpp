@@ -1,7 +1,7 @@
 #include "core/transport/serial_transport.h"
 
+#include "core/async/future_outcome.h"
 #include "core/transport/desktop_serial_link.h"
-#include "core/transport/future_helpers.h"
 
 SerialTransport::SerialTransport(const SerialPortInfo& port, LinkFactory linkFactory, QObject* parent)
     : Transport(parent), _port(port), _linkFactory(std::move(linkFactory)) {

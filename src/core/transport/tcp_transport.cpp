@@ -1,6 +1,6 @@
 #include "core/transport/tcp_transport.h"
 
-#include "core/transport/future_helpers.h"
+#include "core/async/future_outcome.h"
 
 #include <QTcpSocket>
 #include <QTimer>

@@ -8,6 +8,7 @@
 #include "nodes/node_providers.h"
 #include "nodes/node_settings.h"
 #include "store/app_database.h"
+#include "store/tables/setting_keys.h"
 
 #include <cmath>
 
@@ -351,13 +352,11 @@ void MapPageModel::_writeSetting(const QString& key, const QString& value) {
 }
 
 void MapPageModel::chooseStyle(const QString& name) {
-    _writeSetting(QStringLiteral("map.style"), mapStyleName(parseMapStyle(name)));
+    _writeSetting(SettingKeys::mapStyle, mapStyleName(parseMapStyle(name)));
 }
 
-void MapPageModel::toggleCluster() {
-    _writeSetting(QStringLiteral("map.cluster"), _cluster ? QStringLiteral("false") : QStringLiteral("true"));
-}
+void MapPageModel::toggleCluster() { _writeSetting(SettingKeys::mapCluster, settingrule::Flag::text(!_cluster)); }
 
 void MapPageModel::toggleCorrection() {
-    _writeSetting(QStringLiteral("map.correction"), _correction ? QStringLiteral("false") : QStringLiteral("true"));
+    _writeSetting(SettingKeys::mapCorrection, settingrule::Flag::text(!_correction));
 }

@@ -2,6 +2,7 @@
 
 #include "app/provider_container.h"
 #include "chat/chat_providers.h"
+#include "core/async/future_outcome.h"
 #include "map/map_providers.h"
 #include "mesh/node_action_error.h"
 #include "mesh/node_actions.h"
@@ -12,29 +13,25 @@
 #include "store/live_settings.h"
 #include "store/tables/app_setting_keys.h"
 
-#include <QFutureWatcher>
 #include <QPointer>
 
 namespace {
 
-// Waits for a command's future and hands its outcome to `done` on the UI thread.
+// Hands a command's outcome to `done` on the UI thread: whether the radio confirmed it, or the
+// failure's text ("операция прервана" when the command was dropped without an outcome).
 template <class T>
 void whenDone(QObject* context, QFuture<T> future, std::function<bool(const T&)> confirmed,
               std::function<void(const NodeActionsController::Outcome&)> done) {
-    auto* watcher = new QFutureWatcher<T>(context);
-    QObject::connect(watcher, &QFutureWatcher<T>::finished, context, [watcher, confirmed, done] {
-        NodeActionsController::Outcome outcome;
-        try {
-            outcome.confirmed = confirmed(watcher->future().result());
-        } catch (const NodeActionError& error) {
-            outcome.failure = error.text();
-        } catch (const std::exception& error) {
-            outcome.failure = QString::fromUtf8(error.what());
-        }
-        watcher->deleteLater();
-        done(outcome);
-    });
-    watcher->setFuture(future);
+    onOutcome(future, context,
+              [confirmed = std::move(confirmed), done = std::move(done)](std::optional<T> value,
+                                                                         const std::exception_ptr& failure) {
+                  NodeActionsController::Outcome outcome;
+                  if (value)
+                      outcome.confirmed = confirmed(*value);
+                  else
+                      outcome.failure = failureMessage(failure);
+                  done(outcome);
+              });
 }
 
 bool acked(const DeliveryResult& result) { return result.status() == DeliveryStatus::acked; }

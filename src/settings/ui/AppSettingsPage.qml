@@ -25,8 +25,8 @@ SettingsPageFrame {
             objectName: "closeToTray"
             title: "Сворачивать в трей при закрытии"
             subtitle: "Связь с нодой и уведомления продолжают работать. Выключено — крестик закрывает приложение."
-            checked: vm.closeToTray
-            onToggled: function(on) { vm.setFlag("app.closeToTray", on) }
+            checked: vm.settings.appCloseToTray
+            onToggled: function(on) { vm.settings.appCloseToTray = on }
         }
     }
 
@@ -40,38 +40,38 @@ SettingsPageFrame {
             SwitchRow {
                 objectName: "notifyDirect"
                 title: "Личные сообщения"
-                checked: vm.notifyDirect
-                onToggled: function(on) { vm.setFlag("notify.direct", on) }
+                checked: vm.settings.notifyDirect
+                onToggled: function(on) { vm.settings.notifyDirect = on; vm.notificationSwitched(on) }
             }
             RowDivider {}
             SwitchRow {
                 objectName: "notifyReply"
                 title: "Ответы на мои сообщения"
-                checked: vm.notifyReply
-                onToggled: function(on) { vm.setFlag("notify.reply", on) }
+                checked: vm.settings.notifyReply
+                onToggled: function(on) { vm.settings.notifyReply = on; vm.notificationSwitched(on) }
             }
             RowDivider {}
             SwitchRow {
                 objectName: "notifyReaction"
                 title: "Реакции на мои сообщения"
-                checked: vm.notifyReaction
-                onToggled: function(on) { vm.setFlag("notify.reaction", on) }
+                checked: vm.settings.notifyReaction
+                onToggled: function(on) { vm.settings.notifyReaction = on; vm.notificationSwitched(on) }
             }
             RowDivider {}
             SwitchRow {
                 objectName: "notifyMention"
                 title: "Упоминания моей ноды"
                 subtitle: vm.mentionSubtitle
-                checked: vm.notifyMention
-                onToggled: function(on) { vm.setFlag("notify.mention", on) }
+                checked: vm.settings.notifyMention
+                onToggled: function(on) { vm.settings.notifyMention = on; vm.notificationSwitched(on) }
             }
             RowDivider {}
             SwitchRow {
                 objectName: "notifyTraceroute"
                 title: "Трассировка маршрута"
                 subtitle: "Пришёл ответ на трассировку"
-                checked: vm.notifyTraceroute
-                onToggled: function(on) { vm.setFlag("notify.traceroute", on) }
+                checked: vm.settings.notifyTraceroute
+                onToggled: function(on) { vm.settings.notifyTraceroute = on; vm.notificationSwitched(on) }
             }
         }
     }
@@ -86,16 +86,16 @@ SettingsPageFrame {
                 objectName: "showImages"
                 title: "Показывать картинки"
                 subtitle: vm.showImagesSubtitle
-                checked: vm.showImages
-                onToggled: function(on) { vm.setFlag("chat.showImages", on) }
+                checked: vm.settings.chatShowImages
+                onToggled: function(on) { vm.settings.chatShowImages = on }
             }
             RowDivider {}
             SwitchRow {
                 objectName: "showIgnored"
                 title: "Показывать скрытые сообщения"
                 subtitle: "Сообщения игнорируемых нод — свёрнутыми, раскрываются нажатием. Выключено — их не видно совсем"
-                checked: vm.showIgnored
-                onToggled: function(on) { vm.setFlag("messages.showIgnored", on) }
+                checked: vm.settings.messagesShowIgnored
+                onToggled: function(on) { vm.settings.messagesShowIgnored = on }
             }
         }
     }
@@ -110,8 +110,8 @@ SettingsPageFrame {
                 objectName: "mapRotate"
                 title: "Вращение карты"
                 subtitle: "Поворот двумя пальцами. Выключено — север всегда сверху."
-                checked: vm.mapRotate
-                onToggled: function(on) { vm.setFlag("map.rotate", on) }
+                checked: vm.settings.mapRotate
+                onToggled: function(on) { vm.settings.mapRotate = on }
             }
             RowDivider {}
             TileCacheRow { objectName: "tileCache"; vm: vm }

@@ -17,8 +17,8 @@ SectionCard {
             objectName: "areaEnabled"
             title: "Скрывать ноды дальше радиуса"
             subtitle: "В списке и на карте. Ноды без координат и своя нода не скрываются."
-            checked: card.vm.areaEnabled
-            onToggled: function(on) { card.vm.setFlag("nodes.area.enabled", on) }
+            checked: card.vm.settings.nodesAreaEnabled
+            onToggled: function(on) { card.vm.settings.nodesAreaEnabled = on }
         }
         RowDivider {}
         MeshTile {

@@ -19,13 +19,13 @@ SectionCard {
             objectName: "positionShare"
             title: "Передавать позицию своей ноде"
             subtitle: "Для нод без GPS: координаты телефона уходят только своей ноде, в сеть их рассылает прошивка по своим настройкам. Работает, пока приложение открыто и подключено."
-            checked: card.vm.positionShare
-            onToggled: function(on) { card.vm.setFlag("position.share", on) }
+            checked: card.vm.settings.positionShare
+            onToggled: function(on) { card.vm.settings.positionShare = on }
         }
-        RowDivider { visible: card.vm.positionShare }
+        RowDivider { visible: card.vm.settings.positionShare }
         Flow {
             objectName: "intervalChips"
-            visible: card.vm.positionShare
+            visible: card.vm.settings.positionShare
             x: 16
             width: card.width - 32
             topPadding: 12
@@ -50,10 +50,10 @@ SectionCard {
                 }
             }
         }
-        RowDivider { visible: card.vm.positionShare }
+        RowDivider { visible: card.vm.settings.positionShare }
         MeshTile {
             objectName: "shareStatus"
-            visible: card.vm.positionShare
+            visible: card.vm.settings.positionShare
             title: "Состояние"
             subtitle: card.vm.shareStatus
         }

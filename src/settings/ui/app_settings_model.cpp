@@ -11,7 +11,7 @@
 #include "settings/setting_values.h"
 #include "settings/ui/image_hosts.h"
 #include "settings/ui/settings_ui.h"
-#include "store/live_settings.h"
+#include "store/app_settings.h"
 
 #include <QColor>
 #include <QPointer>
@@ -28,23 +28,13 @@ std::function<void()>& permissionRequest() {
 }
 
 AppSettingsModel::Hooks installedHooks() {
-    QPointer<ProviderContainer> providers = SettingsUi::providers();
     AppSettingsModel::Hooks hooks;
-    hooks.save = [providers](const QString& key, const QString& value) {
-        if (providers) providers->settingValues().save(key, value);
-    };
     hooks.requestPermission = [] {
         if (permissionRequest()) permissionRequest()();
     };
     hooks.measureCache = [] { return tileCacheSize(TileService::shared().cacheRoot()); };
     hooks.clearCache = [] { TileService::shared().clearCache(); };
     return hooks;
-}
-
-const QSet<QString>& notifyKeys() {
-    static const QSet<QString> keys{"notify.direct", "notify.reply", "notify.reaction", "notify.mention",
-                                    "notify.traceroute"};
-    return keys;
 }
 
 }  // namespace
@@ -91,30 +81,28 @@ AppSettingsModel::AppSettingsModel(QObject* parent)
 AppSettingsModel::AppSettingsModel(ProviderContainer* providers, Hooks hooks, QObject* parent)
     : QObject(parent), _providers(providers), _hooks(std::move(hooks)) {
     if (!_providers) return;
-    connect(&_providers->liveSettings(), &LiveSettings::changed, this, &AppSettingsModel::settingsChanged);
-    connect(&_providers->liveSettings(), &LiveSettings::readyChanged, this, &AppSettingsModel::settingsChanged);
+    _settings = &_providers->appSettings();
+    for (auto changed : {&AppSettings::appThemeChanged, &AppSettings::appAccentChanged,
+                         &AppSettings::appMentionColorChanged, &AppSettings::nodesAreaRadiusKmChanged,
+                         &AppSettings::nodesAreaCenterChanged, &AppSettings::positionIntervalMinChanged})
+        connect(_settings, changed, this, &AppSettingsModel::settingsChanged);
     connect(_providers->radioConfigProvider().ownNode(), &OwnNode::changed, this, &AppSettingsModel::ownNodeChanged);
     PositionSharing& sharing = _providers->positionServiceProvider();
     connect(&sharing, &PositionSharing::statusChanged, this, &AppSettingsModel::shareStatusChanged);
     connect(&sharing, &PositionSharing::serviceChanged, this, &AppSettingsModel::shareStatusChanged);
 }
 
-std::optional<QString> AppSettingsModel::value(const char* key) const {
-    if (!_providers) return std::nullopt;
-    return _providers->liveSettings().value(QString::fromLatin1(key));
+QString AppSettingsModel::theme() const {
+    return appThemeName(parseAppTheme(_settings ? std::optional(_settings->appTheme()) : std::nullopt));
 }
 
-bool AppSettingsModel::flag(const char* key, bool defaultOn) const {
-    const std::optional<QString> text = value(key);
-    return defaultOn ? text != QLatin1String("false") : text == QLatin1String("true");
+QString AppSettingsModel::accent() const {
+    return parseAccent(_settings ? std::optional(_settings->appAccent()) : std::nullopt).key;
 }
-
-QString AppSettingsModel::theme() const { return appThemeName(parseAppTheme(value("app.theme"))); }
-
-QString AppSettingsModel::accent() const { return parseAccent(value("app.accent")).key; }
 
 QString AppSettingsModel::mentionColor() const {
-    const std::optional<Accent> mention = parseMentionColor(value("app.mentionColor"));
+    const std::optional<Accent> mention =
+        parseMentionColor(_settings ? std::optional(_settings->appMentionColor()) : std::nullopt);
     return mention ? mention->key : QStringLiteral("off");
 }
 
@@ -133,19 +121,19 @@ QString AppSettingsModel::showImagesSubtitle() {
 }
 
 QString AppSettingsModel::radiusText() const {
-    bool ok = false;
-    const std::optional<QString> text = value("nodes.area.radiusKm");
-    const double radius = text ? text->trimmed().toDouble(&ok) : 0;
-    if (!ok || !std::isfinite(radius) || radius <= 0) return QStringLiteral("100");
+    const double radius = _settings ? _settings->nodesAreaRadiusKm() : double(SettingDefaults::nodesAreaRadiusKm);
     return QString::number(std::llround(radius));
 }
 
 QString AppSettingsModel::centreText() const {
-    const std::optional<GeoPoint> centre = parseLatLon(value("nodes.area.center"));
+    const std::optional<GeoPoint> centre =
+        _settings ? parseLatLon(_settings->nodesAreaCenter()) : std::optional<GeoPoint>();
     return centre ? formatLatLon(*centre) : QStringLiteral("не задан — фильтр не работает");
 }
 
-int AppSettingsModel::intervalMin() const { return SettingValues::parseIntervalMin(value("position.intervalMin")); }
+int AppSettingsModel::intervalMin() const {
+    return _settings ? _settings->positionIntervalMin() : SettingDefaults::positionIntervalMin;
+}
 
 QString AppSettingsModel::shareStatus() const {
     return _providers ? _providers->positionServiceProvider().statusText() : QStringLiteral("Ждём подключения к ноде");
@@ -157,33 +145,32 @@ QString AppSettingsModel::cacheSubtitle() const {
            formatBytes(tileCacheLimitBytes) + QStringLiteral(".");
 }
 
-void AppSettingsModel::_save(const QString& key, const QString& value) {
-    if (_hooks.save) _hooks.save(key, value);
-}
-
 void AppSettingsModel::setTheme(int index) {
-    if (index >= 0 && index < themeNames().size()) _save(QStringLiteral("app.theme"), themeNames().at(index));
+    if (_settings && index >= 0 && index < themeNames().size()) _settings->setAppTheme(themeNames().at(index));
 }
 
-void AppSettingsModel::setAccent(const QString& key) { _save(QStringLiteral("app.accent"), key); }
+void AppSettingsModel::setAccent(const QString& key) {
+    if (_settings) _settings->setAppAccent(key);
+}
 
-void AppSettingsModel::setMentionColor(const QString& key) { _save(QStringLiteral("app.mentionColor"), key); }
+void AppSettingsModel::setMentionColor(const QString& key) {
+    if (_settings) _settings->setAppMentionColor(key);
+}
 
-void AppSettingsModel::setFlag(const QString& key, bool on) {
-    _save(key, on ? QStringLiteral("true") : QStringLiteral("false"));
-    if (on && notifyKeys().contains(key) && _hooks.requestPermission) _hooks.requestPermission();
+void AppSettingsModel::notificationSwitched(bool on) {
+    if (on && _hooks.requestPermission) _hooks.requestPermission();
 }
 
 bool AppSettingsModel::submitRadius(const QString& text) {
     bool ok = false;
     const qlonglong radius = text.trimmed().toLongLong(&ok);
-    if (!ok || radius <= 0) return false;
-    _save(QStringLiteral("nodes.area.radiusKm"), QString::number(radius));
+    if (!ok || radius <= 0 || !_settings) return false;
+    _settings->setNodesAreaRadiusKm(double(radius));
     return true;
 }
 
 void AppSettingsModel::setInterval(int minutes) {
-    _save(QStringLiteral("position.intervalMin"), QString::number(minutes));
+    if (_settings) _settings->setPositionIntervalMin(minutes);
 }
 
 void AppSettingsModel::measureCache() {

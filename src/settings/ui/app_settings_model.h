@@ -1,5 +1,7 @@
 #pragma once
 
+#include "store/app_settings.h"
+
 #include <QtQml/qqmlregistration.h>
 #include <QAbstractListModel>
 #include <QObject>
@@ -25,7 +27,8 @@ public:
 };
 
 // The application settings page: every control writes its setting at once and shows the value
-// read back from the settings, so the page follows changes made elsewhere.
+// read back from the settings, so the page follows changes made elsewhere. The switches bind
+// to the typed settings directly; this model adds the choices, texts and actions around them.
 class AppSettingsModel : public QObject {
     Q_OBJECT
     QML_ELEMENT
@@ -35,21 +38,12 @@ class AppSettingsModel : public QObject {
     // The mention colour's accent key; "off" when mentions are not highlighted.
     Q_PROPERTY(QString mentionColor READ mentionColor NOTIFY settingsChanged)
     Q_PROPERTY(AccentListModel* accents READ accents CONSTANT)
-    Q_PROPERTY(bool closeToTray READ closeToTray NOTIFY settingsChanged)
-    Q_PROPERTY(bool notifyDirect READ notifyDirect NOTIFY settingsChanged)
-    Q_PROPERTY(bool notifyReply READ notifyReply NOTIFY settingsChanged)
-    Q_PROPERTY(bool notifyReaction READ notifyReaction NOTIFY settingsChanged)
-    Q_PROPERTY(bool notifyMention READ notifyMention NOTIFY settingsChanged)
-    Q_PROPERTY(bool notifyTraceroute READ notifyTraceroute NOTIFY settingsChanged)
+    // The switches bind to the settings' own properties (settings.notifyDirect, ...).
+    Q_PROPERTY(AppSettings* settings READ settings CONSTANT)
     Q_PROPERTY(QString mentionSubtitle READ mentionSubtitle NOTIFY ownNodeChanged)
-    Q_PROPERTY(bool showImages READ showImages NOTIFY settingsChanged)
     Q_PROPERTY(QString showImagesSubtitle READ showImagesSubtitle CONSTANT)
-    Q_PROPERTY(bool showIgnored READ showIgnored NOTIFY settingsChanged)
-    Q_PROPERTY(bool mapRotate READ mapRotate NOTIFY settingsChanged)
-    Q_PROPERTY(bool areaEnabled READ areaEnabled NOTIFY settingsChanged)
     Q_PROPERTY(QString radiusText READ radiusText NOTIFY settingsChanged)
     Q_PROPERTY(QString centreText READ centreText NOTIFY settingsChanged)
-    Q_PROPERTY(bool positionShare READ positionShare NOTIFY settingsChanged)
     Q_PROPERTY(int intervalMin READ intervalMin NOTIFY settingsChanged)
     Q_PROPERTY(QString shareStatus READ shareStatus NOTIFY shareStatusChanged)
     Q_PROPERTY(QString cacheSubtitle READ cacheSubtitle NOTIFY cacheChanged)
@@ -64,8 +58,6 @@ public:
     Q_INVOKABLE static QList<int> intervals() { return {5, 15, 30, 60}; }
 
     struct Hooks {
-        // Writes one setting; not waited for.
-        std::function<void(const QString& key, const QString& value)> save;
         // Asks the desktop notifier for permission to show notifications.
         std::function<void()> requestPermission;
         // The tile cache folder, its size and its removal (the tile layers start over).
@@ -84,36 +76,23 @@ public:
     QString accent() const;
     QString mentionColor() const;
     AccentListModel* accents() { return &_accents; }
-    bool closeToTray() const { return flag("app.closeToTray", true); }
-    bool notifyDirect() const { return flag("notify.direct", true); }
-    bool notifyReply() const { return flag("notify.reply", true); }
-    bool notifyReaction() const { return flag("notify.reaction", true); }
-    bool notifyMention() const { return flag("notify.mention", true); }
-    bool notifyTraceroute() const { return flag("notify.traceroute", true); }
+    // The application settings; none without a provider container.
+    AppSettings* settings() const { return _settings; }
     QString mentionSubtitle() const;
-    bool showImages() const { return flag("chat.showImages", true); }
     static QString showImagesSubtitle();
-    bool showIgnored() const { return flag("messages.showIgnored", false); }
-    bool mapRotate() const { return flag("map.rotate", false); }
-    bool areaEnabled() const { return flag("nodes.area.enabled", false); }
     QString radiusText() const;
     QString centreText() const;
-    bool positionShare() const { return flag("position.share", false); }
     int intervalMin() const;
     QString shareStatus() const;
     QString cacheSubtitle() const;
     bool canClearCache() const { return _cacheBytes && *_cacheBytes > 0; }
 
-    // A flag read by its rule: with default on, on unless "false"; with default off, on only
-    // when "true".
-    bool flag(const char* key, bool defaultOn) const;
-
     Q_INVOKABLE void setTheme(int index);
     Q_INVOKABLE void setAccent(const QString& key);
     // An accent key, or "off" for no highlight.
     Q_INVOKABLE void setMentionColor(const QString& key);
-    // Writes a switch; a notification switch turned on then asks for permission.
-    Q_INVOKABLE void setFlag(const QString& key, bool on);
+    // A notification switch was turned by the user: turned on, it asks for permission.
+    Q_INVOKABLE void notificationSwitched(bool on);
     // The radius field's Enter: only a whole number above 0 is written. Returns whether it was.
     Q_INVOKABLE bool submitRadius(const QString& text);
     Q_INVOKABLE void setInterval(int minutes);
@@ -129,10 +108,8 @@ signals:
     void cacheChanged();
 
 private:
-    std::optional<QString> value(const char* key) const;
-    void _save(const QString& key, const QString& value);
-
     QPointer<ProviderContainer> _providers;
+    QPointer<AppSettings> _settings;
     Hooks _hooks;
     AccentListModel _accents;
     std::optional<qint64> _cacheBytes;

@@ -8,6 +8,7 @@
 #include "settings/setting_values.h"
 #include "settings/ui/settings_ui.h"
 #include "store/live_settings.h"
+#include "store/tables/setting_keys.h"
 
 #include <cmath>
 
@@ -42,7 +43,7 @@ AreaPickerModel::AreaPickerModel(ProviderContainer* providers, QObject* parent)
     if (providers) _mapStyle = providers->mapProviders().mapStyleText();
     if (providers)
         connect(&providers->liveSettings(), &LiveSettings::changed, this, [this](const QSet<QString>& keys) {
-            if (!keys.contains(QStringLiteral("nodes.area.radiusKm"))) return;
+            if (!keys.contains(SettingKeys::nodesAreaRadiusKm)) return;
             emit radiusChanged();
             emit cardTextChanged();
             emit circlePathChanged();
@@ -50,7 +51,7 @@ AreaPickerModel::AreaPickerModel(ProviderContainer* providers, QObject* parent)
 }
 
 AreaPickerModel::AreaPickerModel(Sources sources, QObject* parent) : QObject(parent), _sources(std::move(sources)) {
-    _centre = initialCentre(_sources.setting(QStringLiteral("nodes.area.center")),
+    _centre = initialCentre(_sources.setting(SettingKeys::nodesAreaCenter),
                             _sources.ownPoint ? _sources.ownPoint() : std::nullopt);
 }
 
@@ -61,10 +62,8 @@ GeoPoint AreaPickerModel::initialCentre(const std::optional<QString>& stored, co
 }
 
 double AreaPickerModel::radiusKm() const {
-    bool ok = false;
-    const std::optional<QString> text = _sources.setting(QStringLiteral("nodes.area.radiusKm"));
-    const double radius = text ? text->trimmed().toDouble(&ok) : 0;
-    return ok && std::isfinite(radius) && radius > 0 ? radius : 100.0;
+    return settingrule::PositiveDecimal::read(_sources.setting(SettingKeys::nodesAreaRadiusKm),
+                                              SettingDefaults::nodesAreaRadiusKm);
 }
 
 QString AreaPickerModel::cardText() const {
@@ -105,5 +104,5 @@ QVariantList AreaPickerModel::circlePath() const {
 }
 
 void AreaPickerModel::accept() {
-    _sources.save(QStringLiteral("nodes.area.center"), formatLatLon(_centre)).then(this, [this] { emit done(); });
+    _sources.save(SettingKeys::nodesAreaCenter, formatLatLon(_centre)).then(this, [this] { emit done(); });
 }

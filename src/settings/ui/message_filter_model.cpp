@@ -6,6 +6,7 @@
 #include "chat/message_filter.h"
 #include "settings/setting_values.h"
 #include "settings/ui/settings_ui.h"
+#include "store/tables/setting_keys.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -38,9 +39,7 @@ bool MessageFilterModel::enabled() const { return _settings && _settings->messag
 
 QStringList MessageFilterModel::words() const { return _settings ? _settings->messageFilterWords() : QStringList{}; }
 
-void MessageFilterModel::setEnabled(bool on) {
-    _save(QStringLiteral("messages.filter.on"), on ? QStringLiteral("true") : QStringLiteral("false"));
-}
+void MessageFilterModel::setEnabled(bool on) { _save(SettingKeys::messagesFilterOn, settingrule::Flag::text(on)); }
 
 bool MessageFilterModel::add(const QString& text) {
     const QString word = text.trimmed();
@@ -51,13 +50,13 @@ bool MessageFilterModel::add(const QString& text) {
     }
     const QStringList before = words();
     const QStringList after = addFilterWord(before, word);
-    if (after != before) _save(QStringLiteral("messages.filter.words"), encodeWords(after));
+    if (after != before) _save(SettingKeys::messagesFilterWords, encodeWords(after));
     return true;
 }
 
 void MessageFilterModel::remove(const QString& word) {
     QStringList list = words();
-    if (list.removeAll(word) > 0) _save(QStringLiteral("messages.filter.words"), encodeWords(list));
+    if (list.removeAll(word) > 0) _save(SettingKeys::messagesFilterWords, encodeWords(list));
 }
 
 QString MessageFilterModel::encodeWords(const QStringList& words) {

@@ -1,5 +1,6 @@
 #include "store/node_dbs/node_db_store.h"
 
+#include "core/async/future_outcome.h"
 #include "core/proto/node_id.h"
 #include "store/app_database.h"
 #include "store/node_dbs/imported_db_file.h"
@@ -9,7 +10,6 @@
 #include "store/sql/private_file.h"
 #include "store/tables/app_settings_table.h"
 #include "store/tables/private_key_vault.h"
-#include "store/tables/ready_future.h"
 #include "store/tables/recent_connections_table.h"
 #include "store/tables/setting_keys.h"
 
@@ -202,7 +202,7 @@ QFuture<QList<NodeDbEntry>> NodeDbStore::list(quint32 activeNum, AppDatabase& ac
                   QFuture<QString> activeName =
                       kept.contains(activeNum)
                           ? active->run([activeNum](SqlConnection& c) { return nameOn(c, activeNum); })
-                          : readyfuture::value(QString());
+                          : readyFuture(QString());
                   return activeName
                       .then(this,
                             [this, activeNum, order, kept](const QString& nameOfActive) {
@@ -217,7 +217,7 @@ QFuture<QList<NodeDbEntry>> NodeDbStore::list(quint32 activeNum, AppDatabase& ac
                                     entry.num = nodeNum;
                                     entries.append(entry);
                                 }
-                                QFuture<void> saved = kept.size() < order.size() ? _save(kept) : readyfuture::done();
+                                QFuture<void> saved = kept.size() < order.size() ? _save(kept) : readyFuture();
                                 return saved.then([entries] { return entries; });
                             })
                       .unwrap();
@@ -253,10 +253,10 @@ QFuture<QByteArray> NodeDbStore::exportDb(quint32 nodeNum, quint32 activeNum, Ap
             copied = activeDb.runAlone([temp](SqlConnection& c) { c.exec(QStringLiteral("VACUUM INTO ?"), {temp}); });
         } else {
             _with(nodeNum, [temp](SqlConnection& c) { c.exec(QStringLiteral("VACUUM INTO ?"), {temp}); });
-            copied = readyfuture::done();
+            copied = readyFuture();
         }
     } catch (...) {
-        copied = readyfuture::failed<void>(std::current_exception());
+        copied = failedFuture<void>(std::current_exception());
     }
     return _readExport(copied);
 }
@@ -269,7 +269,7 @@ QFuture<QByteArray> NodeDbStore::exportApp() {
         _makeCopyTarget(temp);
         copied = _appDb.runAlone([temp](SqlConnection& c) { c.exec(QStringLiteral("VACUUM INTO ?"), {temp}); });
     } catch (...) {
-        copied = readyfuture::failed<void>(std::current_exception());
+        copied = failedFuture<void>(std::current_exception());
     }
     return _readExport(copied);
 }
@@ -282,7 +282,7 @@ QFuture<std::optional<quint32>> NodeDbStore::importDb(const QByteArray& bytes, s
     try {
         checkSqlite(bytes);
     } catch (...) {
-        return readyfuture::failed<Result>(std::current_exception());
+        return failedFuture<Result>(std::current_exception());
     }
     const QString temp = _importTemp();
     QFuture<void> written;
@@ -290,7 +290,7 @@ QFuture<std::optional<quint32>> NodeDbStore::importDb(const QByteArray& bytes, s
         deleteDbFiles(temp);
         written = _inBackground([temp, bytes] { _writeFile(temp, bytes); });
     } catch (...) {
-        written = readyfuture::failed<void>(std::current_exception());
+        written = failedFuture<void>(std::current_exception());
     }
 
     auto installed = written.then(this, [this, temp, activeNum, question]() {
@@ -301,8 +301,8 @@ QFuture<std::optional<quint32>> NodeDbStore::importDb(const QByteArray& bytes, s
                                     .then(this,
                                           [this, nodeNum, question](const QList<quint32>& order) {
                                               if (!order.contains(nodeNum) && !QFileInfo::exists(path(nodeNum)))
-                                                  return readyfuture::value(true);
-                                              if (!question) return readyfuture::value(false);
+                                                  return readyFuture(true);
+                                              if (!question) return readyFuture(false);
                                               return question(nodeNum).onCanceled(this, [] { return false; });
                                           })
                                     .unwrap();
@@ -311,7 +311,7 @@ QFuture<std::optional<quint32>> NodeDbStore::importDb(const QByteArray& bytes, s
                   [this, temp, nodeNum, activeNum](bool yes) -> QFuture<Result> {
                       if (!yes) {
                           deleteDbFiles(temp);
-                          return readyfuture::value(Result());
+                          return readyFuture(Result());
                       }
                       // Asked again: the radio of this database may have become active meanwhile.
                       if (nodeNum == activeNum()) throw NodeDbError::importOfOpenNode();
@@ -356,7 +356,7 @@ QFuture<int> NodeDbStore::importApp(const QByteArray& bytes) {
     try {
         checkSqlite(bytes);
     } catch (...) {
-        return readyfuture::failed<int>(std::current_exception());
+        return failedFuture<int>(std::current_exception());
     }
     const QString temp = _importTemp();
     QFuture<void> written;
@@ -364,7 +364,7 @@ QFuture<int> NodeDbStore::importApp(const QByteArray& bytes) {
         deleteDbFiles(temp);
         written = _inBackground([temp, bytes] { _writeFile(temp, bytes); });
     } catch (...) {
-        written = readyfuture::failed<void>(std::current_exception());
+        written = failedFuture<void>(std::current_exception());
     }
 
     AppDatabase* appDb = &_appDb;
@@ -412,12 +412,11 @@ QFuture<int> NodeDbStore::importApp(const QByteArray& bytes) {
 // ---- Delete ----------------------------------------------------------------------------------
 
 QFuture<void> NodeDbStore::deleteDb(quint32 nodeNum, quint32 activeNum) {
-    if (nodeNum == activeNum)
-        return readyfuture::failed<void>(std::make_exception_ptr(NodeDbError::deleteOfOpenNode()));
+    if (nodeNum == activeNum) return failedFuture<void>(std::make_exception_ptr(NodeDbError::deleteOfOpenNode()));
     try {
         deleteDbFiles(path(nodeNum));
     } catch (...) {
-        return readyfuture::failed<void>(std::current_exception());
+        return failedFuture<void>(std::current_exception());
     }
     _forgetKey(nodeNum);
     return _order()

@@ -1,8 +1,8 @@
 #include "store/tables/config_blobs_table.h"
 
+#include "core/async/future_outcome.h"
 #include "store/app_database.h"
 #include "store/tables/private_key_vault.h"
-#include "store/tables/ready_future.h"
 
 #include <QPointer>
 #include <QPromise>
@@ -28,7 +28,7 @@ QFuture<qint64> ConfigBlobsTable::_write(ConfigBlobsCompanion row, bool upsert) 
         if (row.key.hasValue() && row.key.value() == securityKey() && row.data.hasValue())
             row.data = _vault.stripForStorage(_entry, row.data.value());
     } catch (...) {
-        return readyfuture::failed<qint64>(std::current_exception());
+        return failedFuture<qint64>(std::current_exception());
     }
     return _db.run([row, conflict](SqlConnection& c) { return Table::insertOn(c, row, conflict); });
 }

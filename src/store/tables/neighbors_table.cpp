@@ -1,7 +1,7 @@
 #include "store/tables/neighbors_table.h"
 
+#include "core/async/future_outcome.h"
 #include "store/app_database.h"
-#include "store/tables/ready_future.h"
 
 namespace {
 
@@ -37,7 +37,7 @@ QFuture<void> NeighborsTable::replaceReport(qint64 nodeNum, const QList<Neighbor
     try {
         for (const NeighborsCompanion& row : rows) check(row, {});
     } catch (...) {
-        return readyfuture::failed<void>(std::current_exception());
+        return failedFuture<void>(std::current_exception());
     }
     return database().run([nodeNum, rows](SqlConnection& c) { replaceReportOn(c, nodeNum, rows); });
 }

@@ -1,7 +1,7 @@
 #include "store/tables/recent_connections_table.h"
 
+#include "core/async/future_outcome.h"
 #include "store/app_database.h"
-#include "store/tables/ready_future.h"
 
 QFuture<void> RecentConnectionsTable::touch(const QString& kind, const QString& address, const QString& name,
                                             std::optional<qint64> nodeNum, const QDateTime& lastUsed) {
@@ -11,7 +11,7 @@ QFuture<void> RecentConnectionsTable::touch(const QString& kind, const QString& 
     try {
         check(row, conflictOn());
     } catch (...) {
-        return readyfuture::failed<void>(std::current_exception());
+        return failedFuture<void>(std::current_exception());
     }
     return database().run([row](SqlConnection& c) { upsertOn(c, row); });
 }

@@ -1,8 +1,8 @@
 #pragma once
 
+#include "core/async/future_outcome.h"
 #include "store/app_database.h"
 #include "store/tables/invalid_data_error.h"
-#include "store/tables/ready_future.h"
 #include "store/tables/row_ops.h"
 #include "store/tables/sql_expr.h"
 #include "store/tables/sql_slot.h"

@@ -3,11 +3,11 @@
 // The members of StoreTable. Included by store_table.cpp, which instantiates them for every
 // table of the schema; a source that uses a table includes only its header.
 
+#include "core/async/future_outcome.h"
 #include "store/app_database.h"
 #include "store/sql/live_query.h"
 #include "store/sql/sql_connection.h"
 #include "store/tables/invalid_data_error.h"
-#include "store/tables/ready_future.h"
 #include "store/tables/row_ops.h"
 #include "store/tables/store_table.h"
 
@@ -117,7 +117,7 @@ QFuture<qint64> StoreTable<Row, Companion>::write(const Companion& row, const sq
     try {
         check(row, conflict);
     } catch (...) {
-        return readyfuture::failed<qint64>(std::current_exception());
+        return failedFuture<qint64>(std::current_exception());
     }
     // One statement: it needs no savepoint of its own in the group commit.
     return _db.runStatement([row, conflict](SqlConnection& c) { return writeOn(c, row, conflict); });
@@ -135,7 +135,7 @@ QFuture<qint64> StoreTable<Row, Companion>::insertSlots(const QList<SqlSlot>& ce
         sqlstatement::validateIntegrity(name(), Companion::slotShapes(), cells, true);
         checkUpdate(conflict);
     } catch (...) {
-        return readyfuture::failed<qint64>(std::current_exception());
+        return failedFuture<qint64>(std::current_exception());
     }
     return _db.run([cells, conflict](SqlConnection& c) { return insertSlotsOn(c, cells, conflict); });
 }
@@ -145,9 +145,9 @@ QFuture<int> StoreTable<Row, Companion>::update(const Companion& values, const S
     try {
         validate(values, false);
     } catch (...) {
-        return readyfuture::failed<int>(std::current_exception());
+        return failedFuture<int>(std::current_exception());
     }
-    if (!rowops::anyPresent(values)) return readyfuture::value(0);
+    if (!rowops::anyPresent(values)) return readyFuture(0);
     return _db.run([values, where](SqlConnection& c) { return updateOn(c, values, where); });
 }
 

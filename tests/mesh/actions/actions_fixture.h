@@ -2,6 +2,7 @@
 // and answers with the delivery status the test chose.
 #pragma once
 
+#include "core/async/future_outcome.h"
 #include "core/proto/messages.h"
 #include "core/radio/delivery_result.h"
 #include "fake_radio/manual_radio_clock.h"
@@ -9,7 +10,6 @@
 #include "store/sql/wait_for.h"
 #include "store/tables/nodes_table.h"
 #include "store/tables/qt_print.h"
-#include "store/tables/ready_future.h"
 #include "store/tables/traceroutes_table.h"
 #include "support/temp_dir.h"
 
@@ -37,13 +37,13 @@ struct ScriptedRadio {
         sent.append(packet);
         if (failure == Failure::throws) throw std::runtime_error("sender broke");
         if (failure == Failure::failedFuture)
-            return readyfuture::failed<DeliveryResult>(std::make_exception_ptr(std::runtime_error("link broke")));
+            return failedFuture<DeliveryResult>(std::make_exception_ptr(std::runtime_error("link broke")));
         DeliveryStatus next = status;
         if (!script.empty()) {
             next = script.front();
             script.pop_front();
         }
-        return readyfuture::value(DeliveryResult(next));
+        return readyFuture(DeliveryResult(next));
     }
 
     auto sender() {

@@ -1,4 +1,4 @@
-#include "core/transport/future_helpers.h"
+#include "core/async/future_outcome.h"
 #include "mesh/delivery.h"
 #include "mesh/message_bytes.h"
 #include "mesh/sender/sender_fixture.h"

@@ -7,6 +7,7 @@
 #include "settings/ui/message_filter_model.h"
 #include "settings/ui/update_banner_model.h"
 #include "settings_fixture.h"
+#include "store/app_settings.h"
 
 #include "chat/chat_providers.h"
 #include "chat/message_filter.h"
@@ -64,16 +65,18 @@ TEST_F(SettingsPagesTest, ApplicationPageShowsTheDefaultsOfAnEmptySettingsTable)
     EXPECT_EQ(page.themeIndex(), 0);
     EXPECT_EQ(page.accent(), "teal");
     EXPECT_EQ(page.mentionColor(), "green");
-    EXPECT_TRUE(page.closeToTray());
-    EXPECT_TRUE(page.notifyDirect() && page.notifyReply() && page.notifyReaction() && page.notifyMention() &&
-                page.notifyTraceroute());
-    EXPECT_TRUE(page.showImages());
-    EXPECT_FALSE(page.showIgnored());
-    EXPECT_FALSE(page.mapRotate());
-    EXPECT_FALSE(page.areaEnabled());
+    AppSettings* settings = page.settings();
+    ASSERT_NE(settings, nullptr);
+    EXPECT_TRUE(settings->appCloseToTray());
+    EXPECT_TRUE(settings->notifyDirect() && settings->notifyReply() && settings->notifyReaction() &&
+                settings->notifyMention() && settings->notifyTraceroute());
+    EXPECT_TRUE(settings->chatShowImages());
+    EXPECT_FALSE(settings->messagesShowIgnored());
+    EXPECT_FALSE(settings->mapRotate());
+    EXPECT_FALSE(settings->nodesAreaEnabled());
     EXPECT_EQ(page.radiusText(), "100");
     EXPECT_EQ(page.centreText(), "не задан — фильтр не работает");
-    EXPECT_FALSE(page.positionShare());
+    EXPECT_FALSE(settings->positionShare());
     EXPECT_EQ(page.intervalMin(), 15);
     EXPECT_EQ(page.mentionSubtitle(), "Короткое имя своей ноды в тексте канала");
     EXPECT_EQ(page.cacheSubtitle(), "Просмотренные тайлы, работают без сети. Занято … из 300,0 МБ.");
@@ -97,9 +100,9 @@ TEST_F(SettingsPagesTest, ApplicationPageReadsBackWhatIsStored) {
         {"nodes.area.radiusKm", "12.6", [&] { return page.radiusText(); }, "13"},
         {"nodes.area.center", "59.94, 30.31", [&] { return page.centreText(); }, "59.94000, 30.31000"},
         {"position.intervalMin", "10", [&] { return QString::number(page.intervalMin()); }, "10"},
-        {"app.closeToTray", "false", [&] { return QString::number(page.closeToTray()); }, "0"},
-        {"messages.showIgnored", "yes", [&] { return QString::number(page.showIgnored()); }, "0"},
-        {"map.rotate", "true", [&] { return QString::number(page.mapRotate()); }, "1"},
+        {"app.closeToTray", "false", [&] { return QString::number(page.settings()->appCloseToTray()); }, "0"},
+        {"messages.showIgnored", "yes", [&] { return QString::number(page.settings()->messagesShowIgnored()); }, "0"},
+        {"map.rotate", "true", [&] { return QString::number(page.settings()->mapRotate()); }, "1"},
     };
     for (const Case& c : cases) {
         store(c.key, c.value);
@@ -109,21 +112,22 @@ TEST_F(SettingsPagesTest, ApplicationPageReadsBackWhatIsStored) {
 }
 
 TEST_F(SettingsPagesTest, ApplicationPageWritesAndAsksForPermissionOnlyWhenTurnedOn) {
-    QList<Written> written;
     int permissions = 0;
     AppSettingsModel::Hooks hooks;
-    hooks.save = [&](const QString& key, const QString& value) { written.append({key, value}); };
     hooks.requestPermission = [&] { ++permissions; };
     AppSettingsModel page(providers.get(), hooks, nullptr);
+    AppSettings* settings = page.settings();
+    ASSERT_NE(settings, nullptr);
 
-    page.setFlag("notify.direct", false);
+    page.notificationSwitched(false);
     EXPECT_EQ(permissions, 0);
-    page.setFlag("notify.direct", true);
-    page.setFlag("notify.traceroute", true);
+    page.notificationSwitched(true);
+    page.notificationSwitched(true);
     EXPECT_EQ(permissions, 2) << "every switch turned on asks again";
-    page.setFlag("map.rotate", true);
-    EXPECT_EQ(permissions, 2);
 
+    // The switches write through the settings' properties, in the stored format.
+    settings->setNotifyTraceroute(false);
+    settings->setMapRotate(true);
     // The radius: only whole numbers above 0.
     for (const char* refused : {"", "0", "-5", "abc", "1.5"}) EXPECT_FALSE(page.submitRadius(refused)) << refused;
     EXPECT_TRUE(page.submitRadius(" 250 "));
@@ -131,14 +135,15 @@ TEST_F(SettingsPagesTest, ApplicationPageWritesAndAsksForPermissionOnlyWhenTurne
     page.setTheme(7);
     page.setMentionColor("off");
     page.setInterval(30);
-    EXPECT_EQ(written, (QList<Written>{{"notify.direct", "false"},
-                                       {"notify.direct", "true"},
-                                       {"notify.traceroute", "true"},
-                                       {"map.rotate", "true"},
-                                       {"nodes.area.radiusKm", "250"},
-                                       {"app.theme", "dark"},
-                                       {"app.mentionColor", "off"},
-                                       {"position.intervalMin", "30"}}));
+    const QList<Written> expected{{"notify.traceroute", "false"}, {"map.rotate", "true"},
+                                  {"nodes.area.radiusKm", "250"}, {"app.theme", "dark"},
+                                  {"app.mentionColor", "off"},    {"position.intervalMin", "30"}};
+    for (const Written& w : expected)
+        EXPECT_TRUE(waitUntil([&] { return setting(w.key) == w.value; }))
+            << w.key.toStdString() << " holds " << setting(w.key).value_or("<none>").toStdString();
+    EXPECT_EQ(page.themeIndex(), 2) << "a theme index out of range writes nothing";
+    EXPECT_EQ(page.radiusText(), "250");
+    EXPECT_EQ(page.intervalMin(), 30);
 }
 
 TEST_F(SettingsPagesTest, TileCacheRowMeasuresAndClears) {

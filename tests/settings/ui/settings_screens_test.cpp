@@ -306,4 +306,23 @@ TEST(SettingsScreens, TheUpdateCheckKeepsItsRowWhileItRuns) {
     click(window, black);
     QObject* appModel = appPage->findChild<QObject*>("appSettings");
     EXPECT_TRUE(waitFor([&] { return appModel->property("themeIndex").toInt() == 3; }));
+
+    // A switch shows a change that arrives from another writer, and the user's turn is stored.
+    QQuickItem* directRow = findItem(appPage, "notifyDirect");
+    ASSERT_NE(directRow, nullptr);
+    QQuickItem* direct = findItem(directRow, "switch");
+    ASSERT_NE(direct, nullptr);
+    EXPECT_TRUE(direct->property("checked").toBool());
+    appProviders()->settingValues().save("notify.direct", "false");
+    EXPECT_TRUE(waitFor([&] { return !direct->property("checked").toBool(); }));
+    QQuickItem* rotateRow = findItem(appPage, "mapRotate");
+    ASSERT_NE(rotateRow, nullptr);
+    QQuickItem* rotate = findItem(rotateRow, "switch");
+    ASSERT_NE(rotate, nullptr);
+    EXPECT_FALSE(rotate->property("checked").toBool());
+    click(window, rotate);
+    EXPECT_TRUE(waitFor([&] { return appProviders()->liveSettings().value("map.rotate") == "true"; }));
+    EXPECT_TRUE(rotate->property("checked").toBool());
+    appProviders()->settingValues().save("map.rotate", "false");
+    EXPECT_TRUE(waitFor([&] { return !rotate->property("checked").toBool(); })) << "the binding survives the click";
 }

@@ -1,7 +1,7 @@
 #include "core/transport/fakes/fake_ble_central.h"
 
+#include "core/async/future_outcome.h"
 #include "core/transport/ble_transport.h"
-#include "core/transport/future_helpers.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 #include "core/transport/fakes/fake_dns_sd_browser.h"
 
-#include "core/transport/future_helpers.h"
+#include "core/async/future_outcome.h"
 
 QFuture<void> FakeDnsSdBrowser::start(const QString& serviceType) {
     ++_startCount;

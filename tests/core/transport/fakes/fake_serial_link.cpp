@@ -1,6 +1,6 @@
 #include "core/transport/fakes/fake_serial_link.h"
 
-#include "core/transport/future_helpers.h"
+#include "core/async/future_outcome.h"
 
 FakeSerialLink::FakeSerialLink(QObject* parent) : SerialLink(parent) {}
 

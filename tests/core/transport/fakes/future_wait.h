@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/transport/future_helpers.h"
+#include "core/async/future_outcome.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
