@@ -1,5 +1,6 @@
 // Jamming zones as a mirror reports them: an accepted document stays within the box limit, names
-// only possible areas, and comes back unchanged from its stored text.
+// only possible areas (together no more than a quarter of the globe), and comes back unchanged
+// from its stored text.
 //
 // Input: one JSON text.
 #include "fuzz_app.h"
@@ -32,9 +33,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     for (const std::optional<double>& limit : {zones->absLatLt(), zones->absLonLt()}) {
         if (limit) FUZZ_CHECK(*limit > 0.0 && *limit <= JammerZones::maxNullIslandDegrees);
     }
-    // No accepted box is the whole globe.
-    for (const JammerZones::Box& box : zones->boxes())
+    // No accepted box is the whole globe, and all of them together cover at most the largest
+    // share of it, whole or in pieces.
+    double share = 0.0;
+    for (const JammerZones::Box& box : zones->boxes()) {
         FUZZ_CHECK(!(box.latMin <= -90.0 && box.latMax >= 90.0 && box.lonMin <= -180.0 && box.lonMax >= 180.0));
+        const double radians = 3.14159265358979323846 / 180.0;
+        share +=
+            (std::sin(box.latMax * radians) - std::sin(box.latMin * radians)) / 2.0 * (box.lonMax - box.lonMin) / 360.0;
+    }
+    FUZZ_CHECK(share <= JammerZones::maxGlobeShare + 1e-9);
     // The stored text reads back to the same zones. A lone null-island limit has no effect and is
     // not written, so it is the one part that may not come back; the text itself is a fixed point.
     const JammerZones again = JammerZones::decode(zones->encode());

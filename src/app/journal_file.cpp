@@ -1,6 +1,7 @@
 #include "app/journal_file.h"
 
 #include "app/journal_file_error.h"
+#include "store/sql/private_file.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -53,6 +54,11 @@ void _write(const QString& folder, const QString& text) {
         if (!QFile::rename(current, previous)) {
             return;
         }
+    }
+    // The journal tells who was heard and when: like the databases, it is its owner's only, also
+    // when an older run left it readable by others.
+    if (!privatefile::create(current) || !privatefile::restrictToOwner(current)) {
+        return;
     }
     QFile file(current);
     if (!file.open(QIODevice::WriteOnly | QIODevice::Append)) {

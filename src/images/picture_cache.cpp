@@ -10,8 +10,14 @@
 #include <QtConcurrent/QtConcurrentRun>
 
 #include <algorithm>
+#include <memory>
 
 namespace {
+
+const char* const failureProperty = "tarvoltFailure";
+
+// What the network layer reads ahead of the body taken so far.
+constexpr qint64 readBufferBytes = 256 * 1024;
 
 // The decodings of one download by width, or why each failed.
 struct Decoded {
@@ -120,29 +126,51 @@ void PictureCache::fetch(const QUrl& address, int width, QObject* context, Done 
         return;
     }
     QNetworkRequest request(from);
-    request.setTransferTimeout(30000);
     QNetworkReply* reply = _network().get(request);
     ++_downloads;
+    // The reply holds at most one read buffer that was not taken yet, so the network is read no
+    // faster than the body is taken here, and reading stops one buffer past the limit.
+    reply->setReadBufferSize(readBufferBytes);
+    auto body = std::make_shared<QByteArray>();
     const qint64 limit = _downloadLimit;
-    connect(reply, &QNetworkReply::downloadProgress, reply, [reply, limit](qint64 received, qint64 total) {
-        if (received > limit || total > limit) reply->abort();
+    const auto stop = [reply](const char* why) {
+        reply->setProperty(failureProperty, QString::fromUtf8(why));
+        reply->abort();
+    };
+    connect(reply, &QNetworkReply::downloadProgress, reply, [limit, stop](qint64, qint64 total) {
+        if (total > limit) stop("Картинка слишком большая");
     });
-    connect(reply, &QNetworkReply::finished, this, [this, reply, download] { _finished(reply, download); });
+    connect(reply, &QNetworkReply::readyRead, reply, [reply, body, limit, stop] {
+        if (reply->property(failureProperty).isValid()) return;
+        body->append(reply->read(limit + 1 - body->size()));
+        if (body->size() > limit) stop("Картинка слишком большая");
+    });
+    // One limit for the whole download: a server that sends a byte now and then does not keep
+    // it going.
+    auto* deadline = new QTimer(reply);
+    deadline->setSingleShot(true);
+    connect(deadline, &QTimer::timeout, reply, [stop] { stop("Картинка не загрузилась вовремя"); });
+    deadline->start(_transferLimit);
+    connect(reply, &QNetworkReply::finished, this, [this, reply, download, body, deadline] {
+        deadline->stop();
+        _finished(reply, download, body);
+    });
 }
 
-void PictureCache::_finished(QNetworkReply* reply, const QString& download) {
+void PictureCache::_finished(QNetworkReply* reply, const QString& download, const std::shared_ptr<QByteArray>& body) {
     reply->deleteLater();
     const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
     QString failure;
     QByteArray bytes;
-    if (reply->error() == QNetworkReply::OperationCanceledError)
-        failure = QStringLiteral("Картинка слишком большая");
+    if (reply->property(failureProperty).isValid())
+        failure = reply->property(failureProperty).toString();
     else if (reply->error() != QNetworkReply::NoError)
         failure = reply->errorString();
     else if (status >= 400)
         failure = QStringLiteral("HTTP %1").arg(status);
     else
-        bytes = reply->readAll();
+        bytes = *body + reply->read(_downloadLimit + 1 - body->size());
+    body->clear();
     if (failure.isEmpty() && bytes.size() > _downloadLimit) {
         failure = QStringLiteral("Картинка слишком большая");
         bytes.clear();

@@ -4,7 +4,8 @@
 // and WebP are decoded (told by their content, whatever the address or the server claims). A
 // picture with more pixels than the limit (a lower one for thumbnails) or that would need more
 // memory than the allocation limit is refused rather than decoded, and so is a body larger than
-// the download limit.
+// the download limit (reading stops there) and a download that takes longer than its time limit
+// as a whole.
 //
 // One address can be dropped with both its decodings (a deleted picture must not come back
 // from the cache). The cache lives on the thread that made it and is used from there only.
@@ -21,6 +22,7 @@
 #include <QUrl>
 
 #include <functional>
+#include <memory>
 
 class QNetworkAccessManager;
 class QNetworkReply;
@@ -33,6 +35,7 @@ public:
     static constexpr int defaultAllocationLimitMb = 128;
     static constexpr qint64 defaultDownloadLimit = 32 * 1024 * 1024;
     static constexpr qint64 defaultCacheKb = 192 * 1024;
+    static constexpr int defaultTransferLimitMs = 30000;
     // Pixels of a picture shown whole (what the allocation limit holds at 4 bytes a pixel) and
     // of one decoded for a thumbnail (a 24-megapixel photo).
     static constexpr qint64 defaultMaxPixels = 32 * 1024 * 1024;
@@ -60,6 +63,8 @@ public:
     void setResolver(Resolver resolver) { _resolver = std::move(resolver); }
     void setAllocationLimitMb(int megabytes) { _allocationLimitMb = megabytes; }
     void setDownloadLimit(qint64 bytes) { _downloadLimit = bytes; }
+    // How long one download may take as a whole, however the bytes trickle in.
+    void setTransferLimit(int milliseconds) { _transferLimit = milliseconds; }
     void setPixelLimits(qint64 whole, qint64 thumbnail) {
         _maxPixels = whole;
         _maxThumbnailPixels = thumbnail;
@@ -85,7 +90,7 @@ private:
         Done done;
     };
     static QString _key(const QUrl& address, int width);
-    void _finished(QNetworkReply* reply, const QString& key);
+    void _finished(QNetworkReply* reply, const QString& key, const std::shared_ptr<QByteArray>& body);
     // Decodes the bytes for the widths its waiters ask for, on a worker, then answers them.
     void _decode(const QString& download, const QByteArray& bytes);
     void _answer(const QString& download, const QString& failure);
@@ -100,6 +105,7 @@ private:
     Resolver _resolver;
     int _allocationLimitMb = defaultAllocationLimitMb;
     qint64 _downloadLimit = defaultDownloadLimit;
+    int _transferLimit = defaultTransferLimitMs;
     qint64 _maxPixels = defaultMaxPixels;
     qint64 _maxThumbnailPixels = defaultMaxThumbnailPixels;
     int _downloads = 0;

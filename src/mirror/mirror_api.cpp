@@ -1,6 +1,7 @@
 #include "mirror/mirror_api.h"
 
 #include "mirror/mirror_api_exception.h"
+#include "mirror/mirror_limits.h"
 
 #include <QFutureWatcher>
 #include <QNetworkAccessManager>
@@ -18,6 +19,9 @@ namespace {
 
 const char* const timedOutProperty = "tarvoltTimedOut";
 const char* const tooLargeProperty = "tarvoltTooLarge";
+
+// What the network layer reads ahead of the body taken so far.
+constexpr qint64 readBufferBytes = 256 * 1024;
 
 MirrorApiException notJson() { return MirrorApiException(QStringLiteral("ответ не похож на API зеркала (не JSON)")); }
 
@@ -40,6 +44,7 @@ QFuture<T> failedNow(const std::exception_ptr& error) {
 QList<MirrorNode> readNodeList(const MirrorJson& answer) {
     QList<MirrorNode> nodes;
     for (const MirrorJson& element : answer.member(QStringLiteral("nodes")).toArray()) {
+        if (nodes.size() >= mirrorlimits::nodes) break;
         if (std::optional<MirrorNode> node = MirrorNode::tryParse(element)) nodes.append(std::move(*node));
     }
     return nodes;
@@ -95,67 +100,87 @@ QFuture<T> MirrorApi::_get(const QString& path, const Query& query, std::functio
     });
     timer->start(_options.timeout);
 
-    // Reading stops as soon as the body passes the limit, announced or not.
+    // Reading stops as soon as the body passes the limit, announced or not. The reply holds at
+    // most one read buffer of the body that was not taken yet, so the network is read no faster
+    // than the body is taken here: a server sending without end is stopped one buffer past the
+    // limit, not by whatever arrived before the check ran.
     const qint64 limit = _options.answerBytes;
-    connect(reply, &QNetworkReply::downloadProgress, reply, [reply, limit](qint64 received, qint64 total) {
-        if (received <= limit && total <= limit) return;
+    auto body = std::make_shared<QByteArray>();
+    reply->setReadBufferSize(readBufferBytes);
+    const auto tooLarge = [reply] {
         reply->setProperty(tooLargeProperty, true);
         reply->abort();
+    };
+    connect(reply, &QNetworkReply::downloadProgress, reply, [tooLarge, limit](qint64, qint64 total) {
+        if (total > limit) tooLarge();
+    });
+    connect(reply, &QNetworkReply::readyRead, reply, [reply, body, limit, tooLarge] {
+        if (reply->property(tooLargeProperty).toBool()) return;
+        body->append(reply->read(limit + 1 - body->size()));
+        if (body->size() > limit) tooLarge();
     });
 
     QPointer<MirrorApi> self(this);
-    connect(reply, &QNetworkReply::finished, reply, [self, reply, timer, promise, path, limit, read = std::move(read)] {
-        timer->stop();
-        if (self) self->_running.remove(reply);
-        reply->deleteLater();
-        QByteArray body;
-        try {
-            if (reply->property(tooLargeProperty).toBool())
-                throw MirrorApiException(QStringLiteral("ответ сервера больше ") + sizeText(limit));
-            if (reply->property(timedOutProperty).toBool())
-                throw MirrorApiException(QStringLiteral("сервер не ответил за 20 с"));
-            const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
-            if (status.isValid() && (status.toInt() < 200 || status.toInt() > 299))
-                throw MirrorApiException(QStringLiteral("сервер ответил %1 на /%2").arg(status.toInt()).arg(path));
-            if (reply->error() != QNetworkReply::NoError)
-                throw MirrorApiException(QStringLiteral("нет связи с сервером: ") + reply->errorString());
-            body = reply->readAll();
-        } catch (...) {
-            promise->setException(std::current_exception());
-            promise->finish();
-            return;
-        }
-        // Decoding a large answer takes a while: it runs on a worker, and the result is handed
-        // over on this thread (a client closed meanwhile leaves the call cancelled).
-        using Outcome = std::variant<std::exception_ptr, std::conditional_t<std::is_void_v<T>, std::monostate, T>>;
-        QFuture<Outcome> decoded = QtConcurrent::run([body = std::move(body), read]() -> Outcome {
+    connect(
+        reply, &QNetworkReply::finished, reply,
+        [self, reply, timer, promise, path, limit, body, read = std::move(read)]() mutable {
+            timer->stop();
+            if (self) self->_running.remove(reply);
+            reply->deleteLater();
             try {
-                const std::optional<MirrorJson> answer = MirrorJson::parse(body);
-                if (!answer) throw notJson();
-                if constexpr (std::is_void_v<T>) {
-                    read(*answer);
-                    return std::monostate();
-                } else {
-                    return read(*answer);
-                }
+                if (reply->property(tooLargeProperty).toBool())
+                    throw MirrorApiException(QStringLiteral("ответ сервера больше ") + sizeText(limit));
+                if (reply->property(timedOutProperty).toBool())
+                    throw MirrorApiException(QStringLiteral("сервер не ответил за 20 с"));
+                const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+                if (status.isValid() && (status.toInt() < 200 || status.toInt() > 299))
+                    throw MirrorApiException(QStringLiteral("сервер ответил %1 на /%2").arg(status.toInt()).arg(path));
+                if (reply->error() != QNetworkReply::NoError)
+                    throw MirrorApiException(QStringLiteral("нет связи с сервером: ") + reply->errorString());
+                body->append(reply->read(limit + 1 - body->size()));
+                if (body->size() > limit)
+                    throw MirrorApiException(QStringLiteral("ответ сервера больше ") + sizeText(limit));
             } catch (...) {
-                return std::current_exception();
+                promise->setException(std::current_exception());
+                promise->finish();
+                return;
             }
+            // Decoding a large answer takes a while: it runs on a worker, and the result is handed
+            // over on this thread (a client closed meanwhile leaves the call cancelled).
+            using Outcome = std::variant<std::exception_ptr, std::conditional_t<std::is_void_v<T>, std::monostate, T>>;
+            QFuture<Outcome> decoded = QtConcurrent::run([body = std::move(*body), read]() -> Outcome {
+                try {
+                    QString error;
+                    const std::optional<MirrorJson> answer =
+                        MirrorJson::parse(body, &error, mirrorlimits::answerValues);
+                    if (!answer && error.startsWith(MirrorJson::tooManyValuesText()))
+                        throw MirrorApiException(
+                            QStringLiteral("ответ не похож на API зеркала (слишком много значений)"));
+                    if (!answer) throw notJson();
+                    if constexpr (std::is_void_v<T>) {
+                        read(*answer);
+                        return std::monostate();
+                    } else {
+                        return read(*answer);
+                    }
+                } catch (...) {
+                    return std::current_exception();
+                }
+            });
+            if (!self) return;
+            auto* watcher = new QFutureWatcher<Outcome>(self);
+            QObject::connect(watcher, &QFutureWatcher<Outcome>::finished, watcher, [watcher, promise] {
+                watcher->deleteLater();
+                Outcome outcome = watcher->result();
+                if (auto* error = std::get_if<std::exception_ptr>(&outcome)) {
+                    promise->setException(*error);
+                } else if constexpr (!std::is_void_v<T>) {
+                    promise->addResult(std::move(std::get<1>(outcome)));
+                }
+                promise->finish();
+            });
+            watcher->setFuture(decoded);
         });
-        if (!self) return;
-        auto* watcher = new QFutureWatcher<Outcome>(self);
-        QObject::connect(watcher, &QFutureWatcher<Outcome>::finished, watcher, [watcher, promise] {
-            watcher->deleteLater();
-            Outcome outcome = watcher->result();
-            if (auto* error = std::get_if<std::exception_ptr>(&outcome)) {
-                promise->setException(*error);
-            } else if constexpr (!std::is_void_v<T>) {
-                promise->addResult(std::move(std::get<1>(outcome)));
-            }
-            promise->finish();
-        });
-        watcher->setFuture(decoded);
-    });
     return future;
 }
 
@@ -175,6 +200,7 @@ QFuture<QList<MirrorMessage>> MirrorApi::chatHistory(qint64 beforeId) {
     return _get<QList<MirrorMessage>>(QStringLiteral("api/chat/history"), query, [](const MirrorJson& answer) {
         QList<MirrorMessage> messages;
         for (const MirrorJson& element : answer.toArray()) {
+            if (messages.size() >= mirrorlimits::messagesPerAnswer) break;
             if (std::optional<MirrorMessage> message = MirrorMessage::tryParse(element))
                 messages.append(std::move(*message));
         }

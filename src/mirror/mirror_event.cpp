@@ -1,11 +1,14 @@
 #include "mirror/mirror_event.h"
 
+#include "mirror/mirror_limits.h"
+
 MirrorEvent MirrorEvent::parse(const MirrorJson& object) {
     const MirrorJson type = object.member(QStringLiteral("type"));
     const QString name = type.isText() ? type.toText() : QString();
     if (name == QLatin1String("init")) {
         MirrorInit init;
         for (const MirrorJson& element : object.member(QStringLiteral("messages")).toArray()) {
+            if (init.messages.size() >= mirrorlimits::messagesPerAnswer) break;
             if (std::optional<MirrorMessage> message = MirrorMessage::tryParse(element))
                 init.messages.append(std::move(*message));
         }

@@ -131,6 +131,29 @@ void writeUpTo(SqlConnection& connection, const std::function<void(SqlConnection
     if (failure) std::rethrow_exception(failure);
 }
 
+// The nodes that only the mirror knows, counted once per call: past the limit a mirror updates
+// the nodes it knows but adds none, so no answer, however many ids it invents, grows the node
+// table beyond what a real mesh holds.
+class MirrorNodeCount {
+public:
+    MirrorNodeCount(SqlConnection& connection, int most) : _c(connection), _most(most) {
+        _count =
+            _c.queryValue(QStringLiteral("SELECT count(*) FROM nodes WHERE on_mirror AND NOT on_radio")).toLongLong();
+    }
+    // Whether the node may be written: it is stored already, or there is room for one more.
+    bool mayWrite(quint32 num) {
+        if (_c.queryValue(QStringLiteral("SELECT 1 FROM nodes WHERE num = ?"), {qint64(num)}).isValid()) return true;
+        if (_count >= _most) return false;
+        ++_count;
+        return true;
+    }
+
+private:
+    SqlConnection& _c;
+    qint64 _most;
+    qint64 _count = 0;
+};
+
 struct MessageWrite {
     QVariantList message;
     QVariantList release;
@@ -200,10 +223,13 @@ QFuture<void> MirrorIngest::nodes(const QList<MirrorNode>& nodes) {
         };
         rows.append({*num, std::move(params)});
     }
-    return _db.run([rows](SqlConnection& c) {
+    const int mostNodes = _options.mirrorNodes;
+    return _db.run([rows, mostNodes](SqlConnection& c) {
         const QVariant own = c.queryValue(QStringLiteral("SELECT my_node_num FROM my_node ORDER BY id LIMIT 1"));
         writeUpTo(c, [&](SqlConnection& t) {
+            MirrorNodeCount count(t, mostNodes);
             for (const Row& row : rows) {
+                if (!count.mayWrite(row.num)) continue;
                 QVariantList params = row.params;
                 // The own node's firmware comes from the radio only.
                 if (own.isValid() && own.toLongLong() == qint64(row.num)) params[9] = QVariant();
@@ -261,12 +287,15 @@ QFuture<void> MirrorIngest::messages(const QList<MirrorMessage>& messages, bool 
                       writes.append(std::move(write));
                   }
                   if (writes.isEmpty()) return readyIngestStep();
-                  return _db.run([writes](SqlConnection& c) {
+                  const int mostNodes = _options.mirrorNodes;
+                  return _db.run([writes, mostNodes](SqlConnection& c) {
                       writeUpTo(c, [&](SqlConnection& t) {
+                          MirrorNodeCount count(t, mostNodes);
                           for (const MessageWrite& write : writes) {
                               t.exec(releaseMirrorIdSql(), write.release);
                               t.exec(messageUpsertSql(), write.message);
-                              if (write.sender) t.exec(senderUpsertSql(), *write.sender);
+                              if (write.sender && count.mayWrite(quint32(write.sender->first().toLongLong())))
+                                  t.exec(senderUpsertSql(), *write.sender);
                           }
                       });
                   });

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "mirror/mirror_limits.h"
 #include "mirror/mirror_message.h"
 #include "mirror/mirror_node.h"
 #include "mirror/mirror_relay.h"
@@ -42,6 +43,9 @@ public:
         // How many mirrored messages have their relaying nodes remembered; past it the message
         // heard of longest ago is forgotten (a relay report for it then counts again).
         int relayMessages = 4096;
+        // Nodes known only from the mirror that the node database may hold; past it no new node
+        // is added (known ones are still updated).
+        int mirrorNodes = mirrorlimits::nodes;
     };
 
     explicit MirrorIngest(AppDatabase& db, QObject* parent = nullptr);

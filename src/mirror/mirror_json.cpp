@@ -15,7 +15,7 @@ constexpr int maxDepth = 256;
 
 class Parser {
 public:
-    explicit Parser(const QString& text) : _s(text) {}
+    Parser(const QString& text, qint64 maxValues) : _s(text), _valuesLeft(maxValues) {}
 
     std::optional<MirrorJson> run(QString* error) {
         _skipBlanks();
@@ -34,6 +34,7 @@ public:
 private:
     const QString& _s;
     qsizetype _i = 0;
+    qint64 _valuesLeft;
     QString _error;
 
     bool _fail(const QString& why) {
@@ -60,6 +61,10 @@ private:
     std::optional<MirrorJson> _value(int depth) {
         if (depth > maxDepth) {
             _fail(QStringLiteral("слишком глубокая вложенность"));
+            return std::nullopt;
+        }
+        if (--_valuesLeft < 0) {
+            _fail(MirrorJson::tooManyValuesText());
             return std::nullopt;
         }
         if (_atEnd()) {
@@ -349,18 +354,18 @@ MirrorJson MirrorJson::fromObject(Object members) {
     return v;
 }
 
-std::optional<MirrorJson> MirrorJson::parse(const QByteArray& utf8, QString* error) {
+std::optional<MirrorJson> MirrorJson::parse(const QByteArray& utf8, QString* error, qint64 maxValues) {
     QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
     const QString text = decoder.decode(utf8);
     if (decoder.hasError()) {
         if (error) *error = QStringLiteral("текст не в UTF-8");
         return std::nullopt;
     }
-    return parse(text, error);
+    return parse(text, error, maxValues);
 }
 
-std::optional<MirrorJson> MirrorJson::parse(const QString& text, QString* error) {
-    Parser parser(text);
+std::optional<MirrorJson> MirrorJson::parse(const QString& text, QString* error, qint64 maxValues) {
+    Parser parser(text, maxValues);
     return parser.run(error);
 }
 

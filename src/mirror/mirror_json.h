@@ -27,10 +27,22 @@ public:
     static MirrorJson fromObject(Object members);
 
     // Decodes UTF-8 bytes (malformed sequences are an error) and parses them as one JSON value.
-    // None on any failure; `error` then says what went wrong.
-    static std::optional<MirrorJson> parse(const QByteArray& utf8, QString* error = nullptr);
+    // None on any failure; `error` then says what went wrong. A text of more than `maxValues`
+    // values (members, elements and the values they hold) is refused as soon as it passes the
+    // limit: every value takes memory however little text it has, so the limit bounds the memory
+    // of the result, not the text alone.
+    static std::optional<MirrorJson> parse(const QByteArray& utf8, QString* error = nullptr,
+                                           qint64 maxValues = defaultMaxValues);
     // Parses a text as one JSON value; none on a failure.
-    static std::optional<MirrorJson> parse(const QString& text, QString* error = nullptr);
+    static std::optional<MirrorJson> parse(const QString& text, QString* error = nullptr,
+                                           qint64 maxValues = defaultMaxValues);
+
+    // The start of the error text of a value that passed its limit of values.
+    static QString tooManyValuesText() { return QStringLiteral("слишком много значений"); }
+
+    // Values of one parse unless the caller asks for another limit: more than any single answer
+    // of the mirror holds.
+    static constexpr qint64 defaultMaxValues = 300000;
 
     Kind kind() const { return _kind; }
     bool isNull() const { return _kind == Kind::null; }

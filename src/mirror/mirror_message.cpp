@@ -6,13 +6,20 @@
 
 namespace {
 
+// JSON values of one relay entry read from a text: the object and its members "node_id", "snr",
+// "rssi" and "hops", with room for a few more.
+constexpr int relayValues = 8;
+
 // "relays": an array as it is, or a text that holds the JSON of an array; anything else is
 // empty. Elements that are not objects are skipped.
 QList<MirrorRelay> readRelays(const MirrorJson& value) {
     MirrorJson list = value;
     if (value.isText()) {
         const QString text = value.toText();
-        std::optional<MirrorJson> parsed = text.isEmpty() ? std::nullopt : MirrorJson::parse(text);
+        // Entries past the relay limit are not read, so a longer list is not decoded either.
+        std::optional<MirrorJson> parsed =
+            text.isEmpty() ? std::nullopt
+                           : MirrorJson::parse(text, nullptr, qint64(mirrorlimits::relaysPerMessage) * relayValues);
         list = parsed ? *parsed : MirrorJson();
     }
     QList<MirrorRelay> relays;
@@ -40,15 +47,16 @@ std::optional<MirrorMessage> MirrorMessage::tryParse(const MirrorJson& value) {
     if (!id.isInteger() || id.toInteger() <= 0 || !fromId.isText()) return std::nullopt;
     MirrorMessage message;
     message.id = id.toInteger();
-    message.fromId = fromId.toText();
+    message.fromId = fromId.toText().left(mirrorlimits::nodeIdChars);
     message.packetId = integer(value, QStringLiteral("packet_id"));
     message.toId = mirrorreading::text(value, QStringLiteral("to_id"));
+    if (message.toId) message.toId = message.toId->left(mirrorlimits::nodeIdChars);
     message.text = trimmed(mirrorreading::text(value, QStringLiteral("text")), mirrorlimits::textBytes);
     message.replyToPacketId = integer(value, QStringLiteral("reply_to_packet_id"));
     message.emoji = integer(value, QStringLiteral("emoji"));
     message.snr = real(value, QStringLiteral("snr"));
     message.rssi = integer(value, QStringLiteral("rssi"));
-    message.channel = mirrorreading::text(value, QStringLiteral("channel"));
+    message.channel = trimmed(mirrorreading::text(value, QStringLiteral("channel")), mirrorlimits::channelBytes);
     message.receivedAt = date(value, QStringLiteral("received_at"));
     message.sentAt = date(value, QStringLiteral("sent_at"));
     message.shortName = trimmed(mirrorreading::text(value, QStringLiteral("short_name")), mirrorlimits::shortNameBytes);

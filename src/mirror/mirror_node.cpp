@@ -18,7 +18,7 @@ std::optional<MirrorNode> MirrorNode::tryParse(const MirrorJson& value) {
     const MirrorJson nodeId = value.member(QStringLiteral("node_id"));
     if (!nodeId.isText()) return std::nullopt;
     MirrorNode node;
-    node.nodeId = nodeId.toText();
+    node.nodeId = nodeId.toText().left(mirrorlimits::nodeIdChars);
     node.longName = text(value, QStringLiteral("long_name"));
     if (node.longName) node.longName = trimToBytes(*node.longName, mirrorlimits::longNameBytes);
     node.shortName = text(value, QStringLiteral("short_name"));
@@ -35,8 +35,13 @@ std::optional<MirrorNode> MirrorNode::tryParse(const MirrorJson& value) {
     node.batteryLevel = integer(value, QStringLiteral("battery_level"));
     node.lastSnr = real(value, QStringLiteral("last_snr"));
     node.modemPreset = looseText(value, QStringLiteral("modem_preset"));
+    if (node.modemPreset) node.modemPreset = trimToBytes(*node.modemPreset, mirrorlimits::modemPresetBytes);
     node.publicKey = text(value, QStringLiteral("public_key"));
+    // A longer text spells no key of 32 bytes in either form.
+    if (node.publicKey && node.publicKey->size() > mirrorlimits::publicKeyChars) node.publicKey = QString();
     node.firmwareVersion = looseText(value, QStringLiteral("firmware_version"));
+    if (node.firmwareVersion)
+        node.firmwareVersion = trimToBytes(*node.firmwareVersion, mirrorlimits::firmwareVersionBytes);
     return node;
 }
 

@@ -11,6 +11,9 @@
 
 namespace {
 
+const char* const loadingNodesProperty = "tarvoltLoadingNodes";
+const char* const loadAgainProperty = "tarvoltLoadNodesAgain";
+
 template <class... F>
 struct Overloaded : F... {
     using F::operator()...;
@@ -157,14 +160,38 @@ void MirrorProviders::_rebuildRealtime() {
 
 void MirrorProviders::_loadNodes(MirrorRealtime* realtime, const QPointer<MirrorIngest>& ingest) {
     if (!_api) return;
-    whenFailed(
+    // One load at a time for a feed: resynchronisations asked for while the nodes are loading
+    // make one more load after it, however many of them came.
+    if (realtime->property(loadingNodesProperty).toBool()) {
+        realtime->setProperty(loadAgainProperty, true);
+        return;
+    }
+    realtime->setProperty(loadingNodesProperty, true);
+    QFuture<void> loaded =
         _api->nodes()
             .then(realtime,
                   [ingest](const QList<MirrorNode>& nodes) { return ingest ? ingest->nodes(nodes) : readyVoid(); })
-            .unwrap(),
-        realtime, [this](const std::exception_ptr& error) {
-            _log(QStringLiteral("Зеркало: ноды не загружены"), MirrorLogError::of(error));
-        });
+            .unwrap();
+    QPointer<MirrorRealtime> feed(realtime);
+    const auto done = [this, feed, ingest] {
+        if (!feed) return;
+        feed->setProperty(loadingNodesProperty, false);
+        if (!feed->property(loadAgainProperty).toBool()) return;
+        feed->setProperty(loadAgainProperty, false);
+        _loadNodes(feed, ingest);
+    };
+    // One continuation for both: a future keeps only the last one attached.
+    loaded
+        .then(realtime,
+              [this, done](QFuture<void> finished) {
+                  try {
+                      finished.waitForFinished();
+                  } catch (...) {
+                      _log(QStringLiteral("Зеркало: ноды не загружены"), MirrorLogError::of(std::current_exception()));
+                  }
+                  done();
+              })
+        .onCanceled(realtime, done);
 }
 
 QFuture<void> MirrorProviders::refreshNode(quint32 nodeNum) {

@@ -2,10 +2,12 @@
 
 #include "mirror/mirror_format_error.h"
 #include "mirror/mirror_json.h"
+#include "mirror/mirror_limits.h"
 
 #include <QFutureWatcher>
 #include <QPromise>
 #include <QWebSocket>
+#include <QtConcurrent/QtConcurrentRun>
 
 #include <algorithm>
 
@@ -15,6 +17,11 @@ const char* const openedProperty = "tarvoltOpened";
 const char* const endedProperty = "tarvoltEnded";
 const char* const openLimitName = "tarvoltOpenLimit";
 
+// Frames decoded on the thread of the feed: a small one, as long as all of them in one second
+// stay within a few milliseconds of decoding.
+constexpr qint64 inlineFrameBytes = 4 * 1024;
+constexpr qint64 inlineBytesPerSecond = 64 * 1024;
+
 }  // namespace
 
 MirrorRealtime::MirrorRealtime(QUrl url, Handler onEvent, Log log, QObject* parent)
@@ -22,13 +29,18 @@ MirrorRealtime::MirrorRealtime(QUrl url, Handler onEvent, Log log, QObject* pare
 
 MirrorRealtime::MirrorRealtime(QUrl url, Handler onEvent, Log log, Timings timings, QObject* parent)
     : QObject(parent), _url(std::move(url)), _onEvent(std::move(onEvent)), _logFn(std::move(log)), _timings(timings) {
+    _decoder.setMaxThreadCount(1);
     _countdown.setInterval(_timings.second);
     connect(&_countdown, &QTimer::timeout, this, &MirrorRealtime::_onCountdownTick);
     _ping.setInterval(_timings.pingInterval);
     connect(&_ping, &QTimer::timeout, this, &MirrorRealtime::_onPingTick);
 }
 
-MirrorRealtime::~MirrorRealtime() { dispose(); }
+MirrorRealtime::~MirrorRealtime() {
+    dispose();
+    // A frame still decoding finishes before the pool goes; its result is not used.
+    _decoder.waitForDone();
+}
 
 void MirrorRealtime::start() {
     if (_running || _disposed) return;
@@ -53,7 +65,7 @@ void MirrorRealtime::dispose() {
     _running = false;
     _countdown.stop();
     _ping.stop();
-    _queue.clear();
+    _forgetWaiting();
     if (QWebSocket* socket = _socket) {
         _socket = nullptr;
         _retire(socket);
@@ -117,7 +129,11 @@ void MirrorRealtime::_onOpened(QWebSocket* socket, quint64 token) {
         return;
     }
     _socket = socket;
-    _attempt = 0;
+    // After overflows the next wait still grows: a server that floods every connection is not
+    // reconnected to at once each time.
+    _attempt = _overflows;
+    _framesThisSecond = 0;
+    _second.start();
     _lastError.reset();
     _pongPending = false;
     _ping.start();
@@ -162,6 +178,11 @@ void MirrorRealtime::_onPingTick() {
         socket->abort();
         return;
     }
+    // A connection that keeps answering has come through its overflows: the waits start again.
+    if (_overflows > 0 && _ping.isActive()) {
+        _overflows = 0;
+        _attempt = 0;
+    }
     _pongPending = true;
     socket->ping();
 }
@@ -187,27 +208,80 @@ void MirrorRealtime::_onCountdownTick() {
 }
 
 void MirrorRealtime::_onFrame(const QString* text, const QByteArray* bytes) {
-    const std::optional<MirrorJson> value = text ? MirrorJson::parse(*text) : MirrorJson::parse(*bytes);
-    if (!value || !value->isObject()) return;
-    MirrorEvent event;
-    try {
-        event = MirrorEvent::parse(*value);
-    } catch (...) {
-        if (_uncaught) _uncaught(MirrorLogError::of(std::current_exception()));
-        return;
+    // A text frame is held as UTF-16, two bytes a character.
+    const qint64 size = text ? qint64(text->size()) * 2 : bytes->size();
+    if (!_second.isValid() || _second.elapsed() >= 1000) {
+        _second.start();
+        _framesThisSecond = 0;
+        _inlineBytesThisSecond = 0;
     }
-    if (event.isOther()) return;
-    if (_queue.size() >= _limits.queuedEvents) {
+    ++_framesThisSecond;
+    if (_framesThisSecond > _limits.eventsPerSecond ||
+        _decoding.size() + _queue.size() >= qsizetype(_limits.queuedEvents) ||
+        _queuedBytes + size > _limits.queuedBytes) {
         _overflow();
         return;
     }
-    _queue.append(std::move(event));
+    _queuedBytes += size;
+    auto decode = [text = text ? *text : QString(), frame = bytes ? *bytes : QByteArray(), isText = text != nullptr,
+                   dropped = _dropDecoding]() -> Decoded {
+        // Frames waiting when the queue was given up are not decoded any more.
+        if (dropped->load()) return {};
+        const std::optional<MirrorJson> value = isText ? MirrorJson::parse(text, nullptr, mirrorlimits::frameValues)
+                                                       : MirrorJson::parse(frame, nullptr, mirrorlimits::frameValues);
+        if (!value || !value->isObject()) return {};
+        try {
+            return {MirrorEvent::parse(*value), std::nullopt};
+        } catch (...) {
+            return {MirrorEvent(), MirrorLogError::of(std::current_exception())};
+        }
+    };
+    // A small frame with nothing decoding before it takes less than a millisecond and is decoded
+    // here, up to a small amount a second; every other frame goes to the decoding thread.
+    if (_decoding.isEmpty() && size <= inlineFrameBytes && _inlineBytesThisSecond + size <= inlineBytesPerSecond) {
+        _inlineBytesThisSecond += size;
+        _decoding.append({QtFuture::makeReadyFuture(decode()), size});
+        _onDecoded();
+        return;
+    }
+    QFuture<Decoded> result = QtConcurrent::run(&_decoder, std::move(decode));
+    _decoding.append({result, size});
+    auto* watcher = new QFutureWatcher<Decoded>(this);
+    connect(watcher, &QFutureWatcher<Decoded>::finished, this, [this, watcher] {
+        watcher->deleteLater();
+        _onDecoded();
+    });
+    watcher->setFuture(result);
+}
+
+void MirrorRealtime::_onDecoded() {
+    // Results are taken in arrival order.
+    while (!_decoding.isEmpty() && _decoding.first().result.isFinished()) {
+        const Decoding done = _decoding.takeFirst();
+        Decoded decoded = done.result.result();
+        if (decoded.failure && _uncaught) _uncaught(*decoded.failure);
+        if (decoded.event.isOther()) {
+            _queuedBytes -= done.bytes;
+            continue;
+        }
+        _queue.append({std::move(decoded.event), done.bytes});
+    }
     _pump();
+}
+
+void MirrorRealtime::_forgetWaiting() {
+    _queue.clear();
+    _decoding.clear();
+    _dropDecoding->store(true);
+    _dropDecoding = std::make_shared<std::atomic_bool>(false);
+    _queuedBytes = 0;
 }
 
 void MirrorRealtime::_overflow() {
     QWebSocket* socket = _socket;
-    _queue.clear();
+    _forgetWaiting();
+    _overflows = std::min(_overflows + 1, int(retryDelays.size()) - 1);
+    _attempt = _overflows;
     _log(QStringLiteral("Зеркало: событий больше, чем успевают обработаться; пропущенное загружается заново"));
     if (_resync) _resync();
     if (!socket) return;
@@ -218,7 +292,9 @@ void MirrorRealtime::_overflow() {
 
 void MirrorRealtime::_pump() {
     if (_handling || _queue.isEmpty() || !_running) return;
-    const MirrorEvent event = _queue.takeFirst();
+    const Queued queued = _queue.takeFirst();
+    const MirrorEvent& event = queued.event;
+    _queuedBytes -= queued.bytes;
     _handling = true;
     QFuture<void> handled;
     try {

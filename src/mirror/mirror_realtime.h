@@ -4,17 +4,21 @@
 #include "mirror/mirror_log_error.h"
 #include "mirror/mirror_state.h"
 
+#include <QElapsedTimer>
 #include <QFuture>
 #include <QList>
 #include <QObject>
 #include <QPointer>
 #include <QString>
+#include <QThreadPool>
 #include <QTimer>
 #include <QUrl>
 
 #include <array>
+#include <atomic>
 #include <chrono>
 #include <functional>
+#include <memory>
 #include <optional>
 
 class QWebSocket;
@@ -42,12 +46,21 @@ public:
     };
 
     // What one connection may send. A frame or message above its limit ends the connection, and
-    // so do more events waiting than the queue holds (a slow handler cannot keep up): the waiting
-    // events are dropped, the resynchronisation handler is called and the feed connects again.
+    // so does an overflow: more events waiting than the queue holds, in number or in bytes (a
+    // slow handler cannot keep up), or more events in one second than a mesh produces. The
+    // waiting events are dropped, the resynchronisation handler is called and the feed connects
+    // again after a wait that grows with every overflow in a row.
     struct Limits {
         qint64 frameBytes = 1024 * 1024;
         qint64 messageBytes = 1024 * 1024;
         int queuedEvents = 2000;
+        // The frames of the waiting events, whether still being decoded or decoded: what one REST
+        // answer may hold.
+        qint64 queuedBytes = 16 * 1024 * 1024;
+        // The fastest preset carries some 30 short packets a second on one channel, and each
+        // message brings a few relay reports after it: 200 events a second is more than a mesh
+        // produces.
+        int eventsPerSecond = 200;
     };
 
     // Waits before the next attempt, in seconds, by the number of failures since the last
@@ -107,6 +120,9 @@ private:
     void _onCountdownTick();
     void _scheduleRetry();
     void _onFrame(const QString* text, const QByteArray* bytes);
+    void _onDecoded();
+    // Drops the events waiting and the frames being decoded.
+    void _forgetWaiting();
     void _overflow();
     void _pump();
     void _setState(MirrorState state);
@@ -137,7 +153,37 @@ private:
     QTimer _countdown;
     QTimer _ping;
 
+    // What decoding one frame gave: an event (MirrorOther for nothing to apply), or a record of
+    // the wrong kind.
+    struct Decoded {
+        MirrorEvent event;
+        std::optional<MirrorLogError> failure;
+    };
+    // Frames being decoded, in arrival order, with their sizes.
+    struct Decoding {
+        QFuture<Decoded> result;
+        qint64 bytes = 0;
+    };
+    struct Queued {
+        MirrorEvent event;
+        qint64 bytes = 0;
+    };
+
+    // Frames are decoded one after another on a thread of their own, so the order holds and a
+    // large frame never holds up the thread of the object.
+    QThreadPool _decoder;
+    QList<Decoding> _decoding;
+    // Set for the frames being decoded when they are no longer wanted.
+    std::shared_ptr<std::atomic_bool> _dropDecoding = std::make_shared<std::atomic_bool>(false);
     // Events waiting for the handler, oldest first, and whether one is being applied.
-    QList<MirrorEvent> _queue;
+    QList<Queued> _queue;
     bool _handling = false;
+    // Frame bytes of the events decoding and waiting.
+    qint64 _queuedBytes = 0;
+    // Frames arrived in the current second.
+    QElapsedTimer _second;
+    int _framesThisSecond = 0;
+    qint64 _inlineBytesThisSecond = 0;
+    // Overflows in a row: each one waits longer before connecting again.
+    int _overflows = 0;
 };

@@ -35,8 +35,8 @@ public:
         QString caFile;
         std::chrono::seconds keepAlive{60};
         std::chrono::seconds connectTimeout{10};
-        // Publications with a larger payload are dropped where they arrive (`oversized`): the
-        // radio takes no frame larger than this.
+        // Publications whose topic and payload together are larger are dropped where they arrive
+        // (`oversized`): the radio takes no frame larger than this, and both go in one frame.
         int maxPayloadBytes = Transport::maxFramePayload;
     };
 

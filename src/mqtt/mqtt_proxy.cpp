@@ -2,6 +2,7 @@
 
 #include "core/async/future_outcome.h"
 #include "core/radio/journal_redaction.h"
+#include "core/transport/transport.h"
 #include "mqtt/mqtt_client_link.h"
 #include "mqtt/mqtt_downlink_filter.h"
 #include "mqtt/mqtt_link_error.h"
@@ -154,6 +155,7 @@ void MqttProxy::_onConnected(quint64 generation) {
     const QString prefix = QStringLiteral("MQTT-прокси: подключено, темы: ");
     _log(prefix + _target->topics.join(QStringLiteral(", ")), prefix + fileTopics.join(QStringLiteral(", ")));
     _state = MqttProxyState::connected;
+    _failuresJournalled.clear();
     _notify();
 }
 
@@ -238,6 +240,13 @@ void MqttProxy::_onInbound(const MqttInbound& inbound) {
         message.set_text(QString::fromUtf8(inbound.payload).toStdString());
     else
         message.set_data(inbound.payload.toStdString());
+    // The radio takes no larger frame: such a publication is dropped here, counted like the
+    // others, and never tried.
+    if (toRadio.ByteSizeLong() > size_t(Transport::maxFramePayload)) {
+        ++_dropped;
+        _countersChanged();
+        return;
+    }
 
     _inFlight = true;
     ++_sentToRadio;
@@ -250,8 +259,12 @@ void MqttProxy::_onInbound(const MqttInbound& inbound) {
         sent = failedFuture(LinkError(errorText(error)));
     }
     whenFinished(sent, this, [this](const QFuture<void>& done) {
-        if (const std::optional<LinkError> error = futureError(done))
+        // One line for each kind of failure while connected, not one for every publication.
+        if (const std::optional<LinkError> error = futureError(done);
+            error && !_failuresJournalled.contains(error->message())) {
+            _failuresJournalled.insert(error->message());
             _log(QStringLiteral("MQTT-прокси: в ноду не ушло: ") + error->message());
+        }
         _inFlight = false;
     });
 }

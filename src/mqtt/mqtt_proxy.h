@@ -10,6 +10,7 @@
 #include <QList>
 #include <QMetaObject>
 #include <QObject>
+#include <QSet>
 #include <QString>
 
 #include <chrono>
@@ -123,6 +124,8 @@ private:
     std::optional<quint32> _ownNum;
     std::chrono::milliseconds _retryDelay{1000};
     bool _inFlight = false;
+    // Kinds of failure to reach the radio journalled since the connection was made.
+    QSet<QString> _failuresJournalled;
     quint64 _generation = 0;
     bool _disposed = false;
 

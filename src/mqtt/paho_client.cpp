@@ -84,7 +84,7 @@ QString _sslReason(const QString& line) {
 // The library's callbacks: each copies what it was given and moves on to the client's thread.
 struct PahoCallbacks {
     // Whether a payload of this length is above the client's limit: it is then never copied.
-    static bool _oversized(void* context, int length) {
+    static bool _oversized(void* context, qint64 length) {
         Registry& registry = _registry();
         QMutexLocker lock(&registry.mutex);
         const int limit = registry.payloadLimits.value(quintptr(context), 0);
@@ -108,7 +108,9 @@ struct PahoCallbacks {
     }
 
     static int messageArrived(void* context, char* topicName, int topicLength, MQTTAsync_message* message) {
-        if (_oversized(context, message->payloadlen)) {
+        // The topic goes to the radio in the same frame as the payload, so both count.
+        const qsizetype topicBytes = topicLength > 0 ? topicLength : qsizetype(topicName ? std::strlen(topicName) : 0);
+        if (_oversized(context, qint64(message->payloadlen) + topicBytes)) {
             MQTTAsync_freeMessage(&message);
             MQTTAsync_free(topicName);
             _post(context, [](PahoClient* client) { client->_onOversized(); });

@@ -33,8 +33,8 @@ public:
         QString caFile;
         int keepAliveSeconds = 60;
         int connectTimeoutSeconds = 10;
-        // Publications with a larger payload are dropped as they arrive, on the library's
-        // thread, and reported by `oversizedDropped`; 0: no limit.
+        // Publications whose topic and payload together are larger are dropped as they arrive,
+        // on the library's thread, and reported by `oversizedDropped`; 0: no limit.
         int maxPayloadBytes = 0;
     };
 

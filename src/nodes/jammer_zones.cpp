@@ -39,6 +39,14 @@ bool possible(const JammerZones::Box& box) {
     return !(box.latMin <= -90.0 && box.latMax >= 90.0 && box.lonMin <= -180.0 && box.lonMax >= 180.0);
 }
 
+// The part of the globe's surface a box covers: the band between its latitudes times the share
+// of the longitudes it spans.
+double globeShare(const JammerZones::Box& box) {
+    constexpr double degree = 3.14159265358979323846 / 180.0;
+    const double band = (std::sin(box.latMax * degree) - std::sin(box.latMin * degree)) / 2.0;
+    return band * (box.lonMax - box.lonMin) / 360.0;
+}
+
 bool possibleLimit(double degrees) {
     return std::isfinite(degrees) && degrees > 0.0 && degrees <= JammerZones::maxNullIslandDegrees;
 }
@@ -55,6 +63,7 @@ std::optional<JammerZones> JammerZones::fromJson(const QJsonValue& value, int bo
 
     QList<Box> boxes;
     boxes.reserve(list.size());
+    double share = 0.0;
     for (const QJsonValue& element : list) {
         if (!element.isObject()) return std::nullopt;
         const QJsonObject zone = element.toObject();
@@ -65,6 +74,10 @@ std::optional<JammerZones> JammerZones::fromJson(const QJsonValue& value, int bo
         if (!latMin.isDouble() || !latMax.isDouble() || !lonMin.isDouble() || !lonMax.isDouble()) return std::nullopt;
         const Box box{latMin.toDouble(), latMax.toDouble(), lonMin.toDouble(), lonMax.toDouble()};
         if (!possible(box)) return std::nullopt;
+        // Whether whole or in pieces, zones over more than the limit are no jamming anyone has
+        // seen, and they would discard the positions of most of the world.
+        share += globeShare(box);
+        if (share > maxGlobeShare) return std::nullopt;
         boxes.append(box);
     }
 

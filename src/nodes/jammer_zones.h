@@ -43,11 +43,17 @@ public:
     static constexpr int maxBoxes = 1000;
     // The largest null-island limit, in degrees: the zone is a small square around (0, 0).
     static constexpr double maxNullIslandDegrees = 10.0;
+    // The largest part of the globe's surface that all boxes together may cover (overlaps
+    // counted twice). Jamming reaches a few hundred kilometres around a jammer; even all the
+    // areas known together are a few per cent of the globe, and a quarter of it would already
+    // be most of the land where people live.
+    static constexpr double maxGlobeShare = 0.25;
 
     // The zones of a decoded JSON document, or none when its shape is not accepted (not an
     // object, no "zones" array, one zone without all four numeric bounds, more than `boxLimit`
     // zones) or it names an impossible area: a bound outside ±90° latitude or ±180° longitude, a
-    // minimum above its maximum, a box over the whole globe, or a null-island limit that is not
+    // minimum above its maximum, boxes that together cover more than maxGlobeShare of the globe
+    // (a box over the whole globe, or the globe in pieces), or a null-island limit that is not
     // above 0 and at most maxNullIslandDegrees.
     static std::optional<JammerZones> fromJson(const QJsonValue& value, int boxLimit = maxBoxes);
     // Keys in the order "zones", "null_island" (only with both limits), "exclude_zero".

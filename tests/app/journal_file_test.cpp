@@ -69,6 +69,33 @@ TEST_F(JournalFileTest, LinesWaitForTheDelayThenLandTogether) {
     EXPECT_EQ(contents(current()).count('\n'), 4);
 }
 
+TEST_F(JournalFileTest, TheFileIsReadableByItsOwnerOnly) {
+    constexpr QFileDevice::Permissions ownerOnly = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
+    const auto mode = [](const QString& file) {
+        return QFile::permissions(file) & (QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner |
+                                           QFileDevice::ReadGroup | QFileDevice::WriteGroup | QFileDevice::ExeGroup |
+                                           QFileDevice::ReadOther | QFileDevice::WriteOther | QFileDevice::ExeOther);
+    };
+    {
+        JournalFile file(folder(), 1h);
+        file.add(_line("made now"));
+        file.flush().waitForFinished();
+        EXPECT_EQ(mode(current()), ownerOnly);
+    }
+    // A journal an older run left readable by everyone is closed to others at the next write, and
+    // the generation it rotates into stays so.
+    ASSERT_TRUE(QFile::setPermissions(current(), ownerOnly | QFileDevice::ReadGroup | QFileDevice::ReadOther));
+    JournalFile file(folder(), 1h);
+    file.add(_line("next run"));
+    file.flush().waitForFinished();
+    EXPECT_EQ(mode(current()), ownerOnly);
+    file.add(_lineOfUnits(int(JournalFile::maxBytes)));
+    file.flush().waitForFinished();
+    ASSERT_TRUE(QFile::exists(previous()));
+    EXPECT_EQ(mode(previous()), ownerOnly);
+    EXPECT_EQ(mode(current()), ownerOnly);
+}
+
 TEST_F(JournalFileTest, FlushWritesNowAndCancelsTheScheduledFlush) {
     JournalFile file(folder(), 1h);
     file.add(_line("a"));

@@ -233,3 +233,31 @@ TEST_F(MirrorProvidersTest, EventsDroppedByAFullQueueBringTheNodesAgainOverRest)
     ASSERT_TRUE(waitFor([&] { return mirror.feedsOpened() == 2; }));
     EXPECT_EQ(count(*nodeDbs.back(), QStringLiteral("SELECT count(*) FROM nodes WHERE num = 3")), 0);
 }
+
+TEST_F(MirrorProvidersTest, OverflowsWhileTheNodesLoadFetchThemOnceMoreAfterwardsNotEachTime) {
+    MirrorProviders::Wiring wiring;
+    wiring.database = [this]() -> AppDatabase& { return *nodeDbs.back(); };
+    wiring.journal = &journal;
+    MirrorProviders::Options options;
+    options.realtime.second = std::chrono::milliseconds(2);
+    options.realtimeLimits.queuedEvents = 0;
+    providers = std::make_unique<MirrorProviders>(std::move(wiring), options);
+    // A node list that takes its time.
+    FakeMirror::Response slow;
+    slow.body = nodesBody;
+    slow.delayMs = 1500;
+    mirror.setRoute(QStringLiteral("/api/nodes"), slow);
+    providers->setConfig(enabled());
+    // Three overflows while the first load is still out.
+    for (int round = 1; round <= 3; ++round) {
+        ASSERT_TRUE(waitFor([&] { return feedConnected() && mirror.feedsOpened() == round; }));
+        mirror.sendText(QStringLiteral(R"({"type":"node_update","node":{"node_id":"!00000003"}})"));
+        ASSERT_TRUE(waitFor([&] { return mirror.feedsOpened() == round + 1 || !feedConnected(); }));
+    }
+    EXPECT_EQ(mirror.requestsFor(QStringLiteral("/api/nodes")), 1);
+    // When it is done, the nodes are fetched once more for all of them.
+    ASSERT_TRUE(waitFor([&] { return mirror.requestsFor(QStringLiteral("/api/nodes")) == 2; }));
+    ASSERT_TRUE(waitFor([&] { return count(*nodeDbs.back(), QStringLiteral("SELECT count(*) FROM nodes")) == 2; }));
+    spin(2000);
+    EXPECT_EQ(mirror.requestsFor(QStringLiteral("/api/nodes")), 2);
+}

@@ -606,9 +606,44 @@ TEST_F(MqttProxyTest, PublicationsTooLargeForTheRadioAreDroppedWhereTheyArriveAn
     for (const QString& text : texts())
         EXPECT_FALSE(text.contains(QStringLiteral("в ноду не ушло"))) << text.toStdString();
 
-    // Exactly the radio's frame size still goes on.
-    QByteArray largest(Transport::maxFramePayload, 'x');
-    ASSERT_TRUE(deliver(broker, QStringLiteral("msh/2/e/LongFast/!0000beef"), largest));
+    // What fills the radio's frame of 512 bytes exactly still goes on: the topic of 26 bytes, a
+    // payload of 476, the retained flag and their framing. One byte more is dropped.
+    ASSERT_TRUE(deliver(broker, QStringLiteral("msh/2/e/LongFast/!0000beef"), QByteArray(476, 'x')));
     EXPECT_EQ(proxy->sentToRadio(), 1);
-    EXPECT_EQ(proxy->dropped(), 3);
+    ASSERT_EQ(toRadio.size(), 1);
+    EXPECT_EQ(toRadio.first().ByteSizeLong(), size_t(512));
+    ASSERT_TRUE(deliver(broker, QStringLiteral("msh/2/e/LongFast/!0000beef"), QByteArray(477, 'x')));
+    EXPECT_EQ(proxy->sentToRadio(), 1);
+    EXPECT_EQ(proxy->dropped(), 4);
+}
+
+TEST_F(MqttProxyTest, OversizedTopicsAreDroppedAndCountedWithoutAJournalLineEach) {
+    MqttBroker broker;
+    START_BROKER_OR_SKIP(broker);
+    // The radio refuses a frame above its size, as the real link does.
+    failWrites = QStringLiteral("кадр больше 512 байт");
+    startConnected(broker);
+    const qsizetype before = lines.size();
+    // A small payload under a topic of 4 KB (the last level matches the subscription's "+").
+    const QString topic = QStringLiteral("msh/2/e/LongFast/!0000beef") + QString(4096, QLatin1Char('t'));
+    for (int i = 0; i < 40; ++i)
+        ASSERT_TRUE(deliver(broker, topic, proxyEnvelope(otherNode, QStringLiteral("!0000beef"))));
+    EXPECT_EQ(proxy->dropped(), 40);
+    EXPECT_EQ(proxy->sentToRadio(), 0);
+    EXPECT_TRUE(toRadio.isEmpty());
+    EXPECT_EQ(lines.size(), before) << texts().join('\n').toStdString();
+}
+
+TEST_F(MqttProxyTest, AFailureToReachTheRadioIsJournalledOncePerKind) {
+    MqttBroker broker;
+    START_BROKER_OR_SKIP(broker);
+    failWrites = QStringLiteral("нет соединения с нодой");
+    startConnected(broker);
+    const QByteArray forwarded = proxyEnvelope(otherNode, QStringLiteral("!0000beef"));
+    for (int i = 0; i < 20; ++i) ASSERT_TRUE(deliver(broker, QStringLiteral("msh/2/e/LongFast/!0000beef"), forwarded));
+    failWrites = QStringLiteral("очередь ноды полна");
+    for (int i = 0; i < 20; ++i) ASSERT_TRUE(deliver(broker, QStringLiteral("msh/2/e/LongFast/!0000beef"), forwarded));
+    EXPECT_EQ(proxy->sentToRadio(), 40);
+    EXPECT_EQ(texts().count(QStringLiteral("MQTT-прокси: в ноду не ушло: нет соединения с нодой")), 1);
+    EXPECT_EQ(texts().count(QStringLiteral("MQTT-прокси: в ноду не ушло: очередь ноды полна")), 1);
 }

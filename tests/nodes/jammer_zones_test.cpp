@@ -82,7 +82,8 @@ TEST(JammerZones, EncodeThenDecodeGivesTheSameZones) {
     const JammerZones values[] = {
         JammerZones(),
         _baltic,
-        JammerZones({{-89.999999, 89.999999, -179.123456789, 179.987654321}}, std::nullopt, std::nullopt, false),
+        JammerZones({{-89.999999, -0.000001, -179.123456789, -0.987654321}, {0.000001, 89.999999, 0.5, 0.987654321}},
+                    std::nullopt, std::nullopt, false),
         JammerZones({}, 1e-9, 3.0, false),
     };
     for (const JammerZones& zones : values) {
@@ -160,8 +161,15 @@ TEST(JammerZones, ImpossibleAreasAndTooManyBoxesAreRefused) {
         R"({"zones":[{"lat_min":2,"lat_max":1,"lon_min":3,"lon_max":4}]})",
         R"({"zones":[{"lat_min":1,"lat_max":2,"lon_min":4,"lon_max":3}]})",
         R"({"zones":[{"lat_min":1,"lat_max":2,"lon_min":3,"lon_max":1e999}]})",
-        // The whole globe.
+        // The whole globe, whole or in pieces, or stopping just short of it.
         R"({"zones":[{"lat_min":-90,"lat_max":90,"lon_min":-180,"lon_max":180}]})",
+        R"({"zones":[{"lat_min":-90,"lat_max":90,"lon_min":-180,"lon_max":179.999}]})",
+        R"({"zones":[{"lat_min":-90,"lat_max":90,"lon_min":-180,"lon_max":0},)"
+        R"({"lat_min":-90,"lat_max":90,"lon_min":0,"lon_max":180}]})",
+        R"({"zones":[{"lat_min":-90,"lat_max":0,"lon_min":-180,"lon_max":180},)"
+        R"({"lat_min":0,"lat_max":90,"lon_min":-180,"lon_max":180}]})",
+        // A quarter of the globe and a little more, in one box or in many small ones.
+        R"({"zones":[{"lat_min":0,"lat_max":90,"lon_min":-180,"lon_max":0.5}]})",
         // A null island that covers every position, or is no area at all.
         R"({"zones":[],"null_island":{"abs_lat_lt":91,"abs_lon_lt":181}})",
         R"({"zones":[],"null_island":{"abs_lat_lt":45,"abs_lon_lt":0.5}})",
@@ -177,12 +185,23 @@ TEST(JammerZones, ImpossibleAreasAndTooManyBoxesAreRefused) {
         EXPECT_FALSE(decoded.isBad(55.75, 37.62));
         EXPECT_FALSE(decoded.isBad(1.0, 3.5));
     }
-    // The largest possible box and null island are taken.
+    // The largest area, a quarter of the globe, and the largest null island are taken.
     EXPECT_TRUE(JammerZones::fromJson(
-                    QJsonDocument::fromJson(R"({"zones":[{"lat_min":-90,"lat_max":90,"lon_min":-180,"lon_max":179}],)"
+                    QJsonDocument::fromJson(R"({"zones":[{"lat_min":0,"lat_max":90,"lon_min":-180,"lon_max":0}],)"
                                             R"("null_island":{"abs_lat_lt":10,"abs_lon_lt":10}})")
                         .object())
                     .has_value());
+    // Many boxes of twenty degrees by ten along the equator, each a small area: 51 of them
+    // (0.482 % of the globe each, 24.6 % in all) are taken, 52 (25.1 %) are not.
+    const auto band = [](int count) {
+        QJsonArray pieces;
+        for (int i = 0; i < count; ++i)
+            pieces.append(
+                QJsonObject{{"lat_min", -10}, {"lat_max", 10}, {"lon_min", -180 + 6 * i}, {"lon_max", -170 + 6 * i}});
+        return QJsonObject{{"zones", pieces}};
+    };
+    EXPECT_TRUE(JammerZones::fromJson(band(51)).has_value());
+    EXPECT_FALSE(JammerZones::fromJson(band(52)).has_value());
 
     // A million boxes, scaled: one more than the limit is refused, the limit is taken.
     QJsonArray boxes;

@@ -87,11 +87,13 @@ namespace {
 
 // Where the channel value starting at `from` ends: after a quoted value, or before the next key, a
 // line break or the end of the text (trailing blanks, commas and semicolons are left outside).
+const QString _openingQuotes = QStringLiteral("\"'\u00AB");
+const QString _closingQuotes = QStringLiteral("\"'\u00BB");
+
 qsizetype _channelValueEnd(const QString& text, qsizetype from) {
-    static const QString closing = QStringLiteral("\"'\u00BB");
-    const qsizetype quote = QStringLiteral("\"'\u00AB").indexOf(from < text.size() ? text.at(from) : QChar());
+    const qsizetype quote = _openingQuotes.indexOf(from < text.size() ? text.at(from) : QChar());
     if (quote >= 0) {
-        const qsizetype end = text.indexOf(closing.at(quote), from + 1);
+        const qsizetype end = text.indexOf(_closingQuotes.at(quote), from + 1);
         return end < 0 ? text.size() : end + 1;
     }
     qsizetype end = text.size();
@@ -117,7 +119,14 @@ QString _hideChannelNames(const QString& text) {
         const QString value = text.mid(valueStart, valueEnd - valueStart);
         if (value.isEmpty() || _number().match(value).hasMatch()) continue;
         result += QStringView(text).mid(from, key.capturedStart() - from);
-        result += key.captured(1) + key.captured(2) + _hidden;
+        result += key.captured(1) + key.captured(2);
+        // A quoted value keeps its quotes, so that the text after it stays outside the value when
+        // the result is read again.
+        const qsizetype quote = _openingQuotes.indexOf(value.at(0));
+        if (quote >= 0 && value.size() >= 2 && value.endsWith(_closingQuotes.at(quote)))
+            result += value.at(0) + _hidden + value.back();
+        else
+            result += _hidden;
         from = valueEnd;
     }
     if (from == 0) return text;
@@ -127,11 +136,33 @@ QString _hideChannelNames(const QString& text) {
 
 }  // namespace
 
-QString redactNodeLog(const QString& text) {
+namespace {
+
+QString _hideOnce(const QString& text) {
     const auto hideAll = [](const QRegularExpressionMatch&) { return false; };
     QString result = _hideValues(text, _coords(), hideAll);
     result = _hideChannelNames(result);
     return _hideValues(result, _texts(), hideAll);
+}
+
+// Passes over a text before it counts as unreadable and is hidden whole.
+constexpr int _mostPasses = 16;
+
+}  // namespace
+
+QString redactNodeLog(const QString& text) {
+    // One pass can leave a text that a second pass reads differently: hiding a quoted message text
+    // takes its quote away, and a channel value before it then runs on to the end. The passes go on
+    // until nothing changes, so that what is written is hidden again as it is; every pass only
+    // replaces values by "…", so this ends. A text that still changes after many passes is hidden
+    // whole rather than written half hidden.
+    QString result = text;
+    for (int pass = 0; pass < _mostPasses; ++pass) {
+        QString next = _hideOnce(result);
+        if (next == result) return result;
+        result = std::move(next);
+    }
+    return _hidden;
 }
 
 QString redactMqttTopic(const QString& topic) {

@@ -13,6 +13,7 @@
 //   (also when the key is followed by a quoted text instead of a separator);
 // - channel names: the value after channel, chan, ch or channel name, unless it is a number.
 // Keys are matched as whole words, ignoring case. Text without such keys is returned unchanged.
+// The result is hidden for good: hiding it again changes nothing.
 QString redactNodeLog(const QString& text);
 
 // An MQTT topic without the channel name it carries: in "<root>/2/e/<channel>/<gateway>" (and the

@@ -49,18 +49,36 @@ TEST(RedactNodeLog, HidesMessageTexts) {
 TEST(RedactNodeLog, HidesChannelNamesButKeepsChannelNumbers) {
     const std::vector<RedactCase> cases = {
         {"channel=Home idx=1", "channel=… idx=1"},
-        {"Using channel name: \"Secret club\" ok", "Using channel name: … ok"},
+        {"Using channel name: \"Secret club\" ok", "Using channel name: \"…\" ok"},
         {"ch=0x08 chan=2 channel: 0", "ch=0x08 chan=2 channel: 0"},
         {"chName=LongFast, hash=8", "chName=…, hash=8"},
         {"Ch util: 5.2%", "Ch util: 5.2%"},
         {"channel=My Home Net idx=1", "channel=… idx=1"},
         {"chan_name=Secret club of friends", "chan_name=…"},
         {"primary_channel: Moscow North, role=1", "primary_channel: …, role=1"},
-        {"ChannelName = «Тайный клуб» role=2", "ChannelName = … role=2"},
+        {"ChannelName = «Тайный клуб» role=2", "ChannelName = «…» role=2"},
         {"ch=Home\nnext line", "ch=…\nnext line"},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(redactNodeLog(c.in), c.out) << c.in.toStdString();
+    }
+}
+
+TEST(RedactNodeLog, HiddenTextStaysAsItIsWhenHiddenAgain) {
+    // Each of these read differently on a second pass when a hidden quoted value lost its
+    // quotes: the text after it then ran on as part of the value.
+    const std::vector<RedactCase> cases = {
+        {"ch=\"abc\" msg \"x\"", "ch=\"…\" msg …"},
+        {"уведомление: ch=\"a\x01\" text \"b\x02\"", "уведомление: ch=\"…\" text …"},
+        {"ch=\"\x1f\" payload 'p' lat=5", "ch=\"…\" payload …"},
+        {"chan=\"x\"\ttext «y» ch=z", "chan=\"…\"\ttext …"},
+        {"Using channel name: \"Secret club\" ok", "Using channel name: \"…\" ok"},
+        {"ch=\"unclosed \x01 name", "ch=…"},
+    };
+    for (const auto& c : cases) {
+        const QString once = redactNodeLog(c.in);
+        EXPECT_EQ(once, c.out) << c.in.toStdString();
+        EXPECT_EQ(redactNodeLog(once), once) << c.in.toStdString();
     }
 }
 

@@ -4,6 +4,7 @@
 #include <QImage>
 #include <QPainter>
 #include <QTcpSocket>
+#include <QTimer>
 
 FakePictureServer::FakePictureServer(QObject* parent) : QObject(parent) {
     _server.listen(QHostAddress::LocalHost, 0);
@@ -19,6 +20,11 @@ QString FakePictureServer::base() const { return QStringLiteral("http://127.0.0.
 
 void FakePictureServer::put(const QString& path, const QByteArray& body, const QByteArray& type) {
     _bodies.insert(path, {body, type});
+}
+
+void FakePictureServer::putDripping(const QString& path, const QByteArray& body, int intervalMs) {
+    put(path, body);
+    _dripping.insert(path, intervalMs);
 }
 
 QByteArray FakePictureServer::png(QSize size, QColor first, QColor second) {
@@ -53,6 +59,22 @@ void FakePictureServer::_answer(QTcpSocket* socket) {
     ++_requests[path];
     const auto found = _bodies.constFind(path);
     QByteArray answer;
+    if (found != _bodies.constEnd() && _dripping.contains(path)) {
+        socket->write("HTTP/1.1 200 OK\r\nContent-Type: " + found->second + "\r\nContent-Length: " +
+                      QByteArray::number(found->first.size()) + "\r\nConnection: close\r\n\r\n");
+        auto* drip = new QTimer(socket);
+        const QByteArray body = found->first;
+        connect(drip, &QTimer::timeout, socket, [socket, drip, body, sent = qsizetype(0)]() mutable {
+            if (sent >= body.size()) {
+                drip->stop();
+                socket->disconnectFromHost();
+                return;
+            }
+            socket->write(body.mid(sent++, 1));
+        });
+        drip->start(_dripping.value(path));
+        return;
+    }
     if (found == _bodies.constEnd()) {
         answer = "HTTP/1.1 404 Not Found\r\nContent-Length: 0\r\nConnection: close\r\n\r\n";
     } else {

@@ -19,6 +19,8 @@ public:
     QUrl address(const QString& path) const { return QUrl(base() + path); }
 
     void put(const QString& path, const QByteArray& body, const QByteArray& type = "image/png");
+    // Like put, but the body is sent one byte every `intervalMs` milliseconds (its length told).
+    void putDripping(const QString& path, const QByteArray& body, int intervalMs);
     // A PNG of that size: a two-colour diagonal so that crops and scales show.
     static QByteArray png(QSize size, QColor first = QColor(0x3a, 0x7b, 0xd5),
                           QColor second = QColor(0xf2, 0xa6, 0x3b));
@@ -31,4 +33,5 @@ private:
     QTcpServer _server;
     QHash<QString, QPair<QByteArray, QByteArray>> _bodies;
     QHash<QString, int> _requests;
+    QHash<QString, int> _dripping;
 };
