@@ -31,6 +31,12 @@
 # - mold links (TARVOLT_LINKER; scripts/setup installs it): many times faster than ld.bfd on
 #   programs that link every layer library.
 #
+# - A shared library (the deliverable `app`) exports only what its own sources mark for export:
+#   the symbols of the static layer libraries linked into it stay local (--exclude-libs). Loading
+#   it then binds none of them by name (each exported symbol costs the dynamic loader a lookup
+#   and every reference to it a symbol relocation), and the linker resolves its internal calls
+#   and data directly. Libraries it names but never uses are not loaded with it (--as-needed).
+#
 # TARVOLT_UNITY_BUILD=OFF and TARVOLT_PCH=OFF give the plain per-file build, e.g. to check that
 # every file includes what it uses.
 
@@ -53,6 +59,9 @@ set(TARVOLT_LINKER mold CACHE STRING "Linker the compiler driver uses (-fuse-ld=
 
 if(TARVOLT_SPLIT_DWARF)
   add_compile_options($<$<COMPILE_LANGUAGE:C,CXX>:-gsplit-dwarf>)
+endif()
+if(CMAKE_SYSTEM_NAME STREQUAL "Linux")
+  string(APPEND CMAKE_SHARED_LINKER_FLAGS " -Wl,--exclude-libs,ALL -Wl,--as-needed")
 endif()
 if(TARVOLT_LINKER)
   find_program(TARVOLT_LINKER_PROGRAM NAMES ld.${TARVOLT_LINKER} ${TARVOLT_LINKER})

@@ -132,7 +132,7 @@ int main(int argc, char** argv) {
     }
     std::printf(
         "node list, %d nodes: filter, sort and row changes after one node was heard again: %.2f ms on the "
-        "UI thread (%.2f ms of CPU; median of %d, worst %.2f ms) — goal < 5 ms\n",
+        "UI thread (%.2f ms of CPU; median of %d, worst %.2f ms) — goal < 2 ms\n",
         nodeCount, median(resort), median(resortCpu), int(resort.size()), worst(resort));
     std::printf("  row changes for %d updates: %d moves, %d changed rows, %d inserts, %d removals, %d resets\n", runs,
                 moves, changes, inserts, removals, resets);

@@ -11,6 +11,11 @@
 #include "store/sql/live_query.h"
 #include "store/sql/sql_connection.h"
 
+#include <QHash>
+
+#include <algorithm>
+#include <memory>
+
 namespace {
 
 // Stored times read as local date-times convert to instants slowly (the zone is looked up on every
@@ -48,11 +53,23 @@ NodeListModel::~NodeListModel() = default;
 void NodeListModel::_bind() {
     _watch.reset();
     const bool includeMirror = _sources.mirrorActive();
+    // The list delivered last, kept on the database's thread: a node that reads back unchanged is
+    // delivered as that same value, so its texts and keys are shared with the rows the model
+    // holds instead of living twice after every refresh.
+    auto delivered = std::make_shared<QList<Node>>();
     _watch = _sources.database().watch(
         {QStringLiteral("nodes")},
-        [includeMirror](SqlConnection& c) {
+        [includeMirror, delivered](SqlConnection& c) {
             QList<Node> nodes = NodeQueries::listOn(c, includeMirror);
-            for (Node& node : nodes) timesInUtc(node);
+            QHash<qint64, qsizetype> before;
+            before.reserve(delivered->size());
+            for (qsizetype i = 0; i < delivered->size(); ++i) before.insert(delivered->at(i).num, i);
+            for (Node& node : nodes) {
+                timesInUtc(node);
+                const auto found = before.constFind(node.num);
+                if (found != before.constEnd() && delivered->at(*found) == node) node = delivered->at(*found);
+            }
+            *delivered = nodes;
             return nodes;
         },
         this,
@@ -71,10 +88,15 @@ void NodeListModel::_bind() {
 
 QList<Node> NodeListModel::keepSamePreset(const QList<Node>& nodes, const std::optional<QString>& ownPreset) {
     if (!ownPreset) return nodes;
+    // Nothing to leave out: the list stays shared.
+    const auto other = [&](const Node& node) {
+        return !node.onRadio && node.modemPreset && *node.modemPreset != *ownPreset;
+    };
+    if (std::none_of(nodes.begin(), nodes.end(), other)) return nodes;
     QList<Node> kept;
     kept.reserve(nodes.size());
     for (const Node& node : nodes) {
-        if (!node.onRadio && node.modemPreset && *node.modemPreset != *ownPreset) continue;
+        if (other(node)) continue;
         kept.append(node);
     }
     return kept;

@@ -23,6 +23,7 @@
 #include <QQuickStyle>
 #include <QQuickWindow>
 #include <QStandardPaths>
+#include <QTimer>
 
 #include <cstdio>
 #include <cstdlib>
@@ -215,6 +216,12 @@ bool appMain(QQmlEngine& engine, QQuickWindow& window, const QStringList& argume
         _shell->keepServicesAlive(&window);
         // SIGTERM and SIGINT end the program as closing the window does.
         ExitSignals::install([] { QCoreApplication::exit(0); });
+        // The check for a newer release (and its network client) waits for the first frame, or
+        // for a few seconds where no frame is drawn (a window that starts hidden).
+        QObject::connect(
+            &window, &QQuickWindow::frameSwapped, _shell, [] { _shell->followUpdates(); },
+            Qt::ConnectionType(Qt::QueuedConnection | Qt::SingleShotConnection));
+        QTimer::singleShot(5000, _shell, [] { _shell->followUpdates(); });
     }
     return true;
 }

@@ -138,7 +138,11 @@ void ShellServices::_followProviders() {
     };
     connect(&mirror, &MirrorProviders::mirrorRealtimeChanged, this, followRealtime);
     followRealtime();
+}
 
+void ShellServices::followUpdates() {
+    if (!_providers || _followingUpdates) return;
+    _followingUpdates = true;
     UpdateBadge& update = _providers->updateBadgeProvider();
     auto applyUpdate = [this, &update] { _status->setUpdateAvailable(update.visible()); };
     connect(&update, &UpdateBadge::badgeChanged, this, applyUpdate);

@@ -66,6 +66,10 @@ public:
     // comes back.
     void followLifecycle(QWindow& window);
 
+    // The update dot of the status follows the check for a newer release, which starts with
+    // it (when the settings allow): after the first frame, since nothing on it needs the check.
+    void followUpdates();
+
 private:
     void _followProviders();
     void _startDesktop(QWindow& window);
@@ -85,6 +89,7 @@ private:
     std::unique_ptr<DesktopTray> _tray;
     std::unique_ptr<LocalNotifier> _notifier;
     std::unique_ptr<NotificationWiring> _notifications;
+    bool _followingUpdates = false;
     QMetaObject::Connection _realtimeWatch;
     QString _balloonPayload;
 };

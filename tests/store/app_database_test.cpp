@@ -24,7 +24,7 @@ TEST(AppDatabaseNames, NodeDatabasesAreNamedByTheirNumberInDecimal) {
     EXPECT_EQ(AppDatabase::nodeDbName(0), QStringLiteral("node_0"));
     EXPECT_EQ(AppDatabase::nodeDbName(305419896), QStringLiteral("node_305419896"));
     EXPECT_EQ(AppDatabase::nodeDbName(4294967295u), QStringLiteral("node_4294967295"));
-    EXPECT_EQ(AppDatabase::schemaVersion, 13);
+    EXPECT_EQ(AppDatabase::schemaVersion, 14);
 }
 
 TEST_F(AppDatabaseTest, FilesLiveInTheDocumentsFolder) {
@@ -39,7 +39,7 @@ TEST_F(AppDatabaseTest, ApplicationDatabaseOpensOnItsFirstStatementWithTheSchema
     EXPECT_EQ(app.appDb(), nullptr);
     EXPECT_FALSE(QFile::exists(file));
     const int version = awaitResult(app.run([](SqlConnection& c) { return c.userVersion(); }));
-    EXPECT_EQ(version, 13);
+    EXPECT_EQ(version, 14);
     EXPECT_TRUE(QFile::exists(file));
     // The first file opened pointed SQLite's temporary files to the system's temporary folder.
     EXPECT_NE(sqlite3_temp_directory, nullptr);
@@ -65,7 +65,7 @@ TEST_F(AppDatabaseTest, FileHandleRunsOnTheCallingThreadAndUpgradesTheFile) {
     EXPECT_EQ(handle->appDb(), nullptr);
     const auto [version, thread] =
         handle->runSync([](SqlConnection& c) { return std::pair(c.userVersion(), QThread::currentThread()); });
-    EXPECT_EQ(version, 13);
+    EXPECT_EQ(version, 14);
     EXPECT_EQ(thread, QThread::currentThread());
     EXPECT_EQ(handle->runSync([](SqlConnection& c) {
         return c.queryValue(QStringLiteral("SELECT my_node_num FROM my_node")).toLongLong();
@@ -78,7 +78,7 @@ TEST_F(AppDatabaseTest, FileOfALaterVersionFailsEveryStatementAndStaysAsItWas) {
     {
         SqlConnection c(file);
         c.exec(QStringLiteral("CREATE TABLE nodes (num INTEGER PRIMARY KEY)"));
-        c.setUserVersion(14);
+        c.setUserVersion(15);
     }
     AppDatabase app;
     auto node = AppDatabase::forNode(9, &app);
@@ -86,6 +86,6 @@ TEST_F(AppDatabaseTest, FileOfALaterVersionFailsEveryStatementAndStaysAsItWas) {
     EXPECT_THROW(awaitResult(node->run([](SqlConnection& c) { return c.userVersion(); })), SqlError);
     awaitResult(node->close());
     SqlConnection check(file);
-    EXPECT_EQ(check.userVersion(), 14);
+    EXPECT_EQ(check.userVersion(), 15);
     EXPECT_EQ(check.queryValue(QStringLiteral("SELECT count(*) FROM sqlite_master")).toInt(), 1);
 }

@@ -75,12 +75,21 @@ QList<Message> MessageQueries::searchListOn(SqlConnection& connection, const Fee
 }
 
 QStringList MessageQueries::channelKeysOn(SqlConnection& connection, bool includeMirror) {
-    const SqlExpr where = _and({broadcast(), SqlExpr(QStringLiteral("\"channel_key\" <> ''")), visible(includeMirror)});
-    // Ordered so that an unchanged set reads back equal and a watch does not deliver it again.
-    const QString sql = QStringLiteral("SELECT DISTINCT \"channel_key\" FROM \"messages\" WHERE ") + where.sql +
-                        QStringLiteral(" ORDER BY \"channel_key\"");
+    // From key to next key through an index (messages_visible_channels, or messages_channel_time
+    // with the mirror's messages): a step per channel, however many messages each holds. In key
+    // order, so that an unchanged set reads back equal and a watch does not deliver it again.
+    const SqlExpr where = _and({broadcast(), visible(includeMirror)});
+    const SqlConnection::Prepared next =
+        connection.prepare(QStringLiteral("SELECT MIN(\"channel_key\") AS \"k\" FROM \"messages\" WHERE ") + where.sql +
+                           QStringLiteral(" AND \"channel_key\" > ?"));
     QStringList keys;
-    for (const SqlRow& row : connection.query(sql, where.params)) keys.append(row.value(u"channel_key").toString());
+    QString after;  // the empty key is no channel's
+    for (;;) {
+        const QVariant key = connection.queryValue(next, where.params + QVariantList{after});
+        if (!key.isValid() || key.isNull()) break;
+        after = key.toString();
+        keys.append(after);
+    }
     return keys;
 }
 

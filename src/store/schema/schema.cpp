@@ -123,6 +123,24 @@ const QList<Schema::Index>& Schema::indexes() {
          QStringLiteral("CREATE INDEX positions_node_time ON positions (node_num, time)")},
         {QStringLiteral("telemetry_node_kind_time"),
          QStringLiteral("CREATE INDEX telemetry_node_kind_time ON telemetry_log (node_num, kind, time)")},
+        // The channels that have a message to show: one step per channel instead of a pass over
+        // every message (the condition is the one the channel queries write, so that SQLite takes
+        // the index).
+        {QStringLiteral("messages_visible_channels"),
+         QStringLiteral("CREATE INDEX messages_visible_channels ON messages (channel_key) WHERE to_num = 4294967295 "
+                        "AND (heard_on_radio = 1 OR is_outgoing = 1)")},
+        // The own messages still waiting for their acknowledgement, settled at every start.
+        {QStringLiteral("messages_pending_outgoing"),
+         QStringLiteral("CREATE INDEX messages_pending_outgoing ON messages (id) WHERE is_outgoing = 1 AND "
+                        "ack_state = 1")},
+        // The unread counts, asked again after every write to the messages: the messages after the
+        // read mark of a channel, or from a peer, found by the instant (the stored times carry
+        // their offsets, so only the instant orders them) instead of by reading the whole chat.
+        {QStringLiteral("messages_channel_instant"),
+         QStringLiteral("CREATE INDEX messages_channel_instant ON messages (channel_key, JULIANDAY(rx_time))")},
+        {QStringLiteral("messages_direct_instant"),
+         QStringLiteral("CREATE INDEX messages_direct_instant ON messages (from_num, JULIANDAY(rx_time)) WHERE "
+                        "to_num <> 4294967295")},
     };
     return all;
 }

@@ -7,7 +7,7 @@
 #include <QStringList>
 
 // The database schema shared by the application database and the node databases: eleven
-// tables and three indexes, schema version 13.
+// tables and the indexes of the queries that need them, schema version 14.
 //
 // Every identifier is written in double quotes. A table is created by
 //   CREATE TABLE IF NOT EXISTS "t" (<column>, <column>, ...[, PRIMARY KEY (...)][, UNIQUE (...)]);
@@ -17,7 +17,7 @@
 // The columns come from the lists in table_columns.h, which the row types are made from too.
 class Schema {
 public:
-    static constexpr int version = 13;
+    static constexpr int version = 14;
 
     using Constraint = ColumnKind::Constraint;
 
@@ -60,7 +60,7 @@ public:
 
     // `allTables`: the table names in creation order; the first nine are the node tables.
     static QStringList allTables();
-    // `allSchemaEntities`: the fourteen entity names (tables, then indexes) in creation order.
+    // `allSchemaEntities`: the entity names (tables, then indexes) in creation order.
     static QStringList allSchemaEntities();
     // The statements that create the schema in an empty file, in order.
     static QStringList createStatements();

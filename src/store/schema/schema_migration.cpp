@@ -17,6 +17,8 @@ struct Step {
     const char* table;
     QList<const char*> columns;
     const char* then = nullptr;
+    // An index of the schema that the step creates, by name (its text is the schema's).
+    const char* index = nullptr;
 };
 
 const QList<Step>& steps() {
@@ -37,6 +39,10 @@ const QList<Step>& steps() {
          "nodes",
          {"mirror_position_at", "mirror_good_lat", "mirror_good_lon", "mirror_good_at", "radio_good_lat",
           "radio_good_lon", "radio_good_at"}},
+        {14, "messages", {}, nullptr, "messages_visible_channels"},
+        {14, "messages", {}, nullptr, "messages_pending_outgoing"},
+        {14, "messages", {}, nullptr, "messages_channel_instant"},
+        {14, "messages", {}, nullptr, "messages_direct_instant"},
     };
     return all;
 }
@@ -55,6 +61,10 @@ QStringList SchemaMigration::stepStatements(int version) {
                               QStringLiteral(" ADD COLUMN ") + column->sql() + QLatin1Char(';'));
         }
         if (step.then) statements.append(QString::fromLatin1(step.then));
+        if (step.index) {
+            for (const Schema::Index& index : Schema::indexes())
+                if (index.name == QLatin1String(step.index)) statements.append(index.sql);
+        }
     }
     return statements;
 }

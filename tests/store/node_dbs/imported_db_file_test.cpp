@@ -86,7 +86,7 @@ TEST_F(ImportedDbFileTest, CraftedFilesAreRefusedWithNothingChanged) {
          "'', "
          "\"role\" INTEGER NOT NULL DEFAULT 0, \"psk\" BLOB NULL, \"settings\" BLOB NULL, PRIMARY KEY (\"index\"), "
          "UNIQUE (\"name\"));"},
-        {"later schema version", "PRAGMA user_version = 14;"},
+        {"later schema version", "PRAGMA user_version = 15;"},
         {"changed column default",
          "PRAGMA writable_schema = ON; UPDATE sqlite_master SET sql = replace(sql, '\"ack_state\" INTEGER NOT NULL "
          "DEFAULT 0', '\"ack_state\" INTEGER NOT NULL DEFAULT 3') WHERE name = 'messages';"},

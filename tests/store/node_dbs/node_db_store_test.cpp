@@ -330,7 +330,7 @@ TEST_F(NodeDbStoreTest, ImportUpgradesAnOlderFile) {
     setList("[1]");
     EXPECT_EQ(awaitResult(store->importDb(bytes, activeIs(1), answer(true))), 305419896u);
     auto db = AppDatabase::onFile(nodePath(305419896));
-    EXPECT_EQ(db->runSync([](SqlConnection& c) { return c.userVersion(); }), 13);
+    EXPECT_EQ(db->runSync([](SqlConnection& c) { return c.userVersion(); }), 14);
 }
 
 TEST_F(NodeDbStoreTest, ImportFileSystemFailureRemovesTheTemporaryFile) {

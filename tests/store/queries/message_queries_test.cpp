@@ -250,6 +250,21 @@ TEST_F(MessageQueriesTest, ChannelKeysAreDistinctNonEmptyAndFromChannelMessagesO
     EXPECT_EQ(keys, QStringList({"A", "B"}));
 }
 
+// The keys are read from key to next key: a key whose messages are hidden, or direct messages,
+// between two channels leave no gap and no stray key, and the list comes in key order.
+TEST_F(MessageQueriesTest, ChannelKeysStepOverHiddenKeysInKeyOrder) {
+    add({.key = "d"});
+    add({.key = "b", .heardOnRadio = false, .mirrorId = 1});
+    add({.key = "b", .time = at(1), .heardOnRadio = false, .mirrorId = 2});
+    add({.key = "a"});
+    add({.key = "a", .time = at(1)});
+    add({.from = 7, .to = me, .key = "c"});
+    add({.key = "e", .heardOnRadio = false, .mirrorId = 3});
+    add({.from = me, .key = "f", .heardOnRadio = false, .outgoing = true});
+    EXPECT_EQ(channelKeys(false), QStringList({"a", "d", "f"}));
+    EXPECT_EQ(channelKeys(true), QStringList({"a", "b", "d", "e", "f"}));
+}
+
 TEST_F(MessageQueriesTest, OldestMirrorIdIsTheSmallestOrNone) {
     EXPECT_EQ(awaitResult(node->oldestMirrorId()), std::nullopt);
     add({.key = "A"});

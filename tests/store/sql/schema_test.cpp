@@ -104,10 +104,10 @@ protected:
 
 }  // namespace
 
-TEST_F(SchemaTest, NewFileGetsExactlyTheSchemaAndVersion13) {
+TEST_F(SchemaTest, NewFileGetsExactlyTheSchemaAndVersion14) {
     SqlConnection c(file("new.sqlite"));
     SchemaMigration::openCheck(c);
-    EXPECT_EQ(c.userVersion(), 13);
+    EXPECT_EQ(c.userVersion(), 14);
     const QList<Entity> entities = schemaOf(c);
     const QList<SchemaText>& expected = expectedSchemaTexts();
     ASSERT_EQ(entities.size(), expected.size());
@@ -131,7 +131,7 @@ TEST_F(SchemaTest, CreateStatementsAreTheIfNotExistsFormWithSemicolon) {
                              "\"my_node_num\" INTEGER NOT NULL, \"reboot_count\" INTEGER NOT NULL DEFAULT 0, "
                              "\"firmware_version\" TEXT NOT NULL DEFAULT '', \"metadata\" BLOB NULL, "
                              "PRIMARY KEY (\"id\"));"));
-    EXPECT_EQ(Schema::createStatements().size(), 14);
+    EXPECT_EQ(Schema::createStatements().size(), 18);
 }
 
 TEST_F(SchemaTest, UpgradeStepsAddColumnsInTheirOrder) {
@@ -148,9 +148,20 @@ TEST_F(SchemaTest, UpgradeStepsAddColumnsInTheirOrder) {
               QStringLiteral("UPDATE nodes SET mirror_lat = latitude, mirror_lon = longitude, latitude = NULL, "
                              "longitude = NULL WHERE on_radio = 0"));
     EXPECT_EQ(SchemaMigration::stepStatements(13).size(), 7);
+    // Step 14 adds no column: it creates the four indexes of the message queries.
+    EXPECT_EQ(SchemaMigration::stepStatements(14),
+              QStringList({QStringLiteral("CREATE INDEX messages_visible_channels ON messages (channel_key) WHERE "
+                                          "to_num = 4294967295 AND (heard_on_radio = 1 OR is_outgoing = 1)"),
+                           QStringLiteral("CREATE INDEX messages_pending_outgoing ON messages (id) WHERE "
+                                          "is_outgoing = 1 AND ack_state = 1"),
+                           QStringLiteral("CREATE INDEX messages_channel_instant ON messages (channel_key, "
+                                          "JULIANDAY(rx_time))"),
+                           QStringLiteral("CREATE INDEX messages_direct_instant ON messages (from_num, "
+                                          "JULIANDAY(rx_time)) WHERE to_num <> 4294967295")}));
+    EXPECT_TRUE(SchemaMigration::stepStatements(15).isEmpty());
 }
 
-// Fixtures of versions 5, 10 and 12 upgrade to 13, keep their rows and get the data changes of
+// Fixtures of versions 5, 10 and 12 upgrade to 14, keep their rows and get the data changes of
 // the steps they lacked.
 TEST_F(SchemaTest, OlderFilesUpgradeKeepingTheirRows) {
     struct NodePosition {
@@ -175,8 +186,8 @@ TEST_F(SchemaTest, OlderFilesUpgradeKeepingTheirRows) {
           {305419896, 55.75, 37.61, null, null},
           {2882400001LL, null, null, 59.93, 30.33}},
          {1, 1}},
-        // Version 12 already had the mirror columns and the answered flag: only step 13 runs, the
-        // request that is still open stays open.
+        // Version 12 already had the mirror columns and the answered flag: only steps 13 and 14 run,
+        // the request that is still open stays open.
         {"v12.sql", 12, {{305419896, 55.75, 37.61, null, null}, {2882400001LL, null, null, 59.93, 30.33}}, {0, 1}},
     };
     const auto fresh = freshSchema();
@@ -191,7 +202,7 @@ TEST_F(SchemaTest, OlderFilesUpgradeKeepingTheirRows) {
 
         SchemaMigration::openCheck(db);
 
-        EXPECT_EQ(db.userVersion(), 13);
+        EXPECT_EQ(db.userVersion(), 14);
         EXPECT_EQ(normalized(db), fresh);
         for (const QString& table : Schema::allTables())
             EXPECT_EQ(count(db, table), before[table]) << table.toStdString();
@@ -244,12 +255,54 @@ TEST_F(SchemaTest, Version5RowsGetTheDefaultsOfTheAddedColumns) {
     EXPECT_EQ(db.queryValue(QStringLiteral("SELECT answered FROM traceroutes WHERE request_id = 1")).toInt(), 1);
 }
 
+// A file of version 13 (the schema without the four message indexes) gets them and nothing else:
+// its rows stay, and its schema is the new file's.
+TEST_F(SchemaTest, Version13FileGetsTheMessageIndexesKeepingItsRows) {
+    const QString target = file("v13.sqlite");
+    {
+        SqlConnection db(target);
+        SchemaMigration::openCheck(db);
+        db.exec(QStringLiteral("DROP INDEX messages_visible_channels"));
+        db.exec(QStringLiteral("DROP INDEX messages_pending_outgoing"));
+        db.exec(QStringLiteral("DROP INDEX messages_channel_instant"));
+        db.exec(QStringLiteral("DROP INDEX messages_direct_instant"));
+        db.setUserVersion(13);
+        db.exec(QStringLiteral(
+            "INSERT INTO messages (packet_id, from_num, to_num, channel_key, body, rx_time, is_outgoing, ack_state, "
+            "heard_on_radio) VALUES (1, 7, 4294967295, 'a', 'x', '2024-01-01T00:00:00Z', 0, 0, 1), "
+            "(2, 0, 4294967295, 'b', 'y', '2024-01-01T00:00:00Z', 1, 1, 0), "
+            "(3, 0, 99, '', 'z', '2024-01-01T00:00:00Z', 1, 1, 0)"));
+    }
+    SqlConnection db(target);
+    SchemaMigration::openCheck(db);
+    EXPECT_EQ(db.userVersion(), 14);
+    EXPECT_EQ(normalized(db), freshSchema());
+    EXPECT_EQ(count(db, QStringLiteral("messages")), 3);
+    // The indexes hold what they are for: the visible channel messages, the pending own ones.
+    EXPECT_EQ(db.queryValue(QStringLiteral("SELECT count(*) FROM messages INDEXED BY messages_visible_channels "
+                                           "WHERE to_num = 4294967295 AND (heard_on_radio = 1 OR is_outgoing = 1)"))
+                  .toInt(),
+              2);
+    EXPECT_EQ(db.queryValue(QStringLiteral("SELECT count(*) FROM messages INDEXED BY messages_pending_outgoing "
+                                           "WHERE is_outgoing = 1 AND ack_state = 1"))
+                  .toInt(),
+              2);
+    EXPECT_EQ(db.queryValue(QStringLiteral("SELECT count(*) FROM messages INDEXED BY messages_channel_instant "
+                                           "WHERE channel_key = 'a' AND JULIANDAY(rx_time) > JULIANDAY('2023-12-31')"))
+                  .toInt(),
+              1);
+    EXPECT_EQ(db.queryValue(QStringLiteral("SELECT count(*) FROM messages INDEXED BY messages_direct_instant "
+                                           "WHERE to_num <> 4294967295 AND from_num = 0"))
+                  .toInt(),
+              1);
+}
+
 TEST_F(SchemaTest, ObsoleteVersionComesBackEmpty) {
     const QString target = file("v3.sqlite");
     ASSERT_EQ(buildFixture(QStringLiteral("v3.sql"), target), QString());
     SqlConnection db(target);
     SchemaMigration::openCheck(db);
-    EXPECT_EQ(db.userVersion(), 13);
+    EXPECT_EQ(db.userVersion(), 14);
     const QList<Entity> entities = schemaOf(db);
     ASSERT_EQ(entities.size(), expectedSchemaTexts().size());
     for (qsizetype i = 0; i < entities.size(); ++i)
@@ -300,13 +353,13 @@ TEST_F(SchemaTest, FailingStepRollsBackTheWholeUpgrade) {
 }
 
 TEST_F(SchemaTest, FileOfALaterVersionIsRefusedUntouched) {
-    const QString target = file("v14.sqlite");
+    const QString target = file("v15.sqlite");
     {
         SqlConnection db(target);
         SchemaMigration::openCheck(db);
         db.exec(QStringLiteral("ALTER TABLE nodes ADD COLUMN from_the_future TEXT NOT NULL DEFAULT 'x'"));
         db.exec(QStringLiteral("INSERT INTO app_settings (key, value) VALUES ('app.theme', 'dark')"));
-        db.setUserVersion(14);
+        db.setUserVersion(15);
     }
     const QByteArray before = fileHash(target);
 
@@ -320,10 +373,10 @@ TEST_F(SchemaTest, FileOfALaterVersionIsRefusedUntouched) {
         FAIL() << "a later version was opened";
     } catch (const SqlError& e) {
         EXPECT_TRUE(e.message().contains(QStringLiteral("более новой версией"))) << e.what();
-        EXPECT_TRUE(e.message().contains(QLatin1String("14"))) << e.what();
+        EXPECT_TRUE(e.message().contains(QLatin1String("15"))) << e.what();
     }
     awaitResult(handle.close());
     EXPECT_EQ(fileHash(target), before);
     SqlConnection check(target);
-    EXPECT_EQ(check.userVersion(), 14);
+    EXPECT_EQ(check.userVersion(), 15);
 }

@@ -82,6 +82,15 @@ inline const QList<SchemaText>& expectedSchemaTexts() {
         {"index", "positions_node_time", "CREATE INDEX positions_node_time ON positions (node_num, time)"},
         {"index", "telemetry_node_kind_time",
          "CREATE INDEX telemetry_node_kind_time ON telemetry_log (node_num, kind, time)"},
+        {"index", "messages_visible_channels",
+         "CREATE INDEX messages_visible_channels ON messages (channel_key) WHERE to_num = 4294967295 AND "
+         "(heard_on_radio = 1 OR is_outgoing = 1)"},
+        {"index", "messages_pending_outgoing",
+         "CREATE INDEX messages_pending_outgoing ON messages (id) WHERE is_outgoing = 1 AND ack_state = 1"},
+        {"index", "messages_channel_instant",
+         "CREATE INDEX messages_channel_instant ON messages (channel_key, JULIANDAY(rx_time))"},
+        {"index", "messages_direct_instant",
+         "CREATE INDEX messages_direct_instant ON messages (from_num, JULIANDAY(rx_time)) WHERE to_num <> 4294967295"},
     };
     return texts;
 }

@@ -1,0 +1,445 @@
+// The program's start against a bare Qt Quick Controls Material window built the same way (the
+// same build flags, the same kind of host: an application object, a Quick window and an engine),
+// each run as a fresh process:
+// - start to first frame: from the moment the process is started until the window's first frame
+//   is swapped, on an empty profile and on a profile whose node database holds 3 000 nodes and a
+//   chat of 100 000 messages; with the instructions the UI thread ran until then (user space,
+//   from main() on, so that the library's loading counts and the program's own loader does not);
+// - resident memory: with that loaded profile, the 100 000-message chat open, once the process
+//   has settled (its resident size unchanged for two seconds), against the bare window settled
+//   the same way.
+//
+//   start_bench [--runs N] [--skip-rss]
+//
+// Runs under an X display (xvfb-run). The program's runs load the deliverable `data/app.so` of
+// this build folder through the host's own window class, as the program `tarvolt_mesh` does. The
+// two kinds of run take turns (interleaved), so that what else runs on the machine weighs on
+// both; pin the bench (taskset) for steadier figures.
+//
+// The update check is off in both profiles (no request leaves the machine), as is the automatic
+// connection.
+
+#include "chat/read_marker.h"
+#include "host/engine_project.h"
+#include "host/host_window.h"
+#include "host/window_placement.h"
+#include "store/app_database.h"
+#include "store/sql/sql_connection.h"
+#include "store/tables/app_setting_keys.h"
+#include "store/tables/nodes_companion.h"
+#include "store/tables/nodes_table.h"
+
+#include <QApplication>
+#include <QCommandLineParser>
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QQmlComponent>
+#include <QQmlEngine>
+#include <QQuickItem>
+#include <QQuickStyle>
+#include <QQuickWindow>
+#include <QTemporaryDir>
+#include <QTimer>
+
+#include <linux/perf_event.h>
+#include <sys/ioctl.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <ctime>
+#include <memory>
+#include <optional>
+
+namespace {
+
+constexpr int loadedNodes = 3000;
+constexpr int loadedMessages = 100000;
+const QString loadedChat = QStringLiteral("bench");
+
+// Goals, as multiples of (and MiB above) the bare window.
+constexpr double startGoal = 1.1;
+constexpr double rssGoalMiB = 60.0;
+
+qint64 monotonicNs() {
+    timespec ts{};
+    clock_gettime(CLOCK_MONOTONIC, &ts);
+    return qint64(ts.tv_sec) * 1000000000 + ts.tv_nsec;
+}
+
+// Instructions this thread runs in user space from its creation on.
+class InstructionCounter {
+public:
+    InstructionCounter() {
+        perf_event_attr attr{};
+        attr.type = PERF_TYPE_HARDWARE;
+        attr.size = sizeof(attr);
+        attr.config = PERF_COUNT_HW_INSTRUCTIONS;
+        attr.exclude_kernel = 1;
+        attr.exclude_hv = 1;
+        _fd = int(syscall(SYS_perf_event_open, &attr, 0, -1, -1, 0));
+    }
+    ~InstructionCounter() {
+        if (_fd >= 0) close(_fd);
+    }
+    // -1 where the system allows no counter.
+    qint64 read() const {
+        qint64 count = -1;
+        if (_fd < 0 || ::read(_fd, &count, sizeof(count)) != sizeof(count)) return -1;
+        return count;
+    }
+
+private:
+    int _fd = -1;
+};
+
+qint64 residentKiB() {
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly)) return -1;
+    for (const QByteArray& line : status.readAll().split('\n'))
+        if (line.startsWith("VmRSS:")) return line.mid(6).trimmed().split(' ').value(0).toLongLong();
+    return -1;
+}
+
+// Waits for `future`, running the event loop meanwhile.
+void settle(const QFuture<void>& future) {
+    while (!future.isFinished()) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+}
+
+void useHome(const QString& home) {
+    qputenv("HOME", home.toUtf8());
+    qputenv("XDG_DATA_HOME", QDir(home).filePath(QStringLiteral(".local/share")).toUtf8());
+    qputenv("XDG_CONFIG_HOME", QDir(home).filePath(QStringLiteral(".config")).toUtf8());
+    qputenv("XDG_CACHE_HOME", QDir(home).filePath(QStringLiteral(".cache")).toUtf8());
+    // Where the program keeps its databases on Linux.
+    const QString documents = QDir(home).filePath(QStringLiteral("Documents"));
+    QDir().mkpath(documents);
+    QDir().mkpath(QDir(home).filePath(QStringLiteral(".config")));
+    QFile dirs(QDir(home).filePath(QStringLiteral(".config/user-dirs.dirs")));
+    if (dirs.open(QIODevice::WriteOnly)) dirs.write("XDG_DOCUMENTS_DIR=\"$HOME/Documents\"\n");
+}
+
+// A profile in `home`: the update check and the automatic connection off; `loaded` adds the node
+// database of radio 0 (the one a profile without a radio list opens) with the nodes and the chat,
+// read up to its newest message.
+bool makeProfile(const QString& home, bool loaded) {
+    useHome(home);
+    AppDatabase::setDocumentsFolder(QDir(home).filePath(QStringLiteral("Documents")));
+    {
+        auto appDb = AppDatabase::onFile(AppDatabase::pathOf(AppDatabase::appDbName()));
+        appDb->runSync([](SqlConnection& c) {
+            for (const auto& [key, value] :
+                 {std::pair{"update.autoCheck", "false"}, std::pair{"connection.autoConnect", "false"},
+                  std::pair{"db.nodes", "[0]"}})
+                c.exec(QStringLiteral("INSERT OR REPLACE INTO \"app_settings\" (\"key\", \"value\") VALUES (?, ?)"),
+                       {QString::fromLatin1(key), QString::fromLatin1(value)});
+        });
+        settle(appDb->close());
+    }
+    if (!loaded) return true;
+    const QDateTime now = QDateTime::currentDateTime();
+    {
+        // The chat is read up to its newest message.
+        auto appDb = AppDatabase::onFile(AppDatabase::pathOf(AppDatabase::appDbName()));
+        appDb->runSync([&](SqlConnection& c) {
+            c.exec(QStringLiteral("INSERT OR REPLACE INTO \"app_settings\" (\"key\", \"value\") VALUES (?, ?)"),
+                   {AppSettingKeys::channelRead(loadedChat), readMarkText(now)});
+        });
+        settle(appDb->close());
+    }
+    auto nodeDb = AppDatabase::onFile(AppDatabase::pathOf(AppDatabase::nodeDbName(0)));
+    nodeDb->runSync([&](SqlConnection& c) {
+        c.transaction([&](SqlConnection& t) {
+            for (int i = 0; i < loadedNodes; ++i) {
+                NodesCompanion row;
+                row.num = 0x20000000 + i;
+                row.longName = QStringLiteral("Узел %1").arg(i);
+                row.shortName = QStringLiteral("N%1").arg(i % 1000);
+                row.onRadio = true;
+                row.lastHeard = now.addSecs(-i * 20);
+                row.snr = double(i % 40) / 4 - 5;
+                row.hopsAway = i % 5;
+                row.latitude = 55.0 + (i % 100) * 0.01;
+                row.longitude = 37.0 + (i / 100) * 0.01;
+                row.publicKey = QByteArray(32, char(i));
+                NodesTable::insertOn(t, row);
+            }
+            const SqlConnection::Prepared insert = t.prepare(QStringLiteral(
+                "INSERT INTO \"messages\" (\"packet_id\", \"from_num\", \"to_num\", \"channel\", \"channel_key\", "
+                "\"body\", \"rx_time\", \"heard_on_radio\", \"is_outgoing\", \"ack_state\") VALUES (?, ?, ?, ?, ?, "
+                "?, ?, ?, ?, ?)"));
+            const QDateTime first = now.addSecs(-qint64(loadedMessages) * 30);
+            for (int i = 0; i < loadedMessages; ++i) {
+                // Every tenth message is the radio's own, delivered long ago.
+                const bool own = i % 10 == 0;
+                t.exec(insert, {qlonglong(100000 + i), qlonglong(own ? 0 : 0x20000000LL + (i / 3) % 7), 4294967295LL,
+                                qlonglong(0), loadedChat,
+                                QStringLiteral("Сообщение %1%2").arg(i).arg(i % 4 == 0 ? "\nи вторая строка" : ""),
+                                first.addSecs(qint64(i) * 30), !own, own, qlonglong(own ? 2 : 0)});
+            }
+        });
+    });
+    settle(nodeDb->close());
+    return true;
+}
+
+// ---- The measured process ----------------------------------------------------------------------
+
+const char* const bareQml = R"(
+import QtQuick
+import QtQuick.Controls.Material
+Page {
+    Material.theme: Material.Light
+    header: ToolBar {
+        Label { anchors.centerIn: parent; text: "Tarvolt Mesh" }
+    }
+    Column {
+        anchors.centerIn: parent
+        spacing: 12
+        Label { text: "Нет узлов" }
+        Button { text: "Подключиться"; highlighted: true }
+    }
+}
+)";
+
+struct ChildOptions {
+    bool app = false;
+    bool rss = false;
+    QString home;
+    QString route;
+};
+
+int runChild(int argc, char** argv, const ChildOptions& options) {
+    InstructionCounter instructions;
+    useHome(options.home);
+    QApplication::setApplicationName(QStringLiteral("Tarvolt Mesh"));
+    QApplication::setOrganizationDomain(QStringLiteral("ru.tarvolt"));
+    QApplication::setApplicationVersion(QStringLiteral("0.1.10+38"));
+    QApplication application(argc, argv);
+    const QString title = QString::fromUtf8(kHostWindowTitle.data(), qsizetype(kHostWindowTitle.size()));
+    const QRect logical(kHostWindowRect.x, kHostWindowRect.y, kHostWindowRect.width, kHostWindowRect.height);
+
+    std::unique_ptr<QQuickWindow> window;
+    std::unique_ptr<QQmlEngine> bareEngine;
+    if (options.app) {
+        EngineProject project;
+        project.dataFolder = QStringLiteral(TARVOLT_DATA_DIR);
+        project.appLibrary = QStringLiteral("app.so");
+        if (!options.route.isEmpty()) project.entryArguments = {options.route};
+        auto host = std::make_unique<HostWindow>(std::move(project));
+        if (!host->create(title, logical.topLeft(), logical.size())) {
+            std::fprintf(stderr, "start_bench: %s\n", qPrintable(host->lastError()));
+            return 1;
+        }
+        window = std::move(host);
+    } else {
+        window = std::make_unique<QQuickWindow>();
+        window->setTitle(title);
+        window->setGeometry(logical);
+        QQuickStyle::setStyle(QStringLiteral("Material"));
+        bareEngine = std::make_unique<QQmlEngine>();
+        QQmlComponent component(bareEngine.get());
+        component.setData(bareQml, QUrl(QStringLiteral("qrc:/bare.qml")));
+        auto* item = qobject_cast<QQuickItem*>(component.create());
+        if (!item) {
+            std::fprintf(stderr, "start_bench: %s\n", qPrintable(component.errorString()));
+            return 1;
+        }
+        item->setParentItem(window->contentItem());
+        item->setParent(window.get());
+        item->setSize(logical.size());
+    }
+    QApplication::setQuitOnLastWindowClosed(true);
+
+    // The first frame: its time and the UI thread's instructions until then; without --rss the
+    // process ends there.
+    qint64 residentBefore = -1;
+    int steady = 0;
+    QTimer sampler;
+    sampler.setInterval(250);
+    QObject::connect(&sampler, &QTimer::timeout, [&] {
+        const qint64 now = residentKiB();
+        steady = std::abs(now - residentBefore) * 200 < now ? steady + 1 : 0;  // within 0.5 %
+        residentBefore = now;
+        // Two seconds unchanged, at least four after the first frame; at most thirty.
+        static int samples = 0;
+        if ((++samples >= 16 && steady >= 8) || samples >= 120) {
+            std::printf("rss %lld\n", static_cast<long long>(now));
+            std::fflush(stdout);
+            std::_Exit(0);
+        }
+    });
+    QObject::connect(
+        window.get(), &QQuickWindow::frameSwapped, window.get(),
+        [&] {
+            std::printf("frame %lld %lld\n", static_cast<long long>(monotonicNs()),
+                        static_cast<long long>(instructions.read()));
+            std::fflush(stdout);
+            if (!options.rss) std::_Exit(0);
+            // This may be the render thread: the sampler starts on its own.
+            QMetaObject::invokeMethod(
+                &sampler, [&sampler] { sampler.start(); }, Qt::QueuedConnection);
+        },
+        Qt::ConnectionType(Qt::DirectConnection | Qt::SingleShotConnection));
+    window->show();
+    return application.exec();
+}
+
+// ---- The driver --------------------------------------------------------------------------------
+
+struct Run {
+    double ms = -1;
+    qint64 instructions = -1;
+    qint64 rssKiB = -1;
+};
+
+std::optional<Run> measure(const QString& self, bool app, const QString& home, bool rss, const QString& route = {}) {
+    QStringList arguments{QStringLiteral("--child"), app ? QStringLiteral("app") : QStringLiteral("bare"),
+                          QStringLiteral("--home"), home};
+    if (rss) arguments << QStringLiteral("--rss");
+    if (!route.isEmpty()) arguments << QStringLiteral("--route") << route;
+    QProcess child;
+    child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    const qint64 started = monotonicNs();
+    child.start(self, arguments);
+    if (!child.waitForFinished(120000)) {
+        child.kill();
+        child.waitForFinished();
+        return std::nullopt;
+    }
+    Run run;
+    for (const QByteArray& line : child.readAllStandardOutput().split('\n')) {
+        const QList<QByteArray> words = line.split(' ');
+        if (words.value(0) == "frame" && words.size() == 3) {
+            run.ms = double(words[1].toLongLong() - started) / 1e6;
+            run.instructions = words[2].toLongLong();
+        } else if (words.value(0) == "rss" && words.size() == 2) {
+            run.rssKiB = words[1].toLongLong();
+        }
+    }
+    if (run.ms < 0 || (rss && run.rssKiB < 0)) return std::nullopt;
+    return run;
+}
+
+double median(QList<double> values) {
+    std::sort(values.begin(), values.end());
+    const qsizetype n = values.size();
+    if (n == 0) return 0;
+    return n % 2 == 1 ? values.at(n / 2) : (values.at(n / 2 - 1) + values.at(n / 2)) / 2;
+}
+
+QString spread(const QList<double>& values, const char* format) {
+    if (values.isEmpty()) return {};
+    const auto [low, high] = std::minmax_element(values.begin(), values.end());
+    return QString::asprintf(format, median(values), *low, *high);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    for (int i = 1; i < argc; ++i) {
+        if (qstrcmp(argv[i], "--child") != 0) continue;
+        ChildOptions options;
+        for (int j = 1; j + 1 < argc; ++j) {
+            if (qstrcmp(argv[j], "--child") == 0) options.app = qstrcmp(argv[j + 1], "app") == 0;
+            if (qstrcmp(argv[j], "--home") == 0) options.home = QString::fromLocal8Bit(argv[j + 1]);
+            if (qstrcmp(argv[j], "--route") == 0) options.route = QString::fromLocal8Bit(argv[j + 1]);
+        }
+        for (int j = 1; j < argc; ++j) options.rss = options.rss || qstrcmp(argv[j], "--rss") == 0;
+        return runChild(argc, argv, options);
+    }
+
+    QCoreApplication driver(argc, argv);
+    if (qEnvironmentVariableIsEmpty("DISPLAY")) {
+        std::fprintf(stderr, "the windows are drawn on an X display: run under xvfb-run\n");
+        return 1;
+    }
+    QCommandLineParser parser;
+    parser.addHelpOption();
+    parser.addOption(
+        {QStringLiteral("runs"), QStringLiteral("Runs of each kind."), QStringLiteral("n"), QStringLiteral("10")});
+    parser.addOption({QStringLiteral("skip-rss"), QStringLiteral("Only the start figures.")});
+    parser.process(driver);
+    const int runs = std::max(1, parser.value(QStringLiteral("runs")).toInt());
+    const QString self = QCoreApplication::applicationFilePath();
+
+    QTemporaryDir emptyHome;
+    QTemporaryDir loadedHome;
+    if (!makeProfile(emptyHome.path(), false) || !makeProfile(loadedHome.path(), true)) return 1;
+    std::printf("start_bench: %d runs of each kind, interleaved; loaded profile: %d nodes, a chat of %d messages\n",
+                runs, loadedNodes, loadedMessages);
+
+    struct Series {
+        QList<double> ms, instructions;
+    };
+    Series bare, empty, loaded;
+    QList<double> emptyRatio, loadedRatio;
+    // A warm-up of each kind first (not counted): the system's file cache holds the libraries.
+    for (int r = -1; r < runs; ++r) {
+        const auto b = measure(self, false, emptyHome.path(), false);
+        const auto e = measure(self, true, emptyHome.path(), false);
+        const auto l = measure(self, true, loadedHome.path(), false);
+        if (!b || !e || !l) {
+            std::fprintf(stderr, "a run did not reach its first frame\n");
+            return 1;
+        }
+        if (r < 0) continue;
+        bare.ms.append(b->ms);
+        empty.ms.append(e->ms);
+        loaded.ms.append(l->ms);
+        bare.instructions.append(double(b->instructions));
+        empty.instructions.append(double(e->instructions));
+        loaded.instructions.append(double(l->instructions));
+        emptyRatio.append(e->ms / b->ms);
+        loadedRatio.append(l->ms / b->ms);
+        std::printf("run %2d: bare %6.1f ms, empty profile %6.1f ms (%.2f×), loaded profile %6.1f ms (%.2f×)\n", r + 1,
+                    b->ms, e->ms, e->ms / b->ms, l->ms, l->ms / b->ms);
+        std::fflush(stdout);
+    }
+    // Where the system gives no counter (a virtual machine), callgrind gives the counts:
+    //   valgrind --tool=callgrind start_bench --child app --home <folder>
+    const auto mInstructions = [](const Series& s) { return median(s.instructions) / 1e6; };
+    if (bare.instructions.value(0) < 0) std::printf("(no instruction counter on this system: the counts read -0)\n");
+    std::printf("start to first frame, median (min–max) of %d:\n", runs);
+    std::printf("  bare Material window:   %s; UI thread %.0f M instructions\n",
+                qPrintable(spread(bare.ms, "%.1f ms (%.1f–%.1f)")), mInstructions(bare));
+    std::printf("  program, empty profile:  %s; UI thread %.0f M instructions\n",
+                qPrintable(spread(empty.ms, "%.1f ms (%.1f–%.1f)")), mInstructions(empty));
+    std::printf("  program, loaded profile: %s; UI thread %.0f M instructions\n",
+                qPrintable(spread(loaded.ms, "%.1f ms (%.1f–%.1f)")), mInstructions(loaded));
+    std::printf("  empty profile / bare:  %s — goal ≤ %.1f×; instructions %.2f×\n",
+                qPrintable(spread(emptyRatio, "%.2f× (%.2f–%.2f)")), startGoal,
+                mInstructions(empty) / mInstructions(bare));
+    std::printf("  loaded profile / bare: %s — goal ≤ %.1f×; instructions %.2f×\n",
+                qPrintable(spread(loadedRatio, "%.2f× (%.2f–%.2f)")), startGoal,
+                mInstructions(loaded) / mInstructions(bare));
+    if (parser.isSet(QStringLiteral("skip-rss"))) return 0;
+
+    // Resident memory, settled: the loaded profile with its 100 000-message chat open.
+    QList<double> bareRss, appRss, above;
+    const int rssRuns = std::max(1, std::min(runs, 5));
+    for (int r = 0; r < rssRuns; ++r) {
+        const auto b = measure(self, false, emptyHome.path(), true);
+        const auto a = measure(self, true, loadedHome.path(), true, QStringLiteral("/chat/") + loadedChat);
+        if (!b || !a) {
+            std::fprintf(stderr, "a run did not settle\n");
+            return 1;
+        }
+        bareRss.append(double(b->rssKiB) / 1024);
+        appRss.append(double(a->rssKiB) / 1024);
+        above.append(double(a->rssKiB - b->rssKiB) / 1024);
+        std::printf("rss run %d: bare %.1f MiB, program %.1f MiB (bare + %.1f MiB)\n", r + 1, bareRss.last(),
+                    appRss.last(), above.last());
+        std::fflush(stdout);
+    }
+    std::printf("resident memory, settled, median (min–max) of %d:\n", rssRuns);
+    std::printf("  bare Material window: %s\n", qPrintable(spread(bareRss, "%.1f MiB (%.1f–%.1f)")));
+    std::printf("  program, %d nodes and the %d-message chat open: %s\n", loadedNodes, loadedMessages,
+                qPrintable(spread(appRss, "%.1f MiB (%.1f–%.1f)")));
+    std::printf("  program above bare: %s — goal ≤ bare + %.0f MiB\n",
+                qPrintable(spread(above, "%.1f MiB (%.1f–%.1f)")), rssGoalMiB);
+    return 0;
+}
