@@ -85,6 +85,8 @@ QByteArray KeyBackupFile::encode(const QList<KeyBackup>& backups) {
 }
 
 QList<KeyBackup> KeyBackupFile::decode(const QByteArray& bytes) {
+    if (bytes.size() > maxFileSize)
+        throw ConfigFormatError(QStringLiteral("Файл слишком большой для резервной копии ключа"));
     QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
     const QString text = utf8.decode(bytes);
     if (utf8.hasError()) throw ConfigFormatError(QString::fromUtf8(_notABackup));

@@ -2,6 +2,7 @@
 // event loop until the window is closed.
 #include "host/engine_project.h"
 #include "host/host_window.h"
+#include "host/program_version.h"
 #include "host/window_placement.h"
 
 #include <QApplication>
@@ -11,9 +12,8 @@
 #if defined(Q_OS_WIN)
 #include "host/win32/win32_arguments.h"
 #include "host/win32/win32_host_messages.h"
+#include "host/win32/win32_host_window.h"
 #include "host/win32/win32_process.h"
-#include "host/win32/win32_title_bar.h"
-#include "host/win32/win32_window_placement.h"
 
 #include <QAbstractNativeEventFilter>
 #include <QFontDatabase>
@@ -55,7 +55,7 @@ int main(int argc, char** argv) {
 #endif
     QApplication::setApplicationName(QStringLiteral("Tarvolt Mesh"));
     QApplication::setOrganizationDomain(QStringLiteral("ru.tarvolt"));
-    QApplication::setApplicationVersion(QStringLiteral("0.1.10+38"));
+    QApplication::setApplicationVersion(QStringLiteral(TARVOLT_VERSION_TEXT));
     QApplication application(argc, argv);
 
     auto project = EngineProject::forProgram(QCoreApplication::applicationDirPath(), QCoreApplication::arguments());
@@ -77,11 +77,9 @@ int main(int argc, char** argv) {
     // the system's own scaling does), its title bar following the app theme, and cloaked until
     // the engine has drawn its first frame.
     const HWND native = reinterpret_cast<HWND>(window->winId());
-    placeWindow(native, kHostWindowRect);
-    applySystemTheme(native);
-    setCloaked(native, true);
+    prepareHostWindow(native, kHostWindowRect);
     QObject::connect(
-        window.get(), &QQuickWindow::frameSwapped, window.get(), [native] { setCloaked(native, false); },
+        window.get(), &QQuickWindow::frameSwapped, window.get(), [native] { revealHostWindow(native); },
         Qt::ConnectionType(Qt::QueuedConnection | Qt::SingleShotConnection));
     HostWindowMessages messages(native);
     application.installNativeEventFilter(&messages);

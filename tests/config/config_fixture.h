@@ -19,6 +19,7 @@
 
 #include <QFuture>
 #include <QList>
+#include <QPromise>
 
 #include <gtest/gtest.h>
 
@@ -27,7 +28,7 @@
 #include <optional>
 
 // Stands in for the radio session: records every packet and answers with the delivery results
-// the test chose.
+// the test chose, at once or, while `hold` is set, only when the test calls answerHeld().
 struct ScriptedRadio {
     QList<durazodaze::MeshPacket> sent;
     std::deque<DeliveryResult> script;
@@ -35,14 +36,34 @@ struct ScriptedRadio {
     std::optional<quint32> own = 0x1234;
     quint32 lastId = 700;
 
+    // Sends made while this is set wait for answerHeld().
+    bool hold = false;
+    std::deque<std::shared_ptr<QPromise<DeliveryResult>>> held;
+
     QFuture<DeliveryResult> send(const durazodaze::MeshPacket& packet) {
         sent.append(packet);
+        if (hold) {
+            auto promise = std::make_shared<QPromise<DeliveryResult>>();
+            promise->start();
+            held.push_back(promise);
+            return promise->future();
+        }
         DeliveryResult next = result;
         if (!script.empty()) {
             next = script.front();
             script.pop_front();
         }
         return readyFuture(next);
+    }
+
+    // Answers the oldest held send; false when none waits.
+    bool answerHeld(DeliveryResult answer = DeliveryResult{DeliveryStatus::acked}) {
+        if (held.empty()) return false;
+        const std::shared_ptr<QPromise<DeliveryResult>> promise = held.front();
+        held.pop_front();
+        promise->addResult(answer);
+        promise->finish();
+        return true;
     }
 
     AdminSettings admin() {

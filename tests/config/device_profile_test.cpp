@@ -72,8 +72,8 @@ TEST(DeviceProfileTest, FileName) {
 
 TEST(DeviceProfileTest, ReadingAFile) {
     EXPECT_EQ(profileParseError(QByteArray()), QStringLiteral("Файл пустой"));
-    EXPECT_EQ(profileParseError(QByteArray(maxFileSize + 1, '\0')),
-              QStringLiteral("Файл слишком большой для конфигурации"));
+    // The limit by its value: 256 KiB.
+    EXPECT_EQ(profileParseError(QByteArray(262145, '\0')), QStringLiteral("Файл слишком большой для конфигурации"));
     QByteArray random(4096, Qt::Uninitialized);
     QRandomGenerator generator(7);
     for (char& c : random) c = char(generator.bounded(256));
@@ -84,9 +84,9 @@ TEST(DeviceProfileTest, ReadingAFile) {
     durazodaze::DeviceProfile profile;
     profile.set_long_name("Big");
     const qsizetype overhead = writeToBuffer(profile).size() + 1 + 3;  // tag and a three-byte length
-    profile.set_ringtone(std::string(size_t(maxFileSize - overhead), 'r'));
+    profile.set_ringtone(std::string(size_t(262144 - overhead), 'r'));
     const QByteArray exact = writeToBuffer(profile);
-    ASSERT_EQ(exact.size(), maxFileSize);
+    ASSERT_EQ(exact.size(), 262144);
     EXPECT_TRUE(sameMessage(parseProfile(exact), profile));
 }
 

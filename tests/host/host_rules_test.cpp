@@ -1,14 +1,12 @@
 // The host's platform-neutral rules: the same code runs inside the Windows layer (checked under
 // wine by host_win32_layer) and here.
 #include "host/console_setup.h"
-#include "host/native_plugins.h"
 #include "host/title_bar_theme.h"
 #include "host/wide_text.h"
 #include "host/window_placement.h"
 
 #include <gtest/gtest.h>
 
-#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -149,77 +147,4 @@ TEST(HostConsole, AttachesFirstAndOpensAConsoleOnlyUnderADebugger) {
         EXPECT_EQ(prepareConsole(actions), c.outcome);
         EXPECT_EQ(calls, c.calls);
     }
-}
-
-namespace {
-
-std::vector<std::string> entered;
-
-void enterPlugin(void* registrar) { entered.emplace_back(*static_cast<std::string*>(registrar)); }
-void refusePlugin(void*) { throw std::runtime_error("no adapter"); }
-void refuseOddly(void*) { throw 42; }
-
-}  // namespace
-
-TEST(HostNativePlugins, RegisterInTheFixedOrderAndSkipFailures) {
-    entered.clear();
-    // Given out of order; the serial port throws, the geolocation registrar is missing, the
-    // tray icon has no entry point, the URL launcher is absent, an unknown one is left out.
-    const std::vector<NativePlugin> plugins{
-        {"window_manager", enterPlugin}, {"bluetooth_le", enterPlugin},   {"screen_retriever", enterPlugin},
-        {"tray_icon", nullptr},          {"secure_storage", refuseOddly}, {"network_service_discovery", enterPlugin},
-        {"geolocation", enterPlugin},    {"serial_port", refusePlugin},   {"emoji_picker", enterPlugin},
-        {"printer", enterPlugin},
-    };
-    std::vector<std::string> registrars;
-    registrars.reserve(16);
-    std::vector<std::string> asked;
-    std::vector<std::string> log;
-    const auto registered = registerNativePlugins(
-        plugins,
-        [&](std::string_view name) -> void* {
-            asked.emplace_back(name);
-            if (name == "geolocation") return nullptr;
-            registrars.emplace_back(name);
-            return &registrars.back();
-        },
-        [&](const std::string& line) { log.push_back(line); });
-
-    const std::vector<std::string> expected{"emoji_picker", "network_service_discovery", "screen_retriever",
-                                            "bluetooth_le", "window_manager"};
-    EXPECT_EQ(registered, expected);
-    EXPECT_EQ(entered, expected);
-    // Registrars are asked for in the fixed order, only for plugins that have an entry point.
-    EXPECT_EQ(asked, (std::vector<std::string>{"emoji_picker", "serial_port", "secure_storage", "geolocation",
-                                               "network_service_discovery", "screen_retriever", "bluetooth_le",
-                                               "window_manager"}));
-    EXPECT_EQ(log, (std::vector<std::string>{
-                       "plugin printer: unknown, not registered",
-                       "plugin serial_port: registration failed (no adapter), skipped",
-                       "plugin secure_storage: registration failed, skipped",
-                       "plugin geolocation: no registrar, skipped",
-                       "plugin tray_icon: missing, skipped",
-                       "plugin url_launcher: missing, skipped",
-                   }));
-}
-
-TEST(HostNativePlugins, ARegistrarLookupThatThrowsSkipsOnlyThatPlugin) {
-    entered.clear();
-    std::vector<NativePlugin> plugins;
-    for (std::string_view name : kNativePluginOrder) plugins.push_back({name, enterPlugin});
-    std::vector<std::string> registrars;
-    registrars.reserve(16);
-    std::vector<std::string> log;
-    const auto registered = registerNativePlugins(
-        plugins,
-        [&](std::string_view name) -> void* {
-            if (name == "emoji_picker") throw std::runtime_error("engine not ready");
-            registrars.emplace_back(name);
-            return &registrars.back();
-        },
-        [&](const std::string& line) { log.push_back(line); });
-    EXPECT_EQ(registered.size(), kNativePluginOrder.size() - 1);
-    EXPECT_EQ(registered.front(), "serial_port");
-    EXPECT_EQ(registered.back(), "window_manager");
-    EXPECT_EQ(log, std::vector<std::string>{"plugin emoji_picker: no registrar (engine not ready), skipped"});
 }

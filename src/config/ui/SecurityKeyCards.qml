@@ -1,6 +1,5 @@
 import QtQuick
 import QtQuick.Controls
-import QtQuick.Dialogs
 import QtQuick.Layouts
 import TarvoltMesh.Kit
 import TarvoltMesh.Config
@@ -115,17 +114,14 @@ Column {
             title: "Сохранить в файл"
             glyph: ConfigGlyphs.download
             active: keys.canExport
-            onActivated: {
-                saveDialog.selectedFile = keys.exportFileName
-                saveDialog.open()
-            }
+            onActivated: keys.exportToFile()
         }
         KeyBackupTile {
             objectName: "importKey"
             title: "Загрузить из файла"
             glyph: ConfigGlyphs.upload
             active: keys.canImport
-            onActivated: openDialog.open()
+            onActivated: keys.importFromFile()
         }
         KeyBackupTile {
             objectName: "deleteKeyBackup"
@@ -145,21 +141,5 @@ Column {
         id: picker
         objectName: "backupPicker"
         onChosen: (index) => keys.choose(index)
-    }
-
-    FileDialog {
-        id: saveDialog
-        title: "Сохранить в файл"
-        fileMode: FileDialog.SaveFile
-        nameFilters: ["JSON (*.json)"]
-        onAccepted: keys.exportTo(selectedFile)
-    }
-
-    FileDialog {
-        id: openDialog
-        title: "Загрузить из файла"
-        fileMode: FileDialog.OpenFile
-        nameFilters: ["JSON (*.json)", "Все файлы (*)"]
-        onAccepted: keys.importFrom(selectedFile)
     }
 }

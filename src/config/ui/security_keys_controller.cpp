@@ -7,6 +7,7 @@
 #include "config/security_key.h"
 #include "config/settings_form.h"
 #include "config/ui/config_ui.h"
+#include "config/ui/file_dialogs.h"
 #include "core/async/future_outcome.h"
 #include "settings/radio_config.h"
 #include "store/live_sources.h"
@@ -154,36 +155,66 @@ void SecurityKeysController::restore() {
               });
 }
 
-void SecurityKeysController::exportTo(const QUrl& file) {
-    if (!canExport() || file.isEmpty()) return;
-    const QString path = file.isLocalFile() ? file.toLocalFile() : file.toString();
-    onOutcome(KeyBackup::make(*_own, _privateKey(), _ownName()), this,
-              [this, path](std::optional<std::optional<KeyBackup>> backup, std::exception_ptr failure) {
-                  if (!failure && (!backup || !*backup)) return;
-                  QString error = failure ? failureText(failure) : QString();
-                  if (!failure) {
-                      QFile out(path);
-                      if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate) ||
-                          out.write(KeyBackupFile::encode({**backup})) < 0 || !out.flush())
-                          error = out.errorString();
+void SecurityKeysController::exportToFile() {
+    const ConfigContext& context = configui::context();
+    if (!canExport() || !context.files) return;
+    const std::shared_ptr<FileDialogs> files = context.files;
+    const QString name = exportFileName();
+    onOutcome(
+        KeyBackup::make(*_own, _privateKey(), _ownName()), this,
+        [this, files, name](std::optional<std::optional<KeyBackup>> backup, std::exception_ptr failure) {
+            if (failure) {
+                emit toast(QStringLiteral("Не удалось сохранить: ") + failureText(failure), Info);
+                return;
+            }
+            if (!*backup) return;
+            // The program's one save step: the key reaches the disk readable by the owner
+            // only, and as a whole or not at all.
+            QFuture<std::optional<QString>> saved;
+            try {
+                saved = FileDialogs::saveToFile(*files, KeyBackupFile::encode({**backup}), name);
+            } catch (...) {
+                emit toast(QStringLiteral("Не удалось сохранить: ") + failureText(std::current_exception()), Info);
+                return;
+            }
+            onOutcome(saved, this, [this](std::optional<std::optional<QString>> path, std::exception_ptr failure) {
+                if (failure)
+                    emit toast(QStringLiteral("Не удалось сохранить: ") + failureText(failure), Info);
+                else if (*path)
+                    emit toast(QStringLiteral("Ключи сохранены в файл. Храните его в надёжном месте"), Info);
+            });
+        });
+}
+
+void SecurityKeysController::importFromFile() {
+    const ConfigContext& context = configui::context();
+    if (!canImport() || !context.files) return;
+    const quint32 own = *_own;
+    onOutcome(context.files->choosePathToOpen(QStringLiteral("Загрузить из файла")), this,
+              [this, own](std::optional<std::optional<QString>> path, std::exception_ptr failure) {
+                  if (failure) {
+                      emit toast(QStringLiteral("Не удалось прочитать файл: ") + failureText(failure), Info);
+                      return;
                   }
-                  if (!error.isEmpty())
-                      emit toast(QStringLiteral("Не удалось сохранить: ") + error, Info);
-                  else
-                      emit toast(QStringLiteral("Ключи сохранены в файл. Храните его в надёжном месте"), Info);
+                  if (*path) _importPath(**path, own);
               });
 }
 
-void SecurityKeysController::importFrom(const QUrl& file) {
-    if (!canImport() || file.isEmpty()) return;
-    QFile in(file.isLocalFile() ? file.toLocalFile() : file.toString());
+void SecurityKeysController::_importPath(const QString& path, quint32 own) {
+    QFile in(path);
     if (!in.open(QIODevice::ReadOnly)) {
+        emit toast(QStringLiteral("Не удалось прочитать файл: ") + in.errorString(), Info);
+        return;
+    }
+    // One byte more than a key file may hold tells a file that is too big without reading it whole.
+    const QByteArray bytes = in.read(KeyBackupFile::maxFileSize + 1);
+    if (in.error() != QFileDevice::NoError) {
         emit toast(QStringLiteral("Не удалось прочитать файл: ") + in.errorString(), Info);
         return;
     }
     QList<KeyBackup> backups;
     try {
-        backups = KeyBackupFile::decode(in.readAll());
+        backups = KeyBackupFile::decode(bytes);
     } catch (const ConfigFormatError& error) {
         emit toast(QString::fromUtf8(error.what()), Info);
         return;
@@ -192,7 +223,7 @@ void SecurityKeysController::importFrom(const QUrl& file) {
         return;
     }
     for (const KeyBackup& backup : backups) {
-        if (backup.num == *_own) {
+        if (backup.num == own) {
             _put(backup, true);
             return;
         }

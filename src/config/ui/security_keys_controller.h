@@ -8,7 +8,6 @@
 #include <QPointer>
 #include <QString>
 #include <QStringList>
-#include <QUrl>
 
 #include <functional>
 #include <optional>
@@ -64,9 +63,10 @@ public:
     Q_INVOKABLE void regenerate();
     Q_INVOKABLE void backUp();
     Q_INVOKABLE void restore();
-    // Writes the export to the chosen file.
-    Q_INVOKABLE void exportTo(const QUrl& file);
-    Q_INVOKABLE void importFrom(const QUrl& file);
+    // Saves the key pair to a file through the program's save step (the user picks the place).
+    Q_INVOKABLE void exportToFile();
+    // Puts the key of a file the user opens into the form.
+    Q_INVOKABLE void importFromFile();
     Q_INVOKABLE void deleteBackup();
     Q_INVOKABLE void choose(int index);
 
@@ -84,6 +84,7 @@ private:
     void _follow();
     void _pick(const QString& title, const QList<KeyBackup>& backups, std::function<void(const KeyBackup&)> then);
     void _put(const KeyBackup& backup, bool own);
+    void _importPath(const QString& path, quint32 own);
 
     QPointer<SettingsFormModel> _form;
     QString _publicKey;

@@ -7,6 +7,7 @@
 #include "config/security_key.h"
 #include "config/security_section.h"
 #include "config/settings_form.h"
+#include "config/ui/file_dialogs.h"
 #include "config/ui/fixed_position_picker_controller.h"
 #include "config/ui/fixed_position_tile_controller.h"
 #include "config/ui/mqtt_proxy_card_controller.h"
@@ -19,8 +20,18 @@
 
 #include <gtest/gtest.h>
 
+#include <QDir>
+#include <QProcess>
 #include <QSignalSpy>
 #include <QTemporaryDir>
+#include <QTest>
+#include <QThread>
+
+#include <cstdio>
+
+#ifdef Q_OS_UNIX
+#include <sys/stat.h>
+#endif
 
 namespace {
 
@@ -62,11 +73,36 @@ public:
     }
 };
 
+// File dialogs that answer what the test chose, and record what they were asked.
+class ChosenFiles : public FileDialogs {
+public:
+    std::optional<QString> savePath;
+    std::optional<QString> openPath;
+    QStringList titles;
+    QString suggestedName;
+
+    QFuture<std::optional<QString>> choosePathToSave(const QString& title, const QString& name) override {
+        titles << title;
+        suggestedName = name;
+        return QtFuture::makeReadyFuture(savePath);
+    }
+    QFuture<std::optional<QString>> choosePathToOpen(const QString& title) override {
+        titles << title;
+        return QtFuture::makeReadyFuture(openPath);
+    }
+};
+
+// What the killed writer writes in each round: big enough that a kill finds it writing.
+constexpr qsizetype kKilledWriterBytes = 8 * 1024 * 1024;
+
 // The security page's key tiles over a form of its two keys, both empty.
 class KeyTilesTest : public ExtrasTest {
 protected:
     void SetUp() override {
         ExtrasTest::SetUp();
+        ConfigContext context = configui::context();
+        context.files = files;
+        configui::setContext(context);
         keys = std::make_unique<SecurityKeysController>();
         keys->setForm(&model);
         toasts = std::make_unique<Toasts>(keys.get());
@@ -79,6 +115,7 @@ protected:
 
     SettingsForm form{SecuritySection::fields(true), {{"privateKey", ""}, {"publicKey", ""}}};
     SettingsFormModel model{form};
+    std::shared_ptr<ChosenFiles> files = std::make_shared<ChosenFiles>();
     std::unique_ptr<SecurityKeysController> keys;
     std::unique_ptr<Toasts> toasts;
 };
@@ -144,6 +181,66 @@ TEST_F(ExtrasTest, NodeTextFollowsTheStoredCopyAndSavesOnItsOwn) {
     tile.save();
     ASSERT_TRUE(waitFor([&] { return !tile.busy(); }));
     EXPECT_EQ(toasts.last(), QStringLiteral("Ошибка: Нет соединения с нодой"));
+}
+
+TEST_F(ExtrasTest, ANodeTextBeingSavedTakesNoEditAndNoSecondSave) {
+    connectRadio();
+    NodeTextTileController tile;
+    tile.setTextKey(QStringLiteral("ringtone"));
+    QSignalSpy changes(&tile, &NodeTextTileController::changed);
+    tile.edit(QStringLiteral("d=4:c"));
+    ASSERT_TRUE(tile.canSave());
+    const qsizetype asked = radio.sent.size();
+
+    radio.hold = true;
+    tile.save();
+    ASSERT_TRUE(waitFor([&] { return radio.held.size() == 1; }));
+    // The field and the button bind `busy` and `canSave`: both turned, and the tile said so.
+    EXPECT_TRUE(tile.busy());
+    EXPECT_FALSE(tile.canSave());
+    EXPECT_GE(changes.count(), 2);
+    // Typing and saving again while the node has not answered: nothing changes, nothing is sent.
+    tile.edit(QStringLiteral("d=8:e"));
+    tile.save();
+    QTest::qWait(30);
+    EXPECT_EQ(tile.content(), QStringLiteral("d=4:c"));
+    EXPECT_EQ(radio.sent.size(), asked + 1);
+
+    ASSERT_TRUE(radio.answerHeld());
+    ASSERT_TRUE(waitFor([&] { return !tile.busy(); }));
+    tile.edit(QStringLiteral("d=8:e"));
+    EXPECT_EQ(tile.content(), QStringLiteral("d=8:e"));
+    EXPECT_TRUE(tile.canSave());
+}
+
+TEST_F(ExtrasTest, AFixedPositionBeingSentTakesNoSecondCommand) {
+    connectRadio();
+    durazodaze::Config position;
+    position.mutable_position();
+    storeConfig(position, QStringLiteral("position"));
+    FixedPositionTileController tile;
+    ASSERT_TRUE(waitFor([&] { return radioConfig->config("position")->config().has_value(); }));
+    tile.toggle(true);
+    ASSERT_TRUE(tile.commandsEnabled());
+
+    radio.hold = true;
+    tile.setManual(59.5, 30.3, false, 0);
+    ASSERT_TRUE(waitFor([&] { return radio.held.size() == 1; }));
+    EXPECT_TRUE(tile.busy());
+    EXPECT_FALSE(tile.commandsEnabled());
+    // Every control of the tile again: nothing more goes out.
+    tile.setManual(10, 10, false, 0);
+    tile.remove();
+    tile.fromPhone();
+    EXPECT_FALSE(tile.toggle(false));
+    QTest::qWait(30);
+    EXPECT_EQ(radio.sent.size(), 1);
+
+    ASSERT_TRUE(waitFor([&] {
+        radio.answerHeld();
+        return !tile.busy();
+    }));
+    EXPECT_TRUE(tile.commandsEnabled());
 }
 
 TEST_F(KeyTilesTest, KeyTilesAreEnabledByTheKeyTheRadioAndTheSave) {
@@ -252,16 +349,21 @@ TEST_F(KeyTilesTest, KeyFilesPutTheirKeyIntoTheForm) {
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
     file.write(KeyBackupFile::encode({*backup}));
     file.close();
-    keys->importFrom(QUrl::fromLocalFile(file1));
-    EXPECT_EQ(form.value("privateKey").toText(), other);
+    files->openPath = file1;
+    keys->importFromFile();
+    ASSERT_TRUE(waitFor([&] { return form.value("privateKey").toText() == other; }));
+    EXPECT_EQ(files->titles, QStringList{QStringLiteral("Загрузить из файла")});
     EXPECT_EQ(toasts->last(),
               QStringLiteral("Ключ Чужая (!0000004d) подставлен — сохраните настройки. Ставьте ключ только "
                              "на ту ноду, с которой он снят"));
 
-    // Export writes the form's key; a broken file says why.
+    // Export writes the form's key through the save step; a broken file says why.
     const QString out = path(QStringLiteral("mine.json"));
-    keys->exportTo(QUrl::fromLocalFile(out));
+    files->savePath = out;
+    keys->exportToFile();
     ASSERT_TRUE(waitFor([&] { return toasts->last().startsWith(QStringLiteral("Ключи сохранены в файл")); }));
+    EXPECT_EQ(files->titles.last(), QStringLiteral("Сохранить в файл"));
+    EXPECT_EQ(files->suggestedName, QStringLiteral("durazodaze-key-00000005.json"));
     QFile written(out);
     ASSERT_TRUE(written.open(QIODevice::ReadOnly));
     EXPECT_EQ(KeyBackupFile::decode(written.readAll()).first().priv, other);
@@ -269,8 +371,144 @@ TEST_F(KeyTilesTest, KeyFilesPutTheirKeyIntoTheForm) {
     ASSERT_TRUE(broken.open(QIODevice::WriteOnly));
     broken.write("{}");
     broken.close();
-    keys->importFrom(QUrl::fromLocalFile(file1));
+    keys->importFromFile();
+    ASSERT_TRUE(waitFor([&] { return toasts->spy.size() == 3; }));
     EXPECT_EQ(toasts->last(), QStringLiteral("Файл не похож на резервную копию ключа"));
+
+    // Cancelled dialogs: nothing written, nothing read, nothing said.
+    files->savePath.reset();
+    files->openPath.reset();
+    keys->exportToFile();
+    keys->importFromFile();
+    ASSERT_TRUE(waitFor([&] { return files->titles.size() == 5; }));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(toasts->spy.size(), 3);
+    EXPECT_EQ(form.value("privateKey").toText(), other);
+}
+
+#ifdef Q_OS_UNIX
+TEST_F(KeyTilesTest, AnExportedKeyFileIsTheOwnersOnlyAndReplacesTheOldOneWhole) {
+    connectRadio();
+    const QString key = validKey();
+    form.set("privateKey", key);
+    const QString out = path(QStringLiteral("keys.json"));
+    QFile old(out);
+    ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+    old.write(QByteArray(4096, 'x'));
+    old.close();
+    ASSERT_EQ(::chmod(QFile::encodeName(out).constData(), 0644), 0);
+
+    // A careless default would make the file readable by everyone.
+    const mode_t umaskBefore = ::umask(022);
+    files->savePath = out;
+    keys->exportToFile();
+    const bool saved = waitFor([&] { return !toasts->spy.isEmpty(); });
+    ::umask(umaskBefore);
+    ASSERT_TRUE(saved);
+    EXPECT_EQ(toasts->last(), QStringLiteral("Ключи сохранены в файл. Храните его в надёжном месте"));
+    struct stat info {};
+    ASSERT_EQ(::stat(QFile::encodeName(out).constData(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0600u);
+    QFile written(out);
+    ASSERT_TRUE(written.open(QIODevice::ReadOnly));
+    EXPECT_EQ(KeyBackupFile::decode(written.readAll()).first().priv, key);
+
+    // A place that cannot be written: the reason, and the old file as it was.
+    files->savePath = QStringLiteral("/proc/tarvolt-no-such-folder/keys.json");
+    keys->exportToFile();
+    ASSERT_TRUE(waitFor([&] { return toasts->spy.size() == 2; }));
+    EXPECT_TRUE(toasts->last().startsWith(QStringLiteral("Не удалось сохранить: "))) << toasts->last().toStdString();
+    EXPECT_GT(toasts->last().size(), QStringLiteral("Не удалось сохранить: ").size());
+}
+
+// The child of the test below, started as a program of its own: writes big files to TM_KEY_FILE
+// through the save step, without end, until it is killed.
+TEST(KeyFileWriter, DISABLED_WritesUntilKilled) {
+    const QString target = qEnvironmentVariable("TM_KEY_FILE");
+    ASSERT_FALSE(target.isEmpty());
+    ChosenFiles dialogs;
+    dialogs.savePath = target;
+    std::printf("writing\n");
+    std::fflush(stdout);
+    for (int round = 0;; ++round) {
+        const QByteArray bytes(kKilledWriterBytes, round % 2 ? 'b' : 'a');
+        FileDialogs::saveToFile(dialogs, bytes, QStringLiteral("keys.json")).waitForFinished();
+    }
+}
+
+TEST(KeyFileWriter, AWriterKilledMidWayLeavesTheOldFileOrTheNewOneNeverAPart) {
+    QTemporaryDir dir;
+    const QString target = dir.filePath(QStringLiteral("keys.json"));
+    const QByteArray before("{\"format\": \"tarvolt-mesh-keys\"}");
+    const QByteArray allA(kKilledWriterBytes, 'a');
+    const QByteArray allB(kKilledWriterBytes, 'b');
+    // Kills at different moments of the writer's rounds.
+    for (const int delayMs : {0, 3, 7, 15, 40, 90}) {
+        SCOPED_TRACE(delayMs);
+        QFile old(target);
+        ASSERT_TRUE(old.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        old.write(before);
+        old.close();
+
+        QProcess child;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("TM_KEY_FILE"), target);
+        child.setProcessEnvironment(environment);
+        child.start(QCoreApplication::applicationFilePath(),
+                    {QStringLiteral("--gtest_also_run_disabled_tests"),
+                     QStringLiteral("--gtest_filter=KeyFileWriter.DISABLED_WritesUntilKilled")});
+        ASSERT_TRUE(child.waitForStarted());
+        QByteArray said;
+        while (!said.contains("writing") && child.waitForReadyRead(30000)) said += child.readAllStandardOutput();
+        ASSERT_TRUE(said.contains("writing")) << said.toStdString();
+        QThread::msleep(delayMs);
+        child.kill();
+        ASSERT_TRUE(child.waitForFinished(30000));
+
+        QFile left(target);
+        ASSERT_TRUE(left.open(QIODevice::ReadOnly)) << "the file vanished";
+        const QByteArray bytes = left.readAll();
+        EXPECT_TRUE(bytes == before || bytes == allA || bytes == allB)
+            << "a part of a file: " << bytes.size() << " bytes, starting with " << bytes.left(8).toStdString();
+        // Nothing else is left in the folder, not even a temporary part.
+        EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("keys.json")});
+    }
+}
+#endif
+
+TEST_F(KeyTilesTest, AKeyFileOverTheSizeOfAnyKeyFileIsRefusedAndChangesNothing) {
+    connectRadio();
+    const QString mine = validKey();
+    form.set("privateKey", mine);
+    const QString other = validKey();
+    const std::optional<KeyBackup> backup = awaitResult(KeyBackup::make(5, other, QStringLiteral("Своя")));
+    ASSERT_TRUE(backup);
+    const QByteArray content = KeyBackupFile::encode({*backup});
+    // A key file of 64 KiB is read (blank space after the JSON is allowed); one byte more is not.
+    struct Case {
+        qsizetype size;
+        bool taken;
+    };
+    for (const Case c : {Case{65536, true}, Case{65537, false}, Case{8 * 1024 * 1024, false}}) {
+        SCOPED_TRACE(c.size);
+        form.set("privateKey", mine);
+        const QString name = path(QStringLiteral("big-%1.json").arg(c.size));
+        QFile file(name);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(content + QByteArray(c.size - content.size(), ' '));
+        file.close();
+        const qsizetype before = toasts->spy.size();
+        files->openPath = name;
+        keys->importFromFile();
+        ASSERT_TRUE(waitFor([&] { return toasts->spy.size() == before + 1; }));
+        if (c.taken) {
+            EXPECT_EQ(toasts->last(), QStringLiteral("Ключ восстановлен — сохраните настройки"));
+            EXPECT_EQ(form.value("privateKey").toText(), other);
+        } else {
+            EXPECT_EQ(toasts->last(), QStringLiteral("Файл слишком большой для резервной копии ключа"));
+            EXPECT_EQ(form.value("privateKey").toText(), mine);
+        }
+    }
 }
 
 TEST(FixedPositionPicker, StartsTypesZoomsAndSaves) {

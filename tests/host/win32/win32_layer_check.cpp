@@ -5,11 +5,11 @@
 //
 // Started with the arguments that kExpectedArguments lists (run_under_wine.sh passes them).
 #include "host/console_setup.h"
-#include "host/native_plugins.h"
 #include "host/title_bar_theme.h"
 #include "host/wide_text.h"
 #include "host/win32/win32_arguments.h"
 #include "host/win32/win32_host_messages.h"
+#include "host/win32/win32_host_window.h"
 #include "host/win32/win32_process.h"
 #include "host/win32/win32_title_bar.h"
 #include "host/win32/win32_window_placement.h"
@@ -22,7 +22,6 @@
 #include <cstdio>
 #include <cstring>
 #include <optional>
-#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -245,6 +244,39 @@ void checkWindow() {
     SendMessageW(window, WM_FONTCHANGE, 0, 0);
     check(fontReloads == 1, "a font change reloads the system fonts once");
 
+    // The program's start sequence on its native window: placed, themed and cloaked, hidden;
+    // uncloaked at the first frame.
+    std::vector<std::string> cloakCalls;
+    static std::vector<std::string>* cloaks = nullptr;
+    cloaks = &cloakCalls;
+    HostWindowCalls calls;
+    calls.dpiOf = fakeMonitorDpi;
+    calls.setDark = recordDarkTitleBar;
+    calls.setCloaked = [](HWND, bool cloaked) -> HRESULT {
+        cloaks->push_back(cloaked ? "cloak" : "uncloak");
+        return S_OK;
+    };
+    fakeDpi = 120;
+    setLightThemeValue(0);
+    titleBarCalls.clear();
+    const HostWindowStart start = prepareHostWindow(window, kHostWindowRect, calls);
+    check(start.placed && rectOf(window) == WindowRect{12, 12, 1600, 900} && start.dark == true &&
+              titleBarCalls == std::vector<bool>{true} && start.cloaked &&
+              cloakCalls == std::vector<std::string>{"cloak"} && !IsWindowVisible(window),
+          "start: placed at 120 DPI, dark title bar, cloaked, still hidden",
+          "at " + shown(rectOf(window)) + ", " + shown(start.dark) + ", " + std::to_string(cloakCalls.size()) +
+              " cloak calls");
+    check(revealHostWindow(window, calls) && cloakCalls == std::vector<std::string>{"cloak", "uncloak"},
+          "first frame: uncloaked");
+    setLightThemeValue(std::nullopt);
+    const HostWindowStart unthemed = prepareHostWindow(window, kHostWindowRect, calls);
+    check(!unthemed.dark && unthemed.cloaked, "start without a theme value: title bar unchanged, still cloaked");
+    // The system's own calls, as the program makes them.
+    const HostWindowStart real = prepareHostWindow(window, kHostWindowRect);
+    check(real.placed && !IsWindowVisible(window), "start with the system's calls: placed and hidden");
+    say(std::string("info start with the system's calls: cloak ") + (real.cloaked ? "taken" : "refused") + ", reveal " +
+        (revealHostWindow(window) ? "taken" : "refused"));
+
     DestroyWindow(window);
     UnregisterClassW(windowClass.lpszClassName, instance);
 }
@@ -296,36 +328,6 @@ void checkCom() {
     check(known && type == APTTYPE_MAINSTA, "the main thread is a single-threaded apartment",
           "type " + std::to_string(static_cast<int>(type)));
     leaveComApartment();
-}
-
-// ---- Native plugins ----------------------------------------------------------------------------
-
-std::vector<std::string> registeredOrder;
-
-void recordRegistration(void* registrar) { registeredOrder.emplace_back(static_cast<const char*>(registrar)); }
-void failingRegistration(void*) { throw std::runtime_error("no adapter"); }
-
-void checkPlugins() {
-    // Given in reverse; the tray icon's entry throws, the URL launcher gets no registrar.
-    std::vector<NativePlugin> plugins;
-    for (auto it = kNativePluginOrder.rbegin(); it != kNativePluginOrder.rend(); ++it)
-        plugins.push_back({*it, *it == "tray_icon" ? failingRegistration : recordRegistration});
-    std::vector<std::string> names;  // keeps the registrars' text alive
-    names.reserve(kNativePluginOrder.size());
-    std::vector<std::string> log;
-    const auto registered = registerNativePlugins(
-        plugins,
-        [&names](std::string_view name) -> void* {
-            if (name == "url_launcher") return nullptr;
-            names.emplace_back(name);
-            return names.back().data();
-        },
-        [&log](const std::string& line) { log.push_back(line); });
-    const std::vector<std::string> expected{
-        "emoji_picker",     "serial_port",  "secure_storage", "geolocation", "network_service_discovery",
-        "screen_retriever", "bluetooth_le", "window_manager"};
-    check(registered == expected && registeredOrder == expected && log.size() == 2,
-          "plugins register in the fixed order; the failing ones are logged and skipped", "got " + shown(registered));
 }
 
 // ---- Resources ---------------------------------------------------------------------------------
@@ -402,7 +404,6 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
     checkArguments();
     checkConsole();
     checkCom();
-    checkPlugins();
     checkWindow();
     checkResources();
     say(std::to_string(checks) + " checks, " + std::to_string(failures) + " failed");

@@ -9,6 +9,9 @@
 
 #include <gtest/gtest.h>
 
+#include <QSignalSpy>
+#include <QTest>
+
 namespace {
 
 class MirrorPageTest : public SettingsFixture {
@@ -148,4 +151,32 @@ TEST_F(MirrorPageTest, HiddenChannelsAreListedSortedAndComeBack) {
     EXPECT_EQ(page->hiddenChannels(), (QStringList{"Alpha", "Mid", "Zeta"}));
     page->unhide("Mid");
     ASSERT_TRUE(waitUntil([&] { return page->hiddenChannels() == QStringList{"Alpha", "Zeta"}; }));
+}
+
+TEST_F(MirrorPageTest, WhileTheCheckRunsTheButtonIsOffAndASecondCheckAsksNothing) {
+    // The mirror answers after a while: the check is outstanding meanwhile.
+    mirror.setRoute("/api/nodes", {200, R"({"nodes": [{"node_id": "!00000001"}]})", "application/json", 400});
+    page->setAddress(mirror.address());
+    ASSERT_TRUE(page->buttonEnabled());
+    QSignalSpy busyChanges(page.get(), &MirrorPageModel::busyChanged);
+    QSignalSpy stateChanges(page.get(), &MirrorPageModel::stateChanged);
+    page->checkAndEnable();
+    EXPECT_TRUE(page->busy());
+    EXPECT_FALSE(page->buttonEnabled());
+    // The page binds these: it was told.
+    EXPECT_EQ(busyChanges.count(), 1);
+    EXPECT_GE(stateChanges.count(), 1);
+    // The button, Enter and the switch all run the same check: pressed again, nothing is asked.
+    page->checkAndEnable();
+    page->checkAndEnable();
+    ASSERT_TRUE(waitUntil([&] { return mirror.requestsFor("/api/nodes") >= 1; }));
+    QTest::qWait(100);
+    ASSERT_TRUE(page->busy()) << "the answer came too soon for this test";
+    EXPECT_EQ(mirror.requestsFor("/api/nodes"), 1);
+    EXPECT_FALSE(page->buttonEnabled());
+
+    ASSERT_TRUE(waitUntil([&] { return !page->busy(); }));
+    EXPECT_EQ(busyChanges.count(), 2);
+    EXPECT_EQ(page->successMessage(), "Зеркало отвечает, нод: 1");
+    ASSERT_TRUE(waitUntil([&] { return page->enabled(); }));
 }
