@@ -13,6 +13,7 @@
 #include "store/app_database.h"
 #include "store/sql/sql_connection.h"
 #include "store/tables/messages_table.h"
+#include "store/tables/nodes_table.h"
 #include "support/app_window.h"
 #include "support/program_run.h"
 #include "support/quick_items.h"
@@ -20,6 +21,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QAccessible>
 #include <QPointer>
 #include <QQuickItem>
 #include <QQuickWindow>
@@ -691,4 +693,51 @@ TEST(ChatFeedScreens, SheetsAndDialogsByKeyboardAndHandle) {
         QTest::keyClick(&window, Qt::Key(key));
         EXPECT_TRUE(waitFor([&] { return question.isNull(); })) << "the question stayed after key " << key;
     }
+}
+
+// A direct chat with a node the program has not heard of yet: its row in the chat list shows the
+// open lock. When the node is learnt later, with its key, the row turns to the closed lock and
+// its name, without the list being built anew.
+TEST(ChatFeedScreens, TheChatListsLockClosesWhenThePeersKeyArrives) {
+    if (qEnvironmentVariableIsEmpty("DISPLAY"))
+        GTEST_FAIL() << "the chat screens are drawn on an X display: is Xvfb installed? (the GUI test main starts one)";
+    useTemporaryHome();
+    FeedRig rig;
+    ASSERT_TRUE(rig.start(QSize(1280, 720)));
+    const qint64 peer = 0x7001;
+    rig.directMessage(710001, peer, QStringLiteral("привет от незнакомца"), 2);
+    ASSERT_TRUE(rig.router().go(QStringLiteral("/chat")));
+    const QString chatId = QStringLiteral("dm:") + QString::number(peer);
+    QQuickItem* row = nullptr;
+    ASSERT_TRUE(waitFor([&] {
+        QQuickItem* page = currentPage(rig.root());
+        for (QQuickItem* r : page ? shown(page, QStringLiteral("directRow")) : QList<QQuickItem*>())
+            if (r->property("chatId").toString() == chatId) row = r;
+        return row != nullptr;
+    }));
+    const QPointer<QQuickItem> sameRow = row;
+    EXPECT_FALSE(row->property("directOpen").toBool());
+    EXPECT_EQ(row->property("title").toString(), QStringLiteral("!00007001"));
+    // What a screen reader hears of the row.
+    const auto description = [&] {
+        QAccessibleInterface* spoken = sameRow ? QAccessible::queryAccessibleInterface(sameRow.data()) : nullptr;
+        return spoken ? spoken->text(QAccessible::Description) : QString();
+    };
+    EXPECT_TRUE(description().contains(QStringLiteral("Нет ключа — не зашифровано"))) << description().toStdString();
+
+    // The node arrives with its key.
+    NodesCompanion node;
+    node.num = peer;
+    node.longName = QStringLiteral("Поздний");
+    node.shortName = QStringLiteral("ПЗ");
+    node.publicKey = QByteArray(32, '\x7');
+    await(rig.providers().databaseProvider().nodes().insert(node));
+    EXPECT_TRUE(waitFor([&] { return !sameRow.isNull() && sameRow->property("directOpen").toBool(); }))
+        << "the row still shows the open lock";
+    ASSERT_FALSE(sameRow.isNull());
+    EXPECT_EQ(sameRow->property("title").toString(), QStringLiteral("Поздний"));
+    EXPECT_TRUE(waitFor([&] {
+        return description().contains(QStringLiteral("Зашифровано")) &&
+               !description().contains(QStringLiteral("Нет ключа"));
+    })) << description().toStdString();
 }

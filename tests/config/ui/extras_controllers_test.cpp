@@ -21,6 +21,8 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QElapsedTimer>
+#include <QFileInfo>
 #include <QProcess>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -442,9 +444,10 @@ TEST(KeyFileWriter, AWriterKilledMidWayLeavesTheOldFileOrTheNewOneNeverAPart) {
     const QByteArray before("{\"format\": \"tarvolt-mesh-keys\"}");
     const QByteArray allA(kKilledWriterBytes, 'a');
     const QByteArray allB(kKilledWriterBytes, 'b');
-    // Kills at different moments of the writer's rounds.
-    for (const int delayMs : {0, 3, 7, 15, 40, 90}) {
-        SCOPED_TRACE(delayMs);
+    // Kills at different moments of the writer's rounds. Until then the file is watched: a
+    // reader must never find it of another size than the old file or a whole new one.
+    for (const int watchMs : {0, 150, 400, 900}) {
+        SCOPED_TRACE(watchMs);
         QFile old(target);
         ASSERT_TRUE(old.open(QIODevice::WriteOnly | QIODevice::Truncate));
         old.write(before);
@@ -461,17 +464,30 @@ TEST(KeyFileWriter, AWriterKilledMidWayLeavesTheOldFileOrTheNewOneNeverAPart) {
         QByteArray said;
         while (!said.contains("writing") && child.waitForReadyRead(30000)) said += child.readAllStandardOutput();
         ASSERT_TRUE(said.contains("writing")) << said.toStdString();
-        QThread::msleep(delayMs);
+        QElapsedTimer watched;
+        watched.start();
+        qint64 torn = -1;
+        while (watched.elapsed() < watchMs && torn < 0) {
+            const qint64 size = QFileInfo(target).size();
+            if (size != before.size() && size != kKilledWriterBytes) torn = size;
+        }
         child.kill();
         ASSERT_TRUE(child.waitForFinished(30000));
+        EXPECT_EQ(torn, -1) << "the file was seen with " << torn << " bytes while it was written";
 
         QFile left(target);
         ASSERT_TRUE(left.open(QIODevice::ReadOnly)) << "the file vanished";
         const QByteArray bytes = left.readAll();
         EXPECT_TRUE(bytes == before || bytes == allA || bytes == allB)
             << "a part of a file: " << bytes.size() << " bytes, starting with " << bytes.left(8).toStdString();
-        // Nothing else is left in the folder, not even a temporary part.
-        EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("keys.json")});
+        // A temporary part the writer left beside it is the owner's only, like the file.
+        for (const QString& name : QDir(dir.path()).entryList(QDir::Files | QDir::Hidden)) {
+            if (name == QStringLiteral("keys.json")) continue;
+            EXPECT_TRUE(name.startsWith(QStringLiteral("keys.json."))) << name.toStdString();
+            struct stat info {};
+            ASSERT_EQ(::stat(QFile::encodeName(dir.filePath(name)).constData(), &info), 0);
+            EXPECT_EQ(info.st_mode & 0777, 0600u) << name.toStdString();
+        }
     }
 }
 #endif

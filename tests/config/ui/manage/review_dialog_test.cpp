@@ -1,0 +1,105 @@
+// The review of a configuration file as drawn: its ticks, notes and "Записать" follow the review
+// as it changes, from the screen or from the program. The dialog reads the review through its
+// bindings only, so a change that is not announced never reaches it.
+#include "config/profile_plan.h"
+#include "config/ui/profile_review.h"
+#include "shell/app_main.h"
+#include "support/qml_render.h"
+#include "support/quick_items.h"
+
+#include <gtest/gtest.h>
+
+#include <QQmlEngine>
+#include <QQuickItem>
+#include <QQuickStyle>
+#include <QQuickWindow>
+#include <QTest>
+
+namespace {
+
+using screens::findItem;
+using screens::waitFor;
+
+const char* const kReviewDialog = R"(
+import QtQuick
+import TarvoltMesh.Config
+
+Item {
+    width: 640
+    height: 720
+    ProfileReviewDialog { objectName: "reviewDialog" }
+}
+)";
+
+ProfileItem reviewItem(ProfileSection section, const QString& title, bool late = false) {
+    return ProfileItem{section, title, {}, late, {}};
+}
+
+// Every item under `root`, itself included.
+QList<QQuickItem*> itemsUnder(QQuickItem* root) {
+    QList<QQuickItem*> items{root};
+    for (QQuickItem* child : root->childItems()) items += itemsUnder(child);
+    return items;
+}
+
+}  // namespace
+
+TEST(ReviewDialog, TicksNotesAndTheWriteButtonFollowTheReview) {
+    if (qEnvironmentVariableIsEmpty("DISPLAY"))
+        GTEST_SKIP() << "the dialog is drawn on an X display: is Xvfb installed? (the GUI test main starts one)";
+    if (QQuickStyle::name() != "Material") QQuickStyle::setStyle("Material");
+    ProfilePlan plan;
+    plan.items = {reviewItem(ProfileSection::device, "Устройство"), reviewItem(ProfileSection::security, "Ключи ноды"),
+                  reviewItem(ProfileSection::modules, "MQTT", true)};
+    ProfileReview review(plan);
+
+    QmlRender render(QSize(640, 720), [](QQmlEngine& engine) { registerAppQmlModules(engine); });
+    ASSERT_TRUE(render.loadText(kReviewDialog)) << render.errors().toStdString();
+    QObject* dialog = render.root()->findChild<QObject*>(QStringLiteral("reviewDialog"));
+    ASSERT_NE(dialog, nullptr);
+    dialog->setProperty("review", QVariant::fromValue(&review));
+    render.window()->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(render.window(), 60000));
+    QMetaObject::invokeMethod(dialog, "open");
+    QQuickItem* scene = render.window()->contentItem();
+    ASSERT_TRUE(waitFor([&] { return findItem(scene, QStringLiteral("reviewRow2")) != nullptr; }));
+    QQuickItem* write = findItem(scene, QStringLiteral("writeButton"));
+    ASSERT_NE(write, nullptr);
+
+    const auto ticks = [&] {
+        QString shown;
+        for (int row = 0; row < 3; ++row) {
+            QQuickItem* item = findItem(scene, QStringLiteral("reviewRow%1").arg(row));
+            shown += item && item->property("checked").toBool() ? QLatin1Char('x') : QLatin1Char('-');
+        }
+        return shown;
+    };
+    const auto lateNoteShown = [&] {
+        for (QQuickItem* label : itemsUnder(scene))
+            if (label->isVisible() && label->property("text").toString().startsWith(QStringLiteral("Последними")))
+                return true;
+        return false;
+    };
+    // Device and modules ticked, security not; the late steps are announced.
+    EXPECT_EQ(ticks(), QStringLiteral("x-x"));
+    EXPECT_TRUE(lateNoteShown());
+    EXPECT_TRUE(write->isEnabled());
+
+    // Changed by the program: the screen follows each change.
+    review.setChosen(2, false);
+    EXPECT_TRUE(waitFor([&] { return ticks() == QStringLiteral("x--"); })) << ticks().toStdString();
+    EXPECT_TRUE(waitFor([&] { return !lateNoteShown(); }));
+    review.setChosen(1, true);
+    EXPECT_TRUE(waitFor([&] { return ticks() == QStringLiteral("xx-"); })) << ticks().toStdString();
+    review.setChosen(0, false);
+    review.setChosen(1, false);
+    EXPECT_TRUE(waitFor([&] { return ticks() == QStringLiteral("---") && !write->isEnabled(); }))
+        << ticks().toStdString();
+
+    // Ticked on the screen: the review and the screen agree.
+    QQuickItem* modules = findItem(scene, QStringLiteral("reviewRow2"));
+    ASSERT_NE(modules, nullptr);
+    QMetaObject::invokeMethod(modules, "activated");
+    EXPECT_EQ(review.chosen(), QSet<ProfileSection>{ProfileSection::modules});
+    EXPECT_TRUE(waitFor([&] { return ticks() == QStringLiteral("--x") && write->isEnabled() && lateNoteShown(); }));
+}
