@@ -144,7 +144,11 @@ TEST(ConfigScreens, ChannelsBackupAndRebootAgainstTheFakeRadio) {
     bringIntoView(name);
     name->forceActiveFocus();
     ASSERT_TRUE(waitFor([&] { return name->hasActiveFocus(); }));
-    typeText(window, QStringLiteral("Север"));
+    // The name holds 11 bytes: "Северный" is cut to "Север" as it is typed, and the field shows
+    // what will be saved.
+    typeText(window, QStringLiteral("Северный"));
+    EXPECT_TRUE(waitFor([&] { return name->property("text").toString() == QStringLiteral("Север"); }, 10))
+        << "the field shows " << name->property("text").toString().toStdString();
     QQuickItem* keySize = waitShown(root, QStringLiteral("choice_keySize"));
     ASSERT_NE(keySize, nullptr);
     // The drop-down by keyboard: one entry down from "128 бит".
