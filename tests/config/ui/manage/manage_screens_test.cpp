@@ -30,6 +30,7 @@
 #include <QDir>
 #include <QFile>
 #include <QGuiApplication>
+#include <QQmlProperty>
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QTemporaryDir>
@@ -161,6 +162,10 @@ TEST(ConfigScreens, ChannelsBackupAndRebootAgainstTheFakeRadio) {
     ASSERT_TRUE(waitFor([&] { return combo->hasActiveFocus(); }, 10));
     QTest::keyClick(&window, Qt::Key_Down);
     ASSERT_TRUE(waitFor([&] { return editor->property("keyButtonVisible").toBool(); }, 10));
+    // The key button carries its renew icon.
+    QQuickItem* generate = waitShown(root, QStringLiteral("generateKeyButton"));
+    ASSERT_NE(generate, nullptr);
+    EXPECT_EQ(QQmlProperty(generate, QStringLiteral("icon.name")).read().toString(), QStringLiteral("\ue863"));
     ASSERT_TRUE(clickShown(window, root, QStringLiteral("generateKeyButton")));
     ASSERT_TRUE(clickShown(window, root, QStringLiteral("saveButton")));
     ASSERT_TRUE(clickShown(window, root, QStringLiteral("dialogConfirm")));
@@ -182,6 +187,10 @@ TEST(ConfigScreens, ChannelsBackupAndRebootAgainstTheFakeRadio) {
     QObject* share = controllerOf(root, QStringLiteral("shareController"));
     ASSERT_NE(share, nullptr);
     ASSERT_TRUE(waitFor([&] { return !share->property("replace").toBool(); }));
+    // The copy button carries its copy icon.
+    QQuickItem* copy = waitShown(root, QStringLiteral("copyButton"));
+    ASSERT_NE(copy, nullptr);
+    EXPECT_EQ(QQmlProperty(copy, QStringLiteral("icon.name")).read().toString(), QStringLiteral("\ue14d"));
     ASSERT_TRUE(clickShown(window, root, QStringLiteral("copyButton")));
     ASSERT_TRUE(waitFor([&] { return QGuiApplication::clipboard()->text() == share->property("link").toString(); }));
     const QString link = QGuiApplication::clipboard()->text();
@@ -269,6 +278,15 @@ TEST(ConfigScreens, ChannelsBackupAndRebootAgainstTheFakeRadio) {
         << importer->property("error").toString().toStdString()
         << importer->property("planError").toString().toStdString();
     EXPECT_TRUE(importer->property("add").toBool());
+    // An add link can only be added: "Заменить каналы" is shown disabled, "Добавить каналы" chosen.
+    QQuickItem* modes = waitShown(root, QStringLiteral("modeChoice"));
+    ASSERT_NE(modes, nullptr);
+    QQuickItem* replaceMode = findItem(modes, QStringLiteral("segment0"));
+    QQuickItem* addMode = findItem(modes, QStringLiteral("segment1"));
+    ASSERT_TRUE(replaceMode && addMode);
+    EXPECT_FALSE(replaceMode->isEnabled()) << "«Заменить каналы» looks enabled for an add link";
+    EXPECT_TRUE(addMode->isEnabled());
+    EXPECT_TRUE(addMode->property("checked").toBool());
     // The link's channel is listed by its name.
     EXPECT_TRUE(waitFor(
         [&] {
