@@ -291,19 +291,26 @@ TEST(SettingsScreens, TheUpdateCheckKeepsItsRowWhileItRuns) {
     QTest::mouseClick(&window, Qt::LeftButton, {}, centreOf(close));
     EXPECT_TRUE(waitFor([&] { return !ids->property("visible").toBool(); }));
 
-    // In a narrow window the four themes are chips, none of them cut; a chip chooses the theme.
+    // In a narrow window where the four segments still fit whole, the themes stay segmented;
+    // a segment chooses the theme.
     window.resize(420, 860);
     ASSERT_TRUE(waitFor([&] { return root->width() == 420; }));
     ASSERT_TRUE(router.go("/settings/app"));
     QQuickItem* appPage = pageAt(root, router, "/settings/app", "appSettings");
     ASSERT_NE(appPage, nullptr);
     QTest::qWait(500);  // the push transition
-    EXPECT_TRUE(shown(appPage, "themeChoice").isEmpty());
-    ASSERT_FALSE(shown(appPage, "themeChips").isEmpty());
-    QQuickItem* black = findItem(appPage, "theme_3");
+    QQuickItem* segments = shown(appPage, "themeChoice").value(0);
+    ASSERT_NE(segments, nullptr);
+    EXPECT_TRUE(shown(appPage, "themeChips").isEmpty());
+    EXPECT_GE(segments->width(), segments->property("neededWidth").toDouble());
+    QQuickItem* black = findItem(segments, "segment3");
     ASSERT_NE(black, nullptr);
     EXPECT_EQ(black->property("text").toString(), "Чёрная");
-    EXPECT_GE(black->width(), black->property("implicitWidth").toDouble());
+    for (QQuickItem* item : black->findChildren<QQuickItem*>()) {
+        if (item->property("text").toString() == QStringLiteral("Чёрная")) {
+            EXPECT_FALSE(item->property("truncated").toBool()) << "the segment's label is cut";
+        }
+    }
     click(window, black);
     QObject* appModel = appPage->findChild<QObject*>("appSettings");
     EXPECT_TRUE(waitFor([&] { return appModel->property("themeIndex").toInt() == 3; }));
