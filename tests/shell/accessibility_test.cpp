@@ -6,6 +6,8 @@
 #include <array>
 
 #include "app/provider_container.h"
+#include "config/settings_form.h"
+#include "config/ui/config_section_controller.h"
 #include "core/radio/radio_session.h"
 #include "fake_radio/fake_radio.h"
 #include "fake_radio/fake_radio_server.h"
@@ -199,7 +201,9 @@ void runOnOwnBus() {
     // label for a screen reader, hidden as a password text and shown as a text.
     const auto hiddenFieldsOnScreen = [&] {
         QList<QQuickItem*> fields;
-        for (QQuickItem* item : currentPage(root)->findChildren<QQuickItem*>()) {
+        QList<QQuickItem*> items{currentPage(root)};
+        for (int i = 0; i < items.size(); ++i) items.append(items.at(i)->childItems());
+        for (QQuickItem* item : items) {
             if (!item->objectName().startsWith(QStringLiteral("text_")) || !item->property("echoMode").isValid())
                 continue;
             if (!shown(item, item->objectName()).contains(item)) continue;
@@ -233,19 +237,17 @@ void runOnOwnBus() {
         QList<QQuickItem*> fields;
         if (address == QStringLiteral("/settings/mqtt")) {
             // The password is asked only for a server of one's own.
-            QQuickItem* server = nullptr;
+            ConfigSectionController* section = nullptr;
             ASSERT_TRUE(waitFor(
                 [&] {
-                    server = pageSettled(root) ? findItem(currentPage(root), QStringLiteral("text_address")) : nullptr;
-                    return server != nullptr;
+                    section = pageSettled(root) ? currentPage(root)->findChild<ConfigSectionController*>(
+                                                      QStringLiteral("sectionController"))
+                                                : nullptr;
+                    return section && section->state() == ConfigSectionController::Editing;
                 },
                 60))
-                << "the MQTT page shows no server field";
-            for (QQuickItem* up = server; up; up = up->parentItem())
-                if (QObject* field = up->property("field").value<QObject*>()) {
-                    QMetaObject::invokeMethod(field, "editText", Q_ARG(QString, QStringLiteral("mqtt.example.org")));
-                    break;
-                }
+                << "the MQTT page shows no form";
+            section->settingsForm()->set(QStringLiteral("address"), QStringLiteral("mqtt.example.org"));
         }
         ASSERT_TRUE(waitFor(
             [&] {
