@@ -48,19 +48,31 @@ ToolBar {
             sourceComponent: bar.leading
         }
 
-        // A long title ends after its last whole word with an ellipsis.
+        // A title too long for one line at the large size (a narrow window) takes the smaller
+        // title size and up to two lines, broken between words, so that it stays readable whole.
         Label {
             id: titleLabel
             objectName: "appBarTitle"
             Layout.fillWidth: true
             readonly property string fullText: bar.title
-            text: Kit.elideWords(fullText, font, width)
+            readonly property bool compact: largeTitle.advanceWidth > width
+            text: fullText
             textFormat: Text.PlainText
+            wrapMode: compact ? Text.WordWrap : Text.NoWrap
+            maximumLineCount: 2
             elide: Text.ElideRight
-            maximumLineCount: 1
-            font.pixelSize: Theme.titleLarge
+            lineHeight: compact ? 0.95 : 1
+            font.pixelSize: compact ? Theme.titleMedium : Theme.titleLarge
             color: Theme.onSurface
             Accessible.name: fullText
+
+            TextMetrics {
+                id: largeTitle
+                font.family: titleLabel.font.family
+                font.weight: titleLabel.font.weight
+                font.pixelSize: Theme.titleLarge
+                text: titleLabel.fullText
+            }
         }
 
         Row {

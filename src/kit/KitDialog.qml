@@ -40,6 +40,9 @@ T.Dialog {
         objectName: "dialogSurface"
         radius: 28
         color: Theme.surfaceContainerHigh
+        // On the black theme's page a dark surface alone does not stand out: a hairline edge does.
+        border.width: Theme.black ? 1 : 0
+        border.color: Theme.outlineVariant
         layer.enabled: true
         layer.effect: ElevationEffect { elevation: 12 }
     }

@@ -60,8 +60,12 @@ T.Popup {
         objectName: "sheetSurface"
         color: Theme.surfaceContainerLow
         radius: 28
+        // On the black theme's page a dark surface alone does not stand out: a hairline edge does.
+        border.width: Theme.black ? 1 : 0
+        border.color: Theme.outlineVariant
         Rectangle {
-            width: parent.width
+            x: parent.border.width
+            width: parent.width - 2 * parent.border.width
             height: parent.radius
             anchors.bottom: parent.bottom
             color: parent.color

@@ -42,6 +42,12 @@ T.TextField {
     Accessible.role: Accessible.EditableText
     Accessible.name: label !== "" ? label : placeholderText
     Accessible.description: hasError ? errorText : helperText
+    // A hidden text keeps its name for screen readers. Qt marks the attached object of a password
+    // field (when the echo mode changes and when accessibility comes on), and a marked object
+    // reports no name at all; the item itself still reports the password state from its echo mode,
+    // so the field stays a password text whose value is only dots.
+    Accessible.onPasswordEditChanged: if (Accessible.passwordEdit) Qt.callLater(control._keepAccessibleName)
+    function _keepAccessibleName() { Accessible.passwordEdit = false }
 
     Text {
         id: labelText
@@ -101,6 +107,16 @@ T.TextField {
         focusPolicy: Qt.StrongFocus
         Accessible.role: Accessible.Button
         Accessible.name: control.trailingIconLabel
+        // Its label is its tooltip too.
+        Loader {
+            active: control.trailingIconLabel !== "" && trailing.hovered
+            sourceComponent: KitToolTip {
+                objectName: "fieldTrailingTip"
+                parent: trailing
+                text: control.trailingIconLabel
+                visible: true
+            }
+        }
         contentItem: Icon {
             glyph: control.trailingIconName
             color: control.hasError ? Theme.error : Theme.onSurfaceVariant

@@ -18,6 +18,9 @@ Item {
     property var tapAction: null
     property var longPressAction: null
     property bool selected: false
+    // Rows whose whole text matters (a setting's name, an explanation) wrap their title between
+    // words and show every line of their subtitle instead of cutting them.
+    property bool wrapsText: false
 
     readonly property bool tappable: typeof tapAction === "function"
     readonly property bool showsChevron: !trailing && tappable
@@ -81,8 +84,8 @@ Item {
             Layout.fillWidth: true
             spacing: 2
 
-            // The title, cut with an ellipsis only when the row is too narrow, and right after it
-            // the title element.
+            // The title, cut with an ellipsis only when the row is too narrow (unless it wraps),
+            // and right after it the title element.
             Item {
                 id: titleRow
                 Layout.fillWidth: true
@@ -95,8 +98,9 @@ Item {
                     width: Math.min(implicitWidth, titleRow.width - (titleLoader.active ? titleLoader.width + 4 : 0))
                     text: tile.title
                     textFormat: Text.PlainText
+                    wrapMode: tile.wrapsText ? Text.WordWrap : Text.NoWrap
                     elide: Text.ElideRight
-                    maximumLineCount: 1
+                    maximumLineCount: tile.wrapsText ? 4 : 1
                     font.pixelSize: Theme.bodyLarge
                     color: tile.selected ? Theme.onSecondaryContainer : Theme.onSurface
                 }
@@ -123,7 +127,7 @@ Item {
                 text: tile.subtitle
                 textFormat: Text.PlainText
                 wrapMode: Text.Wrap
-                maximumLineCount: 2
+                maximumLineCount: tile.wrapsText ? 12 : 2
                 elide: Text.ElideRight
                 font.pixelSize: Theme.bodyMedium
                 color: Theme.onSurfaceVariant

@@ -1,17 +1,20 @@
 import QtQuick
 import QtQuick.Templates as T
 
-// The kit's search bar: a filled pill with a magnifier at its start and, while it holds text, a
-// button at its end that empties it (reported by `cleared()` after the text is emptied).
+// The kit's search bar: a filled pill with a magnifier at its start and, while it holds more than
+// blanks, a button at its end that empties it (reported by `cleared()` after the text is emptied).
 T.TextField {
     id: control
 
     signal cleared()
 
+    // Blanks alone search for nothing, so they offer nothing to clear.
+    readonly property bool hasQuery: text.trim().length > 0
+
     implicitWidth: 280
     implicitHeight: 48
     leftPadding: 48
-    rightPadding: length > 0 ? 48 : 16
+    rightPadding: hasQuery ? 48 : 16
     verticalAlignment: TextInput.AlignVCenter
     font.pixelSize: Theme.bodyLarge
     color: Theme.onSurface
@@ -54,7 +57,7 @@ T.TextField {
 
     IconButton {
         objectName: "clearSearch"
-        visible: control.length > 0
+        visible: control.hasQuery
         x: control.width - width - 4
         anchors.verticalCenter: parent.verticalCenter
         icon.name: Icons.close

@@ -10,12 +10,19 @@ FocusScope {
     // The segments' texts.
     property var model: []
     property int currentIndex: -1
+    // Per segment, false for one that cannot be chosen (drawn disabled, skipped by the arrow
+    // keys); empty: every segment can.
+    property var segmentsEnabled: []
     readonly property int count: repeater.count
+
+    function segmentEnabled(index) {
+        return enabled && (index >= segmentsEnabled.length || segmentsEnabled[index] !== false)
+    }
 
     signal activated(int index)
 
     function choose(index) {
-        if (index < 0 || index >= count)
+        if (index < 0 || index >= count || !segmentEnabled(index))
             return
         activated(index)
         // A page that binds currentIndex to its controller has taken it over by now.
@@ -49,7 +56,7 @@ FocusScope {
                 objectName: "segment" + index
                 width: control.width / repeater.count
                 height: control.height
-                enabled: control.enabled
+                enabled: control.segmentEnabled(index)
                 hoverEnabled: true
                 focusPolicy: Qt.StrongFocus
                 checkable: false
@@ -134,7 +141,11 @@ FocusScope {
 
     function moveBy(step) {
         const from = currentIndex < 0 ? 0 : currentIndex
-        const to = Math.max(0, Math.min(count - 1, from + step))
+        let to = from + step
+        while (to >= 0 && to < count && !segmentEnabled(to))
+            to += step
+        if (to < 0 || to >= count)
+            to = from
         const item = repeater.itemAt(to)
         if (item)
             item.forceActiveFocus(Qt.TabFocusReason)

@@ -12,6 +12,8 @@ Item {
 
     readonly property bool wide: Kit.isWide(Window.width)
     readonly property int listWidth: wide ? Kit.splitListWidth(Window.width) : width
+    // The list pane's item, once made.
+    readonly property Item listItem: listPane.item
 
     Loader {
         id: listPane

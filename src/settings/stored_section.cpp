@@ -17,13 +17,40 @@ StoredSection::~StoredSection() = default;
 
 void StoredSection::_bind() {
     _watch.reset();
-    _watch = _sources.database().configBlobs().watch(_key, this, [this](const std::optional<ConfigBlob>& row) {
-        _apply(row ? std::optional<QByteArray>(row->data) : std::nullopt);
-    });
+    _watch = _sources.database().configBlobs().watch(
+        _key, this,
+        [this](const std::optional<ConfigBlob>& row) {
+            _apply(row ? std::optional<QByteArray>(row->data) : std::nullopt);
+        },
+        [this](std::exception_ptr failure) { _fail(_failureText(failure)); });
+}
+
+QString StoredSection::_failureText(const std::exception_ptr& failure) {
+    try {
+        std::rethrow_exception(failure);
+    } catch (const std::exception& e) {
+        return QString::fromUtf8(e.what());
+    } catch (...) {
+        return QStringLiteral("неизвестная ошибка");
+    }
+}
+
+void StoredSection::_fail(const QString& error) {
+    // The row could not be read at all: whatever was shown before is no longer known to hold.
+    _ready = true;
+    _bytes.reset();
+    _config.reset();
+    _module.reset();
+    _text.reset();
+    _failed = true;
+    _error = error.isEmpty() ? QStringLiteral("неизвестная ошибка") : error;
+    emit changed();
 }
 
 void StoredSection::_apply(const std::optional<QByteArray>& bytes) {
-    if (_ready && bytes == _bytes) return;
+    // The same bytes again change nothing, unless the last read failed.
+    if (_ready && bytes == _bytes && !_failed) return;
+    _failed = false;
     _ready = true;
     _bytes = bytes;
     _config.reset();

@@ -6,6 +6,7 @@
 #include <QObject>
 #include <QString>
 
+#include <exception>
 #include <memory>
 #include <optional>
 
@@ -15,8 +16,8 @@ class LiveSources;
 // One stored row of the radio's configuration in the active node database ("config." + section,
 // "module." + module, or a node text such as "ringtone"), live: none while the row is absent,
 // the decoded value once it is stored, again after every change and after a node-database
-// switch. Bytes that do not decode as the expected message put it into its error state (with the
-// parse error) until the row changes.
+// switch. Bytes that do not decode as the expected message, or a read of the row that fails, put
+// it into its error state (with the parse or read error) until the row is read again.
 class StoredSection : public QObject {
     Q_OBJECT
     Q_PROPERTY(QString key READ key CONSTANT)
@@ -52,6 +53,8 @@ signals:
 private:
     void _bind();
     void _apply(const std::optional<QByteArray>& bytes);
+    void _fail(const QString& error);
+    static QString _failureText(const std::exception_ptr& failure);
 
     LiveSources& _sources;
     Kind _kind;
@@ -63,4 +66,6 @@ private:
     std::optional<durazodaze::ModuleConfig> _module;
     std::optional<QString> _text;
     QString _error;
+    // The last read of the row failed (as opposed to bytes that do not decode).
+    bool _failed = false;
 };

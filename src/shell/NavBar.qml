@@ -61,7 +61,8 @@ Rectangle {
                         NavIcon {
                             anchors.centerIn: parent
                             glyph: destination.selected ? destination.modelData.selectedIcon : destination.modelData.icon
-                            color: destination.selected ? Theme.onSecondaryContainer : Theme.onSurfaceVariant
+                            tint: destination.selected ? Theme.onSecondaryContainer : Theme.onSurfaceVariant
+                            outlined: !destination.selected && destination.modelData.icon === destination.modelData.selectedIcon
                             badge: destination.badge
                             dot: bar.shell.dotOf(destination.index)
                         }

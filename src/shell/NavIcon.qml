@@ -3,12 +3,20 @@ import QtQuick.Controls
 import TarvoltMesh
 import TarvoltMesh.Kit
 
-// A tab's icon with its badge: a count ("99+" above 99) or a small dot.
+// A tab's icon with its badge: a count ("99+" above 99) or a small dot. A tab whose icon font
+// has no outlined glyph draws its unselected icon as the filled glyph's outline (`outlined`).
 Icon {
     id: icon
 
     property string badge: ""
     property bool dot: false
+    property color tint: Theme.onSurfaceVariant
+    property bool outlined: false
+
+    objectName: "tabIcon"
+    color: outlined ? "transparent" : tint
+    style: outlined ? Text.Outline : Text.Normal
+    styleColor: tint
 
     size: 24
 

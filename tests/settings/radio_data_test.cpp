@@ -78,6 +78,29 @@ TEST_F(RadioDataTest, SectionsAreNoneBeforeTheRadioSentThemAndFollowTheActiveDat
     ASSERT_TRUE(waitFor([&] { return !lora->config(); }));
 }
 
+// A read of the stored row that fails is the section's error, as undecodable bytes are: a page
+// waiting on it shows the failure instead of waiting for ever.
+TEST_F(RadioDataTest, ASectionWhoseRowCannotBeReadIsInItsErrorState) {
+    awaitResult(node->run([](SqlConnection& c) {
+        c.exec(QStringLiteral("DROP TABLE config_blobs"));
+        return 0;
+    }));
+    RadioConfig config(*sources);
+    for (StoredSection* section : {config.config(QStringLiteral("lora")), config.moduleConfig(QStringLiteral("mqtt")),
+                                   config.nodeText(QStringLiteral("ringtone"))}) {
+        ASSERT_TRUE(waitFor([&] { return section->ready(); })) << section->key().toStdString();
+        EXPECT_TRUE(section->error().contains(QStringLiteral("config_blobs"))) << section->error().toStdString();
+        EXPECT_FALSE(section->present());
+    }
+
+    // Readable again after a switch: the error goes.
+    StoredSection* lora = config.config(QStringLiteral("lora"));
+    switchToOther();
+    ASSERT_TRUE(waitFor([&] { return lora->error().isEmpty(); })) << lora->error().toStdString();
+    EXPECT_TRUE(lora->ready());
+    EXPECT_FALSE(lora->present());
+}
+
 TEST_F(RadioDataTest, OwnDeviceAndOwnNode) {
     RadioConfig config(*sources);
     OwnDevice* device = config.ownDevice();

@@ -3,7 +3,8 @@
 
 Started with the program's process id; reads one JSON command a line on stdin and answers each
 with one JSON line on stdout:
-  {"cmd": "walk"}                          -> every shown node; the interactive ones without a name
+  {"cmd": "walk"}                          -> every shown node; the interactive ones without a name,
+                                              and the hidden texts (password fields) with their names
   {"cmd": "press", "name": N, "role": R}   -> runs the first action of the shown node of that name
   {"cmd": "find", "text": T}               -> whether a shown node's name or text holds T
   {"cmd": "dump"}                          -> role, name and text of every shown node
@@ -128,18 +129,21 @@ def main():
         app.clear_cache()
         nodes = walk(app, cmd == "dumpall")
         if cmd == "walk":
-            unnamed, roles, interactive = [], {}, []
+            unnamed, roles, interactive, hidden = [], {}, [], []
             for node, path in nodes:
                 role = node.getRoleName()
                 roles[role] = roles.get(role, 0) + 1
                 acts = actions_of(node)
+                if role == "password text":
+                    hidden.append(describe(node, path))
                 if role in INTERACTIVE:
                     interactive.append(describe(node, path))
                     if not (node.name or "").strip():
                         unnamed.append(describe(node, path))
                 elif acts and role in PLAIN:
                     unnamed.append(describe(node, path))
-            say({"nodes": len(nodes), "roles": roles, "interactive": interactive, "unnamed": unnamed})
+            say({"nodes": len(nodes), "roles": roles, "interactive": interactive, "unnamed": unnamed,
+                 "hidden": hidden})
         elif cmd == "press":
             wanted_role = command.get("role")
             for node, _ in nodes:

@@ -1,11 +1,13 @@
 // The program through the accessibility tree, as a screen reader meets it: over AT-SPI (the
 // accessibility bus of a session bus of the test's own), every button, switch, field and tab of
-// the five sections has its role and a name; a message text can be read; the tabs and
-// "Подключить" work through their accessibility action. The tree is read by a small Python
-// program over pyatspi (tests/shell/a11y_probe.py) while the program runs here.
+// the five sections has its role and a name, hidden-text fields included; a message text can be
+// read; the tabs and "Подключить" work through their accessibility action. The tree is read by a
+// small Python program over pyatspi (tests/shell/a11y_probe.py) while the program runs here.
 #include <array>
 
 #include "app/provider_container.h"
+#include "config/settings_form.h"
+#include "config/ui/config_section_controller.h"
 #include "core/radio/radio_session.h"
 #include "fake_radio/fake_radio.h"
 #include "fake_radio/fake_radio_server.h"
@@ -194,6 +196,89 @@ void runOnOwnBus() {
     }
     EXPECT_TRUE(problems.isEmpty()) << problems.size() << " controls without a role or a name:\n"
                                     << problems.join('\n').toStdString();
+
+    // Every hidden-text field (the MQTT password, the private and admin keys) is named by its
+    // label for a screen reader, hidden as a password text and shown as a text.
+    const auto hiddenFieldsOnScreen = [&] {
+        QList<QQuickItem*> fields;
+        QList<QQuickItem*> items{currentPage(root)};
+        for (int i = 0; i < items.size(); ++i) items.append(items.at(i)->childItems());
+        for (QQuickItem* item : items) {
+            if (!item->objectName().startsWith(QStringLiteral("text_")) || !item->property("echoMode").isValid())
+                continue;
+            if (!shown(item, item->objectName()).contains(item)) continue;
+            for (QQuickItem* up = item->parentItem(); up; up = up->parentItem()) {
+                const QVariant field = up->property("field");
+                if (field.isValid() && field.value<QObject*>() &&
+                    field.value<QObject*>()->property("obscure").toBool()) {
+                    fields.append(item);
+                    break;
+                }
+            }
+        }
+        return fields;
+    };
+    const auto revealAll = [](const QList<QQuickItem*>& fields, bool revealed) {
+        for (QQuickItem* field : fields)
+            for (QQuickItem* up = field->parentItem(); up; up = up->parentItem())
+                if (up->property("revealed").isValid()) {
+                    up->setProperty("revealed", revealed);
+                    break;
+                }
+    };
+    struct HiddenPage {
+        const char* address;
+        int fields;
+    };
+    int hiddenSeen = 0;
+    for (const HiddenPage& hiddenPage : {HiddenPage{"/settings/mqtt", 1}, HiddenPage{"/settings/security", 4}}) {
+        const QString address = QString::fromUtf8(hiddenPage.address);
+        ASSERT_TRUE(router.go(address));
+        QList<QQuickItem*> fields;
+        if (address == QStringLiteral("/settings/mqtt")) {
+            // The password is asked only for a server of one's own.
+            ConfigSectionController* section = nullptr;
+            ASSERT_TRUE(waitFor(
+                [&] {
+                    section = pageSettled(root) ? currentPage(root)->findChild<ConfigSectionController*>(
+                                                      QStringLiteral("sectionController"))
+                                                : nullptr;
+                    return section && section->state() == ConfigSectionController::Editing;
+                },
+                60))
+                << "the MQTT page shows no form";
+            section->settingsForm()->set(QStringLiteral("address"), QStringLiteral("mqtt.example.org"));
+        }
+        ASSERT_TRUE(waitFor(
+            [&] {
+                fields = pageSettled(root) ? hiddenFieldsOnScreen() : QList<QQuickItem*>{};
+                return fields.size() == hiddenPage.fields;
+            },
+            60))
+            << address.toStdString() << " shows " << fields.size() << " hidden-text fields";
+        QStringList labels;
+        for (QQuickItem* field : fields) labels.append(field->property("label").toString());
+        for (const bool revealed : {false, true}) {
+            revealAll(fields, revealed);
+            QTest::qWait(300);
+            const QJsonObject tree = probe.ask({{"cmd", "walk"}});
+            QStringList named;
+            for (const QJsonValue& node : tree.value(revealed ? "interactive" : "hidden").toArray())
+                named.append(node.toObject().value("name").toString());
+            for (const QString& label : labels) {
+                EXPECT_TRUE(named.contains(label))
+                    << address.toStdString() << (revealed ? ", shown: " : ", hidden: ") << label.toStdString()
+                    << " is not named in the tree; there:\n"
+                    << compact(tree.value(revealed ? "interactive" : "hidden")).toStdString();
+            }
+            if (!revealed) {
+                EXPECT_EQ(tree.value("hidden").toArray().size(), labels.size()) << address.toStdString();
+            }
+        }
+        revealAll(fields, false);
+        hiddenSeen += int(fields.size());
+    }
+    EXPECT_EQ(hiddenSeen, 5);
 
     // A message text is in the tree, readable where it is shown.
     const QString text = QStringLiteral("Проверка доступности: приём");

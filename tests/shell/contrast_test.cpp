@@ -120,6 +120,38 @@ const std::vector<Pair>& kitPairs() {
         list.push_back({"primary on mentionBubble", role(&Theme::primary), role(&Theme::mentionBubble), text});
         list.push_back(
             {"onSurfaceVariant on mentionBubble", role(&Theme::onSurfaceVariant), role(&Theme::mentionBubble), text});
+        // Helper text under fields and choices, and the explanation under a disabled one, on the
+        // settings cards and on the page.
+        for (const auto& [name, surface] : std::initializer_list<std::pair<const char*, Role>>{
+                 {"card", role(&Theme::surfaceContainerLow)}, {"page", role(&Theme::background)}})
+            list.push_back({std::string("helper text (onSurfaceVariant) on the ") + name,
+                            role(&Theme::onSurfaceVariant), surface, text});
+        // The message footer's words and numbers (RX, hops, S/R, the time) on every bubble.
+        for (const auto& [name, bubble] : std::initializer_list<std::pair<const char*, Role>>{
+                 {"another's bubble", role(&Theme::surfaceContainerHigh)},
+                 {"an own bubble", role(&Theme::primaryContainer)},
+                 {"a mention's bubble", role(&Theme::mentionBubble)}})
+            list.push_back({std::string("message footer (onSurfaceVariant) on ") + name, role(&Theme::onSurfaceVariant),
+                            bubble, text});
+        // The GlyphZip toggle's label, in each level's colour made readable on the composer, on
+        // its pill (the colour at 18 % over the composer): a control's 3:1.
+        for (const char* level : {"#9E9E9E", "#34A853", "#F29900", "#E53935"}) {
+            const QColor tone(level);
+            const Role label = [tone](const Theme& theme) {
+                return kit::readableOn(tone, theme.surfaceContainerLow(), kit::textContrast);
+            };
+            const Role pill = [label](const Theme& theme) {
+                const QColor over = label(theme);
+                const QColor under = theme.surfaceContainerLow();
+                const float a = 0.18f;
+                return QColor::fromRgbF(float(over.redF()) * a + float(under.redF()) * (1 - a),
+                                        float(over.greenF()) * a + float(under.greenF()) * (1 - a),
+                                        float(over.blueF()) * a + float(under.blueF()) * (1 - a));
+            };
+            list.push_back({std::string("ZIP label ") + level + " on its pill", label, pill, large});
+            list.push_back({std::string("ZIP label ") + level + " on the composer", label,
+                            role(&Theme::surfaceContainerLow), text});
+        }
         return list;
     }();
     return pairs;

@@ -173,6 +173,35 @@ TEST_F(ShellView, ReselectingATabPopsItToItsRootWhileAnotherKeepsItsStack) {
     EXPECT_EQ(router().location(), "/connection");
 }
 
+// Every tab's icon looks different selected and unselected, in the rail and in the bottom bar:
+// another glyph, or the glyph's outline where the icon font has no outlined one.
+TEST_F(ShellView, EveryTabIconDiffersSelectedAndUnselected) {
+    for (const auto& [size, prefix] : {std::pair{QSize(1000, 700), "railTab"}, std::pair{QSize(420, 860), "barTab"}}) {
+        auto render = show(size);
+        QStringList selectedLook(5);
+        QStringList unselectedLook(5);
+        const auto lookOf = [](QQuickItem* tab) {
+            QQuickItem* icon = findItem(tab, "tabIcon");
+            if (!icon) return QStringLiteral("none");
+            return icon->property("text").toString() + QLatin1Char('/') +
+                   QString::number(icon->property("style").toInt());
+        };
+        for (int selected = 0; selected < 5; ++selected) {
+            const auto tabName = [&](int tab) { return QString::fromLatin1(prefix) + QString::number(tab); };
+            click(findItem(render->root(), tabName(selected)));
+            ASSERT_TRUE(QTest::qWaitFor([&] { return router().currentTab() == selected; }, 60000));
+            for (int tab = 0; tab < 5; ++tab) {
+                QQuickItem* item = findItem(render->root(), tabName(tab));
+                ASSERT_NE(item, nullptr);
+                (tab == selected ? selectedLook : unselectedLook)[tab] = lookOf(item);
+            }
+        }
+        for (int tab = 0; tab < 5; ++tab)
+            EXPECT_NE(selectedLook[tab], unselectedLook[tab])
+                << prefix << tab << ": " << selectedLook[tab].toStdString();
+    }
+}
+
 TEST_F(ShellView, NarrowBarSwitchesTabs) {
     auto render = show(QSize(420, 860));
     click(findItem(render->root(), "barTab1"));

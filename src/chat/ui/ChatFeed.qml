@@ -20,6 +20,20 @@ Page {
 
     // Entering has finished: the list stands at the first unread message.
     readonly property bool entered: conversation.entered
+    // Esc in the empty composer: back to the list of chats.
+    signal leaveRequested()
+
+    // A conversation opened (from the list, with a click or Enter) puts the keyboard in its
+    // composer, as a reply does; the composer is there once the conversation may be written to.
+    property bool _focusComposer: true
+    function _takeFocus() {
+        if (!_focusComposer || !composer.visible || !feedPage.visible) return
+        _focusComposer = false
+        composer.field.forceActiveFocus(Qt.OtherFocusReason)
+    }
+    onChatIdChanged: { _focusComposer = true; Qt.callLater(_takeFocus) }
+    onVisibleChanged: if (visible) Qt.callLater(_takeFocus)
+    Component.onCompleted: Qt.callLater(_takeFocus)
 
     objectName: "chatFeed"
     // What a screen reader calls the pane: the chat's name.
@@ -133,6 +147,8 @@ Page {
             visible: conversation.canWrite
             conversation: conversation
             chatId: feedPage.chatId
+            onVisibleChanged: if (visible) Qt.callLater(feedPage._takeFocus)
+            onLeaveRequested: feedPage.leaveRequested()
         }
 
         Rectangle {

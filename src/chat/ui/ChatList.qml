@@ -18,6 +18,24 @@ Page {
     readonly property int channelCount: channels ? channels.count : 0
     readonly property int directCount: conversations ? conversations.count : 0
 
+    // Puts the keyboard on the open chat's row (the list's first row when it is not shown).
+    function focusOpenChat() {
+        const rows = [list.contentItem]
+        let first = null
+        while (rows.length > 0) {
+            const item = rows.shift()
+            if (item.activeFocusOnTab && item.visible && item.selected !== undefined) {
+                if (item.selected) {
+                    item.forceActiveFocus(Qt.OtherFocusReason)
+                    return
+                }
+                if (!first) first = item
+            }
+            for (let i = 0; i < item.children.length; ++i) rows.push(item.children[i])
+        }
+        if (first) first.forceActiveFocus(Qt.OtherFocusReason)
+    }
+
     // What a screen reader calls the pane.
     title: "Чат"
     background: Rectangle { color: Theme.background }

@@ -22,6 +22,7 @@ Page {
     background: Rectangle { color: Theme.background }
 
     Loader {
+        id: body
         anchors.fill: parent
         sourceComponent: !page.wide && page.chatId !== "" ? aloneFeed : split
     }
@@ -31,6 +32,7 @@ Page {
         ChatFeed {
             chatId: page.chatId
             showBack: true
+            onLeaveRequested: AppRouter.back()
         }
     }
 
@@ -62,6 +64,11 @@ Page {
         ChatFeed {
             chatId: page.chatId
             showBack: false
+            // Beside the list: the keyboard goes back to the open chat's row.
+            onLeaveRequested: {
+                const list = body.item ? body.item.listItem : null
+                if (list) list.focusOpenChat()
+            }
         }
     }
 }

@@ -16,6 +16,8 @@ Rectangle {
     property alias conversation: controller.conversation
     readonly property alias controller: controller
     readonly property alias field: field
+    // Esc in the empty field: the user is done with this conversation and goes back to the list.
+    signal leaveRequested()
 
     color: Theme.surfaceContainerLow
     implicitHeight: column.implicitHeight + 8
@@ -136,6 +138,10 @@ Rectangle {
                                 && (event.modifiers & ~Qt.KeypadModifier) === Qt.NoModifier) {
                             event.accepted = true
                             controller.submit()
+                        } else if (event.key === Qt.Key_Escape && event.modifiers === Qt.NoModifier
+                                   && field.length === 0 && field.preeditText === "") {
+                            event.accepted = true
+                            composerArea.leaveRequested()
                         }
                     }
                     FontMetrics { id: fontMetrics; font: field.font }

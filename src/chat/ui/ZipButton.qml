@@ -11,7 +11,9 @@ T.AbstractButton {
     property string tip
     signal tapped()
 
-    readonly property color tone: ["#9E9E9E", "#34A853", "#F29900", "#E53935"][Math.max(0, Math.min(3, level))]
+    // The level's colour, darkened or lightened as far as the composer's surface needs to read it.
+    readonly property color tone: Kit.readableOn(["#9E9E9E", "#34A853", "#F29900", "#E53935"][Math.max(0, Math.min(3, level))],
+                                                 Theme.surfaceContainerLow, 4.5)
 
     implicitWidth: 52
     implicitHeight: 48

@@ -154,7 +154,9 @@ void BubbleFooter::_layout() {
             glyph(icon, markIcon, QStringLiteral("outline"), tip);
             x += iconGap;
         }
-        text(mark.value(QStringLiteral("text")).toString(), QStringLiteral("outline"), tip);
+        // Words and numbers in the time's colour, which reads as text on every bubble; the
+        // outline's grey is for icons only.
+        text(mark.value(QStringLiteral("text")).toString(), QStringLiteral("time"), tip);
     }
 
     ++flex;
@@ -167,7 +169,7 @@ void BubbleFooter::_layout() {
         x += chipPadding;
         glyph(QStringLiteral("relay"), markIcon, QStringLiteral("outline"), tip);
         x += iconGap;
-        text(count, QStringLiteral("outline"), tip);
+        text(count, QStringLiteral("time"), tip);
         x += chipPadding + chipMargin;
         ++flex;
     } else {

@@ -24,6 +24,7 @@ KitDialog {
             readonly property int split: modelData.indexOf(", ")
             title: split > 0 ? modelData.substring(0, split) : modelData
             subtitle: split > 0 ? modelData.substring(split + 2) : ""
+            wrapsText: true
             tapAction: function() { picker.answer = index; picker.close() }
             Accessible.role: Accessible.Button
             Accessible.name: modelData

@@ -64,6 +64,7 @@ Page {
                 visible: editor.keyButtonVisible
                 enabled: editor.keyButtonEnabled
                 text: "Generate channel key"
+                icon.name: ManageGlyphs.renew
                 onClicked: editor.generateKey()
             }
 

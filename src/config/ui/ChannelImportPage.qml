@@ -71,8 +71,9 @@ Page {
                     id: modeChoice
                     objectName: "modeChoice"
                     width: parent.width
-                    // An add link is always added: choosing "Заменить каналы" changes nothing then.
                     model: ["Заменить каналы", "Добавить каналы"]
+                    // An add link can only be added.
+                    segmentsEnabled: [!importer.isAddLink, true]
                     currentIndex: importer.add ? 1 : 0
                     onActivated: index => {
                         importer.choose(index === 1)

@@ -128,6 +128,7 @@ Page {
                     objectName: "copyButton"
                     anchors.horizontalCenter: parent.horizontalCenter
                     text: "Копировать"
+                    icon.name: ManageGlyphs.copy
                     onClicked: share.copy()
                 }
             }

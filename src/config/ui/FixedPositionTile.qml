@@ -21,6 +21,7 @@ SectionCard {
     MeshTile {
         title: "Фиксированная позиция"
         subtitle: fixed.subtitle
+        wrapsText: true
         leading: Component {
             Item {
                 implicitWidth: 24

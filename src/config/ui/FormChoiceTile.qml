@@ -11,6 +11,8 @@ Item {
 
     required property FormField field
     property ConfirmDialog warningDialog
+    // The drop-down's opacity; the help under it keeps its own.
+    property real controlOpacity: 1
 
     width: parent ? parent.width : implicitWidth
     implicitHeight: column.implicitHeight + 16
@@ -31,6 +33,7 @@ Item {
             valueRole: "value"
             currentIndex: tile.field.choiceIndex
             enabled: tile.field.active
+            opacity: tile.controlOpacity
             Accessible.name: tile.field.label
             onActivated: (index) => {
                 const warning = tile.field.warningFor(index)
@@ -47,6 +50,7 @@ Item {
             }
         }
         Label {
+            objectName: "help_" + tile.field.key
             Layout.fillWidth: true
             // In line with the text in the box, as a text field's help.
             leftPadding: 16
@@ -56,7 +60,7 @@ Item {
             textFormat: Text.PlainText
             wrapMode: Text.Wrap
             font.pixelSize: Theme.bodySmall
-            color: Theme.outline
+            color: Theme.onSurfaceVariant
         }
     }
 }

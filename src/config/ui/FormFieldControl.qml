@@ -4,8 +4,9 @@ import QtQuick.Layouts
 import TarvoltMesh.Kit
 import TarvoltMesh.Config
 
-// The control of one form field, chosen by its kind. A field disabled by its condition is drawn
-// at 40 % opacity and takes no input.
+// The control of one form field, chosen by its kind. A field disabled by its condition draws its
+// control at 40 % opacity (`dimmed`) and takes no input; its help, which often says why it is
+// disabled, stays readable.
 Item {
     id: control
 
@@ -15,7 +16,7 @@ Item {
 
     width: parent ? parent.width : implicitWidth
     implicitHeight: loader.implicitHeight
-    opacity: field.enabled ? 1 : 0.4
+    readonly property real dimmed: field.enabled ? 1 : 0.4
 
     Loader {
         id: loader
@@ -36,22 +37,22 @@ Item {
 
     Component {
         id: switchRow
-        FormSwitchRow { field: control.field }
+        FormSwitchRow { field: control.field; controlOpacity: control.dimmed }
     }
     Component {
         id: numberRow
-        FormNumberRow { field: control.field }
+        FormNumberRow { field: control.field; controlOpacity: control.dimmed }
     }
     Component {
         id: choiceTile
-        FormChoiceTile { field: control.field; warningDialog: control.warningDialog }
+        FormChoiceTile { field: control.field; warningDialog: control.warningDialog; controlOpacity: control.dimmed }
     }
     Component {
         id: textInput
-        FormTextInput { field: control.field }
+        FormTextInput { field: control.field; opacity: control.dimmed }
     }
     Component {
         id: pinList
-        FormPinList { field: control.field }
+        FormPinList { field: control.field; opacity: control.dimmed }
     }
 }

@@ -10,6 +10,8 @@ Item {
     id: row
 
     required property FormField field
+    // The title's, the input's and the unit's opacity; the help keeps its own.
+    property real controlOpacity: 1
 
     width: parent ? parent.width : implicitWidth
     implicitHeight: Math.max(72, layout.implicitHeight + 16)
@@ -28,8 +30,10 @@ Item {
                 wrapMode: Text.Wrap
                 font.pixelSize: Theme.bodyLarge
                 color: Theme.onSurface
+                opacity: row.controlOpacity
             }
             Label {
+                objectName: "help_" + row.field.key
                 Layout.fillWidth: true
                 visible: row.field.help !== ""
                 text: row.field.help
@@ -43,6 +47,7 @@ Item {
             id: input
             objectName: "number_" + row.field.key
             Layout.preferredWidth: 112
+            opacity: row.controlOpacity
             text: row.field.text
             horizontalAlignment: TextInput.AlignRight
             inputMethodHints: row.field.decimal ? Qt.ImhFormattedNumbersOnly : Qt.ImhDigitsOnly
@@ -64,6 +69,7 @@ Item {
             textFormat: Text.PlainText
             font.pixelSize: Theme.bodyMedium
             color: Theme.onSurfaceVariant
+            opacity: row.controlOpacity
         }
     }
 }

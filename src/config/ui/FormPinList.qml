@@ -49,7 +49,14 @@ Item {
                     label: "Имя"
                     text: pinRow.name
                     readOnly: !list.field.active
-                    onTextEdited: list.field.setPinName(pinRow.index, text)
+                    onTextEdited: {
+                        // The name as the list keeps it (cut to its byte limit) is what shows.
+                        const kept = list.field.setPinName(pinRow.index, text)
+                        if (kept !== text) {
+                            text = Qt.binding(() => pinRow.name)
+                            cursorPosition = text.length
+                        }
+                    }
                 }
                 KitComboBox {
                     Layout.preferredWidth: 168
@@ -59,8 +66,10 @@ Item {
                     enabled: list.field.active
                     onActivated: (index) => list.field.setPinType(pinRow.index, index)
                 }
-                TextButton {
-                    text: "Удалить"
+                IconButton {
+                    objectName: "removePin"
+                    icon.name: ConfigGlyphs.deleteIcon
+                    hint: "Удалить"
                     enabled: list.field.active
                     onClicked: list.field.removePin(pinRow.index)
                 }

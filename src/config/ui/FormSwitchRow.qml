@@ -9,6 +9,8 @@ Item {
     id: row
 
     required property FormField field
+    // The title's and the switch's opacity; the help keeps its own.
+    property real controlOpacity: 1
 
     width: parent ? parent.width : implicitWidth
     implicitHeight: Math.max(56, texts.implicitHeight + 20)
@@ -27,8 +29,10 @@ Item {
                 wrapMode: Text.Wrap
                 font.pixelSize: Theme.bodyLarge
                 color: Theme.onSurface
+                opacity: row.controlOpacity
             }
             Label {
+                objectName: "help_" + row.field.key
                 Layout.fillWidth: true
                 visible: row.field.help !== ""
                 text: row.field.help
@@ -43,6 +47,7 @@ Item {
             objectName: "switch_" + row.field.key
             checked: row.field.checked
             enabled: row.field.active
+            opacity: row.controlOpacity
             Accessible.name: row.field.label
             onToggled: row.field.setChecked(checked)
             Connections {

@@ -13,6 +13,7 @@ MeshTile {
     signal activated()
 
     opacity: active ? 1 : 0.4
+    wrapsText: true
     leading: Component { Icon { glyph: tile.glyph; color: Theme.onSurfaceVariant } }
     tapAction: active ? function() { tile.activated() } : null
     Accessible.role: Accessible.Button

@@ -31,7 +31,8 @@ SectionCard {
             KitTextArea {
                 id: area
                 objectName: "nodeText_" + nodeText.textKey
-                placeholderText: nodeText.title
+                // Named by its label above it; its help stays under it.
+                label: nodeText.title
                 minimumLines: 3
                 textFormat: TextEdit.PlainText
                 enabled: !nodeText.busy
@@ -49,7 +50,7 @@ SectionCard {
                 maximumLineCount: 4
                 elide: Text.ElideRight
                 font.pixelSize: Theme.bodySmall
-                color: nodeText.error !== "" ? Theme.error : Theme.outline
+                color: nodeText.error !== "" ? Theme.error : Theme.onSurfaceVariant
             }
             Label {
                 objectName: "nodeTextCounter"

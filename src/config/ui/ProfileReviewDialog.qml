@@ -15,13 +15,18 @@ KitDialog {
 
     // The rows and notes scroll when the window is too low for them.
     Flickable {
+        id: rows
+        objectName: "reviewRows"
         width: dialog.availableWidth
         height: Math.min(content.implicitHeight, Math.max(120, (dialog.parent ? dialog.parent.height : 600) - 220))
         contentWidth: width
         contentHeight: content.implicitHeight
         clip: true
         boundsBehavior: Flickable.StopAtBounds
-        ScrollBar.vertical: ScrollBar {}
+        // While the rows do not all fit, the bar stays to say that there is more below.
+        ScrollBar.vertical: ScrollBar {
+            policy: rows.contentHeight > rows.height + 1 ? ScrollBar.AlwaysOn : ScrollBar.AsNeeded
+        }
 
         Column {
             id: content
@@ -40,6 +45,7 @@ KitDialog {
                     checkable: true
                     checked: chosen
                     title: label
+                    wrapsText: true
                     subtitleElement: Component {
                         Label {
                             text: steps

@@ -74,7 +74,7 @@ Column {
                 textFormat: Text.PlainText
                 wrapMode: Text.Wrap
                 font.pixelSize: Theme.bodySmall
-                color: Theme.outline
+                color: Theme.onSurfaceVariant
             }
         }
         MeshTile {

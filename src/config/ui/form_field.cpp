@@ -154,17 +154,34 @@ void FormField::setChecked(bool on) {
 }
 
 void FormField::editNumber(const QString& typed) {
-    if (!_mayEdit(true)) return;
+    if (_kind != Integer && _kind != Real) return;
+    if (!_mayEdit(true)) {
+        _showStored(typed);
+        return;
+    }
     if (_kind == Integer) {
-        if (const std::optional<qint64> number = parseInteger(typed)) _form.set(key(), *number);
-    } else if (_kind == Real) {
-        if (const std::optional<double> number = parseReal(typed)) _form.set(key(), *number);
+        if (const std::optional<qint64> number = parseInteger(typed)) {
+            _form.set(key(), *number);
+            _showStored(typed);
+        }
+    } else if (const std::optional<double> number = parseReal(typed)) {
+        _form.set(key(), *number);
+        _showStored(typed);
     }
 }
 
 void FormField::editText(const QString& typed) {
-    if (_kind != Text || !_mayEdit(true)) return;
-    _form.set(key(), typed);
+    if (_kind != Text) return;
+    if (_mayEdit(true)) _form.set(key(), typed);
+    _showStored(typed);
+}
+
+void FormField::_showStored(const QString& typed) {
+    // The form may store something else than was typed (a text cut to its byte limit, a number
+    // clamped to its bounds) that equals what it held before, so the form's change announces no
+    // new value: the input must still show what will be saved.
+    refresh();
+    if (!keepsTyped(typed)) emit valueChanged();
 }
 
 QString FormField::warningFor(int row) const {
@@ -210,12 +227,15 @@ void FormField::setPinGpio(int row, const QString& typed) {
     _setPins(pins);
 }
 
-void FormField::setPinName(int row, const QString& name) {
-    if (_kind != PinList || !_mayEdit(false)) return;
+QString FormField::setPinName(int row, const QString& name) {
     RemotePins pins = _pins.pins();
-    if (row < 0 || row >= pins.pins.size()) return;
-    pins.pins[row].name = name;
-    _setPins(pins);
+    if (_kind != PinList || row < 0 || row >= pins.pins.size()) return name;
+    if (_mayEdit(false)) {
+        pins.pins[row].name = name;
+        _setPins(pins);
+        refresh();
+    }
+    return _pins.pins().pins.value(row).name;
 }
 
 void FormField::setPinType(int row, int typeIndex) {

@@ -87,6 +87,9 @@ public:
     // A typed number: stored clamped to the field's bounds; text that is not a number of the
     // field's kind is ignored.
     Q_INVOKABLE void editNumber(const QString& typed);
+    // Edits of texts and numbers announce `valueChanged` whenever the stored value differs from
+    // what was typed, also when the stored value itself did not change (a text that was already
+    // at its byte limit, a number already at its bound, a field that takes no edits).
     Q_INVOKABLE void editText(const QString& typed);
     // The warning to confirm before the entry of that row is stored; "" when there is none.
     Q_INVOKABLE QString warningFor(int row) const;
@@ -99,7 +102,8 @@ public:
     // The row of a pin type's value among pinTypeLabels, -1 for none.
     Q_INVOKABLE int pinTypeIndex(int value) const;
     Q_INVOKABLE void setPinGpio(int row, const QString& typed);
-    Q_INVOKABLE void setPinName(int row, const QString& name);
+    // Returns the name the list holds now (cut to the name's byte limit), which the input shows.
+    Q_INVOKABLE QString setPinName(int row, const QString& name);
     Q_INVOKABLE void setPinType(int row, int typeIndex);
     Q_INVOKABLE void removePin(int row);
     Q_INVOKABLE void addPin();
@@ -111,6 +115,7 @@ signals:
 private:
     bool _mayEdit(bool whileSaving) const;
     void _setPins(const RemotePins& pins);
+    void _showStored(const QString& typed);
 
     SettingsForm& _form;
     FieldShapePtr _shape;

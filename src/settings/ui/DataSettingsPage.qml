@@ -59,6 +59,8 @@ SettingsPageFrame {
                         title: entry.name
                         subtitle: vm.subtitle(entry.bytes, entry.active)
                         glyph: SettingsGlyphs.storage
+                        // Filled for the open database, outlined for the others.
+                        glyphOutlined: !entry.active
                         showsTrailingText: true
                         trailing: Component { Icon { glyph: SettingsGlyphs.moreVert; color: Theme.onSurfaceVariant } }
                         onActivated: menu.openFor(entry.num, entry.name, entry.active)

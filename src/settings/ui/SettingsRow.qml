@@ -9,6 +9,8 @@ MeshTile {
     id: tile
 
     property string glyph
+    // The icon drawn as its outline only (the icon font has filled glyphs).
+    property bool glyphOutlined: false
     property string trailingText
     property bool showsTrailingText: false
     signal activated()
@@ -22,7 +24,13 @@ MeshTile {
 
     Component {
         id: leadingIcon
-        Icon { glyph: tile.glyph; color: Theme.onSurfaceVariant }
+        Icon {
+            objectName: "rowGlyph"
+            glyph: tile.glyph
+            color: tile.glyphOutlined ? "transparent" : Theme.onSurfaceVariant
+            style: tile.glyphOutlined ? Text.Outline : Text.Normal
+            styleColor: Theme.onSurfaceVariant
+        }
     }
     Component {
         id: trailingLabel

@@ -3,7 +3,8 @@ import QtQuick.Controls
 import TarvoltMesh.Kit
 import TarvoltMesh.Settings
 
-// The results of the settings search in rank order; a tap opens the result's page at its top.
+// The results of the settings search in rank order, shown from the best one whenever the query
+// changes; a tap opens the result's page at its top.
 Item {
     id: view
 
@@ -29,6 +30,13 @@ Item {
         model: view.results
         boundsBehavior: Flickable.StopAtBounds
         ScrollBar.vertical: ScrollBar {}
+
+        // Every new query shows its best matches: rows kept from the last query must not hold
+        // the view where they were while better ones arrive above them.
+        Connections {
+            target: view.results
+            function onQueryChanged() { list.positionViewAtBeginning() }
+        }
 
         delegate: Item {
             id: result

@@ -185,3 +185,20 @@ TEST(BubbleFooter, DrawsItsTextInTheGivenColours) {
     EXPECT_GT(red, 10) << "the time is drawn in its colour";
     EXPECT_GT(elsewhere, 0) << "the marks and the delivery mark are drawn";
 }
+
+// The source marks' words and numbers (RX, hops, S/R, the gateway count) are text: they take the
+// time's colour, which reads as text on every bubble, and only icons take the outline's grey.
+TEST(BubbleFooter, ItsWordsAndNumbersAreDrawnInTheTextColour) {
+    Message m = radioText();
+    m.relayCount = 3;
+    m.mirrorId = 42;
+    BubbleFooter footer;
+    footer.setFacts(factsOf(m, true));
+    int texts = 0;
+    for (const auto& piece : footer.pieces()) {
+        if (piece.kind != BubbleFooter::Piece::Kind::text) continue;
+        ++texts;
+        EXPECT_EQ(piece.role, QStringLiteral("time")) << piece.text.toStdString();
+    }
+    EXPECT_GE(texts, 4) << "RX, hops, S/R, the gateway count and the time";
+}

@@ -686,3 +686,82 @@ TEST(EmojiPicker, OffersWhatTheEmojiFontDraws) {
     EXPECT_EQ(model.emojiAt(0), QStringLiteral("👍"));
     EXPECT_EQ(model.data(model.index(0), EmojiPickerModel::TonesRole).toStringList().size(), 5);
 }
+
+// The keyboard's way into a conversation and back: Enter on a chat's row opens it with the
+// keyboard in its composer; Esc in the empty composer goes back to the list (beside the
+// conversation on a wide window: its row; on a narrow one: the list page).
+TEST(ChatScreens, EnterOpensAChatInItsComposerAndEscGoesBackToTheList) {
+    if (qEnvironmentVariableIsEmpty("DISPLAY"))
+        GTEST_FAIL() << "the chat screens are drawn on an X display: is Xvfb installed? (the GUI test main starts one)";
+    useTemporaryHome();
+
+    FakeRadio radio(3);
+    FakeRadioServer server(radio);
+    ASSERT_TRUE(server.listen());
+    programrun::storeAppSettings(AppDatabase::documentsFolder(), {}, server.address(),
+                                 QStringLiteral("Фейковое радио"));
+
+    AppWindow app;
+    ASSERT_TRUE(app.show(QSize(1280, 720)));
+    QQuickWindow& window = app.window;
+    QQuickItem* root = app.root();
+    ASSERT_TRUE(waitFor([&] { return appProviders()->radioProvider().state() == RadioState::ready; }));
+    AppRouter& router = ShellServices::current().router();
+
+    const auto openWithEnter = [&](const char* where) {
+        SCOPED_TRACE(where);
+        ASSERT_TRUE(router.go(QStringLiteral("/chat")));
+        QQuickItem* row = nullptr;
+        ASSERT_TRUE(waitFor([&] {
+            QQuickItem* page = router.location() == QStringLiteral("/chat") ? currentPage(root) : nullptr;
+            row = page ? shown(page, QStringLiteral("channelRow")).value(0) : nullptr;
+            return row != nullptr;
+        }));
+        QTest::qWait(300);  // the page's entrance
+        row->forceActiveFocus(Qt::TabFocusReason);
+        ASSERT_TRUE(waitFor([&] { return row->hasActiveFocus(); }, 10));
+        QTest::keyClick(&window, Qt::Key_Return);
+        ASSERT_TRUE(waitFor([&] { return router.location().startsWith(QStringLiteral("/chat/")); }, 10));
+        QQuickItem* field = nullptr;
+        EXPECT_TRUE(waitFor(
+            [&] {
+                field = shown(currentPage(root), QStringLiteral("composerField")).value(0);
+                return field && field->hasActiveFocus();
+            },
+            10))
+            << "the keyboard is not in the composer; it is on "
+            << (window.activeFocusItem() ? window.activeFocusItem()->metaObject()->className() : "nothing");
+    };
+
+    // Wide: Esc in the empty composer puts the keyboard back on the open chat's row.
+    openWithEnter("wide");
+    const QString open = router.location();
+    QTest::keyClick(&window, Qt::Key_Escape);
+    EXPECT_TRUE(waitFor(
+        [&] {
+            QQuickItem* focused = window.activeFocusItem();
+            return focused && focused->objectName() == QStringLiteral("channelRow") &&
+                   focused->property("selected").toBool();
+        },
+        10))
+        << "Esc did not lead to the open chat's row";
+    EXPECT_EQ(router.location(), open) << "the conversation stays open beside the list";
+
+    // A composer with text keeps Esc to itself.
+    QQuickItem* field = shown(currentPage(root), QStringLiteral("composerField")).value(0);
+    ASSERT_NE(field, nullptr);
+    field->forceActiveFocus();
+    typeText(window, QStringLiteral("черновик"));
+    QTest::keyClick(&window, Qt::Key_Escape);
+    QTest::qWait(100);
+    EXPECT_TRUE(field->hasActiveFocus());
+    field->setProperty("text", QString());
+
+    // Narrow: Esc in the empty composer goes back to the list page.
+    window.resize(420, 860);
+    ASSERT_TRUE(waitFor([&] { return root->width() == 420; }));
+    openWithEnter("narrow");
+    QTest::keyClick(&window, Qt::Key_Escape);
+    EXPECT_TRUE(waitFor([&] { return router.location() == QStringLiteral("/chat"); }, 10))
+        << "Esc left the conversation open: " << router.location().toStdString();
+}

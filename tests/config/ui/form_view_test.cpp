@@ -97,6 +97,67 @@ TEST_F(FormViewTest, NumbersAreClampedAndReadWithADecimalComma) {
     }
 }
 
+// An input shows what will be saved as the user types: each edit whose stored value differs from
+// the typed text tells the input so, also when the stored value itself stays the same (the
+// letter past a text's byte limit, a number past its bound, a field that takes no edits). The
+// input, as the form view's, takes the field's text when told and the field does not keep what
+// was typed.
+TEST_F(FormViewTest, EveryEditThatIsNotStoredAsTypedTellsTheInput) {
+    struct Case {
+        const char* key;
+        std::vector<const char*> typed;  // key by key
+        const char* shown;               // what the input shows after the last one
+        FieldValue stored;
+    };
+    // "name" holds 8 bytes: four Cyrillic letters.
+    const Case cases[] = {
+        {"name", {"Л", "Ле", "Лес", "Лесн", "Лесно"}, "Лесн", "Лесн"},  // the cut letter goes at once
+        {"name", {"Лесн", "Лесн!"}, "Лесн", "Лесн"},
+        {"name", {"Ле", "Лес"}, "Лес", "Лес"},
+        {"name", {"abcdefgh", "abcdefghi"}, "abcdefgh", "abcdefgh"},
+        {"hops", {"255", "2555"}, "255", 255},  // already at the bound
+        {"hops", {"25", "255"}, "255", 255},
+        {"hops", {"3", "3x"}, "3x", 3},  // not a number: left as typed, nothing stored
+        {"freq", {"1000", "1000,5"}, "1000", 1000.0},
+        {"freq", {"869", "869,5"}, "869,5", 869.5},  // the same number as typed
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.key) + " " + c.typed.back());
+        SettingsForm fresh{shapes(), initial()};
+        SettingsFormModel view{fresh};
+        FormField* f = view.field(QString::fromUtf8(c.key));
+        QString input;
+        QObject::connect(f, &FormField::valueChanged, f, [&] {
+            if (!f->keepsTyped(input)) input = f->text();
+        });
+        for (const char* typed : c.typed) {
+            input = QString::fromUtf8(typed);
+            if (f->kind() == FormField::Text)
+                f->editText(input);
+            else
+                f->editNumber(input);
+        }
+        EXPECT_EQ(input, QString::fromUtf8(c.shown));
+        EXPECT_EQ(fresh.value(QString::fromUtf8(c.key)), c.stored);
+    }
+
+    // A locked view shows the stored text again instead of what was typed.
+    model.setLocked(true);
+    QSignalSpy announced(field("secret"), &FormField::valueChanged);
+    field("secret")->editText(QStringLiteral("abcx"));
+    EXPECT_EQ(form.value("secret"), FieldValue("abc"));
+    EXPECT_EQ(announced.count(), 1);
+
+    // A pin's name is cut to its 15 bytes; the input is given the name as kept.
+    model.setLocked(false);
+    FormField* pins = field("pins");
+    pins->addPin();
+    EXPECT_EQ(pins->setPinName(0, QStringLiteral("Насос")), QStringLiteral("Насос"));
+    EXPECT_EQ(pins->setPinName(0, QStringLiteral("Насос_полива")), QStringLiteral("Насос_по"));
+    EXPECT_EQ(pins->setPinName(0, QStringLiteral("Насос_пол")), QStringLiteral("Насос_по"));
+    EXPECT_EQ(form.value("pins").toPins().pins[0].name, QStringLiteral("Насос_по"));
+}
+
 TEST_F(FormViewTest, ShownNumbers) {
     EXPECT_EQ(FormField::numberText(868.0), QStringLiteral("868"));
     EXPECT_EQ(FormField::numberText(1.5), QStringLiteral("1.5"));

@@ -18,6 +18,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QFont>
 #include <QKeyEvent>
 #include <QPromise>
 #include <QQuickItem>
@@ -290,19 +291,26 @@ TEST(SettingsScreens, TheUpdateCheckKeepsItsRowWhileItRuns) {
     QTest::mouseClick(&window, Qt::LeftButton, {}, centreOf(close));
     EXPECT_TRUE(waitFor([&] { return !ids->property("visible").toBool(); }));
 
-    // In a narrow window the four themes are chips, none of them cut; a chip chooses the theme.
+    // In a narrow window where the four segments still fit whole, the themes stay segmented;
+    // a segment chooses the theme.
     window.resize(420, 860);
     ASSERT_TRUE(waitFor([&] { return root->width() == 420; }));
     ASSERT_TRUE(router.go("/settings/app"));
     QQuickItem* appPage = pageAt(root, router, "/settings/app", "appSettings");
     ASSERT_NE(appPage, nullptr);
     QTest::qWait(500);  // the push transition
-    EXPECT_TRUE(shown(appPage, "themeChoice").isEmpty());
-    ASSERT_FALSE(shown(appPage, "themeChips").isEmpty());
-    QQuickItem* black = findItem(appPage, "theme_3");
+    QQuickItem* segments = shown(appPage, "themeChoice").value(0);
+    ASSERT_NE(segments, nullptr);
+    EXPECT_TRUE(shown(appPage, "themeChips").isEmpty());
+    EXPECT_GE(segments->width(), segments->property("neededWidth").toDouble());
+    QQuickItem* black = findItem(segments, "segment3");
     ASSERT_NE(black, nullptr);
     EXPECT_EQ(black->property("text").toString(), "Чёрная");
-    EXPECT_GE(black->width(), black->property("implicitWidth").toDouble());
+    for (QQuickItem* item : black->findChildren<QQuickItem*>()) {
+        if (item->property("text").toString() == QStringLiteral("Чёрная")) {
+            EXPECT_FALSE(item->property("truncated").toBool()) << "the segment's label is cut";
+        }
+    }
     click(window, black);
     QObject* appModel = appPage->findChild<QObject*>("appSettings");
     EXPECT_TRUE(waitFor([&] { return appModel->property("themeIndex").toInt() == 3; }));
@@ -325,4 +333,102 @@ TEST(SettingsScreens, TheUpdateCheckKeepsItsRowWhileItRuns) {
     EXPECT_TRUE(rotate->property("checked").toBool());
     appProviders()->settingValues().save("map.rotate", "false");
     EXPECT_TRUE(waitFor([&] { return !rotate->property("checked").toBool(); })) << "the binding survives the click";
+}
+
+// The search as typed letter by letter: every query shows its best matches from the top, also
+// when rows of the last query stay; blanks alone show the tree and no clear button.
+TEST(SettingsScreens, TheSearchShowsItsBestMatchesFirstAsTheQueryGrows) {
+    if (qEnvironmentVariableIsEmpty("DISPLAY"))
+        GTEST_SKIP() << "the screens draw on an X display: is Xvfb installed? (the GUI test main starts one)";
+    useTemporaryHome();
+
+    AppWindow app;
+    ASSERT_TRUE(app.show(QSize(1280, 720)));
+    QQuickWindow& window = app.window;
+    QQuickItem* root = app.root();
+    AppRouter& router = ShellServices::current().router();
+    ASSERT_TRUE(router.go("/settings"));
+    QQuickItem* page = pageAt(root, router, "/settings", "settingsModel");
+    ASSERT_NE(page, nullptr);
+    QQuickItem* search = findItem(page, "settingsSearch");
+    QQuickItem* list = findItem(page, "resultList");
+    QQuickItem* clearButton = findItem(search, "clearSearch");
+    ASSERT_NE(list, nullptr);
+    ASSERT_NE(clearButton, nullptr);
+    auto* results = page->findChild<QObject*>("settingsModel")->property("search").value<QAbstractItemModel*>();
+    ASSERT_NE(results, nullptr);
+
+    // Blanks: the tree, nothing to clear.
+    typeInto(window, search, "   ");
+    QTest::qWait(100);
+    EXPECT_FALSE(shown(page, "settingsTree").isEmpty()) << "blanks search for nothing";
+    EXPECT_TRUE(shown(page, "settingsResults").isEmpty());
+    EXPECT_FALSE(clearButton->isVisible()) << "blanks offer a clear button";
+    clearField(window, search);
+
+    // «ключ» letter by letter: after each letter the list stands at its top, its first row the
+    // best match.
+    typeInto(window, search, "к");
+    for (const QString& query : {QStringLiteral("кл"), QStringLiteral("клю"), QStringLiteral("ключ")}) {
+        SCOPED_TRACE(query.toStdString());
+        typeInto(window, search, query.right(1));
+        ASSERT_TRUE(waitFor([&] { return search->property("text").toString() == query; }, 10));
+        QTest::qWait(200);
+        ASSERT_GT(results->rowCount(), 0);
+        EXPECT_EQ(list->property("contentY").toDouble(), list->property("originY").toDouble())
+            << "the results open scrolled down";
+        QQuickItem* first = shown(page, "result_0").value(0);
+        ASSERT_NE(first, nullptr) << "the best match is not shown";
+        const QPointF top = first->mapToItem(list, QPointF(0, 0));
+        EXPECT_GE(top.y(), 0);
+        EXPECT_LT(top.y(), 40) << "the best match is not at the list's top";
+        EXPECT_EQ(first->property("title").toString(), results->index(0, 0).data().toString());
+    }
+    EXPECT_TRUE(clearButton->isVisible());
+}
+
+// In a narrow window a long page title stays whole: on the smaller title size, in two lines at
+// most, never cut with an ellipsis; a short one keeps the large size on one line.
+TEST(SettingsScreens, PageTitlesStayWholeInANarrowWindow) {
+    if (qEnvironmentVariableIsEmpty("DISPLAY"))
+        GTEST_SKIP() << "the screens draw on an X display: is Xvfb installed? (the GUI test main starts one)";
+    useTemporaryHome();
+
+    AppWindow app;
+    ASSERT_TRUE(app.show(QSize(420, 860)));
+    QQuickItem* root = app.root();
+    AppRouter& router = ShellServices::current().router();
+    const char* const addresses[] = {
+        "/settings/ambient-lighting",
+        "/settings/serial",
+        "/settings/canned-messages",
+        "/settings/detection-sensor",
+        "/settings/external-notification",
+        "/settings/pax-counter",
+        "/settings/range-test",
+        "/settings/store-forward",
+        "/settings/traffic-management",
+        "/settings/backup",
+        "/settings/lora",
+    };
+    for (const char* address : addresses) {
+        SCOPED_TRACE(address);
+        ASSERT_TRUE(router.go(QString::fromUtf8(address)));
+        QQuickItem* title = nullptr;
+        ASSERT_TRUE(waitFor([&] {
+            QQuickItem* page = router.location() == QString::fromUtf8(address) ? currentPage(root) : nullptr;
+            title = page ? shown(page, "appBarTitle").value(0) : nullptr;
+            return title && title->width() > 0;
+        }));
+        QTest::qWait(100);
+        const QString full = title->property("fullText").toString();
+        EXPECT_EQ(title->property("text").toString(), full);
+        EXPECT_FALSE(title->property("truncated").toBool()) << "cut: " << full.toStdString();
+        EXPECT_LE(title->property("lineCount").toInt(), 2) << full.toStdString();
+        EXPECT_LE(title->property("contentHeight").toDouble(), title->height() + 1) << full.toStdString();
+        if (full.size() <= 12) {
+            EXPECT_EQ(title->property("lineCount").toInt(), 1) << full.toStdString();
+            EXPECT_EQ(title->property("font").value<QFont>().pixelSize(), 22) << full.toStdString();
+        }
+    }
 }

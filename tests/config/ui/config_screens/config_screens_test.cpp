@@ -4,6 +4,7 @@
 // edit and says so. The same on the MQTT and user pages, and the fixed position on the position
 // page.
 #include "app/provider_container.h"
+#include "config/settings_form.h"
 #include "config/ui/config_section_controller.h"
 #include "core/proto/wire.h"
 #include "core/radio/radio_session.h"
@@ -312,4 +313,32 @@ TEST_F(ConfigScreens, ThePickersFieldsShowWholeOnWideAndNarrowWindows) {
                 << "\"";
         }
     }
+}
+
+// A drop-down disabled by its condition is drawn dimmed, but its explanation under it stays at
+// full strength, in the colour of helper text: the user can read why it is disabled.
+TEST_F(ConfigScreens, ADisabledControlKeepsItsExplanationReadable) {
+    QQuickItem* page = open(QStringLiteral("/settings/security"), "configSectionPage");
+    ASSERT_NE(page, nullptr);
+    auto* controller = page->findChild<ConfigSectionController*>(QStringLiteral("sectionController"));
+    ASSERT_TRUE(waitFor([&] { return controller->state() == ConfigSectionController::Editing; }));
+    QQuickItem* policy = nullptr;
+    QQuickItem* help = nullptr;
+    ASSERT_TRUE(waitFor([&] {
+        policy = findItem(page, QStringLiteral("choice_packetSignaturePolicy"));
+        help = findItem(page, QStringLiteral("help_packetSignaturePolicy"));
+        return policy && help && help->isVisible();
+    }));
+    const auto shownOpacity = [](QQuickItem* item) {
+        qreal opacity = 1;
+        for (; item; item = item->parentItem()) opacity *= item->opacity();
+        return opacity;
+    };
+    // The fake radio reports no signing support: the policy cannot be changed.
+    ASSERT_FALSE(controller->settingsForm()
+                     ->shape(QStringLiteral("packetSignaturePolicy"))
+                     ->enabled(controller->settingsForm()->values()));
+    EXPECT_LE(shownOpacity(policy), 0.5) << "the disabled drop-down is not dimmed";
+    EXPECT_GE(shownOpacity(help), 0.99) << "the explanation is dimmed with its control";
+    EXPECT_EQ(help->property("color").value<QColor>(), ShellServices::current().theme().onSurfaceVariant());
 }

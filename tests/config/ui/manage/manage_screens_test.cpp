@@ -30,6 +30,7 @@
 #include <QDir>
 #include <QFile>
 #include <QGuiApplication>
+#include <QQmlProperty>
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QTemporaryDir>
@@ -144,7 +145,11 @@ TEST(ConfigScreens, ChannelsBackupAndRebootAgainstTheFakeRadio) {
     bringIntoView(name);
     name->forceActiveFocus();
     ASSERT_TRUE(waitFor([&] { return name->hasActiveFocus(); }));
-    typeText(window, QStringLiteral("Север"));
+    // The name holds 11 bytes: "Северный" is cut to "Север" as it is typed, and the field shows
+    // what will be saved.
+    typeText(window, QStringLiteral("Северный"));
+    EXPECT_TRUE(waitFor([&] { return name->property("text").toString() == QStringLiteral("Север"); }, 10))
+        << "the field shows " << name->property("text").toString().toStdString();
     QQuickItem* keySize = waitShown(root, QStringLiteral("choice_keySize"));
     ASSERT_NE(keySize, nullptr);
     // The drop-down by keyboard: one entry down from "128 бит".
@@ -157,6 +162,10 @@ TEST(ConfigScreens, ChannelsBackupAndRebootAgainstTheFakeRadio) {
     ASSERT_TRUE(waitFor([&] { return combo->hasActiveFocus(); }, 10));
     QTest::keyClick(&window, Qt::Key_Down);
     ASSERT_TRUE(waitFor([&] { return editor->property("keyButtonVisible").toBool(); }, 10));
+    // The key button carries its renew icon.
+    QQuickItem* generate = waitShown(root, QStringLiteral("generateKeyButton"));
+    ASSERT_NE(generate, nullptr);
+    EXPECT_EQ(QQmlProperty(generate, QStringLiteral("icon.name")).read().toString(), QStringLiteral("\ue863"));
     ASSERT_TRUE(clickShown(window, root, QStringLiteral("generateKeyButton")));
     ASSERT_TRUE(clickShown(window, root, QStringLiteral("saveButton")));
     ASSERT_TRUE(clickShown(window, root, QStringLiteral("dialogConfirm")));
@@ -178,6 +187,10 @@ TEST(ConfigScreens, ChannelsBackupAndRebootAgainstTheFakeRadio) {
     QObject* share = controllerOf(root, QStringLiteral("shareController"));
     ASSERT_NE(share, nullptr);
     ASSERT_TRUE(waitFor([&] { return !share->property("replace").toBool(); }));
+    // The copy button carries its copy icon.
+    QQuickItem* copy = waitShown(root, QStringLiteral("copyButton"));
+    ASSERT_NE(copy, nullptr);
+    EXPECT_EQ(QQmlProperty(copy, QStringLiteral("icon.name")).read().toString(), QStringLiteral("\ue14d"));
     ASSERT_TRUE(clickShown(window, root, QStringLiteral("copyButton")));
     ASSERT_TRUE(waitFor([&] { return QGuiApplication::clipboard()->text() == share->property("link").toString(); }));
     const QString link = QGuiApplication::clipboard()->text();
@@ -265,6 +278,15 @@ TEST(ConfigScreens, ChannelsBackupAndRebootAgainstTheFakeRadio) {
         << importer->property("error").toString().toStdString()
         << importer->property("planError").toString().toStdString();
     EXPECT_TRUE(importer->property("add").toBool());
+    // An add link can only be added: "Заменить каналы" is shown disabled, "Добавить каналы" chosen.
+    QQuickItem* modes = waitShown(root, QStringLiteral("modeChoice"));
+    ASSERT_NE(modes, nullptr);
+    QQuickItem* replaceMode = findItem(modes, QStringLiteral("segment0"));
+    QQuickItem* addMode = findItem(modes, QStringLiteral("segment1"));
+    ASSERT_TRUE(replaceMode && addMode);
+    EXPECT_FALSE(replaceMode->isEnabled()) << "«Заменить каналы» looks enabled for an add link";
+    EXPECT_TRUE(addMode->isEnabled());
+    EXPECT_TRUE(addMode->property("checked").toBool());
     // The link's channel is listed by its name.
     EXPECT_TRUE(waitFor(
         [&] {
