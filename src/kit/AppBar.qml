@@ -2,6 +2,7 @@ import QtQuick
 import QtQuick.Controls
 import QtQuick.Controls.Material
 import QtQuick.Layouts
+import TarvoltMesh.Kit
 
 // The bar at the top of every screen: an optional back arrow, the title, the screen's own
 // actions and, last, the link badge. While the page's content is scrolled under it (`scrolled`),

@@ -1,4 +1,5 @@
 import QtQuick
+import TarvoltMesh.Kit
 
 // The one busy indicator of the program: a turning arc in the primary colour. 18 pixels inside a
 // control (which names what runs), larger on its own on a page; then `label` says what runs

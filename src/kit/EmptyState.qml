@@ -1,5 +1,6 @@
 import QtQuick
 import QtQuick.Controls
+import TarvoltMesh.Kit
 
 // A placeholder for empty content: an icon and a message, centred, in the muted colour.
 Item {

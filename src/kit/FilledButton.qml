@@ -1,4 +1,5 @@
 import QtQuick
+import TarvoltMesh.Kit
 
 // The kit's filled button (see KitButton).
 KitButton {

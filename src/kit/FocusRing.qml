@@ -1,4 +1,5 @@
 import QtQuick
+import TarvoltMesh.Kit
 
 // The ring around a control that has the keyboard focus: 2 pixels in the primary colour, 2
 // pixels outside the control's shape. Placed inside the control's background.

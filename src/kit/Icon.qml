@@ -1,4 +1,5 @@
 import QtQuick
+import TarvoltMesh.Kit
 
 // One glyph of the icon font; `glyph` is one of the Icons constants.
 Text {

@@ -1,5 +1,6 @@
 import QtQuick
 import QtQuick.Templates as T
+import TarvoltMesh.Kit
 
 // The kit's icon button: a glyph of the icon font (`icon.name`) in a 40-pixel circle, with the
 // hover, press and focus states of the other buttons. `hint` is its tooltip and, unless set

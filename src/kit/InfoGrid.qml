@@ -1,5 +1,6 @@
 import QtQuick
 import QtQuick.Controls
+import TarvoltMesh.Kit
 
 // Label and value pairs two to a row, each cell half the width; a value in the cell's colour or
 // the primary colour. Cells: [label, value, colour or undefined].

@@ -1,5 +1,6 @@
 import QtQuick
 import QtQuick.Templates as T
+import TarvoltMesh.Kit
 
 // The one button of the program: a pill with a label in normal case and an optional icon
 // before it. `variant` picks the emphasis; FilledButton, TonalButton, OutlinedButton and

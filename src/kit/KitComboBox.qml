@@ -1,5 +1,6 @@
 import QtQuick
 import QtQuick.Templates as T
+import TarvoltMesh.Kit
 
 // The kit's drop-down: the text field's outlined box (radius 12) with its label above it and an
 // arrow at the end; the list opens below it on a raised surface.

@@ -1,6 +1,7 @@
 import QtQuick
 import QtQuick.Templates as T
 import QtQuick.Controls.Material.impl
+import TarvoltMesh.Kit
 
 // The kit's dialog: a raised surface (radius 28) centred over a dimmed window with the title,
 // an optional text, the content given as children and the buttons given in `actions` at its

@@ -1,6 +1,7 @@
 import QtQuick
 import QtQuick.Templates as T
 import QtQuick.Controls.Material.impl
+import TarvoltMesh.Kit
 
 // The kit's popup menu: KitMenuItems on a raised surface (radius 12, a soft shadow), at least
 // 112 and at most 280 pixels wide. The arrow keys move the highlight, Enter and Space choose,

@@ -1,5 +1,6 @@
 import QtQuick
 import QtQuick.Templates as T
+import TarvoltMesh.Kit
 
 // An entry of a KitMenu: an optional leading glyph (`icon.name`, an Icons constant), the text in
 // normal case and, when checkable, a check mark at the end while checked. `danger` draws a

@@ -1,5 +1,6 @@
 import QtQuick
 import QtQuick.Templates as T
+import TarvoltMesh.Kit
 
 // The kit's linear progress bar: a 4-pixel rounded track with the indicator in the primary colour.
 // Determinate, it fills to `value` between `from` and `to`; indeterminate, a segment runs along the

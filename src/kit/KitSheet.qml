@@ -1,5 +1,6 @@
 import QtQuick
 import QtQuick.Templates as T
+import TarvoltMesh.Kit
 
 // The kit's bottom sheet: a modal surface rising from the bottom of the window over a dimmed
 // page, at most 640 pixels wide and centred, as tall as its content up to `maxHeightRatio` of

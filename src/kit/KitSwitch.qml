@@ -1,5 +1,6 @@
 import QtQuick
 import QtQuick.Templates as T
+import TarvoltMesh.Kit
 
 // The kit's switch: a 52 × 32 track with a knob inside it, the optional label at its left and,
 // before the label, an optional icon (`glyph`). `sideMargin` keeps label and track off the edges

@@ -1,5 +1,6 @@
 import QtQuick
 import QtQuick.Templates as T
+import TarvoltMesh.Kit
 
 // The kit's multi-line field: KitTextField's outlined box (radius 12) with its label above and its
 // help or error line below, growing with its text from `minimumLines` lines. The text wraps at

@@ -1,5 +1,6 @@
 import QtQuick
 import QtQuick.Templates as T
+import TarvoltMesh.Kit
 
 // The kit's text field: an outlined box with corner radius 12, its label above it and a line
 // below it for help or, when `errorText` is set, the error (then the outline turns red).

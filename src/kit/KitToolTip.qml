@@ -1,5 +1,6 @@
 import QtQuick
 import QtQuick.Templates as T
+import TarvoltMesh.Kit
 
 // The kit's tooltip: a small opaque plate in the inverse surface colour (radius 4), above its
 // parent and kept inside the window. Shown after `delay` while its parent is hovered; `text` is

@@ -1,4 +1,5 @@
 import QtQuick
+import TarvoltMesh.Kit
 
 // The place of the link badge (KitSlots.linkBadge): it takes no space while there is no badge or
 // the badge shows nothing (its `shown` is false).

@@ -1,6 +1,7 @@
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
+import TarvoltMesh.Kit
 
 // One list row: leading element, title (with an optional element right after it), subtitle
 // element or up to two lines of subtitle text, and at the end the trailing element, or a chevron

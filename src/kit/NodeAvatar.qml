@@ -1,4 +1,5 @@
 import QtQuick
+import TarvoltMesh.Kit
 
 // A node's round avatar: its colour from the node number and its short name ("?" without one).
 Rectangle {

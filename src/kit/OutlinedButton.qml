@@ -1,4 +1,5 @@
 import QtQuick
+import TarvoltMesh.Kit
 
 // The kit's outlined button (see KitButton).
 KitButton {

@@ -1,4 +1,5 @@
 import QtQuick
+import TarvoltMesh.Kit
 
 // The column of cards and fields of a scrolling page: 16 pixels below the top, centred, 16 pixels
 // from the sides and at most Kit.pageColumnWidth wide. It stands in the page's Flickable, whose

@@ -1,5 +1,6 @@
 import QtQuick
 import QtQuick.Templates as T
+import TarvoltMesh.Kit
 
 // The kit's search bar: a filled pill with a magnifier at its start and, while it holds more than
 // blanks, a button at its end that empties it (reported by `cleared()` after the text is emptied).

@@ -1,5 +1,6 @@
 import QtQuick
 import QtQuick.Controls
+import TarvoltMesh.Kit
 
 // A card of rows: an optional title above it in capitals, the rows separated by dividers
 // indented by 16 pixels, an optional footer below it.

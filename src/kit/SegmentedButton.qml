@@ -1,5 +1,6 @@
 import QtQuick
 import QtQuick.Templates as T
+import TarvoltMesh.Kit
 
 // The kit's segmented button: one choice out of a few, as outlined segments in a pill; the
 // chosen one is filled and carries a check. Tab reaches each segment, the arrow keys move the

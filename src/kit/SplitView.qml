@@ -1,4 +1,5 @@
 import QtQuick
+import TarvoltMesh.Kit
 
 // The list beside its detail in wide windows: the list at 30 % of the window (260 to 380
 // pixels), a divider, and the detail or, without one, the placeholder in the rest. Narrow

@@ -1,4 +1,5 @@
 import QtQuick
+import TarvoltMesh.Kit
 
 // The kit's text button (see KitButton).
 KitButton {

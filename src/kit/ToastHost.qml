@@ -1,5 +1,6 @@
 import QtQuick
 import QtQuick.Controls
+import TarvoltMesh.Kit
 
 // The toasts over the whole window: at the top right, newest first, each closed when its time is
 // up, by its close button, or by a click (which then runs its action).

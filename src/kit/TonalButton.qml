@@ -1,4 +1,5 @@
 import QtQuick
+import TarvoltMesh.Kit
 
 // The kit's tonal button (see KitButton).
 KitButton {

@@ -1,5 +1,6 @@
 import QtQuick
 import QtQuick.Controls
+import TarvoltMesh.Kit
 
 // A warning in orange: a triangle at the top of the first line, then the text, wrapped.
 Row {

@@ -278,7 +278,7 @@ void collectKitWarnings(QtMsgType type, const QMessageLogContext&, const QString
 const char* const kKitPage = R"(
 import QtQuick
 import QtQuick.Controls
-import TarvoltMesh
+import TarvoltMesh.Kit
 
 Page {
     Column {
