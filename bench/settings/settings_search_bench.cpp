@@ -1,6 +1,7 @@
-// Timings of the settings search as the search field runs it: the first search of a run (the
-// index built from every section's fields, then ranked) and each further keystroke (ranking over
-// the built index and the row changes of the results list).
+// Timings of the settings search's parts: making the index (every section's fields, their texts in
+// the search's form; done once per run on a worker thread while the settings page is read), the
+// ranking of one key over the made index, and what the results model does per key. The figure as
+// the user meets it, key to frame, is settings_search_frame_bench's.
 #include "settings/ui/settings_index.h"
 #include "settings/ui/settings_search_model.h"
 
@@ -8,21 +9,18 @@
 
 namespace {
 
-// The first search of a run: the index is built, then the first letter is ranked.
-void FirstSearchWithIndexBuild(benchmark::State& state) {
-    for (auto _ : state) {
-        const QList<SettingsEntry> index = settingsindex::build();
-        benchmark::DoNotOptimize(searchSettings(index, QStringLiteral("l")));
-    }
+// Making the index of a run, off the UI thread.
+void IndexMaking(benchmark::State& state) {
+    for (auto _ : state) benchmark::DoNotOptimize(SettingsSearchIndex(settingsindex::build()));
 }
-BENCHMARK(FirstSearchWithIndexBuild)->Unit(benchmark::kMillisecond)->Repetitions(15)->ReportAggregatesOnly(true);
+BENCHMARK(IndexMaking)->Unit(benchmark::kMillisecond)->Repetitions(15)->ReportAggregatesOnly(true);
 
-// A keystroke over the built index: ranking only, for short and long queries.
+// A keystroke over the made index: ranking only, for short and long queries.
 void KeystrokeRanking(benchmark::State& state) {
-    const QList<SettingsEntry>& index = settingsIndex();
+    const SettingsSearchIndex& index = settingsSearchIndex();
     const QStringList queries{"l", "lo", "lora", "р", "ре", "режим", "интервал отправки", "ещё"};
     const QString query = queries.at(state.range(0));
-    for (auto _ : state) benchmark::DoNotOptimize(searchSettings(index, query));
+    for (auto _ : state) benchmark::DoNotOptimize(index.search(query));
     state.SetLabel(query.toStdString());
 }
 BENCHMARK(KeystrokeRanking)->DenseRange(0, 7)->Unit(benchmark::kMicrosecond);
@@ -30,7 +28,7 @@ BENCHMARK(KeystrokeRanking)->DenseRange(0, 7)->Unit(benchmark::kMicrosecond);
 // What the field does per keystroke: the query set on the results model, whose rows change row
 // by row, typing "интервал" letter by letter and deleting it again.
 void KeystrokeThroughTheResultsModel(benchmark::State& state) {
-    settingsIndex();
+    settingsSearchIndex();
     const QString word = QStringLiteral("интервал");
     SettingsSearchModel model;
     for (auto _ : state) {

@@ -7,6 +7,7 @@
 #include "config/firmware_version.h"
 #include "config/node_text.h"
 #include "config/security_key.h"
+#include "config/settings_pages.h"
 #include "core/async/future_outcome.h"
 #include "core/proto/enum_values.h"
 #include "core/proto/local_sections.h"
@@ -35,25 +36,15 @@ namespace {
 
 const QString _commitTitle = QStringLiteral("Сохранение на ноде");
 
+// The title of a module's import step: the one of its section, else the title of its settings
+// page; the status message has no page of its own.
 QString _moduleLabel(const QString& name) {
-    static const QMap<QString, QString> labels{
-        {QStringLiteral("mqtt"), QStringLiteral("MQTT")},
-        {QStringLiteral("serial"), QStringLiteral("Серийный порт")},
-        {QStringLiteral("externalNotification"), QStringLiteral("Внешние уведомления")},
-        {QStringLiteral("storeForward"), QStringLiteral("Хранение и пересылка")},
-        {QStringLiteral("rangeTest"), QStringLiteral("Проверка дальности")},
-        {QStringLiteral("telemetry"), QStringLiteral("Телеметрия")},
-        {QStringLiteral("cannedMessage"), QStringLiteral("Сохраненные сообщения")},
-        {QStringLiteral("audio"), QStringLiteral("Звук")},
-        {QStringLiteral("neighborInfo"), QStringLiteral("Информация о соседях")},
-        {QStringLiteral("ambientLighting"), QStringLiteral("Окружающее освещение")},
-        {QStringLiteral("detectionSensor"), QStringLiteral("Датчик обнаружения")},
-        {QStringLiteral("paxcounter"), QStringLiteral("Счетчик прохожих")},
-        {QStringLiteral("statusmessage"), QStringLiteral("Статус")},
-        {QStringLiteral("trafficManagement"), QStringLiteral("Управление движением")},
-        {QStringLiteral("tak"), QStringLiteral("TAK")},
-    };
-    return labels.value(name, name);
+    if (const ConfigSectionSpec* section = configsections::byKey(name, true)) {
+        if (section->profileTitle) return *section->profileTitle;
+        if (const SettingsPageSpec* page = settingspages::byRoute(section->routeId)) return page->title;
+    }
+    if (name == QLatin1String("statusmessage")) return QStringLiteral("Статус");
+    return name;
 }
 
 std::optional<QString> _moduleUnsupported(const QString& name, const QString& firmware) {

@@ -1,5 +1,7 @@
 #include "shell/route_table.h"
 
+#include "config/settings_pages.h"
+
 #include <QUrl>
 
 namespace {
@@ -10,107 +12,99 @@ struct Declared {
     const char* title;
     const char* parent;  // pattern of the enclosing route, or nullptr
     bool split = false;
-    // The screen's QML page ("qrc:/TarvoltMesh/Chat/ChatPage.qml"); nullptr: the page named by the
-    // screen (below).
-    const char* page = nullptr;
 };
 
-// Each screen's route, title and page.
+// Each screen's route and title; the settings pages follow "/settings" (settingspages).
 const Declared kDeclared[] = {
-    {"/chat", "ChatPage", "Чаты", nullptr, false, "qrc:/TarvoltMesh/Chat/ChatPage.qml"},
-    {"/chat/:chatId", "ChatPage", "Чат", "/chat", true, "qrc:/TarvoltMesh/Chat/ChatPage.qml"},
-    {"/nodes", "NodesPage", "Ноды", nullptr, false, "qrc:/TarvoltMesh/Nodes/NodesPage.qml"},
-    {"/nodes/:nodeNum", "NodesPage", "Нода", "/nodes", true, "qrc:/TarvoltMesh/Nodes/NodesPage.qml"},
-    {"/map", "MapPage", "Карта", nullptr, false, "qrc:/TarvoltMesh/Map/MapPage.qml"},
+    {"/chat", "ChatPage", "Чаты", nullptr},
+    {"/chat/:chatId", "ChatPage", "Чат", "/chat", true},
+    {"/nodes", "NodesPage", "Ноды", nullptr},
+    {"/nodes/:nodeNum", "NodesPage", "Нода", "/nodes", true},
+    {"/map", "MapPage", "Карта", nullptr},
     {"/connection", "ConnectionPage", "Связь", nullptr},
     {"/connection/journal", "JournalPage", "Журнал", "/connection"},
-    {"/settings", "SettingsPage", "Настройки", nullptr, false, "qrc:/TarvoltMesh/Settings/SettingsPage.qml"},
-    {"/settings/app", "AppSettingsPage", "Приложение", "/settings", false,
-     "qrc:/TarvoltMesh/Settings/AppSettingsPage.qml"},
-    {"/settings/user", "UserConfigPage", "Пользователь", "/settings"},
-    {"/settings/lora", "ConfigSectionPage", "LoRa", "/settings"},
-    {"/settings/channels", "ChannelsPage", "Каналы", "/settings"},
-    {"/settings/device", "ConfigSectionPage", "Устройство", "/settings"},
-    {"/settings/position", "ConfigSectionPage", "Позиция", "/settings"},
-    {"/settings/power", "ConfigSectionPage", "Питание", "/settings"},
-    {"/settings/network", "ConfigSectionPage", "Сеть", "/settings"},
-    {"/settings/bluetooth", "ConfigSectionPage", "Bluetooth", "/settings"},
-    {"/settings/security", "ConfigSectionPage", "Безопасность", "/settings"},
-    {"/settings/serial", "ConfigSectionPage", "Последовательный порт", "/settings"},
-    {"/settings/external-notification", "ConfigSectionPage", "Внешние уведомления", "/settings"},
-    {"/settings/store-forward", "ConfigSectionPage", "Сохранить и переслать", "/settings"},
-    {"/settings/range-test", "ConfigSectionPage", "Тест дальности", "/settings"},
-    {"/settings/telemetry", "ConfigSectionPage", "Телеметрия", "/settings"},
-    {"/settings/canned-messages", "ConfigSectionPage", "Сохраненные сообщения", "/settings"},
-    {"/settings/audio", "ConfigSectionPage", "Звук", "/settings"},
-    {"/settings/remote-hardware", "ConfigSectionPage", "Удаленное оборудование", "/settings"},
-    {"/settings/neighbor-info", "ConfigSectionPage", "Информация о соседях", "/settings"},
-    {"/settings/ambient-lighting", "ConfigSectionPage", "Окружающее освещение", "/settings"},
-    {"/settings/detection-sensor", "ConfigSectionPage", "Датчик обнаружения", "/settings"},
-    {"/settings/pax-counter", "ConfigSectionPage", "Счетчик прохожих", "/settings"},
-    {"/settings/tak", "ConfigSectionPage", "TAK", "/settings"},
-    {"/settings/traffic-management", "ConfigSectionPage", "Управление движением", "/settings"},
-    {"/settings/mqtt", "ConfigSectionPage", "MQTT", "/settings"},
-    {"/settings/display", "ConfigSectionPage", "Экран", "/settings"},
-    {"/settings/admin", "AdministrationPage", "Администрирование", "/settings"},
-    {"/settings/backup", "BackupPage", "Резервная копия и восстановление", "/settings"},
-    {"/settings/data", "DataSettingsPage", "Данные", "/settings", false,
-     "qrc:/TarvoltMesh/Settings/DataSettingsPage.qml"},
-    {"/settings/mirror", "MirrorSettingsPage", "Зеркало", "/settings", false,
-     "qrc:/TarvoltMesh/Settings/MirrorSettingsPage.qml"},
-    {"/settings/message-filter", "MessageFilterPage", "Фильтр сообщений", "/settings", false,
-     "qrc:/TarvoltMesh/Settings/MessageFilterPage.qml"},
-    {"/settings/report", "ReportPage", "Отправить отчёт разработчику", "/settings"},
-    {"/settings/app/area", "AreaPickerPage", "Центр области", "/settings/app", false,
-     "qrc:/TarvoltMesh/Settings/AreaPickerPage.qml"},
+    {"/settings", "SettingsPage", "Настройки", nullptr},
+    {"/settings/app/area", "AreaPickerPage", "Центр области", "/settings/app"},
     {"/settings/channels/share", "ChannelSharePage", "Поделиться каналами", "/settings/channels"},
     {"/settings/channels/import", "ChannelImportPage", "Импорт каналов", "/settings/channels"},
     {"/settings/channels/:channelIndex", "ChannelEditPage", "Канал", "/settings/channels"},
-    {"/node/:nodeNum", "NodeDetailPage", "Нода", nullptr, false, "qrc:/TarvoltMesh/Nodes/NodeDetailPage.qml"},
-    {"/node/:nodeNum/telemetry/:telemetryKind", "TelemetryPage", "Телеметрия", "/node/:nodeNum", false,
-     "qrc:/TarvoltMesh/Nodes/TelemetryPage.qml"},
-    {"/node/:nodeNum/traceroutes", "TracerouteLogPage", "Трассировки", "/node/:nodeNum", false,
-     "qrc:/TarvoltMesh/Nodes/TracerouteLogPage.qml"},
-    {"/traceroute/:tracerouteId", "TraceroutePage", "Трассировка", nullptr, false,
-     "qrc:/TarvoltMesh/Nodes/TraceroutePage.qml"},
+    {"/node/:nodeNum", "NodeDetailPage", "Нода", nullptr},
+    {"/node/:nodeNum/telemetry/:telemetryKind", "TelemetryPage", "Телеметрия", "/node/:nodeNum"},
+    {"/node/:nodeNum/traceroutes", "TracerouteLogPage", "Трассировки", "/node/:nodeNum"},
+    {"/traceroute/:tracerouteId", "TraceroutePage", "Трассировка", nullptr},
+};
+
+// The QML module of each screen's page: "qrc:/TarvoltMesh/" + module + "/" + screen + ".qml".
+struct ScreenModule {
+    const char* screen;
+    const char* module;
+};
+
+const ScreenModule kScreenModules[] = {
+    {"ChatPage", "Chat"},
+    {"NodesPage", "Nodes"},
+    {"NodeDetailPage", "Nodes"},
+    {"TelemetryPage", "Nodes"},
+    {"TracerouteLogPage", "Nodes"},
+    {"TraceroutePage", "Nodes"},
+    {"MapPage", "Map"},
+    {"ConnectionPage", "Connection"},
+    {"JournalPage", "Connection"},
+    {"ReportPage", "Report"},
+    {"SettingsPage", "Settings"},
+    {"AppSettingsPage", "Settings"},
+    {"DataSettingsPage", "Settings"},
+    {"MirrorSettingsPage", "Settings"},
+    {"MessageFilterPage", "Settings"},
+    {"AreaPickerPage", "Settings"},
+    {"ConfigSectionPage", "Config"},
+    {"UserConfigPage", "Config"},
+    {"ChannelsPage", "Config"},
+    {"ChannelEditPage", "Config"},
+    {"ChannelSharePage", "Config"},
+    {"ChannelImportPage", "Config"},
+    {"BackupPage", "Config"},
+    {"AdministrationPage", "Config"},
 };
 
 const char* const kTabRoots[routes::tabCount] = {"/chat", "/nodes", "/map", "/connection", "/settings"};
 
+QString pageOf(const QString& screen) {
+    for (const ScreenModule& entry : kScreenModules)
+        if (screen == QLatin1String(entry.screen))
+            return QStringLiteral("qrc:/TarvoltMesh/") + QLatin1String(entry.module) + u'/' + screen +
+                   QStringLiteral(".qml");
+    return {};
+}
+
+void append(QList<RouteSpec>& table, const QString& pattern, const QString& screen, const QString& title,
+            const QString& parent, bool split) {
+    RouteSpec spec;
+    spec.pattern = pattern;
+    spec.screen = screen;
+    spec.title = title;
+    spec.split = split;
+    spec.page = pageOf(screen);
+    if (!parent.isEmpty()) {
+        for (int i = 0; i < table.size(); ++i)
+            if (table[i].pattern == parent) spec.parent = i;
+    }
+    for (int tab = 0; tab < routes::tabCount; ++tab) {
+        const QString root = QString::fromLatin1(kTabRoots[tab]);
+        if (spec.pattern == root || spec.pattern.startsWith(root + QLatin1Char('/'))) spec.tab = tab;
+    }
+    table.append(spec);
+}
+
 QList<RouteSpec> makeTable() {
     QList<RouteSpec> table;
     for (const Declared& d : kDeclared) {
-        RouteSpec spec;
-        spec.pattern = QString::fromUtf8(d.pattern);
-        spec.screen = QString::fromUtf8(d.screen);
-        spec.title = QString::fromUtf8(d.title);
-        spec.split = d.split;
-        if (d.page) spec.page = QString::fromUtf8(d.page);
-        if (d.parent) {
-            for (int i = 0; i < table.size(); ++i)
-                if (table[i].pattern == QLatin1String(d.parent)) spec.parent = i;
-        }
-        for (int tab = 0; tab < routes::tabCount; ++tab) {
-            const QString root = QString::fromLatin1(kTabRoots[tab]);
-            if (spec.pattern == root || spec.pattern.startsWith(root + QLatin1Char('/'))) spec.tab = tab;
-        }
-        // Screens with a page of their own.
-        if (spec.screen == QLatin1String("ConnectionPage"))
-            spec.page = QStringLiteral("qrc:/TarvoltMesh/Connection/ConnectionPage.qml");
-        else if (spec.screen == QLatin1String("JournalPage"))
-            spec.page = QStringLiteral("qrc:/TarvoltMesh/Connection/JournalPage.qml");
-        else if (spec.screen == QLatin1String("ReportPage"))
-            spec.page = QStringLiteral("qrc:/TarvoltMesh/Report/ReportPage.qml");
-        else if (spec.screen == QLatin1String("ConfigSectionPage"))
-            spec.page = QStringLiteral("qrc:/TarvoltMesh/Config/ConfigSectionPage.qml");
-        else if (spec.screen == QLatin1String("UserConfigPage"))
-            spec.page = QStringLiteral("qrc:/TarvoltMesh/Config/UserConfigPage.qml");
-        else if (spec.screen == QLatin1String("ChannelsPage") || spec.screen == QLatin1String("ChannelEditPage") ||
-                 spec.screen == QLatin1String("ChannelSharePage") ||
-                 spec.screen == QLatin1String("ChannelImportPage") || spec.screen == QLatin1String("BackupPage") ||
-                 spec.screen == QLatin1String("AdministrationPage"))
-            spec.page = QStringLiteral("qrc:/TarvoltMesh/Config/") + spec.screen + QStringLiteral(".qml");
-        table.append(spec);
+        append(table, QString::fromUtf8(d.pattern), QString::fromUtf8(d.screen), QString::fromUtf8(d.title),
+               d.parent ? QString::fromUtf8(d.parent) : QString(), d.split);
+        if (table.last().pattern != QLatin1String("/settings")) continue;
+        for (const SettingsPageSpec* page : settingspages::inRouteOrder())
+            append(table, QStringLiteral("/settings/") + page->routeId, page->screen, page->title,
+                   QStringLiteral("/settings"), false);
     }
     return table;
 }

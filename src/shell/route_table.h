@@ -37,7 +37,7 @@ namespace routes {
 inline constexpr int tabCount = 5;
 
 // Every route of the program, parents before their children; the 32 settings pages in the
-// order of the settings tree's declaration.
+// order of their routes (settingspages).
 const QList<RouteSpec>& table();
 
 // The route index of a pattern, or -1.

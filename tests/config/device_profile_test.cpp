@@ -190,6 +190,36 @@ TEST(DeviceProfileTest, PlanOwnerDeviceAndModules) {
     EXPECT_TRUE(plan(traffic, QStringLiteral("2.8.0")).skipped.isEmpty());
 }
 
+TEST(DeviceProfileTest, EveryModuleStepHasItsTitle) {
+    // A profile with every module: each planned step under its own title, in the profile's order;
+    // the remote hardware and the mesh beacon are left out, TAK is skipped.
+    durazodaze::DeviceProfile profile;
+    durazodaze::LocalModuleConfig& modules = *profile.mutable_module_config();
+    modules.mutable_mqtt()->set_enabled(true);
+    modules.mutable_serial()->set_enabled(true);
+    modules.mutable_external_notification()->set_enabled(true);
+    modules.mutable_store_forward()->set_enabled(true);
+    modules.mutable_range_test()->set_enabled(true);
+    modules.mutable_telemetry()->set_device_update_interval(900);
+    modules.mutable_canned_message()->set_enabled(true);
+    modules.mutable_audio()->set_codec2_enabled(true);
+    modules.mutable_remote_hardware()->set_enabled(true);
+    modules.mutable_neighbor_info()->set_enabled(true);
+    modules.mutable_ambient_lighting()->set_led_state(true);
+    modules.mutable_detection_sensor()->set_enabled(true);
+    modules.mutable_paxcounter()->set_enabled(true);
+    modules.mutable_statusmessage()->set_node_status("busy");
+    modules.mutable_traffic_management()->set_rate_limit_window_secs(60);
+    modules.mutable_tak()->set_team(durazodaze::Red);
+    modules.mutable_mesh_beacon();
+    const ProfilePlan p = plan(profile, QStringLiteral("2.8.0"));
+    EXPECT_EQ(titles(p), (QStringList{"MQTT", "Серийный порт", "Внешние уведомления", "Хранение и пересылка",
+                                      "Проверка дальности", "Телеметрия", "Сохраненные сообщения", "Звук",
+                                      "Информация о соседях", "Окружающее освещение", "Датчик обнаружения",
+                                      "Счетчик прохожих", "Статус", "Управление движением"}));
+    EXPECT_EQ(p.skipped, QStringList{"TAK — не поддерживается прошивкой"});
+}
+
 TEST(DeviceProfileTest, PlanTextsPositionNetworkAndChannels) {
     durazodaze::DeviceProfile profile;
     profile.set_ringtone("d=4:c");

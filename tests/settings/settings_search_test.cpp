@@ -108,4 +108,23 @@ TEST(SettingsSearch, ScoresAddUpPerTerm) {
     EXPECT_EQ(titles(searchSettings(mixed, "канал")), (QStringList{"Режим канала@x", "Режим@p", "Режим@n"}));
 }
 
+TEST(SettingsSearch, TiesKeepTheIndexOrder) {
+    // Three costs interleaved over many entries, the titles against the alphabet's order: pages
+    // (0), entries inside a page (1) and pages with the word only in the subtitle (3). Within a cost
+    // the result keeps the index order; a sort that lets equal costs drift (an unstable one) or
+    // breaks ties another way (by title) reorders them.
+    QList<SettingsEntry> entries;
+    QStringList costZero, costOne, costThree;
+    for (int i = 0; i < 60; ++i) {
+        const QString number = QString::number(999 - i);
+        entries.append(page("Канал " + number, "p" + number));
+        costZero.append("Канал " + number + "@p" + number);
+        entries.append(inside("Канал " + number, "n" + number, "Каналы"));
+        costOne.append("Канал " + number + "@n" + number);
+        entries.append(page("Режим " + number, "s" + number, QString("для канала")));
+        costThree.append("Режим " + number + "@s" + number);
+    }
+    EXPECT_EQ(titles(searchSettings(entries, "канал")), costZero + costOne + costThree);
+}
+
 }  // namespace

@@ -1,5 +1,6 @@
 #include "config/ui/config_section_controller.h"
 
+#include "app/provider_container.h"
 #include "config/admin_settings.h"
 #include "config/ambient_lighting_section.h"
 #include "config/device_section.h"
@@ -8,6 +9,7 @@
 #include "config/store_forward_section.h"
 #include "config/traffic_management_section.h"
 #include "config/ui/config_ui.h"
+#include "core/radio/radio_session.h"
 #include "mqtt/mqtt_proxy_config.h"
 #include "settings/radio_config.h"
 #include "store/app_database.h"
@@ -203,10 +205,10 @@ void ConfigSectionController::save() {
     ProviderContainer* container = context.container;
     _form->submit([admin, &database, payload, caps, spec, container](const ValuesMap& values, const ValuesMap&) {
         QFuture<bool> saved = spec->save(admin, database, payload, values, caps);
-        if (!spec->afterSave || !container) return saved;
+        if (!spec->refreshesNodes || !container) return saved;
         // Runs also when the page has gone meanwhile.
-        return saved.then(QtFuture::Launch::Sync, [spec, container](bool ok) {
-            if (ok) spec->afterSave(*container);
+        return saved.then(QtFuture::Launch::Sync, [container](bool ok) {
+            if (ok) container->radioProvider().refreshNodes();
             return ok;
         });
     });

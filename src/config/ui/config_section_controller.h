@@ -1,6 +1,6 @@
 #pragma once
 
-#include "config/ui/config_section_spec.h"
+#include "config/settings_pages.h"
 #include "config/ui/section_page_state.h"
 #include "config/ui/settings_form_model.h"
 

@@ -1,6 +1,10 @@
 #include "settings/ui/settings_index.h"
 
-#include "config/ui/config_section_spec.h"
+#include "config/settings_pages.h"
+
+#include <QtConcurrent/QtConcurrentRun>
+
+#include <atomic>
 
 namespace {
 
@@ -18,99 +22,14 @@ DeviceCapabilities everyCapability() {
     return caps;
 }
 
-// The radio configuration pages in index order; their titles and fields are the section pages'
-// own.
-const char* const kSectionRoutes[] = {
-    "lora",
-    "device",
-    "position",
-    "power",
-    "network",
-    "bluetooth",
-    "security",
-    "serial",
-    "external-notification",
-    "store-forward",
-    "range-test",
-    "telemetry",
-    "canned-messages",
-    "audio",
-    "remote-hardware",
-    "neighbor-info",
-    "ambient-lighting",
-    "detection-sensor",
-    "pax-counter",
-    "tak",
-    "traffic-management",
-    "mqtt",
-    "display",
-};
-
-struct Page {
-    const char* title;
-    const char* route;
-};
-
-const Page kPages[] = {
-    {"Приложение", "app"},
-    {"Данные", "data"},
-    {"Зеркало", "mirror"},
-    {"Фильтр сообщений", "message-filter"},
-    {"LoRa", "lora"},
-    {"Каналы", "channels"},
-    {"Безопасность", "security"},
-    {"Пользователь", "user"},
-    {"Bluetooth", "bluetooth"},
-    {"Устройство", "device"},
-    {"Позиция", "position"},
-    {"Питание", "power"},
-    {"Сеть", "network"},
-    {"Экран", "display"},
-    {"MQTT", "mqtt"},
-    {"Последовательный порт", "serial"},
-    {"Внешние уведомления", "external-notification"},
-    {"Сохранить и переслать", "store-forward"},
-    {"Тест дальности", "range-test"},
-    {"Телеметрия", "telemetry"},
-    {"Сохраненные сообщения", "canned-messages"},
-    {"Звук", "audio"},
-    {"Удаленное оборудование", "remote-hardware"},
-    {"Информация о соседях", "neighbor-info"},
-    {"Окружающее освещение", "ambient-lighting"},
-    {"Датчик обнаружения", "detection-sensor"},
-    {"Счетчик прохожих", "pax-counter"},
-    {"TAK", "tak"},
-    {"Управление движением", "traffic-management"},
-    {"Администрирование", "admin"},
-    {"Резервная копия и восстановление", "backup"},
-    {"Отправить отчёт разработчику", "report"},
-};
-
-struct AppControl {
-    const char* title;
-    const char* group;     // nullptr: none
-    const char* subtitle;  // nullptr: none
-};
-
-const AppControl kAppControls[] = {
-    {"Тема", "Оформление", "Система, светлая, тёмная или чёрная (OLED)"},
-    {"Цвет акцента", "Оформление", nullptr},
-    {"Обращения ко мне", "Оформление", "Цвет упоминаний и ответов на ваше"},
-    {"Ориентация экрана", nullptr, "Авто, книжная, альбомная, перевёрнутые"},
-    {"Кэш карты", "Карта", "Просмотренные тайлы без сети, очистка"},
-};
-
-QString utf8(const char* text) { return QString::fromUtf8(text); }
-
 QList<IndexedSection> makeSections() {
+    // The section pages in the order of their routes; their titles and fields are the pages' own.
     QList<IndexedSection> sections;
-    for (const char* route : kSectionRoutes) {
-        const ConfigSectionSpec* spec = configsections::byRoute(QString::fromLatin1(route));
-        Q_ASSERT(spec);
-        if (!spec) continue;
-        ConfigSectionSpec::Fields fields = spec->fields;
-        sections.append(
-            {spec->routeId, spec->title, [fields] { return fields ? fields(everyCapability()) : FieldShapes{}; }});
+    for (const SettingsPageSpec* page : settingspages::inRouteOrder()) {
+        if (!page->section) continue;
+        const ConfigSectionSpec::Fields fields = page->section->fields;
+        sections.append({page->routeId, page->section->title,
+                         [fields] { return fields ? fields(everyCapability()) : FieldShapes{}; }});
     }
     return sections;
 }
@@ -121,18 +40,19 @@ namespace settingsindex {
 
 QList<SettingsEntry> pageEntries() {
     QList<SettingsEntry> entries;
-    for (const Page& page : kPages) entries.append({utf8(page.title), utf8(page.route), std::nullopt, std::nullopt});
+    for (const SettingsPageSpec* page : settingspages::inSearchOrder())
+        entries.append({page->title, page->routeId, std::nullopt, std::nullopt});
     return entries;
 }
 
 QList<SettingsEntry> appEntries() {
-    const QString app = QStringLiteral("Приложение");
     QList<SettingsEntry> entries;
-    for (const AppControl& control : kAppControls) {
-        SettingsEntry entry{utf8(control.title), QStringLiteral("app"), app, std::nullopt};
-        if (control.group) entry.path = app + QStringLiteral(" › ") + utf8(control.group);
-        if (control.subtitle) entry.subtitle = utf8(control.subtitle);
-        entries.append(entry);
+    for (const SettingsPageSpec* page : settingspages::inSearchOrder()) {
+        for (const SearchableControl& control : page->controls) {
+            SettingsEntry entry{control.title, page->routeId, page->title, control.subtitle};
+            if (control.group) entry.path = page->title + QStringLiteral(" › ") + *control.group;
+            entries.append(entry);
+        }
     }
     return entries;
 }
@@ -159,9 +79,18 @@ QList<SettingsEntry> build() {
     return entries;
 }
 
+void prepareAhead() {
+    static std::atomic<bool> started = false;
+    if (started.exchange(true)) return;
+    // Runs on the global pool; a search that comes first waits for the same build.
+    (void)QtConcurrent::run([] { settingsSearchIndex(); });
+}
+
 }  // namespace settingsindex
 
-const QList<SettingsEntry>& settingsIndex() {
-    static const QList<SettingsEntry> index = settingsindex::build();
+const SettingsSearchIndex& settingsSearchIndex() {
+    static const SettingsSearchIndex index(settingsindex::build());
     return index;
 }
+
+const QList<SettingsEntry>& settingsIndex() { return settingsSearchIndex().entries(); }

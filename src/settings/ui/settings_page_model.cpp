@@ -1,6 +1,7 @@
 #include "settings/ui/settings_page_model.h"
 
 #include "app/provider_container.h"
+#include "settings/ui/settings_index.h"
 #include "settings/ui/settings_tree.h"
 #include "settings/ui/settings_ui.h"
 
@@ -9,6 +10,8 @@ SettingsPageModel::SettingsPageModel(QObject* parent) : SettingsPageModel(Settin
 SettingsPageModel::SettingsPageModel(ProviderContainer* providers, QObject* parent)
     : QObject(parent), _providers(providers) {
     for (SettingsTreeCard* card : SettingsTreeCard::makeTree(this)) _cards.append(card);
+    // The search's index is made while the page is read, not at the first key.
+    settingsindex::prepareAhead();
     if (!_providers) return;
     _mirror = _providers->mirrorConfigProvider();
     connect(_providers, &ProviderContainer::mirrorConfigProviderChanged, this, [this](const MirrorConfig& config) {

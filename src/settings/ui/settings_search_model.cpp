@@ -8,7 +8,7 @@ void SettingsSearchModel::setQuery(const QString& query) {
     if (query == _query) return;
     _query = query;
     const QString trimmed = query.trimmed();
-    applyRows(trimmed.isEmpty() ? QList<SettingsEntry>{} : searchSettings(settingsIndex(), trimmed));
+    applyRows(trimmed.isEmpty() ? QList<SettingsEntry>{} : settingsSearchIndex().search(trimmed));
     emit queryChanged();
 }
 

@@ -4,7 +4,8 @@
 #include "store/keyed_list_model.h"
 
 // The results of the settings search for the query typed in the search field, in rank order.
-// The index is built at the first non-empty query. A new query changes only the rows that differ.
+// The index is the run's one (settingsSearchIndex), made ahead while the settings page is read.
+// A new query changes only the rows that differ.
 class SettingsSearchModel : public KeyedListModel<SettingsEntry, QString> {
     Q_OBJECT
     Q_PROPERTY(QString query READ query WRITE setQuery NOTIFY queryChanged)

@@ -1,7 +1,7 @@
 // The settings index, the search results as the page shows them, the tree's cards and the mirror
 // row's trailing text.
 #include "settings/ui/settings_index.h"
-#include "config/ui/config_section_spec.h"
+#include "config/settings_pages.h"
 #include "settings/ui/settings_page_model.h"
 #include "settings/ui/settings_search_model.h"
 #include "settings/ui/settings_tree.h"

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/async/future_outcome.h"
+#include "core/transport/link_error.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>

@@ -5,14 +5,13 @@
 #include "core/proto/messages.h"
 
 #include <QFuture>
-#include <QList>
 #include <QString>
 
 #include <functional>
+#include <optional>
 
 class AdminSettings;
 class AppDatabase;
-class ProviderContainer;
 
 // The stored payload of a section page: the Config of a radio section or the ModuleConfig of a
 // module section (the other one stays empty).
@@ -45,7 +44,6 @@ struct ConfigSectionSpec {
     using Read = std::function<ValuesMap(const SectionPayload&)>;
     using Save = std::function<QFuture<bool>(const AdminSettings&, AppDatabase&, const SectionPayload&,
                                              const ValuesMap&, const DeviceCapabilities&)>;
-    using AfterSave = std::function<void(ProviderContainer&)>;
 
     // The segment after "/settings/" ("pax-counter").
     QString routeId;
@@ -54,27 +52,22 @@ struct ConfigSectionSpec {
     bool module = false;
     // The stored section's name ("paxcounter").
     QString key;
+    // The title of its page ("Настройка счетчика прохожих").
     QString title;
     // The question of the save confirmation.
     QString prompt;
+    // The title of its step in the import of a device profile; none: the settings page's title.
+    std::optional<QString> profileTitle;
+    // Its place among the sections (configsections::all()), the lower first.
+    int listAt = 0;
     Fields fields;
     Read read;
     Save save;
     SettingsForm::Adjust adjust{};
     SettingsForm::Check check{};
-    AfterSave afterSave{};
+    // A saved change alters what the node hears: its node list is downloaded again.
+    bool refreshesNodes = false;
     SectionExtras extras = SectionExtras::none;
     // The fixed position card after the card of the group "Устройство GPS".
     bool fixedPositionInline = false;
 };
-
-namespace configsections {
-
-// The 23 sections: the eight radio sections, then the fifteen modules. Made once, on first use.
-const QList<ConfigSectionSpec>& all();
-// The section of a route id, or null.
-const ConfigSectionSpec* byRoute(const QString& routeId);
-// The group title after whose card the position page shows the fixed position card.
-QString fixedPositionGroup();
-
-}  // namespace configsections

@@ -1,0 +1,172 @@
+// The settings search as the user meets it in the running application: the time from a key
+// typed into the settings page's search field until the first frame that shows its results.
+// The first key of a run is measured once per process, so each run is a new process of this
+// program (started by itself); the keys that follow ("lora" typed on, deleted again, then
+// "интервал" typed and deleted) are measured in every run.
+//
+//   settings_search_frame_bench [--runs N]     N processes (default 9), then the figures
+//   settings_search_frame_bench --one          one run, its timings as lines "first|key <ms> <cpu ms>"
+//
+// Runs on the offscreen platform unless a display is given (the figures of record are taken under
+// xvfb-run). For instruction counts, run one process under callgrind and count the key handler:
+//   valgrind --tool=callgrind --collect-atstart=no --toggle-collect='*typeAndDraw*'
+//     settings_search_frame_bench --one --first-only --settle 20000   (one command line)
+
+#include "bench_app.h"
+
+#include <QCommandLineParser>
+#include <QElapsedTimer>
+#include <QGuiApplication>
+#include <QKeyEvent>
+#include <QProcess>
+#include <QQmlEngine>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QTemporaryDir>
+
+#include <cstdio>
+
+using namespace bench;
+
+namespace {
+
+constexpr double firstKeyGoalMs = 20;
+constexpr double furtherKeyGoalMs = 5;
+
+struct Timing {
+    double wallMs = 0;
+    double cpuMs = 0;  // the UI thread's CPU time over the same span
+};
+
+// Types one key into `field` and waits for the frame that carries it: the key is handled at once
+// (the query reaches the results), the next frame begun after it is the one that shows them.
+[[gnu::noinline]] Timing typeAndDraw(QQuickWindow& window, QQuickItem* field, int key, const QString& text) {
+    bool begun = false;
+    bool swapped = false;
+    const auto started = QObject::connect(
+        &window, &QQuickWindow::afterAnimating, &window, [&] { begun = true; }, Qt::DirectConnection);
+    const auto drawn = QObject::connect(
+        &window, &QQuickWindow::frameSwapped, &window,
+        [&] {
+            if (begun) swapped = true;
+        },
+        Qt::DirectConnection);
+    QElapsedTimer timer;
+    timer.start();
+    const double cpuBefore = threadCpuMs();
+    QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier, text);
+    QCoreApplication::sendEvent(field, &press);
+    QKeyEvent release(QEvent::KeyRelease, key, Qt::NoModifier, text);
+    QCoreApplication::sendEvent(field, &release);
+    window.requestUpdate();
+    spinUntil([&] { return swapped; }, 10000);
+    const Timing timing{double(timer.nsecsElapsed()) / 1e6, threadCpuMs() - cpuBefore};
+    QObject::disconnect(started);
+    QObject::disconnect(drawn);
+    return timing;
+}
+
+// Lets the event loop run for a while: what one key left behind is done before the next.
+void idle(int ms) {
+    QElapsedTimer timer;
+    timer.start();
+    spinUntil([&] { return timer.elapsed() >= ms; });
+}
+
+int runOnce(bool firstOnly, int settleMs) {
+    QTemporaryDir home;
+    useHome(home, {{QStringLiteral("connection.autoConnect"), QStringLiteral("false")}});
+    QQmlEngine engine;
+    QQuickWindow window;
+    QQuickItem* root = startApp(engine, window, QSize(1280, 900), QStringLiteral("/settings"));
+    if (!root) return 1;
+    QQuickItem* field = nullptr;
+    if (!spinUntil([&] { return window.isExposed() && (field = findNamed(root, QStringLiteral("settingsSearch"))); })) {
+        std::fprintf(stderr, "the settings page did not show its search field\n");
+        return 1;
+    }
+    // The page as the user finds it: drawn, and whatever its opening started has settled.
+    idle(settleMs);
+    field->forceActiveFocus();
+    idle(200);
+
+    const Timing first = typeAndDraw(window, field, Qt::Key_L, QStringLiteral("l"));
+    std::printf("first %.3f %.3f\n", first.wallMs, first.cpuMs);
+    if (firstOnly) return 0;
+    idle(100);
+    const auto type = [&](const QString& word) {
+        for (const QChar c : word) {
+            const Timing t = typeAndDraw(window, field, 0, QString(c));
+            std::printf("key %.3f %.3f\n", t.wallMs, t.cpuMs);
+            idle(60);
+        }
+    };
+    const auto erase = [&](int count) {
+        for (int i = 0; i < count; ++i) {
+            const Timing t = typeAndDraw(window, field, Qt::Key_Backspace, QString());
+            std::printf("key %.3f %.3f\n", t.wallMs, t.cpuMs);
+            idle(60);
+        }
+    };
+    type(QStringLiteral("ora"));
+    erase(4);
+    type(QStringLiteral("интервал"));
+    erase(8);
+    type(QStringLiteral("ещё"));
+    return 0;
+}
+
+QString range(const QList<double>& values) {
+    if (values.isEmpty()) return QStringLiteral("none");
+    const auto [low, high] = std::minmax_element(values.begin(), values.end());
+    return QStringLiteral("%1–%2").arg(*low, 0, 'f', 1).arg(*high, 0, 'f', 1);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    offscreenWithoutDisplay();
+    QGuiApplication app(argc, argv);
+    QCommandLineParser parser;
+    parser.addHelpOption();
+    parser.addOption({QStringLiteral("runs"), QStringLiteral("Runs, each a new process."), QStringLiteral("n"),
+                      QStringLiteral("9")});
+    parser.addOption({QStringLiteral("one"), QStringLiteral("One run in this process; prints its raw timings.")});
+    parser.addOption({QStringLiteral("first-only"), QStringLiteral("With --one: the first key only.")});
+    parser.addOption({QStringLiteral("settle"),
+                      QStringLiteral("With --one: how long the opened page is left alone before the first key."),
+                      QStringLiteral("ms"), QStringLiteral("1500")});
+    parser.process(app);
+    if (parser.isSet(QStringLiteral("one")))
+        return runOnce(parser.isSet(QStringLiteral("first-only")), parser.value(QStringLiteral("settle")).toInt());
+
+    const int runs = parser.value(QStringLiteral("runs")).toInt();
+    QList<double> firstWall, firstCpu, keyWall, keyCpu;
+    for (int run = 0; run < runs; ++run) {
+        QProcess child;
+        child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--one")});
+        if (!child.waitForFinished(120000) || child.exitCode() != 0) {
+            std::fprintf(stderr, "run %d failed\n", run + 1);
+            return 1;
+        }
+        for (const QByteArray& line : child.readAllStandardOutput().split('\n')) {
+            const QList<QByteArray> parts = line.split(' ');
+            if (parts.size() != 3) continue;
+            const bool isFirst = parts[0] == "first";
+            (isFirst ? firstWall : keyWall).append(parts[1].toDouble());
+            (isFirst ? firstCpu : keyCpu).append(parts[2].toDouble());
+        }
+    }
+    std::printf(
+        "settings search, first key to its frame: median %.1f ms (%s, %lld runs); UI-thread CPU median "
+        "%.1f ms (%s); goal < %.0f ms\n",
+        median(firstWall), qPrintable(range(firstWall)), static_cast<long long>(firstWall.size()), median(firstCpu),
+        qPrintable(range(firstCpu)), firstKeyGoalMs);
+    std::printf(
+        "settings search, each further key to its frame: median %.1f ms (%s, %lld keys); UI-thread CPU median "
+        "%.1f ms (%s); goal < %.0f ms\n",
+        median(keyWall), qPrintable(range(keyWall)), static_cast<long long>(keyWall.size()), median(keyCpu),
+        qPrintable(range(keyCpu)), furtherKeyGoalMs);
+    return 0;
+}

@@ -1,0 +1,101 @@
+#include "settings/settings_search_index.h"
+
+#include <QHash>
+
+#include <algorithm>
+#include <optional>
+#include <vector>
+
+namespace {
+
+QString normalForm(const QString& text) {
+    QString out = text.toLower();
+    out.replace(QChar(u'ё'), QChar(u'е'));
+    return out;
+}
+
+QStringList termsOf(const QString& query) {
+    QStringList terms;
+    QString current;
+    for (const QChar c : normalForm(query)) {
+        if (c.isSpace()) {
+            if (!current.isEmpty()) terms.append(current);
+            current.clear();
+        } else {
+            current.append(c);
+        }
+    }
+    if (!current.isEmpty()) terms.append(current);
+    return terms;
+}
+
+// One word of the query, and the same word after a space: how it begins a later word of a title.
+struct Term {
+    QString word;
+    QString wordStart;
+};
+
+}  // namespace
+
+SettingsSearchIndex::SettingsSearchIndex(QList<SettingsEntry> entries) : _entries(std::move(entries)) {
+    _prepared.reserve(_entries.size());
+    QHash<QString, int> firstOf;
+    firstOf.reserve(_entries.size());
+    for (int i = 0; i < _entries.size(); ++i) {
+        const SettingsEntry& entry = _entries.at(i);
+        Prepared prepared;
+        prepared.title = normalForm(entry.title);
+        prepared.rest =
+            normalForm(entry.path.value_or(QString())) + u' ' + normalForm(entry.subtitle.value_or(QString()));
+        const QString key = entry.route + u'|' + entry.title;
+        const auto first = firstOf.constFind(key);
+        prepared.same = first == firstOf.cend() ? i : *first;
+        if (first == firstOf.cend()) firstOf.insert(key, i);
+        prepared.nested = entry.path.has_value();
+        _prepared.append(std::move(prepared));
+    }
+}
+
+QList<SettingsEntry> SettingsSearchIndex::search(const QString& query) const {
+    const QStringList words = termsOf(query);
+    if (words.isEmpty()) return {};
+    std::vector<Term> terms;
+    terms.reserve(words.size());
+    for (const QString& word : words) terms.push_back({word, u' ' + word});
+
+    struct Hit {
+        int score;
+        int index;
+    };
+    std::vector<Hit> hits;
+    for (int i = 0; i < _prepared.size(); ++i) {
+        const Prepared& entry = _prepared.at(i);
+        std::optional<int> score = entry.nested ? 1 : 0;
+        for (const Term& term : terms) {
+            if (entry.title.startsWith(term.word) || entry.title.contains(term.wordStart)) continue;
+            if (entry.title.contains(term.word)) {
+                *score += 1;
+            } else if (entry.rest.contains(term.word)) {
+                *score += 3;
+            } else {
+                score.reset();
+                break;
+            }
+        }
+        if (score) hits.push_back({*score, i});
+    }
+    // Equal costs keep the index order: the index breaks every tie, whatever the sort.
+    std::sort(hits.begin(), hits.end(),
+              [](const Hit& a, const Hit& b) { return a.score != b.score ? a.score < b.score : a.index < b.index; });
+
+    QList<SettingsEntry> result;
+    result.reserve(qsizetype(hits.size()));
+    std::vector<bool> shown(size_t(_prepared.size()), false);
+    for (const Hit& hit : hits) {
+        const int same = _prepared.at(hit.index).same;
+        if (shown[size_t(same)]) continue;
+        shown[size_t(same)] = true;
+        result.append(_entries.at(hit.index));
+    }
+    return result;
+}
