@@ -10,7 +10,7 @@ namespace {
 QByteArray fromHex(const char* hex) { return QByteArray::fromHex(QByteArray(hex)); }
 
 template <class T>
-T resultOf(QFuture<T> future) {
+T finishedResult(QFuture<T> future) {
     EXPECT_TRUE(finishes(future));
     return future.result();
 }
@@ -20,7 +20,7 @@ TEST(SecurityKeyTest, Rfc7748Vector) {
     const QByteArray alicePrivate = fromHex("77076d0a7318a57d3c16c17251b26645df4c2f87ebc0992ab177fba51db92c2a");
     const QByteArray alicePublic = fromHex("8520f0098930a754748b7ddcb43ef75a0dbf3a0d26381af4eba4a98eaa9b4e6a");
     EXPECT_EQ(SecurityKey::publicKeyOf(alicePrivate), std::optional<QByteArray>(alicePublic));
-    EXPECT_EQ(resultOf(SecurityKey::publicFor(alicePrivate)), std::optional<QByteArray>(alicePublic));
+    EXPECT_EQ(finishedResult(SecurityKey::publicFor(alicePrivate)), std::optional<QByteArray>(alicePublic));
     EXPECT_EQ(SecurityKey::publicKeyOf(alicePrivate.left(31)), std::nullopt);
     EXPECT_EQ(SecurityKey::publicKeyOf(alicePrivate + '\0'), std::nullopt);
 }
@@ -129,7 +129,7 @@ TEST(SecuritySectionTest, PolicyFollowsTheDevice) {
     EXPECT_EQ(values.value(QStringLiteral("packetSignaturePolicy")), FieldValue(7));
     EXPECT_EQ(policyOf(true)->choices(values).last(), (ChoiceEntry{QStringLiteral("Unknown policy"), 7}));
     values.insert(QStringLiteral("debugLogApiEnabled"), true);
-    const durazodaze::Config_SecurityConfig applied = resultOf(SecuritySection::apply(security, values));
+    const durazodaze::Config_SecurityConfig applied = finishedResult(SecuritySection::apply(security, values));
     EXPECT_EQ(SecuritySection::read(applied).value(QStringLiteral("packetSignaturePolicy")), FieldValue(7));
     EXPECT_TRUE(applied.debug_log_api_enabled());
 }
@@ -140,7 +140,7 @@ TEST(SecuritySectionTest, ApplyKeys) {
 
     // Three admin-key entries are always written, empty ones included.
     values.insert(QStringLiteral("adminKey1"), SecurityKey::encode(QByteArray(32, '\x07')));
-    durazodaze::Config_SecurityConfig applied = resultOf(SecuritySection::apply(security, values));
+    durazodaze::Config_SecurityConfig applied = finishedResult(SecuritySection::apply(security, values));
     ASSERT_EQ(applied.admin_key_size(), 3);
     EXPECT_TRUE(applied.admin_key(0).empty());
     EXPECT_EQ(applied.admin_key(1), std::string(32, '\x07'));
@@ -149,7 +149,7 @@ TEST(SecuritySectionTest, ApplyKeys) {
     // A new private key brings its public key.
     const QByteArray fresh = SecurityKey::generatePrivate();
     values.insert(QStringLiteral("privateKey"), SecurityKey::encode(fresh));
-    applied = resultOf(SecuritySection::apply(security, values));
+    applied = finishedResult(SecuritySection::apply(security, values));
     EXPECT_EQ(QByteArray::fromStdString(applied.private_key()), fresh);
     EXPECT_EQ(QByteArray::fromStdString(applied.public_key()), *SecurityKey::publicKeyOf(fresh));
     EXPECT_TRUE(applied.admin_channel_enabled());  // not a value of the form
@@ -157,7 +157,7 @@ TEST(SecuritySectionTest, ApplyKeys) {
     // Clearing the private key writes none and keeps the stored public key: the node makes a
     // new pair.
     values.insert(QStringLiteral("privateKey"), QString());
-    applied = resultOf(SecuritySection::apply(security, values));
+    applied = finishedResult(SecuritySection::apply(security, values));
     EXPECT_TRUE(applied.private_key().empty());
     EXPECT_EQ(applied.public_key(), security.public_key());
 
