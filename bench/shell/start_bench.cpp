@@ -19,15 +19,18 @@
 // The update check is off in both profiles (no request leaves the machine), as is the automatic
 // connection.
 
-#include "chat/read_marker.h"
 #include "host/engine_project.h"
 #include "host/host_window.h"
 #include "host/window_placement.h"
+
+#if !defined(START_BENCH_CHILD)
+#include "chat/read_marker.h"
 #include "store/app_database.h"
 #include "store/sql/sql_connection.h"
 #include "store/tables/app_setting_keys.h"
 #include "store/tables/nodes_companion.h"
 #include "store/tables/nodes_table.h"
+#endif
 
 #include <QApplication>
 #include <QCommandLineParser>
@@ -104,11 +107,6 @@ qint64 residentKiB() {
     return -1;
 }
 
-// Waits for `future`, running the event loop meanwhile.
-void settle(const QFuture<void>& future) {
-    while (!future.isFinished()) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-}
-
 void useHome(const QString& home) {
     qputenv("HOME", home.toUtf8());
     qputenv("XDG_DATA_HOME", QDir(home).filePath(QStringLiteral(".local/share")).toUtf8());
@@ -120,70 +118,6 @@ void useHome(const QString& home) {
     QDir().mkpath(QDir(home).filePath(QStringLiteral(".config")));
     QFile dirs(QDir(home).filePath(QStringLiteral(".config/user-dirs.dirs")));
     if (dirs.open(QIODevice::WriteOnly)) dirs.write("XDG_DOCUMENTS_DIR=\"$HOME/Documents\"\n");
-}
-
-// A profile in `home`: the update check and the automatic connection off; `loaded` adds the node
-// database of radio 0 (the one a profile without a radio list opens) with the nodes and the chat,
-// read up to its newest message.
-bool makeProfile(const QString& home, bool loaded) {
-    useHome(home);
-    AppDatabase::setDocumentsFolder(QDir(home).filePath(QStringLiteral("Documents")));
-    {
-        auto appDb = AppDatabase::onFile(AppDatabase::pathOf(AppDatabase::appDbName()));
-        appDb->runSync([](SqlConnection& c) {
-            for (const auto& [key, value] :
-                 {std::pair{"update.autoCheck", "false"}, std::pair{"connection.autoConnect", "false"},
-                  std::pair{"db.nodes", "[0]"}})
-                c.exec(QStringLiteral("INSERT OR REPLACE INTO \"app_settings\" (\"key\", \"value\") VALUES (?, ?)"),
-                       {QString::fromLatin1(key), QString::fromLatin1(value)});
-        });
-        settle(appDb->close());
-    }
-    if (!loaded) return true;
-    const QDateTime now = QDateTime::currentDateTime();
-    {
-        // The chat is read up to its newest message.
-        auto appDb = AppDatabase::onFile(AppDatabase::pathOf(AppDatabase::appDbName()));
-        appDb->runSync([&](SqlConnection& c) {
-            c.exec(QStringLiteral("INSERT OR REPLACE INTO \"app_settings\" (\"key\", \"value\") VALUES (?, ?)"),
-                   {AppSettingKeys::channelRead(loadedChat), readMarkText(now)});
-        });
-        settle(appDb->close());
-    }
-    auto nodeDb = AppDatabase::onFile(AppDatabase::pathOf(AppDatabase::nodeDbName(0)));
-    nodeDb->runSync([&](SqlConnection& c) {
-        c.transaction([&](SqlConnection& t) {
-            for (int i = 0; i < loadedNodes; ++i) {
-                NodesCompanion row;
-                row.num = 0x20000000 + i;
-                row.longName = QStringLiteral("Узел %1").arg(i);
-                row.shortName = QStringLiteral("N%1").arg(i % 1000);
-                row.onRadio = true;
-                row.lastHeard = now.addSecs(-i * 20);
-                row.snr = double(i % 40) / 4 - 5;
-                row.hopsAway = i % 5;
-                row.latitude = 55.0 + (i % 100) * 0.01;
-                row.longitude = 37.0 + (i / 100) * 0.01;
-                row.publicKey = QByteArray(32, char(i));
-                NodesTable::insertOn(t, row);
-            }
-            const SqlConnection::Prepared insert = t.prepare(QStringLiteral(
-                "INSERT INTO \"messages\" (\"packet_id\", \"from_num\", \"to_num\", \"channel\", \"channel_key\", "
-                "\"body\", \"rx_time\", \"heard_on_radio\", \"is_outgoing\", \"ack_state\") VALUES (?, ?, ?, ?, ?, "
-                "?, ?, ?, ?, ?)"));
-            const QDateTime first = now.addSecs(-qint64(loadedMessages) * 30);
-            for (int i = 0; i < loadedMessages; ++i) {
-                // Every tenth message is the radio's own, delivered long ago.
-                const bool own = i % 10 == 0;
-                t.exec(insert, {qlonglong(100000 + i), qlonglong(own ? 0 : 0x20000000LL + (i / 3) % 7), 4294967295LL,
-                                qlonglong(0), loadedChat,
-                                QStringLiteral("Сообщение %1%2").arg(i).arg(i % 4 == 0 ? "\nи вторая строка" : ""),
-                                first.addSecs(qint64(i) * 30), !own, own, qlonglong(own ? 2 : 0)});
-            }
-        });
-    });
-    settle(nodeDb->close());
-    return true;
 }
 
 // ---- The measured process ----------------------------------------------------------------------
@@ -288,6 +222,77 @@ int runChild(int argc, char** argv, const ChildOptions& options) {
     return application.exec();
 }
 
+#if !defined(START_BENCH_CHILD)
+
+// Waits for `future`, running the event loop meanwhile.
+void settle(const QFuture<void>& future) {
+    while (!future.isFinished()) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+}
+
+// A profile in `home`: the update check and the automatic connection off; `loaded` adds the node
+// database of radio 0 (the one a profile without a radio list opens) with the nodes and the chat,
+// read up to its newest message.
+bool makeProfile(const QString& home, bool loaded) {
+    useHome(home);
+    AppDatabase::setDocumentsFolder(QDir(home).filePath(QStringLiteral("Documents")));
+    {
+        auto appDb = AppDatabase::onFile(AppDatabase::pathOf(AppDatabase::appDbName()));
+        appDb->runSync([](SqlConnection& c) {
+            for (const auto& [key, value] :
+                 {std::pair{"update.autoCheck", "false"}, std::pair{"connection.autoConnect", "false"},
+                  std::pair{"db.nodes", "[0]"}})
+                c.exec(QStringLiteral("INSERT OR REPLACE INTO \"app_settings\" (\"key\", \"value\") VALUES (?, ?)"),
+                       {QString::fromLatin1(key), QString::fromLatin1(value)});
+        });
+        settle(appDb->close());
+    }
+    if (!loaded) return true;
+    const QDateTime now = QDateTime::currentDateTime();
+    {
+        // The chat is read up to its newest message.
+        auto appDb = AppDatabase::onFile(AppDatabase::pathOf(AppDatabase::appDbName()));
+        appDb->runSync([&](SqlConnection& c) {
+            c.exec(QStringLiteral("INSERT OR REPLACE INTO \"app_settings\" (\"key\", \"value\") VALUES (?, ?)"),
+                   {AppSettingKeys::channelRead(loadedChat), readMarkText(now)});
+        });
+        settle(appDb->close());
+    }
+    auto nodeDb = AppDatabase::onFile(AppDatabase::pathOf(AppDatabase::nodeDbName(0)));
+    nodeDb->runSync([&](SqlConnection& c) {
+        c.transaction([&](SqlConnection& t) {
+            for (int i = 0; i < loadedNodes; ++i) {
+                NodesCompanion row;
+                row.num = 0x20000000 + i;
+                row.longName = QStringLiteral("Узел %1").arg(i);
+                row.shortName = QStringLiteral("N%1").arg(i % 1000);
+                row.onRadio = true;
+                row.lastHeard = now.addSecs(-i * 20);
+                row.snr = double(i % 40) / 4 - 5;
+                row.hopsAway = i % 5;
+                row.latitude = 55.0 + (i % 100) * 0.01;
+                row.longitude = 37.0 + (i / 100) * 0.01;
+                row.publicKey = QByteArray(32, char(i));
+                NodesTable::insertOn(t, row);
+            }
+            const SqlConnection::Prepared insert = t.prepare(QStringLiteral(
+                "INSERT INTO \"messages\" (\"packet_id\", \"from_num\", \"to_num\", \"channel\", \"channel_key\", "
+                "\"body\", \"rx_time\", \"heard_on_radio\", \"is_outgoing\", \"ack_state\") VALUES (?, ?, ?, ?, ?, "
+                "?, ?, ?, ?, ?)"));
+            const QDateTime first = now.addSecs(-qint64(loadedMessages) * 30);
+            for (int i = 0; i < loadedMessages; ++i) {
+                // Every tenth message is the radio's own, delivered long ago.
+                const bool own = i % 10 == 0;
+                t.exec(insert, {qlonglong(100000 + i), qlonglong(own ? 0 : 0x20000000LL + (i / 3) % 7), 4294967295LL,
+                                qlonglong(0), loadedChat,
+                                QStringLiteral("Сообщение %1%2").arg(i).arg(i % 4 == 0 ? "\nи вторая строка" : ""),
+                                first.addSecs(qint64(i) * 30), !own, own, qlonglong(own ? 2 : 0)});
+            }
+        });
+    });
+    settle(nodeDb->close());
+    return true;
+}
+
 // ---- The driver --------------------------------------------------------------------------------
 
 struct Run {
@@ -337,6 +342,8 @@ QString spread(const QList<double>& values, const char* format) {
     return QString::asprintf(format, median(values), *low, *high);
 }
 
+#endif
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -351,6 +358,10 @@ int main(int argc, char** argv) {
         for (int j = 1; j < argc; ++j) options.rss = options.rss || qstrcmp(argv[j], "--rss") == 0;
         return runChild(argc, argv, options);
     }
+#if defined(START_BENCH_CHILD)
+    std::fprintf(stderr, "start_bench_child is run by start_bench\n");
+    return 1;
+#else
 
     QCoreApplication driver(argc, argv);
     if (qEnvironmentVariableIsEmpty("DISPLAY")) {
@@ -364,7 +375,9 @@ int main(int argc, char** argv) {
     parser.addOption({QStringLiteral("skip-rss"), QStringLiteral("Only the start figures.")});
     parser.process(driver);
     const int runs = std::max(1, parser.value(QStringLiteral("runs")).toInt());
-    const QString self = QCoreApplication::applicationFilePath();
+    // The measured processes come from a program of their own: the application library holds
+    // the protocol's descriptors, which may be registered once per process.
+    const QString self = QCoreApplication::applicationDirPath() + QStringLiteral("/start_bench_child");
 
     QTemporaryDir emptyHome;
     QTemporaryDir loadedHome;
@@ -442,4 +455,5 @@ int main(int argc, char** argv) {
     std::printf("  program above bare: %s — goal ≤ bare + %.0f MiB\n",
                 qPrintable(spread(above, "%.1f MiB (%.1f–%.1f)")), rssGoalMiB);
     return 0;
+#endif
 }
