@@ -1,6 +1,11 @@
 // The message list over a chat of 100 000 messages, drawn by the application under an X display
 // (run under xvfb-run): how much work the first frame at the first unread message takes once the
 // feed holds every row, and how many message rows exist at once while 2 000 messages scroll by.
+//
+// Where wall time is noisy, count instructions of the placings alone:
+//   valgrind --tool=callgrind --instr-atstart=no message_list_bench --rounds 5
+// instruments only each placing (the list placed at the first unread message, the rows let go
+// deleted); the program totals divided by the rounds are the instructions of one placing.
 #include "bench_timing.h"
 
 #include "app/provider_container.h"
@@ -25,8 +30,16 @@
 #include <QQuickWindow>
 #include <QTemporaryDir>
 
+#include <algorithm>
 #include <cstdio>
 #include <functional>
+
+#if __has_include(<valgrind/callgrind.h>)
+#include <valgrind/callgrind.h>
+#else
+#define CALLGRIND_START_INSTRUMENTATION
+#define CALLGRIND_STOP_INSTRUMENTATION
+#endif
 
 namespace {
 
@@ -205,9 +218,11 @@ int main(int argc, char** argv) {
         QElapsedTimer timer;
         const double cpu = bench::threadCpuMs();
         timer.start();
+        CALLGRIND_START_INSTRUMENTATION;
         QMetaObject::invokeMethod(list, "position");
         // The rows let go on the way are deleted before the frame, as the event loop would.
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        CALLGRIND_STOP_INSTRUMENTATION;
         const double placed = double(timer.nsecsElapsed()) / 1e6;
         placingCpuMs.append(bench::threadCpuMs() - cpu);
         const double drawn = frameWork();
@@ -224,6 +239,11 @@ int main(int argc, char** argv) {
         "together %.1f ms; %d rows built\n",
         dividerRow, top.toInt(), rounds, bench::median(placingMs), bench::median(placingCpuMs), bench::median(frameMs),
         bench::median(sumMs), bench::worst(sumMs), builtRows(list));
+    std::printf("placing and its frame together: median %.1f ms, range %.1f-%.1f ms\n", bench::median(sumMs),
+                *std::min_element(sumMs.begin(), sumMs.end()), bench::worst(sumMs));
+    std::printf(
+        "goal: placing and its frame together < 8 ms (median), a placing <= 8 M instructions (callgrind, see the "
+        "head of this file)\n");
 
     // What one row costs: a viewport far from any row in use, without the cache buffer; taken
     // from the rows kept for reuse, then made anew with reuse off.

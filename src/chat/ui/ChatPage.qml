@@ -32,7 +32,7 @@ Page {
         ChatFeed {
             chatId: page.chatId
             showBack: true
-            onLeaveRequested: AppRouter.back()
+            onLeaveRequested: Navigation.back()
         }
     }
 

@@ -3,9 +3,7 @@
 #include "chat/message_facts.h"
 #include "mesh/delivery.h"
 
-namespace {
-
-QString bubbleColourName(BubbleColour colour) {
+QString choiceName(BubbleColour colour) {
     switch (colour) {
         case BubbleColour::tertiaryContainer:
             return QStringLiteral("tertiaryContainer");
@@ -19,7 +17,7 @@ QString bubbleColourName(BubbleColour colour) {
     return {};
 }
 
-QString bubbleAckName(AckMark mark) {
+QString choiceName(AckMark mark) {
     switch (mark) {
         case AckMark::none:
             return {};
@@ -37,7 +35,7 @@ QString bubbleAckName(AckMark mark) {
     return {};
 }
 
-QString bubbleAckColourName(AckColour colour) {
+QString choiceName(AckColour colour) {
     switch (colour) {
         case AckColour::outline:
             return QStringLiteral("outline");
@@ -50,8 +48,6 @@ QString bubbleAckColourName(AckColour colour) {
     }
     return {};
 }
-
-}  // namespace
 
 QList<SourceMarkFact> sourceMarks(const Message& message, bool mirrorOn) {
     QList<SourceMarkFact> marks;
@@ -151,6 +147,57 @@ BubbleFacts bubbleFacts(const BubbleInput& input) {
     return f;
 }
 
+namespace {
+
+template <class Enum>
+Enum enumNamed(const QVariant& value, Enum fallback) {
+    const QString name = value.toString();
+    for (int i = 0; i < 8; ++i) {
+        const auto e = Enum(i);
+        if (choiceName(e) == name && !name.isEmpty()) return e;
+    }
+    return fallback;
+}
+
+}  // namespace
+
+QString BubbleFacts::spoken() const {
+    return !time.isEmpty() && !ackHint.isEmpty() ? time + QStringLiteral(", ") + ackHint : time + ackHint;
+}
+
+BubbleFacts BubbleFacts::fromVariant(const QVariantMap& map) {
+    BubbleFacts f;
+    const auto value = [&](const char* key) { return map.value(QLatin1String(key)); };
+    f.outgoing = value("outgoing").toBool();
+    f.avatarColumn = value("avatarColumn").toBool();
+    f.showAvatar = value("showAvatar").toBool();
+    f.showAuthor = value("showAuthor").toBool();
+    f.colour = enumNamed(value("colour"), BubbleColour::surfaceContainerHigh);
+    f.radiusTopLeft = value("radiusTopLeft").isValid() ? value("radiusTopLeft").toInt() : 16;
+    f.radiusTopRight = value("radiusTopRight").isValid() ? value("radiusTopRight").toInt() : 16;
+    f.radiusBottomLeft = value("radiusBottomLeft").isValid() ? value("radiusBottomLeft").toInt() : 16;
+    f.radiusBottomRight = value("radiusBottomRight").isValid() ? value("radiusBottomRight").toInt() : 16;
+    f.spacingAbove = value("spacingAbove").isValid() ? value("spacingAbove").toInt() : 4;
+    f.spacingBelow = value("spacingBelow").isValid() ? value("spacingBelow").toInt() : 4;
+    f.pkiEncrypted = value("pkiEncrypted").toBool();
+    f.signedBySender = value("signed").toBool();
+    for (const QVariant& entry : value("sourceMarks").toList()) {
+        const QVariantMap mark = entry.toMap();
+        f.sourceMarks.append({mark.value(QStringLiteral("icon")).toString(),
+                              mark.value(QStringLiteral("text")).toString(),
+                              mark.value(QStringLiteral("tooltip")).toString()});
+    }
+    f.mirrorId = value("mirrorId").toLongLong();
+    f.relayChip = value("relayChip").toBool();
+    f.relayCount = value("relayCount").toLongLong();
+    f.relayHint = value("relayHint").toString();
+    f.time = value("time").toString();
+    f.ack = enumNamed(value("ack"), AckMark::none);
+    f.ackColour = enumNamed(value("ackColour"), AckColour::outline);
+    f.ackHint = value("ackHint").toString();
+    return f;
+}
+
 QVariantMap BubbleFacts::toVariant() const {
     QVariantList marks;
     for (const auto& mark : sourceMarks)
@@ -162,7 +209,7 @@ QVariantMap BubbleFacts::toVariant() const {
         {QStringLiteral("avatarColumn"), avatarColumn},
         {QStringLiteral("showAvatar"), showAvatar},
         {QStringLiteral("showAuthor"), showAuthor},
-        {QStringLiteral("colour"), bubbleColourName(colour)},
+        {QStringLiteral("colour"), choiceName(colour)},
         {QStringLiteral("radiusTopLeft"), radiusTopLeft},
         {QStringLiteral("radiusTopRight"), radiusTopRight},
         {QStringLiteral("radiusBottomLeft"), radiusBottomLeft},
@@ -177,8 +224,8 @@ QVariantMap BubbleFacts::toVariant() const {
         {QStringLiteral("relayCount"), relayCount},
         {QStringLiteral("relayHint"), relayHint},
         {QStringLiteral("time"), time},
-        {QStringLiteral("ack"), bubbleAckName(ack)},
-        {QStringLiteral("ackColour"), bubbleAckColourName(ackColour)},
+        {QStringLiteral("ack"), choiceName(ack)},
+        {QStringLiteral("ackColour"), choiceName(ackColour)},
         {QStringLiteral("ackHint"), ackHint},
     };
 }

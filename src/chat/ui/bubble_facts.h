@@ -1,17 +1,16 @@
 // What the message bubble draws, decided without drawing: its colour, corners, spacing, the
 // author line and avatar at the group's edges, the source marks, the gateway chip, the time and
-// the delivery mark. The bubble QML reads these through `toVariant`.
+// the delivery mark. The message list hands them to each row as one typed value.
 #pragma once
 
 #include "chat/bubble_groups.h"
 #include "store/tables/message.h"
 
+#include <QtQml/qqmlregistration.h>
 #include <QList>
+#include <QMetaType>
 #include <QString>
 #include <QVariantMap>
-
-// The theme colour a bubble box is filled with.
-enum class BubbleColour { tertiaryContainer, primaryContainer, mention, surfaceContainerHigh };
 
 // One labelled source mark of the footer; an empty icon means the text stands alone.
 struct SourceMarkFact {
@@ -22,9 +21,27 @@ struct SourceMarkFact {
     bool operator==(const SourceMarkFact& other) const = default;
 };
 
+namespace BubbleChoice {
+Q_NAMESPACE
+// The theme colour a bubble box is filled with; the list's palette holds them in this order.
+enum class Colour { tertiaryContainer, primaryContainer, mention, surfaceContainerHigh };
+Q_ENUM_NS(Colour)
 // The delivery mark of an own message.
 enum class AckMark { none, clock, doubleTick, verifiedSeal, crossedShield, exclamation };
+Q_ENUM_NS(AckMark)
 enum class AckColour { outline, primary, green, error };
+Q_ENUM_NS(AckColour)
+}  // namespace BubbleChoice
+
+using BubbleColour = BubbleChoice::Colour;
+using AckMark = BubbleChoice::AckMark;
+using AckColour = BubbleChoice::AckColour;
+
+// The names of the choices: the theme colour ("primaryContainer"), the mark ("doubleTick"; empty
+// for none) and the mark's colour role ("outline", "primary", "green", "error").
+QString choiceName(BubbleColour colour);
+QString choiceName(AckMark mark);
+QString choiceName(AckColour colour);
 
 struct BubbleInput {
     Message message;
@@ -34,7 +51,28 @@ struct BubbleInput {
     bool mirrorOn = false;  // the mirror service is in use
 };
 
+// One bubble's facts as a row of the message list reads them.
 struct BubbleFacts {
+    Q_GADGET
+    QML_VALUE_TYPE(bubbleFacts)
+    Q_PROPERTY(bool outgoing MEMBER outgoing)
+    Q_PROPERTY(bool avatarColumn MEMBER avatarColumn)
+    Q_PROPERTY(bool showAvatar MEMBER showAvatar)
+    Q_PROPERTY(bool showAuthor MEMBER showAuthor)
+    Q_PROPERTY(BubbleChoice::Colour colour MEMBER colour)
+    Q_PROPERTY(int radiusTopLeft MEMBER radiusTopLeft)
+    Q_PROPERTY(int radiusTopRight MEMBER radiusTopRight)
+    Q_PROPERTY(int radiusBottomLeft MEMBER radiusBottomLeft)
+    Q_PROPERTY(int radiusBottomRight MEMBER radiusBottomRight)
+    Q_PROPERTY(int spacingAbove MEMBER spacingAbove)
+    Q_PROPERTY(int spacingBelow MEMBER spacingBelow)
+    Q_PROPERTY(double mirrorId READ mirrorIdNumber)
+    Q_PROPERTY(QString time MEMBER time)
+    Q_PROPERTY(QString ackHint MEMBER ackHint)
+    // What a screen reader says after the text: the time, then the delivery hint.
+    Q_PROPERTY(QString spoken READ spoken)
+
+public:
     bool outgoing = false;
     // Incoming rows keep a 36 px avatar column; the avatar itself stands only by the newest.
     bool avatarColumn = false;
@@ -60,8 +98,41 @@ struct BubbleFacts {
     AckColour ackColour = AckColour::outline;
     QString ackHint;
 
+    double mirrorIdNumber() const { return double(mirrorId); }
+    QString spoken() const;
+    bool operator==(const BubbleFacts& other) const = default;
+    // The facts as named values (the colour and marks by their names).
     QVariantMap toVariant() const;
+    // Back from `toVariant`; what is missing keeps its default.
+    static BubbleFacts fromVariant(const QVariantMap& map);
 };
+Q_DECLARE_METATYPE(BubbleFacts)
+
+// The message a reply answers, as its bubble quotes it: `loaded` once that message is among the
+// shown ones (then its sender and text), a note while it is not.
+struct BubbleQuote {
+    Q_GADGET
+    QML_VALUE_TYPE(bubbleQuote)
+    Q_PROPERTY(bool shown MEMBER shown)
+    Q_PROPERTY(double replyId READ replyIdNumber)
+    Q_PROPERTY(bool loaded MEMBER loaded)
+    Q_PROPERTY(double fromNum READ fromNumber)
+    Q_PROPERTY(QString body MEMBER body)
+    Q_PROPERTY(QString text MEMBER text)
+
+public:
+    bool shown = false;  // the row answers a message
+    qint64 replyId = 0;
+    bool loaded = false;
+    qint64 fromNum = 0;
+    QString body;
+    QString text;  // the quote line (see quoteText)
+
+    double replyIdNumber() const { return double(replyId); }
+    double fromNumber() const { return double(fromNum); }
+    bool operator==(const BubbleQuote& other) const = default;
+};
+Q_DECLARE_METATYPE(BubbleQuote)
 
 BubbleFacts bubbleFacts(const BubbleInput& input);
 

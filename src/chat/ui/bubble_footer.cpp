@@ -53,7 +53,9 @@ QString BubbleFooter::glyphOf(const QString& name) {
     return glyphs.value(name);
 }
 
-void BubbleFooter::setFacts(const QVariantMap& facts) {
+void BubbleFooter::setFacts(const QVariantMap& facts) { setBubble(BubbleFacts::fromVariant(facts)); }
+
+void BubbleFooter::setBubble(const BubbleFacts& facts) {
     if (facts == _facts) return;
     _facts = facts;
     _relayout();
@@ -103,21 +105,19 @@ void BubbleFooter::_layout() {
     const QFontMetricsF metrics(_textFont);
     const qreal textHeight = metrics.height();
     const auto textWidth = [&](const QString& text) { return std::ceil(metrics.horizontalAdvance(text)); };
-    const auto value = [&](const char* key) { return _facts.value(QLatin1String(key)); };
     const auto hint = [&](const QString& text) {
         if (text.isEmpty()) return -1;
         _tips.append(text);
         return int(_tips.size()) - 1;
     };
 
-    const bool outgoing = value("outgoing").toBool();
-    const bool chip = value("relayChip").toBool();
-    const bool locked = value("pkiEncrypted").toBool();
-    const bool signedBySender = value("signed").toBool();
-    const QVariantList marks = value("sourceMarks").toList();
+    const bool outgoing = _facts.outgoing;
+    const bool chip = _facts.relayChip;
+    const bool locked = _facts.pkiEncrypted;
+    const bool signedBySender = _facts.signedBySender;
+    const QList<SourceMarkFact>& marks = _facts.sourceMarks;
     bool markIcons = false;
-    for (const QVariant& mark : marks)
-        markIcons = markIcons || !glyphOf(mark.toMap().value(QStringLiteral("icon")).toString()).isEmpty();
+    for (const SourceMarkFact& mark : marks) markIcons = markIcons || !glyphOf(mark.icon).isEmpty();
     const qreal height = std::max(
         {textHeight, chip ? chipHeight : 0.0, outgoing ? qreal(ackIcon) : 0.0, markIcons ? qreal(markIcon) : 0.0});
     const auto centred = [&](qreal x, qreal width, qreal h) {
@@ -146,25 +146,24 @@ void BubbleFooter::_layout() {
         x += markAfter;
     }
     for (int i = 0; i < marks.size(); ++i) {
-        const QVariantMap mark = marks.at(i).toMap();
+        const SourceMarkFact& mark = marks.at(i);
         if (i > 0) x += markGap;
-        const int tip = hint(mark.value(QStringLiteral("tooltip")).toString());
-        const QString icon = mark.value(QStringLiteral("icon")).toString();
-        if (!glyphOf(icon).isEmpty()) {
-            glyph(icon, markIcon, QStringLiteral("outline"), tip);
+        const int tip = hint(mark.tooltip);
+        if (!glyphOf(mark.icon).isEmpty()) {
+            glyph(mark.icon, markIcon, QStringLiteral("outline"), tip);
             x += iconGap;
         }
         // Words and numbers in the time's colour, which reads as text on every bubble; the
         // outline's grey is for icons only.
-        text(mark.value(QStringLiteral("text")).toString(), QStringLiteral("time"), tip);
+        text(mark.text, QStringLiteral("time"), tip);
     }
 
     ++flex;
     if (chip) {
         x += chipMargin;
-        const QString count = QString::number(value("relayCount").toLongLong());
+        const QString count = QString::number(_facts.relayCount);
         const qreal width = chipPadding + markIcon + iconGap + textWidth(count) + chipPadding;
-        const int tip = hint(value("relayHint").toString());
+        const int tip = hint(_facts.relayHint);
         _pieces.append({Piece::Kind::chip, centred(x, width, chipHeight), QString(), 0, QString(), tip, flex});
         x += chipPadding;
         glyph(QStringLiteral("relay"), markIcon, QStringLiteral("outline"), tip);
@@ -175,15 +174,14 @@ void BubbleFooter::_layout() {
     } else {
         x += timeLead;
     }
-    text(value("time").toString(), QStringLiteral("time"), -1);
+    text(_facts.time, QStringLiteral("time"), -1);
 
     _ack.clear();
     if (outgoing) {
         x += ackLead;
-        _ack = value("ack").toString();
-        if (_ack == QLatin1String("none")) _ack.clear();
+        _ack = choiceName(_facts.ack);
         // The place stays while there is no mark, so the time does not shift when one comes.
-        glyph(_ack, ackIcon, value("ackColour").toString(), hint(value("ackHint").toString()));
+        glyph(_ack, ackIcon, choiceName(_facts.ackColour), hint(_facts.ackHint));
     }
     _flexCount = flex;
 

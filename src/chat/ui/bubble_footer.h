@@ -1,5 +1,7 @@
 #pragma once
 
+#include "chat/ui/bubble_facts.h"
+
 #include <QtQml/qqmlregistration.h>
 #include <QColor>
 #include <QFont>
@@ -10,12 +12,13 @@
 // The footer line of a message bubble, drawn in one item: the lock and signature marks, the
 // source marks (an icon and its text each) on the left; the time and, for own messages, the
 // delivery mark on the right; the gateway chip midway between them. It reads the footer part of
-// the bubble facts (`BubbleFacts::toVariant`), tells the hint of the mark under a point and
-// whether the chip is there.
+// the bubble facts (`bubble`, or by name as `BubbleFacts::toVariant` gives them), tells the hint
+// of the mark under a point and whether the chip is there.
 class BubbleFooter : public QQuickPaintedItem {
     Q_OBJECT
     QML_ELEMENT
     Q_PROPERTY(QVariantMap facts READ facts WRITE setFacts NOTIFY factsChanged)
+    Q_PROPERTY(BubbleFacts bubble READ bubble WRITE setBubble NOTIFY factsChanged)
     Q_PROPERTY(int pixelSize READ pixelSize WRITE setPixelSize NOTIFY layoutChanged)
     // Space above the line, part of the item.
     Q_PROPERTY(int topPadding READ topPadding WRITE setTopPadding NOTIFY layoutChanged)
@@ -45,8 +48,10 @@ public:
         int flexBefore = 0;  // flexible spaces to its left: it moves right with the width
     };
 
-    QVariantMap facts() const { return _facts; }
+    QVariantMap facts() const { return _facts.toVariant(); }
     void setFacts(const QVariantMap& facts);
+    const BubbleFacts& bubble() const { return _facts; }
+    void setBubble(const BubbleFacts& facts);
     int pixelSize() const { return _pixelSize; }
     void setPixelSize(int size);
     int topPadding() const { return _topPadding; }
@@ -87,7 +92,7 @@ private:
     void _relayout();
     QColor _colourOf(const QString& role) const;
 
-    QVariantMap _facts;
+    BubbleFacts _facts;
     int _pixelSize = 11;
     int _topPadding = 0;
     QColor _outline = Qt::gray;

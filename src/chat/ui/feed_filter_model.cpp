@@ -11,22 +11,44 @@
 #include "chat/reactions.h"
 #include "chat/read_marker.h"
 #include "chat/ui/chat_environment.h"
+#include "core/proto/node_id.h"
 #include "settings/setting_values.h"
 #include "store/live_sources.h"
 
+#include <QFontMetricsF>
+
+#include <cmath>
+
+namespace {
+
+// Every role a row's bubble reads beyond the feed's own.
+const QList<int>& bubbleRoles() {
+    static const QList<int> roles{FeedFilterModel::FactsRole,     FeedFilterModel::QuoteRole,
+                                  FeedFilterModel::ReactionsRole, FeedFilterModel::StartsDayRole,
+                                  FeedFilterModel::DayLabelRole,  FeedFilterModel::AuthorRole,
+                                  FeedFilterModel::BodyWidthRole};
+    return roles;
+}
+
+}  // namespace
+
 FeedFilterModel::FeedFilterModel(QObject* parent) : QSortFilterProxyModel(parent) {
+    // The facts read by name (screen checks, the footer's own tests).
+    static const bool converts = QMetaType::registerConverter<BubbleFacts, QVariantMap>(&BubbleFacts::toVariant);
+    Q_UNUSED(converts)
     setDynamicSortFilter(true);
     connect(this, &QAbstractItemModel::rowsInserted, this, &FeedFilterModel::_placeDivider);
     connect(this, &QAbstractItemModel::rowsRemoved, this, &FeedFilterModel::_placeDivider);
     connect(this, &QAbstractItemModel::modelReset, this, &FeedFilterModel::_placeDivider);
     connect(this, &QAbstractItemModel::layoutChanged, this, &FeedFilterModel::_placeDivider);
     connect(this, &QAbstractItemModel::dataChanged, this, &FeedFilterModel::_placeDivider);
-    connect(this, &QAbstractItemModel::rowsInserted, this, &FeedFilterModel::_reactionsMoved);
-    connect(this, &QAbstractItemModel::rowsRemoved, this, &FeedFilterModel::_reactionsMoved);
-    connect(this, &QAbstractItemModel::rowsMoved, this, &FeedFilterModel::_reactionsMoved);
-    connect(this, &QAbstractItemModel::dataChanged, this, &FeedFilterModel::_reactionsMoved);
-    connect(this, &QAbstractItemModel::modelReset, this, &FeedFilterModel::_reactionsMoved);
-    connect(this, &QAbstractItemModel::layoutChanged, this, &FeedFilterModel::_reactionsMoved);
+    // The shown rows changed: the reactions are split anew when next asked for.
+    const auto splitAgain = [this] { _split.reset(); };
+    connect(this, &QAbstractItemModel::rowsInserted, this, splitAgain);
+    connect(this, &QAbstractItemModel::rowsRemoved, this, splitAgain);
+    connect(this, &QAbstractItemModel::rowsMoved, this, splitAgain);
+    connect(this, &QAbstractItemModel::modelReset, this, splitAgain);
+    connect(this, &QAbstractItemModel::layoutChanged, this, splitAgain);
     _followProgram();
 }
 
@@ -44,6 +66,8 @@ void FeedFilterModel::_followProgram() {
     connect(&providers->settingValues(), &SettingValues::mentionColorChanged, this, &FeedFilterModel::_rereadMention);
     connect(&providers->liveSources(), &LiveSources::ownNodeNumChanged, this, &FeedFilterModel::_rereadMention);
     connect(environment, &ChatEnvironment::directoryChanged, this, &FeedFilterModel::_rereadMention);
+    // Senders' names.
+    connect(environment, &ChatEnvironment::directoryChanged, this, [this] { _tellAll({AuthorRole, QuoteRole}); });
     _rereadMention();
 }
 
@@ -60,6 +84,7 @@ void FeedFilterModel::_rereadMention() {
         rule.ownShortName == _mention.ownShortName)
         return;
     _mention = std::move(rule);
+    _tellAll({FactsRole});
     emit mentionChanged();
 }
 
@@ -87,8 +112,10 @@ void FeedFilterModel::_applyRules(Rules rules) {
     _rules = std::move(rules);
     _packetsKnown = false;
     invalidateFilter();
+    // The reactions and quotes shown follow the rules too.
     if (marksMove && rowCount() > 0)
-        emit dataChanged(index(0, 0), index(rowCount() - 1, 0), {FilteredRole, CollapsedRole});
+        emit dataChanged(index(0, 0), index(rowCount() - 1, 0),
+                         QList<int>{FilteredRole, CollapsedRole} + bubbleRoles());
     emit rulesChanged();
     emit filteredCountChanged();
 }
@@ -107,8 +134,21 @@ void FeedFilterModel::setFeed(ChatFeedModel* feed) {
         connect(feed, &QAbstractItemModel::modelReset, this, &FeedFilterModel::_sourceChanged);
         connect(feed, &QAbstractItemModel::layoutChanged, this, &FeedFilterModel::_sourceChanged);
         connect(feed, &QAbstractItemModel::dataChanged, this, &FeedFilterModel::_sourceChanged);
+        connect(feed, &QAbstractItemModel::rowsAboutToBeInserted, this,
+                [this](const QModelIndex&, int first) { _feedAboutToInsert(first); });
+        connect(feed, &QAbstractItemModel::rowsAboutToBeRemoved, this,
+                [this](const QModelIndex&, int first, int last) { _feedAboutToRemove(first, last); });
     }
     setSourceModel(feed);
+    if (feed) {
+        // Connected after the model is handed over: the rows are told once the list has the new
+        // ones.
+        connect(feed, &QAbstractItemModel::rowsInserted, this,
+                [this](const QModelIndex&, int first, int last) { _feedInserted(first, last); });
+        connect(feed, &QAbstractItemModel::rowsRemoved, this,
+                [this](const QModelIndex&, int first, int last) { _feedRemoved(first, last); });
+        connect(feed, &QAbstractItemModel::dataChanged, this, &FeedFilterModel::_feedDataChanged);
+    }
     _reread();
     emit feedChanged();
     emit filteredCountChanged();
@@ -118,7 +158,9 @@ void FeedFilterModel::setShowFiltered(bool show) {
     if (show == _showFiltered) return;
     _showFiltered = show;
     _packetsKnown = false;
+    _split.reset();
     invalidateFilter();
+    _tellAll({ReactionsRole, QuoteRole, FactsRole});
     emit rulesChanged();
 }
 
@@ -164,6 +206,31 @@ QVariant FeedFilterModel::data(const QModelIndex& index, int role) const {
         const int sourceRow = mapToSource(index).row();
         return _feed && sourceRow >= 0 && sourceRow < _feed->rowCount() && isReaction(_feed->rows().at(sourceRow));
     }
+    if (role >= FactsRole && role <= BodyWidthRole) {
+        const int row = index.row();
+        if (!_feed || !index.isValid() || row >= rowCount()) return {};
+        switch (BubbleRole(role)) {
+            case FactsRole:
+                return QVariant::fromValue(bubble(row));
+            case QuoteRole:
+                return QVariant::fromValue(quote(row));
+            case ReactionsRole:
+                return reactionChips(double(messageAt(row).packetId));
+            case StartsDayRole:
+                return startsDay(row);
+            case DayLabelRole:
+                return startsDay(row) ? dayLabel(row) : QString();
+            case AuthorRole:
+                return _authorOf(messageAt(row).fromNum);
+            case BodyWidthRole: {
+                if (!_bodyMetrics) _bodyMetrics.emplace(_bodyFont);
+                qreal widest = 0;
+                for (const QStringView line : QStringView(messageAt(row).body).split(QLatin1Char('\n')))
+                    widest = std::max(widest, _bodyMetrics->horizontalAdvance(line.toString()));
+                return std::ceil(widest) + 2;
+            }
+        }
+    }
     return QSortFilterProxyModel::data(index, role);
 }
 
@@ -172,19 +239,37 @@ QHash<int, QByteArray> FeedFilterModel::roleNames() const {
     names.insert(FilteredRole, "filtered");
     names.insert(CollapsedRole, "collapsed");
     names.insert(ReactionRole, "reaction");
+    names.insert(FactsRole, "facts");
+    names.insert(QuoteRole, "quote");
+    names.insert(ReactionsRole, "reactions");
+    names.insert(StartsDayRole, "startsDay");
+    names.insert(DayLabelRole, "dayLabel");
+    names.insert(AuthorRole, "author");
+    names.insert(BodyWidthRole, "bodyWidth");
     return names;
 }
 
-QVariantMap FeedFilterModel::bubble(int row, bool highlighted) const {
-    if (!_feed || row < 0 || row >= rowCount()) return {};
-    const Message& message = messageAt(row);
+BubblePos FeedFilterModel::_posBetween(const Message& message, const Message* older, const Message* newer) {
+    const bool withOlder = older && sameBubbleGroup(*older, message);
+    const bool withNewer = newer && sameBubbleGroup(message, *newer);
+    return withOlder ? (withNewer ? BubblePos::middle : BubblePos::last)
+                     : (withNewer ? BubblePos::first : BubblePos::single);
+}
+
+FeedFilterModel::Shape FeedFilterModel::_shapeOf(int row) const {
     // Rows run newest first.
     const Message* older = row + 1 < rowCount() ? &messageAt(row + 1) : nullptr;
     const Message* newer = row > 0 ? &messageAt(row - 1) : nullptr;
-    const bool withOlder = older && sameBubbleGroup(*older, message);
-    const bool withNewer = newer && sameBubbleGroup(message, *newer);
-    const BubblePos pos = withOlder ? (withNewer ? BubblePos::middle : BubblePos::last)
-                                    : (withNewer ? BubblePos::first : BubblePos::single);
+    return {_posBetween(messageAt(row), older, newer), startsDay(row)};
+}
+
+BubbleFacts FeedFilterModel::bubble(int row) const {
+    if (!_feed || row < 0 || row >= rowCount()) return {};
+    const Message& message = messageAt(row);
+    const Message* older = row + 1 < rowCount() ? &messageAt(row + 1) : nullptr;
+    const Message* newer = row > 0 ? &messageAt(row - 1) : nullptr;
+    const BubblePos pos = _posBetween(message, older, newer);
+    const bool highlighted = _highlighted != 0 && message.packetId == _highlighted;
     // Incoming messages addressed to the user take the mention colour, unless it is off.
     bool mention = false;
     if (!message.isOutgoing && !_mention.colorKey.isEmpty()) {
@@ -195,7 +280,168 @@ QVariantMap FeedFilterModel::bubble(int row, bool highlighted) const {
         }
         mention = addressedToMe(message, answered, _mention.ownNum, _mention.ownShortName);
     }
-    return bubbleFacts(BubbleInput{message, pos, highlighted, mention, _mirrorOn}).toVariant();
+    return bubbleFacts(BubbleInput{message, pos, highlighted, mention, _mirrorOn});
+}
+
+void FeedFilterModel::setHighlightedPacket(double packetId) {
+    const qint64 id = qint64(packetId);
+    if (id == _highlighted) return;
+    const qint64 before = _highlighted;
+    _highlighted = id;
+    for (const qint64 packet : {before, id}) {
+        if (packet <= 0) continue;
+        const auto found = _packetRows().constFind(packet);
+        if (found == _packetRows().constEnd()) continue;
+        const QModelIndex shown = mapFromSource(_feed->index(found.value(), 0));
+        if (shown.isValid()) _tellRow(shown.row(), {FactsRole});
+    }
+    emit highlightChanged();
+}
+
+void FeedFilterModel::setBodyFont(const QFont& font) {
+    if (font == _bodyFont) return;
+    _bodyFont = font;
+    _bodyMetrics.reset();
+    _tellAll({BodyWidthRole});
+    emit bodyFontChanged();
+}
+
+QString FeedFilterModel::_authorOf(qint64 nodeNum) const {
+    if (ChatEnvironment* environment = ChatEnvironment::current())
+        if (const std::optional<Node> node = environment->node(quint32(nodeNum)); node && !node->longName.isEmpty())
+            return node->longName;
+    return nodeIdString(quint64(quint32(nodeNum)));
+}
+
+int FeedFilterModel::_shownAtOrAbove(int sourceRow) const {
+    for (int r = std::min(sourceRow, _feed ? _feed->rowCount() - 1 : -1); r >= 0; --r)
+        if (mapFromSource(_feed->index(r, 0)).isValid()) return r;
+    return -1;
+}
+
+int FeedFilterModel::_shownAtOrBelow(int sourceRow) const {
+    if (!_feed) return -1;
+    for (int r = std::max(0, sourceRow); r < _feed->rowCount(); ++r)
+        if (mapFromSource(_feed->index(r, 0)).isValid()) return r;
+    return -1;
+}
+
+void FeedFilterModel::_feedAboutToInsert(int first) {
+    // The shown rows on either side of the coming rows: their group or day chip may change.
+    _remembered.clear();
+    for (const auto& [sourceRow, older] :
+         {std::pair{_shownAtOrAbove(first - 1), false}, std::pair{_shownAtOrBelow(first), true}}) {
+        if (sourceRow < 0) continue;
+        const QModelIndex shown = mapFromSource(_feed->index(sourceRow, 0));
+        _remembered.append({sourceRow, older, _shapeOf(shown.row())});
+    }
+}
+
+void FeedFilterModel::_feedAboutToRemove(int first, int last) {
+    _remembered.clear();
+    for (const auto& [sourceRow, older] :
+         {std::pair{_shownAtOrAbove(first - 1), false}, std::pair{_shownAtOrBelow(last + 1), true}}) {
+        if (sourceRow < 0) continue;
+        const QModelIndex shown = mapFromSource(_feed->index(sourceRow, 0));
+        _remembered.append({sourceRow, older, _shapeOf(shown.row())});
+    }
+    // The messages leaving: the bubbles their reactions stood under, the quotes of them.
+    _leavingTargets.clear();
+    _leavingPackets.clear();
+    for (int r = first; r <= last; ++r) {
+        const Message& message = _feed->rows().at(r);
+        if (isReaction(message)) {
+            if (message.replyId) _leavingTargets.insert(*message.replyId);
+        } else if (message.packetId > 0) {
+            _leavingPackets.insert(message.packetId);
+        }
+    }
+}
+
+void FeedFilterModel::_feedInserted(int first, int last) {
+    _tellNeighbours(last - first + 1);
+    QSet<qint64> targets;
+    QSet<qint64> quoted;
+    for (int r = first; r <= last; ++r) {
+        const Message& message = _feed->rows().at(r);
+        if (isReaction(message)) {
+            if (message.replyId) targets.insert(*message.replyId);
+        } else if (message.packetId > 0 && first > 0) {
+            // Older messages loaded (a page): newer rows may quote them.
+            quoted.insert(message.packetId);
+        }
+    }
+    _tellPackets(targets, quoted);
+}
+
+void FeedFilterModel::_feedRemoved(int first, int last) {
+    _tellNeighbours(-(last - first + 1));
+    _tellPackets(std::exchange(_leavingTargets, {}), std::exchange(_leavingPackets, {}));
+}
+
+void FeedFilterModel::_tellNeighbours(int shift) {
+    const QList<Remembered> remembered = std::exchange(_remembered, {});
+    for (const Remembered& entry : remembered) {
+        const int sourceRow = entry.sourceRow + (entry.older ? shift : 0);
+        if (sourceRow < 0 || sourceRow >= _feed->rowCount()) continue;
+        const QModelIndex shown = mapFromSource(_feed->index(sourceRow, 0));
+        if (!shown.isValid()) continue;
+        const Shape now = _shapeOf(shown.row());
+        if (now.pos != entry.shape.pos) _tellRow(shown.row(), {FactsRole});
+        if (now.startsDay != entry.shape.startsDay) _tellRow(shown.row(), {StartsDayRole, DayLabelRole});
+    }
+}
+
+void FeedFilterModel::_tellPackets(const QSet<qint64>& reactionTargets, const QSet<qint64>& quoted) {
+    if (!_feed) return;
+    for (const qint64 packet : reactionTargets) {
+        const auto found = _packetRows().constFind(packet);
+        if (found == _packetRows().constEnd()) continue;
+        const QModelIndex shown = mapFromSource(_feed->index(found.value(), 0));
+        if (shown.isValid()) _tellRow(shown.row(), {ReactionsRole});
+    }
+    if (quoted.isEmpty()) return;
+    // The rows that answer them: their quote, and whether they address the user.
+    const QList<Message>& rows = _feed->rows();
+    for (int r = 0; r < int(rows.size()); ++r) {
+        const Message& message = rows.at(r);
+        if (!message.replyId || !quoted.contains(*message.replyId) || isReaction(message)) continue;
+        const QModelIndex shown = mapFromSource(_feed->index(r, 0));
+        if (shown.isValid()) _tellRow(shown.row(), {QuoteRole, FactsRole});
+    }
+}
+
+void FeedFilterModel::_feedDataChanged(const QModelIndex& topLeft, const QModelIndex& bottomRight,
+                                       const QList<int>& roles) {
+    // What decides the groups, the day chips, the quotes and the filters: every row is told.
+    static const QList<int> wide{ChatFeedModel::BodyRole,     ChatFeedModel::RxTimeRole, ChatFeedModel::FromRole,
+                                 ChatFeedModel::OutgoingRole, ChatFeedModel::EmojiRole,  ChatFeedModel::ReplyIdRole,
+                                 ChatFeedModel::PacketIdRole};
+    if (roles.isEmpty() || std::any_of(roles.begin(), roles.end(), [](int r) { return wide.contains(r); })) {
+        _tellAll(bubbleRoles());
+        return;
+    }
+    QSet<qint64> targets;
+    for (int r = topLeft.row(); r <= bottomRight.row(); ++r) {
+        const Message& message = _feed->rows().at(r);
+        if (isReaction(message)) {
+            if (message.replyId) targets.insert(*message.replyId);
+            continue;
+        }
+        // A delivery mark, the source marks, the gateway chip: the row's own facts.
+        const QModelIndex shown = mapFromSource(_feed->index(r, 0));
+        if (shown.isValid()) _tellRow(shown.row(), {FactsRole});
+    }
+    _tellPackets(targets, {});
+}
+
+void FeedFilterModel::_tellRow(int row, const QList<int>& roles) {
+    const QModelIndex at = index(row, 0);
+    emit dataChanged(at, at, roles);
+}
+
+void FeedFilterModel::_tellAll(const QList<int>& roles) {
+    if (rowCount() > 0) emit dataChanged(index(0, 0), index(rowCount() - 1, 0), roles);
 }
 
 const Message& FeedFilterModel::messageAt(int row) const { return _feed->rows().at(mapToSource(index(row, 0)).row()); }
@@ -210,7 +456,7 @@ void FeedFilterModel::setEntryMark(const QDateTime& mark) {
 void FeedFilterModel::_sourceChanged() {
     _packetsKnown = false;
     // Reactions are no rows here: the chips follow the feed itself.
-    _reactionsMoved();
+    _split.reset();
     emit filteredCountChanged();
 }
 
@@ -279,25 +525,22 @@ const QHash<qint64, int>& FeedFilterModel::_packetRows() const {
     return _packets;
 }
 
-QVariantMap FeedFilterModel::quote(int row) const {
+BubbleQuote FeedFilterModel::quote(int row) const {
     if (!_feed || row < 0 || row >= rowCount()) return {};
     const Message& message = messageAt(row);
     if (!message.replyId) return {};
-    QVariantMap quote{{QStringLiteral("replyId"), double(*message.replyId)}, {QStringLiteral("loaded"), false}};
+    BubbleQuote quote;
+    quote.shown = true;
+    quote.replyId = *message.replyId;
     const auto found = _packetRows().constFind(*message.replyId);
-    if (found != _packetRows().constEnd()) {
-        const Message& answered = _feed->rows().at(found.value());
-        quote.insert(QStringLiteral("loaded"), true);
-        quote.insert(QStringLiteral("fromNum"), double(answered.fromNum));
-        quote.insert(QStringLiteral("body"), answered.body);
+    const Message* answered = found != _packetRows().constEnd() ? &_feed->rows().at(found.value()) : nullptr;
+    if (answered) {
+        quote.loaded = true;
+        quote.fromNum = answered->fromNum;
+        quote.body = answered->body;
     }
+    quote.text = quoteText(answered, answered ? _authorOf(answered->fromNum) : QString());
     return quote;
-}
-
-void FeedFilterModel::_reactionsMoved() {
-    _split.reset();
-    ++_reactionRevision;
-    emit reactionsChanged();
 }
 
 QList<ReactionGroup> FeedFilterModel::reactionGroups(qint64 packetId) const {

@@ -1,11 +1,15 @@
 #pragma once
 
+#include "chat/bubble_groups.h"
 #include "chat/message_filter.h"
 #include "chat/reactions.h"
+#include "chat/ui/bubble_facts.h"
 #include "chat/ui/reaction_sheet.h"
 
 #include <QtQml/qqmlregistration.h>
 #include <QDateTime>
+#include <QFont>
+#include <QFontMetricsF>
 #include <QHash>
 #include <QPointer>
 #include <QSet>
@@ -29,6 +33,12 @@ class ChatSettings;
 // they answer, and one whose message is not loaded is not shown at all. The rows are thus the
 // messages the list draws, newest first, and the list's rules (the unread divider, day chips,
 // how far the read mark moves, the quoted message) are answered over them.
+//
+// Each row carries what its bubble draws as roles: its facts (`BubbleFacts`, its place in its
+// group among the rows around it), the quote, the reaction chips, the day chip, the sender's
+// name and the width of its widest text line. A change tells exactly the rows it alters: a
+// delivery mark its row, a reaction the row it answers, a new or removed row the neighbours whose
+// group or day chip it changed, a loaded message the rows that quote it.
 class FeedFilterModel : public QSortFilterProxyModel {
     Q_OBJECT
     QML_ELEMENT
@@ -39,16 +49,28 @@ class FeedFilterModel : public QSortFilterProxyModel {
     // "Новые сообщения" divider stands above (-1: none).
     Q_PROPERTY(QDateTime entryMark READ entryMark WRITE setEntryMark NOTIFY dividerChanged)
     Q_PROPERTY(int dividerRow READ dividerRow NOTIFY dividerChanged)
-    Q_PROPERTY(int reactionRevision READ reactionRevision NOTIFY reactionsChanged)
-    // The accent key of the mention colour ("" when mentions are not highlighted); bubbles
-    // re-read their facts when it or the own node changes.
+    // The accent key of the mention colour ("" when mentions are not highlighted).
     Q_PROPERTY(QString mentionColor READ mentionColor NOTIFY mentionChanged)
+    // The message drawn highlighted (a jump's target; 0 for none).
+    Q_PROPERTY(double highlightedPacket READ highlightedPacket WRITE setHighlightedPacket NOTIFY highlightChanged)
+    // The font of the message text: the widest line of each body is measured in it.
+    Q_PROPERTY(QFont bodyFont READ bodyFont WRITE setBodyFont NOTIFY bodyFontChanged)
 
 public:
     static constexpr int FilteredRole = Qt::UserRole + 200;
     static constexpr int CollapsedRole = Qt::UserRole + 202;
     // A reply that is a reaction (isReaction): drawn as a chip under the message it answers.
     static constexpr int ReactionRole = Qt::UserRole + 201;
+    // What the bubble of a row draws.
+    enum BubbleRole {
+        FactsRole = Qt::UserRole + 210,  // BubbleFacts
+        QuoteRole,                       // BubbleQuote
+        ReactionsRole,                   // the chips (see reactionChips)
+        StartsDayRole,                   // a day chip above the row
+        DayLabelRole,                    // its text ("" without a chip)
+        AuthorRole,                      // the sender's name
+        BodyWidthRole,                   // the widest line of the body in `bodyFont`, rounded up, + 2
+    };
 
     struct Rules {
         MessageFilter filter;
@@ -68,9 +90,13 @@ public:
     // Messages of the loaded feed that the word filter matches.
     int filteredCount() const;
 
-    // The bubble facts of a shown row (see BubbleFacts::toVariant): its place in its group among
-    // the shown messages around it (reactions do not count), highlighted or not.
-    Q_INVOKABLE QVariantMap bubble(int row, bool highlighted) const;
+    // The bubble facts of a shown row: its place in its group among the shown messages around it
+    // (reactions do not count), highlighted while it is the highlighted packet.
+    BubbleFacts bubble(int row) const;
+    double highlightedPacket() const { return double(_highlighted); }
+    void setHighlightedPacket(double packetId);
+    const QFont& bodyFont() const { return _bodyFont; }
+    void setBodyFont(const QFont& font);
     // Whether the mirror service is in use (the footer's NET/TX marks and the gateway chip).
     void setMirrorOn(bool on) { _mirrorOn = on; }
 
@@ -80,27 +106,24 @@ public:
     // The message of a shown row.
     const Message& messageAt(int row) const;
     // A day chip goes above this row: the oldest row, or the next older one is of another day.
-    Q_INVOKABLE bool startsDay(int row) const;
+    bool startsDay(int row) const;
     // The chip's text for the row's day, seen now.
-    Q_INVOKABLE QString dayLabel(int row) const;
+    QString dayLabel(int row) const;
     // How far the read mark moves when this row is the newest one on screen: for row 0 the
     // newest incoming message of the chat (reactions included), else the newest incoming one at
     // or above the row. Invalid for none.
     Q_INVOKABLE QDateTime readMark(int row) const;
     // The first row of the message with that packet id; -1 when it is not shown.
     Q_INVOKABLE int rowOfPacket(double packetId) const;
-    // The message a reply answers, when it is loaded: `replyId`, `loaded`, its `fromNum` and
-    // `body`. Empty for a row that answers nothing.
-    Q_INVOKABLE QVariantMap quote(int row) const;
+    // The message a reply answers, when it is loaded; not `shown` for a row that answers nothing.
+    BubbleQuote quote(int row) const;
     // The reactions among the shown rows that answer the message, grouped. A reaction whose
     // message is not loaded belongs to no bubble and is not shown at all.
     QList<ReactionGroup> reactionGroups(qint64 packetId) const;
     // The chips under the message's bubble (each "emoji", "count", "countText", "accessibleName").
-    Q_INVOKABLE QVariantList reactionChips(double packetId) const;
+    QVariantList reactionChips(double packetId) const;
     // The reactions sheet of the message opened on the tapped emoji (see ReactionSheetRules::sheet).
     Q_INVOKABLE QVariantMap reactionSheet(double packetId, const QString& emoji, double screenHeight) const;
-    // Counts up whenever the shown rows change: the chips are read again.
-    int reactionRevision() const { return _reactionRevision; }
     const QString& mentionColor() const { return _mention.colorKey; }
 
     QVariant data(const QModelIndex& index, int role) const override;
@@ -112,8 +135,9 @@ signals:
     // The rules or the feed's rows changed: the count may have (it is counted when read).
     void filteredCountChanged();
     void dividerChanged();
-    void reactionsChanged();
     void mentionChanged();
+    void highlightChanged();
+    void bodyFontChanged();
 
 protected:
     bool filterAcceptsRow(int sourceRow, const QModelIndex& sourceParent) const override;
@@ -134,8 +158,31 @@ private:
     void _sourceChanged();
     void _placeDivider();
     const QHash<qint64, int>& _packetRows() const;
-    void _reactionsMoved();
     void _rereadMention();
+    // Row-level changes: what a change of the feed alters in the rows around it.
+    struct Shape {
+        BubblePos pos = BubblePos::single;
+        bool startsDay = false;
+        bool operator==(const Shape& other) const = default;
+    };
+    // The place of a message between its older and newer neighbours (null: none).
+    static BubblePos _posBetween(const Message& message, const Message* older, const Message* newer);
+    Shape _shapeOf(int row) const;
+    // The nearest shown row at or above (towards the newest) / at or below a feed row; -1 for none.
+    int _shownAtOrAbove(int sourceRow) const;
+    int _shownAtOrBelow(int sourceRow) const;
+    void _feedAboutToInsert(int first);
+    void _feedAboutToRemove(int first, int last);
+    void _feedInserted(int first, int last);
+    void _feedRemoved(int first, int last);
+    void _feedDataChanged(const QModelIndex& topLeft, const QModelIndex& bottomRight, const QList<int>& roles);
+    // Tells the remembered neighbours whose shape changed, then the rows a reaction or a quoted
+    // message of the change belongs to.
+    void _tellNeighbours(int shift);
+    void _tellPackets(const QSet<qint64>& reactionTargets, const QSet<qint64>& quoted);
+    void _tellRow(int row, const QList<int>& roles);
+    void _tellAll(const QList<int>& roles);
+    QString _authorOf(qint64 nodeNum) const;
 
     QPointer<ChatFeedModel> _feed;
     bool _showFiltered = false;
@@ -148,7 +195,18 @@ private:
     // Source rows of the messages by packet id (reactions included), made when first asked.
     mutable QHash<qint64, int> _packets;
     mutable bool _packetsKnown = false;
-    int _reactionRevision = 0;
+    qint64 _highlighted = 0;
+    QFont _bodyFont;
+    mutable std::optional<QFontMetricsF> _bodyMetrics;
+    // The shown neighbours of a coming change, as feed rows before it, with their shapes.
+    struct Remembered {
+        int sourceRow = -1;
+        bool older = false;  // at or after the change (shifts with it)
+        Shape shape;
+    };
+    QList<Remembered> _remembered;
+    QSet<qint64> _leavingTargets;  // what the rows about to be removed answer or are
+    QSet<qint64> _leavingPackets;
     // The shown rows split into bubbles and reactions; made when first asked for.
     mutable std::optional<FeedSplit> _split;
 };

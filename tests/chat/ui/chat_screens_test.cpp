@@ -361,7 +361,7 @@ TEST(ChatScreens, SendReceiveAndLayouts) {
     Q_UNUSED(channels);
 
     // --- A direct chat on a narrow window, then widened. ---
-    radio.pushText(peer, QStringLiteral("привет лично"), radio.ownNodeNum(), 0);
+    const durazodaze::MeshPacket hello = radio.pushText(peer, QStringLiteral("привет лично"), radio.ownNodeNum(), 0);
     const QString address = QStringLiteral("/chat/dm%3A") + QString::number(peer);
     ASSERT_TRUE(waitFor([&] { return providers.chatProviders().conversations()->count() > 0; }));
     window.resize(420, 860);
@@ -384,6 +384,28 @@ TEST(ChatScreens, SendReceiveAndLayouts) {
     })) << "wide: list and conversation, the row highlighted";
     EXPECT_TRUE(
         shown(shown(currentPage(root), QStringLiteral("chatFeed")).first(), QStringLiteral("backButton")).isEmpty());
+
+    // --- A reaction from the mesh reaches the bubble on screen that it answers. ---
+    QQuickItem* helloText = nullptr;
+    ASSERT_TRUE(waitFor([&] { return (helloText = bubbleText(currentPage(root), QStringLiteral("привет лично"))); }));
+    QPointer<QQuickItem> helloBubble = bubbleOf(helloText);
+    ASSERT_FALSE(helloBubble.isNull());
+    EXPECT_TRUE(shown(helloBubble, QStringLiteral("reactionChip")).isEmpty());
+    durazodaze::FromRadio reaction;
+    durazodaze::MeshPacket* packet = reaction.mutable_packet();
+    packet->set_from(peer);
+    packet->set_to(radio.ownNodeNum());
+    packet->set_id(hello.id() + 77);
+    packet->set_rx_time(hello.rx_time() + 30);
+    packet->mutable_decoded()->set_portnum(durazodaze::TEXT_MESSAGE_APP);
+    packet->mutable_decoded()->set_payload(std::string("👍"));
+    packet->mutable_decoded()->set_reply_id(hello.id());
+    packet->mutable_decoded()->set_emoji(1);
+    radio.sendTogether({reaction});
+    EXPECT_TRUE(waitFor([&] {
+        return !helloBubble.isNull() && !shown(helloBubble, QStringLiteral("reactionChip")).isEmpty();
+    })) << "the reaction did not reach the bubble";
+    EXPECT_FALSE(helloBubble.isNull()) << "the bubble was made anew instead of told";
 }
 
 namespace {

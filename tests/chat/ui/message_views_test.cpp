@@ -499,13 +499,16 @@ TEST_F(MessageListRows, ReactionsDividerDaysMarksAndQuotes) {
     EXPECT_FALSE(model.readMark(7).isValid());
 
     // Quotes: the answered message when it is loaded.
-    const QVariantMap loaded = model.quote(3);
-    EXPECT_TRUE(loaded.value(QStringLiteral("loaded")).toBool());
-    EXPECT_EQ(loaded.value(QStringLiteral("body")).toString(), QStringLiteral("привет"));
-    EXPECT_EQ(loaded.value(QStringLiteral("replyId")).toLongLong(), 2);
-    const QVariantMap missing = model.quote(1);
-    EXPECT_FALSE(missing.value(QStringLiteral("loaded")).toBool());
-    EXPECT_TRUE(model.quote(0).isEmpty());
+    const BubbleQuote loaded = model.quote(3);
+    EXPECT_TRUE(loaded.shown);
+    EXPECT_TRUE(loaded.loaded);
+    EXPECT_EQ(loaded.body, QStringLiteral("привет"));
+    EXPECT_EQ(loaded.replyId, 2);
+    const BubbleQuote missing = model.quote(1);
+    EXPECT_TRUE(missing.shown);
+    EXPECT_FALSE(missing.loaded);
+    EXPECT_EQ(missing.text, QStringLiteral("Ответ на сообщение"));
+    EXPECT_FALSE(model.quote(0).shown);
     EXPECT_EQ(model.rowOfPacket(2), 5);
     EXPECT_EQ(model.rowOfPacket(4), -1) << "a reaction is no row";
 
@@ -561,6 +564,98 @@ TEST_F(MessageListRows, IgnoredAndFilteredMessagesAreMarked) {
     EXPECT_EQ(reset.count(), 0);
     model.setRules(FeedFilterModel::Rules{filter, false, false, {3}});
     EXPECT_EQ(marks(), (QStringList{"5", "1"})) << "ignored nodes' messages dropped when not asked for";
+}
+
+// A change tells the list exactly the rows it alters, with the roles their bubbles read: a
+// delivery mark its own row, a reaction the row it answers, a new or removed message the
+// neighbours whose group or day chip it changed, a highlight the rows it moves between.
+TEST_F(MessageListRows, ChangesTellOnlyTheRowsTheyAlter) {
+    const QString ops = QStringLiteral("ops");
+    const QDateTime day = at(0);
+    put(1, {.from = 2, .key = ops, .time = day, .body = QStringLiteral("первое")});
+    put(2, {.from = 2, .key = ops, .time = day.addSecs(60), .body = QStringLiteral("второе")});
+    put(3, {.from = 3, .key = ops, .time = day.addSecs(1000), .body = QStringLiteral("третье")});
+    put(4, {.from = 1, .key = ops, .time = day.addSecs(2000), .outgoing = true, .body = QStringLiteral("моё")});
+
+    ChatFeedModel feed(*sources, ops);
+    FeedFilterModel model;
+    model.setRules(FeedFilterModel::Rules{MessageFilter(false, {}), false, false, {}});
+    model.setFeed(&feed);
+    ASSERT_TRUE(waitFor([&] { return feed.rowCount() == 4; }));
+    ASSERT_EQ(packets(model), (QList<qint64>{4, 3, 2, 1}));
+    const auto factsAt = [&](int row) {
+        return model.index(row, 0).data(FeedFilterModel::FactsRole).value<BubbleFacts>();
+    };
+    EXPECT_EQ(factsAt(1).spacingAbove, 4) << "message 3 stands alone";
+
+    // "packet:role,role" for each row told since the last call, the roles by name.
+    QSignalSpy changed(&model, &QAbstractItemModel::dataChanged);
+    const auto told = [&] {
+        QStringList out;
+        for (const QList<QVariant>& args : changed) {
+            QStringList names;
+            for (const int role : args.at(2).value<QList<int>>())
+                names.append(QString::fromUtf8(model.roleNames().value(role)));
+            names.sort();
+            for (int r = args.at(0).toModelIndex().row(); r <= args.at(1).toModelIndex().row(); ++r)
+                out.append(QString::number(model.messageAt(r).packetId) + QLatin1Char(':') +
+                           names.join(QLatin1Char(',')));
+        }
+        changed.clear();
+        out.sort();
+        return out;
+    };
+    const auto update = [&](const QString& sql, qint64 packetId) {
+        exec(*node, sql, {packetId});
+        node->database().run([](SqlConnection& c) { c.notifyTablesChanged({QStringLiteral("messages")}); });
+    };
+
+    // A delivery mark: its own row, the mark and the facts drawn from it.
+    update(QStringLiteral("UPDATE messages SET ack_state = 2 WHERE packet_id = ?"), 4);
+    ASSERT_TRUE(waitFor([&] { return factsAt(0).ack == AckMark::doubleTick; }));
+    EXPECT_EQ(told(), (QStringList{"4:ackState", "4:facts"}));
+
+    // A reaction: no row of its own, the chips of the message it answers.
+    put(5, {.from = 3, .key = ops, .time = day.addSecs(2100), .emoji = 1, .body = QStringLiteral("👍")}, 2);
+    ASSERT_TRUE(waitFor([&] { return feed.rowCount() == 5; }));
+    EXPECT_EQ(model.rowCount(), 4);
+    EXPECT_EQ(told(), (QStringList{"2:reactions"}));
+    EXPECT_EQ(model.index(2, 0).data(FeedFilterModel::ReactionsRole).toList().size(), 1);
+
+    // A message of the same sender 100 s after message 3: message 3 now opens a group.
+    put(6, {.from = 3, .key = ops, .time = day.addSecs(1100), .body = QStringLiteral("четвёртое")});
+    ASSERT_TRUE(waitFor([&] { return model.rowCount() == 5; }));
+    ASSERT_EQ(packets(model), (QList<qint64>{4, 6, 3, 2, 1}));
+    EXPECT_EQ(told(), (QStringList{"3:facts"})) << "the own message above keeps its group";
+    EXPECT_EQ(factsAt(2).spacingBelow, 1);
+    EXPECT_EQ(factsAt(2).radiusBottomLeft, 4);
+
+    // An older message of the same day and another sender: the day chip moves down to it.
+    put(7, {.from = 4, .key = ops, .time = day.addSecs(-600), .body = QStringLiteral("раньше")});
+    ASSERT_TRUE(waitFor([&] { return model.rowCount() == 6; }));
+    EXPECT_EQ(told(), (QStringList{"1:dayLabel,startsDay"}));
+    EXPECT_FALSE(model.index(4, 0).data(FeedFilterModel::StartsDayRole).toBool());
+    EXPECT_TRUE(model.index(5, 0).data(FeedFilterModel::StartsDayRole).toBool());
+
+    // A highlight: the rows it leaves and reaches.
+    model.setHighlightedPacket(3);
+    EXPECT_EQ(told(), (QStringList{"3:facts"}));
+    EXPECT_EQ(factsAt(2).colour, BubbleColour::tertiaryContainer);
+    model.setHighlightedPacket(2);
+    EXPECT_EQ(told(), (QStringList{"2:facts", "3:facts"}));
+    EXPECT_EQ(factsAt(2).colour, BubbleColour::surfaceContainerHigh);
+    model.setHighlightedPacket(0);
+    EXPECT_EQ(told(), (QStringList{"2:facts"}));
+
+    // Removed: message 3 stands alone again; the reaction leaves the chips of message 2.
+    update(QStringLiteral("DELETE FROM messages WHERE packet_id = ?"), 6);
+    ASSERT_TRUE(waitFor([&] { return model.rowCount() == 5; }));
+    EXPECT_EQ(told(), (QStringList{"3:facts"}));
+    EXPECT_EQ(factsAt(1).spacingBelow, 4);
+    update(QStringLiteral("DELETE FROM messages WHERE packet_id = ?"), 5);
+    ASSERT_TRUE(waitFor([&] { return feed.rowCount() == 5; }));
+    EXPECT_EQ(told(), (QStringList{"2:reactions"}));
+    EXPECT_TRUE(model.index(2, 0).data(FeedFilterModel::ReactionsRole).toList().isEmpty());
 }
 
 }  // namespace msgviews

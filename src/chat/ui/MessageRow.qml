@@ -1,0 +1,440 @@
+import QtQuick
+import QtQuick.Controls
+import TarvoltMesh.Kit
+import TarvoltMesh.Chat
+
+// One message of the list: the day chip and the unread divider above it when they stand there,
+// then its bubble (author, quote, text, pictures, reactions, footer) and the sender's avatar.
+// Everything it draws comes with the row from the model, decided in C++; the model tells the row
+// when any of it changes.
+Item {
+    id: row
+
+    required property int index
+    required property real packetId
+    required property real fromNum
+    required property string body
+    required property bool outgoing
+    // Shown though the word filter matched it; from an ignored node, drawn folded.
+    required property bool filtered
+    required property bool collapsed
+    required property bubbleFacts facts
+    required property bubbleQuote quote
+    // The reaction chips ("emoji", "count", "countText", "accessibleName").
+    required property var reactions
+    // A day chip above the bubble where a day starts.
+    required property bool startsDay
+    required property string dayLabel
+    required property string author
+    // The widest line of the body, measured apart from the wrapped text itself.
+    required property real bodyWidth
+
+    // The list the row is drawn in (MessageList).
+    readonly property ListView list: ListView.view
+    // A folded message opened by a tap; lasts while the row shows this message.
+    property bool revealed: false
+    // Kept for reuse and not yet given its next message.
+    property bool taking: false
+    readonly property bool bodyShown: !collapsed || revealed
+    readonly property bool firstUnread: index === list.dividerRow
+    readonly property real dayHeight: dayChip.item ? dayChip.item.height + 16 : 0
+    readonly property real dividerHeight: firstUnread ? 32 : 0
+    // Where the bubble starts in the row.
+    readonly property real bubbleY: bubble.y
+
+    width: list.width
+    height: bubble.height + facts.spacingAbove + facts.spacingBelow + dayHeight + dividerHeight
+
+    // The fill of a bubble colour by its name (as the facts read by name give it).
+    function fill(name) {
+        const at = list.fillNames.indexOf(name)
+        return list.fills[at >= 0 ? at : list.fills.length - 1]
+    }
+    // Tapping the quote scrolls to the answered message, when it is loaded.
+    function quoteTap() {
+        if (quote.shown && quote.loaded)
+            list.jumpTo(quote.replyId)
+    }
+
+    // The day chip and the divider are made only for the rows that carry them.
+    Loader {
+        id: dayChip
+        active: row.startsDay
+        anchors.horizontalCenter: parent.horizontalCenter
+        y: 8
+        sourceComponent: Rectangle {
+            objectName: "dayChip"
+            width: dayText.implicitWidth + 24
+            height: dayText.implicitHeight + 8
+            radius: height / 2
+            color: Theme.surfaceContainerHighest
+            Label {
+                id: dayText
+                anchors.centerIn: parent
+                text: row.dayLabel
+                textFormat: Text.PlainText
+                font.pixelSize: Theme.labelMedium
+                font.weight: Font.Medium
+                color: Theme.onSurfaceVariant
+            }
+        }
+    }
+
+    Loader {
+        active: row.firstUnread
+        y: row.dayHeight
+        width: parent.width
+        height: row.dividerHeight
+        sourceComponent: Item {
+            objectName: "unreadDivider"
+            Rectangle {
+                anchors.verticalCenter: parent.verticalCenter
+                x: 12
+                width: parent.width - 24
+                height: 1
+                color: Theme.primary
+                opacity: 0.5
+            }
+            Label {
+                anchors.centerIn: parent
+                leftPadding: 8
+                rightPadding: 8
+                text: "Новые сообщения"
+                font.pixelSize: Theme.labelMedium
+                color: Theme.primary
+                background: Rectangle { color: Theme.background }
+            }
+        }
+    }
+
+    // The previews of the body's picture links.
+    readonly property var imageAddresses: ChatMedia.showImages && visible && !collapsed ? ChatMedia.previews(body) : []
+
+    Rectangle {
+        id: bubble
+        objectName: "bubble"
+        readonly property real lead: row.facts.avatarColumn ? 36 + 8 : 0
+        x: (row.outgoing ? row.width - width - 12 : 12 + lead) - swipe.offset
+        width: Math.min(Math.min(row.width - 24 - lead, 520),
+                        Math.max(author.item ? author.item.implicitWidth : 0,
+                                 row.bodyShown ? row.bodyWidth : hiddenBody.item ? hiddenBody.item.implicitWidth : 0,
+                                 meta.implicitWidth, quoteBlock.item ? quoteBlock.item.wanted : 0,
+                                 images.item ? images.item.wantedWidth : 0,
+                                 chips.item ? chips.item.wantedWidth : 0) + 24)
+        y: row.dayHeight + row.dividerHeight + row.facts.spacingAbove
+        height: content.implicitHeight + 16
+        radius: 16
+        color: row.list.fills[row.facts.colour]
+        // A screen reader reads the message as one item: its sender and text, then its time and
+        // delivery.
+        Accessible.role: Accessible.ListItem
+        Accessible.name: (row.list.conversation ? row.author + ": " : "")
+                         + (row.bodyShown ? row.body : "Сообщение от игнорируемой ноды")
+        Accessible.description: row.facts.spoken
+        // Not while the row takes another message: that colour is there at once.
+        Behavior on color {
+            enabled: !row.taking
+            ColorAnimation { duration: 250 }
+        }
+
+        // Corners that touch a neighbour of the group are squared to 4 px (only one side of a
+        // bubble ever is).
+        Rectangle {
+            readonly property int r: Math.min(row.facts.radiusTopLeft, row.facts.radiusTopRight)
+            visible: r < 16
+            width: 16
+            height: 16
+            radius: visible ? r : 0
+            x: row.facts.radiusTopLeft < 16 ? 0 : bubble.width - 16
+            color: bubble.color
+        }
+        Rectangle {
+            readonly property int r: Math.min(row.facts.radiusBottomLeft, row.facts.radiusBottomRight)
+            visible: r < 16
+            width: 16
+            height: 16
+            radius: visible ? r : 0
+            x: row.facts.radiusBottomLeft < 16 ? 0 : bubble.width - 16
+            y: bubble.height - 16
+            color: bubble.color
+        }
+
+        Column {
+            id: content
+            x: 12
+            y: 8
+            width: bubble.width - 24
+            spacing: 2
+
+            Loader {
+                id: author
+                active: row.facts.showAuthor && !!row.list.conversation && !row.list.conversation.direct
+                visible: active
+                sourceComponent: Text {
+                    text: row.author
+                    textFormat: Text.PlainText
+                    font.pixelSize: Theme.labelMedium
+                    font.weight: Font.Medium
+                    color: Theme.primary
+                    elide: Text.ElideRight
+                    width: Math.min(implicitWidth, content.width)
+                }
+            }
+            Loader {
+                id: quoteBlock
+                active: row.quote.shown
+                visible: active
+                width: content.width
+                sourceComponent: Item {
+                    objectName: "bubbleQuote"
+                    // The width the quote asks of the bubble.
+                    readonly property real wanted: Math.min(quoteMetrics.advanceWidth(row.quote.text) + 12, 400)
+                    height: Math.max(1, quoteLabel.lineCount) * quoteMetrics.height + 4
+                    FontMetrics {
+                        id: quoteMetrics
+                        font.pixelSize: Theme.bodySmall
+                    }
+                    Rectangle {
+                        width: 3
+                        height: parent.height
+                        radius: 1.5
+                        color: Theme.primary
+                    }
+                    Text {
+                        id: quoteLabel
+                        x: 9
+                        y: 2
+                        width: parent.width - 9
+                        text: row.quote.text
+                        textFormat: Text.PlainText
+                        wrapMode: Text.Wrap
+                        maximumLineCount: 2
+                        elide: Text.ElideRight
+                        font.pixelSize: Theme.bodySmall
+                        color: Theme.onSurfaceVariant
+                    }
+                }
+            }
+            Loader {
+                active: row.filtered
+                visible: active
+                sourceComponent: Text {
+                    objectName: "filteredLabel"
+                    text: "Отфильтрованные"
+                    font.pixelSize: Theme.labelSmall
+                    color: Theme.onSurfaceVariant
+                }
+            }
+            Loader {
+                id: hiddenBody
+                active: !row.bodyShown
+                visible: active
+                width: content.width
+                sourceComponent: Text {
+                    objectName: "hiddenBody"
+                    wrapMode: Text.Wrap
+                    text: "Сообщение от игнорируемой ноды — показать"
+                    font.pixelSize: Theme.bodySmall
+                    font.italic: true
+                    color: Theme.onSurfaceVariant
+                }
+            }
+            LinkText {
+                id: text
+                visible: row.bodyShown
+                objectName: "bubbleText"
+                source: row.body
+                width: content.width
+                font.pixelSize: Theme.bodyLarge
+                color: row.outgoing ? Theme.onPrimaryContainer : Theme.onSurface
+            }
+            Loader {
+                id: images
+                active: row.imageAddresses.length > 0
+                visible: active
+                width: content.width
+                sourceComponent: MessageImages {
+                    addresses: row.imageAddresses
+                    onOpen: function(address) { row.list.showImage(address) }
+                }
+            }
+            Loader {
+                id: chips
+                active: row.reactions.length > 0
+                visible: active
+                width: content.width
+                sourceComponent: ReactionChips {
+                    outgoing: row.outgoing
+                    model: row.reactions
+                    onTapped: function(emoji) { row.list.showReactions(row.packetId, emoji) }
+                }
+            }
+            // The footer: lock, signature and source marks, the gateway chip, the time and the
+            // delivery mark, drawn in one item; one hover handler tells the hint of the mark
+            // under the pointer.
+            BubbleFooter {
+                id: meta
+                objectName: "bubbleFooter"
+                width: content.width
+                topPadding: 2
+                bubble: row.facts
+                pixelSize: Theme.labelSmall
+                outline: Theme.outline
+                timeColor: Theme.onSurfaceVariant
+                onSurface: Theme.onSurface
+                primary: Theme.primary
+                error: Theme.error
+                HoverHandler { id: metaHover }
+                readonly property string tip: metaHover.hovered
+                                              ? meta.tipAt(metaHover.point.position.x, metaHover.point.position.y) : ""
+                Loader {
+                    active: meta.tip !== ""
+                    sourceComponent: KitToolTip {
+                        parent: meta
+                        x: Math.max(0, Math.min(meta.width - implicitWidth, metaHover.point.position.x - implicitWidth / 2))
+                        text: meta.tip
+                        delay: 0
+                        visible: true
+                    }
+                }
+            }
+        }
+    }
+
+    // Made only beside the newest bubble of a group.
+    Loader {
+        active: row.facts.showAvatar
+        x: 12 - swipe.offset
+        y: bubble.y + bubble.height - 36
+        sourceComponent: NodeAvatar {
+            objectName: "bubbleAvatar"
+            size: 36
+            nodeNum: row.fromNum
+            shortName: ChatUi.nodeShortName(row.fromNum)
+            // The sender's node page.
+            TapHandler { onTapped: Navigation.openNode(row.fromNum) }
+        }
+    }
+
+    // Swipe to reply: the bubble follows a leftward drag; let go far enough, it answers.
+    SwipeTracker { id: swipe }
+    // A row kept for reuse is hidden, so that nothing reads it as on screen, and starts again at
+    // rest.
+    ListView.onPooled: {
+        list.spring.hold(swipe)
+        swipe.reset()
+        revealed = false
+        visible = false
+        taking = true
+    }
+    ListView.onReused: {
+        visible = true
+        taking = false
+        // Positioners lay out at the next frame; the list places the row now, at its new height.
+        if (images.item)
+            images.item.forceLayout()
+        if (chips.item)
+            chips.item.forceLayout()
+        content.forceLayout()
+    }
+    // A press on a thumbnail or a reaction chip is theirs, not the bubble's.
+    function takesTap(px, py) {
+        for (const item of [images.item, chips.item]) {
+            if (!item)
+                continue
+            const p = row.mapToItem(item, px, py)
+            if (item.visible && item.childAt(p.x, p.y))
+                return true
+        }
+        return false
+    }
+    function reply() {
+        if (list.conversation && list.conversation.canWrite)
+            list.conversation.replyTo(packetId, fromNum, body)
+    }
+
+    // Made while the bubble is dragged.
+    Loader {
+        active: swipe.offset > 0
+        anchors.right: parent.right
+        anchors.rightMargin: 12
+        anchors.verticalCenter: bubble.verticalCenter
+        width: 32
+        height: 32
+        sourceComponent: Rectangle {
+            objectName: "swipeReplyIcon"
+            radius: 16
+            color: Theme.surfaceContainerHighest
+            opacity: swipe.iconOpacity
+            scale: swipe.iconScale
+            Icon {
+                anchors.centerIn: parent
+                glyph: ChatGlyphs.reply
+                size: 18
+                color: Theme.onSurfaceVariant
+            }
+        }
+    }
+
+    MouseArea {
+        objectName: "bubbleArea"
+        x: bubble.x
+        y: bubble.y
+        width: bubble.width
+        height: bubble.height
+        enabled: !!row.list.conversation
+        acceptedButtons: Qt.LeftButton | Qt.RightButton
+        preventStealing: swipe.dragging
+        onPressed: function(mouse) {
+            if (mouse.button === Qt.RightButton) {
+                row.list.openMenu(row.packetId)
+                return
+            }
+            if (row.takesTap(mouse.x + x, mouse.y + y)) {
+                mouse.accepted = false
+                return
+            }
+            if (!row.list.conversation || !row.list.conversation.canWrite)
+                return
+            row.list.spring.hold(swipe)
+            swipe.press(mouse.x + x, mouse.y + y)
+        }
+        onPressAndHold: function(mouse) {
+            if (swipe.dragging)
+                return
+            swipe.release()
+            row.list.openMenu(row.packetId)
+        }
+        onPositionChanged: function(mouse) { swipe.move(mouse.x + x, mouse.y + y) }
+        // The area lies over the bubble: taps on the quote and on links are passed on.
+        onClicked: function(mouse) {
+            if (mouse.button !== Qt.LeftButton)
+                return
+            if (hiddenBody.item && hiddenBody.item.contains(mapToItem(hiddenBody.item, mouse.x, mouse.y))) {
+                row.revealed = true
+                return
+            }
+            const onFooter = mapToItem(meta, mouse.x, mouse.y)
+            if (meta.chipAt(onFooter.x, onFooter.y)) {
+                ChatMedia.openRelayMap(row.facts.mirrorId)
+                return
+            }
+            const quoted = quoteBlock.item
+            if (quoted && quoted.contains(mapToItem(quoted, mouse.x, mouse.y))) {
+                row.quoteTap()
+                return
+            }
+            const inText = mapToItem(text, mouse.x, mouse.y)
+            const link = text.linkAt(inText.x, inText.y)
+            if (link !== "")
+                text.linkActivated(link)
+        }
+        onReleased: finish()
+        onCanceled: finish()
+        function finish() {
+            if (swipe.release())
+                row.reply()
+            row.list.spring.release(swipe)
+        }
+    }
+}
