@@ -11,6 +11,7 @@
 #include "core/transport/endpoint.h"
 #include "fake_radio/fake_radio.h"
 #include "fake_radio/fake_radio_server.h"
+#include "kit/theme.h"
 #include "kit/toasts.h"
 #include "settings/radio_config.h"
 #include "shell/app_main.h"
