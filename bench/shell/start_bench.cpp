@@ -24,6 +24,7 @@
 #include "host/window_placement.h"
 
 #if !defined(START_BENCH_CHILD)
+#include "bench_nodes.h"
 #include "chat/read_marker.h"
 #include "store/app_database.h"
 #include "store/sql/sql_connection.h"
@@ -258,22 +259,9 @@ bool makeProfile(const QString& home, bool loaded) {
         settle(appDb->close());
     }
     auto nodeDb = AppDatabase::onFile(AppDatabase::pathOf(AppDatabase::nodeDbName(0)));
+    bench::fillNodes(*nodeDb, loadedNodes, [](NodesCompanion& row, int i) { row.publicKey = QByteArray(32, char(i)); });
     nodeDb->runSync([&](SqlConnection& c) {
         c.transaction([&](SqlConnection& t) {
-            for (int i = 0; i < loadedNodes; ++i) {
-                NodesCompanion row;
-                row.num = 0x20000000 + i;
-                row.longName = QStringLiteral("Узел %1").arg(i);
-                row.shortName = QStringLiteral("N%1").arg(i % 1000);
-                row.onRadio = true;
-                row.lastHeard = now.addSecs(-i * 20);
-                row.snr = double(i % 40) / 4 - 5;
-                row.hopsAway = i % 5;
-                row.latitude = 55.0 + (i % 100) * 0.01;
-                row.longitude = 37.0 + (i / 100) * 0.01;
-                row.publicKey = QByteArray(32, char(i));
-                NodesTable::insertOn(t, row);
-            }
             const SqlConnection::Prepared insert = t.prepare(QStringLiteral(
                 "INSERT INTO \"messages\" (\"packet_id\", \"from_num\", \"to_num\", \"channel\", \"channel_key\", "
                 "\"body\", \"rx_time\", \"heard_on_radio\", \"is_outgoing\", \"ack_state\") VALUES (?, ?, ?, ?, ?, "

@@ -21,7 +21,7 @@ struct RouteSpec {
     int parent = -1;     // index of the enclosing route
     int tab = -1;        // the shell tab it lives in; -1 above the shell
     bool split = false;  // its screen changes with the width rule
-    QString page;        // QML page; empty: the placeholder page
+    QString page;        // its QML page, "qrc:/TarvoltMesh/<module>/<screen>.qml"
 };
 
 // A parsed address.

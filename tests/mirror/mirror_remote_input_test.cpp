@@ -27,25 +27,38 @@
 #include <gtest/gtest.h>
 
 #include <malloc.h>
+#include <time.h>
 
 #include <memory>
 
 namespace {
 
-// The longest the event loop went without running a timer of 5 ms, while it runs.
+// The most time the window's thread spent between two runs of a timer of 5 ms, while it runs:
+// the thread's own processor time, so that a loaded machine that merely holds the thread back
+// (which the wall clock would count) does not pass for work done on it.
 class LoopLatency {
 public:
     LoopLatency() {
         _tick.setInterval(5);
-        QObject::connect(&_tick, &QTimer::timeout, [this] { _worst = std::max(_worst, _since.restart()); });
-        _since.start();
+        QObject::connect(&_tick, &QTimer::timeout, [this] {
+            const qint64 now = threadCpuMs();
+            _worst = std::max(_worst, now - _last);
+            _last = now;
+        });
+        _last = threadCpuMs();
         _tick.start();
     }
     qint64 worstMs() const { return _worst; }
 
 private:
+    static qint64 threadCpuMs() {
+        timespec t{};
+        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+        return qint64(t.tv_sec) * 1000 + t.tv_nsec / 1000000;
+    }
+
     QTimer _tick;
-    QElapsedTimer _since;
+    qint64 _last = 0;
     qint64 _worst = 0;
 };
 

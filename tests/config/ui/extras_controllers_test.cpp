@@ -7,7 +7,7 @@
 #include "config/security_key.h"
 #include "config/security_section.h"
 #include "config/settings_form.h"
-#include "config/ui/file_dialogs.h"
+#include "config/ui/fake_file_dialogs.h"
 #include "config/ui/fixed_position_picker_controller.h"
 #include "config/ui/fixed_position_tile_controller.h"
 #include "config/ui/mqtt_proxy_card_controller.h"
@@ -75,25 +75,6 @@ public:
     }
 };
 
-// File dialogs that answer what the test chose, and record what they were asked.
-class ChosenFiles : public FileDialogs {
-public:
-    std::optional<QString> savePath;
-    std::optional<QString> openPath;
-    QStringList titles;
-    QString suggestedName;
-
-    QFuture<std::optional<QString>> choosePathToSave(const QString& title, const QString& name) override {
-        titles << title;
-        suggestedName = name;
-        return QtFuture::makeReadyFuture(savePath);
-    }
-    QFuture<std::optional<QString>> choosePathToOpen(const QString& title) override {
-        titles << title;
-        return QtFuture::makeReadyFuture(openPath);
-    }
-};
-
 // What the killed writer writes in each round: big enough that a kill finds it writing.
 constexpr qsizetype kKilledWriterBytes = 8 * 1024 * 1024;
 
@@ -117,7 +98,7 @@ protected:
 
     SettingsForm form{SecuritySection::fields(true), {{"privateKey", ""}, {"publicKey", ""}}};
     SettingsFormModel model{form};
-    std::shared_ptr<ChosenFiles> files = std::make_shared<ChosenFiles>();
+    std::shared_ptr<FakeFileDialogs> files = std::make_shared<FakeFileDialogs>();
     std::unique_ptr<SecurityKeysController> keys;
     std::unique_ptr<Toasts> toasts;
 };
@@ -428,7 +409,7 @@ TEST_F(KeyTilesTest, AnExportedKeyFileIsTheOwnersOnlyAndReplacesTheOldOneWhole) 
 TEST(KeyFileWriter, DISABLED_WritesUntilKilled) {
     const QString target = qEnvironmentVariable("TM_KEY_FILE");
     ASSERT_FALSE(target.isEmpty());
-    ChosenFiles dialogs;
+    FakeFileDialogs dialogs;
     dialogs.savePath = target;
     std::printf("writing\n");
     std::fflush(stdout);

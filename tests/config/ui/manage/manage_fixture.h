@@ -5,7 +5,7 @@
 
 #include "config/config_fixture.h"
 #include "config/ui/config_ui.h"
-#include "config/ui/file_dialogs.h"
+#include "config/ui/fake_file_dialogs.h"
 #include "core/proto/message_builders.h"
 #include "settings/radio_config.h"
 #include "store/live_fixture.h"
@@ -14,25 +14,6 @@
 #include <QStringList>
 
 #include <memory>
-
-// File dialogs that answer what the test chose, and record what they were asked.
-class FakeFileDialogs : public FileDialogs {
-public:
-    std::optional<QString> savePath;
-    std::optional<QString> openPath;
-    QStringList titles;
-    QString suggestedName;
-
-    QFuture<std::optional<QString>> choosePathToSave(const QString& title, const QString& name) override {
-        titles << title;
-        suggestedName = name;
-        return QtFuture::makeReadyFuture(savePath);
-    }
-    QFuture<std::optional<QString>> choosePathToOpen(const QString& title) override {
-        titles << title;
-        return QtFuture::makeReadyFuture(openPath);
-    }
-};
 
 // The toasts a controller asked for, as "kind:text".
 struct ToastLog {
