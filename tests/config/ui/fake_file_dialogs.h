@@ -3,8 +3,8 @@
 
 #include "config/ui/file_dialogs.h"
 
-#include <QStringList>
 #include <QFuture>
+#include <QStringList>
 
 #include <optional>
 

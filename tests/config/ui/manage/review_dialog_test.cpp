@@ -80,26 +80,27 @@ TEST(ReviewDialog, TicksNotesAndTheWriteButtonFollowTheReview) {
                 return true;
         return false;
     };
-    // Device and modules ticked, security not; the late steps are announced.
-    EXPECT_EQ(ticks(), QStringLiteral("x-x"));
+    // The rows in the order of the sections: device, modules, security. Device and modules
+    // ticked, security not; the late steps are announced.
+    EXPECT_EQ(ticks(), QStringLiteral("xx-"));
     EXPECT_TRUE(lateNoteShown());
     EXPECT_TRUE(write->isEnabled());
 
     // Changed by the program: the screen follows each change.
-    review.setChosen(2, false);
+    review.setChosen(1, false);
     EXPECT_TRUE(waitFor([&] { return ticks() == QStringLiteral("x--"); })) << ticks().toStdString();
     EXPECT_TRUE(waitFor([&] { return !lateNoteShown(); }));
-    review.setChosen(1, true);
-    EXPECT_TRUE(waitFor([&] { return ticks() == QStringLiteral("xx-"); })) << ticks().toStdString();
+    review.setChosen(2, true);
+    EXPECT_TRUE(waitFor([&] { return ticks() == QStringLiteral("x-x"); })) << ticks().toStdString();
     review.setChosen(0, false);
-    review.setChosen(1, false);
+    review.setChosen(2, false);
     EXPECT_TRUE(waitFor([&] { return ticks() == QStringLiteral("---") && !write->isEnabled(); }))
         << ticks().toStdString();
 
     // Ticked on the screen: the review and the screen agree.
-    QQuickItem* modules = findItem(scene, QStringLiteral("reviewRow2"));
+    QQuickItem* modules = findItem(scene, QStringLiteral("reviewRow1"));
     ASSERT_NE(modules, nullptr);
     QMetaObject::invokeMethod(modules, "activated");
     EXPECT_EQ(review.chosen(), QSet<ProfileSection>{ProfileSection::modules});
-    EXPECT_TRUE(waitFor([&] { return ticks() == QStringLiteral("--x") && write->isEnabled() && lateNoteShown(); }));
+    EXPECT_TRUE(waitFor([&] { return ticks() == QStringLiteral("-x-") && write->isEnabled() && lateNoteShown(); }));
 }
