@@ -204,7 +204,7 @@ int runChild(int argc, char** argv, const ChildOptions& options) {
         if ((++samples >= 16 && steady >= 8) || samples >= 120) {
             std::printf("rss %lld\n", static_cast<long long>(now));
             std::fflush(stdout);
-            std::_Exit(0);
+            _exit(0);
         }
     });
     QObject::connect(
@@ -213,7 +213,7 @@ int runChild(int argc, char** argv, const ChildOptions& options) {
             std::printf("frame %lld %lld\n", static_cast<long long>(monotonicNs()),
                         static_cast<long long>(instructions.read()));
             std::fflush(stdout);
-            if (!options.rss) std::_Exit(0);
+            if (!options.rss) _exit(0);
             // This may be the render thread: the sampler starts on its own.
             QMetaObject::invokeMethod(
                 &sampler, [&sampler] { sampler.start(); }, Qt::QueuedConnection);

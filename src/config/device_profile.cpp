@@ -41,7 +41,7 @@ const QString _commitTitle = QStringLiteral("Сохранение на ноде"
 QString _moduleLabel(const QString& name) {
     if (const ConfigSectionSpec* section = configsections::byKey(name, true)) {
         if (section->profileTitle) return *section->profileTitle;
-        if (const SettingsPageSpec* page = settingspages::byRoute(section->routeId)) return page->title;
+        if (const SettingsPageEntry* page = settingspages::byRoute(section->routeId)) return page->title;
     }
     if (name == QLatin1String("statusmessage")) return QStringLiteral("Статус");
     return name;

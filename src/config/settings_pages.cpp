@@ -45,8 +45,8 @@ struct Page {
     int searchAt;
 };
 
-SettingsPageSpec page(const Page& p, const char* subtitle = nullptr, QList<SearchableControl> controls = {}) {
-    SettingsPageSpec spec;
+SettingsPageEntry page(const Page& p, const char* subtitle = nullptr, QList<SearchableControl> controls = {}) {
+    SettingsPageEntry spec;
     spec.routeId = QString::fromUtf8(p.route);
     spec.title = QString::fromUtf8(p.title);
     spec.glyph = p.glyph;
@@ -70,8 +70,8 @@ struct Section {
 };
 
 template <class SectionClass, class Part, class Message>
-SettingsPageSpec section(const Page& p, const Section& s, const Part& (Message::*part)() const,
-                         const std::function<void(ConfigSectionSpec&)>& tune = {}) {
+SettingsPageEntry section(const Page& p, const Section& s, const Part& (Message::*part)() const,
+                          const std::function<void(ConfigSectionSpec&)>& tune = {}) {
     static_assert(std::is_same_v<Message, Config> || std::is_same_v<Message, ModuleConfig>);
     constexpr bool module = std::is_same_v<Message, ModuleConfig>;
     const auto get = [part](const SectionPayload& payload) -> const Part& {
@@ -99,12 +99,12 @@ SettingsPageSpec section(const Page& p, const Section& s, const Part& (Message::
     if constexpr (requires { &SectionClass::adjust; }) spec.adjust = &SectionClass::adjust;
     if constexpr (requires { &SectionClass::check; }) spec.check = &SectionClass::check;
     if (tune) tune(spec);
-    SettingsPageSpec row = page(p);
+    SettingsPageEntry row = page(p);
     row.section = std::move(spec);
     return row;
 }
 
-QList<SettingsPageSpec> makeAll() {
+QList<SettingsPageEntry> makeAll() {
     using enum SettingsCard;
     const char* const sectionPage = "ConfigSectionPage";
     return {
@@ -260,17 +260,17 @@ QList<SettingsPageSpec> makeAll() {
 }
 
 template <class Key>
-QList<const SettingsPageSpec*> ordered(Key key) {
-    QList<const SettingsPageSpec*> pages;
-    for (const SettingsPageSpec& spec : settingspages::all()) pages.append(&spec);
+QList<const SettingsPageEntry*> ordered(Key key) {
+    QList<const SettingsPageEntry*> pages;
+    for (const SettingsPageEntry& spec : settingspages::all()) pages.append(&spec);
     std::stable_sort(pages.begin(), pages.end(),
-                     [key](const SettingsPageSpec* a, const SettingsPageSpec* b) { return key(*a) < key(*b); });
+                     [key](const SettingsPageEntry* a, const SettingsPageEntry* b) { return key(*a) < key(*b); });
     return pages;
 }
 
 QList<ConfigSectionSpec> makeSections() {
     QList<ConfigSectionSpec> sections;
-    for (const SettingsPageSpec& spec : settingspages::all())
+    for (const SettingsPageEntry& spec : settingspages::all())
         if (spec.section) sections.append(*spec.section);
     std::stable_sort(sections.begin(), sections.end(),
                      [](const ConfigSectionSpec& a, const ConfigSectionSpec& b) { return a.listAt < b.listAt; });
@@ -281,23 +281,23 @@ QList<ConfigSectionSpec> makeSections() {
 
 namespace settingspages {
 
-const QList<SettingsPageSpec>& all() {
-    static const QList<SettingsPageSpec> pages = makeAll();
+const QList<SettingsPageEntry>& all() {
+    static const QList<SettingsPageEntry> pages = makeAll();
     return pages;
 }
 
-const SettingsPageSpec* byRoute(const QString& routeId) {
-    for (const SettingsPageSpec& spec : all())
+const SettingsPageEntry* byRoute(const QString& routeId) {
+    for (const SettingsPageEntry& spec : all())
         if (spec.routeId == routeId) return &spec;
     return nullptr;
 }
 
-QList<const SettingsPageSpec*> inRouteOrder() {
-    return ordered([](const SettingsPageSpec& spec) { return spec.routeAt; });
+QList<const SettingsPageEntry*> inRouteOrder() {
+    return ordered([](const SettingsPageEntry& spec) { return spec.routeAt; });
 }
 
-QList<const SettingsPageSpec*> inSearchOrder() {
-    return ordered([](const SettingsPageSpec& spec) { return spec.searchAt; });
+QList<const SettingsPageEntry*> inSearchOrder() {
+    return ordered([](const SettingsPageEntry& spec) { return spec.searchAt; });
 }
 
 }  // namespace settingspages

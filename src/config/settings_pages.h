@@ -3,7 +3,7 @@
 // one row of settings_pages.cpp.
 #pragma once
 
-#include "config/settings_page_spec.h"
+#include "config/settings_page_entry.h"
 
 #include <QList>
 #include <QString>
@@ -11,13 +11,13 @@
 namespace settingspages {
 
 // The 32 settings pages in the order of the settings tree (card by card). Made once, on first use.
-const QList<SettingsPageSpec>& all();
+const QList<SettingsPageEntry>& all();
 // The page of a route id ("lora"), or null.
-const SettingsPageSpec* byRoute(const QString& routeId);
+const SettingsPageEntry* byRoute(const QString& routeId);
 // The pages in the order of their routes (routeAt).
-QList<const SettingsPageSpec*> inRouteOrder();
+QList<const SettingsPageEntry*> inRouteOrder();
 // The pages in the order of the settings index (searchAt).
-QList<const SettingsPageSpec*> inSearchOrder();
+QList<const SettingsPageEntry*> inSearchOrder();
 
 }  // namespace settingspages
 

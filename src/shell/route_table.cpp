@@ -102,7 +102,7 @@ QList<RouteSpec> makeTable() {
         append(table, QString::fromUtf8(d.pattern), QString::fromUtf8(d.screen), QString::fromUtf8(d.title),
                d.parent ? QString::fromUtf8(d.parent) : QString(), d.split);
         if (table.last().pattern != QLatin1String("/settings")) continue;
-        for (const SettingsPageSpec* page : settingspages::inRouteOrder())
+        for (const SettingsPageEntry* page : settingspages::inRouteOrder())
             append(table, QStringLiteral("/settings/") + page->routeId, page->screen, page->title,
                    QStringLiteral("/settings"), false);
     }

@@ -7,13 +7,13 @@
 #include <QSet>
 
 TEST(SettingsPages, EveryPlaceTakenOnceAndEverySectionComplete) {
-    const QList<SettingsPageSpec>& pages = settingspages::all();
+    const QList<SettingsPageEntry>& pages = settingspages::all();
     ASSERT_EQ(pages.size(), 32);
     QSet<QString> routes;
     QSet<int> routeAt, searchAt, listAt;
     int sections = 0;
     for (int i = 0; i < pages.size(); ++i) {
-        const SettingsPageSpec& page = pages.at(i);
+        const SettingsPageEntry& page = pages.at(i);
         SCOPED_TRACE(page.routeId.toStdString());
         EXPECT_FALSE(page.title.isEmpty());
         EXPECT_NE(page.glyph, 0);
@@ -48,8 +48,8 @@ TEST(SettingsPages, EveryPlaceTakenOnceAndEverySectionComplete) {
 
 TEST(SettingsPages, OrdersOfRoutesAndIndexAreTheirOwn) {
     QStringList byRoute, bySearch;
-    for (const SettingsPageSpec* page : settingspages::inRouteOrder()) byRoute.append(page->routeId);
-    for (const SettingsPageSpec* page : settingspages::inSearchOrder()) bySearch.append(page->routeId);
+    for (const SettingsPageEntry* page : settingspages::inRouteOrder()) byRoute.append(page->routeId);
+    for (const SettingsPageEntry* page : settingspages::inSearchOrder()) bySearch.append(page->routeId);
     EXPECT_EQ(byRoute.mid(0, 4), (QStringList{"app", "user", "lora", "channels"}));
     EXPECT_EQ(byRoute.mid(28), (QStringList{"data", "mirror", "message-filter", "report"}));
     EXPECT_EQ(bySearch.mid(0, 5), (QStringList{"app", "data", "mirror", "message-filter", "lora"}));

@@ -25,7 +25,7 @@ DeviceCapabilities everyCapability() {
 QList<IndexedSection> makeSections() {
     // The section pages in the order of their routes; their titles and fields are the pages' own.
     QList<IndexedSection> sections;
-    for (const SettingsPageSpec* page : settingspages::inRouteOrder()) {
+    for (const SettingsPageEntry* page : settingspages::inRouteOrder()) {
         if (!page->section) continue;
         const ConfigSectionSpec::Fields fields = page->section->fields;
         sections.append({page->routeId, page->section->title,
@@ -40,14 +40,14 @@ namespace settingsindex {
 
 QList<SettingsEntry> pageEntries() {
     QList<SettingsEntry> entries;
-    for (const SettingsPageSpec* page : settingspages::inSearchOrder())
+    for (const SettingsPageEntry* page : settingspages::inSearchOrder())
         entries.append({page->title, page->routeId, std::nullopt, std::nullopt});
     return entries;
 }
 
 QList<SettingsEntry> appEntries() {
     QList<SettingsEntry> entries;
-    for (const SettingsPageSpec* page : settingspages::inSearchOrder()) {
+    for (const SettingsPageEntry* page : settingspages::inSearchOrder()) {
         for (const SearchableControl& control : page->controls) {
             SettingsEntry entry{control.title, page->routeId, page->title, control.subtitle};
             if (control.group) entry.path = page->title + QStringLiteral(" › ") + *control.group;

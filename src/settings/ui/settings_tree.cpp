@@ -11,7 +11,7 @@ const char* const kCardTitles[] = {
     "", "Настройка радио", "Конфигурация устройства", "Конфигурация модуля", "Обслуживание", "Поддержка",
 };
 
-SettingsTreeRow rowOf(const SettingsPageSpec& page) {
+SettingsTreeRow rowOf(const SettingsPageEntry& page) {
     SettingsTreeRow row;
     row.title = page.title;
     row.subtitle = page.subtitle;
@@ -71,7 +71,7 @@ QHash<int, QByteArray> SettingsTreeCard::roleNames() const {
 
 QList<SettingsTreeCard*> SettingsTreeCard::makeTree(QObject* parent) {
     QList<QList<SettingsTreeRow>> rows(qsizetype(std::size(kCardTitles)));
-    for (const SettingsPageSpec& page : settingspages::all()) rows[qsizetype(page.card)].append(rowOf(page));
+    for (const SettingsPageEntry& page : settingspages::all()) rows[qsizetype(page.card)].append(rowOf(page));
     rows[qsizetype(SettingsCard::support)].append(hardwareIdsRow());
     QList<SettingsTreeCard*> cards;
     for (qsizetype card = 0; card < rows.size(); ++card)

@@ -19,7 +19,7 @@ struct SearchableControl {
 
 // One settings page: its row in the settings tree, its route, its entries in the settings search
 // and, for a radio configuration section, what its section page edits.
-struct SettingsPageSpec {
+struct SettingsPageEntry {
     // The segment after "/settings/" ("canned-messages").
     QString routeId;
     // The title of its tree row, of its route and of its search entry.
