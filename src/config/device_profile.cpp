@@ -376,7 +376,7 @@ using RunPtr = std::shared_ptr<Run>;
 void _handOutcome(QFuture<bool> future, std::function<void(std::optional<bool>, std::exception_ptr)> next) {
     future.then([next](QFuture<bool> f) {
         try {
-            next(f.result(), nullptr);
+            next(resultOf(f), nullptr);
         } catch (...) {
             next(std::nullopt, std::current_exception());
         }

@@ -132,9 +132,9 @@ QFuture<T> KeyBackupStore::_enqueue(std::function<QFuture<T>()> work) {
         return done.then(this, [promise](QFuture<T> finished) {
             try {
                 if constexpr (std::is_void_v<T>) {
-                    finished.waitForFinished();
+                    resultOf(finished);
                 } else {
-                    promise->addResult(finished.result());
+                    promise->addResult(resultOf(finished));
                 }
             } catch (...) {
                 promise->setException(std::current_exception());

@@ -1,5 +1,6 @@
 #include "mesh/packet_router.h"
 
+#include "core/async/future_outcome.h"
 #include "core/proto/section_members.h"
 #include "core/radio/journal.h"
 #include "mesh/router_batch.h"
@@ -33,7 +34,7 @@ void _writeVaultSections(AppDatabase* db, QList<RouterBatch::VaultSection> secti
         .upsert(section.row)
         .then(db, [db, sections, failures, promise, section](QFuture<qint64> f) mutable {
             try {
-                f.waitForFinished();
+                resultOf(f);
             } catch (...) {
                 failures.append(
                     FrameFailure{section.index, errorText(std::current_exception()), std::current_exception()});
@@ -74,8 +75,7 @@ QFuture<QList<FrameFailure>> PacketRouter::handleBatch(const QList<FromRadio>& f
         .then(QtFuture::Launch::Sync, [db, journal, promise](QFuture<RouterBatch::Outcome> f) {
             auto outcome = std::make_shared<RouterBatch::Outcome>();
             try {
-                f.waitForFinished();
-                *outcome = f.result();
+                *outcome = resultOf(f);
             } catch (...) {
                 promise->setException(std::current_exception());
                 promise->finish();
@@ -104,7 +104,7 @@ QFuture<void> PacketRouter::handle(const FromRadio& frame) {
     QFuture<void> result = promise->future();
     handleBatch({frame}).then(&_db, [promise](QFuture<QList<FrameFailure>> f) {
         try {
-            const QList<FrameFailure> failures = f.result();
+            const QList<FrameFailure> failures = resultOf(f);
             if (!failures.isEmpty()) {
                 if (failures.first().cause) std::rethrow_exception(failures.first().cause);
                 throw std::runtime_error(failures.first().error.toStdString());

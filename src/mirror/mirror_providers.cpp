@@ -1,5 +1,6 @@
 #include "mirror/mirror_providers.h"
 
+#include "core/async/future_outcome.h"
 #include "core/radio/journal.h"
 #include "mirror/mirror_ingest.h"
 #include "store/app_database.h"
@@ -21,23 +22,11 @@ struct Overloaded : F... {
 template <class... F>
 Overloaded(F...) -> Overloaded<F...>;
 
-QFuture<void> readyVoid() {
-    QPromise<void> promise;
-    QFuture<void> future = promise.future();
-    promise.start();
-    promise.finish();
-    return future;
-}
-
 // Hands the failure of a finished future to `onError`; nothing for a success.
 template <class T>
 void whenFailed(QFuture<T> future, QObject* context, std::function<void(const std::exception_ptr&)> onError) {
-    future.then(context, [onError](QFuture<T> done) {
-        try {
-            done.waitForFinished();
-        } catch (...) {
-            onError(std::current_exception());
-        }
+    whenFinished(future, context, [onError](const QFuture<T>& done) {
+        if (const std::exception_ptr failure = failureOf(done)) onError(failure);
     });
 }
 
@@ -117,13 +106,13 @@ void MirrorProviders::_rebuildRealtime() {
     // Each event waits for the ingest before the next one starts.
     MirrorRealtime::Handler handler = [ingestGuard](const MirrorEvent& event) -> QFuture<void> {
         MirrorIngest* target = ingestGuard;
-        if (!target) return readyVoid();
+        if (!target) return readyFuture();
         return std::visit(Overloaded{
                               [target](const MirrorInit& e) { return target->messages(e.messages); },
                               [target](const MirrorNewMessage& e) { return target->messages({e.message}, true); },
                               [target](const MirrorRelayUpdate& e) { return target->relay(e.messageId, e.relay); },
                               [target](const MirrorNodeUpdate& e) { return target->nodes({e.node}); },
-                              [](const MirrorOther&) { return readyVoid(); },
+                              [](const MirrorOther&) { return readyFuture(); },
                           },
                           event.kind());
     };
@@ -145,7 +134,7 @@ void MirrorProviders::_rebuildRealtime() {
     whenFailed(api->jammerZones()
                    .then(realtime,
                          [this](const std::optional<JammerZones>& zones) {
-                             if (!zones) return readyVoid();
+                             if (!zones) return readyFuture();
                              return _wiring.database().setSetting(SettingKeys::mirrorJammerZones, zones->encode());
                          })
                    .unwrap(),
@@ -170,7 +159,7 @@ void MirrorProviders::_loadNodes(MirrorRealtime* realtime, const QPointer<Mirror
     QFuture<void> loaded =
         _api->nodes()
             .then(realtime,
-                  [ingest](const QList<MirrorNode>& nodes) { return ingest ? ingest->nodes(nodes) : readyVoid(); })
+                  [ingest](const QList<MirrorNode>& nodes) { return ingest ? ingest->nodes(nodes) : readyFuture(); })
             .unwrap();
     QPointer<MirrorRealtime> feed(realtime);
     const auto done = [this, feed, ingest] {
@@ -185,7 +174,7 @@ void MirrorProviders::_loadNodes(MirrorRealtime* realtime, const QPointer<Mirror
         .then(realtime,
               [this, done](QFuture<void> finished) {
                   try {
-                      finished.waitForFinished();
+                      resultOf(finished);
                   } catch (...) {
                       _log(QStringLiteral("Зеркало: ноды не загружены"), MirrorLogError::of(std::current_exception()));
                   }
@@ -195,13 +184,13 @@ void MirrorProviders::_loadNodes(MirrorRealtime* realtime, const QPointer<Mirror
 }
 
 QFuture<void> MirrorProviders::refreshNode(quint32 nodeNum) {
-    if (!_api) return readyVoid();
+    if (!_api) return readyFuture();
     std::shared_ptr<MirrorApi> api = _api;
     const bool acceptKeys = _acceptKeys();
     QFuture<void> stored = api->node(nodeNum)
                                .then(this,
                                      [this, acceptKeys](const std::optional<MirrorNode>& node) {
-                                         if (!node) return readyVoid();
+                                         if (!node) return readyFuture();
                                          MirrorIngest::Options options;
                                          options.acceptKeys = acceptKeys;
                                          auto* ingest = new MirrorIngest(_wiring.database(), options, this);
@@ -213,7 +202,7 @@ QFuture<void> MirrorProviders::refreshNode(quint32 nodeNum) {
     // Failures are ignored: the refresh completes normally.
     return stored.then([](QFuture<void> done) {
         try {
-            done.waitForFinished();
+            resultOf(done);
         } catch (...) {
         }
     });

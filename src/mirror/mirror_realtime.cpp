@@ -1,5 +1,6 @@
 #include "mirror/mirror_realtime.h"
 
+#include "core/async/future_outcome.h"
 #include "mirror/mirror_format_error.h"
 #include "mirror/mirror_json.h"
 #include "mirror/mirror_limits.h"
@@ -258,6 +259,11 @@ void MirrorRealtime::_onDecoded() {
     // Results are taken in arrival order.
     while (!_decoding.isEmpty() && _decoding.first().result.isFinished()) {
         const Decoding done = _decoding.takeFirst();
+        // A frame whose decoding was dropped (its pool cleared) is given up like an unknown one.
+        if (failureOf(done.result)) {
+            _queuedBytes -= done.bytes;
+            continue;
+        }
         Decoded decoded = done.result.result();
         if (decoded.failure && _uncaught) _uncaught(*decoded.failure);
         if (decoded.event.isOther()) {
@@ -313,7 +319,7 @@ void MirrorRealtime::_pump() {
     connect(watcher, &QFutureWatcher<void>::finished, this, [this, watcher, handled, kind]() mutable {
         watcher->deleteLater();
         try {
-            handled.waitForFinished();
+            resultOf(handled);
         } catch (...) {
             _log(QStringLiteral("Зеркало: ошибка обработки ") + kind, MirrorLogError::of(std::current_exception()));
         }

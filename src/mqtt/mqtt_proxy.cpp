@@ -129,7 +129,7 @@ void MqttProxy::_connect() {
                   // refusal in the broker's answer comes later (_onSubscriptionRefused).
                   const QFuture<void> subscribed = _link.subscribe(topics);
                   try {
-                      QFuture<void>(subscribed).waitForFinished();
+                      resultOf(subscribed);
                   } catch (const std::exception& error) {
                       // Lost between the acceptance and the subscription: a dropped connection,
                       // retried as one, not a fault of the proxy.

@@ -117,7 +117,7 @@ void AlertWatcher::_nextPage() {
         .select(SqlExpr(QStringLiteral("\"id\" > ?"), {qlonglong(_lastSeenId)}), QStringLiteral("\"id\" ASC"), pageSize)
         .then(this, [this](QFuture<QList<Message>> page) {
             try {
-                _page = page.result();
+                _page = resultOf(page);
             } catch (...) {
                 _stop(std::current_exception());
                 return;
@@ -140,7 +140,7 @@ void AlertWatcher::_checkNext() {
     _check(row).then(this, [this](QFuture<std::optional<MessageAlert>> checked) {
         std::optional<MessageAlert> alert;
         try {
-            alert = checked.result();
+            alert = resultOf(checked);
         } catch (...) {
             _stop(std::current_exception());
             return;

@@ -1,5 +1,6 @@
 #include "notify/trace_alert_watcher.h"
 
+#include "core/async/future_outcome.h"
 #include "core/proto/node_id.h"
 #include "nodes/instant.h"
 #include "nodes/traceroute_result.h"
@@ -78,7 +79,7 @@ void TraceAlertWatcher::_checkNext() {
             if (_disposed) return;
             std::optional<Node> node;
             try {
-                node = target.result();
+                node = resultOf(target);
             } catch (...) {
                 emit failed(errorText(std::current_exception()));
                 _checkNext();

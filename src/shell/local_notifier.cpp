@@ -1,5 +1,7 @@
 #include "shell/local_notifier.h"
 
+#include "core/async/future_outcome.h"
+
 #include <QDBusMessage>
 #include <QDBusPendingCallWatcher>
 #include <QDBusPendingReply>
@@ -72,7 +74,7 @@ QFuture<void> LocalNotifier::show(qint64 id, const QString& title, const QString
                     QFuture<void> other = useFallback(reply.error().message());
                     if (other.isValid() && other.isFinished()) {
                         try {
-                            other.waitForFinished();
+                            resultOf(other);
                         } catch (...) {
                             promise->setException(std::current_exception());
                         }

@@ -3,6 +3,7 @@
 #include "app/provider_container.h"
 #include "chat/chat_providers.h"
 #include "chat/chat_settings.h"
+#include "core/async/future_outcome.h"
 #include "core/radio/journal.h"
 #include "core/radio/radio_session.h"
 #include "notify/alert_notification.h"
@@ -22,14 +23,8 @@ namespace {
 
 // The failure of a finished future, or none.
 std::optional<QString> _futureFailure(QFuture<void> future) {
-    try {
-        future.waitForFinished();
-        return std::nullopt;
-    } catch (const std::exception& e) {
-        return QString::fromUtf8(e.what());
-    } catch (...) {
-        return QStringLiteral("неизвестная ошибка");
-    }
+    if (const std::exception_ptr failure = failureOf(future)) return failureMessage(failure);
+    return std::nullopt;
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include "chat/chat_days.h"
 #include "chat/chat_providers.h"
 #include "chat/ui/chat_environment.h"
+#include "core/async/future_outcome.h"
 #include "core/proto/node_id.h"
 
 #include <QFutureWatcher>
@@ -81,7 +82,7 @@ void ChatSearchController::_run() {
         watcher->deleteLater();
         if (self->_generation != generation) return;  // a newer query has started meanwhile
         try {
-            QList<Message> hits = watcher->future().result();
+            QList<Message> hits = resultOf(watcher->future());
             const bool none = hits.isEmpty();
             self->_setHits(std::move(hits), self->_ports.now());
             self->_setState(none ? Empty : Hits);

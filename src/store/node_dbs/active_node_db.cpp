@@ -2,6 +2,7 @@
 
 #include <QPromise>
 
+#include "core/async/future_outcome.h"
 #include "core/proto/node_id.h"
 #include "store/app_database.h"
 #include "store/node_dbs/node_db_files.h"
@@ -43,7 +44,7 @@ QFuture<quint32> ActiveNodeDb::prepare() {
         .then(this, [this](QFuture<quint32> migrated) {
             quint32 nodeNum = 0;
             try {
-                nodeNum = migrated.result();
+                nodeNum = resultOf(migrated);
             } catch (...) {
                 _journalError(QStringLiteral("Базы нод: ") + errorText(std::current_exception()));
             }
@@ -62,7 +63,7 @@ QFuture<void> ActiveNodeDb::switchTo(quint32 nodeNum) {
     const auto run = [this, nodeNum, promise] {
         _switchNow(nodeNum).then(this, [promise](QFuture<void> done) {
             try {
-                done.waitForFinished();
+                resultOf(done);
             } catch (...) {
                 promise->setException(std::current_exception());
             }

@@ -233,7 +233,7 @@ QFuture<QByteArray> NodeDbStore::_readExport(QFuture<void> copied) {
         .unwrap()
         .then(this, [temp](QFuture<QByteArray> read) {
             try {
-                QByteArray bytes = read.result();
+                QByteArray bytes = resultOf(read);
                 deleteDbFiles(temp);
                 return bytes;
             } catch (...) {
@@ -341,7 +341,7 @@ QFuture<std::optional<quint32>> NodeDbStore::importDb(const QByteArray& bytes, s
     });
     return installed.unwrap().then(this, [temp](QFuture<Result> done) {
         try {
-            Result result = done.result();
+            Result result = resultOf(done);
             // The file itself was renamed or deleted; companions may remain.
             _deleteQuietly(temp);
             return result;
@@ -399,7 +399,7 @@ QFuture<int> NodeDbStore::importApp(const QByteArray& bytes) {
     });
     return replaced.unwrap().then(this, [temp](QFuture<int> done) {
         try {
-            const int count = done.result();
+            const int count = resultOf(done);
             _deleteQuietly(temp);
             return count;
         } catch (...) {

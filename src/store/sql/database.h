@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/async/future_outcome.h"
 #include "store/sql/database_core.h"
 #include "store/sql/live_query.h"
 #include "store/sql/sql_connection.h"
@@ -203,8 +204,7 @@ auto Database::runSync(F&& work) -> std::invoke_result_t<F&, SqlConnection&> {
     using R = std::invoke_result_t<F&, SqlConnection&>;
     if (_core->onOwnThread()) return work(_core->connectionHere());
     QFuture<R> future = run(std::forward<F>(work));
-    future.waitForFinished();
-    if constexpr (!std::is_void_v<R>) return future.result();
+    return resultOf(future);
 }
 
 namespace sqlinternal {

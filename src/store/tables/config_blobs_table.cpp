@@ -52,7 +52,7 @@ QFuture<std::optional<ConfigBlob>> ConfigBlobsTable::get(const QString& key) {
         .then(&_vault, [this, promise](QFuture<std::optional<ConfigBlob>> f) {
             std::optional<ConfigBlob> row;
             try {
-                row = f.result();
+                row = resultOf(f);
             } catch (...) {
                 promise->setException(std::current_exception());
                 promise->finish();
@@ -79,7 +79,7 @@ QFuture<ConfigBlobsTable::Rows> ConfigBlobsTable::all() {
         .then(&_vault, [this, promise](QFuture<Rows> f) {
             Rows rows;
             try {
-                rows = f.result();
+                rows = resultOf(f);
             } catch (...) {
                 promise->setException(std::current_exception());
                 promise->finish();

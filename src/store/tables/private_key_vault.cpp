@@ -1,5 +1,6 @@
 #include "store/tables/private_key_vault.h"
 
+#include "core/async/future_outcome.h"
 #include "store/sql/error_text.h"
 #include "store/tables/keychain_secret_store.h"
 #include "store/tables/security_blob_wire.h"
@@ -56,7 +57,7 @@ void PrivateKeyVault::keep(const QString& entry, const QByteArray& key) {
     _enqueue([this, entry, key](std::function<void()> next) {
         _secretStore().write(entry, key).then(this, [this, entry, next](QFuture<void> f) {
             try {
-                f.waitForFinished();
+                resultOf(f);
                 _entries[entry].memoryOnly = false;
             } catch (...) {
                 _entries[entry].memoryOnly = true;
@@ -76,7 +77,7 @@ void PrivateKeyVault::forget(const QString& entry) {
     _enqueue([this, entry](std::function<void()> next) {
         _secretStore().remove(entry).then(this, [this, next](QFuture<void> f) {
             try {
-                f.waitForFinished();
+                resultOf(f);
             } catch (...) {
                 _journal(QStringLiteral("Хранилище ключей: старый закрытый ключ не удалён (%1)")
                              .arg(errorText(std::current_exception())));
@@ -99,7 +100,7 @@ void PrivateKeyVault::withKey(const QString& entry, KeyCallback done) {
         _secretStore().read(entry).then(this, [this, entry, next](QFuture<std::optional<QByteArray>> f) {
             std::optional<QByteArray> key;
             try {
-                key = f.result();
+                key = resultOf(f);
             } catch (...) {
                 _journal(QStringLiteral("Хранилище ключей: закрытый ключ не прочитан (%1)")
                              .arg(errorText(std::current_exception())));

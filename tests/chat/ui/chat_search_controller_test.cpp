@@ -128,3 +128,16 @@ TEST(ChatSearchController, NewAnswersReplaceRowsWithoutAReset) {
     EXPECT_EQ(removed.size(), 1);
     EXPECT_EQ(inserted.size(), 1);
 }
+
+// The search's promise goes away without an answer (its database closed meanwhile): the search
+// reports the interruption instead of reading a result that never came.
+TEST(ChatSearchController, ASearchDroppedWithoutAnAnswerFails) {
+    SearchRig rig;
+    rig.search->setQuery(QStringLiteral("встреча"));
+    ASSERT_EQ(rig.queries.size(), 1);
+    rig.queries[0].second.reset();
+    FakeClock::settle();
+    EXPECT_EQ(rig.search->state(), ChatSearchController::Failed);
+    EXPECT_EQ(rig.search->message(), QStringLiteral("операция прервана"));
+    EXPECT_EQ(rig.search->rowCount(), 0);
+}
