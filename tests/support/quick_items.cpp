@@ -1,8 +1,12 @@
 #include "support/quick_items.h"
 
 #include <algorithm>
+#include <cmath>
 
+#include <QDebug>
 #include <QQuickItem>
+#include <QQuickWindow>
+#include <QTest>
 
 namespace screens {
 
@@ -12,6 +16,11 @@ void collect(QQuickItem* item, const QString& name, QList<QQuickItem*>& found) {
     if (item->objectName() == name) found.append(item);
     for (QQuickItem* child : item->childItems()) collect(child, name, found);
 }
+
+// A transition that has ended can leave a residue far below a pixel: a popup's scale stops at
+// 0.9999999999998 when the last frame of its enter transition falls a millisecond short of the
+// end. Within a millionth counts as whole.
+bool whole(qreal value) { return std::abs(value - 1.0) < 1e-6; }
 
 }  // namespace
 
@@ -53,6 +62,68 @@ void bringIntoView(QQuickItem* item) {
             return;
         }
     }
+}
+
+bool atRest(QQuickItem* item) {
+    bool inPopup = false;
+    QQuickItem* overlay = nullptr;
+    for (QQuickItem* at = item; at; at = at->parentItem()) {
+        if (!whole(at->opacity()) || !whole(at->scale())) return false;
+        if (at->inherits("QQuickPopupItem") && !at->parent()->property("opened").toBool()) return false;
+        if (at->inherits("QQuickOverlay")) inPopup = true;
+    }
+    for (QQuickItem* child : item->window()->contentItem()->childItems())
+        if (child->inherits("QQuickOverlay")) overlay = child;
+    if (overlay)
+        for (QQuickItem* shown : overlay->childItems()) {
+            if (!shown->isVisible()) continue;
+            if (!inPopup || !whole(shown->opacity())) return false;
+        }
+    return item->isVisible() && item->width() > 0;
+}
+
+bool clickAtRest(QQuickWindow& window, QQuickItem* item, Qt::MouseButton button) {
+    int frames = 0;
+    QObject guard;
+    QObject::connect(&window, &QQuickWindow::frameSwapped, &guard, [&frames] { ++frames; });
+    QPoint seen;
+    int seenBefore = -1;  // frames drawn when `seen` was read; -1 while it is not at rest
+    const QRect inside(QPoint(0, 0), window.size());
+    const char* holding = "";  // what held it back at the last look, for the failure's report
+    // Scrolled again until it is inside the window: a list that has just grown lays out later.
+    if (!waitFor(
+            [&] {
+                bringIntoView(item);
+                if (!atRest(item) || !inside.contains(centreOf(item))) {
+                    holding = atRest(item) ? "its centre outside the window" : "not at rest";
+                    seenBefore = -1;
+                    return false;
+                }
+                if (seenBefore >= 0 && centreOf(item) == seen && frames >= seenBefore + 2) return true;
+                if (seenBefore < 0 || centreOf(item) != seen) {
+                    holding = seenBefore < 0 ? "frames after it came to rest" : "its centre moving";
+                    seen = centreOf(item);
+                    seenBefore = frames;
+                }
+                window.update();
+                return false;
+            },
+            30)) {
+        // What keeps it moving, for the failure's report.
+        for (QQuickItem* at = item; at; at = at->parentItem())
+            qWarning() << qSetRealNumberPrecision(17) << at->metaObject()->className() << at->objectName() << "opacity"
+                       << at->opacity() << "scale" << at->scale() << "visible" << at->isVisible() << "at"
+                       << at->mapToScene(QPointF(0, 0)) << "size" << at->size();
+        for (QQuickItem* child : window.contentItem()->childItems())
+            if (child->inherits("QQuickOverlay"))
+                for (QQuickItem* shown : child->childItems())
+                    qWarning() << qSetRealNumberPrecision(17) << "over the window:" << shown->metaObject()->className()
+                               << "visible" << shown->isVisible() << "opacity" << shown->opacity();
+        qWarning() << "window" << window.size() << "frames drawn" << frames << "held back by:" << holding;
+        return false;
+    }
+    QTest::mouseClick(&window, button, Qt::NoModifier, seen);
+    return true;
 }
 
 }  // namespace screens

@@ -14,6 +14,7 @@
 #include <type_traits>
 
 class QQuickItem;
+class QQuickWindow;
 
 // Helpers for tests that drive the program's screens in a window on the test display.
 namespace screens {
@@ -65,5 +66,18 @@ QPoint centreOf(QQuickItem* item);
 // Scrolls the nearest flickable around the item so that the item is in view (100 px below the
 // top where the content allows).
 void bringIntoView(QQuickItem* item);
+
+// The item and everything it lies in are fully opaque and unscaled: no transition of a page or
+// a popup moves it any more, and the popup it lies in has finished opening. No popup is opening
+// or closing over the window, and an item of a page has no popup over it (a closing question
+// still takes the press).
+bool atRest(QQuickItem* item);
+
+// Scrolls the item into view, waits until it is at rest inside the window and clicks its centre
+// with the button; false when it never came there. The centre must have held through two frames
+// drawn after it was read: an item that has just been shown stands where the layout put it before
+// (a column places its children only when the next frame is prepared), and a click there lands on
+// whatever is drawn in that place. (The first frame may have been prepared before the read.)
+bool clickAtRest(QQuickWindow& window, QQuickItem* item, Qt::MouseButton button = Qt::LeftButton);
 
 }  // namespace screens

@@ -95,9 +95,9 @@ void scrollTo(QQuickWindow& window, QQuickItem* item) {
 
 // A left click in the middle of the item.
 void click(QQuickWindow& window, QQuickItem* item) {
+    ASSERT_NE(item, nullptr);
     scrollTo(window, item);
-    const QPoint at = item->mapToScene(QPointF(item->width() / 2, item->height() / 2)).toPoint();
-    QTest::mouseClick(&window, Qt::LeftButton, Qt::NoModifier, at);
+    ASSERT_TRUE(clickAtRest(window, item)) << item->objectName().toStdString() << " never came to rest";
 }
 
 void typeText(QWindow& window, const QString& text) {

@@ -54,9 +54,8 @@ void clearField(QQuickWindow& window, QQuickItem* field) {
 }
 
 void click(QQuickWindow& window, QQuickItem* item) {
-    bringIntoView(item);
-    QTest::qWait(50);
-    QTest::mouseClick(&window, Qt::LeftButton, {}, centreOf(item));
+    ASSERT_NE(item, nullptr);
+    ASSERT_TRUE(clickAtRest(window, item)) << item->objectName().toStdString() << " never came to rest";
 }
 
 // The page shown at the address, once its controller (of that object name) is there.
