@@ -20,8 +20,10 @@ FocusScope {
     // A segment's label with its padding (24), and the chosen one's check (26).
     readonly property var labelWidths: {
         const widths = []
-        for (let i = 0; i < model.length; ++i)
-            widths.push(Math.ceil(labelMetrics.advanceWidth(String(model[i]))) + 24)
+        for (let i = 0; i < measures.count; ++i) {
+            const label = measures.itemAt(i)
+            widths.push(Math.ceil(label ? label.implicitWidth : 0) + 24)
+        }
         return widths
     }
     readonly property real neededWidth: labelWidths.reduce((sum, width) => sum + width, 0) + 26
@@ -43,10 +45,17 @@ FocusScope {
         return widths
     }
 
-    FontMetrics {
-        id: labelMetrics
-        font.pixelSize: Theme.labelLarge
-        font.weight: Font.Medium
+    // The labels as a segment draws them, measured.
+    Repeater {
+        id: measures
+        model: control.model
+        Text {
+            visible: false
+            text: String(modelData)
+            textFormat: Text.PlainText
+            font.pixelSize: Theme.labelLarge
+            font.weight: Font.Medium
+        }
     }
 
     function segmentEnabled(index) {
