@@ -5,13 +5,16 @@ import TarvoltMesh.Kit
 
 // The kit's dialog: a raised surface (radius 28) centred over a dimmed window with the title,
 // an optional text, the content given as children and the buttons given in `actions` at its
-// end. Esc and a press outside close it (`rejected`); Tab moves through its controls only.
+// end. Esc and a press outside close it (`rejected`); Tab moves through its controls only. A
+// question without text or content has its buttons 24 pixels under the title, no empty band.
 T.Dialog {
     id: control
 
     property string text
     default property alias body: bodyColumn.data
     property alias actions: actionRow.data
+    // Whether anything is shown between the title and the buttons.
+    readonly property bool hasBody: bodyColumn.visibleChildren.length > 0
 
     parent: T.Overlay.overlay
     anchors.centerIn: parent
@@ -24,8 +27,11 @@ T.Dialog {
     focus: true
     closePolicy: T.Popup.CloseOnEscape | T.Popup.CloseOnPressOutside
     padding: 24
-    topPadding: 16
-    bottomPadding: 8
+    // The body column's own height: a popup takes the implicit height of a lone child of its
+    // content, here the text, even while that is hidden.
+    contentHeight: bodyColumn.implicitHeight
+    topPadding: hasBody ? 16 : 0
+    bottomPadding: hasBody ? 8 : 0
     spacing: 0
 
 
@@ -65,6 +71,7 @@ T.Dialog {
 
     contentItem: Column {
         id: bodyColumn
+        objectName: "dialogBody"
         spacing: 16
         Text {
             objectName: "dialogText"
@@ -82,11 +89,12 @@ T.Dialog {
 
     footer: Item {
         visible: actionRow.children.length > 0
-        implicitHeight: actionRow.implicitHeight + 24
+        readonly property int gap: control.hasBody ? 8 : 24
+        implicitHeight: actionRow.implicitHeight + gap + 16
         Row {
             id: actionRow
             objectName: "dialogActions"
-            anchors { right: parent.right; rightMargin: 24; top: parent.top; topMargin: 8 }
+            anchors { right: parent.right; rightMargin: 24; top: parent.top; topMargin: parent.gap }
             spacing: 8
         }
     }

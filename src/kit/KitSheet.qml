@@ -7,14 +7,15 @@ import TarvoltMesh.Kit
 // the window (then it scrolls). Its drag handle does what it shows: pulled down past a quarter
 // of the sheet (or 64 pixels) the sheet closes, a shorter pull springs back. The handle is also
 // a button "Закрыть" for the keyboard and screen readers; Esc and a press outside close it too.
-// With `openRatio` set the sheet opens at that share of the window's height whatever its content,
-// and a pull up on the handle grows it up to `maxHeightRatio`.
+// With `openRatio` set a long sheet opens at that share of the window's height, and a pull up on
+// the handle grows it as far as its content or `maxHeightRatio` allows; a short one is as tall as
+// its content all the same.
 T.Popup {
     id: sheet
 
     default property alias content: column.data
     property real maxHeightRatio: 0.85
-    // 0: as tall as the content; else the share of the window's height the sheet opens at.
+    // 0: as tall as the content; else the largest share of the window's height the sheet opens at.
     property real openRatio: 0
     property int contentPadding: 20
     // How far the sheet is up: 1 when fully shown; and how far a pull on the handle has taken it
@@ -26,7 +27,11 @@ T.Popup {
     readonly property bool dragging: handleDrag.active
     readonly property real closeDistance: Math.min(64, height / 4)
     readonly property real windowHeight: parent ? parent.height : 800
-    readonly property real maxGrowth: openRatio > 0 ? Math.max(0, windowHeight * (maxHeightRatio - openRatio)) : 0
+    // The content's height with the handle's strip, and what of it the window lets the sheet show.
+    readonly property real contentFit: column.implicitHeight + topPadding + 12
+    readonly property real fullHeight: Math.min(contentFit, windowHeight * maxHeightRatio)
+    readonly property real openHeight: openRatio > 0 ? Math.min(fullHeight, windowHeight * openRatio) : fullHeight
+    readonly property real maxGrowth: Math.max(0, fullHeight - openHeight)
 
     parent: T.Overlay.overlay
     modal: true
@@ -36,8 +41,7 @@ T.Popup {
     padding: 0
     topPadding: 28
     width: parent ? Math.min(parent.width, 640) : 640
-    height: openRatio > 0 ? Math.min(windowHeight * openRatio + growth, windowHeight * maxHeightRatio)
-                          : Math.min(column.implicitHeight + topPadding + 12, windowHeight * maxHeightRatio)
+    height: Math.min(openHeight + growth, fullHeight)
     x: parent ? (parent.width - width) / 2 : 0
     y: parent ? parent.height - height * position + dragOffset : 0
 

@@ -3,8 +3,9 @@ import QtQuick.Templates as T
 import TarvoltMesh.Kit
 
 // The kit's switch: a 52 × 32 track with a knob inside it, the optional label at its left and,
-// before the label, an optional icon (`glyph`). `sideMargin` keeps label and track off the edges
-// when the switch is a whole row of a card. Space and Enter toggle it.
+// before the label, an optional icon (`glyph`). The track ends at the switch's right edge, where a
+// field of the same card ends; `sideMargin` keeps label and track off the edges when the switch
+// is a whole row of a card. Space and Enter toggle it.
 T.Switch {
     id: control
 
@@ -23,7 +24,7 @@ T.Switch {
     padding: 4
     spacing: 16
     leftPadding: sideMargin
-    rightPadding: indicator.width + (text !== "" ? spacing : 0) + Math.max(4, sideMargin)
+    rightPadding: indicator.width + (text !== "" ? spacing : 0) + sideMargin
     font.pixelSize: Theme.bodyLarge
 
     Accessible.role: Accessible.CheckBox
@@ -38,7 +39,7 @@ T.Switch {
 
     indicator: Rectangle {
         objectName: "switchTrack"
-        x: control.width - width - Math.max(4, control.sideMargin)
+        x: control.width - width - control.sideMargin
         y: (control.height - height) / 2
         implicitWidth: 52
         implicitHeight: 32

@@ -31,7 +31,7 @@ T.TextArea {
     color: enabled ? Theme.onSurface : Qt.alpha(Theme.onSurface, 0.38)
     selectionColor: Theme.primaryContainer
     selectedTextColor: Theme.onPrimaryContainer
-    placeholderTextColor: Theme.onSurfaceVariant
+    placeholderTextColor: Theme.placeholder
     wrapMode: TextEdit.Wrap
     selectByMouse: true
     hoverEnabled: true

@@ -4,7 +4,8 @@ import TarvoltMesh.Kit
 
 // The kit's text field: an outlined box with corner radius 12, its label above it and a line
 // below it for help or, when `errorText` is set, the error (then the outline turns red).
-// An optional icon button at the end (`trailingIconName`) reports `trailingClicked()`.
+// An optional icon button at the end (`trailingIconName`) reports `trailingClicked()`; an optional
+// unit (`suffix`) stands after the text inside the box, so that the box ends where other fields do.
 T.TextField {
     id: control
 
@@ -14,6 +15,9 @@ T.TextField {
     // A glyph of the icon font (an Icons constant) or a ligature name; empty for none.
     property string trailingIconName
     property string trailingIconLabel
+    property string suffix
+    // What the unit takes at the box's end, with its gap to the text.
+    readonly property real suffixWidth: suffix !== "" ? Math.ceil(suffixText.implicitWidth) + 8 : 0
     readonly property bool hasError: errorText !== ""
     readonly property bool hasLabel: label !== ""
     readonly property bool hasLine: helperText !== "" || hasError
@@ -28,7 +32,7 @@ T.TextField {
     topInset: hasLabel ? labelText.implicitHeight + 4 : 0
     bottomInset: hasLine ? lineText.implicitHeight + 4 : 0
     leftPadding: 16
-    rightPadding: trailingIconName !== "" ? 48 : 16
+    rightPadding: (trailingIconName !== "" ? 48 : 16) + suffixWidth
     topPadding: topInset + 12
     bottomPadding: bottomInset + 12
     verticalAlignment: TextInput.AlignVCenter
@@ -36,7 +40,7 @@ T.TextField {
     color: enabled ? Theme.onSurface : Qt.alpha(Theme.onSurface, 0.38)
     selectionColor: Theme.primaryContainer
     selectedTextColor: Theme.onPrimaryContainer
-    placeholderTextColor: Theme.onSurfaceVariant
+    placeholderTextColor: Theme.placeholder
     selectByMouse: true
     hoverEnabled: true
 
@@ -79,6 +83,20 @@ T.TextField {
         elide: Text.ElideRight
         font: control.font
         color: control.placeholderTextColor
+        verticalAlignment: Text.AlignVCenter
+    }
+
+    Text {
+        id: suffixText
+        objectName: "fieldSuffix"
+        visible: control.suffix !== ""
+        x: control.width - control.rightPadding + control.suffixWidth - implicitWidth
+        y: control.topPadding
+        height: control.height - control.topPadding - control.bottomPadding
+        text: control.suffix
+        textFormat: Text.PlainText
+        font.pixelSize: Theme.bodyMedium
+        color: control.enabled ? Theme.onSurfaceVariant : Qt.alpha(Theme.onSurface, 0.38)
         verticalAlignment: Text.AlignVCenter
     }
 

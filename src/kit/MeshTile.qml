@@ -5,7 +5,8 @@ import TarvoltMesh.Kit
 
 // One list row: leading element, title (with an optional element right after it), subtitle
 // element or up to two lines of subtitle text, and at the end the trailing element, or a chevron
-// when the row can be tapped.
+// when the row can be tapped. A disabled row greys its title and its icons as disabled controls
+// are greyed; its subtitle, which often says why, stays readable.
 Item {
     id: tile
 
@@ -71,12 +72,13 @@ Item {
 
     RowLayout {
         id: row
-        anchors { left: parent.left; right: parent.right; verticalCenter: parent.verticalCenter; leftMargin: 16; rightMargin: 12 }
+        anchors { left: parent.left; right: parent.right; verticalCenter: parent.verticalCenter; leftMargin: 16; rightMargin: 16 }
         spacing: 16
 
         Loader {
             active: !!tile.leading
             visible: active
+            opacity: tile.enabled ? 1 : 0.38
             sourceComponent: tile.leading
             Layout.alignment: Qt.AlignVCenter
         }
@@ -103,7 +105,8 @@ Item {
                     elide: Text.ElideRight
                     maximumLineCount: tile.wrapsText ? 4 : 1
                     font.pixelSize: Theme.bodyLarge
-                    color: tile.selected ? Theme.onSecondaryContainer : Theme.onSurface
+                    color: tile.selected ? Theme.onSecondaryContainer
+                         : tile.enabled ? Theme.onSurface : Qt.alpha(Theme.onSurface, 0.38)
                 }
                 Loader {
                     id: titleLoader
@@ -138,6 +141,7 @@ Item {
         Loader {
             active: !!tile.trailing
             visible: active
+            opacity: tile.enabled ? 1 : 0.38
             sourceComponent: tile.trailing
             Layout.alignment: Qt.AlignVCenter
         }
@@ -145,7 +149,7 @@ Item {
             objectName: "chevron"
             visible: tile.showsChevron
             glyph: Icons.chevronRight
-            color: Theme.onSurfaceVariant
+            color: tile.enabled ? Theme.onSurfaceVariant : Qt.alpha(Theme.onSurface, 0.38)
             Layout.alignment: Qt.AlignVCenter
         }
     }

@@ -21,7 +21,7 @@ T.TextField {
     color: Theme.onSurface
     selectionColor: Theme.primaryContainer
     selectedTextColor: Theme.onPrimaryContainer
-    placeholderTextColor: Theme.onSurfaceVariant
+    placeholderTextColor: Theme.placeholder
     selectByMouse: true
     hoverEnabled: true
 

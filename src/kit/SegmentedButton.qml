@@ -2,9 +2,11 @@ import QtQuick
 import QtQuick.Templates as T
 import TarvoltMesh.Kit
 
-// The kit's segmented button: one choice out of a few, as outlined segments in a pill; the
-// chosen one is filled and carries a check. Tab reaches each segment, the arrow keys move the
-// choice, Space and Enter choose the focused segment.
+// The kit's segmented button: one choice out of a few, as outlined segments in a pill, a divider
+// between two segments; the chosen one is filled and carries a check. The segments are equal
+// while that shows every label whole, else each is as wide as its label needs plus an equal share
+// of what is left (`neededWidth` is the least width that shows them all). Tab reaches each
+// segment, the arrow keys move the choice, Space and Enter choose the focused segment.
 FocusScope {
     id: control
 
@@ -15,6 +17,46 @@ FocusScope {
     // keys); empty: every segment can.
     property var segmentsEnabled: []
     readonly property int count: repeater.count
+    // A segment's label with its padding (24), and the chosen one's check (26).
+    readonly property var labelWidths: {
+        const widths = []
+        for (let i = 0; i < measures.count; ++i) {
+            const label = measures.itemAt(i)
+            widths.push(Math.ceil(label ? label.implicitWidth : 0) + 24)
+        }
+        return widths
+    }
+    readonly property real neededWidth: labelWidths.reduce((sum, width) => sum + width, 0) + 26
+    readonly property bool equalSegments: Math.max(0, ...labelWidths) + 26 <= width / Math.max(1, labelWidths.length)
+
+    // Whole pixels, the last segment taking what rounding leaves: the dividers fall on pixels.
+    readonly property var segmentWidths: {
+        const n = labelWidths.length
+        const widths = []
+        let used = 0
+        for (let i = 0; i < n; ++i) {
+            let w = width / n
+            if (!equalSegments && width >= neededWidth)
+                w = labelWidths[i] + (i === currentIndex ? 26 : 0) + (width - neededWidth) / n
+            w = i === n - 1 ? width - used : Math.floor(w)
+            used += w
+            widths.push(w)
+        }
+        return widths
+    }
+
+    // The labels as a segment draws them, measured.
+    Repeater {
+        id: measures
+        model: control.model
+        Text {
+            visible: false
+            text: String(modelData)
+            textFormat: Text.PlainText
+            font.pixelSize: Theme.labelLarge
+            font.weight: Font.Medium
+        }
+    }
 
     function segmentEnabled(index) {
         return enabled && (index >= segmentsEnabled.length || segmentsEnabled[index] !== false)
@@ -55,7 +97,7 @@ FocusScope {
                                                       : chosen ? Theme.onSecondaryContainer : Theme.onSurface
 
                 objectName: "segment" + index
-                width: control.width / repeater.count
+                width: control.segmentWidths[index] || 0
                 height: control.height
                 enabled: control.segmentEnabled(index)
                 hoverEnabled: true
@@ -123,13 +165,15 @@ FocusScope {
                                                               : segment.hovered ? 0.08 : 0
                             }
                         }
-                        // The join to the previous segment.
-                        Rectangle {
-                            visible: !segment.first
-                            width: 1
-                            height: parent.height
-                            color: segment.enabled ? Theme.outline : Qt.alpha(Theme.onSurface, 0.12)
-                        }
+                    }
+                    // The divider to the previous segment.
+                    Rectangle {
+                        objectName: "segmentDivider"
+                        visible: !segment.first
+                        width: 1
+                        height: parent.height
+                        color: segment.enabled || control.segmentEnabled(segment.index - 1)
+                               ? Theme.outline : Qt.alpha(Theme.onSurface, 0.12)
                     }
                     FocusRing {
                         visible: segment.visualFocus

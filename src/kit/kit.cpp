@@ -1,5 +1,6 @@
 #include "kit/kit.h"
 
+#include <QFontDatabase>
 #include <QFontMetricsF>
 #include <QJSEngine>
 
@@ -86,6 +87,24 @@ QString elideWords(const QString& text, const QFont& font, double width) {
 QString badgeText(int count) {
     if (count <= 0) return {};
     return count > 99 ? QStringLiteral("99+") : QString::number(count);
+}
+
+QString colorEmojiFamily() {
+    static const QString found = [] {
+        const QStringList installed = QFontDatabase::families();
+        for (const char* family : {"Noto Color Emoji", "Twemoji", "JoyPixels", "Apple Color Emoji", "Segoe UI Emoji"})
+            if (installed.contains(QLatin1String(family))) return QString::fromLatin1(family);
+        return QString();
+    }();
+    return found;
+}
+
+bool isEmojiPart(char32_t c) {
+    return (c >= 0x1F000 && c <= 0x1FAFF)   // pictographs, emoticons, transport, supplemental symbols
+           || (c >= 0x2600 && c <= 0x27BF)  // miscellaneous symbols and dingbats
+           || (c >= 0x2B05 && c <= 0x2B55)  // arrows, squares and stars of the emoji set
+           || (c >= 0x231A && c <= 0x23FA)  // watch, hourglass, media buttons
+           || c == 0x200D || c == 0xFE0F || c == 0x20E3 || (c >= 0xE0020 && c <= 0xE007F);
 }
 
 }  // namespace kit

@@ -58,6 +58,13 @@ QString elideWords(const QString& text, const QFont& font, double width);
 // A count on a badge: "" for none, the number up to 99, "99+" above.
 QString badgeText(int count);
 
+// The installed colour emoji font's family, "" when there is none (needs the GUI application).
+QString colorEmojiFamily();
+// Whether the code point is part of an emoji drawn in colour: the pictographs, emoticons, symbols
+// and dingbats of the emoji blocks, regional indicators, and the joiner, presentation selector,
+// skin tones and keycap mark within an emoji sequence.
+bool isEmojiPart(char32_t c);
+
 }  // namespace kit
 
 class Kit : public QObject {
@@ -66,6 +73,7 @@ class Kit : public QObject {
     QML_SINGLETON
     Q_PROPERTY(int wideFrom READ wideFrom CONSTANT)
     Q_PROPERTY(int pageColumnWidth READ pageColumnWidth CONSTANT)
+    Q_PROPERTY(QString colorEmojiFamily READ colorEmojiFamily CONSTANT)
 
 public:
     using QObject::QObject;
@@ -73,6 +81,7 @@ public:
 
     int wideFrom() const { return kit::wideFrom; }
     int pageColumnWidth() const { return kit::pageColumnWidth; }
+    QString colorEmojiFamily() const { return kit::colorEmojiFamily(); }
     Q_INVOKABLE QString elideWords(const QString& text, const QFont& font, double width) const {
         return kit::elideWords(text, font, width);
     }

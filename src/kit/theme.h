@@ -44,6 +44,8 @@ class Theme : public QObject {
     Q_PROPERTY(QColor surfaceContainerHighest READ surfaceContainerHighest NOTIFY changed)
     Q_PROPERTY(QColor outline READ outline NOTIFY changed)
     Q_PROPERTY(QColor outlineVariant READ outlineVariant NOTIFY changed)
+    // The hint an empty field shows: plainly lighter than entered text, still readable (3:1).
+    Q_PROPERTY(QColor placeholder READ placeholder NOTIFY changed)
     Q_PROPERTY(QColor inverseSurface READ inverseSurface NOTIFY changed)
     Q_PROPERTY(QColor inverseOnSurface READ inverseOnSurface NOTIFY changed)
     Q_PROPERTY(QColor background READ background NOTIFY changed)
@@ -116,6 +118,7 @@ public:
     QColor surfaceContainerHighest() const { return _scheme.surfaceContainerHighest; }
     QColor outline() const { return _scheme.outline; }
     QColor outlineVariant() const { return _scheme.outlineVariant; }
+    QColor placeholder() const { return _scheme.outline; }
     QColor inverseSurface() const { return _scheme.inverseSurface; }
     QColor inverseOnSurface() const { return _scheme.inverseOnSurface; }
     QColor background() const { return _scheme.background; }

@@ -1,6 +1,9 @@
 // The one list of settings pages: every page once, each of its places (among the routes, in the
 // settings index, among the sections) taken once, and every section complete.
 #include "config/settings_pages.h"
+#include "config/config_section_spec.h"
+#include "config/device_capabilities.h"
+#include "config/field_shape.h"
 
 #include <gtest/gtest.h>
 
@@ -80,4 +83,23 @@ TEST(SettingsPages, SectionsByRouteAndByStoredName) {
     // Saving the LoRa section downloads the node list again; no other section does.
     for (const ConfigSectionSpec& section : configsections::all())
         EXPECT_EQ(section.refreshesNodes, section.routeId == "lora") << section.routeId.toStdString();
+}
+
+// A hyphenated word of a field's label or help never breaks at a line end: "Wi‑Fi" is written with
+// the non-breaking hyphen (U+2011) wherever it appears.
+TEST(SettingsPages, WiFiIsNeverBrokenAtItsHyphen) {
+    DeviceCapabilities caps;
+    caps.hasEthernet = true;
+    caps.hasWifi = true;
+    caps.xeddsa = true;
+    int found = 0;
+    for (const ConfigSectionSpec& section : configsections::all()) {
+        for (const FieldShapePtr& shape : section.fields(caps)) {
+            for (const QString& text : {shape->label(), shape->help().value_or(QString())}) {
+                EXPECT_FALSE(text.contains(QStringLiteral("Wi-Fi"))) << text.toStdString();
+                found += int(text.count(QString::fromUtf8("Wi\u2011Fi")));
+            }
+        }
+    }
+    EXPECT_GE(found, 3);
 }

@@ -19,6 +19,8 @@
 #include <QSignalSpy>
 #include <QTest>
 
+#include <cmath>
+
 namespace {
 
 using screens::findItem;
@@ -345,4 +347,141 @@ TEST(KitText, LongTitlesEndAfterAWholeWord) {
     EXPECT_LE(metrics.horizontalAdvance(cut), metrics.horizontalAdvance("Журн"));
     // No dangling punctuation before the ellipsis.
     EXPECT_EQ(kit::elideWords("Узел, маршрут", font, metrics.horizontalAdvance("Узел, мар")), "Узел" + ellipsis);
+}
+
+const char* const kRows = R"(
+import QtQuick
+import TarvoltMesh.Kit
+
+Rectangle {
+    color: Theme.surfaceContainerLow
+    Column {
+        width: 400
+        MeshTile {
+            objectName: "disabledRow"
+            enabled: false
+            title: "Проверить обновления"
+            subtitle: "Подключитесь к интернету"
+            tapAction: () => {}
+            leading: Component { Icon { objectName: "rowIcon"; glyph: Icons.search; color: Theme.onSurfaceVariant } }
+        }
+        MeshTile { objectName: "enabledRow"; title: "Журнал"; tapAction: () => {} }
+        MeshTile {
+            objectName: "switchTile"
+            title: "Фиксированная позиция"
+            trailing: Component { KitSwitch { objectName: "tileSwitch" } }
+        }
+        KitSwitch { objectName: "bareSwitch"; width: 400 }
+        KitSwitch { objectName: "rowSwitch"; width: 400; sideMargin: 16; text: "Игнорировать" }
+        KitTextField { objectName: "unitField"; width: 160; text: "900"; suffix: "секунд"; horizontalAlignment: TextInput.AlignRight }
+        KitTextField { objectName: "hintField"; width: 320; placeholderText: "Как вас зовут" }
+        KitTextField { objectName: "typedField"; width: 320; text: "Ольга" }
+    }
+}
+)";
+
+// What a row and a field look like, in every theme: a disabled row greys its title and icon as
+// Material greys disabled text while its explanation stays readable; a switch's track ends at the
+// switch's edge (or its side margin), in a tile where the tile's fields end; a unit stands inside
+// its field's box; a placeholder plainly differs from entered text and still reads.
+TEST_F(KitControls, RowsAndFieldsLookAsTheirStateSays) {
+    Theme& theme = KitServices::current().theme();
+    for (AppTheme choice : {AppTheme::light, AppTheme::dark, AppTheme::black}) {
+        theme.setChoice(choice);
+        const std::string name = appThemeName(choice).toStdString();
+        QmlRender render(QSize(420, 600), [](QQmlEngine& engine) { registerKitQmlModule(engine); });
+        ASSERT_TRUE(render.loadText(kRows)) << render.errors().toStdString();
+        render.window()->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(render.window(), 60000));
+        QQuickItem* root = render.root();
+        const QColor card = theme.surfaceContainerLow();
+        const QColor disabled = [&] {
+            QColor c = theme.onSurface();
+            c.setAlphaF(0.38f);
+            return c;
+        }();
+        const auto colourOf = [](QQuickItem* item) { return item->property("color").value<QColor>(); };
+        const auto shownOpacity = [](QQuickItem* item) {
+            qreal opacity = 1;
+            for (; item; item = item->parentItem()) opacity *= item->opacity();
+            return opacity;
+        };
+
+        QQuickItem* off = findItem(root, "disabledRow");
+        QQuickItem* on = findItem(root, "enabledRow");
+        ASSERT_TRUE(off && on);
+        EXPECT_EQ(colourOf(findItem(on, "tileTitle")), theme.onSurface()) << name;
+        EXPECT_EQ(colourOf(findItem(off, "tileTitle")).name(QColor::HexArgb), disabled.name(QColor::HexArgb))
+            << name << ": a disabled row's title is not greyed";
+        EXPECT_LE(shownOpacity(findItem(off, "rowIcon")), 0.4) << name << ": a disabled row's icon is not greyed";
+        QQuickItem* why = findItem(off, "tileSubtitle");
+        EXPECT_GE(shownOpacity(why), 0.99) << name;
+        EXPECT_GE(kit::contrastRatio(colourOf(why), card), kit::textContrast) << name;
+
+        // The switch's track: at the edge, at the side margin, at the tile's field edge (16).
+        const auto trackRight = [&](const char* which) {
+            QQuickItem* control = findItem(root, which);
+            QQuickItem* track = findItem(control, "switchTrack");
+            return track->mapToItem(root, QPointF(track->width(), 0)).x();
+        };
+        EXPECT_DOUBLE_EQ(trackRight("bareSwitch"), 400) << name;
+        EXPECT_DOUBLE_EQ(trackRight("rowSwitch"), 400 - 16) << name;
+        EXPECT_DOUBLE_EQ(trackRight("tileSwitch"), 400 - 16) << name;
+
+        // The unit inside the box, after the text.
+        QQuickItem* unitField = findItem(root, "unitField");
+        QQuickItem* unit = findItem(unitField, "fieldSuffix");
+        ASSERT_NE(unit, nullptr);
+        EXPECT_TRUE(unit->isVisible());
+        EXPECT_LE(unit->x() + unit->width(), unitField->width() - 12) << name;
+        EXPECT_GE(unit->x(), unitField->width() - unitField->property("rightPadding").toDouble()) << name;
+
+        // The placeholder: another colour than typed text, readable on the card.
+        const QColor hint = colourOf(findItem(findItem(root, "hintField"), "fieldPlaceholder"));
+        const QColor typed = findItem(root, "typedField")->property("color").value<QColor>();
+        EXPECT_GE(kit::contrastRatio(hint, typed), 2.0) << name << ": the placeholder looks like entered text";
+        EXPECT_GE(kit::contrastRatio(hint, card), kit::largeContrast) << name;
+    }
+    EXPECT_TRUE(controlWarnings.isEmpty()) << controlWarnings.join('\n').toStdString();
+}
+
+// A segmented button of any width: the segments fill it, each on whole pixels, with a divider in
+// the outline colour between two of them, beside a chosen segment too. Where equal segments would
+// cut a label, each takes what its label needs.
+TEST_F(KitControls, SegmentsSitOnWholePixelsWithDividers) {
+    auto render = show();
+    ASSERT_TRUE(render);
+    QQuickItem* segments = findItem(render->root(), "segments");
+    ASSERT_NE(segments, nullptr);
+    const QColor outline = KitServices::current().theme().outline();
+    for (double width : {361.0, 359.5, 300.0}) {
+        segments->setWidth(width);
+        QTest::qWait(20);
+        double total = 0;
+        for (int index = 0; index < 3; ++index) {
+            QQuickItem* segment = findItem(segments, QString("segment%1").arg(index));
+            ASSERT_NE(segment, nullptr);
+            const double x = segment->mapToItem(segments, QPointF(0, 0)).x();
+            EXPECT_EQ(x, std::floor(x)) << width << ": segment " << index << " starts between pixels";
+            total += segment->width();
+            QQuickItem* divider = findItem(segment, "segmentDivider");
+            ASSERT_NE(divider, nullptr);
+            EXPECT_EQ(divider->isVisible(), index > 0);
+            if (index > 0) {
+                EXPECT_EQ(divider->property("color").value<QColor>(), outline);
+            }
+            const QString label = segment->property("text").toString();
+            for (QQuickItem* item : segment->findChildren<QQuickItem*>()) {
+                if (item->property("text").toString() == label) {
+                    EXPECT_FALSE(item->property("truncated").toBool()) << width << ": " << label.toStdString();
+                }
+            }
+        }
+        EXPECT_DOUBLE_EQ(total, width);
+    }
+    // Narrower than the labels need: equal segments again, the labels cut.
+    segments->setWidth(120);
+    QTest::qWait(20);
+    EXPECT_EQ(findItem(segments, "segment0")->width(), 40);
+    EXPECT_TRUE(controlWarnings.isEmpty()) << controlWarnings.join('\n').toStdString();
 }

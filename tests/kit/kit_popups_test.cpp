@@ -20,6 +20,8 @@
 #include <QSignalSpy>
 #include <QTest>
 
+#include <map>
+
 namespace {
 
 using screens::findItem;
@@ -56,6 +58,21 @@ Rectangle {
         BusySpinner { objectName: "pageSpinner"; width: 48; height: 48; label: "Загрузка" }
     }
 
+    Column {
+        x: 360
+        y: 16
+        spacing: 12
+        KitGrowingField {
+            objectName: "growing"
+            width: 260
+            label: "Ссылка"
+            placeholderText: "https://example.org/e/#…"
+            trailingIconName: Icons.search
+            trailingIconLabel: "Вставить"
+        }
+        FilledButton { objectName: "afterGrowing"; text: "Готово" }
+    }
+
     KitMenu {
         id: menu
         objectName: "kitMenu"
@@ -74,6 +91,16 @@ Rectangle {
         actions: [
             TextButton { objectName: "dialogNo"; text: "Выйти"; onClicked: dialog.reject() },
             FilledButton { objectName: "dialogYes"; text: "Свернуть"; onClicked: { root.dialogAnswers++; dialog.accept() } }
+        ]
+    }
+
+    KitDialog {
+        id: question
+        objectName: "question"
+        title: "Вы уверены?"
+        actions: [
+            TextButton { text: "Отмена"; onClicked: question.reject() },
+            FilledButton { text: "Перезагрузка"; onClicked: question.accept() }
         ]
     }
 
@@ -330,19 +357,20 @@ TEST_F(KitPopups, SheetClosesWhenItsHandleIsPulledDown) {
     EXPECT_TRUE(popupWarnings.isEmpty()) << popupWarnings.join('\n').toStdString();
 }
 
-// A sheet that opens at a share of the window (long release notes) grows as far as it may when its
-// handle is pulled up, gives the growth back when pulled down, and still closes on a long pull down.
+// A sheet that opens at a share of the window (long release notes) is as tall as its content when
+// that is shorter; a longer one opens at the share, grows as far as its content (or the largest
+// share) when its handle is pulled up, gives the growth back when pulled down, and still closes
+// on a long pull down.
 TEST_F(KitPopups, SheetOpenedAtAShareGrowsWhenPulledUp) {
     auto render = show();
     ASSERT_TRUE(render);
     QQuickWindow* window = render->window();
     QObject* sheet = popup(*render, "kitSheet");
     ASSERT_NE(sheet, nullptr);
-    sheet->setProperty("openRatio", 0.5);
-    sheet->setProperty("maxHeightRatio", 0.8);
     QQuickItem* handle = findItem(itemOf(sheet, "background"), "sheetHandle");
     ASSERT_NE(handle, nullptr);
     const double windowHeight = window->height();
+    ASSERT_EQ(windowHeight, 520);
 
     // Pulls and waits until the sheet has settled (or closed).
     const auto pull = [&](int distance) {
@@ -352,22 +380,42 @@ TEST_F(KitPopups, SheetOpenedAtAShareGrowsWhenPulledUp) {
     const auto height = [&] { return sheet->property("height").toDouble(); };
     const auto top = [&] { return sheet->property("y").toDouble(); };
 
-    // Opens at half the window whatever its content, its top where its height says.
+    // Its content's height: two lines, a button and 200 pixels, under the handle's strip.
     ASSERT_TRUE(openFully(sheet));
-    EXPECT_DOUBLE_EQ(height(), windowHeight * 0.5);
+    const double content = height();
+    EXPECT_GT(content, 300);
+    EXPECT_LT(content, 420);
+    ASSERT_TRUE(pull(200));
+    ASSERT_TRUE(waitFor([&] { return closed(sheet); }));
+
+    // A share taller than the content: the sheet stays as tall as its content, and does not grow.
+    sheet->setProperty("openRatio", 0.9);
+    sheet->setProperty("maxHeightRatio", 0.95);
+    ASSERT_TRUE(openFully(sheet));
+    EXPECT_DOUBLE_EQ(height(), content);
+    ASSERT_TRUE(pull(-60));
+    EXPECT_DOUBLE_EQ(height(), content);
+    ASSERT_TRUE(pull(200));
+    ASSERT_TRUE(waitFor([&] { return closed(sheet); }));
+
+    // A share shorter than the content: it opens at the share, its top where its height says.
+    sheet->setProperty("openRatio", 0.5);
+    sheet->setProperty("maxHeightRatio", 0.8);
+    ASSERT_TRUE(openFully(sheet));
+    EXPECT_DOUBLE_EQ(height(), 260);
     EXPECT_DOUBLE_EQ(top(), windowHeight - height());
 
-    // A pull up grows it by as much; a further one stops at the largest share.
+    // A pull up grows it by as much; a further one stops at the content's height.
     ASSERT_TRUE(pull(-60));
-    EXPECT_NEAR(height(), windowHeight * 0.5 + 60, 1);
+    EXPECT_NEAR(height(), 260 + 60, 1);
     EXPECT_NEAR(top(), windowHeight - height(), 0.5);
     ASSERT_TRUE(pull(-400));
-    EXPECT_DOUBLE_EQ(height(), windowHeight * 0.8);
+    EXPECT_DOUBLE_EQ(height(), content);
     EXPECT_TRUE(opened(sheet));
 
     // A pull down first gives the growth back; the sheet stays open.
-    ASSERT_TRUE(pull(100));
-    EXPECT_NEAR(height(), windowHeight * 0.8 - 100, 1);
+    ASSERT_TRUE(pull(40));
+    EXPECT_NEAR(height(), content - 40, 1);
     EXPECT_TRUE(opened(sheet));
 
     // A pull down further than the growth and the closing distance closes it; opened again it is
@@ -375,7 +423,42 @@ TEST_F(KitPopups, SheetOpenedAtAShareGrowsWhenPulledUp) {
     ASSERT_TRUE(pull(200));
     EXPECT_TRUE(waitFor([&] { return closed(sheet); }));
     ASSERT_TRUE(openFully(sheet));
-    EXPECT_DOUBLE_EQ(height(), windowHeight * 0.5);
+    EXPECT_DOUBLE_EQ(height(), 260);
+
+    // The largest share caps a long content: the sheet grows to it and no further.
+    sheet->setProperty("maxHeightRatio", 0.55);
+    ASSERT_TRUE(pull(-400));
+    EXPECT_DOUBLE_EQ(height(), 286);
+    EXPECT_TRUE(popupWarnings.isEmpty()) << popupWarnings.join('\n').toStdString();
+}
+
+// Between a dialog's title and its buttons: its text with 16 pixels above and below, or, for a
+// bare question, 24 pixels and no empty band.
+TEST_F(KitPopups, DialogButtonsFollowTheTitleOrTheText) {
+    auto render = show();
+    ASSERT_TRUE(render);
+    const auto gaps = [&](const char* name) {
+        QObject* dialog = popup(*render, name);
+        QMetaObject::invokeMethod(dialog, "open");
+        EXPECT_TRUE(waitFor([&] { return opened(dialog); }));
+        QQuickItem* surface = itemOf(dialog, "background");
+        const auto top = [&](QQuickItem* item) { return item->mapToItem(surface, QPointF(0, 0)).y(); };
+        QQuickItem* title = itemOf(dialog, "header");
+        QQuickItem* text = findItem(itemOf(dialog, "contentItem"), "dialogText");
+        QQuickItem* actions = findItem(itemOf(dialog, "footer"), "dialogActions");
+        const double titleEnd = top(title) + title->height();
+        std::vector<double> result;
+        if (text->isVisible())
+            result = {top(text) - titleEnd, top(actions) - (top(text) + text->height())};
+        else
+            result = {top(actions) - titleEnd};
+        result.push_back(surface->height() - (top(actions) + actions->height()));
+        QMetaObject::invokeMethod(dialog, "close");
+        EXPECT_TRUE(waitFor([&] { return closed(dialog); }));
+        return result;
+    };
+    EXPECT_EQ(gaps("kitDialog"), (std::vector<double>{16, 16, 16}));
+    EXPECT_EQ(gaps("question"), (std::vector<double>{24, 16}));
     EXPECT_TRUE(popupWarnings.isEmpty()) << popupWarnings.join('\n').toStdString();
 }
 
@@ -407,6 +490,58 @@ TEST_F(KitPopups, TextAreaWrapsAndTabLeavesIt) {
 
     area->setProperty("errorText", "Слишком длинно");
     EXPECT_TRUE(findItem(area, "fieldError")->isVisible());
+    EXPECT_TRUE(popupWarnings.isEmpty()) << popupWarnings.join('\n').toStdString();
+}
+
+// A growing field is one line tall while empty, a line taller for each line of its text up to
+// four, then keeps its size while the text scrolls inside it with the cursor; Tab leaves it.
+TEST_F(KitPopups, GrowingFieldTakesOneToFourLinesThenScrolls) {
+    auto render = show();
+    ASSERT_TRUE(render);
+    QQuickWindow* window = render->window();
+    QQuickItem* field = findItem(render->root(), "growing");
+    ASSERT_NE(field, nullptr);
+    QQuickItem* editor = findItem(field, "fieldEditor");
+    QQuickItem* flick = findItem(field, "fieldFlick");
+    ASSERT_TRUE(editor && flick);
+    EXPECT_TRUE(findItem(field, "fieldPlaceholder")->isVisible());
+    EXPECT_TRUE(findItem(field, "fieldTrailing")->isVisible());
+
+    // The field's height at each count of the editor's lines, typing one long word.
+    std::map<int, double> heights;
+    heights[editor->property("lineCount").toInt()] = field->height();
+    field->forceActiveFocus(Qt::TabFocusReason);
+    ASSERT_TRUE(editor->hasActiveFocus());
+    for (int typed = 0; typed < 400 && editor->property("lineCount").toInt() < 7; ++typed) {
+        QTest::keyClick(window, 'w');
+        heights.emplace(editor->property("lineCount").toInt(), field->height());
+    }
+    ASSERT_GE(heights.size(), 7u) << "the text did not wrap to seven lines";
+    const double line = heights[2] - heights[1];
+    EXPECT_GT(line, 14);
+    EXPECT_NEAR(heights[3], heights[1] + 2 * line, 1);
+    EXPECT_NEAR(heights[4], heights[1] + 3 * line, 1);
+    EXPECT_EQ(heights[5], heights[4]);
+    EXPECT_EQ(heights[7], heights[4]);
+    // Every line is drawn: the editor is as tall as its text.
+    EXPECT_GE(editor->height(), editor->property("contentHeight").toDouble());
+
+    // The cursor at the end is in sight: the text has scrolled; at the start it scrolls back.
+    const auto cursorShown = [&] {
+        const QRectF cursor = editor->property("cursorRectangle").toRectF();
+        const double top = flick->property("contentY").toDouble();
+        return cursor.top() >= top - 0.5 && cursor.bottom() <= top + flick->height() + 0.5;
+    };
+    EXPECT_TRUE(waitFor([&] { return flick->property("contentY").toDouble() > line && cursorShown(); }));
+    QTest::keyClick(window, Qt::Key_Home, Qt::ControlModifier);
+    EXPECT_TRUE(waitFor([&] { return flick->property("contentY").toDouble() == 0 && cursorShown(); }));
+
+    // Tab goes on to the field's button and then the next control instead of typing a tab.
+    QTest::keyClick(window, Qt::Key_Tab);
+    EXPECT_FALSE(editor->property("text").toString().contains('\t'));
+    EXPECT_TRUE(findItem(field, "fieldTrailing")->hasActiveFocus());
+    QTest::keyClick(window, Qt::Key_Tab);
+    EXPECT_TRUE(findItem(render->root(), "afterGrowing")->hasActiveFocus());
     EXPECT_TRUE(popupWarnings.isEmpty()) << popupWarnings.join('\n').toStdString();
 }
 

@@ -128,3 +128,10 @@ TEST(SettingsSearch, TiesKeepTheIndexOrder) {
 }
 
 }  // namespace
+
+TEST(SettingsSearch, ANonBreakingHyphenMatchesTheTypedOne) {
+    // A title keeps "Wi‑Fi" whole on screen with U+2011; the user types the hyphen of the keyboard.
+    const QList<SettingsEntry> entries = {inside(QString::fromUtf8("Wi\u2011Fi включен"), "network", "Сеть")};
+    EXPECT_EQ(searchSettings(entries, "wi-fi").size(), 1);
+    EXPECT_EQ(searchSettings(entries, QString::fromUtf8("wi\u2011fi")).size(), 1);
+}

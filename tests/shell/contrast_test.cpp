@@ -69,6 +69,8 @@ const std::vector<Pair>& kitPairs() {
                 list.push_back({fg + on, getter, surface, text});
             // Outlines of fields, switches and outlined buttons; the focus ring.
             list.push_back({"outline" + on, role(&Theme::outline), surface, large});
+            // The hint of an empty field: lighter than entered text, but it still reads.
+            list.push_back({"placeholder" + on, role(&Theme::placeholder), surface, large});
         }
         // Text on filled containers: filled and tonal buttons, chips, own bubbles, the chosen segment.
         list.push_back({"onPrimary on primary", role(&Theme::onPrimary), role(&Theme::primary), text});

@@ -46,7 +46,8 @@ Page {
             flick: flick
             spacing: 16
 
-            KitTextField {
+            // One to four lines, then the link scrolls in the field.
+            KitGrowingField {
                 id: linkField
                 objectName: "linkField"
                 width: body.width
@@ -55,11 +56,13 @@ Page {
                 errorText: importer.error
                 trailingIconName: ManageGlyphs.paste
                 trailingIconLabel: "Вставить"
-                inputMethodHints: Qt.ImhUrlCharactersOnly | Qt.ImhNoPredictiveText
+                minimumLines: 1
+                maximumLines: 4
+                inputMethodHints: Qt.ImhUrlCharactersOnly | Qt.ImhNoPredictiveText | Qt.ImhMultiLine
                 text: importer.text
-                onTextEdited: importer.text = text
+                // Every edit reaches the controller; its own text coming back changes nothing.
+                onTextChanged: if (text !== importer.text) importer.text = text
                 onTrailingClicked: importer.paste()
-                Accessible.name: "URL канала"
             }
 
             Column {

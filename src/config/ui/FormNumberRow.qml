@@ -4,13 +4,13 @@ import QtQuick.Layouts
 import TarvoltMesh.Kit
 import TarvoltMesh.Config
 
-// A number field: label and help, a narrow right-aligned input with the unit at the end. A
+// A number field: label and help, a narrow right-aligned input with the unit inside its end. A
 // clamped value shows at once; text that reads as the stored number stays as typed.
 Item {
     id: row
 
     required property FormField field
-    // The title's, the input's and the unit's opacity; the help keeps its own.
+    // The title's and the input's opacity; the help keeps its own.
     property real controlOpacity: 1
 
     width: parent ? parent.width : implicitWidth
@@ -46,7 +46,8 @@ Item {
         KitTextField {
             id: input
             objectName: "number_" + row.field.key
-            Layout.preferredWidth: 112
+            Layout.preferredWidth: 112 + suffixWidth
+            suffix: row.field.unit
             opacity: row.controlOpacity
             text: row.field.text
             horizontalAlignment: TextInput.AlignRight
@@ -62,14 +63,6 @@ Item {
                     }
                 }
             }
-        }
-        Label {
-            visible: row.field.unit !== ""
-            text: row.field.unit
-            textFormat: Text.PlainText
-            font.pixelSize: Theme.bodyMedium
-            color: Theme.onSurfaceVariant
-            opacity: row.controlOpacity
         }
     }
 }

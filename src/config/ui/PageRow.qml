@@ -4,7 +4,7 @@ import TarvoltMesh.Kit
 
 // A list row that acts: reached with Tab, run with a click, Enter or Space, announced as a
 // button (or a check box when `checkable`), with a visible focus frame. Disabled rows neither act
-// nor take focus.
+// nor take focus, and are greyed as the tile greys them.
 MeshTile {
     id: row
 
@@ -13,7 +13,6 @@ MeshTile {
     // Runs the row's action.
     signal activated()
 
-    opacity: enabled ? 1 : 0.38
     activeFocusOnTab: true
     tapAction: () => row.activated()
     // A check box row carries no chevron.

@@ -34,7 +34,7 @@ Column {
         height: 160
         visible: extras.controller.showNetworkNotice
         glyph: ConfigGlyphs.wifiOff
-        message: "У этой ноды нет ни Wi-Fi, ни Ethernet."
+        message: "У этой ноды нет ни Wi‑Fi, ни Ethernet."
     }
 
     // Security.

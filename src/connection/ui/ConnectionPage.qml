@@ -135,7 +135,7 @@ Page {
                     width: parent.width
                     implicitHeight: 56
                     RowLayout {
-                        anchors { fill: parent; leftMargin: 16; rightMargin: 8 }
+                        anchors { fill: parent; leftMargin: 16; rightMargin: 16 }
                         Column {
                             Layout.fillWidth: true
                             Label { text: "Переподключение"; font.pixelSize: Theme.bodyLarge; color: Theme.onSurface }
@@ -160,7 +160,7 @@ Page {
                     width: parent.width
                     implicitHeight: Math.max(56, autoLabel.implicitHeight + 16)
                     RowLayout {
-                        anchors { fill: parent; leftMargin: 16; rightMargin: 8 }
+                        anchors { fill: parent; leftMargin: 16; rightMargin: 16 }
                         Label {
                             id: autoLabel
                             Layout.fillWidth: true

@@ -76,6 +76,7 @@ Page {
         radioColor: Theme.onSurfaceVariant
         nodeColor: Theme.onSurface
         errorColor: Theme.error
+        emojiFamily: Kit.colorEmojiFamily
         onLineCountChanged: Qt.callLater(page.jumpToEnd)
     }
 

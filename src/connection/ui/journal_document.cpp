@@ -1,6 +1,7 @@
 #include "connection/ui/journal_document.h"
 
 #include "connection/ui/journal_model.h"
+#include "kit/kit.h"
 
 #include <QClipboard>
 #include <QGuiApplication>
@@ -55,6 +56,13 @@ void JournalDocument::setRadioColor(const QColor& color) { _setColor(_radioColor
 void JournalDocument::setNodeColor(const QColor& color) { _setColor(_nodeColor, color); }
 void JournalDocument::setErrorColor(const QColor& color) { _setColor(_errorColor, color); }
 
+void JournalDocument::setEmojiFamily(const QString& family) {
+    if (family == _emojiFamily) return;
+    _emojiFamily = family;
+    _rebuild();
+    emit colorsChanged();
+}
+
 QColor JournalDocument::colorOf(const QString& kind) const {
     if (kind == QLatin1String("app")) return _appColor;
     if (kind == QLatin1String("radio")) return _radioColor;
@@ -92,15 +100,41 @@ void JournalDocument::_insert(int first, int last) {
         if (atEnd) {
             // A new paragraph after the last one, except for the very first line.
             if (_lines > 0 || row > first) cursor.insertBlock();
-            cursor.insertText(text, format);
+            _insertLine(cursor, text, format);
         } else {
-            cursor.insertText(text, format);
+            _insertLine(cursor, text, format);
             cursor.insertBlock();
         }
     }
     cursor.endEditBlock();
     _lines += last - first + 1;
     emit lineCountChanged();
+}
+
+// The line in its format; its emoji, each a run of emoji parts, in the emoji font.
+void JournalDocument::_insertLine(QTextCursor& cursor, const QString& text, const QTextCharFormat& format) const {
+    if (_emojiFamily.isEmpty()) {
+        cursor.insertText(text, format);
+        return;
+    }
+    QTextCharFormat emoji = format;
+    emoji.setFontFamilies(QStringList{_emojiFamily});
+    qsizetype start = 0;
+    bool inEmoji = false;
+    for (qsizetype i = 0; i < text.size();) {
+        const char32_t c = text.at(i).isHighSurrogate() && i + 1 < text.size()
+                               ? QChar::surrogateToUcs4(text.at(i), text.at(i + 1))
+                               : char32_t(text.at(i).unicode());
+        // A joiner or selector alone does not start an emoji.
+        const bool part = kit::isEmojiPart(c) && (inEmoji || (c != 0x200D && c != 0xFE0F && c != 0x20E3));
+        if (part != inEmoji) {
+            if (i > start) cursor.insertText(text.mid(start, i - start), inEmoji ? emoji : format);
+            start = i;
+            inEmoji = part;
+        }
+        i += c > 0xFFFF ? 2 : 1;
+    }
+    if (text.size() > start) cursor.insertText(text.mid(start), inEmoji ? emoji : format);
 }
 
 void JournalDocument::_remove(int first, int last) {

@@ -8,12 +8,15 @@
 #include <QPointer>
 #include <QQuickTextDocument>
 #include <QString>
+#include <QTextCharFormat>
+#include <QTextCursor>
 #include <QTextDocument>
 
 // The journal screen's text: the rows of a JournalModel written into the document of one text
 // item, a paragraph a row in the colour of its kind, so that the user selects and copies across
 // lines as in any text. It follows the model's row changes (appended lines, lines dropped at
-// the front, a new filter); a selection held meanwhile moves with its text.
+// the front, a new filter); a selection held meanwhile moves with its text. Emoji in a line are
+// written in `emojiFamily` (the colour emoji font), as the chat draws them.
 class JournalDocument : public QObject {
     Q_OBJECT
     QML_ELEMENT
@@ -23,6 +26,7 @@ class JournalDocument : public QObject {
     Q_PROPERTY(QColor radioColor MEMBER _radioColor WRITE setRadioColor NOTIFY colorsChanged)
     Q_PROPERTY(QColor nodeColor MEMBER _nodeColor WRITE setNodeColor NOTIFY colorsChanged)
     Q_PROPERTY(QColor errorColor MEMBER _errorColor WRITE setErrorColor NOTIFY colorsChanged)
+    Q_PROPERTY(QString emojiFamily MEMBER _emojiFamily WRITE setEmojiFamily NOTIFY colorsChanged)
     Q_PROPERTY(int lineCount READ lineCount NOTIFY lineCountChanged)
 
 public:
@@ -38,6 +42,7 @@ public:
     void setRadioColor(const QColor& color);
     void setNodeColor(const QColor& color);
     void setErrorColor(const QColor& color);
+    void setEmojiFamily(const QString& family);
 
     int lineCount() const { return _lines; }
     QColor colorOf(const QString& kind) const;
@@ -58,6 +63,7 @@ private:
     void _rebuild();
     void _insert(int first, int last);
     void _remove(int first, int last);
+    void _insertLine(QTextCursor& cursor, const QString& text, const QTextCharFormat& format) const;
     void _setColor(QColor& slot, const QColor& color);
 
     QPointer<JournalModel> _model;
@@ -67,5 +73,6 @@ private:
     QColor _radioColor{Qt::darkGray};
     QColor _nodeColor{Qt::black};
     QColor _errorColor{Qt::red};
+    QString _emojiFamily;
     int _lines = 0;
 };

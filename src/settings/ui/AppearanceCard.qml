@@ -19,21 +19,9 @@ SectionCard {
 
         // The four themes side by side while every segment shows its whole label (the chosen one
         // with its check); where they would be cut, as chips.
-        FontMetrics {
-            id: segmentFont
-            font.pixelSize: Theme.labelLarge
-            font.weight: Font.Medium
-        }
         SegmentedButton {
             id: themeChoice
             objectName: "themeChoice"
-            readonly property real widestLabel: {
-                let widest = 0
-                for (const label of model) widest = Math.max(widest, segmentFont.advanceWidth(String(label)))
-                return widest
-            }
-            // Each segment pads its label by 24 px, the chosen one adds its 26 px check.
-            readonly property real neededWidth: count * (Math.ceil(widestLabel) + 24) + 26
             visible: width >= neededWidth
             width: parent.width - 32
             model: card.vm.themeLabelList()

@@ -3,8 +3,9 @@ import TarvoltMesh.Kit
 import TarvoltMesh.Settings
 
 // The release notes in a bottom sheet over the whole window: the version, the notes' headings,
-// bullets and paragraphs, and "Скачать" at the end. Opens at 60 % of the window's height; pulling
-// its handle up grows it to 90 %, pulling it down closes it.
+// bullets and paragraphs, and "Скачать" at the end. As tall as the notes, opening at 60 % of the
+// window's height at most; pulling its handle up grows a longer one up to 90 %, pulling it down
+// closes it.
 KitSheet {
     id: sheet
 

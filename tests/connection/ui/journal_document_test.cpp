@@ -121,3 +121,35 @@ TEST_F(JournalDocumentTest, ASelectionAcrossLinesCopiesAsPlainLinesAndSurvivesDr
     EXPECT_EQ(text.plainText(7, 7), QString());
     EXPECT_EQ(text.plainText(0, 1 << 30), rows(model).join('\n'));
 }
+
+// Emoji of a line are written in the colour emoji font, each sequence (joiners, selectors and
+// skin tones included) as one run; the text around them keeps the journal's own font. Without
+// an emoji font the line is one run.
+TEST_F(JournalDocumentTest, EmojiTakeTheColourEmojiFont) {
+    text.setEmojiFamily(QStringLiteral("Noto Color Emoji"));
+    journal.add(JournalKind::node,
+                QString::fromUtf8("INFO | ⚠️ заряд 5% 👍🏽 ок 👨‍👩‍👧 ©"));
+    const QTextBlock block = document.findBlockByNumber(0);
+    QStringList emoji;
+    QStringList plain;
+    for (auto it = block.begin(); !it.atEnd(); ++it) {
+        const QTextFragment fragment = it.fragment();
+        const bool inEmojiFont =
+            fragment.charFormat().fontFamilies().toStringList() == QStringList{QStringLiteral("Noto Color Emoji")};
+        (inEmojiFont ? emoji : plain).append(fragment.text());
+        EXPECT_EQ(fragment.charFormat().foreground().color(), QColor("#171d1b"));
+    }
+    EXPECT_EQ(emoji, QStringList({QString::fromUtf8("⚠️"), QString::fromUtf8("👍🏽"),
+                                  QString::fromUtf8("👨‍👩‍👧")}));
+    // The first run starts with the line's time.
+    ASSERT_EQ(plain.size(), 4);
+    EXPECT_TRUE(plain.first().endsWith(QStringLiteral("INFO | "))) << plain.first().toStdString();
+    EXPECT_EQ(plain.mid(1),
+              QStringList({QString::fromUtf8(" заряд 5% "), QString::fromUtf8(" ок "), QString::fromUtf8(" ©")}));
+    EXPECT_EQ(paragraphs(document), rows(model));
+
+    text.setEmojiFamily(QString());
+    int fragments = 0;
+    for (auto it = document.findBlockByNumber(0).begin(); !it.atEnd(); ++it) ++fragments;
+    EXPECT_EQ(fragments, 1);
+}

@@ -304,14 +304,21 @@ TEST(SettingsScreens, TheUpdateCheckKeepsItsRowWhileItRuns) {
     ASSERT_NE(segments, nullptr);
     EXPECT_TRUE(shown(appPage, "themeChips").isEmpty());
     EXPECT_GE(segments->width(), segments->property("neededWidth").toDouble());
+    // Every label whole, the chosen one's beside its check too.
+    for (int index = 0; index < 4; ++index) {
+        QQuickItem* segment = findItem(segments, QString("segment%1").arg(index));
+        ASSERT_NE(segment, nullptr);
+        const QString text = segment->property("text").toString();
+        for (QQuickItem* item : segment->findChildren<QQuickItem*>()) {
+            if (item->property("text").toString() == text) {
+                EXPECT_FALSE(item->property("truncated").toBool())
+                    << "the label of " << text.toStdString() << " is cut";
+            }
+        }
+    }
     QQuickItem* black = findItem(segments, "segment3");
     ASSERT_NE(black, nullptr);
     EXPECT_EQ(black->property("text").toString(), "Чёрная");
-    for (QQuickItem* item : black->findChildren<QQuickItem*>()) {
-        if (item->property("text").toString() == QStringLiteral("Чёрная")) {
-            EXPECT_FALSE(item->property("truncated").toBool()) << "the segment's label is cut";
-        }
-    }
     click(window, black);
     QObject* appModel = appPage->findChild<QObject*>("appSettings");
     EXPECT_TRUE(waitFor([&] { return appModel->property("themeIndex").toInt() == 3; }));

@@ -28,9 +28,12 @@
 
 #include <gtest/gtest.h>
 
+#include <QMap>
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QTest>
+
+#include <functional>
 
 namespace {
 
@@ -342,4 +345,46 @@ TEST_F(ConfigScreens, ADisabledControlKeepsItsExplanationReadable) {
     EXPECT_LE(shownOpacity(policy), 0.5) << "the disabled drop-down is not dimmed";
     EXPECT_GE(shownOpacity(help), 0.99) << "the explanation is dimmed with its control";
     EXPECT_EQ(help->property("color").value<QColor>(), ShellServices::current().theme().onSurfaceVariant());
+}
+
+// In a settings card every control ends on one right edge: switches (the form's and the fixed
+// position's), number fields with their units, drop-downs and text fields.
+TEST_F(ConfigScreens, EveryControlOfACardEndsOnOneRightEdge) {
+    for (const char* address : {"/settings/position", "/settings/lora", "/settings/mqtt"}) {
+        QQuickItem* page = open(QString::fromLatin1(address), "configSectionPage");
+        ASSERT_NE(page, nullptr) << address;
+        auto* controller = page->findChild<ConfigSectionController*>(QStringLiteral("sectionController"));
+        ASSERT_TRUE(waitFor([&] { return controller->state() == ConfigSectionController::Editing; })) << address;
+        if (QLatin1String(address) == QLatin1String("/settings/position") && !controller->showFixedPosition())
+            controller->settingsForm()->set(QStringLiteral("gpsMode"), 2);
+        QTest::qWait(100);
+
+        // Each shown control's right edge in the window, by its name.
+        QMap<QString, double> edges;
+        const std::function<void(QQuickItem*, bool)> walk = [&](QQuickItem* item, bool parentsShown) {
+            const bool itemShown = parentsShown && item->isVisible() && item->width() > 0;
+            if (!itemShown) return;
+            const QString name = item->objectName();
+            QQuickItem* measured = nullptr;
+            if (name.startsWith(QLatin1String("switch_")) || name == QLatin1String("fixedPositionSwitch"))
+                measured = findItem(item, QStringLiteral("switchTrack"));
+            else if (name.startsWith(QLatin1String("number_")) || name.startsWith(QLatin1String("choice_")) ||
+                     name.startsWith(QLatin1String("text_")))
+                measured = item;
+            if (measured) edges.insert(name, measured->mapToScene(QPointF(measured->width(), 0)).x());
+            for (QQuickItem* child : item->childItems()) walk(child, true);
+        };
+        walk(page, true);
+        ASSERT_GE(edges.size(), 4) << address;
+        if (QLatin1String(address) == QLatin1String("/settings/position")) {
+            EXPECT_TRUE(edges.contains(QStringLiteral("fixedPositionSwitch")));
+        }
+        // A number with its unit (МГц).
+        if (QLatin1String(address) == QLatin1String("/settings/lora")) {
+            EXPECT_TRUE(edges.contains(QStringLiteral("number_overrideFrequency")));
+        }
+        const double edge = edges.first();
+        for (auto it = edges.cbegin(); it != edges.cend(); ++it)
+            EXPECT_NEAR(it.value(), edge, 0.5) << address << ": " << it.key().toStdString() << " ends elsewhere";
+    }
 }

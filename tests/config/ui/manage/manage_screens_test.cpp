@@ -29,6 +29,7 @@
 #include <QClipboard>
 #include <QDir>
 #include <QFile>
+#include <QFontMetricsF>
 #include <QGuiApplication>
 #include <QQmlProperty>
 #include <QQuickItem>
@@ -270,10 +271,27 @@ TEST(ConfigScreens, ChannelsBackupAndRebootAgainstTheFakeRadio) {
     ASSERT_NE(field, nullptr);
     field->forceActiveFocus();
     ASSERT_TRUE(waitFor([&] { return field->hasActiveFocus(); }));
-    QGuiApplication::clipboard()->setText(link);
-    QTest::keyClick(&window, Qt::Key_V, Qt::ControlModifier);
+    // The link field shows a long text on up to four lines, then keeps its size and scrolls.
+    const auto pasteOver = [&](const QString& text) {
+        QGuiApplication::clipboard()->setText(text);
+        QTest::keyClick(&window, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClick(&window, Qt::Key_V, Qt::ControlModifier);
+    };
     QObject* importer = controllerOf(root, QStringLiteral("importController"));
     ASSERT_NE(importer, nullptr);
+    pasteOver(QStringLiteral("x"));
+    ASSERT_TRUE(waitFor([&] { return !importer->property("error").toString().isEmpty(); }));
+    QTest::qWait(50);
+    const double oneLine = field->height();
+    pasteOver(QString(2000, QLatin1Char('x')));
+    ASSERT_TRUE(waitFor([&] { return field->height() > oneLine; })) << "a long text is cut to one line";
+    const double fourLines = field->height();
+    const QFontMetricsF metrics(qvariant_cast<QFont>(field->property("font")));
+    EXPECT_NEAR(fourLines - oneLine, 3 * metrics.lineSpacing(), metrics.lineSpacing() / 2);
+    pasteOver(QString(4000, QLatin1Char('x')));
+    QTest::qWait(50);
+    EXPECT_EQ(field->height(), fourLines);
+    pasteOver(link);
     ASSERT_TRUE(waitFor([&] { return importer->property("canSave").toBool(); }))
         << importer->property("error").toString().toStdString()
         << importer->property("planError").toString().toStdString();
