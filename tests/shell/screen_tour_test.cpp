@@ -624,8 +624,14 @@ TEST(ScreenTour, EveryRouteWideAndNarrowInEveryTheme) {
                 QMetaObject::invokeMethod(nodesPage, "closeSheets");
                 ASSERT_TRUE(waitFor([&] { return !nodesPage->property("sheetVisible").toBool(); }));
             }
+            // Drawn once its row has been read (the loading state has a picture of its own).
             ASSERT_TRUE(router.go(QStringLiteral("/node/") + QString::number(plainNode)));
-            ASSERT_TRUE(waitFor([&] { return pageSettled(root); }));
+            ASSERT_TRUE(waitFor([&] {
+                QQuickItem* page = pageSettled(root) ? currentPage(root) : nullptr;
+                const QObject* facts = page ? page->property("facts").value<QObject*>() : nullptr;
+                return facts && !facts->property("loading").toBool() && facts->property("exists").toBool();
+            })) << "the plain node's page stays loading";
+            QTest::qWait(50);
             shoot(QStringLiteral("node_plain"));
 
             // The settings screens' other states: the security page over a key backup with the
@@ -710,8 +716,6 @@ TEST(ScreenTour, EveryRouteWideAndNarrowInEveryTheme) {
                     [held = release.get_future().share()](SqlConnection&) { held.wait(); });
                 ASSERT_TRUE(router.go(QStringLiteral("/node/") + QString::number(sampleNode)));
                 const bool loading = waitFor([&] { return pageSettled(root) && shownIn("nodeLoading"); });
-                // The spinner's arc is painted after it is first shown.
-                QTest::qWait(100);
                 if (loading) shoot(QStringLiteral("node_loading"));
                 release.set_value();
                 await(busy);
