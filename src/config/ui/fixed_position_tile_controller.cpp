@@ -4,6 +4,7 @@
 #include "config/failure_text.h"
 #include "config/position_section.h"
 #include "config/ui/config_ui.h"
+#include "config/ui/fixed_position_choice.h"
 #include "core/async/future_outcome.h"
 #include "mesh/position_fix.h"
 #include "mesh/position_service.h"
@@ -12,6 +13,8 @@
 #include "store/live_sources.h"
 
 FixedPositionTileController::FixedPositionTileController(QObject* parent) : QObject(parent) {
+    connect(&FixedPositionChoice::shared(), &FixedPositionChoice::chosen, this,
+            &FixedPositionTileController::setManual);
     const ConfigContext& context = configui::context();
     if (!context.complete()) return;
     _section = context.radioConfig->config(QStringLiteral("position"));
@@ -56,6 +59,10 @@ QString FixedPositionTileController::initialAltitude() const {
     if (!context.radioConfig) return {};
     const std::optional<Node>& row = context.radioConfig->ownNode()->node();
     return row && row->altitude ? QString::number(*row->altitude) : QString();
+}
+
+void FixedPositionTileController::askManual() {
+    FixedPositionChoice::shared().ask({hasInitial(), initialLatitude(), initialLongitude(), initialAltitude()});
 }
 
 bool FixedPositionTileController::toggle(bool on) {

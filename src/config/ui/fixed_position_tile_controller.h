@@ -49,6 +49,9 @@ public:
     Q_INVOKABLE bool toggle(bool on);
     Q_INVOKABLE void remove();
     Q_INVOKABLE void fromPhone();
+    // The picker page is opened: it starts at the own node's position and its saved result comes
+    // back to this card (setManual).
+    Q_INVOKABLE void askManual();
     // The picker's result: degrees and metres as typed (the altitude may be empty).
     Q_INVOKABLE void setManual(double latitude, double longitude, bool hasAltitude, double altitude);
 
