@@ -16,14 +16,14 @@ QList<QRectF> candidates(QPointF point, const QSizeF& size, qreal gap) {
         const qreal dy = gap + ring * (h + gap);
         const qreal dx = gap + ring * (w / 2 + gap);
         const QPointF centres[] = {
-            {point.x(), point.y() - dy - h / 2},                  // above
-            {point.x(), point.y() + dy + h / 2},                  // below
-            {point.x() + dx + w / 2, point.y()},                  // right
-            {point.x() - dx - w / 2, point.y()},                  // left
-            {point.x() + dx + w / 2, point.y() - dy - h / 2},     // above right
-            {point.x() - dx - w / 2, point.y() - dy - h / 2},     // above left
-            {point.x() + dx + w / 2, point.y() + dy + h / 2},     // below right
-            {point.x() - dx - w / 2, point.y() + dy + h / 2},     // below left
+            {point.x(), point.y() - dy - h / 2},               // above
+            {point.x(), point.y() + dy + h / 2},               // below
+            {point.x() + dx + w / 2, point.y()},               // right
+            {point.x() - dx - w / 2, point.y()},               // left
+            {point.x() + dx + w / 2, point.y() - dy - h / 2},  // above right
+            {point.x() - dx - w / 2, point.y() - dy - h / 2},  // above left
+            {point.x() + dx + w / 2, point.y() + dy + h / 2},  // below right
+            {point.x() - dx - w / 2, point.y() + dy + h / 2},  // below left
         };
         for (const QPointF& centre : centres) places.append(QRectF(centre.x() - w / 2, centre.y() - h / 2, w, h));
     }
