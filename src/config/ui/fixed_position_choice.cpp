@@ -5,10 +5,7 @@ FixedPositionChoice& FixedPositionChoice::shared() {
     return choice;
 }
 
-void FixedPositionChoice::ask(const Start& start) {
-    _start = start;
-    _waiting = true;
-}
+void FixedPositionChoice::ask() { _waiting = true; }
 
 void FixedPositionChoice::answer(double latitude, double longitude, bool hasAltitude, double altitude) {
     if (!_waiting) return;

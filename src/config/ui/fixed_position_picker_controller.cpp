@@ -5,14 +5,19 @@
 #include "config/ui/fixed_position_choice.h"
 #include "map/map_providers.h"
 #include "mesh/position_sharer.h"
+#include "settings/radio_config.h"
 
 #include <algorithm>
 #include <cmath>
 
 FixedPositionPickerController::FixedPositionPickerController(QObject* parent) : QObject(parent) {
-    const FixedPositionChoice::Start& from = FixedPositionChoice::shared().start();
-    start(from.hasInitial, from.latitude, from.longitude, from.altitude);
-    if (ProviderContainer* container = configui::context().container)
+    // The own node's position, when it has one.
+    const ConfigContext& context = configui::context();
+    const std::optional<Node> own = context.radioConfig ? context.radioConfig->ownNode()->node() : std::nullopt;
+    const bool placed = own && own->latitude && own->longitude;
+    start(placed, placed ? *own->latitude : 0, placed ? *own->longitude : 0,
+          own && own->altitude ? QString::number(*own->altitude) : QString());
+    if (ProviderContainer* container = context.container)
         connect(&container->mapProviders(), &MapProviders::mapStyleChanged, this,
                 &FixedPositionPickerController::mapStyleChanged);
 }

@@ -6,9 +6,10 @@
 #include <QString>
 
 // The manual choice of the fixed position, a page of its own: the pin's point, the three typed
-// texts, the error line and the stored map style the map is drawn in. It starts where the
-// fixed position card asked (FixedPositionChoice) and hands a saved position back to it. The
-// map and its gestures are the page's; the rules are here.
+// texts, the error line and the stored map style the map is drawn in. It starts at the own
+// node's position (St Petersburg without one) and hands a saved position back to the fixed
+// position card that opened it (FixedPositionChoice). The map and its gestures are the page's;
+// the rules are here.
 class FixedPositionPickerController : public QObject {
     Q_OBJECT
     QML_ELEMENT

@@ -61,9 +61,7 @@ QString FixedPositionTileController::initialAltitude() const {
     return row && row->altitude ? QString::number(*row->altitude) : QString();
 }
 
-void FixedPositionTileController::askManual() {
-    FixedPositionChoice::shared().ask({hasInitial(), initialLatitude(), initialLongitude(), initialAltitude()});
-}
+void FixedPositionTileController::askManual() { FixedPositionChoice::shared().ask(); }
 
 bool FixedPositionTileController::toggle(bool on) {
     if (!commandsEnabled()) {

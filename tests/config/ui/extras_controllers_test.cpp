@@ -551,17 +551,15 @@ TEST(FixedPositionPicker, StartsTypesZoomsAndSaves) {
     EXPECT_EQ(picker.latitudeText(), QStringLiteral("60.123457"));
 }
 
-// The picker page starts where the card asked and answers it once: a second save, or a save
-// nobody waits for, reaches no card.
-TEST(FixedPositionPicker, StartsWhereTheCardAskedAndAnswersItOnce) {
+// The picker page answers the card that opened it, once: a refused save, a second save, or a
+// save nobody waits for reaches no card.
+TEST(FixedPositionPicker, AnswersTheCardThatAskedOnce) {
     FixedPositionChoice& choice = FixedPositionChoice::shared();
     QSignalSpy chosen(&choice, &FixedPositionChoice::chosen);
-    choice.ask({true, 55.75, 37.62, QStringLiteral("150")});
     FixedPositionPickerController picker;
-    EXPECT_EQ(picker.latitudeText(), QStringLiteral("55.750000"));
-    EXPECT_EQ(picker.longitudeText(), QStringLiteral("37.620000"));
-    EXPECT_EQ(picker.altitudeText(), QStringLiteral("150"));
-    EXPECT_EQ(picker.initialZoom(), 15);
+    EXPECT_TRUE(picker.save(QStringLiteral("55,5"), QStringLiteral("37,5"), QString()));
+    EXPECT_EQ(chosen.size(), 0) << "nobody asked";
+    choice.ask();
     EXPECT_FALSE(picker.save(QStringLiteral("91"), QStringLiteral("37"), QString()));
     EXPECT_EQ(chosen.size(), 0) << "a refused save answers nothing";
     EXPECT_TRUE(picker.save(QStringLiteral("55,5"), QStringLiteral("37,5"), QStringLiteral("120")));
