@@ -443,14 +443,17 @@ TEST(ScreenTour, EveryRouteWideAndNarrowInEveryTheme) {
                 }
                 if (auto* map = page->findChild<MeshMapView*>()) {
                     // The first fit happens after a frame; then every place of the view has its tile.
+                    // The fixed position picker starts at zoom 9 when the own node has no position.
+                    const bool fits = spec.screen != QLatin1String("FixedPositionPicker");
                     ASSERT_TRUE(waitFor([&] {
                         const auto drawn = map->drawnTiles();
-                        if (drawn.isEmpty() || map->zoom() == 9.0) return false;
+                        if (drawn.isEmpty() || (fits && map->zoom() == 9.0)) return false;
                         for (const auto& tile : drawn)
                             if (tile.imageOf.z != tile.id.z) return false;
                         return true;
                     })) << address.toStdString()
-                        << ": the map's tiles did not load";
+                        << ": the map's tiles did not load (zoom " << map->zoom() << ", " << map->drawnTiles().size()
+                        << " places)";
                     QTest::qWait(50);
                 }
                 // Every app bar ends with the link badge: the linked radio's short name, green (as

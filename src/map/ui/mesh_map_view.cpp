@@ -206,7 +206,8 @@ QVariantList MeshMapView::labelBoxes(const QVariantList& points, const QSizeF& c
                           map.value(QStringLiteral("longitude")).toDouble()));
     }
     QVariantList boxes;
-    for (const QRectF& box : maplabels::place(at, chip, 2)) boxes.append(box);
+    // 5 pixels around every point: the dot a chip moved off its point leaves there stays whole.
+    for (const QRectF& box : maplabels::place(at, chip, 5)) boxes.append(box);
     return boxes;
 }
 

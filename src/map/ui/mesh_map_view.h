@@ -81,7 +81,8 @@ public:
     // Zooms by a step about the view's centre, within the zoom limits.
     Q_INVOKABLE void zoomBy(double step);
     // The view's boxes of name chips of that size for points given as {latitude, longitude} maps,
-    // placed so that none covers another chip or another point (see maplabels::place).
+    // placed so that none covers another chip or another point, 5 pixels apart (see
+    // maplabels::place).
     Q_INVOKABLE QVariantList labelBoxes(const QVariantList& points, const QSizeF& chip) const;
 
     // The tiles drawn by the last frame: (level, column, row) with the level whose image is
