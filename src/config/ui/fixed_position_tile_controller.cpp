@@ -39,28 +39,6 @@ QString FixedPositionTileController::subtitle() const {
         "position interval, rather than a live GPS fix.");
 }
 
-bool FixedPositionTileController::hasInitial() const {
-    const ConfigContext& context = configui::context();
-    if (!context.radioConfig) return false;
-    const std::optional<Node>& row = context.radioConfig->ownNode()->node();
-    return row && row->latitude && row->longitude;
-}
-
-double FixedPositionTileController::initialLatitude() const {
-    return hasInitial() ? *configui::context().radioConfig->ownNode()->node()->latitude : 59.94;
-}
-
-double FixedPositionTileController::initialLongitude() const {
-    return hasInitial() ? *configui::context().radioConfig->ownNode()->node()->longitude : 30.31;
-}
-
-QString FixedPositionTileController::initialAltitude() const {
-    const ConfigContext& context = configui::context();
-    if (!context.radioConfig) return {};
-    const std::optional<Node>& row = context.radioConfig->ownNode()->node();
-    return row && row->altitude ? QString::number(*row->altitude) : QString();
-}
-
 void FixedPositionTileController::askManual() { FixedPositionChoice::shared().ask(); }
 
 bool FixedPositionTileController::toggle(bool on) {
