@@ -11,6 +11,7 @@
 #include "config/channel_link.h"
 #include "config/key_backup_store.h"
 #include "config/security_key.h"
+#include "config/ui/config_section_controller.h"
 #include "config/ui/config_ui.h"
 #include "config/ui/file_dialogs.h"
 #include "core/radio/radio_session.h"
@@ -436,6 +437,14 @@ TEST(ScreenTour, EveryRouteWideAndNarrowInEveryTheme) {
                 ASSERT_TRUE(waitFor([&] { return pageSettled(root); })) << address.toStdString();
                 QQuickItem* page = currentPage(root);
                 ASSERT_NE(page, nullptr) << "no page for " << address.toStdString();
+                // A radio settings page is drawn with its stored section read, when the radio
+                // reported it (else it stays waiting, and is drawn so).
+                if (QObject* section = page->findChild<QObject*>(QStringLiteral("sectionController"))) {
+                    if (waitWithin(
+                            [&] { return section->property("state").toInt() != ConfigSectionController::Waiting; },
+                            std::chrono::milliseconds(5000)))
+                        QTest::qWait(50);
+                }
                 // The report screen is drawn with its report collected.
                 if (QObject* report = page->findChild<QObject*>(QStringLiteral("reportModel"))) {
                     ASSERT_TRUE(waitFor([&] { return report->property("preview").toBool(); })) << "no report collected";
