@@ -7,6 +7,8 @@ import TarvoltMesh.Kit
 // above the shell. Entries whose key stays keep their page; the rest are built anew, except the
 // top page of a split screen in a wide window that takes another item of its list: a page that
 // says so (`followsRoute`) is handed the new parameters and stays, so its list keeps its place.
+// The page of a route that slides (`slides`) comes in from the right over the page below it,
+// leaves the same way, and is dragged back from the left edge.
 StackView {
     id: view
 
@@ -15,6 +17,10 @@ StackView {
     property bool active: tab < 0 || AppRouter.visited(tab)
     property var keys: []
     property var pages: []
+    property var slides: []
+    // The style's own transitions, for every page that does not slide.
+    property var standard: null
+    readonly property bool topSlides: depth > 1 && slides.length === depth && slides[depth - 1] === true
 
     function entries() {
         return tab < 0 ? AppRouter.aboveStack() : AppRouter.stack(tab)
@@ -39,7 +45,12 @@ StackView {
         }
         const popping = keep < depth
         const pushing = keep < wanted.length
+        if (!standard)
+            standard = { pushEnter: pushEnter, pushExit: pushExit, popEnter: popEnter, popExit: popExit }
         if (popping) {
+            const leavingSlides = slides[depth - 1] === true
+            popExit = leavingSlides ? slideOut : standard.popExit
+            popEnter = leavingSlides ? holdBelow : standard.popEnter
             const operation = pushing || keys.length === 0 ? StackView.Immediate : StackView.PopTransition
             if (keep === 0)
                 view.clear(operation)
@@ -49,10 +60,74 @@ StackView {
         for (let i = keep; i < wanted.length; ++i) {
             const entry = wanted[i]
             const animate = i === wanted.length - 1 && depth > 0 && !entry.immediate && keys.length > 0
+            pushEnter = entry.slides === true ? slideIn : standard.pushEnter
+            pushExit = entry.slides === true ? holdBelow : standard.pushExit
             view.push(entry.page, entry.properties, animate ? StackView.PushTransition : StackView.Immediate)
         }
         keys = wanted.map(entry => entry.key)
         pages = wanted.map(entry => entry.page)
+        slides = wanted.map(entry => entry.slides === true)
+    }
+
+    Transition {
+        id: slideIn
+        NumberAnimation { property: "x"; from: view.width; to: 0; duration: 350; easing.type: Easing.OutCubic }
+    }
+    Transition {
+        id: slideOut
+        // From wherever a drag left the page.
+        NumberAnimation { property: "x"; to: view.width; duration: 250; easing.type: Easing.OutCubic }
+    }
+    // The page below stays in place, shown, while the sliding page moves over it.
+    Transition {
+        id: holdBelow
+        PauseAnimation { duration: 350 }
+    }
+
+    // The left edge of a sliding page: dragged right, the page follows the pointer, showing the
+    // page below; let go past a third of the width it goes back, else it returns.
+    MouseArea {
+        id: edge
+        objectName: "edgeBack"
+        z: 10
+        anchors { left: parent.left; top: parent.top; bottom: parent.bottom }
+        width: 20
+        enabled: view.topSlides && !view.busy
+        visible: enabled
+        property var page: null
+        property var below: null
+        property real startX: 0
+        onPressed: mouse => {
+            page = view.currentItem
+            below = view.get(view.depth - 2, StackView.DontLoad)
+            startX = mapToItem(view, mouse.x, 0).x
+            if (below)
+                below.visible = true
+        }
+        onPositionChanged: mouse => {
+            if (page)
+                page.x = Math.max(0, mapToItem(view, mouse.x, 0).x - startX)
+        }
+        onReleased: finish(page !== null && page.x > view.width / 3)
+        onCanceled: finish(false)
+        function finish(back) {
+            const dragged = page
+            page = null
+            if (!dragged)
+                return
+            if (back && AppRouter.back())
+                return
+            settle.target = dragged
+            settle.start()
+        }
+    }
+    NumberAnimation {
+        id: settle
+        property: "x"
+        to: 0
+        duration: 200
+        easing.type: Easing.OutCubic
+        onFinished: if (edge.below && view.currentItem !== edge.below) edge.below.visible = false
     }
 
     onActiveChanged: sync()

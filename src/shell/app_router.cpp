@@ -46,6 +46,7 @@ QVariantMap AppRouter::_entry(const Location& location) const {
     entry.insert(QStringLiteral("title"), spec.title);
     entry.insert(QStringLiteral("tab"), spec.tab);
     entry.insert(QStringLiteral("immediate"), spec.split && _wide);
+    entry.insert(QStringLiteral("slides"), spec.slides);
     // Every route has its page (the route table's test holds it).
     entry.insert(QStringLiteral("page"), spec.page);
     entry.insert(QStringLiteral("properties"), location.params);
@@ -60,6 +61,7 @@ QVariantMap AppRouter::_errorEntry(const QString& address) const {
     entry.insert(QStringLiteral("title"), QStringLiteral("Страница не найдена"));
     entry.insert(QStringLiteral("tab"), -1);
     entry.insert(QStringLiteral("immediate"), false);
+    entry.insert(QStringLiteral("slides"), false);
     entry.insert(QStringLiteral("page"), errorPage);
     entry.insert(QStringLiteral("properties"), QVariantMap{{QStringLiteral("address"), address}});
     return entry;

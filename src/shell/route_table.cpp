@@ -12,6 +12,7 @@ struct Declared {
     const char* title;
     const char* parent;  // pattern of the enclosing route, or nullptr
     bool split = false;
+    bool slides = false;
 };
 
 // Each screen's route and title; the settings pages follow "/settings" (settingspages).
@@ -24,7 +25,8 @@ const Declared kDeclared[] = {
     {"/connection", "ConnectionPage", "Связь", nullptr},
     {"/connection/journal", "JournalPage", "Журнал", "/connection"},
     {"/settings", "SettingsPage", "Настройки", nullptr},
-    {"/settings/app/area", "AreaPickerPage", "Центр области", "/settings/app"},
+    {"/settings/app/area", "AreaPickerPage", "Центр области", "/settings/app", false, true},
+    {"/settings/position/fixed", "FixedPositionPicker", "Установить вручную", "/settings/position"},
     {"/settings/channels/share", "ChannelSharePage", "Поделиться каналами", "/settings/channels"},
     {"/settings/channels/import", "ChannelImportPage", "Импорт каналов", "/settings/channels"},
     {"/settings/channels/:channelIndex", "ChannelEditPage", "Канал", "/settings/channels"},
@@ -65,6 +67,7 @@ const ScreenModule kScreenModules[] = {
     {"ChannelImportPage", "Config"},
     {"BackupPage", "Config"},
     {"AdministrationPage", "Config"},
+    {"FixedPositionPicker", "Config"},
 };
 
 const char* const kTabRoots[routes::tabCount] = {"/chat", "/nodes", "/map", "/connection", "/settings"};
@@ -78,8 +81,9 @@ QString pageOf(const QString& screen) {
 }
 
 void append(QList<RouteSpec>& table, const QString& pattern, const QString& screen, const QString& title,
-            const QString& parent, bool split) {
+            const QString& parent, bool split, bool slides = false) {
     RouteSpec spec;
+    spec.slides = slides;
     spec.pattern = pattern;
     spec.screen = screen;
     spec.title = title;
@@ -100,7 +104,7 @@ QList<RouteSpec> makeTable() {
     QList<RouteSpec> table;
     for (const Declared& d : kDeclared) {
         append(table, QString::fromUtf8(d.pattern), QString::fromUtf8(d.screen), QString::fromUtf8(d.title),
-               d.parent ? QString::fromUtf8(d.parent) : QString(), d.split);
+               d.parent ? QString::fromUtf8(d.parent) : QString(), d.split, d.slides);
         if (table.last().pattern != QLatin1String("/settings")) continue;
         for (const SettingsPageEntry* page : settingspages::inRouteOrder())
             append(table, QStringLiteral("/settings/") + page->routeId, page->screen, page->title,

@@ -15,13 +15,14 @@
 //   tracerouteId   traceroute result id, decimal
 // A route with a parent is nested in it: going to it shows the parent's screen below its own.
 struct RouteSpec {
-    QString pattern;     // "/chat/:chatId"
-    QString screen;      // "ChatPage"
-    QString title;       // what the screen is called until it has a page of its own
-    int parent = -1;     // index of the enclosing route
-    int tab = -1;        // the shell tab it lives in; -1 above the shell
-    bool split = false;  // its screen changes with the width rule
-    QString page;        // its QML page, "qrc:/TarvoltMesh/<module>/<screen>.qml"
+    QString pattern;      // "/chat/:chatId"
+    QString screen;       // "ChatPage"
+    QString title;        // what the screen is called until it has a page of its own
+    int parent = -1;      // index of the enclosing route
+    int tab = -1;         // the shell tab it lives in; -1 above the shell
+    bool split = false;   // its screen changes with the width rule
+    bool slides = false;  // slides in from the right and is dragged back from the left edge
+    QString page;         // its QML page, "qrc:/TarvoltMesh/<module>/<screen>.qml"
 };
 
 // A parsed address.

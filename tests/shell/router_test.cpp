@@ -22,7 +22,7 @@ QStringList addresses(const QVariantList& stack) {
 
 TEST(RouteTable, HasEveryRouteInItsPlace) {
     const auto& table = routes::table();
-    EXPECT_EQ(table.size(), 48);
+    EXPECT_EQ(table.size(), 49);
     // The 32 settings pages in the settings tree's order.
     const QStringList settingsOrder{"app",
                                     "user",
@@ -74,6 +74,16 @@ TEST(RouteTable, HasEveryRouteInItsPlace) {
     for (const RouteSpec& spec : table)
         if (spec.tab < 0) above.append(spec.pattern);
     EXPECT_EQ(above.size(), 4);
+    // Only the area picker slides in and is dragged back from the left edge.
+    QStringList slides;
+    for (const RouteSpec& spec : table)
+        if (spec.slides) slides.append(spec.pattern);
+    EXPECT_EQ(slides, QStringList({"/settings/app/area"}));
+    // The fixed position picker opens over the position page, in the settings tab.
+    const RouteSpec& picker = table.at(routes::indexOf("/settings/position/fixed"));
+    EXPECT_EQ(picker.parent, routes::indexOf("/settings/position"));
+    EXPECT_EQ(picker.tab, 4);
+    EXPECT_EQ(picker.page, "qrc:/TarvoltMesh/Config/FixedPositionPicker.qml");
 }
 
 TEST(RouteTable, ParsesAndRebuildsEveryRoute) {
@@ -94,6 +104,7 @@ TEST(RouteTable, ParsesAndRebuildsEveryRoute) {
         {"/settings/app/area", "AreaPickerPage", {}},
         {"/settings/lora", "ConfigSectionPage", {}},
         {"/settings/pax-counter", "ConfigSectionPage", {}},
+        {"/settings/position/fixed", "FixedPositionPicker", {}},
         {"/settings/channels/share", "ChannelSharePage", {}},
         {"/settings/channels/import", "ChannelImportPage", {}},
         {"/settings/channels/3", "ChannelEditPage", {{"channelIndex", 3}, {"isNew", false}}},

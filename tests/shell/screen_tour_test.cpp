@@ -11,6 +11,7 @@
 #include "config/channel_link.h"
 #include "config/key_backup_store.h"
 #include "config/security_key.h"
+#include "config/ui/config_section_controller.h"
 #include "config/ui/config_ui.h"
 #include "config/ui/file_dialogs.h"
 #include "core/radio/radio_session.h"
@@ -436,6 +437,14 @@ TEST(ScreenTour, EveryRouteWideAndNarrowInEveryTheme) {
                 ASSERT_TRUE(waitFor([&] { return pageSettled(root); })) << address.toStdString();
                 QQuickItem* page = currentPage(root);
                 ASSERT_NE(page, nullptr) << "no page for " << address.toStdString();
+                // A radio settings page is drawn with its stored section read, when the radio
+                // reported it (else it stays waiting, and is drawn so).
+                if (QObject* section = page->findChild<QObject*>(QStringLiteral("sectionController"))) {
+                    if (waitWithin(
+                            [&] { return section->property("state").toInt() != ConfigSectionController::Waiting; },
+                            std::chrono::milliseconds(5000)))
+                        QTest::qWait(50);
+                }
                 // The report screen is drawn with its report collected.
                 if (QObject* report = page->findChild<QObject*>(QStringLiteral("reportModel"))) {
                     ASSERT_TRUE(waitFor([&] { return report->property("preview").toBool(); })) << "no report collected";
@@ -443,14 +452,17 @@ TEST(ScreenTour, EveryRouteWideAndNarrowInEveryTheme) {
                 }
                 if (auto* map = page->findChild<MeshMapView*>()) {
                     // The first fit happens after a frame; then every place of the view has its tile.
+                    // The fixed position picker starts at zoom 9 when the own node has no position.
+                    const bool fits = spec.screen != QLatin1String("FixedPositionPicker");
                     ASSERT_TRUE(waitFor([&] {
                         const auto drawn = map->drawnTiles();
-                        if (drawn.isEmpty() || map->zoom() == 9.0) return false;
+                        if (drawn.isEmpty() || (fits && map->zoom() == 9.0)) return false;
                         for (const auto& tile : drawn)
                             if (tile.imageOf.z != tile.id.z) return false;
                         return true;
                     })) << address.toStdString()
-                        << ": the map's tiles did not load";
+                        << ": the map's tiles did not load (zoom " << map->zoom() << ", " << map->drawnTiles().size()
+                        << " places)";
                     QTest::qWait(50);
                 }
                 // Every app bar ends with the link badge: the linked radio's short name, green (as
@@ -624,8 +636,14 @@ TEST(ScreenTour, EveryRouteWideAndNarrowInEveryTheme) {
                 QMetaObject::invokeMethod(nodesPage, "closeSheets");
                 ASSERT_TRUE(waitFor([&] { return !nodesPage->property("sheetVisible").toBool(); }));
             }
+            // Drawn once its row has been read (the loading state has a picture of its own).
             ASSERT_TRUE(router.go(QStringLiteral("/node/") + QString::number(plainNode)));
-            ASSERT_TRUE(waitFor([&] { return pageSettled(root); }));
+            ASSERT_TRUE(waitFor([&] {
+                QQuickItem* page = pageSettled(root) ? currentPage(root) : nullptr;
+                const QObject* facts = page ? page->property("facts").value<QObject*>() : nullptr;
+                return facts && !facts->property("loading").toBool() && facts->property("exists").toBool();
+            })) << "the plain node's page stays loading";
+            QTest::qWait(50);
             shoot(QStringLiteral("node_plain"));
 
             // The settings screens' other states: the security page over a key backup with the
@@ -710,8 +728,6 @@ TEST(ScreenTour, EveryRouteWideAndNarrowInEveryTheme) {
                     [held = release.get_future().share()](SqlConnection&) { held.wait(); });
                 ASSERT_TRUE(router.go(QStringLiteral("/node/") + QString::number(sampleNode)));
                 const bool loading = waitFor([&] { return pageSettled(root) && shownIn("nodeLoading"); });
-                // The spinner's arc is painted after it is first shown.
-                QTest::qWait(100);
                 if (loading) shoot(QStringLiteral("node_loading"));
                 release.set_value();
                 await(busy);

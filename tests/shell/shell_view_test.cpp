@@ -135,6 +135,62 @@ TEST_F(ShellView, StatusDotColourAndTooltipPerState) {
     EXPECT_EQ(image.pixelColor(centre.toPoint()).name(), drawn("#d93025"));
 }
 
+// The area picker slides in from the right edge, whole, over the application settings page,
+// which stays in place; dragged from the left edge it follows the pointer and, let go past a
+// third of the width, goes back; a short drag puts it back in place.
+TEST_F(ShellView, TheAreaPickerSlidesInAndIsDraggedBackFromTheLeftEdge) {
+    auto render = show(QSize(1000, 700));
+    QQuickWindow* window = render->window();
+    QQuickItem* stack = findItem(render->root(), "tabStack4");
+    ASSERT_NE(stack, nullptr);
+    const auto current = [&] { return stack->property("currentItem").value<QQuickItem*>(); };
+    const auto depth = [&] { return stack->property("depth").toInt(); };
+    const auto idle = [&] { return !stack->property("busy").toBool(); };
+    router().go("/settings/app");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return idle() && depth() == 2; }, 60000));
+    QQuickItem* below = current();
+    ASSERT_NE(below, nullptr);
+
+    router().go("/settings/app/area");
+    QQuickItem* page = current();
+    ASSERT_NE(page, below);
+    // Frame by frame until it has arrived.
+    double lowestOpacity = 1;
+    double farthest = 0;
+    bool belowStayed = true;
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            lowestOpacity = std::min(lowestOpacity, page->opacity());
+            farthest = std::max(farthest, page->x());
+            if (idle()) return true;
+            belowStayed = belowStayed && below->isVisible() && below->x() == 0 && below->opacity() == 1;
+            return false;
+        },
+        60000));
+    EXPECT_EQ(lowestOpacity, 1) << "the page faded in";
+    EXPECT_GE(farthest, stack->width() * 0.9) << "the page did not come from the right edge";
+    EXPECT_TRUE(belowStayed) << "the page below moved or faded";
+    EXPECT_EQ(page->x(), 0);
+
+    const QPoint edge = stack->mapToScene(QPointF(6, stack->height() / 2)).toPoint();
+    const auto drag = [&](int distance) {
+        QTest::mousePress(window, Qt::LeftButton, {}, edge, 1000);
+        for (int step = 1; step <= 10; ++step) QTest::mouseMove(window, edge + QPoint(distance * step / 10, 0), 16);
+        EXPECT_NEAR(page->x(), distance, 1) << "the page does not follow the pointer";
+        EXPECT_TRUE(below->isVisible()) << "the page below is not shown under the dragged page";
+        QTest::mouseRelease(window, Qt::LeftButton, {}, edge + QPoint(distance, 0), 16);
+    };
+    // A short drag: the page returns.
+    drag(int(stack->width() * 0.2));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return page->x() == 0; }, 60000));
+    EXPECT_EQ(router().location(), "/settings/app/area");
+    // Past a third: back to the settings page.
+    drag(int(stack->width() * 0.6));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return router().location() == "/settings/app"; }, 60000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return idle() && depth() == 2 && current() == below; }, 60000));
+    EXPECT_TRUE(below->isVisible());
+}
+
 TEST_F(ShellView, ReselectingATabPopsItToItsRootWhileAnotherKeepsItsStack) {
     auto render = show(QSize(1000, 700));
     QQuickItem* settingsStack = findItem(render->root(), "tabStack4");

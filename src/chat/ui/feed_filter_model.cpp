@@ -69,6 +69,17 @@ void FeedFilterModel::_followProgram() {
     // Senders' names.
     connect(environment, &ChatEnvironment::directoryChanged, this, [this] { _tellAll({AuthorRole, QuoteRole}); });
     _rereadMention();
+
+    // The marks of what the mirror heard, and the gateway chip, show while the mirror is in use.
+    LiveSources& sources = providers->liveSources();
+    connect(&sources, &LiveSources::mirrorActiveChanged, this, &FeedFilterModel::setMirrorOn);
+    setMirrorOn(sources.mirrorActive());
+}
+
+void FeedFilterModel::setMirrorOn(bool on) {
+    if (on == _mirrorOn) return;
+    _mirrorOn = on;
+    _tellAll({FactsRole});
 }
 
 void FeedFilterModel::_rereadMention() {

@@ -97,8 +97,10 @@ public:
     void setHighlightedPacket(double packetId);
     const QFont& bodyFont() const { return _bodyFont; }
     void setBodyFont(const QFont& font);
-    // Whether the mirror service is in use (the footer's NET/TX marks and the gateway chip).
-    void setMirrorOn(bool on) { _mirrorOn = on; }
+    // Whether the mirror service is in use (the footer's NET/TX marks and the gateway chip). In the
+    // program it follows the mirror's on/off state; a change redraws every row's facts.
+    bool mirrorOn() const { return _mirrorOn; }
+    void setMirrorOn(bool on);
 
     const QDateTime& entryMark() const { return _entryMark; }
     void setEntryMark(const QDateTime& mark);

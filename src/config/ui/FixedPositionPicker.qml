@@ -5,36 +5,22 @@ import TarvoltMesh.Kit
 import TarvoltMesh.Map
 import TarvoltMesh.Config
 
-// The manual choice of the fixed position over the whole window: a map with a draggable pin and
-// zoom buttons, and the latitude, longitude and altitude fields. "Сохранить" gives the typed
-// position; the back arrow or Esc gives none.
-Popup {
+// The manual choice of the fixed position, a page of its own over the position page: a map in
+// the stored map style with a draggable pin and zoom buttons, and the latitude, longitude and
+// altitude fields. "Сохранить" hands the typed position to the card that opened the page and
+// goes back; the back arrow or Esc goes back with none.
+Page {
     id: picker
 
-    signal accepted(double latitude, double longitude, bool hasAltitude, double altitude)
+    property string address
+    property bool hasBack: true
 
-    parent: Overlay.overlay
-    x: 0
-    y: 0
-    width: parent ? parent.width : 0
-    height: parent ? parent.height : 0
-    modal: true
-    focus: true
-    padding: 0
-    closePolicy: Popup.CloseOnEscape
-
-    function openAt(hasInitial, latitude, longitude, altitude) {
-        choice.start(hasInitial, latitude, longitude, altitude)
-        picker.open()
-        map.moveTo(choice.latitude, choice.longitude, choice.initialZoom)
-    }
+    title: "Установить вручную"
 
     FixedPositionPickerController {
         id: choice
-        onAccepted: (latitude, longitude, hasAltitude, altitude) => {
-            picker.close()
-            picker.accepted(latitude, longitude, hasAltitude, altitude)
-        }
+        objectName: "pickerController"
+        onAccepted: if (picker.visible) Navigation.back()
     }
 
     Connections {
@@ -46,22 +32,26 @@ Popup {
         }
     }
 
+    // Esc goes back wherever the focus is on the page; the page takes the focus as it arrives.
+    focus: true
+    StackView.onActivated: forceActiveFocus()
+    Keys.onEscapePressed: Navigation.back()
+
     background: Rectangle { color: Theme.background }
 
-    contentItem: ColumnLayout {
-        spacing: 0
-
-        AppBar {
-            Layout.fillWidth: true
-            title: "Установить вручную"
-            hasBack: true
-            backAction: () => picker.close()
-            TextButton {
-                objectName: "pickerSave"
-                text: "Сохранить"
-                onClicked: choice.save(latField.text, lonField.text, altField.text)
-            }
+    header: AppBar {
+        title: picker.title
+        hasBack: picker.hasBack
+        TextButton {
+            objectName: "pickerSave"
+            text: "Сохранить"
+            onClicked: choice.save(latField.text, lonField.text, altField.text)
         }
+    }
+
+    ColumnLayout {
+        anchors.fill: parent
+        spacing: 0
 
         Item {
             Layout.fillWidth: true
@@ -72,11 +62,20 @@ Popup {
                 id: map
                 objectName: "pickerMap"
                 anchors.fill: parent
+                mapStyle: choice.mapStyle
                 darkTheme: Theme.dark
                 rotatable: false
                 interactive: !pin.dragging
                 minZoom: 2
                 maxZoom: 19
+                Component.onCompleted: moveTo(choice.latitude, choice.longitude, choice.initialZoom)
+
+                // Bottom left: the zoom buttons keep the lower right.
+                MapAttribution {
+                    anchors.right: undefined
+                    anchors.left: parent.left
+                    text: map.attribution
+                }
             }
 
             // The pin: its tip on the chosen point.

@@ -5,7 +5,8 @@ import TarvoltMesh.Kit
 import TarvoltMesh.Config
 
 // The fixed position card of the position page: the switch, and while it is on the two ways of
-// setting the position (the computer's location service or the map picker).
+// setting the position (the computer's location service or the map picker, a page of its own
+// whose saved position comes back to this card).
 SectionCard {
     id: tile
 
@@ -67,7 +68,10 @@ SectionCard {
             text: "Установить вручную"
             icon.name: ConfigGlyphs.editLocation
             enabled: fixed.commandsEnabled
-            onClicked: picker.openAt(fixed.hasInitial, fixed.initialLatitude, fixed.initialLongitude, fixed.initialAltitude)
+            onClicked: {
+                fixed.askManual()
+                Navigation.push("/settings/position/fixed")
+            }
         }
     }
 
@@ -75,10 +79,5 @@ SectionCard {
         id: removeQuestion
         title: "Remove Fixed Position"
         confirmText: "Удалить"
-    }
-
-    FixedPositionPicker {
-        id: picker
-        onAccepted: (latitude, longitude, hasAltitude, altitude) => fixed.setManual(latitude, longitude, hasAltitude, altitude)
     }
 }

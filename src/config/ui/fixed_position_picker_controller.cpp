@@ -1,12 +1,30 @@
 #include "config/ui/fixed_position_picker_controller.h"
 
+#include "app/provider_container.h"
+#include "config/ui/config_ui.h"
+#include "config/ui/fixed_position_choice.h"
+#include "map/map_providers.h"
 #include "mesh/position_sharer.h"
+#include "settings/radio_config.h"
 
 #include <algorithm>
 #include <cmath>
 
 FixedPositionPickerController::FixedPositionPickerController(QObject* parent) : QObject(parent) {
-    start(false, defaultLatitude, defaultLongitude, QString());
+    // The own node's position, when it has one.
+    const ConfigContext& context = configui::context();
+    const std::optional<Node> own = context.radioConfig ? context.radioConfig->ownNode()->node() : std::nullopt;
+    const bool placed = own && own->latitude && own->longitude;
+    start(placed, placed ? *own->latitude : 0, placed ? *own->longitude : 0,
+          own && own->altitude ? QString::number(*own->altitude) : QString());
+    if (ProviderContainer* container = context.container)
+        connect(&container->mapProviders(), &MapProviders::mapStyleChanged, this,
+                &FixedPositionPickerController::mapStyleChanged);
+}
+
+QString FixedPositionPickerController::mapStyle() const {
+    ProviderContainer* container = configui::context().container;
+    return container ? container->mapProviders().mapStyleText() : mapStyleName(MapStyle::automatic);
 }
 
 void FixedPositionPickerController::start(bool hasInitial, double latitude, double longitude, const QString& altitude) {
@@ -40,8 +58,8 @@ bool FixedPositionPickerController::typed(const QString& latitude, const QString
     return true;
 }
 
-int FixedPositionPickerController::zoomAfter(double zoom, int step) {
-    return std::clamp(int(std::lround(zoom)) + step, minZoom, maxZoom);
+double FixedPositionPickerController::zoomAfter(double zoom, int step) {
+    return std::clamp(zoom + step, double(minZoom), double(maxZoom));
 }
 
 bool FixedPositionPickerController::hitsPin(QPointF pin, QPointF pointer) {
@@ -57,6 +75,7 @@ bool FixedPositionPickerController::save(const QString& latitude, const QString&
     }
     _setError({});
     emit accepted(fix->lat, fix->lon, fix->altitude.has_value(), fix->altitude.value_or(0.0));
+    FixedPositionChoice::shared().answer(fix->lat, fix->lon, fix->altitude.has_value(), fix->altitude.value_or(0.0));
     return true;
 }
 

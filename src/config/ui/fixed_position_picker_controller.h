@@ -5,8 +5,11 @@
 #include <QPointF>
 #include <QString>
 
-// The manual choice of the fixed position: the pin's point, the three typed texts and the error
-// line. The map and its gestures are the page's; the rules are here.
+// The manual choice of the fixed position, a page of its own: the pin's point, the three typed
+// texts, the error line and the stored map style the map is drawn in. It starts at the own
+// node's position (St Petersburg without one) and hands a saved position back to the fixed
+// position card that opened it (FixedPositionChoice). The map and its gestures are the page's;
+// the rules are here.
 class FixedPositionPickerController : public QObject {
     Q_OBJECT
     QML_ELEMENT
@@ -17,6 +20,8 @@ class FixedPositionPickerController : public QObject {
     Q_PROPERTY(QString altitudeText READ altitudeText NOTIFY textsChanged)
     Q_PROPERTY(double initialZoom READ initialZoom NOTIFY pointChanged)
     Q_PROPERTY(QString error READ error NOTIFY errorChanged)
+    // The stored map style ("map.style": auto, light, dark or topo), as the map page draws it.
+    Q_PROPERTY(QString mapStyle READ mapStyle NOTIFY mapStyleChanged)
 
 public:
     static constexpr double defaultLatitude = 59.94;
@@ -34,6 +39,7 @@ public:
     // 15 with a starting point, 9 without.
     double initialZoom() const { return _hasInitial ? 15 : 9; }
     const QString& error() const { return _error; }
+    QString mapStyle() const;
 
     // The starting point (none: St Petersburg) and altitude ("" for none).
     Q_INVOKABLE void start(bool hasInitial, double latitude, double longitude, const QString& altitude);
@@ -41,17 +47,19 @@ public:
     Q_INVOKABLE void dragTo(double latitude, double longitude);
     // The typed latitude and longitude, when both read: the pin moves there (true); else nothing.
     Q_INVOKABLE bool typed(const QString& latitude, const QString& longitude);
-    // The zoom after a step, held within 2..19.
-    Q_INVOKABLE static int zoomAfter(double zoom, int step);
+    // The zoom after a step from the current (fractional) zoom, held within 2..19.
+    Q_INVOKABLE static double zoomAfter(double zoom, int step);
     // Whether a pointer at `pointer` grabs the pin standing on `pin` (screen pixels).
     Q_INVOKABLE static bool hitsPin(QPointF pin, QPointF pointer);
-    // The three texts as a fix: true and `accepted` when they read; else the error line.
+    // The three texts as a fix: true, `accepted` and the answer to the waiting card when they
+    // read; else the error line.
     Q_INVOKABLE bool save(const QString& latitude, const QString& longitude, const QString& altitude);
 
 signals:
     void pointChanged();
     void textsChanged();
     void errorChanged();
+    void mapStyleChanged();
     void accepted(double latitude, double longitude, bool hasAltitude, double altitude);
 
 private:

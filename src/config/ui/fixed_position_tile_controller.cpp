@@ -4,6 +4,7 @@
 #include "config/failure_text.h"
 #include "config/position_section.h"
 #include "config/ui/config_ui.h"
+#include "config/ui/fixed_position_choice.h"
 #include "core/async/future_outcome.h"
 #include "mesh/position_fix.h"
 #include "mesh/position_service.h"
@@ -12,6 +13,8 @@
 #include "store/live_sources.h"
 
 FixedPositionTileController::FixedPositionTileController(QObject* parent) : QObject(parent) {
+    connect(&FixedPositionChoice::shared(), &FixedPositionChoice::chosen, this,
+            &FixedPositionTileController::setManual);
     const ConfigContext& context = configui::context();
     if (!context.complete()) return;
     _section = context.radioConfig->config(QStringLiteral("position"));
@@ -36,27 +39,7 @@ QString FixedPositionTileController::subtitle() const {
         "position interval, rather than a live GPS fix.");
 }
 
-bool FixedPositionTileController::hasInitial() const {
-    const ConfigContext& context = configui::context();
-    if (!context.radioConfig) return false;
-    const std::optional<Node>& row = context.radioConfig->ownNode()->node();
-    return row && row->latitude && row->longitude;
-}
-
-double FixedPositionTileController::initialLatitude() const {
-    return hasInitial() ? *configui::context().radioConfig->ownNode()->node()->latitude : 59.94;
-}
-
-double FixedPositionTileController::initialLongitude() const {
-    return hasInitial() ? *configui::context().radioConfig->ownNode()->node()->longitude : 30.31;
-}
-
-QString FixedPositionTileController::initialAltitude() const {
-    const ConfigContext& context = configui::context();
-    if (!context.radioConfig) return {};
-    const std::optional<Node>& row = context.radioConfig->ownNode()->node();
-    return row && row->altitude ? QString::number(*row->altitude) : QString();
-}
+void FixedPositionTileController::askManual() { FixedPositionChoice::shared().ask(); }
 
 bool FixedPositionTileController::toggle(bool on) {
     if (!commandsEnabled()) {

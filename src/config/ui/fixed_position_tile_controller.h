@@ -24,11 +24,6 @@ class FixedPositionTileController : public QObject {
     Q_PROPERTY(bool busy READ busy NOTIFY changed)
     Q_PROPERTY(bool commandsEnabled READ commandsEnabled NOTIFY changed)
     Q_PROPERTY(QString subtitle READ subtitle NOTIFY changed)
-    // Where the picker starts: the own node's position when it has one.
-    Q_PROPERTY(bool hasInitial READ hasInitial NOTIFY changed)
-    Q_PROPERTY(double initialLatitude READ initialLatitude NOTIFY changed)
-    Q_PROPERTY(double initialLongitude READ initialLongitude NOTIFY changed)
-    Q_PROPERTY(QString initialAltitude READ initialAltitude NOTIFY changed)
 
 public:
     explicit FixedPositionTileController(QObject* parent = nullptr);
@@ -39,16 +34,14 @@ public:
     bool busy() const { return _busy; }
     bool commandsEnabled() const;
     QString subtitle() const;
-    bool hasInitial() const;
-    double initialLatitude() const;
-    double initialLongitude() const;
-    QString initialAltitude() const;
 
     // The user flipped the switch. Returns true when the page must ask before removing the
     // stored position (then `remove` follows on "Удалить").
     Q_INVOKABLE bool toggle(bool on);
     Q_INVOKABLE void remove();
     Q_INVOKABLE void fromPhone();
+    // The picker page is opened: its saved result comes back to this card (setManual).
+    Q_INVOKABLE void askManual();
     // The picker's result: degrees and metres as typed (the altitude may be empty).
     Q_INVOKABLE void setManual(double latitude, double longitude, bool hasAltitude, double altitude);
 

@@ -80,6 +80,10 @@ public:
     void fitBounds(const QList<GeoPoint>& points, const QMarginsF& margins, double maxZoom);
     // Zooms by a step about the view's centre, within the zoom limits.
     Q_INVOKABLE void zoomBy(double step);
+    // The view's boxes of name chips of that size for points given as {latitude, longitude} maps,
+    // placed so that none covers another chip or another point, 5 pixels apart (see
+    // maplabels::place).
+    Q_INVOKABLE QVariantList labelBoxes(const QVariantList& points, const QSizeF& chip) const;
 
     // The tiles drawn by the last frame: (level, column, row) with the level whose image is
     // shown in each place (a parent's while a tile loads). For tests and diagnostics.

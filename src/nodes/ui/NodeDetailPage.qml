@@ -58,6 +58,7 @@ Page {
 
     Flickable {
         id: flick
+        objectName: "nodeBody"
         anchors.fill: parent
         visible: page.facts.exists
         contentWidth: width

@@ -1,11 +1,14 @@
 // The conversation's frame in the application, against the fake radio: the chat list keeping its
 // place while chats are chosen beside it, a short chat standing at the bottom of its list, the
-// direct chat's lock, the key-mismatch bar and the word filter's menu, and a filter word added on
-// the settings page hiding a message of the open chat.
+// direct chat's lock, the key-mismatch bar and the word filter's menu, a filter word added on
+// the settings page hiding a message of the open chat, and the mirror's marks following the
+// mirror's switch.
 #include "app/provider_container.h"
 #include "chat/chat_providers.h"
 #include "chat/chat_settings.h"
+#include "chat/ui/bubble_footer.h"
 #include "core/radio/radio_session.h"
+#include "fake/fake_mirror.h"
 #include "fake_radio/fake_radio.h"
 #include "fake_radio/fake_radio_server.h"
 #include "shell/app_router.h"
@@ -14,6 +17,7 @@
 #include "store/sql/sql_connection.h"
 #include "store/tables/messages_table.h"
 #include "store/tables/nodes_table.h"
+#include "store/tables/setting_keys.h"
 #include "support/app_window.h"
 #include "support/program_run.h"
 #include "support/quick_items.h"
@@ -740,4 +744,69 @@ TEST(ChatFeedScreens, TheChatListsLockClosesWhenThePeersKeyArrives) {
         return description().contains(QStringLiteral("Зашифровано")) &&
                !description().contains(QStringLiteral("Нет ключа"));
     })) << description().toStdString();
+}
+
+// An own message the mirror heard (sent out through a gateway): its footer says TX and carries
+// the gateway chip while the mirror is in use, and neither once the mirror is switched off again;
+// an open conversation follows the switch.
+TEST(ChatFeedScreens, MirrorMarksFollowTheMirrorsSwitch) {
+    if (qEnvironmentVariableIsEmpty("DISPLAY"))
+        GTEST_FAIL() << "the chat screens are drawn on an X display: is Xvfb installed? (the GUI test main starts one)";
+    useTemporaryHome();
+    FakeMirror mirror;
+    ASSERT_TRUE(mirror.listen());
+    mirror.setJson(QStringLiteral("/api/nodes"), QByteArray(R"({"nodes": []})"));
+    mirror.setJson(QStringLiteral("/api/jammer-zones"), QByteArray(R"({"zones": []})"));
+    FeedRig rig;
+    ASSERT_TRUE(rig.start(QSize(1280, 720)));
+    ASSERT_TRUE(rig.router().go(QStringLiteral("/chat/longfast")));
+    QQuickItem* feed = rig.feedOf(QStringLiteral("longfast"));
+    ASSERT_NE(feed, nullptr);
+
+    const QString body = QStringLiteral("Через шлюз");
+    MessagesCompanion row = MessagesCompanion::insert(4242, rig.radio.ownNodeNum(), FakeRadio::broadcast, body,
+                                                      QDateTime::currentDateTime().addSecs(-60));
+    row.channelKey = QStringLiteral("longfast");
+    row.isOutgoing = true;
+    row.heardOnRadio = false;
+    row.heardOnMirror = true;
+    row.mirrorId = 77;
+    row.relayCount = 2;
+    await(rig.providers().databaseProvider().messages().insert(row));
+
+    // The footer drawn in the message's bubble.
+    const auto footer = [&]() -> BubbleFooter* {
+        QQuickItem* text = bubbleWithText(feed, body);
+        if (!text || !text->parentItem()) return nullptr;
+        for (QQuickItem* sibling : text->parentItem()->childItems())
+            if (auto* drawn = qobject_cast<BubbleFooter*>(sibling)) return drawn;
+        return nullptr;
+    };
+    const auto drawnTexts = [&] {
+        QStringList texts;
+        if (BubbleFooter* drawn = footer())
+            for (const BubbleFooter::Piece& piece : drawn->pieces()) texts.append(piece.text);
+        return texts;
+    };
+    const auto chipShown = [&] {
+        BubbleFooter* drawn = footer();
+        if (!drawn) return false;
+        for (const BubbleFooter::Piece& piece : drawn->pieces())
+            if (piece.kind == BubbleFooter::Piece::Kind::chip) return true;
+        return false;
+    };
+    ASSERT_TRUE(waitFor([&] { return footer() != nullptr; })) << "the message is not drawn";
+    EXPECT_FALSE(drawnTexts().contains(QStringLiteral("TX"))) << drawnTexts().join(u' ').toStdString();
+    EXPECT_FALSE(chipShown());
+
+    rig.setting(SettingKeys::mirrorAddress, mirror.address());
+    rig.setting(SettingKeys::mirrorEnabled, QStringLiteral("true"));
+    EXPECT_TRUE(waitFor([&] { return drawnTexts().contains(QStringLiteral("TX")); }))
+        << "no TX mark with the mirror on: " << drawnTexts().join(u' ').toStdString();
+    EXPECT_TRUE(chipShown()) << "no gateway chip with the mirror on";
+
+    rig.setting(SettingKeys::mirrorEnabled, QStringLiteral("false"));
+    EXPECT_TRUE(waitFor([&] { return footer() && !drawnTexts().contains(QStringLiteral("TX")); }))
+        << drawnTexts().join(u' ').toStdString();
+    EXPECT_FALSE(chipShown());
 }

@@ -8,6 +8,7 @@
 #include "config/security_section.h"
 #include "config/settings_form.h"
 #include "config/ui/fake_file_dialogs.h"
+#include "config/ui/fixed_position_choice.h"
 #include "config/ui/fixed_position_picker_controller.h"
 #include "config/ui/fixed_position_tile_controller.h"
 #include "config/ui/mqtt_proxy_card_controller.h"
@@ -523,6 +524,10 @@ TEST(FixedPositionPicker, StartsTypesZoomsAndSaves) {
     EXPECT_EQ(FixedPositionPickerController::zoomAfter(19, 1), 19);
     EXPECT_EQ(FixedPositionPickerController::zoomAfter(2, -1), 2);
     EXPECT_EQ(FixedPositionPickerController::zoomAfter(9, 1), 10);
+    // A step goes from the zoom the map has, fractions and all.
+    EXPECT_DOUBLE_EQ(FixedPositionPickerController::zoomAfter(9.4, 1), 10.4);
+    EXPECT_DOUBLE_EQ(FixedPositionPickerController::zoomAfter(12.6, -1), 11.6);
+    EXPECT_DOUBLE_EQ(FixedPositionPickerController::zoomAfter(18.6, 1), 19);
 
     EXPECT_TRUE(FixedPositionPickerController::hitsPin({100, 100}, {136, 36}));
     EXPECT_TRUE(FixedPositionPickerController::hitsPin({100, 100}, {64, 108}));
@@ -544,6 +549,27 @@ TEST(FixedPositionPicker, StartsTypesZoomsAndSaves) {
     EXPECT_EQ(picker.error(), QString());
     picker.dragTo(60.123456789, 30.5);
     EXPECT_EQ(picker.latitudeText(), QStringLiteral("60.123457"));
+}
+
+// The picker page answers the card that opened it, once: a refused save, a second save, or a
+// save nobody waits for reaches no card.
+TEST(FixedPositionPicker, AnswersTheCardThatAskedOnce) {
+    FixedPositionChoice& choice = FixedPositionChoice::shared();
+    QSignalSpy chosen(&choice, &FixedPositionChoice::chosen);
+    FixedPositionPickerController picker;
+    EXPECT_TRUE(picker.save(QStringLiteral("55,5"), QStringLiteral("37,5"), QString()));
+    EXPECT_EQ(chosen.size(), 0) << "nobody asked";
+    choice.ask();
+    EXPECT_FALSE(picker.save(QStringLiteral("91"), QStringLiteral("37"), QString()));
+    EXPECT_EQ(chosen.size(), 0) << "a refused save answers nothing";
+    EXPECT_TRUE(picker.save(QStringLiteral("55,5"), QStringLiteral("37,5"), QStringLiteral("120")));
+    ASSERT_EQ(chosen.size(), 1);
+    EXPECT_DOUBLE_EQ(chosen.first().at(0).toDouble(), 55.5);
+    EXPECT_DOUBLE_EQ(chosen.first().at(1).toDouble(), 37.5);
+    EXPECT_TRUE(chosen.first().at(2).toBool());
+    EXPECT_DOUBLE_EQ(chosen.first().at(3).toDouble(), 120);
+    EXPECT_TRUE(picker.save(QStringLiteral("55,5"), QStringLiteral("37,5"), QString()));
+    EXPECT_EQ(chosen.size(), 1) << "the card was answered already";
 }
 
 TEST_F(ExtrasTest, FixedPositionSwitchSendsNothingUntilAPositionIsChosen) {

@@ -13,6 +13,7 @@
 #include "fake_radio/fake_radio_server.h"
 #include "fake_radio/fixture_mesh.h"
 #include "fake_tiles/local_tiles.h"
+#include "kit/theme.h"
 #include "kit/toasts.h"
 #include "nodes/instant.h"
 #include "nodes/node_list_model.h"
@@ -24,6 +25,7 @@
 #include "shell/app_router.h"
 #include "shell/shell_services.h"
 #include "store/app_database.h"
+#include "store/sql/sql_connection.h"
 #include "store/tables/setting_keys.h"
 #include "support/app_window.h"
 #include "support/program_run.h"
@@ -41,6 +43,7 @@
 #include <QTest>
 
 #include <functional>
+#include <future>
 
 namespace {
 
@@ -516,6 +519,64 @@ TEST_F(NodeScreens, ListSearchPageTracerouteFavouriteWriteAndMirrorDetail) {
 
 // The telemetry chart's values under the pointer: an opaque card that stays inside its own chart,
 // even at the chart's top right corner where it would otherwise spill over its neighbours.
+// While the node's row is being read the page shows its busy indicator, drawn in the middle of
+// the page (not an empty page under the app bar); once the row arrives the indicator goes and
+// the node's facts show.
+TEST_F(NodeScreens, APageShowsItsSpinnerWhileTheNodeLoadsThenItsFacts) {
+    const quint32 shownNode = radio.nodes.at(5).num();
+    AppWindow app;
+    ASSERT_TRUE(showNodes(app));
+    QQuickWindow& window = app.window;
+    QQuickItem* root = app.root();
+    ASSERT_TRUE(waitFor([&] { return NodesEnvironment::current()->node(shownNode).has_value(); }));
+    ASSERT_TRUE(waitFor([&] { return pageSettled(root); }));
+
+    // The database busy with other work: the page's read waits behind it.
+    std::promise<void> release;
+    QFuture<void> busy =
+        providers().databaseProvider().run([held = release.get_future().share()](SqlConnection&) { held.wait(); });
+    ASSERT_TRUE(router().push(QStringLiteral("/node/") + QString::number(shownNode)));
+    QQuickItem* page = nullptr;
+    ASSERT_TRUE(waitFor([&] {
+        page = currentPage(root);
+        return pageSettled(root) && page && page->objectName() == QLatin1String("nodeDetailPage");
+    }));
+    auto* facts = qobject_cast<NodePageController*>(page->property("facts").value<QObject*>());
+    ASSERT_NE(facts, nullptr);
+    EXPECT_TRUE(facts->loading());
+    QQuickItem* spinner = shownNamed(page, QStringLiteral("nodeLoading"));
+    const QColor primary = ShellServices::current().theme().primary();
+    // Pixels of the indicator's colour inside its box, as the window shows them.
+    const auto drawnPixels = [&] {
+        if (!spinner) return 0;
+        const QImage image = window.grabWindow();
+        const qreal scale = image.width() / qreal(window.width());
+        const QRect box = spinner->mapRectToScene(QRectF(0, 0, spinner->width(), spinner->height())).toRect();
+        int count = 0;
+        for (int y = box.top(); y <= box.bottom(); ++y)
+            for (int x = box.left(); x <= box.right(); ++x) {
+                const QColor pixel = image.pixelColor(QPoint(int(x * scale), int(y * scale)));
+                if (std::abs(pixel.red() - primary.red()) < 24 && std::abs(pixel.green() - primary.green()) < 24 &&
+                    std::abs(pixel.blue() - primary.blue()) < 24)
+                    ++count;
+            }
+        return count;
+    };
+    ASSERT_NE(spinner, nullptr) << "no busy indicator while the node loads";
+    // Drawn in the frames the page arrives in, not some time after: a short read shows it too.
+    EXPECT_GT(drawnPixels(), 30) << "the busy indicator is not drawn";
+    // In the middle of the page's body.
+    const QPointF middle = spinner->mapToItem(page, QPointF(spinner->width() / 2, spinner->height() / 2));
+    EXPECT_NEAR(middle.x(), page->width() / 2, 2);
+    release.set_value();
+    await(busy);
+
+    ASSERT_TRUE(waitFor([&] { return !facts->loading() && facts->exists(); }));
+    EXPECT_TRUE(waitFor([&] { return shownNamed(page, QStringLiteral("nodeLoading")) == nullptr; }));
+    EXPECT_NE(shownNamed(page, QStringLiteral("nodeBody")), nullptr) << "the facts do not show";
+    EXPECT_EQ(shownNamed(page, QStringLiteral("nodeMissing")), nullptr);
+}
+
 TEST_F(NodeScreens, TelemetryChartTooltipStaysInsideItsChartAndIsOpaque) {
     const quint32 reporter = radio.nodes.at(5).num();
     AppWindow app;

@@ -274,7 +274,64 @@ TEST_F(ConfigScreens, AFixedPositionIsSetByHandAndRemovedAfterTheQuestion) {
     }));
 }
 
-// The picker over a wide, a narrow and a small window: the map keeps room, and the three fields
+// The picker is a page of the router over the position page: its map is drawn in the stored map
+// style with the style's credit line, its zoom buttons step from the zoom the map has, and the
+// back arrow and Esc go back to the position page with nothing sent.
+TEST_F(ConfigScreens, ThePickerIsAPageInTheStoredMapStyle) {
+    await(providers->appDatabaseProvider().setSetting(QStringLiteral("map.style"), QStringLiteral("topo")));
+    AppRouter& router = ShellServices::current().router();
+    const auto fixedSent = [&] {
+        for (const durazodaze::MeshPacket& packet : radio.meshPackets()) {
+            if (packet.decoded().portnum() != durazodaze::ADMIN_APP) continue;
+            if (fromBuffer<durazodaze::AdminMessage>(QByteArray::fromStdString(packet.decoded().payload()))
+                    .has_set_fixed_position())
+                return true;
+        }
+        return false;
+    };
+    QQuickItem* page = nullptr;
+    QQuickItem* lat = nullptr;
+    ASSERT_NO_FATAL_FAILURE(openFixedPositionPicker(page, lat));
+    EXPECT_EQ(router.location(), QStringLiteral("/settings/position/fixed"));
+    QQuickItem* picker = currentPage(app.root());
+    ASSERT_NE(picker, nullptr);
+    QQuickItem* map = shown(picker, QStringLiteral("pickerMap")).value(0);
+    ASSERT_NE(map, nullptr);
+    EXPECT_EQ(map->property("mapStyle").toString(), QStringLiteral("topo"));
+    QQuickItem* credit = shown(picker, QStringLiteral("attributionText")).value(0);
+    ASSERT_NE(credit, nullptr) << "no credit line under the map";
+    EXPECT_FALSE(map->property("attribution").toString().isEmpty());
+    EXPECT_TRUE(credit->property("text").toString().contains(map->property("attribution").toString()));
+
+    map->setProperty("zoom", 9.4);
+    ASSERT_TRUE(waitFor([&] { return std::abs(map->property("zoom").toDouble() - 9.4) < 1e-9; }));
+    click(shown(picker, QStringLiteral("zoomIn")).value(0));
+    EXPECT_TRUE(waitFor([&] { return std::abs(map->property("zoom").toDouble() - 10.4) < 1e-6; }))
+        << map->property("zoom").toDouble();
+    click(shown(picker, QStringLiteral("zoomOut")).value(0));
+    click(shown(picker, QStringLiteral("zoomOut")).value(0));
+    EXPECT_TRUE(waitFor([&] { return std::abs(map->property("zoom").toDouble() - 8.4) < 1e-6; }))
+        << map->property("zoom").toDouble();
+
+    QTest::keyClick(&app.window, Qt::Key_Escape);
+    EXPECT_TRUE(waitFor([&] { return router.location() == QStringLiteral("/settings/position"); }))
+        << router.location().toStdString();
+    ASSERT_TRUE(waitFor([&] { return currentPage(app.root()) == page && page->isVisible(); }));
+
+    // The switch stays on with nothing chosen: "Установить вручную" opens the picker again.
+    click(findItem(page, QStringLiteral("fixedManual")));
+    ASSERT_TRUE(waitFor([&] {
+        return router.location() == QStringLiteral("/settings/position/fixed") &&
+               !shown(currentPage(app.root()), QStringLiteral("backButton")).isEmpty();
+    }));
+    click(shown(currentPage(app.root()), QStringLiteral("backButton")).value(0));
+    EXPECT_TRUE(waitFor([&] { return router.location() == QStringLiteral("/settings/position"); }))
+        << router.location().toStdString();
+    QTest::qWait(200);
+    EXPECT_FALSE(fixedSent()) << "going back sent a position";
+}
+
+// The picker in a wide, a narrow and a small window: the map keeps room, and the three fields
 // stand wholly inside the window, apart, each coordinate showing all its digits.
 TEST_F(ConfigScreens, ThePickersFieldsShowWholeOnWideAndNarrowWindows) {
     QQuickItem* page = nullptr;
@@ -299,12 +356,17 @@ TEST_F(ConfigScreens, ThePickersFieldsShowWholeOnWideAndNarrowWindows) {
             for (const char* name : {"latitudeField", "longitudeField", "altitudeField"})
                 fields << shown(root, QString::fromLatin1(name)).value(0);
             map = shown(root, QStringLiteral("pickerMap")).value(0);
-            if (fields.contains(nullptr) || !map || map->width() != size.width()) return false;
+            // The map spans the page (beside the navigation rail in wide windows).
+            QQuickItem* picker = currentPage(app.root());
+            if (fields.contains(nullptr) || !map || !picker || map->width() != picker->width() ||
+                picker->width() < size.width() - 120)
+                return false;
             for (QQuickItem* field : fields)
                 if (!window.contains(sceneRect(field))) return false;
             return true;
         })) << "the fields never stood inside the window";
-        EXPECT_GE(map->height(), size.height() / 2);
+        // Half the page at least (the page lies above the bottom bar in narrow windows).
+        EXPECT_GE(map->height(), currentPage(app.root())->height() / 2);
         for (int a = 0; a < fields.size(); ++a)
             for (int b = a + 1; b < fields.size(); ++b)
                 EXPECT_FALSE(sceneRect(fields[a]).intersects(sceneRect(fields[b])))
