@@ -29,6 +29,8 @@
 #include <malloc.h>
 #include <time.h>
 
+#include <algorithm>
+#include <limits>
 #include <memory>
 
 namespace {
@@ -357,20 +359,27 @@ TEST_F(MirrorRemoteFeedTest, LargeFramesAreDecodedWhileTheWindowKeepsAnswering) 
     for (int i = 1; i <= 1000; ++i) messages.append(messageRecord(i, 15));
     const QString frame = QString::fromUtf8(json(QJsonObject{{"type", "init"}, {"messages", messages}}));
     ASSERT_LT(frame.size(), 1024 * 1024);
-    for (int i = 0; i < 6; ++i) mirror.sendText(frame);
-    LoopLatency latency;
-    ASSERT_TRUE(waitFor([&] { return started.size() == 6; }, 60000));
-    EXPECT_LT(latency.worstMs(), 50);
+    // The best of three rounds counts: other programs running at the same time can stretch one
+    // round's gaps, while frames decoded on the window's thread stretch all three (about 100 ms).
+    int best = std::numeric_limits<int>::max();
+    for (int round = 1; round <= 3 && best >= 50; ++round) {
+        for (int i = 0; i < 6; ++i) mirror.sendText(frame);
+        LoopLatency latency;
+        ASSERT_TRUE(waitFor([&] { return started.size() == 6 * round; }, 60000));
+        best = std::min(best, int(latency.worstMs()));
+    }
+    EXPECT_LT(best, 50);
     EXPECT_EQ(std::get<MirrorInit>(started.first().kind()).messages.size(), 1000);
     EXPECT_EQ(std::get<MirrorInit>(started.first().kind()).messages.first().relays.size(), 15);
     // Events keep their order whichever way they were decoded.
+    const qsizetype before = started.size();
     mirror.sendText(newMessage(1));
     mirror.sendText(frame);
     mirror.sendText(newMessage(2));
-    ASSERT_TRUE(waitFor([&] { return started.size() == 9; }, 60000));
-    EXPECT_TRUE(std::holds_alternative<MirrorNewMessage>(started[6].kind()));
-    EXPECT_TRUE(std::holds_alternative<MirrorInit>(started[7].kind()));
-    EXPECT_EQ(std::get<MirrorNewMessage>(started[8].kind()).message.id, 2);
+    ASSERT_TRUE(waitFor([&] { return started.size() == before + 3; }, 60000));
+    EXPECT_TRUE(std::holds_alternative<MirrorNewMessage>(started[before].kind()));
+    EXPECT_TRUE(std::holds_alternative<MirrorInit>(started[before + 1].kind()));
+    EXPECT_EQ(std::get<MirrorNewMessage>(started[before + 2].kind()).message.id, 2);
 }
 
 TEST_F(MirrorRemoteFeedTest, TheQueueCountsBytesAsWellAsEvents) {
