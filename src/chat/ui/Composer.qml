@@ -108,7 +108,7 @@ Rectangle {
                     wrapMode: TextEdit.Wrap
                     font.pixelSize: Theme.bodyLarge
                     color: Theme.onSurface
-                    placeholderTextColor: Theme.onSurfaceVariant
+                    placeholderTextColor: Theme.placeholder
                     selectionColor: Theme.primaryContainer
                     selectedTextColor: Theme.onPrimaryContainer
                     selectByMouse: true

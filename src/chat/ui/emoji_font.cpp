@@ -1,24 +1,16 @@
 #include "chat/ui/emoji_font.h"
 
+#include "kit/kit.h"
+
 #include <QFont>
-#include <QFontDatabase>
 #include <QGuiApplication>
 #include <QRawFont>
-#include <QStringList>
 
 EmojiFont::EmojiFont(QObject* parent) : QObject(parent) {}
 
 EmojiFont* EmojiFont::create(QQmlEngine*, QJSEngine*) { return new EmojiFont; }
 
-QString EmojiFont::family() {
-    static const QString found = [] {
-        const QStringList installed = QFontDatabase::families();
-        for (const char* family : {"Noto Color Emoji", "Twemoji", "JoyPixels", "Apple Color Emoji", "Segoe UI Emoji"})
-            if (installed.contains(QLatin1String(family))) return QString::fromLatin1(family);
-        return QString();
-    }();
-    return found;
-}
+QString EmojiFont::family() { return kit::colorEmojiFamily(); }
 
 bool EmojiFont::drawable(const QString& emoji) { return drawableTest()(emoji); }
 
