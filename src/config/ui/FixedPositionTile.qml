@@ -75,9 +75,10 @@ SectionCard {
         }
     }
 
-    ConfirmDialog {
+    QuestionDialog {
         id: removeQuestion
         title: "Remove Fixed Position"
-        confirmText: "Удалить"
+        actionText: "Удалить"
+        destructive: true
     }
 }

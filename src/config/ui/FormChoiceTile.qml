@@ -10,7 +10,7 @@ Item {
     id: tile
 
     required property FormField field
-    property ConfirmDialog warningDialog
+    property QuestionDialog warningDialog
     // The drop-down's opacity; the help under it keeps its own.
     property real controlOpacity: 1
 

@@ -12,7 +12,7 @@ Item {
 
     required property FormField field
     // Asks before a drop-down entry with a warning is stored.
-    property ConfirmDialog warningDialog
+    property QuestionDialog warningDialog
 
     width: parent ? parent.width : implicitWidth
     implicitHeight: loader.implicitHeight

@@ -66,9 +66,10 @@ Column {
         }
     }
 
-    ConfirmDialog {
+    QuestionDialog {
         id: question
         objectName: "saveQuestion"
-        confirmText: "Сохранить"
+        title: "Вы уверены?"
+        actionText: "Сохранить"
     }
 }

@@ -132,9 +132,11 @@ Column {
         }
     }
 
-    ConfirmDialog {
+    QuestionDialog {
         id: regenerateQuestion
-        confirmText: "Пересоздать"
+        title: "Вы уверены?"
+        actionText: "Пересоздать"
+        destructive: true
     }
 
     BackupPicker {

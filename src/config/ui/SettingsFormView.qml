@@ -18,9 +18,10 @@ Column {
 
     spacing: 20
 
-    ConfirmDialog {
+    QuestionDialog {
         id: choiceWarning
         objectName: "choiceWarningDialog"
+        title: "Вы уверены?"
     }
 
     Repeater {

@@ -14,7 +14,11 @@ SettingsPageFrame {
     DataPageModel {
         id: vm
         objectName: "dataModel"
-        onConfirm: function(title, text, action) { question.ask(title, text, action) }
+        onConfirm: function(title, text, action) {
+            question.title = title
+            question.actionText = action
+            question.ask(text, null)
+        }
         onToast: function(text) { if (page.visible) Toasts.show(text) }
     }
 
@@ -109,7 +113,7 @@ SettingsPageFrame {
         onDeleteChosen: function(num, name) { vm.deleteDb(num, name) }
     }
 
-    ConfirmDialog {
+    QuestionDialog {
         id: question
         onAnswered: function(yes) { vm.answer(yes) }
     }

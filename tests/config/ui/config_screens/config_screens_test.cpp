@@ -96,7 +96,7 @@ protected:
     void answer() {
         QQuickItem* confirm = nullptr;
         ASSERT_TRUE(waitFor([&] {
-            const QList<QQuickItem*> items = shown(app.window.contentItem(), QStringLiteral("dialogConfirm"));
+            const QList<QQuickItem*> items = shown(app.window.contentItem(), QStringLiteral("confirmButton"));
             confirm = items.size() == 1 ? items.first() : nullptr;
             return confirm != nullptr;
         })) << "no question, or more than one";

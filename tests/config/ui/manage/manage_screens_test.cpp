@@ -169,7 +169,7 @@ TEST(ConfigScreens, ChannelsBackupAndRebootAgainstTheFakeRadio) {
     EXPECT_EQ(QQmlProperty(generate, QStringLiteral("icon.name")).read().toString(), QStringLiteral("\ue863"));
     ASSERT_TRUE(clickShown(window, root, QStringLiteral("generateKeyButton")));
     ASSERT_TRUE(clickShown(window, root, QStringLiteral("saveButton")));
-    ASSERT_TRUE(clickShown(window, root, QStringLiteral("dialogConfirm")));
+    ASSERT_TRUE(clickShown(window, root, QStringLiteral("confirmButton")));
     ASSERT_TRUE(waitFor([&] {
         return radio.channels[1].role() == durazodaze::Channel_Role_SECONDARY &&
                radio.channels[1].settings().name() == "Север";
