@@ -227,7 +227,11 @@ qint64 textsWithKnownNodes(const QString& base, int known, const QList<FromRadio
 qint64 bulkInsert(const QString& folder, const QList<std::pair<QString, QVariantList>>& rows) {
     Database::Options options;
     options.path = folder + QStringLiteral("/bulk.sqlite");
-    options.onOpen = &SchemaMigration::openCheck;
+    // The page cache of a node database, as the router's side has.
+    options.onOpen = [](SqlConnection& c) {
+        SchemaMigration::openCheck(c);
+        c.setPageCacheKiB(AppDatabase::nodeDbPageCacheKiB);
+    };
     Database bulk(options);
     bulk.runSync([](SqlConnection&) {});  // opens the file
     // Alone: the transaction and its commit are the bulk insert's own, inside the clock.
