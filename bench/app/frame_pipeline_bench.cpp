@@ -62,7 +62,7 @@ QList<FromRadio> downloadFrames(int nodes) {
 // Milliseconds until every frame is stored; -1 on a failure.
 qint64 run(const QString& folder, const QList<FromRadio>& frames, int group) {
     AppDatabase appDb(std::make_unique<Database>(AppDatabase::defaultOptions(folder + QStringLiteral("/app.sqlite"))));
-    AppDatabase nodeDb(std::make_unique<Database>(AppDatabase::defaultOptions(folder + QStringLiteral("/node.sqlite"))),
+    AppDatabase nodeDb(std::make_unique<Database>(AppDatabase::nodeDbOptions(folder + QStringLiteral("/node.sqlite"))),
                        &appDb);
     appDb.runSync([](SqlConnection&) {});
     nodeDb.runSync([](SqlConnection&) {});

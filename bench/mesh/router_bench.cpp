@@ -52,6 +52,8 @@ namespace {
 
 constexpr quint32 ownNode = 0x12345678;
 constexpr quint32 broadcast = 0xFFFFFFFFu;
+// The goal: all frames through the pipeline in at most this many times the bulk insert's time.
+constexpr double ratioGoal = 1.5;
 
 quint32 nodeNum(int i) { return 0x10000000u + quint32(i) * 7919u; }
 
@@ -140,7 +142,7 @@ class Receiver {
 public:
     explicit Receiver(const QString& folder)
         : _appDb(std::make_unique<Database>(AppDatabase::defaultOptions(folder + QStringLiteral("/app.sqlite")))),
-          _nodeDb(std::make_unique<Database>(AppDatabase::defaultOptions(folder + QStringLiteral("/node.sqlite"))),
+          _nodeDb(std::make_unique<Database>(AppDatabase::nodeDbOptions(folder + QStringLiteral("/node.sqlite"))),
                   &_appDb) {
         _appDb.runSync([](SqlConnection&) {});  // open both files before any clock starts
         _nodeDb.runSync([](SqlConnection&) {});
@@ -225,7 +227,11 @@ qint64 textsWithKnownNodes(const QString& base, int known, const QList<FromRadio
 qint64 bulkInsert(const QString& folder, const QList<std::pair<QString, QVariantList>>& rows) {
     Database::Options options;
     options.path = folder + QStringLiteral("/bulk.sqlite");
-    options.onOpen = &SchemaMigration::openCheck;
+    // The page cache of a node database, as the router's side has.
+    options.onOpen = [](SqlConnection& c) {
+        SchemaMigration::openCheck(c);
+        c.setPageCacheKiB(AppDatabase::nodeDbPageCacheKiB);
+    };
     Database bulk(options);
     bulk.runSync([](SqlConnection&) {});  // opens the file
     // Alone: the transaction and its commit are the bulk insert's own, inside the clock.
@@ -280,6 +286,20 @@ double medianOf(const QList<Round>& rounds, F figure) {
     QList<double> values;
     for (const Round& round : rounds) values.append(double(figure(round)));
     return median(values);
+}
+
+template <class F>
+double minOf(const QList<Round>& rounds, F figure) {
+    double least = figure(rounds.first());
+    for (const Round& round : rounds) least = std::min(least, double(figure(round)));
+    return least;
+}
+
+template <class F>
+double maxOf(const QList<Round>& rounds, F figure) {
+    double most = figure(rounds.first());
+    for (const Round& round : rounds) most = std::max(most, double(figure(round)));
+    return most;
 }
 
 }  // namespace
@@ -395,8 +415,10 @@ int main(int argc, char** argv) {
                 double(frameCount) * 1000.0 / routerMs);
     std::printf("prepared bulk insert of the %lld stored rows in one transaction: %.0f ms, %.0f rows/s\n",
                 static_cast<long long>(rounds.first().rows), bulkMs, double(rounds.first().rows) * 1000.0 / bulkMs);
-    std::printf("ratio (pipeline / bulk, median of the rounds' ratios): %.2f\n",
-                medianOf(rounds, [](const Round& r) { return r.ratio(); }));
+    std::printf("ratio (pipeline / bulk, median of the rounds' ratios): %.2f (%.2f–%.2f) — goal ≤ %.1f\n",
+                medianOf(rounds, [](const Round& r) { return r.ratio(); }),
+                minOf(rounds, [](const Round& r) { return r.ratio(); }),
+                maxOf(rounds, [](const Round& r) { return r.ratio(); }), ratioGoal);
     std::printf("the same %d texts (senders among the first %d nodes) with %d known nodes: %.0f ms, %.0f frames/s\n",
                 textCount, small, small, smallMs, double(textCount) * 1000.0 / smallMs);
     std::printf("the same %d texts (senders among the first %d nodes) with %d known nodes: %.0f ms, %.0f frames/s\n",

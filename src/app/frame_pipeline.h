@@ -18,7 +18,7 @@ class AppDatabase;
 // Carries every frame the radio session publishes into the active node database, in arrival
 // order: frames that arrive while a batch is stored wait, and none is dropped. The frames waiting
 // when the database is free go to the router together, as one batch (one piece of database work,
-// a savepoint per frame), at most `maxGroup` of them. A frame with the radio's own node
+// in which each frame stands on its own), at most `maxGroup` of them. A frame with the radio's own node
 // information first switches the node database to that node and waits for the switch; it ends the
 // batch before it and starts the next one, which goes to the database active at that moment. A
 // frame whose switch or storing fails is reported and the next frame is taken.

@@ -19,9 +19,9 @@ class Journal;
 // hears (the sender's node row, texts, routing answers, positions, user records, telemetry,
 // traceroute answers, neighbour lists and the own radio's admin answers).
 //
-// A batch of frames is one piece of work on the database's thread (see RouterBatch): each frame
-// is a savepoint of its own, and when a step of a frame fails, that frame ends there, the writes
-// of its earlier steps stay and the next frame goes on.
+// A batch of frames is one piece of work on the database's thread (see RouterBatch): when a step
+// of a frame fails, that frame ends there, the writes of its earlier steps stay and the next frame
+// goes on.
 //
 // Radio times are whole seconds since the epoch, stored as the local date-time of that instant.
 // A packet's time is its rxTime, or the current time (taken once per batch) when the radio gave

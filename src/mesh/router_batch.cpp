@@ -147,17 +147,24 @@ SqlConnection::Prepared& RouterBatch::_statement(Statement which) {
 }
 
 void RouterBatch::handle(qsizetype index, const FromRadio& frame) {
-    // The frame's steps share a savepoint that is released also when a step fails, so that the
-    // writes before the failing step stay, as if each had been stored on its own.
+    // A step that fails ends its frame and the writes of the frame's earlier steps stay, as if each
+    // had been stored on its own: every statement is atomic by itself, so inside the batch's
+    // transaction a frame needs no savepoint of its own (one per frame would copy each page the
+    // frame changes into SQLite's statement journal again). Outside any transaction the frame's
+    // steps share one, so that they are written to the file together.
     std::exception_ptr failure;
+    const auto steps = [&](SqlConnection&) {
+        try {
+            _frame(index, frame);
+        } catch (...) {
+            failure = std::current_exception();
+        }
+    };
     try {
-        _c.transaction([&](SqlConnection&) {
-            try {
-                _frame(index, frame);
-            } catch (...) {
-                failure = std::current_exception();
-            }
-        });
+        if (_c.inTransaction())
+            steps(_c);
+        else
+            _c.transaction(steps);
     } catch (...) {
         if (!failure) failure = std::current_exception();
     }

@@ -19,7 +19,7 @@ class AppDatabase;
 // The database side of the packet router: stores the frames of one batch on a node database's
 // connection, inside one piece of database work (so under one commit of the database's group).
 //
-// Each frame is a savepoint of its own: a step that fails ends its frame, keeps the writes of the
+// Each frame stands on its own: a step that fails ends its frame, keeps the writes of the
 // frame's earlier steps and is recorded as that frame's failure; the next frame goes on. The hot
 // paths (node rows, texts, routing answers, positions, telemetry) run fixed prepared statements;
 // the first-heard time of a node is set by the same statement that writes its last-heard time.

@@ -77,6 +77,15 @@ Database::Options AppDatabase::defaultOptions(const QString& path) {
     return options;
 }
 
+Database::Options AppDatabase::nodeDbOptions(const QString& path) {
+    Database::Options options = defaultOptions(path);
+    options.onOpen = [](SqlConnection& c) {
+        SchemaMigration::openCheck(c);
+        c.setPageCacheKiB(nodeDbPageCacheKiB);
+    };
+    return options;
+}
+
 AppDatabase::AppDatabase() : AppDatabase(std::make_unique<Database>(defaultOptions(pathOf(appDbName())))) {}
 
 AppDatabase::AppDatabase(std::unique_ptr<Database> executor, AppDatabase* appDb)
@@ -85,8 +94,7 @@ AppDatabase::AppDatabase(std::unique_ptr<Database> executor, AppDatabase* appDb)
 AppDatabase::~AppDatabase() = default;
 
 std::unique_ptr<AppDatabase> AppDatabase::forNode(quint32 nodeNum, AppDatabase* appDb) {
-    return std::make_unique<AppDatabase>(std::make_unique<Database>(defaultOptions(pathOf(nodeDbName(nodeNum)))),
-                                         appDb);
+    return std::make_unique<AppDatabase>(std::make_unique<Database>(nodeDbOptions(pathOf(nodeDbName(nodeNum)))), appDb);
 }
 
 std::unique_ptr<AppDatabase> AppDatabase::onFile(const QString& path, AppDatabase* appDb) {

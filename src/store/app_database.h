@@ -72,6 +72,12 @@ public:
     // version check on opening. The first call per process also points SQLite's temporary
     // directory to the system's temporary folder.
     static Database::Options defaultOptions(const QString& path);
+    // The default opener's options for a node database: those of defaultOptions, and a page cache
+    // that holds the node table of a large mesh (tens of thousands of rows), so that the cost of
+    // a write does not grow with the number of known nodes, while the rest of the file (a long
+    // chat is read a page of rows at a time) is read again when needed.
+    static Database::Options nodeDbOptions(const QString& path);
+    static constexpr int nodeDbPageCacheKiB = 8192;
 
     // The application database through the default opener.
     AppDatabase();

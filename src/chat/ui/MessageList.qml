@@ -99,7 +99,7 @@ ListView {
         reporting = true
         positionedChat = chatId
         jumpIfAsked()
-        reportSeen()
+        reading.reportSeen()
     }
     property int heldBuffer: 0
     Connections {
@@ -230,56 +230,28 @@ ListView {
         Qt.callLater(function() { list.jumpTo(packetId) })
     }
 
-    // The newest message whose bubble is at least partly on screen; -1 for none.
-    function newestOnScreen() {
-        if (count === 0 || height <= 0)
-            return -1
-        const row = builtRow(true)
-        if (row < 0)
-            return -1
-        const item = itemAtIndex(row)
-        // Only the chips above its bubble may show at the bottom edge.
-        if (item && item.y + item.bubbleY >= contentY + height)
-            return row + 1 < count ? row + 1 : -1
-        return row
+    FeedReading {
+        id: reading
+        list: list
+        shownFeed: shownFeed
+        scroller: scroller
     }
-    // What is on screen counts as read; the stored mark only moves forward.
-    function reportSeen() {
-        if (!reporting || !conversation || !entered())
-            return
-        const row = newestOnScreen()
-        if (row < 0)
-            return
-        const mark = shownFeed.readMark(row)
-        if (!isNaN(mark.getTime()))
-            conversation.seen(mark)
-    }
-    onMovementEnded: reportSeen()
+    onMovementEnded: reading.reportSeen()
     Connections {
         target: shownFeed
-        function onRowsInserted() { Qt.callLater(list.reportSeen) }
-        function onRowsRemoved() { Qt.callLater(list.reportSeen) }
-        function onDataChanged() { Qt.callLater(list.reportSeen) }
+        function onRowsInserted() { Qt.callLater(reading.reportSeen) }
+        function onRowsRemoved() { Qt.callLater(reading.reportSeen) }
+        function onDataChanged() { Qt.callLater(reading.reportSeen) }
     }
 
+    // Moving, the place the chat is left follows.
     onContentYChanged: {
         if (!reporting || positionedChat !== chatId)
             return
-        keepPlace()
+        reading.keepPlace()
         // Near the oldest loaded message, the next page; one at a time.
         if (!conversation.loading && canLoadMore && scroller.loadsOlder(contentY - topY))
             conversation.loadMore(feedCount)
-    }
-    // Where the chat is left: the newest message on screen and the distance below it.
-    function keepPlace() {
-        const row = atBottom ? -1 : builtRow(true)
-        const item = row >= 0 ? itemAtIndex(row) : null
-        if (!item) {
-            scroller.savePosition(chatId, 0, 0)
-            return
-        }
-        scroller.savePosition(chatId, item.packetId,
-                              contentY + height - (item.y + item.height))
     }
     readonly property bool canLoadMore: {
         if (!feed || !conversation)

@@ -21,7 +21,7 @@ ActiveNodeDb::ActiveNodeDb(QString dir, AppDatabase& appDb, Options options, QOb
     : QObject(parent), _dir(std::move(dir)), _appDb(appDb), _options(std::move(options)) {
     if (!_options.open) {
         _options.open = [](const QString& path, AppDatabase* linked) {
-            return std::make_unique<AppDatabase>(std::make_unique<Database>(AppDatabase::defaultOptions(path)), linked);
+            return std::make_unique<AppDatabase>(std::make_unique<Database>(AppDatabase::nodeDbOptions(path)), linked);
         };
     }
 }

@@ -58,9 +58,6 @@ SqlConnection::SqlConnection(const QString& path) : _path(path) {
     sqlite3_db_config(_db, SQLITE_DBCONFIG_DEFENSIVE, 1, nullptr);
     sqlite3_db_config(_db, SQLITE_DBCONFIG_TRUSTED_SCHEMA, 0, nullptr);
     sqlite3_set_authorizer(_db, &SqlConnection::_authorize, this);
-    // A page cache that holds the node list of a large mesh (tens of thousands of rows): the cost
-    // of a write must not grow with the number of known nodes. The default is 2 MiB.
-    sqlite3_exec(_db, "PRAGMA cache_size = -32768", nullptr, nullptr, nullptr);
     sqlite3_update_hook(_db, &SqlConnection::_updateHook, this);
     // A file that is not a database fails on its first read: make that happen now.
     try {
@@ -420,6 +417,8 @@ void SqlConnection::_rollback() {
     }
     --_depth;
 }
+
+void SqlConnection::setPageCacheKiB(int kib) { exec(QStringLiteral("PRAGMA cache_size = %1").arg(-std::max(kib, 1))); }
 
 int SqlConnection::userVersion() { return queryValue(QStringLiteral("PRAGMA user_version")).toInt(); }
 

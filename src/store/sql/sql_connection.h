@@ -106,6 +106,10 @@ public:
     // of work that wrote from those that only read).
     qint64 writeCount() const { return _writes; }
 
+    // Most memory SQLite keeps for pages of this file once read (SQLite's default is about 2 MiB).
+    // Pages beyond it are read from the file again when next needed.
+    void setPageCacheKiB(int kib);
+
     // PRAGMA user_version.
     int userVersion();
     void setUserVersion(int version);

@@ -501,6 +501,28 @@ TEST_F(RouterFrames, UndecodablePayloadEndsTheFrameAfterTheSenderIsRefreshed) {
     EXPECT_EQ(messageRows().size(), 1);
 }
 
+// In one batch, a frame that fails costs only its own later steps: its sender is refreshed, and
+// the frames before and after it are stored in full.
+TEST_F(RouterFrames, AFailingFrameOfABatchKeepsItsNeighbours) {
+    const QList<FromRadio> batch{
+        frames::text(0x71, frames::broadcast, 1, QStringLiteral("before"), 1'699'999'001),
+        frames::packet(frames::received(0x72, 1, 2, POSITION_APP, QByteArray("\xff\xff\xff", 3), 1'699'999'002)),
+        frames::text(0x73, frames::broadcast, 3, QStringLiteral("after"), 1'699'999'003),
+    };
+    PacketRouter r = router();
+    const QList<FrameFailure> failures = awaitResult(r.handleBatch(batch));
+    ASSERT_EQ(failures.size(), 1);
+    EXPECT_EQ(failures.first().index, 1);
+    EXPECT_EQ(nodeOf(0x71).lastHeard, at(1'699'999'001));
+    EXPECT_EQ(nodeOf(0x72).lastHeard, at(1'699'999'002)) << "the failing frame's sender is refreshed";
+    EXPECT_EQ(nodeOf(0x73).lastHeard, at(1'699'999'003));
+    EXPECT_EQ(count(*node, QStringLiteral("positions")), 0);
+    QStringList bodies;
+    for (const auto& message : messageRows()) bodies.append(message.body);
+    bodies.sort();
+    EXPECT_EQ(bodies, QStringList({QStringLiteral("after"), QStringLiteral("before")}));
+}
+
 TEST_F(RouterFrames, FramesForTheSessionWriteNothing) {
     FromRadio complete;
     complete.set_config_complete_id(69420);
