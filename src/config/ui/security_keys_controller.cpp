@@ -190,14 +190,14 @@ void SecurityKeysController::importFromFile() {
     const ConfigContext& context = configui::context();
     if (!canImport() || !context.files) return;
     const quint32 own = *_own;
-    onOutcome(context.files->choosePathToOpen(QStringLiteral("Загрузить из файла")), this,
-              [this, own](std::optional<std::optional<QString>> path, std::exception_ptr failure) {
-                  if (failure) {
-                      emit toast(QStringLiteral("Не удалось прочитать файл: ") + failureText(failure), Info);
-                      return;
-                  }
-                  if (*path) _importPath(**path, own);
-              });
+    whenFinished(context.files->choosePathToOpen(QStringLiteral("Загрузить из файла")), this,
+                 [this, own](const QFuture<std::optional<QString>>& chosen) {
+                     if (const std::exception_ptr failure = failureOf(chosen)) {
+                         emit toast(QStringLiteral("Не удалось прочитать файл: ") + failureText(failure), Info);
+                         return;
+                     }
+                     if (const std::optional<QString> path = chosen.result()) _importPath(*path, own);
+                 });
 }
 
 void SecurityKeysController::_importPath(const QString& path, quint32 own) {
