@@ -78,6 +78,13 @@ public:
     ~OwnDisplay() {
         if (server_ <= 0) return;
         kill(server_, SIGTERM);
+        // A server that has not gone after five seconds is killed: the test is over and its
+        // result must not wait on the display.
+        for (int waited = 0; waited < 500; ++waited) {
+            if (waitpid(server_, nullptr, WNOHANG) == server_) return;
+            usleep(10000);
+        }
+        kill(server_, SIGKILL);
         waitpid(server_, nullptr, 0);
     }
     OwnDisplay(const OwnDisplay&) = delete;
