@@ -517,8 +517,6 @@ TEST_F(NodeScreens, ListSearchPageTracerouteFavouriteWriteAndMirrorDetail) {
     EXPECT_TRUE(waitFor([&] { return toasts.contains("Нода удалена"); })) << toasts.join(" | ").toStdString();
 }
 
-// The telemetry chart's values under the pointer: an opaque card that stays inside its own chart,
-// even at the chart's top right corner where it would otherwise spill over its neighbours.
 // While the node's row is being read the page shows its busy indicator, drawn in the middle of
 // the page (not an empty page under the app bar); once the row arrives the indicator goes and
 // the node's facts show.
@@ -577,6 +575,8 @@ TEST_F(NodeScreens, APageShowsItsSpinnerWhileTheNodeLoadsThenItsFacts) {
     EXPECT_EQ(shownNamed(page, QStringLiteral("nodeMissing")), nullptr);
 }
 
+// The telemetry chart's values under the pointer: an opaque card that stays inside its own chart,
+// even at the chart's top right corner where it would otherwise spill over its neighbours.
 TEST_F(NodeScreens, TelemetryChartTooltipStaysInsideItsChartAndIsOpaque) {
     const quint32 reporter = radio.nodes.at(5).num();
     AppWindow app;
