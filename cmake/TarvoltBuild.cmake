@@ -87,6 +87,11 @@ if(CCACHE_PROGRAM AND TARVOLT_PCH)
       ${CCACHE_PROGRAM})
   set(CMAKE_C_COMPILER_LAUNCHER ${_tarvolt_launcher})
   set(CMAKE_CXX_COMPILER_LAUNCHER ${_tarvolt_launcher})
+  # Clang checks a precompiled header against its headers' timestamps, which a header from the
+  # cache does not have.
+  if(CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
+    add_compile_options("$<$<COMPILE_LANGUAGE:CXX>:SHELL:-Xclang -fno-pch-timestamp>")
+  endif()
 endif()
 
 # A precompiled header that cannot be used is a slow build, not a broken one.
@@ -107,7 +112,9 @@ function(tarvolt_unity_build target)
   set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE ${ARG_BATCH})
   # A batch includes its sources like headers, and GCC takes a class of one source deriving from
   # a fixture in that source's anonymous namespace for a header's class doing so.
-  target_compile_options(${target} PRIVATE $<$<COMPILE_LANGUAGE:CXX>:-Wno-subobject-linkage>)
+  if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+    target_compile_options(${target} PRIVATE $<$<COMPILE_LANGUAGE:CXX>:-Wno-subobject-linkage>)
+  endif()
 endfunction()
 
 # tarvolt_moc_follows_sources(<target> <sources>)

@@ -76,7 +76,7 @@ QFuture<std::optional<KeyBackup>> KeyBackupStore::save(quint32 num, const QStrin
                   [this, num](const std::optional<KeyBackup>& backup) -> QFuture<std::optional<KeyBackup>> {
                       if (!backup) return readyFuture(std::optional<KeyBackup>());
                       return _store->write(keyOf(num), backup->toJson().toJson())
-                          .then(this, [this, num] { return _readIndex(); })
+                          .then(this, [this] { return _readIndex(); })
                           .unwrap()
                           .then(this,
                                 [this, num](QList<quint32> numbers) {

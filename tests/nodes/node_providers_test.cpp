@@ -142,7 +142,7 @@ TEST_F(NodeProvidersTest, TheFilterComesBackAfterARestartWithoutItsSearchText) {
 }
 
 TEST_F(NodeProvidersTest, TelemetryIsTheNewest2000ReportsOldestFirstWithoutEmptyOnes) {
-    awaitResult(node->transaction([this](SqlConnection& c) {
+    awaitResult(node->transaction([](SqlConnection& c) {
         for (int i = 0; i < 2005; ++i) {
             durazodaze::Telemetry report;
             if (i % 100 != 7)

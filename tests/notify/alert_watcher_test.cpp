@@ -20,7 +20,7 @@ protected:
         watcher = std::make_unique<AlertWatcher>(
             *node, [this] { return own; }, [this] { return switches; },
             [this](const QString& chat) { return visibleChats.contains(chat); },
-            [this](const QString& chat, const QString& body) {
+            [](const QString& chat, const QString& body) {
                 return chat != QStringLiteral("dm:200") && body.contains(QStringLiteral("spam"));
             },
             [this](const MessageAlert& alert) { alerts.append(alert); }, [this] { return now; });

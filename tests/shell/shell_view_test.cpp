@@ -232,7 +232,8 @@ TEST_F(ShellView, ReselectingATabPopsItToItsRootWhileAnotherKeepsItsStack) {
 // Every tab's icon looks different selected and unselected, in the rail and in the bottom bar:
 // another glyph, or the glyph's outline where the icon font has no outlined one.
 TEST_F(ShellView, EveryTabIconDiffersSelectedAndUnselected) {
-    for (const auto& [size, prefix] : {std::pair{QSize(1000, 700), "railTab"}, std::pair{QSize(420, 860), "barTab"}}) {
+    for (const auto& [size, bar] : {std::pair{QSize(1000, 700), "railTab"}, std::pair{QSize(420, 860), "barTab"}}) {
+        const char* prefix = bar;
         auto render = show(size);
         QStringList selectedLook(5);
         QStringList unselectedLook(5);
