@@ -10,6 +10,11 @@
 //   the same way.
 //
 //   start_bench [--runs N] [--skip-rss]
+//   start_bench --make-profiles <folder>
+//
+// The second form only writes the two profiles into <folder>/empty and <folder>/loaded, for a
+// profiler run of one start:
+//   QT_ENABLE_REGEXP_JIT=0 valgrind --tool=callgrind start_bench_child --child app --home <folder>/loaded
 //
 // Runs under an X display (xvfb-run). The program's runs load the deliverable `data/app.so` of
 // this build folder through the host's own window class, as the program `tarvolt_mesh` does. The
@@ -361,7 +366,19 @@ int main(int argc, char** argv) {
     parser.addOption(
         {QStringLiteral("runs"), QStringLiteral("Runs of each kind."), QStringLiteral("n"), QStringLiteral("10")});
     parser.addOption({QStringLiteral("skip-rss"), QStringLiteral("Only the start figures.")});
+    parser.addOption({QStringLiteral("make-profiles"),
+                      QStringLiteral("Only write the empty and the loaded profile into <folder> (for a profiler)."),
+                      QStringLiteral("folder")});
     parser.process(driver);
+    if (parser.isSet(QStringLiteral("make-profiles"))) {
+        const QDir folder(parser.value(QStringLiteral("make-profiles")));
+        const QString empty = folder.filePath(QStringLiteral("empty"));
+        const QString loaded = folder.filePath(QStringLiteral("loaded"));
+        if (!QDir().mkpath(empty) || !QDir().mkpath(loaded) || !makeProfile(empty, false) || !makeProfile(loaded, true))
+            return 1;
+        std::printf("profiles: %s, %s\n", qPrintable(empty), qPrintable(loaded));
+        return 0;
+    }
     const int runs = std::max(1, parser.value(QStringLiteral("runs")).toInt());
     // The measured processes come from a program of their own: the application library holds
     // the protocol's descriptors, which may be registered once per process.
