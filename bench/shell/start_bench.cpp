@@ -417,23 +417,29 @@ int main(int argc, char** argv) {
                     b->ms, e->ms, e->ms / b->ms, l->ms, l->ms / b->ms);
         std::fflush(stdout);
     }
-    // Where the system gives no counter (a virtual machine), callgrind gives the counts:
-    //   valgrind --tool=callgrind start_bench --child app --home <folder>
+    // Where the system gives no counter (a virtual machine), callgrind gives the counts, per thread
+    // (the UI thread is the first), on profiles written with --make-profiles:
+    //   valgrind --tool=callgrind --separate-threads=yes start_bench_child --child app --home <folder>/empty
+    const bool counted = bare.instructions.value(0) >= 0;
     const auto mInstructions = [](const Series& s) { return median(s.instructions) / 1e6; };
-    if (bare.instructions.value(0) < 0) std::printf("(no instruction counter on this system: the counts read -0)\n");
+    const auto uiThread = [&](const Series& s) {
+        return counted ? QString::asprintf("; UI thread %.0f M instructions", mInstructions(s)) : QString();
+    };
+    const auto instructionRatio = [&](const Series& s) {
+        return counted ? QString::asprintf("; instructions %.2f×", mInstructions(s) / mInstructions(bare)) : QString();
+    };
+    if (!counted) std::printf("(no instruction counter on this system: no instruction counts below)\n");
     std::printf("start to first frame, median (min–max) of %d:\n", runs);
-    std::printf("  bare Material window:   %s; UI thread %.0f M instructions\n",
-                qPrintable(spread(bare.ms, "%.1f ms (%.1f–%.1f)")), mInstructions(bare));
-    std::printf("  program, empty profile:  %s; UI thread %.0f M instructions\n",
-                qPrintable(spread(empty.ms, "%.1f ms (%.1f–%.1f)")), mInstructions(empty));
-    std::printf("  program, loaded profile: %s; UI thread %.0f M instructions\n",
-                qPrintable(spread(loaded.ms, "%.1f ms (%.1f–%.1f)")), mInstructions(loaded));
-    std::printf("  empty profile / bare:  %s — goal ≤ %.1f×; instructions %.2f×\n",
-                qPrintable(spread(emptyRatio, "%.2f× (%.2f–%.2f)")), startGoal,
-                mInstructions(empty) / mInstructions(bare));
-    std::printf("  loaded profile / bare: %s — goal ≤ %.1f×; instructions %.2f×\n",
-                qPrintable(spread(loadedRatio, "%.2f× (%.2f–%.2f)")), startGoal,
-                mInstructions(loaded) / mInstructions(bare));
+    std::printf("  bare Material window:   %s%s\n", qPrintable(spread(bare.ms, "%.1f ms (%.1f–%.1f)")),
+                qPrintable(uiThread(bare)));
+    std::printf("  program, empty profile:  %s%s\n", qPrintable(spread(empty.ms, "%.1f ms (%.1f–%.1f)")),
+                qPrintable(uiThread(empty)));
+    std::printf("  program, loaded profile: %s%s\n", qPrintable(spread(loaded.ms, "%.1f ms (%.1f–%.1f)")),
+                qPrintable(uiThread(loaded)));
+    std::printf("  empty profile / bare:  %s — goal ≤ %.1f×%s\n", qPrintable(spread(emptyRatio, "%.2f× (%.2f–%.2f)")),
+                startGoal, qPrintable(instructionRatio(empty)));
+    std::printf("  loaded profile / bare: %s — goal ≤ %.1f×%s\n", qPrintable(spread(loadedRatio, "%.2f× (%.2f–%.2f)")),
+                startGoal, qPrintable(instructionRatio(loaded)));
     if (parser.isSet(QStringLiteral("skip-rss"))) return 0;
 
     // Resident memory, settled: the loaded profile with its 100 000-message chat open.
