@@ -42,9 +42,7 @@ QList<QQuickItem*> shownWhere(QQuickItem* root, const std::function<bool(QQuickI
     QList<QQuickItem*> found;
     collect(
         root,
-        [&](QQuickItem* item) {
-            return item->isVisible() && item->width() > 0 && item->height() > 0 && wanted(item);
-        },
+        [&](QQuickItem* item) { return item->isVisible() && item->width() > 0 && item->height() > 0 && wanted(item); },
         found);
     return found;
 }
@@ -97,8 +95,9 @@ TEST(NodeRoutes, ANodeOpenedFromElsewhereOnAWideWindowShowsBesideTheListInItsVie
         QQuickItem* shownList = shownNamed(root, QStringLiteral("nodeList"));
         if (!shownList) return false;
         // A pixel of slack for the rounding of the rows' places.
-        const QRectF view = QRectF(shownList->mapToScene(QPointF(0, 0)), QSizeF(shownList->width(), shownList->height()))
-                                .adjusted(-1, -1, 1, 1);
+        const QRectF view =
+            QRectF(shownList->mapToScene(QPointF(0, 0)), QSizeF(shownList->width(), shownList->height()))
+                .adjusted(-1, -1, 1, 1);
         for (QQuickItem* row : shownWhere(shownList, [&](QQuickItem* item) {
                  return item->property("nodeNum").toDouble() == double(num) && item->property("tapAction").isValid();
              })) {
