@@ -17,8 +17,8 @@ class QQuickItem;
 // while it lives, their navigation a RecordingNavigation. Pages are opened by their QML module and
 // type and stack as the shell stacks them: the page below an opened one stays alive, hidden, and
 // shows again when the one above it closes. They lie in a frame with what the program's root view
-// gives every page: the theme's colours for the controls and the toasts. The feature's own set-up (its QML module, the provider
-// container it reads) is the test's.
+// gives every page: the theme's colours for the controls and the toasts. The feature's own set-up
+// (its QML module, the provider container it reads) is the test's.
 class FeatureWindow {
 public:
     explicit FeatureWindow(QSize size = QSize(1280, 720));
