@@ -36,6 +36,7 @@ FeatureWindow::FeatureWindow(QSize size) {
     // Set once: Qt refuses a new style after an engine has loaded the controls.
     if (QQuickStyle::name() != QLatin1String("Material")) QQuickStyle::setStyle(QStringLiteral("Material"));
     _kit.setNavigation(&_navigation);
+    _previousKit = &KitServices::current();
     KitServices::install(&_kit);
     registerKitQmlModule(_engine);
     _window.resize(size);
@@ -57,6 +58,8 @@ FeatureWindow::~FeatureWindow() {
     while (!_pages.isEmpty()) delete _pages.takeLast();
     delete _frame;
     _kit.setNavigation(nullptr);
+    // The services installed before this window, again.
+    KitServices::install(_previousKit);
 }
 
 void FeatureWindow::registerModule(void (*registerTypes)()) {

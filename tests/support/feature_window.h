@@ -14,7 +14,8 @@ class QQuickItem;
 
 // One feature's screens in a window of the test display with the kit below them and nothing
 // above: no shell, no router, no start-up of the application. Its kit services are installed
-// while it lives, their navigation a RecordingNavigation. Pages are opened by their QML module and
+// while it lives (those installed before come back after it), their navigation a
+// RecordingNavigation. Pages are opened by their QML module and
 // type and stack as the shell stacks them: the page below an opened one stays alive, hidden, and
 // shows again when the one above it closes. They lie in a frame with what the program's root view
 // gives every page: the theme's colours for the controls and the toasts. The feature's own set-up
@@ -56,6 +57,7 @@ private:
 
     // The engine and the window go before the services their singletons hand out.
     KitServices _kit;
+    KitServices* _previousKit = nullptr;
     RecordingNavigation _navigation;
     QQmlEngine _engine;
     QQuickWindow _window;

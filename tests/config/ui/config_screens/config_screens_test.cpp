@@ -13,6 +13,7 @@
 #include "core/transport/endpoint.h"
 #include "fake_radio/fake_radio.h"
 #include "fake_radio/fake_radio_server.h"
+#include "fake_tiles/local_tiles.h"
 #include "kit/theme.h"
 #include "kit/toasts.h"
 #include "map/ui/map_page_model.h"
@@ -50,7 +51,8 @@ protected:
     void SetUp() override {
         if (qEnvironmentVariableIsEmpty("DISPLAY"))
             GTEST_SKIP() << "the screens draw on an X display: is Xvfb installed? (the GUI test main starts one)";
-        useTemporaryHome();
+        // The maps draw tiles from a tile server on 127.0.0.1, never from the internet.
+        tiles = std::make_unique<LocalTiles>(useTemporaryHome() + QStringLiteral("/.cache/tiles"));
         ASSERT_TRUE(server.listen());
         ProviderContainer::Options options;
         options.secretStore = std::make_shared<MemorySecretStore>();
@@ -77,6 +79,7 @@ protected:
         configui::setProviders(nullptr);
         MapPageModel::setProviders(nullptr);
         container.reset();
+        tiles.reset();
     }
 
     QQuickWindow& window() { return screen->window(); }
@@ -200,6 +203,7 @@ protected:
     std::unique_ptr<ProviderContainer> container;
     ProviderContainer* providers = nullptr;
     std::unique_ptr<FeatureWindow> screen;
+    std::unique_ptr<LocalTiles> tiles;
 };
 
 }  // namespace
