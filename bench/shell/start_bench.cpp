@@ -10,6 +10,11 @@
 //   the same way.
 //
 //   start_bench [--runs N] [--skip-rss]
+//   start_bench --make-profiles <folder>
+//
+// The second form only writes the two profiles into <folder>/empty and <folder>/loaded, for a
+// profiler run of one start:
+//   QT_ENABLE_REGEXP_JIT=0 valgrind --tool=callgrind start_bench_child --child app --home <folder>/loaded
 //
 // Runs under an X display (xvfb-run). The program's runs load the deliverable `data/app.so` of
 // this build folder through the host's own window class, as the program `tarvolt_mesh` does. The
@@ -361,7 +366,19 @@ int main(int argc, char** argv) {
     parser.addOption(
         {QStringLiteral("runs"), QStringLiteral("Runs of each kind."), QStringLiteral("n"), QStringLiteral("10")});
     parser.addOption({QStringLiteral("skip-rss"), QStringLiteral("Only the start figures.")});
+    parser.addOption({QStringLiteral("make-profiles"),
+                      QStringLiteral("Only write the empty and the loaded profile into <folder> (for a profiler)."),
+                      QStringLiteral("folder")});
     parser.process(driver);
+    if (parser.isSet(QStringLiteral("make-profiles"))) {
+        const QDir folder(parser.value(QStringLiteral("make-profiles")));
+        const QString empty = folder.filePath(QStringLiteral("empty"));
+        const QString loaded = folder.filePath(QStringLiteral("loaded"));
+        if (!QDir().mkpath(empty) || !QDir().mkpath(loaded) || !makeProfile(empty, false) || !makeProfile(loaded, true))
+            return 1;
+        std::printf("profiles: %s, %s\n", qPrintable(empty), qPrintable(loaded));
+        return 0;
+    }
     const int runs = std::max(1, parser.value(QStringLiteral("runs")).toInt());
     // The measured processes come from a program of their own: the application library holds
     // the protocol's descriptors, which may be registered once per process.
@@ -400,23 +417,29 @@ int main(int argc, char** argv) {
                     b->ms, e->ms, e->ms / b->ms, l->ms, l->ms / b->ms);
         std::fflush(stdout);
     }
-    // Where the system gives no counter (a virtual machine), callgrind gives the counts:
-    //   valgrind --tool=callgrind start_bench --child app --home <folder>
+    // Where the system gives no counter (a virtual machine), callgrind gives the counts, per thread
+    // (the UI thread is the first), on profiles written with --make-profiles:
+    //   valgrind --tool=callgrind --separate-threads=yes start_bench_child --child app --home <folder>/empty
+    const bool counted = bare.instructions.value(0) >= 0;
     const auto mInstructions = [](const Series& s) { return median(s.instructions) / 1e6; };
-    if (bare.instructions.value(0) < 0) std::printf("(no instruction counter on this system: the counts read -0)\n");
+    const auto uiThread = [&](const Series& s) {
+        return counted ? QString::asprintf("; UI thread %.0f M instructions", mInstructions(s)) : QString();
+    };
+    const auto instructionRatio = [&](const Series& s) {
+        return counted ? QString::asprintf("; instructions %.2f×", mInstructions(s) / mInstructions(bare)) : QString();
+    };
+    if (!counted) std::printf("(no instruction counter on this system: no instruction counts below)\n");
     std::printf("start to first frame, median (min–max) of %d:\n", runs);
-    std::printf("  bare Material window:   %s; UI thread %.0f M instructions\n",
-                qPrintable(spread(bare.ms, "%.1f ms (%.1f–%.1f)")), mInstructions(bare));
-    std::printf("  program, empty profile:  %s; UI thread %.0f M instructions\n",
-                qPrintable(spread(empty.ms, "%.1f ms (%.1f–%.1f)")), mInstructions(empty));
-    std::printf("  program, loaded profile: %s; UI thread %.0f M instructions\n",
-                qPrintable(spread(loaded.ms, "%.1f ms (%.1f–%.1f)")), mInstructions(loaded));
-    std::printf("  empty profile / bare:  %s — goal ≤ %.1f×; instructions %.2f×\n",
-                qPrintable(spread(emptyRatio, "%.2f× (%.2f–%.2f)")), startGoal,
-                mInstructions(empty) / mInstructions(bare));
-    std::printf("  loaded profile / bare: %s — goal ≤ %.1f×; instructions %.2f×\n",
-                qPrintable(spread(loadedRatio, "%.2f× (%.2f–%.2f)")), startGoal,
-                mInstructions(loaded) / mInstructions(bare));
+    std::printf("  bare Material window:   %s%s\n", qPrintable(spread(bare.ms, "%.1f ms (%.1f–%.1f)")),
+                qPrintable(uiThread(bare)));
+    std::printf("  program, empty profile:  %s%s\n", qPrintable(spread(empty.ms, "%.1f ms (%.1f–%.1f)")),
+                qPrintable(uiThread(empty)));
+    std::printf("  program, loaded profile: %s%s\n", qPrintable(spread(loaded.ms, "%.1f ms (%.1f–%.1f)")),
+                qPrintable(uiThread(loaded)));
+    std::printf("  empty profile / bare:  %s — goal ≤ %.1f×%s\n", qPrintable(spread(emptyRatio, "%.2f× (%.2f–%.2f)")),
+                startGoal, qPrintable(instructionRatio(empty)));
+    std::printf("  loaded profile / bare: %s — goal ≤ %.1f×%s\n", qPrintable(spread(loadedRatio, "%.2f× (%.2f–%.2f)")),
+                startGoal, qPrintable(instructionRatio(loaded)));
     if (parser.isSet(QStringLiteral("skip-rss"))) return 0;
 
     // Resident memory, settled: the loaded profile with its 100 000-message chat open.

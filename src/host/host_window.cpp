@@ -7,7 +7,13 @@ namespace {
 using AppStart = bool (*)(QQmlEngine*, QQuickWindow*, const QStringList*);
 }
 
-HostWindow::HostWindow(EngineProject project) : _project(std::move(project)) {}
+// The load is started in the argument of the delegated constructor: before the window's base,
+// whose graphics set-up it then runs beside.
+HostWindow::HostWindow(EngineProject project)
+    : HostWindow(project, std::make_unique<AppLibraryLoad>(project.appLibraryPath())) {}
+
+HostWindow::HostWindow(EngineProject project, std::unique_ptr<AppLibraryLoad> load)
+    : _project(std::move(project)), _appLoad(std::move(load)) {}
 
 HostWindow::~HostWindow() {
     // The root view belongs to the window; the engine goes after it. The library stays
@@ -16,8 +22,9 @@ HostWindow::~HostWindow() {
     for (QQuickItem* child : children) delete child;
     _engine.reset();
     // The application's orderly end: its services and databases close, its journal is written out.
-    if (_appLibrary.isLoaded())
-        if (auto stop = reinterpret_cast<void (*)()>(_appLibrary.resolve("tarvoltAppStop"))) stop();
+    QLibrary& library = _appLoad->library();
+    if (library.isLoaded())
+        if (auto stop = reinterpret_cast<void (*)()>(library.resolve("tarvoltAppStop"))) stop();
 }
 
 bool HostWindow::create(const QString& title, QPoint origin, QSize size) {
@@ -25,17 +32,16 @@ bool HostWindow::create(const QString& title, QPoint origin, QSize size) {
     setGeometry(QRect(origin, size));
 
     const QString path = _project.appLibraryPath();
+    QLibrary& library = _appLoad->library();
     if (!QFileInfo::exists(path)) {
         _lastError = QStringLiteral("нет библиотеки приложения %1").arg(path);
         return false;
     }
-    _appLibrary.setFileName(path);
-    _appLibrary.setLoadHints(QLibrary::ExportExternalSymbolsHint);
-    if (!_appLibrary.load()) {
-        _lastError = QStringLiteral("библиотека приложения не загружена: %1").arg(_appLibrary.errorString());
+    if (!library.isLoaded()) {
+        _lastError = QStringLiteral("библиотека приложения не загружена: %1").arg(library.errorString());
         return false;
     }
-    auto start = reinterpret_cast<AppStart>(_appLibrary.resolve("tarvoltAppStart"));
+    auto start = reinterpret_cast<AppStart>(library.resolve("tarvoltAppStart"));
     if (!start) {
         _lastError = QStringLiteral("в библиотеке приложения нет точки входа tarvoltAppStart");
         return false;

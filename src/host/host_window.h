@@ -1,8 +1,8 @@
 #pragma once
 
+#include "host/app_library_load.h"
 #include "host/engine_project.h"
 
-#include <QLibrary>
 #include <QPoint>
 #include <QQmlEngine>
 #include <QQuickWindow>
@@ -16,6 +16,8 @@ class HostWindow : public QQuickWindow {
     Q_OBJECT
 
 public:
+    // The application library starts loading here, before the window's own set-up, and is
+    // waited for by create().
     explicit HostWindow(EngineProject project);
     ~HostWindow() override;
 
@@ -26,8 +28,10 @@ public:
     QString lastError() const { return _lastError; }
 
 private:
+    HostWindow(EngineProject project, std::unique_ptr<AppLibraryLoad> load);
+
     EngineProject _project;
-    QLibrary _appLibrary;
+    std::unique_ptr<AppLibraryLoad> _appLoad;
     std::unique_ptr<QQmlEngine> _engine;
     QString _lastError;
 };

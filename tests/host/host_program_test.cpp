@@ -96,21 +96,40 @@ TEST(HostProgram, ExitsPromptlyWhenClosedAfterARadioSession) {
     EXPECT_EQ(program.exitCode(), 0) << program.readAllStandardError().toStdString();
 }
 
-TEST(HostProgram, FailsWithOneWhenTheApplicationLibraryIsMissing) {
-    // A copy of the program in a folder whose data/ holds no application library.
-    QTemporaryDir dir;
-    const QString copy = dir.filePath("tarvolt_mesh");
-    ASSERT_TRUE(QFile::copy(programPath(), copy));
-    QFile::setPermissions(copy, QFile::permissions(copy) | QFileDevice::ExeOwner);
-    QDir(dir.path()).mkdir("data");
+TEST(HostProgram, FailsWithOneWhenTheApplicationLibraryIsMissingOrUnloadable) {
+    // A copy of the program in a folder whose data/ holds no application library, or a file of
+    // that name that is no library (the loader's refusal comes from the thread that loads it).
+    struct Case {
+        const char* name;
+        QByteArray library;  // empty: no file
+        const char* message;
+    };
+    const Case cases[] = {
+        {"missing", {}, "нет библиотеки приложения"},
+        {"not a library", "not a shared object\n", "библиотека приложения не загружена: "},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QTemporaryDir dir;
+        const QString copy = dir.filePath("tarvolt_mesh");
+        ASSERT_TRUE(QFile::copy(programPath(), copy));
+        QFile::setPermissions(copy, QFile::permissions(copy) | QFileDevice::ExeOwner);
+        QDir(dir.path()).mkdir("data");
+        if (!c.library.isEmpty()) {
+            QFile library(dir.filePath("data/app.so"));
+            ASSERT_TRUE(library.open(QIODevice::WriteOnly));
+            library.write(c.library);
+        }
 
-    QProcess program;
-    program.setProcessEnvironment(environment(dir.path()));
-    program.start(copy, {});
-    ASSERT_TRUE(program.waitForFinished(20000));
-    EXPECT_EQ(program.exitCode(), 1);
-    const QString err = QString::fromUtf8(program.readAllStandardError());
-    EXPECT_TRUE(err.contains("нет библиотеки приложения")) << err.toStdString();
+        QProcess program;
+        program.setProcessEnvironment(environment(dir.path()));
+        program.start(copy, {});
+        ASSERT_TRUE(program.waitForFinished(20000));
+        EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(program.exitCode(), 1);
+        const QString err = QString::fromUtf8(program.readAllStandardError());
+        EXPECT_TRUE(err.contains(QString::fromUtf8(c.message))) << err.toStdString();
+    }
 }
 
 // ---- One instance, and the orderly exit on signals ----------------------------------------------

@@ -1,6 +1,8 @@
 #include "app/provider_container.h"
 #include "core/radio/journal.h"
 #include "shell/app_main.h"
+#include "shell/app_router.h"
+#include "shell/shell_services.h"
 #include "store/app_database.h"
 #include "support/app_window.h"
 #include "support/qml_render.h"
@@ -51,6 +53,23 @@ TEST(MeshApp, StartsInsideAHostWindowWithOneProviderContainer) {
     // Start-up prepared the node databases: a fresh installation lists node database 0.
     EXPECT_TRUE(QFileInfo::exists(AppDatabase::pathOf(AppDatabase::appDbName())));
     EXPECT_EQ(first->activeNodeDbProvider(), 0u);
+}
+
+// Without a start address the program opens on the connection screen, not yet connected.
+TEST(MeshApp, StartsOnTheConnectionScreen) {
+    if (qEnvironmentVariableIsEmpty("DISPLAY"))
+        GTEST_FAIL() << "the screens draw on an X display: is Xvfb installed? (the GUI test main starts one)";
+    useTemporaryHome();
+    AppWindow app;
+    ASSERT_TRUE(app.show(QSize(1280, 1000)));
+    EXPECT_EQ(ShellServices::current().router().location(), "/connection");
+    QObject* model = nullptr;
+    ASSERT_TRUE(screens::waitFor([&] {
+        QQuickItem* page = screens::currentPage(app.root());
+        model = page ? page->findChild<QObject*>(QStringLiteral("connectionModel")) : nullptr;
+        return model != nullptr;
+    }));
+    EXPECT_EQ(model->property("heading").toString(), "не подключено");
 }
 
 TEST(MeshApp, JournalsTripsToTheBackground) {

@@ -2,8 +2,8 @@
 // rest are support/quick_items.h's clickAtRest).
 #pragma once
 
+#include "kit/kit_services.h"
 #include "kit/toasts.h"
-#include "shell/shell_services.h"
 #include "support/quick_items.h"
 
 #include <QStringList>
@@ -14,7 +14,7 @@ namespace screens {
 
 // The toasts on screen, for failure messages.
 inline std::string toastTexts() {
-    Toasts& toasts = ShellServices::current().toasts();
+    Toasts& toasts = KitServices::current().toasts();
     QStringList texts;
     for (int row = 0; row < toasts.rowCount(); ++row)
         texts << toasts.data(toasts.index(row), Toasts::TextRole).toString();

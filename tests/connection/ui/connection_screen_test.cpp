@@ -1,19 +1,19 @@
-// The connection and journal screens in the running program under X: the program starts on
-// "/connection", a typed address connects to the fake radio, the status card walks through the
-// link states, the figures and the recent card fill, "Отключить" returns to idle, and the journal
-// follows its end until the user scrolls up.
+// The connection and journal screens under X with the kit and nothing above it: a typed address
+// connects to the fake radio, the status card walks through the link states, the figures and the
+// recent card fill, "Отключить" returns to idle, the journal row asks for the journal, and the
+// journal follows its end until the user scrolls up.
 #include "app/provider_container.h"
 #include "connection/ui/connection_model.h"
+#include "connection/ui/journal_model.h"
 #include "core/radio/journal.h"
 #include "core/radio/radio_session.h"
 #include "core/transport/mdns_browser.h"
 #include "fake_radio/fake_radio.h"
 #include "fake_radio/fake_radio_server.h"
-#include "shell/app_main.h"
-#include "shell/app_router.h"
-#include "shell/shell_services.h"
+#include "report/ui/report_page_model.h"
 #include "store/app_database.h"
-#include "support/app_window.h"
+#include "store/tables/memory_secret_store.h"
+#include "support/feature_window.h"
 #include "support/loopback_avahi.h"
 #include "support/quick_items.h"
 #include "support/test_home.h"
@@ -43,9 +43,27 @@
 
 #include <sys/types.h>
 
+void qml_register_types_TarvoltMesh_Connection();
+void qml_register_types_TarvoltMesh_Report();
+
 namespace {
 
 using namespace screens;
+
+// The application's values as the shell hands them to the connection, journal and report
+// screens; taken back when the test ends.
+struct InstalledProviders {
+    explicit InstalledProviders(ProviderContainer& providers) {
+        ConnectionModel::setProviders(&providers);
+        JournalModel::setJournal(&providers.journalProvider());
+        ReportPageModel::setProviders(&providers);
+    }
+    ~InstalledProviders() {
+        ConnectionModel::setProviders(nullptr);
+        JournalModel::setJournal(nullptr);
+        ReportPageModel::setProviders(nullptr);
+    }
+};
 
 }  // namespace
 
@@ -75,21 +93,26 @@ TEST(ConnectionScreen, ATypedAddressConnectsAndTheJournalFollowsUntilScrolledUp)
     backends.listPorts = [] { return QtFuture::makeReadyFuture(QList<SerialPortInfo>()); };
     ConnectionModel::setBackends(backends);
 
-    AppWindow app;
-    ASSERT_TRUE(app.show(QSize(1280, 1000)));
-    QQuickWindow& window = app.window;
-    QQuickItem* root = app.root();
-    AppRouter& router = ShellServices::current().router();
-    ProviderContainer& providers = *appProviders();
+    ProviderContainer::Options options;
+    options.secretStore = std::make_shared<MemorySecretStore>();
+    ProviderContainer providers(std::move(options));
+    const QFuture<void> prepared = providers.prepareNodeDb();
+    ASSERT_TRUE(waitFor([&] { return prepared.isFinished(); }));
+    const InstalledProviders installed(providers);
     RadioSession& session = providers.radioProvider();
 
-    // The start location.
-    EXPECT_EQ(router.location(), "/connection");
-    QQuickItem* page = nullptr;
+    FeatureWindow::registerModule(qml_register_types_TarvoltMesh_Connection);
+    FeatureWindow::registerModule(qml_register_types_TarvoltMesh_Report);
+    FeatureWindow screen(QSize(1280, 1000));
+    QQuickWindow& window = screen.window();
+    RecordingNavigation& navigation = screen.navigation();
+    const QString connectionModule = QStringLiteral("TarvoltMesh.Connection");
+    // The program's start location (the shell's tests hold that it starts there).
+    QQuickItem* page = screen.openAt(QStringLiteral("/connection"), connectionModule, QStringLiteral("ConnectionPage"));
+    ASSERT_NE(page, nullptr) << screen.errors().toStdString();
     QObject* model = nullptr;
     ASSERT_TRUE(waitFor([&] {
-        page = currentPage(root);
-        model = page ? page->findChild<QObject*>(QStringLiteral("connectionModel")) : nullptr;
+        model = page->findChild<QObject*>(QStringLiteral("connectionModel"));
         return model != nullptr;
     }));
     EXPECT_EQ(model->property("heading").toString(), "не подключено");
@@ -150,13 +173,22 @@ TEST(ConnectionScreen, ATypedAddressConnectsAndTheJournalFollowsUntilScrolledUp)
         QTest::qWait(100);
         window.grabWindow().save(QStringLiteral("/tmp/connection_bottom.png"));
     }
+    // The journal row asks for the journal's page, which the router shows over this one.
+    QQuickItem* journalRow = findItem(page, QStringLiteral("journalRow"));
+    ASSERT_NE(journalRow, nullptr);
+    navigation.clear();
+    ASSERT_TRUE(clickAtRest(window, journalRow)) << "the journal row never came to rest";
+    ASSERT_TRUE(waitFor([&] { return !navigation.requests().isEmpty(); }));
+    EXPECT_EQ(navigation.addresses(RecordingNavigation::Step::replace), QStringList{"/connection/journal"});
+    EXPECT_EQ(navigation.requests().size(), 1);
+
     // The journal: the session's lines, following the end.
-    ASSERT_TRUE(router.go(QStringLiteral("/connection/journal")));
+    QQuickItem* journalPage =
+        screen.openAt(QStringLiteral("/connection/journal"), connectionModule, QStringLiteral("JournalPage"));
+    ASSERT_NE(journalPage, nullptr) << screen.errors().toStdString();
     QQuickItem* list = nullptr;
-    QQuickItem* journalPage = nullptr;
     ASSERT_TRUE(waitFor([&] {
-        journalPage = currentPage(root);
-        list = journalPage ? journalPage->findChild<QQuickItem*>(QStringLiteral("journalList")) : nullptr;
+        list = journalPage->findChild<QQuickItem*>(QStringLiteral("journalList"));
         return list != nullptr;
     }));
     auto* rows = qobject_cast<QAbstractItemModel*>(journalPage->findChild<QObject*>(QStringLiteral("journalModel")));
@@ -238,11 +270,12 @@ TEST(ConnectionScreen, ATypedAddressConnectsAndTheJournalFollowsUntilScrolledUp)
     EXPECT_TRUE(waitFor([&] { return !copyMenu->property("visible").toBool(); }));
 
     // The report screen from the journal's action: the description stops at 2000 characters.
-    ASSERT_TRUE(router.go(QStringLiteral("/settings/report")));
+    QQuickItem* reportPage = screen.openAt(QStringLiteral("/settings/report"), QStringLiteral("TarvoltMesh.Report"),
+                                           QStringLiteral("ReportPage"));
+    ASSERT_NE(reportPage, nullptr) << screen.errors().toStdString();
     QQuickItem* description = nullptr;
     ASSERT_TRUE(waitFor([&] {
-        QQuickItem* reportPage = currentPage(root);
-        description = reportPage ? findItem(reportPage, QStringLiteral("reportDescriptionText")) : nullptr;
+        description = findItem(reportPage, QStringLiteral("reportDescriptionText"));
         return description != nullptr;
     }));
     description->setProperty("text", QString(2001, QLatin1Char('x')));
@@ -260,11 +293,12 @@ TEST(ConnectionScreen, ATypedAddressConnectsAndTheJournalFollowsUntilScrolledUp)
     // Network discovery against the responder: the radio appears in the Wi-Fi card, a tap connects.
     ASSERT_TRUE(published) << "discovery on the page: "
                            << (noResponder.isEmpty() ? std::string("publishing failed") : noResponder.toStdString());
-    ASSERT_TRUE(router.go(QStringLiteral("/connection")));
-    ASSERT_TRUE(waitFor([&] { return currentPage(root) == page; }));
-    // The journal's page leaves with a transition; the press waits for it.
+    // Back on the connection page, kept below the others.
+    ASSERT_TRUE(screen.close());
+    ASSERT_TRUE(screen.close());
+    navigation.setLocation(QStringLiteral("/connection"));
+    ASSERT_EQ(screen.page(), page);
     ASSERT_TRUE(waitFor([&] { return page->property("visible").toBool() && page->x() == 0 && page->opacity() == 1; }));
-    QTest::qWait(500);
     auto* netRow = page->findChild<QQuickItem*>(QStringLiteral("netSearchRow"));
     ASSERT_NE(netRow, nullptr);
     auto* search = netRow->findChild<QQuickItem*>(QStringLiteral("searchButton"));

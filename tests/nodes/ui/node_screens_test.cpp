@@ -1,9 +1,11 @@
-// The node screens drawn by the real application library, linked to the fake radio: the node
+// The node screens under X with the kit and nothing above it, linked to the fake radio: the node
 // list filling while the node download arrives, the search narrowing it, a node's page, a
 // traceroute answered by the radio and shown on the route page, the favourite switch that follows
 // the radio's acknowledgement, the write action of a node without a key once a direct chat with
 // it exists, and the one mirror fetch of a node the mirror knows only in part; a node opened from
 // elsewhere brought into the list's view; the telemetry chart's tooltip kept inside its chart.
+// Where a screen asks to go is read from the recorded navigation; the page that the router shows
+// there is then opened as it would open it.
 // The node rules' clock is held at the fixture's recording time, so "heard within 24 hours" holds
 // whatever the date of the run.
 #include "app/provider_container.h"
@@ -21,13 +23,11 @@
 #include "nodes/ui/node_page_controller.h"
 #include "nodes/ui/nodes_environment.h"
 #include "nodes/ui/traceroute_controller.h"
-#include "shell/app_main.h"
-#include "shell/app_router.h"
-#include "shell/shell_services.h"
 #include "store/app_database.h"
 #include "store/sql/sql_connection.h"
+#include "store/tables/memory_secret_store.h"
 #include "store/tables/setting_keys.h"
-#include "support/app_window.h"
+#include "support/feature_window.h"
 #include "support/program_run.h"
 #include "support/quick_items.h"
 #include "support/test_home.h"
@@ -45,7 +45,12 @@
 #include <functional>
 #include <future>
 
+void qml_register_types_TarvoltMesh_Nodes();
+void qml_register_types_TarvoltMesh_Map();
+
 namespace {
+
+const QString nodesModule = QStringLiteral("TarvoltMesh.Nodes");
 
 // The fixture's nodes were last heard up to 40 minutes before this.
 constexpr quint32 kRecorded = 1773489600u;
@@ -74,13 +79,6 @@ QList<QQuickItem*> shown(QQuickItem* root, const std::function<bool(QQuickItem*)
 
 QQuickItem* shownNamed(QQuickItem* root, const QString& name) {
     return shown(root, [&](QQuickItem* item) { return item->objectName() == name; }).value(0);
-}
-
-// The page transitions are over (pages take no input while they run).
-bool pageSettled(QQuickItem* root) {
-    QVariant settled;
-    QMetaObject::invokeMethod(root, "pageSettled", Q_RETURN_ARG(QVariant, settled));
-    return settled.toBool();
 }
 
 // Scrolls the item's view until the item's middle is inside the window.
@@ -136,6 +134,10 @@ bool favouriteAsked(const FakeRadio& radio, quint32 nodeNum) {
     return false;
 }
 
+// The address of a node's own page and of the node list beside its page.
+QString nodeAddress(quint32 nodeNum) { return QStringLiteral("/node/") + QString::number(nodeNum); }
+QString listAddress(quint32 nodeNum) { return QStringLiteral("/nodes/") + QString::number(nodeNum); }
+
 // The fixture's mesh on the fake radio, a home of its own, and the node rules' clock held a
 // little after the mesh was recorded.
 class NodeScreens : public ::testing::Test {
@@ -147,23 +149,52 @@ protected:
         home = QDir(useTemporaryHome());
         holdCurrentInstant(instantOf(QDateTime::fromSecsSinceEpoch(kRecorded + 300)));
         fixture_mesh::shape(radio);
+        FeatureWindow::registerModule(qml_register_types_TarvoltMesh_Map);
+        FeatureWindow::registerModule(qml_register_types_TarvoltMesh_Nodes);
     }
-    void TearDown() override { holdCurrentInstant(std::nullopt); }
+    void TearDown() override {
+        screen.reset();
+        NodesEnvironment::setProviders(nullptr);
+        container.reset();
+        holdCurrentInstant(std::nullopt);
+    }
 
-    // Starts the application on the node list, linked to the radio over TCP.
-    bool showNodes(AppWindow& app) {
+    // The application's values as the program starts them, linked to the radio over TCP by the
+    // automatic connection to the most recent endpoint, and the node list in a window.
+    bool showNodes() {
         server = std::make_unique<FakeRadioServer>(radio);
         if (!server->listen()) return false;
         programrun::storeAppSettings(AppDatabase::documentsFolder(), {}, server->address(),
                                      QStringLiteral("Фейковое радио"));
-        return app.show(QSize(1280, 960), {QStringLiteral("/nodes")});
+        ProviderContainer::Options options;
+        options.secretStore = std::make_shared<MemorySecretStore>();
+        container = std::make_unique<ProviderContainer>(std::move(options));
+        const QFuture<void> prepared = container->prepareNodeDb();
+        if (!waitFor([&] { return prepared.isFinished(); })) return false;
+        NodesEnvironment::setProviders(container.get());
+        // What the program keeps alive for its whole run: the mirror, the node filter's store.
+        container->mirrorProvider();
+        container->nodeProviders().filter();
+        container->startupConnectProvider();
+        screen = std::make_unique<FeatureWindow>(QSize(1280, 960));
+        const bool shown = screen->openAt(QStringLiteral("/nodes"), nodesModule, QStringLiteral("NodesPage"));
+        EXPECT_TRUE(shown) << screen->errors().toStdString();
+        return shown;
     }
-    static ProviderContainer& providers() { return *appProviders(); }
-    static AppRouter& router() { return ShellServices::current().router(); }
+    ProviderContainer& providers() { return *container; }
+    RecordingNavigation& navigation() { return screen->navigation(); }
+    // A page of the node screens at its address, as the router opens it there.
+    QQuickItem* openAt(const QString& address, const QString& type, const QVariantMap& properties = {}) {
+        QQuickItem* page = screen->openAt(address, nodesModule, type, properties);
+        EXPECT_NE(page, nullptr) << address.toStdString() << ": " << screen->errors().toStdString();
+        return page;
+    }
 
     QDir home;
     FakeRadio radio{fixture_mesh::nodeCount};
     std::unique_ptr<FakeRadioServer> server;
+    std::unique_ptr<ProviderContainer> container;
+    std::unique_ptr<FeatureWindow> screen;
 };
 
 }  // namespace
@@ -194,18 +225,19 @@ TEST_F(NodeScreens, ListSearchPageTracerouteFavouriteWriteAndMirrorDetail) {
 
     LocalTiles tiles(home.filePath(QStringLiteral(".cache/tiles")));
 
-    AppWindow app;
-    ASSERT_TRUE(showNodes(app));
-    QQuickWindow& window = app.window;
-    QQuickItem* root = app.root();
+    ASSERT_TRUE(showNodes());
+    QQuickWindow& window = screen->window();
+    QQuickItem* root = window.contentItem();
+    using Step = RecordingNavigation::Step;
     // Every toast the screens show, in order.
     QStringList toasts;
-    Toasts& shownToasts = ShellServices::current().toasts();
+    Toasts& shownToasts = screen->kit().toasts();
     QObject::connect(&shownToasts, &QAbstractItemModel::rowsInserted, [&](const QModelIndex&, int first, int last) {
         for (int row = first; row <= last; ++row)
             toasts.append(shownToasts.data(shownToasts.index(row), Toasts::TextRole).toString());
     });
-    const auto title = [&] { return currentPage(root)->property("title").toString(); };
+    QQuickItem* listPage = screen->page();
+    const auto title = [&] { return listPage->property("title").toString(); };
 
     // --- The list fills as the node download arrives, batch by batch. ---
     ASSERT_TRUE(waitFor([&] { return radio.wantConfigIds().contains(FakeRadio::nodesRequest); }))
@@ -226,8 +258,9 @@ TEST_F(NodeScreens, ListSearchPageTracerouteFavouriteWriteAndMirrorDetail) {
     ASSERT_NE(list, nullptr);
     EXPECT_TRUE(waitFor([&] { return list->property("count").toInt() == 40; }));
 
-    // --- A node opened from elsewhere on a wide window: the nodes tab with its page beside the
-    // list, the node's row selected and scrolled into the list's view. ---
+    // --- A node opened from elsewhere on a wide window: the nodes page of its address with the
+    // node's page beside the list, the node's row selected and scrolled into the list's view. (The
+    // router's part, which address a node opened on a wide window goes to, is the shell's test.) ---
     {
         const qint64 last = providers().nodeProviders().nodes()->rows().last().num;
         // Whether the node's row lies wholly inside the viewport of the node list shown (a node
@@ -249,12 +282,13 @@ TEST_F(NodeScreens, ListSearchPageTracerouteFavouriteWriteAndMirrorDetail) {
             return false;
         };
         ASSERT_FALSE(rowInView(last)) << "the list is too short for the test: its last row shows at the top";
-        router().go(QStringLiteral("/map"));
-        router().openNode(double(last));
-        EXPECT_EQ(router().location(), QStringLiteral("/nodes/") + QString::number(last));
+        // Over the tab's first nodes page, as the router stacks it.
+        ASSERT_NE(openAt(listAddress(quint32(last)), QStringLiteral("NodesPage"),
+                         {{QStringLiteral("nodeNum"), QVariant::fromValue(quint32(last))}}),
+                  nullptr);
         EXPECT_TRUE(waitFor([&] {
             QQuickItem* page = shownNamed(root, QStringLiteral("nodeDetailPage"));
-            return pageSettled(root) && page && page->property("num").toDouble() == double(last);
+            return page && page->property("num").toDouble() == double(last);
         })) << "the opened node's page is not beside the list";
         EXPECT_TRUE(waitFor([&] { return rowInView(last); })) << "the opened node's row is not in the list's view";
         EXPECT_TRUE(shown(shownNamed(root, QStringLiteral("nodeList")),
@@ -264,8 +298,9 @@ TEST_F(NodeScreens, ListSearchPageTracerouteFavouriteWriteAndMirrorDetail) {
                           })
                         .size() == 1)
             << "the opened node's row is not the selected one";
-        router().go(QStringLiteral("/nodes"));
-        ASSERT_TRUE(waitFor([&] { return pageSettled(root) && shownNamed(root, QStringLiteral("nodeList")) == list; }));
+        ASSERT_TRUE(screen->close());
+        navigation().setLocation(QStringLiteral("/nodes"));
+        ASSERT_TRUE(waitFor([&] { return shownNamed(root, QStringLiteral("nodeList")) == list; }));
     }
 
     // --- Typing in the search narrows the list (the own node always stays). ---
@@ -290,13 +325,19 @@ TEST_F(NodeScreens, ListSearchPageTracerouteFavouriteWriteAndMirrorDetail) {
                }).value(0);
         return tile != nullptr;
     }));
+    navigation().clear();
     click(window, tile);
+    ASSERT_TRUE(waitFor([&] { return !navigation().requests().isEmpty(); })) << "the tile asked for nothing";
+    EXPECT_EQ(navigation().nodesOpened(), QList<double>{double(target)});
+    EXPECT_EQ(navigation().requests().size(), 1);
+    ASSERT_NE(openAt(listAddress(target), QStringLiteral("NodesPage"),
+                     {{QStringLiteral("nodeNum"), QVariant::fromValue(target)}}),
+              nullptr);
     QQuickItem* nodePage = nullptr;
     ASSERT_TRUE(waitFor([&] {
         nodePage = shownNamed(root, QStringLiteral("nodeDetailPage"));
-        return pageSettled(root) && nodePage && nodePage->property("title").toString() == "Сокол-2";
+        return nodePage && nodePage->property("title").toString() == "Сокол-2";
     })) << "the node's page did not open";
-    EXPECT_EQ(router().location(), QStringLiteral("/nodes/") + QString::number(target));
 
     // --- "Трассировка": the request goes out, the radio's answer draws the route. ---
     const auto action = [&](const QString& label) {
@@ -346,13 +387,22 @@ TEST_F(NodeScreens, ListSearchPageTracerouteFavouriteWriteAndMirrorDetail) {
         return newest != nullptr;
     })) << "the answer did not reach the traceroute card";
 
+    navigation().clear();
     click(window, newest);
-    QQuickItem* routePage = nullptr;
-    ASSERT_TRUE(waitFor([&] {
-        routePage = currentPage(root);
-        return routePage && router().location().startsWith(QStringLiteral("/traceroute/")) &&
-               routePage->property("title").toString() == "Сокол-2";
-    })) << "the route page did not open";
+    ASSERT_TRUE(waitFor([&] { return !navigation().requests().isEmpty(); })) << "the card asked for nothing";
+    const QStringList routeAddresses = navigation().addresses(Step::push);
+    ASSERT_EQ(routeAddresses.size(), 1) << "the route page was not asked for";
+    EXPECT_EQ(navigation().requests().size(), 1);
+    const QString routeAddress = routeAddresses.first();
+    ASSERT_TRUE(routeAddress.startsWith(QStringLiteral("/traceroute/"))) << routeAddress.toStdString();
+    bool isNumber = false;
+    const qint64 routeId = routeAddress.mid(QStringLiteral("/traceroute/").size()).toLongLong(&isNumber);
+    ASSERT_TRUE(isNumber) << routeAddress.toStdString();
+    QQuickItem* routePage =
+        openAt(routeAddress, QStringLiteral("TraceroutePage"), {{QStringLiteral("tracerouteId"), routeId}});
+    ASSERT_NE(routePage, nullptr);
+    ASSERT_TRUE(waitFor([&] { return routePage->property("title").toString() == "Сокол-2"; }))
+        << "the route page did not open";
     auto* shownTrace = qobject_cast<TracerouteController*>(routePage->property("trace").value<QObject*>());
     ASSERT_NE(shownTrace, nullptr);
     EXPECT_TRUE(shownTrace->answered());
@@ -397,10 +447,12 @@ TEST_F(NodeScreens, ListSearchPageTracerouteFavouriteWriteAndMirrorDetail) {
             << name;
 
     // --- "Избранное" flips only once the radio acknowledged it. ---
-    ASSERT_TRUE(router().back());
+    // Back on the node's page below the route page.
+    ASSERT_TRUE(screen->close());
+    navigation().setLocation(listAddress(target));
     ASSERT_TRUE(waitFor([&] {
         nodePage = shownNamed(root, QStringLiteral("nodeDetailPage"));
-        return pageSettled(root) && nodePage && shownNamed(nodePage, QStringLiteral("favoriteSwitch"));
+        return nodePage && shownNamed(nodePage, QStringLiteral("favoriteSwitch"));
     }));
     QQuickItem* favourite = shownNamed(nodePage, QStringLiteral("favoriteSwitch"));
     ASSERT_TRUE(favourite->isEnabled());
@@ -425,15 +477,17 @@ TEST_F(NodeScreens, ListSearchPageTracerouteFavouriteWriteAndMirrorDetail) {
         << "the direct chat did not bring the write action";
     // The arriving message rebuilds the page's cards a few times; the click goes to the button as
     // it stands once that is over (a click on a delegate being replaced is lost, so it is repeated).
+    navigation().clear();
+    // The direct chat asked for in place of the node's page.
     const auto writing = [&] {
-        const QString at = router().location();
+        const QString at = navigation().addresses(Step::replace).value(0);
         return at.startsWith(QStringLiteral("/chat/dm")) && at.endsWith(QString::number(target));
     };
     for (int attempt = 0; attempt < 3 && !writing(); ++attempt) {
         QQuickItem* write = nullptr;
         ASSERT_TRUE(waitFor([&] {
             write = action(QStringLiteral("Написать"));
-            return write && write->property("ready").toBool() && pageSettled(root);
+            return write && write->property("ready").toBool();
         }));
         settle();
         write = action(QStringLiteral("Написать"));
@@ -441,7 +495,7 @@ TEST_F(NodeScreens, ListSearchPageTracerouteFavouriteWriteAndMirrorDetail) {
         click(window, write);
         waitFor(writing, 10);
     }
-    EXPECT_TRUE(writing()) << router().location().toStdString();
+    EXPECT_TRUE(writing()) << navigation().addresses(Step::replace).join(", ").toStdString();
 
     // --- A node the mirror knows without its firmware is fetched once while its page shows. ---
     const auto setSetting = [&](const QString& key, const QString& value) {
@@ -452,10 +506,12 @@ TEST_F(NodeScreens, ListSearchPageTracerouteFavouriteWriteAndMirrorDetail) {
     ASSERT_TRUE(waitFor([&] { return NodesEnvironment::current()->node(mirrored).has_value(); }))
         << "the mirror's node list did not arrive";
     EXPECT_EQ(mirror.requestsFor(QStringLiteral("/api/nodes/!20000001")), 0);
-    ASSERT_TRUE(router().push(QStringLiteral("/node/") + QString::number(mirrored)));
+    ASSERT_NE(openAt(nodeAddress(mirrored), QStringLiteral("NodeDetailPage"),
+                     {{QStringLiteral("nodeNum"), QVariant::fromValue(mirrored)}}),
+              nullptr);
     // What the node page shows: the pairs of its "Сведения" card.
     const auto firmwareShown = [&] {
-        QQuickItem* page = currentPage(root);
+        QQuickItem* page = screen->page();
         auto* facts = page ? qobject_cast<NodePageController*>(page->property("facts").value<QObject*>()) : nullptr;
         if (!facts || facts->nodeNum() != mirrored) return false;
         for (const QVariant& pair : facts->details())
@@ -465,8 +521,10 @@ TEST_F(NodeScreens, ListSearchPageTracerouteFavouriteWriteAndMirrorDetail) {
     EXPECT_TRUE(waitFor(firmwareShown)) << "the fetched firmware did not reach the page";
     EXPECT_EQ(mirror.requestsFor(QStringLiteral("/api/nodes/!20000001")), 1);
     // The own node is never fetched, whatever the mirror knows of it.
-    ASSERT_TRUE(router().push(QStringLiteral("/node/") + QString::number(own)));
-    ASSERT_TRUE(waitFor([&] { return currentPage(root)->property("title").toString() == "Fake Radio"; }));
+    ASSERT_NE(openAt(nodeAddress(own), QStringLiteral("NodeDetailPage"),
+                     {{QStringLiteral("nodeNum"), QVariant::fromValue(own)}}),
+              nullptr);
+    ASSERT_TRUE(waitFor([&] { return screen->page()->property("title").toString() == "Fake Radio"; }));
     settle();
     EXPECT_EQ(mirror.requestsFor(QStringLiteral("/api/nodes/!a1b2c3d4")), 0);
     EXPECT_EQ(mirror.requestsFor(QStringLiteral("/api/nodes/!20000001")), 1);
@@ -474,11 +532,18 @@ TEST_F(NodeScreens, ListSearchPageTracerouteFavouriteWriteAndMirrorDetail) {
     // --- "Удалить": the button with its icon, the question, and the node gone once the radio
     // acknowledged it; the page stays and says so. ---
     const quint32 victim = radio.nodes.at(7).num();
-    ASSERT_TRUE(router().go(QStringLiteral("/nodes/") + QString::number(victim)));
+    // The victim's page beside the list, in place of the pages above the list.
+    ASSERT_TRUE(screen->close());
+    ASSERT_TRUE(screen->close());
+    ASSERT_TRUE(screen->close());
+    ASSERT_EQ(screen->page(), listPage);
+    ASSERT_NE(openAt(listAddress(victim), QStringLiteral("NodesPage"),
+                     {{QStringLiteral("nodeNum"), QVariant::fromValue(victim)}}),
+              nullptr);
     QQuickItem* deleteButton = nullptr;
     ASSERT_TRUE(waitFor([&] {
         deleteButton = shownNamed(root, QStringLiteral("deleteNode"));
-        return pageSettled(root) && deleteButton;
+        return deleteButton != nullptr;
     })) << "no delete button for a node heard on the radio";
     EXPECT_FALSE(shown(deleteButton,
                        [](QQuickItem* item) { return item->property("glyph").toString() == QStringLiteral("\ue872"); })
@@ -522,28 +587,23 @@ TEST_F(NodeScreens, ListSearchPageTracerouteFavouriteWriteAndMirrorDetail) {
 // the node's facts show.
 TEST_F(NodeScreens, APageShowsItsSpinnerWhileTheNodeLoadsThenItsFacts) {
     const quint32 shownNode = radio.nodes.at(5).num();
-    AppWindow app;
-    ASSERT_TRUE(showNodes(app));
-    QQuickWindow& window = app.window;
-    QQuickItem* root = app.root();
+    ASSERT_TRUE(showNodes());
+    QQuickWindow& window = screen->window();
     ASSERT_TRUE(waitFor([&] { return NodesEnvironment::current()->node(shownNode).has_value(); }));
-    ASSERT_TRUE(waitFor([&] { return pageSettled(root); }));
 
     // The database busy with other work: the page's read waits behind it.
     std::promise<void> release;
     QFuture<void> busy =
         providers().databaseProvider().run([held = release.get_future().share()](SqlConnection&) { held.wait(); });
-    ASSERT_TRUE(router().push(QStringLiteral("/node/") + QString::number(shownNode)));
-    QQuickItem* page = nullptr;
-    ASSERT_TRUE(waitFor([&] {
-        page = currentPage(root);
-        return pageSettled(root) && page && page->objectName() == QLatin1String("nodeDetailPage");
-    }));
+    QQuickItem* page = openAt(nodeAddress(shownNode), QStringLiteral("NodeDetailPage"),
+                              {{QStringLiteral("nodeNum"), QVariant::fromValue(shownNode)}});
+    ASSERT_NE(page, nullptr);
+    ASSERT_EQ(page->objectName(), QLatin1String("nodeDetailPage"));
     auto* facts = qobject_cast<NodePageController*>(page->property("facts").value<QObject*>());
     ASSERT_NE(facts, nullptr);
     EXPECT_TRUE(facts->loading());
     QQuickItem* spinner = shownNamed(page, QStringLiteral("nodeLoading"));
-    const QColor primary = ShellServices::current().theme().primary();
+    const QColor primary = screen->kit().theme().primary();
     // Pixels of the indicator's colour inside its box, as the window shows them.
     const auto drawnPixels = [&] {
         if (!spinner) return 0;
@@ -579,10 +639,8 @@ TEST_F(NodeScreens, APageShowsItsSpinnerWhileTheNodeLoadsThenItsFacts) {
 // even at the chart's top right corner where it would otherwise spill over its neighbours.
 TEST_F(NodeScreens, TelemetryChartTooltipStaysInsideItsChartAndIsOpaque) {
     const quint32 reporter = radio.nodes.at(5).num();
-    AppWindow app;
-    ASSERT_TRUE(showNodes(app));
-    QQuickWindow& window = app.window;
-    QQuickItem* root = app.root();
+    ASSERT_TRUE(showNodes());
+    QQuickWindow& window = screen->window();
     ASSERT_TRUE(waitFor([&] { return providers().radioProvider().state() == RadioState::ready; }));
 
     // Ten device reports, every half hour.
@@ -596,13 +654,11 @@ TEST_F(NodeScreens, TelemetryChartTooltipStaysInsideItsChartAndIsOpaque) {
         radio.pushTelemetry(reporter, metrics, kRecorded - quint32(step) * 1800u);
     }
 
-    ASSERT_TRUE(
-        router().push(QStringLiteral("/node/") + QString::number(reporter) + QStringLiteral("/telemetry/device")));
-    QQuickItem* page = nullptr;
-    ASSERT_TRUE(waitFor([&] {
-        page = currentPage(root);
-        return pageSettled(root) && page && router().location().contains(QStringLiteral("/telemetry/"));
-    }));
+    QQuickItem* page =
+        openAt(nodeAddress(reporter) + QStringLiteral("/telemetry/device"), QStringLiteral("TelemetryPage"),
+               {{QStringLiteral("nodeNum"), QVariant::fromValue(reporter)},
+                {QStringLiteral("telemetryKind"), QStringLiteral("device")}});
+    ASSERT_NE(page, nullptr);
     page->setProperty("period", 3);
     // The first chart drawn, with every report in it.
     QQuickItem* chart = nullptr;

@@ -1,17 +1,19 @@
-// The settings screens in the running program under X, used as a user would: the search finds
-// the LoRa page first and opens a field's page, "ещё" finds what "еще" finds, "Очистить" brings
-// the tree back, the mirror is checked and turned on against the fake mirror, a filter word is
-// added, and the map cache is cleared; the about card's update check keeps its row while it runs.
+// The settings screens under X with the kit and nothing above it, used as a user would: the
+// search finds the LoRa page first and a field's result asks to open its page, "ещё" finds what
+// "еще" finds, "Очистить" brings the tree back, the mirror is checked and turned on against the
+// fake mirror, a filter word is added, and the map cache is cleared; the about card's update check
+// keeps its row while it runs.
 #include "app/provider_container.h"
+#include "config/settings_pages.h"
+#include "config/ui/config_ui.h"
 #include "fake/fake_mirror.h"
 #include "map/tile_service.h"
 #include "settings/release_source.h"
 #include "settings/setting_values.h"
-#include "shell/app_main.h"
-#include "shell/app_router.h"
-#include "shell/shell_services.h"
+#include "settings/ui/settings_ui.h"
 #include "store/live_settings.h"
-#include "support/app_window.h"
+#include "store/tables/memory_secret_store.h"
+#include "support/feature_window.h"
 #include "support/quick_items.h"
 #include "support/test_home.h"
 
@@ -27,9 +29,18 @@
 #include <QQuickWindow>
 #include <QTest>
 
+#include <memory>
+
+void qml_register_types_TarvoltMesh_Settings();
+void qml_register_types_TarvoltMesh_Config();
+void qml_register_types_TarvoltMesh_Map();
+
 namespace {
 
 using namespace screens;
+
+const QString settingsModule = QStringLiteral("TarvoltMesh.Settings");
+const QString configModule = QStringLiteral("TarvoltMesh.Config");
 
 // Clicks into a field and types the text key by key (any script).
 void typeInto(QQuickWindow& window, QQuickItem* field, const QString& text) {
@@ -58,14 +69,14 @@ void click(QQuickWindow& window, QQuickItem* item) {
     ASSERT_TRUE(clickAtRest(window, item)) << item->objectName().toStdString() << " never came to rest";
 }
 
-// The page shown at the address, once its controller (of that object name) is there.
-QQuickItem* pageAt(QQuickItem* root, AppRouter& router, const QString& address, const QString& model) {
-    QQuickItem* page = nullptr;
-    EXPECT_TRUE(waitFor([&] {
-        page = router.location() == address ? currentPage(root) : nullptr;
-        return page && page->findChild<QObject*>(model);
-    })) << address.toStdString()
-        << " at " << router.location().toStdString();
+// The page opened at the address over the pages open, once its controller (of that object name)
+// is there.
+QQuickItem* openPage(FeatureWindow& screen, const QString& address, const QString& module, const QString& type,
+                     const QString& model) {
+    QQuickItem* page = screen.openAt(address, module, type);
+    EXPECT_NE(page, nullptr) << address.toStdString() << ": " << screen.errors().toStdString();
+    if (!page) return nullptr;
+    EXPECT_TRUE(waitFor([&] { return page->findChild<QObject*>(model) != nullptr; })) << address.toStdString();
     return page;
 }
 
@@ -87,35 +98,57 @@ public:
     QList<std::shared_ptr<QPromise<std::optional<AppRelease>>>> pending;
 };
 
-// The program's own release repository again once the test ends.
-struct ReleaseSourceForTheTest {
-    explicit ReleaseSourceForTheTest(std::shared_ptr<ReleaseSource> source) { setAppReleaseSource(std::move(source)); }
-    ~ReleaseSourceForTheTest() { setAppReleaseSource(nullptr); }
+// The application's values as the shell hands them to these screens: a provider container over
+// a temporary home (its update check off), installed where the settings and the radio settings
+// screens look for it; the settings', the radio settings' and the map's QML modules.
+class SettingsScreens : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (qEnvironmentVariableIsEmpty("DISPLAY"))
+            GTEST_SKIP() << "the screens draw on an X display: is Xvfb installed? (the GUI test main starts one)";
+        useTemporaryHome();
+        FeatureWindow::registerModule(qml_register_types_TarvoltMesh_Map);
+        FeatureWindow::registerModule(qml_register_types_TarvoltMesh_Config);
+        FeatureWindow::registerModule(qml_register_types_TarvoltMesh_Settings);
+    }
+
+    void TearDown() override {
+        SettingsUi::setProviders(nullptr);
+        configui::setProviders(nullptr);
+        providers.reset();
+    }
+
+    // The container, asking `releases` for a newer release (none: no check).
+    void start(std::shared_ptr<ReleaseSource> releases = nullptr) {
+        ProviderContainer::Options options;
+        options.releaseSource = std::move(releases);
+        options.secretStore = std::make_shared<MemorySecretStore>();
+        providers = std::make_unique<ProviderContainer>(std::move(options));
+        const QFuture<void> prepared = providers->prepareNodeDb();
+        ASSERT_TRUE(waitFor([&] { return prepared.isFinished(); }));
+        SettingsUi::setProviders(providers.get());
+        configui::setProviders(providers.get());
+    }
+
+    std::unique_ptr<ProviderContainer> providers;
 };
 
 }  // namespace
 
-TEST(SettingsScreens, SearchMirrorFilterAndMapCacheAsAUserWouldUseThem) {
-    if (qEnvironmentVariableIsEmpty("DISPLAY"))
-        GTEST_SKIP() << "the screens draw on an X display: is Xvfb installed? (the GUI test main starts one)";
-    useTemporaryHome();
-
+TEST_F(SettingsScreens, SearchMirrorFilterAndMapCacheAsAUserWouldUseThem) {
     FakeMirror mirror;
     ASSERT_TRUE(mirror.listen());
     mirror.setJson("/api/nodes", R"({"nodes": [{"node_id": "!00000001"}, {"node_id": "!00000002"},
                                                 {"node_id": "!00000003"}]})");
     mirror.setJson("/api/jammer-zones", R"({"zones": []})");
 
-    AppWindow app;
-    ASSERT_TRUE(app.show(QSize(1280, 1000)));
-    QQuickWindow& window = app.window;
-    QQuickItem* root = app.root();
-    AppRouter& router = ShellServices::current().router();
-    ASSERT_NE(appProviders(), nullptr);
+    ASSERT_NO_FATAL_FAILURE(start());
+    FeatureWindow screen(QSize(1280, 1000));
+    QQuickWindow& window = screen.window();
+    RecordingNavigation& navigation = screen.navigation();
 
-    // --- The search: "lora" shows the LoRa page first; a field's result opens its page. ---
-    ASSERT_TRUE(router.go("/settings"));
-    QQuickItem* page = pageAt(root, router, "/settings", "settingsModel");
+    // --- The search: "lora" shows the LoRa page first; a field's result asks for its page. ---
+    QQuickItem* page = openPage(screen, "/settings", settingsModule, "SettingsPage", "settingsModel");
     ASSERT_NE(page, nullptr);
     QQuickItem* search = findItem(page, "settingsSearch");
     ASSERT_NE(search, nullptr);
@@ -131,13 +164,17 @@ TEST(SettingsScreens, SearchMirrorFilterAndMapCacheAsAUserWouldUseThem) {
     EXPECT_EQ(first->property("title").toString(), "LoRa");
     QQuickItem* field = shown(page, "result_1").value(0);
     click(window, field);
-    ASSERT_TRUE(waitFor([&] { return router.location() != "/settings"; }));
-    EXPECT_TRUE(router.location().startsWith("/settings/")) << router.location().toStdString();
+    ASSERT_TRUE(waitFor([&] { return !navigation.requests().isEmpty(); }));
+    // In place of the settings, a page of its own under them.
+    ASSERT_EQ(navigation.addresses(RecordingNavigation::Step::replace).size(), 1);
+    const QString opened = navigation.addresses(RecordingNavigation::Step::replace).first();
+    EXPECT_EQ(navigation.requests().size(), 1);
+    EXPECT_TRUE(opened.startsWith("/settings/")) << opened.toStdString();
+    EXPECT_NE(settingspages::byRoute(opened.mid(QStringLiteral("/settings/").size())), nullptr)
+        << "no settings page at " << opened.toStdString();
+    navigation.clear();
 
-    // "ещё" and "еще" give the same rows.
-    ASSERT_TRUE(router.go("/settings"));
-    page = pageAt(root, router, "/settings", "settingsModel");
-    search = findItem(page, "settingsSearch");
+    // "ещё" and "еще" give the same rows (the settings page again, as it was left).
     clearField(window, search);
     QObject* model = page->findChild<QObject*>("settingsModel");
     ASSERT_NE(model, nullptr);
@@ -172,10 +209,10 @@ TEST(SettingsScreens, SearchMirrorFilterAndMapCacheAsAUserWouldUseThem) {
 
     // --- The mirror: checked and turned on; the tree's row shows its host. ---
     ASSERT_TRUE(waitFor([&] { return !shown(page, "treeRow_/settings/mirror").isEmpty(); }, 20));
-    ASSERT_TRUE(router.go("/settings/mirror"));
-    page = pageAt(root, router, "/settings/mirror", "mirrorModel");
+    QQuickItem* settingsPage = page;
+    // Over the settings page, which stays below it as under the shell.
+    page = openPage(screen, "/settings/mirror", settingsModule, "MirrorSettingsPage", "mirrorModel");
     ASSERT_NE(page, nullptr);
-    QTest::qWait(500);  // the push transition
     typeInto(window, findItem(page, "mirrorAddress"), mirror.address());
     QQuickItem* check = findItem(page, "checkButton");
     ASSERT_TRUE(waitFor([&] { return check->isEnabled(); }));
@@ -184,8 +221,11 @@ TEST(SettingsScreens, SearchMirrorFilterAndMapCacheAsAUserWouldUseThem) {
     QQuickItem* message = findItem(page, "resultMessage");
     ASSERT_TRUE(waitFor([&] { return message->property("text").toString() == "Зеркало отвечает, нод: 3"; }))
         << message->property("text").toString().toStdString();
-    ASSERT_TRUE(router.go("/settings"));
-    page = pageAt(root, router, "/settings", "settingsModel");
+    // Back on the settings page that stayed below: its tree row followed the change.
+    ASSERT_TRUE(screen.close());
+    screen.navigation().setLocation("/settings");
+    page = settingsPage;
+    ASSERT_EQ(screen.page(), page);
     QQuickItem* mirrorRow = findItem(page, "treeRow_/settings/mirror");
     ASSERT_NE(mirrorRow, nullptr);
     ASSERT_TRUE(waitFor([&] {
@@ -194,9 +234,8 @@ TEST(SettingsScreens, SearchMirrorFilterAndMapCacheAsAUserWouldUseThem) {
     }));
 
     // --- A filter word: typed, added with Enter, shown as a chip; the switch turns filtering on. ---
-    ASSERT_TRUE(router.go("/settings/message-filter"));
-    page = pageAt(root, router, "/settings/message-filter", "filterModel");
-    QTest::qWait(500);  // the push transition
+    page = openPage(screen, "/settings/message-filter", settingsModule, "MessageFilterPage", "filterModel");
+    ASSERT_NE(page, nullptr);
     QObject* filter = page->findChild<QObject*>("filterModel");
     click(window, findItem(findItem(page, "filterSwitch"), "switch"));
     ASSERT_TRUE(waitFor([&] { return filter->property("enabled").toBool(); }, 20));
@@ -213,9 +252,9 @@ TEST(SettingsScreens, SearchMirrorFilterAndMapCacheAsAUserWouldUseThem) {
     ASSERT_TRUE(tile.open(QIODevice::WriteOnly));
     tile.write(QByteArray(5000, 'x'));
     tile.close();
-    ASSERT_TRUE(router.go("/settings/app"));
-    page = pageAt(root, router, "/settings/app", "appSettings");
-    QTest::qWait(500);  // the push transition
+    ASSERT_TRUE(screen.close());
+    page = openPage(screen, "/settings/app", settingsModule, "AppSettingsPage", "appSettings");
+    ASSERT_NE(page, nullptr);
     QQuickItem* cacheRow = findItem(page, "tileCache");
     ASSERT_NE(cacheRow, nullptr);
     ASSERT_TRUE(waitFor([&] { return cacheRow->property("subtitle").toString().contains("Занято 5 КБ"); }))
@@ -230,20 +269,12 @@ TEST(SettingsScreens, SearchMirrorFilterAndMapCacheAsAUserWouldUseThem) {
     EXPECT_FALSE(clear->isEnabled());
 }
 
-TEST(SettingsScreens, TheUpdateCheckKeepsItsRowWhileItRuns) {
-    if (qEnvironmentVariableIsEmpty("DISPLAY"))
-        GTEST_SKIP() << "the screens draw on an X display: is Xvfb installed? (the GUI test main starts one)";
-    useTemporaryHome();
+TEST_F(SettingsScreens, TheUpdateCheckKeepsItsRowWhileItRuns) {
     auto releases = std::make_shared<HeldReleases>();
-    ReleaseSourceForTheTest source(releases);
-
-    AppWindow app;
-    ASSERT_TRUE(app.show(QSize(1280, 1000)));
-    QQuickWindow& window = app.window;
-    QQuickItem* root = app.root();
-    AppRouter& router = ShellServices::current().router();
-    ASSERT_TRUE(router.go("/settings"));
-    QQuickItem* page = pageAt(root, router, "/settings", "aboutModel");
+    ASSERT_NO_FATAL_FAILURE(start(releases));
+    FeatureWindow screen(QSize(1280, 1000));
+    QQuickWindow& window = screen.window();
+    QQuickItem* page = openPage(screen, "/settings", settingsModule, "SettingsPage", "aboutModel");
     ASSERT_NE(page, nullptr);
 
     QObject* about = page->findChild<QObject*>("aboutModel");
@@ -295,11 +326,10 @@ TEST(SettingsScreens, TheUpdateCheckKeepsItsRowWhileItRuns) {
     // In a narrow window where the four segments still fit whole, the themes stay segmented;
     // a segment chooses the theme.
     window.resize(420, 860);
-    ASSERT_TRUE(waitFor([&] { return root->width() == 420; }));
-    ASSERT_TRUE(router.go("/settings/app"));
-    QQuickItem* appPage = pageAt(root, router, "/settings/app", "appSettings");
+    ASSERT_TRUE(waitFor([&] { return page->width() == 420; }));
+    QQuickItem* appPage = openPage(screen, "/settings/app", settingsModule, "AppSettingsPage", "appSettings");
     ASSERT_NE(appPage, nullptr);
-    QTest::qWait(500);  // the push transition
+    ASSERT_EQ(appPage->width(), 420);
     QQuickItem* segments = shown(appPage, "themeChoice").value(0);
     ASSERT_NE(segments, nullptr);
     EXPECT_TRUE(shown(appPage, "themeChips").isEmpty());
@@ -329,7 +359,7 @@ TEST(SettingsScreens, TheUpdateCheckKeepsItsRowWhileItRuns) {
     QQuickItem* direct = findItem(directRow, "switch");
     ASSERT_NE(direct, nullptr);
     EXPECT_TRUE(direct->property("checked").toBool());
-    appProviders()->settingValues().save("notify.direct", "false");
+    providers->settingValues().save("notify.direct", "false");
     EXPECT_TRUE(waitFor([&] { return !direct->property("checked").toBool(); }));
     QQuickItem* rotateRow = findItem(appPage, "mapRotate");
     ASSERT_NE(rotateRow, nullptr);
@@ -337,26 +367,19 @@ TEST(SettingsScreens, TheUpdateCheckKeepsItsRowWhileItRuns) {
     ASSERT_NE(rotate, nullptr);
     EXPECT_FALSE(rotate->property("checked").toBool());
     click(window, rotate);
-    EXPECT_TRUE(waitFor([&] { return appProviders()->liveSettings().value("map.rotate") == "true"; }));
+    EXPECT_TRUE(waitFor([&] { return providers->liveSettings().value("map.rotate") == "true"; }));
     EXPECT_TRUE(rotate->property("checked").toBool());
-    appProviders()->settingValues().save("map.rotate", "false");
+    providers->settingValues().save("map.rotate", "false");
     EXPECT_TRUE(waitFor([&] { return !rotate->property("checked").toBool(); })) << "the binding survives the click";
 }
 
 // The search as typed letter by letter: every query shows its best matches from the top, also
 // when rows of the last query stay; blanks alone show the tree and no clear button.
-TEST(SettingsScreens, TheSearchShowsItsBestMatchesFirstAsTheQueryGrows) {
-    if (qEnvironmentVariableIsEmpty("DISPLAY"))
-        GTEST_SKIP() << "the screens draw on an X display: is Xvfb installed? (the GUI test main starts one)";
-    useTemporaryHome();
-
-    AppWindow app;
-    ASSERT_TRUE(app.show(QSize(1280, 720)));
-    QQuickWindow& window = app.window;
-    QQuickItem* root = app.root();
-    AppRouter& router = ShellServices::current().router();
-    ASSERT_TRUE(router.go("/settings"));
-    QQuickItem* page = pageAt(root, router, "/settings", "settingsModel");
+TEST_F(SettingsScreens, TheSearchShowsItsBestMatchesFirstAsTheQueryGrows) {
+    ASSERT_NO_FATAL_FAILURE(start());
+    FeatureWindow screen(QSize(1280, 720));
+    QQuickWindow& window = screen.window();
+    QQuickItem* page = openPage(screen, "/settings", settingsModule, "SettingsPage", "settingsModel");
     ASSERT_NE(page, nullptr);
     QQuickItem* search = findItem(page, "settingsSearch");
     QQuickItem* list = findItem(page, "resultList");
@@ -397,35 +420,39 @@ TEST(SettingsScreens, TheSearchShowsItsBestMatchesFirstAsTheQueryGrows) {
 
 // In a narrow window a long page title stays whole: on the smaller title size, in two lines at
 // most, never cut with an ellipsis; a short one keeps the large size on one line.
-TEST(SettingsScreens, PageTitlesStayWholeInANarrowWindow) {
-    if (qEnvironmentVariableIsEmpty("DISPLAY"))
-        GTEST_SKIP() << "the screens draw on an X display: is Xvfb installed? (the GUI test main starts one)";
-    useTemporaryHome();
-
-    AppWindow app;
-    ASSERT_TRUE(app.show(QSize(420, 860)));
-    QQuickItem* root = app.root();
-    AppRouter& router = ShellServices::current().router();
-    const char* const addresses[] = {
-        "/settings/ambient-lighting",
-        "/settings/serial",
-        "/settings/canned-messages",
-        "/settings/detection-sensor",
-        "/settings/external-notification",
-        "/settings/pax-counter",
-        "/settings/range-test",
-        "/settings/store-forward",
-        "/settings/traffic-management",
-        "/settings/backup",
-        "/settings/lora",
+TEST_F(SettingsScreens, PageTitlesStayWholeInANarrowWindow) {
+    ASSERT_NO_FATAL_FAILURE(start());
+    FeatureWindow screen(QSize(420, 860));
+    // Each route's page as the settings pages' list names it.
+    const struct {
+        const char* address;
+        const char* type;
+    } pages[] = {
+        {"/settings/ambient-lighting", "ConfigSectionPage"},
+        {"/settings/serial", "ConfigSectionPage"},
+        {"/settings/canned-messages", "ConfigSectionPage"},
+        {"/settings/detection-sensor", "ConfigSectionPage"},
+        {"/settings/external-notification", "ConfigSectionPage"},
+        {"/settings/pax-counter", "ConfigSectionPage"},
+        {"/settings/range-test", "ConfigSectionPage"},
+        {"/settings/store-forward", "ConfigSectionPage"},
+        {"/settings/traffic-management", "ConfigSectionPage"},
+        {"/settings/backup", "BackupPage"},
+        {"/settings/lora", "ConfigSectionPage"},
     };
-    for (const char* address : addresses) {
+    for (const auto& [address, type] : pages) {
         SCOPED_TRACE(address);
-        ASSERT_TRUE(router.go(QString::fromUtf8(address)));
+        const QString at = QString::fromUtf8(address);
+        const SettingsPageEntry* entry = settingspages::byRoute(at.mid(QStringLiteral("/settings/").size()));
+        ASSERT_NE(entry, nullptr);
+        ASSERT_EQ(entry->screen, QString::fromUtf8(type));
+        // One page at a time, as going from one settings page to another leaves one.
+        screen.close();
+        QQuickItem* page = screen.openAt(at, configModule, entry->screen);
+        ASSERT_NE(page, nullptr) << screen.errors().toStdString();
         QQuickItem* title = nullptr;
         ASSERT_TRUE(waitFor([&] {
-            QQuickItem* page = router.location() == QString::fromUtf8(address) ? currentPage(root) : nullptr;
-            title = page ? shown(page, "appBarTitle").value(0) : nullptr;
+            title = shown(page, "appBarTitle").value(0);
             return title && title->width() > 0;
         }));
         QTest::qWait(100);
@@ -439,4 +466,51 @@ TEST(SettingsScreens, PageTitlesStayWholeInANarrowWindow) {
             EXPECT_EQ(title->property("font").value<QFont>().pixelSize(), 22) << full.toStdString();
         }
     }
+}
+
+// A row of the settings tree asks to show its page in place of the settings, by a click or by
+// Enter and Space on the focused row, and asks nothing else; the hardware identifiers' row opens
+// its dialog and asks for no page.
+TEST_F(SettingsScreens, TreeRowsAskForTheirPages) {
+    ASSERT_NO_FATAL_FAILURE(start());
+    FeatureWindow screen(QSize(1280, 1000));
+    QQuickWindow& window = screen.window();
+    RecordingNavigation& navigation = screen.navigation();
+    QQuickItem* page = openPage(screen, "/settings", settingsModule, "SettingsPage", "settingsModel");
+    ASSERT_NE(page, nullptr);
+    using Step = RecordingNavigation::Step;
+    const struct {
+        const char* address;
+        Qt::Key key;  // Qt::Key_unknown: a click
+    } cases[] = {
+        {"/settings/lora", Qt::Key_unknown},
+        {"/settings/mirror", Qt::Key_unknown},
+        {"/settings/app", Qt::Key_Return},
+        {"/settings/channels", Qt::Key_Space},
+    };
+    for (const auto& [address, key] : cases) {
+        SCOPED_TRACE(address);
+        navigation.clear();
+        QQuickItem* row = nullptr;
+        ASSERT_TRUE(waitFor([&] { return (row = shown(page, QStringLiteral("treeRow_") + address).value(0)); }));
+        if (key == Qt::Key_unknown) {
+            click(window, row);
+        } else {
+            bringIntoView(row);
+            row->forceActiveFocus(Qt::TabFocusReason);
+            ASSERT_TRUE(waitFor([&] { return row->hasActiveFocus(); }, 10));
+            QTest::keyClick(&window, key);
+        }
+        ASSERT_TRUE(waitFor([&] { return !navigation.requests().isEmpty(); }, 10));
+        const RecordingNavigation::Request asked{Step::replace, QString::fromUtf8(address), 0};
+        EXPECT_EQ(navigation.requests(), QList<RecordingNavigation::Request>{asked})
+            << navigation.addresses(Step::replace).join(", ").toStdString();
+    }
+
+    navigation.clear();
+    click(window, findItem(page, "treeRow_hardwareIds"));
+    QObject* ids = page->findChild<QObject*>("hardwareIdsDialog");
+    ASSERT_NE(ids, nullptr);
+    ASSERT_TRUE(waitFor([&] { return ids->property("opened").toBool(); }));
+    EXPECT_TRUE(navigation.requests().isEmpty());
 }

@@ -1,26 +1,28 @@
-// The radio settings pages in the running program under X, connected to the fake radio over TCP:
-// a user opens a page, edits a field, presses "Сохранить" and confirms; the fake radio keeps the
-// new value and the node database stores it only after the acknowledgement; a refusal keeps the
-// edit and says so. The same on the MQTT and user pages, and the fixed position on the position
-// page.
+// The radio settings pages under X with the kit and nothing above it, connected to the fake radio
+// over TCP: a user opens a page, edits a field, presses "Сохранить" and confirms; the fake radio
+// keeps the new value and the node database stores it only after the acknowledgement; a refusal
+// keeps the edit and says so. The same on the MQTT and user pages, and the fixed position on the
+// position page, whose picker the page asks for and which asks to go back.
 #include "app/provider_container.h"
 #include "config/settings_form.h"
+#include "config/settings_pages.h"
 #include "config/ui/config_section_controller.h"
+#include "config/ui/config_ui.h"
 #include "core/proto/wire.h"
 #include "core/radio/radio_session.h"
 #include "core/transport/endpoint.h"
 #include "fake_radio/fake_radio.h"
 #include "fake_radio/fake_radio_server.h"
+#include "fake_tiles/local_tiles.h"
 #include "kit/theme.h"
 #include "kit/toasts.h"
+#include "map/ui/map_page_model.h"
 #include "settings/radio_config.h"
-#include "shell/app_main.h"
-#include "shell/app_router.h"
-#include "shell/shell_services.h"
 #include "store/app_database.h"
 #include "store/tables/config_blobs_table.h"
+#include "store/tables/memory_secret_store.h"
 #include "store/tables/nodes_table.h"
-#include "support/app_window.h"
+#include "support/feature_window.h"
 #include "support/quick_items.h"
 #include "support/test_home.h"
 
@@ -35,19 +37,34 @@
 
 #include <functional>
 
+void qml_register_types_TarvoltMesh_Config();
+void qml_register_types_TarvoltMesh_Map();
+
 namespace {
 
 using namespace screens;
 
+// The radio settings pages in a window with the kit and nothing above it, over a provider
+// container linked to the fake radio and installed as the shell installs it.
 class ConfigScreens : public ::testing::Test {
 protected:
     void SetUp() override {
         if (qEnvironmentVariableIsEmpty("DISPLAY"))
             GTEST_SKIP() << "the screens draw on an X display: is Xvfb installed? (the GUI test main starts one)";
-        useTemporaryHome();
+        // The maps draw tiles from a tile server on 127.0.0.1, never from the internet.
+        tiles = std::make_unique<LocalTiles>(useTemporaryHome() + QStringLiteral("/.cache/tiles"));
         ASSERT_TRUE(server.listen());
-        ASSERT_TRUE(app.show(QSize(1280, 1000)));
-        providers = appProviders();
+        ProviderContainer::Options options;
+        options.secretStore = std::make_shared<MemorySecretStore>();
+        container = std::make_unique<ProviderContainer>(std::move(options));
+        providers = container.get();
+        const QFuture<void> prepared = providers->prepareNodeDb();
+        ASSERT_TRUE(waitFor([&] { return prepared.isFinished(); }));
+        configui::setProviders(providers);
+        MapPageModel::setProviders(providers);
+        FeatureWindow::registerModule(qml_register_types_TarvoltMesh_Map);
+        FeatureWindow::registerModule(qml_register_types_TarvoltMesh_Config);
+        screen = std::make_unique<FeatureWindow>(QSize(1280, 1000));
         RadioSession& session = providers->radioProvider();
         (void)session.connectTo(Endpoint(EndpointKind::tcp, server.address(), QStringLiteral("fake")).toTarget());
         RadioConfig& config = providers->radioConfigProvider();
@@ -57,30 +74,71 @@ protected:
         }));
     }
 
-    // Goes to the address and waits for its page; the page's object, or null.
+    void TearDown() override {
+        screen.reset();
+        configui::setProviders(nullptr);
+        MapPageModel::setProviders(nullptr);
+        container.reset();
+        tiles.reset();
+    }
+
+    QQuickWindow& window() { return screen->window(); }
+    RecordingNavigation& navigation() { return screen->navigation(); }
+
+    // Shows the settings page of the address in place of the pages open, as going there from
+    // another settings page does, and waits for it; the page's object, or null.
     QQuickItem* open(const QString& address, const char* objectName) {
-        ShellServices::current().router().go(address);
-        QQuickItem* page = nullptr;
+        while (screen->close()) {
+        }
+        const SettingsPageEntry* entry = settingspages::byRoute(address.mid(QStringLiteral("/settings/").size()));
+        EXPECT_NE(entry, nullptr) << address.toStdString();
+        if (!entry) return nullptr;
+        QQuickItem* page = screen->openAt(address, QStringLiteral("TarvoltMesh.Config"), entry->screen);
+        EXPECT_NE(page, nullptr) << address.toStdString() << ": " << screen->errors().toStdString();
+        if (!page) return nullptr;
         waitFor([&] {
-            page = currentPage(app.root());
-            return page && page->objectName() == QLatin1String(objectName) && page->isVisible() &&
+            return page->objectName() == QLatin1String(objectName) && page->isVisible() &&
                    !page->property("busy").toBool();
         });
-        return page;
+        return page->objectName() == QLatin1String(objectName) ? page : nullptr;
+    }
+
+    // The picker the position page asks for with a push, opened over it as the router does.
+    QQuickItem* openPicker() {
+        EXPECT_TRUE(waitFor([&] { return !navigation().requests().isEmpty(); }, 10)) << "nothing was asked for";
+        EXPECT_EQ(navigation().addresses(RecordingNavigation::Step::push),
+                  QStringList{QStringLiteral("/settings/position/fixed")});
+        EXPECT_EQ(navigation().requests().size(), 1);
+        navigation().clear();
+        QQuickItem* picker =
+            screen->openAt(QStringLiteral("/settings/position/fixed"), QStringLiteral("TarvoltMesh.Config"),
+                           QStringLiteral("FixedPositionPicker"));
+        EXPECT_NE(picker, nullptr) << screen->errors().toStdString();
+        return picker;
+    }
+
+    // The picker asked to go back; closed as the router closes it, the position page shows again.
+    void pickerAskedBack(QQuickItem* page) {
+        ASSERT_TRUE(waitFor([&] { return navigation().backs() == 1; }, 10)) << "the picker did not ask to go back";
+        EXPECT_EQ(navigation().requests().size(), 1);
+        navigation().clear();
+        ASSERT_TRUE(screen->close());
+        navigation().setLocation(QStringLiteral("/settings/position"));
+        ASSERT_EQ(screen->page(), page);
     }
 
     void click(QQuickItem* item) {
         ASSERT_NE(item, nullptr);
-        ASSERT_TRUE(clickAtRest(app.window, item)) << item->objectName().toStdString() << " never came to rest";
+        ASSERT_TRUE(clickAtRest(window(), item)) << item->objectName().toStdString() << " never came to rest";
     }
 
     // Clicks into the input and replaces its text as a user would.
     void type(QQuickItem* input, const QString& text) {
         click(input);
-        ASSERT_TRUE(waitFor([&] { return app.window.activeFocusItem() != nullptr; }));
-        QTest::keyClick(&app.window, Qt::Key_A, Qt::ControlModifier);
-        QTest::keyClick(&app.window, Qt::Key_Backspace);
-        for (const QChar c : text) QTest::sendKeyEvent(QTest::Click, &app.window, Qt::Key_unknown, c, {});
+        ASSERT_TRUE(waitFor([&] { return window().activeFocusItem() != nullptr; }));
+        QTest::keyClick(&window(), Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClick(&window(), Qt::Key_Backspace);
+        for (const QChar c : text) QTest::sendKeyEvent(QTest::Click, &window(), Qt::Key_unknown, c, {});
     }
 
     // Presses "Сохранить" and answers the question with its confirming button.
@@ -96,7 +154,7 @@ protected:
     void answer() {
         QQuickItem* confirm = nullptr;
         ASSERT_TRUE(waitFor([&] {
-            const QList<QQuickItem*> items = shown(app.window.contentItem(), QStringLiteral("confirmButton"));
+            const QList<QQuickItem*> items = shown(window().contentItem(), QStringLiteral("confirmButton"));
             confirm = items.size() == 1 ? items.first() : nullptr;
             return confirm != nullptr;
         })) << "no question, or more than one";
@@ -123,10 +181,12 @@ protected:
             manual = findItem(page, QStringLiteral("fixedManual"));
             return manual && manual->isVisible() && manual->isEnabled();
         }));
+        navigation().clear();
         click(manual);
+        ASSERT_NE(openPicker(), nullptr);
         ASSERT_TRUE(waitFor([&] {
             // The picker of the page on screen: pages left behind keep theirs, hidden.
-            lat = shown(app.window.contentItem(), QStringLiteral("latitudeField")).value(0);
+            lat = shown(window().contentItem(), QStringLiteral("latitudeField")).value(0);
             return lat != nullptr;
         }));
     }
@@ -140,8 +200,10 @@ protected:
 
     FakeRadio radio{4, 0x0C0FFEE0};
     FakeRadioServer server{radio};
-    AppWindow app;
+    std::unique_ptr<ProviderContainer> container;
     ProviderContainer* providers = nullptr;
+    std::unique_ptr<FeatureWindow> screen;
+    std::unique_ptr<LocalTiles> tiles;
 };
 
 }  // namespace
@@ -165,13 +227,13 @@ TEST_F(ConfigScreens, LoraHopLimitIsSavedAfterTheAcknowledgementAndARefusalKeeps
     const auto pickNext = [&] {
         click(hops);
         ASSERT_TRUE(waitFor([&] { return hopsPopup->property("opened").toBool(); }));
-        QTest::keyClick(&app.window, Qt::Key_Down);
-        QTest::keyClick(&app.window, Qt::Key_Return);
+        QTest::keyClick(&window(), Qt::Key_Down);
+        QTest::keyClick(&window(), Qt::Key_Return);
         ASSERT_TRUE(waitFor([&] { return !hopsPopup->property("visible").toBool(); }));
     };
     pickNext();
     ASSERT_TRUE(waitFor([&] { return controller->settingsForm()->dirty(); }));
-    const int toastsBefore = ShellServices::current().toasts().rowCount();
+    const int toastsBefore = screen->kit().toasts().rowCount();
 
     // The node database takes the section once the radio acknowledged it (the order itself is
     // pinned by the configuration model's tests against the same fake radio).
@@ -185,7 +247,7 @@ TEST_F(ConfigScreens, LoraHopLimitIsSavedAfterTheAcknowledgementAndARefusalKeeps
     }));
     QQuickItem* button = findItem(page, QStringLiteral("saveButton"));
     ASSERT_TRUE(waitFor([&] { return !button->isVisible(); }));
-    EXPECT_EQ(ShellServices::current().toasts().rowCount(), toastsBefore);
+    EXPECT_EQ(screen->kit().toasts().rowCount(), toastsBefore);
 
     // A refusal: the text in the save bar, the edit kept.
     radio.queueResult = 3;
@@ -230,11 +292,13 @@ TEST_F(ConfigScreens, AFixedPositionIsSetByHandAndRemovedAfterTheQuestion) {
     QQuickItem* lat = nullptr;
     ASSERT_NO_FATAL_FAILURE(openFixedPositionPicker(page, lat));
     type(lat, QStringLiteral("59,5"));
-    QQuickItem* lon = shown(app.window.contentItem(), QStringLiteral("longitudeField")).value(0);
+    QQuickItem* lon = shown(window().contentItem(), QStringLiteral("longitudeField")).value(0);
     type(lon, QStringLiteral("30,3"));
     ASSERT_EQ(lat->property("text").toString(), QStringLiteral("59,5"));
     ASSERT_EQ(lon->property("text").toString(), QStringLiteral("30,3"));
-    click(shown(app.window.contentItem(), QStringLiteral("pickerSave")).value(0));
+    click(shown(window().contentItem(), QStringLiteral("pickerSave")).value(0));
+    // Saved, the picker asks to go back to the position page.
+    ASSERT_NO_FATAL_FAILURE(pickerAskedBack(page));
     // The radio keeps the position as its own node's; the node database marks the section fixed
     // once the radio acknowledged it.
     ASSERT_TRUE(waitFor([&] { return radio.nodes.first().position().latitude_i() == 595000000; })) << toastTexts();
@@ -279,7 +343,6 @@ TEST_F(ConfigScreens, AFixedPositionIsSetByHandAndRemovedAfterTheQuestion) {
 // back arrow and Esc go back to the position page with nothing sent.
 TEST_F(ConfigScreens, ThePickerIsAPageInTheStoredMapStyle) {
     await(providers->appDatabaseProvider().setSetting(QStringLiteral("map.style"), QStringLiteral("topo")));
-    AppRouter& router = ShellServices::current().router();
     const auto fixedSent = [&] {
         for (const durazodaze::MeshPacket& packet : radio.meshPackets()) {
             if (packet.decoded().portnum() != durazodaze::ADMIN_APP) continue;
@@ -292,8 +355,7 @@ TEST_F(ConfigScreens, ThePickerIsAPageInTheStoredMapStyle) {
     QQuickItem* page = nullptr;
     QQuickItem* lat = nullptr;
     ASSERT_NO_FATAL_FAILURE(openFixedPositionPicker(page, lat));
-    EXPECT_EQ(router.location(), QStringLiteral("/settings/position/fixed"));
-    QQuickItem* picker = currentPage(app.root());
+    QQuickItem* picker = screen->page();
     ASSERT_NE(picker, nullptr);
     QQuickItem* map = shown(picker, QStringLiteral("pickerMap")).value(0);
     ASSERT_NE(map, nullptr);
@@ -313,20 +375,17 @@ TEST_F(ConfigScreens, ThePickerIsAPageInTheStoredMapStyle) {
     EXPECT_TRUE(waitFor([&] { return std::abs(map->property("zoom").toDouble() - 8.4) < 1e-6; }))
         << map->property("zoom").toDouble();
 
-    QTest::keyClick(&app.window, Qt::Key_Escape);
-    EXPECT_TRUE(waitFor([&] { return router.location() == QStringLiteral("/settings/position"); }))
-        << router.location().toStdString();
-    ASSERT_TRUE(waitFor([&] { return currentPage(app.root()) == page && page->isVisible(); }));
+    QTest::keyClick(&window(), Qt::Key_Escape);
+    ASSERT_NO_FATAL_FAILURE(pickerAskedBack(page));
+    ASSERT_TRUE(waitFor([&] { return screen->page() == page && page->isVisible(); }));
 
     // The switch stays on with nothing chosen: "Установить вручную" opens the picker again.
     click(findItem(page, QStringLiteral("fixedManual")));
-    ASSERT_TRUE(waitFor([&] {
-        return router.location() == QStringLiteral("/settings/position/fixed") &&
-               !shown(currentPage(app.root()), QStringLiteral("backButton")).isEmpty();
-    }));
-    click(shown(currentPage(app.root()), QStringLiteral("backButton")).value(0));
-    EXPECT_TRUE(waitFor([&] { return router.location() == QStringLiteral("/settings/position"); }))
-        << router.location().toStdString();
+    picker = openPicker();
+    ASSERT_NE(picker, nullptr);
+    ASSERT_TRUE(waitFor([&] { return !shown(picker, QStringLiteral("backButton")).isEmpty(); }));
+    click(shown(picker, QStringLiteral("backButton")).value(0));
+    ASSERT_NO_FATAL_FAILURE(pickerAskedBack(page));
     QTest::qWait(200);
     EXPECT_FALSE(fixedSent()) << "going back sent a position";
 }
@@ -337,13 +396,13 @@ TEST_F(ConfigScreens, ThePickersFieldsShowWholeOnWideAndNarrowWindows) {
     QQuickItem* page = nullptr;
     QQuickItem* lat = nullptr;
     ASSERT_NO_FATAL_FAILURE(openFixedPositionPicker(page, lat));
-    QQuickItem* root = app.window.contentItem();
+    QQuickItem* root = window().contentItem();
     ASSERT_FALSE(lat->property("text").toString().isEmpty());
 
     const QSize sizes[] = {QSize(1280, 720), QSize(420, 860), QSize(360, 640)};
     for (const QSize size : sizes) {
         SCOPED_TRACE(QStringLiteral("%1x%2").arg(size.width()).arg(size.height()).toStdString());
-        app.window.resize(size);
+        window().resize(size);
         QList<QQuickItem*> fields;
         QQuickItem* map = nullptr;
         const QRectF window(QPointF(0, 0), QSizeF(size));
@@ -357,7 +416,7 @@ TEST_F(ConfigScreens, ThePickersFieldsShowWholeOnWideAndNarrowWindows) {
                 fields << shown(root, QString::fromLatin1(name)).value(0);
             map = shown(root, QStringLiteral("pickerMap")).value(0);
             // The map spans the page (beside the navigation rail in wide windows).
-            QQuickItem* picker = currentPage(app.root());
+            QQuickItem* picker = screen->page();
             if (fields.contains(nullptr) || !map || !picker || map->width() != picker->width() ||
                 picker->width() < size.width() - 120)
                 return false;
@@ -366,7 +425,7 @@ TEST_F(ConfigScreens, ThePickersFieldsShowWholeOnWideAndNarrowWindows) {
             return true;
         })) << "the fields never stood inside the window";
         // Half the page at least (the page lies above the bottom bar in narrow windows).
-        EXPECT_GE(map->height(), currentPage(app.root())->height() / 2);
+        EXPECT_GE(map->height(), screen->page()->height() / 2);
         for (int a = 0; a < fields.size(); ++a)
             for (int b = a + 1; b < fields.size(); ++b)
                 EXPECT_FALSE(sceneRect(fields[a]).intersects(sceneRect(fields[b])))
@@ -406,7 +465,7 @@ TEST_F(ConfigScreens, ADisabledControlKeepsItsExplanationReadable) {
                      ->enabled(controller->settingsForm()->values()));
     EXPECT_LE(shownOpacity(policy), 0.5) << "the disabled drop-down is not dimmed";
     EXPECT_GE(shownOpacity(help), 0.99) << "the explanation is dimmed with its control";
-    EXPECT_EQ(help->property("color").value<QColor>(), ShellServices::current().theme().onSurfaceVariant());
+    EXPECT_EQ(help->property("color").value<QColor>(), screen->kit().theme().onSurfaceVariant());
 }
 
 // In a settings card every control ends on one right edge: switches (the form's and the fixed

@@ -1,10 +1,11 @@
-// The channel, backup and administration pages in the running program under X, against the fake
-// radio over TCP, driven by clicks and typing: a new channel with a generated 256-bit key reaches
-// the radio; its link, copied from the share page, is imported into a second radio in add mode;
-// the configuration exported to a file brings a changed hop limit back; a reboot reaches the
-// radio after its question.
+// The channel, backup and administration pages under X with the kit and nothing above it, against
+// the fake radio over TCP, driven by clicks and typing: a new channel with a generated 256-bit key
+// reaches the radio; its link, copied from the share page, is imported into a second radio in add
+// mode; the configuration exported to a file brings a changed hop limit back; a reboot reaches the
+// radio after its question. Where a page asks to go is read from the recorded navigation.
 #include "app/provider_container.h"
 #include "config/channel_link.h"
+#include "config/settings_pages.h"
 #include "config/ui/config_ui.h"
 #include "config/ui/file_dialogs.h"
 #include "core/radio/radio_session.h"
@@ -13,11 +14,9 @@
 #include "fake_radio/fake_radio.h"
 #include "fake_radio/fake_radio_server.h"
 #include "kit/toasts.h"
-#include "shell/app_main.h"
-#include "shell/app_router.h"
-#include "shell/shell_services.h"
 #include "store/app_database.h"
-#include "support/app_window.h"
+#include "store/tables/memory_secret_store.h"
+#include "support/feature_window.h"
 #include "support/program_run.h"
 #include "support/quick_items.h"
 #include "support/test_home.h"
@@ -36,6 +35,9 @@
 #include <QQuickWindow>
 #include <QTemporaryDir>
 #include <QTest>
+
+void qml_register_types_TarvoltMesh_Config();
+void qml_register_types_TarvoltMesh_Map();
 
 namespace {
 
@@ -86,15 +88,42 @@ bool clickShown(QQuickWindow& window, QQuickItem* root, const QString& name) {
     return item && clickAtRest(window, item);
 }
 
-// The page's controller of that name, once the page is the current one.
-QObject* controllerOf(QQuickItem* root, const QString& name) {
+// The top page's controller of that name, once it is there.
+QObject* controllerOf(FeatureWindow& screen, const QString& name) {
     QObject* controller = nullptr;
     waitFor([&] {
-        QQuickItem* page = currentPage(root);
+        QQuickItem* page = screen.page();
         controller = page ? page->findChild<QObject*>(name) : nullptr;
         return controller != nullptr;
     });
     return controller;
+}
+
+// Shows the pages of a settings address as the router stacks them, in place of the pages open:
+// the page of "/settings/<route>" and, when given, a page of its own over it.
+QQuickItem* showAt(FeatureWindow& screen, const QString& route, const QString& address = {}, const QString& type = {},
+                   const QVariantMap& properties = {}) {
+    while (screen.close()) {
+    }
+    const QString module = QStringLiteral("TarvoltMesh.Config");
+    const SettingsPageEntry* entry = settingspages::byRoute(route);
+    EXPECT_NE(entry, nullptr) << route.toStdString();
+    if (!entry) return nullptr;
+    QQuickItem* page = screen.openAt(QStringLiteral("/settings/") + route, module, entry->screen);
+    EXPECT_NE(page, nullptr) << route.toStdString() << ": " << screen.errors().toStdString();
+    if (!page || type.isEmpty()) return page;
+    page = screen.openAt(address, module, type, properties);
+    EXPECT_NE(page, nullptr) << address.toStdString() << ": " << screen.errors().toStdString();
+    return page;
+}
+
+// The page asked to go back, once; the router then closes it.
+void askedBack(FeatureWindow& screen) {
+    ASSERT_TRUE(waitFor([&] { return screen.navigation().backs() > 0; })) << "the page did not ask to go back";
+    EXPECT_EQ(screen.navigation().requests().size(), 1);
+    EXPECT_EQ(screen.navigation().backs(), 1);
+    screen.navigation().clear();
+    ASSERT_TRUE(screen.close());
 }
 
 int loraPosition(const FakeRadio& radio) {
@@ -116,14 +145,27 @@ TEST(ConfigScreens, ChannelsBackupAndRebootAgainstTheFakeRadio) {
     programrun::storeAppSettings(AppDatabase::documentsFolder(), {}, server.address(),
                                  QStringLiteral("Фейковое радио"));
 
-    AppWindow app;
-    ASSERT_TRUE(app.show(QSize(1280, 1000)));
-    QQuickWindow& window = app.window;
-    QQuickItem* root = app.root();
-    ProviderContainer& providers = *appProviders();
+    // The program's values, linked to the radio by the automatic connection to the most recent
+    // endpoint, installed as the shell installs them.
+    ProviderContainer::Options options;
+    options.secretStore = std::make_shared<MemorySecretStore>();
+    ProviderContainer providers(std::move(options));
+    const QFuture<void> prepared = providers.prepareNodeDb();
+    ASSERT_TRUE(waitFor([&] { return prepared.isFinished(); }));
+    configui::setProviders(&providers);
+    struct Uninstalled {
+        ~Uninstalled() { configui::setProviders(nullptr); }
+    } uninstalled;
+    providers.startupConnectProvider();
     RadioSession& session = providers.radioProvider();
     ASSERT_TRUE(waitFor([&] { return session.state() == RadioState::ready; }));
-    AppRouter& router = ShellServices::current().router();
+
+    FeatureWindow::registerModule(qml_register_types_TarvoltMesh_Map);
+    FeatureWindow::registerModule(qml_register_types_TarvoltMesh_Config);
+    FeatureWindow screen(QSize(1280, 1000));
+    QQuickWindow& window = screen.window();
+    QQuickItem* root = window.contentItem();
+    RecordingNavigation& navigation = screen.navigation();
 
     auto dialogs = std::make_shared<ScriptedDialogs>();
     ConfigContext context = configui::context();
@@ -131,13 +173,21 @@ TEST(ConfigScreens, ChannelsBackupAndRebootAgainstTheFakeRadio) {
     configui::setContext(context);
 
     // --- A new channel "Север" with a generated 256-bit key. ---
-    ASSERT_TRUE(router.go(QStringLiteral("/settings/channels")));
+    ASSERT_NE(showAt(screen, QStringLiteral("channels")), nullptr);
     QQuickItem* add = waitShown(root, QStringLiteral("addChannelRow"));
     ASSERT_NE(add, nullptr);
     click(window, add);
-    ASSERT_TRUE(waitFor([&] { return router.location() == QStringLiteral("/settings/channels/1?new=1"); }))
-        << router.location().toStdString();
-    QObject* editor = controllerOf(root, QStringLiteral("channelEditor"));
+    ASSERT_TRUE(waitFor([&] { return !navigation.requests().isEmpty(); })) << "the row asked for nothing";
+    EXPECT_EQ(navigation.addresses(RecordingNavigation::Step::replace),
+              QStringList{QStringLiteral("/settings/channels/1?new=1")});
+    EXPECT_EQ(navigation.requests().size(), 1);
+    navigation.clear();
+    ASSERT_NE(screen.openAt(QStringLiteral("/settings/channels/1?new=1"), QStringLiteral("TarvoltMesh.Config"),
+                            QStringLiteral("ChannelEditPage"),
+                            {{QStringLiteral("channelIndex"), 1}, {QStringLiteral("isNew"), true}}),
+              nullptr)
+        << screen.errors().toStdString();
+    QObject* editor = controllerOf(screen, QStringLiteral("channelEditor"));
     ASSERT_NE(editor, nullptr);
     ASSERT_TRUE(waitFor([&] { return !editor->property("loading").toBool(); }));
 
@@ -176,16 +226,18 @@ TEST(ConfigScreens, ChannelsBackupAndRebootAgainstTheFakeRadio) {
     })) << "the radio did not get the channel";
     const std::string key = radio.channels[1].settings().psk();
     EXPECT_EQ(key.size(), 32u);
-    ASSERT_TRUE(waitFor([&] { return router.location() == QStringLiteral("/settings/channels"); }))
-        << "the editor stays open: " << router.location().toStdString();
+    // Saved, the editor asks to go back to the channels.
+    ASSERT_NO_FATAL_FAILURE(askedBack(screen));
 
     // --- Its link, as an add link, copied from the share page. ---
-    ASSERT_TRUE(router.go(QStringLiteral("/settings/channels/share")));
+    ASSERT_NE(showAt(screen, QStringLiteral("channels"), QStringLiteral("/settings/channels/share"),
+                     QStringLiteral("ChannelSharePage")),
+              nullptr);
     QQuickItem* replace = waitShown(root, QStringLiteral("replaceSwitch"));
     ASSERT_NE(replace, nullptr);
     ASSERT_TRUE(clickShown(window, root, QStringLiteral("includeRow0")));
     click(window, replace);
-    QObject* share = controllerOf(root, QStringLiteral("shareController"));
+    QObject* share = controllerOf(screen, QStringLiteral("shareController"));
     ASSERT_NE(share, nullptr);
     ASSERT_TRUE(waitFor([&] { return !share->property("replace").toBool(); }));
     // The copy button carries its copy icon.
@@ -204,7 +256,7 @@ TEST(ConfigScreens, ChannelsBackupAndRebootAgainstTheFakeRadio) {
     QTemporaryDir files;
     dialogs->savePath = files.filePath(QStringLiteral("backup.cfg"));
     dialogs->openPath = dialogs->savePath;
-    ASSERT_TRUE(router.go(QStringLiteral("/settings/backup")));
+    ASSERT_NE(showAt(screen, QStringLiteral("backup")), nullptr);
     ASSERT_TRUE(clickShown(window, root, QStringLiteral("exportRow")));
     ASSERT_TRUE(clickShown(window, root, QStringLiteral("confirmButton")));
     ASSERT_TRUE(waitFor([&] { return QFile::exists(dialogs->savePath); })) << "no file written";
@@ -215,7 +267,7 @@ TEST(ConfigScreens, ChannelsBackupAndRebootAgainstTheFakeRadio) {
     const quint32 hops = radio.configs[lora].lora().hop_limit();
     radio.configs[lora].mutable_lora()->set_hop_limit(hops == 7 ? 6 : 7);
     ASSERT_TRUE(clickShown(window, root, QStringLiteral("importRow")));
-    QObject* backup = controllerOf(root, QStringLiteral("backupController"));
+    QObject* backup = controllerOf(screen, QStringLiteral("backupController"));
     ASSERT_NE(backup, nullptr);
     ASSERT_TRUE(waitFor([&] { return backup->property("review").value<QObject*>() != nullptr; }, 60))
         << "no review of the file: " << toastTexts();
@@ -237,7 +289,7 @@ TEST(ConfigScreens, ChannelsBackupAndRebootAgainstTheFakeRadio) {
         << "the hop limit did not come back";
 
     // --- Reboot after the question. ---
-    ASSERT_TRUE(router.go(QStringLiteral("/settings/admin")));
+    ASSERT_NE(showAt(screen, QStringLiteral("admin")), nullptr);
     QQuickItem* reboot = waitShown(root, QStringLiteral("rebootRow"));
     ASSERT_NE(reboot, nullptr);
     click(window, reboot);
@@ -266,7 +318,10 @@ TEST(ConfigScreens, ChannelsBackupAndRebootAgainstTheFakeRadio) {
     ASSERT_TRUE(waitFor([&] {
         return session.state() == RadioState::ready && session.myNodeNum() == std::optional<quint32>(0x0BADCAFE);
     }));
-    ASSERT_TRUE(router.go(QStringLiteral("/settings/channels/import")));
+    ASSERT_NE(showAt(screen, QStringLiteral("channels"), QStringLiteral("/settings/channels/import"),
+                     QStringLiteral("ChannelImportPage")),
+              nullptr);
+    navigation.clear();
     QQuickItem* field = waitShown(root, QStringLiteral("linkField"));
     ASSERT_NE(field, nullptr);
     field->forceActiveFocus();
@@ -277,7 +332,7 @@ TEST(ConfigScreens, ChannelsBackupAndRebootAgainstTheFakeRadio) {
         QTest::keyClick(&window, Qt::Key_A, Qt::ControlModifier);
         QTest::keyClick(&window, Qt::Key_V, Qt::ControlModifier);
     };
-    QObject* importer = controllerOf(root, QStringLiteral("importController"));
+    QObject* importer = controllerOf(screen, QStringLiteral("importController"));
     ASSERT_NE(importer, nullptr);
     pasteOver(QStringLiteral("x"));
     ASSERT_TRUE(waitFor([&] { return !importer->property("error").toString().isEmpty(); }));
@@ -322,5 +377,6 @@ TEST(ConfigScreens, ChannelsBackupAndRebootAgainstTheFakeRadio) {
                 return channel.settings().psk() == key;
         return false;
     })) << "the second radio did not get the channel with its key";
-    ASSERT_TRUE(waitFor([&] { return router.location() == QStringLiteral("/settings/channels"); }));
+    // Done, the import asks to go back to the channels.
+    ASSERT_NO_FATAL_FAILURE(askedBack(screen));
 }

@@ -3,7 +3,8 @@
 // bindings only, so a change that is not announced never reaches it.
 #include "config/profile_plan.h"
 #include "config/ui/profile_review.h"
-#include "shell/app_main.h"
+#include "kit/kit_services.h"
+#include "support/feature_window.h"
 #include "support/qml_render.h"
 #include "support/quick_items.h"
 
@@ -14,6 +15,9 @@
 #include <QQuickStyle>
 #include <QQuickWindow>
 #include <QTest>
+
+void qml_register_types_TarvoltMesh_Config();
+void qml_register_types_TarvoltMesh_Map();
 
 namespace {
 
@@ -53,7 +57,11 @@ TEST(ReviewDialog, TicksNotesAndTheWriteButtonFollowTheReview) {
                   reviewItem(ProfileSection::modules, "MQTT", true)};
     ProfileReview review(plan);
 
-    QmlRender render(QSize(640, 720), [](QQmlEngine& engine) { registerAppQmlModules(engine); });
+    QmlRender render(QSize(640, 720), [](QQmlEngine& engine) {
+        registerKitQmlModule(engine);
+        FeatureWindow::registerModule(qml_register_types_TarvoltMesh_Map);
+        FeatureWindow::registerModule(qml_register_types_TarvoltMesh_Config);
+    });
     ASSERT_TRUE(render.loadText(kReviewDialog)) << render.errors().toStdString();
     QObject* dialog = render.root()->findChild<QObject*>(QStringLiteral("reviewDialog"));
     ASSERT_NE(dialog, nullptr);
