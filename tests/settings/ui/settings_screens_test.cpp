@@ -488,7 +488,9 @@ TEST_F(SettingsScreens, TreeRowsAskForTheirPages) {
         {"/settings/app", Qt::Key_Return},
         {"/settings/channels", Qt::Key_Space},
     };
-    for (const auto& [address, key] : cases) {
+    for (const auto& entry : cases) {
+        const char* const address = entry.address;
+        const Qt::Key key = entry.key;
         SCOPED_TRACE(address);
         navigation.clear();
         QQuickItem* row = nullptr;
