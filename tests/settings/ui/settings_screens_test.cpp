@@ -397,8 +397,8 @@ TEST(SettingsScreens, TheSearchShowsItsBestMatchesFirstAsTheQueryGrows) {
     EXPECT_TRUE(clearButton->isVisible());
 }
 
-// A key that narrows the query keeps the rows that still match as they are drawn: their rows are
-// the same items, not new ones built for the new query.
+// A key keeps the rows that still match as they are drawn, whether it narrows or widens the
+// query: their rows are the same items, not new ones built for the new query.
 TEST(SettingsScreens, RowsThatStayInTheResultsKeepTheirItems) {
     if (qEnvironmentVariableIsEmpty("DISPLAY"))
         GTEST_SKIP() << "the screens draw on an X display: is Xvfb installed? (the GUI test main starts one)";
@@ -428,14 +428,21 @@ TEST(SettingsScreens, RowsThatStayInTheResultsKeepTheirItems) {
     typeInto(window, search, "и");
     QString query = QStringLiteral("и");
     int kept = 0;
-    for (const QString& letter : {QStringLiteral("н"), QStringLiteral("т"), QStringLiteral("е")}) {
+    // Letters narrow the query, erasing them widens it again (new rows come in above kept ones).
+    for (const QString& key :
+         {QStringLiteral("н"), QStringLiteral("т"), QStringLiteral("е"), QString(), QString(), QString()}) {
         ASSERT_TRUE(waitFor([&] { return search->property("text").toString() == query; }, 10));
         QTest::qWait(200);
         const QHash<QString, QPointer<QQuickItem>> before = rowItems();
         ASSERT_FALSE(before.isEmpty()) << query.toStdString();
-        query += letter;
+        if (key.isEmpty()) {
+            query.chop(1);
+            QTest::keyClick(&window, Qt::Key_Backspace);
+        } else {
+            query += key;
+            typeInto(window, search, key);
+        }
         SCOPED_TRACE(query.toStdString());
-        typeInto(window, search, letter);
         ASSERT_TRUE(waitFor([&] { return search->property("text").toString() == query; }, 10));
         QTest::qWait(200);
         const QHash<QString, QPointer<QQuickItem>> after = rowItems();
