@@ -29,20 +29,16 @@ Item {
         clip: true
         model: view.results
         boundsBehavior: Flickable.StopAtBounds
+        // A key changes which rows are shown: the rows that go are kept aside and take the
+        // places of those that come, instead of being destroyed and built again.
+        reuseItems: true
         ScrollBar.vertical: ScrollBar {}
 
         // Every new query shows its best matches: rows kept from the last query must not hold
-        // the view where they were while better ones arrive above them. The rows are laid out
-        // first (as the frame would), and the view is moved only when that left it off the first
-        // row: moving it makes the list give up every row it shows and build them again, which a
-        // key typed at the top of the results does not need.
+        // the view where they were while better ones arrive above them.
         Connections {
             target: view.results
-            function onQueryChanged() {
-                list.forceLayout()
-                if (list.contentY !== list.originY)
-                    list.positionViewAtBeginning()
-            }
+            function onQueryChanged() { list.positionViewAtBeginning() }
         }
 
         // A row of one untitled card, rounded above its first row and below its last: the
