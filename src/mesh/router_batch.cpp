@@ -46,6 +46,12 @@ constexpr qint64 _primaryRole = 1;
     "first_heard = COALESCE(first_heard, " TM_FORWARD_HEARD(heard, now) "), last_heard = " TM_FORWARD_HEARD(heard, now)
 #define TM_HEARD_UPDATE(now) TM_HEARD_SET("excluded.last_heard", now)
 
+// TM_FORWARD_HEARD for a heard time that is never NULL (?2) and whose Julian day (?6) and that of
+// the current time (?7) are bound: a stored time that does not read as a date stays, as there.
+#define TM_TOUCH_HEARD                                                                                    \
+    "CASE WHEN last_heard IS NULL THEN ?2 WHEN JULIANDAY(last_heard) < ?6 OR JULIANDAY(last_heard) > ?7 " \
+    "THEN ?2 ELSE last_heard END"
+
 // The node-info update takes the names only when the entry carries some (?20).
 #define TM_NAME(column) column " = CASE WHEN ?20 THEN excluded." column " ELSE " column " END"
 
@@ -111,11 +117,15 @@ const char* const _sql[] = {
     "INSERT INTO config_blobs (key, data, updated) VALUES (?1, ?2, ?3) "
     "ON CONFLICT (key) DO UPDATE SET data = excluded.data, updated = excluded.updated",
     // touchKnownNode: touchNode's update on its own, for a sender that has its row (nearly every
-    // packet): one lookup of the row instead of the insert's attempt and then the update.
-    "UPDATE nodes SET " TM_HEARD_SET("?2", "?6") ", snr = ?3, rssi = ?4, via_mqtt = ?5, on_radio = 1 WHERE num = ?1",
+    // packet): one lookup of the row instead of the insert's attempt and then the update. The
+    // heard time (?2, never NULL here) comes with its Julian day (?6) and the current time's (?7),
+    // so only the stored time is read as a date: the same rule as TM_FORWARD_HEARD.
+    "UPDATE nodes SET first_heard = COALESCE(first_heard, " TM_TOUCH_HEARD "), last_heard = " TM_TOUCH_HEARD
+    ", snr = ?3, rssi = ?4, via_mqtt = ?5, on_radio = 1 WHERE num = ?1",
 };
 
 #undef TM_NAME
+#undef TM_TOUCH_HEARD
 #undef TM_HEARD_UPDATE
 #undef TM_HEARD_SET
 #undef TM_FORWARD_HEARD
@@ -329,10 +339,15 @@ void RouterBatch::_nodeInfo(const NodeInfo& info) {
 // Refreshes the sender's row on every packet, decoded or still encrypted.
 void RouterBatch::_touchNode(const MeshPacket& packet) {
     if (!_isNodeNum(packet.from())) return;
-    const QVariantList values{_num(qint64(packet.from())),        _heard(_rxTime(packet)), _nonZero(packet.rx_snr()),
-                              _nonZero(qint64(packet.rx_rssi())), packet.via_mqtt(),       _nowText};
-    _c.exec(_statement(touchKnownNode), values);
-    if (_c.changes() == 0) _c.exec(_statement(touchNode), values);
+    const quint32 seconds = _rxTime(packet);
+    const QString heard = _heard(seconds);
+    const QVariant num = _num(qint64(packet.from()));
+    const QVariant snr = _nonZero(packet.rx_snr());
+    const QVariant rssi = _nonZero(qint64(packet.rx_rssi()));
+    const bool late = qint64(seconds) * 1000 > _nowMs;
+    _c.exec(_statement(touchKnownNode), {num, heard, snr, rssi, packet.via_mqtt(),
+                                         late ? _nowJulianDay() : DateTimeText::julianDay(seconds), _nowJulianDay()});
+    if (_c.changes() == 0) _c.exec(_statement(touchNode), {num, heard, snr, rssi, packet.via_mqtt(), _nowText});
 }
 
 void RouterBatch::_user(qint64 sender, const User& user, quint32 packetTime) {
@@ -402,6 +417,12 @@ QString RouterBatch::_time(quint32 seconds) {
         _lastText = DateTimeText::writeLocal(qint64(seconds));
     }
     return _lastText;
+}
+
+// The current time's stored text carries milliseconds: SQLite reads it itself, once a batch.
+double RouterBatch::_nowJulianDay() {
+    if (!_nowDay) _nowDay = _c.queryValue(QStringLiteral("SELECT JULIANDAY(?)"), {_nowText}).toDouble();
+    return *_nowDay;
 }
 
 quint32 RouterBatch::_rxTime(const MeshPacket& packet) const {

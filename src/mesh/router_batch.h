@@ -92,6 +92,7 @@ private:
     quint32 _rxTime(const durazodaze::MeshPacket& packet) const;
     QString _heard(quint32 seconds);
     QString _time(quint32 seconds);
+    double _nowJulianDay();
     std::optional<qint64> _ownNum();
     QString _channelKey(qint64 index);
     const JammerZones& _zones();
@@ -101,6 +102,7 @@ private:
     QDateTime _now;
     qint64 _nowMs = 0;
     QString _nowText;
+    std::optional<double> _nowDay;
     quint32 _lastSeconds = 0;
     QString _lastText;
     std::array<SqlConnection::Prepared, statementCount> _statements;

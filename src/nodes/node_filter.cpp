@@ -121,8 +121,9 @@ NodeFilter NodeFilter::copyWith(const Changes& changes) const {
     return copy;
 }
 
-bool NodeFilter::matches(const Node& node, Instant now) const {
-    const QString needle = query.trimmed().toLower();
+bool NodeFilter::matches(const Node& node, Instant now) const { return _matches(node, now, query.trimmed().toLower()); }
+
+bool NodeFilter::_matches(const Node& node, Instant now, const QString& needle) const {
     if (!needle.isEmpty() && !node.longName.toLower().contains(needle) && !node.shortName.toLower().contains(needle) &&
         !nodeIdString(static_cast<quint64>(node.num)).contains(needle))
         return false;
@@ -158,20 +159,25 @@ QList<Node> NodeFilter::apply(const QList<Node>& nodes, const std::optional<Node
     };
 
     // Each node's sort facts are taken once: converting stored local times is not cheap.
+    // A node without a last-heard time sorts after every node with one (no instant is the
+    // smallest count).
+    constexpr qint64 neverHeard = std::numeric_limits<qint64>::min();
     struct Entry {
         const Node* node;
         bool own;
-        std::optional<Instant> lastHeard;
+        qint64 lastHeard;  // microseconds since the epoch, or neverHeard
         QString name;
         std::optional<double> snr;
     };
+    const QString needle = query.trimmed().toLower();
     std::vector<Entry> kept;
+    kept.reserve(size_t(nodes.size()));
     for (const Node& node : nodes) {
-        if (!isOwn(node) && !(matches(node, now) && inArea(node))) continue;
-        Entry entry{&node, isOwn(node), std::nullopt, QString(), std::nullopt};
+        if (!isOwn(node) && !(_matches(node, now, needle) && inArea(node))) continue;
+        Entry entry{&node, isOwn(node), neverHeard, QString(), std::nullopt};
         switch (sort) {
             case NodeSort::lastHeard:
-                if (node.lastHeard) entry.lastHeard = instantOf(*node.lastHeard);
+                if (node.lastHeard) entry.lastHeard = qint64(instantOf(*node.lastHeard).time_since_epoch().count());
                 break;
             case NodeSort::name:
                 entry.name = _sortName(node);
@@ -191,8 +197,8 @@ QList<Node> NodeFilter::apply(const QList<Node>& nodes, const std::optional<Node
         std::optional<bool> decided;
         switch (sort) {
             case NodeSort::lastHeard:
-                decided = _compareOptional(a.lastHeard, b.lastHeard, std::greater<>());
-                break;
+                // Newest first, the nodes never heard last.
+                return a.lastHeard > b.lastHeard;
             case NodeSort::name:
                 // QString compares by UTF-16 code units.
                 return a.name < b.name;

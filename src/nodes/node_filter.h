@@ -73,6 +73,10 @@ struct NodeFilter {
     static NodeFilter decode(const std::optional<QString>& text);
 
     bool operator==(const NodeFilter&) const = default;
+
+private:
+    // matches() with the query already in its compared form (trimmed, lower case).
+    bool _matches(const Node& node, Instant now, const QString& needle) const;
 };
 
 // The roles the filter sheet offers, in its order; ROUTER_CLIENT (3) is added last only when it

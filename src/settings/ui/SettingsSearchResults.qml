@@ -29,6 +29,9 @@ Item {
         clip: true
         model: view.results
         boundsBehavior: Flickable.StopAtBounds
+        // A key changes which rows are shown: the rows that go are kept aside and take the
+        // places of those that come, instead of being destroyed and built again.
+        reuseItems: true
         ScrollBar.vertical: ScrollBar {}
 
         // Every new query shows its best matches: rows kept from the last query must not hold

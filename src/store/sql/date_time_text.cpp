@@ -63,6 +63,12 @@ QString DateTimeText::writeLocal(qint64 secsSinceEpoch) {
     return write(QDateTime::fromSecsSinceEpoch(secsSinceEpoch));
 }
 
+double DateTimeText::julianDay(qint64 secsSinceEpoch) {
+    constexpr qint64 epochMs = 210866760000000;  // 1970-01-01T00:00Z on SQLite's day count
+    constexpr double dayMs = 86400000.0;
+    return double(secsSinceEpoch * 1000 + epochMs) / dayMs;
+}
+
 QString DateTimeText::write(const QDateTime& value) {
     if (!value.isValid()) throw std::invalid_argument("invalid date-time cannot be stored");
     const QDate date = value.date();

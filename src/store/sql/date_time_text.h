@@ -21,6 +21,9 @@ public:
     // QDateTime::fromSecsSinceEpoch(secsSinceEpoch), without a QDateTime in between (the paths
     // that store a received packet's times write many of these).
     static QString writeLocal(qint64 secsSinceEpoch);
+    // What SQLite's JULIANDAY() gives for writeLocal(secsSinceEpoch), to the last bit (SQLite
+    // counts whole milliseconds and divides them by a day's), without reading the text.
+    static double julianDay(qint64 secsSinceEpoch);
 
     // Reads a stored text. A text ending in an offset (an optional blank, '+' or '-', two
     // digits, then optionally an optional ':' and two digits) is that instant, returned as local

@@ -4,6 +4,7 @@
 
 #include "core/proto/message_equality.h"
 #include "core/proto/node_id.h"
+#include "store/sql/date_time_text.h"
 
 #include <QSet>
 
@@ -302,6 +303,49 @@ TEST_F(RouterFrames, LastHeardNeverLiesInTheFuture) {
     entry.set_last_heard(current - 50);
     feed(frames::nodeInfo(entry));
     EXPECT_EQ(nodeOf(9).lastHeard, at(current - 50));
+}
+
+// A packet's time replaces the sender's stored one only when it is a later instant, or the stored
+// one lies after the current time, whatever offsets the stored texts were written with; a stored
+// text that is no date is left as it is. The first-heard time stays.
+TEST_F(RouterFrames, PacketTimeReplacesTheStoredTimeOnlyWhenLater) {
+    constexpr quint32 heard = 1'699'999'000;
+    const QDateTime instant = at(heard);
+    const auto inZone = [](const QDateTime& time, int hours) {
+        return DateTimeText::write(time.toOffsetFromUtc(hours * 3600));
+    };
+    const QString mine = DateTimeText::writeLocal(heard);
+    struct Case {
+        const char* what;
+        QString stored;
+        QString expected;
+    };
+    const QList<Case> cases = {
+        {"no date", QStringLiteral("kein Datum"), QStringLiteral("kein Datum")},
+        {"the same instant", inZone(instant, 5), inZone(instant, 5)},
+        {"a second earlier", inZone(instant.addSecs(-1), 5), mine},
+        {"a second later", inZone(instant.addSecs(1), -3), inZone(instant.addSecs(1), -3)},
+        {"after the current time", inZone(now.addSecs(1), 5), mine},
+        {"the current time", inZone(now, 5), inZone(now, 5)},
+    };
+    quint32 packetId = 500;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        feed(frames::packet(frames::received(20, 1, ++packetId, PortNum(256), QByteArray(), heard - 5000)));
+        const QString first = DateTimeText::write(*nodeOf(20).firstHeard);
+        node->runSync([&](SqlConnection& s) {
+            s.exec(QStringLiteral("UPDATE nodes SET last_heard = ? WHERE num = 20"), {c.stored});
+        });
+        feed(frames::packet(frames::received(20, 1, ++packetId, PortNum(256), QByteArray(), heard)));
+        const auto stored = [&](const char* column) {
+            return node->runSync([column](SqlConnection& s) {
+                return s.queryValue(QStringLiteral("SELECT %1 FROM nodes WHERE num = 20").arg(QLatin1String(column)))
+                    .toString();
+            });
+        };
+        EXPECT_EQ(stored("last_heard"), c.expected);
+        EXPECT_EQ(stored("first_heard"), first);
+    }
 }
 
 // Node number 0 and the broadcast address are not nodes: no entry, packet or user record of

@@ -23,7 +23,9 @@
 #include <QDir>
 #include <QFile>
 #include <QFont>
+#include <QHash>
 #include <QKeyEvent>
+#include <QPointer>
 #include <QPromise>
 #include <QQuickItem>
 #include <QQuickWindow>
@@ -416,6 +418,65 @@ TEST_F(SettingsScreens, TheSearchShowsItsBestMatchesFirstAsTheQueryGrows) {
         EXPECT_EQ(first->property("title").toString(), results->index(0, 0).data().toString());
     }
     EXPECT_TRUE(clearButton->isVisible());
+}
+
+// A key keeps the rows that still match as they are drawn, whether it narrows or widens the
+// query: their rows are the same items, not new ones built for the new query.
+TEST(SettingsScreens, RowsThatStayInTheResultsKeepTheirItems) {
+    if (qEnvironmentVariableIsEmpty("DISPLAY"))
+        GTEST_SKIP() << "the screens draw on an X display: is Xvfb installed? (the GUI test main starts one)";
+    useTemporaryHome();
+
+    AppWindow app;
+    ASSERT_TRUE(app.show(QSize(1280, 720)));
+    QQuickWindow& window = app.window;
+    AppRouter& router = ShellServices::current().router();
+    ASSERT_TRUE(router.go("/settings"));
+    QQuickItem* page = pageAt(app.root(), router, "/settings", "settingsModel");
+    ASSERT_NE(page, nullptr);
+    QQuickItem* search = findItem(page, "settingsSearch");
+    ASSERT_NE(search, nullptr);
+    auto* results = page->findChild<QObject*>("settingsModel")->property("search").value<QAbstractItemModel*>();
+    ASSERT_NE(results, nullptr);
+    // The shown rows by their titles.
+    const auto rowItems = [&] {
+        QHash<QString, QPointer<QQuickItem>> items;
+        for (int i = 0; i < results->rowCount(); ++i) {
+            QQuickItem* row = shown(page, QStringLiteral("result_%1").arg(i)).value(0);
+            if (row) items.insert(row->property("title").toString(), row);
+        }
+        return items;
+    };
+
+    typeInto(window, search, "и");
+    QString query = QStringLiteral("и");
+    int kept = 0;
+    // Letters narrow the query, erasing them widens it again (new rows come in above kept ones).
+    for (const QString& key :
+         {QStringLiteral("н"), QStringLiteral("т"), QStringLiteral("е"), QString(), QString(), QString()}) {
+        ASSERT_TRUE(waitFor([&] { return search->property("text").toString() == query; }, 10));
+        QTest::qWait(200);
+        const QHash<QString, QPointer<QQuickItem>> before = rowItems();
+        ASSERT_FALSE(before.isEmpty()) << query.toStdString();
+        if (key.isEmpty()) {
+            query.chop(1);
+            QTest::keyClick(&window, Qt::Key_Backspace);
+        } else {
+            query += key;
+            typeInto(window, search, key);
+        }
+        SCOPED_TRACE(query.toStdString());
+        ASSERT_TRUE(waitFor([&] { return search->property("text").toString() == query; }, 10));
+        QTest::qWait(200);
+        const QHash<QString, QPointer<QQuickItem>> after = rowItems();
+        ASSERT_FALSE(after.isEmpty());
+        for (auto row = after.constBegin(); row != after.constEnd(); ++row) {
+            if (!before.contains(row.key())) continue;
+            ++kept;
+            EXPECT_EQ(before.value(row.key()).data(), row.value().data()) << row.key().toStdString();
+        }
+    }
+    EXPECT_GT(kept, 0) << "no row stayed from one query to the next";
 }
 
 // In a narrow window a long page title stays whole: on the smaller title size, in two lines at

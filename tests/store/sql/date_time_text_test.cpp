@@ -52,6 +52,31 @@ TEST(DateTimeText, LocalSecondsWriteAsTheirLocalDateTime) {
     tzset();
 }
 
+// The Julian day of a local second's text is SQLite's own reading of it, bit for bit: the router
+// compares stored times against it instead of having SQLite read the text again.
+TEST(DateTimeText, JulianDayOfALocalSecondIsSqlitesReadingOfItsText) {
+    const QByteArray savedZone = qgetenv("TZ");
+    const bool hadZone = qEnvironmentVariableIsSet("TZ");
+    SqlConnection c(QStringLiteral(":memory:"));
+    const qint64 berlinAutumn = QDateTime(QDate(2024, 10, 27), QTime(1, 0), Qt::UTC).toSecsSinceEpoch();
+    for (const char* zone : {"UTC", "Europe/Berlin", "America/St_Johns", "Asia/Kolkata"}) {
+        qputenv("TZ", zone);
+        tzset();
+        for (const qint64 seconds : {qint64(0), qint64(1), qint64(1714561387), qint64(1765864801), qint64(4102444799),
+                                     qint64(4294967295), berlinAutumn - 1, berlinAutumn}) {
+            const QString text = DateTimeText::writeLocal(seconds);
+            const QVariant sqlite = c.queryValue(QStringLiteral("SELECT JULIANDAY(?)"), {text});
+            ASSERT_EQ(sqlite.metaType().id(), QMetaType::Double) << text.toStdString();
+            EXPECT_EQ(sqlite.toDouble(), DateTimeText::julianDay(seconds)) << zone << " " << text.toStdString();
+        }
+    }
+    if (hadZone)
+        qputenv("TZ", savedZone);
+    else
+        qunsetenv("TZ");
+    tzset();
+}
+
 TEST(DateTimeText, RefusesOffsetsThatAreNotWholeMinutesAndInvalidValues) {
     const QDateTime odd(QDate(2024, 5, 1), QTime(12, 0), Qt::OffsetFromUTC, 3 * 3600 + 30);
     EXPECT_THROW(DateTimeText::write(odd), std::invalid_argument);
