@@ -578,11 +578,11 @@ QVariantList FeedFilterModel::reactionChips(double packetId) const {
     return chips;
 }
 
-QVariantMap FeedFilterModel::reactionSheet(double packetId, const QString& emoji, double screenHeight) const {
+ReactionSheetContent FeedFilterModel::reactionSheet(qint64 packetId, const QString& emoji, double screenHeight) const {
     ChatEnvironment* environment = ChatEnvironment::current();
     ProviderContainer* providers = ChatEnvironment::providers();
     const bool mirror = providers && providers->mirrorActiveProvider();
-    return ReactionSheetRules::sheet(reactionGroups(qint64(packetId)), emoji, screenHeight, mirror,
+    return ReactionSheetRules::sheet(reactionGroups(packetId), emoji, screenHeight, mirror,
                                      [environment](quint32 num) -> std::optional<Node> {
                                          return environment ? environment->node(num) : std::nullopt;
                                      });

@@ -125,7 +125,7 @@ public:
     // The chips under the message's bubble (each "emoji", "count", "countText", "accessibleName").
     QVariantList reactionChips(double packetId) const;
     // The reactions sheet of the message opened on the tapped emoji (see ReactionSheetRules::sheet).
-    Q_INVOKABLE QVariantMap reactionSheet(double packetId, const QString& emoji, double screenHeight) const;
+    ReactionSheetContent reactionSheet(qint64 packetId, const QString& emoji, double screenHeight) const;
     const QString& mentionColor() const { return _mention.colorKey; }
 
     QVariant data(const QModelIndex& index, int role) const override;
