@@ -70,6 +70,7 @@ public:
         DayLabelRole,                    // its text ("" without a chip)
         AuthorRole,                      // the sender's name
         BodyWidthRole,                   // the widest line of the body in `bodyFont`, rounded up, + 2
+        LinksRole,                       // the body holds a web link (drawn as one; pictures are among them)
     };
 
     struct Rules {
