@@ -123,7 +123,7 @@ Item {
         readonly property real lead: row.facts.avatarColumn ? 36 + 8 : 0
         x: (row.outgoing ? row.width - width - 12 : 12 + lead) - swipe.offset
         width: Math.min(Math.min(row.width - 24 - lead, 520),
-                        Math.max(author.item ? author.item.implicitWidth : 0,
+                        Math.max(author.shown ? author.implicitWidth : 0,
                                  row.bodyShown ? row.bodyWidth : heads.item ? heads.item.hiddenWidth : 0,
                                  meta.implicitWidth, heads.item ? heads.item.quoteWanted : 0,
                                  tail.item ? tail.item.images.wantedWidth : 0,
@@ -173,19 +173,20 @@ Item {
             width: bubble.width - 24
             spacing: 2
 
-            Loader {
+            // The sender's name over the first bubble of a group (not in a direct chat); always
+            // there, so that a row given another message only changes its text.
+            Text {
                 id: author
-                active: row.facts.showAuthor && !!row.list.conversation && !row.list.conversation.direct
-                visible: active
-                sourceComponent: Text {
-                    text: row.author
-                    textFormat: Text.PlainText
-                    font.pixelSize: Theme.labelMedium
-                    font.weight: Font.Medium
-                    color: Theme.primary
-                    elide: Text.ElideRight
-                    width: Math.min(implicitWidth, content.width)
-                }
+                readonly property bool shown: row.facts.showAuthor && !!row.list.conversation
+                                              && !row.list.conversation.direct
+                visible: shown
+                text: shown ? row.author : ""
+                textFormat: Text.PlainText
+                font.pixelSize: Theme.labelMedium
+                font.weight: Font.Medium
+                color: Theme.primary
+                elide: Text.ElideRight
+                width: Math.min(implicitWidth, content.width)
             }
             // The rare parts above the text, made only for the rows that have one: the quote, the
             // word filter's mark and the folded body of an ignored node's message.
