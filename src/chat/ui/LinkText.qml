@@ -8,7 +8,9 @@ Text {
     id: body
 
     property string source
-    readonly property string html: ChatUi.linkHtml(source, Theme.primary)
+    // Whether the source holds a web link at all (the rich text is made only then).
+    property bool links: true
+    readonly property string html: links ? ChatUi.linkHtml(source, Theme.primary) : ""
 
     text: html.length > 0 ? html : source
     textFormat: html.length > 0 ? Text.RichText : Text.PlainText

@@ -28,6 +28,8 @@ Item {
     required property string author
     // The widest line of the body, measured apart from the wrapped text itself.
     required property real bodyWidth
+    // The body holds a web link (drawn as one, and perhaps a picture preview).
+    required property bool links
 
     // The list the row is drawn in (MessageList).
     readonly property ListView list: ListView.view
@@ -37,7 +39,7 @@ Item {
     property bool taking: false
     readonly property bool bodyShown: !collapsed || revealed
     readonly property bool firstUnread: index === list.dividerRow
-    readonly property real dayHeight: dayChip.item ? dayChip.item.height + 16 : 0
+    readonly property real dayHeight: row.startsDay && above.item ? above.item.dayHeight : 0
     readonly property real dividerHeight: firstUnread ? 32 : 0
     // Where the bubble starts in the row.
     readonly property real bubbleY: bubble.y
@@ -58,57 +60,62 @@ Item {
 
     // The day chip and the divider are made only for the rows that carry them.
     Loader {
-        id: dayChip
-        active: row.startsDay
-        anchors.horizontalCenter: parent.horizontalCenter
-        y: 8
-        sourceComponent: Rectangle {
-            objectName: "dayChip"
-            width: dayText.implicitWidth + 24
-            height: dayText.implicitHeight + 8
-            radius: height / 2
-            color: Theme.surfaceContainerHighest
-            Label {
-                id: dayText
-                anchors.centerIn: parent
-                text: row.dayLabel
-                textFormat: Text.PlainText
-                font.pixelSize: Theme.labelMedium
-                font.weight: Font.Medium
-                color: Theme.onSurfaceVariant
-            }
-        }
-    }
-
-    Loader {
-        active: row.firstUnread
-        y: row.dayHeight
+        id: above
+        active: row.startsDay || row.firstUnread
         width: parent.width
-        height: row.dividerHeight
         sourceComponent: Item {
-            objectName: "unreadDivider"
+            // The height the day chip takes with the space around it (0 without one).
+            readonly property real dayHeight: row.startsDay ? dayChip.height + 16 : 0
             Rectangle {
-                anchors.verticalCenter: parent.verticalCenter
-                x: 12
-                width: parent.width - 24
-                height: 1
-                color: Theme.primary
-                opacity: 0.5
+                id: dayChip
+                objectName: "dayChip"
+                visible: row.startsDay
+                anchors.horizontalCenter: parent.horizontalCenter
+                y: 8
+                width: dayText.implicitWidth + 24
+                height: dayText.implicitHeight + 8
+                radius: height / 2
+                color: Theme.surfaceContainerHighest
+                Label {
+                    id: dayText
+                    anchors.centerIn: parent
+                    text: row.dayLabel
+                    textFormat: Text.PlainText
+                    font.pixelSize: Theme.labelMedium
+                    font.weight: Font.Medium
+                    color: Theme.onSurfaceVariant
+                }
             }
-            Label {
-                anchors.centerIn: parent
-                leftPadding: 8
-                rightPadding: 8
-                text: "Новые сообщения"
-                font.pixelSize: Theme.labelMedium
-                color: Theme.primary
-                background: Rectangle { color: Theme.background }
+            Item {
+                objectName: "unreadDivider"
+                visible: row.firstUnread
+                y: parent.dayHeight
+                width: parent.width
+                height: row.dividerHeight
+                Rectangle {
+                    anchors.verticalCenter: parent.verticalCenter
+                    x: 12
+                    width: parent.width - 24
+                    height: 1
+                    color: Theme.primary
+                    opacity: 0.5
+                }
+                Label {
+                    anchors.centerIn: parent
+                    leftPadding: 8
+                    rightPadding: 8
+                    text: "Новые сообщения"
+                    font.pixelSize: Theme.labelMedium
+                    color: Theme.primary
+                    background: Rectangle { color: Theme.background }
+                }
             }
         }
     }
 
     // The previews of the body's picture links.
-    readonly property var imageAddresses: ChatMedia.showImages && visible && !collapsed ? ChatMedia.previews(body) : []
+    readonly property var imageAddresses: links && ChatMedia.showImages && visible && !collapsed
+                                          ? ChatMedia.previews(body) : []
 
     Rectangle {
         id: bubble
@@ -116,11 +123,11 @@ Item {
         readonly property real lead: row.facts.avatarColumn ? 36 + 8 : 0
         x: (row.outgoing ? row.width - width - 12 : 12 + lead) - swipe.offset
         width: Math.min(Math.min(row.width - 24 - lead, 520),
-                        Math.max(author.item ? author.item.implicitWidth : 0,
-                                 row.bodyShown ? row.bodyWidth : hiddenBody.item ? hiddenBody.item.implicitWidth : 0,
-                                 meta.implicitWidth, quoteBlock.item ? quoteBlock.item.wanted : 0,
-                                 images.item ? images.item.wantedWidth : 0,
-                                 chips.item ? chips.item.wantedWidth : 0) + 24)
+                        Math.max(author.shown ? author.implicitWidth : 0,
+                                 row.bodyShown ? row.bodyWidth : heads.item ? heads.item.hiddenWidth : 0,
+                                 meta.implicitWidth, heads.item ? heads.item.quoteWanted : 0,
+                                 tail.item ? tail.item.images.wantedWidth : 0,
+                                 tail.item ? tail.item.chips.wantedWidth : 0) + 24)
         y: row.dayHeight + row.dividerHeight + row.facts.spacingAbove
         height: content.implicitHeight + 16
         radius: 16
@@ -166,77 +173,85 @@ Item {
             width: bubble.width - 24
             spacing: 2
 
-            Loader {
+            // The sender's name over the first bubble of a group (not in a direct chat); always
+            // there, so that a row given another message only changes its text.
+            Text {
                 id: author
-                active: row.facts.showAuthor && !!row.list.conversation && !row.list.conversation.direct
-                visible: active
-                sourceComponent: Text {
-                    text: row.author
-                    textFormat: Text.PlainText
-                    font.pixelSize: Theme.labelMedium
-                    font.weight: Font.Medium
-                    color: Theme.primary
-                    elide: Text.ElideRight
-                    width: Math.min(implicitWidth, content.width)
-                }
+                readonly property bool shown: row.facts.showAuthor && !!row.list.conversation
+                                              && !row.list.conversation.direct
+                visible: shown
+                text: shown ? row.author : ""
+                textFormat: Text.PlainText
+                font.pixelSize: Theme.labelMedium
+                font.weight: Font.Medium
+                color: Theme.primary
+                elide: Text.ElideRight
+                width: Math.min(implicitWidth, content.width)
             }
+            // The rare parts above the text, made only for the rows that have one: the quote, the
+            // word filter's mark and the folded body of an ignored node's message.
             Loader {
-                id: quoteBlock
-                active: row.quote.shown
+                id: heads
+                active: row.quote.shown || row.filtered || !row.bodyShown
                 visible: active
                 width: content.width
-                sourceComponent: Item {
-                    objectName: "bubbleQuote"
-                    // The width the quote asks of the bubble.
-                    readonly property real wanted: Math.min(quoteMetrics.advanceWidth(row.quote.text) + 12, 400)
-                    height: Math.max(1, quoteLabel.lineCount) * quoteMetrics.height + 4
-                    FontMetrics {
-                        id: quoteMetrics
-                        font.pixelSize: Theme.bodySmall
-                    }
-                    Rectangle {
-                        width: 3
-                        height: parent.height
-                        radius: 1.5
-                        color: Theme.primary
+                sourceComponent: Column {
+                    // The widths the quote and the folded body ask of the bubble.
+                    readonly property real quoteWanted: row.quote.shown ? quoteBlock.wanted : 0
+                    readonly property real hiddenWidth: row.bodyShown ? 0 : hiddenBody.implicitWidth
+                    readonly property Item quoteItem: quoteBlock
+                    readonly property Item hiddenItem: hiddenBody
+                    spacing: 2
+                    Item {
+                        id: quoteBlock
+                        objectName: "bubbleQuote"
+                        visible: row.quote.shown
+                        width: parent.width
+                        // The width the quote asks of the bubble.
+                        readonly property real wanted: Math.min(quoteMetrics.advanceWidth(row.quote.text) + 12, 400)
+                        height: Math.max(1, quoteLabel.lineCount) * quoteMetrics.height + 4
+                        FontMetrics {
+                            id: quoteMetrics
+                            font.pixelSize: Theme.bodySmall
+                        }
+                        Rectangle {
+                            width: 3
+                            height: parent.height
+                            radius: 1.5
+                            color: Theme.primary
+                        }
+                        Text {
+                            id: quoteLabel
+                            x: 9
+                            y: 2
+                            width: parent.width - 9
+                            text: row.quote.text
+                            textFormat: Text.PlainText
+                            wrapMode: Text.Wrap
+                            maximumLineCount: 2
+                            elide: Text.ElideRight
+                            font.pixelSize: Theme.bodySmall
+                            color: Theme.onSurfaceVariant
+                        }
                     }
                     Text {
-                        id: quoteLabel
-                        x: 9
-                        y: 2
-                        width: parent.width - 9
-                        text: row.quote.text
-                        textFormat: Text.PlainText
-                        wrapMode: Text.Wrap
-                        maximumLineCount: 2
-                        elide: Text.ElideRight
-                        font.pixelSize: Theme.bodySmall
+                        objectName: "filteredLabel"
+                        visible: row.filtered
+                        text: "Отфильтрованные"
+                        font.pixelSize: Theme.labelSmall
                         color: Theme.onSurfaceVariant
                     }
-                }
-            }
-            Loader {
-                active: row.filtered
-                visible: active
-                sourceComponent: Text {
-                    objectName: "filteredLabel"
-                    text: "Отфильтрованные"
-                    font.pixelSize: Theme.labelSmall
-                    color: Theme.onSurfaceVariant
-                }
-            }
-            Loader {
-                id: hiddenBody
-                active: !row.bodyShown
-                visible: active
-                width: content.width
-                sourceComponent: Text {
-                    objectName: "hiddenBody"
-                    wrapMode: Text.Wrap
-                    text: "Сообщение от игнорируемой ноды — показать"
-                    font.pixelSize: Theme.bodySmall
-                    font.italic: true
-                    color: Theme.onSurfaceVariant
+                    Text {
+                        id: hiddenBody
+                        objectName: "hiddenBody"
+                        visible: !row.bodyShown
+                        width: parent.width
+                        wrapMode: Text.Wrap
+                        text: "Сообщение от игнорируемой ноды — показать"
+                        font.pixelSize: Theme.bodySmall
+                        font.italic: true
+                        color: Theme.onSurfaceVariant
+                    }
                 }
             }
             LinkText {
@@ -244,29 +259,34 @@ Item {
                 visible: row.bodyShown
                 objectName: "bubbleText"
                 source: row.body
+                links: row.links
                 width: content.width
                 font.pixelSize: Theme.bodyLarge
                 color: row.outgoing ? Theme.onPrimaryContainer : Theme.onSurface
             }
+            // The rare parts below the text: the previews of its pictures and the reaction chips.
             Loader {
-                id: images
-                active: row.imageAddresses.length > 0
+                id: tail
+                active: row.imageAddresses.length > 0 || row.reactions.length > 0
                 visible: active
                 width: content.width
-                sourceComponent: MessageImages {
-                    addresses: row.imageAddresses
-                    onOpen: function(address) { row.list.showImage(address) }
-                }
-            }
-            Loader {
-                id: chips
-                active: row.reactions.length > 0
-                visible: active
-                width: content.width
-                sourceComponent: ReactionChips {
-                    outgoing: row.outgoing
-                    model: row.reactions
-                    onTapped: function(emoji) { row.list.showReactions(row.packetId, emoji) }
+                sourceComponent: Column {
+                    readonly property Item images: images
+                    readonly property Item chips: chips
+                    spacing: 2
+                    MessageImages {
+                        id: images
+                        width: parent.width
+                        addresses: row.imageAddresses
+                        onOpen: function(address) { row.list.showImage(address) }
+                    }
+                    ReactionChips {
+                        id: chips
+                        width: parent.width
+                        outgoing: row.outgoing
+                        model: row.reactions
+                        onTapped: function(emoji) { row.list.showReactions(row.packetId, emoji) }
+                    }
                 }
             }
             // The footer: lock, signature and source marks, the gateway chip, the time and the
@@ -331,15 +351,18 @@ Item {
         visible = true
         taking = false
         // Positioners lay out at the next frame; the list places the row now, at its new height.
-        if (images.item)
-            images.item.forceLayout()
-        if (chips.item)
-            chips.item.forceLayout()
+        if (tail.item) {
+            tail.item.images.forceLayout()
+            tail.item.chips.forceLayout()
+            tail.item.forceLayout()
+        }
+        if (heads.item)
+            heads.item.forceLayout()
         content.forceLayout()
     }
     // A press on a thumbnail or a reaction chip is theirs, not the bubble's.
     function takesTap(px, py) {
-        for (const item of [images.item, chips.item]) {
+        for (const item of tail.item ? [tail.item.images, tail.item.chips] : []) {
             if (!item)
                 continue
             const p = row.mapToItem(item, px, py)
@@ -410,7 +433,8 @@ Item {
         onClicked: function(mouse) {
             if (mouse.button !== Qt.LeftButton)
                 return
-            if (hiddenBody.item && hiddenBody.item.contains(mapToItem(hiddenBody.item, mouse.x, mouse.y))) {
+            const hidden = heads.item && !row.bodyShown ? heads.item.hiddenItem : null
+            if (hidden && hidden.contains(mapToItem(hidden, mouse.x, mouse.y))) {
                 row.revealed = true
                 return
             }
@@ -419,7 +443,7 @@ Item {
                 ChatMedia.openRelayMap(row.facts.mirrorId)
                 return
             }
-            const quoted = quoteBlock.item
+            const quoted = heads.item && row.quote.shown ? heads.item.quoteItem : null
             if (quoted && quoted.contains(mapToItem(quoted, mouse.x, mouse.y))) {
                 row.quoteTap()
                 return

@@ -10,18 +10,17 @@ import TarvoltMesh.Chat
 KitSheet {
     id: sheet
 
-    // The sheet as FeedFilterModel.reactionSheet gives it.
-    property var details: ({ tabs: [], initialTab: 0, listHeight: 0, showEmoji: false, singleTitle: "" })
-    readonly property var tabs: details.tabs || []
-    readonly property int currentTab: tabs.length > 1 ? tabBar.currentIndex : 0
+    // The tabs of the message shown, with their rows.
+    readonly property ReactionSheetModel tabsModel: ReactionSheetModel {}
+    readonly property int currentTab: tabsModel.count > 1 ? tabBar.currentIndex : 0
 
     objectName: "reactionsSheet"
     contentPadding: 0
 
     // Opens the sheet of a message on the tapped emoji.
     function show(feed, packetId, emoji) {
-        details = feed.reactionSheet(packetId, emoji, parent ? parent.height : 800)
-        tabBar.currentIndex = details.initialTab
+        tabsModel.show(feed, packetId, emoji, parent ? parent.height : 800)
+        tabBar.currentIndex = tabsModel.initialTab
         open()
     }
 
@@ -33,10 +32,10 @@ KitSheet {
 
         Label {
             objectName: "reactionsTitle"
-            visible: sheet.tabs.length === 1
+            visible: sheet.tabsModel.count === 1
             x: 24
             width: parent.width - 48
-            text: sheet.details.singleTitle || ""
+            text: sheet.tabsModel.singleTitle
             textFormat: Text.PlainText
             font.pixelSize: Theme.titleMedium
             font.weight: Font.Medium
@@ -48,7 +47,7 @@ KitSheet {
             id: tabBar
             objectName: "reactionTabs"
             property int currentIndex: 0
-            visible: sheet.tabs.length > 1
+            visible: sheet.tabsModel.count > 1
             x: 8
             width: Math.min(parent.width - 16, tabRow.implicitWidth)
             height: 48
@@ -60,25 +59,25 @@ KitSheet {
             Row {
                 id: tabRow
                 Repeater {
-                    model: sheet.tabs.length > 1 ? sheet.tabs : []
+                    model: sheet.tabsModel.count > 1 ? sheet.tabsModel : null
                     T.AbstractButton {
                         id: tab
                         required property int index
-                        required property var modelData
+                        required property string title
                         readonly property bool chosen: tabBar.currentIndex === index
                         objectName: "reactionTab"
                         height: 48
                         width: tabLabel.implicitWidth + 32
                         hoverEnabled: true
                         focusPolicy: Qt.StrongFocus
-                        text: modelData.title
+                        text: title
                         Accessible.role: Accessible.PageTab
                         Accessible.name: text
                         Accessible.selected: chosen
                         Keys.onReturnPressed: tabBar.currentIndex = index
                         Keys.onEnterPressed: tabBar.currentIndex = index
                         Keys.onLeftPressed: tabBar.currentIndex = Math.max(0, index - 1)
-                        Keys.onRightPressed: tabBar.currentIndex = Math.min(sheet.tabs.length - 1, index + 1)
+                        Keys.onRightPressed: tabBar.currentIndex = Math.min(sheet.tabsModel.count - 1, index + 1)
                         onClicked: tabBar.currentIndex = index
                         contentItem: Text {
                             id: tabLabel
@@ -127,22 +126,29 @@ KitSheet {
 
         StackLayout {
             width: parent.width
-            height: sheet.details.listHeight || 0
+            height: sheet.tabsModel.listHeight
             currentIndex: sheet.currentTab
             Repeater {
-                model: sheet.tabs
+                model: sheet.tabsModel
                 ListView {
                     id: rowsView
-                    required property var modelData
+                    required property ReactionRowsModel rows
                     objectName: "reactionList"
                     clip: true
-                    model: modelData.rows
+                    model: rows
                     boundsBehavior: Flickable.StopAtBounds
                     ScrollBar.vertical: ScrollBar {}
                     footer: Item { width: 1; height: 16 }
                     delegate: T.AbstractButton {
                         id: reactionRow
-                        required property var modelData
+                        required property double nodeNum
+                        required property string shortName
+                        required property string title
+                        required property string subtitle
+                        required property string emoji
+                        required property bool relayChip
+                        required property double relayCount
+                        required property double mirrorId
                         objectName: "reactionRow"
                         width: rowsView.width
                         height: 72
@@ -151,8 +157,8 @@ KitSheet {
                         hoverEnabled: true
                         focusPolicy: Qt.StrongFocus
                         Accessible.role: Accessible.Button
-                        Accessible.name: reactionRow.modelData.title
-                        Accessible.description: reactionRow.modelData.subtitle
+                        Accessible.name: reactionRow.title
+                        Accessible.description: reactionRow.subtitle
                         Keys.onReturnPressed: clicked()
                         Keys.onEnterPressed: clicked()
                         background: Rectangle {
@@ -165,21 +171,21 @@ KitSheet {
                         }
                         onClicked: {
                             sheet.close()
-                            Navigation.openNode(reactionRow.modelData.nodeNum)
+                            Navigation.openNode(reactionRow.nodeNum)
                         }
                         contentItem: RowLayout {
                             spacing: 16
                             NodeAvatar {
                                 size: 40
-                                nodeNum: reactionRow.modelData.nodeNum
-                                shortName: reactionRow.modelData.shortName
+                                nodeNum: reactionRow.nodeNum
+                                shortName: reactionRow.shortName
                             }
                             ColumnLayout {
                                 Layout.fillWidth: true
                                 spacing: 2
                                 Label {
                                     Layout.fillWidth: true
-                                    text: reactionRow.modelData.title
+                                    text: reactionRow.title
                                     textFormat: Text.PlainText
                                     elide: Text.ElideRight
                                     maximumLineCount: 1
@@ -188,7 +194,7 @@ KitSheet {
                                 }
                                 Label {
                                     Layout.fillWidth: true
-                                    text: reactionRow.modelData.subtitle
+                                    text: reactionRow.subtitle
                                     textFormat: Text.PlainText
                                     elide: Text.ElideRight
                                     font.pixelSize: Theme.bodySmall
@@ -197,7 +203,7 @@ KitSheet {
                             }
                             Rectangle {
                                 objectName: "reactionRelayChip"
-                                visible: reactionRow.modelData.relayChip
+                                visible: reactionRow.relayChip
                                 implicitWidth: relayText.implicitWidth + 16
                                 implicitHeight: 22
                                 radius: 11
@@ -205,26 +211,26 @@ KitSheet {
                                 Label {
                                     id: relayText
                                     anchors.centerIn: parent
-                                    text: String(reactionRow.modelData.relayCount)
+                                    text: String(reactionRow.relayCount)
                                     font.pixelSize: Theme.labelSmall
                                     color: Theme.outline
                                 }
                                 TapHandler {
                                     onTapped: {
                                         sheet.close()
-                                        sheet.relayMapAsked(reactionRow.modelData.mirrorId)
+                                        sheet.relayMapAsked(reactionRow.mirrorId)
                                     }
                                 }
                             }
                             Label {
-                                visible: sheet.details.showEmoji
-                                text: EmojiFont.presented(reactionRow.modelData.emoji)
+                                visible: sheet.tabsModel.showEmoji
+                                text: EmojiFont.presented(reactionRow.emoji)
                                 textFormat: Text.PlainText
                                 font.family: EmojiFont.family
                                 font.pointSize: 22
                             }
                             Icon {
-                                visible: !sheet.details.showEmoji
+                                visible: !sheet.tabsModel.showEmoji
                                 glyph: sheet.chevronGlyph
                                 size: 24
                                 color: Theme.onSurfaceVariant

@@ -2,6 +2,7 @@
 
 #include <QFontMetricsF>
 #include <QGuiApplication>
+#include <QHash>
 #include <QPainter>
 
 namespace {
@@ -21,6 +22,22 @@ constexpr qreal chipHeight = 18;
 constexpr qreal chipPadding = 6;
 
 const QString iconFamily = QStringLiteral("Material Icons");
+
+// The width of a text in a font, rounded up; measured once per font, since the footers of a chat
+// repeat the same few texts (times, "RX", hop counts, signal figures).
+qreal measuredWidth(const QString& fontKey, const QFontMetricsF& metrics, const QString& text) {
+    static QString measuredFont;
+    static QHash<QString, qreal> widths;
+    if (fontKey != measuredFont || widths.size() > 4096) {
+        widths.clear();
+        measuredFont = fontKey;
+    }
+    const auto found = widths.constFind(text);
+    if (found != widths.constEnd()) return *found;
+    const qreal width = std::ceil(metrics.horizontalAdvance(text));
+    widths.insert(text, width);
+    return width;
+}
 
 QFont glyphFont(int size) {
     QFont font(iconFamily);
@@ -103,8 +120,9 @@ void BubbleFooter::_layout() {
     _pieces.clear();
     _tips.clear();
     const QFontMetricsF metrics(_textFont);
+    const QString fontKey = _textFont.key();
     const qreal textHeight = metrics.height();
-    const auto textWidth = [&](const QString& text) { return std::ceil(metrics.horizontalAdvance(text)); };
+    const auto textWidth = [&](const QString& text) { return measuredWidth(fontKey, metrics, text); };
     const auto hint = [&](const QString& text) {
         if (text.isEmpty()) return -1;
         _tips.append(text);

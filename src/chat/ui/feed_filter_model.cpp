@@ -8,6 +8,7 @@
 #include "chat/chat_feed_model.h"
 #include "chat/chat_providers.h"
 #include "chat/chat_settings.h"
+#include "chat/link_split.h"
 #include "chat/reactions.h"
 #include "chat/read_marker.h"
 #include "chat/ui/chat_environment.h"
@@ -26,7 +27,7 @@ const QList<int>& bubbleRoles() {
     static const QList<int> roles{FeedFilterModel::FactsRole,     FeedFilterModel::QuoteRole,
                                   FeedFilterModel::ReactionsRole, FeedFilterModel::StartsDayRole,
                                   FeedFilterModel::DayLabelRole,  FeedFilterModel::AuthorRole,
-                                  FeedFilterModel::BodyWidthRole};
+                                  FeedFilterModel::BodyWidthRole, FeedFilterModel::LinksRole};
     return roles;
 }
 
@@ -217,7 +218,7 @@ QVariant FeedFilterModel::data(const QModelIndex& index, int role) const {
         const int sourceRow = mapToSource(index).row();
         return _feed && sourceRow >= 0 && sourceRow < _feed->rowCount() && isReaction(_feed->rows().at(sourceRow));
     }
-    if (role >= FactsRole && role <= BodyWidthRole) {
+    if (role >= FactsRole && role <= LinksRole) {
         const int row = index.row();
         if (!_feed || !index.isValid() || row >= rowCount()) return {};
         switch (BubbleRole(role)) {
@@ -240,6 +241,16 @@ QVariant FeedFilterModel::data(const QModelIndex& index, int role) const {
                     widest = std::max(widest, _bodyMetrics->horizontalAdvance(line.toString()));
                 return std::ceil(widest) + 2;
             }
+            case LinksRole: {
+                // Every link starts with "http" or "www.": most bodies need no closer look.
+                const QString& body = messageAt(row).body;
+                if (!body.contains(QLatin1String("http"), Qt::CaseInsensitive) &&
+                    !body.contains(QLatin1String("www."), Qt::CaseInsensitive))
+                    return false;
+                const QList<LinkSegment> segments = splitLinks(body);
+                return std::any_of(segments.begin(), segments.end(),
+                                   [](const LinkSegment& segment) { return segment.link.has_value(); });
+            }
         }
     }
     return QSortFilterProxyModel::data(index, role);
@@ -257,6 +268,7 @@ QHash<int, QByteArray> FeedFilterModel::roleNames() const {
     names.insert(DayLabelRole, "dayLabel");
     names.insert(AuthorRole, "author");
     names.insert(BodyWidthRole, "bodyWidth");
+    names.insert(LinksRole, "links");
     return names;
 }
 
@@ -578,11 +590,11 @@ QVariantList FeedFilterModel::reactionChips(double packetId) const {
     return chips;
 }
 
-QVariantMap FeedFilterModel::reactionSheet(double packetId, const QString& emoji, double screenHeight) const {
+ReactionSheetContent FeedFilterModel::reactionSheet(qint64 packetId, const QString& emoji, double screenHeight) const {
     ChatEnvironment* environment = ChatEnvironment::current();
     ProviderContainer* providers = ChatEnvironment::providers();
     const bool mirror = providers && providers->mirrorActiveProvider();
-    return ReactionSheetRules::sheet(reactionGroups(qint64(packetId)), emoji, screenHeight, mirror,
+    return ReactionSheetRules::sheet(reactionGroups(packetId), emoji, screenHeight, mirror,
                                      [environment](quint32 num) -> std::optional<Node> {
                                          return environment ? environment->node(num) : std::nullopt;
                                      });

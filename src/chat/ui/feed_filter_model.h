@@ -70,6 +70,7 @@ public:
         DayLabelRole,                    // its text ("" without a chip)
         AuthorRole,                      // the sender's name
         BodyWidthRole,                   // the widest line of the body in `bodyFont`, rounded up, + 2
+        LinksRole,                       // the body holds a web link (drawn as one; pictures are among them)
     };
 
     struct Rules {
@@ -125,7 +126,7 @@ public:
     // The chips under the message's bubble (each "emoji", "count", "countText", "accessibleName").
     QVariantList reactionChips(double packetId) const;
     // The reactions sheet of the message opened on the tapped emoji (see ReactionSheetRules::sheet).
-    Q_INVOKABLE QVariantMap reactionSheet(double packetId, const QString& emoji, double screenHeight) const;
+    ReactionSheetContent reactionSheet(qint64 packetId, const QString& emoji, double screenHeight) const;
     const QString& mentionColor() const { return _mention.colorKey; }
 
     QVariant data(const QModelIndex& index, int role) const override;

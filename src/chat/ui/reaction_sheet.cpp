@@ -2,8 +2,6 @@
 
 #include "core/proto/node_id.h"
 
-#include <QVariantList>
-
 #include <algorithm>
 
 void FeedSplit::add(const Message& message) {
@@ -71,37 +69,32 @@ ReactionSheetRules::RowText ReactionSheetRules::rowText(const Message& reaction,
     return text;
 }
 
-QVariantMap ReactionSheetRules::sheet(const QList<ReactionGroup>& groups, const QString& tappedEmoji,
-                                      double screenHeight, bool mirrorActive,
-                                      const std::function<std::optional<Node>(quint32)>& nodeOf) {
+ReactionSheetContent ReactionSheetRules::sheet(const QList<ReactionGroup>& groups, const QString& tappedEmoji,
+                                               double screenHeight, bool mirrorActive,
+                                               const std::function<std::optional<Node>(quint32)>& nodeOf) {
     const QList<ReactionTab> all = tabs(groups);
-    QVariantList tabList;
+    ReactionSheetContent content;
     for (const ReactionTab& tab : all) {
-        QVariantList rows;
+        ReactionSheetTab shown{tab.label, tab.title(), {}};
         for (const Message& reaction : tab.reactions) {
             const std::optional<Node> sender = nodeOf ? nodeOf(quint32(reaction.fromNum)) : std::nullopt;
             const RowText text = rowText(reaction, sender);
-            const bool relay = mirrorActive && reaction.mirrorId && reaction.relayCount > 0;
-            rows.append(QVariantMap{
-                {QStringLiteral("nodeNum"), double(reaction.fromNum)},
-                {QStringLiteral("shortName"), sender ? sender->shortName : QString()},
-                {QStringLiteral("title"), text.title},
-                {QStringLiteral("subtitle"), text.subtitle},
-                {QStringLiteral("emoji"), reaction.body.trimmed()},
-                {QStringLiteral("relayChip"), relay},
-                {QStringLiteral("relayCount"), double(reaction.relayCount)},
-                {QStringLiteral("mirrorId"), double(reaction.mirrorId.value_or(0))},
-            });
+            ReactionSheetRow row;
+            row.nodeNum = reaction.fromNum;
+            row.shortName = sender ? sender->shortName : QString();
+            row.title = text.title;
+            row.subtitle = text.subtitle;
+            row.emoji = reaction.body.trimmed();
+            row.relayChip = mirrorActive && reaction.mirrorId && reaction.relayCount > 0;
+            row.relayCount = reaction.relayCount;
+            row.mirrorId = reaction.mirrorId.value_or(0);
+            shown.rows.append(row);
         }
-        tabList.append(QVariantMap{{QStringLiteral("label"), tab.label},
-                                   {QStringLiteral("title"), tab.title()},
-                                   {QStringLiteral("rows"), rows}});
+        content.tabs.append(shown);
     }
-    return {
-        {QStringLiteral("tabs"), tabList},
-        {QStringLiteral("initialTab"), initialTab(groups, tappedEmoji)},
-        {QStringLiteral("listHeight"), listHeight(all, screenHeight)},
-        {QStringLiteral("showEmoji"), groups.size() > 1},
-        {QStringLiteral("singleTitle"), all.size() == 1 ? all.first().title() : QString()},
-    };
+    content.initialTab = initialTab(groups, tappedEmoji);
+    content.listHeight = listHeight(all, screenHeight);
+    content.showEmoji = groups.size() > 1;
+    content.singleTitle = all.size() == 1 ? all.first().title() : QString();
+    return content;
 }

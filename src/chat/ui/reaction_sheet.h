@@ -9,7 +9,6 @@
 #include <QHash>
 #include <QList>
 #include <QString>
-#include <QVariantMap>
 
 #include <functional>
 #include <optional>
@@ -48,6 +47,44 @@ struct ReactionTab {
     QString title() const;
 };
 
+// One row of the sheet: who sent the reaction (node number, short name for the avatar), the
+// row's two lines, its emoji, and the gateway chip of a mirrored reaction (shown only while the
+// mirror is active).
+struct ReactionSheetRow {
+    qint64 nodeNum = 0;
+    QString shortName;
+    QString title;
+    QString subtitle;
+    QString emoji;
+    bool relayChip = false;
+    qint64 relayCount = 0;
+    qint64 mirrorId = 0;
+
+    bool operator==(const ReactionSheetRow& other) const = default;
+};
+
+// One tab as the sheet shows it: its label, its tab bar text and its rows.
+struct ReactionSheetTab {
+    QString label;
+    QString title;
+    QList<ReactionSheetRow> rows;
+
+    bool operator==(const ReactionSheetTab& other) const = default;
+};
+
+// The whole sheet of a message: its tabs, the tab it opens on, the height of the tab pages,
+// whether the rows end with their emoji rather than a chevron, and the title line of a sheet
+// with a single tab (empty otherwise).
+struct ReactionSheetContent {
+    QList<ReactionSheetTab> tabs;
+    int initialTab = 0;
+    double listHeight = 0;
+    bool showEmoji = false;
+    QString singleTitle;
+
+    bool operator==(const ReactionSheetContent& other) const = default;
+};
+
 class ReactionSheetRules {
 public:
     static constexpr int rowHeight = 72;
@@ -72,10 +109,8 @@ public:
     // the reaction's source, joined with " · ".
     static RowText rowText(const Message& reaction, const std::optional<Node>& sender);
 
-    // The whole sheet for the page: "tabs" (each "label", "title" and "rows"), "initialTab",
-    // "listHeight", "showEmoji" (rows end with their emoji rather than a chevron) and "singleTitle".
-    // Each row holds "nodeNum", "shortName", "title", "subtitle", "emoji", "mirrorId" and
-    // "relayCount"; "relayChip" only while the mirror is active.
-    static QVariantMap sheet(const QList<ReactionGroup>& groups, const QString& tappedEmoji, double screenHeight,
-                             bool mirrorActive, const std::function<std::optional<Node>(quint32)>& nodeOf);
+    // The whole sheet for the page; a row's gateway chip only while the mirror is active.
+    static ReactionSheetContent sheet(const QList<ReactionGroup>& groups, const QString& tappedEmoji,
+                                      double screenHeight, bool mirrorActive,
+                                      const std::function<std::optional<Node>(quint32)>& nodeOf);
 };

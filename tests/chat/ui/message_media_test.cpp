@@ -3,6 +3,7 @@
 #include "chat/ui/chat_media.h"
 #include "chat/ui/net_image_provider.h"
 #include "chat/ui/reaction_sheet.h"
+#include "chat/ui/reaction_sheet_model.h"
 #include "chat/ui/viewer_gestures.h"
 #include "fake_pictures/fake_picture_server.h"
 #include "images/picture_cache.h"
@@ -13,7 +14,9 @@
 #include <QDate>
 #include <QDeadlineTimer>
 #include <QImageReader>
+#include <QPointer>
 #include <QSemaphore>
+#include <QSignalSpy>
 #include <QTest>
 #include <QThreadPool>
 #include <QTime>
@@ -112,12 +115,19 @@ TEST(ReactionsSheet, TabsAndTheTabItOpensOn) {
     // One group: its tab alone, as the title line; rows end with a chevron.
     const QList<ReactionGroup> single = groupReactions(
         {reaction(2, 1, QStringLiteral("👍"), 0x20, true, 1), reaction(3, 1, QStringLiteral("👍"), 0x21, true, 2)});
-    const QVariantMap sheet = ReactionSheetRules::sheet(single, QStringLiteral("👍"), 800, false, {});
-    EXPECT_EQ(sheet.value("tabs").toList().size(), 1);
-    EXPECT_EQ(sheet.value("initialTab").toInt(), 0);
-    EXPECT_EQ(sheet.value("singleTitle").toString(), QStringLiteral("👍 2"));
-    EXPECT_FALSE(sheet.value("showEmoji").toBool());
-    EXPECT_TRUE(ReactionSheetRules::sheet(groups, QStringLiteral("🔥"), 800, false, {}).value("showEmoji").toBool());
+    const ReactionSheetContent sheet = ReactionSheetRules::sheet(single, QStringLiteral("👍"), 800, false, {});
+    EXPECT_EQ(sheet.tabs.size(), 1);
+    EXPECT_EQ(sheet.initialTab, 0);
+    EXPECT_EQ(sheet.singleTitle, QStringLiteral("👍 2"));
+    EXPECT_FALSE(sheet.showEmoji);
+    // Several groups: no title line, the rows end with their emoji, the sheet opens on the tab tapped.
+    const ReactionSheetContent several = ReactionSheetRules::sheet(groups, QStringLiteral("🔥"), 800, false, {});
+    EXPECT_TRUE(several.showEmoji);
+    EXPECT_EQ(several.singleTitle, QString());
+    EXPECT_EQ(several.initialTab, 2);
+    QStringList shownTitles;
+    for (const ReactionSheetTab& tab : several.tabs) shownTitles.append(tab.title);
+    EXPECT_EQ(shownTitles, (QStringList{QStringLiteral("Все 4"), QStringLiteral("👍 3"), QStringLiteral("🔥 1")}));
 }
 
 TEST(ReactionsSheet, ListHeightFollowsTheLargestTabUpTo60PercentOfTheScreen) {
@@ -178,20 +188,65 @@ TEST(ReactionsSheet, RelayChipOnlyForMirroredReactionsWhileTheMirrorIsActive) {
     unrelayed.mirrorId = 556;
     const QList<ReactionGroup> groups = groupReactions({mirrored, unrelayed});
     const auto rowsOf = [&](bool mirror) {
-        return ReactionSheetRules::sheet(groups, QStringLiteral("👍"), 800, mirror, {})
-            .value("tabs")
-            .toList()
-            .at(0)
-            .toMap()
-            .value("rows")
-            .toList();
+        return ReactionSheetRules::sheet(groups, QStringLiteral("👍"), 800, mirror, {}).tabs.at(0).rows;
     };
-    const QVariantList on = rowsOf(true);
+    const QList<ReactionSheetRow> on = rowsOf(true);
     ASSERT_EQ(on.size(), 2);
-    EXPECT_TRUE(on.at(0).toMap().value("relayChip").toBool());
-    EXPECT_EQ(on.at(0).toMap().value("relayCount").toInt(), 3);
-    EXPECT_FALSE(on.at(1).toMap().value("relayChip").toBool());
-    EXPECT_FALSE(rowsOf(false).at(0).toMap().value("relayChip").toBool());
+    EXPECT_TRUE(on.at(0).relayChip);
+    EXPECT_EQ(on.at(0).relayCount, 3);
+    EXPECT_EQ(on.at(0).mirrorId, 555);
+    EXPECT_FALSE(on.at(1).relayChip);
+    EXPECT_FALSE(rowsOf(false).at(0).relayChip);
+}
+
+TEST(ReactionsSheet, TheSheetShowsTheTabsAndRowsOfTheMessageOpenedLast) {
+    ReactionSheetModel sheet;
+    QSignalSpy counted(&sheet, &ReactionSheetModel::countChanged);
+    QSignalSpy changed(&sheet, &ReactionSheetModel::contentChanged);
+    sheet.setContent(ReactionSheetRules::sheet(thumbsThreeFireOne(), QStringLiteral("🔥"), 1000, false, {}));
+    EXPECT_EQ(counted.size(), 1);
+    EXPECT_EQ(changed.size(), 1);
+    ASSERT_EQ(sheet.rowCount(), 3);
+    EXPECT_EQ(sheet.count(), 3);
+    EXPECT_EQ(sheet.initialTab(), 2);
+    EXPECT_TRUE(sheet.showEmoji());
+    EXPECT_DOUBLE_EQ(sheet.listHeight(), 304);
+    EXPECT_EQ(sheet.singleTitle(), QString());
+    EXPECT_EQ(sheet.data(sheet.index(1), ReactionSheetModel::TitleRole).toString(), QStringLiteral("👍 3"));
+    EXPECT_EQ(sheet.data(sheet.index(2), ReactionSheetModel::LabelRole).toString(), QStringLiteral("🔥"));
+
+    // Each tab's rows as the delegates read them: "Все" every reaction oldest first.
+    ReactionRowsModel* all = sheet.data(sheet.index(0), ReactionSheetModel::RowsRole).value<ReactionRowsModel*>();
+    ASSERT_NE(all, nullptr);
+    EXPECT_EQ(all, sheet.rowsOf(0));
+    ASSERT_EQ(all->rowCount(), 4);
+    const QModelIndex fire = all->index(1);
+    EXPECT_EQ(all->data(fire, ReactionRowsModel::EmojiRole).toString(), QStringLiteral("🔥"));
+    EXPECT_EQ(all->data(fire, ReactionRowsModel::TitleRole).toString(), QStringLiteral("!00000021"));
+    EXPECT_DOUBLE_EQ(all->data(fire, ReactionRowsModel::NodeNumRole).toDouble(), 33);
+    EXPECT_FALSE(all->data(fire, ReactionRowsModel::RelayChipRole).toBool());
+    EXPECT_EQ(sheet.rowsOf(3), nullptr);
+    EXPECT_FALSE(sheet.data(sheet.index(3), ReactionSheetModel::TitleRole).isValid());
+
+    // Opened on another message: its single tab replaces the three, and the old rows go.
+    const QPointer<ReactionRowsModel> before = all;
+    sheet.setContent(ReactionSheetRules::sheet(groupReactions({reaction(2, 1, QStringLiteral("👍"), 0x20, true, 1),
+                                                               reaction(3, 1, QStringLiteral("👍"), 0x21, true, 2)}),
+                                               QStringLiteral("👍"), 1000, false, {}));
+    EXPECT_EQ(counted.size(), 2);
+    EXPECT_EQ(sheet.count(), 1);
+    EXPECT_EQ(sheet.singleTitle(), QStringLiteral("👍 2"));
+    EXPECT_FALSE(sheet.showEmoji());
+    EXPECT_EQ(sheet.initialTab(), 0);
+    EXPECT_EQ(sheet.rowsOf(0)->rowCount(), 2);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(before.isNull());
+
+    // No feed: an empty sheet, nothing left of the last one.
+    sheet.show(nullptr, 1, QStringLiteral("👍"), 1000);
+    EXPECT_EQ(sheet.count(), 0);
+    EXPECT_EQ(sheet.singleTitle(), QString());
+    EXPECT_DOUBLE_EQ(sheet.listHeight(), 0);
 }
 
 TEST(ImageViewer, DragDownClosesFarEnoughOrFastEnough) {

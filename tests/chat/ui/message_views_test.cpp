@@ -569,6 +569,41 @@ TEST_F(MessageListRows, IgnoredAndFilteredMessagesAreMarked) {
 // A change tells the list exactly the rows it alters, with the roles their bubbles read: a
 // delivery mark its own row, a reaction the row it answers, a new or removed message the
 // neighbours whose group or day chip it changed, a highlight the rows it moves between.
+// A row tells whether its body holds a web link: only those are drawn as rich text and looked at
+// for pictures.
+TEST_F(MessageListRows, RowsTellWhetherTheBodyHoldsAWebLink) {
+    const QString ops = QStringLiteral("ops");
+    const QDateTime day = at(0);
+    struct Case {
+        const char* body;
+        bool links;
+    };
+    const Case cases[] = {
+        {"привет", false},
+        {"см. https://example.org/a", true},
+        {"WWW.Example.org, вот", true},
+        {"HTTP://EXAMPLE.ORG", true},
+        {"http:// без адреса", false},  // "http" but no host: plain text
+        {"httpbin и wwwhat", false},
+        {"", false},
+    };
+    qint64 packet = 0;
+    for (const Case& c : cases)
+        put(++packet, {.from = 2, .key = ops, .time = day.addSecs(packet * 60), .body = QString::fromUtf8(c.body)});
+
+    ChatFeedModel feed(*sources, ops);
+    FeedFilterModel model;
+    model.setRules(FeedFilterModel::Rules{MessageFilter(false, {}), false, false, {}});
+    model.setFeed(&feed);
+    ASSERT_TRUE(waitFor([&] { return model.rowCount() == int(std::size(cases)); }));
+    EXPECT_EQ(model.roleNames().value(FeedFilterModel::LinksRole), QByteArray("links"));
+    for (int row = 0; row < model.rowCount(); ++row) {
+        const Case& c = cases[model.messageAt(row).packetId - 1];
+        SCOPED_TRACE(c.body);
+        EXPECT_EQ(model.index(row, 0).data(FeedFilterModel::LinksRole).toBool(), c.links);
+    }
+}
+
 TEST_F(MessageListRows, ChangesTellOnlyTheRowsTheyAlter) {
     const QString ops = QStringLiteral("ops");
     const QDateTime day = at(0);

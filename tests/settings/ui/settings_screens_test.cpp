@@ -422,17 +422,11 @@ TEST_F(SettingsScreens, TheSearchShowsItsBestMatchesFirstAsTheQueryGrows) {
 
 // A key keeps the rows that still match as they are drawn, whether it narrows or widens the
 // query: their rows are the same items, not new ones built for the new query.
-TEST(SettingsScreens, RowsThatStayInTheResultsKeepTheirItems) {
-    if (qEnvironmentVariableIsEmpty("DISPLAY"))
-        GTEST_SKIP() << "the screens draw on an X display: is Xvfb installed? (the GUI test main starts one)";
-    useTemporaryHome();
-
-    AppWindow app;
-    ASSERT_TRUE(app.show(QSize(1280, 720)));
-    QQuickWindow& window = app.window;
-    AppRouter& router = ShellServices::current().router();
-    ASSERT_TRUE(router.go("/settings"));
-    QQuickItem* page = pageAt(app.root(), router, "/settings", "settingsModel");
+TEST_F(SettingsScreens, RowsThatStayInTheResultsKeepTheirItems) {
+    ASSERT_NO_FATAL_FAILURE(start());
+    FeatureWindow screen(QSize(1280, 720));
+    QQuickWindow& window = screen.window();
+    QQuickItem* page = openPage(screen, "/settings", settingsModule, "SettingsPage", "settingsModel");
     ASSERT_NE(page, nullptr);
     QQuickItem* search = findItem(page, "settingsSearch");
     ASSERT_NE(search, nullptr);
