@@ -588,8 +588,10 @@ TEST_F(MessageListRows, RowsTellWhetherTheBodyHoldsAWebLink) {
         {"", false},
     };
     qint64 packet = 0;
-    for (const Case& c : cases)
-        put(++packet, {.from = 2, .key = ops, .time = day.addSecs(packet * 60), .body = QString::fromUtf8(c.body)});
+    for (const Case& c : cases) {
+        ++packet;
+        put(packet, {.from = 2, .key = ops, .time = day.addSecs(packet * 60), .body = QString::fromUtf8(c.body)});
+    }
 
     ChatFeedModel feed(*sources, ops);
     FeedFilterModel model;
