@@ -71,6 +71,8 @@ bool atRest(QQuickItem* item) {
         if (!whole(at->opacity()) || !whole(at->scale())) return false;
         if (at->inherits("QQuickPopupItem") && !at->parent()->property("opened").toBool()) return false;
         if (at->inherits("QQuickOverlay")) inPopup = true;
+        // A list still scrolling takes a press to stop itself; its rows get none.
+        if (at != item && at->inherits("QQuickFlickable") && at->property("moving").toBool()) return false;
     }
     for (QQuickItem* child : item->window()->contentItem()->childItems())
         if (child->inherits("QQuickOverlay")) overlay = child;

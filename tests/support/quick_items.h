@@ -68,7 +68,8 @@ QPoint centreOf(QQuickItem* item);
 void bringIntoView(QQuickItem* item);
 
 // The item and everything it lies in are fully opaque and unscaled: no transition of a page or
-// a popup moves it any more, and the popup it lies in has finished opening. No popup is opening
+// a popup moves it any more, no list it lies in is scrolling, and the popup it lies in has
+// finished opening. No popup is opening
 // or closing over the window, and an item of a page has no popup over it (a closing question
 // still takes the press).
 bool atRest(QQuickItem* item);
