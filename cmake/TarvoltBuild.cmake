@@ -19,8 +19,8 @@
 #   optimisation and drop only the debug information.
 # - TARVOLT_OPTIMIZATION, when set, replaces the build type's optimisation everywhere but in the
 #   tests (which stay at -O0). scripts/test builds with clang++ at -O0 in a folder of its own:
-#   clang compiles this code in about half the time g++ takes at -Og, and the tests' results do
-#   not depend on the optimiser. The program that scripts/run builds keeps g++ at -O2, and so do
+#   a clean build takes a third less time than with g++ at -Og (a unit of the screens' code about
+#   half), and the tests' results do not depend on the optimiser. The program that scripts/run builds keeps g++ at -O2, and so do
 #   the benchmarks' figures (see bench/).
 # - The libraries carry line tables only (TARVOLT_DEBUG_OPTIONS): a backtrace or a profile still
 #   names functions, files and lines, at a third less compile time than full debug information
