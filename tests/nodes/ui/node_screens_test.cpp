@@ -326,15 +326,8 @@ TEST_F(NodeScreens, ListSearchPageTracerouteFavouriteWriteAndMirrorDetail) {
         return tile != nullptr;
     }));
     navigation().clear();
-    // On a loaded machine a click on a freshly filtered list is now and then lost (seen about
-    // once in ten full runs on two cores; its cause is not known): a user clicks again, and so
-    // does the test, at most three times, two seconds apart. A tile that never answers still fails, and one click
-    // must ask exactly once (below).
-    for (int attempt = 0; attempt < 3 && navigation().requests().isEmpty(); ++attempt) {
-        click(window, tile);
-        waitFor([&] { return !navigation().requests().isEmpty(); }, 2);
-    }
-    ASSERT_FALSE(navigation().requests().isEmpty()) << "the tile asked for nothing";
+    click(window, tile);
+    ASSERT_TRUE(waitFor([&] { return !navigation().requests().isEmpty(); })) << "the tile asked for nothing";
     EXPECT_EQ(navigation().nodesOpened(), QList<double>{double(target)});
     EXPECT_EQ(navigation().requests().size(), 1);
     ASSERT_NE(openAt(listAddress(target), QStringLiteral("NodesPage"),
