@@ -32,6 +32,10 @@
 # - mold links (TARVOLT_LINKER; scripts/setup installs it): many times faster than ld.bfd on
 #   programs that link every layer library.
 #
+# - moc sees only the project's and Qt's headers (tarvolt_moc_without_system_headers): it reads
+#   every header a class header includes, and given the compiler's own include folders it would
+#   read the standard library and every system header again for each class, at three times the
+#   cost. Nothing moc needs comes from there: the Qt macros it expands are Qt's own headers.
 # - A shared library (the deliverable `app`) exports only what its own sources mark for export:
 #   the symbols of the static layer libraries linked into it stay local (--exclude-libs). Loading
 #   it then binds none of them by name (each exported symbol costs the dynamic loader a lookup
@@ -188,4 +192,46 @@ function(tarvolt_add_library name)
     set_source_files_properties(${CMAKE_CURRENT_BINARY_DIR}/${name}_autogen/mocs_compilation.cpp
       TARGET_DIRECTORY ${name} PROPERTIES SKIP_PRECOMPILE_HEADERS ON)
   endif()
+endfunction()
+
+# tarvolt_moc_without_system_headers()
+# Called once all targets exist: every target that runs moc gets a moc that drops the compiler's
+# implicit include folders from its command line (CMake passes them to moc since Qt 5).
+function(tarvolt_moc_without_system_headers)
+  get_target_property(moc Qt6::moc IMPORTED_LOCATION)
+  if(NOT moc)
+    return()
+  endif()
+  set(cases "")
+  foreach(dir IN LISTS CMAKE_CXX_IMPLICIT_INCLUDE_DIRECTORIES)
+    string(APPEND cases "    -I${dir}) ;;\n")
+  endforeach()
+  set(wrapper ${CMAKE_BINARY_DIR}/moc_without_system_headers)
+  file(CONFIGURE OUTPUT ${wrapper} @ONLY CONTENT [=[#!/bin/sh
+# Qt's moc without the compiler's own include folders (see cmake/TarvoltBuild.cmake).
+for argument; do
+  shift
+  case "$argument" in
+@cases@    *) set -- "$@" "$argument" ;;
+  esac
+done
+exec "@moc@" "$@"
+]=])
+  file(CHMOD ${wrapper} PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE
+    WORLD_READ WORLD_EXECUTE)
+  _tarvolt_moc_wrap_directory(${CMAKE_SOURCE_DIR} ${wrapper})
+endfunction()
+
+function(_tarvolt_moc_wrap_directory dir wrapper)
+  get_property(targets DIRECTORY ${dir} PROPERTY BUILDSYSTEM_TARGETS)
+  foreach(target IN LISTS targets)
+    get_target_property(automoc ${target} AUTOMOC)
+    if(automoc)
+      set_target_properties(${target} PROPERTIES AUTOMOC_EXECUTABLE ${wrapper})
+    endif()
+  endforeach()
+  get_property(subdirectories DIRECTORY ${dir} PROPERTY SUBDIRECTORIES)
+  foreach(subdirectory IN LISTS subdirectories)
+    _tarvolt_moc_wrap_directory(${subdirectory} ${wrapper})
+  endforeach()
 endfunction()
