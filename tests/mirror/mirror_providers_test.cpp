@@ -254,6 +254,8 @@ TEST_F(MirrorProvidersTest, OverflowsWhileTheNodesLoadFetchThemOnceMoreAfterward
         mirror.sendText(QStringLiteral(R"({"type":"node_update","node":{"node_id":"!00000003"}})"));
         ASSERT_TRUE(waitFor([&] { return mirror.feedsOpened() == round + 1 || !feedConnected(); }));
     }
+    // The first load may reach the server after the overflows on a busy machine: it is still out.
+    ASSERT_TRUE(waitFor([&] { return mirror.requestsFor(QStringLiteral("/api/nodes")) >= 1; }));
     EXPECT_EQ(mirror.requestsFor(QStringLiteral("/api/nodes")), 1);
     // When it is done, the nodes are fetched once more for all of them.
     ASSERT_TRUE(waitFor([&] { return mirror.requestsFor(QStringLiteral("/api/nodes")) == 2; }));
