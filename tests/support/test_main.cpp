@@ -121,5 +121,10 @@ int main(int argc, char** argv) {
     const OwnDisplay display;
 #endif
     TestApplication app(argc, argv);
-    return RUN_ALL_TESTS();
+    const int result = RUN_ALL_TESTS();
+    // Every case that ran was skipped (a tool or the display missing): ctest reports the run as
+    // skipped (SKIP_RETURN_CODE), not as passed.
+    const ::testing::UnitTest& run = *::testing::UnitTest::GetInstance();
+    if (result == 0 && run.successful_test_count() == 0 && run.skipped_test_count() > 0) return 77;
+    return result;
 }
