@@ -1,7 +1,8 @@
 // The screen tour: the real application library and root view under X, linked to the fake radio
 // filled with a lived-in mesh; every route is opened through the router and drawn wide
-// (1280×720) and narrow (420×860) in the light, dark and black themes. The pictures go to
-// screens/ of the build folder, named after the route. Any QML warning fails the tour.
+// (1280×720) and narrow (420×860) in the light, dark and black themes, one theme a case so that
+// the three run side by side. The pictures go to screens/ of the build folder, named after the
+// route and ending in the theme's name. Any QML warning fails the tour.
 #include "app/provider_container.h"
 #include "chat/chat_feed_model.h"
 #include "chat/chat_providers.h"
@@ -218,7 +219,9 @@ void checkMapPixels(QQuickItem* page, const QImage& image) {
 
 }  // namespace
 
-TEST(ScreenTour, EveryRouteWideAndNarrowInEveryTheme) {
+class ScreenTour : public ::testing::TestWithParam<AppTheme> {};
+
+TEST_P(ScreenTour, EveryRouteWideAndNarrow) {
     if (qEnvironmentVariableIsEmpty("DISPLAY"))
         GTEST_FAIL() << "the tour draws on an X display: is Xvfb installed? (the GUI test main starts one)";
 
@@ -304,8 +307,11 @@ TEST(ScreenTour, EveryRouteWideAndNarrowInEveryTheme) {
     }
 
     const QString screens = QStringLiteral(TARVOLT_SCREENS_DIR);
-    QDir(screens).removeRecursively();
     ASSERT_TRUE(QDir().mkpath(screens));
+    // The theme's pictures of an earlier tour go; the other themes' cases draw theirs meanwhile.
+    for (const QString& earlier :
+         QDir(screens).entryList({QStringLiteral("*.%1.png").arg(appThemeName(GetParam()))}, QDir::Files))
+        ASSERT_TRUE(QFile::remove(QDir(screens).filePath(earlier))) << earlier.toStdString();
 
     // Every route once with its sample parameters, and the screens a route shows in more than
     // one state: the primary channel and a direct chat.
@@ -406,7 +412,7 @@ TEST(ScreenTour, EveryRouteWideAndNarrowInEveryTheme) {
         QSize size;
     };
     const Size sizes[] = {{"wide", QSize(1280, 720)}, {"narrow", QSize(420, 860)}};
-    const AppTheme themes[] = {AppTheme::light, AppTheme::dark, AppTheme::black};
+    const AppTheme themes[] = {GetParam()};
     // The theme through its setting, as the settings screen stores it; true once the window has
     // finished changing to it.
     const auto useTheme = [&](AppTheme choice) {
@@ -1075,7 +1081,7 @@ TEST(ScreenTour, EveryRouteWideAndNarrowInEveryTheme) {
     }
 
     if (qEnvironmentVariableIsEmpty("TOUR_ROUTES")) {
-        EXPECT_EQ(pictures, shots.size() * 6);
+        EXPECT_EQ(pictures, shots.size() * 2);
     }
     EXPECT_EQ(badges, pictures);
 
@@ -1165,3 +1171,8 @@ TEST(ScreenTour, EveryRouteWideAndNarrowInEveryTheme) {
     QMutexLocker lock(&warningsLock);
     EXPECT_TRUE(warnings.isEmpty()) << "warnings during the tour:\n" << warnings.join('\n').toStdString();
 }
+
+INSTANTIATE_TEST_SUITE_P(Themes, ScreenTour, ::testing::Values(AppTheme::light, AppTheme::dark, AppTheme::black),
+                         [](const ::testing::TestParamInfo<AppTheme>& info) {
+                             return appThemeName(info.param).toStdString();
+                         });
