@@ -27,6 +27,10 @@ using namespace programrun;
 
 QString programPath() { return binPath(QStringLiteral("tarvolt_mesh")); }
 
+// How long a program told to end may take: a closed program ends in about a second, but on a
+// machine loaded with builds and tests it has taken more than ten; a program that hangs never ends.
+constexpr int endWaitMs = 30000;
+
 // The program on this test's X display.
 QProcessEnvironment programEnvironment(const QString& home) { return environment(home, QStringLiteral("xcb")); }
 
@@ -47,7 +51,7 @@ TEST(HostProgram, OpensItsWindowAndExitsWithZeroWhenClosed) {
     ASSERT_TRUE(shown) << "stderr: " << program.readAllStandardError().toStdString();
 
     ASSERT_TRUE(x11::closeWindow("Tarvolt Mesh", pid));
-    ASSERT_TRUE(program.waitForFinished(10000));
+    ASSERT_TRUE(program.waitForFinished(endWaitMs));
     EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(program.exitCode(), 0) << program.readAllStandardError().toStdString();
 }
@@ -86,7 +90,7 @@ TEST(HostProgram, ExitsPromptlyWhenClosedAfterARadioSession) {
     QElapsedTimer sinceClose;
     ASSERT_TRUE(x11::closeWindow("Tarvolt Mesh", pid));
     sinceClose.start();
-    const bool ended = program.waitForFinished(10000);
+    const bool ended = program.waitForFinished(endWaitMs);
     const qint64 exitMs = sinceClose.elapsed();
     RecordProperty("exit_ms", static_cast<int>(exitMs));
     stop(program);
@@ -212,7 +216,7 @@ TEST(HostProgram, TwoStartsLeaveOneProgramRunning) {
     // The first came to the front, above the program's other (1x1, same title) window, which a
     // close by title might now reach first: end it by its process.
     ASSERT_EQ(::kill(pid_t(pid), SIGTERM), 0);
-    ASSERT_TRUE(first.waitForFinished(10000));
+    ASSERT_TRUE(first.waitForFinished(endWaitMs));
     EXPECT_EQ(first.exitCode(), 0);
     // The second start wrote nothing but its first line into the shared journal (if even that).
     EXPECT_LE(journalText(home.path()).count("Запуск приложения"), 2);
@@ -234,7 +238,7 @@ TEST(HostProgram, ALockErrorIsJournalledAndTheProgramRuns) {
     ASSERT_TRUE(waitUntil([pid] { return x11::windowTitles(pid).contains("Tarvolt Mesh"); }, 20000))
         << program.readAllStandardError().toStdString();
     ASSERT_TRUE(x11::closeWindow("Tarvolt Mesh", pid));
-    ASSERT_TRUE(program.waitForFinished(10000));
+    ASSERT_TRUE(program.waitForFinished(endWaitMs));
     EXPECT_EQ(program.exitCode(), 0);
     const QString journal = journalText(home.path());
     EXPECT_TRUE(journal.contains("error Защита от второго запуска не действует: ")) << journal.toStdString();
@@ -256,7 +260,7 @@ TEST(HostProgram, TerminationSignalsEndTheProgramInOrder) {
         ASSERT_TRUE(waitUntil([pid] { return x11::windowTitles(pid).contains("Tarvolt Mesh"); }, 20000))
             << program.readAllStandardError().toStdString();
         ASSERT_EQ(::kill(pid_t(pid), signal), 0);
-        ASSERT_TRUE(program.waitForFinished(10000));
+        ASSERT_TRUE(program.waitForFinished(endWaitMs));
         EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
         EXPECT_EQ(program.exitCode(), 0) << program.readAllStandardError().toStdString();
         const QString journal = journalText(home.path());
