@@ -64,10 +64,7 @@ struct FeedRig : ChatScreenRig {
         }
         const RecordingNavigation::Request asked{RecordingNavigation::Step::replace, ChatUi::location(chatId), 0};
         if (navigation().requests() != QList<RecordingNavigation::Request>{asked}) {
-            ADD_FAILURE() << "asked for "
-                          << navigation().addresses(RecordingNavigation::Step::replace).join(", ").toStdString()
-                          << " and " << navigation().requests().size() << " requests in all, not the chat "
-                          << chatId.toStdString();
+            ADD_FAILURE() << "asked for " << requestsText() << ", not the chat " << chatId.toStdString();
             return false;
         }
         if (chatAt(asked.address) != chatId) {
@@ -324,7 +321,8 @@ TEST(ChatFeedScreens, LockKeyMismatchBarAndFilterMenu) {
     clickAt(rig.window(), findItem(bar, QStringLiteral("keyMismatchDetails")));
     EXPECT_TRUE(waitFor([&] { return !rig.navigation().requests().isEmpty(); })) << "the details open nothing";
     const QList<RecordingNavigation::Request> peerOpened{{RecordingNavigation::Step::openNode, {}, double(peer)}};
-    EXPECT_EQ(rig.navigation().requests(), peerOpened) << "the details did not open the peer's node";
+    EXPECT_EQ(rig.navigation().requests(), peerOpened)
+        << "the details did not open the peer's node: " << rig.requestsText();
 }
 
 // A word added to the message filter while the chat is out of sight (the settings' tab shown in
@@ -622,7 +620,8 @@ TEST(ChatFeedScreens, SheetsAndDialogsByKeyboardAndHandle) {
     EXPECT_TRUE(waitFor([&] { return !rig.navigation().requests().isEmpty(); })) << "Enter on the row opened nothing";
     const QList<RecordingNavigation::Request> authorOpened{
         {RecordingNavigation::Step::openNode, {}, double(rig.radio.nodes.at(2).num())}};
-    EXPECT_EQ(rig.navigation().requests(), authorOpened) << "Enter on the row did not open its node";
+    EXPECT_EQ(rig.navigation().requests(), authorOpened)
+        << "Enter on the row did not open its node: " << rig.requestsText();
 
     // The report question over a picture: the reason field has the focus, Esc dismisses the
     // question, Enter in the field answers it.

@@ -66,6 +66,27 @@ std::optional<QString> ChatScreenRig::chatAt(const QString& address) {
     return chatId;
 }
 
+std::string ChatScreenRig::requestsText() {
+    QStringList parts;
+    for (const RecordingNavigation::Request& request : navigation().requests()) {
+        switch (request.step) {
+            case RecordingNavigation::Step::push:
+                parts.append(QStringLiteral("push ") + request.address);
+                break;
+            case RecordingNavigation::Step::back:
+                parts.append(QStringLiteral("back"));
+                break;
+            case RecordingNavigation::Step::replace:
+                parts.append(QStringLiteral("replace ") + request.address);
+                break;
+            case RecordingNavigation::Step::openNode:
+                parts.append(QStringLiteral("openNode ") + QString::number(qint64(request.nodeNum)));
+                break;
+        }
+    }
+    return parts.isEmpty() ? std::string("nothing") : parts.join(QStringLiteral(", ")).toStdString();
+}
+
 QQuickItem* ChatScreenRig::_openChat(const QString& address, const QString& chatId) {
     QVariantMap properties;
     if (!chatId.isEmpty()) properties.insert(QStringLiteral("chatId"), chatId);

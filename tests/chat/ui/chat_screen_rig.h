@@ -9,6 +9,7 @@
 
 #include <memory>
 #include <optional>
+#include <string>
 
 class ProviderContainer;
 class QQuickItem;
@@ -33,6 +34,9 @@ public:
     // The chat a chat screen's address names ("/chat/" and the chat id percent-encoded, as the
     // chat screens build it); none for any other address, "/chat" (the list) included.
     static std::optional<QString> chatAt(const QString& address);
+
+    // The requests recorded, for a failure's report: "replace /chat/x, openNode 42".
+    std::string requestsText();
 
     // Shows the chat screen of the address as the router shows it in the chat tab: "/chat" the
     // list page alone; "/chat/<id>" the chat's page over the list page, where on a wide window a

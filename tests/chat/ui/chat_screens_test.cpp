@@ -721,8 +721,7 @@ TEST(ChatScreens, EnterOpensAChatInItsComposerAndEscGoesBackToTheList) {
         ASSERT_TRUE(waitFor([&] { return !navigation.requests().isEmpty(); }, 10)) << "Enter asked for nothing";
         const RecordingNavigation::Request asked{RecordingNavigation::Step::replace,
                                                  ChatUi::location(row->property("chatId").toString()), 0};
-        EXPECT_EQ(navigation.requests(), QList<RecordingNavigation::Request>({asked}))
-            << navigation.addresses(RecordingNavigation::Step::replace).join(", ").toStdString();
+        EXPECT_EQ(navigation.requests(), QList<RecordingNavigation::Request>({asked})) << rig.requestsText();
         ASSERT_EQ(ChatScreenRig::chatAt(asked.address), row->property("chatId").toString())
             << asked.address.toStdString() << " is no chat's address";
         ASSERT_TRUE(rig.follow());
@@ -749,7 +748,8 @@ TEST(ChatScreens, EnterOpensAChatInItsComposerAndEscGoesBackToTheList) {
         },
         10))
         << "Esc did not lead to the open chat's row";
-    EXPECT_TRUE(navigation.requests().isEmpty()) << "the conversation stays open beside the list";
+    EXPECT_TRUE(navigation.requests().isEmpty())
+        << "the conversation stays open beside the list: " << rig.requestsText();
 
     // A composer with text keeps Esc to itself.
     QQuickItem* field = shown(rig.page(), QStringLiteral("composerField")).value(0);
@@ -769,5 +769,5 @@ TEST(ChatScreens, EnterOpensAChatInItsComposerAndEscGoesBackToTheList) {
     QTest::keyClick(&window, Qt::Key_Escape);
     EXPECT_TRUE(waitFor([&] { return !navigation.requests().isEmpty(); }, 10)) << "Esc left the conversation open";
     const QList<RecordingNavigation::Request> wentBack{{RecordingNavigation::Step::back, {}, 0}};
-    EXPECT_EQ(navigation.requests(), wentBack);
+    EXPECT_EQ(navigation.requests(), wentBack) << rig.requestsText();
 }
