@@ -174,8 +174,11 @@ TEST(ChatFeedScreens, ChatListKeepsItsPlaceAndShortChatsStandAtTheBottom) {
     const auto standsAtTheBottom = [&](const QString& id, const char* width) {
         QQuickItem* feed = rig.feedOf(id);
         ASSERT_NE(feed, nullptr) << width;
-        QQuickItem* messages = shown(feed, QStringLiteral("messageList")).value(0);
-        ASSERT_NE(messages, nullptr) << width;
+        // The conversation may be entered before its messages are read: the list shows once they are.
+        QQuickItem* messages = nullptr;
+        ASSERT_TRUE(waitFor([&] {
+            return (messages = shown(feed, QStringLiteral("messageList")).value(0)) != nullptr;
+        })) << width;
         ASSERT_TRUE(waitFor([&] { return messages->property("reporting").toBool(); })) << width;
         ASSERT_EQ(messages->property("count").toInt(), 3) << width;
         QTest::qWait(100);
