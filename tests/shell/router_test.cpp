@@ -1,3 +1,4 @@
+#include "chat/ui/chat_ui.h"
 #include "shell/app_router.h"
 #include "shell/route_table.h"
 
@@ -150,6 +151,21 @@ TEST(RouteTable, ChatIdsRoundTrip) {
         ASSERT_TRUE(location) << address.toStdString();
         EXPECT_EQ(location->params.value("chatId").toString(), id);
         EXPECT_EQ(routes::build(*location), address);
+    }
+}
+
+// The address the chat screens ask for when a chat is opened is the chat route's, with the chat's
+// id as its parameter.
+TEST(RouteTable, TheChatScreensAskForTheChatRoute) {
+    const int chatRoute = routes::indexOf(QStringLiteral("/chat/:chatId"));
+    ASSERT_GE(chatRoute, 0);
+    for (const QString& id : {QString("longfast"), QString("dm:4294967295"), QString("маяк"), QString("a/b"),
+                              QString("100%"), QString("a?b&c"), QString("😀")}) {
+        const QString address = ChatUi::location(id);
+        const auto location = routes::parse(address);
+        ASSERT_TRUE(location) << address.toStdString();
+        EXPECT_EQ(location->route, chatRoute) << address.toStdString();
+        EXPECT_EQ(location->params.value("chatId").toString(), id) << address.toStdString();
     }
 }
 

@@ -1,25 +1,23 @@
-// The conversation's frame in the application, against the fake radio: the chat list keeping its
-// place while chats are chosen beside it, a short chat standing at the bottom of its list, the
-// direct chat's lock, the key-mismatch bar and the word filter's menu, a filter word added on
-// the settings page hiding a message of the open chat, and the mirror's marks following the
-// mirror's switch.
+// The conversation's frame under X with the kit and nothing above it, against the fake radio: the
+// chat list keeping its place while chats are chosen beside it, a short chat standing at the
+// bottom of its list, the direct chat's lock, the key-mismatch bar and the word filter's menu, a
+// filter word added while the chat is out of sight hiding its message, and the mirror's marks
+// following the mirror's switch. Where a screen asks to go is read from the recorded navigation;
+// the chat pages are then stacked as the router stacks them.
 #include "app/provider_container.h"
 #include "chat/chat_providers.h"
 #include "chat/chat_settings.h"
 #include "chat/ui/bubble_footer.h"
+#include "chat/ui/chat_ui.h"
+#include "chat_screen_rig.h"
 #include "core/radio/radio_session.h"
 #include "fake/fake_mirror.h"
 #include "fake_radio/fake_radio.h"
-#include "fake_radio/fake_radio_server.h"
-#include "shell/app_router.h"
-#include "shell/shell_services.h"
 #include "store/app_database.h"
 #include "store/sql/sql_connection.h"
 #include "store/tables/messages_table.h"
 #include "store/tables/nodes_table.h"
 #include "store/tables/setting_keys.h"
-#include "support/app_window.h"
-#include "support/program_run.h"
 #include "support/quick_items.h"
 #include "support/test_home.h"
 
@@ -35,26 +33,8 @@ namespace {
 
 using namespace screens;
 
-// The fake radio linked at start, its own node database open.
-struct FeedRig {
-    FakeRadio radio{6};
-    FakeRadioServer server{radio};
-    AppWindow app;
-
-    bool start(QSize size) {
-        if (!server.listen()) return false;
-        programrun::storeAppSettings(AppDatabase::documentsFolder(), {}, server.address(),
-                                     QStringLiteral("Фейковое радио"));
-        if (!app.show(size)) return false;
-        ProviderContainer& providers = *appProviders();
-        return waitFor([&] { return providers.radioProvider().state() == RadioState::ready; }) &&
-               waitFor([&] { return providers.activeNodeDbProvider() == radio.ownNodeNum(); });
-    }
-    ProviderContainer& providers() { return *appProviders(); }
-    AppRouter& router() { return ShellServices::current().router(); }
-    QQuickItem* root() { return app.root(); }
-    QQuickWindow& window() { return app.window; }
-
+// The fake radio linked at start, its own node database open, and the rows the tests store.
+struct FeedRig : ChatScreenRig {
     // A direct message from a node to the own one, `minutesAgo` before now.
     void directMessage(qint64 packet, qint64 from, const QString& body, int minutesAgo) {
         MessagesCompanion row = MessagesCompanion::insert(packet, from, radio.ownNodeNum(), body,
@@ -73,16 +53,25 @@ struct FeedRig {
         await(providers().appDatabaseProvider().setSetting(key, value));
     }
 
-    // The conversation shown on the current page for that chat, once entering has finished.
-    QQuickItem* feedOf(const QString& chatId) {
-        QQuickItem* found = nullptr;
-        waitFor([&] {
-            QQuickItem* page = currentPage(root());
-            for (QQuickItem* feed : page ? shown(page, QStringLiteral("chatFeed")) : QList<QQuickItem*>())
-                if (feed->property("chatId").toString() == chatId && feed->property("entered").toBool()) found = feed;
-            return found != nullptr;
-        });
-        return found;
+    // Clicks the item and, when it asked for exactly one chat's screen (and nothing else), goes
+    // there as the router would; false, with the failure reported, when it asked otherwise.
+    bool openByClick(QQuickItem* item, const QString& chatId) {
+        navigation().clear();
+        QTest::mouseClick(&window(), Qt::LeftButton, Qt::NoModifier, centreOf(item));
+        if (!waitFor([&] { return !navigation().requests().isEmpty(); }, 10)) {
+            ADD_FAILURE() << "the click asked for nothing";
+            return false;
+        }
+        const RecordingNavigation::Request asked{RecordingNavigation::Step::replace, ChatUi::location(chatId), 0};
+        if (navigation().requests() != QList<RecordingNavigation::Request>{asked}) {
+            ADD_FAILURE() << "asked for " << requestsText() << ", not the chat " << chatId.toStdString();
+            return false;
+        }
+        if (chatAt(asked.address) != chatId) {
+            ADD_FAILURE() << asked.address.toStdString() << " is no chat's address";
+            return false;
+        }
+        return follow();
     }
 };
 
@@ -134,10 +123,10 @@ TEST(ChatFeedScreens, ChatListKeepsItsPlaceAndShortChatsStandAtTheBottom) {
     for (int n = 0; n < 30; ++n)
         for (int i = 0; i < 3; ++i)
             rig.directMessage(600000 + n * 10 + i, 0x5000 + n, QStringLiteral("сообщение %1").arg(i), 100 - n - i);
-    ASSERT_TRUE(rig.router().go(QStringLiteral("/chat")));
+    ASSERT_TRUE(rig.go(QStringLiteral("/chat")));
     QQuickItem* list = nullptr;
     ASSERT_TRUE(waitFor([&] {
-        QQuickItem* page = currentPage(rig.root());
+        QQuickItem* page = rig.page();
         list = page ? shown(page, QStringLiteral("chatList")).value(0) : nullptr;
         return list && list->property("count").toInt() >= 30;
     }));
@@ -151,9 +140,9 @@ TEST(ChatFeedScreens, ChatListKeepsItsPlaceAndShortChatsStandAtTheBottom) {
     QQuickItem* row = visibleDirectRow(list, QString());
     ASSERT_NE(row, nullptr);
     QString chatId = row->property("chatId").toString();
-    clickAt(rig.window(), row);
+    ASSERT_TRUE(rig.openByClick(row, chatId));
     ASSERT_NE(rig.feedOf(chatId), nullptr) << "the chat did not open";
-    QQuickItem* page = currentPage(rig.root());
+    QQuickItem* page = rig.page();
     list = shown(page, QStringLiteral("chatList")).value(0);
     ASSERT_NE(list, nullptr) << "wide: the list beside the chat";
     // A list made anew knows the heights of rows above its view only once they are built: its
@@ -161,17 +150,17 @@ TEST(ChatFeedScreens, ChatListKeepsItsPlaceAndShortChatsStandAtTheBottom) {
     EXPECT_TRUE(waitFor([&] { return std::abs(listOffset(list) - 500) < 72; }, 10))
         << "the first chat chosen: the list at " << listOffset(list);
 
-    // Another chat chosen beside it: the same page and list show it, still scrolled as they were.
-    const QPointer<QQuickItem> samePage = page;
+    // Another chat chosen beside it: the page is handed the chat (the shell keeps the page: its
+    // tests check that part), and its list shows it, still scrolled as it was.
     const QPointer<QQuickItem> sameList = list;
     ASSERT_TRUE(scrollListTo(list, 700)) << "the list at " << listOffset(list);
     row = visibleDirectRow(list, chatId);
     ASSERT_NE(row, nullptr);
     chatId = row->property("chatId").toString();
-    clickAt(rig.window(), row);
+    ASSERT_TRUE(rig.openByClick(row, chatId));
+    ASSERT_EQ(rig.page(), page);
     ASSERT_NE(rig.feedOf(chatId), nullptr) << "the second chat did not open";
-    EXPECT_EQ(currentPage(rig.root()), samePage.data()) << "the chat page was built anew";
-    EXPECT_EQ(shown(currentPage(rig.root()), QStringLiteral("chatList")).value(0), sameList.data());
+    EXPECT_EQ(shown(rig.page(), QStringLiteral("chatList")).value(0), sameList.data()) << "the list was built anew";
     ASSERT_FALSE(sameList.isNull());
     EXPECT_NEAR(listOffset(sameList), 700, 1) << "the list lost its place";
     EXPECT_TRUE(waitFor([&] {
@@ -185,8 +174,11 @@ TEST(ChatFeedScreens, ChatListKeepsItsPlaceAndShortChatsStandAtTheBottom) {
     const auto standsAtTheBottom = [&](const QString& id, const char* width) {
         QQuickItem* feed = rig.feedOf(id);
         ASSERT_NE(feed, nullptr) << width;
-        QQuickItem* messages = shown(feed, QStringLiteral("messageList")).value(0);
-        ASSERT_NE(messages, nullptr) << width;
+        // The conversation may be entered before its messages are read: the list shows once they are.
+        QQuickItem* messages = nullptr;
+        ASSERT_TRUE(waitFor([&] {
+            return (messages = shown(feed, QStringLiteral("messageList")).value(0)) != nullptr;
+        })) << width;
         ASSERT_TRUE(waitFor([&] { return messages->property("reporting").toBool(); })) << width;
         ASSERT_EQ(messages->property("count").toInt(), 3) << width;
         QTest::qWait(100);
@@ -202,10 +194,10 @@ TEST(ChatFeedScreens, ChatListKeepsItsPlaceAndShortChatsStandAtTheBottom) {
     };
     standsAtTheBottom(chatId, "wide");
     rig.window().resize(420, 860);
-    ASSERT_TRUE(waitFor([&] { return rig.root()->width() == 420; }));
+    ASSERT_TRUE(waitFor([&] { return rig.page()->width() == 420; }));
     standsAtTheBottom(chatId, "narrow");
     const QString other = QStringLiteral("dm:") + QString::number(0x5000 + 3);
-    ASSERT_TRUE(rig.router().go(QStringLiteral("/chat/dm%3A") + QString::number(0x5000 + 3)));
+    ASSERT_TRUE(rig.go(QStringLiteral("/chat/dm%3A") + QString::number(0x5000 + 3)));
     standsAtTheBottom(other, "narrow, opened there");
 }
 
@@ -228,7 +220,7 @@ TEST(ChatFeedScreens, LockKeyMismatchBarAndFilterMenu) {
     ChatSettings* settings = rig.providers().chatProviders().settings();
     ASSERT_TRUE(waitFor([&] { return settings->messageFilterOn() && !settings->messageFilterWords().isEmpty(); }));
 
-    ASSERT_TRUE(rig.router().go(QStringLiteral("/chat/dm%3A") + QString::number(peer)));
+    ASSERT_TRUE(rig.go(QStringLiteral("/chat/dm%3A") + QString::number(peer)));
     QQuickItem* feed = rig.feedOf(chatId);
     ASSERT_NE(feed, nullptr);
     ASSERT_TRUE(waitFor([&] { return bubbleWithText(feed, QStringLiteral("обычное сообщение")) != nullptr; }));
@@ -328,22 +320,25 @@ TEST(ChatFeedScreens, LockKeyMismatchBarAndFilterMenu) {
     rig.updateNodes(QStringLiteral("UPDATE nodes SET public_key = ?, new_public_key = ? WHERE num = ?"),
                     {QByteArray(32, '\x5'), QByteArray(32, '\x6'), peer});
     ASSERT_TRUE(waitFor([&] { return (bar = shown(feed, QStringLiteral("keyMismatchBar")).value(0)) != nullptr; }));
+    rig.navigation().clear();
     clickAt(rig.window(), findItem(bar, QStringLiteral("keyMismatchDetails")));
-    EXPECT_TRUE(waitFor([&] {
-        return rig.router().location().endsWith(QStringLiteral("/") + QString::number(peer)) &&
-               rig.router().location().startsWith(QStringLiteral("/node"));
-    })) << rig.router().location().toStdString();
+    EXPECT_TRUE(waitFor([&] { return !rig.navigation().requests().isEmpty(); })) << "the details open nothing";
+    const QList<RecordingNavigation::Request> peerOpened{{RecordingNavigation::Step::openNode, {}, double(peer)}};
+    EXPECT_EQ(rig.navigation().requests(), peerOpened)
+        << "the details did not open the peer's node: " << rig.requestsText();
 }
 
-// A word added on the message filter page hides the messages holding it in the chat left open.
-TEST(ChatFeedScreens, FilterWordAddedInTheSettingsHidesTheMessageInTheOpenChat) {
+// A word added to the message filter while the chat is out of sight (the settings' tab shown in
+// its place) hides the messages holding it once the chat shows again; the same conversation, the
+// others still there. (The way to the settings page and back is the shell's test.)
+TEST(ChatFeedScreens, FilterWordAddedWhileTheChatIsHiddenHidesItsMessage) {
     if (qEnvironmentVariableIsEmpty("DISPLAY"))
         GTEST_FAIL() << "the chat screens are drawn on an X display: is Xvfb installed? (the GUI test main starts one)";
     useTemporaryHome();
     FeedRig rig;
     ASSERT_TRUE(rig.start(QSize(1280, 720)));
     const quint32 sender = rig.radio.nodes.at(2).num();
-    ASSERT_TRUE(rig.router().go(QStringLiteral("/chat/longfast")));
+    ASSERT_TRUE(rig.go(QStringLiteral("/chat/longfast")));
     QQuickItem* feed = rig.feedOf(QStringLiteral("longfast"));
     ASSERT_NE(feed, nullptr);
     rig.radio.pushText(sender, QStringLiteral("Продаю спам недорого"), FakeRadio::broadcast, 0);
@@ -353,35 +348,16 @@ TEST(ChatFeedScreens, FilterWordAddedInTheSettingsHidesTheMessageInTheOpenChat) 
                bubbleWithText(feed, QStringLiteral("Доброе утро"));
     }));
 
-    ASSERT_TRUE(rig.router().go(QStringLiteral("/settings/message-filter")));
-    QQuickItem* page = nullptr;
-    ASSERT_TRUE(waitFor([&] {
-        page =
-            rig.router().location() == QStringLiteral("/settings/message-filter") ? currentPage(rig.root()) : nullptr;
-        return page && page->findChild<QObject*>(QStringLiteral("filterModel"));
-    }));
-    QTest::qWait(500);  // the push transition
-    QObject* filter = page->findChild<QObject*>(QStringLiteral("filterModel"));
-    QQuickItem* toggle = findItem(findItem(page, QStringLiteral("filterSwitch")), QStringLiteral("switch"));
-    ASSERT_NE(toggle, nullptr);
-    bringIntoView(toggle);
-    clickAt(rig.window(), toggle);
-    ASSERT_TRUE(waitFor([&] { return filter->property("enabled").toBool(); }, 20));
-    QQuickItem* field = findItem(page, QStringLiteral("wordField"));
-    ASSERT_NE(field, nullptr);
-    bringIntoView(field);
-    clickAt(rig.window(), field);
-    if (!waitWithin([&] { return field->hasActiveFocus(); }, std::chrono::milliseconds(2000)))
-        field->forceActiveFocus(Qt::TabFocusReason);
-    for (const QChar c : QStringLiteral("спам"))
-        QTest::sendKeyEvent(QTest::Click, &rig.window(), Qt::Key_unknown, QString(c), Qt::NoModifier);
-    QTest::keyClick(&rig.window(), Qt::Key_Return);
-    ASSERT_TRUE(waitFor([&] { return filter->property("words").toStringList() == QStringList{"спам"}; }, 20));
+    // Out of sight, as a tab that is not shown; the filter page stores the switch and the word.
+    QQuickItem* page = rig.page();
+    page->setVisible(false);
+    rig.setting(QStringLiteral("messages.filter.on"), QStringLiteral("true"));
+    rig.setting(QStringLiteral("messages.filter.words"), QStringLiteral("[\"спам\"]"));
+    ChatSettings* settings = rig.providers().chatProviders().settings();
+    ASSERT_TRUE(waitFor([&] { return settings->messageFilterOn() && !settings->messageFilterWords().isEmpty(); }));
 
-    // The chat tab again: the same conversation, the message gone, the others still there.
     const QPointer<QQuickItem> sameFeed = feed;
-    rig.router().selectTab(0);
-    ASSERT_TRUE(waitFor([&] { return rig.router().location() == QStringLiteral("/chat/longfast"); }));
+    page->setVisible(true);
     ASSERT_FALSE(sameFeed.isNull()) << "the open chat was closed";
     EXPECT_TRUE(waitFor([&] { return bubbleWithText(feed, QStringLiteral("Продаю спам недорого")) == nullptr; }))
         << "the filtered message still shows";
@@ -421,7 +397,7 @@ TEST(ChatFeedScreens, MenuAndPickerMarkOnlyTheEntryUnderThePointer) {
     FeedRig rig;
     ASSERT_TRUE(rig.start(QSize(1280, 720)));
     QQuickWindow& window = rig.window();
-    ASSERT_TRUE(rig.router().go(QStringLiteral("/chat/longfast")));
+    ASSERT_TRUE(rig.go(QStringLiteral("/chat/longfast")));
     QQuickItem* feed = rig.feedOf(QStringLiteral("longfast"));
     ASSERT_NE(feed, nullptr);
     rig.radio.pushText(rig.radio.nodes.at(1).num(), QStringLiteral("наведи сюда"), FakeRadio::broadcast, 0);
@@ -430,7 +406,7 @@ TEST(ChatFeedScreens, MenuAndPickerMarkOnlyTheEntryUnderThePointer) {
 
     QTest::mouseClick(&window, Qt::RightButton, Qt::NoModifier, centreOf(text));
     QObject* menu = nullptr;
-    ASSERT_TRUE(waitFor([&] { return (menu = openPopupNamed(rig.root(), QStringLiteral("messageMenu"))) != nullptr; }));
+    ASSERT_TRUE(waitFor([&] { return (menu = openPopupNamed(rig.page(), QStringLiteral("messageMenu"))) != nullptr; }));
     QQuickItem* sheet = menu->property("contentItem").value<QQuickItem*>();
     QTest::qWait(400);  // the sheet slides in
     QList<QQuickItem*> rows;
@@ -446,7 +422,7 @@ TEST(ChatFeedScreens, MenuAndPickerMarkOnlyTheEntryUnderThePointer) {
     clickAt(window, more);
     QObject* picker = nullptr;
     ASSERT_TRUE(
-        waitFor([&] { return (picker = openPopupNamed(rig.root(), QStringLiteral("emojiPicker"))) != nullptr; }));
+        waitFor([&] { return (picker = openPopupNamed(rig.page(), QStringLiteral("emojiPicker"))) != nullptr; }));
     ASSERT_TRUE(waitFor([&] { return !menu->property("visible").toBool(); }));
     QTest::qWait(400);
     QQuickItem* pickerSheet = picker->property("contentItem").value<QQuickItem*>();
@@ -558,7 +534,7 @@ TEST(ChatFeedScreens, SheetsAndDialogsByKeyboardAndHandle) {
     rig.radio.channels[3].mutable_settings()->set_name("Services");
     ASSERT_TRUE(rig.start(QSize(1280, 720)));
     QQuickWindow& window = rig.window();
-    ASSERT_TRUE(rig.router().go(QStringLiteral("/chat/longfast")));
+    ASSERT_TRUE(rig.go(QStringLiteral("/chat/longfast")));
     QQuickItem* feed = rig.feedOf(QStringLiteral("longfast"));
     ASSERT_NE(feed, nullptr);
     const durazodaze::MeshPacket message =
@@ -588,7 +564,7 @@ TEST(ChatFeedScreens, SheetsAndDialogsByKeyboardAndHandle) {
     const auto openMenu = [&] {
         QTest::mouseClick(&window, Qt::RightButton, Qt::NoModifier, centreOf(text));
         return waitFor(
-            [&] { return (menu = openPopupNamed(rig.root(), QStringLiteral("messageMenu"))) && fullyOpen(menu); });
+            [&] { return (menu = openPopupNamed(rig.page(), QStringLiteral("messageMenu"))) && fullyOpen(menu); });
     };
     ASSERT_TRUE(openMenu());
     const QStringList round = tabRound(window, menu, 24);
@@ -619,7 +595,7 @@ TEST(ChatFeedScreens, SheetsAndDialogsByKeyboardAndHandle) {
     clickAt(window, more);
     QObject* picker = nullptr;
     ASSERT_TRUE(waitFor(
-        [&] { return (picker = openPopupNamed(rig.root(), QStringLiteral("emojiPicker"))) && fullyOpen(picker); }));
+        [&] { return (picker = openPopupNamed(rig.page(), QStringLiteral("emojiPicker"))) && fullyOpen(picker); }));
     tabRound(window, picker, 12);
     pullHandle(window, picker, 140);
     EXPECT_TRUE(waitFor([&] { return !picker->property("visible").toBool(); }));
@@ -641,14 +617,18 @@ TEST(ChatFeedScreens, SheetsAndDialogsByKeyboardAndHandle) {
     ASSERT_TRUE(openReactions());
     ASSERT_TRUE(tabTo(window, QStringLiteral("reactionRow")));
     EXPECT_TRUE(holdsFocus(window, reactions));
+    rig.navigation().clear();
     QTest::keyClick(&window, Qt::Key_Return);
     EXPECT_TRUE(waitFor([&] { return !reactions->property("visible").toBool(); }));
-    EXPECT_TRUE(waitFor([&] { return rig.router().location().contains(QString::number(rig.radio.nodes.at(2).num())); }))
-        << "Enter on the row did not open its node: " << rig.router().location().toStdString();
+    EXPECT_TRUE(waitFor([&] { return !rig.navigation().requests().isEmpty(); })) << "Enter on the row opened nothing";
+    const QList<RecordingNavigation::Request> authorOpened{
+        {RecordingNavigation::Step::openNode, {}, double(rig.radio.nodes.at(2).num())}};
+    EXPECT_EQ(rig.navigation().requests(), authorOpened)
+        << "Enter on the row did not open its node: " << rig.requestsText();
 
     // The report question over a picture: the reason field has the focus, Esc dismisses the
     // question, Enter in the field answers it.
-    ASSERT_TRUE(rig.router().go(QStringLiteral("/chat/longfast")));
+    ASSERT_TRUE(rig.go(QStringLiteral("/chat/longfast")));
     feed = rig.feedOf(QStringLiteral("longfast"));
     ASSERT_NE(feed, nullptr);
 
@@ -710,11 +690,11 @@ TEST(ChatFeedScreens, TheChatListsLockClosesWhenThePeersKeyArrives) {
     ASSERT_TRUE(rig.start(QSize(1280, 720)));
     const qint64 peer = 0x7001;
     rig.directMessage(710001, peer, QStringLiteral("привет от незнакомца"), 2);
-    ASSERT_TRUE(rig.router().go(QStringLiteral("/chat")));
+    ASSERT_TRUE(rig.go(QStringLiteral("/chat")));
     const QString chatId = QStringLiteral("dm:") + QString::number(peer);
     QQuickItem* row = nullptr;
     ASSERT_TRUE(waitFor([&] {
-        QQuickItem* page = currentPage(rig.root());
+        QQuickItem* page = rig.page();
         for (QQuickItem* r : page ? shown(page, QStringLiteral("directRow")) : QList<QQuickItem*>())
             if (r->property("chatId").toString() == chatId) row = r;
         return row != nullptr;
@@ -759,7 +739,7 @@ TEST(ChatFeedScreens, MirrorMarksFollowTheMirrorsSwitch) {
     mirror.setJson(QStringLiteral("/api/jammer-zones"), QByteArray(R"({"zones": []})"));
     FeedRig rig;
     ASSERT_TRUE(rig.start(QSize(1280, 720)));
-    ASSERT_TRUE(rig.router().go(QStringLiteral("/chat/longfast")));
+    ASSERT_TRUE(rig.go(QStringLiteral("/chat/longfast")));
     QQuickItem* feed = rig.feedOf(QStringLiteral("longfast"));
     ASSERT_NE(feed, nullptr);
 

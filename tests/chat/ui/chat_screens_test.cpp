@@ -1,32 +1,30 @@
-// The chat screens drawn by the real application library, linked to the fake radio: typing and
+// The chat screens under X with the kit and nothing above it, linked to the fake radio: typing and
 // sending in the composer, the delivery mark, texts arriving in the open chat and in the chat
 // list, the narrow and wide layouts of a direct chat, and message bodies shown as text; the
 // message list opening at the first unread message, its "Вниз" button, quote jumps, paging and
-// drags on bubbles.
+// drags on bubbles; the keyboard's way into a conversation and back. Where a screen asks to go is
+// read from the recorded navigation; the chat pages are then stacked as the router stacks them.
 #include "app/provider_container.h"
 #include "chat/chat_channels_model.h"
 #include "chat/chat_feed_model.h"
 #include "chat/chat_providers.h"
 #include "chat/chat_settings.h"
 #include "chat/read_marker.h"
+#include "chat/ui/chat_ui.h"
 #include "chat/ui/emoji_font.h"
 #include "chat/ui/emoji_picker_model.h"
 #include "chat/ui/feed_scroll.h"
+#include "chat_screen_rig.h"
 #include "core/radio/radio_session.h"
 #include "fake_clock.h"
 #include "fake_radio/fake_radio.h"
-#include "fake_radio/fake_radio_server.h"
 #include "kit/theme.h"
 #include "mesh/node_actions.h"
-#include "shell/app_main.h"
-#include "shell/app_router.h"
-#include "shell/shell_services.h"
+#include "settings/appearance.h"
 #include "store/app_database.h"
 #include "store/sql/sql_connection.h"
 #include "store/tables/app_setting_keys.h"
 #include "store/tables/messages_table.h"
-#include "support/app_window.h"
-#include "support/program_run.h"
 #include "support/quick_items.h"
 #include "support/test_home.h"
 
@@ -96,31 +94,22 @@ TEST(ChatScreens, SendReceiveAndLayouts) {
 
     useTemporaryHome();
 
-    FakeRadio radio(6);
+    ChatScreenRig rig;
+    FakeRadio& radio = rig.radio;
     radio.channels[1].set_role(durazodaze::Channel_Role_SECONDARY);
     radio.channels[1].mutable_settings()->set_name("Маяк");
     radio.channels[1].mutable_settings()->set_psk(std::string(16, '\1'));
     radio.ackMode = FakeRadio::AckMode::held;
-    FakeRadioServer server(radio);
-    ASSERT_TRUE(server.listen());
-    // An earlier run connected to it: the program links to it by itself at start.
-    programrun::storeAppSettings(AppDatabase::documentsFolder(), {}, server.address(),
-                                 QStringLiteral("Фейковое радио"));
-
-    AppWindow app;
-    ASSERT_TRUE(app.show());
-    QQuickWindow& window = app.window;
-    QQuickItem* root = app.root();
-    ProviderContainer& providers = *appProviders();
-    ASSERT_TRUE(waitFor([&] { return providers.radioProvider().state() == RadioState::ready; }));
-    AppRouter& router = ShellServices::current().router();
+    ASSERT_TRUE(rig.start(QSize(1280, 720)));
+    QQuickWindow& window = rig.window();
+    ProviderContainer& providers = rig.providers();
     const quint32 peer = radio.nodes.at(1).num();
 
     // --- The primary channel: type, Shift+Enter, Enter. ---
-    ASSERT_TRUE(router.go(QStringLiteral("/chat/longfast")));
+    ASSERT_TRUE(rig.go(QStringLiteral("/chat/longfast")));
     QQuickItem* field = nullptr;
     ASSERT_TRUE(waitFor([&] {
-        QQuickItem* page = currentPage(root);
+        QQuickItem* page = rig.page();
         const auto fields = page ? shown(page, QStringLiteral("composerField")) : QList<QQuickItem*>();
         field = fields.value(0);
         return field && field->isEnabled();
@@ -143,7 +132,7 @@ TEST(ChatScreens, SendReceiveAndLayouts) {
     QTest::keyClick(&window, Qt::Key_Return);
     QPointer<QObject> question;
     ASSERT_TRUE(waitFor([&] {
-        question = root->findChild<QObject*>(QStringLiteral("pingDialog"));
+        question = rig.page()->findChild<QObject*>(QStringLiteral("pingDialog"));
         return question && question->property("opened").toBool();
     })) << "no question about the ping";
     auto* footer = question->property("footer").value<QQuickItem*>();
@@ -157,7 +146,7 @@ TEST(ChatScreens, SendReceiveAndLayouts) {
     field->forceActiveFocus();
 
     // The bubble shows the pending mark until the routing answer comes.
-    QQuickItem* page = currentPage(root);
+    QQuickItem* page = rig.page();
     QQuickItem* sent = nullptr;
     ASSERT_TRUE(waitFor([&] { return (sent = bubbleText(page, QStringLiteral("строка\nвторая"))) != nullptr; }));
     auto ackOfSent = [&] {
@@ -247,14 +236,14 @@ TEST(ChatScreens, SendReceiveAndLayouts) {
             if (!target) return nullptr;
             clickItem(window, target, Qt::RightButton);
             QObject* menu = nullptr;
-            if (!waitFor([&] { return (menu = openedPopup(root, QStringLiteral("messageMenu"))) != nullptr; }))
+            if (!waitFor([&] { return (menu = openedPopup(rig.page(), QStringLiteral("messageMenu"))) != nullptr; }))
                 return nullptr;
             QQuickItem* more =
                 shown(menu->property("contentItem").value<QQuickItem*>(), QStringLiteral("moreEmoji")).value(0);
             if (!more) return nullptr;
             clickItem(window, more);
             QObject* picker = nullptr;
-            waitFor([&] { return (picker = openedPopup(root, QStringLiteral("emojiPicker"))) != nullptr; });
+            waitFor([&] { return (picker = openedPopup(rig.page(), QStringLiteral("emojiPicker"))) != nullptr; });
             waitFor([&] { return !menu->property("visible").toBool(); });
             return picker;
         };
@@ -295,8 +284,9 @@ TEST(ChatScreens, SendReceiveAndLayouts) {
     }
 
     // A text naming the own short name is drawn in the mention colour, which follows its setting.
+    // (The shell hands the setting's colour to the theme: its tests check that part.)
     {
-        Theme& theme = ShellServices::current().theme();
+        Theme& theme = rig.screen().kit().theme();
         radio.pushText(peer, QStringLiteral("fake, глянь"), FakeRadio::broadcast, 0);
         QQuickItem* mention = nullptr;
         ASSERT_TRUE(waitFor([&] { return (mention = bubbleText(page, QStringLiteral("fake, глянь"))) != nullptr; }));
@@ -315,7 +305,8 @@ TEST(ChatScreens, SendReceiveAndLayouts) {
         EXPECT_TRUE(colourIs(theme.surfaceContainerHigh())) << "mentions not highlighted";
         await(settings.setSetting(QStringLiteral("app.mentionColor"), QStringLiteral("pink")));
         const QColor pink = QColor::fromRgba(parseMentionColor(QStringLiteral("pink"))->color);
-        ASSERT_TRUE(waitFor([&] { return theme.mentionSeed() == pink; }));
+        theme.setMentionSeed(pink);
+        ASSERT_NE(theme.mentionBubble(), theme.surfaceContainerHigh());
         EXPECT_TRUE(colourIs(theme.mentionBubble())) << box->property("color").value<QColor>().name().toStdString();
     }
 
@@ -349,7 +340,7 @@ TEST(ChatScreens, SendReceiveAndLayouts) {
     radio.pushText(peer, QStringLiteral("в другом канале"), FakeRadio::broadcast, 1);
     ChatChannelsModel* channels = providers.chatProviders().channels();
     auto channelBadge = [&]() -> QString {
-        for (QQuickItem* row : shown(currentPage(root), QStringLiteral("channelRow")))
+        for (QQuickItem* row : shown(rig.page(), QStringLiteral("channelRow")))
             if (row->property("chatId").toString() == QStringLiteral("маяк")) {
                 for (QQuickItem* item : findAll(row, QString()))
                     if (item->property("count").isValid() && item->property("text").isValid() && item->isVisible())
@@ -365,29 +356,28 @@ TEST(ChatScreens, SendReceiveAndLayouts) {
     const QString address = QStringLiteral("/chat/dm%3A") + QString::number(peer);
     ASSERT_TRUE(waitFor([&] { return providers.chatProviders().conversations()->count() > 0; }));
     window.resize(420, 860);
-    ASSERT_TRUE(waitFor([&] { return root->width() == 420; }));
-    ASSERT_TRUE(router.go(address));
+    ASSERT_TRUE(waitFor([&] { return rig.page()->width() == 420; }));
+    ASSERT_TRUE(rig.go(address));
     ASSERT_TRUE(waitFor([&] {
-        QQuickItem* now = currentPage(root);
+        QQuickItem* now = rig.page();
         return now && !shown(now, QStringLiteral("chatFeed")).isEmpty() &&
                shown(now, QStringLiteral("directRow")).isEmpty();
     })) << "narrow: only the conversation";
-    EXPECT_FALSE(shown(currentPage(root), QStringLiteral("backButton")).isEmpty()) << "with a back button";
+    EXPECT_FALSE(shown(rig.page(), QStringLiteral("backButton")).isEmpty()) << "with a back button";
 
     window.resize(1280, 720);
     ASSERT_TRUE(waitFor([&] {
-        QQuickItem* now = currentPage(root);
+        QQuickItem* now = rig.page();
         if (!now || shown(now, QStringLiteral("chatFeed")).isEmpty()) return false;
         for (QQuickItem* row : shown(now, QStringLiteral("directRow")))
             if (row->property("selected").toBool()) return true;
         return false;
     })) << "wide: list and conversation, the row highlighted";
-    EXPECT_TRUE(
-        shown(shown(currentPage(root), QStringLiteral("chatFeed")).first(), QStringLiteral("backButton")).isEmpty());
+    EXPECT_TRUE(shown(shown(rig.page(), QStringLiteral("chatFeed")).first(), QStringLiteral("backButton")).isEmpty());
 
     // --- A reaction from the mesh reaches the bubble on screen that it answers. ---
     QQuickItem* helloText = nullptr;
-    ASSERT_TRUE(waitFor([&] { return (helloText = bubbleText(currentPage(root), QStringLiteral("привет лично"))); }));
+    ASSERT_TRUE(waitFor([&] { return (helloText = bubbleText(rig.page(), QStringLiteral("привет лично"))); }));
     QPointer<QQuickItem> helloBubble = bubbleOf(helloText);
     ASSERT_FALSE(helloBubble.isNull());
     EXPECT_TRUE(shown(helloBubble, QStringLiteral("reactionChip")).isEmpty());
@@ -432,28 +422,19 @@ TEST(ChatScreens, MessageListOpensAtTheFirstUnreadScrollsJumpsAndLoads) {
 
     useTemporaryHome();
 
-    FakeRadio radio(6);
-    radio.channels[1].set_role(durazodaze::Channel_Role_SECONDARY);
-    radio.channels[1].mutable_settings()->set_name("Маяк");
-    radio.channels[1].mutable_settings()->set_psk(std::string(16, '\1'));
-    FakeRadioServer server(radio);
-    ASSERT_TRUE(server.listen());
-    programrun::storeAppSettings(AppDatabase::documentsFolder(), {}, server.address(),
-                                 QStringLiteral("Фейковое радио"));
     FakeClock clock;
     FeedScroll::setDelay(clock.delay());
     const auto restoreDelay = qScopeGuard([] { FeedScroll::setDelay({}); });
-
-    AppWindow app;
-    ASSERT_TRUE(app.show(QSize(1280, 600)));
-    QQuickWindow& window = app.window;
-    QQuickItem* root = app.root();
-    ProviderContainer& providers = *appProviders();
-    ASSERT_TRUE(waitFor([&] { return providers.radioProvider().state() == RadioState::ready; }));
-    AppRouter& router = ShellServices::current().router();
+    ChatScreenRig rig;
+    FakeRadio& radio = rig.radio;
+    radio.channels[1].set_role(durazodaze::Channel_Role_SECONDARY);
+    radio.channels[1].mutable_settings()->set_name("Маяк");
+    radio.channels[1].mutable_settings()->set_psk(std::string(16, '\1'));
+    // Ready once the radio's own node database has replaced database 0.
+    ASSERT_TRUE(rig.start(QSize(1280, 600)));
+    QQuickWindow& window = rig.window();
+    ProviderContainer& providers = rig.providers();
     const quint32 peer = radio.nodes.at(1).num();
-    // The radio's own node database, once it has replaced database 0.
-    ASSERT_TRUE(waitFor([&] { return providers.activeNodeDbProvider() == radio.ownNodeNum(); }));
     AppDatabase& db = providers.databaseProvider();
 
     // 40 messages in "Маяк", one a minute; the newest three are unread and long, the newest
@@ -482,10 +463,10 @@ TEST(ChatScreens, MessageListOpensAtTheFirstUnreadScrollsJumpsAndLoads) {
     await(providers.appDatabaseProvider().setSetting(AppSettingKeys::channelRead(key),
                                                      readMarkText(start.addSecs(60 * 36))));
 
-    ASSERT_TRUE(router.go(QStringLiteral("/chat/%D0%BC%D0%B0%D1%8F%D0%BA")));
+    ASSERT_TRUE(rig.go(QStringLiteral("/chat/%D0%BC%D0%B0%D1%8F%D0%BA")));
     QQuickItem* list = nullptr;
     ASSERT_TRUE(waitFor([&] {
-        QQuickItem* page = currentPage(root);
+        QQuickItem* page = rig.page();
         list = page ? shown(page, QStringLiteral("messageList")).value(0) : nullptr;
         return list && list->property("reporting").toBool() && list->property("count").toInt() == 40;
     })) << "the list did not open: "
@@ -581,7 +562,7 @@ TEST(ChatScreens, MessageListOpensAtTheFirstUnreadScrollsJumpsAndLoads) {
     ASSERT_NE(target, nullptr);
     const QRectF targetBox = inList(list, target);
     EXPECT_TRUE(targetBox.bottom() > 0 && targetBox.top() < list->height()) << "the answered message is not in view";
-    const QColor tertiary = ShellServices::current().theme().tertiaryContainer();
+    const QColor tertiary = rig.screen().kit().theme().tertiaryContainer();
     QQuickItem* targetBubble = shown(target, QStringLiteral("bubble")).value(0);
     ASSERT_NE(targetBubble, nullptr);
     EXPECT_TRUE(waitFor([&] { return targetBubble->property("color").value<QColor>() == tertiary; }))
@@ -617,7 +598,7 @@ TEST(ChatScreens, MessageListOpensAtTheFirstUnreadScrollsJumpsAndLoads) {
         for (int step = 1; step <= 10; ++step) QTest::mouseMove(&window, from + QPoint(-1, step * 12), 16);
         QTest::mouseRelease(&window, Qt::LeftButton, Qt::NoModifier, from + QPoint(-1, 120), 16);
         EXPECT_TRUE(waitFor([&] { return num(list, "contentY") < before - 50; })) << "the list did not scroll";
-        EXPECT_TRUE(shown(currentPage(root), QStringLiteral("replyBar")).isEmpty()) << "a vertical drag answered";
+        EXPECT_TRUE(shown(rig.page(), QStringLiteral("replyBar")).isEmpty()) << "a vertical drag answered";
     }
 
     // Where "Маяк" was left: the newest message on screen and how far below it the bottom edge lies.
@@ -638,9 +619,9 @@ TEST(ChatScreens, MessageListOpensAtTheFirstUnreadScrollsJumpsAndLoads) {
     for (int i = 0; i < total; ++i)
         await(add(QStringLiteral("longfast"), 0, i, QStringLiteral("старое %1").arg(i), std::nullopt));
     ChatFeedModel* primary = providers.chatProviders().feed(QStringLiteral("longfast"));
-    ASSERT_TRUE(router.go(QStringLiteral("/chat/longfast")));
+    ASSERT_TRUE(rig.go(QStringLiteral("/chat/longfast")));
     ASSERT_TRUE(waitFor([&] {
-        QQuickItem* page = currentPage(root);
+        QQuickItem* page = rig.page();
         list = page ? shown(page, QStringLiteral("messageList")).value(0) : nullptr;
         return list && list->property("reporting").toBool() && primary->count() == primary->limit() &&
                list->property("count").toInt() == primary->count();
@@ -657,9 +638,9 @@ TEST(ChatScreens, MessageListOpensAtTheFirstUnreadScrollsJumpsAndLoads) {
     EXPECT_EQ(primary->limit(), firstLimit + 100);
     ASSERT_TRUE(waitFor([&] { return primary->count() == total; })) << "no older page";
 
-    ASSERT_TRUE(router.go(QStringLiteral("/chat/%D0%BC%D0%B0%D1%8F%D0%BA")));
+    ASSERT_TRUE(rig.go(QStringLiteral("/chat/%D0%BC%D0%B0%D1%8F%D0%BA")));
     ASSERT_TRUE(waitFor([&] {
-        QQuickItem* page = currentPage(root);
+        QQuickItem* page = rig.page();
         list = page ? shown(page, QStringLiteral("messageList")).value(0) : nullptr;
         return list && list->property("chatId").toString() == key && list->property("reporting").toBool();
     }));
@@ -717,37 +698,37 @@ TEST(ChatScreens, EnterOpensAChatInItsComposerAndEscGoesBackToTheList) {
         GTEST_FAIL() << "the chat screens are drawn on an X display: is Xvfb installed? (the GUI test main starts one)";
     useTemporaryHome();
 
-    FakeRadio radio(3);
-    FakeRadioServer server(radio);
-    ASSERT_TRUE(server.listen());
-    programrun::storeAppSettings(AppDatabase::documentsFolder(), {}, server.address(),
-                                 QStringLiteral("Фейковое радио"));
-
-    AppWindow app;
-    ASSERT_TRUE(app.show(QSize(1280, 720)));
-    QQuickWindow& window = app.window;
-    QQuickItem* root = app.root();
-    ASSERT_TRUE(waitFor([&] { return appProviders()->radioProvider().state() == RadioState::ready; }));
-    AppRouter& router = ShellServices::current().router();
+    ChatScreenRig rig(3);
+    ASSERT_TRUE(rig.start(QSize(1280, 720)));
+    QQuickWindow& window = rig.window();
+    RecordingNavigation& navigation = rig.navigation();
 
     const auto openWithEnter = [&](const char* where) {
         SCOPED_TRACE(where);
-        ASSERT_TRUE(router.go(QStringLiteral("/chat")));
+        ASSERT_TRUE(rig.go(QStringLiteral("/chat")));
         QQuickItem* row = nullptr;
         ASSERT_TRUE(waitFor([&] {
-            QQuickItem* page = router.location() == QStringLiteral("/chat") ? currentPage(root) : nullptr;
+            QQuickItem* page = navigation.location() == QStringLiteral("/chat") ? rig.page() : nullptr;
             row = page ? shown(page, QStringLiteral("channelRow")).value(0) : nullptr;
             return row != nullptr;
         }));
         QTest::qWait(300);  // the page's entrance
         row->forceActiveFocus(Qt::TabFocusReason);
         ASSERT_TRUE(waitFor([&] { return row->hasActiveFocus(); }, 10));
+        navigation.clear();
         QTest::keyClick(&window, Qt::Key_Return);
-        ASSERT_TRUE(waitFor([&] { return router.location().startsWith(QStringLiteral("/chat/")); }, 10));
+        // The row asks for its chat's screen, in place of the list alone.
+        ASSERT_TRUE(waitFor([&] { return !navigation.requests().isEmpty(); }, 10)) << "Enter asked for nothing";
+        const RecordingNavigation::Request asked{RecordingNavigation::Step::replace,
+                                                 ChatUi::location(row->property("chatId").toString()), 0};
+        EXPECT_EQ(navigation.requests(), QList<RecordingNavigation::Request>({asked})) << rig.requestsText();
+        ASSERT_EQ(ChatScreenRig::chatAt(asked.address), row->property("chatId").toString())
+            << asked.address.toStdString() << " is no chat's address";
+        ASSERT_TRUE(rig.follow());
         QQuickItem* field = nullptr;
         EXPECT_TRUE(waitFor(
             [&] {
-                field = shown(currentPage(root), QStringLiteral("composerField")).value(0);
+                field = shown(rig.page(), QStringLiteral("composerField")).value(0);
                 return field && field->hasActiveFocus();
             },
             10))
@@ -757,7 +738,7 @@ TEST(ChatScreens, EnterOpensAChatInItsComposerAndEscGoesBackToTheList) {
 
     // Wide: Esc in the empty composer puts the keyboard back on the open chat's row.
     openWithEnter("wide");
-    const QString open = router.location();
+    navigation.clear();
     QTest::keyClick(&window, Qt::Key_Escape);
     EXPECT_TRUE(waitFor(
         [&] {
@@ -767,10 +748,11 @@ TEST(ChatScreens, EnterOpensAChatInItsComposerAndEscGoesBackToTheList) {
         },
         10))
         << "Esc did not lead to the open chat's row";
-    EXPECT_EQ(router.location(), open) << "the conversation stays open beside the list";
+    EXPECT_TRUE(navigation.requests().isEmpty())
+        << "the conversation stays open beside the list: " << rig.requestsText();
 
     // A composer with text keeps Esc to itself.
-    QQuickItem* field = shown(currentPage(root), QStringLiteral("composerField")).value(0);
+    QQuickItem* field = shown(rig.page(), QStringLiteral("composerField")).value(0);
     ASSERT_NE(field, nullptr);
     field->forceActiveFocus();
     typeText(window, QStringLiteral("черновик"));
@@ -781,9 +763,11 @@ TEST(ChatScreens, EnterOpensAChatInItsComposerAndEscGoesBackToTheList) {
 
     // Narrow: Esc in the empty composer goes back to the list page.
     window.resize(420, 860);
-    ASSERT_TRUE(waitFor([&] { return root->width() == 420; }));
+    ASSERT_TRUE(waitFor([&] { return rig.page()->width() == 420; }));
     openWithEnter("narrow");
+    navigation.clear();
     QTest::keyClick(&window, Qt::Key_Escape);
-    EXPECT_TRUE(waitFor([&] { return router.location() == QStringLiteral("/chat"); }, 10))
-        << "Esc left the conversation open: " << router.location().toStdString();
+    EXPECT_TRUE(waitFor([&] { return !navigation.requests().isEmpty(); }, 10)) << "Esc left the conversation open";
+    const QList<RecordingNavigation::Request> wentBack{{RecordingNavigation::Step::back, {}, 0}};
+    EXPECT_EQ(navigation.requests(), wentBack) << rig.requestsText();
 }
