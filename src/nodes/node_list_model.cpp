@@ -4,37 +4,22 @@
 #include "nodes/instant.h"
 #include "nodes/node_filter_state.h"
 #include "nodes/node_settings.h"
-#include "store/app_database.h"
 #include "store/live_preset.h"
 #include "store/live_sources.h"
-#include "store/queries/node_queries.h"
-#include "store/sql/live_query.h"
-#include "store/sql/sql_connection.h"
-
-#include <QHash>
+#include "store/stored_nodes.h"
 
 #include <algorithm>
-#include <memory>
-
-namespace {
-
-// Stored times read as local date-times convert to instants slowly (the zone is looked up on every
-// comparison); the list compares and sorts them thousands of times, so they are taken as UTC once,
-// on the database's thread. They name the same instants.
-void timesInUtc(Node& node) {
-    for (std::optional<QDateTime>* time :
-         {&node.firstHeard, &node.lastHeard, &node.mirrorPositionAt, &node.mirrorGoodAt, &node.radioGoodAt}) {
-        if (*time) **time = (*time)->toUTC();
-    }
-}
-
-}  // namespace
 
 NodeListModel::NodeListModel(LiveSources& sources, LivePreset& preset, NodeFilterState& filter, NodeSettings& settings,
                              QObject* parent)
     : KeyedListModel(parent), _sources(sources), _preset(preset), _filter(filter), _settings(settings) {
-    connect(&_sources, &LiveSources::databaseChanged, this, &NodeListModel::_bind);
-    connect(&_sources, &LiveSources::mirrorActiveChanged, this, &NodeListModel::_bind);
+    StoredNodes& stored = _sources.storedNodes();
+    connect(&stored, &StoredNodes::rowsChanged, this, &NodeListModel::_take);
+    connect(&stored, &StoredNodes::readFailed, this, [this](std::exception_ptr failure) {
+        _live.failed(failure);
+        emit readyChanged();
+    });
+    connect(&_sources, &LiveSources::mirrorActiveChanged, this, &NodeListModel::_take);
     connect(&_sources, &LiveSources::ownNodeNumChanged, this, [this] {
         refresh();
         if (rowCount() > 0) emit dataChanged(index(0), index(rowCount() - 1), {OwnRole});
@@ -45,45 +30,31 @@ NodeListModel::NodeListModel(LiveSources& sources, LivePreset& preset, NodeFilte
     connect(&_settings, &NodeSettings::positionRulesChanged, this, &NodeListModel::refresh);
     connect(this, &QAbstractItemModel::rowsInserted, this, &NodeListModel::countChanged);
     connect(this, &QAbstractItemModel::rowsRemoved, this, &NodeListModel::countChanged);
-    _bind();
+    // Rows another follower had read already are taken at once.
+    if (stored.rows()) _take();
 }
 
 NodeListModel::~NodeListModel() = default;
 
-void NodeListModel::_bind() {
-    _watch.reset();
-    const bool includeMirror = _sources.mirrorActive();
-    // The list delivered last, kept on the database's thread: a node that reads back unchanged is
-    // delivered as that same value, so its texts and keys are shared with the rows the model
-    // holds instead of living twice after every refresh.
-    auto delivered = std::make_shared<QList<Node>>();
-    _watch = _sources.database().watch(
-        {QStringLiteral("nodes")},
-        [includeMirror, delivered](SqlConnection& c) {
-            QList<Node> nodes = NodeQueries::listOn(c, includeMirror);
-            QHash<qint64, qsizetype> before;
-            before.reserve(delivered->size());
-            for (qsizetype i = 0; i < delivered->size(); ++i) before.insert(delivered->at(i).num, i);
-            for (Node& node : nodes) {
-                timesInUtc(node);
-                const auto found = before.constFind(node.num);
-                if (found != before.constEnd() && delivered->at(*found) == node) node = delivered->at(*found);
-            }
-            *delivered = nodes;
-            return nodes;
-        },
-        this,
-        [this](const QList<Node>& nodes) {
-            _all = nodes;
-            const bool first = _live.delivered();
-            emit allNodesChanged();
-            refresh();
-            if (first) emit readyChanged();
-        },
-        [this](std::exception_ptr failure) {
-            _live.failed(failure);
-            emit readyChanged();
-        });
+QList<Node> NodeListModel::onRadioOnly(const QList<Node>& nodes) {
+    const auto elsewhere = [](const Node& node) { return !node.onRadio; };
+    // Nothing to leave out: the list stays shared.
+    if (std::none_of(nodes.begin(), nodes.end(), elsewhere)) return nodes;
+    QList<Node> kept;
+    kept.reserve(nodes.size());
+    for (const Node& node : nodes)
+        if (!elsewhere(node)) kept.append(node);
+    return kept;
+}
+
+void NodeListModel::_take() {
+    const std::optional<QList<Node>>& stored = _sources.storedNodes().rows();
+    if (!stored) return;
+    _all = _sources.mirrorActive() ? *stored : onRadioOnly(*stored);
+    const bool first = _live.delivered();
+    emit allNodesChanged();
+    refresh();
+    if (first) emit readyChanged();
 }
 
 QList<Node> NodeListModel::keepSamePreset(const QList<Node>& nodes, const std::optional<QString>& ownPreset) {

@@ -6,11 +6,9 @@
 
 #include <QList>
 
-#include <memory>
 #include <optional>
 
 class LivePreset;
-class LiveQuery;
 class LiveSources;
 class NodeFilterState;
 class NodeSettings;
@@ -73,6 +71,9 @@ public:
     // The preset rule: a node heard on the radio always stays; one that is not is dropped when its
     // recorded preset and the own preset are both known and differ.
     static QList<Node> keepSamePreset(const QList<Node>& nodes, const std::optional<QString>& ownPreset);
+    // The nodes heard on the radio, in their order: what the list starts from while the mirror
+    // is not active.
+    static QList<Node> onRadioOnly(const QList<Node>& nodes);
 
     // Recomputes the shown rows from the current sources.
     void refresh();
@@ -88,13 +89,13 @@ protected:
     qint64 keyOf(const Node& row) const override { return row.num; }
 
 private:
-    void _bind();
+    // Takes the stored nodes as they are now.
+    void _take();
 
     LiveSources& _sources;
     LivePreset& _preset;
     NodeFilterState& _filter;
     NodeSettings& _settings;
-    std::unique_ptr<LiveQuery> _watch;
     std::optional<QList<Node>> _all;
     LiveListState _live;
 };

@@ -1,6 +1,16 @@
 #include "store/live_sources.h"
 
+#include "store/stored_nodes.h"
+
 LiveSources::LiveSources(DatabaseGetter database, QObject* parent) : QObject(parent), _database(std::move(database)) {}
+
+// The stored nodes are a child: they go with the sources.
+LiveSources::~LiveSources() = default;
+
+StoredNodes& LiveSources::storedNodes() {
+    if (!_storedNodes) _storedNodes = new StoredNodes(*this, this);
+    return *_storedNodes;
+}
 
 void LiveSources::setDatabaseChanged(quint32 activeNodeNum) {
     _activeNodeNum = activeNodeNum;

@@ -6,6 +6,7 @@
 #include <optional>
 
 class AppDatabase;
+class StoredNodes;
 
 // What the live data of the screens follows: the active node database, whether rows known only
 // from the mirror service are shown, the radio's own node number and whether the radio can send.
@@ -20,6 +21,7 @@ public:
     using DatabaseGetter = std::function<AppDatabase&()>;
 
     explicit LiveSources(DatabaseGetter database, QObject* parent = nullptr);
+    ~LiveSources() override;
 
     AppDatabase& database() const { return _database(); }
     // The number whose node database is active (0: no radio identified yet).
@@ -28,6 +30,9 @@ public:
     // The radio's own node number; none before it reported itself and after a disconnection.
     std::optional<quint32> ownNodeNum() const { return _ownNodeNum; }
     bool canSend() const { return _canSend; }
+    // The stored nodes of the active database, read once for all the lists that show them; made
+    // (and first read) on the first call.
+    StoredNodes& storedNodes();
 
     // The active node database was replaced (its number is given).
     void setDatabaseChanged(quint32 activeNodeNum);
@@ -48,4 +53,5 @@ private:
     bool _mirrorActive = false;
     std::optional<quint32> _ownNodeNum;
     bool _canSend = false;
+    StoredNodes* _storedNodes = nullptr;
 };

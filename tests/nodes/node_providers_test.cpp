@@ -3,8 +3,12 @@
 #include "nodes/node_providers.h"
 #include "core/proto/wire.h"
 #include "map/map_providers.h"
+#include "nodes/node_filter_state.h"
+#include "nodes/node_list_model.h"
+#include "nodes/node_settings.h"
 #include "store/live_fixture.h"
 #include "store/live_preset.h"
+#include "store/stored_nodes.h"
 #include "store/tables/telemetry_log_table.h"
 #include "store/tables/traceroutes_table.h"
 
@@ -231,4 +235,32 @@ TEST_F(NodeProvidersTest, ANodeDatabaseSwitchShowsTheOtherRadiosNodes) {
     addRadioNode(2, true, std::nullopt);
     ASSERT_TRUE(waitFor([&] { return shown() == QList<qint64>{2}; }));
     EXPECT_EQ(seen.resets.count(), 0);
+}
+
+// The stored nodes are read once for every list over the same sources: a list made after the
+// reading shows them at once, and a change reaches both lists from one reading. The mirror's own
+// nodes stay out of a list while the mirror is off, and come in when it is switched on.
+TEST_F(NodeProvidersTest, ListsOverTheSameSourcesShareOneReading) {
+    addRadioNode(1, true, std::nullopt);
+    addRadioNode(2, false, std::nullopt);
+    NodeProviders& p = make();
+    ASSERT_TRUE(waitFor([&] { return p.nodes()->ready(); }));
+    EXPECT_EQ(shown(), QList<qint64>{1});
+    EXPECT_EQ(p.nodes()->totalCount(), 1);
+    ASSERT_TRUE(sources->storedNodes().rows().has_value());
+    EXPECT_EQ(sources->storedNodes().rows()->size(), 2);
+
+    NodeFilterState filter(*sources);
+    NodeSettings settings(*live);
+    NodeListModel second(*sources, *preset, filter, settings);
+    EXPECT_TRUE(second.ready());
+    EXPECT_EQ(second.totalCount(), 1);
+    EXPECT_EQ(second.rowOfNode(1), 0);
+
+    addRadioNode(3, true, std::nullopt);
+    ASSERT_TRUE(waitFor([&] { return second.totalCount() == 2 && p.nodes()->totalCount() == 2; }));
+    sources->setMirrorActive(true);
+    EXPECT_EQ(second.totalCount(), 3);
+    EXPECT_EQ(p.nodes()->totalCount(), 3);
+    EXPECT_NE(second.rowOfNode(2), -1);
 }

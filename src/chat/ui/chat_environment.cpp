@@ -16,7 +16,7 @@
 #include "notify/open_chats.h"
 #include "store/app_database.h"
 #include "store/live_sources.h"
-#include "store/sql/live_query.h"
+#include "store/stored_nodes.h"
 #include "store/tables/setting_keys.h"
 
 #include <QClipboard>
@@ -40,27 +40,26 @@ ProviderContainer* ChatEnvironment::providers() { return gProviders; }
 ChatEnvironment* ChatEnvironment::current() { return gEnvironment; }
 
 ChatEnvironment::ChatEnvironment(ProviderContainer& providers) : _providers(providers) {
-    LiveSources& sources = providers.liveSources();
-    connect(&sources, &LiveSources::databaseChanged, this, &ChatEnvironment::_watchNodes);
+    StoredNodes& stored = providers.liveSources().storedNodes();
+    connect(&stored, &StoredNodes::rowsChanged, this, &ChatEnvironment::_takeNodes);
     ChatChannelsModel* channels = providers.chatProviders().channels();
     for (auto signal : {&QAbstractItemModel::rowsInserted, &QAbstractItemModel::rowsRemoved})
         connect(channels, signal, this, &ChatEnvironment::directoryChanged);
     connect(channels, &QAbstractItemModel::dataChanged, this, &ChatEnvironment::directoryChanged);
     connect(channels, &ChatChannelsModel::readyChanged, this, &ChatEnvironment::directoryChanged);
-    _watchNodes();
+    _takeNodes();
 }
 
 ChatEnvironment::~ChatEnvironment() = default;
 
-void ChatEnvironment::_watchNodes() {
-    _nodesWatch.reset();
-    _nodesWatch = _providers.liveSources().database().watchNodes(true, this, [this](const QList<Node>& rows) {
-        QHash<quint32, Node> byNum;
-        byNum.reserve(rows.size());
-        for (const Node& row : rows) byNum.insert(quint32(row.num), row);
-        _nodes = std::move(byNum);
-        emit directoryChanged();
-    });
+void ChatEnvironment::_takeNodes() {
+    const std::optional<QList<Node>>& rows = _providers.liveSources().storedNodes().rows();
+    if (!rows) return;
+    QHash<quint32, Node> byNum;
+    byNum.reserve(rows->size());
+    for (const Node& row : *rows) byNum.insert(quint32(row.num), row);
+    _nodes = std::move(byNum);
+    emit directoryChanged();
 }
 
 std::optional<Node> ChatEnvironment::node(quint32 nodeNum) const {

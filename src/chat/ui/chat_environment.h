@@ -7,9 +7,6 @@
 #include <QHash>
 #include <QObject>
 
-#include <memory>
-
-class LiveQuery;
 class ProviderContainer;
 
 // Where the chat screens' controllers find the program's providers: the container of the run,
@@ -38,9 +35,9 @@ signals:
 
 private:
     explicit ChatEnvironment(ProviderContainer& providers);
-    void _watchNodes();
+    // Takes the stored nodes as they are now.
+    void _takeNodes();
 
     ProviderContainer& _providers;
-    std::unique_ptr<LiveQuery> _nodesWatch;
     QHash<quint32, Node> _nodes;
 };

@@ -2,6 +2,7 @@
 
 #include <QRegularExpression>
 
+#include <algorithm>
 #include <ctime>
 #include <stdexcept>
 
@@ -95,7 +96,11 @@ QString DateTimeText::write(const QDateTime& value) {
     return text;
 }
 
-QDateTime DateTimeText::read(QStringView text) {
+namespace {
+
+// The reading of any text, characters beyond ASCII included (their digits and blanks count as
+// the Unicode classes say).
+QDateTime readGeneral(QStringView text) {
     // The date and time part, then what follows it (offset, "Z" or nothing).
     static const QRegularExpression dateTime(
         QStringLiteral("^([+-]?\\d{4,6})-(\\d\\d)-(\\d\\d)"
@@ -133,4 +138,114 @@ QDateTime DateTimeText::read(QStringView text) {
         return instant.isValid() ? instant.toLocalTime() : QDateTime();
     }
     return QDateTime(date, time, Qt::UTC);
+}
+
+bool isDigit(char16_t c) { return c >= u'0' && c <= u'9'; }
+bool isBlank(char16_t c) { return c == u' ' || (c >= u'\t' && c <= u'\r'); }
+
+// The value of `count` ASCII digits at `at`.
+int digitsAt(QStringView text, qsizetype at, qsizetype count) {
+    int value = 0;
+    for (qsizetype i = at; i < at + count; ++i) value = value * 10 + (text[i].unicode() - u'0');
+    return value;
+}
+
+// Whether `count` ASCII digits stand at `at`.
+bool hasDigits(QStringView text, qsizetype at, qsizetype count) {
+    if (at + count > text.size()) return false;
+    for (qsizetype i = at; i < at + count; ++i)
+        if (!isDigit(text[i].unicode())) return false;
+    return true;
+}
+
+// The reading of a text of ASCII characters alone, as readGeneral reads it, without a regular
+// expression: the stored texts are read thousands at a time.
+QDateTime readAscii(QStringView text) {
+    qsizetype begin = 0;
+    qsizetype end = text.size();
+    while (begin < end && isBlank(text[begin].unicode())) ++begin;
+    while (end > begin && isBlank(text[end - 1].unicode())) --end;
+    QStringView body = text.sliced(begin, end - begin);
+
+    // The offset at the end: an optional blank, the sign, two digits, then optionally an
+    // optional ':' and two digits. The earliest start that reaches the end is the one taken.
+    int offsetSeconds = 0;
+    bool hasOffset = false;
+    const qsizetype n = body.size();
+    for (qsizetype start = std::max<qsizetype>(0, n - 7); start + 3 <= n && !hasOffset; ++start) {
+        const qsizetype sign = isBlank(body[start].unicode()) ? start + 1 : start;
+        if (sign >= n || (body[sign] != u'+' && body[sign] != u'-') || !hasDigits(body, sign + 1, 2)) continue;
+        const qsizetype rest = n - (sign + 3);
+        int minutes = 0;
+        if (rest == 2 && hasDigits(body, sign + 3, 2))
+            minutes = digitsAt(body, sign + 3, 2);
+        else if (rest == 3 && body[sign + 3] == u':' && hasDigits(body, sign + 4, 2))
+            minutes = digitsAt(body, sign + 4, 2);
+        else if (rest != 0)
+            continue;
+        hasOffset = true;
+        offsetSeconds = (digitsAt(body, sign + 1, 2) * 60 + minutes) * 60;
+        if (body[sign] == u'-') offsetSeconds = -offsetSeconds;
+        body = body.first(start);
+    }
+    if (!hasOffset && (body.endsWith(QLatin1Char('Z')) || body.endsWith(QLatin1Char('z')))) body.chop(1);
+
+    // The date: a year of four to six digits (with an optional sign), the month and the day.
+    qsizetype at = 0;
+    bool negative = false;
+    if (at < body.size() && (body[at] == u'+' || body[at] == u'-')) negative = body[at++] == u'-';
+    qsizetype yearDigits = 0;
+    while (at + yearDigits < body.size() && isDigit(body[at + yearDigits].unicode())) ++yearDigits;
+    if (yearDigits < 4 || yearDigits > 6) return QDateTime();
+    const int year = (negative ? -1 : 1) * digitsAt(body, at, yearDigits);
+    at += yearDigits;
+    if (at + 6 > body.size() || body[at] != u'-' || !hasDigits(body, at + 1, 2) || body[at + 3] != u'-' ||
+        !hasDigits(body, at + 4, 2))
+        return QDateTime();
+    const int month = digitsAt(body, at + 1, 2);
+    const int day = digitsAt(body, at + 4, 2);
+    at += 6;
+
+    // The time: 'T' or a blank, the hour, then optionally the minute, the second (each after an
+    // optional ':') and a fraction of the second (after '.' or ',').
+    int hour = 0, minute = 0, second = 0, msec = 0;
+    if (at < body.size() && (body[at] == u'T' || body[at] == u' ') && hasDigits(body, at + 1, 2)) {
+        hour = digitsAt(body, at + 1, 2);
+        at += 3;
+        // The minute or the second at `at`, after an optional ':'; false when there is none.
+        const auto part = [&](int& out) {
+            const qsizetype colon = at < body.size() && body[at] == u':' ? 1 : 0;
+            if (!hasDigits(body, at + colon, 2)) return false;
+            out = digitsAt(body, at + colon, 2);
+            at += colon + 2;
+            return true;
+        };
+        if (part(minute) && part(second) && at + 1 < body.size() && (body[at] == u'.' || body[at] == u',') &&
+            isDigit(body[at + 1].unicode())) {
+            qsizetype fractionEnd = at + 1;
+            while (fractionEnd < body.size() && isDigit(body[fractionEnd].unicode())) ++fractionEnd;
+            // Milliseconds: the first three digits, missing ones as zeros.
+            for (qsizetype i = 0; i < 3; ++i)
+                msec = msec * 10 + (at + 1 + i < fractionEnd ? body[at + 1 + i].unicode() - u'0' : 0);
+            at = fractionEnd;
+        }
+    }
+    if (at != body.size()) return QDateTime();
+
+    const QDate date(year, month, day);
+    const QTime time(hour, minute, second, msec);
+    if (!date.isValid() || !time.isValid()) return QDateTime();
+    if (hasOffset) {
+        const QDateTime instant(date, time, Qt::OffsetFromUTC, offsetSeconds);
+        return instant.isValid() ? instant.toLocalTime() : QDateTime();
+    }
+    return QDateTime(date, time, Qt::UTC);
+}
+
+}  // namespace
+
+QDateTime DateTimeText::read(QStringView text) {
+    for (const QChar c : text)
+        if (c.unicode() >= 0x80) return readGeneral(text);
+    return readAscii(text);
 }

@@ -44,6 +44,11 @@ public:
     bool contains(QStringView column) const;
     // The result's column names in result order.
     QStringList columns() const;
+    // The column set of the result, shared by all its rows (null for a default row): readers of
+    // many rows look their columns up once per set and then read by position.
+    const Columns* columnSet() const { return _columns.data(); }
+    // The value at a position of columnSet(); the position must be within it.
+    const QVariant& valueAt(qsizetype position) const { return _values.at(position); }
 
     // Same columns and values of the same storage class (live queries compare results).
     bool operator==(const SqlRow& other) const;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "store/sql/sql_row.h"
 #include "store/tables/column_shape.h"
 #include "store/tables/sql_value.h"
 #include "store/tables/table_shape.h"
@@ -41,6 +42,36 @@ R read(Getter&& get, const QString& prefix) {
         sqlvalue::fromSql(column(get, prefix, name), field, name);
     });
     return row;
+}
+
+// The rows of a result, each field read by position: the positions are looked up by name once per
+// column set (the rows of one result share theirs). A column the result lacks throws SqlError,
+// as a read by name does.
+template <class R>
+QList<R> readRows(const QList<SqlRow>& rows) {
+    QList<R> out;
+    out.reserve(rows.size());
+    const QList<ColumnShape>& cols = R::tableShape().columns;
+    const SqlRow::Columns* positionsOf = nullptr;
+    QList<qsizetype> positions;
+    for (const SqlRow& row : rows) {
+        if (row.columnSet() != positionsOf || !positionsOf) {
+            positions.clear();
+            for (const ColumnShape& col : cols) {
+                const qsizetype at = row.columnSet() ? row.columnSet()->indexOf(col.sqlName) : -1;
+                if (at < 0) (void)row.value(col.sqlName);  // throws the error of a missing column
+                positions.append(at);
+            }
+            positionsOf = row.columnSet();
+        }
+        R& read = out.emplace_back();
+        qsizetype i = 0;
+        R::forEachField(read, [&](auto& field) {
+            sqlvalue::fromSql(row.valueAt(positions.at(i)), field, cols.at(i).sqlName);
+            ++i;
+        });
+    }
+    return out;
 }
 
 // Every field under its SQL column name; a missing optional value is left out.

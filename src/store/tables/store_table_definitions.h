@@ -67,9 +67,7 @@ typename StoreTable<Row, Companion>::Rows StoreTable<Row, Companion>::selectOn(S
                                                                                const QString& orderBy,
                                                                                std::optional<qint64> limit) {
     const SqlExpr sql = sqlstatement::select(name(), where, orderBy, limit);
-    Rows rows;
-    for (const SqlRow& r : connection.query(sql.sql, sql.params)) rows.append(Row::fromRow(r));
-    return rows;
+    return rowops::readRows<Row>(connection.query(sql.sql, sql.params));
 }
 
 template <class Row, class Companion>

@@ -123,3 +123,80 @@ TEST(DateTimeText, SqlComparisonThroughJulianDayComparesInstants) {
     // The texts alone would order the other way round.
     EXPECT_GT(DateTimeText::write(earlierInMoscow), DateTimeText::write(laterStill));
 }
+
+// What the reader accepts, and how, text by text: blanks around the text, the optional parts of
+// the time, the offset forms and their neighbours that are refused. A refused text reads invalid.
+TEST(DateTimeText, ReadsExactlyTheseForms) {
+    struct Case {
+        const char* text;
+        const char* utc;  // the instant read, in UTC; nullptr: refused
+        bool local;       // returned as local time (the text had an offset)
+    };
+    const Case cases[] = {
+        // The date with an hour and optionally minutes, seconds and a fraction; no offset is UTC.
+        {"2024-05-01T10", "2024-05-01T10:00:00.000Z", false},
+        {"2024-05-01 1030", "2024-05-01T10:30:00.000Z", false},
+        {"2024-05-01T1000", "2024-05-01T10:00:00.000Z", false},
+        {"2024-05-01T10:00:00,5", "2024-05-01T10:00:00.500Z", false},
+        {"2024-05-01T10:00:00.1234567", "2024-05-01T10:00:00.123Z", false},
+        {"2024-05-01T10:00:00z", "2024-05-01T10:00:00.000Z", false},
+        {"  2024-05-01T10:00:00Z\t", "2024-05-01T10:00:00.000Z", false},
+        {"2024-05-01T10:00:00Z\n", "2024-05-01T10:00:00.000Z", false},
+        // Offsets: with or without ':' and minutes, after at most one blank of any kind.
+        {"2024-05-01T10:00:00 +14:00", "2024-04-30T20:00:00.000Z", true},
+        {"2024-05-01T10:00:00-2359", "2024-05-02T09:59:00.000Z", true},
+        {"2024-05-01T10:00:00\t+03:00", "2024-05-01T07:00:00.000Z", true},
+        {"2024-05-01T100000.25+0300", "2024-05-01T07:00:00.250Z", true},
+        // Refused: a date alone (its day reads as an offset), a lower-case 't', parts cut short,
+        // a fraction without digits, offsets of other shapes, 'Z' beside an offset, two blanks.
+        {"2024-05-01", nullptr, false},
+        {"2024-05-01t10:00:00", nullptr, false},
+        {"2024-05-01T10:3", nullptr, false},
+        {"2024-05-01T10::00", nullptr, false},
+        {"2024-05-01T10:00:00.", nullptr, false},
+        {"2024-05-01T10:00:00+0", nullptr, false},
+        {"2024-05-01T10:00:00+3:00", nullptr, false},
+        {"2024-05-01T10:00:00+03:0", nullptr, false},
+        {"2024-05-01T10:00:00+03:00:00", nullptr, false},
+        {"2024-05-01T10:00:00 +03:00Z", nullptr, false},
+        {"2024-05-01T10:00:00Z+03:00", nullptr, false},
+        {"2024-05-01T10:00:00  +03:00", nullptr, false},
+        {"2024-05-01T10:00:00 Z", nullptr, false},
+        // Refused: no such day or time, years of three or seven digits, a one-digit month, no
+        // separators, year 0.
+        {"2024-02-30T10:00:00Z", nullptr, false},
+        {"2024-05-01T10:00:60Z", nullptr, false},
+        {"2024-05-01T24:00:00Z", nullptr, false},
+        {"123-01-01T00:00Z", nullptr, false},
+        {"1234567-01-01T00:00Z", nullptr, false},
+        {"2024-5-01T00:00Z", nullptr, false},
+        {"20240501T100000Z", nullptr, false},
+        {"0000-01-01T00:00:00Z", nullptr, false},
+    };
+    for (const Case& c : cases) {
+        const QDateTime value = DateTimeText::read(QString::fromLatin1(c.text));
+        if (!c.utc) {
+            EXPECT_FALSE(value.isValid()) << c.text;
+            continue;
+        }
+        ASSERT_TRUE(value.isValid()) << c.text;
+        EXPECT_EQ(value.toUTC().toString(Qt::ISODateWithMs), QString::fromLatin1(c.utc)) << c.text;
+        EXPECT_EQ(value.timeSpec(), c.local ? Qt::LocalTime : Qt::UTC) << c.text;
+    }
+}
+
+// Years of up to six digits and with a sign, and text beyond ASCII: digits of other scripts do not
+// make a year.
+TEST(DateTimeText, ReadsSignedAndLongYearsAndRefusesOtherDigits) {
+    const QDateTime far = DateTimeText::read(u"+202405-01-02T00:00:00Z");
+    ASSERT_TRUE(far.isValid());
+    EXPECT_EQ(far.date(), QDate(202405, 1, 2));
+    const QDateTime before = DateTimeText::read(u"-0001-01-01T00:00:00Z");
+    ASSERT_TRUE(before.isValid());
+    EXPECT_EQ(before.date(), QDate(-1, 1, 1));
+    EXPECT_FALSE(DateTimeText::read(u"\u0662\u0660\u0662\u0664-05-01T10:00:00Z").isValid());
+    EXPECT_FALSE(DateTimeText::read(u"2024-05-01T10:00:00\u00a0Z").isValid());
+    const QDateTime padded = DateTimeText::read(u"\u00a02024-05-01T10:00:00Z\u2003");
+    ASSERT_TRUE(padded.isValid());
+    EXPECT_EQ(padded.toUTC().toString(Qt::ISODateWithMs), QStringLiteral("2024-05-01T10:00:00.000Z"));
+}

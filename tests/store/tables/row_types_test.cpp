@@ -4,13 +4,17 @@
 #include "store/tables/mesh_channel.h"
 #include "store/tables/message.h"
 #include "store/tables/node.h"
+#include "store/tables/row_ops.h"
 #include "store/tables/telemetry_log_data.h"
 
 #include <QSet>
 #include <QTimeZone>
 #include "qt_print.h"
+#include "store/sql/sql_error.h"
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 TEST(RowTypes, ByteArraysCompareAndHashByContent) {
     Node a;
@@ -85,4 +89,38 @@ TEST(RowTypes, PerItemSettingKeys) {
     EXPECT_EQ(AppSettingKeys::channelRead("longfast"), QStringLiteral("chat.read.longfast"));
     EXPECT_EQ(AppSettingKeys::nodeMuted(42), QStringLiteral("node.mute.42"));
     EXPECT_EQ(AppSettingKeys::nodeNote(42), QStringLiteral("node.note.42"));
+}
+
+// Rows of a result are read by position once their columns were looked up: in whatever order the
+// file has them (an upgraded file has its added columns last), also when a second result of
+// another order follows; a missing column is an error, not a NULL.
+TEST(RowTypes, ResultRowsAreReadWhateverTheOrderOfTheirColumns) {
+    Node node;
+    node.num = 7;
+    node.longName = QStringLiteral("Семь");
+    node.latitude = 55.75;
+    node.lastHeard = QDateTime(QDate(2024, 5, 1), QTime(11, 3, 7, 250), Qt::UTC);
+    node.isFavorite = true;
+    const QVariantMap present = node.toColumns();
+    QStringList names;
+    for (const ColumnShape& column : Node::tableShape().columns) names.append(column.sqlName);
+    const auto rowIn = [&](const QStringList& order) {
+        QVariantList values;
+        for (const QString& name : order) values.append(present.value(name));
+        return SqlRow(order, values);
+    };
+    QStringList reversed = names;
+    std::reverse(reversed.begin(), reversed.end());
+    const QList<Node> read = rowops::readRows<Node>({rowIn(names), rowIn(reversed), rowIn(names)});
+    ASSERT_EQ(read.size(), 3);
+    for (const Node& row : read) {
+        EXPECT_EQ(row, node);
+        EXPECT_EQ(row.longName, QStringLiteral("Семь"));
+        EXPECT_EQ(row.latitude, 55.75);
+        EXPECT_FALSE(row.longitude.has_value());
+        EXPECT_EQ(row.lastHeard, QDateTime(QDate(2024, 5, 1), QTime(11, 3, 7, 250), Qt::UTC));
+    }
+    QStringList lacking = names;
+    lacking.removeOne(QStringLiteral("short_name"));
+    EXPECT_THROW(rowops::readRows<Node>({rowIn(names), rowIn(lacking)}), SqlError);
 }

@@ -1,0 +1,43 @@
+#pragma once
+
+#include "store/tables/node.h"
+
+#include <QList>
+#include <QObject>
+
+#include <exception>
+#include <memory>
+#include <optional>
+
+class LiveQuery;
+class LiveSources;
+
+// Every stored node of the active node database (those known only from the mirror service too),
+// read once for all who follow them: favourites first, then the most recently heard. The times
+// are in UTC (the same instants as stored): the lists compare and sort them thousands of times.
+// A node that reads back unchanged after a change of the table keeps the texts and keys of its
+// earlier reading, so a refresh does not hold every row twice. Read again after every change of
+// the table and every switch of the database; the last reading stays until the next arrives.
+class StoredNodes : public QObject {
+    Q_OBJECT
+
+public:
+    explicit StoredNodes(LiveSources& sources, QObject* parent = nullptr);
+    ~StoredNodes() override;
+
+    // None before the first reading arrived.
+    const std::optional<QList<Node>>& rows() const { return _rows; }
+
+signals:
+    // A new reading arrived.
+    void rowsChanged();
+    // A reading failed; the rows stay as they were.
+    void readFailed(std::exception_ptr failure);
+
+private:
+    void _bind();
+
+    LiveSources& _sources;
+    std::unique_ptr<LiveQuery> _watch;
+    std::optional<QList<Node>> _rows;
+};
