@@ -248,13 +248,17 @@ KitSheet {
                     // Only while the cell stands in an open picker: a closing picker, or a cell let
                     // go by the grid, leaves the window with its hover mark still set.
                     Loader {
-                        active: hover.hovered && sheet.opened && cell.Window.window !== null && !tonePopup.visible
-                                && cell.name !== ""
+                        id: tip
+                        readonly property bool wanted: hover.hovered && sheet.opened && cell.Window.window !== null
+                                                       && !tonePopup.visible && cell.name !== ""
+                        active: wanted
                         sourceComponent: KitToolTip {
                             parent: cell
                             text: cell.name
                             delay: 800
-                            visible: true
+                            // Hidden at once, not only when the Loader gets to deleting it: its
+                            // delay must not run out over a cell that has left the window.
+                            visible: tip.wanted
                         }
                     }
                     TapHandler {
