@@ -10,6 +10,22 @@ Item {
 
     property var results
 
+    // The row texts' fonts as a label on this page resolves them (the style's font at the kit's
+    // sizes): the rows draw plain texts in exactly these fonts, without a styled label per text.
+    Label {
+        id: titleFont
+        visible: false
+        font.pixelSize: Theme.bodyLarge
+    }
+    Label {
+        id: pathFont
+        visible: false
+        font.pixelSize: Theme.bodyMedium
+    }
+    // The row's state layers over the surface: pressed or focused, and hovered.
+    readonly property color strongTint: Qt.rgba(Theme.onSurface.r, Theme.onSurface.g, Theme.onSurface.b, 0.12)
+    readonly property color hoverTint: Qt.rgba(Theme.onSurface.r, Theme.onSurface.g, Theme.onSurface.b, 0.08)
+
     Label {
         objectName: "nothingFound"
         anchors.centerIn: parent
@@ -106,9 +122,9 @@ Item {
 
                     Rectangle {
                         anchors.fill: parent
-                        color: tap.pressed ? Qt.rgba(Theme.onSurface.r, Theme.onSurface.g, Theme.onSurface.b, 0.12)
-                             : hover.hovered ? Qt.rgba(Theme.onSurface.r, Theme.onSurface.g, Theme.onSurface.b, 0.08)
-                             : tile.activeFocus ? Qt.rgba(Theme.onSurface.r, Theme.onSurface.g, Theme.onSurface.b, 0.12)
+                        color: tap.pressed ? view.strongTint
+                             : hover.hovered ? view.hoverTint
+                             : tile.activeFocus ? view.strongTint
                              : "transparent"
                         // The keyboard focus: a ring inside the row.
                         Rectangle {
@@ -126,7 +142,7 @@ Item {
                         y: (tile.height - tile.rowHeight) / 2 + (tile.rowHeight - height) / 2
                         width: tile.width - 16 - 12 - 16 - chevron.width
                         height: titleLabel.implicitHeight + (pathLabel.visible ? 2 + pathLabel.height : 0)
-                        Label {
+                        Text {
                             id: titleLabel
                             objectName: "tileTitle"
                             width: Math.min(implicitWidth, texts.width)
@@ -134,10 +150,10 @@ Item {
                             textFormat: Text.PlainText
                             elide: Text.ElideRight
                             maximumLineCount: 1
-                            font.pixelSize: Theme.bodyLarge
+                            font: titleFont.font
                             color: Theme.onSurface
                         }
-                        Label {
+                        Text {
                             id: pathLabel
                             objectName: "tileSubtitle"
                             visible: result.path !== ""
@@ -148,7 +164,7 @@ Item {
                             wrapMode: Text.Wrap
                             maximumLineCount: 2
                             elide: Text.ElideRight
-                            font.pixelSize: Theme.bodyMedium
+                            font: pathFont.font
                             color: Theme.onSurfaceVariant
                         }
                     }
