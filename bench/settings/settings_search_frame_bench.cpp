@@ -5,17 +5,21 @@
 // "интервал" typed and deleted) are measured in every run.
 //
 //   settings_search_frame_bench [--runs N]     N processes (default 9), then the figures
-//   settings_search_frame_bench --one          one run, its timings as lines "first|key <ms> <cpu ms>"
+//   settings_search_frame_bench --one          one run, its timings as lines "first|key|still <ms> <cpu ms>"
 //
 // Runs on the offscreen platform unless a display is given (the figures of record are taken under
 // xvfb-run). For instruction counts, run one process under callgrind and count the key handler:
 //   valgrind --tool=callgrind --collect-atstart=no --toggle-collect='*typeAndDraw*'
 //     settings_search_frame_bench --one --first-only --settle 20000   (one command line)
+// That counts the UI thread alone. With --instr-atstart=no instead of the two collect options
+// (and --separate-threads=yes), the instrumentation is on only from each key to its frame, in
+// every thread: the render thread's share is counted too.
 
 #include "bench_app.h"
 
 #include <QCommandLineParser>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QProcess>
@@ -23,8 +27,17 @@
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QTemporaryDir>
+#include <QTimer>
 
+#include <atomic>
 #include <cstdio>
+
+#if __has_include(<valgrind/callgrind.h>)
+#include <valgrind/callgrind.h>
+#else
+#define CALLGRIND_START_INSTRUMENTATION
+#define CALLGRIND_STOP_INSTRUMENTATION
+#endif
 
 using namespace bench;
 
@@ -38,39 +51,58 @@ struct Timing {
     double cpuMs = 0;  // the UI thread's CPU time over the same span
 };
 
+// Runs the event loop as the application's own loop does, asleep while nothing is to be done (a
+// loop that polls would take the cores the render thread and the rasterizer draw on), until
+// `quit` is called or the guard runs out.
+void runLoop(QEventLoop& loop, int guardMs) {
+    QTimer guard;
+    guard.setSingleShot(true);
+    QObject::connect(&guard, &QTimer::timeout, &loop, &QEventLoop::quit);
+    guard.start(guardMs);
+    loop.exec();
+}
+
 // Types one key into `field` and waits for the frame that carries it: the key is handled at once
 // (the query reaches the results), the next frame begun after it is the one that shows them.
+// Without a field, a frame with nothing changed: what any frame of this window costs.
 [[gnu::noinline]] Timing typeAndDraw(QQuickWindow& window, QQuickItem* field, int key, const QString& text) {
-    bool begun = false;
-    bool swapped = false;
+    QEventLoop loop;
+    std::atomic<bool> begun = false;
+    std::atomic<bool> swapped = false;
     const auto started = QObject::connect(
         &window, &QQuickWindow::afterAnimating, &window, [&] { begun = true; }, Qt::DirectConnection);
+    // Swapped on the render thread: the waiting loop is woken from there.
     const auto drawn = QObject::connect(
         &window, &QQuickWindow::frameSwapped, &window,
         [&] {
-            if (begun) swapped = true;
+            if (!begun || swapped.exchange(true)) return;
+            QMetaObject::invokeMethod(&loop, &QEventLoop::quit, Qt::QueuedConnection);
         },
         Qt::DirectConnection);
+    if (field) CALLGRIND_START_INSTRUMENTATION;
     QElapsedTimer timer;
     timer.start();
     const double cpuBefore = threadCpuMs();
-    QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier, text);
-    QCoreApplication::sendEvent(field, &press);
-    QKeyEvent release(QEvent::KeyRelease, key, Qt::NoModifier, text);
-    QCoreApplication::sendEvent(field, &release);
+    if (field) {
+        QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier, text);
+        QCoreApplication::sendEvent(field, &press);
+        QKeyEvent release(QEvent::KeyRelease, key, Qt::NoModifier, text);
+        QCoreApplication::sendEvent(field, &release);
+    }
     window.requestUpdate();
-    spinUntil([&] { return swapped; }, 10000);
+    if (!swapped) runLoop(loop, 10000);
     const Timing timing{double(timer.nsecsElapsed()) / 1e6, threadCpuMs() - cpuBefore};
+    if (field) CALLGRIND_STOP_INSTRUMENTATION;
     QObject::disconnect(started);
     QObject::disconnect(drawn);
+    if (!swapped) std::fprintf(stderr, "no frame came within 10 s\n");
     return timing;
 }
 
 // Lets the event loop run for a while: what one key left behind is done before the next.
 void idle(int ms) {
-    QElapsedTimer timer;
-    timer.start();
-    spinUntil([&] { return timer.elapsed() >= ms; });
+    QEventLoop loop;
+    runLoop(loop, ms);
 }
 
 int runOnce(bool firstOnly, int settleMs) {
@@ -113,6 +145,12 @@ int runOnce(bool firstOnly, int settleMs) {
     type(QStringLiteral("интервал"));
     erase(8);
     type(QStringLiteral("ещё"));
+    // The same window drawn again with nothing changed: the floor under every key's figure.
+    for (int i = 0; i < 8; ++i) {
+        const Timing t = typeAndDraw(window, nullptr, 0, QString());
+        std::printf("still %.3f %.3f\n", t.wallMs, t.cpuMs);
+        idle(60);
+    }
     return 0;
 }
 
@@ -141,7 +179,7 @@ int main(int argc, char** argv) {
         return runOnce(parser.isSet(QStringLiteral("first-only")), parser.value(QStringLiteral("settle")).toInt());
 
     const int runs = parser.value(QStringLiteral("runs")).toInt();
-    QList<double> firstWall, firstCpu, keyWall, keyCpu;
+    QList<double> firstWall, firstCpu, keyWall, keyCpu, stillWall, stillCpu;
     for (int run = 0; run < runs; ++run) {
         QProcess child;
         child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
@@ -154,8 +192,9 @@ int main(int argc, char** argv) {
             const QList<QByteArray> parts = line.split(' ');
             if (parts.size() != 3) continue;
             const bool isFirst = parts[0] == "first";
-            (isFirst ? firstWall : keyWall).append(parts[1].toDouble());
-            (isFirst ? firstCpu : keyCpu).append(parts[2].toDouble());
+            const bool isStill = parts[0] == "still";
+            (isFirst ? firstWall : isStill ? stillWall : keyWall).append(parts[1].toDouble());
+            (isFirst ? firstCpu : isStill ? stillCpu : keyCpu).append(parts[2].toDouble());
         }
     }
     std::printf(
@@ -168,5 +207,10 @@ int main(int argc, char** argv) {
         "%.1f ms (%s); goal < %.0f ms\n",
         median(keyWall), qPrintable(range(keyWall)), static_cast<long long>(keyWall.size()), median(keyCpu),
         qPrintable(range(keyCpu)), furtherKeyGoalMs);
+    std::printf(
+        "the same window drawn again with nothing changed: median %.1f ms (%s, %lld frames); UI-thread CPU median "
+        "%.1f ms (%s)\n",
+        median(stillWall), qPrintable(range(stillWall)), static_cast<long long>(stillWall.size()), median(stillCpu),
+        qPrintable(range(stillCpu)));
     return 0;
 }

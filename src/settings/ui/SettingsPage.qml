@@ -34,6 +34,7 @@ Page {
         placeholderText: "Поиск по настройкам"
         onTextEdited: vm.search.query = text
         onCleared: vm.search.query = ""
+        onActiveFocusChanged: if (activeFocus) results.prepare()
     }
 
     Flickable {
@@ -102,6 +103,7 @@ Page {
     }
 
     SettingsSearchResults {
+        id: results
         objectName: "settingsResults"
         anchors { fill: parent; topMargin: searchField.height + 16 }
         visible: vm.search.searching

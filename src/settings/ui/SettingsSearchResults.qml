@@ -10,6 +10,37 @@ Item {
 
     property var results
 
+    // The row texts' fonts as a label on this page resolves them (the style's font at the kit's
+    // sizes): the rows draw plain texts in exactly these fonts, without a styled label per text.
+    Label {
+        id: titleFont
+        visible: false
+        font.pixelSize: Theme.bodyLarge
+    }
+    Label {
+        id: pathFont
+        visible: false
+        font.pixelSize: Theme.bodyMedium
+    }
+    // Makes one row out of sight and lets it go, once: called when the search field takes the
+    // focus, so that the first key finds the row's type, code and fonts ready and only builds its
+    // rows.
+    property bool warmed: false
+    function prepare() {
+        if (warmed) return
+        warmed = true
+        const row = rowDelegate.createObject(aside, { index: 0, title: "Настройки", path: "Настройки",
+                                                      address: "" })
+        if (row) row.destroy()
+    }
+    Item {
+        id: aside
+        visible: false
+    }
+    // The row's state layers over the surface: pressed or focused, and hovered.
+    readonly property color strongTint: Qt.rgba(Theme.onSurface.r, Theme.onSurface.g, Theme.onSurface.b, 0.12)
+    readonly property color hoverTint: Qt.rgba(Theme.onSurface.r, Theme.onSurface.g, Theme.onSurface.b, 0.08)
+
     Label {
         objectName: "nothingFound"
         anchors.centerIn: parent
@@ -45,128 +76,132 @@ Item {
         // settings row's parts (title, path, chevron, the divider above all rows but the first)
         // drawn directly, without the layouts and loaders of a general row, since a query builds
         // a screenful of rows at once. Reached with Tab, opened with Enter, Space or a tap.
-        delegate: Item {
-            id: result
-            required property int index
-            required property string title
-            required property string path
-            required property string address
-            readonly property bool isFirst: index === 0
-            readonly property bool isLast: index === list.count - 1
+        delegate: rowDelegate
+        Component {
+            id: rowDelegate
+            Item {
+                id: result
+                required property int index
+                required property string title
+                required property string path
+                required property string address
+                readonly property bool isFirst: index === 0
+                readonly property bool isLast: index === list.count - 1
 
-            x: Math.max(16, (list.width - width) / 2)
-            width: Math.min(list.width - 32, Kit.pageColumnWidth)
-            height: content.height
+                x: Math.max(16, (list.width - width) / 2)
+                width: Math.min(list.width - 32, Kit.pageColumnWidth)
+                height: content.height
 
-            Rectangle {
-                anchors.fill: parent
-                radius: result.isFirst || result.isLast ? Theme.cardRadius : 0
-                color: Theme.surfaceContainerLow
-            }
-            Rectangle {
-                visible: result.isFirst !== result.isLast
-                width: parent.width
-                height: parent.height / 2
-                y: result.isFirst ? parent.height / 2 : 0
-                color: Theme.surfaceContainerLow
-            }
-            // The divider above every row but the first, then the row. A positioner stacks them:
-            // it follows a row's change of place (and so of height) on its next layout, after
-            // the list has moved its rows.
-            Column {
-                id: content
-                width: parent.width
                 Rectangle {
-                    visible: !result.isFirst
-                    x: 16
-                    width: parent.width - 16
-                    height: result.isFirst ? 0 : 1
-                    color: Theme.outlineVariant
+                    anchors.fill: parent
+                    radius: result.isFirst || result.isLast ? Theme.cardRadius : 0
+                    color: Theme.surfaceContainerLow
                 }
-                Item {
-                    id: tile
-                    objectName: "result_" + result.index
-                    readonly property string title: result.title
-                    readonly property real rowHeight: Math.max(texts.height, chevron.height)
+                Rectangle {
+                    visible: result.isFirst !== result.isLast
                     width: parent.width
-                    height: Math.max(56, rowHeight + 16)
-
-                    activeFocusOnTab: true
-                    Accessible.role: Accessible.Button
-                    Accessible.name: result.title
-                    Accessible.description: result.path
-                    Accessible.focusable: true
-                    Accessible.onPressAction: Navigation.replace(result.address)
-                    Keys.onPressed: event => {
-                        if (event.key === Qt.Key_Return || event.key === Qt.Key_Enter || event.key === Qt.Key_Space) {
-                            Navigation.replace(result.address)
-                            event.accepted = true
-                        }
-                    }
-
+                    height: parent.height / 2
+                    y: result.isFirst ? parent.height / 2 : 0
+                    color: Theme.surfaceContainerLow
+                }
+                // The divider above every row but the first, then the row. A positioner stacks them:
+                // it follows a row's change of place (and so of height) on its next layout, after
+                // the list has moved its rows.
+                Column {
+                    id: content
+                    width: parent.width
                     Rectangle {
-                        anchors.fill: parent
-                        color: tap.pressed ? Qt.rgba(Theme.onSurface.r, Theme.onSurface.g, Theme.onSurface.b, 0.12)
-                             : hover.hovered ? Qt.rgba(Theme.onSurface.r, Theme.onSurface.g, Theme.onSurface.b, 0.08)
-                             : tile.activeFocus ? Qt.rgba(Theme.onSurface.r, Theme.onSurface.g, Theme.onSurface.b, 0.12)
-                             : "transparent"
-                        // The keyboard focus: a ring inside the row.
-                        Rectangle {
-                            anchors { fill: parent; margins: 2 }
-                            visible: tile.activeFocus
-                            radius: 8
-                            color: "transparent"
-                            border.width: 2
-                            border.color: Theme.primary
-                        }
+                        visible: !result.isFirst
+                        x: 16
+                        width: parent.width - 16
+                        height: result.isFirst ? 0 : 1
+                        color: Theme.outlineVariant
                     }
                     Item {
-                        id: texts
-                        x: 16
-                        y: (tile.height - tile.rowHeight) / 2 + (tile.rowHeight - height) / 2
-                        width: tile.width - 16 - 12 - 16 - chevron.width
-                        height: titleLabel.implicitHeight + (pathLabel.visible ? 2 + pathLabel.height : 0)
-                        Label {
-                            id: titleLabel
-                            objectName: "tileTitle"
-                            width: Math.min(implicitWidth, texts.width)
-                            text: result.title
-                            textFormat: Text.PlainText
-                            elide: Text.ElideRight
-                            maximumLineCount: 1
-                            font.pixelSize: Theme.bodyLarge
-                            color: Theme.onSurface
+                        id: tile
+                        objectName: "result_" + result.index
+                        readonly property string title: result.title
+                        readonly property real rowHeight: Math.max(texts.height, chevron.height)
+                        width: parent.width
+                        height: Math.max(56, rowHeight + 16)
+
+                        activeFocusOnTab: true
+                        Accessible.role: Accessible.Button
+                        Accessible.name: result.title
+                        Accessible.description: result.path
+                        Accessible.focusable: true
+                        Accessible.onPressAction: Navigation.replace(result.address)
+                        Keys.onPressed: event => {
+                            if (event.key === Qt.Key_Return || event.key === Qt.Key_Enter || event.key === Qt.Key_Space) {
+                                Navigation.replace(result.address)
+                                event.accepted = true
+                            }
                         }
-                        Label {
-                            id: pathLabel
-                            objectName: "tileSubtitle"
-                            visible: result.path !== ""
-                            y: titleLabel.implicitHeight + 2
-                            width: texts.width
-                            text: result.path
-                            textFormat: Text.PlainText
-                            wrapMode: Text.Wrap
-                            maximumLineCount: 2
-                            elide: Text.ElideRight
-                            font.pixelSize: Theme.bodyMedium
+
+                        Rectangle {
+                            anchors.fill: parent
+                            color: tap.pressed ? view.strongTint
+                                 : hover.hovered ? view.hoverTint
+                                 : tile.activeFocus ? view.strongTint
+                                 : "transparent"
+                            // The keyboard focus: a ring inside the row.
+                            Rectangle {
+                                anchors { fill: parent; margins: 2 }
+                                visible: tile.activeFocus
+                                radius: 8
+                                color: "transparent"
+                                border.width: 2
+                                border.color: Theme.primary
+                            }
+                        }
+                        Item {
+                            id: texts
+                            x: 16
+                            y: (tile.height - tile.rowHeight) / 2 + (tile.rowHeight - height) / 2
+                            width: tile.width - 16 - 12 - 16 - chevron.width
+                            height: titleLabel.implicitHeight + (pathLabel.visible ? 2 + pathLabel.height : 0)
+                            Text {
+                                id: titleLabel
+                                objectName: "tileTitle"
+                                width: Math.min(implicitWidth, texts.width)
+                                text: result.title
+                                textFormat: Text.PlainText
+                                elide: Text.ElideRight
+                                maximumLineCount: 1
+                                font: titleFont.font
+                                color: Theme.onSurface
+                            }
+                            Text {
+                                id: pathLabel
+                                objectName: "tileSubtitle"
+                                visible: result.path !== ""
+                                y: titleLabel.implicitHeight + 2
+                                width: texts.width
+                                text: result.path
+                                textFormat: Text.PlainText
+                                wrapMode: Text.Wrap
+                                maximumLineCount: 2
+                                elide: Text.ElideRight
+                                font: pathFont.font
+                                color: Theme.onSurfaceVariant
+                            }
+                        }
+                        Icon {
+                            id: chevron
+                            objectName: "chevron"
+                            x: tile.width - 12 - width
+                            y: (tile.height - tile.rowHeight) / 2 + (tile.rowHeight - height) / 2
+                            width: implicitWidth
+                            height: implicitHeight
+                            glyph: Icons.chevronRight
                             color: Theme.onSurfaceVariant
                         }
-                    }
-                    Icon {
-                        id: chevron
-                        objectName: "chevron"
-                        x: tile.width - 12 - width
-                        y: (tile.height - tile.rowHeight) / 2 + (tile.rowHeight - height) / 2
-                        width: implicitWidth
-                        height: implicitHeight
-                        glyph: Icons.chevronRight
-                        color: Theme.onSurfaceVariant
-                    }
 
-                    HoverHandler { id: hover }
-                    TapHandler {
-                        id: tap
-                        onTapped: Navigation.replace(result.address)
+                        HoverHandler { id: hover }
+                        TapHandler {
+                            id: tap
+                            onTapped: Navigation.replace(result.address)
+                        }
                     }
                 }
             }

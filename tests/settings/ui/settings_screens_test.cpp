@@ -391,6 +391,14 @@ TEST_F(SettingsScreens, TheSearchShowsItsBestMatchesFirstAsTheQueryGrows) {
     auto* results = page->findChild<QObject*>("settingsModel")->property("search").value<QAbstractItemModel*>();
     ASSERT_NE(results, nullptr);
 
+    // The field's focus alone: the row made ahead for the first key is neither shown nor kept.
+    search->forceActiveFocus();
+    QTest::qWait(100);
+    EXPECT_TRUE(shown(page, "result_0").isEmpty());
+    EXPECT_TRUE(page->findChildren<QQuickItem*>("result_0").isEmpty()) << "the row made ahead is kept";
+    EXPECT_FALSE(shown(page, "settingsTree").isEmpty());
+    EXPECT_EQ(results->rowCount(), 0);
+
     // Blanks: the tree, nothing to clear.
     typeInto(window, search, "   ");
     QTest::qWait(100);
