@@ -35,40 +35,15 @@ class OwnDisplay {
 public:
     OwnDisplay() {
         if (qEnvironmentVariable("TARVOLT_TEST_DISPLAY") == QLatin1String("inherit")) return;
-        int ready[2];
-        if (pipe(ready) != 0) {
-            fail("no pipe");
-            return;
-        }
-        server_ = fork();
-        if (server_ < 0) {
-            fail("fork failed");
-            return;
-        }
-        if (server_ == 0) {
-            close(ready[0]);
-            // The server ends with this program, however it ends.
-            prctl(PR_SET_PDEATHSIG, SIGTERM);
-            const std::string fd = std::to_string(ready[1]);
-            execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1600x1000x24", "-nolisten", "tcp",
-                   "-noreset", static_cast<char*>(nullptr));
-            _exit(127);
-        }
-        close(ready[1]);
+        // The display number is chosen here, from a range of its own and starting at one that
+        // depends on the process. Left to choose, each server walks up from :0 and waits seconds
+        // whenever another one is taking the same number: eight test programs started at once
+        // (as ctest starts them) walked longer than the wait for the server allows. A number
+        // another server holds ends this one at once, and the next number is tried.
         std::string number;
-        pollfd waiting{ready[0], POLLIN, 0};
-        while (poll(&waiting, 1, 30000) > 0) {
-            char c = 0;
-            const ssize_t got = read(ready[0], &c, 1);
-            if (got < 0 && errno == EINTR) continue;
-            if (got <= 0 || c == '\n') break;
-            number += c;
-        }
-        close(ready[0]);
+        for (int attempt = 0; attempt < 40 && number.empty(); ++attempt)
+            number = start(firstDisplay + (int(getpid()) * 13 + attempt * 101) % displays);
         if (number.empty()) {
-            kill(server_, SIGTERM);
-            waitpid(server_, nullptr, 0);
-            server_ = 0;
             fail("Xvfb did not start (is it installed? scripts/setup installs it)");
             return;
         }
@@ -91,6 +66,52 @@ public:
     OwnDisplay& operator=(const OwnDisplay&) = delete;
 
 private:
+    static constexpr int firstDisplay = 100;
+    static constexpr int displays = 9000;
+
+    // Starts a server on that display; its number once it is ready, nothing when it did not start.
+    std::string start(int display) {
+        int ready[2];
+        if (pipe(ready) != 0) return {};
+        const pid_t server = fork();
+        if (server < 0) {
+            close(ready[0]);
+            close(ready[1]);
+            return {};
+        }
+        if (server == 0) {
+            close(ready[0]);
+            // The server ends with this program, however it ends.
+            prctl(PR_SET_PDEATHSIG, SIGTERM);
+            const std::string name = ":" + std::to_string(display);
+            const std::string fd = std::to_string(ready[1]);
+            execlp("Xvfb", "Xvfb", name.c_str(), "-displayfd", fd.c_str(), "-screen", "0", "1600x1000x24", "-nolisten",
+                   "tcp", "-noreset", static_cast<char*>(nullptr));
+            _exit(127);
+        }
+        close(ready[1]);
+        std::string number;
+        pollfd waiting{ready[0], POLLIN, 0};
+        for (;;) {
+            const int polled = poll(&waiting, 1, 30000);
+            if (polled < 0 && errno == EINTR) continue;
+            if (polled <= 0) break;
+            char c = 0;
+            const ssize_t got = read(ready[0], &c, 1);
+            if (got < 0 && errno == EINTR) continue;
+            if (got <= 0 || c == '\n') break;
+            number += c;
+        }
+        close(ready[0]);
+        if (number.empty()) {
+            kill(server, SIGTERM);
+            waitpid(server, nullptr, 0);
+            return {};
+        }
+        server_ = server;
+        return number;
+    }
+
     void fail(const char* why) {
         std::fprintf(stderr, "test display: %s\n", why);
         qunsetenv("DISPLAY");
