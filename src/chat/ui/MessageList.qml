@@ -343,6 +343,9 @@ ListView {
                                   Theme.surfaceContainerHigh]
     readonly property var fillNames: ["tertiaryContainer", "primaryContainer", "mention", "surfaceContainerHigh"]
 
+    // The picture addresses of a row without any (one list for all rows).
+    readonly property var noAddresses: []
+
     // The bubble let go springs back.
     readonly property SwipeSpring spring: SwipeSpring {}
 

@@ -22,6 +22,12 @@ Item {
     // Shown though the word filter matched it; from an ignored node, drawn folded.
     readonly property bool filtered: message.filtered
     readonly property bool collapsed: message.collapsed
+    // Read by the bindings that run again as the row is laid out: kept as plain values, so that
+    // those runs do not read the whole row again.
+    readonly property int spacingAbove: facts.spacingAbove
+    readonly property int spacingBelow: facts.spacingBelow
+    readonly property real bodyWidth: message.bodyWidth
+    readonly property bool quoted: message.quote.shown
 
     // The list the row is drawn in (MessageList).
     readonly property ListView list: ListView.view
@@ -37,7 +43,7 @@ Item {
     readonly property real bubbleY: bubble.y
 
     width: list.width
-    height: bubble.height + facts.spacingAbove + facts.spacingBelow + dayHeight + dividerHeight
+    height: bubble.height + spacingAbove + spacingBelow + dayHeight + dividerHeight
 
     // The fill of a bubble colour by its name (as the facts read by name give it).
     function fill(name) {
@@ -107,7 +113,7 @@ Item {
 
     // The previews of the body's picture links.
     readonly property var imageAddresses: message.links && ChatMedia.showImages && visible && !collapsed
-                                          ? ChatMedia.previews(body) : []
+                                          ? ChatMedia.previews(body) : list.noAddresses
 
     Rectangle {
         id: bubble
@@ -116,11 +122,11 @@ Item {
         x: (row.outgoing ? row.width - width - 12 : 12 + lead) - swipe.offset
         width: Math.min(Math.min(row.width - 24 - lead, 520),
                         Math.max(author.shown ? author.implicitWidth : 0,
-                                 row.bodyShown ? row.message.bodyWidth : heads.item ? heads.item.hiddenWidth : 0,
+                                 row.bodyShown ? row.bodyWidth : heads.item ? heads.item.hiddenWidth : 0,
                                  meta.implicitWidth, heads.item ? heads.item.quoteWanted : 0,
                                  tail.item ? tail.item.images.wantedWidth : 0,
                                  tail.item ? tail.item.chips.wantedWidth : 0) + 24)
-        y: row.dayHeight + row.dividerHeight + row.facts.spacingAbove
+        y: row.dayHeight + row.dividerHeight + row.spacingAbove
         height: content.implicitHeight + 16
         radius: 16
         color: row.list.fills[row.facts.colour]
@@ -184,12 +190,12 @@ Item {
             // word filter's mark and the folded body of an ignored node's message.
             Loader {
                 id: heads
-                active: row.message.quote.shown || row.filtered || !row.bodyShown
+                active: row.quoted || row.filtered || !row.bodyShown
                 visible: active
                 width: content.width
                 sourceComponent: Column {
                     // The widths the quote and the folded body ask of the bubble.
-                    readonly property real quoteWanted: row.message.quote.shown ? quoteBlock.wanted : 0
+                    readonly property real quoteWanted: row.quoted ? quoteBlock.wanted : 0
                     readonly property real hiddenWidth: row.bodyShown ? 0 : hiddenBody.implicitWidth
                     readonly property Item quoteItem: quoteBlock
                     readonly property Item hiddenItem: hiddenBody
@@ -197,7 +203,7 @@ Item {
                     Item {
                         id: quoteBlock
                         objectName: "bubbleQuote"
-                        visible: row.message.quote.shown
+                        visible: row.quoted
                         width: parent.width
                         // The width the quote asks of the bubble.
                         readonly property real wanted: Math.min(quoteMetrics.advanceWidth(row.message.quote.text) + 12, 400)
@@ -259,7 +265,7 @@ Item {
             // The rare parts below the text: the previews of its pictures and the reaction chips.
             Loader {
                 id: tail
-                active: row.imageAddresses.length > 0 || row.message.reactions.length > 0
+                active: row.imageAddresses.length > 0 || row.message.reactionCount > 0
                 visible: active
                 width: content.width
                 sourceComponent: Column {
@@ -442,7 +448,7 @@ Item {
                 ChatMedia.openRelayMap(row.facts.mirrorId)
                 return
             }
-            const quoted = heads.item && row.message.quote.shown ? heads.item.quoteItem : null
+            const quoted = heads.item && row.quoted ? heads.item.quoteItem : null
             if (quoted && quoted.contains(mapToItem(quoted, mouse.x, mouse.y))) {
                 row.quoteTap()
                 return

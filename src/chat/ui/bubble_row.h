@@ -22,6 +22,7 @@ struct BubbleRow {
     Q_PROPERTY(BubbleFacts facts MEMBER facts)
     Q_PROPERTY(BubbleQuote quote MEMBER quote)
     Q_PROPERTY(QVariantList reactions MEMBER reactions)
+    Q_PROPERTY(int reactionCount READ reactionCount)
     Q_PROPERTY(bool startsDay MEMBER startsDay)
     Q_PROPERTY(QString dayLabel MEMBER dayLabel)
     Q_PROPERTY(QString author MEMBER author)
@@ -55,6 +56,7 @@ public:
 
     double packetIdNumber() const { return double(packetId); }
     double fromNumber() const { return double(fromNum); }
+    int reactionCount() const { return int(reactions.size()); }
     bool operator==(const BubbleRow& other) const = default;
 };
 Q_DECLARE_METATYPE(BubbleRow)
