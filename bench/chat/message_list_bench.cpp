@@ -3,9 +3,10 @@
 // feed holds every row, and how many message rows exist at once while 2 000 messages scroll by.
 //
 // Where wall time is noisy, count instructions of the placings alone:
-//   valgrind --tool=callgrind --instr-atstart=no message_list_bench --rounds 5
+//   valgrind --tool=callgrind --instr-atstart=no message_list_bench --rounds 5 --placing-only
 // instruments only each placing (the list placed at the first unread message, the rows let go
 // deleted); the program totals divided by the rounds are the instructions of one placing.
+// `--placing-only` stops after the placings (the cost of a row and the scrolling are left out).
 #include "bench_timing.h"
 
 #include "app/provider_container.h"
@@ -244,6 +245,8 @@ int main(int argc, char** argv) {
     std::printf(
         "goal: placing and its frame together < 8 ms (median), a placing <= 8 M instructions (callgrind, see the "
         "head of this file)\n");
+
+    if (QCoreApplication::arguments().contains(QStringLiteral("--placing-only"))) return 0;
 
     // What one row costs: a viewport far from any row in use, without the cache buffer; taken
     // from the rows kept for reuse, then made anew with reuse off.

@@ -72,7 +72,7 @@ Page {
         }
         FilterMenuButton {
             visible: feedPage.filterOn
-            count: feedPage.filterOn ? messages.model.filteredCount : 0
+            count: feedPage.filterOn ? messages.shownRows.filteredCount : 0
             showFiltered: conversation.showFiltered
             offHere: feedPage.filterOffHere
             onToggleShow: conversation.showFiltered = !conversation.showFiltered

@@ -17,15 +17,20 @@ ListView {
     readonly property string chatId: feed ? feed.chatId : ""
     objectName: "messageList"
     clip: true
-    model: FeedFilterModel {
-        id: shownFeed
-        feed: list.feed
-        showFiltered: !!list.conversation && list.conversation.showFiltered
-        entryMark: list.conversation && list.conversation.entered && list.conversation.chatId === list.chatId
-                   ? list.conversation.entryMark : new Date(NaN)
-        highlightedPacket: scroller.highlighted
-        bodyFont: bodyMetrics.font
+    // The shown rows, each handed to its delegate as one value.
+    model: MessageRowsModel {
+        shown: FeedFilterModel {
+            id: shownFeed
+            feed: list.feed
+            showFiltered: !!list.conversation && list.conversation.showFiltered
+            entryMark: list.conversation && list.conversation.entered && list.conversation.chatId === list.chatId
+                       ? list.conversation.entryMark : new Date(NaN)
+            highlightedPacket: scroller.highlighted
+            bodyFont: bodyMetrics.font
+        }
     }
+    // The messages shown, and the rules answered over them.
+    readonly property FeedFilterModel shownRows: shownFeed
     // What the feed returned before any filter: paging counts these.
     readonly property int feedCount: feed ? feed.count : 0
     // The row the unread divider stands above (-1: none).
@@ -337,6 +342,9 @@ ListView {
     readonly property var fills: [Theme.tertiaryContainer, Theme.primaryContainer, Theme.mentionBubble,
                                   Theme.surfaceContainerHigh]
     readonly property var fillNames: ["tertiaryContainer", "primaryContainer", "mention", "surfaceContainerHigh"]
+
+    // The picture addresses of a row without any (one list for all rows).
+    readonly property var noAddresses: []
 
     // The bubble let go springs back.
     readonly property SwipeSpring spring: SwipeSpring {}

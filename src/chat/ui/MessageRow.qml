@@ -11,25 +11,23 @@ Item {
     id: row
 
     required property int index
-    required property real packetId
-    required property real fromNum
-    required property string body
-    required property bool outgoing
+    // Everything the row draws (see BubbleRow): one value, so that a row given another message
+    // runs each of its bindings once.
+    required property bubbleRow message
+    readonly property real packetId: message.packetId
+    readonly property real fromNum: message.fromNum
+    readonly property string body: message.body
+    readonly property bool outgoing: message.outgoing
+    readonly property bubbleFacts facts: message.facts
     // Shown though the word filter matched it; from an ignored node, drawn folded.
-    required property bool filtered
-    required property bool collapsed
-    required property bubbleFacts facts
-    required property bubbleQuote quote
-    // The reaction chips ("emoji", "count", "countText", "accessibleName").
-    required property var reactions
-    // A day chip above the bubble where a day starts.
-    required property bool startsDay
-    required property string dayLabel
-    required property string author
-    // The widest line of the body, measured apart from the wrapped text itself.
-    required property real bodyWidth
-    // The body holds a web link (drawn as one, and perhaps a picture preview).
-    required property bool links
+    readonly property bool filtered: message.filtered
+    readonly property bool collapsed: message.collapsed
+    // Read by the bindings that run again as the row is laid out: kept as plain values, so that
+    // those runs do not read the whole row again.
+    readonly property int spacingAbove: facts.spacingAbove
+    readonly property int spacingBelow: facts.spacingBelow
+    readonly property real bodyWidth: message.bodyWidth
+    readonly property bool quoted: message.quote.shown
 
     // The list the row is drawn in (MessageList).
     readonly property ListView list: ListView.view
@@ -39,13 +37,13 @@ Item {
     property bool taking: false
     readonly property bool bodyShown: !collapsed || revealed
     readonly property bool firstUnread: index === list.dividerRow
-    readonly property real dayHeight: row.startsDay && above.item ? above.item.dayHeight : 0
+    readonly property real dayHeight: row.message.startsDay && above.item ? above.item.dayHeight : 0
     readonly property real dividerHeight: firstUnread ? 32 : 0
     // Where the bubble starts in the row.
     readonly property real bubbleY: bubble.y
 
     width: list.width
-    height: bubble.height + facts.spacingAbove + facts.spacingBelow + dayHeight + dividerHeight
+    height: bubble.height + spacingAbove + spacingBelow + dayHeight + dividerHeight
 
     // The fill of a bubble colour by its name (as the facts read by name give it).
     function fill(name) {
@@ -54,22 +52,22 @@ Item {
     }
     // Tapping the quote scrolls to the answered message, when it is loaded.
     function quoteTap() {
-        if (quote.shown && quote.loaded)
-            list.jumpTo(quote.replyId)
+        if (row.message.quote.shown && row.message.quote.loaded)
+            list.jumpTo(row.message.quote.replyId)
     }
 
     // The day chip and the divider are made only for the rows that carry them.
     Loader {
         id: above
-        active: row.startsDay || row.firstUnread
+        active: row.message.startsDay || row.firstUnread
         width: parent.width
         sourceComponent: Item {
             // The height the day chip takes with the space around it (0 without one).
-            readonly property real dayHeight: row.startsDay ? dayChip.height + 16 : 0
+            readonly property real dayHeight: row.message.startsDay ? dayChip.height + 16 : 0
             Rectangle {
                 id: dayChip
                 objectName: "dayChip"
-                visible: row.startsDay
+                visible: row.message.startsDay
                 anchors.horizontalCenter: parent.horizontalCenter
                 y: 8
                 width: dayText.implicitWidth + 24
@@ -79,7 +77,7 @@ Item {
                 Label {
                     id: dayText
                     anchors.centerIn: parent
-                    text: row.dayLabel
+                    text: row.message.dayLabel
                     textFormat: Text.PlainText
                     font.pixelSize: Theme.labelMedium
                     font.weight: Font.Medium
@@ -114,8 +112,8 @@ Item {
     }
 
     // The previews of the body's picture links.
-    readonly property var imageAddresses: links && ChatMedia.showImages && visible && !collapsed
-                                          ? ChatMedia.previews(body) : []
+    readonly property var imageAddresses: message.links && ChatMedia.showImages && visible && !collapsed
+                                          ? ChatMedia.previews(body) : list.noAddresses
 
     Rectangle {
         id: bubble
@@ -128,14 +126,14 @@ Item {
                                  meta.implicitWidth, heads.item ? heads.item.quoteWanted : 0,
                                  tail.item ? tail.item.images.wantedWidth : 0,
                                  tail.item ? tail.item.chips.wantedWidth : 0) + 24)
-        y: row.dayHeight + row.dividerHeight + row.facts.spacingAbove
+        y: row.dayHeight + row.dividerHeight + row.spacingAbove
         height: content.implicitHeight + 16
         radius: 16
         color: row.list.fills[row.facts.colour]
         // A screen reader reads the message as one item: its sender and text, then its time and
         // delivery.
         Accessible.role: Accessible.ListItem
-        Accessible.name: (row.list.conversation ? row.author + ": " : "")
+        Accessible.name: (row.list.conversation ? row.message.author + ": " : "")
                          + (row.bodyShown ? row.body : "Сообщение от игнорируемой ноды")
         Accessible.description: row.facts.spoken
         // Not while the row takes another message: that colour is there at once.
@@ -180,7 +178,7 @@ Item {
                 readonly property bool shown: row.facts.showAuthor && !!row.list.conversation
                                               && !row.list.conversation.direct
                 visible: shown
-                text: shown ? row.author : ""
+                text: shown ? row.message.author : ""
                 textFormat: Text.PlainText
                 font.pixelSize: Theme.labelMedium
                 font.weight: Font.Medium
@@ -192,12 +190,12 @@ Item {
             // word filter's mark and the folded body of an ignored node's message.
             Loader {
                 id: heads
-                active: row.quote.shown || row.filtered || !row.bodyShown
+                active: row.quoted || row.filtered || !row.bodyShown
                 visible: active
                 width: content.width
                 sourceComponent: Column {
                     // The widths the quote and the folded body ask of the bubble.
-                    readonly property real quoteWanted: row.quote.shown ? quoteBlock.wanted : 0
+                    readonly property real quoteWanted: row.quoted ? quoteBlock.wanted : 0
                     readonly property real hiddenWidth: row.bodyShown ? 0 : hiddenBody.implicitWidth
                     readonly property Item quoteItem: quoteBlock
                     readonly property Item hiddenItem: hiddenBody
@@ -205,10 +203,10 @@ Item {
                     Item {
                         id: quoteBlock
                         objectName: "bubbleQuote"
-                        visible: row.quote.shown
+                        visible: row.quoted
                         width: parent.width
                         // The width the quote asks of the bubble.
-                        readonly property real wanted: Math.min(quoteMetrics.advanceWidth(row.quote.text) + 12, 400)
+                        readonly property real wanted: Math.min(quoteMetrics.advanceWidth(row.message.quote.text) + 12, 400)
                         height: Math.max(1, quoteLabel.lineCount) * quoteMetrics.height + 4
                         FontMetrics {
                             id: quoteMetrics
@@ -225,7 +223,7 @@ Item {
                             x: 9
                             y: 2
                             width: parent.width - 9
-                            text: row.quote.text
+                            text: row.message.quote.text
                             textFormat: Text.PlainText
                             wrapMode: Text.Wrap
                             maximumLineCount: 2
@@ -259,7 +257,7 @@ Item {
                 visible: row.bodyShown
                 objectName: "bubbleText"
                 source: row.body
-                links: row.links
+                links: row.message.links
                 width: content.width
                 font.pixelSize: Theme.bodyLarge
                 color: row.outgoing ? Theme.onPrimaryContainer : Theme.onSurface
@@ -267,7 +265,7 @@ Item {
             // The rare parts below the text: the previews of its pictures and the reaction chips.
             Loader {
                 id: tail
-                active: row.imageAddresses.length > 0 || row.reactions.length > 0
+                active: row.imageAddresses.length > 0 || row.message.reactionCount > 0
                 visible: active
                 width: content.width
                 sourceComponent: Column {
@@ -284,7 +282,7 @@ Item {
                         id: chips
                         width: parent.width
                         outgoing: row.outgoing
-                        model: row.reactions
+                        model: row.message.reactions
                         onTapped: function(emoji) { row.list.showReactions(row.packetId, emoji) }
                     }
                 }
@@ -321,19 +319,26 @@ Item {
         }
     }
 
-    // Made only beside the newest bubble of a group.
-    Loader {
-        active: row.facts.showAvatar
+    // Beside the newest bubble of a group; kept, hidden, in the other rows, so that no row makes or
+    // drops one as it takes another message.
+    NodeAvatar {
+        id: avatar
+        objectName: "bubbleAvatar"
+        visible: row.facts.showAvatar
         x: 12 - swipe.offset
         y: bubble.y + bubble.height - 36
-        sourceComponent: NodeAvatar {
-            objectName: "bubbleAvatar"
-            size: 36
-            nodeNum: row.fromNum
-            shortName: ChatUi.nodeShortName(row.fromNum)
-            // The sender's node page.
-            TapHandler { onTapped: Navigation.openNode(row.fromNum) }
-        }
+        size: 36
+        nodeNum: row.fromNum
+        // The sender's node page.
+        TapHandler { onTapped: Navigation.openNode(row.fromNum) }
+    }
+    // A hidden avatar keeps its name: its text is laid out again only when it shows another one.
+    Binding {
+        target: avatar
+        property: "shortName"
+        value: row.message.avatarName
+        when: row.facts.showAvatar
+        restoreMode: Binding.RestoreNone
     }
 
     // Swipe to reply: the bubble follows a leftward drag; let go far enough, it answers.
@@ -443,7 +448,7 @@ Item {
                 ChatMedia.openRelayMap(row.facts.mirrorId)
                 return
             }
-            const quoted = heads.item && row.quote.shown ? heads.item.quoteItem : null
+            const quoted = heads.item && row.quoted ? heads.item.quoteItem : null
             if (quoted && quoted.contains(mapToItem(quoted, mouse.x, mouse.y))) {
                 row.quoteTap()
                 return

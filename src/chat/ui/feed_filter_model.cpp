@@ -17,6 +17,7 @@
 #include "store/live_sources.h"
 
 #include <QFontMetricsF>
+#include <QGuiApplication>
 
 #include <cmath>
 
@@ -234,23 +235,10 @@ QVariant FeedFilterModel::data(const QModelIndex& index, int role) const {
                 return startsDay(row) ? dayLabel(row) : QString();
             case AuthorRole:
                 return _authorOf(messageAt(row).fromNum);
-            case BodyWidthRole: {
-                if (!_bodyMetrics) _bodyMetrics.emplace(_bodyFont);
-                qreal widest = 0;
-                for (const QStringView line : QStringView(messageAt(row).body).split(QLatin1Char('\n')))
-                    widest = std::max(widest, _bodyMetrics->horizontalAdvance(line.toString()));
-                return std::ceil(widest) + 2;
-            }
-            case LinksRole: {
-                // Every link starts with "http" or "www.": most bodies need no closer look.
-                const QString& body = messageAt(row).body;
-                if (!body.contains(QLatin1String("http"), Qt::CaseInsensitive) &&
-                    !body.contains(QLatin1String("www."), Qt::CaseInsensitive))
-                    return false;
-                const QList<LinkSegment> segments = splitLinks(body);
-                return std::any_of(segments.begin(), segments.end(),
-                                   [](const LinkSegment& segment) { return segment.link.has_value(); });
-            }
+            case BodyWidthRole:
+                return _bodyWidth(messageAt(row).body);
+            case LinksRole:
+                return _holdsLinks(messageAt(row).body);
         }
     }
     return QSortFilterProxyModel::data(index, role);
@@ -321,10 +309,65 @@ void FeedFilterModel::setHighlightedPacket(double packetId) {
     emit highlightChanged();
 }
 
+qreal FeedFilterModel::_bodyWidth(const QString& body) const {
+    const auto found = _bodyWidths.constFind(body);
+    if (found != _bodyWidths.constEnd()) return *found;
+    // Fonts exist only in a program with a screen (rows read by a plain program measure nothing).
+    if (!qobject_cast<QGuiApplication*>(QCoreApplication::instance())) return 0;
+    if (!_bodyMetrics) _bodyMetrics.emplace(_bodyFont);
+    qreal widest = 0;
+    for (const QStringView line : QStringView(body).split(QLatin1Char('\n')))
+        widest = std::max(widest, _bodyMetrics->horizontalAdvance(line.toString()));
+    const qreal width = std::ceil(widest) + 2;
+    // The rows of a long chat come and go while it scrolls: the measures of the last few
+    // thousand texts are kept.
+    if (_bodyWidths.size() >= 8192) _bodyWidths.clear();
+    _bodyWidths.insert(body, width);
+    return width;
+}
+
+bool FeedFilterModel::_holdsLinks(const QString& body) {
+    // Every link starts with "http" or "www.": most bodies need no closer look.
+    if (!body.contains(QLatin1String("http"), Qt::CaseInsensitive) &&
+        !body.contains(QLatin1String("www."), Qt::CaseInsensitive))
+        return false;
+    const QList<LinkSegment> segments = splitLinks(body);
+    return std::any_of(segments.begin(), segments.end(),
+                       [](const LinkSegment& segment) { return segment.link.has_value(); });
+}
+
+BubbleRow FeedFilterModel::rowValue(int row) const {
+    BubbleRow value;
+    if (!_feed || row < 0 || row >= rowCount()) return value;
+    const int sourceRow = mapToSource(index(row, 0)).row();
+    const Message& message = _feed->rows().at(sourceRow);
+    value.packetId = message.packetId;
+    value.fromNum = message.fromNum;
+    value.body = message.body;
+    value.outgoing = message.isOutgoing;
+    const Verdict verdict = _verdict(sourceRow);
+    value.filtered = verdict == Verdict::filtered;
+    value.collapsed = verdict == Verdict::collapsed;
+    value.facts = bubble(row);
+    value.quote = quote(row);
+    value.reactions = reactionChips(double(message.packetId));
+    value.startsDay = startsDay(row);
+    if (value.startsDay) value.dayLabel = dayLabel(row);
+    value.author = _authorOf(message.fromNum);
+    value.bodyWidth = _bodyWidth(message.body);
+    value.links = _holdsLinks(message.body);
+    if (value.facts.showAvatar)
+        if (ChatEnvironment* environment = ChatEnvironment::current())
+            if (const std::optional<Node> node = environment->node(quint32(message.fromNum)))
+                value.avatarName = node->shortName;
+    return value;
+}
+
 void FeedFilterModel::setBodyFont(const QFont& font) {
     if (font == _bodyFont) return;
     _bodyFont = font;
     _bodyMetrics.reset();
+    _bodyWidths.clear();
     _tellAll({BodyWidthRole});
     emit bodyFontChanged();
 }

@@ -4,6 +4,7 @@
 #include "chat/message_filter.h"
 #include "chat/reactions.h"
 #include "chat/ui/bubble_facts.h"
+#include "chat/ui/bubble_row.h"
 #include "chat/ui/reaction_sheet.h"
 
 #include <QtQml/qqmlregistration.h>
@@ -94,6 +95,8 @@ public:
     // The bubble facts of a shown row: its place in its group among the shown messages around it
     // (reactions do not count), highlighted while it is the highlighted packet.
     BubbleFacts bubble(int row) const;
+    // Everything the delegate of a shown row draws, in one value.
+    BubbleRow rowValue(int row) const;
     double highlightedPacket() const { return double(_highlighted); }
     void setHighlightedPacket(double packetId);
     const QFont& bodyFont() const { return _bodyFont; }
@@ -186,6 +189,9 @@ private:
     void _tellRow(int row, const QList<int>& roles);
     void _tellAll(const QList<int>& roles);
     QString _authorOf(qint64 nodeNum) const;
+    // The widest line of a body in `bodyFont`, rounded up, + 2; measured once per text.
+    qreal _bodyWidth(const QString& body) const;
+    static bool _holdsLinks(const QString& body);
 
     QPointer<ChatFeedModel> _feed;
     bool _showFiltered = false;
@@ -201,6 +207,7 @@ private:
     qint64 _highlighted = 0;
     QFont _bodyFont;
     mutable std::optional<QFontMetricsF> _bodyMetrics;
+    mutable QHash<QString, qreal> _bodyWidths;
     // The shown neighbours of a coming change, as feed rows before it, with their shapes.
     struct Remembered {
         int sourceRow = -1;

@@ -5,6 +5,7 @@
 #include "chat/ui/feed_filter_model.h"
 #include "chat/ui/feed_scroll.h"
 #include "chat/ui/message_menu.h"
+#include "chat/ui/message_rows_model.h"
 
 #include "chat/chat_feed_model.h"
 #include "chat/read_marker.h"
@@ -16,6 +17,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QAbstractItemModelTester>
 #include <QDate>
 #include <QSignalSpy>
 #include <QTime>
@@ -693,6 +695,81 @@ TEST_F(MessageListRows, ChangesTellOnlyTheRowsTheyAlter) {
     ASSERT_TRUE(waitFor([&] { return feed.rowCount() == 5; }));
     EXPECT_EQ(told(), (QStringList{"2:reactions"}));
     EXPECT_TRUE(model.index(2, 0).data(FeedFilterModel::ReactionsRole).toList().isEmpty());
+}
+
+// The list's delegates read each row as one value: it carries what the separate roles tell, and
+// every change of a row, whatever its roles, reaches it as one change of that value.
+TEST_F(MessageListRows, EachRowIsOneValueThatFollowsItsChanges) {
+    const QString ops = QStringLiteral("ops");
+    const QDateTime day = at(0);
+    put(1, {.from = 2, .key = ops, .time = day, .body = QStringLiteral("первое")});
+    put(2, {.from = 2, .key = ops, .time = day.addSecs(60), .body = QStringLiteral("см. https://example.org")}, 1);
+    put(3, {.from = 1, .key = ops, .time = day.addSecs(120), .outgoing = true, .body = QStringLiteral("моё")});
+
+    ChatFeedModel feed(*sources, ops);
+    FeedFilterModel shown;
+    shown.setRules(FeedFilterModel::Rules{MessageFilter(false, {}), false, false, {}});
+    shown.setFeed(&feed);
+    MessageRowsModel rows;
+    rows.setShown(&shown);
+    QAbstractItemModelTester tester(&rows, QAbstractItemModelTester::FailureReportingMode::Fatal);
+    ASSERT_TRUE(waitFor([&] { return rows.rowCount() == 3; }));
+    EXPECT_EQ(rows.roleNames(), (QHash<int, QByteArray>{{MessageRowsModel::MessageRole, "message"}}));
+    const auto value = [&](int row) {
+        return rows.index(row, 0).data(MessageRowsModel::MessageRole).value<BubbleRow>();
+    };
+
+    for (int row = 0; row < rows.rowCount(); ++row) {
+        const QModelIndex at = shown.index(row, 0);
+        const BubbleRow v = value(row);
+        SCOPED_TRACE(v.body.toStdString());
+        EXPECT_EQ(v.packetId, shown.messageAt(row).packetId);
+        EXPECT_EQ(v.fromNum, shown.messageAt(row).fromNum);
+        EXPECT_EQ(v.outgoing, shown.messageAt(row).isOutgoing);
+        EXPECT_EQ(v.facts, at.data(FeedFilterModel::FactsRole).value<BubbleFacts>());
+        EXPECT_EQ(v.quote, at.data(FeedFilterModel::QuoteRole).value<BubbleQuote>());
+        EXPECT_EQ(v.reactions, at.data(FeedFilterModel::ReactionsRole).toList());
+        EXPECT_EQ(v.startsDay, at.data(FeedFilterModel::StartsDayRole).toBool());
+        EXPECT_EQ(v.dayLabel, at.data(FeedFilterModel::DayLabelRole).toString());
+        EXPECT_EQ(v.author, at.data(FeedFilterModel::AuthorRole).toString());
+        EXPECT_EQ(v.links, at.data(FeedFilterModel::LinksRole).toBool());
+        EXPECT_FALSE(v.filtered);
+        EXPECT_FALSE(v.collapsed);
+    }
+    EXPECT_TRUE(value(1).links);
+    EXPECT_TRUE(value(1).quote.loaded);
+    EXPECT_TRUE(value(2).startsDay) << "the oldest row";
+    EXPECT_FALSE(value(2).dayLabel.isEmpty());
+
+    // A delivery mark, a reaction, a new neighbour: each reaches the rows it alters as the value.
+    QSignalSpy changed(&rows, &QAbstractItemModel::dataChanged);
+    const auto toldRows = [&] {
+        QList<int> told;
+        for (const QList<QVariant>& args : changed) {
+            if (!args.at(2).value<QList<int>>().contains(MessageRowsModel::MessageRole)) continue;
+            for (int r = args.at(0).toModelIndex().row(); r <= args.at(1).toModelIndex().row(); ++r) told.append(r);
+        }
+        changed.clear();
+        std::sort(told.begin(), told.end());
+        return told;
+    };
+    exec(*node, QStringLiteral("UPDATE messages SET ack_state = 2 WHERE packet_id = ?"), {qlonglong(3)});
+    node->database().run([](SqlConnection& c) { c.notifyTablesChanged({QStringLiteral("messages")}); });
+    ASSERT_TRUE(waitFor([&] { return value(0).facts.ack == AckMark::doubleTick; }));
+    EXPECT_EQ(toldRows(), QList<int>{0});
+
+    put(4, {.from = 3, .key = ops, .time = day.addSecs(180), .emoji = 1, .body = QStringLiteral("👍")}, 2);
+    ASSERT_TRUE(waitFor([&] { return value(1).reactions.size() == 1; }));
+    EXPECT_EQ(toldRows(), QList<int>{1});
+
+    put(5, {.from = 2, .key = ops, .time = day.addSecs(90), .body = QStringLiteral("следом")});
+    ASSERT_TRUE(waitFor([&] { return rows.rowCount() == 4; }));
+    EXPECT_EQ(value(1).body, QStringLiteral("следом"));
+    EXPECT_EQ(value(1).facts.spacingAbove, 1) << "joins the group of messages 1 and 2";
+    EXPECT_EQ(toldRows(), QList<int>{2}) << "message 2 closes the group no more";
+    EXPECT_EQ(value(2).facts.spacingBelow, 1);
+    EXPECT_FALSE(value(2).facts.showAvatar);
+    EXPECT_TRUE(value(1).facts.showAvatar);
 }
 
 }  // namespace msgviews
