@@ -12,6 +12,7 @@
 #include <QTest>
 
 #include <memory>
+#include <ostream>
 
 namespace {
 
@@ -48,6 +49,9 @@ struct Case {
     bool narrowed;       // rows removed while the list stands there
     const char* target;  // the row clicked
 };
+
+// A case is named by its name in the test's output.
+void PrintTo(const Case& c, std::ostream* out) { *out << c.name; }
 
 class ClickAtRest : public ::testing::TestWithParam<Case> {};
 
@@ -101,13 +105,12 @@ TEST_P(ClickAtRest, ReachesTheRowWithinTheListsEnds) {
     EXPECT_EQ(list->property("tapped").toStringList(), QStringList{QString::fromLatin1(c.target)});
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Lists, ClickAtRest,
-    ::testing::Values(Case{"far_down", false, 0, false, "row30"},
-                      // Rows removed above and below the one in view while the list stood scrolled
-                      // down leave it where it stood: the content then starts below 0.
-                      Case{"narrowed_while_scrolled", false, 250, true, "row5"},
-                      Case{"from_bottom_far_up", true, 0, false, "row30"}),
-    [](const ::testing::TestParamInfo<Case>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Lists, ClickAtRest,
+                         ::testing::Values(Case{"far_down", false, 0, false, "row30"},
+                                           // Rows removed above and below the one in view while the list stood scrolled
+                                           // down leave it where it stood: the content then starts below 0.
+                                           Case{"narrowed_while_scrolled", false, 250, true, "row5"},
+                                           Case{"from_bottom_far_up", true, 0, false, "row30"}),
+                         [](const ::testing::TestParamInfo<Case>& info) { return std::string(info.param.name); });
 
 }  // namespace
