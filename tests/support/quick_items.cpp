@@ -57,8 +57,15 @@ void bringIntoView(QQuickItem* item) {
         if (parent->inherits("QQuickFlickable")) {
             const QPointF inContent =
                 item->mapToItem(parent->property("contentItem").value<QQuickItem*>(), QPointF(0, 0));
-            const double maxY = std::max(0.0, parent->property("contentHeight").toDouble() - parent->height());
-            parent->setProperty("contentY", std::clamp(inContent.y() - 100, 0.0, maxY));
+            // Only a place between the content's ends: a list's content need not start at 0 (rows
+            // removed above those in view leave the rest where they stood, a list filled from the
+            // bottom lies above 0) and its margins reach past it. A list put beyond an end springs
+            // back, and a press while it does so stops the list instead of reaching the row.
+            const double origin = parent->property("originY").toDouble();
+            const double top = origin - parent->property("topMargin").toDouble();
+            const double bottom = std::max(top, origin + parent->property("contentHeight").toDouble() +
+                                                    parent->property("bottomMargin").toDouble() - parent->height());
+            parent->setProperty("contentY", std::clamp(inContent.y() - 100, top, bottom));
             return;
         }
     }

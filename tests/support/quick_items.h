@@ -64,7 +64,7 @@ QQuickItem* currentPage(QQuickItem* root);
 QPoint centreOf(QQuickItem* item);
 
 // Scrolls the nearest flickable around the item so that the item is in view (100 px below the
-// top where the content allows).
+// top where the content allows), never past the content's ends.
 void bringIntoView(QQuickItem* item);
 
 // The item and everything it lies in are fully opaque and unscaled: no transition of a page or
