@@ -89,29 +89,10 @@ QQuickItem* bubbleOf(QQuickItem* text) {
     return item;
 }
 
-double listOffset(QQuickItem* list) {
-    return list->property("contentY").toDouble() - list->property("originY").toDouble();
-}
-
-// Scrolls the list to that offset from its top, setting it again until it holds (rows get their
-// real heights as they are built, and the list then moves its origin).
-bool scrollListTo(QQuickItem* list, double offset) {
-    for (int attempt = 0; attempt < 50; ++attempt) {
-        list->setProperty("contentY", list->property("originY").toDouble() + offset);
-        QTest::qWait(50);
-        if (std::abs(listOffset(list) - offset) < 1) return true;
-    }
-    return false;
-}
-
 // A direct chat's row lying wholly inside the chat list's view, other than the open chat's.
 QQuickItem* visibleDirectRow(QQuickItem* list, const QString& besides) {
-    for (QQuickItem* row : shown(list, QStringLiteral("directRow"))) {
-        const QRectF box = row->mapRectToItem(list, QRectF(0, 0, row->width(), row->height()));
-        if (box.top() >= 0 && box.bottom() <= list->height() && row->property("chatId").toString() != besides)
-            return row;
-    }
-    return nullptr;
+    return wholeInView(list, QStringLiteral("directRow"),
+                       [&](QQuickItem* row) { return row->property("chatId").toString() != besides; });
 }
 
 }  // namespace chatroutes

@@ -135,4 +135,25 @@ bool clickAtRest(QQuickWindow& window, QQuickItem* item, Qt::MouseButton button)
     return true;
 }
 
+double listOffset(QQuickItem* list) {
+    return list->property("contentY").toDouble() - list->property("originY").toDouble();
+}
+
+bool scrollListTo(QQuickItem* list, double offset) {
+    for (int attempt = 0; attempt < 50; ++attempt) {
+        list->setProperty("contentY", list->property("originY").toDouble() + offset);
+        QTest::qWait(50);
+        if (std::abs(listOffset(list) - offset) < 1) return true;
+    }
+    return false;
+}
+
+QQuickItem* wholeInView(QQuickItem* list, const QString& name, const std::function<bool(QQuickItem*)>& wanted) {
+    for (QQuickItem* item : shown(list, name)) {
+        const QRectF box = item->mapRectToItem(list, QRectF(0, 0, item->width(), item->height()));
+        if (box.top() >= 0 && box.bottom() <= list->height() && wanted(item)) return item;
+    }
+    return nullptr;
+}
+
 }  // namespace screens

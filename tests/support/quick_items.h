@@ -81,4 +81,14 @@ bool atRest(QQuickItem* item);
 // whatever is drawn in that place. (The first frame may have been prepared before the read.)
 bool clickAtRest(QQuickWindow& window, QQuickItem* item, Qt::MouseButton button = Qt::LeftButton);
 
+// A list's offset from its top (contentY from originY).
+double listOffset(QQuickItem* list);
+
+// Scrolls the list to that offset from its top. Rows get their real heights as they are built, and
+// the list then moves its origin: the offset is set again until it holds. False when it never did.
+bool scrollListTo(QQuickItem* list, double offset);
+
+// The first shown item of that name lying wholly inside the list's view that `wanted` accepts.
+QQuickItem* wholeInView(QQuickItem* list, const QString& name, const std::function<bool(QQuickItem*)>& wanted);
+
 }  // namespace screens
