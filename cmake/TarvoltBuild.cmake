@@ -199,7 +199,8 @@ endfunction()
 # implicit include folders from its command line (CMake passes them to moc since Qt 5).
 function(tarvolt_moc_without_system_headers)
   get_target_property(moc Qt6::moc IMPORTED_LOCATION)
-  if(NOT moc)
+  # The wrapper is a shell script: a Windows host runs moc as it is.
+  if(NOT moc OR NOT CMAKE_HOST_UNIX)
     return()
   endif()
   set(cases "")
