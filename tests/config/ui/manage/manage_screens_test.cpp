@@ -174,6 +174,9 @@ TEST(ConfigScreens, ChannelsBackupAndRebootAgainstTheFakeRadio) {
 
     // --- A new channel "Север" with a generated 256-bit key. ---
     ASSERT_NE(showAt(screen, QStringLiteral("channels")), nullptr);
+    // The add row is clicked once the channel rows above it stand: a row made in the same turn
+    // as the click lies over it until the column places it, and takes the click too.
+    ASSERT_NE(waitShown(root, QStringLiteral("channelRow0")), nullptr);
     QQuickItem* add = waitShown(root, QStringLiteral("addChannelRow"));
     ASSERT_NE(add, nullptr);
     click(window, add);
