@@ -17,6 +17,7 @@
 #include "store/app_database.h"
 #include "store/tables/messages_table.h"
 #include "support/app_window.h"
+#include "support/chat_items.h"
 #include "support/program_run.h"
 #include "support/quick_items.h"
 #include "support/test_home.h"
@@ -71,29 +72,6 @@ struct ChatRig {
         return found;
     }
 };
-
-void clickAt(QQuickWindow& window, QQuickItem* item) {
-    QTest::mouseClick(&window, Qt::LeftButton, Qt::NoModifier, centreOf(item));
-}
-
-QQuickItem* bubbleWithText(QQuickItem* root, const QString& body) {
-    for (QQuickItem* item : shown(root, QStringLiteral("bubbleText")))
-        if (item->property("source").toString() == body) return item;
-    return nullptr;
-}
-
-// The bubble box a text is drawn in.
-QQuickItem* bubbleOf(QQuickItem* text) {
-    QQuickItem* item = text;
-    while (item && item->objectName() != QLatin1String("bubble")) item = item->parentItem();
-    return item;
-}
-
-// A direct chat's row lying wholly inside the chat list's view, other than the open chat's.
-QQuickItem* visibleDirectRow(QQuickItem* list, const QString& besides) {
-    return wholeInView(list, QStringLiteral("directRow"),
-                       [&](QQuickItem* row) { return row->property("chatId").toString() != besides; });
-}
 
 }  // namespace chatroutes
 

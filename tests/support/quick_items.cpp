@@ -135,6 +135,10 @@ bool clickAtRest(QQuickWindow& window, QQuickItem* item, Qt::MouseButton button)
     return true;
 }
 
+void clickAt(QQuickWindow& window, QQuickItem* item) {
+    QTest::mouseClick(&window, Qt::LeftButton, Qt::NoModifier, centreOf(item));
+}
+
 double listOffset(QQuickItem* list) {
     return list->property("contentY").toDouble() - list->property("originY").toDouble();
 }

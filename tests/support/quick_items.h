@@ -81,6 +81,9 @@ bool atRest(QQuickItem* item);
 // whatever is drawn in that place. (The first frame may have been prepared before the read.)
 bool clickAtRest(QQuickWindow& window, QQuickItem* item, Qt::MouseButton button = Qt::LeftButton);
 
+// Clicks the item's centre now, at rest or not (clickAtRest waits for it to stand still).
+void clickAt(QQuickWindow& window, QQuickItem* item);
+
 // A list's offset from its top (contentY from originY).
 double listOffset(QQuickItem* list);
 

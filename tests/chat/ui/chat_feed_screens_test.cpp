@@ -18,6 +18,7 @@
 #include "store/tables/messages_table.h"
 #include "store/tables/nodes_table.h"
 #include "store/tables/setting_keys.h"
+#include "support/chat_items.h"
 #include "support/quick_items.h"
 #include "support/test_home.h"
 
@@ -74,22 +75,6 @@ struct FeedRig : ChatScreenRig {
         return follow();
     }
 };
-
-void clickAt(QQuickWindow& window, QQuickItem* item) {
-    QTest::mouseClick(&window, Qt::LeftButton, Qt::NoModifier, centreOf(item));
-}
-
-QQuickItem* bubbleWithText(QQuickItem* root, const QString& body) {
-    for (QQuickItem* item : shown(root, QStringLiteral("bubbleText")))
-        if (item->property("source").toString() == body) return item;
-    return nullptr;
-}
-
-// A direct chat's row lying wholly inside the chat list's view, other than the open chat's.
-QQuickItem* visibleDirectRow(QQuickItem* list, const QString& besides) {
-    return wholeInView(list, QStringLiteral("directRow"),
-                       [&](QQuickItem* row) { return row->property("chatId").toString() != besides; });
-}
 
 }  // namespace
 

@@ -25,6 +25,7 @@
 #include "store/sql/sql_connection.h"
 #include "store/tables/app_setting_keys.h"
 #include "store/tables/messages_table.h"
+#include "support/chat_items.h"
 #include "support/quick_items.h"
 #include "support/test_home.h"
 
@@ -57,13 +58,6 @@ QQuickItem* bubbleText(QQuickItem* page, const QString& body) {
 // Types the text into the focused item, one key at a time.
 void typeText(QWindow& window, const QString& text) {
     for (const QChar c : text) QTest::sendKeyEvent(QTest::Click, &window, Qt::Key_unknown, QString(c), Qt::NoModifier);
-}
-
-// The bubble box a text is drawn in.
-QQuickItem* bubbleOf(QQuickItem* text) {
-    QQuickItem* item = text;
-    while (item && item->objectName() != QLatin1String("bubble")) item = item->parentItem();
-    return item;
 }
 
 // The opened popup of that name (several conversations may each hold one).
