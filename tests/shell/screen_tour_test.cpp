@@ -24,7 +24,9 @@
 #include "fake_tiles/local_tiles.h"
 #include "images/picture_cache.h"
 #include "kit/kit.h"
+#include "kit/kit_services.h"
 #include "kit/theme.h"
+#include "kit/toasts.h"
 #include "map/map_providers.h"
 #include "map/ui/map_page_model.h"
 #include "map/ui/mesh_map_view.h"
@@ -146,6 +148,22 @@ bool pageSettled(QQuickItem* root) {
     QVariant settled;
     QMetaObject::invokeMethod(root, "pageSettled", Q_RETURN_ARG(QVariant, settled));
     return settled.toBool();
+}
+
+// Toasts left over from an earlier step (a save's confirmation) are closed, and their fade is
+// waited out, so that a picture shows its own screen alone.
+void clearToasts(QQuickItem* root) {
+    Toasts& toasts = KitServices::current().toasts();
+    while (!toasts.shown().isEmpty()) toasts.dismiss(toasts.shown().first().id);
+    QQuickItem* list = findItem(root, QStringLiteral("toastList"));
+    if (!list) return;
+    auto* content = list->property("contentItem").value<QQuickItem*>();
+    ASSERT_TRUE(waitFor([&] {
+        const QList<QQuickItem*> shown = content ? content->childItems() : QList<QQuickItem*>();
+        return std::none_of(shown.begin(), shown.end(), [](QQuickItem* toast) {
+            return toast->objectName() == QLatin1String("toast") && toast->isVisible() && toast->opacity() > 0;
+        });
+    })) << "a toast stayed";
 }
 
 bool near(QRgb a, QRgb b, int tolerance = 8) {
@@ -582,6 +600,7 @@ TEST_P(ScreenTour, EveryRouteWideAndNarrow) {
 
             // The node list's sheets and a node without position, telemetry and traceroutes.
             const auto shoot = [&](const QString& name) {
+                clearToasts(root);
                 const QImage image = window.grabWindow();
                 const QString file = QDir(screens).filePath(
                     QStringLiteral("%1.%2.%3.png").arg(name, QString::fromLatin1(size.name), appThemeName(choice)));
