@@ -17,9 +17,11 @@
 // prepared before the clock starts; "spread / its bulk" is the median of the rounds' ratios.
 //
 //   router_bench [--dir FOLDER] [--nodes N] [--texts M] [--burst B] [--small S] [--large L] [--rounds R]
-//                [--spread-only]
+//                [--group G] [--in-flight F] [--spread-only]
 //
-// --spread-only runs the spread texts and their bulk once and nothing else (to profile them).
+// --group and --in-flight give the frame pipeline's batch size and batches in flight (its own
+// defaults otherwise; the program runs it with batches of 200). --spread-only runs the spread texts
+// and their bulk once and nothing else (to profile them).
 //
 // A warm-up round runs first (not counted), then R counted rounds (5 by default), each side of a
 // round on fresh files, the small and large node databases taking turns going first; the figures
@@ -67,6 +69,10 @@ constexpr quint32 broadcast = 0xFFFFFFFFu;
 // The goal: all frames through the pipeline in at most this many times the bulk insert's time;
 // the same for the spread texts against the bulk of their writes.
 constexpr double ratioGoal = 1.5;
+
+// The pipeline's batch size and batches in flight; 0: the pipeline's own.
+int frameGroup = 0;
+int batchesInFlight = 0;
 
 quint32 nodeNum(int i) { return 0x10000000u + quint32(i) * 7919u; }
 
@@ -168,6 +174,8 @@ public:
         options.onFailure = [this](const QString& error, const std::optional<FromRadio>&) {
             if (_failures++ == 0) std::fprintf(stderr, "frame failed: %s\n", qPrintable(error));
         };
+        if (frameGroup > 0) options.maxGroup = frameGroup;
+        if (batchesInFlight > 0) options.batchesInFlight = batchesInFlight;
         _pipeline = std::make_unique<FramePipeline>(std::move(options));
     }
 
@@ -413,11 +421,17 @@ int main(int argc, char** argv) {
     const QCommandLineOption roundsOption(QStringLiteral("rounds"),
                                           QStringLiteral("Counted rounds (medians are printed)."), QStringLiteral("n"),
                                           QStringLiteral("5"));
+    const QCommandLineOption groupOption(QStringLiteral("group"),
+                                         QStringLiteral("Most frames per batch (the pipeline's own when not given)."),
+                                         QStringLiteral("n"));
+    const QCommandLineOption inFlightOption(QStringLiteral("in-flight"),
+                                            QStringLiteral("Batches in flight (the pipeline's own when not given)."),
+                                            QStringLiteral("n"));
     const QCommandLineOption spreadOnlyOption(
         QStringLiteral("spread-only"),
         QStringLiteral("Only the spread texts and the bulk of their writes, each once (to profile them)."));
-    parser.addOptions(
-        {dirOption, nodesOption, textsOption, burstOption, smallOption, largeOption, roundsOption, spreadOnlyOption});
+    parser.addOptions({dirOption, nodesOption, textsOption, burstOption, smallOption, largeOption, roundsOption,
+                       groupOption, inFlightOption, spreadOnlyOption});
     parser.process(app);
 
     QString base = parser.value(dirOption);
@@ -432,6 +446,8 @@ int main(int argc, char** argv) {
     const int nodeCount = qMax(1, parser.value(nodesOption).toInt());
     const int textCount = qMax(1, parser.value(textsOption).toInt());
     const int burst = qMax(1, parser.value(burstOption).toInt());
+    frameGroup = qMax(0, parser.value(groupOption).toInt());
+    batchesInFlight = qMax(0, parser.value(inFlightOption).toInt());
     QRandomGenerator random(20240501);
     const QList<FromRadio> download = downloadFrames(nodeCount, random);
     const QList<FromRadio> texts = textFrames(textCount, nodeCount, random);
