@@ -19,9 +19,10 @@
 //   router_bench [--dir FOLDER] [--nodes N] [--texts M] [--burst B] [--small S] [--large L] [--rounds R]
 //                [--group G] [--in-flight F] [--spread-only]
 //
-// --group and --in-flight give the frame pipeline's batch size and batches in flight (its own
-// defaults otherwise; the program runs it with batches of 200). --spread-only runs the spread texts
-// and their bulk once and nothing else (to profile them).
+// --group and --in-flight give the frame pipeline's batch size and frames in flight (its own
+// defaults otherwise; the program runs it with batches of 200; --in-flight 0 hands a batch over
+// only once the one before it is stored). --spread-only runs the spread texts and their bulk once
+// and nothing else (to profile them).
 //
 // A warm-up round runs first (not counted), then R counted rounds (5 by default), each side of a
 // round on fresh files, the small and large node databases taking turns going first; the figures
@@ -70,9 +71,9 @@ constexpr quint32 broadcast = 0xFFFFFFFFu;
 // the same for the spread texts against the bulk of their writes.
 constexpr double ratioGoal = 1.5;
 
-// The pipeline's batch size and batches in flight; 0: the pipeline's own.
+// The pipeline's batch size (0: its own) and frames in flight (below 0: its own).
 int frameGroup = 0;
-int batchesInFlight = 0;
+int framesInFlight = -1;
 
 quint32 nodeNum(int i) { return 0x10000000u + quint32(i) * 7919u; }
 
@@ -175,7 +176,7 @@ public:
             if (_failures++ == 0) std::fprintf(stderr, "frame failed: %s\n", qPrintable(error));
         };
         if (frameGroup > 0) options.maxGroup = frameGroup;
-        if (batchesInFlight > 0) options.batchesInFlight = batchesInFlight;
+        if (framesInFlight >= 0) options.framesInFlight = framesInFlight;
         _pipeline = std::make_unique<FramePipeline>(std::move(options));
     }
 
@@ -425,7 +426,7 @@ int main(int argc, char** argv) {
                                          QStringLiteral("Most frames per batch (the pipeline's own when not given)."),
                                          QStringLiteral("n"));
     const QCommandLineOption inFlightOption(QStringLiteral("in-flight"),
-                                            QStringLiteral("Batches in flight (the pipeline's own when not given)."),
+                                            QStringLiteral("Frames in flight (the pipeline's own when not given)."),
                                             QStringLiteral("n"));
     const QCommandLineOption spreadOnlyOption(
         QStringLiteral("spread-only"),
@@ -447,7 +448,7 @@ int main(int argc, char** argv) {
     const int textCount = qMax(1, parser.value(textsOption).toInt());
     const int burst = qMax(1, parser.value(burstOption).toInt());
     frameGroup = qMax(0, parser.value(groupOption).toInt());
-    batchesInFlight = qMax(0, parser.value(inFlightOption).toInt());
+    framesInFlight = parser.isSet(inFlightOption) ? qMax(0, parser.value(inFlightOption).toInt()) : -1;
     QRandomGenerator random(20240501);
     const QList<FromRadio> download = downloadFrames(nodeCount, random);
     const QList<FromRadio> texts = textFrames(textCount, nodeCount, random);

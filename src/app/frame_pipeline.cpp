@@ -11,7 +11,7 @@
 
 FramePipeline::FramePipeline(Options options, QObject* parent) : QObject(parent), _options(std::move(options)) {
     _options.maxGroup = std::max(1, _options.maxGroup);
-    _options.batchesInFlight = std::max(1, _options.batchesInFlight);
+    _options.framesInFlight = std::max(0, _options.framesInFlight);
     _options.resumeBelow = std::clamp(_options.resumeBelow, 0, std::max(0, _options.pauseAbove));
 }
 
@@ -56,7 +56,7 @@ void FramePipeline::_takeNext() {
             if (_flights.empty()) _switch();
             return;
         }
-        if (int(_flights.size()) >= _options.batchesInFlight) return;
+        if (!_flights.empty() && _framesInFlight >= _options.framesInFlight) return;
         _route({});
         routed = true;
     }
@@ -101,6 +101,7 @@ void FramePipeline::_route(QList<durazodaze::FromRadio> batch) {
     auto flight = std::make_shared<Flight>();
     flight->frames = batch;
     _flights.push_back(flight);
+    _framesInFlight += batch.size();
     QFuture<QList<FrameFailure>> routed;
     try {
         routed = _options.route(_options.database(), batch);
@@ -129,6 +130,7 @@ void FramePipeline::_report() {
     while (!_flights.empty() && _flights.front()->done) {
         const std::shared_ptr<Flight> flight = _flights.front();
         _flights.pop_front();
+        _framesInFlight -= flight->frames.size();
         if (flight->error) {
             for (const durazodaze::FromRadio& frame : std::as_const(flight->frames)) _fail(flight->error, frame);
             continue;

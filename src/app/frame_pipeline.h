@@ -25,12 +25,12 @@ class AppDatabase;
 // one, which goes to the database active at that moment. A frame whose switch or storing fails is
 // reported and the next frame is taken.
 //
-// Up to `batchesInFlight` batches are handed to the router at once: with more than one, the frames
-// that arrive while a batch is stored go to the database without waiting for its commit, and the
-// database's group commit stores them under the same commit while its time allows (a commit
-// copies every page it changes into the rollback journal once, so fewer commits cost less). The
-// database runs the batches in the order they were handed over; their failures are reported in
-// frame order, whatever order the batches' answers arrive in.
+// While fewer than `framesInFlight` frames are handed to the router and not yet stored, the next
+// batch is handed over without waiting: the frames that arrive while a batch is stored go to the
+// database at once, and the database's group commit stores them under the same commit while its
+// time allows (a commit copies every page it changes into the rollback journal once, so fewer
+// commits cost less). The database runs the batches in the order they were handed over; their
+// failures are reported in frame order, whatever order the batches' answers arrive in.
 //
 // Flow: while more than `pauseAbove` frames wait, readingPaused(true) asks the link to stop
 // reading (the socket's own flow control then holds the radio back); below `resumeBelow`,
@@ -57,9 +57,9 @@ public:
         FailureSink onFailure;
         // Most frames in one batch.
         int maxGroup = 1000;
-        // Most batches handed to the router and not yet stored; 1: a batch is handed over once the
-        // one before it is stored.
-        int batchesInFlight = 8;
+        // The next batch is handed to the router while fewer frames than this are handed over and
+        // not yet stored; 0: once the batch before it is stored.
+        int framesInFlight = 3000;
         // Reading pauses while more frames than this wait, and resumes below `resumeBelow`.
         int pauseAbove = 2000;
         int resumeBelow = 500;
@@ -109,6 +109,7 @@ private:
     std::deque<durazodaze::FromRadio> _queue;
     // In the order they were handed to the router.
     std::deque<std::shared_ptr<Flight>> _flights;
+    qsizetype _framesInFlight = 0;
     bool _switching = false;
     bool _scheduled = false;
     bool _paused = false;

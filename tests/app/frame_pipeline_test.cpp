@@ -123,8 +123,8 @@ public:
         });
     }
 
-    // One batch in flight unless given: a batch goes to the router once the one before it is stored.
-    void make(int maxGroup = 1000, int pauseAbove = 2000, int resumeBelow = 500, int batchesInFlight = 1) {
+    // No frames in flight unless given: a batch goes to the router once the one before it is stored.
+    void make(int maxGroup = 1000, int pauseAbove = 2000, int resumeBelow = 500, int framesInFlight = 0) {
         FramePipeline::Options options;
         options.switchNodeDb = [this](quint32 nodeNum) {
             switches.append(nodeNum);
@@ -149,7 +149,7 @@ public:
         options.maxGroup = maxGroup;
         options.pauseAbove = pauseAbove;
         options.resumeBelow = resumeBelow;
-        options.batchesInFlight = batchesInFlight;
+        options.framesInFlight = framesInFlight;
         pipeline = std::make_unique<FramePipeline>(std::move(options));
     }
 
@@ -334,8 +334,8 @@ TEST_F(FramePipelineTest, FramesArrivingWhileABatchIsStoredFormTheNextBatch) {
     EXPECT_EQ(routed, QList<Routed>({{"A", {1}}, {"A", {2, 3, 4}}}));
 }
 
-// With several batches in flight the frames that arrive while a batch is stored go to the database
-// at once, up to the limit; the rest wait. Every frame lands once, in order.
+// With frames in flight the frames that arrive while a batch is stored go to the database at once,
+// while fewer than the limit are in flight; the rest wait. Every frame lands once, in order.
 TEST_F(FramePipelineTest, BatchesInFlightGoToTheDatabaseWithoutWaitingUpToTheLimit) {
     auto hold = std::make_shared<QPromise<void>>();
     hold->start();
@@ -343,7 +343,7 @@ TEST_F(FramePipelineTest, BatchesInFlightGoToTheDatabaseWithoutWaitingUpToTheLim
         if (frameId(frames.first()) != 1) return store(db, frames);
         return hold->future().then([&db, frames] { return store(db, frames); }).unwrap();
     };
-    make(1000, 2000, 500, 3);
+    make(1000, 2000, 500, 4);
     pipeline->push(packet(1));
     ASSERT_TRUE(waitFor([this] { return routed.size() == 1; }));
     pipeline->push(packet(2));
@@ -352,8 +352,8 @@ TEST_F(FramePipelineTest, BatchesInFlightGoToTheDatabaseWithoutWaitingUpToTheLim
     pipeline->push(packet(4));
     ASSERT_TRUE(waitFor([this] { return routed.size() == 3; }));
     // The frames after the held batch are stored already; the held batch and the two after it are
-    // the three in flight (a batch counts until the ones before it are stored), so the next frames
-    // wait.
+    // the four frames in flight (a batch counts until the ones before it are stored), so the next
+    // frames wait.
     EXPECT_TRUE(waitFor([this] { return committedRows(*a) == 3; }));
     pipeline->push(packet(5));
     pipeline->push(packet(6));
@@ -434,7 +434,7 @@ TEST_F(FramePipelineTest, FailuresOfBatchesInFlightAreReportedInFrameOrder) {
             QTimer::singleShot(0, [hold] { hold->finish(); });
             return c.second(db, frames);
         };
-        make(2, 2000, 500, 2);
+        make(2, 2000, 500, 4);
         for (quint32 id = 1; id <= 4; ++id) pipeline->push(packet(id));
         ASSERT_TRUE(waitIdle());
         EXPECT_EQ(routed, QList<Routed>({{"A", {1, 2}}, {"A", {3, 4}}}));
@@ -452,7 +452,7 @@ TEST_F(FramePipelineTest, ASwitchWaitsForEveryBatchInFlight) {
         if (frameId(frames.first()) != 1) return store(db, frames);
         return hold->future().then([&db, frames] { return store(db, frames); }).unwrap();
     };
-    make(1000, 2000, 500, 4);
+    make(1000, 2000, 500, 10);
     pipeline->push(packet(1));
     ASSERT_TRUE(waitFor([this] { return routed.size() == 1; }));
     pipeline->push(packet(2));
