@@ -17,7 +17,7 @@
 class AppDatabase;
 
 // Carries every frame the radio session publishes into the active node database, in arrival
-// order: frames that arrive while a batch is stored wait, and none is dropped. The frames waiting
+// order: frames that cannot be handed over yet wait, and none is dropped. The frames waiting
 // when the pipeline takes them go to the router together, as one batch (one piece of database work,
 // in which each frame stands on its own), at most `maxGroup` of them. A frame with the radio's own
 // node information first waits until every batch before it is stored, then switches the node
@@ -44,7 +44,8 @@ public:
     // The node database active now.
     using CurrentDatabase = std::function<AppDatabase&()>;
     // Stores the frames in `db`; completes with the failures of single frames, or fails as a
-    // whole when none of the batch could be stored.
+    // whole when none of the batch could be stored. A batch may come before the ones before it are
+    // stored: the batches must be stored in the order they are given.
     using Route =
         std::function<QFuture<QList<FrameFailure>>(AppDatabase& db, const QList<durazodaze::FromRadio>& frames)>;
     // A frame that failed: the error's text and the frame.
