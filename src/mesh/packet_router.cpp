@@ -75,7 +75,8 @@ QFuture<QList<FrameFailure>> PacketRouter::handleBatch(const QList<FromRadio>& f
     auto promise = std::make_shared<QPromise<QList<FrameFailure>>>();
     promise->start();
     QFuture<QList<FrameFailure>> result = promise->future();
-    _db.run([frames, settingsDb, now](SqlConnection& c) {
+    // Every statement of a frame stands on its own (see RouterBatch): the batch needs no savepoint.
+    _db.runSteps([frames, settingsDb, now](SqlConnection& c) {
            RouterBatch batch(c, settingsDb, now);
            for (qsizetype i = 0; i < frames.size(); ++i) batch.handle(i, frames.at(i));
            return batch.take();
