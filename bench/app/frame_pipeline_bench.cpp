@@ -79,6 +79,9 @@ qint64 run(const QString& folder, const QList<FromRadio>& frames, int group) {
         ++failures;
     };
     options.maxGroup = group;
+    // A commit per frame: each frame is handed over once the one before it is stored (frames in
+    // flight would share the database's group commit).
+    if (group == 1) options.framesInFlight = 0;
     FramePipeline pipeline(std::move(options));
 
     QEventLoop loop;

@@ -9,7 +9,20 @@
 // spread over all L nodes (each commit then changes pages all over the node table, which the
 // rollback journal copies).
 //
+// The spread case has a bulk of its own: the writes that run made, as prepared statements in one
+// transaction on a fresh copy of the same L-node database (copied after the download, before the
+// texts): an insert of every message row the run stored, and an update of every node row whose
+// stored values the run changed to the values it left there (all columns but the number). The file
+// is opened, its tables read once (its page cache as warm as the router's) and the statements
+// prepared before the clock starts; "spread / its bulk" is the median of the rounds' ratios.
+//
 //   router_bench [--dir FOLDER] [--nodes N] [--texts M] [--burst B] [--small S] [--large L] [--rounds R]
+//                [--group G] [--in-flight F] [--spread-only]
+//
+// --group and --in-flight give the frame pipeline's batch size and frames in flight (its own
+// defaults otherwise; the program runs it with batches of 200; --in-flight 0 hands a batch over
+// only once the one before it is stored). --spread-only runs the spread texts and their bulk once
+// and nothing else (to profile them).
 //
 // A warm-up round runs first (not counted), then R counted rounds (5 by default), each side of a
 // round on fresh files, the small and large node databases taking turns going first; the figures
@@ -26,6 +39,7 @@
 #include "core/proto/wire.h"
 #include "mesh/packet_router.h"
 #include "store/app_database.h"
+#include "store/schema/schema.h"
 #include "store/schema/schema_migration.h"
 #include "store/sql/database.h"
 
@@ -35,6 +49,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QEventLoop>
+#include <QFile>
 #include <QFileInfo>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
@@ -52,8 +67,13 @@ namespace {
 
 constexpr quint32 ownNode = 0x12345678;
 constexpr quint32 broadcast = 0xFFFFFFFFu;
-// The goal: all frames through the pipeline in at most this many times the bulk insert's time.
+// The goal: all frames through the pipeline in at most this many times the bulk insert's time;
+// the same for the spread texts against the bulk of their writes.
 constexpr double ratioGoal = 1.5;
+
+// The pipeline's batch size (0: its own) and frames in flight (below 0: its own).
+int frameGroup = 0;
+int framesInFlight = -1;
 
 quint32 nodeNum(int i) { return 0x10000000u + quint32(i) * 7919u; }
 
@@ -155,6 +175,8 @@ public:
         options.onFailure = [this](const QString& error, const std::optional<FromRadio>&) {
             if (_failures++ == 0) std::fprintf(stderr, "frame failed: %s\n", qPrintable(error));
         };
+        if (frameGroup > 0) options.maxGroup = frameGroup;
+        if (framesInFlight >= 0) options.framesInFlight = framesInFlight;
         _pipeline = std::make_unique<FramePipeline>(std::move(options));
     }
 
@@ -221,19 +243,21 @@ qint64 textsWithKnownNodes(const QString& base, int known, const QList<FromRadio
     return receiver.feed(texts, burst);
 }
 
-// Milliseconds for inserting `rows` into a fresh file in `folder`: each distinct statement is
-// prepared and the file opened before the clock starts, then every row is bound and run in one
-// transaction.
-qint64 bulkInsert(const QString& folder, const QList<std::pair<QString, QVariantList>>& rows) {
+// Milliseconds for running the statements `rows` on the file at `path` (a fresh one is made when
+// none is there): each distinct statement is prepared, the file opened and every table's rows read
+// once before the clock starts, then every row is bound and run in one transaction.
+qint64 bulkWrite(const QString& path, const QList<std::pair<QString, QVariantList>>& rows) {
     Database::Options options;
-    options.path = folder + QStringLiteral("/bulk.sqlite");
+    options.path = path;
     // The page cache of a node database, as the router's side has.
     options.onOpen = [](SqlConnection& c) {
         SchemaMigration::openCheck(c);
         c.setPageCacheKiB(AppDatabase::nodeDbPageCacheKiB);
     };
     Database bulk(options);
-    bulk.runSync([](SqlConnection&) {});  // opens the file
+    bulk.runSync([](SqlConnection& c) {  // opens the file and brings its pages into the page cache
+        for (const QString& table : Schema::allTables()) c.query(QStringLiteral("SELECT * FROM \"%1\"").arg(table));
+    });
     // Alone: the transaction and its commit are the bulk insert's own, inside the clock.
     QFuture<qint64> future = bulk.runAlone([&rows](SqlConnection& c) {
         QHash<QString, SqlConnection::Prepared> prepared;
@@ -260,6 +284,78 @@ qint64 bulkInsert(const QString& folder, const QList<std::pair<QString, QVariant
     }
 }
 
+// The rows of the node table by number, all columns but the number, and those columns' names.
+struct NodeRows {
+    QStringList columns;
+    QHash<qint64, QVariantList> byNum;
+};
+
+NodeRows nodeRows(AppDatabase& db) {
+    return db.runSync([](SqlConnection& c) {
+        NodeRows out;
+        for (const SqlRow& row : c.query(QStringLiteral("SELECT * FROM nodes"))) {
+            if (out.columns.isEmpty()) {
+                out.columns = row.columns();
+                out.columns.removeAll(QStringLiteral("num"));
+            }
+            QVariantList values;
+            for (const QString& column : std::as_const(out.columns)) values.append(row.value(column));
+            out.byNum.insert(row.value(u"num").toLongLong(), values);
+        }
+        return out;
+    });
+}
+
+// The writes that took the node table from `before` to `after`: an update of each changed row to
+// its values after, an insert of each new one.
+QList<std::pair<QString, QVariantList>> nodeWrites(const NodeRows& before, const NodeRows& after) {
+    QStringList sets;
+    for (const QString& column : after.columns) sets.append(QStringLiteral("\"%1\" = ?").arg(column));
+    const QString update = QStringLiteral("UPDATE nodes SET %1 WHERE num = ?").arg(sets.join(QStringLiteral(", ")));
+    const QString insert =
+        QStringLiteral("INSERT INTO nodes (\"%1\", num) VALUES (%2?)")
+            .arg(after.columns.join(QStringLiteral("\", \"")), QStringLiteral("?, ").repeated(after.columns.size()));
+    QList<std::pair<QString, QVariantList>> out;
+    for (auto it = after.byNum.constBegin(); it != after.byNum.constEnd(); ++it) {
+        const auto old = before.byNum.constFind(it.key());
+        if (old != before.byNum.constEnd() && *old == it.value()) continue;
+        out.append({old == before.byNum.constEnd() ? insert : update, it.value() + QVariantList{qlonglong(it.key())}});
+    }
+    return out;
+}
+
+// The spread texts on a fresh node database that knows `known` nodes, and the bulk of the writes
+// they made on a copy of that database taken before them: milliseconds of both (-1 when either
+// failed) and how many writes the bulk made.
+struct SpreadFigures {
+    qint64 spreadMs = -1;
+    qint64 bulkMs = -1;
+    qsizetype writes = 0;
+};
+
+SpreadFigures spreadWithItsBulk(const QString& base, int known, const QList<FromRadio>& texts, int burst) {
+    QTemporaryDir dir(base + QStringLiteral("/router_bench-XXXXXX"));
+    const QString copy = dir.path() + QStringLiteral("/spread-bulk.sqlite");
+    QList<std::pair<QString, QVariantList>> writes;
+    qint64 spreadMs = -1;
+    {
+        Receiver receiver(dir.path());
+        QRandomGenerator random(20240502);
+        if (receiver.feed(downloadFrames(known, random), burst) < 0) return {};
+        // Every write is committed and the worker waits: the file alone is the whole database.
+        if (!QFile::copy(receiver.nodeDb().path(), copy)) {
+            std::fprintf(stderr, "cannot copy %s\n", qPrintable(receiver.nodeDb().path()));
+            return {};
+        }
+        const NodeRows before = nodeRows(receiver.nodeDb());
+        spreadMs = receiver.feed(texts, burst);
+        if (spreadMs < 0) return {};
+        writes = tableRows(receiver.nodeDb(), QStringLiteral("messages"));
+        writes.append(nodeWrites(before, nodeRows(receiver.nodeDb())));
+    }
+    return {spreadMs, bulkWrite(copy, writes), writes.size()};
+}
+
 // The figures of one round, each side on fresh files.
 struct Round {
     qint64 downloadMs = 0;
@@ -268,10 +364,13 @@ struct Round {
     qint64 smallMs = 0;
     qint64 largeMs = 0;
     qint64 spreadMs = 0;
+    qint64 spreadBulkMs = 0;
     qsizetype rows = 0;
+    qsizetype spreadWrites = 0;
 
     qint64 routerMs() const { return downloadMs + textsMs; }
     double ratio() const { return double(routerMs()) / double(bulkMs); }
+    double spreadRatio() const { return double(spreadMs) / double(spreadBulkMs); }
     double growth() const { return 100.0 * double(largeMs - smallMs) / double(smallMs); }
 };
 
@@ -323,7 +422,17 @@ int main(int argc, char** argv) {
     const QCommandLineOption roundsOption(QStringLiteral("rounds"),
                                           QStringLiteral("Counted rounds (medians are printed)."), QStringLiteral("n"),
                                           QStringLiteral("5"));
-    parser.addOptions({dirOption, nodesOption, textsOption, burstOption, smallOption, largeOption, roundsOption});
+    const QCommandLineOption groupOption(QStringLiteral("group"),
+                                         QStringLiteral("Most frames per batch (the pipeline's own when not given)."),
+                                         QStringLiteral("n"));
+    const QCommandLineOption inFlightOption(QStringLiteral("in-flight"),
+                                            QStringLiteral("Frames in flight (the pipeline's own when not given)."),
+                                            QStringLiteral("n"));
+    const QCommandLineOption spreadOnlyOption(
+        QStringLiteral("spread-only"),
+        QStringLiteral("Only the spread texts and the bulk of their writes, each once (to profile them)."));
+    parser.addOptions({dirOption, nodesOption, textsOption, burstOption, smallOption, largeOption, roundsOption,
+                       groupOption, inFlightOption, spreadOnlyOption});
     parser.process(app);
 
     QString base = parser.value(dirOption);
@@ -338,6 +447,8 @@ int main(int argc, char** argv) {
     const int nodeCount = qMax(1, parser.value(nodesOption).toInt());
     const int textCount = qMax(1, parser.value(textsOption).toInt());
     const int burst = qMax(1, parser.value(burstOption).toInt());
+    frameGroup = qMax(0, parser.value(groupOption).toInt());
+    framesInFlight = parser.isSet(inFlightOption) ? qMax(0, parser.value(inFlightOption).toInt()) : -1;
     QRandomGenerator random(20240501);
     const QList<FromRadio> download = downloadFrames(nodeCount, random);
     const QList<FromRadio> texts = textFrames(textCount, nodeCount, random);
@@ -355,6 +466,15 @@ int main(int argc, char** argv) {
     QRandomGenerator textRandom(20240503);
     const QList<FromRadio> sameTexts = textFrames(textCount, small, textRandom);
     const QList<FromRadio> spreadTexts = textFrames(textCount, large, textRandom);
+
+    if (parser.isSet(spreadOnlyOption)) {
+        const SpreadFigures spread = spreadWithItsBulk(dir.path(), large, spreadTexts, burst);
+        if (spread.spreadMs < 0 || spread.bulkMs < 0) return 1;
+        std::printf("senders spread %lld ms, its bulk %lld ms (%lld writes), ratio %.2f\n",
+                    static_cast<long long>(spread.spreadMs), static_cast<long long>(spread.bulkMs),
+                    static_cast<long long>(spread.writes), double(spread.spreadMs) / double(spread.bulkMs));
+        return 0;
+    }
 
     // A warm-up round first (not counted): code, allocator and the system's caches are warm for
     // both sides when the counted rounds run. Each side of a round runs on fresh files; the
@@ -375,7 +495,7 @@ int main(int argc, char** argv) {
                   QStringLiteral("nodes"), QStringLiteral("messages")})
                 rows.append(tableRows(receiver.nodeDb(), table));
             round.rows = rows.size();
-            round.bulkMs = bulkInsert(roundDir.path(), rows);
+            round.bulkMs = bulkWrite(roundDir.path() + QStringLiteral("/bulk.sqlite"), rows);
         }
         if (r % 2 == 0) {
             round.smallMs = textsWithKnownNodes(roundDir.path(), small, sameTexts, burst);
@@ -384,16 +504,20 @@ int main(int argc, char** argv) {
             round.largeMs = textsWithKnownNodes(roundDir.path(), large, sameTexts, burst);
             round.smallMs = textsWithKnownNodes(roundDir.path(), small, sameTexts, burst);
         }
-        round.spreadMs = textsWithKnownNodes(roundDir.path(), large, spreadTexts, burst);
-        if (round.smallMs < 0 || round.largeMs < 0 || round.spreadMs < 0) return 1;
+        const SpreadFigures spread = spreadWithItsBulk(roundDir.path(), large, spreadTexts, burst);
+        round.spreadMs = spread.spreadMs;
+        round.spreadBulkMs = spread.bulkMs;
+        round.spreadWrites = spread.writes;
+        if (round.smallMs < 0 || round.largeMs < 0 || round.spreadMs < 0 || round.spreadBulkMs < 0) return 1;
         std::printf(
             "%s pipeline %5lld ms (download %4lld, texts %4lld), bulk %4lld ms, ratio %.2f; texts with %d "
-            "nodes %4lld ms, with %d nodes %4lld ms, %+.0f %%; senders spread %4lld ms\n",
+            "nodes %4lld ms, with %d nodes %4lld ms, %+.0f %%; senders spread %4lld ms, its bulk %4lld ms, ratio "
+            "%.2f\n",
             r < 0 ? "warm-up:" : qPrintable(QStringLiteral("round %1:").arg(r + 1, 2)),
             static_cast<long long>(round.routerMs()), static_cast<long long>(round.downloadMs),
             static_cast<long long>(round.textsMs), static_cast<long long>(round.bulkMs), round.ratio(), small,
             static_cast<long long>(round.smallMs), large, static_cast<long long>(round.largeMs), round.growth(),
-            static_cast<long long>(round.spreadMs));
+            static_cast<long long>(round.spreadMs), static_cast<long long>(round.spreadBulkMs), round.spreadRatio());
         std::fflush(stdout);
         if (r >= 0) rounds.append(round);
     }
@@ -430,5 +554,14 @@ int main(int argc, char** argv) {
         "small case)\n",
         textCount, large, spreadMs, double(textCount) * 1000.0 / spreadMs,
         medianOf(rounds, [](const Round& r) { return 100.0 * double(r.spreadMs - r.smallMs) / double(r.smallMs); }));
+    std::printf(
+        "bulk of the spread texts' writes (%lld message inserts and node updates) on a copy of the database: "
+        "%.0f ms\n",
+        static_cast<long long>(rounds.first().spreadWrites),
+        medianOf(rounds, [](const Round& r) { return r.spreadBulkMs; }));
+    std::printf("spread / its bulk (median of the rounds' ratios): %.2f (%.2f–%.2f) — goal ≤ %.1f\n",
+                medianOf(rounds, [](const Round& r) { return r.spreadRatio(); }),
+                minOf(rounds, [](const Round& r) { return r.spreadRatio(); }),
+                maxOf(rounds, [](const Round& r) { return r.spreadRatio(); }), ratioGoal);
     return 0;
 }

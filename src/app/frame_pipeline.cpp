@@ -11,6 +11,7 @@
 
 FramePipeline::FramePipeline(Options options, QObject* parent) : QObject(parent), _options(std::move(options)) {
     _options.maxGroup = std::max(1, _options.maxGroup);
+    _options.framesInFlight = std::max(0, _options.framesInFlight);
     _options.resumeBelow = std::clamp(_options.resumeBelow, 0, std::max(0, _options.pauseAbove));
 }
 
@@ -36,7 +37,7 @@ void FramePipeline::_followQueue() {
 // Frames are taken on a later turn of the event loop, so that the frames of one burst are all
 // queued before the first is taken and go to the database together.
 void FramePipeline::_schedule() {
-    if (_busy || _scheduled || _queue.empty()) return;
+    if (_scheduled || _queue.empty()) return;
     _scheduled = true;
     QMetaObject::invokeMethod(
         this,
@@ -48,13 +49,23 @@ void FramePipeline::_schedule() {
 }
 
 void FramePipeline::_takeNext() {
-    if (_busy || _queue.empty()) return;
-    _busy = true;
-    if (!_queue.front().has_my_info()) {
+    bool routed = false;
+    while (!_switching && !_queue.empty()) {
+        if (_queue.front().has_my_info()) {
+            // The own node's database becomes the active one once every frame before it is stored.
+            if (_flights.empty()) _switch();
+            return;
+        }
+        if (!_flights.empty() && _framesInFlight >= _options.framesInFlight) return;
         _route({});
-        return;
+        routed = true;
     }
-    // The own node first: its database becomes the active one before the frame is stored.
+    // Every frame taken failed at once (the router threw).
+    if (routed && isIdle()) emit idle();
+}
+
+void FramePipeline::_switch() {
+    _switching = true;
     durazodaze::FromRadio frame = std::move(_queue.front());
     _queue.pop_front();
     _followQueue();
@@ -62,17 +73,21 @@ void FramePipeline::_takeNext() {
     try {
         switched = _options.switchNodeDb(frame.my_info().my_node_num());
     } catch (...) {
+        _switching = false;
         _fail(std::current_exception(), frame);
         _done();
         return;
     }
     _await(switched, [this, frame](std::exception_ptr error) {
+        _switching = false;
         if (error) {
             _fail(error, frame);
             _done();
             return;
         }
+        // The own node's frame starts the first batch on its database.
         _route({frame});
+        _done();
     });
 }
 
@@ -83,35 +98,52 @@ void FramePipeline::_route(QList<durazodaze::FromRadio> batch) {
         _queue.pop_front();
     }
     _followQueue();
-    auto failAll = [this](const QList<durazodaze::FromRadio>& frames, std::exception_ptr error) {
-        for (const durazodaze::FromRadio& frame : frames) _fail(error, frame);
-        _done();
-    };
+    auto flight = std::make_shared<Flight>();
+    flight->frames = batch;
+    _flights.push_back(flight);
+    _framesInFlight += batch.size();
     QFuture<QList<FrameFailure>> routed;
     try {
         routed = _options.route(_options.database(), batch);
     } catch (...) {
-        failAll(batch, std::current_exception());
+        flight->done = true;
+        flight->error = std::current_exception();
+        _report();
         return;
     }
     // A write dropped without an outcome fails the batch as interrupted.
     onOutcome(routed, this,
-              [this, batch, failAll](std::optional<QList<FrameFailure>> failures, const std::exception_ptr& error) {
-                  if (!failures) {
-                      failAll(batch, error);
-                      return;
-                  }
-                  for (const FrameFailure& failure : *failures) {
-                      if (failure.index >= 0 && failure.index < batch.size())
-                          _fail(failure.error, batch.at(failure.index));
-                  }
+              [this, flight](std::optional<QList<FrameFailure>> failures, const std::exception_ptr& error) {
+                  flight->done = true;
+                  if (failures)
+                      flight->failures = std::move(*failures);
+                  else
+                      flight->error = error;
+                  _report();
                   _done();
               });
 }
 
+// Reports the failures of the batches that are stored, in the order they were handed over: a
+// batch whose answer came early waits for the ones before it.
+void FramePipeline::_report() {
+    while (!_flights.empty() && _flights.front()->done) {
+        const std::shared_ptr<Flight> flight = _flights.front();
+        _flights.pop_front();
+        _framesInFlight -= flight->frames.size();
+        if (flight->error) {
+            for (const durazodaze::FromRadio& frame : std::as_const(flight->frames)) _fail(flight->error, frame);
+            continue;
+        }
+        for (const FrameFailure& failure : std::as_const(flight->failures)) {
+            if (failure.index >= 0 && failure.index < flight->frames.size())
+                _fail(failure.error, flight->frames.at(failure.index));
+        }
+    }
+}
+
 void FramePipeline::_done() {
-    _busy = false;
-    if (_queue.empty()) {
+    if (isIdle()) {
         emit idle();
         return;
     }

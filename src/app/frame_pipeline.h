@@ -11,17 +11,26 @@
 #include <deque>
 #include <exception>
 #include <functional>
+#include <memory>
 #include <optional>
 
 class AppDatabase;
 
 // Carries every frame the radio session publishes into the active node database, in arrival
-// order: frames that arrive while a batch is stored wait, and none is dropped. The frames waiting
-// when the database is free go to the router together, as one batch (one piece of database work,
-// in which each frame stands on its own), at most `maxGroup` of them. A frame with the radio's own node
-// information first switches the node database to that node and waits for the switch; it ends the
-// batch before it and starts the next one, which goes to the database active at that moment. A
-// frame whose switch or storing fails is reported and the next frame is taken.
+// order: frames that cannot be handed over yet wait, and none is dropped. The frames waiting
+// when the pipeline takes them go to the router together, as one batch (one piece of database work,
+// in which each frame stands on its own), at most `maxGroup` of them. A frame with the radio's own
+// node information first waits until every batch before it is stored, then switches the node
+// database to that node and waits for the switch; it ends the batch before it and starts the next
+// one, which goes to the database active at that moment. A frame whose switch or storing fails is
+// reported and the next frame is taken.
+//
+// While fewer than `framesInFlight` frames are handed to the router and not yet stored, the next
+// batch is handed over without waiting: the frames that arrive while a batch is stored go to the
+// database at once, and the database's group commit stores them under the same commit while its
+// time allows (a commit copies every page it changes into the rollback journal once, so fewer
+// commits cost less). The database runs the batches in the order they were handed over; their
+// failures are reported in frame order, whatever order the batches' answers arrive in.
 //
 // Flow: while more than `pauseAbove` frames wait, readingPaused(true) asks the link to stop
 // reading (the socket's own flow control then holds the radio back); below `resumeBelow`,
@@ -35,7 +44,8 @@ public:
     // The node database active now.
     using CurrentDatabase = std::function<AppDatabase&()>;
     // Stores the frames in `db`; completes with the failures of single frames, or fails as a
-    // whole when none of the batch could be stored.
+    // whole when none of the batch could be stored. A batch may come before the ones before it are
+    // stored: the batches must be stored in the order they are given.
     using Route =
         std::function<QFuture<QList<FrameFailure>>(AppDatabase& db, const QList<durazodaze::FromRadio>& frames)>;
     // A frame that failed: the error's text and the frame.
@@ -48,6 +58,9 @@ public:
         FailureSink onFailure;
         // Most frames in one batch.
         int maxGroup = 1000;
+        // The next batch is handed to the router while fewer frames than this are handed over and
+        // not yet stored; 0: once the batch before it is stored.
+        int framesInFlight = 3000;
         // Reading pauses while more frames than this wait, and resumes below `resumeBelow`.
         int pauseAbove = 2000;
         int resumeBelow = 500;
@@ -62,7 +75,7 @@ public:
     // Frames queued and not yet taken.
     int waiting() const { return int(_queue.size()); }
     // No frame waits or is being stored.
-    bool isIdle() const { return !_busy && _queue.empty(); }
+    bool isIdle() const { return !_switching && _flights.empty() && _queue.empty(); }
     bool isReadingPaused() const { return _paused; }
 
 signals:
@@ -74,9 +87,19 @@ signals:
 private:
     using Next = std::function<void(std::exception_ptr)>;
 
+    // A batch handed to the router, until its failures are reported.
+    struct Flight {
+        QList<durazodaze::FromRadio> frames;
+        bool done = false;
+        QList<FrameFailure> failures;  // of single frames
+        std::exception_ptr error;      // of the whole batch
+    };
+
     void _schedule();
     void _takeNext();
+    void _switch();
     void _route(QList<durazodaze::FromRadio> batch);
+    void _report();
     void _done();
     void _followQueue();
     void _await(QFuture<void> future, Next next);
@@ -85,7 +108,10 @@ private:
 
     Options _options;
     std::deque<durazodaze::FromRadio> _queue;
-    bool _busy = false;
+    // In the order they were handed to the router.
+    std::deque<std::shared_ptr<Flight>> _flights;
+    qsizetype _framesInFlight = 0;
+    bool _switching = false;
     bool _scheduled = false;
     bool _paused = false;
 };

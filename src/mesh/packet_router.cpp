@@ -18,29 +18,40 @@ using namespace durazodaze;
 
 namespace {
 
-// Writes the security sections of a batch through the vault, one after the other, adding their
-// failures; then completes `promise` with all failures.
-void _writeVaultSections(AppDatabase* db, QList<RouterBatch::VaultSection> sections, QList<FrameFailure> failures,
+// Completes `promise` with the failures of the batch once the writes of its security sections
+// (from `next` on) have their outcomes, adding the failures among them.
+void _collectVaultWrites(AppDatabase* db, QList<RouterBatch::VaultSection> sections, QList<QFuture<qint64>> writes,
+                         qsizetype next, QList<FrameFailure> failures,
                          std::shared_ptr<QPromise<QList<FrameFailure>>> promise) {
-    if (sections.isEmpty()) {
+    if (next == writes.size()) {
         std::sort(failures.begin(), failures.end(),
                   [](const FrameFailure& a, const FrameFailure& b) { return a.index < b.index; });
         promise->addResult(failures);
         promise->finish();
         return;
     }
-    const RouterBatch::VaultSection section = sections.takeFirst();
-    db->configBlobs()
-        .upsert(section.row)
-        .then(db, [db, sections, failures, promise, section](QFuture<qint64> f) mutable {
-            try {
-                resultOf(f);
-            } catch (...) {
-                failures.append(
-                    FrameFailure{section.index, errorText(std::current_exception()), std::current_exception()});
-            }
-            _writeVaultSections(db, std::move(sections), std::move(failures), promise);
-        });
+    QFuture<qint64> write = writes.at(next);
+    write.then(db, [db, sections, writes, next, failures, promise](QFuture<qint64> f) mutable {
+        try {
+            resultOf(f);
+        } catch (...) {
+            const qsizetype index = sections.at(next).index;
+            failures.append(FrameFailure{index, errorText(std::current_exception()), std::current_exception()});
+        }
+        _collectVaultWrites(db, std::move(sections), std::move(writes), next + 1, std::move(failures), promise);
+    });
+}
+
+// Writes the security sections of a batch through the vault, then completes `promise` with all
+// failures. The writes are handed to the database together, in frame order, so that the sections
+// of a batch handed over later can never come between them.
+void _writeVaultSections(AppDatabase* db, QList<RouterBatch::VaultSection> sections, QList<FrameFailure> failures,
+                         std::shared_ptr<QPromise<QList<FrameFailure>>> promise) {
+    QList<QFuture<qint64>> writes;
+    writes.reserve(sections.size());
+    for (const RouterBatch::VaultSection& section : std::as_const(sections))
+        writes.append(db->configBlobs().upsert(section.row));
+    _collectVaultWrites(db, std::move(sections), std::move(writes), 0, std::move(failures), std::move(promise));
 }
 
 }  // namespace
@@ -64,7 +75,8 @@ QFuture<QList<FrameFailure>> PacketRouter::handleBatch(const QList<FromRadio>& f
     auto promise = std::make_shared<QPromise<QList<FrameFailure>>>();
     promise->start();
     QFuture<QList<FrameFailure>> result = promise->future();
-    _db.run([frames, settingsDb, now](SqlConnection& c) {
+    // Every statement of a frame stands on its own (see RouterBatch): the batch needs no savepoint.
+    _db.runSteps([frames, settingsDb, now](SqlConnection& c) {
            RouterBatch batch(c, settingsDb, now);
            for (qsizetype i = 0; i < frames.size(); ++i) batch.handle(i, frames.at(i));
            return batch.take();

@@ -46,7 +46,9 @@ public:
 
     // Stores the frames in order. Completes with the failures of single frames (their position
     // and error text) once everything else is stored; fails as a whole when the database lost
-    // the batch's writes (nothing of it is stored then).
+    // the batch's writes (nothing of it is stored then). A batch may be handed over before the
+    // ones before it are stored: the database stores the batches in the order they were handed
+    // over, the security sections among them too.
     QFuture<QList<FrameFailure>> handleBatch(const QList<durazodaze::FromRadio>& frames);
 
     // One frame: completes when its writes are stored; fails with the first database error or the

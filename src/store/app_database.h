@@ -110,6 +110,11 @@ public:
     auto runStatement(F&& work) {
         return _db->runStatement(std::forward<F>(work));
     }
+    // Work whose statements each stand on their own, without a savepoint; see Database::runSteps.
+    template <class F>
+    auto runSteps(F&& work) {
+        return _db->runSteps(std::forward<F>(work));
+    }
     // Outside any transaction (what SQLite refuses inside one, such as VACUUM).
     template <class F>
     auto runAlone(F&& work) {

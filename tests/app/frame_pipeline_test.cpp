@@ -19,6 +19,7 @@
 #include <QDeadlineTimer>
 #include <QProcess>
 #include <QPromise>
+#include <QTimer>
 
 #include <algorithm>
 #include <csignal>
@@ -122,7 +123,8 @@ public:
         });
     }
 
-    void make(int maxGroup = 1000, int pauseAbove = 2000, int resumeBelow = 500) {
+    // No frames in flight unless given: a batch goes to the router once the one before it is stored.
+    void make(int maxGroup = 1000, int pauseAbove = 2000, int resumeBelow = 500, int framesInFlight = 0) {
         FramePipeline::Options options;
         options.switchNodeDb = [this](quint32 nodeNum) {
             switches.append(nodeNum);
@@ -147,6 +149,7 @@ public:
         options.maxGroup = maxGroup;
         options.pauseAbove = pauseAbove;
         options.resumeBelow = resumeBelow;
+        options.framesInFlight = framesInFlight;
         pipeline = std::make_unique<FramePipeline>(std::move(options));
     }
 
@@ -329,6 +332,144 @@ TEST_F(FramePipelineTest, FramesArrivingWhileABatchIsStoredFormTheNextBatch) {
     hold->finish();
     ASSERT_TRUE(waitIdle());
     EXPECT_EQ(routed, QList<Routed>({{"A", {1}}, {"A", {2, 3, 4}}}));
+}
+
+// With frames in flight the frames that arrive while a batch is stored go to the database at once,
+// while fewer than the limit are in flight; the rest wait. Every frame lands once, in order.
+TEST_F(FramePipelineTest, BatchesInFlightGoToTheDatabaseWithoutWaitingUpToTheLimit) {
+    auto hold = std::make_shared<QPromise<void>>();
+    hold->start();
+    routeHook = [hold](AppDatabase& db, const QList<FromRadio>& frames) {
+        if (frameId(frames.first()) != 1) return store(db, frames);
+        return hold->future().then([&db, frames] { return store(db, frames); }).unwrap();
+    };
+    make(1000, 2000, 500, 4);
+    pipeline->push(packet(1));
+    ASSERT_TRUE(waitFor([this] { return routed.size() == 1; }));
+    pipeline->push(packet(2));
+    pipeline->push(packet(3));
+    ASSERT_TRUE(waitFor([this] { return routed.size() == 2; }));
+    pipeline->push(packet(4));
+    ASSERT_TRUE(waitFor([this] { return routed.size() == 3; }));
+    // The frames after the held batch are stored already; the held batch and the two after it are
+    // the four frames in flight (a batch counts until the ones before it are stored), so the next
+    // frames wait.
+    EXPECT_TRUE(waitFor([this] { return committedRows(*a) == 3; }));
+    pipeline->push(packet(5));
+    pipeline->push(packet(6));
+    spin();
+    EXPECT_EQ(routed.size(), 3);
+    EXPECT_EQ(pipeline->waiting(), 2);
+    EXPECT_FALSE(pipeline->isIdle());
+    EXPECT_TRUE(failures.isEmpty());
+
+    hold->finish();
+    ASSERT_TRUE(waitIdle());
+    EXPECT_EQ(routed, QList<Routed>({{"A", {1}}, {"A", {2, 3}}, {"A", {4}}, {"A", {5, 6}}}));
+    EXPECT_EQ(rowsOf(*a), QList<qint64>({1, 2, 3, 4, 5, 6}));
+    EXPECT_TRUE(failures.isEmpty());
+}
+
+// The failures of batches in flight are reported in frame order, also when a later batch answers
+// before an earlier one, and a failing batch does not stop the ones after it.
+TEST_F(FramePipelineTest, FailuresOfBatchesInFlightAreReportedInFrameOrder) {
+    struct Case {
+        const char* name;
+        // How the batch of the frame with this first id ends; stored when none.
+        std::function<QFuture<QList<FrameFailure>>(AppDatabase&, const QList<FromRadio>&)> first;
+        std::function<QFuture<QList<FrameFailure>>(AppDatabase&, const QList<FromRadio>&)> second;
+        QList<Failure> failures;
+        QList<qint64> stored;
+    };
+    auto failFrame = [](int index, QString error) {
+        return [index, error](AppDatabase& db, const QList<FromRadio>& frames) {
+            return store(db, frames).then([index, error](QList<FrameFailure> f) {
+                f.append(FrameFailure{index, error, nullptr});
+                return f;
+            });
+        };
+    };
+    auto failBatch = [](const char* error) {
+        return [error](AppDatabase&, const QList<FromRadio>&) { return failed<QList<FrameFailure>>(error); };
+    };
+    auto throwing = [](const char* error) {
+        return [error](AppDatabase&, const QList<FromRadio>&) -> QFuture<QList<FrameFailure>> {
+            throw std::runtime_error(error);
+        };
+    };
+    const QList<Case> cases = {
+        {"a frame of each",
+         failFrame(1, QStringLiteral("первый")),
+         failFrame(0, QStringLiteral("второй")),
+         {{"первый", 2}, {"второй", 3}},
+         {1, 2, 3, 4}},
+        {"the later batch fails as a whole",
+         failFrame(0, QStringLiteral("первый")),
+         failBatch("диск полон"),
+         {{"первый", 1}, {"диск полон", 3}, {"диск полон", 4}},
+         {1, 2}},
+        {"the later batch throws before it starts",
+         failFrame(1, QStringLiteral("первый")),
+         throwing("кадр сломан"),
+         {{"первый", 2}, {"кадр сломан", 3}, {"кадр сломан", 4}},
+         {1, 2}},
+        {"the earlier batch fails as a whole",
+         failBatch("диск полон"),
+         failFrame(1, QStringLiteral("второй")),
+         {{"диск полон", 1}, {"диск полон", 2}, {"второй", 4}},
+         {3, 4}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        a->runSync([](SqlConnection& conn) { conn.exec(QStringLiteral("DELETE FROM t")); });
+        routed.clear();
+        failures.clear();
+        // The first batch answers only after the second has answered (or thrown).
+        auto hold = std::make_shared<QPromise<void>>();
+        hold->start();
+        routeHook = [&c, hold](AppDatabase& db, const QList<FromRadio>& frames) -> QFuture<QList<FrameFailure>> {
+            if (frameId(frames.first()) == 1)
+                return hold->future().then([&c, &db, frames] { return c.first(db, frames); }).unwrap();
+            // The first batch goes on once the second has been handed over and given its answer.
+            QTimer::singleShot(0, [hold] { hold->finish(); });
+            return c.second(db, frames);
+        };
+        make(2, 2000, 500, 4);
+        for (quint32 id = 1; id <= 4; ++id) pipeline->push(packet(id));
+        ASSERT_TRUE(waitIdle());
+        EXPECT_EQ(routed, QList<Routed>({{"A", {1, 2}}, {"A", {3, 4}}}));
+        EXPECT_EQ(failures, c.failures);
+        EXPECT_EQ(rowsOf(*a), c.stored);
+    }
+}
+
+// A frame with the own node waits until every batch in flight before it is stored: the switch
+// never runs while frames of the old database are still being written.
+TEST_F(FramePipelineTest, ASwitchWaitsForEveryBatchInFlight) {
+    auto hold = std::make_shared<QPromise<void>>();
+    hold->start();
+    routeHook = [hold](AppDatabase& db, const QList<FromRadio>& frames) {
+        if (frameId(frames.first()) != 1) return store(db, frames);
+        return hold->future().then([&db, frames] { return store(db, frames); }).unwrap();
+    };
+    make(1000, 2000, 500, 10);
+    pipeline->push(packet(1));
+    ASSERT_TRUE(waitFor([this] { return routed.size() == 1; }));
+    pipeline->push(packet(2));
+    pipeline->push(myInfo(9));
+    pipeline->push(packet(3));
+    ASSERT_TRUE(waitFor([this] { return routed.size() == 2; }));
+    spin();
+    EXPECT_TRUE(switches.isEmpty());
+    EXPECT_EQ(committedRows(*a), 1);  // frame 2; frame 1 is still held
+
+    hold->finish();
+    ASSERT_TRUE(waitIdle());
+    EXPECT_EQ(switches, QList<quint32>({9}));
+    EXPECT_EQ(routed, QList<Routed>({{"A", {1}}, {"A", {2}}, {"B", {1000009, 3}}}));
+    EXPECT_EQ(rowsOf(*a), QList<qint64>({1, 2}));
+    EXPECT_EQ(rowsOf(*b), QList<qint64>({3, 1000009}));
+    EXPECT_TRUE(failures.isEmpty());
 }
 
 TEST_F(FramePipelineTest, ASwitchEndsTheBatchSoEveryDatabaseGetsItsOwn) {

@@ -592,6 +592,25 @@ TEST_F(RouterFrames, SecuritySectionIsStoredWithoutItsPrivateKey) {
     EXPECT_TRUE(fromBuffer<Config>(blob(QStringLiteral("config.security"))->data) == security);
 }
 
+// Batches handed over back to back, before the first is stored (as the frame pipeline does): the
+// security sections land in frame order, so the last one heard is the one kept, and a batch's
+// failures stay its own.
+TEST_F(RouterFrames, SecuritySectionsOfBatchesInFlightLandInFrameOrder) {
+    auto section = [](char publicKey) {
+        Config security;
+        security.mutable_security()->set_private_key(std::string(32, '\x5a'));
+        security.mutable_security()->set_public_key(std::string(32, publicKey));
+        return security;
+    };
+    PacketRouter r = router();
+    QFuture<QList<FrameFailure>> first =
+        r.handleBatch({frames::config(section('\x01')), frames::config(section('\x02'))});
+    QFuture<QList<FrameFailure>> second = r.handleBatch({frames::config(section('\x03'))});
+    EXPECT_TRUE(awaitResult(first).isEmpty());
+    EXPECT_TRUE(awaitResult(second).isEmpty());
+    EXPECT_TRUE(fromBuffer<Config>(blob(QStringLiteral("config.security"))->data) == section('\x03'));
+}
+
 TEST_F(RouterFrames, WatchedNodeListFollowsTheFrames) {
     Collector<QList<Node>> nodes;
     nodes.query =

@@ -131,6 +131,20 @@ TEST_F(GroupCommitTest, AFailingPieceFailsAloneAndKeepsWhatItWouldHaveKeptOnItsO
             throw std::runtime_error("шаг сломан");
         });
     });
+    // The same without a savepoint of the piece's own keeps the same.
+    QFuture<void> failingStepsAlone = db->runSteps([](SqlConnection& c) {
+        c.exec(QStringLiteral("INSERT INTO t (v) VALUES (10)"));
+        c.transaction([](SqlConnection& t) { t.exec(QStringLiteral("INSERT INTO t (v) VALUES (11)")); });
+        c.transaction([](SqlConnection& t) {
+            t.exec(QStringLiteral("INSERT INTO t (v) VALUES (12)"));
+            throw std::runtime_error("шаг сломан");
+        });
+        c.exec(QStringLiteral("INSERT INTO t (v) VALUES (13)"));
+    });
+    QFuture<void> failingStatementAlone = db->runSteps([](SqlConnection& c) {
+        c.exec(QStringLiteral("INSERT INTO t (v) VALUES (14)"));
+        c.exec(QStringLiteral("INSERT INTO parent (id) VALUES (20), (20)"));
+    });
     QFuture<void> broken = db->run([](SqlConnection& c) { c.exec(QStringLiteral("INSERT INTO nowhere VALUES (1)")); });
     // One statement goes without a savepoint: a failing one leaves none of its rows behind.
     auto statement = [&db](const QString& sql) { return db->runStatement([sql](SqlConnection& c) { c.exec(sql); }); };
@@ -142,11 +156,14 @@ TEST_F(GroupCommitTest, AFailingPieceFailsAloneAndKeepsWhatItWouldHaveKeptOnItsO
     EXPECT_EQ(errorOf(before), QString());
     EXPECT_EQ(errorOf(failingTransaction), QStringLiteral("кадр сломан"));
     EXPECT_EQ(errorOf(failingSteps), QStringLiteral("шаг сломан"));
+    EXPECT_EQ(errorOf(failingStepsAlone), QStringLiteral("шаг сломан"));
+    EXPECT_TRUE(errorOf(failingStatementAlone).contains(QStringLiteral("UNIQUE")))
+        << errorOf(failingStatementAlone).toStdString();
     EXPECT_TRUE(errorOf(broken).contains(QStringLiteral("nowhere")));
     EXPECT_EQ(errorOf(parent), QString());
     EXPECT_TRUE(errorOf(clashing).contains(QStringLiteral("UNIQUE"))) << errorOf(clashing).toStdString();
     EXPECT_EQ(errorOf(after), QString());
-    EXPECT_EQ(stored(), QList<qlonglong>({1, 3, 4, 6}));
+    EXPECT_EQ(stored(), QList<qlonglong>({1, 3, 4, 6, 10, 11, 14}));
     EXPECT_EQ(stored(QStringLiteral("parent"), QStringLiteral("id")), QList<qlonglong>({7}));
 }
 
