@@ -80,7 +80,8 @@ public:
         std::shared_ptr<RadioClock> radioClock;
         // What transports of stored endpoints run on; the system's when empty.
         LinkBackends linkBackends;
-        // Most frames whose writes share one commit during a download.
+        // Most frames in one batch handed to the packet router (batches arriving while one is stored
+        // share its commit).
         int maxFrameGroup = 200;
         // Where the radio's private key and the key backups are kept; the operating system's secure
         // store when empty.
