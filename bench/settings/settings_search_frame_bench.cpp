@@ -72,14 +72,23 @@ void runLoop(QEventLoop& loop, int guardMs) {
 [[gnu::noinline]] Timing typeAndDraw(QQuickWindow& window, QQuickItem* field, int key, const QString& text) {
     QEventLoop loop;
     std::atomic<bool> begun = false;
+    std::atomic<bool> synchronized = false;
     std::atomic<bool> swapped = false;
     const auto started = QObject::connect(
         &window, &QQuickWindow::afterAnimating, &window, [&] { begun = true; }, Qt::DirectConnection);
+    // A frame still drawn on the render thread when this one began swaps first; the render thread
+    // takes frames one after another, so the frame synchronized after the begin is this one.
+    const auto synced = QObject::connect(
+        &window, &QQuickWindow::beforeSynchronizing, &window,
+        [&] {
+            if (begun) synchronized = true;
+        },
+        Qt::DirectConnection);
     // Swapped on the render thread: the waiting loop is woken from there.
     const auto drawn = QObject::connect(
         &window, &QQuickWindow::frameSwapped, &window,
         [&] {
-            if (!begun || swapped.exchange(true)) return;
+            if (!synchronized || swapped.exchange(true)) return;
             QMetaObject::invokeMethod(&loop, &QEventLoop::quit, Qt::QueuedConnection);
         },
         Qt::DirectConnection);
@@ -98,6 +107,7 @@ void runLoop(QEventLoop& loop, int guardMs) {
     const Timing timing{double(timer.nsecsElapsed()) / 1e6, threadCpuMs() - cpuBefore};
     if (field) CALLGRIND_STOP_INSTRUMENTATION;
     QObject::disconnect(started);
+    QObject::disconnect(synced);
     QObject::disconnect(drawn);
     if (!swapped) std::fprintf(stderr, "no frame came within 10 s\n");
     return timing;
