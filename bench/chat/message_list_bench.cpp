@@ -32,6 +32,7 @@
 #include <QTemporaryDir>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdio>
 #include <functional>
 
@@ -189,22 +190,41 @@ int main(int argc, char** argv) {
 
     // The list's own work once its rows are there: placing it at the first unread message (from
     // the newest end, building the rows on the way) and drawing that frame.
+    // The frame is the one begun after the request: a frame still drawn on the render thread
+    // when it came (one the list asked for on its own) swaps first, and its swap is not this one's.
+    // The render thread takes frames one after another, so the frame synchronized after the begin
+    // is this frame.
     const auto frameWork = [&] {
         QElapsedTimer timer;
-        double took = -1;
+        std::atomic<bool> begun = false;
+        std::atomic<bool> synchronized = false;
+        std::atomic<double> took = -1;
         auto started = QObject::connect(
-            &window, &QQuickWindow::afterAnimating, &window, [&] { timer.start(); }, Qt::DirectConnection);
+            &window, &QQuickWindow::afterAnimating, &window,
+            [&] {
+                if (begun) return;
+                timer.start();
+                begun = true;
+            },
+            Qt::DirectConnection);
+        auto synced = QObject::connect(
+            &window, &QQuickWindow::beforeSynchronizing, &window,
+            [&] {
+                if (begun) synchronized = true;
+            },
+            Qt::DirectConnection);
         auto done = QObject::connect(
             &window, &QQuickWindow::frameSwapped, &window,
             [&] {
-                if (took < 0 && timer.isValid()) took = double(timer.nsecsElapsed()) / 1e6;
+                if (took < 0 && synchronized) took = double(timer.nsecsElapsed()) / 1e6;
             },
             Qt::DirectConnection);
         window.requestUpdate();
         settle([&] { return took >= 0; });
         QObject::disconnect(started);
+        QObject::disconnect(synced);
         QObject::disconnect(done);
-        return took;
+        return took.load();
     };
     QList<double> placingMs;
     QList<double> placingCpuMs;

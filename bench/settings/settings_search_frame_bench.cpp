@@ -5,7 +5,11 @@
 // "интервал" typed and deleted) are measured in every run.
 //
 //   settings_search_frame_bench [--runs N]     N processes (default 9), then the figures
-//   settings_search_frame_bench --one          one run, its timings as lines "first|key|still <ms> <cpu ms>"
+//   settings_search_frame_bench --one          one run, its timings as lines "first|key|still|bare <ms> <cpu ms>"
+//
+// Beside them, the floor of this machine: the same still frame of a bare window of the same size,
+// made the same way but showing nothing. What the platform takes from a requested update to the
+// frame (the wait before the frame begins, the clear and the swap) no key can go below.
 //
 // Runs on the offscreen platform unless a display is given (the figures of record are taken under
 // xvfb-run). For instruction counts, run one process under callgrind and count the key handler:
@@ -68,14 +72,23 @@ void runLoop(QEventLoop& loop, int guardMs) {
 [[gnu::noinline]] Timing typeAndDraw(QQuickWindow& window, QQuickItem* field, int key, const QString& text) {
     QEventLoop loop;
     std::atomic<bool> begun = false;
+    std::atomic<bool> synchronized = false;
     std::atomic<bool> swapped = false;
     const auto started = QObject::connect(
         &window, &QQuickWindow::afterAnimating, &window, [&] { begun = true; }, Qt::DirectConnection);
+    // A frame still drawn on the render thread when this one began swaps first; the render thread
+    // takes frames one after another, so the frame synchronized after the begin is this one.
+    const auto synced = QObject::connect(
+        &window, &QQuickWindow::beforeSynchronizing, &window,
+        [&] {
+            if (begun) synchronized = true;
+        },
+        Qt::DirectConnection);
     // Swapped on the render thread: the waiting loop is woken from there.
     const auto drawn = QObject::connect(
         &window, &QQuickWindow::frameSwapped, &window,
         [&] {
-            if (!begun || swapped.exchange(true)) return;
+            if (!synchronized || swapped.exchange(true)) return;
             QMetaObject::invokeMethod(&loop, &QEventLoop::quit, Qt::QueuedConnection);
         },
         Qt::DirectConnection);
@@ -94,6 +107,7 @@ void runLoop(QEventLoop& loop, int guardMs) {
     const Timing timing{double(timer.nsecsElapsed()) / 1e6, threadCpuMs() - cpuBefore};
     if (field) CALLGRIND_STOP_INSTRUMENTATION;
     QObject::disconnect(started);
+    QObject::disconnect(synced);
     QObject::disconnect(drawn);
     if (!swapped) std::fprintf(stderr, "no frame came within 10 s\n");
     return timing;
@@ -151,6 +165,22 @@ int runOnce(bool firstOnly, int settleMs) {
         std::printf("still %.3f %.3f\n", t.wallMs, t.cpuMs);
         idle(60);
     }
+    // The bare window, alone on the screen as the application's was.
+    window.hide();
+    QQuickWindow bare;
+    bare.setColor(window.color());
+    bare.resize(window.size());
+    bare.show();
+    if (!spinUntil([&] { return bare.isExposed(); })) {
+        std::fprintf(stderr, "the bare window was not shown\n");
+        return 1;
+    }
+    idle(300);
+    for (int i = 0; i < 8; ++i) {
+        const Timing t = typeAndDraw(bare, nullptr, 0, QString());
+        std::printf("bare %.3f %.3f\n", t.wallMs, t.cpuMs);
+        idle(60);
+    }
     return 0;
 }
 
@@ -179,7 +209,7 @@ int main(int argc, char** argv) {
         return runOnce(parser.isSet(QStringLiteral("first-only")), parser.value(QStringLiteral("settle")).toInt());
 
     const int runs = parser.value(QStringLiteral("runs")).toInt();
-    QList<double> firstWall, firstCpu, keyWall, keyCpu, stillWall, stillCpu;
+    QList<double> firstWall, firstCpu, keyWall, keyCpu, stillWall, stillCpu, bareWall, bareCpu;
     for (int run = 0; run < runs; ++run) {
         QProcess child;
         child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
@@ -193,8 +223,9 @@ int main(int argc, char** argv) {
             if (parts.size() != 3) continue;
             const bool isFirst = parts[0] == "first";
             const bool isStill = parts[0] == "still";
-            (isFirst ? firstWall : isStill ? stillWall : keyWall).append(parts[1].toDouble());
-            (isFirst ? firstCpu : isStill ? stillCpu : keyCpu).append(parts[2].toDouble());
+            const bool isBare = parts[0] == "bare";
+            (isFirst ? firstWall : isStill ? stillWall : isBare ? bareWall : keyWall).append(parts[1].toDouble());
+            (isFirst ? firstCpu : isStill ? stillCpu : isBare ? bareCpu : keyCpu).append(parts[2].toDouble());
         }
     }
     std::printf(
@@ -212,5 +243,10 @@ int main(int argc, char** argv) {
         "%.1f ms (%s)\n",
         median(stillWall), qPrintable(range(stillWall)), static_cast<long long>(stillWall.size()), median(stillCpu),
         qPrintable(range(stillCpu)));
+    std::printf(
+        "a bare window of the same size drawn again (the platform's floor under every frame): median %.1f ms (%s, "
+        "%lld frames); UI-thread CPU median %.1f ms (%s)\n",
+        median(bareWall), qPrintable(range(bareWall)), static_cast<long long>(bareWall.size()), median(bareCpu),
+        qPrintable(range(bareCpu)));
     return 0;
 }

@@ -1,14 +1,16 @@
 import QtQuick
 import TarvoltMesh.Kit
 
-// The column of cards and fields of a scrolling page: 16 pixels below the top, centred, 16 pixels
-// from the sides and at most Kit.pageColumnWidth wide. It stands in the page's Flickable, whose
-// content height is the column's implicit height + 32.
+// The column of cards and fields of a scrolling page: 16 pixels below the top, centred on a whole
+// pixel, 16 pixels from the sides and at most Kit.pageColumnWidth wide. It stands in the page's
+// Flickable, whose content height is the column's implicit height + 32.
 Column {
     // The Flickable the column scrolls in.
     required property Flickable flick
 
-    x: Math.max(16, (flick.width - width) / 2)
+    // Centred in an odd width, the column and everything in it would stand between two pixels,
+    // every edge and letter drawn blurred.
+    x: Math.max(16, Math.floor((flick.width - width) / 2))
     y: 16
     width: Math.min(flick.width - 32, Kit.pageColumnWidth)
 }

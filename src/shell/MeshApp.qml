@@ -23,6 +23,17 @@ Page {
     Material.background: animatedBackground
     Material.foreground: Theme.onSurface
 
+    // The window is cleared to the background before every frame: a fill of the whole window
+    // under the shell would only be painted over again, and on a software rasterizer it costs as
+    // much as everything else on a still screen.
+    background: null
+    Binding {
+        target: root.Window.window
+        when: root.Window.window !== null
+        property: "color"
+        value: root.animatedBackground
+    }
+
     // The page on top of what is shown, and whether it has finished arriving.
     function currentPage() {
         return above.depth > 0 ? above.currentItem : shell.currentStack().currentItem

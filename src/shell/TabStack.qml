@@ -21,6 +21,20 @@ StackView {
     // The style's own transitions, for every page that does not slide.
     property var standard: null
     readonly property bool topSlides: depth > 1 && slides.length === depth && slides[depth - 1] === true
+    // Nothing in the stack moves: the top page alone is shown.
+    readonly property bool still: !busy && edge.page === null && !settle.running
+
+    // A page's background fills its whole area. The top page of a still stack lies over nothing
+    // but the window, which is cleared to the background colour: a background of that colour
+    // would only paint the same pixels again (on a software rasterizer as much as all the rest of
+    // a still frame). It is drawn while the page moves over another one, or in a colour of its own.
+    function drawBackgroundWhenNeeded(page) {
+        const background = page ? page.background : null
+        if (!background || background.color === undefined)
+            return
+        background.visible = Qt.binding(() => !(view.still && view.currentItem === page && !!view.Window.window
+                                                && Qt.colorEqual(background.color, view.Window.window.color)))
+    }
 
     function entries() {
         return tab < 0 ? AppRouter.aboveStack() : AppRouter.stack(tab)
@@ -62,7 +76,8 @@ StackView {
             const animate = i === wanted.length - 1 && depth > 0 && !entry.immediate && keys.length > 0
             pushEnter = entry.slides === true ? slideIn : standard.pushEnter
             pushExit = entry.slides === true ? holdBelow : standard.pushExit
-            view.push(entry.page, entry.properties, animate ? StackView.PushTransition : StackView.Immediate)
+            drawBackgroundWhenNeeded(
+                view.push(entry.page, entry.properties, animate ? StackView.PushTransition : StackView.Immediate))
         }
         keys = wanted.map(entry => entry.key)
         pages = wanted.map(entry => entry.page)

@@ -485,3 +485,38 @@ TEST_F(KitControls, SegmentsSitOnWholePixelsWithDividers) {
     EXPECT_EQ(findItem(segments, "segment0")->width(), 40);
     EXPECT_TRUE(controlWarnings.isEmpty()) << controlWarnings.join('\n').toStdString();
 }
+
+// The column of a scrolling page stands on a whole pixel whatever the page's width, so that its
+// cards' edges and letters are drawn sharp: centred in an odd width it would stand half a pixel
+// off. Narrow pages keep their 16-pixel margins.
+TEST_F(KitControls, PageColumnStandsOnAWholePixel) {
+    QmlRender render(QSize(1300, 300), [](QQmlEngine& engine) { registerKitQmlModule(engine); });
+    ASSERT_TRUE(render.loadText(R"(
+import QtQuick
+import TarvoltMesh.Kit
+
+Flickable {
+    id: flick
+    height: 300
+    PageColumn {
+        objectName: "column"
+        flick: flick
+        Rectangle { width: 10; height: 10 }
+    }
+}
+)")) << render.errors().toStdString();
+    QQuickItem* column = findItem(render.root(), "column");
+    ASSERT_NE(column, nullptr);
+    struct Case {
+        double pageWidth;
+        double x;
+        double width;
+    };
+    for (const Case& c : {Case{1199, 239, 720}, Case{1200, 240, 720}, Case{753, 16, 720}, Case{751, 16, 719},
+                          Case{400, 16, 368}, Case{401.5, 16, 369.5}}) {
+        render.root()->setWidth(c.pageWidth);
+        EXPECT_EQ(column->x(), c.x) << "a page " << c.pageWidth << " pixels wide";
+        EXPECT_EQ(column->width(), c.width) << "a page " << c.pageWidth << " pixels wide";
+    }
+    EXPECT_TRUE(controlWarnings.isEmpty()) << controlWarnings.join('\n').toStdString();
+}

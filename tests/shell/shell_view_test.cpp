@@ -1,6 +1,7 @@
 // The shell drawn: rail and bottom bar by the width rule, badges, the status dot, tab stacks that
 // follow the router, toasts. Views are shown on their own (no provider container).
 #include "kit/kit.h"
+#include "kit/kit_services.h"
 #include "kit/theme.h"
 #include "kit/toasts.h"
 #include "shell/app_main.h"
@@ -154,23 +155,32 @@ TEST_F(ShellView, TheAreaPickerSlidesInAndIsDraggedBackFromTheLeftEdge) {
     router().go("/settings/app/area");
     QQuickItem* page = current();
     ASSERT_NE(page, below);
+    // A page's background fill: drawn while the page moves over the one below; left out while it
+    // lies still over the window alone, which is cleared to the same colour.
+    const auto fillOf = [](QQuickItem* item) { return item->property("background").value<QQuickItem*>(); };
+    ASSERT_NE(fillOf(page), nullptr);
     // Frame by frame until it has arrived.
     double lowestOpacity = 1;
     double farthest = 0;
     bool belowStayed = true;
+    bool filledWhileMoving = true;
     ASSERT_TRUE(QTest::qWaitFor(
         [&] {
             lowestOpacity = std::min(lowestOpacity, page->opacity());
             farthest = std::max(farthest, page->x());
             if (idle()) return true;
             belowStayed = belowStayed && below->isVisible() && below->x() == 0 && below->opacity() == 1;
+            filledWhileMoving = filledWhileMoving && fillOf(page)->isVisible();
             return false;
         },
         60000));
     EXPECT_EQ(lowestOpacity, 1) << "the page faded in";
     EXPECT_GE(farthest, stack->width() * 0.9) << "the page did not come from the right edge";
     EXPECT_TRUE(belowStayed) << "the page below moved or faded";
+    EXPECT_TRUE(filledWhileMoving) << "the sliding page showed the page below through it";
     EXPECT_EQ(page->x(), 0);
+    EXPECT_EQ(window->color().rgb(), KitServices::current().theme().background().rgb());
+    EXPECT_FALSE(fillOf(page)->isVisible()) << "a still page paints the window's colour over it again";
 
     const QPoint edge = stack->mapToScene(QPointF(6, stack->height() / 2)).toPoint();
     const auto drag = [&](int distance) {
@@ -178,17 +188,25 @@ TEST_F(ShellView, TheAreaPickerSlidesInAndIsDraggedBackFromTheLeftEdge) {
         for (int step = 1; step <= 10; ++step) QTest::mouseMove(window, edge + QPoint(distance * step / 10, 0), 16);
         EXPECT_NEAR(page->x(), distance, 1) << "the page does not follow the pointer";
         EXPECT_TRUE(below->isVisible()) << "the page below is not shown under the dragged page";
+        EXPECT_TRUE(fillOf(page)->isVisible()) << "the dragged page shows the page below through it";
         QTest::mouseRelease(window, Qt::LeftButton, {}, edge + QPoint(distance, 0), 16);
     };
     // A short drag: the page returns.
     drag(int(stack->width() * 0.2));
     ASSERT_TRUE(QTest::qWaitFor([&] { return page->x() == 0; }, 60000));
     EXPECT_EQ(router().location(), "/settings/app/area");
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !fillOf(page)->isVisible(); }, 5000));
     // Past a third: back to the settings page.
     drag(int(stack->width() * 0.6));
     EXPECT_TRUE(QTest::qWaitFor([&] { return router().location() == "/settings/app"; }, 60000));
     ASSERT_TRUE(QTest::qWaitFor([&] { return idle() && depth() == 2 && current() == below; }, 60000));
     EXPECT_TRUE(below->isVisible());
+    EXPECT_FALSE(fillOf(below)->isVisible());
+    // Beside the page's column the window shows the page's colour all the same.
+    const QImage image = render->grab();
+    const QPointF empty = stack->mapToScene(QPointF(8, stack->height() / 2));
+    EXPECT_EQ(image.pixelColor((empty * image.devicePixelRatio()).toPoint()).rgb(),
+              KitServices::current().theme().background().rgb());
 }
 
 TEST_F(ShellView, ReselectingATabPopsItToItsRootWhileAnotherKeepsItsStack) {

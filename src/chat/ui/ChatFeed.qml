@@ -38,7 +38,9 @@ Page {
     objectName: "chatFeed"
     // What a screen reader calls the pane: the chat's name.
     title: conversation.title
-    background: Rectangle { color: Theme.background }
+    // It stands on the chat page, whose background has the same colour: a fill of its own would
+    // only be painted over that one.
+    background: null
 
     ConversationController {
         id: conversation

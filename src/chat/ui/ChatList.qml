@@ -38,7 +38,8 @@ Page {
 
     // What a screen reader calls the pane.
     title: "Чат"
-    background: Rectangle { color: Theme.background }
+    // It stands on the chat page, whose background has the same colour.
+    background: null
     header: AppBar { title: pane.title }
 
     BusySpinner {

@@ -46,8 +46,8 @@ Page {
             }
             detail: page.chatId !== "" ? embeddedFeed : null
             placeholder: Component {
-                Rectangle {
-                    color: Theme.background
+                // On the page's own background.
+                Item {
                     EmptyState {
                         objectName: "chatPlaceholder"
                         anchors.fill: parent

@@ -88,7 +88,8 @@ Item {
                 readonly property bool isFirst: index === 0
                 readonly property bool isLast: index === list.count - 1
 
-                x: Math.max(16, (list.width - width) / 2)
+                // Centred as the page's column, on a whole pixel.
+                x: Math.max(16, Math.floor((list.width - width) / 2))
                 width: Math.min(list.width - 32, Kit.pageColumnWidth)
                 height: content.height
 
