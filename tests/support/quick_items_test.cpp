@@ -93,10 +93,11 @@ TEST_P(ClickAtRest, ReachesTheRowWithinTheListsEnds) {
             return row != nullptr;
         },
         10));
-    if (c.narrowed)
+    if (c.narrowed) {
         // The case of the fault: the rows left stand where they stood, below the content's 0.
         ASSERT_TRUE(screens::waitFor([&] { return list->property("originY").toDouble() > 0; }, 10))
             << "the list's content starts at " << list->property("originY").toDouble();
+    }
 
     ASSERT_TRUE(screens::clickAtRest(window, row));
     EXPECT_TRUE(screens::waitFor([&] { return !list->property("tapped").toStringList().isEmpty(); }, 10))
