@@ -52,7 +52,11 @@ void StoredNodes::_bind() {
         this,
         [this](const QList<Node>& nodes) {
             _rows = nodes;
+            _failure = nullptr;
             emit rowsChanged();
         },
-        [this](std::exception_ptr failure) { emit readFailed(failure); });
+        [this](std::exception_ptr failure) {
+            _failure = failure;
+            emit readFailed(failure);
+        });
 }

@@ -8,6 +8,7 @@
 #include "nodes/node_settings.h"
 #include "store/live_fixture.h"
 #include "store/live_preset.h"
+#include "store/sql/sql_connection.h"
 #include "store/stored_nodes.h"
 #include "store/tables/telemetry_log_table.h"
 #include "store/tables/traceroutes_table.h"
@@ -263,4 +264,42 @@ TEST_F(NodeProvidersTest, ListsOverTheSameSourcesShareOneReading) {
     EXPECT_EQ(second.totalCount(), 3);
     EXPECT_EQ(p.nodes()->totalCount(), 3);
     EXPECT_NE(second.rowOfNode(2), -1);
+}
+
+// A list made after the stored nodes failed to read shows that failure, as one made before it
+// does, instead of an empty list that never becomes ready; when the table reads again both show
+// its rows and forget the failure. One made after a failure that followed a good reading shows
+// those rows with the failure.
+TEST_F(NodeProvidersTest, AListMadeAfterAFailedReadingShowsTheFailure) {
+    addRadioNode(1, true, std::nullopt);
+    const auto rename = [&](const char* from, const char* to) {
+        active->runSync([from, to](SqlConnection& c) {
+            c.exec(QStringLiteral("ALTER TABLE \"%1\" RENAME TO \"%2\"").arg(QLatin1String(from), QLatin1String(to)));
+            c.notifyTablesChanged({QStringLiteral("nodes")});
+        });
+    };
+    rename("nodes", "nodes_away");
+    NodeFilterState filter(*sources);
+    NodeSettings settings(*live);
+    QSignalSpy failed(&sources->storedNodes(), &StoredNodes::readFailed);
+    ASSERT_TRUE(waitFor([&] { return failed.count() == 1; }));
+
+    NodeListModel late(*sources, *preset, filter, settings);
+    EXPECT_FALSE(late.ready());
+    EXPECT_TRUE(late.error().contains("nodes")) << late.error().toStdString();
+    EXPECT_EQ(late.count(), 0);
+
+    rename("nodes_away", "nodes");
+    ASSERT_TRUE(waitFor([&] { return late.ready(); }));
+    EXPECT_EQ(late.error(), "");
+    EXPECT_EQ(late.rowOfNode(1), 0);
+
+    // Rows read, then a failure: a list made now has both.
+    rename("nodes", "nodes_away");
+    ASSERT_TRUE(waitFor([&] { return failed.count() == 2; }));
+    NodeListModel later(*sources, *preset, filter, settings);
+    EXPECT_TRUE(later.ready());
+    EXPECT_EQ(later.error(), late.error());
+    EXPECT_FALSE(later.error().isEmpty());
+    EXPECT_EQ(later.rowOfNode(1), 0);
 }
