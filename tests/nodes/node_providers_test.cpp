@@ -303,3 +303,50 @@ TEST_F(NodeProvidersTest, AListMadeAfterAFailedReadingShowsTheFailure) {
     EXPECT_FALSE(later.error().isEmpty());
     EXPECT_EQ(later.rowOfNode(1), 0);
 }
+
+// The stored nodes hold their times as the same instants the table holds, in UTC, whatever form
+// the stored text has; an absent time stays absent and a text that is no time reads invalid, as
+// the table reads it.
+TEST_F(NodeProvidersTest, StoredNodesHoldTheStoredInstantsInUtc) {
+    struct Case {
+        qint64 num;
+        const char* stored;  // the text of last_heard; nullptr: NULL
+        const char* utc;     // the instant expected; nullptr: absent; "" invalid
+    };
+    const Case cases[] = {
+        {1, "2024-05-01T13:00:00.250 +03:00", "2024-05-01T10:00:00.250Z"},
+        {2, "2024-05-01T10:00:00.000Z", "2024-05-01T10:00:00.000Z"},
+        {3, "2024-04-30T22:30:00-1130", "2024-05-01T10:00:00.000Z"},
+        {4, nullptr, nullptr},
+        {5, "вчера", ""},
+    };
+    for (const Case& c : cases) addRadioNode(c.num, true, std::nullopt);
+    active->runSync([&](SqlConnection& connection) {
+        for (const Case& c : cases)
+            connection.exec(
+                QStringLiteral("UPDATE \"nodes\" SET \"last_heard\" = ?, \"first_heard\" = ? WHERE \"num\" = ?"),
+                {c.stored ? QVariant(QString::fromUtf8(c.stored)) : QVariant(),
+                 c.stored ? QVariant(QString::fromUtf8(c.stored)) : QVariant(), qlonglong(c.num)});
+    });
+    StoredNodes& stored = sources->storedNodes();
+    ASSERT_TRUE(waitFor([&] { return stored.rows().has_value(); }));
+    ASSERT_EQ(stored.rows()->size(), std::size(cases));
+    for (const Case& c : cases) {
+        const auto node =
+            std::find_if(stored.rows()->begin(), stored.rows()->end(), [&](const Node& n) { return n.num == c.num; });
+        ASSERT_NE(node, stored.rows()->end()) << c.num;
+        for (const std::optional<QDateTime>& time : {node->lastHeard, node->firstHeard}) {
+            if (!c.utc) {
+                EXPECT_FALSE(time.has_value()) << c.num;
+                continue;
+            }
+            ASSERT_TRUE(time.has_value()) << c.num;
+            if (!*c.utc) {
+                EXPECT_FALSE(time->isValid()) << c.num;
+                continue;
+            }
+            EXPECT_EQ(time->timeSpec(), Qt::UTC) << c.num;
+            EXPECT_EQ(time->toString(Qt::ISODateWithMs), QString::fromLatin1(c.utc)) << c.num;
+        }
+    }
+}
