@@ -14,8 +14,6 @@
 #include "shell/system_color_scheme.h"
 
 #include <QEventLoop>
-#include <QFont>
-#include <QFontInfo>
 #include <QFutureWatcher>
 #include <QGuiApplication>
 #include <QQmlComponent>
@@ -133,18 +131,6 @@ void _start(const QStringList& arguments) {
     _shell->router().start(location);
 }
 
-// The system's default family is often a generic name ("Sans Serif") that no font carries: every
-// size and weight of it is looked up twice, once under that name and again under the family its
-// fallback ends up with. Naming that family in the first place draws the same glyphs and saves the
-// second look-up of every font the views ask for.
-void _nameTheDefaultFamily() {
-    QFont font = QGuiApplication::font();
-    const QString drawn = QFontInfo(font).family();
-    if (drawn.isEmpty() || font.families() == QStringList{drawn}) return;
-    font.setFamilies({drawn});
-    QGuiApplication::setFont(font);
-}
-
 // The end of an orderly exit, once the window and its views are gone: the services and the
 // container go (the radio link is closed, the database handles are closed) and the journal's
 // pending lines reach its file.
@@ -190,8 +176,6 @@ void registerAppQmlModules(QQmlEngine& engine) {
 bool appMain(QQmlEngine& engine, QQuickWindow& window, const QStringList& arguments) {
     // Set once: Qt refuses a new setting after an engine has loaded the controls.
     if (QQuickStyle::name() != QLatin1String("Material")) QQuickStyle::setStyle(QStringLiteral("Material"));
-    // Before the controls take their fonts from the application's.
-    _nameTheDefaultFamily();
 
     // One container at a time: made by the first start, released only by appShutDown.
     const bool first = !_providers;

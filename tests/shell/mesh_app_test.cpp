@@ -14,7 +14,6 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QFontDatabase>
-#include <QFontInfo>
 #include <QFontMetrics>
 #include <QQmlComponent>
 #include <QQmlEngine>
@@ -71,34 +70,6 @@ TEST(MeshApp, StartsOnTheConnectionScreen) {
         return model != nullptr;
     }));
     EXPECT_EQ(model->property("heading").toString(), "не подключено");
-}
-
-// Where the system names its default font only generically ("Sans Serif"), the start names the
-// family that name is drawn in, keeping its size: the screens draw in the same family as before.
-TEST(MeshApp, TheDefaultFontNamesTheFamilyItIsDrawnIn) {
-    if (qEnvironmentVariableIsEmpty("DISPLAY"))
-        GTEST_FAIL() << "the screens draw on an X display: is Xvfb installed? (the GUI test main starts one)";
-    QFont generic = QGuiApplication::font();
-    generic.setFamilies({QStringLiteral("Sans Serif")});
-    QGuiApplication::setFont(generic);
-    const QString drawn = QFontInfo(generic).family();
-    ASSERT_FALSE(drawn.isEmpty());
-    ASSERT_NE(drawn, "Sans Serif") << "this machine has a font of that name: nothing to name";
-
-    useTemporaryHome();
-    AppWindow app;
-    ASSERT_TRUE(app.show(QSize(1280, 1000)));
-    const QFont named = QGuiApplication::font();
-    EXPECT_EQ(named.families(), QStringList{drawn});
-    EXPECT_EQ(named.pointSizeF(), generic.pointSizeF());
-    EXPECT_EQ(named.pixelSize(), generic.pixelSize());
-    EXPECT_EQ(named.weight(), generic.weight());
-    // A text of the first screen is drawn in that family.
-    QQuickItem* tab = findItem(app.root(), QStringLiteral("railTab0"));
-    ASSERT_NE(tab, nullptr);
-    QQuickItem* label = findItem(tab, QStringLiteral("tabLabel"));
-    ASSERT_NE(label, nullptr);
-    EXPECT_EQ(QFontInfo(label->property("font").value<QFont>()).family(), drawn);
 }
 
 TEST(MeshApp, JournalsTripsToTheBackground) {
