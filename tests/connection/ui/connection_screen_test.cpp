@@ -366,7 +366,8 @@ TEST(ConnectionScreen, TheFirstFrameShowsWhatTheWholePageShows) {
     };
     const Case cases[] = {
         {"wide", QSize(1280, 720), false},
-        {"narrow", QSize(420, 860), false},
+        {"narrow", QSize(420, 860), true},
+        {"narrow and low", QSize(420, 640), false},
         {"tall", QSize(1280, 1400), true},
     };
     for (const Case& c : cases) {
@@ -380,15 +381,12 @@ TEST(ConnectionScreen, TheFirstFrameShowsWhatTheWholePageShows) {
 
         QQuickItem* page = screen.openAt(QStringLiteral("/connection"), module, QStringLiteral("ConnectionPage"));
         ASSERT_NE(page, nullptr) << screen.errors().toStdString();
-        // The port listing answers at once, as the system's does before the program's first frame.
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::FutureCallOut);
         ASSERT_FALSE(page->property("drawn").toBool());
         // Drawn as the window's next frame is (a grab is not one of its frames).
         const QImage first = window.grabWindow();
         ASSERT_FALSE(page->property("drawn").toBool());
         EXPECT_NE(findItem(page, QStringLiteral("tcpField")), nullptr) << "the Wi-Fi section is in view";
-        if (c.journalInView)
-            EXPECT_NE(findItem(page, QStringLiteral("journalRow")), nullptr) << "the journal is in view";
+        EXPECT_EQ(findItem(page, QStringLiteral("journalRow")) != nullptr, c.journalInView);
         EXPECT_EQ(findItem(page, QStringLiteral("autoReconnectSwitch")), nullptr) << "hidden without a radio";
 
         window.update();
