@@ -104,15 +104,17 @@ Page {
                                     color: Theme.onSurfaceVariant
                                 }
                             }
-                            KitButton {
-                                id: statusButton
-                                objectName: "statusButton"
-                                readonly property bool filled: screen.buttonText === "Подключить"
+                            Loader {
                                 visible: screen.buttonText !== ""
-                                // Filled to connect, outlined while it disconnects.
-                                variant: filled ? "filled" : "outlined"
-                                text: screen.buttonText
-                                onClicked: screen.pressStatusButton()
+                                active: visible || page.drawn
+                                sourceComponent: KitButton {
+                                    objectName: "statusButton"
+                                    readonly property bool filled: screen.buttonText === "Подключить"
+                                    // Filled to connect, outlined while it disconnects.
+                                    variant: filled ? "filled" : "outlined"
+                                    text: screen.buttonText
+                                    onClicked: screen.pressStatusButton()
+                                }
                             }
                         }
 

@@ -387,13 +387,14 @@ TEST(ConnectionScreen, TheFirstFrameShowsWhatTheWholePageShows) {
         ASSERT_FALSE(page->property("drawn").toBool());
         EXPECT_NE(findItem(page, QStringLiteral("tcpField")), nullptr) << "the Wi-Fi section is in view";
         EXPECT_EQ(findItem(page, QStringLiteral("journalRow")) != nullptr, c.journalInView);
-        EXPECT_EQ(findItem(page, QStringLiteral("autoReconnectSwitch")), nullptr) << "hidden without a radio";
+        for (const char* hidden : {"autoReconnectSwitch", "framesMetric", "statusButton"})
+            EXPECT_EQ(findItem(page, QString::fromLatin1(hidden)), nullptr) << hidden << " is hidden without a radio";
 
         window.update();
         ASSERT_TRUE(waitFor([&] {
             return page->property("drawn").toBool() && findItem(page, QStringLiteral("journalRow")) &&
                    findItem(page, QStringLiteral("autoReconnectSwitch")) &&
-                   findItem(page, QStringLiteral("framesMetric"));
+                   findItem(page, QStringLiteral("framesMetric")) && findItem(page, QStringLiteral("statusButton"));
         })) << "the rest of the page is made after the first frame";
         QTest::qWait(50);
         const QImage whole = window.grabWindow();
