@@ -30,8 +30,10 @@ NodeListModel::NodeListModel(LiveSources& sources, LivePreset& preset, NodeFilte
     connect(&_settings, &NodeSettings::positionRulesChanged, this, &NodeListModel::refresh);
     connect(this, &QAbstractItemModel::rowsInserted, this, &NodeListModel::countChanged);
     connect(this, &QAbstractItemModel::rowsRemoved, this, &NodeListModel::countChanged);
-    // Rows another follower had read already are taken at once.
+    // Rows another follower had read already are taken at once, and so is a failure of the last
+    // reading (it came before this list could hear it).
     if (stored.rows()) _take();
+    if (stored.failure()) _live.failed(stored.failure());
 }
 
 NodeListModel::~NodeListModel() = default;

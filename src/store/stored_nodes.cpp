@@ -3,20 +3,64 @@
 #include "store/app_database.h"
 #include "store/live_sources.h"
 #include "store/queries/node_queries.h"
+#include "store/sql/date_time_text.h"
 #include "store/sql/live_query.h"
+#include "store/sql/sql_connection.h"
 #include "store/tables/nodes_table.h"
+#include "store/tables/sql_statement.h"
+#include "store/tables/sql_value.h"
 
 #include <QHash>
 
+#include <type_traits>
+
 namespace {
 
-// Stored times read as local date-times convert to instants slowly (the zone is looked up on every
-// comparison); they are taken as UTC once, on the database's thread. They name the same instants.
-void timesInUtc(Node& node) {
-    for (std::optional<QDateTime>* time :
-         {&node.firstHeard, &node.lastHeard, &node.mirrorPositionAt, &node.mirrorGoodAt, &node.radioGoodAt}) {
-        if (*time) **time = (*time)->toUTC();
+// One column of a node as the table reads it, except that a time is read straight as its
+// instant in UTC.
+template <class T>
+void readField(const QVariant& value, T& out, const QString& column) {
+    if constexpr (std::is_same_v<T, std::optional<QDateTime>>) {
+        if (value.isValid())
+            out = DateTimeText::readUtc(value.toString());
+        else
+            out.reset();
+    } else {
+        static_assert(!std::is_same_v<T, QDateTime>, "a node's times are optional");
+        sqlvalue::fromSql(value, out, column);
     }
+}
+
+// The stored nodes in the list's order, as the table reads them, except that the times are
+// instants in UTC: stored times read as local date-times convert to instants slowly (the zone is
+// looked up on every comparison), and converting them afterwards costs as much again.
+QList<Node> readNodesOn(SqlConnection& connection) {
+    const SqlExpr select =
+        sqlstatement::select(NodesTable::name(), NodeQueries::listed(true), NodeQueries::listOrder());
+    const QList<SqlRow> rows = connection.query(select.sql, select.params);
+    QList<Node> out;
+    out.reserve(rows.size());
+    const QList<ColumnShape>& columns = Node::tableShape().columns;
+    const SqlRow::Columns* positionsOf = nullptr;
+    QList<qsizetype> positions;
+    for (const SqlRow& row : rows) {
+        if (row.columnSet() != positionsOf || !positionsOf) {
+            positions.clear();
+            for (const ColumnShape& column : columns) {
+                const qsizetype at = row.columnSet() ? row.columnSet()->indexOf(column.sqlName) : -1;
+                if (at < 0) (void)row.value(column.sqlName);  // throws the error of a missing column
+                positions.append(at);
+            }
+            positionsOf = row.columnSet();
+        }
+        Node& node = out.emplace_back();
+        qsizetype i = 0;
+        Node::forEachField(node, [&](auto& field) {
+            readField(row.valueAt(positions.at(i)), field, columns.at(i).sqlName);
+            ++i;
+        });
+    }
+    return out;
 }
 
 }  // namespace
@@ -37,12 +81,11 @@ void StoredNodes::_bind() {
     _watch = _sources.database().watch(
         {NodesTable::name()},
         [delivered](SqlConnection& c) {
-            QList<Node> nodes = NodeQueries::listOn(c, true);
+            QList<Node> nodes = readNodesOn(c);
             QHash<qint64, qsizetype> before;
             before.reserve(delivered->size());
             for (qsizetype i = 0; i < delivered->size(); ++i) before.insert(delivered->at(i).num, i);
             for (Node& node : nodes) {
-                timesInUtc(node);
                 const auto found = before.constFind(node.num);
                 if (found != before.constEnd() && delivered->at(*found) == node) node = delivered->at(*found);
             }
@@ -52,7 +95,11 @@ void StoredNodes::_bind() {
         this,
         [this](const QList<Node>& nodes) {
             _rows = nodes;
+            _failure = nullptr;
             emit rowsChanged();
         },
-        [this](std::exception_ptr failure) { emit readFailed(failure); });
+        [this](std::exception_ptr failure) {
+            _failure = failure;
+            emit readFailed(failure);
+        });
 }

@@ -27,6 +27,9 @@ public:
 
     // None before the first reading arrived.
     const std::optional<QList<Node>>& rows() const { return _rows; }
+    // Why the last reading failed; null while the last reading succeeded (or none came yet). A
+    // follower made after a failure starts from it as those made before heard it.
+    std::exception_ptr failure() const { return _failure; }
 
 signals:
     // A new reading arrived.
@@ -40,4 +43,5 @@ private:
     LiveSources& _sources;
     std::unique_ptr<LiveQuery> _watch;
     std::optional<QList<Node>> _rows;
+    std::exception_ptr _failure;
 };

@@ -8,6 +8,7 @@
 #include "nodes/node_settings.h"
 #include "store/live_fixture.h"
 #include "store/live_preset.h"
+#include "store/sql/sql_connection.h"
 #include "store/stored_nodes.h"
 #include "store/tables/telemetry_log_table.h"
 #include "store/tables/traceroutes_table.h"
@@ -263,4 +264,89 @@ TEST_F(NodeProvidersTest, ListsOverTheSameSourcesShareOneReading) {
     EXPECT_EQ(second.totalCount(), 3);
     EXPECT_EQ(p.nodes()->totalCount(), 3);
     EXPECT_NE(second.rowOfNode(2), -1);
+}
+
+// A list made after the stored nodes failed to read shows that failure, as one made before it
+// does, instead of an empty list that never becomes ready; when the table reads again both show
+// its rows and forget the failure. One made after a failure that followed a good reading shows
+// those rows with the failure.
+TEST_F(NodeProvidersTest, AListMadeAfterAFailedReadingShowsTheFailure) {
+    addRadioNode(1, true, std::nullopt);
+    const auto rename = [&](const char* from, const char* to) {
+        active->runSync([from, to](SqlConnection& c) {
+            c.exec(QStringLiteral("ALTER TABLE \"%1\" RENAME TO \"%2\"").arg(QLatin1String(from), QLatin1String(to)));
+            c.notifyTablesChanged({QStringLiteral("nodes")});
+        });
+    };
+    rename("nodes", "nodes_away");
+    NodeFilterState filter(*sources);
+    NodeSettings settings(*live);
+    QSignalSpy failed(&sources->storedNodes(), &StoredNodes::readFailed);
+    ASSERT_TRUE(waitFor([&] { return failed.count() == 1; }));
+
+    NodeListModel late(*sources, *preset, filter, settings);
+    EXPECT_FALSE(late.ready());
+    EXPECT_TRUE(late.error().contains("nodes")) << late.error().toStdString();
+    EXPECT_EQ(late.count(), 0);
+
+    rename("nodes_away", "nodes");
+    ASSERT_TRUE(waitFor([&] { return late.ready(); }));
+    EXPECT_EQ(late.error(), "");
+    EXPECT_EQ(late.rowOfNode(1), 0);
+
+    // Rows read, then a failure: a list made now has both.
+    rename("nodes", "nodes_away");
+    ASSERT_TRUE(waitFor([&] { return failed.count() == 2; }));
+    NodeListModel later(*sources, *preset, filter, settings);
+    EXPECT_TRUE(later.ready());
+    EXPECT_EQ(later.error(), late.error());
+    EXPECT_FALSE(later.error().isEmpty());
+    EXPECT_EQ(later.rowOfNode(1), 0);
+}
+
+// The stored nodes hold their times as the same instants the table holds, in UTC, whatever form
+// the stored text has; an absent time stays absent and a text that is no time reads invalid, as
+// the table reads it.
+TEST_F(NodeProvidersTest, StoredNodesHoldTheStoredInstantsInUtc) {
+    struct Case {
+        qint64 num;
+        const char* stored;  // the text of last_heard; nullptr: NULL
+        const char* utc;     // the instant expected; nullptr: absent; "" invalid
+    };
+    const Case cases[] = {
+        {1, "2024-05-01T13:00:00.250 +03:00", "2024-05-01T10:00:00.250Z"},
+        {2, "2024-05-01T10:00:00.000Z", "2024-05-01T10:00:00.000Z"},
+        {3, "2024-04-30T22:30:00-1130", "2024-05-01T10:00:00.000Z"},
+        {4, nullptr, nullptr},
+        {5, "вчера", ""},
+    };
+    for (const Case& c : cases) addRadioNode(c.num, true, std::nullopt);
+    active->runSync([&](SqlConnection& connection) {
+        for (const Case& c : cases)
+            connection.exec(
+                QStringLiteral("UPDATE \"nodes\" SET \"last_heard\" = ?, \"first_heard\" = ? WHERE \"num\" = ?"),
+                {c.stored ? QVariant(QString::fromUtf8(c.stored)) : QVariant(),
+                 c.stored ? QVariant(QString::fromUtf8(c.stored)) : QVariant(), qlonglong(c.num)});
+    });
+    StoredNodes& stored = sources->storedNodes();
+    ASSERT_TRUE(waitFor([&] { return stored.rows().has_value(); }));
+    ASSERT_EQ(stored.rows()->size(), std::size(cases));
+    for (const Case& c : cases) {
+        const auto node =
+            std::find_if(stored.rows()->begin(), stored.rows()->end(), [&](const Node& n) { return n.num == c.num; });
+        ASSERT_NE(node, stored.rows()->end()) << c.num;
+        for (const std::optional<QDateTime>& time : {node->lastHeard, node->firstHeard}) {
+            if (!c.utc) {
+                EXPECT_FALSE(time.has_value()) << c.num;
+                continue;
+            }
+            ASSERT_TRUE(time.has_value()) << c.num;
+            if (!*c.utc) {
+                EXPECT_FALSE(time->isValid()) << c.num;
+                continue;
+            }
+            EXPECT_EQ(time->timeSpec(), Qt::UTC) << c.num;
+            EXPECT_EQ(time->toString(Qt::ISODateWithMs), QString::fromLatin1(c.utc)) << c.num;
+        }
+    }
 }

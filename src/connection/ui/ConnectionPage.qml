@@ -11,8 +11,18 @@ Page {
 
     property string address
     property bool hasBack: false
+    // True once the window has drawn a frame since the page was made. What that first frame does
+    // not show is made then: the sections below the view and the parts of the node card the
+    // current link hides.
+    property bool drawn: false
 
     title: "Подключение"
+
+    Connections {
+        target: page.Window.window
+        enabled: !page.drawn
+        function onFrameSwapped() { page.drawn = true }
+    }
 
     ConnectionModel {
         id: screen
@@ -43,6 +53,8 @@ Page {
 
             // ---- Нода ----
             SectionCard {
+                id: nodeCard
+                readonly property real columnY: 0
                 width: column.width
                 title: "Нода"
 
@@ -92,60 +104,71 @@ Page {
                                     color: Theme.onSurfaceVariant
                                 }
                             }
-                            KitButton {
-                                id: statusButton
-                                objectName: "statusButton"
-                                readonly property bool filled: screen.buttonText === "Подключить"
+                            Loader {
                                 visible: screen.buttonText !== ""
-                                // Filled to connect, outlined while it disconnects.
-                                variant: filled ? "filled" : "outlined"
-                                text: screen.buttonText
-                                onClicked: screen.pressStatusButton()
+                                active: visible || page.drawn
+                                sourceComponent: KitButton {
+                                    objectName: "statusButton"
+                                    readonly property bool filled: screen.buttonText === "Подключить"
+                                    // Filled to connect, outlined while it disconnects.
+                                    variant: filled ? "filled" : "outlined"
+                                    text: screen.buttonText
+                                    onClicked: screen.pressStatusButton()
+                                }
                             }
                         }
 
-                        RowLayout {
+                        Loader {
                             width: parent.width
                             visible: screen.hasTarget
-                            ConnectionMetric { Layout.fillWidth: true; glyph: ConnectionGlyphs.timer; value: screen.uptimeText; label: "Соединение держится" }
-                            ConnectionMetric { Layout.fillWidth: true; glyph: ConnectionGlyphs.schedule; value: screen.lastRxText; label: "Последний пакет от ноды — столько назад" }
-                            ConnectionMetric { objectName: "framesMetric"; Layout.fillWidth: true; glyph: ConnectionGlyphs.download; value: screen.framesText; label: "Пакетов получено" }
-                            ConnectionMetric { Layout.fillWidth: true; glyph: ConnectionGlyphs.linkOff; value: screen.dropsText; label: "Разрывов соединения" }
+                            active: visible || page.drawn
+                            sourceComponent: RowLayout {
+                                ConnectionMetric { Layout.fillWidth: true; glyph: ConnectionGlyphs.timer; value: screen.uptimeText; label: "Соединение держится" }
+                                ConnectionMetric { Layout.fillWidth: true; glyph: ConnectionGlyphs.schedule; value: screen.lastRxText; label: "Последний пакет от ноды — столько назад" }
+                                ConnectionMetric { objectName: "framesMetric"; Layout.fillWidth: true; glyph: ConnectionGlyphs.download; value: screen.framesText; label: "Пакетов получено" }
+                                ConnectionMetric { Layout.fillWidth: true; glyph: ConnectionGlyphs.linkOff; value: screen.dropsText; label: "Разрывов соединения" }
+                            }
                         }
 
-                        Grid {
-                            id: stats
-                            visible: screen.statsAvailable
+                        Loader {
                             width: parent.width
-                            columns: 3
-                            spacing: 8
-                            readonly property real tileWidth: (width - 16) / 3
-                            ConnectionStat { width: stats.tileWidth; glyph: ConnectionGlyphs.cellTower; value: screen.statNodes; label: "Нод в эфире" }
-                            ConnectionStat { width: stats.tileWidth; glyph: ConnectionGlyphs.hub; value: screen.statOnline; label: "Онлайн" }
-                            ConnectionStat { width: stats.tileWidth; glyph: ConnectionGlyphs.tag; value: screen.statChannels; label: "Каналов" }
-                            ConnectionStat { width: stats.tileWidth; glyph: screen.statOnMains ? ConnectionGlyphs.mains : ConnectionGlyphs.battery; value: screen.statBattery; label: "Батарея" }
-                            ConnectionStat { width: stats.tileWidth; glyph: ConnectionGlyphs.router; value: screen.statChUtil; label: "ChUtil" }
-                            ConnectionStat { width: stats.tileWidth; glyph: ConnectionGlyphs.router; value: screen.statAirUtil; label: "AirUtil" }
+                            visible: screen.statsAvailable
+                            active: visible || page.drawn
+                            sourceComponent: Grid {
+                                id: stats
+                                columns: 3
+                                spacing: 8
+                                readonly property real tileWidth: (width - 16) / 3
+                                ConnectionStat { width: stats.tileWidth; glyph: ConnectionGlyphs.cellTower; value: screen.statNodes; label: "Нод в эфире" }
+                                ConnectionStat { width: stats.tileWidth; glyph: ConnectionGlyphs.hub; value: screen.statOnline; label: "Онлайн" }
+                                ConnectionStat { width: stats.tileWidth; glyph: ConnectionGlyphs.tag; value: screen.statChannels; label: "Каналов" }
+                                ConnectionStat { width: stats.tileWidth; glyph: screen.statOnMains ? ConnectionGlyphs.mains : ConnectionGlyphs.battery; value: screen.statBattery; label: "Батарея" }
+                                ConnectionStat { width: stats.tileWidth; glyph: ConnectionGlyphs.router; value: screen.statChUtil; label: "ChUtil" }
+                                ConnectionStat { width: stats.tileWidth; glyph: ConnectionGlyphs.router; value: screen.statAirUtil; label: "AirUtil" }
+                            }
                         }
                     }
                 }
 
-                Item {
+                Loader {
                     visible: screen.hasTarget
+                    active: visible || page.drawn
                     width: parent.width
-                    implicitHeight: 56
-                    RowLayout {
-                        anchors { fill: parent; leftMargin: 16; rightMargin: 16 }
-                        Column {
-                            Layout.fillWidth: true
-                            Label { text: "Переподключение"; font.pixelSize: Theme.bodyLarge; color: Theme.onSurface }
-                            Label { text: "при обрыве связи"; font.pixelSize: Theme.bodyMedium; color: Theme.onSurfaceVariant }
-                        }
-                        KitSwitch {
-                            objectName: "autoReconnectSwitch"
-                            Accessible.name: "Переподключение при обрыве связи"
-                            checked: screen.autoReconnect
-                            onToggled: screen.setAutoReconnect(checked)
+                    sourceComponent: Item {
+                        implicitHeight: 56
+                        RowLayout {
+                            anchors { fill: parent; leftMargin: 16; rightMargin: 16 }
+                            Column {
+                                Layout.fillWidth: true
+                                Label { text: "Переподключение"; font.pixelSize: Theme.bodyLarge; color: Theme.onSurface }
+                                Label { text: "при обрыве связи"; font.pixelSize: Theme.bodyMedium; color: Theme.onSurfaceVariant }
+                            }
+                            KitSwitch {
+                                objectName: "autoReconnectSwitch"
+                                Accessible.name: "Переподключение при обрыве связи"
+                                checked: screen.autoReconnect
+                                onToggled: screen.setAutoReconnect(checked)
+                            }
                         }
                     }
                 }
@@ -153,6 +176,8 @@ Page {
 
             // ---- Недавние ----
             SectionCard {
+                id: recentCard
+                readonly property real columnY: nodeCard.height > 0 ? nodeCard.height + column.spacing : -1
                 width: column.width
                 title: "Недавние"
 
@@ -215,133 +240,163 @@ Page {
             }
 
             // ---- Wi-Fi (TCP) ----
-            SectionCard {
-                width: column.width
-                title: "Wi-Fi (TCP)"
+            LaterSection {
+                id: netCard
+                above: recentCard
+                sourceComponent: SectionCard {
+                    title: "Wi-Fi (TCP)"
 
-                ConnectionSearchRow {
-                    objectName: "netSearchRow"
-                    glyph: ConnectionGlyphs.radar
-                    title: screen.discovering ? "Идёт поиск в сети…" : "Найти ноды в локальной сети"
-                    running: screen.discovering
-                    buttonText: screen.discovering ? "Стоп" : "Искать"
-                    onPressed: screen.toggleNet()
-                }
-                ErrorLine { text: screen.netError }
-                Repeater {
-                    // The rows join the card; the repeater itself takes no place in it.
-                    visible: false
-                    model: screen.netNodes
-                    delegate: MeshTile {
-                        required property int index
-                        required title
-                        required subtitle
-                        objectName: "netRow"
-                        width: parent ? parent.width : 0
-                        leading: Component { Icon { glyph: ConnectionGlyphs.wifi; color: Theme.onSurfaceVariant } }
-                        tapAction: function() { screen.connectNet(index) }
+                    ConnectionSearchRow {
+                        objectName: "netSearchRow"
+                        glyph: ConnectionGlyphs.radar
+                        title: screen.discovering ? "Идёт поиск в сети…" : "Найти ноды в локальной сети"
+                        running: screen.discovering
+                        buttonText: screen.discovering ? "Стоп" : "Искать"
+                        onPressed: screen.toggleNet()
                     }
-                }
-                Item {
-                    width: parent.width
-                    implicitHeight: tcpRow.implicitHeight + 24
-                    RowLayout {
-                        id: tcpRow
-                        anchors { left: parent.left; right: parent.right; verticalCenter: parent.verticalCenter; leftMargin: 16; rightMargin: 16 }
-                        spacing: 12
-                        KitTextField {
-                            id: tcpField
-                            objectName: "tcpField"
-                            Layout.fillWidth: true
-                            label: "IP или хост ноды"
-                            placeholderText: "192.168.1.100"
-                            inputMethodHints: Qt.ImhNoAutoUppercase | Qt.ImhUrlCharactersOnly
-                            onAccepted: screen.connectTcp(text)
+                    ErrorLine { text: screen.netError }
+                    Repeater {
+                        // The rows join the card; the repeater itself takes no place in it.
+                        visible: false
+                        model: screen.netNodes
+                        delegate: MeshTile {
+                            required property int index
+                            required title
+                            required subtitle
+                            objectName: "netRow"
+                            width: parent ? parent.width : 0
+                            leading: Component { Icon { glyph: ConnectionGlyphs.wifi; color: Theme.onSurfaceVariant } }
+                            tapAction: function() { screen.connectNet(index) }
                         }
-                        FilledButton {
-                            Layout.alignment: Qt.AlignBottom
-                            Layout.bottomMargin: 4
-                            objectName: "tcpConnectButton"
-                            text: "Подключить"
-                            onClicked: screen.connectTcp(tcpField.text)
+                    }
+                    Item {
+                        width: parent.width
+                        implicitHeight: tcpRow.implicitHeight + 24
+                        RowLayout {
+                            id: tcpRow
+                            anchors { left: parent.left; right: parent.right; verticalCenter: parent.verticalCenter; leftMargin: 16; rightMargin: 16 }
+                            spacing: 12
+                            KitTextField {
+                                id: tcpField
+                                objectName: "tcpField"
+                                Layout.fillWidth: true
+                                label: "IP или хост ноды"
+                                placeholderText: "192.168.1.100"
+                                inputMethodHints: Qt.ImhNoAutoUppercase | Qt.ImhUrlCharactersOnly
+                                onAccepted: screen.connectTcp(text)
+                            }
+                            FilledButton {
+                                Layout.alignment: Qt.AlignBottom
+                                Layout.bottomMargin: 4
+                                objectName: "tcpConnectButton"
+                                text: "Подключить"
+                                onClicked: screen.connectTcp(tcpField.text)
+                            }
                         }
                     }
                 }
             }
 
             // ---- Bluetooth ----
-            SectionCard {
-                width: column.width
-                title: "Bluetooth"
+            LaterSection {
+                id: bleCard
+                above: netCard
+                sourceComponent: SectionCard {
+                    title: "Bluetooth"
 
-                ConnectionSearchRow {
-                    objectName: "bleSearchRow"
-                    glyph: ConnectionGlyphs.bluetoothSearching
-                    title: screen.scanning ? "Идёт поиск нод…" : "Найти ноды поблизости"
-                    running: screen.scanning
-                    buttonText: screen.scanning ? "Стоп" : "Искать"
-                    onPressed: screen.toggleScan()
-                }
-                ErrorLine { text: screen.bleError }
-                Repeater {
-                    // The rows join the card; the repeater itself takes no place in it.
-                    visible: false
-                    model: screen.bleDevices
-                    delegate: MeshTile {
-                        required property int index
-                        required title
-                        required subtitle
-                        objectName: "bleRow"
-                        width: parent ? parent.width : 0
-                        leading: Component { Icon { glyph: ConnectionGlyphs.bluetooth; color: Theme.onSurfaceVariant } }
-                        tapAction: function() { screen.connectBle(index) }
+                    ConnectionSearchRow {
+                        objectName: "bleSearchRow"
+                        glyph: ConnectionGlyphs.bluetoothSearching
+                        title: screen.scanning ? "Идёт поиск нод…" : "Найти ноды поблизости"
+                        running: screen.scanning
+                        buttonText: screen.scanning ? "Стоп" : "Искать"
+                        onPressed: screen.toggleScan()
+                    }
+                    ErrorLine { text: screen.bleError }
+                    Repeater {
+                        // The rows join the card; the repeater itself takes no place in it.
+                        visible: false
+                        model: screen.bleDevices
+                        delegate: MeshTile {
+                            required property int index
+                            required title
+                            required subtitle
+                            objectName: "bleRow"
+                            width: parent ? parent.width : 0
+                            leading: Component { Icon { glyph: ConnectionGlyphs.bluetooth; color: Theme.onSurfaceVariant } }
+                            tapAction: function() { screen.connectBle(index) }
+                        }
                     }
                 }
             }
 
             // ---- USB (Serial) ----
-            SectionCard {
-                width: column.width
-                title: "USB (Serial)"
+            LaterSection {
+                id: serialCard
+                above: bleCard
+                sourceComponent: SectionCard {
+                    title: "USB (Serial)"
 
-                ConnectionSearchRow {
-                    objectName: "serialRow"
-                    glyph: ConnectionGlyphs.usb
-                    title: screen.portsTitle
-                    subtitle: "Подключите ноду кабелем USB"
-                    buttonText: "Обновить"
-                    onPressed: screen.refreshPorts()
-                }
-                ErrorLine { text: screen.serialError }
-                Repeater {
-                    // The rows join the card; the repeater itself takes no place in it.
-                    visible: false
-                    model: screen.ports
-                    delegate: MeshTile {
-                        required property int index
-                        required title
-                        required subtitle
-                        objectName: "portRow"
-                        width: parent ? parent.width : 0
-                        leading: Component { Icon { glyph: ConnectionGlyphs.usb; color: Theme.onSurfaceVariant } }
-                        tapAction: function() { screen.connectSerial(index) }
+                    ConnectionSearchRow {
+                        objectName: "serialRow"
+                        glyph: ConnectionGlyphs.usb
+                        title: screen.portsTitle
+                        subtitle: "Подключите ноду кабелем USB"
+                        buttonText: "Обновить"
+                        onPressed: screen.refreshPorts()
+                    }
+                    ErrorLine { text: screen.serialError }
+                    Repeater {
+                        // The rows join the card; the repeater itself takes no place in it.
+                        visible: false
+                        model: screen.ports
+                        delegate: MeshTile {
+                            required property int index
+                            required title
+                            required subtitle
+                            objectName: "portRow"
+                            width: parent ? parent.width : 0
+                            leading: Component { Icon { glyph: ConnectionGlyphs.usb; color: Theme.onSurfaceVariant } }
+                            tapAction: function() { screen.connectSerial(index) }
+                        }
                     }
                 }
             }
 
             // ---- Журнал ----
-            SectionCard {
-                width: column.width
-                MeshTile {
-                    objectName: "journalRow"
-                    width: parent.width
-                    title: "Журнал"
-                    subtitle: "События соединения, пакеты и лог ноды"
-                    leading: Component { Icon { glyph: ConnectionGlyphs.article; color: Theme.onSurfaceVariant } }
-                    tapAction: function() { Navigation.replace("/connection/journal") }
+            LaterSection {
+                above: serialCard
+                sourceComponent: SectionCard {
+                    MeshTile {
+                        objectName: "journalRow"
+                        width: parent.width
+                        title: "Журнал"
+                        subtitle: "События соединения, пакеты и лог ноды"
+                        leading: Component { Icon { glyph: ConnectionGlyphs.article; color: Theme.onSurfaceVariant } }
+                        tapAction: function() { Navigation.replace("/connection/journal") }
+                    }
                 }
             }
         }
+    }
+
+    // A section below the first two: made as soon as its top comes within the view, else once
+    // the first frame has been drawn; kept from then on. Its top is counted from the sections
+    // above it (their heights are known as soon as they are made, while the column places them
+    // only later), so a section waits for the one above it and never counts on a stale place.
+    component LaterSection: Loader {
+        id: section
+
+        // The section right above this one.
+        required property Item above
+        // This section's top in the column; -1 while the one above is not made.
+        readonly property real columnY: above.columnY < 0 || above.height <= 0 ? -1 : above.columnY + above.height + column.spacing
+        readonly property bool wanted: page.drawn || (columnY >= 0 && column.y + columnY < flick.contentY + flick.height)
+
+        width: column.width
+        active: false
+        onWantedChanged: if (wanted) section.active = true
+        Component.onCompleted: if (wanted) section.active = true
     }
 
     component ErrorLine: Label {

@@ -365,18 +365,25 @@ QString ConnectionModel::portsTitle() const { return connection_texts::portsTitl
 
 void ConnectionModel::refreshPorts() {
     const QFuture<QList<SerialPortInfo>> listing = _backends.listPorts ? _backends.listPorts() : listSerialPorts();
-    whenFinished(listing, this, [this](const QFuture<QList<SerialPortInfo>>& done) {
-        if (const auto error = futureError(done)) {
-            _serialError = QStringLiteral("Порты: ") + error->message();
-            emit serialChanged();
-            return;
-        }
-        const QList<SerialPortInfo> found = done.result();
-        QList<ConnectionRow> rows;
-        for (const SerialPortInfo& port : found) rows.append(connection_texts::serialRow(port));
-        _ports.setRows(rows);
-        _portCount = found.size();
-        _serialError.clear();
+    // The system's listing is read at once: its rows are there when the page is first laid out.
+    if (listing.isFinished()) {
+        _applyPorts(listing);
+        return;
+    }
+    whenFinished(listing, this, [this](const QFuture<QList<SerialPortInfo>>& done) { _applyPorts(done); });
+}
+
+void ConnectionModel::_applyPorts(const QFuture<QList<SerialPortInfo>>& listing) {
+    if (const auto error = futureError(listing)) {
+        _serialError = QStringLiteral("Порты: ") + error->message();
         emit serialChanged();
-    });
+        return;
+    }
+    const QList<SerialPortInfo> found = listing.result();
+    QList<ConnectionRow> rows;
+    for (const SerialPortInfo& port : found) rows.append(connection_texts::serialRow(port));
+    _ports.setRows(rows);
+    _portCount = found.size();
+    _serialError.clear();
+    emit serialChanged();
 }

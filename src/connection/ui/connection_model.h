@@ -167,6 +167,7 @@ private:
     void _connect(const RadioTarget& target);
     void _connectEndpoint(const std::optional<ConnectionRow>& row);
     void _applyRecent();
+    void _applyPorts(const QFuture<QList<SerialPortInfo>>& listing);
     void _startScan();
     void _onScanResult(const BleScanResult& result);
     QDateTime _now() const;

@@ -40,8 +40,12 @@ ProviderContainer* NodesEnvironment::providers() { return gEnvironment ? &gEnvir
 NodesEnvironment* NodesEnvironment::current() { return gEnvironment; }
 
 void NodesEnvironment::_rebuildIndex() {
-    _byNum.clear();
-    for (const Node& node : _providers.nodeProviders().nodes()->allNodes()) _byNum.insert(quint32(node.num), node);
+    const QList<Node> all = _providers.nodeProviders().nodes()->allNodes();
+    // Sized once for all the nodes: not grown and rehashed step by step while they go in.
+    QHash<quint32, Node> byNum;
+    byNum.reserve(all.size());
+    for (const Node& node : all) byNum.insert(quint32(node.num), node);
+    _byNum = std::move(byNum);
     emit nodesChanged();
 }
 

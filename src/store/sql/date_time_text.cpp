@@ -98,9 +98,17 @@ QString DateTimeText::write(const QDateTime& value) {
 
 namespace {
 
+// The instant of a wall-clock time at an offset from UTC: as local time, or in Qt::UTC (without
+// the local zone's rules, which cost a look-up on every conversion).
+QDateTime instantOf(const QDate& date, const QTime& time, int offsetSeconds, bool local) {
+    const QDateTime instant(date, time, Qt::OffsetFromUTC, offsetSeconds);
+    if (!instant.isValid()) return QDateTime();
+    return local ? instant.toLocalTime() : instant.toUTC();
+}
+
 // The reading of any text, characters beyond ASCII included (their digits and blanks count as
 // the Unicode classes say).
-QDateTime readGeneral(QStringView text) {
+QDateTime readGeneral(QStringView text, bool local) {
     // The date and time part, then what follows it (offset, "Z" or nothing).
     static const QRegularExpression dateTime(
         QStringLiteral("^([+-]?\\d{4,6})-(\\d\\d)-(\\d\\d)"
@@ -133,10 +141,7 @@ QDateTime readGeneral(QStringView text) {
     }
     const QTime time(m.capturedView(4).toInt(), m.capturedView(5).toInt(), m.capturedView(6).toInt(), msec);
     if (!date.isValid() || !time.isValid()) return QDateTime();
-    if (hasOffset) {
-        const QDateTime instant(date, time, Qt::OffsetFromUTC, offsetSeconds);
-        return instant.isValid() ? instant.toLocalTime() : QDateTime();
-    }
+    if (hasOffset) return instantOf(date, time, offsetSeconds, local);
     return QDateTime(date, time, Qt::UTC);
 }
 
@@ -160,7 +165,7 @@ bool hasDigits(QStringView text, qsizetype at, qsizetype count) {
 
 // The reading of a text of ASCII characters alone, as readGeneral reads it, without a regular
 // expression: the stored texts are read thousands at a time.
-QDateTime readAscii(QStringView text) {
+QDateTime readAscii(QStringView text, bool local) {
     qsizetype begin = 0;
     qsizetype end = text.size();
     while (begin < end && isBlank(text[begin].unicode())) ++begin;
@@ -235,10 +240,7 @@ QDateTime readAscii(QStringView text) {
     const QDate date(year, month, day);
     const QTime time(hour, minute, second, msec);
     if (!date.isValid() || !time.isValid()) return QDateTime();
-    if (hasOffset) {
-        const QDateTime instant(date, time, Qt::OffsetFromUTC, offsetSeconds);
-        return instant.isValid() ? instant.toLocalTime() : QDateTime();
-    }
+    if (hasOffset) return instantOf(date, time, offsetSeconds, local);
     return QDateTime(date, time, Qt::UTC);
 }
 
@@ -246,6 +248,12 @@ QDateTime readAscii(QStringView text) {
 
 QDateTime DateTimeText::read(QStringView text) {
     for (const QChar c : text)
-        if (c.unicode() >= 0x80) return readGeneral(text);
-    return readAscii(text);
+        if (c.unicode() >= 0x80) return readGeneral(text, true);
+    return readAscii(text, true);
+}
+
+QDateTime DateTimeText::readUtc(QStringView text) {
+    for (const QChar c : text)
+        if (c.unicode() >= 0x80) return readGeneral(text, false);
+    return readAscii(text, false);
 }

@@ -31,4 +31,7 @@ public:
     // Fractions beyond milliseconds are dropped. Text that is no date-time gives an invalid
     // QDateTime.
     static QDateTime read(QStringView text);
+    // The same instant as read(), always in Qt::UTC (invalid where read() gives invalid): for
+    // readers that compare and sort many times, without a conversion to local time and back.
+    static QDateTime readUtc(QStringView text);
 };

@@ -334,3 +334,104 @@ TEST(ConnectionScreen, ATypedAddressConnectsAndTheJournalFollowsUntilScrolledUp)
     EXPECT_FALSE(model->property("discovering").toBool()) << "discovery stops before connecting";
     EXPECT_EQ(found->rowCount(), 1) << "the rows found stay listed";
 }
+
+// The page's first frame, at the sizes the program is drawn at and at one that holds the whole
+// page: the sections below the view are made only after it, the frame shows exactly what the page
+// shows once everything is made, and Tab then walks the whole page from top to bottom.
+TEST(ConnectionScreen, TheFirstFrameShowsWhatTheWholePageShows) {
+    if (qEnvironmentVariableIsEmpty("DISPLAY"))
+        GTEST_FAIL() << "the screens draw on an X display: is Xvfb installed? (the GUI test main starts one)";
+
+    useTemporaryHome();
+    ConnectionBackends backends;
+    backends.listPorts = [] {
+        return QtFuture::makeReadyFuture(QList<SerialPortInfo>{
+            {QStringLiteral("/dev/ttyUSB0"), QStringLiteral("CP2102"), QStringLiteral("ttyUSB0")}});
+    };
+    ConnectionModel::setBackends(backends);
+    ProviderContainer::Options options;
+    options.secretStore = std::make_shared<MemorySecretStore>();
+    ProviderContainer providers(std::move(options));
+    const QFuture<void> prepared = providers.prepareNodeDb();
+    ASSERT_TRUE(waitFor([&] { return prepared.isFinished(); }));
+    const InstalledProviders installed(providers);
+    FeatureWindow::registerModule(qml_register_types_TarvoltMesh_Connection);
+    FeatureWindow::registerModule(qml_register_types_TarvoltMesh_Report);
+    const QString module = QStringLiteral("TarvoltMesh.Connection");
+
+    struct Case {
+        const char* name;
+        QSize size;
+        bool journalInView;
+    };
+    const Case cases[] = {
+        {"wide", QSize(1280, 720), false},
+        {"narrow", QSize(420, 860), true},
+        {"narrow and low", QSize(420, 640), false},
+        {"tall", QSize(1280, 1400), true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        FeatureWindow screen(c.size);
+        QQuickWindow& window = screen.window();
+        // A page first, so that the one under test comes into a window that is shown and draws.
+        QQuickItem* before = screen.openAt(QStringLiteral("/connection"), module, QStringLiteral("ConnectionPage"));
+        ASSERT_NE(before, nullptr) << screen.errors().toStdString();
+        ASSERT_TRUE(waitFor([&] { return before->property("drawn").toBool(); }));
+
+        QQuickItem* page = screen.openAt(QStringLiteral("/connection"), module, QStringLiteral("ConnectionPage"));
+        ASSERT_NE(page, nullptr) << screen.errors().toStdString();
+        ASSERT_FALSE(page->property("drawn").toBool());
+        // Drawn as the window's next frame is (a grab is not one of its frames).
+        const QImage first = window.grabWindow();
+        ASSERT_FALSE(page->property("drawn").toBool());
+        EXPECT_NE(findItem(page, QStringLiteral("tcpField")), nullptr) << "the Wi-Fi section is in view";
+        EXPECT_EQ(findItem(page, QStringLiteral("journalRow")) != nullptr, c.journalInView);
+        for (const char* hidden : {"autoReconnectSwitch", "framesMetric", "statusButton"})
+            EXPECT_EQ(findItem(page, QString::fromLatin1(hidden)), nullptr) << hidden << " is hidden without a radio";
+
+        window.update();
+        ASSERT_TRUE(waitFor([&] {
+            return page->property("drawn").toBool() && findItem(page, QStringLiteral("journalRow")) &&
+                   findItem(page, QStringLiteral("autoReconnectSwitch")) &&
+                   findItem(page, QStringLiteral("framesMetric")) && findItem(page, QStringLiteral("statusButton"));
+        })) << "the rest of the page is made after the first frame";
+        QTest::qWait(50);
+        const QImage whole = window.grabWindow();
+        ASSERT_EQ(first.size(), whole.size());
+        int differing = 0;
+        for (int y = 0; y < first.height(); ++y)
+            for (int x = 0; x < first.width(); ++x) differing += first.pixel(x, y) != whole.pixel(x, y);
+        EXPECT_EQ(differing, 0) << "pixels the first frame drew otherwise";
+
+        // Tab from the top reaches the controls of every section in the order they stand.
+        QQuickItem* content = nullptr;
+        for (QQuickItem* item : page->findChildren<QQuickItem*>())
+            if (item->inherits("QQuickFlickable")) {
+                content = item->property("contentItem").value<QQuickItem*>();
+                break;
+            }
+        ASSERT_NE(content, nullptr);
+        page->forceActiveFocus();
+        QList<QQuickItem*> seen;
+        QStringList reached;
+        double lastY = -1;
+        for (int i = 0; i < 40; ++i) {
+            QTest::keyClick(&window, Qt::Key_Tab);
+            QQuickItem* item = window.activeFocusItem();
+            if (!item || !page->isAncestorOf(item)) continue;
+            if (seen.contains(item)) break;
+            seen.append(item);
+            QString name;
+            for (QQuickItem* up = item; name.isEmpty() && up && up != page; up = up->parentItem())
+                name = up->objectName();
+            reached.append(name);
+            const double y = item->mapToItem(content, QPointF()).y();
+            EXPECT_GE(y, lastY) << name.toStdString() << " stands above the control before it";
+            lastY = y;
+        }
+        const QStringList order{"autoConnectSwitch", "searchButton", "tcpField", "tcpConnectButton",
+                                "searchButton",      "searchButton", "portRow",  "journalRow"};
+        EXPECT_EQ(reached, order) << reached.join(", ").toStdString();
+    }
+}

@@ -175,13 +175,29 @@ TEST(DateTimeText, ReadsExactlyTheseForms) {
     };
     for (const Case& c : cases) {
         const QDateTime value = DateTimeText::read(QString::fromLatin1(c.text));
+        // The reading in UTC refuses and takes the same texts, as the same instants.
+        const QDateTime utc = DateTimeText::readUtc(QString::fromLatin1(c.text));
         if (!c.utc) {
             EXPECT_FALSE(value.isValid()) << c.text;
+            EXPECT_FALSE(utc.isValid()) << c.text;
             continue;
         }
         ASSERT_TRUE(value.isValid()) << c.text;
         EXPECT_EQ(value.toUTC().toString(Qt::ISODateWithMs), QString::fromLatin1(c.utc)) << c.text;
         EXPECT_EQ(value.timeSpec(), c.local ? Qt::LocalTime : Qt::UTC) << c.text;
+        ASSERT_TRUE(utc.isValid()) << c.text;
+        EXPECT_EQ(utc.toString(Qt::ISODateWithMs), QString::fromLatin1(c.utc)) << c.text;
+        EXPECT_EQ(utc.timeSpec(), Qt::UTC) << c.text;
+    }
+    // Text beyond ASCII takes the general reading: the UTC form follows it too.
+    for (const char16_t* text : {u"\u00a02024-05-01T13:00:00 +03:00\u2003", u"2024-05-01T10:00:00\u00a0Z"}) {
+        const QDateTime value = DateTimeText::read(text);
+        const QDateTime utc = DateTimeText::readUtc(text);
+        EXPECT_EQ(utc.isValid(), value.isValid()) << QString::fromUtf16(text).toStdString();
+        if (!value.isValid()) continue;
+        EXPECT_EQ(utc.timeSpec(), Qt::UTC);
+        EXPECT_EQ(utc.toString(Qt::ISODateWithMs), QStringLiteral("2024-05-01T10:00:00.000Z"));
+        EXPECT_EQ(utc, value);
     }
 }
 
