@@ -15,6 +15,8 @@ Page {
     // not show is made then: the sections below the view and the parts of the node card the
     // current link hides.
     property bool drawn: false
+    // The page's model, as its cards take it.
+    readonly property ConnectionModel connection: screen
 
     title: "Подключение"
 
@@ -52,191 +54,20 @@ Page {
             spacing: 20
 
             // ---- Нода ----
-            SectionCard {
+            ConnectionNodeCard {
                 id: nodeCard
                 readonly property real columnY: 0
                 width: column.width
-                title: "Нода"
-
-                Item {
-                    width: parent.width
-                    implicitHeight: statusColumn.implicitHeight + 24
-
-                    Column {
-                        id: statusColumn
-                        x: 16
-                        y: 12
-                        width: parent.width - 32
-                        spacing: 12
-
-                        RowLayout {
-                            width: parent.width
-                            spacing: 12
-                            Rectangle {
-                                Layout.alignment: Qt.AlignVCenter
-                                width: 10
-                                height: 10
-                                radius: 5
-                                color: Kit.readableOn(screen.stateColor, Theme.surfaceContainerLow, 3.0)
-                            }
-                            Column {
-                                Layout.fillWidth: true
-                                spacing: 2
-                                Label {
-                                    objectName: "statusHeading"
-                                    width: parent.width
-                                    text: screen.heading
-                                    textFormat: Text.PlainText
-                                    elide: Text.ElideRight
-                                    maximumLineCount: 1
-                                    font.pixelSize: Theme.titleMedium
-                                    font.weight: Font.Medium
-                                    color: Theme.onSurface
-                                }
-                                Label {
-                                    objectName: "statusLine"
-                                    width: parent.width
-                                    visible: screen.hasTarget
-                                    text: screen.secondLine
-                                    textFormat: Text.PlainText
-                                    elide: Text.ElideRight
-                                    font.pixelSize: Theme.bodyMedium
-                                    color: Theme.onSurfaceVariant
-                                }
-                            }
-                            Loader {
-                                visible: screen.buttonText !== ""
-                                active: visible || page.drawn
-                                sourceComponent: KitButton {
-                                    objectName: "statusButton"
-                                    readonly property bool filled: screen.buttonText === "Подключить"
-                                    // Filled to connect, outlined while it disconnects.
-                                    variant: filled ? "filled" : "outlined"
-                                    text: screen.buttonText
-                                    onClicked: screen.pressStatusButton()
-                                }
-                            }
-                        }
-
-                        Loader {
-                            width: parent.width
-                            visible: screen.hasTarget
-                            active: visible || page.drawn
-                            sourceComponent: RowLayout {
-                                ConnectionMetric { Layout.fillWidth: true; glyph: ConnectionGlyphs.timer; value: screen.uptimeText; label: "Соединение держится" }
-                                ConnectionMetric { Layout.fillWidth: true; glyph: ConnectionGlyphs.schedule; value: screen.lastRxText; label: "Последний пакет от ноды — столько назад" }
-                                ConnectionMetric { objectName: "framesMetric"; Layout.fillWidth: true; glyph: ConnectionGlyphs.download; value: screen.framesText; label: "Пакетов получено" }
-                                ConnectionMetric { Layout.fillWidth: true; glyph: ConnectionGlyphs.linkOff; value: screen.dropsText; label: "Разрывов соединения" }
-                            }
-                        }
-
-                        Loader {
-                            width: parent.width
-                            visible: screen.statsAvailable
-                            active: visible || page.drawn
-                            sourceComponent: Grid {
-                                id: stats
-                                columns: 3
-                                spacing: 8
-                                readonly property real tileWidth: (width - 16) / 3
-                                ConnectionStat { width: stats.tileWidth; glyph: ConnectionGlyphs.cellTower; value: screen.statNodes; label: "Нод в эфире" }
-                                ConnectionStat { width: stats.tileWidth; glyph: ConnectionGlyphs.hub; value: screen.statOnline; label: "Онлайн" }
-                                ConnectionStat { width: stats.tileWidth; glyph: ConnectionGlyphs.tag; value: screen.statChannels; label: "Каналов" }
-                                ConnectionStat { width: stats.tileWidth; glyph: screen.statOnMains ? ConnectionGlyphs.mains : ConnectionGlyphs.battery; value: screen.statBattery; label: "Батарея" }
-                                ConnectionStat { width: stats.tileWidth; glyph: ConnectionGlyphs.router; value: screen.statChUtil; label: "ChUtil" }
-                                ConnectionStat { width: stats.tileWidth; glyph: ConnectionGlyphs.router; value: screen.statAirUtil; label: "AirUtil" }
-                            }
-                        }
-                    }
-                }
-
-                Loader {
-                    visible: screen.hasTarget
-                    active: visible || page.drawn
-                    width: parent.width
-                    sourceComponent: Item {
-                        implicitHeight: 56
-                        RowLayout {
-                            anchors { fill: parent; leftMargin: 16; rightMargin: 16 }
-                            Column {
-                                Layout.fillWidth: true
-                                Label { text: "Переподключение"; font.pixelSize: Theme.bodyLarge; color: Theme.onSurface }
-                                Label { text: "при обрыве связи"; font.pixelSize: Theme.bodyMedium; color: Theme.onSurfaceVariant }
-                            }
-                            KitSwitch {
-                                objectName: "autoReconnectSwitch"
-                                Accessible.name: "Переподключение при обрыве связи"
-                                checked: screen.autoReconnect
-                                onToggled: screen.setAutoReconnect(checked)
-                            }
-                        }
-                    }
-                }
+                screen: page.connection
+                drawn: page.drawn
             }
 
             // ---- Недавние ----
-            SectionCard {
+            ConnectionRecentCard {
                 id: recentCard
                 readonly property real columnY: nodeCard.height > 0 ? nodeCard.height + column.spacing : -1
                 width: column.width
-                title: "Недавние"
-
-                Item {
-                    width: parent.width
-                    implicitHeight: Math.max(56, autoLabel.implicitHeight + 16)
-                    RowLayout {
-                        anchors { fill: parent; leftMargin: 16; rightMargin: 16 }
-                        Label {
-                            id: autoLabel
-                            Layout.fillWidth: true
-                            text: "Подключаться к последней ноде при запуске"
-                            wrapMode: Text.Wrap
-                            font.pixelSize: Theme.bodyLarge
-                            color: Theme.onSurface
-                        }
-                        KitSwitch {
-                            objectName: "autoConnectSwitch"
-                            Accessible.name: autoLabel.text
-                            checked: screen.autoConnect
-                            onToggled: screen.setAutoConnect(checked)
-                        }
-                    }
-                }
-                Repeater {
-                    // The rows join the card; the repeater itself takes no place in it.
-                    visible: false
-                    model: screen.recent
-                    delegate: MeshTile {
-                        required property int index
-                        required title
-                        required property string lines
-                        required property string kind
-                        objectName: "recentRow"
-                        width: parent ? parent.width : 0
-                        subtitle: lines
-                        leading: Component {
-                            Icon {
-                                glyph: kind === "ble" ? ConnectionGlyphs.bluetooth : kind === "serial" ? ConnectionGlyphs.usb : ConnectionGlyphs.wifi
-                                color: Theme.onSurfaceVariant
-                            }
-                        }
-                        trailing: Component {
-                            IconButton {
-                                icon.name: ConnectionGlyphs.close
-                                hint: "Забыть"
-                                onClicked: screen.forgetRecent(index)
-                            }
-                        }
-                        tapAction: function() { screen.connectRecent(index) }
-                    }
-                }
-                MeshTile {
-                    visible: screen.recent.count === 0
-                    width: parent.width
-                    title: "Пока пусто"
-                    subtitle: "Здесь появятся ноды, к которым вы подключались"
-                    leading: Component { Icon { glyph: ConnectionGlyphs.history; color: Theme.onSurfaceVariant } }
-                }
+                screen: page.connection
             }
 
             // ---- Wi-Fi (TCP) ----
@@ -254,7 +85,7 @@ Page {
                         buttonText: screen.discovering ? "Стоп" : "Искать"
                         onPressed: screen.toggleNet()
                     }
-                    ErrorLine { text: screen.netError }
+                    ConnectionErrorLine { text: screen.netError }
                     Repeater {
                         // The rows join the card; the repeater itself takes no place in it.
                         visible: false
@@ -312,7 +143,7 @@ Page {
                         buttonText: screen.scanning ? "Стоп" : "Искать"
                         onPressed: screen.toggleScan()
                     }
-                    ErrorLine { text: screen.bleError }
+                    ConnectionErrorLine { text: screen.bleError }
                     Repeater {
                         // The rows join the card; the repeater itself takes no place in it.
                         visible: false
@@ -345,7 +176,7 @@ Page {
                         buttonText: "Обновить"
                         onPressed: screen.refreshPorts()
                     }
-                    ErrorLine { text: screen.serialError }
+                    ConnectionErrorLine { text: screen.serialError }
                     Repeater {
                         // The rows join the card; the repeater itself takes no place in it.
                         visible: false
@@ -397,18 +228,5 @@ Page {
         active: false
         onWantedChanged: if (wanted) section.active = true
         Component.onCompleted: if (wanted) section.active = true
-    }
-
-    component ErrorLine: Label {
-        width: parent ? parent.width : 0
-        visible: text !== ""
-        leftPadding: 16
-        rightPadding: 16
-        topPadding: 4
-        bottomPadding: 8
-        wrapMode: Text.Wrap
-        textFormat: Text.PlainText
-        font.pixelSize: Theme.bodyMedium
-        color: Theme.error
     }
 }
