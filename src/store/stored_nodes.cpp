@@ -7,6 +7,7 @@
 #include "store/sql/live_query.h"
 #include "store/sql/sql_connection.h"
 #include "store/tables/nodes_table.h"
+#include "store/tables/row_ops.h"
 #include "store/tables/sql_statement.h"
 #include "store/tables/sql_value.h"
 
@@ -37,30 +38,9 @@ void readField(const QVariant& value, T& out, const QString& column) {
 QList<Node> readNodesOn(SqlConnection& connection) {
     const SqlExpr select =
         sqlstatement::select(NodesTable::name(), NodeQueries::listed(true), NodeQueries::listOrder());
-    const QList<SqlRow> rows = connection.query(select.sql, select.params);
-    QList<Node> out;
-    out.reserve(rows.size());
-    const QList<ColumnShape>& columns = Node::tableShape().columns;
-    const SqlRow::Columns* positionsOf = nullptr;
-    QList<qsizetype> positions;
-    for (const SqlRow& row : rows) {
-        if (row.columnSet() != positionsOf || !positionsOf) {
-            positions.clear();
-            for (const ColumnShape& column : columns) {
-                const qsizetype at = row.columnSet() ? row.columnSet()->indexOf(column.sqlName) : -1;
-                if (at < 0) (void)row.value(column.sqlName);  // throws the error of a missing column
-                positions.append(at);
-            }
-            positionsOf = row.columnSet();
-        }
-        Node& node = out.emplace_back();
-        qsizetype i = 0;
-        Node::forEachField(node, [&](auto& field) {
-            readField(row.valueAt(positions.at(i)), field, columns.at(i).sqlName);
-            ++i;
-        });
-    }
-    return out;
+    return rowops::readRows<Node>(
+        connection.query(select.sql, select.params),
+        [](const QVariant& value, auto& field, const QString& column) { readField(value, field, column); });
 }
 
 }  // namespace

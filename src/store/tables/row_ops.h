@@ -44,11 +44,19 @@ R read(Getter&& get, const QString& prefix) {
     return row;
 }
 
+// How a field is read from its column's value: as the table stores it.
+struct FieldFromSql {
+    template <class T>
+    void operator()(const QVariant& value, T& field, const QString& column) const {
+        sqlvalue::fromSql(value, field, column);
+    }
+};
+
 // The rows of a result, each field read by position: the positions are looked up by name once per
 // column set (the rows of one result share theirs). A column the result lacks throws SqlError,
-// as a read by name does.
-template <class R>
-QList<R> readRows(const QList<SqlRow>& rows) {
+// as a read by name does. `readField(value, field, column)` reads each field.
+template <class R, class ReadField = FieldFromSql>
+QList<R> readRows(const QList<SqlRow>& rows, ReadField readField = {}) {
     QList<R> out;
     out.reserve(rows.size());
     const QList<ColumnShape>& cols = R::tableShape().columns;
@@ -67,7 +75,7 @@ QList<R> readRows(const QList<SqlRow>& rows) {
         R& read = out.emplace_back();
         qsizetype i = 0;
         R::forEachField(read, [&](auto& field) {
-            sqlvalue::fromSql(row.valueAt(positions.at(i)), field, cols.at(i).sqlName);
+            readField(row.valueAt(positions.at(i)), field, cols.at(i).sqlName);
             ++i;
         });
     }
