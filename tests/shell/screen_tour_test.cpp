@@ -979,6 +979,10 @@ TEST_P(ScreenTour, EveryRouteWideAndNarrow) {
                     EXPECT_GE(text->property("font").value<QFont>().pixelSize(), 14);
                 }
                 EXPECT_GE(gone, 1);
+                // The open chat read to its newest message (its mark is stored a moment after the
+                // list shows it), so that the picture shows the badges as they stay.
+                ASSERT_TRUE(waitFor([&] { return providers.chatProviders().unreadCount(QStringLiteral("маяк")) == 0; }))
+                    << "the open chat stayed unread: " << providers.chatProviders().unreadCount(QStringLiteral("маяк"));
                 QTest::qWait(50);
                 shoot(QStringLiteral("chat_media"));
 
