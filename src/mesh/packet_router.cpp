@@ -76,7 +76,7 @@ QFuture<QList<FrameFailure>> PacketRouter::handleBatch(const QList<FromRadio>& f
     promise->start();
     QFuture<QList<FrameFailure>> result = promise->future();
     // Every statement of a frame stands on its own (see RouterBatch): the batch needs no savepoint.
-    _db.runSteps([frames, settingsDb, now](SqlConnection& c) {
+    _db.runStatement([frames, settingsDb, now](SqlConnection& c) {
            RouterBatch batch(c, settingsDb, now);
            for (qsizetype i = 0; i < frames.size(); ++i) batch.handle(i, frames.at(i));
            return batch.take();

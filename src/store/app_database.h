@@ -105,15 +105,10 @@ public:
     auto transaction(F&& work) {
         return _db->transaction(std::forward<F>(work));
     }
-    // Work that runs exactly one statement; see Database::runStatement.
+    // Work whose statements each stand on their own, without a savepoint; see Database::runStatement.
     template <class F>
     auto runStatement(F&& work) {
         return _db->runStatement(std::forward<F>(work));
-    }
-    // Work whose statements each stand on their own, without a savepoint; see Database::runSteps.
-    template <class F>
-    auto runSteps(F&& work) {
-        return _db->runSteps(std::forward<F>(work));
     }
     // Outside any transaction (what SQLite refuses inside one, such as VACUUM).
     template <class F>

@@ -84,19 +84,15 @@ public:
     template <class F>
     auto transaction(F&& work) -> QFuture<std::invoke_result_t<F&, SqlConnection&>>;
 
-    // As run(), for work that runs exactly one statement: SQLite undoes a failing statement by
-    // itself, so the piece goes without a savepoint of its own (the table writes of partial rows).
+    // As run(), for work whose statements each stand on their own (one statement, such as the
+    // table writes of partial rows, or several): SQLite undoes a failing statement by itself and
+    // the statements before it keep their writes, as they would outside any transaction, so the
+    // piece goes without a savepoint of its own (a transaction() inside it still rolls back whole).
+    // Inside a savepoint SQLite copies every page the piece changes that an earlier piece of the
+    // group changed into its statement journal once more; work that changes many pages of a large
+    // table (the packet router's) saves that copy.
     template <class F>
     auto runStatement(F&& work) -> QFuture<std::invoke_result_t<F&, SqlConnection&>>;
-
-    // As run(), for work whose statements each stand on their own: a failing statement leaves
-    // nothing behind and the statements before it keep their writes, as they would outside any
-    // transaction, so the piece goes without a savepoint of its own (a transaction() inside it
-    // still rolls back whole). Inside a savepoint SQLite copies every page the piece changes that
-    // an earlier piece of the group changed into its statement journal once more; work that
-    // changes many pages of a large table (the packet router's) saves that copy.
-    template <class F>
-    auto runSteps(F&& work) -> QFuture<std::invoke_result_t<F&, SqlConnection&>>;
 
     // Runs the work on its own, outside any transaction (after the group before it committed).
     template <class F>
@@ -194,11 +190,6 @@ auto Database::run(F&& work) -> QFuture<std::invoke_result_t<F&, SqlConnection&>
 
 template <class F>
 auto Database::runStatement(F&& work) -> QFuture<std::invoke_result_t<F&, SqlConnection&>> {
-    return _submit(std::forward<F>(work), DatabaseCore::Kind::statement);
-}
-
-template <class F>
-auto Database::runSteps(F&& work) -> QFuture<std::invoke_result_t<F&, SqlConnection&>> {
     return _submit(std::forward<F>(work), DatabaseCore::Kind::statement);
 }
 

@@ -132,7 +132,7 @@ TEST_F(GroupCommitTest, AFailingPieceFailsAloneAndKeepsWhatItWouldHaveKeptOnItsO
         });
     });
     // The same without a savepoint of the piece's own keeps the same.
-    QFuture<void> failingStepsAlone = db->runSteps([](SqlConnection& c) {
+    QFuture<void> failingStepsAlone = db->runStatement([](SqlConnection& c) {
         c.exec(QStringLiteral("INSERT INTO t (v) VALUES (10)"));
         c.transaction([](SqlConnection& t) { t.exec(QStringLiteral("INSERT INTO t (v) VALUES (11)")); });
         c.transaction([](SqlConnection& t) {
@@ -141,7 +141,7 @@ TEST_F(GroupCommitTest, AFailingPieceFailsAloneAndKeepsWhatItWouldHaveKeptOnItsO
         });
         c.exec(QStringLiteral("INSERT INTO t (v) VALUES (13)"));
     });
-    QFuture<void> failingStatementAlone = db->runSteps([](SqlConnection& c) {
+    QFuture<void> failingStatementAlone = db->runStatement([](SqlConnection& c) {
         c.exec(QStringLiteral("INSERT INTO t (v) VALUES (14)"));
         c.exec(QStringLiteral("INSERT INTO parent (id) VALUES (20), (20)"));
     });
