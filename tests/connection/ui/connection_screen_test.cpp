@@ -65,6 +65,29 @@ struct InstalledProviders {
     }
 };
 
+ProviderContainer::Options inMemorySecrets() {
+    ProviderContainer::Options options;
+    options.secretStore = std::make_shared<MemorySecretStore>();
+    return options;
+}
+
+// The application's values with their node database prepared, handed to the screens, whose
+// modules are registered for the feature window.
+struct ConnectionRig {
+    ConnectionRig() : prepared(providers.prepareNodeDb()) {
+        FeatureWindow::registerModule(qml_register_types_TarvoltMesh_Connection);
+        FeatureWindow::registerModule(qml_register_types_TarvoltMesh_Report);
+    }
+    // Whether the node database is ready.
+    bool ready() const {
+        return waitFor([this] { return prepared.isFinished(); });
+    }
+
+    ProviderContainer providers{inMemorySecrets()};
+    QFuture<void> prepared;
+    InstalledProviders installed{providers};
+};
+
 }  // namespace
 
 TEST(ConnectionScreen, ATypedAddressConnectsAndTheJournalFollowsUntilScrolledUp) {
@@ -93,16 +116,11 @@ TEST(ConnectionScreen, ATypedAddressConnectsAndTheJournalFollowsUntilScrolledUp)
     backends.listPorts = [] { return QtFuture::makeReadyFuture(QList<SerialPortInfo>()); };
     ConnectionModel::setBackends(backends);
 
-    ProviderContainer::Options options;
-    options.secretStore = std::make_shared<MemorySecretStore>();
-    ProviderContainer providers(std::move(options));
-    const QFuture<void> prepared = providers.prepareNodeDb();
-    ASSERT_TRUE(waitFor([&] { return prepared.isFinished(); }));
-    const InstalledProviders installed(providers);
+    ConnectionRig rig;
+    ASSERT_TRUE(rig.ready());
+    ProviderContainer& providers = rig.providers;
     RadioSession& session = providers.radioProvider();
 
-    FeatureWindow::registerModule(qml_register_types_TarvoltMesh_Connection);
-    FeatureWindow::registerModule(qml_register_types_TarvoltMesh_Report);
     FeatureWindow screen(QSize(1280, 1000));
     QQuickWindow& window = screen.window();
     RecordingNavigation& navigation = screen.navigation();
@@ -349,14 +367,8 @@ TEST(ConnectionScreen, TheFirstFrameShowsWhatTheWholePageShows) {
             {QStringLiteral("/dev/ttyUSB0"), QStringLiteral("CP2102"), QStringLiteral("ttyUSB0")}});
     };
     ConnectionModel::setBackends(backends);
-    ProviderContainer::Options options;
-    options.secretStore = std::make_shared<MemorySecretStore>();
-    ProviderContainer providers(std::move(options));
-    const QFuture<void> prepared = providers.prepareNodeDb();
-    ASSERT_TRUE(waitFor([&] { return prepared.isFinished(); }));
-    const InstalledProviders installed(providers);
-    FeatureWindow::registerModule(qml_register_types_TarvoltMesh_Connection);
-    FeatureWindow::registerModule(qml_register_types_TarvoltMesh_Report);
+    ConnectionRig rig;
+    ASSERT_TRUE(rig.ready());
     const QString module = QStringLiteral("TarvoltMesh.Connection");
 
     struct Case {
