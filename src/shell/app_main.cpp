@@ -210,18 +210,23 @@ bool appMain(QQmlEngine& engine, QQuickWindow& window, const QStringList& argume
     });
 
     QQmlComponent component(&engine, QUrl(QStringLiteral("qrc:/TarvoltMesh/MeshApp.qml")));
-    QObject* root = component.create();
+    // The root view is made in the window and at its size: its bindings and first page start from
+    // the width they are shown at, instead of being made for none and laid out again.
+    QObject* root = component.beginCreate(engine.rootContext());
     auto* item = qobject_cast<QQuickItem*>(root);
+    // The root view always fills the window.
+    auto fit = [item, &window] { item->setSize(QSizeF(window.width(), window.height())); };
+    if (item) {
+        item->setParentItem(window.contentItem());
+        item->setParent(&window);
+        fit();
+    }
+    if (root) component.completeCreate();
     if (!item) {
         std::fprintf(stderr, "tarvolt_mesh: корневой экран не создан: %s\n", qPrintable(component.errorString()));
         delete root;
         return false;
     }
-    item->setParentItem(window.contentItem());
-    item->setParent(&window);
-    // The root view always fills the window.
-    auto fit = [item, &window] { item->setSize(QSizeF(window.width(), window.height())); };
-    fit();
     QObject::connect(&window, &QQuickWindow::widthChanged, item, fit);
     QObject::connect(&window, &QQuickWindow::heightChanged, item, fit);
 
