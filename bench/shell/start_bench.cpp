@@ -15,6 +15,11 @@
 // The second form only writes the two profiles into <folder>/empty and <folder>/loaded, for a
 // profiler run of one start:
 //   QT_ENABLE_REGEXP_JIT=0 valgrind --tool=callgrind start_bench_child --child app --home <folder>/loaded
+// With --separate-threads=yes the first thread is the UI thread; the scene graph's render thread
+// (the one that reaches QRhi::endFrame) synchronises the first frame while the UI thread waits,
+// then draws it, so the time to the first frame counts both. The software rasteriser compiles its
+// shaders on that thread unless the profile's shader cache (its .cache folder) holds them already:
+// count the second run on a profile, as the driver below counts runs after a warm-up.
 //
 // Runs under an X display (xvfb-run). The program's runs load the deliverable `data/app.so` of
 // this build folder through the host's own window class, as the program `tarvolt_mesh` does. The

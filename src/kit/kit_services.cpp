@@ -44,10 +44,18 @@ void KitServices::install(KitServices* services) { _installedKit = services; }
 
 Navigation& KitServices::navigation() { return _navigation ? *_navigation : *_nowhere; }
 
+void registerKitFonts() {
+    static const bool registered = [] {
+        QFontDatabase::addApplicationFont(QStringLiteral(":/TarvoltMesh/fonts/MaterialIcons-Regular.ttf"));
+        return true;
+    }();
+    (void)registered;
+}
+
 void registerKitQmlModule(QQmlEngine& engine) {
+    registerKitFonts();
     static const bool registered = [] {
         qml_register_types_TarvoltMesh_Kit();
-        QFontDatabase::addApplicationFont(QStringLiteral(":/TarvoltMesh/fonts/MaterialIcons-Regular.ttf"));
         return true;
     }();
     (void)registered;

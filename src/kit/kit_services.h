@@ -39,3 +39,8 @@ private:
 // Registers the kit's QML module (TarvoltMesh.Kit) and its icon font with the engine, and the
 // resource root as an import path (idempotent).
 void registerKitQmlModule(QQmlEngine& engine);
+
+// Adds the kit's icon font to the application's fonts, once per process (registerKitQmlModule
+// does so too). Every window that exists then lays out all its texts anew, their fonts loaded
+// again, when it next draws.
+void registerKitFonts();

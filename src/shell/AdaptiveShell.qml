@@ -10,6 +10,8 @@ Item {
     id: shell
 
     property bool wide: true
+    // Whether the window has drawn its first frame: the bar of the other width is made then.
+    property bool drawn: false
 
     readonly property var tabs: [
         { label: "Чат", icon: Icons.chatBubbleOutline, selectedIcon: Icons.chatBubble },
@@ -39,6 +41,7 @@ Item {
         width: visible ? implicitWidth : 0
         anchors { left: parent.left; top: parent.top; bottom: parent.bottom }
         shell: shell
+        drawn: shell.drawn
     }
 
     Rectangle {
@@ -69,5 +72,6 @@ Item {
         height: visible ? implicitHeight : 0
         anchors { left: parent.left; right: parent.right; bottom: parent.bottom }
         shell: shell
+        drawn: shell.drawn
     }
 }

@@ -10,47 +10,53 @@ Item {
     objectName: "linkBadge"
     // Whether the badge shows anything (the kit's slot takes no space otherwise).
     readonly property bool shown: LinkBadgeState.shown
+    // Whether the window has drawn its first frame: the buttons of a badge that shows nothing are
+    // made only then.
+    property bool drawn: false
 
-    implicitWidth: LinkBadgeState.shown ? row.implicitWidth + 8 : 0
-    implicitHeight: LinkBadgeState.shown ? row.implicitHeight : 0
+    implicitWidth: LinkBadgeState.shown && row.item ? row.item.implicitWidth + 8 : 0
+    implicitHeight: LinkBadgeState.shown && row.item ? row.item.implicitHeight : 0
     visible: LinkBadgeState.shown
 
-    Row {
+    Loader {
         id: row
-        spacing: 2
         anchors.verticalCenter: parent.verticalCenter
+        active: LinkBadgeState.shown || badge.drawn
+        sourceComponent: Row {
+            spacing: 2
 
-        IconButton {
-            id: mirrorBadge
-            objectName: "mirrorBadge"
-            visible: LinkBadgeState.hasMirror
-            icon.name: Icons.globe
-            glyphSize: 18
-            tint: Kit.readableOn(LinkBadgeState.mirrorColor, Theme.surfaceContainer, 3.0)
-            hint: LinkBadgeState.mirrorTooltip
-            onClicked: LinkBadgeState.openMirror()
-        }
-
-        IconButton {
-            id: radioBadge
-            objectName: "radioBadge"
-            visible: LinkBadgeState.shortName !== ""
-            implicitWidth: Math.max(40, radioName.implicitWidth + 16)
-            text: LinkBadgeState.shortName
-            tint: Kit.readableOn(LinkBadgeState.radioColor, Theme.surfaceContainer, 4.5)
-            hint: LinkBadgeState.radioTooltip
-            contentItem: Text {
-                id: radioName
-                objectName: "radioBadgeName"
-                text: radioBadge.text
-                textFormat: Text.PlainText
-                font.pixelSize: Theme.labelLarge
-                font.weight: Font.DemiBold
-                color: radioBadge.tint
-                horizontalAlignment: Text.AlignHCenter
-                verticalAlignment: Text.AlignVCenter
+            IconButton {
+                id: mirrorBadge
+                objectName: "mirrorBadge"
+                visible: LinkBadgeState.hasMirror
+                icon.name: Icons.globe
+                glyphSize: 18
+                tint: Kit.readableOn(LinkBadgeState.mirrorColor, Theme.surfaceContainer, 3.0)
+                hint: LinkBadgeState.mirrorTooltip
+                onClicked: LinkBadgeState.openMirror()
             }
-            onClicked: LinkBadgeState.openRadio()
+
+            IconButton {
+                id: radioBadge
+                objectName: "radioBadge"
+                visible: LinkBadgeState.shortName !== ""
+                implicitWidth: Math.max(40, radioName.implicitWidth + 16)
+                text: LinkBadgeState.shortName
+                tint: Kit.readableOn(LinkBadgeState.radioColor, Theme.surfaceContainer, 4.5)
+                hint: LinkBadgeState.radioTooltip
+                contentItem: Text {
+                    id: radioName
+                    objectName: "radioBadgeName"
+                    text: radioBadge.text
+                    textFormat: Text.PlainText
+                    font.pixelSize: Theme.labelLarge
+                    font.weight: Font.DemiBold
+                    color: radioBadge.tint
+                    horizontalAlignment: Text.AlignHCenter
+                    verticalAlignment: Text.AlignVCenter
+                }
+                onClicked: LinkBadgeState.openRadio()
+            }
         }
     }
 }

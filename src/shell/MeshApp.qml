@@ -13,6 +13,14 @@ Page {
     title: "Tarvolt Mesh"
 
     readonly property bool wide: Kit.isWide(width)
+    // True once the window has drawn a frame since the view was made. The chrome the first frame
+    // does not show (the bar of the other width, an empty link badge) is made then.
+    property bool drawn: false
+    Connections {
+        target: root.Window.window
+        enabled: !root.drawn
+        function onFrameSwapped() { root.drawn = true }
+    }
     // The theme changes in a short animation instead of a flash.
     property color animatedBackground: Theme.background
     Behavior on animatedBackground { ColorAnimation { duration: Theme.animationMs } }
@@ -50,7 +58,7 @@ Page {
     }
 
     // The link badge at the end of every app bar.
-    Component { id: linkBadgeComponent; LinkBadge {} }
+    Component { id: linkBadgeComponent; LinkBadge { drawn: root.drawn } }
     Binding { target: KitSlots; property: "linkBadge"; value: linkBadgeComponent }
 
     AdaptiveShell {
@@ -58,6 +66,7 @@ Page {
         objectName: "adaptiveShell"
         anchors.fill: parent
         wide: root.wide
+        drawn: root.drawn
         // Covered pages stay alive but need not be drawn or reached.
         visible: !above.covering
     }

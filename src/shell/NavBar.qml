@@ -8,6 +8,9 @@ Rectangle {
     id: bar
 
     required property Item shell
+    // Whether the window has drawn its first frame. The tabs are made once the bar shows, or
+    // then.
+    property bool drawn: false
 
     implicitHeight: 80
     color: Theme.bar
@@ -16,7 +19,7 @@ Rectangle {
         anchors.fill: parent
 
         Repeater {
-            model: bar.shell.tabs
+            model: bar.visible || bar.drawn ? bar.shell.tabs : []
             delegate: T.AbstractButton {
                 id: destination
                 required property int index

@@ -8,6 +8,9 @@ Rectangle {
     id: rail
 
     required property Item shell
+    // Whether the window has drawn its first frame. The tabs are made once the rail shows, or
+    // then.
+    property bool drawn: false
 
     implicitWidth: 80
     color: Theme.bar
@@ -24,7 +27,7 @@ Rectangle {
         Item { width: 1; height: 4 }
 
         Repeater {
-            model: rail.shell.tabs
+            model: rail.visible || rail.drawn ? rail.shell.tabs : []
             delegate: T.AbstractButton {
                 id: destination
                 required property int index

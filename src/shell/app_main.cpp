@@ -16,6 +16,7 @@
 #include <QEventLoop>
 #include <QFutureWatcher>
 #include <QGuiApplication>
+#include <QMetaMethod>
 #include <QQmlComponent>
 #include <QQmlEngine>
 #include <QQmlError>
@@ -131,6 +132,23 @@ void _start(const QStringList& arguments) {
     _shell->router().start(location);
 }
 
+// The kit's fonts join the application's fonts while `window` holds no view yet. A window lays
+// out all its texts anew, their fonts loaded again, when it draws after such a change: with
+// nothing in it, there is nothing to lay out, and the first frame would only pay that again for
+// the whole first page. The window keeps following later changes.
+void _registerFontsIntoEmptyWindow(QQuickWindow& window) {
+    const int follow = window.metaObject()->indexOfSlot("handleFontDatabaseChanged()");
+    if (!window.contentItem()->childItems().isEmpty() || follow < 0) {
+        registerKitFonts();
+        return;
+    }
+    auto* application = qGuiApp;
+    QObject::disconnect(application, &QGuiApplication::fontDatabaseChanged, &window, nullptr);
+    registerKitFonts();
+    QObject::connect(application, QMetaMethod::fromSignal(&QGuiApplication::fontDatabaseChanged), &window,
+                     window.metaObject()->method(follow));
+}
+
 // The end of an orderly exit, once the window and its views are gone: the services and the
 // container go (the radio link is closed, the database handles are closed) and the journal's
 // pending lines reach its file.
@@ -181,6 +199,7 @@ bool appMain(QQmlEngine& engine, QQuickWindow& window, const QStringList& argume
     const bool first = !_providers;
     if (first) _start(arguments);
 
+    _registerFontsIntoEmptyWindow(window);
     registerAppQmlModules(engine);
     // Errors the views report (bindings, layouts, scripts) become error lines of the journal; the
     // engine still prints them as before.
@@ -191,18 +210,23 @@ bool appMain(QQmlEngine& engine, QQuickWindow& window, const QStringList& argume
     });
 
     QQmlComponent component(&engine, QUrl(QStringLiteral("qrc:/TarvoltMesh/MeshApp.qml")));
-    QObject* root = component.create();
+    // The root view is made in the window and at its size: its bindings and first page start from
+    // the width they are shown at, instead of being made for none and laid out again.
+    QObject* root = component.beginCreate(engine.rootContext());
     auto* item = qobject_cast<QQuickItem*>(root);
+    // The root view always fills the window.
+    auto fit = [item, &window] { item->setSize(QSizeF(window.width(), window.height())); };
+    if (item) {
+        item->setParentItem(window.contentItem());
+        item->setParent(&window);
+        fit();
+    }
+    if (root) component.completeCreate();
     if (!item) {
         std::fprintf(stderr, "tarvolt_mesh: корневой экран не создан: %s\n", qPrintable(component.errorString()));
         delete root;
         return false;
     }
-    item->setParentItem(window.contentItem());
-    item->setParent(&window);
-    // The root view always fills the window.
-    auto fit = [item, &window] { item->setSize(QSizeF(window.width(), window.height())); };
-    fit();
     QObject::connect(&window, &QQuickWindow::widthChanged, item, fit);
     QObject::connect(&window, &QQuickWindow::heightChanged, item, fit);
 

@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QFontDatabase>
 #include <QFontMetrics>
@@ -20,10 +21,44 @@
 #include <QQuickItem>
 #include <QQuickStyle>
 #include <QQuickWindow>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 
 using screens::findItem;
+
+// The start adds the kit's icon font before the window holds any view, so that the first frame
+// need not lay out the first page again for it; the window still follows later changes of the
+// fonts: its texts are laid out anew at the next frame. (The first test of the program: the
+// icon font is added by the first start of the process.)
+TEST(MeshApp, TextsAreLaidOutAnewAfterTheFontsChange) {
+    if (qEnvironmentVariableIsEmpty("DISPLAY"))
+        GTEST_FAIL() << "rendered checks need an X display: is Xvfb installed? (the GUI test main starts one)";
+    const AppShutDownAtEnd shutDown;
+    useTemporaryHome();
+    QQmlEngine engine;
+    QQuickWindow window;
+    window.resize(1280, 720);
+    ASSERT_TRUE(appMain(engine, window, {}));
+    EXPECT_TRUE(QFontDatabase::families().contains("Material Icons"));
+
+    QQmlComponent component(&engine);
+    component.setData("import QtQuick\nText { property int layouts: 0; text: \"Связь\"; onLineLaidOut: layouts++ }",
+                      QUrl("qrc:/test/Probe.qml"));
+    auto* probe = qobject_cast<QQuickItem*>(component.create());
+    ASSERT_NE(probe, nullptr) << component.errorString().toStdString();
+    probe->setParent(&window);
+    probe->setParentItem(window.contentItem());
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window, 60000));
+    QSignalSpy frames(&window, &QQuickWindow::frameSwapped);
+    ASSERT_TRUE(frames.wait(60000));
+    const int before = probe->property("layouts").toInt();
+
+    emit qGuiApp->fontDatabaseChanged();
+    window.update();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return probe->property("layouts").toInt() > before; }, 60000));
+}
 
 TEST(MeshApp, StartsInsideAHostWindowWithOneProviderContainer) {
     // The start-up opens databases and the journal file: all of it in a folder of the test; the

@@ -18,6 +18,7 @@
 #include <QQuickItem>
 #include <QQuickStyle>
 #include <QQuickWindow>
+#include <QSignalSpy>
 #include <QTest>
 
 namespace {
@@ -70,6 +71,39 @@ TEST_F(ShellView, RailFrom840BottomBarBelow) {
         QQuickItem* branches = findItem(render->root(), "branches");
         EXPECT_EQ(branches->x(), wide ? 81 : 0) << width;
         EXPECT_EQ(branches->height(), wide ? 700 : 700 - 80) << width;
+    }
+}
+
+// The bar of the other width is made once the first frame is drawn: a window that starts wide and
+// is then made narrow, or the other way round, finds that bar's tabs there and working.
+TEST_F(ShellView, TheOtherWidthsBarWorksAfterAResize) {
+    struct Case {
+        QSize start;
+        QSize next;
+        const char* tab;
+    };
+    for (const Case& c :
+         {Case{QSize(1280, 700), QSize(420, 860), "barTab1"}, Case{QSize(420, 860), QSize(1280, 700), "railTab1"}}) {
+        router().go("/connection");
+        auto render = show(c.start);
+        QSignalSpy frames(render->window(), &QQuickWindow::frameSwapped);
+        render->window()->update();
+        ASSERT_TRUE(frames.wait(60000)) << c.tab;
+        ASSERT_TRUE(QTest::qWaitFor([&] { return findItem(render->root(), c.tab) != nullptr; }, 60000))
+            << c.tab << " is not made after the first frame";
+        render->window()->resize(c.next);
+        render->root()->setSize(QSizeF(c.next));
+        QQuickItem* tab = findItem(render->root(), c.tab);
+        ASSERT_NE(tab, nullptr) << c.tab;
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] { return render->window()->size() == c.next && tab->isVisible() && tab->width() > 0; }, 60000))
+            << c.tab;
+        frames.clear();
+        render->window()->update();
+        ASSERT_TRUE(frames.wait(60000)) << c.tab;
+        click(tab);
+        EXPECT_EQ(router().location(), "/nodes") << c.tab;
+        EXPECT_EQ(router().currentTab(), 1) << c.tab;
     }
 }
 
