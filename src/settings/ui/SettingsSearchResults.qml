@@ -22,11 +22,11 @@ Item {
         visible: false
         font.pixelSize: Theme.bodyMedium
     }
-    // Builds the rows ahead of the first query, once: called when the search field takes the
-    // focus. The list lays out rows over the whole index while this view is hidden, then lets them
-    // go into its pool of rows kept aside, where the first query takes them as a further key does.
-    // Meanwhile the rows' letters are drawn out of sight, so that the first query's frame finds
-    // their glyphs made.
+    // Builds the rows ahead of the first query, once: called a moment after the page is shown, or
+    // when the search field takes the focus before that. The list lays out rows over the whole
+    // index while this view is hidden, then lets them go into its pool of rows kept aside, where
+    // the first query takes them as a further key does. Meanwhile the rows' letters are drawn out
+    // of sight, so that the first query's frame finds their glyphs made.
     property bool warmed: false
     property bool queried: false
     function prepare() {
@@ -38,24 +38,26 @@ Item {
         list.forceLayout()
     }
     // On the page, not in this view (hidden while nothing is searched), clipped to nothing and
-    // kept from screen readers: drawn from the preparation until the first query.
-    Item {
+    // kept from screen readers: made at the preparation and let go at the first query.
+    Loader {
         parent: view.parent
         width: 0
         height: 0
         clip: true
-        visible: view.warmed && !view.queried
-        Text {
-            text: view.results ? view.results.letters : ""
-            textFormat: Text.PlainText
-            font: titleFont.font
-            Accessible.ignored: true
-        }
-        Text {
-            text: view.results ? view.results.letters : ""
-            textFormat: Text.PlainText
-            font: pathFont.font
-            Accessible.ignored: true
+        active: view.warmed && !view.queried
+        sourceComponent: Item {
+            Text {
+                text: view.results.letters
+                textFormat: Text.PlainText
+                font: titleFont.font
+                Accessible.ignored: true
+            }
+            Text {
+                text: view.results.letters
+                textFormat: Text.PlainText
+                font: pathFont.font
+                Accessible.ignored: true
+            }
         }
     }
     // The row's state layers over the surface: pressed or focused, and hovered.
