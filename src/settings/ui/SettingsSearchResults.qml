@@ -38,13 +38,21 @@ Item {
         list.forceLayout()
     }
     // On the page, not in this view (hidden while nothing is searched), clipped to nothing and
-    // kept from screen readers: made at the preparation and let go at the first query.
+    // kept from screen readers: made at the preparation and let go a second later, when they have
+    // been drawn (their glyphs stay in the window's glyph cache), or at the first query.
+    property bool lettersDrawn: false
+    Timer {
+        interval: 1000
+        running: letters.status === Loader.Ready
+        onTriggered: view.lettersDrawn = true
+    }
     Loader {
+        id: letters
         parent: view.parent
         width: 0
         height: 0
         clip: true
-        active: view.warmed && !view.queried
+        active: view.warmed && !view.queried && !view.lettersDrawn
         sourceComponent: Item {
             Text {
                 text: view.results.letters
