@@ -30,8 +30,10 @@ Item {
     property bool warmed: false
     property bool queried: false
     function prepare() {
-        if (warmed || !results || results.searching) return
+        if (warmed) return
         warmed = true
+        // A query that came first has built the rows already.
+        if (!results || results.searching) return
         results.holdEveryEntry(true)
         list.forceLayout()
         results.holdEveryEntry(false)
