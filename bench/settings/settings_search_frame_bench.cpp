@@ -5,7 +5,12 @@
 // "интервал" typed and deleted) are measured in every run.
 //
 //   settings_search_frame_bench [--runs N]     N processes (default 9), then the figures
-//   settings_search_frame_bench --one          one run, its timings as lines "first|key|still|bare <ms> <cpu ms>"
+//   settings_search_frame_bench --one          one run, its timings as lines
+//                                              "open|focus|first|key|still|bare <ms> <cpu ms>"
+//
+// Also what comes before the first key and must not grow for it: the settings page's opening
+// (the application started at /settings, to the first frame that shows the page's search field)
+// and the search field taking the focus, to its frame (the results prepare their rows then).
 //
 // Beside them, the floor of this machine: the same still frame of a bare window of the same size,
 // made the same way but showing nothing. What the platform takes from a requested update to the
@@ -25,6 +30,7 @@
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QGuiApplication>
+#include <QHash>
 #include <QKeyEvent>
 #include <QProcess>
 #include <QQmlEngine>
@@ -35,6 +41,7 @@
 
 #include <atomic>
 #include <cstdio>
+#include <functional>
 
 #if __has_include(<valgrind/callgrind.h>)
 #include <valgrind/callgrind.h>
@@ -66,10 +73,8 @@ void runLoop(QEventLoop& loop, int guardMs) {
     loop.exec();
 }
 
-// Types one key into `field` and waits for the frame that carries it: the key is handled at once
-// (the query reaches the results), the next frame begun after it is the one that shows them.
-// Without a field, a frame with nothing changed: what any frame of this window costs.
-[[gnu::noinline]] Timing typeAndDraw(QQuickWindow& window, QQuickItem* field, int key, const QString& text) {
+// Does `act` and waits for the frame that carries it (the next frame begun after it).
+Timing actAndDraw(QQuickWindow& window, const std::function<void()>& act) {
     QEventLoop loop;
     std::atomic<bool> begun = false;
     std::atomic<bool> synchronized = false;
@@ -92,24 +97,33 @@ void runLoop(QEventLoop& loop, int guardMs) {
             QMetaObject::invokeMethod(&loop, &QEventLoop::quit, Qt::QueuedConnection);
         },
         Qt::DirectConnection);
-    if (field) CALLGRIND_START_INSTRUMENTATION;
     QElapsedTimer timer;
     timer.start();
     const double cpuBefore = threadCpuMs();
-    if (field) {
-        QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier, text);
-        QCoreApplication::sendEvent(field, &press);
-        QKeyEvent release(QEvent::KeyRelease, key, Qt::NoModifier, text);
-        QCoreApplication::sendEvent(field, &release);
-    }
+    act();
     window.requestUpdate();
     if (!swapped) runLoop(loop, 10000);
     const Timing timing{double(timer.nsecsElapsed()) / 1e6, threadCpuMs() - cpuBefore};
-    if (field) CALLGRIND_STOP_INSTRUMENTATION;
     QObject::disconnect(started);
     QObject::disconnect(synced);
     QObject::disconnect(drawn);
     if (!swapped) std::fprintf(stderr, "no frame came within 10 s\n");
+    return timing;
+}
+
+// Types one key into `field` and waits for the frame that carries it: the key is handled at once
+// (the query reaches the results), the next frame begun after it is the one that shows them.
+// Without a field, a frame with nothing changed: what any frame of this window costs.
+[[gnu::noinline]] Timing typeAndDraw(QQuickWindow& window, QQuickItem* field, int key, const QString& text) {
+    if (field) CALLGRIND_START_INSTRUMENTATION;
+    const Timing timing = actAndDraw(window, [&] {
+        if (!field) return;
+        QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier, text);
+        QCoreApplication::sendEvent(field, &press);
+        QKeyEvent release(QEvent::KeyRelease, key, Qt::NoModifier, text);
+        QCoreApplication::sendEvent(field, &release);
+    });
+    if (field) CALLGRIND_STOP_INSTRUMENTATION;
     return timing;
 }
 
@@ -124,16 +138,31 @@ int runOnce(bool firstOnly, int settleMs) {
     useHome(home, {{QStringLiteral("connection.autoConnect"), QStringLiteral("false")}});
     QQmlEngine engine;
     QQuickWindow window;
+    // The opening: from the start to the first frame drawn once the page shows its search field.
+    QElapsedTimer opening;
+    opening.start();
+    const double openingCpu = threadCpuMs();
+    std::atomic<bool> drawn = false;
+    const auto firstFrames = QObject::connect(
+        &window, &QQuickWindow::frameSwapped, &window, [&] { drawn = true; }, Qt::DirectConnection);
     QQuickItem* root = startApp(engine, window, QSize(1280, 900), QStringLiteral("/settings"));
     if (!root) return 1;
     QQuickItem* field = nullptr;
-    if (!spinUntil([&] { return window.isExposed() && (field = findNamed(root, QStringLiteral("settingsSearch"))); })) {
+    if (!spinUntil([&] {
+            return window.isExposed() && (field = findNamed(root, QStringLiteral("settingsSearch"))) &&
+                   field->isVisible() && field->width() > 0;
+        })) {
         std::fprintf(stderr, "the settings page did not show its search field\n");
         return 1;
     }
+    drawn = false;
+    spinUntil([&] { return drawn.load(); });
+    QObject::disconnect(firstFrames);
+    std::printf("open %.3f %.3f\n", double(opening.nsecsElapsed()) / 1e6, threadCpuMs() - openingCpu);
     // The page as the user finds it: drawn, and whatever its opening started has settled.
     idle(settleMs);
-    field->forceActiveFocus();
+    const Timing focus = actAndDraw(window, [&] { field->forceActiveFocus(); });
+    std::printf("focus %.3f %.3f\n", focus.wallMs, focus.cpuMs);
     idle(200);
 
     const Timing first = typeAndDraw(window, field, Qt::Key_L, QStringLiteral("l"));
@@ -209,7 +238,8 @@ int main(int argc, char** argv) {
         return runOnce(parser.isSet(QStringLiteral("first-only")), parser.value(QStringLiteral("settle")).toInt());
 
     const int runs = parser.value(QStringLiteral("runs")).toInt();
-    QList<double> firstWall, firstCpu, keyWall, keyCpu, stillWall, stillCpu, bareWall, bareCpu;
+    QList<double> openWall, openCpu, focusWall, focusCpu, firstWall, firstCpu, keyWall, keyCpu, stillWall, stillCpu,
+        bareWall, bareCpu;
     for (int run = 0; run < runs; ++run) {
         QProcess child;
         child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
@@ -221,13 +251,25 @@ int main(int argc, char** argv) {
         for (const QByteArray& line : child.readAllStandardOutput().split('\n')) {
             const QList<QByteArray> parts = line.split(' ');
             if (parts.size() != 3) continue;
-            const bool isFirst = parts[0] == "first";
-            const bool isStill = parts[0] == "still";
-            const bool isBare = parts[0] == "bare";
-            (isFirst ? firstWall : isStill ? stillWall : isBare ? bareWall : keyWall).append(parts[1].toDouble());
-            (isFirst ? firstCpu : isStill ? stillCpu : isBare ? bareCpu : keyCpu).append(parts[2].toDouble());
+            const QHash<QByteArray, std::pair<QList<double>*, QList<double>*>> figures{
+                {"open", {&openWall, &openCpu}}, {"focus", {&focusWall, &focusCpu}}, {"first", {&firstWall, &firstCpu}},
+                {"key", {&keyWall, &keyCpu}},    {"still", {&stillWall, &stillCpu}}, {"bare", {&bareWall, &bareCpu}}};
+            const auto figure = figures.constFind(parts[0]);
+            if (figure == figures.constEnd()) continue;
+            figure->first->append(parts[1].toDouble());
+            figure->second->append(parts[2].toDouble());
         }
     }
+    std::printf(
+        "settings page, start at /settings to the first frame with its search field: median %.1f ms (%s, %lld runs); "
+        "UI-thread CPU median %.1f ms (%s)\n",
+        median(openWall), qPrintable(range(openWall)), static_cast<long long>(openWall.size()), median(openCpu),
+        qPrintable(range(openCpu)));
+    std::printf(
+        "settings search, the field taking the focus to its frame: median %.1f ms (%s, %lld runs); UI-thread CPU "
+        "median %.1f ms (%s)\n",
+        median(focusWall), qPrintable(range(focusWall)), static_cast<long long>(focusWall.size()), median(focusCpu),
+        qPrintable(range(focusCpu)));
     std::printf(
         "settings search, first key to its frame: median %.1f ms (%s, %lld runs); UI-thread CPU median "
         "%.1f ms (%s); goal < %.0f ms\n",

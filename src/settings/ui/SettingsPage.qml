@@ -102,6 +102,15 @@ Page {
         }
     }
 
+    // The search results prepare their rows once the shown page has stood still for a moment, so
+    // that neither its opening nor a scroll of the tree waits for them; the field's focus
+    // prepares them at once when it comes first.
+    Timer {
+        interval: 500
+        running: page.visible && !results.warmed && !flick.moving
+        onTriggered: results.prepare()
+    }
+
     SettingsSearchResults {
         id: results
         objectName: "settingsResults"

@@ -22,20 +22,53 @@ Item {
         visible: false
         font.pixelSize: Theme.bodyMedium
     }
-    // Makes one row out of sight and lets it go, once: called when the search field takes the
-    // focus, so that the first key finds the row's type, code and fonts ready and only builds its
-    // rows.
+    // Builds the rows ahead of the first query, once: called a moment after the page is shown, or
+    // when the search field takes the focus before that. The list lays out rows over the whole
+    // index while this view is hidden, then lets them go into its pool of rows kept aside, where
+    // the first query takes them as a further key does. Meanwhile the rows' letters are drawn out
+    // of sight, so that the first query's frame finds their glyphs made.
     property bool warmed: false
+    property bool queried: false
     function prepare() {
         if (warmed) return
         warmed = true
-        const row = rowDelegate.createObject(aside, { index: 0, title: "Настройки", path: "Настройки",
-                                                      address: "" })
-        if (row) row.destroy()
+        // A query that came first has built the rows already.
+        if (!results || results.searching) return
+        results.holdEveryEntry(true)
+        list.forceLayout()
+        results.holdEveryEntry(false)
+        list.forceLayout()
     }
-    Item {
-        id: aside
-        visible: false
+    // On the page, not in this view (hidden while nothing is searched), clipped to nothing and
+    // kept from screen readers: made at the preparation and let go a second later, when they have
+    // been drawn (their glyphs stay in the window's glyph cache), or at the first query.
+    property bool lettersDrawn: false
+    Timer {
+        interval: 1000
+        running: letters.status === Loader.Ready
+        onTriggered: view.lettersDrawn = true
+    }
+    Loader {
+        id: letters
+        parent: view.parent
+        width: 0
+        height: 0
+        clip: true
+        active: view.warmed && !view.queried && !view.lettersDrawn
+        sourceComponent: Item {
+            Text {
+                text: view.results.letters
+                textFormat: Text.PlainText
+                font: titleFont.font
+                Accessible.ignored: true
+            }
+            Text {
+                text: view.results.letters
+                textFormat: Text.PlainText
+                font: pathFont.font
+                Accessible.ignored: true
+            }
+        }
     }
     // The row's state layers over the surface: pressed or focused, and hovered.
     readonly property color strongTint: Qt.rgba(Theme.onSurface.r, Theme.onSurface.g, Theme.onSurface.b, 0.12)
@@ -69,7 +102,10 @@ Item {
         // the view where they were while better ones arrive above them.
         Connections {
             target: view.results
-            function onQueryChanged() { list.positionViewAtBeginning() }
+            function onQueryChanged() {
+                view.queried = true
+                list.positionViewAtBeginning()
+            }
         }
 
         // A row of one untitled card, rounded above its first row and below its last: the

@@ -2,6 +2,8 @@
 
 #include "settings/ui/settings_index.h"
 
+#include <QSet>
+
 SettingsSearchModel::SettingsSearchModel(QObject* parent) : KeyedListModel(parent) {}
 
 void SettingsSearchModel::setQuery(const QString& query) {
@@ -10,6 +12,31 @@ void SettingsSearchModel::setQuery(const QString& query) {
     const QString trimmed = query.trimmed();
     applyRows(trimmed.isEmpty() ? QList<SettingsEntry>{} : settingsSearchIndex().search(trimmed));
     emit queryChanged();
+}
+
+void SettingsSearchModel::holdEveryEntry(bool hold) {
+    if (searching()) return;
+    applyRows(hold ? settingsSearchIndex().entries() : QList<SettingsEntry>{});
+}
+
+QString SettingsSearchModel::letters() {
+    static const QString all = [] {
+        QSet<char32_t> seen;
+        QString letters;
+        const auto add = [&](const QString& text) {
+            for (const char32_t c : text.toUcs4()) {
+                if (QChar::isSpace(c) || seen.contains(c)) continue;
+                seen.insert(c);
+                letters += QString::fromUcs4(&c, 1);
+            }
+        };
+        for (const SettingsEntry& entry : settingsSearchIndex().entries()) {
+            add(entry.title);
+            add(entry.path.value_or(QString()));
+        }
+        return letters;
+    }();
+    return all;
 }
 
 QString SettingsSearchModel::addressOf(const SettingsEntry& entry) {

@@ -13,6 +13,9 @@ class SettingsSearchModel : public KeyedListModel<SettingsEntry, QString> {
     Q_PROPERTY(bool searching READ searching NOTIFY queryChanged)
     // Searching, and nothing matched.
     Q_PROPERTY(bool nothingFound READ nothingFound NOTIFY queryChanged)
+    // Every character that a result's title or breadcrumb can show, each once: drawn out of sight
+    // ahead of the first query, it leaves no glyph for that query's frame to make.
+    Q_PROPERTY(QString letters READ letters CONSTANT)
 
 public:
     enum Role { TitleRole = Qt::UserRole + 1, PathRole, RouteRole, AddressRole };
@@ -24,6 +27,14 @@ public:
     void setQuery(const QString& query);
     bool searching() const { return !_query.trimmed().isEmpty(); }
     bool nothingFound() const { return searching() && rowCount() == 0; }
+
+    static QString letters();
+
+    // While nothing is searched: holds every entry of the index as its rows (true), or none again
+    // (false), the query unchanged. A view hidden while nothing is searched lays out its rows in
+    // between and keeps them aside, so that the first query takes them instead of building its
+    // own. Does nothing while searching.
+    Q_INVOKABLE void holdEveryEntry(bool hold);
 
     QVariant data(const QModelIndex& index, int role) const override;
     QHash<int, QByteArray> roleNames() const override;

@@ -10,6 +10,7 @@
 
 #include <QAbstractItemModelTester>
 #include <QSet>
+#include <QSignalSpy>
 
 namespace {
 
@@ -162,6 +163,89 @@ TEST(SettingsSearchModel, FollowsTheTypedQueryRowByRow) {
     model.setQuery("");
     EXPECT_FALSE(model.searching());
     EXPECT_EQ(model.rowCount(), 0);
+}
+
+// The rows held ahead of the first query for a hidden view: only while nothing is searched, the
+// query untouched, and the first query's rows are its own results in rank order.
+TEST(SettingsSearchModel, HoldsEveryEntryOnlyWhileNothingIsSearched) {
+    SettingsSearchModel model;
+    QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::Fatal);
+    QSignalSpy queries(&model, &SettingsSearchModel::queryChanged);
+    const auto titles = [&] {
+        QStringList out;
+        for (int i = 0; i < model.rowCount(); ++i)
+            out.append(model.data(model.index(i), SettingsSearchModel::TitleRole).toString() + QLatin1Char('@') +
+                       model.data(model.index(i), SettingsSearchModel::RouteRole).toString());
+        return out;
+    };
+    const auto expected = [](const QString& query) {
+        QStringList out;
+        for (const SettingsEntry& entry : find(query)) out.append(entry.title + QLatin1Char('@') + entry.route);
+        return out;
+    };
+
+    model.holdEveryEntry(true);
+    // One row per route and title: the pages alone are 32.
+    QSet<QString> keys;
+    for (const SettingsEntry& entry : settingsIndex()) keys.insert(entry.route + '|' + entry.title);
+    EXPECT_EQ(model.rowCount(), keys.size());
+    EXPECT_GT(model.rowCount(), 32);
+    EXPECT_FALSE(model.searching());
+    EXPECT_FALSE(model.nothingFound());
+    EXPECT_EQ(model.query(), "");
+    EXPECT_EQ(queries.count(), 0) << "holding rows is no query";
+
+    // The first query replaces them by its results, best first.
+    model.setQuery("lora");
+    EXPECT_EQ(titles(), expected("lora"));
+    EXPECT_EQ(titles().value(0), "LoRa@lora");
+
+    // While searching, holding changes nothing, either way.
+    for (const bool hold : {true, false}) {
+        SCOPED_TRACE(hold);
+        model.holdEveryEntry(hold);
+        EXPECT_EQ(titles(), expected("lora"));
+    }
+    model.setQuery("lora щщщ");
+    model.holdEveryEntry(true);
+    EXPECT_EQ(model.rowCount(), 0);
+    EXPECT_TRUE(model.nothingFound());
+
+    // Back to nothing searched: no rows; held and let go again, none either.
+    model.setQuery("");
+    EXPECT_EQ(model.rowCount(), 0);
+    model.holdEveryEntry(true);
+    EXPECT_EQ(model.rowCount(), keys.size());
+    model.holdEveryEntry(false);
+    EXPECT_EQ(model.rowCount(), 0);
+    model.setQuery("ключ");
+    EXPECT_EQ(titles(), expected("ключ"));
+}
+
+// The letters drawn ahead of the first query: every one that a result's title or breadcrumb
+// shows, each once, no blanks.
+TEST(SettingsSearchModel, LettersCoverEveryShownResultText) {
+    const QString letters = SettingsSearchModel().property("letters").toString();
+    ASSERT_FALSE(letters.isEmpty());
+    QSet<QChar> seen;
+    for (const QChar c : letters) {
+        EXPECT_FALSE(c.isSpace());
+        EXPECT_FALSE(seen.contains(c)) << "twice: " << QString(c).toStdString();
+        seen.insert(c);
+    }
+    for (const QString& query : {QStringLiteral("lora"), QStringLiteral("ключ"), QStringLiteral("интервал"),
+                                 QStringLiteral("ещё"), QStringLiteral("mqtt")}) {
+        SCOPED_TRACE(query.toStdString());
+        const QList<SettingsEntry> results = find(query);
+        ASSERT_FALSE(results.isEmpty());
+        for (const SettingsEntry& entry : results) {
+            for (const QChar c : entry.title + entry.path.value_or(QString())) {
+                if (!c.isSpace())
+                    EXPECT_TRUE(seen.contains(c)) << QString(c).toStdString() << " of " << entry.title.toStdString();
+            }
+        }
+    }
+    EXPECT_TRUE(seen.contains(QChar(0x203A))) << "the breadcrumb's separator";
 }
 
 TEST(SettingsTree, SixCardsWithEveryRow) {

@@ -19,18 +19,23 @@
 
 #include <gtest/gtest.h>
 
+#include <QAccessible>
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFont>
 #include <QHash>
+#include <QImage>
 #include <QKeyEvent>
 #include <QPointer>
 #include <QPromise>
 #include <QQuickItem>
 #include <QQuickWindow>
+#include <QScopeGuard>
 #include <QTest>
 
+#include <algorithm>
+#include <cstdlib>
 #include <memory>
 
 void qml_register_types_TarvoltMesh_Settings();
@@ -426,6 +431,140 @@ TEST_F(SettingsScreens, TheSearchShowsItsBestMatchesFirstAsTheQueryGrows) {
         EXPECT_EQ(first->property("title").toString(), results->index(0, 0).data().toString());
     }
     EXPECT_TRUE(clearButton->isVisible());
+}
+
+// The result rows are made before the first key, a moment after the page is shown or when the
+// search field takes the focus before that: nothing drawn changes, they are not shown, not reached
+// with Tab and not offered to a screen reader, and the first query shows its best match first in
+// those same rows instead of building its own.
+TEST_F(SettingsScreens, TheRowsMadeAheadOfTheFirstKeyStayOutOfReachUntilItComes) {
+    // As with a screen reader running: every item takes its accessible role and name.
+    QAccessible::setActive(true);
+    const auto inactive = qScopeGuard([] { QAccessible::setActive(false); });
+    ASSERT_NO_FATAL_FAILURE(start());
+    for (const bool byFocus : {false, true}) {
+        SCOPED_TRACE(byFocus ? "the field's focus first" : "the page left alone");
+        FeatureWindow screen(QSize(1280, 720));
+        QQuickWindow& window = screen.window();
+        QQuickItem* page = openPage(screen, "/settings", settingsModule, "SettingsPage", "settingsModel");
+        ASSERT_NE(page, nullptr);
+        QQuickItem* search = findItem(page, "settingsSearch");
+        QQuickItem* list = findItem(page, "resultList");
+        ASSERT_NE(search, nullptr);
+        ASSERT_NE(list, nullptr);
+        auto* results = page->findChild<QObject*>("settingsModel")->property("search").value<QAbstractItemModel*>();
+        ASSERT_NE(results, nullptr);
+        // Every result row under the list, shown or not (a row kept aside stands for no index: -1).
+        const auto rowsMade = [&] {
+            QList<QQuickItem*> rows;
+            for (int i = -1; i < 40; ++i) rows += findAll(list, QStringLiteral("result_%1").arg(i));
+            return rows;
+        };
+        const auto inResults = [&](QQuickItem* item) {
+            for (; item; item = item->parentItem())
+                if (item == list) return true;
+            return false;
+        };
+        QQuickItem* view = findItem(page, "settingsResults");
+        ASSERT_NE(view, nullptr);
+
+        // Nothing drawn changes but the field itself, which shows its focus (letters drawn again from a
+        // grown glyph cache may differ by a level or two at their edges).
+        const QImage before = window.grabWindow();
+        if (byFocus) {
+            search->forceActiveFocus();
+            EXPECT_TRUE(view->property("warmed").toBool()) << "the focus does not prepare the rows";
+        }
+        ASSERT_TRUE(waitFor([&] { return view->property("warmed").toBool(); })) << "the rows are never prepared";
+        QTest::qWait(100);
+        const QImage after = window.grabWindow();
+        ASSERT_EQ(before.size(), after.size());
+        const QRect field = search->mapRectToScene(QRectF(0, 0, search->width(), search->height()))
+                                .toAlignedRect()
+                                .adjusted(-4, -4, 4, 4);
+        const qreal scale = window.effectiveDevicePixelRatio();
+        int changed = 0;
+        for (int y = 0; y < before.height(); ++y) {
+            for (int x = 0; x < before.width(); ++x) {
+                if (field.contains(QPoint(int(x / scale), int(y / scale)))) continue;
+                const QRgb was = before.pixel(x, y);
+                const QRgb is = after.pixel(x, y);
+                if (std::max({std::abs(qRed(was) - qRed(is)), std::abs(qGreen(was) - qGreen(is)),
+                              std::abs(qBlue(was) - qBlue(is))}) > 8)
+                    ++changed;
+            }
+        }
+        EXPECT_EQ(changed, 0) << "pixels changed outside the search field";
+        const QList<QQuickItem*> ahead = rowsMade();
+        // A screenful: the 720 px window shows 9 rows of 56 px and more.
+        EXPECT_GE(ahead.size(), 9);
+        QSet<QQuickItem*> madeAhead;
+        for (QQuickItem* row : ahead) madeAhead.insert(row);
+        EXPECT_TRUE(shown(page, "result_0").isEmpty());
+        EXPECT_TRUE(shown(page, "settingsResults").isEmpty());
+        EXPECT_FALSE(shown(page, "settingsTree").isEmpty());
+        EXPECT_EQ(results->rowCount(), 0);
+
+        // Tab from the field goes on through the page, never into a row made ahead.
+        search->forceActiveFocus();
+        for (int i = 0; i < 6; ++i) {
+            QTest::keyClick(&window, Qt::Key_Tab);
+            QQuickItem* focused = window.activeFocusItem();
+            ASSERT_NE(focused, nullptr);
+            EXPECT_FALSE(inResults(focused)) << "Tab " << i + 1 << " reached " << focused->objectName().toStdString();
+        }
+        // A screen reader finds no result row among what the window offers: the names of the
+        // result rows it is offered, and how many items it is offered in all.
+        const QString letters = page->findChild<QObject*>("settingsModel")
+                                    ->property("search")
+                                    .value<QObject*>()
+                                    ->property("letters")
+                                    .toString();
+        ASSERT_GT(letters.size(), 12);
+        const auto offeredRows = [&](int* offered) {
+            QStringList names;
+            QList<QAccessibleInterface*> open{QAccessible::queryAccessibleInterface(&window)};
+            while (!open.isEmpty()) {
+                QAccessibleInterface* face = open.takeLast();
+                if (!face) continue;
+                ++*offered;
+                auto* item = qobject_cast<QQuickItem*>(face->object());
+                if (item && inResults(item) && face->role() == QAccessible::Button && !face->state().invisible)
+                    names.append(face->text(QAccessible::Name));
+                // Nor the letters drawn ahead for the results.
+                EXPECT_FALSE(face->text(QAccessible::Name).contains(letters.left(12)) ||
+                             (item && item->property("text").toString() == letters))
+                    << "offered: the letters drawn ahead";
+                for (int i = 0; i < face->childCount(); ++i) open.append(face->child(i));
+            }
+            return names;
+        };
+        int offered = 0;
+        EXPECT_EQ(offeredRows(&offered), QStringList());
+        EXPECT_GT(offered, 20) << "the tree's rows are offered";
+
+        // The first key: its best match first, at the list's top, in a row made ahead.
+        search->forceActiveFocus();
+        typeInto(window, search, "к");
+        ASSERT_TRUE(waitFor([&] { return !shown(page, "result_0").isEmpty(); }));
+        QTest::qWait(100);
+        ASSERT_GT(results->rowCount(), 0);
+        QQuickItem* first = shown(page, "result_0").value(0);
+        ASSERT_NE(first, nullptr);
+        EXPECT_EQ(first->property("title").toString(), results->index(0, 0).data().toString());
+        const QPointF top = first->mapToItem(list, QPointF(0, 0));
+        EXPECT_GE(top.y(), 0);
+        EXPECT_LT(top.y(), 40) << "the best match is not at the list's top";
+        int shownRows = 0;
+        for (QQuickItem* row : rowsMade()) {
+            if (shown(row, row->objectName()).isEmpty()) continue;
+            ++shownRows;
+            EXPECT_TRUE(madeAhead.contains(row)) << "built for the first key: " << row->objectName().toStdString();
+        }
+        EXPECT_GE(shownRows, 9);
+        // Now they are offered, the best match among them.
+        EXPECT_TRUE(offeredRows(&offered).contains(results->index(0, 0).data().toString()));
+    }
 }
 
 // A key keeps the rows that still match as they are drawn, whether it narrows or widens the
