@@ -240,8 +240,9 @@ TEST(SettingsSearchModel, LettersCoverEveryShownResultText) {
         ASSERT_FALSE(results.isEmpty());
         for (const SettingsEntry& entry : results) {
             for (const QChar c : entry.title + entry.path.value_or(QString())) {
-                if (!c.isSpace())
+                if (!c.isSpace()) {
                     EXPECT_TRUE(seen.contains(c)) << QString(c).toStdString() << " of " << entry.title.toStdString();
+                }
             }
         }
     }
