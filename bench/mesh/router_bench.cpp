@@ -40,7 +40,6 @@
 #include "mesh/packet_router.h"
 #include "store/app_database.h"
 #include "store/schema/schema.h"
-#include "store/schema/schema_migration.h"
 #include "store/sql/database.h"
 
 #include <QCommandLineParser>
@@ -247,14 +246,8 @@ qint64 textsWithKnownNodes(const QString& base, int known, const QList<FromRadio
 // none is there): each distinct statement is prepared, the file opened and every table's rows read
 // once before the clock starts, then every row is bound and run in one transaction.
 qint64 bulkWrite(const QString& path, const QList<std::pair<QString, QVariantList>>& rows) {
-    Database::Options options;
-    options.path = path;
-    // The page cache of a node database, as the router's side has.
-    options.onOpen = [](SqlConnection& c) {
-        SchemaMigration::openCheck(c);
-        c.setPageCacheKiB(AppDatabase::nodeDbPageCacheKiB);
-    };
-    Database bulk(options);
+    // Opened as a node database is (its page cache and journal), so that both sides write alike.
+    Database bulk(AppDatabase::nodeDbOptions(path));
     bulk.runSync([](SqlConnection& c) {  // opens the file and brings its pages into the page cache
         for (const QString& table : Schema::allTables()) c.query(QStringLiteral("SELECT * FROM \"%1\"").arg(table));
     });
