@@ -152,16 +152,7 @@ RouterBatch::RouterBatch(SqlConnection& connection, AppDatabase* settingsDb, QDa
 
 SqlConnection::Prepared& RouterBatch::_statement(Statement which) {
     SqlConnection::Prepared& statement = _statements[which];
-    if (!statement.isValid()) {
-        // Kept by the connection under a short key of the router's own: each batch finds its
-        // statements again without converting and hashing their whole text.
-        static const std::array<QByteArray, statementCount> keys = [] {
-            std::array<QByteArray, statementCount> out;
-            for (int i = 0; i < statementCount; ++i) out[size_t(i)] = "router_batch." + QByteArray::number(i);
-            return out;
-        }();
-        statement = _c.preparedFor(keys[size_t(which)], [which] { return QString::fromLatin1(_sql[which]); });
-    }
+    if (!statement.isValid()) statement = _c.prepare(QString::fromLatin1(_sql[which]));
     return statement;
 }
 
