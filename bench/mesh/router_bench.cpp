@@ -19,9 +19,10 @@
 //   router_bench [--dir FOLDER] [--nodes N] [--texts M] [--burst B] [--small S] [--large L] [--rounds R]
 //                [--group G] [--in-flight F] [--spread-only]
 //
-// --group and --in-flight give the frame pipeline's batch size and frames in flight (its own
-// defaults otherwise; the program runs it with batches of 200; --in-flight 0 hands a batch over
-// only once the one before it is stored). --spread-only runs the spread texts and their bulk once
+// The pipeline runs as the program runs it: batches of at most the program's own batch size
+// (ProviderContainer::Options::maxFrameGroup) and the pipeline's own frames in flight. --group and
+// --in-flight try other values (--in-flight 0 hands a batch over only once the one before it is
+// stored). --spread-only runs the spread texts and their bulk once
 // and nothing else (to profile them).
 //
 // A warm-up round runs first (not counted), then R counted rounds (5 by default), each side of a
@@ -34,13 +35,13 @@
 // what a download costs there.
 
 #include "app/frame_pipeline.h"
+#include "app/provider_container.h"
 #include "core/proto/message_builders.h"
 #include "core/proto/messages.h"
 #include "core/proto/wire.h"
 #include "mesh/packet_router.h"
 #include "store/app_database.h"
 #include "store/schema/schema.h"
-#include "store/schema/schema_migration.h"
 #include "store/sql/database.h"
 
 #include <QCommandLineParser>
@@ -71,8 +72,9 @@ constexpr quint32 broadcast = 0xFFFFFFFFu;
 // the same for the spread texts against the bulk of their writes.
 constexpr double ratioGoal = 1.5;
 
-// The pipeline's batch size (0: its own) and frames in flight (below 0: its own).
-int frameGroup = 0;
+// The pipeline's batch size (the program's unless given) and frames in flight (below 0: the
+// pipeline's own).
+int frameGroup = ProviderContainer::Options{}.maxFrameGroup;
 int framesInFlight = -1;
 
 quint32 nodeNum(int i) { return 0x10000000u + quint32(i) * 7919u; }
@@ -175,7 +177,7 @@ public:
         options.onFailure = [this](const QString& error, const std::optional<FromRadio>&) {
             if (_failures++ == 0) std::fprintf(stderr, "frame failed: %s\n", qPrintable(error));
         };
-        if (frameGroup > 0) options.maxGroup = frameGroup;
+        options.maxGroup = frameGroup;
         if (framesInFlight >= 0) options.framesInFlight = framesInFlight;
         _pipeline = std::make_unique<FramePipeline>(std::move(options));
     }
@@ -247,14 +249,8 @@ qint64 textsWithKnownNodes(const QString& base, int known, const QList<FromRadio
 // none is there): each distinct statement is prepared, the file opened and every table's rows read
 // once before the clock starts, then every row is bound and run in one transaction.
 qint64 bulkWrite(const QString& path, const QList<std::pair<QString, QVariantList>>& rows) {
-    Database::Options options;
-    options.path = path;
-    // The page cache of a node database, as the router's side has.
-    options.onOpen = [](SqlConnection& c) {
-        SchemaMigration::openCheck(c);
-        c.setPageCacheKiB(AppDatabase::nodeDbPageCacheKiB);
-    };
-    Database bulk(options);
+    // Opened as a node database is (its page cache and journal), so that both sides write alike.
+    Database bulk(AppDatabase::nodeDbOptions(path));
     bulk.runSync([](SqlConnection& c) {  // opens the file and brings its pages into the page cache
         for (const QString& table : Schema::allTables()) c.query(QStringLiteral("SELECT * FROM \"%1\"").arg(table));
     });
@@ -423,7 +419,7 @@ int main(int argc, char** argv) {
                                           QStringLiteral("Counted rounds (medians are printed)."), QStringLiteral("n"),
                                           QStringLiteral("5"));
     const QCommandLineOption groupOption(QStringLiteral("group"),
-                                         QStringLiteral("Most frames per batch (the pipeline's own when not given)."),
+                                         QStringLiteral("Most frames per batch (the program's own when not given)."),
                                          QStringLiteral("n"));
     const QCommandLineOption inFlightOption(QStringLiteral("in-flight"),
                                             QStringLiteral("Frames in flight (the pipeline's own when not given)."),
@@ -447,15 +443,16 @@ int main(int argc, char** argv) {
     const int nodeCount = qMax(1, parser.value(nodesOption).toInt());
     const int textCount = qMax(1, parser.value(textsOption).toInt());
     const int burst = qMax(1, parser.value(burstOption).toInt());
-    frameGroup = qMax(0, parser.value(groupOption).toInt());
+    if (parser.isSet(groupOption)) frameGroup = qMax(1, parser.value(groupOption).toInt());
     framesInFlight = parser.isSet(inFlightOption) ? qMax(0, parser.value(inFlightOption).toInt()) : -1;
     QRandomGenerator random(20240501);
     const QList<FromRadio> download = downloadFrames(nodeCount, random);
     const QList<FromRadio> texts = textFrames(textCount, nodeCount, random);
     std::printf(
-        "router_bench: download of %lld frames (%d node entries), then %d text packets, %d frames per read; "
-        "files in %s\n",
-        static_cast<long long>(download.size()), nodeCount, textCount, burst, qPrintable(base));
+        "router_bench: download of %lld frames (%d node entries), then %d text packets, %d frames per read, "
+        "batches of at most %d frames%s; files in %s\n",
+        static_cast<long long>(download.size()), nodeCount, textCount, burst, frameGroup,
+        parser.isSet(groupOption) ? "" : " (the program's)", qPrintable(base));
 
     const int small = qMax(2, parser.value(smallOption).toInt());
     const int large = qMax(2, parser.value(largeOption).toInt());

@@ -92,7 +92,9 @@ void FramePipeline::_switch() {
 }
 
 void FramePipeline::_route(QList<durazodaze::FromRadio> batch) {
-    // The frames waiting now join, up to the next switch.
+    // The frames waiting now join, up to the next switch (room made once: growing the list would
+    // move every frame in it again).
+    batch.reserve(std::min<qsizetype>(batch.size() + qsizetype(_queue.size()), _options.maxGroup));
     while (!_queue.empty() && batch.size() < _options.maxGroup && !_queue.front().has_my_info()) {
         batch.append(std::move(_queue.front()));
         _queue.pop_front();

@@ -59,8 +59,11 @@ public:
         // Most frames in one batch.
         int maxGroup = 1000;
         // The next batch is handed to the router while fewer frames than this are handed over and
-        // not yet stored; 0: once the batch before it is stored.
-        int framesInFlight = 3000;
+        // not yet stored; 0: once the batch before it is stored. Enough for the whole time a group
+        // commit of the database may take (50 ms) at the quickest frames (texts from known senders,
+        // about 10 µs each), so that its time ends a group, not a queue run dry: every commit spared
+        // spares a copy of each page it would have changed into the rollback journal.
+        int framesInFlight = 6000;
         // Reading pauses while more frames than this wait, and resumes below `resumeBelow`.
         int pauseAbove = 2000;
         int resumeBelow = 500;

@@ -370,6 +370,46 @@ TEST_F(FramePipelineTest, BatchesInFlightGoToTheDatabaseWithoutWaitingUpToTheLim
     EXPECT_TRUE(failures.isEmpty());
 }
 
+// Without a limit of its own the pipeline keeps up to 6000 frames in flight: a flood of texts
+// reaches the database fast enough to fill a group commit's whole time, so its time ends a group.
+TEST_F(FramePipelineTest, ByDefaultUpTo6000FramesAreInFlight) {
+    struct Case {
+        int maxGroup;
+        int frames;
+        int routedWhileHeld;  // batches handed over while the first one is not stored
+    };
+    const Case cases[] = {
+        {1000, 7000, 6},  // six batches make the 6000 frames; the seventh waits
+        {1000, 5500, 6},  // below the limit, every frame is handed over
+        {2500, 7000, 3},  // a batch handed over below the limit may pass it
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.maxGroup);
+        a = open(QStringLiteral("a%1-%2.sqlite").arg(c.maxGroup).arg(c.frames));
+        current = a.get();
+        routed.clear();
+        auto hold = std::make_shared<QPromise<void>>();
+        hold->start();
+        routeHook = [hold](AppDatabase& db, const QList<FromRadio>& frames) {
+            if (frameId(frames.first()) != 1) return store(db, frames);
+            return hold->future().then([&db, frames] { return store(db, frames); }).unwrap();
+        };
+        FramePipeline::Options defaults;
+        make(c.maxGroup, 100000, 0, defaults.framesInFlight);
+        for (int id = 1; id <= c.frames; ++id) pipeline->push(packet(quint32(id)));
+        ASSERT_TRUE(waitFor([&] { return routed.size() == c.routedWhileHeld; }));
+        spin();
+        EXPECT_EQ(routed.size(), c.routedWhileHeld);
+        EXPECT_EQ(pipeline->waiting(), std::max(0, c.frames - c.routedWhileHeld * c.maxGroup));
+
+        hold->finish();
+        ASSERT_TRUE(waitIdle());
+        EXPECT_EQ(committedRows(*a), c.frames);
+        EXPECT_TRUE(failures.isEmpty());
+        pipeline.reset();
+    }
+}
+
 // The failures of batches in flight are reported in frame order, also when a later batch answers
 // before an earlier one, and a failing batch does not stop the ones after it.
 TEST_F(FramePipelineTest, FailuresOfBatchesInFlightAreReportedInFrameOrder) {
