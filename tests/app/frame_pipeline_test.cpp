@@ -123,6 +123,18 @@ public:
         });
     }
 
+    // The batch that starts with frame 1 is stored only once the returned promise finishes; every
+    // other batch is stored at once.
+    std::shared_ptr<QPromise<void>> holdFirstBatch() {
+        auto hold = std::make_shared<QPromise<void>>();
+        hold->start();
+        routeHook = [hold](AppDatabase& db, const QList<FromRadio>& frames) {
+            if (frameId(frames.first()) != 1) return store(db, frames);
+            return hold->future().then([&db, frames] { return store(db, frames); }).unwrap();
+        };
+        return hold;
+    }
+
     // No frames in flight unless given: a batch goes to the router once the one before it is stored.
     void make(int maxGroup = 1000, int pauseAbove = 2000, int resumeBelow = 500, int framesInFlight = 0) {
         FramePipeline::Options options;
@@ -317,12 +329,7 @@ TEST_F(FramePipelineTest, FramesThatComeOneByOneAreStoredOneByOne) {
 }
 
 TEST_F(FramePipelineTest, FramesArrivingWhileABatchIsStoredFormTheNextBatch) {
-    auto hold = std::make_shared<QPromise<void>>();
-    hold->start();
-    routeHook = [hold](AppDatabase& db, const QList<FromRadio>& frames) {
-        if (frameId(frames.first()) != 1) return store(db, frames);
-        return hold->future().then([&db, frames] { return store(db, frames); }).unwrap();
-    };
+    const auto hold = holdFirstBatch();
     make();
     pipeline->push(packet(1));
     ASSERT_TRUE(waitFor([this] { return routed.size() == 1; }));
@@ -337,12 +344,7 @@ TEST_F(FramePipelineTest, FramesArrivingWhileABatchIsStoredFormTheNextBatch) {
 // With frames in flight the frames that arrive while a batch is stored go to the database at once,
 // while fewer than the limit are in flight; the rest wait. Every frame lands once, in order.
 TEST_F(FramePipelineTest, BatchesInFlightGoToTheDatabaseWithoutWaitingUpToTheLimit) {
-    auto hold = std::make_shared<QPromise<void>>();
-    hold->start();
-    routeHook = [hold](AppDatabase& db, const QList<FromRadio>& frames) {
-        if (frameId(frames.first()) != 1) return store(db, frames);
-        return hold->future().then([&db, frames] { return store(db, frames); }).unwrap();
-    };
+    const auto hold = holdFirstBatch();
     make(1000, 2000, 500, 4);
     pipeline->push(packet(1));
     ASSERT_TRUE(waitFor([this] { return routed.size() == 1; }));
@@ -388,12 +390,7 @@ TEST_F(FramePipelineTest, ByDefaultUpTo6000FramesAreInFlight) {
         a = open(QStringLiteral("a%1-%2.sqlite").arg(c.maxGroup).arg(c.frames));
         current = a.get();
         routed.clear();
-        auto hold = std::make_shared<QPromise<void>>();
-        hold->start();
-        routeHook = [hold](AppDatabase& db, const QList<FromRadio>& frames) {
-            if (frameId(frames.first()) != 1) return store(db, frames);
-            return hold->future().then([&db, frames] { return store(db, frames); }).unwrap();
-        };
+        const auto hold = holdFirstBatch();
         FramePipeline::Options defaults;
         make(c.maxGroup, 100000, 0, defaults.framesInFlight);
         for (int id = 1; id <= c.frames; ++id) pipeline->push(packet(quint32(id)));
@@ -486,12 +483,7 @@ TEST_F(FramePipelineTest, FailuresOfBatchesInFlightAreReportedInFrameOrder) {
 // A frame with the own node waits until every batch in flight before it is stored: the switch
 // never runs while frames of the old database are still being written.
 TEST_F(FramePipelineTest, ASwitchWaitsForEveryBatchInFlight) {
-    auto hold = std::make_shared<QPromise<void>>();
-    hold->start();
-    routeHook = [hold](AppDatabase& db, const QList<FromRadio>& frames) {
-        if (frameId(frames.first()) != 1) return store(db, frames);
-        return hold->future().then([&db, frames] { return store(db, frames); }).unwrap();
-    };
+    const auto hold = holdFirstBatch();
     make(1000, 2000, 500, 10);
     pipeline->push(packet(1));
     ASSERT_TRUE(waitFor([this] { return routed.size() == 1; }));
