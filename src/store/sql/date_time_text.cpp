@@ -246,14 +246,18 @@ QDateTime readAscii(QStringView text, bool local) {
 
 }  // namespace
 
-QDateTime DateTimeText::read(QStringView text) {
+namespace {
+
+// The instant a text names, as local time or in Qt::UTC: ASCII texts (all the stored ones) without
+// the regular expression.
+QDateTime readAs(QStringView text, bool local) {
     for (const QChar c : text)
-        if (c.unicode() >= 0x80) return readGeneral(text, true);
-    return readAscii(text, true);
+        if (c.unicode() >= 0x80) return readGeneral(text, local);
+    return readAscii(text, local);
 }
 
-QDateTime DateTimeText::readUtc(QStringView text) {
-    for (const QChar c : text)
-        if (c.unicode() >= 0x80) return readGeneral(text, false);
-    return readAscii(text, false);
-}
+}  // namespace
+
+QDateTime DateTimeText::read(QStringView text) { return readAs(text, true); }
+
+QDateTime DateTimeText::readUtc(QStringView text) { return readAs(text, false); }
