@@ -153,5 +153,7 @@ void KeyBackupStore::_runNext() {
     }
     _busy = true;
     Operation operation = _queue.takeFirst();
-    operation().then(this, [this] { _runNext(); });
+    // The next one starts from the event loop: an operation that finished at once (a store in
+    // memory) does not nest the rest of the queue inside it.
+    whenFinished(operation(), this, [this](const QFuture<void>&) { _runNext(); });
 }

@@ -112,42 +112,45 @@ void AlertWatcher::_drain() {
     _nextPage();
 }
 
+// Every step that waits for the database goes on from the event loop (onOutcome never calls back
+// from inside the code that completes a future), and the rows that need no read are walked in a
+// loop: however many rows arrive at once, the stack stays as deep as for one.
 void AlertWatcher::_nextPage() {
-    _db.messages()
-        .select(SqlExpr(QStringLiteral("\"id\" > ?"), {qlonglong(_lastSeenId)}), QStringLiteral("\"id\" ASC"), pageSize)
-        .then(this, [this](QFuture<QList<Message>> page) {
-            try {
-                _page = resultOf(page);
-            } catch (...) {
-                _stop(std::current_exception());
-                return;
-            }
-            if (_page.isEmpty()) {
-                _stop(nullptr);
-                return;
-            }
-            _checkNext();
-        });
+    onOutcome(_db.messages().select(SqlExpr(QStringLiteral("\"id\" > ?"), {qlonglong(_lastSeenId)}),
+                                    QStringLiteral("\"id\" ASC"), pageSize),
+              this, [this](std::optional<QList<Message>> page, const std::exception_ptr& failure) {
+                  if (failure) {
+                      _stop(failure);
+                      return;
+                  }
+                  _page = std::move(*page);
+                  if (_page.isEmpty()) {
+                      _stop(nullptr);
+                      return;
+                  }
+                  _checkNext();
+              });
 }
 
 void AlertWatcher::_checkNext() {
-    if (_page.isEmpty()) {
-        _nextPage();
+    while (!_page.isEmpty()) {
+        const Message row = _page.takeFirst();
+        _lastSeenId = row.id;
+        // Without the own number, and for a row received too long ago, there is nothing to read.
+        const std::optional<quint32> ownNum = _ownNum();
+        if (!ownNum || row.rxTime.msecsTo(_clock()) > maxAgeMs) continue;
+        onOutcome(_check(row, *ownNum), this,
+                  [this](std::optional<std::optional<MessageAlert>> alert, const std::exception_ptr& failure) {
+                      if (failure) {
+                          _stop(failure);
+                          return;
+                      }
+                      if (*alert) _onAlert(**alert);
+                      _checkNext();
+                  });
         return;
     }
-    const Message row = _page.takeFirst();
-    _lastSeenId = row.id;
-    _check(row).then(this, [this](QFuture<std::optional<MessageAlert>> checked) {
-        std::optional<MessageAlert> alert;
-        try {
-            alert = resultOf(checked);
-        } catch (...) {
-            _stop(std::current_exception());
-            return;
-        }
-        if (alert) _onAlert(*alert);
-        _checkNext();
-    });
+    _nextPage();
 }
 
 void AlertWatcher::_stop(std::exception_ptr failure) {
@@ -156,13 +159,9 @@ void AlertWatcher::_stop(std::exception_ptr failure) {
     if (failure) emit failed(errorText(failure));
 }
 
-QFuture<std::optional<MessageAlert>> AlertWatcher::_check(const Message& row) {
+QFuture<std::optional<MessageAlert>> AlertWatcher::_check(const Message& row, quint32 own) {
     using Result = std::optional<MessageAlert>;
-    const std::optional<quint32> ownNum = _ownNum();
-    if (!ownNum) return readyFuture<Result>(std::nullopt);
-    if (row.rxTime.msecsTo(_clock()) > maxAgeMs) return readyFuture<Result>(std::nullopt);
-    const bool direct = row.toNum == qint64(*ownNum);
-    const quint32 own = *ownNum;
+    const bool direct = row.toNum == qint64(own);
 
     auto facts = std::make_shared<RowFacts>();
     return _db.run([row, own, direct](SqlConnection& connection) { return _readFacts(connection, row, own, direct); })

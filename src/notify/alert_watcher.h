@@ -66,7 +66,8 @@ private:
     void _nextPage();
     void _checkNext();
     void _stop(std::exception_ptr failure);
-    QFuture<std::optional<MessageAlert>> _check(const Message& row);
+    // The alert of a row that is recent enough, read with the own number `own`.
+    QFuture<std::optional<MessageAlert>> _check(const Message& row, quint32 own);
 
     AppDatabase& _db;
     OwnNum _ownNum;

@@ -63,31 +63,29 @@ void TraceAlertWatcher::_take(const QList<TracerouteRecord>& newestFirst, bool a
     _checkNext();
 }
 
+// Rows that need no read are walked in a loop, and the read's answer is taken on the event loop
+// (onOutcome never calls back from inside the code that completes a future): the stack does not
+// grow with the number of rows waiting.
 void TraceAlertWatcher::_checkNext() {
-    if (_disposed || _checking || _queue.isEmpty()) return;
-    const TracerouteRecord row = _queue.takeFirst();
-    const std::optional<quint32> own = _ownNum();
-    if (!own || !_enabled() || row.time.msecsTo(_clock()) > maxAgeMs) {
-        _checkNext();
+    while (!_disposed && !_checking && !_queue.isEmpty()) {
+        const TracerouteRecord row = _queue.takeFirst();
+        const std::optional<quint32> own = _ownNum();
+        if (!own || !_enabled() || row.time.msecsTo(_clock()) > maxAgeMs) continue;
+        _checking = true;
+        onOutcome(
+            _db.nodes().selectOne(SqlExpr(QStringLiteral("\"num\" = ?"), {qlonglong(row.targetNum)})), this,
+            [this, row, own](std::optional<std::optional<Node>> node, const std::exception_ptr& failure) {
+                _checking = false;
+                if (_disposed) return;
+                if (failure) {
+                    emit failed(errorText(failure));
+                } else {
+                    const TracerouteResult result = TracerouteResult::parse(row, *own);
+                    _onAlert(TraceAlert{traceSummary(result, instantOf(_clock())), row.id,
+                                        QStringLiteral("Трассировка маршрута: ") + _targetName(*node, row.targetNum)});
+                }
+                _checkNext();
+            });
         return;
     }
-    _checking = true;
-    _db.nodes()
-        .selectOne(SqlExpr(QStringLiteral("\"num\" = ?"), {qlonglong(row.targetNum)}))
-        .then(this, [this, row, own](QFuture<std::optional<Node>> target) {
-            _checking = false;
-            if (_disposed) return;
-            std::optional<Node> node;
-            try {
-                node = resultOf(target);
-            } catch (...) {
-                emit failed(errorText(std::current_exception()));
-                _checkNext();
-                return;
-            }
-            const TracerouteResult result = TracerouteResult::parse(row, *own);
-            _onAlert(TraceAlert{traceSummary(result, instantOf(_clock())), row.id,
-                                QStringLiteral("Трассировка маршрута: ") + _targetName(node, row.targetNum)});
-            _checkNext();
-        });
 }

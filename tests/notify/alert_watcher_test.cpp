@@ -4,6 +4,9 @@
 
 #include <QSet>
 #include <QSignalSpy>
+#include <algorithm>
+#include <cstdint>
+#include <limits>
 
 #include <gtest/gtest.h>
 
@@ -18,8 +21,12 @@ protected:
 
     void startWatcher() {
         watcher = std::make_unique<AlertWatcher>(
-            *node, [this] { return own; }, [this] { return switches; },
-            [this](const QString& chat) { return visibleChats.contains(chat); },
+            *node,
+            [this] {
+                noteStackDepth();
+                return own;
+            },
+            [this] { return switches; }, [this](const QString& chat) { return visibleChats.contains(chat); },
             [](const QString& chat, const QString& body) {
                 return chat != QStringLiteral("dm:200") && body.contains(QStringLiteral("spam"));
             },
@@ -44,6 +51,18 @@ protected:
         return alerts.last();
     }
 
+    // The watcher asks for the own number once for each row it examines: where its stack stands
+    // then tells whether examining rows nests.
+    void noteStackDepth() {
+        const int marker = 0;
+        const auto at = reinterpret_cast<std::uintptr_t>(&marker);
+        stackLowest = std::min(stackLowest, at);
+        stackHighest = std::max(stackHighest, at);
+    }
+    std::uintptr_t stackSpan() const { return stackHighest > stackLowest ? stackHighest - stackLowest : 0; }
+
+    std::uintptr_t stackLowest = std::numeric_limits<std::uintptr_t>::max();
+    std::uintptr_t stackHighest = 0;
     std::optional<quint32> own;
     AlertSettings switches;
     QSet<QString> visibleChats;
@@ -276,6 +295,32 @@ TEST_F(AlertWatcherTest, FailedReadEndsTheDrainAndTheNextWriteGoesOn) {
     const std::optional<MessageAlert> alert = alertFor(direct(QStringLiteral("still here")));
     ASSERT_TRUE(alert);
     EXPECT_EQ(alerts.size(), 1);
+}
+
+// The radio's backlog, an import or the mirror can store a great many old messages in one go:
+// examining them one after another must not nest, or the stack runs out.
+TEST_F(AlertWatcherTest, HundredThousandOldRowsAtOnceThenAFreshOneAlerts) {
+    startWatcher();
+    QList<MessagesCompanion> rows;
+    rows.reserve(100000);
+    for (int i = 0; i < 100000; ++i) {
+        MessagesCompanion m = direct(QStringLiteral("old %1").arg(i));
+        m.rxTime = now.addSecs(-601);
+        rows.append(m);
+    }
+    const qint64 last = awaitResult(node->transaction([rows](SqlConnection& c) {
+        qint64 id = 0;
+        for (const MessagesCompanion& m : rows) id = MessagesTable::insertOn(c, m);
+        return id;
+    }));
+    settle(last);
+    EXPECT_TRUE(alerts.isEmpty());
+    // One row examined or a hundred thousand: the same depth, give or take a frame or two.
+    EXPECT_LT(stackSpan(), 16u * 1024u);
+
+    const std::optional<MessageAlert> alert = alertFor(direct(QStringLiteral("fresh")));
+    ASSERT_TRUE(alert);
+    EXPECT_EQ(alert->body, QStringLiteral("fresh"));
 }
 
 TEST_F(AlertWatcherTest, DisposedWatcherStaysQuiet) {
