@@ -31,7 +31,9 @@ void _collectVaultWrites(AppDatabase* db, QList<RouterBatch::VaultSection> secti
         return;
     }
     QFuture<qint64> write = writes.at(next);
-    write.then(db, [db, sections, writes, next, failures, promise](QFuture<qint64> f) mutable {
+    // Taken from the event loop: writes that finished before their turn do not nest the rest of
+    // the batch inside each other.
+    whenFinished(write, db, [db, sections, writes, next, failures, promise](const QFuture<qint64>& f) mutable {
         try {
             resultOf(f);
         } catch (...) {
@@ -79,6 +81,7 @@ QFuture<QList<FrameFailure>> PacketRouter::handleBatch(const QList<FromRadio>& f
     _db.runStatement([frames, settingsDb, now](SqlConnection& c) {
            RouterBatch batch(c, settingsDb, now);
            for (qsizetype i = 0; i < frames.size(); ++i) batch.handle(i, frames.at(i));
+           batch.boundNodes();
            return batch.take();
        })
         // Settled on the database's thread: a batch with nothing left to do completes there, and

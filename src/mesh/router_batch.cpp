@@ -9,6 +9,7 @@
 #include "store/app_database.h"
 #include "store/node_dbs/key_update.h"
 #include "store/queries/channel_queries.h"
+#include "store/queries/node_queries.h"
 #include "store/sql/date_time_text.h"
 #include "store/sql/error_text.h"
 #include "store/sql/sql_error.h"
@@ -183,6 +184,21 @@ void RouterBatch::handle(qsizetype index, const FromRadio& frame) {
     if (failure) _outcome.failures.append(FrameFailure{index, errorText(failure), failure});
 }
 
+void RouterBatch::boundNodes() {
+    if (!_nodesMayGrow) return;
+    _nodesMayGrow = false;
+    try {
+        const auto trim = [&](SqlConnection&) { NodeQueries::trimRadioNodesOn(_c, _ownNum()); };
+        if (_c.inTransaction())
+            trim(_c);
+        else
+            _c.transaction(trim);
+    } catch (...) {
+        if (_c.transactionLost()) throw;
+        _outcome.journal.append(QStringLiteral("Старые ноды не удалены: ") + errorText(std::current_exception()));
+    }
+}
+
 void RouterBatch::_frame(qsizetype index, const FromRadio& frame) {
     switch (payloadVariant(frame)) {
         case FromRadio_PayloadVariant::packet:
@@ -309,6 +325,7 @@ void RouterBatch::_nodeInfo(const NodeInfo& info) {
     const qint64 num = qint64(info.num());
     if (!_isNodeNum(info.num())) return;
 
+    _nodesMayGrow = true;
     _c.exec(_statement(nodeInfoNode),
             {_num(num),
              namesPresent ? QString::fromStdString(user.id()) : QString(),
@@ -347,11 +364,15 @@ void RouterBatch::_touchNode(const MeshPacket& packet) {
     const bool late = qint64(seconds) * 1000 > _nowMs;
     _c.exec(_statement(touchKnownNode), {num, heard, snr, rssi, packet.via_mqtt(),
                                          late ? _nowJulianDay() : DateTimeText::julianDay(seconds), _nowJulianDay()});
-    if (_c.changes() == 0) _c.exec(_statement(touchNode), {num, heard, snr, rssi, packet.via_mqtt(), _nowText});
+    if (_c.changes() == 0) {
+        _nodesMayGrow = true;
+        _c.exec(_statement(touchNode), {num, heard, snr, rssi, packet.via_mqtt(), _nowText});
+    }
 }
 
 void RouterBatch::_user(qint64 sender, const User& user, quint32 packetTime) {
     if (!_isNodeNum(quint32(sender))) return;
+    _nodesMayGrow = true;
     _c.exec(_statement(userNode),
             {_num(sender), QString::fromStdString(user.id()), QString::fromStdString(user.long_name()),
              QString::fromStdString(user.short_name()), qlonglong(user.hw_model()), qlonglong(user.role()),

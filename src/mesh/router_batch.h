@@ -48,6 +48,12 @@ public:
     // full disk): nothing of the batch is stored then.
     void handle(qsizetype index, const durazodaze::FromRadio& frame);
 
+    // After the batch's frames: when they may have added nodes, the nodes heard on the radio are
+    // brought down to NodeQueries::mostRadioNodes (a radio, or a link pretending to be one, can
+    // announce any number of new nodes). A failure is reported as a journal line; throws like
+    // handle() when SQLite abandoned the transaction.
+    void boundNodes();
+
     Outcome take() { return std::move(_outcome); }
 
 private:
@@ -110,4 +116,5 @@ private:
     QHash<qint64, QString> _channelKeys;
     std::optional<JammerZones> _jammerZones;
     Outcome _outcome;
+    bool _nodesMayGrow = false;
 };

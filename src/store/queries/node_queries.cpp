@@ -1,6 +1,7 @@
 #include "store/queries/node_queries.h"
 
 #include "store/sql/sql_connection.h"
+#include "store/sql/sql_row.h"
 #include "store/tables/nodes_table.h"
 
 SqlExpr NodeQueries::listed(bool includeMirror) {
@@ -36,4 +37,27 @@ void NodeQueries::resetRadioNodesOn(SqlConnection& connection, qint64 ownNum, bo
     cleared.onRadio = false;
     NodesTable::updateOn(connection, cleared, SqlExpr(QStringLiteral("NOT ") + spared, params));
     connection.notifyTablesChanged({NodesTable::name()});
+}
+
+int NodeQueries::trimRadioNodesOn(SqlConnection& connection, std::optional<qint64> ownNum, int most) {
+    const qint64 heard =
+        connection.queryValue(QStringLiteral("SELECT count(*) FROM nodes WHERE on_radio = 1")).toLongLong();
+    if (heard <= most) return 0;
+    const QVariant own = ownNum ? QVariant(qlonglong(*ownNum)) : QVariant();
+    const QList<SqlRow> going = connection.query(
+        QStringLiteral("SELECT num FROM nodes WHERE on_radio = 1 AND is_favorite = 0 AND num IS NOT ?1 "
+                       "ORDER BY julianday(last_heard) ASC NULLS FIRST, num ASC LIMIT ?2"),
+        {own, qlonglong(heard - most)});
+    if (going.isEmpty()) return 0;
+    const SqlConnection::Prepared& remove = connection.preparedFor(
+        "trimRadioNodes.delete", [] { return QStringLiteral("DELETE FROM nodes WHERE num = ? AND on_mirror = 0"); });
+    const SqlConnection::Prepared& leave = connection.preparedFor(
+        "trimRadioNodes.leave", [] { return QStringLiteral("UPDATE nodes SET on_radio = 0 WHERE num = ?"); });
+    for (const SqlRow& row : going) {
+        const QVariantList num{row.valueAt(0)};
+        connection.exec(remove, num);
+        if (connection.changes() == 0) connection.exec(leave, num);
+    }
+    connection.notifyTablesChanged({NodesTable::name()});
+    return int(going.size());
 }

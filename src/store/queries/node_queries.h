@@ -6,6 +6,8 @@
 #include <QList>
 #include <QString>
 
+#include <optional>
+
 class SqlConnection;
 
 // The node list and the bulk changes of the table "nodes", as conditions and as work on a
@@ -28,4 +30,15 @@ public:
     // knew are deleted and the rest lose their favourite mark and their place on the radio.
     // Run it inside a transaction so both steps commit together.
     static void resetRadioNodesOn(SqlConnection& connection, qint64 ownNum, bool keepFavourites);
+
+    // Nodes heard on the radio that a node database keeps: as many as the mirror may add on its
+    // own. One LoRa channel carries no more: a node announces itself every three hours or so, and
+    // at the usual presets one announcement takes about a second on the air.
+    static constexpr int mostRadioNodes = 10000;
+
+    // Brings the nodes heard on the radio down to `most`: the least recently heard go first (never
+    // heard before any heard), the own node and the favourites stay. A node only the radio knew
+    // is deleted; one the mirror knows too only loses its place on the radio. Returns how many
+    // went, and announces the change of "nodes" when some did.
+    static int trimRadioNodesOn(SqlConnection& connection, std::optional<qint64> ownNum, int most = mostRadioNodes);
 };

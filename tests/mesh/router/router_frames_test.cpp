@@ -622,4 +622,66 @@ TEST_F(RouterFrames, WatchedNodeListFollowsTheFrames) {
     EXPECT_EQ(nodes.results.last().first().longName, QStringLiteral("Watched"));
 }
 
+// A link that announces ever new nodes: the node database keeps the 10 000 heard most recently,
+// and the own node and the favourites, however long ago they were heard.
+TEST_F(RouterFrames, NodesHeardOnTheRadioStopAtTenThousand) {
+    constexpr quint32 own = 0x5;
+    constexpr quint32 favourite = 0x6;
+    constexpr quint32 alsoOnMirror = 0x7;
+    constexpr quint32 neverHeard = 0x8;
+    constexpr quint32 firstOfTheFlood = 0x100000;
+    constexpr quint32 base = 1'690'000'000;
+    feed(frames::myInfo(own));
+    NodeInfo ownEntry = nodeEntry(own, QStringLiteral("Own"), QStringLiteral("OWN"));
+    ownEntry.set_last_heard(base - 100);
+    NodeInfo favouriteEntry = nodeEntry(favourite, QStringLiteral("Fav"), QStringLiteral("FAV"));
+    favouriteEntry.set_last_heard(base - 90);
+    favouriteEntry.set_is_favorite(true);
+    NodeInfo mirrorEntry = nodeEntry(alsoOnMirror, QStringLiteral("Both"), QStringLiteral("BOTH"));
+    mirrorEntry.set_last_heard(base - 80);
+    feed(frames::nodeInfo(ownEntry));
+    feed(frames::nodeInfo(favouriteEntry));
+    feed(frames::nodeInfo(mirrorEntry));
+    feed(frames::nodeInfo(nodeEntry(neverHeard, QStringLiteral("Silent"), QStringLiteral("SIL"))));
+    exec(*node, QStringLiteral("UPDATE nodes SET on_mirror = 1 WHERE num = ?"), {qlonglong(alsoOnMirror)});
+
+    // 10 000 new nodes heard one second apart, in batches as the pipeline hands them over, then
+    // five senders of packets never heard before.
+    PacketRouter r = router();
+    for (quint32 start = 0; start < 10000; start += 1000) {
+        QList<FromRadio> batch;
+        for (quint32 i = start; i < start + 1000; ++i) {
+            NodeInfo entry;
+            entry.set_num(firstOfTheFlood + i);
+            entry.set_last_heard(base + i);
+            batch.append(frames::nodeInfo(entry));
+        }
+        EXPECT_TRUE(awaitResult(r.handleBatch(batch)).isEmpty());
+    }
+    QList<FromRadio> senders;
+    for (quint32 i = 0; i < 5; ++i)
+        senders.append(frames::text(0x200000 + i, frames::broadcast, 100 + i, QStringLiteral("hi"), base + 20000));
+    EXPECT_TRUE(awaitResult(r.handleBatch(senders)).isEmpty());
+
+    const auto heardOnRadio = [this] {
+        return rows(*node, QStringLiteral("SELECT count(*) AS n FROM nodes WHERE on_radio = 1"))
+            .first()
+            .value(u"n")
+            .toLongLong();
+    };
+    EXPECT_EQ(heardOnRadio(), 10000);
+    EXPECT_TRUE(nodeRow(own)) << "the own node stays";
+    EXPECT_TRUE(nodeRow(favourite)) << "a favourite stays";
+    EXPECT_FALSE(nodeRow(neverHeard)) << "a node never heard goes first";
+    const std::optional<Node> mirrored = nodeRow(alsoOnMirror);
+    ASSERT_TRUE(mirrored) << "a node the mirror knows too stays as the mirror's";
+    EXPECT_FALSE(mirrored->onRadio);
+    // 10 007 other nodes for 9 998 places: the nine heard longest ago went (the silent one, the
+    // mirror's one, seven of the flood).
+    for (quint32 i = 0; i < 7; ++i) EXPECT_FALSE(nodeRow(firstOfTheFlood + i)) << i;
+    EXPECT_TRUE(nodeRow(firstOfTheFlood + 7));
+    EXPECT_TRUE(nodeRow(firstOfTheFlood + 9999));
+    for (quint32 i = 0; i < 5; ++i) EXPECT_TRUE(nodeRow(0x200000 + i)) << "the newest sender " << i;
+}
+
 }  // namespace
