@@ -36,39 +36,72 @@ bool _syncToDisk(QFile& file) {
 #endif
 }
 
-// Appends one batch. The size check counts the batch in UTF-16 units, not in its UTF-8 bytes, so
-// the file may end a little above the limit; a batch larger than the limit still goes whole into
-// a new file. Failures end the write quietly.
+// Appends the bytes to the file and pushes them to the disk; false when that failed.
+bool _append(const QString& path, const char* bytes, qsizetype size) {
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Append)) {
+        return false;
+    }
+    if (file.write(bytes, size) != size) {
+        return false;
+    }
+    return _syncToDisk(file);
+}
+
+// Appends one batch, line by line: a line that would take the file past the limit (its bytes and
+// the line's UTF-16 units) first moves it to the previous generation. So a file passes the limit
+// by its last line at most; a single line longer than the limit goes whole into a new file.
+// Failures end the write quietly.
 void _write(const QString& folder, const QString& text) {
     if (!QDir().mkpath(folder)) {
         return;
     }
     const QDir dir(folder);
     const QString current = dir.filePath(_currentName);
-    const QFileInfo info(current);
-    if (info.exists() && info.size() + text.size() > JournalFile::maxBytes) {
-        const QString previous = dir.filePath(_previousName);
-        if (QFile::exists(previous) && !QFile::remove(previous)) {
-            return;
-        }
-        if (!QFile::rename(current, previous)) {
-            return;
-        }
-    }
-    // The journal tells who was heard and when: like the databases, it is its owner's only, also
-    // when an older run left it readable by others.
-    if (!privatefile::create(current) || !privatefile::restrictToOwner(current)) {
-        return;
-    }
-    QFile file(current);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Append)) {
+    const QString previous = dir.filePath(_previousName);
+    // The journal tells who was heard and when: like the databases, both generations are their
+    // owner's only, also when an older run left them readable by others.
+    if (QFile::exists(previous) && !privatefile::restrictToOwner(previous)) {
         return;
     }
     const QByteArray bytes = text.toUtf8();
-    if (file.write(bytes) != bytes.size()) {
-        return;
+    const QFileInfo info(current);
+    qint64 size = info.exists() ? info.size() : 0;
+    qsizetype unit = 0;  // where the next line starts in `text`
+    qsizetype byte = 0;  // and in `bytes`
+    while (byte < bytes.size()) {
+        // The lines that fit into the file as it is.
+        const qsizetype firstByte = byte;
+        while (byte < bytes.size()) {
+            const qsizetype unitEnd = text.indexOf(QLatin1Char('\n'), unit);
+            const qsizetype byteEnd = bytes.indexOf('\n', byte);
+            const qsizetype units = (unitEnd < 0 ? text.size() : unitEnd + 1) - unit;
+            const qsizetype lineBytes = (byteEnd < 0 ? bytes.size() : byteEnd + 1) - byte;
+            if (size > 0 && size + units > JournalFile::maxBytes) {
+                break;
+            }
+            size += lineBytes;
+            unit += units;
+            byte += lineBytes;
+        }
+        if (byte == firstByte) {
+            // The next line does not fit: the file becomes the previous generation.
+            if (QFile::exists(previous) && !QFile::remove(previous)) {
+                return;
+            }
+            if (!QFile::rename(current, previous)) {
+                return;
+            }
+            size = 0;
+            continue;
+        }
+        if (!privatefile::create(current) || !privatefile::restrictToOwner(current)) {
+            return;
+        }
+        if (!_append(current, bytes.constData() + firstByte, byte - firstByte)) {
+            return;
+        }
     }
-    _syncToDisk(file);
 }
 
 // Reads one generation whole; a missing file reads as nothing.
@@ -111,15 +144,33 @@ QString JournalFile::defaultFolder() {
 }
 
 void JournalFile::add(const JournalLine& line) {
-    _buffer += line.fileLine();
-    _buffer += QLatin1Char('\n');
+    if (_last && line.kind() == _last->kind() && line.fileText() == _last->fileText()) {
+        ++_repeats;
+        _lastRepeat = line.time();
+    } else {
+        _closeRepeats();
+        _buffer += line.fileLine();
+        _buffer += QLatin1Char('\n');
+        _last = line;
+    }
     if (!_flushTimer.isActive()) {
         _flushTimer.start();
     }
 }
 
+void JournalFile::_closeRepeats() {
+    if (_repeats == 0) {
+        return;
+    }
+    _buffer +=
+        JournalLine(_lastRepeat, _last->kind(), JournalLine::withRepeats(_last->fileText(), _repeats)).fileLine();
+    _buffer += QLatin1Char('\n');
+    _repeats = 0;
+}
+
 QFuture<void> JournalFile::flush() {
     _flushTimer.stop();
+    _closeRepeats();
     if (_buffer.isEmpty()) {
         return _writeChain;
     }

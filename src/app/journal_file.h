@@ -7,14 +7,23 @@
 #include <QTimer>
 
 #include <chrono>
+#include <optional>
 
 #include "core/radio/journal_line.h"
 
 // The journal's copy on disk, "journal.log" in its folder, so that a diagnostics report can include
 // the history of earlier runs. Lines are buffered and appended in batches, each written one flush
-// delay (2 seconds) after its first line arrived. When a batch would take the file past `maxBytes`,
-// the file first becomes "journal.1.log" (replacing the previous one), so at most two generations
-// exist. Nothing else is written into the files: no header, no separators between runs.
+// delay (2 seconds) after its first line arrived. When the next line would take the file past
+// `maxBytes` (its bytes on disk and the line's UTF-16 units), the file first becomes
+// "journal.1.log" (replacing the previous one), so at most two generations exist; a batch larger
+// than that is split across the rotation. A file thus passes `maxBytes` by at most its last line
+// (the UTF-8 surplus of that line, or the whole of a single line longer than `maxBytes`). Nothing
+// else is written into the files: no header, no separators between runs.
+//
+// A line that repeats the one before it (same kind and file text) is not written again: the count
+// of such repeats goes into one line at the end of the batch, the line's file text followed by
+// "(повторено N раз)" at the time of the last repeat, and repeats in the next batch are counted
+// anew.
 //
 // The disk work runs on a worker thread of its own, one write after another in the order the
 // flushes were asked for. Write failures (folder, rename, append, full disk) are swallowed: that
@@ -57,8 +66,14 @@ public:
     QFuture<QString> readAll();
 
 private:
+    // Puts the count of the repeats of the last line into the pending text.
+    void _closeRepeats();
+
     QString _folder;
     QString _buffer;
+    std::optional<JournalLine> _last;
+    qint64 _repeats = 0;
+    QDateTime _lastRepeat;
     QTimer _flushTimer;
     QThreadPool _disk;
     QFuture<void> _writeChain;

@@ -11,6 +11,7 @@
 #include <QFile>
 #include <QTest>
 
+#include <algorithm>
 #include <chrono>
 
 using namespace std::chrono_literals;
@@ -83,12 +84,18 @@ TEST_F(JournalFileTest, TheFileIsReadableByItsOwnerOnly) {
         EXPECT_EQ(mode(current()), ownerOnly);
     }
     // A journal an older run left readable by everyone is closed to others at the next write, and
-    // the generation it rotates into stays so.
+    // the generation it rotates into stays so; so is an older previous generation, though no
+    // rotation touches it.
     ASSERT_TRUE(QFile::setPermissions(current(), ownerOnly | QFileDevice::ReadGroup | QFileDevice::ReadOther));
+    writeFile(previous(), "older generation\n");
+    ASSERT_TRUE(QFile::setPermissions(previous(), ownerOnly | QFileDevice::ReadGroup | QFileDevice::WriteGroup |
+                                                      QFileDevice::ReadOther | QFileDevice::WriteOther));
     JournalFile file(folder(), 1h);
     file.add(_line("next run"));
     file.flush().waitForFinished();
     EXPECT_EQ(mode(current()), ownerOnly);
+    EXPECT_EQ(mode(previous()), ownerOnly);
+    EXPECT_EQ(contents(previous()), "older generation\n");
     file.add(_lineOfUnits(int(JournalFile::maxBytes)));
     file.flush().waitForFinished();
     ASSERT_TRUE(QFile::exists(previous()));
@@ -165,6 +172,75 @@ TEST_F(JournalFileTest, BatchLargerThanTheLimitGoesWholeIntoAFreshFile) {
     file.flush().waitForFinished();
     EXPECT_FALSE(QFile::exists(previous()));
     EXPECT_EQ(QFileInfo(current()).size(), JournalFile::maxBytes + 10);
+}
+
+// A flood of one frame: the file gets the line, then one line with the count at the time of the
+// last repeat; the next batch counts its repeats anew in one line.
+TEST_F(JournalFileTest, RepeatsFoldIntoOneCountedLinePerBatch) {
+    JournalFile file(folder(), 1h);
+    file.add(_line("Попытка #1"));
+    for (int i = 0; i < 100000; ++i) file.add(JournalLine(_stamp.addMSecs(i), JournalKind::radio, "FromRadio notSet"));
+    file.add(_line("после"));
+    file.flush().waitForFinished();
+    EXPECT_EQ(contents(current()),
+              "2026-12-13T19:21:36.123 app   Попытка #1\n"
+              "2026-12-13T19:21:36.123 radio FromRadio notSet\n"
+              "2026-12-13T19:23:16.122 radio FromRadio notSet (повторено 99999 раз)\n"
+              "2026-12-13T19:21:36.123 app   после\n");
+
+    for (int i = 0; i < 3; ++i) file.add(_line("после"));
+    // Another kind, or another file text, is not a repeat.
+    file.add(_line("после", JournalKind::node));
+    file.add(JournalLine(_stamp, JournalKind::node, "после", QString("скрыто")));
+    file.flush().waitForFinished();
+    EXPECT_TRUE(
+        contents(current()).endsWith("2026-12-13T19:21:36.123 app   после\n"
+                                     "2026-12-13T19:21:36.123 app   после (повторено 3 раза)\n"
+                                     "2026-12-13T19:21:36.123 node  после\n"
+                                     "2026-12-13T19:21:36.123 node  скрыто\n"));
+}
+
+// 3 MiB of the radio's log in one batch, after a file already half full: the batch is split across
+// the rotations, no generation passes 1 048 576 bytes by more than its last line, and the two
+// generations join without a gap.
+TEST_F(JournalFileTest, BigBatchIsSplitAcrossTheRotation) {
+    writeFile(current(), QByteArray(524288, 'o') + "\n");
+    JournalFile file(folder(), 1h);
+    qsizetype longest = 0;
+    qsizetype total = 0;
+    int lines = 0;
+    QString lastText;
+    while (total < 3 * 1048576) {
+        // Cyrillic and Latin lines of different lengths: the UTF-8 surplus varies.
+        const QString text = lines % 3 == 0
+                                 ? QStringLiteral("DEBUG | строка %1 ").arg(lines) + QString(lines % 97, QChar(0x0436))
+                                 : QStringLiteral("INFO  | line %1 ").arg(lines) + QString(lines % 211, 'x');
+        const JournalLine line(_stamp, JournalKind::node, text);
+        const qsizetype bytes = (line.fileLine() + "\n").toUtf8().size();
+        longest = std::max(longest, bytes);
+        total += bytes;
+        file.add(line);
+        lastText = text;
+        ++lines;
+    }
+    file.flush().waitForFinished();
+    const QByteArray older = contents(previous());
+    const QByteArray newer = contents(current());
+    EXPECT_LE(older.size(), 1048576 + longest);
+    EXPECT_LE(newer.size(), 1048576 + longest);
+    EXPECT_GT(older.size(), 1048576 - longest) << "the previous generation was filled before it rotated";
+    // The last line of the batch closes the newer file; the older one ends on the line before the
+    // newer one's first.
+    const QList<QByteArray> newerLines = newer.split('\n');
+    const QList<QByteArray> olderLines = older.split('\n');
+    ASSERT_GE(newerLines.size(), 2);
+    ASSERT_GE(olderLines.size(), 2);
+    EXPECT_TRUE(QString::fromUtf8(newerLines.at(newerLines.size() - 2)).endsWith(lastText));
+    const auto number = [](const QByteArray& fileLine) {
+        const QList<QByteArray> words = fileLine.split(' ');
+        return words.at(words.indexOf(QByteArray(fileLine.contains("строка") ? "строка" : "line")) + 1).toInt();
+    };
+    EXPECT_EQ(number(olderLines.at(olderLines.size() - 2)) + 1, number(newerLines.first()));
 }
 
 TEST_F(JournalFileTest, ReadAllAnswersOlderGenerationFirst) {

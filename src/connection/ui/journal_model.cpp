@@ -14,12 +14,14 @@ void JournalModel::setJournal(Journal* journal) { _installed = journal; }
 JournalModel::JournalModel(QObject* parent) : QAbstractListModel(parent), _journal(_installed) {
     if (_journal) {
         connect(_journal, &Journal::changed, this, &JournalModel::_sync);
+        connect(_journal, &Journal::lastLineChanged, this, &JournalModel::_lastLineChanged);
         _sync();
     }
 }
 
 JournalModel::JournalModel(Journal& journal, QObject* parent) : QAbstractListModel(parent), _journal(&journal) {
     connect(_journal, &Journal::changed, this, &JournalModel::_sync);
+    connect(_journal, &Journal::lastLineChanged, this, &JournalModel::_lastLineChanged);
     _sync();
 }
 
@@ -74,6 +76,20 @@ void JournalModel::_sync() {
     }
     _all = next;
     if (droppedShown > 0 || !added.isEmpty()) emit countChanged();
+}
+
+void JournalModel::_lastLineChanged() {
+    const QList<JournalLine> next = _journal ? _journal->lines() : QList<JournalLine>();
+    if (next.isEmpty() || _all.size() != next.size()) {
+        _sync();
+        return;
+    }
+    const bool shown = _shows(_all.last());
+    _all.last() = next.last();
+    if (!shown || _shown.isEmpty()) return;
+    _shown.last() = next.last();
+    const QModelIndex row = index(int(_shown.size()) - 1);
+    emit dataChanged(row, row, {TextRole, Qt::DisplayRole});
 }
 
 int JournalModel::rowCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : int(_shown.size()); }

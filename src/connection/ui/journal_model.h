@@ -11,8 +11,8 @@ class Journal;
 
 // The journal screen's lines, oldest first: every line of the journal, or only the radio's own
 // log while `nodeOnly` is on. New lines are appended and lines dropped from the front as row
-// changes, so the list keeps its place. Copying takes every line whatever the filter; clearing
-// empties the journal in memory only.
+// changes, so the list keeps its place; a repeat of the newest line changes that row only. Copying takes every line
+// whatever the filter; clearing empties the journal in memory only.
 class JournalModel : public QAbstractListModel {
     Q_OBJECT
     QML_ELEMENT
@@ -54,6 +54,7 @@ signals:
 
 private:
     void _sync();
+    void _lastLineChanged();
     bool _shows(const JournalLine& line) const;
 
     QPointer<Journal> _journal;

@@ -106,6 +106,39 @@ TEST_F(JournalModelTest, ClearEmptiesTheListButNotTheFile) {
     EXPECT_TRUE(rowText(model, 0).endsWith(" after"));
 }
 
+// The screen after a flood of one repeated frame: one row whose text counts the repeats, changed
+// in place (no rows added, no reset), under the filter too.
+TEST_F(JournalModelTest, RepeatsChangeTheLastRowInPlace) {
+    Journal journal;
+    JournalModel model(journal);
+    QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::Fatal);
+    journal.add(JournalKind::app, QStringLiteral("Запуск приложения"));
+    journal.add(JournalKind::radio, QStringLiteral("FromRadio notSet"));
+    QSignalSpy resets(&model, &QAbstractItemModel::modelReset);
+    QSignalSpy inserted(&model, &QAbstractItemModel::rowsInserted);
+    QSignalSpy changed(&model, &QAbstractItemModel::dataChanged);
+    for (int i = 0; i < 1000; ++i) journal.add(JournalKind::radio, QStringLiteral("FromRadio notSet"));
+    ASSERT_EQ(model.rowCount(), 2);
+    EXPECT_TRUE(rowText(model, 0).endsWith(" Запуск приложения"));
+    EXPECT_TRUE(rowText(model, 1).endsWith(" FromRadio notSet (повторено 1000 раз)"))
+        << rowText(model, 1).toStdString();
+    EXPECT_EQ(resets.count(), 0);
+    EXPECT_EQ(inserted.count(), 0);
+    ASSERT_EQ(changed.count(), 1000);
+    EXPECT_EQ(changed.last().at(0).toModelIndex().row(), 1);
+
+    // A repeat of a line the filter hides changes no row.
+    model.setNodeOnly(true);
+    journal.add(JournalKind::node, QStringLiteral("INFO | boot"));
+    journal.add(JournalKind::radio, QStringLiteral("FromRadio notSet"));
+    journal.add(JournalKind::radio, QStringLiteral("FromRadio notSet"));
+    ASSERT_EQ(model.rowCount(), 1);
+    EXPECT_TRUE(rowText(model, 0).endsWith(" INFO | boot"));
+    model.setNodeOnly(false);
+    ASSERT_EQ(model.rowCount(), 4);
+    EXPECT_TRUE(rowText(model, 3).endsWith(" FromRadio notSet (повторено 1 раз)"));
+}
+
 TEST(JournalFollow, FollowsWithin24PixelsOfTheEnd) {
     EXPECT_TRUE(JournalModel::followsAt(1000, 1000));
     EXPECT_TRUE(JournalModel::followsAt(976, 1000));

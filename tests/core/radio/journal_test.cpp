@@ -164,4 +164,55 @@ TEST_F(JournalTest, LinesIsACopy) {
     EXPECT_EQ(journal.lines().size(), 1);
 }
 
+TEST(JournalLine, RepeatCountTakesTheRightWord) {
+    const struct {
+        qint64 repeats;
+        const char* expected;
+    } cases[] = {
+        {1, "x (повторено 1 раз)"},     {2, "x (повторено 2 раза)"},        {4, "x (повторено 4 раза)"},
+        {5, "x (повторено 5 раз)"},     {11, "x (повторено 11 раз)"},       {12, "x (повторено 12 раз)"},
+        {14, "x (повторено 14 раз)"},   {21, "x (повторено 21 раз)"},       {22, "x (повторено 22 раза)"},
+        {112, "x (повторено 112 раз)"}, {99999, "x (повторено 99999 раз)"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(JournalLine::withRepeats("x", c.repeats), QString(c.expected)) << c.repeats;
+}
+
+// A radio that sends the same empty frame a hundred thousand times: one line counts them, the
+// lines before it stay, and the file still gets every line to fold on its own.
+TEST_F(JournalTest, RepeatsOfTheNewestLineFoldIntoIt) {
+    wireSink();
+    journal.add(JournalKind::app, "Попытка #1: TCP 127.0.0.1:4403");
+    journal.add(JournalKind::radio, "FromRadio notSet");
+    QSignalSpy changed(&journal, &Journal::changed);
+    QSignalSpy lastChanged(&journal, &Journal::lastLineChanged);
+    for (int i = 0; i < 99999; ++i) journal.add(JournalKind::radio, "FromRadio notSet");
+    QList<JournalLine> lines = journal.lines();
+    ASSERT_EQ(lines.size(), 2);
+    EXPECT_EQ(lines[0].text(), "Попытка #1: TCP 127.0.0.1:4403");
+    EXPECT_EQ(lines[1].text(), "FromRadio notSet (повторено 99999 раз)");
+    EXPECT_EQ(lines[1].fileText(), "FromRadio notSet (повторено 99999 раз)");
+    EXPECT_EQ(changed.count(), 0);
+    EXPECT_EQ(lastChanged.count(), 99999);
+    EXPECT_EQ(sunk.size(), 100001u);
+    EXPECT_EQ(sunk.back().text(), "FromRadio notSet");
+
+    // Only the same kind, text and file text is a repeat; after another line counting starts anew.
+    journal.add(JournalKind::node, "FromRadio notSet");
+    journal.add(JournalKind::node, "FromRadio notSet", QString("другой вид для файла"));
+    journal.add(JournalKind::radio, "FromRadio notSet");
+    journal.add(JournalKind::radio, "FromRadio notSet");
+    lines = journal.lines();
+    ASSERT_EQ(lines.size(), 5);
+    EXPECT_EQ(lines[2].text(), "FromRadio notSet");
+    EXPECT_EQ(lines[2].kind(), JournalKind::node);
+    EXPECT_EQ(lines[3].fileText(), "другой вид для файла");
+    EXPECT_EQ(lines[4].text(), "FromRadio notSet (повторено 1 раз)");
+
+    // After clearing, the same line is a first line again.
+    journal.clear();
+    journal.add(JournalKind::radio, "FromRadio notSet");
+    ASSERT_EQ(journal.lines().size(), 1);
+    EXPECT_EQ(journal.lines()[0].text(), "FromRadio notSet");
+}
+
 }  // namespace
