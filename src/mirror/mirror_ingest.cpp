@@ -154,6 +154,10 @@ private:
     qint64 _count = 0;
 };
 
+// Who relayed, as remembered for a message: the node id, or the empty text for every entry
+// without one (relays the mirror could not name count as one node, not once each report).
+QString relayKey(const MirrorRelay& relay) { return relay.nodeId.value_or(QString()); }
+
 struct MessageWrite {
     QVariantList message;
     QVariantList release;
@@ -193,6 +197,12 @@ QFuture<void> MirrorIngest::nodes(const QList<MirrorNode>& nodes) {
         quint32 num;
         QVariantList params;
     };
+    // A time after now (a server whose clock runs ahead, or a forged "9999-12-31") would show the
+    // node as heard just now for ever: past a small allowance for the server's clock it is now.
+    const QDateTime latest = _now().addSecs(clockAllowanceSecs);
+    const auto notAfterNow = [&latest](const std::optional<QDateTime>& time) {
+        return time && *time > latest ? std::optional<QDateTime>(latest) : time;
+    };
     QList<Row> rows;
     for (const MirrorNode& node : nodes) {
         const std::optional<quint32> num = nodeNumber(node.nodeId);
@@ -211,15 +221,15 @@ QFuture<void> MirrorIngest::nodes(const QList<MirrorNode>& nodes) {
             orNull(node.modemPreset),
             orNull(key),
             orNull(node.firmwareVersion),  // cleared below for the own node
-            orNull(node.lastSeenAt),
+            orNull(notAfterNow(node.lastSeenAt)),
             position,
             position ? orNull(node.lastLat) : QVariant(),
             position ? orNull(node.lastLon) : QVariant(),
             node.positionCorrected,
-            position ? orNull(node.positionAt) : QVariant(),
+            position ? orNull(notAfterNow(node.positionAt)) : QVariant(),
             goodPoint ? orNull(node.lastGoodLat) : QVariant(),
             goodPoint ? orNull(node.lastGoodLon) : QVariant(),
-            goodPoint ? orNull(node.lastGoodAt) : QVariant(),
+            goodPoint ? orNull(notAfterNow(node.lastGoodAt)) : QVariant(),
         };
         rows.append({*num, std::move(params)});
     }
@@ -254,7 +264,7 @@ QFuture<void> MirrorIngest::messages(const QList<MirrorMessage>& messages, bool 
                       QSet<QString>& relays = _relaysOf(m.id);
                       for (const MirrorRelay& relay : m.relays) {
                           if (relays.size() >= mirrorlimits::relaysPerMessage) break;
-                          if (relay.nodeId) relays.insert(*relay.nodeId);
+                          relays.insert(relayKey(relay));
                       }
                       const std::optional<quint32> to = m.toId ? nodeNumber(*m.toId) : std::nullopt;
                       const qint64 packetId = m.packetId ? *m.packetId : -m.id;
@@ -304,11 +314,10 @@ QFuture<void> MirrorIngest::messages(const QList<MirrorMessage>& messages, bool 
 }
 
 QFuture<void> MirrorIngest::relay(qint64 messageId, const MirrorRelay& relay) {
-    if (relay.nodeId) {
-        QSet<QString>& relays = _relaysOf(messageId);
-        if (relays.contains(*relay.nodeId) || relays.size() >= mirrorlimits::relaysPerMessage) return readyIngestStep();
-        relays.insert(*relay.nodeId);
-    }
+    QSet<QString>& relays = _relaysOf(messageId);
+    const QString key = relayKey(relay);
+    if (relays.contains(key) || relays.size() >= mirrorlimits::relaysPerMessage) return readyIngestStep();
+    relays.insert(key);
     return _db.run([messageId](SqlConnection& c) {
         c.exec(QStringLiteral("UPDATE messages SET relay_count = relay_count + 1 WHERE mirror_id = ?"), {messageId});
         c.notifyTablesChanged({QStringLiteral("messages")});

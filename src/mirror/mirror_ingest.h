@@ -61,13 +61,17 @@ public:
     // `live`: a message arriving now (its receive time is now; a stored time stays).
     QFuture<void> messages(const QList<MirrorMessage>& messages, bool live = false);
     // One more relaying node for the mirrored message: a node counts once per message (while
-    // this object remembers the message); an entry without node id counts every time. At most
-    // mirrorlimits::relaysPerMessage nodes count for one message.
+    // this object remembers the message), and so do the entries without node id together. At
+    // most mirrorlimits::relaysPerMessage nodes count for one message.
     QFuture<void> relay(qint64 messageId, const MirrorRelay& relay);
 
     // The node number of a node id text: one leading "!" dropped, then exactly 8 hexadecimal
     // digits. None otherwise.
     static std::optional<quint32> nodeNumber(const QString& nodeId);
+
+    // How far a node's time may lie after now (the server's clock may run a little ahead); a
+    // later time is taken as now plus this.
+    static constexpr qint64 clockAllowanceSecs = 60;
 
     // The broadcast address, the destination of channel messages.
     static constexpr quint32 broadcastNum = 0xFFFFFFFFu;

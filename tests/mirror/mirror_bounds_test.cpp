@@ -258,7 +258,10 @@ TEST_F(MirrorIngestBoundsTest, OneMessageCountsAtMostTheRelayLimit) {
     make(MirrorIngest::Options().relayMessages);
     await(ingest->messages({message(9)}));
     for (int i = 0; i < mirrorlimits::relaysPerMessage + 20; ++i) await(ingest->relay(9, by(i)));
-    EXPECT_EQ(relays(9), mirrorlimits::relaysPerMessage);
+    EXPECT_EQ(relays(9), 256);
+    // Reports without node id stop at the limit too.
+    await(ingest->relay(9, MirrorRelay{}));
+    EXPECT_EQ(relays(9), 256);
 }
 
 TEST_F(MirrorIngestBoundsTest, CutTextsAndNamesAreWhatIsStored) {

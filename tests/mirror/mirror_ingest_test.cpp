@@ -226,7 +226,8 @@ TEST_F(MirrorIngestTest, MessagesAreKeyedByPacketAndSender) {
     EXPECT_EQ(message(QStringLiteral("mirror_id"), -500).toLongLong(), 500);
     EXPECT_EQ(message(QStringLiteral("to_num"), -500).toLongLong(), 4294967295LL);
     EXPECT_EQ(message(QStringLiteral("channel_key"), -500).toString(), QStringLiteral("longfast"));
-    EXPECT_EQ(message(QStringLiteral("relay_count"), -500).toLongLong(), 2);
+    // Two named relaying nodes and one the mirror could not name.
+    EXPECT_EQ(message(QStringLiteral("relay_count"), -500).toLongLong(), 3);
     EXPECT_EQ(message(QStringLiteral("heard_on_mirror"), -500).toLongLong(), 1);
     EXPECT_EQ(value(QStringLiteral("SELECT julianday(rx_time) = julianday(?) FROM messages"), {at(9)}).toLongLong(), 1);
 }
@@ -325,11 +326,49 @@ TEST_F(MirrorIngestTest, RelayReportsCountANodeOncePerMessage) {
     await(ingest->relay(7, MirrorRelay{QStringLiteral("!00000002")}));
     await(ingest->relay(7, MirrorRelay{QStringLiteral("!00000002")}));
     EXPECT_EQ(message(QStringLiteral("relay_count"), 1234).toLongLong(), 2);
-    await(ingest->relay(7, MirrorRelay{}));
-    await(ingest->relay(7, MirrorRelay{}));
-    EXPECT_EQ(message(QStringLiteral("relay_count"), 1234).toLongLong(), 4);
+    // Reports without node id count as one node too, however many come.
+    for (int i = 0; i < 50; ++i) await(ingest->relay(7, MirrorRelay{}));
+    EXPECT_EQ(message(QStringLiteral("relay_count"), 1234).toLongLong(), 3);
     await(ingest->relay(99, MirrorRelay{}));  // no such message: nothing
     EXPECT_EQ(count(QStringLiteral("messages")), 1);
+}
+
+// A node time after now (a server clock running ahead, a forged year 9999) is stored as now plus a
+// minute at most; earlier times and times within that minute stay as they are.
+TEST_F(MirrorIngestTest, NodeTimesAfterNowAreTakenAsNow) {
+    const QDateTime allowed = now.addSecs(MirrorIngest::clockAllowanceSecs);
+    ASSERT_EQ(MirrorIngest::clockAllowanceSecs, 60);
+    const struct {
+        const char* name;
+        QDateTime given;
+        QDateTime stored;
+    } cases[] = {
+        {"year 9999", QDateTime(QDate(9999, 12, 31), QTime(23, 59, 59), Qt::UTC), allowed},
+        {"an hour ahead", now.addSecs(3600), allowed},
+        {"61 seconds ahead", now.addSecs(61), allowed},
+        {"60 seconds ahead", now.addSecs(60), now.addSecs(60)},
+        {"in the past", at(9), at(9)},
+    };
+    quint32 num = 0x100;
+    for (const auto& c : cases) {
+        MirrorNode n = mirrorNode(QStringLiteral("!%1").arg(++num, 8, 16, QLatin1Char('0')));
+        n.lastSeenAt = c.given;
+        n.lastLat = 55.75;
+        n.lastLon = 37.61;
+        n.positionAt = c.given;
+        n.lastGoodLat = 55.75;
+        n.lastGoodLon = 37.61;
+        n.lastGoodAt = c.given;
+        await(ingest->nodes({n}));
+        for (const char* column : {"last_heard", "mirror_position_at", "mirror_good_at"}) {
+            EXPECT_EQ(value(QStringLiteral("SELECT julianday(\"%1\") = julianday(?) FROM nodes WHERE num = ?")
+                                .arg(QLatin1String(column)),
+                            {c.stored, qint64(num)})
+                          .toLongLong(),
+                      1)
+                << c.name << " " << column << ": " << node(QString::fromLatin1(column), num).toString().toStdString();
+        }
+    }
 }
 
 TEST_F(MirrorIngestTest, AMirrorIdHeldByAnotherMessageDoesNotFailTheBatch) {

@@ -1,6 +1,8 @@
 #include "store/sql/private_file.h"
 
 #include <QFile>
+#include <QFileInfo>
+#include <QRandomGenerator>
 #include <QSaveFile>
 
 #ifdef Q_OS_UNIX
@@ -11,12 +13,6 @@
 #endif
 
 namespace privatefile {
-
-namespace {
-
-constexpr QFileDevice::Permissions ownerOnly = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
-
-}  // namespace
 
 bool create(const QString& path) {
 #ifdef Q_OS_UNIX
@@ -49,15 +45,48 @@ bool restrictToOwner(const QString& path) {
 }
 
 QString write(const QString& path, const QByteArray& bytes) {
+#ifdef Q_OS_UNIX
+    // The bytes go to a temporary file next to the target, made owner-only by the call that
+    // creates it (no moment when others may open it, whatever the umask), then take its name.
+    const QFileInfo info(path);
+    const QByteArray target = QFile::encodeName(info.isSymLink() ? info.symLinkTarget() : path);
+    QByteArray temporary;
+    int fd = -1;
+    for (int attempt = 0; fd < 0; ++attempt) {
+        temporary = target + ".tmp" + QByteArray::number(QRandomGenerator::global()->generate64(), 36);
+        fd = ::open(temporary.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, S_IRUSR | S_IWUSR);
+        if (fd < 0 && (errno != EEXIST || attempt == 100)) return qt_error_string(errno);
+    }
+    const auto fail = [&](int error) {
+        ::close(fd);
+        ::unlink(temporary.constData());
+        return qt_error_string(error);
+    };
+    // A umask may have taken the owner's own bits: the file is exactly the owner's to read and write.
+    if (::fchmod(fd, S_IRUSR | S_IWUSR) != 0) return fail(errno);
+    for (qsizetype done = 0; done < bytes.size();) {
+        const ssize_t n = ::write(fd, bytes.constData() + done, size_t(bytes.size() - done));
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return fail(errno);
+        }
+        done += n;
+    }
+    if (::fsync(fd) != 0) return fail(errno);
+    if (::close(fd) != 0) {
+        const int error = errno;
+        ::unlink(temporary.constData());
+        return qt_error_string(error);
+    }
+    if (::rename(temporary.constData(), target.constData()) != 0) {
+        const int error = errno;
+        ::unlink(temporary.constData());
+        return qt_error_string(error);
+    }
+    return QString();
+#else
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly)) return file.errorString();
-#ifdef Q_OS_UNIX
-    // The temporary file gets the mode before any byte is in it; the name passes on with it.
-    if (!file.setPermissions(ownerOnly)) {
-        file.cancelWriting();
-        return QStringLiteral("не удалось закрыть файл от других пользователей");
-    }
-#endif
     if (file.write(bytes) != bytes.size()) {
         const QString reason = file.errorString();
         file.cancelWriting();
@@ -65,6 +94,7 @@ QString write(const QString& path, const QByteArray& bytes) {
     }
     if (!file.commit()) return file.errorString();
     return QString();
+#endif
 }
 
 }  // namespace privatefile

@@ -14,8 +14,9 @@ namespace privatefile {
 bool create(const QString& path);
 // Limits an existing file to its owner; false when that failed (true where nothing is changed).
 bool restrictToOwner(const QString& path);
-// Writes the bytes to the file (through a temporary file that takes its name once complete),
-// readable by the owner only. The failure's text, or an empty text on success.
+// Writes the bytes to the file through a temporary file in the same folder that takes its name once
+// complete; the temporary file is created readable by the owner only, so the content is never
+// open to others. The failure's text, or an empty text on success.
 QString write(const QString& path, const QByteArray& bytes);
 
 }  // namespace privatefile

@@ -10,6 +10,8 @@
 #include <gtest/gtest.h>
 
 #ifdef Q_OS_UNIX
+#include "open_record/open_record.h"
+
 #include <sys/stat.h>
 
 namespace {
@@ -80,5 +82,32 @@ TEST(PrivateFiles, WrittenAndCreatedFilesAreTheOwnersOnly) {
     EXPECT_EQ(modeOf(empty), 0600);
     EXPECT_TRUE(privatefile::create(empty));  // already there
     EXPECT_FALSE(privatefile::write(dir.filePath(QStringLiteral("no/such/folder/file")), "x").isEmpty());
+}
+
+// Whatever the umask, no file that a private write creates on its way (its temporary file
+// included) is ever made with any right for others: a mode narrowed after the creation leaves a
+// moment in which another user may open the file and keep reading it.
+TEST(PrivateFiles, NoFileOnTheWayIsEverCreatedOpenToOthers) {
+    const mode_t old = ::umask(0);
+    QTemporaryDir dir;
+    const QString backup = dir.filePath(QStringLiteral("keys.json"));
+    const QList<QByteArray> contents{"{\"keys\":[]}", "{}"};  // made, then replaced
+    for (const QByteArray& content : contents) {
+        open_record_start(QFile::encodeName(dir.path()).constData());
+        const QString failure = privatefile::write(backup, content);
+        open_record_stop();
+        EXPECT_EQ(failure, QString());
+        ASSERT_GE(open_record_count(), 1) << "no creation seen";
+        for (int i = 0; i < open_record_count(); ++i)
+            EXPECT_EQ(open_record_mode(i) & 077u, 0u)
+                << "creation " << i << " mode " << std::oct << open_record_mode(i);
+        EXPECT_EQ(modeOf(backup), 0600);
+    }
+    ::umask(old);
+    QFile written(backup);
+    ASSERT_TRUE(written.open(QIODevice::ReadOnly));
+    EXPECT_EQ(written.readAll(), QByteArray("{}"));
+    // Nothing is left beside it.
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("keys.json")});
 }
 #endif
