@@ -255,6 +255,17 @@ TEST_F(ChatProvidersTest, TheMirrorSwitchReachesChannelCountsListAndFeed) {
         const int row = int(keys(*channels).indexOf(key));
         return row < 0 ? -1 : channels->index(row).data(ChatChannelsModel::UnreadRole).toLongLong();
     };
+    // The badge a screen shows is the value announced last by a change of the row's count.
+    qint64 announced = -1;
+    QObject screen;
+    QObject::connect(channels, &QAbstractItemModel::dataChanged, &screen,
+                     [&](const QModelIndex& from, const QModelIndex& to, const QList<int>& roles) {
+                         if (!roles.isEmpty() && !roles.contains(ChatChannelsModel::UnreadRole)) return;
+                         for (int row = from.row(); row <= to.row(); ++row) {
+                             if (channels->index(row).data(ChatChannelsModel::KeyRole).toString() == "ops")
+                                 announced = channels->index(row).data(ChatChannelsModel::UnreadRole).toLongLong();
+                         }
+                     });
     struct Step {
         bool mirror;
         qint64 ops;
@@ -277,6 +288,7 @@ TEST_F(ChatProvidersTest, TheMirrorSwitchReachesChannelCountsListAndFeed) {
             << p.unreadCount(QStringLiteral("ops")) << ", listed " << keys(*channels).join(',').toStdString()
             << ", feed " << feed->rowCount() << ", total " << p.totalUnread();
         EXPECT_EQ(badge(QStringLiteral("ops")), s.ops);
+        EXPECT_EQ(announced, s.ops) << "the row's count changed without its signal";
         EXPECT_EQ(p.unreadCount(QStringLiteral("dm:9")), 1);
     }
 }
