@@ -238,6 +238,61 @@ TEST_F(ChatProvidersTest, UnreadCountsFollowTheReadMarkerAndTheTotalCountsEachCh
     ASSERT_TRUE(waitFor([&] { return p.totalUnread() == 3; })) << p.totalUnread();
 }
 
+// Switching the mirror on and off reaches every channel view: the counts, the channel rows' badges,
+// the chat list and the feed count the messages known only from the mirror while it is on; a direct
+// chat never counts them.
+TEST_F(ChatProvidersTest, TheMirrorSwitchReachesChannelCountsListAndFeed) {
+    awaitResult(node->upsertChannel(radioChannel(0, QStringLiteral("Ops"), durazodaze::Channel_Role_PRIMARY)));
+    add({.key = QStringLiteral("ops"), .time = at(10)});
+    add({.key = QStringLiteral("ops"), .time = at(20), .heardOnRadio = false, .mirrorId = 1});
+    add({.key = QStringLiteral("far"), .time = at(30), .heardOnRadio = false, .mirrorId = 2});
+    add({.from = 9, .to = me, .time = at(40)});
+
+    ChatProviders& p = make();
+    ChatChannelsModel* channels = p.channels();
+    ChatFeedModel* feed = p.feed(QStringLiteral("ops"));
+    const auto badge = [&](const QString& key) -> qint64 {
+        const int row = int(keys(*channels).indexOf(key));
+        return row < 0 ? -1 : channels->index(row).data(ChatChannelsModel::UnreadRole).toLongLong();
+    };
+    // The badge a screen shows is the value announced last by a change of the row's count.
+    qint64 announced = -1;
+    QObject screen;
+    QObject::connect(channels, &QAbstractItemModel::dataChanged, &screen,
+                     [&](const QModelIndex& from, const QModelIndex& to, const QList<int>& roles) {
+                         if (!roles.isEmpty() && !roles.contains(ChatChannelsModel::UnreadRole)) return;
+                         for (int row = from.row(); row <= to.row(); ++row) {
+                             if (channels->index(row).data(ChatChannelsModel::KeyRole).toString() == "ops")
+                                 announced = channels->index(row).data(ChatChannelsModel::UnreadRole).toLongLong();
+                         }
+                     });
+    struct Step {
+        bool mirror;
+        qint64 ops;
+        QStringList listed;
+        int feedRows;
+        qint64 total;
+    };
+    const Step steps[] = {
+        {false, 1, {QStringLiteral("ops")}, 1, 2},
+        {true, 2, {QStringLiteral("ops"), QStringLiteral("far")}, 2, 4},
+        {false, 1, {QStringLiteral("ops")}, 1, 2},
+    };
+    for (const Step& s : steps) {
+        SCOPED_TRACE(s.mirror ? "mirror on" : "mirror off");
+        sources->setMirrorActive(s.mirror);
+        ASSERT_TRUE(waitFor([&] {
+            return p.unreadCount(QStringLiteral("ops")) == s.ops && keys(*channels) == s.listed &&
+                   feed->rowCount() == s.feedRows && p.totalUnread() == s.total;
+        })) << "ops "
+            << p.unreadCount(QStringLiteral("ops")) << ", listed " << keys(*channels).join(',').toStdString()
+            << ", feed " << feed->rowCount() << ", total " << p.totalUnread();
+        EXPECT_EQ(badge(QStringLiteral("ops")), s.ops);
+        EXPECT_EQ(announced, s.ops) << "the row's count changed without its signal";
+        EXPECT_EQ(p.unreadCount(QStringLiteral("dm:9")), 1);
+    }
+}
+
 TEST_F(ChatProvidersTest, FeedsChangeRowByRowAndFollowTheActiveDatabase) {
     for (int i = 0; i < 150; ++i)
         add({.key = QStringLiteral("ops"), .time = at(i), .body = QStringLiteral("m%1").arg(i)});

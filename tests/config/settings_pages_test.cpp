@@ -1,9 +1,13 @@
 // The one list of settings pages: every page once, each of its places (among the routes, in the
 // settings index, among the sections) taken once, and every section complete.
 #include "config/settings_pages.h"
+#include "config/channel_edit.h"
 #include "config/config_section_spec.h"
 #include "config/device_capabilities.h"
 #include "config/field_shape.h"
+#include "config/pin_list_field_shape.h"
+#include "config/text_field_shape.h"
+#include "config/user_section.h"
 
 #include <gtest/gtest.h>
 
@@ -102,4 +106,68 @@ TEST(SettingsPages, WiFiIsNeverBrokenAtItsHyphen) {
         }
     }
     EXPECT_GE(found, 3);
+}
+
+// Every text field keeps the radio's byte limit of its value: a text one byte over it is cut back
+// to it, and a text at it stays. The limits are written out, so that a changed limit fails here.
+TEST(SettingsPages, EveryTextFieldIsCutAtItsByteLimit) {
+    struct Case {
+        const char* page;  // a section's route, or the user and channel editors
+        const char* field;
+        int limit;
+        const char* firmware = "2.7.15";
+    };
+    const Case cases[] = {
+        {"user", "longName", 39},
+        {"user", "longName", 24, "2.8.0"},
+        {"user", "shortName", 4},
+        {"user", "statusMessage", 80},
+        {"channel", "name", 11},
+        {"channel", "key", 44},
+        {"bluetooth", "fixedPin", 6},
+        {"device", "tzdef", 63},
+        {"network", "wifiSsid", 32},
+        {"network", "wifiPsk", 63},
+        {"network", "ntpServer", 32},
+        {"network", "rsyslogServer", 32},
+        {"network", "ip", 15},
+        {"network", "gateway", 15},
+        {"network", "subnet", 15},
+        {"network", "dns", 15},
+        {"security", "privateKey", 64},
+        {"security", "adminKey0", 64},
+        {"security", "adminKey1", 64},
+        {"security", "adminKey2", 64},
+        {"mqtt", "root", 31},
+        {"mqtt", "address", 63},
+        {"mqtt", "username", 63},
+        {"mqtt", "password", 31},
+        {"detection-sensor", "name", 19},
+        {"remote-hardware", "availablePins", 14},  // each pin's name
+    };
+    // What the field keeps of a text: the text itself, or the name of a pin.
+    const auto kept = [](const FieldShape& shape, const QString& text) -> QString {
+        if (dynamic_cast<const PinListFieldShape*>(&shape))
+            return shape.normalize(RemotePins{{RemotePin{4, text, 1}}}).toPins().pins.value(0).name;
+        EXPECT_NE(dynamic_cast<const TextFieldShape*>(&shape), nullptr) << "not a text field";
+        return shape.normalize(text).toText();
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.page) + " " + c.field + " on " + c.firmware);
+        const QString page = QString::fromUtf8(c.page);
+        FieldShapes shapes;
+        if (page == "user") {
+            shapes = UserSection::fields(c.firmware, true);
+        } else if (page == "channel") {
+            shapes = ChannelEdit::fields();
+        } else {
+            const ConfigSectionSpec* section = configsections::byRoute(page);
+            ASSERT_NE(section, nullptr);
+            shapes = section->fields({.firmware = c.firmware, .hasEthernet = true, .hasWifi = true, .xeddsa = true});
+        }
+        const FieldShapePtr shape = findShape(shapes, QString::fromUtf8(c.field));
+        ASSERT_NE(shape, nullptr);
+        EXPECT_EQ(kept(*shape, QString(c.limit + 1, QLatin1Char('a'))), QString(c.limit, QLatin1Char('a')));
+        EXPECT_EQ(kept(*shape, QString(c.limit, QLatin1Char('a'))), QString(c.limit, QLatin1Char('a')));
+    }
 }

@@ -253,9 +253,14 @@ protected:
 
 }  // namespace
 
+// Only the nodes known from the mirror alone count towards the cap: a radio node, whether the
+// mirror also knows it (8) or not (7), takes no room from it.
 TEST_F(MirrorRemoteIngestTest, TheNodeDatabaseHoldsNoMoreMirrorNodesThanAMeshHas) {
     db->runSync([](SqlConnection& c) {
         c.exec(QStringLiteral("INSERT INTO nodes (num, user_id, long_name, on_radio) VALUES (7, '!00000007', 'R', 1)"));
+        c.exec(
+            QStringLiteral("INSERT INTO nodes (num, user_id, long_name, on_radio, on_mirror) "
+                           "VALUES (8, '!00000008', 'B', 1, 1)"));
     });
     await(ingest->nodes(nodes(10000, 0x100000)));
     EXPECT_EQ(count(QStringLiteral("SELECT count(*) FROM nodes WHERE on_mirror AND NOT on_radio")), 10000);
@@ -276,7 +281,7 @@ TEST_F(MirrorRemoteIngestTest, TheNodeDatabaseHoldsNoMoreMirrorNodesThanAMeshHas
     message.longName = QStringLiteral("Sender");
     await(ingest->messages({message}));
     EXPECT_EQ(count(QStringLiteral("SELECT count(*) FROM nodes WHERE on_mirror AND NOT on_radio")), 10000);
-    EXPECT_EQ(count(QStringLiteral("SELECT count(*) FROM nodes")), 10001);
+    EXPECT_EQ(count(QStringLiteral("SELECT count(*) FROM nodes")), 10002);
     EXPECT_EQ(count(QStringLiteral("SELECT count(*) FROM nodes WHERE num = 1048576 AND long_name = 'New'")), 1);
     EXPECT_EQ(count(QStringLiteral("SELECT hw_model FROM nodes WHERE num = 7")), 9);
     // The message itself is kept; only its unknown sender is not added.

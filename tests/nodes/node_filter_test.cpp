@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -75,6 +76,17 @@ QList<qint64> _matching(const NodeFilter& filter) {
     return nums;
 }
 
+// The numbers that the node list keeps through `apply` (no own number given, no area), the own
+// node left out, in ascending order like the fixture.
+QList<qint64> _kept(const NodeFilter& filter) {
+    QList<qint64> nums;
+    for (const Node& node : filter.apply(_fixture(), std::nullopt, false, std::nullopt, {}, testInstant())) {
+        if (node.num != _own) nums.append(node.num);
+    }
+    std::sort(nums.begin(), nums.end());
+    return nums;
+}
+
 QList<qint64> _allBut(std::initializer_list<qint64> dropped) {
     QList<qint64> nums;
     for (const Node& node : _fixture()) {
@@ -140,6 +152,8 @@ TEST(NodeFilter, Matches) {
         {base.copyWith({.onlineHours = 1}), _allBut({2, 3, 4, 8}), "one hour"},
         {base.copyWith({.query = QStringLiteral("   ")}), _allBut({3, 4, 8}), "blank query matches all"},
         {base.copyWith({.query = QStringLiteral(" альфа ")}), {1}, "long name, any case, trimmed"},
+        {base.copyWith({.query = QStringLiteral("АЛЬФА")}), {1}, "long name in capitals"},
+        {base.copyWith({.query = QStringLiteral("NODE 12")}), {12}, "Latin name in capitals"},
         {base.copyWith({.query = QStringLiteral("альф")}), {1}, "short name"},
         {base.copyWith({.query = QStringLiteral("!dead")}), {0xdeadbeef}, "node id prefix"},
         {base.copyWith({.query = QStringLiteral("BEEF")}), {0xdeadbeef}, "node id, any case"},
@@ -155,7 +169,11 @@ TEST(NodeFilter, Matches) {
         {base.copyWith({.encryptedOnly = true}), {14}, "a known key; an empty key is none"},
         {base.copyWith({.signedOnly = true}), {16}, "signed"},
     };
-    for (const Case& c : cases) EXPECT_EQ(_matching(c.filter), c.expected) << c.what;
+    // Each case through `matches` and through `apply`, the path of the node list and the map.
+    for (const Case& c : cases) {
+        EXPECT_EQ(_matching(c.filter), c.expected) << c.what;
+        EXPECT_EQ(_kept(c.filter), c.expected) << c.what << " (apply)";
+    }
 }
 
 TEST(NodeFilter, OnlineHoursBoundaryInMicroseconds) {

@@ -611,6 +611,43 @@ TEST_F(RouterFrames, SecuritySectionsOfBatchesInFlightLandInFrameOrder) {
     EXPECT_TRUE(fromBuffer<Config>(blob(QStringLiteral("config.security"))->data) == section('\x03'));
 }
 
+// A security section whose write through the private-key vault fails is reported against the
+// frame that carried it, whichever of the batch's sections it is; the other section is stored.
+TEST_F(RouterFrames, AFailedVaultWriteIsReportedAgainstItsOwnFrame) {
+    auto section = [](char publicKey) {
+        Config security;
+        security.mutable_security()->set_private_key(std::string(32, '\x5a'));
+        security.mutable_security()->set_public_key(std::string(32, publicKey));
+        return security;
+    };
+    struct Case {
+        char refused;     // the public key of the section the database refuses
+        qsizetype frame;  // the frame that carried it
+        char kept;
+    };
+    const Case cases[] = {{'\x01', 1, '\x02'}, {'\x02', 2, '\x01'}};
+    quint32 packetId = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.frame);
+        const QString refusedKey = QString::fromLatin1(QByteArray(32, c.refused).toHex());
+        for (const char* when : {"INSERT", "UPDATE"}) {
+            exec(*node, QStringLiteral("DROP TRIGGER IF EXISTS refuse_%1").arg(QLatin1String(when)));
+            exec(*node, QStringLiteral("CREATE TRIGGER refuse_%1 BEFORE %1 ON config_blobs "
+                                       "WHEN NEW.key = 'config.security' AND instr(NEW.data, X'%2') > 0 "
+                                       "BEGIN SELECT RAISE(ABORT, 'refused'); END")
+                            .arg(QLatin1String(when), refusedKey));
+        }
+        PacketRouter r = router();
+        const QList<FrameFailure> failures =
+            awaitResult(r.handleBatch({frames::text(0x71, frames::broadcast, ++packetId, QStringLiteral("first")),
+                                       frames::config(section('\x01')), frames::config(section('\x02'))}));
+        ASSERT_EQ(failures.size(), 1);
+        EXPECT_EQ(failures.first().index, c.frame);
+        EXPECT_TRUE(failures.first().error.contains(QStringLiteral("refused"))) << failures.first().error.toStdString();
+        EXPECT_TRUE(fromBuffer<Config>(blob(QStringLiteral("config.security"))->data) == section(c.kept));
+    }
+}
+
 TEST_F(RouterFrames, WatchedNodeListFollowsTheFrames) {
     Collector<QList<Node>> nodes;
     nodes.query =

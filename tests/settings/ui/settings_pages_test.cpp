@@ -25,6 +25,7 @@
 #include <QAbstractItemModelTester>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QMetaProperty>
 #include <QPromise>
 #include <QSignalSpy>
 
@@ -83,30 +84,55 @@ TEST_F(SettingsPagesTest, ApplicationPageShowsTheDefaultsOfAnEmptySettingsTable)
     EXPECT_FALSE(page.canClearCache());
 }
 
-TEST_F(SettingsPagesTest, ApplicationPageReadsBackWhatIsStored) {
+// Each row stores a text under a key and reads the property the page binds to; a row whose shown
+// value changes must announce it through the property's change signal, or a page left open (the
+// settings page beneath the area picker) keeps showing the old value.
+TEST_F(SettingsPagesTest, ApplicationPageReadsBackWhatIsStoredAndAnnouncesIt) {
     AppSettingsModel page(providers.get(), {}, nullptr);
+    AppSettings* settings = page.settings();
+    ASSERT_NE(settings, nullptr);
     struct Case {
         const char* key;
         const char* value;
-        std::function<QString()> shown;
+        QObject* holder;
+        const char* property;
         const char* expected;
     };
     const Case cases[] = {
-        {"app.accent", "magenta", [&] { return page.accent(); }, "teal"},
-        {"app.accent", "pink", [&] { return page.accent(); }, "pink"},
-        {"app.mentionColor", "nope", [&] { return page.mentionColor(); }, "green"},
-        {"app.mentionColor", "off", [&] { return page.mentionColor(); }, "off"},
-        {"app.theme", "black", [&] { return QString::number(page.themeIndex()); }, "3"},
-        {"nodes.area.radiusKm", "12.6", [&] { return page.radiusText(); }, "13"},
-        {"nodes.area.center", "59.94, 30.31", [&] { return page.centreText(); }, "59.94000, 30.31000"},
-        {"position.intervalMin", "10", [&] { return QString::number(page.intervalMin()); }, "10"},
-        {"app.closeToTray", "false", [&] { return QString::number(page.settings()->appCloseToTray()); }, "0"},
-        {"messages.showIgnored", "yes", [&] { return QString::number(page.settings()->messagesShowIgnored()); }, "0"},
-        {"map.rotate", "true", [&] { return QString::number(page.settings()->mapRotate()); }, "1"},
+        {"app.accent", "magenta", &page, "accent", "teal"},
+        {"app.accent", "pink", &page, "accent", "pink"},
+        {"app.mentionColor", "nope", &page, "mentionColor", "green"},
+        {"app.mentionColor", "off", &page, "mentionColor", "off"},
+        {"app.theme", "black", &page, "themeIndex", "3"},
+        {"app.theme", "dark", &page, "theme", "dark"},
+        {"nodes.area.radiusKm", "12.6", &page, "radiusText", "13"},
+        {"nodes.area.center", "59.94, 30.31", &page, "centreText", "59.94000, 30.31000"},
+        {"position.intervalMin", "10", &page, "intervalMin", "10"},
+        {"app.closeToTray", "false", settings, "appCloseToTray", "false"},
+        {"messages.showIgnored", "yes", settings, "messagesShowIgnored", "false"},
+        {"messages.showIgnored", "true", settings, "messagesShowIgnored", "true"},
+        {"map.rotate", "true", settings, "mapRotate", "true"},
+        {"notify.direct", "false", settings, "notifyDirect", "false"},
+        {"notify.reply", "false", settings, "notifyReply", "false"},
+        {"notify.reaction", "false", settings, "notifyReaction", "false"},
+        {"notify.mention", "false", settings, "notifyMention", "false"},
+        {"notify.traceroute", "false", settings, "notifyTraceroute", "false"},
+        {"chat.showImages", "false", settings, "chatShowImages", "false"},
+        {"nodes.area.enabled", "true", settings, "nodesAreaEnabled", "true"},
+        {"position.share", "true", settings, "positionShare", "true"},
     };
     for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.key) + " = " + c.value);
+        const QMetaObject* meta = c.holder->metaObject();
+        const QMetaProperty property = meta->property(meta->indexOfProperty(c.property));
+        ASSERT_TRUE(property.isValid() && property.hasNotifySignal()) << c.property;
+        const QString before = property.read(c.holder).toString();
+        QSignalSpy announced(c.holder, property.notifySignal());
         store(c.key, c.value);
-        EXPECT_EQ(c.shown(), QString::fromUtf8(c.expected)) << c.key << " = " << c.value;
+        EXPECT_EQ(property.read(c.holder).toString(), QString::fromUtf8(c.expected)) << c.property;
+        if (before != QString::fromUtf8(c.expected)) {
+            EXPECT_TRUE(waitUntil([&] { return !announced.isEmpty(); })) << c.property << " changed without its signal";
+        }
     }
     EXPECT_FALSE(AppSettingsModel::intervals().contains(page.intervalMin())) << "10 minutes selects no chip";
 }
