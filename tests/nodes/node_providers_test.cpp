@@ -281,8 +281,10 @@ TEST_F(NodeProvidersTest, AListMadeAfterAFailedReadingShowsTheFailure) {
     rename("nodes", "nodes_away");
     NodeFilterState filter(*sources);
     NodeSettings settings(*live);
+    // The first reading of the new watch and the re-reading for the rename may both fail and
+    // arrive together: the test waits for a failure, not for an exact number of them.
     QSignalSpy failed(&sources->storedNodes(), &StoredNodes::readFailed);
-    ASSERT_TRUE(waitFor([&] { return failed.count() == 1; }));
+    ASSERT_TRUE(waitFor([&] { return !failed.isEmpty(); }));
 
     NodeListModel late(*sources, *preset, filter, settings);
     EXPECT_FALSE(late.ready());
@@ -295,8 +297,9 @@ TEST_F(NodeProvidersTest, AListMadeAfterAFailedReadingShowsTheFailure) {
     EXPECT_EQ(late.rowOfNode(1), 0);
 
     // Rows read, then a failure: a list made now has both.
+    const qsizetype failuresBefore = failed.count();
     rename("nodes", "nodes_away");
-    ASSERT_TRUE(waitFor([&] { return failed.count() == 2; }));
+    ASSERT_TRUE(waitFor([&] { return failed.count() > failuresBefore; }));
     NodeListModel later(*sources, *preset, filter, settings);
     EXPECT_TRUE(later.ready());
     EXPECT_EQ(later.error(), late.error());
