@@ -52,6 +52,14 @@ set(TARVOLT_TEST_COMPILE_OPTIONS -O0 -g0 CACHE STRING
   "Compile options of tests and test helpers (after the build type's own)")
 set(TARVOLT_DEBUG_OPTIONS -g1 CACHE STRING
   "How much debug information the build type's -g gives every target (tests override it)")
+option(TARVOLT_SPLIT_DWARF "Keep debug information in .dwo files beside the objects" ON)
+# g++ 12 writes split units as DWARF 5, whose skeletons, as mold links them, valgrind 3.19 takes
+# for corrupted debug information and stops on (callgrind of the program or of a bench): DWARF 4
+# keeps them readable. Given before the level, which it would otherwise raise to -g2. clang's
+# split units read well as they are.
+if(TARVOLT_SPLIT_DWARF AND CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+  add_compile_options($<$<COMPILE_LANGUAGE:C,CXX>:-gdwarf-4>)
+endif()
 add_compile_options("$<$<COMPILE_LANGUAGE:C,CXX>:${TARVOLT_DEBUG_OPTIONS}>")
 set(TARVOLT_OPTIMIZATION "" CACHE STRING
   "Optimisation of everything but the tests, after the build type's own (e.g. -Og); empty keeps the build type's")
@@ -59,7 +67,6 @@ if(TARVOLT_OPTIMIZATION)
   add_compile_options("$<$<COMPILE_LANGUAGE:C,CXX>:${TARVOLT_OPTIMIZATION}>")
 endif()
 
-option(TARVOLT_SPLIT_DWARF "Keep debug information in .dwo files beside the objects" ON)
 set(TARVOLT_LINKER mold CACHE STRING "Linker the compiler driver uses (-fuse-ld=<name>); empty for its default")
 
 if(TARVOLT_SPLIT_DWARF)

@@ -2,11 +2,18 @@
 // (run under xvfb-run): how much work the first frame at the first unread message takes once the
 // feed holds every row, and how many message rows exist at once while 2 000 messages scroll by.
 //
+// Beside the placing's frame, the floors it is held against, measured in the same run: the chat's
+// own still frame (the same window drawn again with nothing changed) and a bare window's still
+// frame of the same size (what the platform takes for any frame). The goals: a placing's frame at
+// most the chat's still frame + 1 ms; a placing's own work (the UI thread, before its frame) at
+// most 4 ms of CPU and 7 M instructions.
+//
 // Where wall time is noisy, count instructions of the placings alone:
-//   valgrind --tool=callgrind --instr-atstart=no message_list_bench --rounds 5 --placing-only
+//   xvfb-run -a valgrind --tool=callgrind --instr-atstart=no message_list_bench --rounds 5 --placing-only
 // instruments only each placing (the list placed at the first unread message, the rows let go
 // deleted); the program totals divided by the rounds are the instructions of one placing.
-// `--placing-only` stops after the placings (the cost of a row and the scrolling are left out).
+// `--placing-only` stops after the placings and the still frames (the cost of a row and the
+// scrolling are left out).
 #include "bench_timing.h"
 
 #include "app/provider_container.h"
@@ -194,13 +201,13 @@ int main(int argc, char** argv) {
     // when it came (one the list asked for on its own) swaps first, and its swap is not this one's.
     // The render thread takes frames one after another, so the frame synchronized after the begin
     // is this frame.
-    const auto frameWork = [&] {
+    const auto frameOf = [&](QQuickWindow& target) {
         QElapsedTimer timer;
         std::atomic<bool> begun = false;
         std::atomic<bool> synchronized = false;
         std::atomic<double> took = -1;
         auto started = QObject::connect(
-            &window, &QQuickWindow::afterAnimating, &window,
+            &target, &QQuickWindow::afterAnimating, &target,
             [&] {
                 if (begun) return;
                 timer.start();
@@ -208,24 +215,25 @@ int main(int argc, char** argv) {
             },
             Qt::DirectConnection);
         auto synced = QObject::connect(
-            &window, &QQuickWindow::beforeSynchronizing, &window,
+            &target, &QQuickWindow::beforeSynchronizing, &target,
             [&] {
                 if (begun) synchronized = true;
             },
             Qt::DirectConnection);
         auto done = QObject::connect(
-            &window, &QQuickWindow::frameSwapped, &window,
+            &target, &QQuickWindow::frameSwapped, &target,
             [&] {
                 if (took < 0 && synchronized) took = double(timer.nsecsElapsed()) / 1e6;
             },
             Qt::DirectConnection);
-        window.requestUpdate();
+        target.requestUpdate();
         settle([&] { return took >= 0; });
         QObject::disconnect(started);
         QObject::disconnect(synced);
         QObject::disconnect(done);
         return took.load();
     };
+    const auto frameWork = [&] { return frameOf(window); };
     QList<double> placingMs;
     QList<double> placingCpuMs;
     QList<double> frameMs;
@@ -262,9 +270,42 @@ int main(int argc, char** argv) {
         bench::median(sumMs), bench::worst(sumMs), builtRows(list));
     std::printf("placing and its frame together: median %.1f ms, range %.1f-%.1f ms\n", bench::median(sumMs),
                 *std::min_element(sumMs.begin(), sumMs.end()), bench::worst(sumMs));
+
+    // The floors, in this run: the chat drawn again with nothing changed, then a bare window of the
+    // same size alone on the screen, as the application's window was.
+    QList<double> stillMs;
+    for (int round = 0; round < rounds; ++round) stillMs.append(frameWork());
+    QList<double> bareMs;
+    {
+        window.hide();
+        QQuickWindow bare;
+        bare.setColor(window.color());
+        bare.resize(window.size());
+        bare.show();
+        if (!settle([&] { return bare.isExposed(); }, 60)) return 1;
+        frameOf(bare);
+        for (int round = 0; round < rounds; ++round) bareMs.append(frameOf(bare));
+        bare.hide();
+        window.show();
+        if (!settle([&] { return window.isExposed(); }, 60)) return 1;
+        frameWork();
+    }
+    const auto range = [](const QList<double>& values) {
+        return QString::asprintf("%.1f-%.1f", *std::min_element(values.begin(), values.end()), bench::worst(values));
+    };
+    const double still = bench::median(stillMs);
+    std::printf("the chat's still frame (drawn again, nothing changed): median %.1f ms (%s, %d frames)\n", still,
+                qPrintable(range(stillMs)), int(stillMs.size()));
+    std::printf("a bare window's still frame of the same size (the platform's floor): median %.1f ms (%s, %d frames)\n",
+                bench::median(bareMs), qPrintable(range(bareMs)), int(bareMs.size()));
+    const double frame = bench::median(frameMs);
+    std::printf("goal: a placing's frame <= the chat's still frame + 1 ms: %.1f ms against %.1f ms (%+.1f ms) - %s\n",
+                frame, still + 1, frame - still, frame <= still + 1 ? "met" : "not met");
+    const double cpu = bench::median(placingCpuMs);
     std::printf(
-        "goal: placing and its frame together < 8 ms (median), a placing <= 8 M instructions (callgrind, see the "
-        "head of this file)\n");
+        "goal: a placing's own work <= 4 ms of UI-thread CPU: %.1f ms (%s) - %s; and <= 7 M instructions "
+        "(callgrind, see the head of this file)\n",
+        cpu, qPrintable(range(placingCpuMs)), cpu <= 4 ? "met" : "not met");
 
     if (QCoreApplication::arguments().contains(QStringLiteral("--placing-only"))) return 0;
 

@@ -12,9 +12,11 @@
 // (the application started at /settings, to the first frame that shows the page's search field)
 // and the search field taking the focus, to its frame (the results prepare their rows then).
 //
-// Beside them, the floor of this machine: the same still frame of a bare window of the same size,
-// made the same way but showing nothing. What the platform takes from a requested update to the
-// frame (the wait before the frame begins, the clear and the swap) no key can go below.
+// Beside them, in every run, the floors: the page's own still frame (the same window drawn again
+// with nothing changed) and the still frame of a bare window of the same size, made the same way
+// but showing nothing. What the platform takes from a requested update to the frame (the wait
+// before the frame begins, the clear and the swap) no key can go below. The goal of a further key
+// is set against the page's still frame: at most 2 ms above it.
 //
 // Runs on the offscreen platform unless a display is given (the figures of record are taken under
 // xvfb-run). For instruction counts, run one process under callgrind and count the key handler:
@@ -55,7 +57,8 @@ using namespace bench;
 namespace {
 
 constexpr double firstKeyGoalMs = 20;
-constexpr double furtherKeyGoalMs = 5;
+// A further key's frame, above the page's own still frame.
+constexpr double furtherKeyAboveStillMs = 2;
 
 struct Timing {
     double wallMs = 0;
@@ -277,9 +280,9 @@ int main(int argc, char** argv) {
         qPrintable(range(firstCpu)), firstKeyGoalMs);
     std::printf(
         "settings search, each further key to its frame: median %.1f ms (%s, %lld keys); UI-thread CPU median "
-        "%.1f ms (%s); goal < %.0f ms\n",
+        "%.1f ms (%s)\n",
         median(keyWall), qPrintable(range(keyWall)), static_cast<long long>(keyWall.size()), median(keyCpu),
-        qPrintable(range(keyCpu)), furtherKeyGoalMs);
+        qPrintable(range(keyCpu)));
     std::printf(
         "the same window drawn again with nothing changed: median %.1f ms (%s, %lld frames); UI-thread CPU median "
         "%.1f ms (%s)\n",
@@ -290,5 +293,12 @@ int main(int argc, char** argv) {
         "%lld frames); UI-thread CPU median %.1f ms (%s)\n",
         median(bareWall), qPrintable(range(bareWall)), static_cast<long long>(bareWall.size()), median(bareCpu),
         qPrintable(range(bareCpu)));
+    const double key = median(keyWall);
+    const double still = median(stillWall);
+    std::printf(
+        "goal: a further key's frame <= the page's still frame + %.0f ms: %.1f ms against %.1f ms (%+.1f ms above "
+        "the still frame, %+.1f ms above the bare window's) - %s\n",
+        furtherKeyAboveStillMs, key, still + furtherKeyAboveStillMs, key - still, key - median(bareWall),
+        key <= still + furtherKeyAboveStillMs ? "met" : "not met");
     return 0;
 }

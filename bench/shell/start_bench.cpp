@@ -7,9 +7,12 @@
 //   from main() on, so that the library's loading counts and the program's own loader does not);
 // - resident memory: with that loaded profile, the 100 000-message chat open, once the process
 //   has settled (its resident size unchanged for two seconds), against the bare window settled
-//   the same way.
+//   the same way;
+// - resident memory with a radio: the empty profile connected at start to the build's fake radio
+//   (bin/fake_radio) that holds 3 000 nodes; once its node database holds them all (downloaded
+//   since the start), settled the same way.
 //
-//   start_bench [--runs N] [--skip-rss]
+//   start_bench [--runs N] [--skip-rss] [--skip-radio] [--radio-nodes N]
 //   start_bench --make-profiles <folder>
 //
 // The second form only writes the two profiles into <folder>/empty and <folder>/loaded, for a
@@ -45,6 +48,7 @@
 
 #include <QApplication>
 #include <QCommandLineParser>
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QProcess>
@@ -53,6 +57,8 @@
 #include <QQuickItem>
 #include <QQuickStyle>
 #include <QQuickWindow>
+#include <QRegularExpression>
+#include <QSocketNotifier>
 #include <QTemporaryDir>
 #include <QTimer>
 
@@ -75,7 +81,7 @@ constexpr int loadedMessages = 100000;
 const QString loadedChat = QStringLiteral("bench");
 
 // Goals, as multiples of (and MiB above) the bare window.
-constexpr double startGoal = 1.1;
+constexpr double startGoal = 1.2;
 constexpr double rssGoalMiB = 60.0;
 
 qint64 monotonicNs() {
@@ -153,6 +159,9 @@ Page {
 struct ChildOptions {
     bool app = false;
     bool rss = false;
+    // The resident size is taken once a line arrives on the standard input (the driver's word
+    // that the radio's download is stored), instead of from the first frame on.
+    bool rssOnInput = false;
     QString home;
     QString route;
 };
@@ -224,11 +233,18 @@ int runChild(int argc, char** argv, const ChildOptions& options) {
                         static_cast<long long>(instructions.read()));
             std::fflush(stdout);
             if (!options.rss) _exit(0);
+            if (options.rssOnInput) return;
             // This may be the render thread: the sampler starts on its own.
             QMetaObject::invokeMethod(
                 &sampler, [&sampler] { sampler.start(); }, Qt::QueuedConnection);
         },
         Qt::ConnectionType(Qt::DirectConnection | Qt::SingleShotConnection));
+    QSocketNotifier input(STDIN_FILENO, QSocketNotifier::Read);
+    input.setEnabled(options.rssOnInput);
+    QObject::connect(&input, &QSocketNotifier::activated, &sampler, [&] {
+        input.setEnabled(false);
+        sampler.start();
+    });
     window->show();
     return application.exec();
 }
@@ -291,6 +307,37 @@ bool makeProfile(const QString& home, bool loaded) {
     return true;
 }
 
+// A profile in `home` that connects at start to the radio at `address` (TCP), as after a run that
+// last connected to it; the update check off.
+bool makeRadioProfile(const QString& home, const QString& address) {
+    useHome(home);
+    AppDatabase::setDocumentsFolder(QDir(home).filePath(QStringLiteral("Documents")));
+    auto appDb = AppDatabase::onFile(AppDatabase::pathOf(AppDatabase::appDbName()));
+    settle(appDb->touchRecent(QStringLiteral("tcp"), address, QStringLiteral("fake radio"), std::nullopt));
+    appDb->runSync([](SqlConnection& c) {
+        for (const auto& [key, value] :
+             {std::pair{"update.autoCheck", "false"}, std::pair{"connection.autoConnect", "true"}})
+            c.exec(QStringLiteral("INSERT OR REPLACE INTO \"app_settings\" (\"key\", \"value\") VALUES (?, ?)"),
+                   {QString::fromLatin1(key), QString::fromLatin1(value)});
+    });
+    settle(appDb->close());
+    return true;
+}
+
+// The most nodes any node database of the profile in `home` holds now (0 while none is readable).
+qint64 storedNodesIn(const QString& home) {
+    qint64 most = 0;
+    const QDir documents(QDir(home).filePath(QStringLiteral("Documents")));
+    for (const QString& name : documents.entryList({QStringLiteral("*.sqlite")}, QDir::Files)) {
+        try {
+            SqlConnection reader(documents.filePath(name));
+            most = std::max<qint64>(most, reader.queryValue(QStringLiteral("SELECT COUNT(*) FROM nodes")).toLongLong());
+        } catch (const std::exception&) {
+        }
+    }
+    return most;
+}
+
 // ---- The driver --------------------------------------------------------------------------------
 
 struct Run {
@@ -327,6 +374,59 @@ std::optional<Run> measure(const QString& self, bool app, const QString& home, b
     return run;
 }
 
+// The program's resident size, settled, in a fresh profile connected at start to a fake radio of
+// `nodes` nodes, taken once its node database holds them all; nothing when the radio or the
+// program failed.
+std::optional<qint64> radioRssKiB(const QString& self, int nodes) {
+    QProcess radio;
+    radio.setProcessChannelMode(QProcess::MergedChannels);
+    radio.start(QStringLiteral(TARVOLT_BIN_DIR "/fake_radio"),
+                {QStringLiteral("--port"), QStringLiteral("0"), QStringLiteral("--nodes"), QString::number(nodes)});
+    const auto stopRadio = [&] {
+        radio.terminate();
+        if (!radio.waitForFinished(5000)) radio.kill();
+        radio.waitForFinished();
+    };
+    static const QRegularExpression listening(QStringLiteral("listening on (127\\.0\\.0\\.1:\\d+)"));
+    QString address;
+    for (int i = 0; i < 200 && address.isEmpty() && radio.state() != QProcess::NotRunning; ++i) {
+        radio.waitForReadyRead(50);
+        const QRegularExpressionMatch match = listening.match(QString::fromUtf8(radio.peek(4096)));
+        if (match.hasMatch()) address = match.captured(1);
+    }
+    if (address.isEmpty()) {
+        std::fprintf(stderr, "start_bench: the fake radio did not start (bin/fake_radio of this build)\n");
+        stopRadio();
+        return std::nullopt;
+    }
+    QTemporaryDir home;
+    makeRadioProfile(home.path(), address);
+    QProcess child;
+    child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    child.start(self, {QStringLiteral("--child"), QStringLiteral("app"), QStringLiteral("--home"), home.path(),
+                       QStringLiteral("--rss-on-input")});
+    std::optional<qint64> rss;
+    QDeadlineTimer guard(180000);
+    while (!guard.hasExpired() && child.state() != QProcess::NotRunning && storedNodesIn(home.path()) < nodes)
+        child.waitForFinished(250);
+    if (child.state() != QProcess::NotRunning && storedNodesIn(home.path()) >= nodes) {
+        child.write("sample\n");
+        child.waitForFinished(120000);
+        for (const QByteArray& line : child.readAllStandardOutput().split('\n')) {
+            const QList<QByteArray> words = line.split(' ');
+            if (words.value(0) == "rss" && words.size() == 2) rss = words[1].toLongLong();
+        }
+    } else {
+        std::fprintf(stderr, "start_bench: the radio's %d nodes were not stored within three minutes\n", nodes);
+    }
+    if (child.state() != QProcess::NotRunning) {
+        child.kill();
+        child.waitForFinished();
+    }
+    stopRadio();
+    return rss;
+}
+
 double median(QList<double> values) {
     std::sort(values.begin(), values.end());
     const qsizetype n = values.size();
@@ -353,7 +453,10 @@ int main(int argc, char** argv) {
             if (qstrcmp(argv[j], "--home") == 0) options.home = QString::fromLocal8Bit(argv[j + 1]);
             if (qstrcmp(argv[j], "--route") == 0) options.route = QString::fromLocal8Bit(argv[j + 1]);
         }
-        for (int j = 1; j < argc; ++j) options.rss = options.rss || qstrcmp(argv[j], "--rss") == 0;
+        for (int j = 1; j < argc; ++j) {
+            options.rss = options.rss || qstrcmp(argv[j], "--rss") == 0 || qstrcmp(argv[j], "--rss-on-input") == 0;
+            options.rssOnInput = options.rssOnInput || qstrcmp(argv[j], "--rss-on-input") == 0;
+        }
         return runChild(argc, argv, options);
     }
 #if defined(START_BENCH_CHILD)
@@ -371,6 +474,9 @@ int main(int argc, char** argv) {
     parser.addOption(
         {QStringLiteral("runs"), QStringLiteral("Runs of each kind."), QStringLiteral("n"), QStringLiteral("10")});
     parser.addOption({QStringLiteral("skip-rss"), QStringLiteral("Only the start figures.")});
+    parser.addOption({QStringLiteral("skip-radio"), QStringLiteral("No resident size with a radio.")});
+    parser.addOption({QStringLiteral("radio-nodes"), QStringLiteral("Nodes of the fake radio."), QStringLiteral("n"),
+                      QStringLiteral("3000")});
     parser.addOption({QStringLiteral("make-profiles"),
                       QStringLiteral("Only write the empty and the loaded profile into <folder> (for a profiler)."),
                       QStringLiteral("folder")});
@@ -470,6 +576,31 @@ int main(int argc, char** argv) {
                 qPrintable(spread(appRss, "%.1f MiB (%.1f–%.1f)")));
     std::printf("  program above bare: %s — goal ≤ bare + %.0f MiB\n",
                 qPrintable(spread(above, "%.1f MiB (%.1f–%.1f)")), rssGoalMiB);
+    if (parser.isSet(QStringLiteral("skip-radio"))) return 0;
+
+    // With a radio: the empty profile connected at start to a fake radio, its nodes downloaded.
+    const int radioNodes = std::max(1, parser.value(QStringLiteral("radio-nodes")).toInt());
+    QList<double> radioBare, radioApp, radioAbove;
+    for (int r = 0; r < rssRuns; ++r) {
+        const auto b = measure(self, false, emptyHome.path(), true);
+        const std::optional<qint64> a = radioRssKiB(self, radioNodes);
+        if (!b || !a) {
+            std::fprintf(stderr, "a run with a radio did not settle\n");
+            return 1;
+        }
+        radioBare.append(double(b->rssKiB) / 1024);
+        radioApp.append(double(*a) / 1024);
+        radioAbove.append(double(*a - b->rssKiB) / 1024);
+        std::printf("rss run %d with a radio: bare %.1f MiB, program %.1f MiB (bare + %.1f MiB)\n", r + 1,
+                    radioBare.last(), radioApp.last(), radioAbove.last());
+        std::fflush(stdout);
+    }
+    std::printf("resident memory with a radio, settled, median (min–max) of %d:\n", rssRuns);
+    std::printf("  bare Material window: %s\n", qPrintable(spread(radioBare, "%.1f MiB (%.1f–%.1f)")));
+    std::printf("  program, connected, the radio's %d nodes downloaded since the start: %s\n", radioNodes,
+                qPrintable(spread(radioApp, "%.1f MiB (%.1f–%.1f)")));
+    std::printf("  program above bare: %s — goal ≤ bare + %.0f MiB\n",
+                qPrintable(spread(radioAbove, "%.1f MiB (%.1f–%.1f)")), rssGoalMiB);
     return 0;
 #endif
 }

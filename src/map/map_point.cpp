@@ -22,17 +22,19 @@ double _degrees(double radians) { return radians * 180.0 / std::numbers::pi; }
 QList<MapPoint> mapPoints(const QList<Node>& nodes, bool correction, std::optional<quint32> own,
                           const JammerZones& zones, Instant now) {
     QList<MapPoint> points;
+    points.reserve(nodes.size());
     for (const Node& node : nodes) {
         const std::optional<DisplayedPosition> position = nodePosition(node, correction, zones, now);
         if (!position) continue;
         const quint32 num = static_cast<quint32>(node.num);
-        const QString id = nodeIdString(num);
         MapPoint point;
         point.num = num;
         point.lat = position->lat;
         point.lon = position->lon;
-        point.shortName = node.shortName.isEmpty() ? id.right(4) : node.shortName;
-        point.longName = node.longName.isEmpty() ? id : node.longName;
+        // The id text only where a name is missing: most nodes have both, and the points are made
+        // again for every change of any node.
+        point.shortName = node.shortName.isEmpty() ? nodeIdString(num).right(4) : node.shortName;
+        point.longName = node.longName.isEmpty() ? nodeIdString(num) : node.longName;
         point.own = own && *own == num;
         point.favorite = node.isFavorite;
         point.stale = !point.own && (!node.lastHeard || now - instantOf(*node.lastHeard) > _staleAfter);

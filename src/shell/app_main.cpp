@@ -12,6 +12,7 @@
 #include "shell/shell_services.h"
 #include "shell/single_instance.h"
 #include "shell/system_color_scheme.h"
+#include "store/live_sources.h"
 
 #include <QEventLoop>
 #include <QFutureWatcher>
@@ -104,6 +105,9 @@ void _start(const QStringList& arguments) {
     // The program asks the release repository; tests give their own source.
     options.releaseSource = _releaseSource ? _releaseSource : std::make_shared<GitHubReleaseSource>();
     _providers = new ProviderContainer(std::move(options));
+    // The stored nodes are read after the first frame, or sooner when a screen that shows them
+    // asks: a first page without nodes does not wait for thousands of them.
+    _providers->liveSources().holdStoredNodes();
     Journal& journal = _providers->journalProvider();
     journal.add(JournalKind::app, QStringLiteral("Запуск приложения"));
     // Errors of the views are journalled by appMain for each engine; errors nobody caught here.
@@ -246,6 +250,11 @@ bool appMain(QQmlEngine& engine, QQuickWindow& window, const QStringList& argume
             &window, &QQuickWindow::frameSwapped, _shell, [] { _shell->followUpdates(); },
             Qt::ConnectionType(Qt::QueuedConnection | Qt::SingleShotConnection));
         QTimer::singleShot(5000, _shell, [] { _shell->followUpdates(); });
+        // The stored nodes no screen asked for yet, the same way.
+        const auto readNodes = [] { _providers->liveSources().askStoredNodes(); };
+        QObject::connect(&window, &QQuickWindow::frameSwapped, _shell, readNodes,
+                         Qt::ConnectionType(Qt::QueuedConnection | Qt::SingleShotConnection));
+        QTimer::singleShot(5000, _shell, readNodes);
     }
     return true;
 }

@@ -8,8 +8,18 @@ LiveSources::LiveSources(DatabaseGetter database, QObject* parent) : QObject(par
 LiveSources::~LiveSources() = default;
 
 StoredNodes& LiveSources::storedNodes() {
-    if (!_storedNodes) _storedNodes = new StoredNodes(*this, this);
+    if (!_storedNodes) _storedNodes = new StoredNodes(*this, StoredNodes::FirstReading::now, this);
     return *_storedNodes;
+}
+
+void LiveSources::holdStoredNodes() {
+    if (!_storedNodes) _storedNodes = new StoredNodes(*this, StoredNodes::FirstReading::held, this);
+}
+
+StoredNodes& LiveSources::askStoredNodes() {
+    StoredNodes& stored = storedNodes();
+    stored.read();
+    return stored;
 }
 
 void LiveSources::setDatabaseChanged(quint32 activeNodeNum) {

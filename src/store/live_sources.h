@@ -31,8 +31,13 @@ public:
     std::optional<quint32> ownNodeNum() const { return _ownNodeNum; }
     bool canSend() const { return _canSend; }
     // The stored nodes of the active database, read once for all the lists that show them; made
-    // (and first read) on the first call.
+    // (and first read, unless held) on the first call.
     StoredNodes& storedNodes();
+    // Holds the stored nodes' first reading back until askStoredNodes() (see StoredNodes); before
+    // anything made them.
+    void holdStoredNodes();
+    // The stored nodes for a screen that shows them: their reading starts if it was held back.
+    StoredNodes& askStoredNodes();
 
     // The active node database was replaced (its number is given).
     void setDatabaseChanged(quint32 activeNodeNum);

@@ -45,14 +45,23 @@ QList<Node> readNodesOn(SqlConnection& connection) {
 
 }  // namespace
 
-StoredNodes::StoredNodes(LiveSources& sources, QObject* parent) : QObject(parent), _sources(sources) {
+StoredNodes::StoredNodes(LiveSources& sources, FirstReading first, QObject* parent)
+    : QObject(parent), _sources(sources), _held(first == FirstReading::held) {
     connect(&_sources, &LiveSources::databaseChanged, this, &StoredNodes::_bind);
     _bind();
 }
 
 StoredNodes::~StoredNodes() = default;
 
+void StoredNodes::read() {
+    if (!_held) return;
+    _held = false;
+    _bind();
+}
+
 void StoredNodes::_bind() {
+    // Held back: the database switched to is read once the reading is let go.
+    if (_held) return;
     _watch.reset();
     // The list delivered last, kept on the database's thread: a node that reads back unchanged is
     // delivered as that same value, so its texts and keys are shared with the rows the followers

@@ -18,12 +18,22 @@ class LiveSources;
 // A node that reads back unchanged after a change of the table keeps the texts and keys of its
 // earlier reading, so a refresh does not hold every row twice. Read again after every change of
 // the table and every switch of the database; the last reading stays until the next arrives.
+//
+// The first reading may be held back (the program's start holds it, so that its first frame does
+// not wait for thousands of nodes its first page may not show): nothing is read, whatever changes,
+// until read() is called.
 class StoredNodes : public QObject {
     Q_OBJECT
 
 public:
-    explicit StoredNodes(LiveSources& sources, QObject* parent = nullptr);
+    enum class FirstReading { now, held };
+
+    explicit StoredNodes(LiveSources& sources, FirstReading first = FirstReading::now, QObject* parent = nullptr);
     ~StoredNodes() override;
+
+    // Starts the reading held back; nothing when the rows are read already.
+    void read();
+    bool held() const { return _held; }
 
     // None before the first reading arrived.
     const std::optional<QList<Node>>& rows() const { return _rows; }
@@ -41,6 +51,7 @@ private:
     void _bind();
 
     LiveSources& _sources;
+    bool _held = false;
     std::unique_ptr<LiveQuery> _watch;
     std::optional<QList<Node>> _rows;
     std::exception_ptr _failure;

@@ -266,6 +266,33 @@ TEST_F(NodeProvidersTest, ListsOverTheSameSourcesShareOneReading) {
     EXPECT_NE(second.rowOfNode(2), -1);
 }
 
+// Held over the start, the stored nodes are not read, whatever changes meanwhile: the list stays
+// unready and empty. Asked for, they are read from the database active then, and the list that
+// was made before shows them and follows later changes as before.
+TEST_F(NodeProvidersTest, HeldStoredNodesAreReadFromTheActiveDatabaseOnceAsked) {
+    addRadioNode(1, true, std::nullopt);
+    sources->holdStoredNodes();
+    NodeProviders& p = make();
+    switchToOther();
+    addRadioNode(2, true, std::nullopt);
+    // Any reading asked for before this query would have been done before it, and its rows
+    // delivered with the events processed here.
+    active->runSync([](SqlConnection& c) { c.query(QStringLiteral("SELECT 1")); });
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(sources->storedNodes().held());
+    EXPECT_FALSE(sources->storedNodes().rows().has_value());
+    EXPECT_FALSE(p.nodes()->ready());
+    EXPECT_EQ(p.nodes()->count(), 0);
+
+    sources->askStoredNodes();
+    EXPECT_FALSE(sources->storedNodes().held());
+    ASSERT_TRUE(waitFor([&] { return p.nodes()->ready(); }));
+    EXPECT_EQ(shown(), QList<qint64>{2});
+    addRadioNode(3, true, std::nullopt);
+    ASSERT_TRUE(waitFor([&] { return p.nodes()->count() == 2; }));
+    EXPECT_NE(p.nodes()->rowOfNode(3), -1);
+}
+
 // A list made after the stored nodes failed to read shows that failure, as one made before it
 // does, instead of an empty list that never becomes ready; when the table reads again both show
 // its rows and forget the failure. One made after a failure that followed a good reading shows

@@ -15,6 +15,10 @@
 #include "shell/app_router.h"
 #include "shell/shell_services.h"
 #include "store/app_database.h"
+#include "store/live_sources.h"
+#include "store/sql/sql_connection.h"
+#include "store/stored_nodes.h"
+#include "store/tables/nodes_table.h"
 #include "support/app_window.h"
 #include "support/program_run.h"
 #include "support/quick_items.h"
@@ -22,6 +26,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QDateTime>
 #include <QQuickItem>
 #include <QQuickWindow>
 
@@ -141,4 +146,62 @@ TEST(NodeRoutes, ANodeOpenedFromElsewhereOnAWideWindowShowsBesideTheListInItsVie
         return pageSettled(root) && nodePage && nodePage->property("title").toString() == "Сокол-2";
     })) << "the node's page did not open";
     EXPECT_EQ(router.location(), QStringLiteral("/nodes/") + QString::number(target));
+}
+
+// The stored nodes wait for the first frame unless the first page shows nodes. Started at
+// /settings, nothing is read while the window has not drawn, and once it has, the nodes are read
+// (after that frame). Started at /nodes in a window not shown yet (no frame drawn), the list asks
+// for them and shows every stored node.
+TEST(NodeRoutes, StoredNodesAreReadAfterTheFirstFrameOrForTheFirstPageThatShowsThem) {
+    using namespace screens;
+    if (qEnvironmentVariableIsEmpty("DISPLAY"))
+        GTEST_FAIL() << "the shell is drawn on an X display: is Xvfb installed? (the GUI test main starts one)";
+    constexpr int stored = 40;
+    struct Case {
+        const char* start;
+        bool shown;  // the window is shown (its first frame drawn) before the nodes are looked for
+    };
+    for (const Case& c : {Case{"/settings", true}, Case{"/nodes", false}}) {
+        SCOPED_TRACE(c.start);
+        useTemporaryHome();
+        programrun::storeAppSettings(AppDatabase::documentsFolder(),
+                                     {{QStringLiteral("db.nodes"), QStringLiteral("[0]")}});
+        {
+            auto nodeDb = AppDatabase::onFile(AppDatabase::pathOf(AppDatabase::nodeDbName(0)));
+            nodeDb->runSync([&](SqlConnection& connection) {
+                for (int i = 0; i < stored; ++i) {
+                    NodesCompanion row;
+                    row.num = 0x20000000 + i;
+                    row.longName = QStringLiteral("Узел %1").arg(i);
+                    row.onRadio = true;
+                    row.lastHeard = QDateTime::currentDateTime().addSecs(-i);
+                    NodesTable::insertOn(connection, row);
+                }
+            });
+            await(nodeDb->close());
+        }
+        AppWindow app;
+        app.window.resize(1280, 800);
+        ASSERT_TRUE(appMain(app.engine, app.window, {QString::fromLatin1(c.start)}));
+        ProviderContainer& providers = *appProviders();
+        StoredNodes& nodes = providers.liveSources().storedNodes();
+        if (c.shown) {
+            // No event has run since the start: no frame is drawn, no screen asked.
+            EXPECT_TRUE(nodes.held());
+            bool drawn = false;
+            bool readBeforeFrame = false;
+            QObject::connect(&app.window, &QQuickWindow::frameSwapped, &app.window, [&] { drawn = true; });
+            QObject::connect(&nodes, &StoredNodes::rowsChanged, &app.window,
+                             [&] { readBeforeFrame = readBeforeFrame || !drawn; });
+            app.window.show();
+            ASSERT_TRUE(waitFor([&] { return nodes.rows().has_value(); }));
+            EXPECT_EQ(nodes.rows()->size(), stored);
+            EXPECT_FALSE(readBeforeFrame);
+        } else {
+            EXPECT_FALSE(nodes.held()) << "the node list did not ask for the stored nodes";
+            NodeListModel& list = *providers.nodeProviders().nodes();
+            ASSERT_TRUE(waitFor([&] { return list.count() == stored; }));
+            EXPECT_EQ(list.rows().first().longName, QStringLiteral("Узел 0"));
+        }
+    }
 }

@@ -62,7 +62,15 @@ void ChatEnvironment::_takeNodes() {
     emit directoryChanged();
 }
 
+void ChatEnvironment::askNodes() const { _providers.liveSources().askStoredNodes(); }
+
+const QHash<quint32, Node>& ChatEnvironment::nodes() const {
+    askNodes();
+    return _nodes;
+}
+
 std::optional<Node> ChatEnvironment::node(quint32 nodeNum) const {
+    askNodes();
     const auto found = _nodes.constFind(nodeNum);
     return found == _nodes.constEnd() ? std::nullopt : std::optional<Node>(*found);
 }

@@ -25,9 +25,13 @@ public:
     static ComposerController::Ports composerPorts();
     static ConversationController::Ports conversationPorts();
 
-    // Every stored node by number (radio and mirror), following the node database.
+    // Every stored node by number (radio and mirror), following the node database. A screen that
+    // reads them shows nodes: it asks for their reading where the start held it back.
     std::optional<Node> node(quint32 nodeNum) const;
-    const QHash<quint32, Node>& nodes() const { return _nodes; }
+    const QHash<quint32, Node>& nodes() const;
+    // The nodes read so far, without asking (for a list that shows them only on some rows).
+    const QHash<quint32, Node>& nodesReadSoFar() const { return _nodes; }
+    void askNodes() const;
 
 signals:
     // The node rows or the channel list changed: titles, notices and locks may have.

@@ -17,9 +17,16 @@ ChatUi::ChatUi(QObject* parent) : QObject(parent) {
     if (ChatEnvironment* environment = ChatEnvironment::current(); environment && chat()) {
         _directChats = new DirectChatsModel(this);
         _directChats->setSourceModel(chat()->conversations());
-        _directChats->setNodes(environment->nodes());
+        _directChats->setNodes(environment->nodesReadSoFar());
         connect(environment, &ChatEnvironment::directoryChanged, _directChats,
-                [this, environment] { _directChats->setNodes(environment->nodes()); });
+                [this, environment] { _directChats->setNodes(environment->nodesReadSoFar()); });
+        // The direct chats are titled by their peers' nodes: once one is listed, they are asked for.
+        const auto askForPeers = [this, environment] {
+            if (_directChats->rowCount() > 0) environment->askNodes();
+        };
+        connect(_directChats, &QAbstractItemModel::rowsInserted, this, askForPeers);
+        connect(_directChats, &QAbstractItemModel::modelReset, this, askForPeers);
+        askForPeers();
     }
     if (ProviderContainer* providers = ChatEnvironment::providers())
         connect(&providers->liveSources(), &LiveSources::canSendChanged, this, &ChatUi::canSendChanged);

@@ -13,6 +13,7 @@
 #include "settings/setting_values.h"
 #include "store/app_database.h"
 #include "store/app_settings.h"
+#include "store/live_sources.h"
 
 namespace {
 
@@ -59,6 +60,14 @@ void ConnectionModel::_bind() {
     });
     RadioStatsValue* stats = _providers->nodeProviders().radioStats();
     if (stats) connect(stats, &RadioStatsValue::changed, this, &ConnectionModel::statsChanged);
+    // The radio's figures come from its own node's row, once the radio named its node: the stored
+    // nodes are read then if the start still holds them back.
+    LiveSources& sources = _providers->liveSources();
+    const auto askForOwnNode = [&sources] {
+        if (sources.ownNodeNum()) sources.askStoredNodes();
+    };
+    connect(&sources, &LiveSources::ownNodeNumChanged, this, askForOwnNode);
+    askForOwnNode();
     RecentConnectionsModel& recent = _providers->recentConnectionsProvider();
     connect(&recent, &QAbstractItemModel::rowsInserted, this, &ConnectionModel::_applyRecent);
     connect(&recent, &QAbstractItemModel::rowsRemoved, this, &ConnectionModel::_applyRecent);

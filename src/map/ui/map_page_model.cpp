@@ -8,6 +8,7 @@
 #include "nodes/node_providers.h"
 #include "nodes/node_settings.h"
 #include "store/app_database.h"
+#include "store/live_sources.h"
 #include "store/tables/setting_keys.h"
 
 #include <cmath>
@@ -59,6 +60,8 @@ MapPageModel::~MapPageModel() = default;
 void MapPageModel::_bindProviders(ProviderContainer& providers) {
     MapProviders& map = providers.mapProviders();
     NodeProviders& nodes = providers.nodeProviders();
+    // The map shows the nodes: their reading starts if the start held it back.
+    providers.liveSources().askStoredNodes();
     MapPointsModel* model = map.points();
     auto points = [this, model] { setPoints(model->rows()); };
     connect(model, &QAbstractItemModel::rowsInserted, this, points);

@@ -8,6 +8,7 @@
 #include "store/live_preset.h"
 #include "store/live_settings.h"
 #include "store/live_sources.h"
+#include "store/stored_nodes.h"
 
 namespace {
 
@@ -49,10 +50,22 @@ void NodesEnvironment::_rebuildIndex() {
     emit nodesChanged();
 }
 
-NodeListModel* NodesEnvironment::list() const { return _providers.nodeProviders().nodes(); }
+void NodesEnvironment::_askNodes() const { _providers.liveSources().askStoredNodes(); }
+
+NodeListModel* NodesEnvironment::list() const {
+    _askNodes();
+    return _providers.nodeProviders().nodes();
+}
+
 NodeFilterState* NodesEnvironment::filter() const { return _providers.nodeProviders().filter(); }
 
+const QHash<quint32, Node>& NodesEnvironment::nodes() const {
+    _askNodes();
+    return _byNum;
+}
+
 std::optional<Node> NodesEnvironment::node(quint32 nodeNum) const {
+    _askNodes();
     const auto found = _byNum.constFind(nodeNum);
     return found == _byNum.constEnd() ? std::nullopt : std::optional<Node>(*found);
 }

@@ -26,12 +26,14 @@ public:
     static NodesEnvironment* current();
 
     ProviderContainer& container() const { return _providers; }
+    // The node list; a screen that takes it (or a node below) shows nodes, and asks for their
+    // reading where the start held it back.
     NodeListModel* list() const;
     NodeFilterState* filter() const;
 
     // Every stored node by number (radio and mirror).
     std::optional<Node> node(quint32 nodeNum) const;
-    const QHash<quint32, Node>& nodes() const { return _byNum; }
+    const QHash<quint32, Node>& nodes() const;
     std::optional<quint32> ownNodeNum() const;
     bool isOwn(quint32 nodeNum) const;
     bool canSend() const;
@@ -49,6 +51,7 @@ signals:
 private:
     explicit NodesEnvironment(ProviderContainer& providers);
     void _rebuildIndex();
+    void _askNodes() const;
 
     ProviderContainer& _providers;
     QHash<quint32, Node> _byNum;

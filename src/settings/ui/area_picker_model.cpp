@@ -8,6 +8,7 @@
 #include "settings/setting_values.h"
 #include "settings/ui/settings_ui.h"
 #include "store/live_settings.h"
+#include "store/live_sources.h"
 #include "store/tables/setting_keys.h"
 
 #include <cmath>
@@ -23,6 +24,7 @@ AreaPickerModel::Sources sourcesOf(ProviderContainer* container) {
     };
     sources.ownPoint = [providers]() -> std::optional<GeoPoint> {
         if (!providers) return std::nullopt;
+        providers->liveSources().askStoredNodes();
         for (const MapPoint& point : providers->mapProviders().points()->rows())
             if (point.own) return GeoPoint{point.lat, point.lon};
         return std::nullopt;
