@@ -3,6 +3,7 @@ import QtQuick.Controls
 import QtQuick.Controls.Material
 import TarvoltMesh
 import TarvoltMesh.Kit
+import TarvoltMesh.Nodes
 
 // The root view: the theme, the adaptive shell with the tab stacks, the pages above the shell
 // and the toasts over everything.
@@ -105,6 +106,19 @@ Page {
                     onClicked: CloseQuestion.answer(true)
                 }
             ]
+        }
+    }
+
+    // The node filter sheet of the screens outside the node list (the map's filter button): one
+    // sheet, made the first time it is asked for.
+    Component { id: nodeFilterSheetComponent; NodeFilterSheet { objectName: "nodeFilterSheet" } }
+    property NodeFilterSheet nodeFilterSheet: null
+    Connections {
+        target: Navigation
+        function onNodeFilterRequested() {
+            if (!root.nodeFilterSheet)
+                root.nodeFilterSheet = nodeFilterSheetComponent.createObject(root)
+            root.nodeFilterSheet.open()
         }
     }
 
