@@ -50,62 +50,52 @@ Page {
         onChosen: action => admin.run(action)
     }
 
-    Flickable {
+    PageScroll {
         id: flick
-        anchors.fill: parent
-        contentWidth: width
-        contentHeight: body.implicitHeight + 32
-        boundsBehavior: Flickable.StopAtBounds
-        ScrollBar.vertical: ScrollBar {}
+        spacing: 16
 
-        PageColumn {
-            id: body
-            flick: flick
-            spacing: 16
+        WarningNote {
+            objectName: "connectNote"
+            visible: !admin.hasOwnNode
+            width: flick.column.width
+            text: "Подключитесь к своей ноде"
+        }
 
-            WarningNote {
-                objectName: "connectNote"
-                visible: !admin.hasOwnNode
-                width: body.width
-                text: "Подключитесь к своей ноде"
-            }
-
-            SectionCard {
-                width: body.width
-                Repeater {
-                    model: [
-                        { name: "rebootRow", title: "Перезагрузка", glyph: ManageGlyphs.restart },
-                        { name: "shutdownRow", title: "Выключение", glyph: ManageGlyphs.power },
-                        { name: "nodeDbRow", title: "Сброс NodeDB", glyph: ManageGlyphs.storage },
-                        { name: "factoryRow", title: "Сброс настроек", glyph: ManageGlyphs.restore }
-                    ]
-                    PageRow {
-                        required property var modelData
-                        required property int index
-                        objectName: modelData.name
-                        title: modelData.title
-                        enabled: admin.enabled
-                        trailing: Component { Item { width: 1; height: 1 } }
-                        leading: Component {
-                            Icon { glyph: modelData.glyph; color: admin.enabled ? Theme.error : Theme.onSurfaceVariant }
-                        }
-                        onActivated: {
-                            if (index === 0) rebootQuestion.open()
-                            else if (index === 1) { if (admin.askShutdown()) shutdownQuestion.open() }
-                            else if (index === 2) nodeDbQuestion.open()
-                            else factoryQuestion.open()
-                        }
+        SectionCard {
+            width: flick.column.width
+            Repeater {
+                model: [
+                    { name: "rebootRow", title: "Перезагрузка", glyph: ManageGlyphs.restart },
+                    { name: "shutdownRow", title: "Выключение", glyph: ManageGlyphs.power },
+                    { name: "nodeDbRow", title: "Сброс NodeDB", glyph: ManageGlyphs.storage },
+                    { name: "factoryRow", title: "Сброс настроек", glyph: ManageGlyphs.restore }
+                ]
+                PageRow {
+                    required property var modelData
+                    required property int index
+                    objectName: modelData.name
+                    title: modelData.title
+                    enabled: admin.enabled
+                    trailing: Component { Item { width: 1; height: 1 } }
+                    leading: Component {
+                        Icon { glyph: modelData.glyph; color: admin.enabled ? Theme.error : Theme.onSurfaceVariant }
+                    }
+                    onActivated: {
+                        if (index === 0) rebootQuestion.open()
+                        else if (index === 1) { if (admin.askShutdown()) shutdownQuestion.open() }
+                        else if (index === 2) nodeDbQuestion.open()
+                        else factoryQuestion.open()
                     }
                 }
             }
+        }
 
-            KitProgressBar {
-                objectName: "progressBar"
-                visible: admin.busy
-                width: body.width
-                indeterminate: true
-                label: "Команда отправляется"
-            }
+        KitProgressBar {
+            objectName: "progressBar"
+            visible: admin.busy
+            width: flick.column.width
+            indeterminate: true
+            label: "Команда отправляется"
         }
     }
 }
