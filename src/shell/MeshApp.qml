@@ -86,26 +86,24 @@ Page {
     Component.onDestruction: if (CloseQuestion) CloseQuestion.viewReady = false
     Loader {
         active: CloseQuestion.open
-        sourceComponent: KitDialog {
-            id: closeQuestion
+        sourceComponent: QuestionDialog {
             objectName: "closeQuestion"
             title: CloseQuestion.title
             text: CloseQuestion.text
+            // Enter keeps the program running in the tray; Esc asks again at the next close.
+            dismissed: -1
+            defaultAnswer: 1
+            answers: [{ text: "Выйти", value: 0, name: "closeQuestionQuit" },
+                      { text: "Свернуть в трей", value: 1, filled: true, name: "closeQuestionTray" }]
             Component.onCompleted: open()
-            onClosed: if (CloseQuestion.open) CloseQuestion.dismiss()
-
-            actions: [
-                TextButton {
-                    objectName: "closeQuestionQuit"
-                    text: "Выйти"
-                    onClicked: CloseQuestion.answer(false)
-                },
-                FilledButton {
-                    objectName: "closeQuestionTray"
-                    text: "Свернуть в трей"
-                    onClicked: CloseQuestion.answer(true)
+            onAnswered: value => {
+                if (value === dismissed) {
+                    if (CloseQuestion.open)
+                        CloseQuestion.dismiss()
+                } else {
+                    CloseQuestion.answer(value === 1)
                 }
-            ]
+            }
         }
     }
 

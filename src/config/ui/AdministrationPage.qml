@@ -25,8 +25,8 @@ Page {
         id: rebootQuestion
         objectName: "rebootQuestion"
         title: "Вы уверены?"
-        actionText: "Перезагрузка"
-        destructive: true
+        answers: [{ text: "Отмена", name: "cancelButton" },
+                  { text: "Перезагрузка", filled: true, destructive: true, name: "confirmButton" }]
         onAccepted: admin.run(AdminController.Reboot)
     }
     QuestionDialog {
@@ -34,8 +34,8 @@ Page {
         objectName: "shutdownQuestion"
         title: "Выключить ноду?"
         text: "⚠️ Эта нода будет ВЫКЛЮЧЕНА. Для её включения потребуется физическое взаимодействие."
-        actionText: "Выключение"
-        destructive: true
+        answers: [{ text: "Отмена", name: "cancelButton" },
+                  { text: "Выключение", filled: true, destructive: true, name: "confirmButton" }]
         onAccepted: admin.run(AdminController.Shutdown)
     }
     NodeDbResetDialog {
@@ -44,10 +44,19 @@ Page {
         locked: admin.favouritesLocked
         onReset: keep => admin.run(AdminController.NodeDbReset, keep)
     }
-    FactoryResetDialog {
+    // Settings only, or settings with keys and Bluetooth pairings.
+    QuestionDialog {
         id: factoryQuestion
         objectName: "factoryQuestion"
-        onChosen: action => admin.run(action)
+        title: "Сброс настроек"
+        text: "Сброс к заводским настройкам удалит данные устройства и приложения."
+        dismissed: -1
+        answers: [{ text: "Отмена", value: -1, name: "cancelButton" },
+                  { text: "Удалить все настройки, ключи и BLE-соединения?", value: AdminController.FactoryResetDevice,
+                    destructive: true, name: "resetDeviceButton" },
+                  { text: "Удалить все настройки?", value: AdminController.FactoryResetConfig, destructive: true,
+                    name: "resetConfigButton" }]
+        onAnswered: value => { if (value !== dismissed) admin.run(value) }
     }
 
     PageScroll {

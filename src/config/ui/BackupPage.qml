@@ -26,7 +26,8 @@ Page {
         objectName: "exportQuestion"
         title: "Экспорт настроек"
         text: "В файле будут ключи ноды, ключи каналов и пароли Wi‑Fi/MQTT. Не передавайте его посторонним."
-        actionText: "Сохранить"
+        answers: [{ text: "Отмена", name: "cancelButton" },
+                  { text: "Сохранить", filled: true, name: "confirmButton" }]
         onAccepted: backup.exportProfile()
     }
 
