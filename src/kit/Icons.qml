@@ -6,6 +6,7 @@ QtObject {
     readonly property string arrowBack: "\ue5c4"
     readonly property string chatBubble: "\ue0ca"
     readonly property string chatBubbleOutline: "\ue0cb"
+    readonly property string check: "\ue5ca"
     readonly property string checkCircle: "\ue86c"
     readonly property string chevronRight: "\ue5cc"
     readonly property string close: "\ue5cd"

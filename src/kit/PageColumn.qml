@@ -2,8 +2,8 @@ import QtQuick
 import TarvoltMesh.Kit
 
 // The column of cards and fields of a scrolling page: 16 pixels below the top, centred on a whole
-// pixel, 16 pixels from the sides and at most Kit.pageColumnWidth wide. It stands in the page's
-// Flickable, whose content height is the column's implicit height + 32.
+// pixel, 16 pixels from the sides and at most Kit.pageColumnWidth wide. PageScroll, the scrolling
+// body of a page, holds one.
 Column {
     // The Flickable the column scrolls in.
     required property Flickable flick

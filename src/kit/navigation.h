@@ -31,9 +31,13 @@ public:
     Q_INVOKABLE virtual bool replace(const QString& address) = 0;
     // Opens a node's page (chat avatars, reaction authors, the map, search).
     Q_INVOKABLE virtual void openNode(double nodeNum) = 0;
+    // Opens the node filter sheet over the current screen (the node list's sorting and filters,
+    // which the map shares): the shell keeps one and shows it on nodeFilterRequested.
+    Q_INVOKABLE void openNodeFilter() { emit nodeFilterRequested(); }
     // The address shown now; "" before the first one.
     virtual QString location() const = 0;
 
 signals:
     void locationChanged(const QString& location);
+    void nodeFilterRequested();
 };

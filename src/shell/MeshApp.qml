@@ -3,6 +3,7 @@ import QtQuick.Controls
 import QtQuick.Controls.Material
 import TarvoltMesh
 import TarvoltMesh.Kit
+import TarvoltMesh.Nodes
 
 // The root view: the theme, the adaptive shell with the tab stacks, the pages above the shell
 // and the toasts over everything.
@@ -85,26 +86,37 @@ Page {
     Component.onDestruction: if (CloseQuestion) CloseQuestion.viewReady = false
     Loader {
         active: CloseQuestion.open
-        sourceComponent: KitDialog {
-            id: closeQuestion
+        sourceComponent: QuestionDialog {
             objectName: "closeQuestion"
             title: CloseQuestion.title
             text: CloseQuestion.text
+            // Enter keeps the program running in the tray; Esc asks again at the next close.
+            dismissed: -1
+            defaultAnswer: 1
+            answers: [{ text: "Выйти", value: 0, name: "closeQuestionQuit" },
+                      { text: "Свернуть в трей", value: 1, filled: true, name: "closeQuestionTray" }]
             Component.onCompleted: open()
-            onClosed: if (CloseQuestion.open) CloseQuestion.dismiss()
-
-            actions: [
-                TextButton {
-                    objectName: "closeQuestionQuit"
-                    text: "Выйти"
-                    onClicked: CloseQuestion.answer(false)
-                },
-                FilledButton {
-                    objectName: "closeQuestionTray"
-                    text: "Свернуть в трей"
-                    onClicked: CloseQuestion.answer(true)
+            onAnswered: value => {
+                if (value === dismissed) {
+                    if (CloseQuestion.open)
+                        CloseQuestion.dismiss()
+                } else {
+                    CloseQuestion.answer(value === 1)
                 }
-            ]
+            }
+        }
+    }
+
+    // The node filter sheet of the screens outside the node list (the map's filter button): one
+    // sheet, made the first time it is asked for.
+    Component { id: nodeFilterSheetComponent; NodeFilterSheet { objectName: "nodeFilterSheet" } }
+    property NodeFilterSheet nodeFilterSheet: null
+    Connections {
+        target: Navigation
+        function onNodeFilterRequested() {
+            if (!root.nodeFilterSheet)
+                root.nodeFilterSheet = nodeFilterSheetComponent.createObject(root)
+            root.nodeFilterSheet.open()
         }
     }
 

@@ -2,7 +2,8 @@
 """Checks that the code's dependencies run one way, up the layer list of src/CMakeLists.txt.
 
 Every file under src/ belongs to the deepest layer folder that holds it. A C++ `#include "x/y.h"`
-of src/, a QML `import TarvoltMesh...` and a library named in a layer's link list must belong to
+of src/, a QML `import TarvoltMesh...`, a `qrc:/TarvoltMesh/<Module>/` path in C++ or QML (a file
+of that module, loaded by its address) and a library named in a layer's link list must belong to
 the file's own layer or one listed before it. Prints each upward one and fails when there is any.
 
 Usage: layer_order_check.py <source root>
@@ -13,6 +14,9 @@ import sys
 
 INCLUDE = re.compile(r'^\s*#\s*include\s+"([^"]+)"', re.M)
 IMPORT = re.compile(r'^\s*import\s+(TarvoltMesh(?:\.[A-Za-z]+)*)\b', re.M)
+# The module folder of a resource path: qrc:/TarvoltMesh/Nodes/NodeFilterSheet.qml is a file of
+# TarvoltMesh.Nodes, qrc:/TarvoltMesh/MeshApp.qml one of TarvoltMesh.
+RESOURCE = re.compile(r'qrc:/(TarvoltMesh(?:/[A-Za-z]+)*)/[A-Za-z]')
 URI = re.compile(r'\bURI\s+(TarvoltMesh(?:\.[A-Za-z]+)*)')
 LIBRARY = re.compile(r'\b(?:tarvolt_add_library|add_library)\(\s*(tm_\w+|app)\b')
 LINKS = re.compile(r'(?:\bLIBS\b|target_link_libraries\(\s*[\w:]+)([^)]*)', re.S)
@@ -63,6 +67,19 @@ def main():
         else:
             check(file, line, own, modules[module], f'import {module}')
 
+    def module_of_resource(folder):
+        """The module whose files stand in a resource folder: the longest module named by it. The
+        root module owns only the files right in its folder, not its subfolders (fonts, pictures
+        of the lower layers)."""
+        parts = folder.split('/')
+        if len(parts) == 1:
+            return folder if folder in modules else None
+        for end in range(len(parts), 1, -1):
+            module = '.'.join(parts[:end])
+            if module in modules:
+                return module
+        return None
+
     def check(file, line, own, used, what):
         if used is not None and rank[used] > rank[own]:
             upward.append(f'{file}:{line}: {what} of layer "{used}" from layer "{own}"')
@@ -79,6 +96,11 @@ def main():
             continue
         text = path.read_text(encoding='utf-8', errors='replace')
         line_at = lambda offset: text.count('\n', 0, offset) + 1
+        if suffix in ('.h', '.cpp', '.qml'):
+            for m in RESOURCE.finditer(text):
+                module = module_of_resource(m.group(1))
+                if module is not None:
+                    check(relative, line_at(m.start()), own, modules[module], f'qrc:/{m.group(1)}/ (module {module})')
         if suffix in ('.h', '.cpp', '.in'):
             for m in INCLUDE.finditer(text):
                 check(relative, line_at(m.start()), own, layer_of(m.group(1), order), f'#include "{m.group(1)}"')

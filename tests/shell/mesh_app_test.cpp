@@ -21,6 +21,7 @@
 #include <QQuickItem>
 #include <QQuickStyle>
 #include <QQuickWindow>
+#include <QSet>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -179,4 +180,43 @@ TEST(MeshApp, ViewErrorsBecomeJournalErrors) {
     ASSERT_NE(error, lines.end());
     EXPECT_TRUE(error->text().contains("qrc:/test/Broken.qml:2")) << error->text().toStdString();
     EXPECT_TRUE(error->text().contains('\n'));
+}
+
+// The map's filter button opens the node list's filter sheet over the map: one sheet, the same
+// at every opening, not one more at each press.
+TEST(MeshApp, MapFilterButtonOpensTheOneNodeFilterSheet) {
+    if (qEnvironmentVariableIsEmpty("DISPLAY"))
+        GTEST_FAIL() << "the screens draw on an X display: is Xvfb installed? (the GUI test main starts one)";
+    useTemporaryHome();
+    AppWindow app;
+    ASSERT_TRUE(app.show(QSize(1280, 800), {"/map"}));
+    QQuickItem* page = nullptr;
+    QQuickItem* button = nullptr;
+    ASSERT_TRUE(screens::waitFor([&] {
+        page = screens::currentPage(app.root());
+        button = page ? findItem(page, QStringLiteral("mapFilterButton")) : nullptr;
+        return button && button->isVisible();
+    }));
+    const auto sheets = [&] {
+        QSet<QObject*> found;
+        for (QObject* owner : {static_cast<QObject*>(app.root()), static_cast<QObject*>(page)})
+            for (QObject* object : owner->findChildren<QObject*>())
+                if (QLatin1String(object->metaObject()->className()).startsWith(QLatin1String("NodeFilterSheet")))
+                    found.insert(object);
+        return found.values();
+    };
+    for (int opening = 1; opening <= 2; ++opening) {
+        app.window.requestActivate();
+        button->forceActiveFocus(Qt::TabFocusReason);
+        QTest::keyClick(&app.window, Qt::Key_Space);
+        ASSERT_TRUE(screens::waitFor([&] {
+            const QList<QObject*> shown = sheets();
+            return !shown.isEmpty() && shown.first()->property("opened").toBool();
+        })) << "opening "
+            << opening << ": no sheet";
+        EXPECT_EQ(sheets().size(), 1) << "opening " << opening;
+        QObject* sheet = sheets().first();
+        QMetaObject::invokeMethod(sheet, "close");
+        ASSERT_TRUE(screens::waitFor([&] { return !sheet->property("visible").toBool(); }));
+    }
 }

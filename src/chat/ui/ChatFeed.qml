@@ -181,21 +181,21 @@ Page {
 
     Component {
         id: dialogComponent
-        ChatDialog {}
+        QuestionDialog { destroyOnClose: true }
     }
 
     // The question before a ping goes to the primary channel.
     function askPing(servicesAvailable) {
-        const buttons = [{ text: "Отмена", answer: ConversationController.Cancel },
-                         { text: "Всё равно отправить", answer: ConversationController.Send }]
+        const buttons = [{ text: "Отмена", value: ConversationController.Cancel },
+                         { text: "Всё равно отправить", value: ConversationController.Send }]
         if (servicesAvailable)
-            buttons.push({ text: "Отправить в Services", answer: ConversationController.Services, filled: true })
+            buttons.push({ text: "Отправить в Services", value: ConversationController.Services, filled: true })
         const dialog = dialogComponent.createObject(feedPage, {
             objectName: "pingDialog",
             title: "Отправить пинг в Services?",
             text: "Пинги принято отправлять в сервисный канал, там отвечают боты."
                   + (servicesAvailable ? "" : "\n\nКанала Services на ноде нет — добавьте его в настройках каналов."),
-            buttons: buttons,
+            answers: buttons,
             dismissed: ConversationController.Cancel
         })
         dialog.answered.connect(function(answer) { conversation.answerPing(answer) })

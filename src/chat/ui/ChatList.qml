@@ -240,7 +240,7 @@ Page {
 
     Component {
         id: dialogComponent
-        ChatDialog {}
+        QuestionDialog { destroyOnClose: true }
     }
 
     // Hiding a channel known only from the mirror.
@@ -249,7 +249,7 @@ Page {
             objectName: "hideChannelDialog",
             title: "Скрыть канал «" + name + "»?",
             text: "Его сообщения из зеркала удалятся и больше не будут загружаться. Вернуть канал можно в настройках зеркала.",
-            buttons: [{ text: "Отмена", answer: 0 }, { text: "Скрыть", answer: 1, filled: true }]
+            answers: [{ text: "Отмена", value: 0 }, { text: "Скрыть", value: 1, filled: true }]
         })
         dialog.answered.connect(function(answer) { if (answer === 1) ChatUi.hideChannel(key) })
         dialog.open()
@@ -261,7 +261,7 @@ Page {
             objectName: "deleteDirectDialog",
             title: "Удалить переписку с «" + name + "»?",
             text: "Все сообщения этого чата удалятся с этого устройства. У собеседника они останутся.",
-            buttons: [{ text: "Отмена", answer: 0 }, { text: "Удалить", answer: 1, filled: true, danger: true }]
+            answers: [{ text: "Отмена", value: 0 }, { text: "Удалить", value: 1, filled: true, destructive: true }]
         })
         dialog.answered.connect(function(answer) { if (answer === 1) ChatUi.deleteDirect(peer) })
         dialog.open()

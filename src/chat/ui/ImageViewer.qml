@@ -272,7 +272,7 @@ Popup {
     // overlay: made under a popup, a dialog finds no window of its own.
     Component {
         id: deleteQuestion
-        ChatDialog {}
+        QuestionDialog { destroyOnClose: true }
     }
     function askDelete() {
         const dialog = deleteQuestion.createObject(viewer, {
@@ -280,7 +280,7 @@ Popup {
             objectName: "deleteDialog",
             title: "Удалить картинку?",
             text: "Ссылка в отправленных сообщениях перестанет открываться.",
-            buttons: [{ text: "Отмена", answer: 0 }, { text: "Удалить", answer: 1, danger: true }],
+            answers: [{ text: "Отмена", value: 0 }, { text: "Удалить", value: 1, destructive: true }],
             dismissed: 0
         })
         dialog.answered.connect(function(answer) {

@@ -25,8 +25,8 @@ Page {
         id: rebootQuestion
         objectName: "rebootQuestion"
         title: "Вы уверены?"
-        actionText: "Перезагрузка"
-        destructive: true
+        answers: [{ text: "Отмена", name: "cancelButton" },
+                  { text: "Перезагрузка", filled: true, destructive: true, name: "confirmButton" }]
         onAccepted: admin.run(AdminController.Reboot)
     }
     QuestionDialog {
@@ -34,8 +34,8 @@ Page {
         objectName: "shutdownQuestion"
         title: "Выключить ноду?"
         text: "⚠️ Эта нода будет ВЫКЛЮЧЕНА. Для её включения потребуется физическое взаимодействие."
-        actionText: "Выключение"
-        destructive: true
+        answers: [{ text: "Отмена", name: "cancelButton" },
+                  { text: "Выключение", filled: true, destructive: true, name: "confirmButton" }]
         onAccepted: admin.run(AdminController.Shutdown)
     }
     NodeDbResetDialog {
@@ -44,68 +44,67 @@ Page {
         locked: admin.favouritesLocked
         onReset: keep => admin.run(AdminController.NodeDbReset, keep)
     }
-    FactoryResetDialog {
+    // Settings only, or settings with keys and Bluetooth pairings.
+    QuestionDialog {
         id: factoryQuestion
         objectName: "factoryQuestion"
-        onChosen: action => admin.run(action)
+        title: "Сброс настроек"
+        text: "Сброс к заводским настройкам удалит данные устройства и приложения."
+        dismissed: -1
+        answers: [{ text: "Отмена", value: -1, name: "cancelButton" },
+                  { text: "Удалить все настройки, ключи и BLE-соединения?", value: AdminController.FactoryResetDevice,
+                    destructive: true, name: "resetDeviceButton" },
+                  { text: "Удалить все настройки?", value: AdminController.FactoryResetConfig, destructive: true,
+                    name: "resetConfigButton" }]
+        onAnswered: value => { if (value !== dismissed) admin.run(value) }
     }
 
-    Flickable {
+    PageScroll {
         id: flick
-        anchors.fill: parent
-        contentWidth: width
-        contentHeight: body.implicitHeight + 32
-        boundsBehavior: Flickable.StopAtBounds
-        ScrollBar.vertical: ScrollBar {}
+        spacing: 16
 
-        PageColumn {
-            id: body
-            flick: flick
-            spacing: 16
+        WarningNote {
+            objectName: "connectNote"
+            visible: !admin.hasOwnNode
+            width: flick.column.width
+            text: "Подключитесь к своей ноде"
+        }
 
-            WarningNote {
-                objectName: "connectNote"
-                visible: !admin.hasOwnNode
-                width: body.width
-                text: "Подключитесь к своей ноде"
-            }
-
-            SectionCard {
-                width: body.width
-                Repeater {
-                    model: [
-                        { name: "rebootRow", title: "Перезагрузка", glyph: ManageGlyphs.restart },
-                        { name: "shutdownRow", title: "Выключение", glyph: ManageGlyphs.power },
-                        { name: "nodeDbRow", title: "Сброс NodeDB", glyph: ManageGlyphs.storage },
-                        { name: "factoryRow", title: "Сброс настроек", glyph: ManageGlyphs.restore }
-                    ]
-                    PageRow {
-                        required property var modelData
-                        required property int index
-                        objectName: modelData.name
-                        title: modelData.title
-                        enabled: admin.enabled
-                        trailing: Component { Item { width: 1; height: 1 } }
-                        leading: Component {
-                            Icon { glyph: modelData.glyph; color: admin.enabled ? Theme.error : Theme.onSurfaceVariant }
-                        }
-                        onActivated: {
-                            if (index === 0) rebootQuestion.open()
-                            else if (index === 1) { if (admin.askShutdown()) shutdownQuestion.open() }
-                            else if (index === 2) nodeDbQuestion.open()
-                            else factoryQuestion.open()
-                        }
+        SectionCard {
+            width: flick.column.width
+            Repeater {
+                model: [
+                    { name: "rebootRow", title: "Перезагрузка", glyph: ManageGlyphs.restart },
+                    { name: "shutdownRow", title: "Выключение", glyph: ManageGlyphs.power },
+                    { name: "nodeDbRow", title: "Сброс NodeDB", glyph: ManageGlyphs.storage },
+                    { name: "factoryRow", title: "Сброс настроек", glyph: ManageGlyphs.restore }
+                ]
+                PageRow {
+                    required property var modelData
+                    required property int index
+                    objectName: modelData.name
+                    title: modelData.title
+                    enabled: admin.enabled
+                    trailing: Component { Item { width: 1; height: 1 } }
+                    leading: Component {
+                        Icon { glyph: modelData.glyph; color: admin.enabled ? Theme.error : Theme.onSurfaceVariant }
+                    }
+                    onActivated: {
+                        if (index === 0) rebootQuestion.open()
+                        else if (index === 1) { if (admin.askShutdown()) shutdownQuestion.open() }
+                        else if (index === 2) nodeDbQuestion.open()
+                        else factoryQuestion.open()
                     }
                 }
             }
+        }
 
-            KitProgressBar {
-                objectName: "progressBar"
-                visible: admin.busy
-                width: body.width
-                indeterminate: true
-                label: "Команда отправляется"
-            }
+        KitProgressBar {
+            objectName: "progressBar"
+            visible: admin.busy
+            width: flick.column.width
+            indeterminate: true
+            label: "Команда отправляется"
         }
     }
 }

@@ -26,7 +26,8 @@ Page {
         objectName: "exportQuestion"
         title: "Экспорт настроек"
         text: "В файле будут ключи ноды, ключи каналов и пароли Wi‑Fi/MQTT. Не передавайте его посторонним."
-        actionText: "Сохранить"
+        answers: [{ text: "Отмена", name: "cancelButton" },
+                  { text: "Сохранить", filled: true, name: "confirmButton" }]
         onAccepted: backup.exportProfile()
     }
 
@@ -38,63 +39,53 @@ Page {
         onClosed: if (backup.review) backup.dismissReview()
     }
 
-    Flickable {
+    PageScroll {
         id: flick
-        anchors.fill: parent
-        contentWidth: width
-        contentHeight: body.implicitHeight + 32
-        boundsBehavior: Flickable.StopAtBounds
-        ScrollBar.vertical: ScrollBar {}
+        spacing: 16
 
-        PageColumn {
-            id: body
-            flick: flick
-            spacing: 16
+        WarningNote {
+            objectName: "connectNote"
+            visible: !backup.hasOwnNode
+            width: flick.column.width
+            text: "Подключитесь к своей ноде"
+        }
 
-            WarningNote {
-                objectName: "connectNote"
-                visible: !backup.hasOwnNode
-                width: body.width
-                text: "Подключитесь к своей ноде"
+        SectionCard {
+            width: flick.column.width
+            PageRow {
+                objectName: "exportRow"
+                title: "Экспорт настроек"
+                subtitle: "Файл .cfg, как в официальных приложениях"
+                enabled: backup.canExport
+                trailing: Component { Item { width: 1; height: 1 } }
+                leading: Component { Icon { glyph: ManageGlyphs.upload; color: Theme.onSurfaceVariant } }
+                onActivated: exportQuestion.open()
             }
+            PageRow {
+                objectName: "importRow"
+                title: "Импорт настроек"
+                subtitle: "Записать конфигурацию из файла в ноду"
+                enabled: backup.canImport
+                trailing: Component { Item { width: 1; height: 1 } }
+                leading: Component { Icon { glyph: ManageGlyphs.download; color: Theme.onSurfaceVariant } }
+                onActivated: backup.importProfile()
+            }
+        }
 
-            SectionCard {
-                width: body.width
-                PageRow {
-                    objectName: "exportRow"
-                    title: "Экспорт настроек"
-                    subtitle: "Файл .cfg, как в официальных приложениях"
-                    enabled: backup.canExport
-                    trailing: Component { Item { width: 1; height: 1 } }
-                    leading: Component { Icon { glyph: ManageGlyphs.upload; color: Theme.onSurfaceVariant } }
-                    onActivated: exportQuestion.open()
-                }
-                PageRow {
-                    objectName: "importRow"
-                    title: "Импорт настроек"
-                    subtitle: "Записать конфигурацию из файла в ноду"
-                    enabled: backup.canImport
-                    trailing: Component { Item { width: 1; height: 1 } }
-                    leading: Component { Icon { glyph: ManageGlyphs.download; color: Theme.onSurfaceVariant } }
-                    onActivated: backup.importProfile()
-                }
-            }
-
-            KitProgressBar {
-                objectName: "progressBar"
-                visible: backup.busy
-                width: body.width
-                indeterminate: true
-                label: backup.progress !== "" ? backup.progress : "Выполняется"
-            }
-            Label {
-                objectName: "progressLine"
-                visible: backup.busy && backup.progress !== ""
-                width: body.width
-                text: backup.progress
-                textFormat: Text.PlainText
-                color: Theme.onSurfaceVariant
-            }
+        KitProgressBar {
+            objectName: "progressBar"
+            visible: backup.busy
+            width: flick.column.width
+            indeterminate: true
+            label: backup.progress !== "" ? backup.progress : "Выполняется"
+        }
+        Label {
+            objectName: "progressLine"
+            visible: backup.busy && backup.progress !== ""
+            width: flick.column.width
+            text: backup.progress
+            textFormat: Text.PlainText
+            color: Theme.onSurfaceVariant
         }
     }
 }

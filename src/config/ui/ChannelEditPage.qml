@@ -33,47 +33,37 @@ Page {
         visible: running
     }
 
-    Flickable {
+    PageScroll {
         id: flick
         visible: !editor.loading
-        anchors.fill: parent
-        contentWidth: width
-        contentHeight: body.implicitHeight + 32
-        boundsBehavior: Flickable.StopAtBounds
-        ScrollBar.vertical: ScrollBar {}
+        spacing: 16
 
-        PageColumn {
-            id: body
-            flick: flick
-            spacing: 16
+        SettingsFormView {
+            width: flick.column.width
+            model: editor.formModel
+        }
 
-            SettingsFormView {
-                width: body.width
-                model: editor.formModel
-            }
+        WarningNote {
+            objectName: "reservedNote"
+            visible: editor.reservedNote !== ""
+            width: flick.column.width
+            text: editor.reservedNote
+        }
 
-            WarningNote {
-                objectName: "reservedNote"
-                visible: editor.reservedNote !== ""
-                width: body.width
-                text: editor.reservedNote
-            }
+        OutlinedButton {
+            objectName: "generateKeyButton"
+            visible: editor.keyButtonVisible
+            enabled: editor.keyButtonEnabled
+            text: "Generate channel key"
+            icon.name: ManageGlyphs.renew
+            onClicked: editor.generateKey()
+        }
 
-            OutlinedButton {
-                objectName: "generateKeyButton"
-                visible: editor.keyButtonVisible
-                enabled: editor.keyButtonEnabled
-                text: "Generate channel key"
-                icon.name: ManageGlyphs.renew
-                onClicked: editor.generateKey()
-            }
-
-            SaveBar {
-                width: body.width
-                model: editor.formModel
-                prompt: "Сохранить канал?"
-                onConfirmed: editor.save()
-            }
+        SaveBar {
+            width: flick.column.width
+            model: editor.formModel
+            prompt: "Сохранить канал?"
+            onConfirmed: editor.save()
         }
     }
 }

@@ -43,65 +43,56 @@ Page {
         running: visible
     }
 
-    Flickable {
+    PageScroll {
         id: flick
         objectName: "sectionForm"
-        anchors.fill: parent
         visible: controller.state === ConfigSectionController.Editing && controller.form !== null
-        contentWidth: width
-        contentHeight: body.implicitHeight + 48
-        boundsBehavior: Flickable.StopAtBounds
-        ScrollBar.vertical: ScrollBar {}
+        bottomSpace: 32
+        spacing: 20
 
-        PageColumn {
-            id: body
-            flick: flick
-            spacing: 20
+        // The field cards; while the radio cannot send they take no pointer input and keep
+        // their look (the extra views and the save bar stay live).
+        Item {
+            width: flick.column.width
+            height: form.implicitHeight
+            visible: form.implicitHeight > 0
 
-            // The field cards; while the radio cannot send they take no pointer input and keep
-            // their look (the extra views and the save bar stay live).
-            Item {
-                width: body.width
-                height: form.implicitHeight
-                visible: form.implicitHeight > 0
-
-                SettingsFormView {
-                    id: form
-                    width: parent.width
-                    model: controller.form
-                    inlineGroup: controller.inlineGroup
-                    inlineComponent: fixedPosition
-                }
-                MouseArea {
-                    objectName: "inputBlocker"
-                    anchors.fill: parent
-                    visible: !controller.canSend
-                    acceptedButtons: Qt.AllButtons
-                    hoverEnabled: true
-                    preventStealing: true
-                    onWheel: (wheel) => { wheel.accepted = false }
-                }
-            }
-
-            SectionExtrasView {
-                width: body.width
-                controller: controller
-                page: sectionPage
-            }
-
-            SaveBar {
-                width: body.width
+            SettingsFormView {
+                id: form
+                width: parent.width
                 model: controller.form
-                prompt: controller.prompt
-                onConfirmed: controller.save()
+                inlineGroup: controller.inlineGroup
+                inlineComponent: fixedPosition
             }
+            MouseArea {
+                objectName: "inputBlocker"
+                anchors.fill: parent
+                visible: !controller.canSend
+                acceptedButtons: Qt.AllButtons
+                hoverEnabled: true
+                preventStealing: true
+                onWheel: (wheel) => { wheel.accepted = false }
+            }
+        }
+
+        SectionExtrasView {
+            width: flick.column.width
+            controller: controller
+            page: sectionPage
+        }
+
+        SaveBar {
+            width: flick.column.width
+            model: controller.form
+            prompt: controller.prompt
+            onConfirmed: controller.save()
         }
     }
 
     Component {
         id: fixedPosition
         Column {
-            width: body.width
+            width: flick.column.width
             FixedPositionTile {
                 width: parent.width
                 visible: controller.showFixedPosition

@@ -82,10 +82,7 @@ Page {
             Item {
                 id: pin
                 property bool dragging: false
-                readonly property point at: {
-                    map.zoom; map.latitude; map.longitude; map.width; map.height
-                    return map.project(choice.latitude, choice.longitude)
-                }
+                readonly property point at: map.projection.project(choice.latitude, choice.longitude)
                 x: at.x - 28
                 y: at.y - 56
                 width: 56
@@ -114,8 +111,7 @@ Page {
                 }
                 onPositionChanged: (mouse) => {
                     if (!pin.dragging) return
-                    const p = map.project(choice.latitude, choice.longitude)
-                    const moved = map.unproject(p.x + mouse.x - last.x, p.y + mouse.y - last.y)
+                    const moved = map.unproject(pin.at.x + mouse.x - last.x, pin.at.y + mouse.y - last.y)
                     last = Qt.point(mouse.x, mouse.y)
                     choice.dragTo(moved.latitude, moved.longitude)
                 }

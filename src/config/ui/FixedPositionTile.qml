@@ -78,7 +78,7 @@ SectionCard {
     QuestionDialog {
         id: removeQuestion
         title: "Remove Fixed Position"
-        actionText: "Удалить"
-        destructive: true
+        answers: [{ text: "Отмена", name: "cancelButton" },
+                  { text: "Удалить", filled: true, destructive: true, name: "confirmButton" }]
     }
 }

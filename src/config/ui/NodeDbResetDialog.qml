@@ -13,8 +13,8 @@ QuestionDialog {
     signal reset(bool keep)
 
     title: "Вы уверены?"
-    actionText: "Сброс NodeDB"
-    destructive: true
+    answers: [{ text: "Отмена", name: "cancelButton" },
+              { text: "Сброс NodeDB", filled: true, destructive: true, name: "confirmButton" }]
     onAboutToShow: keep = true
     onAccepted: reset(locked || keep)
 

@@ -70,6 +70,7 @@ Column {
         id: question
         objectName: "saveQuestion"
         title: "Вы уверены?"
-        actionText: "Сохранить"
+        answers: [{ text: "Отмена", name: "cancelButton" },
+                  { text: "Сохранить", filled: true, name: "confirmButton" }]
     }
 }

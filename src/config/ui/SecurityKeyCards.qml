@@ -135,8 +135,8 @@ Column {
     QuestionDialog {
         id: regenerateQuestion
         title: "Вы уверены?"
-        actionText: "Пересоздать"
-        destructive: true
+        answers: [{ text: "Отмена", name: "cancelButton" },
+                  { text: "Пересоздать", filled: true, destructive: true, name: "confirmButton" }]
     }
 
     BackupPicker {

@@ -40,59 +40,50 @@ Page {
         running: visible
     }
 
-    Flickable {
+    PageScroll {
         id: flick
         objectName: "userForm"
-        anchors.fill: parent
         visible: controller.state === UserConfigController.Editing && controller.form !== null
-        contentWidth: width
-        contentHeight: body.implicitHeight + 48
-        boundsBehavior: Flickable.StopAtBounds
-        ScrollBar.vertical: ScrollBar {}
+        bottomSpace: 32
+        spacing: 20
 
-        PageColumn {
-            id: body
-            flick: flick
-            spacing: 20
-
-            SectionCard {
-                width: body.width
-                MeshTile {
-                    title: "ID ноды"
-                    subtitle: controller.nodeId
-                }
-                MeshTile {
-                    title: "Модель оборудования"
-                    subtitle: controller.hardwareModel
-                }
+        SectionCard {
+            width: flick.column.width
+            MeshTile {
+                title: "ID ноды"
+                subtitle: controller.nodeId
             }
-
-            Item {
-                width: body.width
-                height: form.implicitHeight
-                SettingsFormView {
-                    id: form
-                    width: parent.width
-                    model: controller.form
-                }
-                MouseArea {
-                    objectName: "inputBlocker"
-                    anchors.fill: parent
-                    visible: !controller.canSend
-                    acceptedButtons: Qt.AllButtons
-                    hoverEnabled: true
-                    preventStealing: true
-                    onWheel: (wheel) => { wheel.accepted = false }
-                }
+            MeshTile {
+                title: "Модель оборудования"
+                subtitle: controller.hardwareModel
             }
+        }
 
-            SaveBar {
-                width: body.width
+        Item {
+            width: flick.column.width
+            height: form.implicitHeight
+            SettingsFormView {
+                id: form
+                width: parent.width
                 model: controller.form
-                prompt: controller.prompt
-                note: controller.note
-                onConfirmed: controller.save()
             }
+            MouseArea {
+                objectName: "inputBlocker"
+                anchors.fill: parent
+                visible: !controller.canSend
+                acceptedButtons: Qt.AllButtons
+                hoverEnabled: true
+                preventStealing: true
+                onWheel: (wheel) => { wheel.accepted = false }
+            }
+        }
+
+        SaveBar {
+            width: flick.column.width
+            model: controller.form
+            prompt: controller.prompt
+            note: controller.note
+            onConfirmed: controller.save()
         }
     }
 }

@@ -40,172 +40,162 @@ Page {
 
     background: Rectangle { color: Theme.background }
 
-    Flickable {
+    PageScroll {
         id: flick
-        anchors.fill: parent
-        contentWidth: width
-        contentHeight: column.implicitHeight + 32
-        boundsBehavior: Flickable.StopAtBounds
-        ScrollBar.vertical: ScrollBar {}
+        spacing: 20
 
-        PageColumn {
-            id: column
-            flick: flick
-            spacing: 20
+        // ---- Нода ----
+        ConnectionNodeCard {
+            id: nodeCard
+            readonly property real columnY: 0
+            width: flick.column.width
+            screen: page.connection
+            drawn: page.drawn
+        }
 
-            // ---- Нода ----
-            ConnectionNodeCard {
-                id: nodeCard
-                readonly property real columnY: 0
-                width: column.width
-                screen: page.connection
-                drawn: page.drawn
-            }
+        // ---- Недавние ----
+        ConnectionRecentCard {
+            id: recentCard
+            readonly property real columnY: nodeCard.height > 0 ? nodeCard.height + flick.column.spacing : -1
+            width: flick.column.width
+            screen: page.connection
+        }
 
-            // ---- Недавние ----
-            ConnectionRecentCard {
-                id: recentCard
-                readonly property real columnY: nodeCard.height > 0 ? nodeCard.height + column.spacing : -1
-                width: column.width
-                screen: page.connection
-            }
+        // ---- Wi-Fi (TCP) ----
+        LaterSection {
+            id: netCard
+            above: recentCard
+            sourceComponent: SectionCard {
+                title: "Wi-Fi (TCP)"
 
-            // ---- Wi-Fi (TCP) ----
-            LaterSection {
-                id: netCard
-                above: recentCard
-                sourceComponent: SectionCard {
-                    title: "Wi-Fi (TCP)"
-
-                    ConnectionSearchRow {
-                        objectName: "netSearchRow"
-                        glyph: ConnectionGlyphs.radar
-                        title: screen.discovering ? "Идёт поиск в сети…" : "Найти ноды в локальной сети"
-                        running: screen.discovering
-                        buttonText: screen.discovering ? "Стоп" : "Искать"
-                        onPressed: screen.toggleNet()
+                ConnectionSearchRow {
+                    objectName: "netSearchRow"
+                    glyph: ConnectionGlyphs.radar
+                    title: screen.discovering ? "Идёт поиск в сети…" : "Найти ноды в локальной сети"
+                    running: screen.discovering
+                    buttonText: screen.discovering ? "Стоп" : "Искать"
+                    onPressed: screen.toggleNet()
+                }
+                ConnectionErrorLine { text: screen.netError }
+                Repeater {
+                    // The rows join the card; the repeater itself takes no place in it.
+                    visible: false
+                    model: screen.netNodes
+                    delegate: MeshTile {
+                        required property int index
+                        required title
+                        required subtitle
+                        objectName: "netRow"
+                        width: parent ? parent.width : 0
+                        leading: Component { Icon { glyph: ConnectionGlyphs.wifi; color: Theme.onSurfaceVariant } }
+                        tapAction: function() { screen.connectNet(index) }
                     }
-                    ConnectionErrorLine { text: screen.netError }
-                    Repeater {
-                        // The rows join the card; the repeater itself takes no place in it.
-                        visible: false
-                        model: screen.netNodes
-                        delegate: MeshTile {
-                            required property int index
-                            required title
-                            required subtitle
-                            objectName: "netRow"
-                            width: parent ? parent.width : 0
-                            leading: Component { Icon { glyph: ConnectionGlyphs.wifi; color: Theme.onSurfaceVariant } }
-                            tapAction: function() { screen.connectNet(index) }
+                }
+                Item {
+                    width: parent.width
+                    implicitHeight: tcpRow.implicitHeight + 24
+                    RowLayout {
+                        id: tcpRow
+                        anchors { left: parent.left; right: parent.right; verticalCenter: parent.verticalCenter; leftMargin: 16; rightMargin: 16 }
+                        spacing: 12
+                        KitTextField {
+                            id: tcpField
+                            objectName: "tcpField"
+                            Layout.fillWidth: true
+                            label: "IP или хост ноды"
+                            placeholderText: "192.168.1.100"
+                            inputMethodHints: Qt.ImhNoAutoUppercase | Qt.ImhUrlCharactersOnly
+                            onAccepted: screen.connectTcp(text)
                         }
-                    }
-                    Item {
-                        width: parent.width
-                        implicitHeight: tcpRow.implicitHeight + 24
-                        RowLayout {
-                            id: tcpRow
-                            anchors { left: parent.left; right: parent.right; verticalCenter: parent.verticalCenter; leftMargin: 16; rightMargin: 16 }
-                            spacing: 12
-                            KitTextField {
-                                id: tcpField
-                                objectName: "tcpField"
-                                Layout.fillWidth: true
-                                label: "IP или хост ноды"
-                                placeholderText: "192.168.1.100"
-                                inputMethodHints: Qt.ImhNoAutoUppercase | Qt.ImhUrlCharactersOnly
-                                onAccepted: screen.connectTcp(text)
-                            }
-                            FilledButton {
-                                Layout.alignment: Qt.AlignBottom
-                                Layout.bottomMargin: 4
-                                objectName: "tcpConnectButton"
-                                text: "Подключить"
-                                onClicked: screen.connectTcp(tcpField.text)
-                            }
+                        FilledButton {
+                            Layout.alignment: Qt.AlignBottom
+                            Layout.bottomMargin: 4
+                            objectName: "tcpConnectButton"
+                            text: "Подключить"
+                            onClicked: screen.connectTcp(tcpField.text)
                         }
                     }
                 }
             }
+        }
 
-            // ---- Bluetooth ----
-            LaterSection {
-                id: bleCard
-                above: netCard
-                sourceComponent: SectionCard {
-                    title: "Bluetooth"
+        // ---- Bluetooth ----
+        LaterSection {
+            id: bleCard
+            above: netCard
+            sourceComponent: SectionCard {
+                title: "Bluetooth"
 
-                    ConnectionSearchRow {
-                        objectName: "bleSearchRow"
-                        glyph: ConnectionGlyphs.bluetoothSearching
-                        title: screen.scanning ? "Идёт поиск нод…" : "Найти ноды поблизости"
-                        running: screen.scanning
-                        buttonText: screen.scanning ? "Стоп" : "Искать"
-                        onPressed: screen.toggleScan()
-                    }
-                    ConnectionErrorLine { text: screen.bleError }
-                    Repeater {
-                        // The rows join the card; the repeater itself takes no place in it.
-                        visible: false
-                        model: screen.bleDevices
-                        delegate: MeshTile {
-                            required property int index
-                            required title
-                            required subtitle
-                            objectName: "bleRow"
-                            width: parent ? parent.width : 0
-                            leading: Component { Icon { glyph: ConnectionGlyphs.bluetooth; color: Theme.onSurfaceVariant } }
-                            tapAction: function() { screen.connectBle(index) }
-                        }
+                ConnectionSearchRow {
+                    objectName: "bleSearchRow"
+                    glyph: ConnectionGlyphs.bluetoothSearching
+                    title: screen.scanning ? "Идёт поиск нод…" : "Найти ноды поблизости"
+                    running: screen.scanning
+                    buttonText: screen.scanning ? "Стоп" : "Искать"
+                    onPressed: screen.toggleScan()
+                }
+                ConnectionErrorLine { text: screen.bleError }
+                Repeater {
+                    // The rows join the card; the repeater itself takes no place in it.
+                    visible: false
+                    model: screen.bleDevices
+                    delegate: MeshTile {
+                        required property int index
+                        required title
+                        required subtitle
+                        objectName: "bleRow"
+                        width: parent ? parent.width : 0
+                        leading: Component { Icon { glyph: ConnectionGlyphs.bluetooth; color: Theme.onSurfaceVariant } }
+                        tapAction: function() { screen.connectBle(index) }
                     }
                 }
             }
+        }
 
-            // ---- USB (Serial) ----
-            LaterSection {
-                id: serialCard
-                above: bleCard
-                sourceComponent: SectionCard {
-                    title: "USB (Serial)"
+        // ---- USB (Serial) ----
+        LaterSection {
+            id: serialCard
+            above: bleCard
+            sourceComponent: SectionCard {
+                title: "USB (Serial)"
 
-                    ConnectionSearchRow {
-                        objectName: "serialRow"
-                        glyph: ConnectionGlyphs.usb
-                        title: screen.portsTitle
-                        subtitle: "Подключите ноду кабелем USB"
-                        buttonText: "Обновить"
-                        onPressed: screen.refreshPorts()
-                    }
-                    ConnectionErrorLine { text: screen.serialError }
-                    Repeater {
-                        // The rows join the card; the repeater itself takes no place in it.
-                        visible: false
-                        model: screen.ports
-                        delegate: MeshTile {
-                            required property int index
-                            required title
-                            required subtitle
-                            objectName: "portRow"
-                            width: parent ? parent.width : 0
-                            leading: Component { Icon { glyph: ConnectionGlyphs.usb; color: Theme.onSurfaceVariant } }
-                            tapAction: function() { screen.connectSerial(index) }
-                        }
+                ConnectionSearchRow {
+                    objectName: "serialRow"
+                    glyph: ConnectionGlyphs.usb
+                    title: screen.portsTitle
+                    subtitle: "Подключите ноду кабелем USB"
+                    buttonText: "Обновить"
+                    onPressed: screen.refreshPorts()
+                }
+                ConnectionErrorLine { text: screen.serialError }
+                Repeater {
+                    // The rows join the card; the repeater itself takes no place in it.
+                    visible: false
+                    model: screen.ports
+                    delegate: MeshTile {
+                        required property int index
+                        required title
+                        required subtitle
+                        objectName: "portRow"
+                        width: parent ? parent.width : 0
+                        leading: Component { Icon { glyph: ConnectionGlyphs.usb; color: Theme.onSurfaceVariant } }
+                        tapAction: function() { screen.connectSerial(index) }
                     }
                 }
             }
+        }
 
-            // ---- Журнал ----
-            LaterSection {
-                above: serialCard
-                sourceComponent: SectionCard {
-                    MeshTile {
-                        objectName: "journalRow"
-                        width: parent.width
-                        title: "Журнал"
-                        subtitle: "События соединения, пакеты и лог ноды"
-                        leading: Component { Icon { glyph: ConnectionGlyphs.article; color: Theme.onSurfaceVariant } }
-                        tapAction: function() { Navigation.replace("/connection/journal") }
-                    }
+        // ---- Журнал ----
+        LaterSection {
+            above: serialCard
+            sourceComponent: SectionCard {
+                MeshTile {
+                    objectName: "journalRow"
+                    width: parent.width
+                    title: "Журнал"
+                    subtitle: "События соединения, пакеты и лог ноды"
+                    leading: Component { Icon { glyph: ConnectionGlyphs.article; color: Theme.onSurfaceVariant } }
+                    tapAction: function() { Navigation.replace("/connection/journal") }
                 }
             }
         }
@@ -221,10 +211,10 @@ Page {
         // The section right above this one.
         required property Item above
         // This section's top in the column; -1 while the one above is not made.
-        readonly property real columnY: above.columnY < 0 || above.height <= 0 ? -1 : above.columnY + above.height + column.spacing
-        readonly property bool wanted: page.drawn || (columnY >= 0 && column.y + columnY < flick.contentY + flick.height)
+        readonly property real columnY: above.columnY < 0 || above.height <= 0 ? -1 : above.columnY + above.height + flick.column.spacing
+        readonly property bool wanted: page.drawn || (columnY >= 0 && flick.column.y + columnY < flick.contentY + flick.height)
 
-        width: column.width
+        width: flick.column.width
         active: false
         onWantedChanged: if (wanted) section.active = true
         Component.onCompleted: if (wanted) section.active = true

@@ -39,11 +39,7 @@ Page {
             hint: "Фильтры"
             icon.name: "\ue152"
             tint: Theme.onSurface
-            onClicked: {
-                const sheet = Qt.createComponent("qrc:/TarvoltMesh/Nodes/NodeFilterSheet.qml")
-                if (sheet.status === Component.Ready)
-                    sheet.createObject(page).open()
-            }
+            onClicked: Navigation.openNodeFilter()
             Rectangle {
                 visible: vm.filterBadge
                 width: 8

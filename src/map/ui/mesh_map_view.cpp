@@ -1,6 +1,5 @@
 #include "map/ui/mesh_map_view.h"
 
-#include "map/map_labels.h"
 #include "map/tile_service.h"
 
 #include <QLineF>
@@ -165,8 +164,6 @@ void MeshMapView::_applyCamera(const MapCamera& requested) {
     emit cameraChanged();
 }
 
-QPointF MeshMapView::project(double lat, double lon) const { return projectToScreen(camera(), lat, lon); }
-
 QVariantMap MeshMapView::unproject(double x, double y) const {
     const GeoPoint p = unprojectFromScreen(camera(), QPointF(x, y));
     return {{QStringLiteral("latitude"), p.lat}, {QStringLiteral("longitude"), p.lon}};
@@ -195,20 +192,6 @@ void MeshMapView::fitBounds(const QVariantList& points, double margin, double ma
         geo.append({lat, lon});
     }
     fitBounds(geo, margin, maxZoom);
-}
-
-QVariantList MeshMapView::labelBoxes(const QVariantList& points, const QSizeF& chip) const {
-    QList<QPointF> at;
-    at.reserve(points.size());
-    for (const QVariant& value : points) {
-        const QVariantMap map = value.toMap();
-        at.append(project(map.value(QStringLiteral("latitude")).toDouble(),
-                          map.value(QStringLiteral("longitude")).toDouble()));
-    }
-    QVariantList boxes;
-    // 5 pixels around every point: the dot a chip moved off its point leaves there stays whole.
-    for (const QRectF& box : maplabels::place(at, chip, 5)) boxes.append(box);
-    return boxes;
 }
 
 void MeshMapView::fitBounds(const QList<GeoPoint>& points, double margin, double maxZoom) {

@@ -3,6 +3,7 @@
 #include "map/map_geometry.h"
 #include "map/map_style.h"
 #include "map/tile_loader.h"
+#include "map/ui/map_projection.h"
 
 #include <QtQml/qqmlregistration.h>
 #include <QColor>
@@ -18,7 +19,7 @@ class TileService;
 
 // The map: a raster tile background under a camera (centre, fractional zoom, rotation) with
 // drag and fling, wheel, pinch and double-tap gestures. Markers and lines are ordinary items
-// above it, placed through project() whenever the camera changes.
+// above it that bind their places to `projection`, which changes with the camera.
 class MeshMapView : public QQuickItem {
     Q_OBJECT
     QML_ELEMENT
@@ -36,6 +37,8 @@ class MeshMapView : public QQuickItem {
     Q_PROPERTY(QString attribution READ attribution NOTIFY tileSourceChanged)
     Q_PROPERTY(QColor backgroundColor READ backgroundColor WRITE setBackgroundColor NOTIFY backgroundColorChanged)
     Q_PROPERTY(bool ready READ isReady NOTIFY readyChanged)
+    // The camera and the view's size as they stand: where each point of the world is drawn.
+    Q_PROPERTY(MapProjection projection READ projection NOTIFY cameraChanged)
 
 public:
     explicit MeshMapView(QQuickItem* parent = nullptr);
@@ -67,9 +70,10 @@ public:
     bool isReady() const { return _ready; }
 
     MapCamera camera() const;
+    MapProjection projection() const { return MapProjection(camera()); }
+    QPointF project(double lat, double lon) const { return projection().project(lat, lon); }
     void setCamera(double lat, double lon, double zoom, double bearing);
 
-    Q_INVOKABLE QPointF project(double lat, double lon) const;
     // {latitude, longitude} of a point of the view.
     Q_INVOKABLE QVariantMap unproject(double x, double y) const;
     Q_INVOKABLE void moveTo(double lat, double lon, double zoom);
@@ -80,10 +84,6 @@ public:
     void fitBounds(const QList<GeoPoint>& points, const QMarginsF& margins, double maxZoom);
     // Zooms by a step about the view's centre, within the zoom limits.
     Q_INVOKABLE void zoomBy(double step);
-    // The view's boxes of name chips of that size for points given as {latitude, longitude} maps,
-    // placed so that none covers another chip or another point, 5 pixels apart (see
-    // maplabels::place).
-    Q_INVOKABLE QVariantList labelBoxes(const QVariantList& points, const QSizeF& chip) const;
 
     // The tiles drawn by the last frame: (level, column, row) with the level whose image is
     // shown in each place (a parent's while a tile loads). For tests and diagnostics.

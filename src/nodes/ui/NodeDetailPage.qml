@@ -56,236 +56,227 @@ Page {
         message: "Нода не найдена"
     }
 
-    Flickable {
+    PageScroll {
         id: flick
         objectName: "nodeBody"
-        anchors.fill: parent
         visible: page.facts.exists
-        contentWidth: width
-        contentHeight: body.implicitHeight + 32
         clip: true
-        ScrollBar.vertical: ScrollBar {}
+        spacing: 16
 
-        PageColumn {
-            id: body
-            flick: flick
+        // Header
+        RowLayout {
+            width: parent.width
             spacing: 16
-
-            // Header
-            RowLayout {
-                width: parent.width
-                spacing: 16
-                NodeAvatar { nodeNum: page.num; shortName: page.facts.shortName; size: 64 }
-                Column {
-                    Layout.fillWidth: true
-                    spacing: 2
-                    Label {
-                        width: parent.width
-                        text: page.facts.title
-                        textFormat: Text.PlainText
-                        elide: Text.ElideRight
-                        font.pixelSize: Theme.titleLarge
-                        color: Theme.onSurface
-                    }
-                    TextEdit {
-                        readOnly: true
-                        selectByMouse: true
-                        text: page.facts.shortName + "  " + page.facts.idText
-                        textFormat: Text.PlainText
-                        font.pixelSize: Theme.bodyMedium
-                        color: Theme.onSurfaceVariant
-                    }
-                    Label {
-                        visible: text !== ""
-                        text: page.facts.headerLine
-                        textFormat: Text.PlainText
-                        font.pixelSize: Theme.bodySmall
-                        color: Theme.onSurfaceVariant
-                    }
+            NodeAvatar { nodeNum: page.num; shortName: page.facts.shortName; size: 64 }
+            Column {
+                Layout.fillWidth: true
+                spacing: 2
+                Label {
+                    width: parent.width
+                    text: page.facts.title
+                    textFormat: Text.PlainText
+                    elide: Text.ElideRight
+                    font.pixelSize: Theme.titleLarge
+                    color: Theme.onSurface
                 }
-                Icon { visible: page.facts.favorite; glyph: NodeGlyphs.star; color: "#FFC107" }
-            }
-
-            // Key mismatch
-            RowLayout {
-                visible: page.facts.mismatch
-                width: parent.width
-                spacing: 12
-                Icon { Layout.alignment: Qt.AlignTop; glyph: NodeGlyphs.key; color: Theme.error }
-                Column {
-                    Layout.fillWidth: true
-                    spacing: 4
-                    Label { text: "Несоответствие открытого ключа"; font.pixelSize: Theme.titleMedium; color: Theme.error }
-                    Label {
-                        width: parent.width
-                        wrapMode: Text.Wrap
-                        font.pixelSize: Theme.bodySmall
-                        color: Theme.onSurface
-                        text: "Проверьте, с кем вы общаетесь, сравнив открытые ключи при личной встрече или по телефону. Самый последний открытый ключ для этой ноды не совпадает с ранее записанным ключом. Вы можете удалить ноду и позволить ей снова обменяться ключами, если смена ключа произошла из-за сброса настроек или другого преднамеренного действия, но это также может указывать на более серьезную проблему безопасности."
-                    }
+                TextEdit {
+                    readOnly: true
+                    selectByMouse: true
+                    text: page.facts.shortName + "  " + page.facts.idText
+                    textFormat: Text.PlainText
+                    font.pixelSize: Theme.bodyMedium
+                    color: Theme.onSurfaceVariant
+                }
+                Label {
+                    visible: text !== ""
+                    text: page.facts.headerLine
+                    textFormat: Text.PlainText
+                    font.pixelSize: Theme.bodySmall
+                    color: Theme.onSurfaceVariant
                 }
             }
+            Icon { visible: page.facts.favorite; glyph: NodeGlyphs.star; color: "#FFC107" }
+        }
 
-            NodeActionsCard { width: parent.width; facts: page.facts; can: page.can }
+        // Key mismatch
+        RowLayout {
+            visible: page.facts.mismatch
+            width: parent.width
+            spacing: 12
+            Icon { Layout.alignment: Qt.AlignTop; glyph: NodeGlyphs.key; color: Theme.error }
+            Column {
+                Layout.fillWidth: true
+                spacing: 4
+                Label { text: "Несоответствие открытого ключа"; font.pixelSize: Theme.titleMedium; color: Theme.error }
+                Label {
+                    width: parent.width
+                    wrapMode: Text.Wrap
+                    font.pixelSize: Theme.bodySmall
+                    color: Theme.onSurface
+                    text: "Проверьте, с кем вы общаетесь, сравнив открытые ключи при личной встрече или по телефону. Самый последний открытый ключ для этой ноды не совпадает с ранее записанным ключом. Вы можете удалить ноду и позволить ей снова обменяться ключами, если смена ключа произошла из-за сброса настроек или другого преднамеренного действия, но это также может указывать на более серьезную проблему безопасности."
+                }
+            }
+        }
 
-            // Hardware
-            Loader {
-                width: parent.width
-                active: page.facts.boardTitle !== ""
-                visible: active
-                sourceComponent: SectionCard {
-                    title: page.facts.boardTitle
-                    RowLayout {
-                        width: parent.width
-                        spacing: 16
-                        Item {
-                            Layout.leftMargin: 16
-                            Layout.topMargin: 12
-                            Layout.bottomMargin: 12
-                            implicitWidth: pictures.count > 1 ? pictures.count * 64 + (pictures.count - 1) * 8 : 112
-                            implicitHeight: 64
-                            Row {
-                                anchors.centerIn: parent
-                                spacing: 8
-                                Repeater {
-                                    id: pictures
-                                    model: page.facts.boardPictures
-                                    Image {
-                                        required property string modelData
-                                        width: pictures.count > 1 ? 64 : 112
-                                        height: 64
-                                        source: modelData
-                                        sourceSize: Qt.size(width * 2, height * 2)
-                                        fillMode: Image.PreserveAspectFit
-                                    }
+        NodeActionsCard { width: parent.width; facts: page.facts; can: page.can }
+
+        // Hardware
+        Loader {
+            width: parent.width
+            active: page.facts.boardTitle !== ""
+            visible: active
+            sourceComponent: SectionCard {
+                title: page.facts.boardTitle
+                RowLayout {
+                    width: parent.width
+                    spacing: 16
+                    Item {
+                        Layout.leftMargin: 16
+                        Layout.topMargin: 12
+                        Layout.bottomMargin: 12
+                        implicitWidth: pictures.count > 1 ? pictures.count * 64 + (pictures.count - 1) * 8 : 112
+                        implicitHeight: 64
+                        Row {
+                            anchors.centerIn: parent
+                            spacing: 8
+                            Repeater {
+                                id: pictures
+                                model: page.facts.boardPictures
+                                Image {
+                                    required property string modelData
+                                    width: pictures.count > 1 ? 64 : 112
+                                    height: 64
+                                    source: modelData
+                                    sourceSize: Qt.size(width * 2, height * 2)
+                                    fillMode: Image.PreserveAspectFit
                                 }
                             }
-                            Icon {
-                                visible: pictures.count === 0
-                                anchors.centerIn: parent
-                                glyph: NodeGlyphs.board
-                                size: 56
-                                color: Theme.onSurfaceVariant
-                                opacity: 0.38
-                            }
                         }
-                        Column {
-                            Layout.fillWidth: true
-                            Layout.rightMargin: 16
-                            spacing: 4
-                            Label { width: parent.width; text: page.facts.boardName; wrapMode: Text.Wrap; font.pixelSize: Theme.titleMedium; color: Theme.onSurface }
-                            Label { width: parent.width; text: page.facts.boardDescription; wrapMode: Text.Wrap; font.pixelSize: Theme.bodySmall; color: Theme.onSurfaceVariant }
+                        Icon {
+                            visible: pictures.count === 0
+                            anchors.centerIn: parent
+                            glyph: NodeGlyphs.board
+                            size: 56
+                            color: Theme.onSurfaceVariant
+                            opacity: 0.38
                         }
+                    }
+                    Column {
+                        Layout.fillWidth: true
+                        Layout.rightMargin: 16
+                        spacing: 4
+                        Label { width: parent.width; text: page.facts.boardName; wrapMode: Text.Wrap; font.pixelSize: Theme.titleMedium; color: Theme.onSurface }
+                        Label { width: parent.width; text: page.facts.boardDescription; wrapMode: Text.Wrap; font.pixelSize: Theme.bodySmall; color: Theme.onSurfaceVariant }
                     }
                 }
             }
+        }
 
-            // Facts
-            SectionCard {
+        // Facts
+        SectionCard {
+            width: parent.width
+            title: "Сведения"
+            InfoGrid {
+                x: 16
+                width: parent.width - 32
+                topPadding: 12
+                bottomPadding: 12
+                cells: page.facts.details
+            }
+            MeshTile {
+                visible: page.facts.publicKey !== ""
                 width: parent.width
-                title: "Сведения"
-                InfoGrid {
-                    x: 16
-                    width: parent.width - 32
-                    topPadding: 12
-                    bottomPadding: 12
-                    cells: page.facts.details
+                title: "Публичный ключ"
+                subtitle: page.facts.publicKey
+                trailing: Component {
+                    IconButton {
+                        hint: "Скопировать"
+                        icon.name: NodeGlyphs.copy
+                        tint: Theme.onSurfaceVariant
+                        onClicked: { page.facts.copy(page.facts.publicKey); Toasts.show("Ключ скопирован") }
+                    }
                 }
-                MeshTile {
-                    visible: page.facts.publicKey !== ""
-                    width: parent.width
-                    title: "Публичный ключ"
-                    subtitle: page.facts.publicKey
-                    trailing: Component {
+            }
+        }
+
+        TracerouteCard { width: parent.width; nodeNum: page.num }
+
+        // Position
+        SectionCard {
+            visible: page.facts.hasPosition
+            width: parent.width
+            title: "Позиция"
+            Item {
+                width: parent.width
+                height: 176
+                Loader {
+                    x: 8; y: 8
+                    width: parent.width - 16
+                    height: 160
+                    active: page.facts.hasPosition
+                    sourceComponent: NodeMap {
+                        latitude: page.facts.latitude
+                        longitude: page.facts.longitude
+                    }
+                }
+            }
+            MeshTile {
+                width: parent.width
+                title: page.facts.coordinates
+                subtitle: page.facts.positionNote
+                trailing: Component {
+                    Row {
+                        IconButton {
+                            objectName: "openInMaps"
+                            visible: page.facts.mapAddress !== ""
+                            hint: "Открыть в Картах"
+                            icon.name: NodeGlyphs.openIn
+                            tint: Theme.onSurfaceVariant
+                            onClicked: Qt.openUrlExternally(page.facts.mapAddress)
+                        }
                         IconButton {
                             hint: "Скопировать"
                             icon.name: NodeGlyphs.copy
                             tint: Theme.onSurfaceVariant
-                            onClicked: { page.facts.copy(page.facts.publicKey); Toasts.show("Ключ скопирован") }
+                            onClicked: { page.facts.copy(page.facts.coordinates); Toasts.show("Координаты скопированы") }
                         }
                     }
                 }
             }
-
-            TracerouteCard { width: parent.width; nodeNum: page.num }
-
-            // Position
-            SectionCard {
-                visible: page.facts.hasPosition
+            MeshTile {
+                visible: page.facts.fromOwn !== ""
                 width: parent.width
-                title: "Позиция"
-                Item {
-                    width: parent.width
-                    height: 176
-                    Loader {
-                        x: 8; y: 8
-                        width: parent.width - 16
-                        height: 160
-                        active: page.facts.hasPosition
-                        sourceComponent: NodeMap {
-                            latitude: page.facts.latitude
-                            longitude: page.facts.longitude
-                        }
-                    }
-                }
-                MeshTile {
-                    width: parent.width
-                    title: page.facts.coordinates
-                    subtitle: page.facts.positionNote
-                    trailing: Component {
-                        Row {
-                            IconButton {
-                                objectName: "openInMaps"
-                                visible: page.facts.mapAddress !== ""
-                                hint: "Открыть в Картах"
-                                icon.name: NodeGlyphs.openIn
-                                tint: Theme.onSurfaceVariant
-                                onClicked: Qt.openUrlExternally(page.facts.mapAddress)
-                            }
-                            IconButton {
-                                hint: "Скопировать"
-                                icon.name: NodeGlyphs.copy
-                                tint: Theme.onSurfaceVariant
-                                onClicked: { page.facts.copy(page.facts.coordinates); Toasts.show("Координаты скопированы") }
-                            }
-                        }
-                    }
-                }
-                MeshTile {
-                    visible: page.facts.fromOwn !== ""
-                    width: parent.width
-                    title: "От своей ноды"
-                    trailing: Component {
-                        Label { text: page.facts.fromOwn; color: Theme.onSurfaceVariant; font.pixelSize: Theme.bodyMedium }
-                    }
+                title: "От своей ноды"
+                trailing: Component {
+                    Label { text: page.facts.fromOwn; color: Theme.onSurfaceVariant; font.pixelSize: Theme.bodyMedium }
                 }
             }
+        }
 
-            TelemetrySection { width: parent.width; nodeNum: page.num; can: page.can }
+        TelemetrySection { width: parent.width; nodeNum: page.num; can: page.can }
 
-            // Note
-            SectionCard {
+        // Note
+        SectionCard {
+            width: parent.width
+            title: "Заметка"
+            MeshTile {
+                readonly property string note: page.facts.note
                 width: parent.width
-                title: "Заметка"
-                MeshTile {
-                    readonly property string note: page.facts.note
-                    width: parent.width
-                    title: note === "" ? "Добавить заметку" : note
-                    subtitle: note === "" ? "Видна только вам" : ""
-                    trailing: Component { Icon { glyph: NodeGlyphs.edit; color: Theme.onSurfaceVariant } }
-                    tapAction: () => noteDialogComponent.createObject(page).open()
-                }
+                title: note === "" ? "Добавить заметку" : note
+                subtitle: note === "" ? "Видна только вам" : ""
+                trailing: Component { Icon { glyph: NodeGlyphs.edit; color: Theme.onSurfaceVariant } }
+                tapAction: () => noteDialogComponent.createObject(page).open()
             }
+        }
 
-            OutlinedButton {
-                id: deleteButton
-                objectName: "deleteNode"
-                visible: page.can.deleteShown
-                text: "Удалить"
-                icon.name: NodeGlyphs.remove
-                danger: true
-                onClicked: deleteDialogComponent.createObject(page).open()
-            }
+        OutlinedButton {
+            id: deleteButton
+            objectName: "deleteNode"
+            visible: page.can.deleteShown
+            text: "Удалить"
+            icon.name: NodeGlyphs.remove
+            danger: true
+            onClicked: deleteDialogComponent.createObject(page).open()
         }
     }
 

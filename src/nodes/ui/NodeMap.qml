@@ -27,8 +27,7 @@ Rectangle {
         onHeightChanged: place()
 
         Icon {
-            readonly property point at: (map.latitude, map.longitude, map.zoom, map.width, map.height,
-                                         map.project(box.latitude, box.longitude))
+            readonly property point at: map.projection.project(box.latitude, box.longitude)
             x: at.x - width / 2
             y: at.y - height
             glyph: NodeGlyphs.place

@@ -36,13 +36,8 @@ Rectangle {
         // Panned, zoomed and turned like the map page; the compass turns north back up.
         rotatable: true
 
-        readonly property int camera: revision
-        property int revision: 0
-        onLatitudeChanged: revision++
-        onZoomChanged: revision++
-        onBearingChanged: revision++
-        onWidthChanged: { fit(); revision++ }
-        onHeightChanged: { fit(); revision++ }
+        onWidthChanged: fit()
+        onHeightChanged: fit()
         Component.onCompleted: fit()
 
         function fit() {
@@ -59,9 +54,10 @@ Rectangle {
         Canvas {
             id: legsLayer
             anchors.fill: parent
-            property int camera: map.revision
+            // Drawn again for each move of the camera and each new route.
+            property mapProjection projection: map.projection
             property var legs: box.legs
-            onCameraChanged: requestPaint()
+            onProjectionChanged: requestPaint()
             onLegsChanged: requestPaint()
             onPaint: {
                 const ctx = getContext("2d")
@@ -71,8 +67,8 @@ Rectangle {
                 ctx.lineCap = "round"
                 ctx.lineJoin = "round"
                 for (const leg of box.legs) {
-                    let a = map.project(leg.aLat, leg.aLon)
-                    let b = map.project(leg.bLat, leg.bLon)
+                    let a = projection.project(leg.aLat, leg.aLon)
+                    let b = projection.project(leg.bLat, leg.bLon)
                     let ax = a.x, ay = a.y, bx = b.x, by = b.y
                     if (leg.shared) {
                         const dx = bx - ax, dy = by - ay
@@ -105,10 +101,8 @@ Rectangle {
 
         // The chips' places on the view: beside their points where they would cover each other
         // or another point.
-        readonly property var chipBoxes: revision >= 0
-                                         ? labelBoxes(box.markers.map(m => ({ latitude: m.lat, longitude: m.lon })),
-                                                      Qt.size(64, 22))
-                                         : []
+        readonly property var chipBoxes: projection.labelBoxes(box.markers.map(m => ({ latitude: m.lat, longitude: m.lon })),
+                                                               Qt.size(64, 22))
 
         Repeater {
             model: box.markers
@@ -117,7 +111,7 @@ Rectangle {
                 required property var modelData
                 required property int index
                 anchors.fill: parent
-                readonly property point at: map.revision >= 0 ? map.project(modelData.lat, modelData.lon) : Qt.point(0, 0)
+                readonly property point at: map.projection.project(modelData.lat, modelData.lon)
                 readonly property rect chip: map.chipBoxes[index] ?? Qt.rect(at.x - 32, at.y - 11, 64, 22)
                 readonly property bool moved: Math.abs(chip.x + chip.width / 2 - at.x) > 0.5
                                               || Math.abs(chip.y + chip.height / 2 - at.y) > 0.5
@@ -163,9 +157,8 @@ Rectangle {
             model: box.legs.filter(leg => leg.skipped > 0)
             Item {
                 required property var modelData
-                readonly property point at: map.revision >= 0 ? map.project((modelData.aLat + modelData.bLat) / 2,
-                                                                         (modelData.aLon + modelData.bLon) / 2)
-                                                            : Qt.point(0, 0)
+                readonly property point at: map.projection.project((modelData.aLat + modelData.bLat) / 2,
+                                                                   (modelData.aLon + modelData.bLon) / 2)
                 x: at.x - width / 2
                 y: at.y - height / 2
                 width: 96

@@ -41,181 +41,173 @@ Page {
         kind: page.telemetryKind
     }
 
-    Flickable {
+    PageScroll {
         id: flick
-        anchors.fill: parent
-        contentWidth: width
-        contentHeight: column.implicitHeight + 32
         clip: true
-        ScrollBar.vertical: ScrollBar {}
-        PageColumn {
-            id: column
-            flick: flick
-            spacing: 12
-            Label {
-                visible: page.facts.exists
-                text: page.facts.title
-                textFormat: Text.PlainText
-                font.pixelSize: Theme.titleMedium
-                color: Theme.onSurface
-            }
-            SegmentedButton {
-                objectName: "periodSwitch"
-                width: Math.min(column.width, 360)
-                model: ["1Ч", "24Ч", "7Д", "Всё"]
-                currentIndex: view.period
-                onActivated: index => view.period = index
-            }
-            Label {
-                visible: view.sampleCount === 0
-                text: "Нет замеров за этот период"
-                color: Theme.onSurfaceVariant
-            }
-            Repeater {
-                model: view.charts
-                SectionCard {
-                    required property var modelData
-                    width: column.width
-                    title: modelData.title
-                    Column {
-                        width: parent.width
-                        padding: 12
-                        spacing: 8
-                        Flow {
-                            visible: modelData.legend.length > 0
-                            width: parent.width - 24
-                            spacing: 12
-                            Repeater {
-                                model: modelData.legend
-                                Row {
-                                    required property var modelData
-                                    spacing: 6
-                                    opacity: modelData.hidden ? 0.35 : 1
-                                    Rectangle { width: 10; height: 10; radius: 5; color: modelData.color; anchors.verticalCenter: parent.verticalCenter }
-                                    Label { text: modelData.label; font.pixelSize: Theme.bodySmall; color: Theme.onSurface }
-                                    TapHandler { onTapped: view.toggleHidden(legendOwner.groupName, modelData.key) }
-                                }
+        spacing: 12
+        Label {
+            visible: page.facts.exists
+            text: page.facts.title
+            textFormat: Text.PlainText
+            font.pixelSize: Theme.titleMedium
+            color: Theme.onSurface
+        }
+        SegmentedButton {
+            objectName: "periodSwitch"
+            width: Math.min(flick.column.width, 360)
+            model: ["1Ч", "24Ч", "7Д", "Всё"]
+            currentIndex: view.period
+            onActivated: index => view.period = index
+        }
+        Label {
+            visible: view.sampleCount === 0
+            text: "Нет замеров за этот период"
+            color: Theme.onSurfaceVariant
+        }
+        Repeater {
+            model: view.charts
+            SectionCard {
+                required property var modelData
+                width: flick.column.width
+                title: modelData.title
+                Column {
+                    width: parent.width
+                    padding: 12
+                    spacing: 8
+                    Flow {
+                        visible: modelData.legend.length > 0
+                        width: parent.width - 24
+                        spacing: 12
+                        Repeater {
+                            model: modelData.legend
+                            Row {
+                                required property var modelData
+                                spacing: 6
+                                opacity: modelData.hidden ? 0.35 : 1
+                                Rectangle { width: 10; height: 10; radius: 5; color: modelData.color; anchors.verticalCenter: parent.verticalCenter }
+                                Label { text: modelData.label; font.pixelSize: Theme.bodySmall; color: Theme.onSurface }
+                                TapHandler { onTapped: view.toggleHidden(legendOwner.groupName, modelData.key) }
                             }
                         }
-                        Item { id: legendOwner; readonly property string groupName: modelData.group; width: 1; height: 0 }
-                        Label {
-                            visible: modelData.single !== ""
-                            text: modelData.single
-                            color: Theme.onSurface
-                        }
-                        TelemetryChart {
-                            id: chartItem
-                            visible: modelData.drawn
-                            width: parent.width - 24
-                            height: visible ? 180 : 0
-                            chart: modelData
-                            gridColor: Theme.outlineVariant
-                            labelColor: Theme.onSurfaceVariant
-                            HoverHandler { id: chartHover }
-                            readonly property var tipEntries: chartHover.hovered ? chartItem.tooltipAt(chartHover.point.position.x) : []
-                            // The values under the pointer, on an opaque card that stays inside its own
-                            // chart; each entry's colour is the dot before it, the text is the surface's.
-                            Rectangle {
-                                objectName: "chartTooltip"
-                                visible: chartHover.hovered && chartItem.tipEntries.length > 0
-                                z: 1
-                                width: tipColumn.implicitWidth + 16
-                                height: tipColumn.implicitHeight + 12
-                                x: Math.max(0, Math.min(chartHover.point.position.x + 12, chartItem.width - width))
-                                y: Math.max(0, Math.min(chartHover.point.position.y - height - 8, chartItem.height - height))
-                                radius: 8
-                                color: Theme.inverseSurface
-                                Column {
-                                    id: tipColumn
-                                    x: 8
-                                    y: 6
-                                    spacing: 2
-                                    Repeater {
-                                        model: chartItem.tipEntries
-                                        Row {
-                                            required property var modelData
-                                            spacing: 6
-                                            Rectangle {
-                                                anchors.verticalCenter: parent.verticalCenter
-                                                width: 8
-                                                height: 8
-                                                radius: 4
-                                                color: modelData.color
-                                                border.width: 1
-                                                border.color: Theme.inverseOnSurface
-                                            }
-                                            Text {
-                                                text: modelData.text
-                                                textFormat: Text.PlainText
-                                                color: Theme.inverseOnSurface
-                                                font.pixelSize: Theme.bodySmall
-                                            }
+                    }
+                    Item { id: legendOwner; readonly property string groupName: modelData.group; width: 1; height: 0 }
+                    Label {
+                        visible: modelData.single !== ""
+                        text: modelData.single
+                        color: Theme.onSurface
+                    }
+                    TelemetryChart {
+                        id: chartItem
+                        visible: modelData.drawn
+                        width: parent.width - 24
+                        height: visible ? 180 : 0
+                        chart: modelData
+                        gridColor: Theme.outlineVariant
+                        labelColor: Theme.onSurfaceVariant
+                        HoverHandler { id: chartHover }
+                        readonly property var tipEntries: chartHover.hovered ? chartItem.tooltipAt(chartHover.point.position.x) : []
+                        // The values under the pointer, on an opaque card that stays inside its own
+                        // chart; each entry's colour is the dot before it, the text is the surface's.
+                        Rectangle {
+                            objectName: "chartTooltip"
+                            visible: chartHover.hovered && chartItem.tipEntries.length > 0
+                            z: 1
+                            width: tipColumn.implicitWidth + 16
+                            height: tipColumn.implicitHeight + 12
+                            x: Math.max(0, Math.min(chartHover.point.position.x + 12, chartItem.width - width))
+                            y: Math.max(0, Math.min(chartHover.point.position.y - height - 8, chartItem.height - height))
+                            radius: 8
+                            color: Theme.inverseSurface
+                            Column {
+                                id: tipColumn
+                                x: 8
+                                y: 6
+                                spacing: 2
+                                Repeater {
+                                    model: chartItem.tipEntries
+                                    Row {
+                                        required property var modelData
+                                        spacing: 6
+                                        Rectangle {
+                                            anchors.verticalCenter: parent.verticalCenter
+                                            width: 8
+                                            height: 8
+                                            radius: 4
+                                            color: modelData.color
+                                            border.width: 1
+                                            border.color: Theme.inverseOnSurface
+                                        }
+                                        Text {
+                                            text: modelData.text
+                                            textFormat: Text.PlainText
+                                            color: Theme.inverseOnSurface
+                                            font.pixelSize: Theme.bodySmall
                                         }
                                     }
                                 }
                             }
                         }
-                        Item {
-                            visible: modelData.drawn
-                            width: parent.width - 24
-                            height: visible ? 18 : 0
-                            Repeater {
-                                model: modelData.ticks || []
-                                Label {
-                                    required property var modelData
-                                    width: 40
-                                    horizontalAlignment: Text.AlignHCenter
-                                    text: modelData.text
-                                    font.pixelSize: 11
-                                    color: Theme.onSurfaceVariant
-                                    x: Math.max(24, Math.min(parent.width - 40,
-                                        44 - 20 + (modelData.at - chartItem.chart.from) / (chartItem.chart.to - chartItem.chart.from) * (parent.width - 44)))
-                                }
+                    }
+                    Item {
+                        visible: modelData.drawn
+                        width: parent.width - 24
+                        height: visible ? 18 : 0
+                        Repeater {
+                            model: modelData.ticks || []
+                            Label {
+                                required property var modelData
+                                width: 40
+                                horizontalAlignment: Text.AlignHCenter
+                                text: modelData.text
+                                font.pixelSize: 11
+                                color: Theme.onSurfaceVariant
+                                x: Math.max(24, Math.min(parent.width - 40,
+                                    44 - 20 + (modelData.at - chartItem.chart.from) / (chartItem.chart.to - chartItem.chart.from) * (parent.width - 44)))
                             }
                         }
                     }
                 }
             }
-            SectionCard {
-                visible: view.sampleCount > 0
-                width: column.width
-                title: "Журнал · " + view.sampleCount
-                Flickable {
-                    width: parent.width
-                    height: table.implicitHeight + 16
-                    contentWidth: table.implicitWidth + 24
-                    flickableDirection: Flickable.HorizontalFlick
-                    clip: true
-                    GridLayout {
-                        id: table
-                        x: 12; y: 8
-                        columns: view.columns.length + 1
-                        columnSpacing: 16
-                        rowSpacing: 4
-                        Label { text: "Время"; font.pixelSize: Theme.labelSmall; color: Theme.onSurfaceVariant }
-                        Repeater {
-                            model: view.columns
-                            Label { required property var modelData; Layout.alignment: Qt.AlignRight; text: modelData.head; font.pixelSize: Theme.labelSmall; color: Theme.onSurfaceVariant }
-                        }
-                        Repeater {
-                            model: view.shownRows * (view.columns.length + 1)
-                            Label {
-                                required property int index
-                                readonly property var cell: view.rowCells(Math.floor(index / (view.columns.length + 1)))[index % (view.columns.length + 1)]
-                                Layout.alignment: index % (view.columns.length + 1) === 0 ? Qt.AlignLeft : Qt.AlignRight
-                                text: cell ? cell.text : ""
-                                font.pixelSize: Theme.bodySmall
-                                color: cell && cell.error ? Theme.error : Theme.onSurface
-                            }
+        }
+        SectionCard {
+            visible: view.sampleCount > 0
+            width: flick.column.width
+            title: "Журнал · " + view.sampleCount
+            Flickable {
+                width: parent.width
+                height: table.implicitHeight + 16
+                contentWidth: table.implicitWidth + 24
+                flickableDirection: Flickable.HorizontalFlick
+                clip: true
+                GridLayout {
+                    id: table
+                    x: 12; y: 8
+                    columns: view.columns.length + 1
+                    columnSpacing: 16
+                    rowSpacing: 4
+                    Label { text: "Время"; font.pixelSize: Theme.labelSmall; color: Theme.onSurfaceVariant }
+                    Repeater {
+                        model: view.columns
+                        Label { required property var modelData; Layout.alignment: Qt.AlignRight; text: modelData.head; font.pixelSize: Theme.labelSmall; color: Theme.onSurfaceVariant }
+                    }
+                    Repeater {
+                        model: view.shownRows * (view.columns.length + 1)
+                        Label {
+                            required property int index
+                            readonly property var cell: view.rowCells(Math.floor(index / (view.columns.length + 1)))[index % (view.columns.length + 1)]
+                            Layout.alignment: index % (view.columns.length + 1) === 0 ? Qt.AlignLeft : Qt.AlignRight
+                            text: cell ? cell.text : ""
+                            font.pixelSize: Theme.bodySmall
+                            color: cell && cell.error ? Theme.error : Theme.onSurface
                         }
                     }
                 }
-                TextButton {
-                    x: 4
-                    visible: view.shownRows < view.sampleCount
-                    text: "Показать ещё"
-                    onClicked: view.showMore()
-                }
+            }
+            TextButton {
+                x: 4
+                visible: view.shownRows < view.sampleCount
+                text: "Показать ещё"
+                onClicked: view.showMore()
             }
         }
     }

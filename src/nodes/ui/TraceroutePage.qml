@@ -32,36 +32,29 @@ Page {
         markers: page.trace.markers
     }
 
-    Flickable {
+    PageScroll {
         id: flick
-        anchors.fill: parent
         anchors.topMargin: routeMap.height
         visible: page.trace.exists
-        contentWidth: width
-        contentHeight: column.implicitHeight + 32
         clip: true
-        PageColumn {
-            id: column
-            flick: flick
-            spacing: 8
-            Label {
-                width: parent.width
-                wrapMode: Text.Wrap
-                text: page.trace.line
-                textFormat: Text.PlainText
-                font.pixelSize: Theme.bodySmall
-                color: Theme.onSurfaceVariant
-            }
-            Label {
-                visible: !page.trace.answered
-                width: parent.width
-                wrapMode: Text.Wrap
-                text: "Был отправлен запрос трассировки маршрута, ответа получено не было."
-                color: Theme.onSurface
-            }
-            PathBlock { width: parent.width; title: page.trace.forwardTitle; tint: "#43A047"; hops: page.trace.forward }
-            PathBlock { width: parent.width; title: page.trace.backTitle; tint: "#1E88E5"; hops: page.trace.back }
+        spacing: 8
+        Label {
+            width: parent.width
+            wrapMode: Text.Wrap
+            text: page.trace.line
+            textFormat: Text.PlainText
+            font.pixelSize: Theme.bodySmall
+            color: Theme.onSurfaceVariant
         }
+        Label {
+            visible: !page.trace.answered
+            width: parent.width
+            wrapMode: Text.Wrap
+            text: "Был отправлен запрос трассировки маршрута, ответа получено не было."
+            color: Theme.onSurface
+        }
+        PathBlock { width: parent.width; title: page.trace.forwardTitle; tint: "#43A047"; hops: page.trace.forward }
+        PathBlock { width: parent.width; title: page.trace.backTitle; tint: "#1E88E5"; hops: page.trace.back }
     }
 
     component PathBlock: Column {

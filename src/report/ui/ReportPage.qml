@@ -27,147 +27,137 @@ Page {
 
     background: Rectangle { color: Theme.background }
 
-    Flickable {
+    PageScroll {
         id: flick
         objectName: "reportForm"
         visible: !report.sent
-        anchors.fill: parent
-        contentWidth: width
-        contentHeight: form.implicitHeight + 32
-        boundsBehavior: Flickable.StopAtBounds
-        ScrollBar.vertical: ScrollBar {}
+        spacing: 20
 
-        PageColumn {
-            id: form
-            flick: flick
-            spacing: 20
+        SectionCard {
+            width: flick.column.width
+            title: "Что будет отправлено"
+            ReportBullets {
+                lines: [
+                    "Версия приложения, модель телефона, версия ОС, язык и часовой пояс",
+                    "Своя нода: ID, модель, прошивка, роль, регион, пресет, число нод и каналов",
+                    "Состояние соединения: способ подключения (имя BLE или адрес ноды), попытки и разрывы",
+                    "Журнал приложения за последние запуски: события соединения, служебные пакеты, лог прошивки ноды, ошибки. В журнале есть ID и имена нод из эфира",
+                    "Ваш комментарий и контакт, если укажете"
+                ]
+            }
+        }
 
-            SectionCard {
-                width: form.width
-                title: "Что будет отправлено"
-                ReportBullets {
-                    lines: [
-                        "Версия приложения, модель телефона, версия ОС, язык и часовой пояс",
-                        "Своя нода: ID, модель, прошивка, роль, регион, пресет, число нод и каналов",
-                        "Состояние соединения: способ подключения (имя BLE или адрес ноды), попытки и разрывы",
-                        "Журнал приложения за последние запуски: события соединения, служебные пакеты, лог прошивки ноды, ошибки. В журнале есть ID и имена нод из эфира",
-                        "Ваш комментарий и контакт, если укажете"
-                    ]
+        SectionCard {
+            width: flick.column.width
+            title: "Что НЕ отправляется"
+            ReportBullets {
+                lines: [
+                    "Текст сообщений (в журнале — только размер)",
+                    "Координаты — ни телефона, ни нод",
+                    "Ключи шифрования, PSK и названия каналов",
+                    "Адрес и данные зеркала"
+                ]
+            }
+        }
+
+        SectionCard {
+            width: flick.column.width
+            title: "Предпросмотр"
+            Item {
+                visible: report.previewSpinner
+                width: parent.width
+                implicitHeight: 96
+                BusySpinner {
+                    anchors.centerIn: parent
+                    width: 40
+                    height: 40
+                    running: parent.visible
+                    label: "Загрузка"
                 }
             }
-
-            SectionCard {
-                width: form.width
-                title: "Что НЕ отправляется"
-                ReportBullets {
-                    lines: [
-                        "Текст сообщений (в журнале — только размер)",
-                        "Координаты — ни телефона, ни нод",
-                        "Ключи шифрования, PSK и названия каналов",
-                        "Адрес и данные зеркала"
-                    ]
-                }
+            TextEdit {
+                objectName: "reportFacts"
+                visible: report.preview
+                width: parent.width
+                leftPadding: 16
+                rightPadding: 16
+                topPadding: 12
+                bottomPadding: 12
+                text: report.facts
+                textFormat: TextEdit.PlainText
+                readOnly: true
+                selectByMouse: true
+                wrapMode: TextEdit.Wrap
+                font.family: "DejaVu Sans Mono"
+                font.pixelSize: 12
+                color: Theme.onSurface
+                selectionColor: Theme.primaryContainer
+                selectedTextColor: Theme.onPrimaryContainer
             }
-
-            SectionCard {
-                width: form.width
-                title: "Предпросмотр"
-                Item {
-                    visible: report.previewSpinner
-                    width: parent.width
-                    implicitHeight: 96
-                    BusySpinner {
-                        anchors.centerIn: parent
-                        width: 40
-                        height: 40
-                        running: parent.visible
-                        label: "Загрузка"
-                    }
-                }
-                TextEdit {
-                    objectName: "reportFacts"
-                    visible: report.preview
-                    width: parent.width
-                    leftPadding: 16
-                    rightPadding: 16
-                    topPadding: 12
-                    bottomPadding: 12
-                    text: report.facts
-                    textFormat: TextEdit.PlainText
-                    readOnly: true
-                    selectByMouse: true
-                    wrapMode: TextEdit.Wrap
-                    font.family: "DejaVu Sans Mono"
-                    font.pixelSize: 12
-                    color: Theme.onSurface
-                    selectionColor: Theme.primaryContainer
-                    selectedTextColor: Theme.onPrimaryContainer
-                }
-                // Made once the report is there, so that the row lays out with its texts.
-                Loader {
-                    width: parent.width
-                    active: report.preview
-                    visible: active
-                    sourceComponent: Component {
-                        MeshTile {
-                            objectName: "reportLogRow"
-                            title: "Журнал"
-                            subtitle: report.logSummary
-                            leading: Component { Icon { glyph: "\ue873"; color: Theme.onSurfaceVariant } }
-                            tapAction: function() { logView.open() }
-                        }
+            // Made once the report is there, so that the row lays out with its texts.
+            Loader {
+                width: parent.width
+                active: report.preview
+                visible: active
+                sourceComponent: Component {
+                    MeshTile {
+                        objectName: "reportLogRow"
+                        title: "Журнал"
+                        subtitle: report.logSummary
+                        leading: Component { Icon { glyph: "\ue873"; color: Theme.onSurfaceVariant } }
+                        tapAction: function() { logView.open() }
                     }
                 }
             }
+        }
 
-            LimitedArea {
-                id: description
-                objectName: "reportDescription"
-                width: form.width
-                label: "Что случилось"
-                hint: "Что делали, что ожидали, что получилось"
-                limit: report.descriptionLimit
-            }
+        LimitedArea {
+            id: description
+            objectName: "reportDescription"
+            width: flick.column.width
+            label: "Что случилось"
+            hint: "Что делали, что ожидали, что получилось"
+            limit: report.descriptionLimit
+        }
 
-            Column {
-                width: form.width
-                spacing: 4
-                KitTextField {
-                    id: contact
-                    objectName: "reportContactText"
-                    width: parent.width
-                    label: "Контакт (необязательно)"
-                    placeholderText: "Telegram, почта — если нужен ответ"
-                    maximumLength: report.contactLimit
-                }
-                Counter { count: contact.length; limit: report.contactLimit }
+        Column {
+            width: flick.column.width
+            spacing: 4
+            KitTextField {
+                id: contact
+                objectName: "reportContactText"
+                width: parent.width
+                label: "Контакт (необязательно)"
+                placeholderText: "Telegram, почта — если нужен ответ"
+                maximumLength: report.contactLimit
             }
+            Counter { count: contact.length; limit: report.contactLimit }
+        }
 
-            Label {
-                objectName: "reportError"
-                visible: text !== ""
-                width: form.width
-                text: report.errorLine
-                textFormat: Text.PlainText
-                wrapMode: Text.Wrap
-                color: Theme.error
-            }
-            Label {
-                visible: report.noService
-                width: form.width
-                text: "В этой сборке не задан адрес сервера отчётов."
-                wrapMode: Text.Wrap
-                color: Theme.error
-            }
+        Label {
+            objectName: "reportError"
+            visible: text !== ""
+            width: flick.column.width
+            text: report.errorLine
+            textFormat: Text.PlainText
+            wrapMode: Text.Wrap
+            color: Theme.error
+        }
+        Label {
+            visible: report.noService
+            width: flick.column.width
+            text: "В этой сборке не задан адрес сервера отчётов."
+            wrapMode: Text.Wrap
+            color: Theme.error
+        }
 
-            FilledButton {
-                objectName: "reportSend"
-                enabled: report.canSend
-                text: "Отправить"
-                icon.name: "\ue163"
-                busy: report.sending
-                onClicked: report.send(description.text, contact.text)
-            }
+        FilledButton {
+            objectName: "reportSend"
+            enabled: report.canSend
+            text: "Отправить"
+            icon.name: "\ue163"
+            busy: report.sending
+            onClicked: report.send(description.text, contact.text)
         }
     }
 

@@ -40,7 +40,7 @@ SectionCard {
                     required property var modelData
                     objectName: "theme_" + index
                     text: String(modelData)
-                    selected: card.vm.themeIndex === index
+                    chosen: card.vm.themeIndex === index
                     onClicked: card.vm.setTheme(index)
                 }
             }

@@ -16,7 +16,8 @@ SettingsPageFrame {
         objectName: "dataModel"
         onConfirm: function(title, text, action) {
             question.title = title
-            question.actionText = action
+            question.answers = [{ text: "Отмена", name: "cancelButton" },
+                                { text: action, filled: true, name: "confirmButton" }]
             question.ask(text, null)
         }
         onToast: function(text) { if (page.visible) Toasts.show(text) }
@@ -115,6 +116,6 @@ SettingsPageFrame {
 
     QuestionDialog {
         id: question
-        onAnswered: function(yes) { vm.answer(yes) }
+        onAnswered: function(value) { vm.answer(value === 1) }
     }
 }

@@ -28,78 +28,70 @@ Page {
     SearchField {
         id: searchField
         objectName: "settingsSearch"
-        x: column.x
+        x: flick.column.x
         y: 8
-        width: column.width
+        width: flick.column.width
         placeholderText: "Поиск по настройкам"
         onTextEdited: vm.search.query = text
         onCleared: vm.search.query = ""
         onActiveFocusChanged: if (activeFocus) results.prepare()
     }
 
-    Flickable {
+    PageScroll {
         id: flick
         objectName: "settingsTree"
         anchors { fill: parent; topMargin: searchField.height + 16 }
         visible: !vm.search.searching
-        contentWidth: width
-        contentHeight: column.implicitHeight + 32
-        boundsBehavior: Flickable.StopAtBounds
         clip: true
-        ScrollBar.vertical: ScrollBar {}
+        topSpace: 8
+        bottomSpace: 24
+        spacing: 20
 
-        PageColumn {
-            id: column
-            flick: flick
-            y: 8
-            spacing: 20
+        UpdateBanner { width: flick.column.width }
 
-            UpdateBanner { width: column.width }
+        Repeater {
+            model: vm.cards
+            delegate: SectionCard {
+                id: card
+                required property var modelData
+                width: flick.column.width
+                title: modelData.title
 
-            Repeater {
-                model: vm.cards
-                delegate: SectionCard {
-                    id: card
-                    required property var modelData
-                    width: column.width
-                    title: modelData.title
+                Column {
+                    width: card.width
+                    Repeater {
+                        model: card.modelData
+                        delegate: Column {
+                            id: row
+                            required property int index
+                            required property string title
+                            required property string subtitle
+                            required property string glyph
+                            required property string address
+                            required property bool opensHardwareIds
+                            required property bool hasTrailingText
+                            width: card.width
 
-                    Column {
-                        width: card.width
-                        Repeater {
-                            model: card.modelData
-                            delegate: Column {
-                                id: row
-                                required property int index
-                                required property string title
-                                required property string subtitle
-                                required property string glyph
-                                required property string address
-                                required property bool opensHardwareIds
-                                required property bool hasTrailingText
-                                width: card.width
-
-                                RowDivider { first: row.index === 0 }
-                                SettingsRow {
-                                    objectName: "treeRow_" + (row.address !== "" ? row.address : "hardwareIds")
-                                    title: row.title
-                                    subtitle: row.subtitle
-                                    glyph: row.glyph
-                                    trailingText: row.hasTrailingText ? vm.mirrorText : ""
-                                    showsTrailingText: row.hasTrailingText
-                                    onActivated: {
-                                        if (row.opensHardwareIds) hardwareIds.open()
-                                        else Navigation.replace(row.address)
-                                    }
+                            RowDivider { first: row.index === 0 }
+                            SettingsRow {
+                                objectName: "treeRow_" + (row.address !== "" ? row.address : "hardwareIds")
+                                title: row.title
+                                subtitle: row.subtitle
+                                glyph: row.glyph
+                                trailingText: row.hasTrailingText ? vm.mirrorText : ""
+                                showsTrailingText: row.hasTrailingText
+                                onActivated: {
+                                    if (row.opensHardwareIds) hardwareIds.open()
+                                    else Navigation.replace(row.address)
                                 }
                             }
                         }
                     }
                 }
             }
-
-            AboutSection { width: column.width }
         }
+
+        AboutSection { width: flick.column.width }
     }
 
     // The search results prepare their rows once the shown page has stood still for a moment, so

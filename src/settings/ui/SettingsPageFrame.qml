@@ -9,7 +9,7 @@ Page {
 
     property string address
     property bool hasBack: true
-    default property alias cards: column.data
+    default property alias cards: flick.content
     property alias barActions: bar.actions
 
     background: Rectangle { color: Theme.background }
@@ -20,19 +20,9 @@ Page {
         hasBack: page.hasBack
     }
 
-    Flickable {
+    PageScroll {
         id: flick
         objectName: "pageScroll"
-        anchors.fill: parent
-        contentWidth: width
-        contentHeight: column.implicitHeight + 32
-        boundsBehavior: Flickable.StopAtBounds
-        ScrollBar.vertical: ScrollBar {}
-
-        PageColumn {
-            id: column
-            flick: flick
-            spacing: 20
-        }
+        spacing: 20
     }
 }

@@ -45,7 +45,7 @@ SectionCard {
                     required property int modelData
                     objectName: "interval_" + modelData
                     text: modelData + " мин"
-                    selected: card.vm.intervalMin === modelData
+                    chosen: card.vm.intervalMin === modelData
                     onClicked: card.vm.setInterval(modelData)
                 }
             }

@@ -81,6 +81,22 @@ QQuickItem* shownNamed(QQuickItem* root, const QString& name) {
     return shown(root, [&](QQuickItem* item) { return item->objectName() == name; }).value(0);
 }
 
+// Whether the page's body scrolls as every page's does: stopping at its ends, with a vertical
+// scroll bar. The body is the page's shown vertical Flickable (a chart's sideways one aside).
+::testing::AssertionResult scrollsLikeEveryPage(QQuickItem* page) {
+    const QList<QQuickItem*> bodies = shown(page, [](QQuickItem* item) {
+        return item->inherits("QQuickFlickable") && item->property("flickableDirection").toInt() != 1;
+    });
+    if (bodies.size() != 1) return ::testing::AssertionFailure() << bodies.size() << " scrolling bodies";
+    QQuickItem* body = bodies.first();
+    if (body->property("boundsBehavior").toInt() != 0)
+        return ::testing::AssertionFailure() << "the body scrolls past its ends";
+    for (QQuickItem* child : body->childItems())
+        if (child->inherits("QQuickScrollBar") && child->property("orientation").toInt() == Qt::Vertical)
+            return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << "the body has no scroll bar";
+}
+
 // Scrolls the item's view until the item's middle is inside the window.
 void scrollTo(QQuickWindow& window, QQuickItem* item) {
     for (QQuickItem* view = item->parentItem(); view; view = view->parentItem()) {
@@ -414,6 +430,7 @@ TEST_F(NodeScreens, ListSearchPageTracerouteFavouriteWriteAndMirrorDetail) {
     EXPECT_EQ(shownTrace->legs().size(), 5) << "three legs there, two back";
     QQuickItem* routeMap = shownNamed(routePage, QStringLiteral("routeMap"));
     ASSERT_NE(routeMap, nullptr) << "the route page shows no map";
+    EXPECT_TRUE(scrollsLikeEveryPage(routePage)) << "the route page";
     // The camera fits the route: every node's chip stands inside the map.
     const auto chips = [&] {
         return shown(routeMap, [](QQuickItem* item) { return item->width() == 64 && item->height() == 22; });
@@ -633,6 +650,7 @@ TEST_F(NodeScreens, APageShowsItsSpinnerWhileTheNodeLoadsThenItsFacts) {
     EXPECT_TRUE(waitFor([&] { return shownNamed(page, QStringLiteral("nodeLoading")) == nullptr; }));
     EXPECT_NE(shownNamed(page, QStringLiteral("nodeBody")), nullptr) << "the facts do not show";
     EXPECT_EQ(shownNamed(page, QStringLiteral("nodeMissing")), nullptr);
+    EXPECT_TRUE(scrollsLikeEveryPage(page)) << "the node page";
 }
 
 // The telemetry chart's values under the pointer: an opaque card that stays inside its own chart,
@@ -669,6 +687,7 @@ TEST_F(NodeScreens, TelemetryChartTooltipStaysInsideItsChartAndIsOpaque) {
         return chart && page->property("period").toInt() == 3 && chart->height() > 100;
     })) << "no chart drawn";
     settle();
+    EXPECT_TRUE(scrollsLikeEveryPage(page)) << "the telemetry page";
     QQuickItem* tooltip = chart->findChild<QQuickItem*>(QStringLiteral("chartTooltip"));
     ASSERT_NE(tooltip, nullptr);
     EXPECT_FALSE(tooltip->isVisible()) << "a tooltip without the pointer";
