@@ -32,7 +32,7 @@ KitDialog {
             text: "Удалить все настройки, ключи и BLE-соединения?"
             implicitHeight: Math.max(40, contentItem.implicitHeight + 16)
             // The whole answer, on two lines where the dialog is narrow.
-            contentItem: Text {
+            contentItem: KitText {
                 text: everything.text
                 textFormat: Text.PlainText
                 wrapMode: Text.Wrap

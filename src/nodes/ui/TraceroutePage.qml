@@ -44,7 +44,7 @@ Page {
             id: column
             flick: flick
             spacing: 8
-            Label {
+            KitText {
                 width: parent.width
                 wrapMode: Text.Wrap
                 text: page.trace.line
@@ -52,7 +52,7 @@ Page {
                 font.pixelSize: Theme.bodySmall
                 color: Theme.onSurfaceVariant
             }
-            Label {
+            KitText {
                 visible: !page.trace.answered
                 width: parent.width
                 wrapMode: Text.Wrap

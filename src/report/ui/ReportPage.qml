@@ -143,7 +143,7 @@ Page {
                 Counter { count: contact.length; limit: report.contactLimit }
             }
 
-            Label {
+            KitText {
                 objectName: "reportError"
                 visible: text !== ""
                 width: form.width
@@ -152,7 +152,7 @@ Page {
                 wrapMode: Text.Wrap
                 color: Theme.error
             }
-            Label {
+            KitText {
                 visible: report.noService
                 width: form.width
                 text: "В этой сборке не задан адрес сервера отчётов."
@@ -202,7 +202,7 @@ Page {
             font.bold: true
             color: Theme.onSurface
         }
-        Label {
+        KitText {
             width: parent.width
             horizontalAlignment: Text.AlignHCenter
             wrapMode: Text.Wrap
