@@ -90,9 +90,10 @@ ListView {
         if (row > 0) {
             scrollToItem(row, 0.9, 0)
         } else if (savedRow < 0) {
-            // Nothing unread and no place to return to: the newest message wholly in view, there
-            // to stay while the composer and the bars settle.
-            toNewestEnd()
+            // Nothing unread and no place to return to: the list stands at its newest end; it
+            // takes the end with its margin and holds it while the composer and the bars settle.
+            holdsNewest = true
+            Qt.callLater(keepNewest)
         } else {
             // Where the chat was left: that message as far above the bottom edge as it was.
             if (!itemAtIndex(savedRow)) {
@@ -309,7 +310,8 @@ ListView {
         if (holdsNewest && !moving && !scrollAnimation.running && contentY !== bottomY)
             contentY = bottomY
     }
-    onBottomYChanged: keepNewest()
+    // After the layout that moved the end: setting the place inside it would lay the list out again.
+    onBottomYChanged: if (holdsNewest) Qt.callLater(keepNewest)
     onMovementStarted: holdsNewest = false
     function toBottom() {
         if (count === 0 && !canLoadMore)
