@@ -81,7 +81,7 @@ FieldShapes NetworkSection::fields(bool hasEthernet, bool hasWifi) {
         const QString wifi = QStringLiteral("Параметры WiFi");
         shapes << BoolFieldShape::make(
             {.key = QStringLiteral("wifiEnabled"),
-             .label = QStringLiteral("Wi‑Fi включен"),
+             .label = QStringLiteral("Wi-Fi включен"),
              .help = QStringLiteral("При включении WiFi отключится bluetooth подключение к телефону"),
              .group = wifi});
         shapes << TextFieldShape::make({.key = QStringLiteral("wifiSsid"),

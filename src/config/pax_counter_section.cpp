@@ -46,7 +46,7 @@ FieldShapes PaxCounterSection::fields() {
         {.key = QStringLiteral("enabled"),
          .label = QStringLiteral("PAX Counter Enabled"),
          .help = QStringLiteral("При включении модуль прохожих подсчитывает количество людей, проходящих мимо, "
-                                "используя Wi‑Fi и Bluetooth. Для работы счетчика количества человек как Wi‑Fi, так и "
+                                "используя Wi-Fi и Bluetooth. Для работы счетчика количества человек как Wi-Fi, так и "
                                 "Bluetooth должны быть отключены.")});
     shapes << ChoiceFieldShape::make(
         {.key = QStringLiteral("paxcounterUpdateInterval"),

@@ -51,7 +51,7 @@ ToolBar {
 
         // A title too long for one line at the large size (a narrow window) takes the smaller
         // title size and up to two lines, broken between words, so that it stays readable whole.
-        Label {
+        KitText {
             id: titleLabel
             objectName: "appBarTitle"
             Layout.fillWidth: true

@@ -20,7 +20,7 @@ Item {
             size: 48
             color: Theme.onSurfaceVariant
         }
-        Label {
+        KitText {
             width: parent.width
             horizontalAlignment: Text.AlignHCenter
             wrapMode: Text.Wrap

@@ -42,7 +42,7 @@ T.AbstractButton {
     contentItem: Icon {
         glyph: control.icon.name
         size: control.glyphSize
-        color: control.enabled ? control.tint : Qt.alpha(Theme.onSurface, 0.38)
+        color: control.enabled ? control.tint : Theme.disabledContent
     }
 
     background: Item {

@@ -25,7 +25,7 @@ T.AbstractButton {
     }
     readonly property color contentColor: {
         if (!enabled)
-            return Qt.alpha(Theme.onSurface, 0.38)
+            return Theme.disabledContent
         if (variant === "filled")
             return danger ? Theme.onError : Theme.onPrimary
         if (variant === "tonal")

@@ -38,7 +38,7 @@ T.ComboBox {
         elide: Text.ElideRight
         font.pixelSize: Theme.bodySmall
         font.weight: Font.Medium
-        color: !control.enabled ? Qt.alpha(Theme.onSurface, 0.38)
+        color: !control.enabled ? Theme.disabledContent
                : control.visualFocus || control.popup.visible ? Theme.primary : Theme.onSurfaceVariant
     }
 
@@ -46,7 +46,7 @@ T.ComboBox {
         x: control.width - width - 12
         y: control.topInset + (control.height - control.topInset - height) / 2
         glyph: control.popup.visible ? "\ue5c7" : "\ue5c5"
-        color: control.enabled ? Theme.onSurfaceVariant : Qt.alpha(Theme.onSurface, 0.38)
+        color: control.enabled ? Theme.onSurfaceVariant : Theme.disabledContent
     }
 
     contentItem: Text {
@@ -55,7 +55,7 @@ T.ComboBox {
         textFormat: Text.PlainText
         elide: Text.ElideRight
         font: control.font
-        color: control.enabled ? Theme.onSurface : Qt.alpha(Theme.onSurface, 0.38)
+        color: control.enabled ? Theme.onSurface : Theme.disabledContent
         verticalAlignment: Text.AlignVCenter
     }
 

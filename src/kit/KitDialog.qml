@@ -54,7 +54,7 @@ T.Dialog {
         layer.effect: ElevationEffect { elevation: 12 }
     }
 
-    header: Text {
+    header: KitText {
         objectName: "dialogTitle"
         visible: control.title !== ""
         leftPadding: 24
@@ -73,7 +73,7 @@ T.Dialog {
         id: bodyColumn
         objectName: "dialogBody"
         spacing: 16
-        Text {
+        KitText {
             objectName: "dialogText"
             visible: control.text !== ""
             width: parent.width

@@ -16,6 +16,9 @@ FocusScope {
     // A glyph of the icon font (an Icons constant); empty for none.
     property string trailingIconName
     property string trailingIconLabel
+    // The editor's name for a screen reader when the field has no label; else the label, else
+    // the placeholder.
+    property string accessibleName
     property int minimumLines: 1
     property int maximumLines: 4
     property alias text: edit.text
@@ -53,7 +56,7 @@ FocusScope {
         elide: Text.ElideRight
         font.pixelSize: Theme.bodySmall
         font.weight: Font.Medium
-        color: !control.enabled ? Qt.alpha(Theme.onSurface, 0.38)
+        color: !control.enabled ? Theme.disabledContent
                : control.hasError ? Theme.error
                : edit.activeFocus ? Theme.primary : Theme.onSurfaceVariant
     }
@@ -101,7 +104,7 @@ FocusScope {
                 implicitHeight: contentHeight
                 padding: 0
                 font.pixelSize: Theme.bodyLarge
-                color: control.enabled ? Theme.onSurface : Qt.alpha(Theme.onSurface, 0.38)
+                color: control.enabled ? Theme.onSurface : Theme.disabledContent
                 selectionColor: Theme.primaryContainer
                 selectedTextColor: Theme.onPrimaryContainer
                 placeholderTextColor: Theme.placeholder
@@ -123,7 +126,8 @@ FocusScope {
                 }
 
                 Accessible.role: Accessible.EditableText
-                Accessible.name: control.label !== "" ? control.label : placeholderText
+                Accessible.name: control.accessibleName !== "" ? control.accessibleName
+                                 : control.label !== "" ? control.label : placeholderText
                 Accessible.description: control.hasError ? control.errorText : control.helperText
                 Accessible.multiLine: true
 
@@ -176,7 +180,7 @@ FocusScope {
         }
     }
 
-    Text {
+    KitText {
         id: lineText
         objectName: control.hasError ? "fieldError" : "fieldHelper"
         visible: control.hasLine

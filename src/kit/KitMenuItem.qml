@@ -11,7 +11,7 @@ T.MenuItem {
 
     property bool danger: false
     readonly property bool hasIcon: icon.name !== ""
-    readonly property color contentColor: !enabled ? Qt.alpha(Theme.onSurface, 0.38)
+    readonly property color contentColor: !enabled ? Theme.disabledContent
                                           : danger ? Theme.error : Theme.onSurface
 
     implicitWidth: Math.max(implicitBackgroundWidth + leftInset + rightInset,
@@ -54,7 +54,7 @@ T.MenuItem {
             anchors.verticalCenter: parent.verticalCenter
             glyph: control.icon.name
             size: 24
-            color: !control.enabled ? Qt.alpha(Theme.onSurface, 0.38)
+            color: !control.enabled ? Theme.disabledContent
                    : control.danger ? Theme.error : Theme.onSurfaceVariant
         }
         Text {

@@ -65,8 +65,9 @@ T.Popup {
         objectName: "sheetSurface"
         color: Theme.surfaceContainerLow
         radius: 28
-        // On the black theme's page a dark surface alone does not stand out: a hairline edge does.
-        border.width: Theme.black ? 1 : 0
+        // On a dark theme's dimmed page a dark surface alone does not stand out (it merges with a
+        // dimmed card or bubble behind it): a hairline edge does.
+        border.width: Theme.dark ? 1 : 0
         border.color: Theme.outlineVariant
         Rectangle {
             x: parent.border.width

@@ -11,7 +11,7 @@ T.Switch {
 
     property string glyph
     property int sideMargin: 0
-    readonly property color labelColor: enabled ? Theme.onSurface : Qt.alpha(Theme.onSurface, 0.38)
+    readonly property color labelColor: enabled ? Theme.onSurface : Theme.disabledContent
 
     implicitWidth: Math.max(implicitBackgroundWidth + leftInset + rightInset,
                             implicitContentWidth + leftPadding + rightPadding)
@@ -96,9 +96,9 @@ T.Switch {
             visible: control.glyph !== ""
             anchors.verticalCenter: parent.verticalCenter
             glyph: control.glyph
-            color: control.enabled ? Theme.onSurfaceVariant : Qt.alpha(Theme.onSurface, 0.38)
+            color: control.enabled ? Theme.onSurfaceVariant : Theme.disabledContent
         }
-        Text {
+        KitText {
             id: label
             x: control.glyph !== "" ? 24 + control.spacing : 0
             width: parent.width - x

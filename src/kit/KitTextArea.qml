@@ -28,7 +28,7 @@ T.TextArea {
     topPadding: topInset + 12
     bottomPadding: bottomInset + 12
     font.pixelSize: Theme.bodyLarge
-    color: enabled ? Theme.onSurface : Qt.alpha(Theme.onSurface, 0.38)
+    color: enabled ? Theme.onSurface : Theme.disabledContent
     selectionColor: Theme.primaryContainer
     selectedTextColor: Theme.onPrimaryContainer
     placeholderTextColor: Theme.placeholder
@@ -62,12 +62,12 @@ T.TextArea {
         elide: Text.ElideRight
         font.pixelSize: Theme.bodySmall
         font.weight: Font.Medium
-        color: !control.enabled ? Qt.alpha(Theme.onSurface, 0.38)
+        color: !control.enabled ? Theme.disabledContent
                : control.hasError ? Theme.error
                : control.activeFocus ? Theme.primary : Theme.onSurfaceVariant
     }
 
-    Text {
+    KitText {
         objectName: "fieldPlaceholder"
         x: control.leftPadding
         y: control.topPadding
@@ -80,7 +80,7 @@ T.TextArea {
         color: control.placeholderTextColor
     }
 
-    Text {
+    KitText {
         id: lineText
         objectName: control.hasError ? "fieldError" : "fieldHelper"
         visible: control.hasLine

@@ -37,7 +37,7 @@ T.TextField {
     bottomPadding: bottomInset + 12
     verticalAlignment: TextInput.AlignVCenter
     font.pixelSize: Theme.bodyLarge
-    color: enabled ? Theme.onSurface : Qt.alpha(Theme.onSurface, 0.38)
+    color: enabled ? Theme.onSurface : Theme.disabledContent
     selectionColor: Theme.primaryContainer
     selectedTextColor: Theme.onPrimaryContainer
     placeholderTextColor: Theme.placeholder
@@ -66,7 +66,7 @@ T.TextField {
         elide: Text.ElideRight
         font.pixelSize: Theme.bodySmall
         font.weight: Font.Medium
-        color: !control.enabled ? Qt.alpha(Theme.onSurface, 0.38)
+        color: !control.enabled ? Theme.disabledContent
                : control.hasError ? Theme.error
                : control.activeFocus ? Theme.primary : Theme.onSurfaceVariant
     }
@@ -96,11 +96,11 @@ T.TextField {
         text: control.suffix
         textFormat: Text.PlainText
         font.pixelSize: Theme.bodyMedium
-        color: control.enabled ? Theme.onSurfaceVariant : Qt.alpha(Theme.onSurface, 0.38)
+        color: control.enabled ? Theme.onSurfaceVariant : Theme.disabledContent
         verticalAlignment: Text.AlignVCenter
     }
 
-    Text {
+    KitText {
         id: lineText
         objectName: control.hasError ? "fieldError" : "fieldHelper"
         visible: control.hasLine

@@ -28,7 +28,7 @@ T.ToolTip {
     enter: Transition { NumberAnimation { property: "opacity"; from: 0; to: 1; duration: 100 } }
     exit: Transition { NumberAnimation { property: "opacity"; from: 1; to: 0; duration: 75 } }
 
-    contentItem: Text {
+    contentItem: KitText {
         objectName: "toolTipText"
         text: control.text
         textFormat: Text.PlainText

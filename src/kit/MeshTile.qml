@@ -94,7 +94,7 @@ Item {
                 Layout.fillWidth: true
                 implicitHeight: Math.max(titleLabel.implicitHeight, titleLoader.active ? titleLoader.implicitHeight : 0)
 
-                Label {
+                KitText {
                     id: titleLabel
                     objectName: "tileTitle"
                     anchors.verticalCenter: parent.verticalCenter
@@ -106,7 +106,7 @@ Item {
                     maximumLineCount: tile.wrapsText ? 4 : 1
                     font.pixelSize: Theme.bodyLarge
                     color: tile.selected ? Theme.onSecondaryContainer
-                         : tile.enabled ? Theme.onSurface : Qt.alpha(Theme.onSurface, 0.38)
+                         : tile.enabled ? Theme.onSurface : Theme.disabledContent
                 }
                 Loader {
                     id: titleLoader
@@ -124,7 +124,7 @@ Item {
                 sourceComponent: tile.subtitleElement
                 Layout.fillWidth: true
             }
-            Label {
+            KitText {
                 objectName: "tileSubtitle"
                 visible: !tile.subtitleElement && tile.subtitle !== ""
                 Layout.fillWidth: true
@@ -149,7 +149,7 @@ Item {
             objectName: "chevron"
             visible: tile.showsChevron
             glyph: Icons.chevronRight
-            color: tile.enabled ? Theme.onSurfaceVariant : Qt.alpha(Theme.onSurface, 0.38)
+            color: tile.enabled ? Theme.onSurfaceVariant : Theme.disabledContent
             Layout.alignment: Qt.AlignVCenter
         }
     }

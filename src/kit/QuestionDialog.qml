@@ -126,7 +126,7 @@ KitDialog {
                 implicitHeight: Math.max(40, wrappedLabel.implicitHeight + 16)
                 onClicked: dialog._choose(value)
                 // The whole answer, on more lines where the dialog is narrow.
-                contentItem: Text {
+                contentItem: KitText {
                     id: wrappedLabel
                     objectName: "buttonLabel"
                     text: answerButton.text

@@ -59,7 +59,7 @@ Column {
         }
     }
 
-    Label {
+    KitText {
         visible: card.footer !== ""
         width: card.width
         leftPadding: 16

@@ -93,7 +93,7 @@ FocusScope {
                 readonly property bool chosen: control.currentIndex === index
                 readonly property bool first: index === 0
                 readonly property bool last: index === repeater.count - 1
-                readonly property color contentColor: !enabled ? Qt.alpha(Theme.onSurface, 0.38)
+                readonly property color contentColor: !enabled ? Theme.disabledContent
                                                       : chosen ? Theme.onSecondaryContainer : Theme.onSurface
 
                 objectName: "segment" + index

@@ -56,7 +56,7 @@ Item {
                 glyph: toast.kind === Toasts.Success ? Icons.checkCircle : toast.kind === Toasts.Error ? Icons.error : Icons.info
                 color: "white"
             }
-            Label {
+            KitText {
                 id: body
                 anchors { left: kindIcon.right; leftMargin: 12; right: closeButton.left; verticalCenter: parent.verticalCenter }
                 text: toast.text

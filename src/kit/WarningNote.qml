@@ -15,7 +15,7 @@ Row {
         size: 16
         color: Theme.warning
     }
-    Label {
+    KitText {
         width: note.width - 24
         text: note.text
         textFormat: Text.PlainText

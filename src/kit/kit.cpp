@@ -84,6 +84,15 @@ QString elideWords(const QString& text, const QFont& font, double width) {
     return metrics.elidedText(text, Qt::ElideRight, width);
 }
 
+QString keepWordsWhole(const QString& text) {
+    QString kept = text;
+    // A letter or a digit, of any script.
+    const auto inWord = [](QChar c) { return c.isLetterOrNumber(); };
+    for (qsizetype i = 1; i + 1 < kept.size(); ++i)
+        if (kept.at(i) == QLatin1Char('-') && inWord(kept.at(i - 1)) && inWord(kept.at(i + 1))) kept[i] = QChar(0x2011);
+    return kept;
+}
+
 QString badgeText(int count) {
     if (count <= 0) return {};
     return count > 99 ? QStringLiteral("99+") : QString::number(count);
@@ -114,4 +123,12 @@ Kit* Kit::create(QQmlEngine*, QJSEngine*) { return new Kit(); }
 QColor Kit::nodeColor(double nodeNum) const {
     if (!(nodeNum >= 0) || nodeNum > 4294967295.0) return kit::nodeColor(0);
     return kit::nodeColor(quint32(nodeNum));
+}
+
+void Kit::keepWordsWhole(QObject* textItem) const {
+    // Text.PlainText.
+    if (!textItem || textItem->property("textFormat").toInt() != 0) return;
+    const QString text = textItem->property("text").toString();
+    const QString kept = kit::keepWordsWhole(text);
+    if (kept != text) textItem->setProperty("text", kept);
 }

@@ -55,6 +55,11 @@ inline constexpr int pageColumnWidth = 720;
 // first word wider than that is cut inside. The text unchanged when it fits.
 QString elideWords(const QString& text, const QFont& font, double width);
 
+// The text as wrapped text lays it out: each hyphen between two letters or digits ("Wi-Fi",
+// "mesh-сети", "BLE-соединения") becomes a non-breaking hyphen (U+2011), drawn alike, so that a
+// line never ends inside a hyphenated word. Other hyphens (a minus, a dash between blanks) stay.
+QString keepWordsWhole(const QString& text);
+
 // A count on a badge: "" for none, the number up to 99, "99+" above.
 QString badgeText(int count);
 
@@ -95,6 +100,12 @@ public:
     }
     Q_INVOKABLE QString avatarText(const QString& shortName) const { return kit::avatarText(shortName); }
     Q_INVOKABLE QString badgeText(int count) const { return kit::badgeText(count); }
+    // Lays out a plain text item's text with its hyphenated words kept whole (keepWordsWhole):
+    // writes the item's `text` from C++, so a binding of it stays and its next value is kept
+    // whole again. Texts in another format are left alone (a hyphen may belong to markup).
+    Q_INVOKABLE void keepWordsWhole(QObject* textItem) const;
+    // The same for a text laid out by a text item of its own (a message body that may be rich).
+    Q_INVOKABLE QString wordsKeptWhole(const QString& text) const { return kit::keepWordsWhole(text); }
     Q_INVOKABLE QColor readableOn(const QColor& color, const QColor& background, double ratio) const {
         return kit::readableOn(color, background, ratio);
     }

@@ -5,6 +5,7 @@
 
 #include <QtQml/qqmlregistration.h>
 #include <QColor>
+#include <QList>
 #include <QObject>
 #include <QString>
 
@@ -46,6 +47,10 @@ class Theme : public QObject {
     Q_PROPERTY(QColor outlineVariant READ outlineVariant NOTIFY changed)
     // The hint an empty field shows: plainly lighter than entered text, still readable (3:1).
     Q_PROPERTY(QColor placeholder READ placeholder NOTIFY changed)
+    // The one look of what cannot be used now: the label, value and icon of every disabled
+    // control or row. Plainly fainter than enabled text, yet readable (3:1) on every surface and on
+    // a disabled button's container.
+    Q_PROPERTY(QColor disabledContent READ disabledContent NOTIFY changed)
     Q_PROPERTY(QColor inverseSurface READ inverseSurface NOTIFY changed)
     Q_PROPERTY(QColor inverseOnSurface READ inverseOnSurface NOTIFY changed)
     Q_PROPERTY(QColor background READ background NOTIFY changed)
@@ -119,6 +124,10 @@ public:
     QColor outline() const { return _scheme.outline; }
     QColor outlineVariant() const { return _scheme.outlineVariant; }
     QColor placeholder() const { return _scheme.outline; }
+    QColor disabledContent() const { return _disabledContent; }
+    // What disabled content is drawn on: the page, the bars, the cards, sheets and menus, and a
+    // disabled button's container (the text colour at 12 % over a card or the page).
+    static QList<QColor> disabledBackgrounds(const ColorScheme& scheme);
     QColor inverseSurface() const { return _scheme.inverseSurface; }
     QColor inverseOnSurface() const { return _scheme.inverseOnSurface; }
     QColor background() const { return _scheme.background; }
@@ -151,4 +160,5 @@ private:
     ColorScheme _scheme;
     QColor _mentionSeed = defaultMentionSeed();
     QColor _mentionBubble;
+    QColor _disabledContent;
 };

@@ -1,6 +1,7 @@
 #include "settings/own_device.h"
 
 #include "core/proto/wire.h"
+#include "settings/stored_section.h"
 #include "store/app_database.h"
 #include "store/live_sources.h"
 #include "store/sql/live_query.h"
@@ -16,7 +17,8 @@ OwnDevice::~OwnDevice() = default;
 void OwnDevice::_bind() {
     _watch.reset();
     _watch = _sources.database().myNode().watchOne(
-        SqlExpr(QStringLiteral("\"id\" = 0")), this, [this](const std::optional<MyNodeRecord>& row) {
+        SqlExpr(QStringLiteral("\"id\" = 0")), this,
+        [this](const std::optional<MyNodeRecord>& row) {
             _ready = true;
             _firmware = row ? row->firmwareVersion : QString();
             _metadata.reset();
@@ -24,10 +26,18 @@ void OwnDevice::_bind() {
             if (row && row->metadata) {
                 try {
                     _metadata = fromBuffer<durazodaze::DeviceMetadata>(*row->metadata);
-                } catch (const std::exception& e) {
-                    _error = QString::fromUtf8(e.what());
+                } catch (...) {
+                    _error = StoredSection::failureText(std::current_exception());
                 }
             }
+            emit changed();
+        },
+        [this](std::exception_ptr failure) {
+            // Whatever was shown before is no longer known to hold.
+            _ready = true;
+            _firmware.clear();
+            _metadata.reset();
+            _error = StoredSection::failureText(failure);
             emit changed();
         });
 }

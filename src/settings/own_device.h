@@ -13,7 +13,8 @@ class LiveSources;
 
 // The radio's own-device facts from the active node database's own-node record: the firmware
 // version ("" without a record or a version) and the device metadata (none without). Unreadable
-// metadata puts it into its error state.
+// metadata, or a read of the record that fails, puts it into its error state (ready, with the
+// reason) until the record is read again.
 class OwnDevice : public QObject {
     Q_OBJECT
     Q_PROPERTY(bool ready READ ready NOTIFY changed)

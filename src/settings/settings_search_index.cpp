@@ -11,7 +11,7 @@ namespace {
 QString normalForm(const QString& text) {
     QString out = text.toLower();
     out.replace(QChar(u'ё'), QChar(u'е'));
-    // Words kept whole on screen with a non-breaking hyphen (Wi‑Fi) are found as typed.
+    // A non-breaking hyphen (U+2011), drawn like the typed one, is found as typed.
     out.replace(QChar(0x2011), QChar(u'-'));
     return out;
 }

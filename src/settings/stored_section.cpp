@@ -22,17 +22,18 @@ void StoredSection::_bind() {
         [this](const std::optional<ConfigBlob>& row) {
             _apply(row ? std::optional<QByteArray>(row->data) : std::nullopt);
         },
-        [this](std::exception_ptr failure) { _fail(_failureText(failure)); });
+        [this](std::exception_ptr failure) { _fail(failureText(failure)); });
 }
 
-QString StoredSection::_failureText(const std::exception_ptr& failure) {
+QString StoredSection::failureText(const std::exception_ptr& failure) {
     try {
         std::rethrow_exception(failure);
     } catch (const std::exception& e) {
-        return QString::fromUtf8(e.what());
+        const QString text = QString::fromUtf8(e.what());
+        if (!text.isEmpty()) return text;
     } catch (...) {
-        return QStringLiteral("неизвестная ошибка");
     }
+    return QStringLiteral("неизвестная ошибка");
 }
 
 void StoredSection::_fail(const QString& error) {

@@ -47,6 +47,9 @@ public:
     const std::optional<QString>& text() const { return _text; }
     QString textOrEmpty() const { return _text.value_or(QString()); }
 
+    // The text of a failed read: the exception's own words, "неизвестная ошибка" without any.
+    static QString failureText(const std::exception_ptr& failure);
+
 signals:
     void changed();
 
@@ -54,7 +57,6 @@ private:
     void _bind();
     void _apply(const std::optional<QByteArray>& bytes);
     void _fail(const QString& error);
-    static QString _failureText(const std::exception_ptr& failure);
 
     LiveSources& _sources;
     Kind _kind;

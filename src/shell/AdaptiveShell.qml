@@ -13,12 +13,14 @@ Item {
     // Whether the window has drawn its first frame: the bar of the other width is made then.
     property bool drawn: false
 
+    // `outlined`: the icon font has no outlined glyph of the icon, so the unselected tab draws the
+    // filled glyph's outline. The link is the same glyph selected and not.
     readonly property var tabs: [
-        { label: "Чат", icon: Icons.chatBubbleOutline, selectedIcon: Icons.chatBubble },
-        { label: "Ноды", icon: Icons.hub, selectedIcon: Icons.hub },
-        { label: "Карта", icon: Icons.map, selectedIcon: Icons.map },
-        { label: "Связь", icon: Icons.link, selectedIcon: Icons.link },
-        { label: "Настройки", icon: Icons.settings, selectedIcon: Icons.settings }
+        { label: "Чат", icon: Icons.chatBubbleOutline, selectedIcon: Icons.chatBubble, outlined: false },
+        { label: "Ноды", icon: Icons.hub, selectedIcon: Icons.hub, outlined: true },
+        { label: "Карта", icon: Icons.map, selectedIcon: Icons.map, outlined: true },
+        { label: "Связь", icon: Icons.link, selectedIcon: Icons.link, outlined: false },
+        { label: "Настройки", icon: Icons.settings, selectedIcon: Icons.settings, outlined: true }
     ]
 
     function currentStack() {

@@ -65,7 +65,7 @@ Rectangle {
                             anchors.centerIn: parent
                             glyph: destination.selected ? destination.modelData.selectedIcon : destination.modelData.icon
                             tint: destination.selected ? Theme.onSecondaryContainer : Theme.onSurfaceVariant
-                            outlined: !destination.selected && destination.modelData.icon === destination.modelData.selectedIcon
+                            outlined: !destination.selected && destination.modelData.outlined
                             badge: destination.badge
                             dot: bar.shell.dotOf(destination.index)
                         }

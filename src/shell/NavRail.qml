@@ -73,7 +73,7 @@ Rectangle {
                             anchors.centerIn: parent
                             glyph: destination.selected ? destination.modelData.selectedIcon : destination.modelData.icon
                             tint: destination.selected ? Theme.onSecondaryContainer : Theme.onSurfaceVariant
-                            outlined: !destination.selected && destination.modelData.icon === destination.modelData.selectedIcon
+                            outlined: !destination.selected && destination.modelData.outlined
                             badge: destination.badge
                             dot: rail.shell.dotOf(destination.index)
                         }

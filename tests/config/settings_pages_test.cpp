@@ -89,9 +89,10 @@ TEST(SettingsPages, SectionsByRouteAndByStoredName) {
         EXPECT_EQ(section.refreshesNodes, section.routeId == "lora") << section.routeId.toStdString();
 }
 
-// A hyphenated word of a field's label or help never breaks at a line end: "Wi‑Fi" is written with
-// the non-breaking hyphen (U+2011) wherever it appears.
-TEST(SettingsPages, WiFiIsNeverBrokenAtItsHyphen) {
+// The fields' labels and help are their texts exactly as written: "Wi-Fi" with the hyphen of the
+// keyboard, no look-alike character (the screens keep hyphenated words whole where they lay text
+// out).
+TEST(SettingsPages, FieldTextsAreWrittenWithTheirOwnHyphens) {
     DeviceCapabilities caps;
     caps.hasEthernet = true;
     caps.hasWifi = true;
@@ -100,8 +101,8 @@ TEST(SettingsPages, WiFiIsNeverBrokenAtItsHyphen) {
     for (const ConfigSectionSpec& section : configsections::all()) {
         for (const FieldShapePtr& shape : section.fields(caps)) {
             for (const QString& text : {shape->label(), shape->help().value_or(QString())}) {
-                EXPECT_FALSE(text.contains(QStringLiteral("Wi-Fi"))) << text.toStdString();
-                found += int(text.count(QString::fromUtf8("Wi\u2011Fi")));
+                EXPECT_FALSE(text.contains(QChar(0x2011))) << text.toStdString();
+                found += int(text.count(QStringLiteral("Wi-Fi")));
             }
         }
     }

@@ -380,8 +380,8 @@ Rectangle {
 }
 )";
 
-// What a row and a field look like, in every theme: a disabled row greys its title and icon as
-// Material greys disabled text while its explanation stays readable; a switch's track ends at the
+// What a row and a field look like, in every theme: a disabled row greys its title (the kit's one
+// disabled look, still readable) and its icon while its explanation stays readable; a switch's track ends at the
 // switch's edge (or its side margin), in a tile where the tile's fields end; a unit stands inside
 // its field's box; a placeholder plainly differs from entered text and still reads.
 TEST_F(KitControls, RowsAndFieldsLookAsTheirStateSays) {
@@ -395,11 +395,7 @@ TEST_F(KitControls, RowsAndFieldsLookAsTheirStateSays) {
         ASSERT_TRUE(QTest::qWaitForWindowExposed(render.window(), 60000));
         QQuickItem* root = render.root();
         const QColor card = theme.surfaceContainerLow();
-        const QColor disabled = [&] {
-            QColor c = theme.onSurface();
-            c.setAlphaF(0.38f);
-            return c;
-        }();
+        const QColor disabled = theme.disabledContent();
         const auto colourOf = [](QQuickItem* item) { return item->property("color").value<QColor>(); };
         const auto shownOpacity = [](QQuickItem* item) {
             qreal opacity = 1;
@@ -411,8 +407,9 @@ TEST_F(KitControls, RowsAndFieldsLookAsTheirStateSays) {
         QQuickItem* on = findItem(root, "enabledRow");
         ASSERT_TRUE(off && on);
         EXPECT_EQ(colourOf(findItem(on, "tileTitle")), theme.onSurface()) << name;
-        EXPECT_EQ(colourOf(findItem(off, "tileTitle")).name(QColor::HexArgb), disabled.name(QColor::HexArgb))
-            << name << ": a disabled row's title is not greyed";
+        EXPECT_EQ(colourOf(findItem(off, "tileTitle")), disabled) << name << ": a disabled row's title is not greyed";
+        EXPECT_GE(kit::contrastRatio(disabled, card), kit::largeContrast)
+            << name << ": a disabled title cannot be read";
         EXPECT_LE(shownOpacity(findItem(off, "rowIcon")), 0.4) << name << ": a disabled row's icon is not greyed";
         QQuickItem* why = findItem(off, "tileSubtitle");
         EXPECT_GE(shownOpacity(why), 0.99) << name;
@@ -483,6 +480,43 @@ TEST_F(KitControls, SegmentsSitOnWholePixelsWithDividers) {
     segments->setWidth(120);
     QTest::qWait(20);
     EXPECT_EQ(findItem(segments, "segment0")->width(), 40);
+    EXPECT_TRUE(controlWarnings.isEmpty()) << controlWarnings.join('\n').toStdString();
+}
+
+// Wrapped text keeps a hyphenated word whole: at a width where "mesh-" would end the first line,
+// the whole "mesh-сети" goes to the second. The text's binding stays: a new value is kept whole
+// too. A text in another format is left as it is.
+TEST_F(KitControls, WrappedTextKeepsHyphenatedWordsWhole) {
+    QmlRender render(QSize(600, 300), [](QQmlEngine& engine) { registerKitQmlModule(engine); });
+    ASSERT_TRUE(render.loadText(R"(
+import QtQuick
+import TarvoltMesh.Kit
+
+Column {
+    property string source: "Имя датчика для сообщений mesh-сети"
+    property real room: 100
+    KitText { objectName: "wrapped"; width: parent.room; text: parent.source; font.pixelSize: 16 }
+    KitText { objectName: "styled"; width: 600; textFormat: Text.StyledText; text: "<b>Wi-Fi</b>" }
+}
+)")) << render.errors().toStdString();
+    QQuickItem* root = render.root();
+    QQuickItem* wrapped = findItem(root, "wrapped");
+    ASSERT_NE(wrapped, nullptr);
+    const QFontMetricsF metrics(wrapped->property("font").value<QFont>());
+    // Room for the first line up to the hyphen, not for the word after it.
+    const double room = std::ceil(metrics.horizontalAdvance("Имя датчика для сообщений mesh-")) + 2;
+    root->setProperty("room", room);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(wrapped->property("lineCount").toInt(), 2);
+    // The first line ends before "mesh": the widest line is the shorter of the two words' lines.
+    EXPECT_LT(wrapped->property("contentWidth").toDouble(),
+              metrics.horizontalAdvance("Имя датчика для сообщений mesh") - 4)
+        << "the line ends inside mesh-сети";
+    EXPECT_EQ(wrapped->property("text").toString(), QString::fromUtf8("Имя датчика для сообщений mesh\u2011сети"));
+
+    root->setProperty("source", QStringLiteral("Нет Wi-Fi"));
+    EXPECT_EQ(wrapped->property("text").toString(), QString::fromUtf8("Нет Wi\u2011Fi")) << "the binding was lost";
+    EXPECT_EQ(findItem(root, "styled")->property("text").toString(), "<b>Wi-Fi</b>");
     EXPECT_TRUE(controlWarnings.isEmpty()) << controlWarnings.join('\n').toStdString();
 }
 

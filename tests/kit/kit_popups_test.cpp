@@ -20,6 +20,7 @@
 #include <QSignalSpy>
 #include <QTest>
 
+#include <cmath>
 #include <map>
 
 namespace {
@@ -221,8 +222,20 @@ TEST_F(KitPopups, DrawInEveryThemeWithoutWarnings) {
         ASSERT_TRUE(waitFor([&] { return closed(dialog); }));
 
         QObject* sheet = popup(*render, "kitSheet");
-        QMetaObject::invokeMethod(sheet, "open");
-        ASSERT_TRUE(waitFor([&] { return opened(sheet); }));
+        ASSERT_TRUE(openFully(sheet));
+        // The sheet stands out from the dimmed page behind it: its top edge, as drawn, against the
+        // page just above it.
+        {
+            const QImage drawn = render->window()->grabWindow();
+            const qreal scale = drawn.width() / qreal(render->window()->width());
+            QQuickItem* surface = itemOf(sheet, "background");
+            const QPointF top = surface->mapToScene(QPointF(surface->width() / 2, 0));
+            const QColor edge = drawn.pixelColor(QPointF(top.x() * scale, std::ceil(top.y()) * scale).toPoint());
+            const QColor behind = drawn.pixelColor(QPointF(top.x() * scale, (top.y() - 3) * scale).toPoint());
+            EXPECT_GE(kit::contrastRatio(edge, behind), 1.5)
+                << appThemeName(choice).toStdString() << ": the sheet's edge " << edge.name().toStdString()
+                << " merges with the page " << behind.name().toStdString();
+        }
         const QString sheetPicture = QString("kit_popups_sheet_%1.png").arg(appThemeName(choice));
         EXPECT_FALSE(render->saveTo(QDir(QmlRender::screenshotDir()).filePath(sheetPicture)).isEmpty());
     }

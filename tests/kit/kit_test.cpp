@@ -51,6 +51,27 @@ TEST(Kit, WidthRuleAndSplitWidths) {
     EXPECT_EQ(kit::splitListWidth(839), std::nullopt);
 }
 
+TEST(Kit, HyphenatedWordsAreKeptWhole) {
+    const QString kept(QChar(0x2011));
+    struct Case {
+        const char* text;
+        QString laidOut;
+    };
+    const Case cases[] = {
+        {"Wi-Fi", "Wi" + kept + "Fi"},
+        {"по mesh-сети.", "по mesh" + kept + "сети."},
+        {"BLE-соединения?", "BLE" + kept + "соединения?"},
+        {"2026-12-16", "2026" + kept + "12" + kept + "16"},
+        // Hyphens that join no word stay: a minus, a dash between blanks, a hyphen at an end.
+        {"-5 дБ", "-5 дБ"},
+        {"нода - сеть", "нода - сеть"},
+        {"Ключ-", "Ключ-"},
+        {"--", "--"},
+        {"", ""},
+    };
+    for (const Case& c : cases) EXPECT_EQ(kit::keepWordsWhole(QString::fromUtf8(c.text)), c.laidOut) << c.text;
+}
+
 TEST(Kit, BadgeText) {
     EXPECT_EQ(kit::badgeText(0), "");
     EXPECT_EQ(kit::badgeText(-3), "");

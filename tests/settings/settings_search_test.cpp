@@ -130,7 +130,7 @@ TEST(SettingsSearch, TiesKeepTheIndexOrder) {
 }  // namespace
 
 TEST(SettingsSearch, ANonBreakingHyphenMatchesTheTypedOne) {
-    // A title keeps "Wi‑Fi" whole on screen with U+2011; the user types the hyphen of the keyboard.
+    // A title written with U+2011 (drawn like a hyphen) is found by the hyphen of the keyboard.
     const QList<SettingsEntry> entries = {inside(QString::fromUtf8("Wi\u2011Fi включен"), "network", "Сеть")};
     EXPECT_EQ(searchSettings(entries, "wi-fi").size(), 1);
     EXPECT_EQ(searchSettings(entries, QString::fromUtf8("wi\u2011fi")).size(), 1);

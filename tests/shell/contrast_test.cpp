@@ -114,6 +114,22 @@ const std::vector<Pair>& kitPairs() {
         }
         list.push_back({"onSurfaceVariant on hovered bar", role(&Theme::onSurfaceVariant),
                         hovered(&Theme::bar, &Theme::onSurface), text});
+        // The one look of disabled labels, values and icons, on everything they are drawn on: the
+        // page, the bars, cards, sheets and menus, and a disabled button's container.
+        const char* disabledOn[] = {"surface",
+                                    "background",
+                                    "bar",
+                                    "surfaceContainerLowest",
+                                    "surfaceContainerLow",
+                                    "surfaceContainer",
+                                    "surfaceContainerHigh",
+                                    "surfaceContainerHighest",
+                                    "a disabled button on a card",
+                                    "a disabled button on the page"};
+        for (int i = 0; i < int(std::size(disabledOn)); ++i)
+            list.push_back({std::string("disabledContent on ") + disabledOn[i], role(&Theme::disabledContent),
+                            [i](const Theme& theme) { return Theme::disabledBackgrounds(theme.scheme()).value(i); },
+                            large});
         // The progress bar's indicator on its track.
         list.push_back(
             {"primary on secondaryContainer", role(&Theme::primary), role(&Theme::secondaryContainer), large});

@@ -999,6 +999,10 @@ TEST_P(ScreenTour, EveryRouteWideAndNarrow) {
                 ASSERT_NE(sheet, nullptr);
                 ASSERT_TRUE(waitFor([&] { return sheet->property("opened").toBool(); }));
                 EXPECT_EQ(sheet->property("currentTab").toInt(), 2);
+                // As tall as the one row of its tab shows (the handle's strip, the tabs, the row
+                // and the space under it), not as "Все" with every row would be.
+                EXPECT_LE(sheet->property("height").toDouble(), 28 + 48 + 1 + (72 + 16) + 12 + 1)
+                    << "the reactions sheet is taller than the tab it shows";
                 QTest::qWait(50);
                 shoot(QStringLiteral("chat_reactions"));
                 QMetaObject::invokeMethod(sheet, "close");

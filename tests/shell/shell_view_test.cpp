@@ -281,9 +281,11 @@ TEST_F(ShellView, ReselectingATabPopsItToItsRootWhileAnotherKeepsItsStack) {
     EXPECT_EQ(router().location(), "/connection");
 }
 
-// Every tab's icon looks different selected and unselected, in the rail and in the bottom bar:
-// another glyph, or the glyph's outline where the icon font has no outlined one.
-TEST_F(ShellView, EveryTabIconDiffersSelectedAndUnselected) {
+// A tab's icon looks different selected and unselected, in the rail and in the bottom bar: another
+// glyph, or the glyph's outline where the icon font has no outlined one. "Связь" alone keeps the
+// same link, drawn alike selected and not.
+TEST_F(ShellView, TabIconsSelectedAndUnselected) {
+    const bool sameLook[5] = {false, false, false, true, false};
     for (const auto& [size, bar] : {std::pair{QSize(1000, 700), "railTab"}, std::pair{QSize(420, 860), "barTab"}}) {
         const char* prefix = bar;
         auto render = show(size);
@@ -306,8 +308,9 @@ TEST_F(ShellView, EveryTabIconDiffersSelectedAndUnselected) {
             }
         }
         for (int tab = 0; tab < 5; ++tab)
-            EXPECT_NE(selectedLook[tab], unselectedLook[tab])
-                << prefix << tab << ": " << selectedLook[tab].toStdString();
+            EXPECT_EQ(selectedLook[tab] == unselectedLook[tab], sameLook[tab])
+                << prefix << tab << ": " << selectedLook[tab].toStdString() << " / "
+                << unselectedLook[tab].toStdString();
     }
 }
 

@@ -160,7 +160,7 @@ Page {
             implicitHeight: noticeText.implicitHeight + 32
             color: Theme.surfaceContainer
             Rectangle { width: parent.width; height: 1; color: Theme.outlineVariant }
-            Label {
+            KitText {
                 id: noticeText
                 anchors { left: parent.left; right: parent.right; verticalCenter: parent.verticalCenter; margins: 16 }
                 text: conversation.notice

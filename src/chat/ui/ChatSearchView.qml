@@ -115,7 +115,7 @@ Rectangle {
                 }
                 contentItem: Column {
                     spacing: 2
-                    Label {
+                    KitText {
                         width: parent.width
                         text: hit.body
                         textFormat: Text.PlainText

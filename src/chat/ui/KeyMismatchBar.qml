@@ -28,7 +28,7 @@ Rectangle {
             size: 14
             color: Theme.error
         }
-        Label {
+        KitText {
             id: warning
             objectName: "keyMismatchText"
             anchors.verticalCenter: parent.verticalCenter

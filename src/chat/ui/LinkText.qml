@@ -12,7 +12,8 @@ Text {
     property bool links: true
     readonly property string html: links ? ChatUi.linkHtml(source, Theme.primary) : ""
 
-    text: html.length > 0 ? html : source
+    // Plain, it keeps its hyphenated words whole as every wrapped text of the kit does.
+    text: html.length > 0 ? html : Kit.wordsKeptWhole(source)
     textFormat: html.length > 0 ? Text.RichText : Text.PlainText
     wrapMode: Text.Wrap
     onLinkActivated: function(link) {

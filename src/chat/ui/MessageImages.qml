@@ -70,7 +70,7 @@ Flow {
                     size: 40
                     color: Theme.onSurfaceVariant
                 }
-                Label {
+                KitText {
                     objectName: "thumbUnavailable"
                     width: parent.width
                     horizontalAlignment: Text.AlignHCenter

@@ -89,7 +89,12 @@ ListView {
         const savedRow = savedPacket !== 0 ? shownFeed.rowOfPacket(savedPacket) : -1
         if (row > 0) {
             scrollToItem(row, 0.9, 0)
-        } else if (savedRow >= 0) {
+        } else if (savedRow < 0) {
+            // Nothing unread and no place to return to: the list stands at its newest end; it
+            // takes the end with its margin and holds it while the composer and the bars settle.
+            holdsNewest = true
+            Qt.callLater(keepNewest)
+        } else {
             // Where the chat was left: that message as far above the bottom edge as it was.
             if (!itemAtIndex(savedRow)) {
                 positionViewAtIndex(savedRow, ListView.Center)
@@ -117,6 +122,7 @@ ListView {
     }
     onFeedChanged: {
         // Another chat: it is placed anew.
+        holdsNewest = false
         positioned = false
         reporting = false
         positionedChat = ""
@@ -140,6 +146,7 @@ ListView {
     // `duration` ms. A row not built yet is reached a viewport at a time; false when it is not
     // reached.
     function scrollToItem(index, alignment, duration) {
+        holdsNewest = false
         if (alignment === undefined)
             alignment = 0.5
         if (duration === undefined)
@@ -241,7 +248,12 @@ ListView {
         shownFeed: shownFeed
         scroller: scroller
     }
-    onMovementEnded: reading.reportSeen()
+    onMovementEnded: {
+        // Brought back to the newest end by hand, the list holds it again.
+        if (newestOffset < 1)
+            holdsNewest = true
+        reading.reportSeen()
+    }
     Connections {
         target: shownFeed
         function onRowsInserted() { Qt.callLater(reading.reportSeen) }
@@ -284,11 +296,23 @@ ListView {
     }
 
     // The newest end, its bottom margin included (positioning at the first row leaves it out).
+    // The list then holds it while it is not moved: a list made shorter (a composer that grows, a
+    // bar that shows, a window that shrinks) or rows that take their real heights keep the newest
+    // message wholly in view.
     function toNewestEnd() {
         positionViewAtBeginning()
         forceLayout()
         contentY = bottomY
+        holdsNewest = true
     }
+    property bool holdsNewest: false
+    function keepNewest() {
+        if (holdsNewest && !moving && !scrollAnimation.running && contentY !== bottomY)
+            contentY = bottomY
+    }
+    // After the layout that moved the end: setting the place inside it would lay the list out again.
+    onBottomYChanged: if (holdsNewest) Qt.callLater(keepNewest)
+    onMovementStarted: holdsNewest = false
     function toBottom() {
         if (count === 0 && !canLoadMore)
             return

@@ -218,7 +218,7 @@ Item {
                             radius: 1.5
                             color: Theme.primary
                         }
-                        Text {
+                        KitText {
                             id: quoteLabel
                             x: 9
                             y: 2
@@ -239,7 +239,7 @@ Item {
                         font.pixelSize: Theme.labelSmall
                         color: Theme.onSurfaceVariant
                     }
-                    Text {
+                    KitText {
                         id: hiddenBody
                         objectName: "hiddenBody"
                         visible: !row.bodyShown

@@ -6,13 +6,14 @@ import TarvoltMesh.Kit
 import TarvoltMesh.Chat
 
 // Who reacted to a message: a bottom sheet with a tab per emoji (and "Все" before them when
-// there are several), one row per reaction; a row opens its sender's node page.
+// there are several), one row per reaction; a row opens its sender's node page. The sheet is as
+// tall as the tab it shows, within the screen.
 KitSheet {
     id: sheet
 
     // The tabs of the message shown, with their rows.
     readonly property ReactionSheetModel tabsModel: ReactionSheetModel {}
-    readonly property int currentTab: tabsModel.count > 1 ? tabBar.currentIndex : 0
+    readonly property int currentTab: tabsModel.currentTab
 
     objectName: "reactionsSheet"
     contentPadding: 0
@@ -20,7 +21,6 @@ KitSheet {
     // Opens the sheet of a message on the tapped emoji.
     function show(feed, packetId, emoji) {
         tabsModel.show(feed, packetId, emoji, parent ? parent.height : 800)
-        tabBar.currentIndex = tabsModel.initialTab
         open()
     }
 
@@ -46,7 +46,6 @@ KitSheet {
         Flickable {
             id: tabBar
             objectName: "reactionTabs"
-            property int currentIndex: 0
             visible: sheet.tabsModel.count > 1
             x: 8
             width: Math.min(parent.width - 16, tabRow.implicitWidth)
@@ -64,7 +63,7 @@ KitSheet {
                         id: tab
                         required property int index
                         required property string title
-                        readonly property bool chosen: tabBar.currentIndex === index
+                        readonly property bool chosen: sheet.currentTab === index
                         objectName: "reactionTab"
                         height: 48
                         width: tabLabel.implicitWidth + 32
@@ -74,11 +73,11 @@ KitSheet {
                         Accessible.role: Accessible.PageTab
                         Accessible.name: text
                         Accessible.selected: chosen
-                        Keys.onReturnPressed: tabBar.currentIndex = index
-                        Keys.onEnterPressed: tabBar.currentIndex = index
-                        Keys.onLeftPressed: tabBar.currentIndex = Math.max(0, index - 1)
-                        Keys.onRightPressed: tabBar.currentIndex = Math.min(sheet.tabsModel.count - 1, index + 1)
-                        onClicked: tabBar.currentIndex = index
+                        Keys.onReturnPressed: sheet.tabsModel.currentTab = index
+                        Keys.onEnterPressed: sheet.tabsModel.currentTab = index
+                        Keys.onLeftPressed: sheet.tabsModel.currentTab = Math.max(0, index - 1)
+                        Keys.onRightPressed: sheet.tabsModel.currentTab = Math.min(sheet.tabsModel.count - 1, index + 1)
+                        onClicked: sheet.tabsModel.currentTab = index
                         contentItem: Text {
                             id: tabLabel
                             text: tab.text

@@ -2,6 +2,8 @@
 
 #include "chat/ui/feed_filter_model.h"
 
+#include <algorithm>
+
 ReactionSheetModel::ReactionSheetModel(QObject* parent) : QAbstractListModel(parent) {}
 
 void ReactionSheetModel::show(FeedFilterModel* feed, double packetId, const QString& emoji, double screenHeight) {
@@ -18,9 +20,21 @@ void ReactionSheetModel::setContent(ReactionSheetContent content) {
     _content = std::move(content);
     for (const ReactionSheetTab& tab : std::as_const(_content.tabs))
         _tabs.append(new ReactionRowsModel(tab.rows, this));
+    _currentTab = _content.tabs.isEmpty() ? 0 : std::clamp(_content.initialTab, 0, count() - 1);
     endResetModel();
     emit contentChanged();
+    emit currentTabChanged();
     if (count() != before) emit countChanged();
+}
+
+void ReactionSheetModel::setCurrentTab(int tab) {
+    if (tab == _currentTab || tab < 0 || tab >= count()) return;
+    _currentTab = tab;
+    emit currentTabChanged();
+}
+
+double ReactionSheetModel::listHeight() const {
+    return _currentTab < count() ? _content.tabs.at(_currentTab).listHeight : 0;
 }
 
 int ReactionSheetModel::rowCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : count(); }

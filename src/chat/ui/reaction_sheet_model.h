@@ -11,15 +11,18 @@
 class FeedFilterModel;
 
 // What the reactions sheet of one message shows: its tabs (the rows of this model, each with
-// its title and its own rows), the tab it opens on, the height of the tab pages, whether the
-// rows end with their emoji and the title line of a sheet with a single tab. Opening the sheet
-// on another message replaces the tabs.
+// its title and its own rows), the tab shown (first the one it opens on) and the height of its
+// page, whether the rows end with their emoji and the title line of a sheet with a single tab.
+// Opening the sheet on another message replaces the tabs.
 class ReactionSheetModel : public QAbstractListModel {
     Q_OBJECT
     QML_ELEMENT
     Q_PROPERTY(int count READ count NOTIFY countChanged)
     Q_PROPERTY(int initialTab READ initialTab NOTIFY contentChanged)
-    Q_PROPERTY(double listHeight READ listHeight NOTIFY contentChanged)
+    // The tab shown; set to the tab the sheet opens on whenever the content changes.
+    Q_PROPERTY(int currentTab READ currentTab WRITE setCurrentTab NOTIFY currentTabChanged)
+    // The height of the shown tab's page.
+    Q_PROPERTY(double listHeight READ listHeight NOTIFY currentTabChanged)
     Q_PROPERTY(bool showEmoji READ showEmoji NOTIFY contentChanged)
     Q_PROPERTY(QString singleTitle READ singleTitle NOTIFY contentChanged)
 
@@ -34,7 +37,10 @@ public:
 
     int count() const { return int(_tabs.size()); }
     int initialTab() const { return _content.initialTab; }
-    double listHeight() const { return _content.listHeight; }
+    int currentTab() const { return _currentTab; }
+    // A tab outside the tabs is refused.
+    void setCurrentTab(int tab);
+    double listHeight() const;
     bool showEmoji() const { return _content.showEmoji; }
     const QString& singleTitle() const { return _content.singleTitle; }
     // The rows of a tab; null outside the tabs.
@@ -51,8 +57,10 @@ public:
 signals:
     void countChanged();
     void contentChanged();
+    void currentTabChanged();
 
 private:
     ReactionSheetContent _content;
+    int _currentTab = 0;
     QList<QPointer<ReactionRowsModel>> _tabs;
 };

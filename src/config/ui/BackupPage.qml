@@ -25,7 +25,7 @@ Page {
         id: exportQuestion
         objectName: "exportQuestion"
         title: "Экспорт настроек"
-        text: "В файле будут ключи ноды, ключи каналов и пароли Wi‑Fi/MQTT. Не передавайте его посторонним."
+        text: "В файле будут ключи ноды, ключи каналов и пароли Wi-Fi/MQTT. Не передавайте его посторонним."
         answers: [{ text: "Отмена", name: "cancelButton" },
                   { text: "Сохранить", filled: true, name: "confirmButton" }]
         onAccepted: backup.exportProfile()

@@ -76,7 +76,7 @@ Page {
                 }
             }
 
-            Label {
+            KitText {
                 width: parent.width
                 text: importer.modeText
                 textFormat: Text.PlainText

@@ -65,7 +65,7 @@ Page {
                         checked: share.replace
                         onToggled: share.replace = checked
                     }
-                    Label {
+                    KitText {
                         width: parent.width
                         text: share.replaceNote
                         textFormat: Text.PlainText

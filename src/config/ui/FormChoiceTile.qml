@@ -11,8 +11,6 @@ Item {
 
     required property FormField field
     property QuestionDialog warningDialog
-    // The drop-down's opacity; the help under it keeps its own.
-    property real controlOpacity: 1
 
     width: parent ? parent.width : implicitWidth
     implicitHeight: column.implicitHeight + 16
@@ -33,7 +31,6 @@ Item {
             valueRole: "value"
             currentIndex: tile.field.choiceIndex
             enabled: tile.field.active
-            opacity: tile.controlOpacity
             Accessible.name: tile.field.label
             onActivated: (index) => {
                 const warning = tile.field.warningFor(index)
@@ -49,7 +46,7 @@ Item {
                 function onValueChanged() { tile.restore() }
             }
         }
-        Label {
+        KitText {
             objectName: "help_" + tile.field.key
             Layout.fillWidth: true
             // In line with the text in the box, as a text field's help.

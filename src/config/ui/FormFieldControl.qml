@@ -4,9 +4,9 @@ import QtQuick.Layouts
 import TarvoltMesh.Kit
 import TarvoltMesh.Config
 
-// The control of one form field, chosen by its kind. A field disabled by its condition draws its
-// control at 40 % opacity (`dimmed`) and takes no input; its help, which often says why it is
-// disabled, stays readable.
+// The control of one form field, chosen by its kind. A field disabled by its condition takes no
+// input and draws its title and control in the kit's one disabled look; its help, which often
+// says why it is disabled, stays as it is.
 Item {
     id: control
 
@@ -16,7 +16,6 @@ Item {
 
     width: parent ? parent.width : implicitWidth
     implicitHeight: loader.implicitHeight
-    readonly property real dimmed: field.enabled ? 1 : 0.4
 
     Loader {
         id: loader
@@ -37,22 +36,22 @@ Item {
 
     Component {
         id: switchRow
-        FormSwitchRow { field: control.field; controlOpacity: control.dimmed }
+        FormSwitchRow { field: control.field }
     }
     Component {
         id: numberRow
-        FormNumberRow { field: control.field; controlOpacity: control.dimmed }
+        FormNumberRow { field: control.field }
     }
     Component {
         id: choiceTile
-        FormChoiceTile { field: control.field; warningDialog: control.warningDialog; controlOpacity: control.dimmed }
+        FormChoiceTile { field: control.field; warningDialog: control.warningDialog }
     }
     Component {
         id: textInput
-        FormTextInput { field: control.field; opacity: control.dimmed }
+        FormTextInput { field: control.field }
     }
     Component {
         id: pinList
-        FormPinList { field: control.field; opacity: control.dimmed }
+        FormPinList { field: control.field }
     }
 }

@@ -10,8 +10,6 @@ Item {
     id: row
 
     required property FormField field
-    // The title's and the input's opacity; the help keeps its own.
-    property real controlOpacity: 1
 
     width: parent ? parent.width : implicitWidth
     implicitHeight: Math.max(72, layout.implicitHeight + 16)
@@ -23,16 +21,15 @@ Item {
         ColumnLayout {
             Layout.fillWidth: true
             spacing: 2
-            Label {
+            KitText {
                 Layout.fillWidth: true
                 text: row.field.label
                 textFormat: Text.PlainText
                 wrapMode: Text.Wrap
                 font.pixelSize: Theme.bodyLarge
-                color: Theme.onSurface
-                opacity: row.controlOpacity
+                color: row.enabled ? Theme.onSurface : Theme.disabledContent
             }
-            Label {
+            KitText {
                 objectName: "help_" + row.field.key
                 Layout.fillWidth: true
                 visible: row.field.help !== ""
@@ -48,7 +45,6 @@ Item {
             objectName: "number_" + row.field.key
             Layout.preferredWidth: 112 + suffixWidth
             suffix: row.field.unit
-            opacity: row.controlOpacity
             text: row.field.text
             horizontalAlignment: TextInput.AlignRight
             inputMethodHints: row.field.decimal ? Qt.ImhFormattedNumbersOnly : Qt.ImhDigitsOnly

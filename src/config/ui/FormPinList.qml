@@ -18,13 +18,13 @@ Item {
         id: column
         anchors { left: parent.left; right: parent.right; top: parent.top; topMargin: 8; leftMargin: 16; rightMargin: 16 }
         spacing: 8
-        Label {
+        KitText {
             Layout.fillWidth: true
             text: list.field.label
             textFormat: Text.PlainText
             wrapMode: Text.Wrap
             font.pixelSize: Theme.bodyLarge
-            color: Theme.onSurface
+            color: list.enabled ? Theme.onSurface : Theme.disabledContent
         }
         Repeater {
             model: list.field.pins

@@ -9,8 +9,6 @@ Item {
     id: row
 
     required property FormField field
-    // The title's and the switch's opacity; the help keeps its own.
-    property real controlOpacity: 1
 
     width: parent ? parent.width : implicitWidth
     implicitHeight: Math.max(56, texts.implicitHeight + 20)
@@ -22,16 +20,15 @@ Item {
             id: texts
             Layout.fillWidth: true
             spacing: 2
-            Label {
+            KitText {
                 Layout.fillWidth: true
                 text: row.field.label
                 textFormat: Text.PlainText
                 wrapMode: Text.Wrap
                 font.pixelSize: Theme.bodyLarge
-                color: Theme.onSurface
-                opacity: row.controlOpacity
+                color: row.enabled ? Theme.onSurface : Theme.disabledContent
             }
-            Label {
+            KitText {
                 objectName: "help_" + row.field.key
                 Layout.fillWidth: true
                 visible: row.field.help !== ""
@@ -47,7 +44,6 @@ Item {
             objectName: "switch_" + row.field.key
             checked: row.field.checked
             enabled: row.field.active
-            opacity: row.controlOpacity
             Accessible.name: row.field.label
             onToggled: row.field.setChecked(checked)
             Connections {

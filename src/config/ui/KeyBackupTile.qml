@@ -3,8 +3,8 @@ import QtQuick.Controls
 import TarvoltMesh.Kit
 import TarvoltMesh.Config
 
-// One tile of the key backup card: icon, title, optional subtitle; dimmed and inert while not
-// active.
+// One tile of the key backup card: icon, title, optional subtitle; disabled (the kit's disabled
+// look) and inert while not active.
 MeshTile {
     id: tile
 
@@ -12,7 +12,7 @@ MeshTile {
     property bool active: true
     signal activated()
 
-    opacity: active ? 1 : 0.4
+    enabled: active
     wrapsText: true
     leading: Component { Icon { glyph: tile.glyph; color: Theme.onSurfaceVariant } }
     tapAction: active ? function() { tile.activated() } : null

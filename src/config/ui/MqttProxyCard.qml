@@ -23,7 +23,7 @@ Column {
 
     Component {
         id: statusLine
-        Label {
+        KitText {
             objectName: "proxyStatus"
             text: proxy.statusText
             textFormat: Text.PlainText

@@ -36,7 +36,7 @@ QuestionDialog {
             }
             onActivated: dialog.keep = !dialog.keep
         }
-        Label {
+        KitText {
             visible: dialog.locked
             width: parent.width
             leftPadding: 16

@@ -42,7 +42,7 @@ SectionCard {
         }
         RowLayout {
             width: parent.width - 32
-            Label {
+            KitText {
                 Layout.fillWidth: true
                 text: nodeText.error !== "" ? nodeText.error : nodeText.help
                 textFormat: Text.PlainText

@@ -47,7 +47,7 @@ KitDialog {
                     title: label
                     wrapsText: true
                     subtitleElement: Component {
-                        Label {
+                        KitText {
                             text: steps
                             textFormat: Text.PlainText
                             wrapMode: Text.Wrap
@@ -67,7 +67,7 @@ KitDialog {
             Repeater {
                 model: dialog.review ? [dialog.review.securityNote, dialog.review.lastNote, dialog.review.skippedNote,
                                         dialog.review.rebootNote] : []
-                Label {
+                KitText {
                     required property string modelData
                     visible: modelData !== ""
                     width: content.width

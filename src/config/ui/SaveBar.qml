@@ -20,7 +20,7 @@ Column {
 
     spacing: 8
 
-    Label {
+    KitText {
         objectName: "formError"
         width: bar.width
         visible: text !== ""
@@ -30,7 +30,7 @@ Column {
         color: Theme.error
         font.pixelSize: Theme.bodyMedium
     }
-    Label {
+    KitText {
         objectName: "submitError"
         width: bar.width
         visible: text !== ""

@@ -34,7 +34,7 @@ Column {
         height: 160
         visible: extras.controller.showNetworkNotice
         glyph: ConfigGlyphs.wifiOff
-        message: "У этой ноды нет ни Wi‑Fi, ни Ethernet."
+        message: "У этой ноды нет ни Wi-Fi, ни Ethernet."
     }
 
     // Security.
@@ -78,7 +78,7 @@ Column {
             }
         }
     }
-    Label {
+    KitText {
         width: extras.width
         visible: extras.controller.extras === ConfigSectionController.MqttExtras
         text: "Для всей функциональности MQTT, кроме отчета карты, вы также должны настроить восходящую и нисходящую связь для каждого канала, который хотите мостить через MQTT."

@@ -68,7 +68,7 @@ Column {
                 Accessible.role: Accessible.StaticText
                 Accessible.name: "Публичный ключ"
             }
-            Label {
+            KitText {
                 width: parent.width - 32
                 text: "Generated from your private key and sent out to other nodes on the mesh to allow them to compute a shared secret key"
                 textFormat: Text.PlainText

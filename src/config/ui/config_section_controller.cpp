@@ -104,7 +104,7 @@ void ConfigSectionController::_rebuild() {
     View view;
     view.canSend = context.sources->canSend();
     view.page = sectionpage::view(context.sources->ownNodeNum().has_value(), _section->error(), _section->ready(),
-                                  _section->present(), device.ready() && device.error().isEmpty());
+                                  _section->present(), device.error(), device.ready());
 
     if (view.page.state == SectionPageState::editing) {
         if (_spec->module)

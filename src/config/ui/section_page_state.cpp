@@ -5,10 +5,12 @@
 namespace sectionpage {
 
 SectionPageView view(bool hasOwnNum, const QString& sectionError, bool sectionReady, bool sectionPresent,
-                     bool deviceReady) {
+                     const QString& deviceError, bool deviceReady) {
     if (!hasOwnNum) return {SectionPageState::notConnected, QStringLiteral("Подключитесь к своей ноде")};
     if (!sectionError.isEmpty())
         return {SectionPageState::failed, QStringLiteral("Ошибка чтения конфигурации: ") + sectionError};
+    if (!deviceError.isEmpty())
+        return {SectionPageState::failed, QStringLiteral("Ошибка чтения конфигурации: ") + deviceError};
     if (sectionReady && !sectionPresent)
         return {SectionPageState::notReported, QStringLiteral("Нода ещё не прислала эти настройки")};
     if (!sectionReady || !deviceReady) return {SectionPageState::waiting, {}};

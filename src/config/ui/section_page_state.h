@@ -26,10 +26,11 @@ struct SectionPageView {
 namespace sectionpage {
 
 // The view of a section page: whether the radio reported its own node number, the stored
-// section's read error ("" without), whether its row was read and holds a section, and whether
-// the own device's facts were read.
+// section's read error ("" without), whether its row was read and holds a section, the own
+// device's error ("" without: its record could not be read or its metadata does not decode) and
+// whether the own device's facts were read. Either error shows as the read error.
 SectionPageView view(bool hasOwnNum, const QString& sectionError, bool sectionReady, bool sectionPresent,
-                     bool deviceReady);
+                     const QString& deviceError, bool deviceReady);
 
 // The view of the user page: the own node number (none before the radio reported it), the own
 // node row's read error, whether it was read and found, the own-device error and whether the

@@ -3,7 +3,7 @@ import QtQuick.Controls
 import TarvoltMesh.Kit
 
 // A search's error under its row, in the error colour; takes no place while empty.
-Label {
+KitText {
     width: parent ? parent.width : 0
     visible: text !== ""
     leftPadding: 16

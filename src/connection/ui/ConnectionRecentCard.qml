@@ -18,7 +18,7 @@ SectionCard {
         implicitHeight: Math.max(56, autoLabel.implicitHeight + 16)
         RowLayout {
             anchors { fill: parent; leftMargin: 16; rightMargin: 16 }
-            Label {
+            KitText {
                 id: autoLabel
                 Layout.fillWidth: true
                 text: "Подключаться к последней ноде при запуске"

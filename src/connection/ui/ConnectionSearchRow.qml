@@ -44,7 +44,7 @@ Item {
         ColumnLayout {
             Layout.fillWidth: true
             spacing: 2
-            Label {
+            KitText {
                 Layout.fillWidth: true
                 text: row.title
                 textFormat: Text.PlainText
@@ -52,7 +52,7 @@ Item {
                 font.pixelSize: Theme.bodyLarge
                 color: Theme.onSurface
             }
-            Label {
+            KitText {
                 Layout.fillWidth: true
                 visible: row.subtitle !== ""
                 text: row.subtitle

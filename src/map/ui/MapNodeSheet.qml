@@ -47,7 +47,7 @@ KitSheet {
         placeholderText: "Имя или id ноды"
         onTextChanged: sheet.queryEdited(text)
     }
-    Label {
+    KitText {
         objectName: "mapSearchNothing"
         visible: sheet.searching && field.text.trim().length > 0 && sheet.rows.length === 0
         width: parent.width

@@ -251,7 +251,7 @@ Page {
         height: emptyLabel.implicitHeight + 24
         radius: Theme.cardRadius
         color: Theme.surfaceContainerHigh
-        Label {
+        KitText {
             id: emptyLabel
             anchors.centerIn: parent
             width: Math.min(implicitWidth, page.width - 64)

@@ -35,7 +35,7 @@ T.AbstractButton {
     contentItem: Icon {
         glyph: button.glyph
         size: 22
-        color: button.enabled ? Theme.onSurface : Qt.alpha(Theme.onSurface, 0.38)
+        color: button.enabled ? Theme.onSurface : Theme.disabledContent
     }
 
     background: Rectangle {

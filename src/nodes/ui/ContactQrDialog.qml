@@ -46,7 +46,7 @@ KitDialog {
             }
         }
     }
-    Label {
+    KitText {
         width: parent.width
         horizontalAlignment: Text.AlignHCenter
         wrapMode: Text.Wrap

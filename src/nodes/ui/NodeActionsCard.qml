@@ -45,11 +45,10 @@ SectionCard {
             Icon {
                 anchors.horizontalCenter: parent.horizontalCenter
                 glyph: action.glyph
-                color: action.ready ? Theme.primary : Theme.onSurfaceVariant
-                opacity: action.ready ? 1 : 0.38
+                color: action.ready ? Theme.primary : Theme.disabledContent
             }
             // One size for every action; a long label takes a second line.
-            Label {
+            KitText {
                 objectName: "actionLabel"
                 width: parent.width
                 horizontalAlignment: Text.AlignHCenter
@@ -59,7 +58,7 @@ SectionCard {
                 text: action.text
                 textFormat: Text.PlainText
                 font.pixelSize: Theme.labelMedium
-                color: Theme.onSurface
+                color: action.ready ? Theme.onSurface : Theme.disabledContent
             }
         }
     }

@@ -108,7 +108,7 @@ Page {
                 Layout.fillWidth: true
                 spacing: 4
                 Label { text: "Несоответствие открытого ключа"; font.pixelSize: Theme.titleMedium; color: Theme.error }
-                Label {
+                KitText {
                     width: parent.width
                     wrapMode: Text.Wrap
                     font.pixelSize: Theme.bodySmall
@@ -157,16 +157,15 @@ Page {
                             anchors.centerIn: parent
                             glyph: NodeGlyphs.board
                             size: 56
-                            color: Theme.onSurfaceVariant
-                            opacity: 0.38
+                            color: Theme.disabledContent
                         }
                     }
                     Column {
                         Layout.fillWidth: true
                         Layout.rightMargin: 16
                         spacing: 4
-                        Label { width: parent.width; text: page.facts.boardName; wrapMode: Text.Wrap; font.pixelSize: Theme.titleMedium; color: Theme.onSurface }
-                        Label { width: parent.width; text: page.facts.boardDescription; wrapMode: Text.Wrap; font.pixelSize: Theme.bodySmall; color: Theme.onSurfaceVariant }
+                        KitText { width: parent.width; text: page.facts.boardName; wrapMode: Text.Wrap; font.pixelSize: Theme.titleMedium; color: Theme.onSurface }
+                        KitText { width: parent.width; text: page.facts.boardDescription; wrapMode: Text.Wrap; font.pixelSize: Theme.bodySmall; color: Theme.onSurfaceVariant }
                     }
                 }
             }
@@ -288,14 +287,15 @@ Page {
             onClosed: destroy()
             title: "Заметка"
             onOpened: noteField.forceActiveFocus()
-            KitTextArea {
+            KitGrowingField {
                 id: noteField
                 objectName: "noteField"
                 width: parent.width
-                minimumLines: 4
+                minimumLines: 1
+                maximumLines: 6
                 text: page.facts.note
                 placeholderText: "Видна только вам"
-                Accessible.name: "Заметка"
+                accessibleName: "Заметка"
             }
             actions: [
                 TextButton { text: "Отмена"; onClicked: noteDialog.reject() },

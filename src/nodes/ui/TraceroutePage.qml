@@ -38,7 +38,7 @@ Page {
         visible: page.trace.exists
         clip: true
         spacing: 8
-        Label {
+        KitText {
             width: parent.width
             wrapMode: Text.Wrap
             text: page.trace.line
@@ -46,7 +46,7 @@ Page {
             font.pixelSize: Theme.bodySmall
             color: Theme.onSurfaceVariant
         }
-        Label {
+        KitText {
             visible: !page.trace.answered
             width: parent.width
             wrapMode: Text.Wrap

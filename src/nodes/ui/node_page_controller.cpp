@@ -13,12 +13,11 @@
 #include "store/app_database.h"
 #include "store/live_settings.h"
 #include "store/live_sources.h"
-#include "store/queries/node_queries.h"
 #include "store/sql/error_text.h"
 #include "store/sql/live_query.h"
-#include "store/sql/sql_connection.h"
 #include "store/sql/sql_error.h"
 #include "store/tables/app_setting_keys.h"
+#include "store/tables/nodes_table.h"
 
 #include <QClipboard>
 #include <QFutureWatcher>
@@ -46,7 +45,6 @@ NodePageController::NodePageController(QObject* parent) : QObject(parent) {
         connect(environment, &NodesEnvironment::stateChanged, this, &NodePageController::_refresh);
         LiveSources& sources = environment->container().liveSources();
         connect(&sources, &LiveSources::databaseChanged, this, &NodePageController::_watch);
-        connect(&sources, &LiveSources::mirrorActiveChanged, this, &NodePageController::_watch);
     }
 }
 
@@ -60,16 +58,11 @@ void NodePageController::_watch() {
     NodesEnvironment* environment = NodesEnvironment::current();
     if (environment && _nodeNum >= 0) {
         LiveSources& sources = environment->container().liveSources();
-        const bool includeMirror = sources.mirrorActive();
         const qint64 num = _nodeNum;
-        _query = sources.database().watch(
-            {QStringLiteral("nodes")},
-            [includeMirror, num](SqlConnection& c) -> std::optional<Node> {
-                for (const Node& node : NodeQueries::listOn(c, includeMirror))
-                    if (node.num == num) return node;
-                return std::nullopt;
-            },
-            this,
+        // The row with that number, whatever its source (the radio, the mirror or both): only a
+        // change of this row reaches the page.
+        _query = sources.database().nodes().watchOne(
+            SqlExpr(QStringLiteral("\"num\" = ?"), {QVariant(num)}), this,
             [this](const std::optional<Node>& row) {
                 _delivered = true;
                 _failure.clear();

@@ -25,7 +25,7 @@ Column {
                 font.pixelSize: Theme.bodyMedium
                 color: Theme.onSurface
             }
-            Label {
+            KitText {
                 width: parent.width - mark.width
                 text: modelData
                 textFormat: Text.PlainText

@@ -41,7 +41,7 @@ Popup {
             model: view.lines
             ScrollBar.vertical: ScrollBar {}
             // A long line wraps at its words; its further lines stand indented under the first.
-            delegate: Text {
+            delegate: KitText {
                 required text
                 readonly property int hang: 24
                 width: ListView.view.width

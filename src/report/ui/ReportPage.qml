@@ -134,7 +134,7 @@ Page {
             Counter { count: contact.length; limit: report.contactLimit }
         }
 
-        Label {
+        KitText {
             objectName: "reportError"
             visible: text !== ""
             width: flick.column.width
@@ -143,7 +143,7 @@ Page {
             wrapMode: Text.Wrap
             color: Theme.error
         }
-        Label {
+        KitText {
             visible: report.noService
             width: flick.column.width
             text: "В этой сборке не задан адрес сервера отчётов."
@@ -192,7 +192,7 @@ Page {
             font.bold: true
             color: Theme.onSurface
         }
-        Label {
+        KitText {
             width: parent.width
             horizontalAlignment: Text.AlignHCenter
             wrapMode: Text.Wrap

@@ -1,6 +1,7 @@
 #include "report/ui/report_page_model.h"
 
 #include "app/provider_container.h"
+#include "core/proto/russian_plural.h"
 #include "report/report_providers.h"
 
 #include <QClipboard>
@@ -72,7 +73,9 @@ void ReportPageModel::_onFlowChanged() {
 QString ReportPageModel::logSummaryOf(const QString& tail) {
     const qint64 lines = tail.count(QLatin1Char('\n'));
     const qint64 kib = std::llround(double(tail.size()) / 1024.0);
-    return QString::number(lines) + QStringLiteral(" строк, ") + QString::number(kib) + QStringLiteral(" КБ");
+    return QString::number(lines) + QLatin1Char(' ') +
+           russianPlural(lines, QStringLiteral("строка"), QStringLiteral("строки"), QStringLiteral("строк")) +
+           QStringLiteral(", ") + QString::number(kib) + QStringLiteral(" КБ");
 }
 
 QString ReportPageModel::logSummary() const {

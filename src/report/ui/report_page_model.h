@@ -70,7 +70,7 @@ public:
     int descriptionLimit() const { return maxDescription; }
     int contactLimit() const { return maxContact; }
 
-    // "N строк, K КБ" of a journal tail.
+    // "N строк, K КБ" of a journal tail, the word in its plural form for N ("1 строка", "2 строки").
     static QString logSummaryOf(const QString& tail);
     // The text cut to at most `limit` characters (a paste or a keystroke beyond it is refused).
     Q_INVOKABLE static QString limited(const QString& text, int limit) { return text.left(limit); }

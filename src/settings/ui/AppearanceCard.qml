@@ -72,7 +72,7 @@ SectionCard {
         Column {
             width: parent.width - 32
             spacing: 2
-            Label {
+            KitText {
                 width: parent.width
                 wrapMode: Text.Wrap
                 text: "Обращения ко мне"
@@ -80,7 +80,7 @@ SectionCard {
                 font.pixelSize: Theme.bodyLarge
                 color: Theme.onSurface
             }
-            Label {
+            KitText {
                 width: parent.width
                 text: "Цвет сообщений с упоминанием или ответом на ваше"
                 textFormat: Text.PlainText

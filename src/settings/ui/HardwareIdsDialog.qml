@@ -17,7 +17,7 @@ KitDialog {
         objectName: "hardwareIdsModel"
     }
 
-    Text {
+    KitText {
         objectName: "connectFirst"
         visible: !vm.known
         width: parent.width

@@ -41,7 +41,7 @@ SettingsPageFrame {
             padding: 16
             spacing: 12
 
-            Label {
+            KitText {
                 width: parent.width - 32
                 text: "Сообщения, содержащие эти слова, будут скрыты. Слово ищется целиком, без учёта регистра; regex:шаблон — регулярное выражение."
                 textFormat: Text.PlainText

@@ -78,7 +78,7 @@ SettingsPageFrame {
                     onClicked: vm.reconnect()
                 }
             }
-            Label {
+            KitText {
                 objectName: "resultMessage"
                 x: 16
                 width: card.width - 32

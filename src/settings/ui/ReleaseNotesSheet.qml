@@ -17,7 +17,7 @@ KitSheet {
     maxHeightRatio: 0.9
     contentPadding: 24
 
-    Text {
+    KitText {
         objectName: "notesVersion"
         width: parent.width
         text: "Версия " + sheet.version
@@ -53,7 +53,7 @@ KitSheet {
                     color: Theme.onSurface
                     Accessible.ignored: true
                 }
-                Text {
+                KitText {
                     id: body
                     x: block.bullet ? 24 : 0
                     y: block.heading ? 16 : 8

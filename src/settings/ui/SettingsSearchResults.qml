@@ -208,7 +208,7 @@ Item {
                                 font: titleFont.font
                                 color: Theme.onSurface
                             }
-                            Text {
+                            KitText {
                                 id: pathLabel
                                 objectName: "tileSubtitle"
                                 visible: result.path !== ""

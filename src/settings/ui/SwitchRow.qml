@@ -32,7 +32,7 @@ Item {
         ColumnLayout {
             Layout.fillWidth: true
             spacing: 2
-            Label {
+            KitText {
                 Layout.fillWidth: true
                 text: row.title
                 textFormat: Text.PlainText
@@ -40,7 +40,7 @@ Item {
                 font.pixelSize: Theme.bodyLarge
                 color: Theme.onSurface
             }
-            Label {
+            KitText {
                 objectName: "switchSubtitle"
                 Layout.fillWidth: true
                 visible: row.subtitle !== ""

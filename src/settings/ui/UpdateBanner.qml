@@ -33,7 +33,7 @@ Item {
             RowLayout {
                 spacing: 12
                 Icon { glyph: SettingsGlyphs.update; color: Theme.onPrimaryContainer }
-                Label {
+                KitText {
                     objectName: "bannerTitle"
                     Layout.fillWidth: true
                     text: vm.title
@@ -44,7 +44,7 @@ Item {
                     color: Theme.onPrimaryContainer
                 }
             }
-            Label {
+            KitText {
                 objectName: "bannerSummary"
                 Layout.fillWidth: true
                 visible: vm.hasNotes

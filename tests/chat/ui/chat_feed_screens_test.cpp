@@ -7,6 +7,7 @@
 #include "app/provider_container.h"
 #include "chat/chat_providers.h"
 #include "chat/chat_settings.h"
+#include "chat/read_marker.h"
 #include "chat/ui/bubble_footer.h"
 #include "chat/ui/chat_ui.h"
 #include "chat_screen_rig.h"
@@ -15,6 +16,7 @@
 #include "fake_radio/fake_radio.h"
 #include "store/app_database.h"
 #include "store/sql/sql_connection.h"
+#include "store/tables/app_setting_keys.h"
 #include "store/tables/messages_table.h"
 #include "store/tables/nodes_table.h"
 #include "store/tables/setting_keys.h"
@@ -165,6 +167,80 @@ TEST(ChatFeedScreens, ChatListKeepsItsPlaceAndShortChatsStandAtTheBottom) {
     const QString other = QStringLiteral("dm:") + QString::number(0x5000 + 3);
     ASSERT_TRUE(rig.go(QStringLiteral("/chat/dm%3A") + QString::number(0x5000 + 3)));
     standsAtTheBottom(other, "narrow, opened there");
+}
+
+// A chat with nothing unread opens with its newest message wholly above the composer, narrow and
+// wide, and keeps it there when the list is made shorter after it opened (the window, a composer
+// that grows with its text), until the user moves the list.
+TEST(ChatFeedScreens, AChatWithNothingUnreadOpensWithItsNewestMessageWhollyInView) {
+    if (qEnvironmentVariableIsEmpty("DISPLAY"))
+        GTEST_FAIL() << "the chat screens are drawn on an X display: is Xvfb installed? (the GUI test main starts one)";
+    useTemporaryHome();
+    FeedRig rig;
+    rig.radio.channels[1].set_role(durazodaze::Channel_Role_SECONDARY);
+    rig.radio.channels[1].mutable_settings()->set_name("Маяк");
+    rig.radio.channels[1].mutable_settings()->set_psk(std::string(16, '\1'));
+    ASSERT_TRUE(rig.start(QSize(420, 860)));
+    const QString key = QStringLiteral("маяк");
+    const QDateTime start = QDateTime::currentDateTime().addSecs(-3 * 3600);
+    for (int i = 0; i < 40; ++i) {
+        MessagesCompanion row = MessagesCompanion::insert(7000 + i, rig.radio.nodes.at(1).num(), FakeRadio::broadcast,
+                                                          QStringLiteral("сообщение %1\nвторая строка\nтретья").arg(i),
+                                                          start.addSecs(60 * i));
+        row.channel = qint64(1);
+        row.channelKey = key;
+        row.heardOnRadio = true;
+        await(rig.providers().databaseProvider().messages().insert(row));
+    }
+    rig.setting(AppSettingKeys::channelRead(key), readMarkText(start.addSecs(60 * 40)));
+
+    // The newest bubble's bottom and the composer's top, in the window.
+    const auto newestWhole = [&](const std::string& when) {
+        QQuickItem* list = shown(rig.page(), QStringLiteral("messageList")).value(0);
+        QQuickItem* composer = shown(rig.page(), QStringLiteral("composerField")).value(0);
+        ASSERT_NE(list, nullptr) << when;
+        ASSERT_NE(composer, nullptr) << when;
+        double lowest = -1;
+        for (QQuickItem* bubble : shown(list, QStringLiteral("bubble")))
+            lowest = std::max(lowest, bubble->mapRectToScene(QRectF(0, 0, bubble->width(), bubble->height())).bottom());
+        const double listBottom = list->mapToScene(QPointF(0, list->height())).y();
+        const double composerTop = composer->mapToScene(QPointF(0, 0)).y();
+        EXPECT_LE(lowest, listBottom + 0.5)
+            << when << ": the newest message is cut by " << lowest - listBottom << " px";
+        EXPECT_LE(lowest, composerTop) << when << ": the composer covers the newest message";
+        EXPECT_GT(lowest, listBottom - 24)
+            << when << ": the newest message stands " << listBottom - lowest << " px above the bottom";
+    };
+    const auto settle = [&] { QTest::qWait(150); };
+    for (const QSize size : {QSize(420, 860), QSize(1280, 720)}) {
+        const std::string name = size.width() < 840 ? "narrow" : "wide";
+        ASSERT_TRUE(rig.go(QStringLiteral("/chat")));
+        rig.window().resize(size);
+        ASSERT_TRUE(waitFor([&] { return rig.page()->width() == size.width(); })) << name;
+        ASSERT_TRUE(rig.go(QStringLiteral("/chat/%D0%BC%D0%B0%D1%8F%D0%BA")));
+        QQuickItem* list = nullptr;
+        ASSERT_TRUE(waitFor([&] {
+            list = rig.page() ? shown(rig.page(), QStringLiteral("messageList")).value(0) : nullptr;
+            return list && list->property("reporting").toBool() && list->property("count").toInt() == 40;
+        })) << name;
+        settle();
+        newestWhole(name + ", opened");
+        // Shorter after the first layout: the window, then the composer with three lines.
+        rig.window().resize(size.width(), size.height() - 60);
+        ASSERT_TRUE(waitFor([&] { return rig.page()->height() <= size.height() - 60; })) << name;
+        settle();
+        newestWhole(name + ", the window made shorter");
+        QQuickItem* composer = shown(rig.page(), QStringLiteral("composerField")).value(0);
+        ASSERT_NE(composer, nullptr);
+        const double listHeight = list->height();
+        composer->setProperty("text", QStringLiteral("первая\nвторая\nтретья"));
+        ASSERT_TRUE(waitFor([&] { return list->height() < listHeight - 20; })) << name << ": the composer did not grow";
+        settle();
+        newestWhole(name + ", the composer grown");
+        composer->setProperty("text", QString());
+        rig.window().resize(size);
+        settle();
+    }
 }
 
 TEST(ChatFeedScreens, LockKeyMismatchBarAndFilterMenu) {

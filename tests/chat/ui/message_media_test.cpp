@@ -130,7 +130,7 @@ TEST(ReactionsSheet, TabsAndTheTabItOpensOn) {
     EXPECT_EQ(shownTitles, (QStringList{QStringLiteral("Все 4"), QStringLiteral("👍 3"), QStringLiteral("🔥 1")}));
 }
 
-TEST(ReactionsSheet, ListHeightFollowsTheLargestTabUpTo60PercentOfTheScreen) {
+TEST(ReactionsSheet, ATabsPageIsAsTallAsItsRowsUpTo60PercentOfTheScreen) {
     QList<Message> ten;
     for (int i = 0; i < 10; ++i) ten.append(reaction(10 + i, 1, QStringLiteral("👍"), 0x100 + i, true, i));
     struct Case {
@@ -146,9 +146,15 @@ TEST(ReactionsSheet, ListHeightFollowsTheLargestTabUpTo60PercentOfTheScreen) {
     };
     for (const Case& c : cases)
         EXPECT_DOUBLE_EQ(
-            ReactionSheetRules::listHeight(ReactionSheetRules::tabs(groupReactions(c.reactions)), c.screen), c.height);
-    // With several groups "Все" is the largest tab.
-    EXPECT_DOUBLE_EQ(ReactionSheetRules::listHeight(ReactionSheetRules::tabs(thumbsThreeFireOne()), 1000), 4 * 72 + 16);
+            ReactionSheetRules::listHeight(ReactionSheetRules::tabs(groupReactions(c.reactions)).first(), c.screen),
+            c.height);
+    // With several groups each tab has its own height: "Все" holds them all.
+    const ReactionSheetContent sheet =
+        ReactionSheetRules::sheet(thumbsThreeFireOne(), QStringLiteral("🔥"), 1000, false, {});
+    ASSERT_EQ(sheet.tabs.size(), 3);
+    EXPECT_DOUBLE_EQ(sheet.tabs.at(0).listHeight, 4 * 72 + 16);
+    EXPECT_DOUBLE_EQ(sheet.tabs.at(1).listHeight, 3 * 72 + 16);
+    EXPECT_DOUBLE_EQ(sheet.tabs.at(2).listHeight, 1 * 72 + 16);
 }
 
 TEST(ReactionsSheet, RowTexts) {
@@ -210,7 +216,16 @@ TEST(ReactionsSheet, TheSheetShowsTheTabsAndRowsOfTheMessageOpenedLast) {
     EXPECT_EQ(sheet.count(), 3);
     EXPECT_EQ(sheet.initialTab(), 2);
     EXPECT_TRUE(sheet.showEmoji());
+    // Opened on the fire's one row: as tall as that row, not as "Все"; another tab, its own height.
+    EXPECT_EQ(sheet.currentTab(), 2);
+    EXPECT_DOUBLE_EQ(sheet.listHeight(), 88);
+    QSignalSpy heights(&sheet, &ReactionSheetModel::currentTabChanged);
+    sheet.setCurrentTab(0);
+    EXPECT_EQ(heights.size(), 1);
     EXPECT_DOUBLE_EQ(sheet.listHeight(), 304);
+    sheet.setCurrentTab(3);
+    EXPECT_EQ(sheet.currentTab(), 0) << "a tab beyond the tabs";
+    EXPECT_EQ(heights.size(), 1);
     EXPECT_EQ(sheet.singleTitle(), QString());
     EXPECT_EQ(sheet.data(sheet.index(1), ReactionSheetModel::TitleRole).toString(), QStringLiteral("👍 3"));
     EXPECT_EQ(sheet.data(sheet.index(2), ReactionSheetModel::LabelRole).toString(), QStringLiteral("🔥"));
@@ -238,6 +253,8 @@ TEST(ReactionsSheet, TheSheetShowsTheTabsAndRowsOfTheMessageOpenedLast) {
     EXPECT_EQ(sheet.singleTitle(), QStringLiteral("👍 2"));
     EXPECT_FALSE(sheet.showEmoji());
     EXPECT_EQ(sheet.initialTab(), 0);
+    EXPECT_EQ(sheet.currentTab(), 0);
+    EXPECT_DOUBLE_EQ(sheet.listHeight(), 2 * 72 + 16);
     EXPECT_EQ(sheet.rowsOf(0)->rowCount(), 2);
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_TRUE(before.isNull());

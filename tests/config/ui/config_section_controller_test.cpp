@@ -3,6 +3,8 @@
 // and the conditions of the extra views; and the 23 section descriptions.
 #include "config/ui/config_section_controller.h"
 #include "config/ui/section_page_state.h"
+#include "config/ui/user_config_controller.h"
+#include "store/sql/sql_connection.h"
 
 #include "config_ui_fixture.h"
 
@@ -39,22 +41,31 @@ TEST(SectionPageView, MessagesInTheirOrder) {
         const char* error;
         bool ready;
         bool present;
+        const char* deviceError;
         bool device;
         SectionPageState state;
         const char* message;
     };
     const Case cases[] = {
-        {false, "плохие байты", true, true, true, SectionPageState::notConnected, "Подключитесь к своей ноде"},
-        {true, "плохие байты", true, false, false, SectionPageState::failed,
+        {false, "плохие байты", true, true, "", true, SectionPageState::notConnected, "Подключитесь к своей ноде"},
+        {true, "плохие байты", true, false, "", false, SectionPageState::failed,
          "Ошибка чтения конфигурации: плохие байты"},
-        {true, "", true, false, true, SectionPageState::notReported, "Нода ещё не прислала эти настройки"},
-        {true, "", true, false, false, SectionPageState::notReported, "Нода ещё не прислала эти настройки"},
-        {true, "", false, false, true, SectionPageState::waiting, ""},
-        {true, "", true, true, false, SectionPageState::waiting, ""},
-        {true, "", true, true, true, SectionPageState::editing, ""},
+        {true, "плохие байты", true, false, "нет таблицы", true, SectionPageState::failed,
+         "Ошибка чтения конфигурации: плохие байты"},
+        // The own device's record unreadable, or its metadata: the same read error, never a spinner.
+        {true, "", true, true, "нет таблицы", true, SectionPageState::failed,
+         "Ошибка чтения конфигурации: нет таблицы"},
+        {true, "", false, false, "нет таблицы", true, SectionPageState::failed,
+         "Ошибка чтения конфигурации: нет таблицы"},
+        {true, "", true, false, "", true, SectionPageState::notReported, "Нода ещё не прислала эти настройки"},
+        {true, "", true, false, "", false, SectionPageState::notReported, "Нода ещё не прислала эти настройки"},
+        {true, "", false, false, "", true, SectionPageState::waiting, ""},
+        {true, "", true, true, "", false, SectionPageState::waiting, ""},
+        {true, "", true, true, "", true, SectionPageState::editing, ""},
     };
     for (const Case& c : cases) {
-        const SectionPageView view = sectionpage::view(c.own, QString::fromUtf8(c.error), c.ready, c.present, c.device);
+        const SectionPageView view = sectionpage::view(c.own, QString::fromUtf8(c.error), c.ready, c.present,
+                                                       QString::fromUtf8(c.deviceError), c.device);
         EXPECT_EQ(view.state, c.state) << c.message;
         EXPECT_EQ(view.message, QString::fromUtf8(c.message));
     }
@@ -215,6 +226,52 @@ TEST_F(SectionPageTest, AnUnreportedSectionTurnsIntoTheFormWhenItArrives) {
     EXPECT_NE(page->form(), nullptr);
     sources->setOwnNodeNum(std::nullopt);
     ASSERT_TRUE(reaches(*page, State::NotConnected));
+    EXPECT_EQ(page->fieldBuilds(), 1);
+}
+
+// The own device's record read by every section page and the user page: metadata that does not
+// decode, or a read of the record that fails, shows the read error in place of the spinner; the
+// form survives and comes back once the record reads again.
+TEST_F(SectionPageTest, AnUnreadableOwnDeviceShowsTheReadErrorAndTheFormComesBack) {
+    struct Case {
+        const char* name;
+        const char* breakIt;
+        const char* repairIt;
+    };
+    const Case cases[] = {
+        {"metadata that does not decode", "UPDATE my_node SET metadata = x'ff' WHERE id = 0",
+         "UPDATE my_node SET metadata = NULL WHERE id = 0"},
+        {"a read of the record that fails", "ALTER TABLE my_node RENAME TO my_node_away",
+         "ALTER TABLE my_node_away RENAME TO my_node"},
+    };
+    const auto run = [&](const char* sql) {
+        exec(*node, QString::fromUtf8(sql));
+        node->database().run([](SqlConnection& c) { c.notifyTablesChanged({QStringLiteral("my_node")}); });
+    };
+    exec(*node, QStringLiteral("INSERT INTO my_node (id, my_node_num, firmware_version) VALUES (0, 5, '2.7.1')"));
+    addNode({.num = me, .longName = QStringLiteral("Моя")});
+    storeHopLimit(3);
+    connectRadio();
+    auto page = open("lora");
+    UserConfigController user;
+    ASSERT_TRUE(reaches(*page, State::Editing));
+    ASSERT_TRUE(waitFor([&] { return user.state() == UserConfigController::Editing; }));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        run(c.breakIt);
+        ASSERT_TRUE(reaches(*page, State::Failed)) << "state " << int(page->state());
+        EXPECT_TRUE(page->message().startsWith(QStringLiteral("Ошибка чтения конфигурации: ")))
+            << page->message().toStdString();
+        EXPECT_GT(page->message().size(), QStringLiteral("Ошибка чтения конфигурации: ").size());
+        ASSERT_TRUE(waitFor([&] { return user.state() == UserConfigController::Failed; }))
+            << "state " << int(user.state());
+        EXPECT_TRUE(user.message().startsWith(QStringLiteral("Ошибка чтения данных прошивки: ")))
+            << user.message().toStdString();
+        run(c.repairIt);
+        ASSERT_TRUE(reaches(*page, State::Editing));
+        EXPECT_TRUE(waitFor([&] { return user.state() == UserConfigController::Editing; }));
+        EXPECT_EQ(page->settingsForm()->value("hopLimit"), FieldValue(3));
+    }
     EXPECT_EQ(page->fieldBuilds(), 1);
 }
 

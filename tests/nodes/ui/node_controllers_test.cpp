@@ -16,6 +16,7 @@
 #include "nodes/ui/nodes_environment.h"
 #include "store/app_database.h"
 #include "store/live_settings.h"
+#include "store/live_sources.h"
 #include "store/sql/sql_connection.h"
 #include "store/sql/sql_error.h"
 #include "store/tables/memory_secret_store.h"
@@ -137,6 +138,35 @@ TEST_F(NodeControllersTest, TheRowThePageAndTheActionsFollowTheirNodesRow) {
     EXPECT_FALSE(page.loading());
     EXPECT_EQ(page.error(), "");
     EXPECT_EQ(page.title(), "!11aa22bb");
+}
+
+// The page reads the row with its number whatever the row's source: a node known only from the
+// mirror, opened from its avatar while the mirror is off (so the node list leaves it out), shows
+// its facts, not "Нода не найдена"; other nodes' changes do not reach it.
+TEST_F(NodeControllersTest, ThePageShowsItsNodeWhateverItsSource) {
+    constexpr qint64 kMirrored = 0x20000001;
+    NodesCompanion mirrored;
+    mirrored.num = kMirrored;
+    mirrored.onRadio = false;
+    mirrored.onMirror = true;
+    mirrored.longName = QStringLiteral("Облачный");
+    ASSERT_TRUE(waitForFuture(providers->databaseProvider().nodes().upsert(mirrored)));
+    ASSERT_FALSE(providers->liveSources().mirrorActive());
+    NodePageController page;
+    page.setNodeNum(double(kMirrored));
+    ASSERT_TRUE(waitUntil([&] { return !page.loading(); }));
+    EXPECT_TRUE(page.exists()) << "a stored node known only from the mirror reads as missing";
+    EXPECT_EQ(page.title(), "Облачный");
+    EXPECT_FALSE(page.onRadio());
+    EXPECT_EQ(providers->nodeProviders().nodes()->count(), 2) << "the node list shows the mirror's node";
+
+    QSignalSpy pageChanged(&page, &NodePageController::changed);
+    write(kBravo, [](NodesCompanion& r) { r.longName = QStringLiteral("Браво-3"); });
+    ASSERT_TRUE(waitUntil([&] { return NodesEnvironment::current()->node(kBravo)->longName == "Браво-3"; }));
+    EXPECT_EQ(pageChanged.count(), 0);
+    mirrored.longName = QStringLiteral("Облачный-2");
+    ASSERT_TRUE(waitForFuture(providers->databaseProvider().nodes().upsert(mirrored)));
+    ASSERT_TRUE(waitUntil([&] { return page.title() == "Облачный-2"; }));
 }
 
 TEST_F(NodeControllersTest, ThePageShowsItsReadFailingAndComingBack) {

@@ -653,6 +653,52 @@ TEST_F(NodeScreens, APageShowsItsSpinnerWhileTheNodeLoadsThenItsFacts) {
     EXPECT_TRUE(scrollsLikeEveryPage(page)) << "the node page";
 }
 
+// The note dialog's field is one line tall while the note is short, grows with its lines up to six
+// and scrolls beyond them.
+TEST_F(NodeScreens, TheNoteFieldShowsOneToSixLines) {
+    const quint32 shownNode = radio.nodes.at(5).num();
+    ASSERT_TRUE(showNodes());
+    QQuickWindow& window = screen->window();
+    ASSERT_TRUE(waitFor([&] { return NodesEnvironment::current()->node(shownNode).has_value(); }));
+    QQuickItem* page = openAt(nodeAddress(shownNode), QStringLiteral("NodeDetailPage"),
+                              {{QStringLiteral("nodeNum"), QVariant::fromValue(shownNode)}});
+    ASSERT_NE(page, nullptr);
+    QQuickItem* tile = nullptr;
+    ASSERT_TRUE(waitFor([&] {
+        tile = shown(page, [](QQuickItem* item) {
+                   return item->property("title").toString() == "Добавить заметку" &&
+                          item->property("tapAction").isValid();
+               }).value(0);
+        return tile != nullptr;
+    })) << "no note row";
+    click(window, tile);
+    QObject* dialog = nullptr;
+    ASSERT_TRUE(waitFor([&] {
+        dialog = page->findChild<QObject*>(QStringLiteral("noteDialog"));
+        return dialog && dialog->property("opened").toBool();
+    })) << "the note dialog did not open";
+    auto* field = dialog->findChild<QQuickItem*>(QStringLiteral("noteField"));
+    ASSERT_NE(field, nullptr);
+    const auto heightWith = [&](int lines) {
+        QStringList text;
+        for (int i = 1; i <= lines; ++i) text << QStringLiteral("строка %1").arg(i);
+        field->setProperty("text", text.join(QLatin1Char('\n')));
+        settle();
+        return field->height();
+    };
+    const double empty = heightWith(0);
+    const double one = heightWith(1);
+    const double two = heightWith(2);
+    const double six = heightWith(6);
+    const double eight = heightWith(8);
+    const double line = two - one;
+    EXPECT_LE(empty, 56) << "an empty note's field is taller than one line";
+    EXPECT_EQ(empty, one);
+    EXPECT_GT(line, 10) << "the field does not grow with a second line";
+    EXPECT_NEAR(six, one + 5 * line, 1) << "six lines are not all shown";
+    EXPECT_EQ(eight, six) << "more than six lines are shown";
+}
+
 // The telemetry chart's values under the pointer: an opaque card that stays inside its own chart,
 // even at the chart's top right corner where it would otherwise spill over its neighbours.
 TEST_F(NodeScreens, TelemetryChartTooltipStaysInsideItsChartAndIsOpaque) {

@@ -52,8 +52,14 @@ TEST(ReportView, EveryStageOfTheFlow) {
 
 TEST(ReportPageModel, JournalSummaryAndLimits) {
     EXPECT_EQ(ReportPageModel::logSummaryOf(QStringLiteral("один длинный текст без переводов строк")), "0 строк, 0 КБ");
-    EXPECT_EQ(ReportPageModel::logSummaryOf(QString(2048, 'a') + "\n" + QString(510, 'b') + "\n"), "2 строк, 3 КБ");
+    EXPECT_EQ(ReportPageModel::logSummaryOf(QString(2048, 'a') + "\n" + QString(510, 'b') + "\n"), "2 строки, 3 КБ");
     EXPECT_EQ(ReportPageModel::logSummaryOf(QString()), "0 строк, 0 КБ");
+    // The word takes the plural form of the count.
+    const std::pair<int, const char*> counts[] = {
+        {1, "1 строка, 0 КБ"},  {4, "4 строки, 0 КБ"},   {5, "5 строк, 0 КБ"},      {11, "11 строк, 0 КБ"},
+        {14, "14 строк, 0 КБ"}, {21, "21 строка, 0 КБ"}, {354, "354 строки, 0 КБ"}, {111, "111 строк, 0 КБ"}};
+    for (const auto& [lines, summary] : counts)
+        EXPECT_EQ(ReportPageModel::logSummaryOf(QString(lines, '\n')), QString::fromUtf8(summary));
     EXPECT_EQ(ReportPageModel::limited(QString(2001, QChar(0x0416)), ReportPageModel::maxDescription).size(), 2000)
         << "the 2001st character is refused";
     EXPECT_EQ(ReportPageModel::limited(QStringLiteral("коротко"), ReportPageModel::maxDescription), "коротко");
@@ -88,7 +94,7 @@ TEST(ReportPageModel, CollectsPreviewsAndListsTheTailLazilyWithoutAService) {
     promise->finish();
     ASSERT_TRUE(waitUntil([&] { return model.preview(); }));
     EXPECT_TRUE(model.facts().contains("1.2.3"));
-    EXPECT_EQ(model.logSummary(), "2 строк, 0 КБ");
+    EXPECT_EQ(model.logSummary(), "2 строки, 0 КБ");
     EXPECT_FALSE(model.canSend()) << "no uploader: the button stays disabled";
     EXPECT_EQ(model.errorLine(), "");
     ReportLogModel* lines = model.logLines();

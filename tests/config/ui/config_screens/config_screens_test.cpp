@@ -14,9 +14,11 @@
 #include "fake_radio/fake_radio.h"
 #include "fake_radio/fake_radio_server.h"
 #include "fake_tiles/local_tiles.h"
+#include "kit/kit.h"
 #include "kit/theme.h"
 #include "kit/toasts.h"
 #include "map/ui/map_page_model.h"
+#include "settings/appearance.h"
 #include "settings/radio_config.h"
 #include "store/app_database.h"
 #include "store/tables/config_blobs_table.h"
@@ -440,32 +442,69 @@ TEST_F(ConfigScreens, ThePickersFieldsShowWholeOnWideAndNarrowWindows) {
     }
 }
 
-// A drop-down disabled by its condition is drawn dimmed, but its explanation under it stays at
-// full strength, in the colour of helper text: the user can read why it is disabled.
-TEST_F(ConfigScreens, ADisabledControlKeepsItsExplanationReadable) {
-    QQuickItem* page = open(QStringLiteral("/settings/security"), "configSectionPage");
-    ASSERT_NE(page, nullptr);
-    auto* controller = page->findChild<ConfigSectionController*>(QStringLiteral("sectionController"));
-    ASSERT_TRUE(waitFor([&] { return controller->state() == ConfigSectionController::Editing; }));
-    QQuickItem* policy = nullptr;
-    QQuickItem* help = nullptr;
-    ASSERT_TRUE(waitFor([&] {
-        policy = findItem(page, QStringLiteral("choice_packetSignaturePolicy"));
-        help = findItem(page, QStringLiteral("help_packetSignaturePolicy"));
-        return policy && help && help->isVisible();
-    }));
+// Controls disabled by their condition (the security page's signing policy; every field of the
+// range test while the primary channel is public) take the kit's one disabled look: their titles,
+// labels and values are drawn in the theme's disabled colour with nothing dimming them further,
+// readable at 3:1 on the card and on the page in every theme. The explanation under a control stays
+// at full strength in the colour of helper text, so the user can read why it is disabled.
+TEST_F(ConfigScreens, DisabledControlsHaveOneReadableLookAndKeepTheirExplanation) {
+    Theme& theme = screen->kit().theme();
     const auto shownOpacity = [](QQuickItem* item) {
         qreal opacity = 1;
         for (; item; item = item->parentItem()) opacity *= item->opacity();
         return opacity;
     };
-    // The fake radio reports no signing support: the policy cannot be changed.
-    ASSERT_FALSE(controller->settingsForm()
-                     ->shape(QStringLiteral("packetSignaturePolicy"))
-                     ->enabled(controller->settingsForm()->values()));
-    EXPECT_LE(shownOpacity(policy), 0.5) << "the disabled drop-down is not dimmed";
-    EXPECT_GE(shownOpacity(help), 0.99) << "the explanation is dimmed with its control";
-    EXPECT_EQ(help->property("color").value<QColor>(), screen->kit().theme().onSurfaceVariant());
+    struct Page {
+        const char* address;
+        QStringList disabledTexts;  // titles, labels and values that must show disabled
+    };
+    const Page pages[] = {
+        {"/settings/security", {QStringLiteral("Уровень защиты")}},
+        {"/settings/range-test",
+         {QStringLiteral("Проверка дальности включена"), QStringLiteral("Sender Interval"), QStringLiteral("Не задан"),
+          QStringLiteral("Сохранить")}},
+    };
+    for (AppTheme choice : {AppTheme::light, AppTheme::dark, AppTheme::black}) {
+        theme.setChoice(choice);
+        for (const Page& shown : pages) {
+            SCOPED_TRACE(std::string(shown.address) + " " + appThemeName(choice).toStdString());
+            QQuickItem* page = open(QString::fromLatin1(shown.address), "configSectionPage");
+            ASSERT_NE(page, nullptr);
+            auto* controller = page->findChild<ConfigSectionController*>(QStringLiteral("sectionController"));
+            ASSERT_TRUE(waitFor([&] { return controller->state() == ConfigSectionController::Editing; }));
+            QTest::qWait(50);
+            // Every shown text of a disabled field, by its text.
+            QMap<QString, QQuickItem*> disabled;
+            QList<QQuickItem*> helps;
+            const std::function<void(QQuickItem*)> walk = [&](QQuickItem* item) {
+                if (!item->isVisible() || item->opacity() == 0) return;
+                if (item->objectName().startsWith(QLatin1String("help_"))) helps.append(item);
+                if (item->inherits("QQuickText") && !item->isEnabled() &&
+                    !item->objectName().startsWith(QLatin1String("help_")) && item->property("text") != QString())
+                    disabled.insert(item->property("text").toString(), item);
+                for (QQuickItem* child : item->childItems()) walk(child);
+            };
+            walk(page);
+            for (const QString& text : shown.disabledTexts) {
+                QQuickItem* item = disabled.value(text);
+                ASSERT_NE(item, nullptr) << text.toStdString() << " is not shown disabled";
+                const QColor color = item->property("color").value<QColor>();
+                EXPECT_EQ(color, theme.disabledContent()) << text.toStdString() << " has a look of its own";
+                EXPECT_GE(shownOpacity(item), 0.99) << text.toStdString() << " is dimmed further";
+                QColor drawn = color;
+                drawn.setAlphaF(float(color.alphaF() * shownOpacity(item)));
+                for (const QColor& under : {theme.surfaceContainerLow(), theme.background()})
+                    EXPECT_GE(kit::contrastRatio(drawn, under), kit::largeContrast)
+                        << text.toStdString() << " on " << under.name().toStdString();
+            }
+            ASSERT_FALSE(helps.isEmpty());
+            for (QQuickItem* help : helps) {
+                EXPECT_GE(shownOpacity(help), 0.99) << "the explanation is dimmed with its control";
+                EXPECT_EQ(help->property("color").value<QColor>(), theme.onSurfaceVariant());
+            }
+        }
+    }
+    theme.setChoice(AppTheme::light);
 }
 
 // In a settings card every control ends on one right edge: switches (the form's and the fixed
