@@ -1,9 +1,9 @@
 #include "kit/hidden_text_accessible.h"
 
 #include <QColor>
-#include <algorithm>
 #include <QRect>
 #include <QVariant>
+#include <algorithm>
 
 namespace {
 
