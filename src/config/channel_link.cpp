@@ -30,6 +30,48 @@ std::optional<bool> _flag(const QString& parameters) {
     return std::nullopt;
 }
 
+// The channel entries (field 1 of a ChannelSet) in the encoded set, counted without decoding any
+// of them; counting stops one past `most`. Bytes that are no message are left to the decoder.
+int _channelEntries(const QByteArray& bytes, int most) {
+    const auto* at = reinterpret_cast<const unsigned char*>(bytes.constData());
+    const auto* end = at + bytes.size();
+    const auto varint = [&](quint64& value) {
+        value = 0;
+        for (int shift = 0; shift < 64 && at < end; shift += 7) {
+            const unsigned char byte = *at++;
+            value |= quint64(byte & 0x7F) << shift;
+            if (!(byte & 0x80)) return true;
+        }
+        return false;
+    };
+    int entries = 0;
+    while (at < end && entries <= most) {
+        quint64 key = 0;
+        quint64 length = 0;
+        if (!varint(key)) break;
+        switch (key & 7) {
+            case 0:
+                if (!varint(length)) return entries;
+                continue;
+            case 1:
+                length = 8;
+                break;
+            case 2:
+                if (!varint(length)) return entries;
+                break;
+            case 5:
+                length = 4;
+                break;
+            default:
+                return entries;
+        }
+        if (length > quint64(end - at)) return entries;
+        at += length;
+        if ((key >> 3) == 1 && (key & 7) == 2) ++entries;
+    }
+    return entries;
+}
+
 bool _isChannelUri(const QUrl& url) {
     if (!url.userInfo().isEmpty() || url.port() != -1) return false;
     QStringList segments;
@@ -54,7 +96,13 @@ bool _isChannelUri(const QUrl& url) {
 
 QString ChannelLink::host() { return QString::fromLatin1(ChannelLinkSettings::linkHost); }
 
+int ChannelLink::maxText() {
+    const QString frame = QStringLiteral("<https://www.") + host() + QStringLiteral("/e/?add=false#?add=false>");
+    return int(frame.size()) + maxPayload;
+}
+
 ChannelLink ChannelLink::parse(const QString& input) {
+    if (input.size() > maxText()) _fail("Ссылка слишком длинная");
     QString text = input.trimmed();
     if (text.startsWith(QLatin1Char('<'))) text.remove(0, 1);
     if (text.endsWith(QLatin1Char('>'))) text.chop(1);
@@ -86,6 +134,9 @@ ChannelLink ChannelLink::parse(const QString& input) {
     const auto decoded =
         QByteArray::fromBase64Encoding(base64, QByteArray::Base64UrlEncoding | QByteArray::AbortOnBase64DecodingErrors);
     if (!decoded) _fail("Неверные данные каналов в ссылке");
+
+    // A link fills the radio's slots at most: a longer list is refused before its entries are read.
+    if (_channelEntries(decoded.decoded, maxChannels) > maxChannels) _fail("В ссылке больше 8 каналов");
 
     ChannelLink link;
     try {

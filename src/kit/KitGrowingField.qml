@@ -32,8 +32,13 @@ FocusScope {
     // How many lines the box shows, and whether the text is longer than that.
     readonly property int shownLines: Math.max(minimumLines, Math.min(maximumLines, edit.lineCount))
     readonly property bool scrolls: edit.lineCount > maximumLines
+    // On: a paste key puts nothing into the text but asks `pasteRequested`, so that the owner of a
+    // bounded text looks at the clipboard before any of it enters the field (and the middle
+    // button's paste of the selection, which would go around that, is off).
+    property bool ownPaste: false
 
     signal trailingClicked()
+    signal pasteRequested()
 
     implicitWidth: 280
     implicitHeight: box.y + box.height + (hasLine ? lineText.implicitHeight + 4 : 0)
@@ -115,6 +120,18 @@ FocusScope {
                 KeyNavigation.priority: KeyNavigation.BeforeItem
                 Keys.onTabPressed: event => { nextItemInFocusChain(true).forceActiveFocus(Qt.TabFocusReason); event.accepted = true }
                 Keys.onBacktabPressed: event => { nextItemInFocusChain(false).forceActiveFocus(Qt.BacktabFocusReason); event.accepted = true }
+                Keys.onPressed: event => {
+                    if (control.ownPaste && event.matches(StandardKey.Paste)) {
+                        event.accepted = true
+                        control.pasteRequested()
+                    }
+                }
+                // The selection's paste by the middle button is left out: it has no owner's check.
+                MouseArea {
+                    anchors.fill: parent
+                    enabled: control.ownPaste
+                    acceptedButtons: Qt.MiddleButton
+                }
                 // The cursor stays in the shown lines, once the box has its new size.
                 onCursorRectangleChanged: Qt.callLater(showCursor)
                 function showCursor() {

@@ -50,7 +50,8 @@ T.TextField {
     // A hidden text keeps its name for screen readers. Qt marks the attached object of a password
     // field (when the echo mode changes and when accessibility comes on), and a marked object
     // reports no name at all; the item itself still reports the password state from its echo mode,
-    // so the field stays a password text whose value is only dots.
+    // so the field stays a password text, whose value screen readers get as its mask only
+    // (HiddenTextAccessible).
     Accessible.onPasswordEditChanged: if (Accessible.passwordEdit) Qt.callLater(control._keepAccessibleName)
     function _keepAccessibleName() { Accessible.passwordEdit = false }
 

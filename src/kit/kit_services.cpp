@@ -1,5 +1,6 @@
 #include "kit/kit_services.h"
 
+#include "kit/hidden_text_accessible.h"
 #include "kit/navigation.h"
 #include "kit/theme.h"
 #include "kit/toasts.h"
@@ -54,6 +55,8 @@ void registerKitFonts() {
 
 void registerKitQmlModule(QQmlEngine& engine) {
     registerKitFonts();
+    // Hidden texts (keys, passwords) reach screen readers as their mask only.
+    HiddenTextAccessible::install();
     static const bool registered = [] {
         qml_register_types_TarvoltMesh_Kit();
         return true;

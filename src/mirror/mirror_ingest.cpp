@@ -158,6 +158,24 @@ private:
 // without one (relays the mirror could not name count as one node, not once each report).
 QString relayKey(const MirrorRelay& relay) { return relay.nodeId.value_or(QString()); }
 
+// The messages only the mirror brought (not heard on the radio, not sent from here), counted
+// once per call: past the bound the oldest of them go, so that no feed, however many messages it
+// invents, grows the message table without end.
+const QString& mirrorOnlyMessages() {
+    static const QString where = QStringLiteral("heard_on_mirror = 1 AND heard_on_radio = 0 AND is_outgoing = 0");
+    return where;
+}
+
+void trimMirrorMessages(SqlConnection& connection, qint64 most) {
+    const qint64 count =
+        connection.queryValue(QStringLiteral("SELECT count(*) FROM messages WHERE ") + mirrorOnlyMessages())
+            .toLongLong();
+    if (count <= most) return;
+    connection.exec(QStringLiteral("DELETE FROM messages WHERE id IN (SELECT id FROM messages WHERE ") +
+                        mirrorOnlyMessages() + QStringLiteral(" ORDER BY julianday(rx_time), id LIMIT ?)"),
+                    {count - most});
+}
+
 struct MessageWrite {
     QVariantList message;
     QVariantList release;
@@ -298,7 +316,8 @@ QFuture<void> MirrorIngest::messages(const QList<MirrorMessage>& messages, bool 
                   }
                   if (writes.isEmpty()) return readyIngestStep();
                   const int mostNodes = _options.mirrorNodes;
-                  return _db.run([writes, mostNodes](SqlConnection& c) {
+                  const int mostMessages = _options.mirrorMessages;
+                  return _db.run([writes, mostNodes, mostMessages](SqlConnection& c) {
                       writeUpTo(c, [&](SqlConnection& t) {
                           MirrorNodeCount count(t, mostNodes);
                           for (const MessageWrite& write : writes) {
@@ -307,6 +326,7 @@ QFuture<void> MirrorIngest::messages(const QList<MirrorMessage>& messages, bool 
                               if (write.sender && count.mayWrite(quint32(write.sender->first().toLongLong())))
                                   t.exec(senderUpsertSql(), *write.sender);
                           }
+                          trimMirrorMessages(t, std::max(0, mostMessages));
                       });
                   });
               })

@@ -46,6 +46,10 @@ public:
         // Nodes known only from the mirror that the node database may hold; past it no new node
         // is added (known ones are still updated).
         int mirrorNodes = mirrorlimits::nodes;
+        // Messages known only from the mirror that the node database may hold; past it the
+        // oldest of them (by their time) go. A message heard on the radio or sent from here is
+        // never removed by this.
+        int mirrorMessages = mirrorlimits::messages;
     };
 
     explicit MirrorIngest(AppDatabase& db, QObject* parent = nullptr);
@@ -56,7 +60,8 @@ public:
     // One upsert per node, in list order; then every heard node without a first-heard time gets
     // its last-heard time. Nodes whose id is no node id are skipped.
     QFuture<void> nodes(const QList<MirrorNode>& nodes);
-    // One upsert per message on (packet_id, from_num), in list order, and the sender's names.
+    // One upsert per message on (packet_id, from_num), in list order, and the sender's names;
+    // then the messages known only from the mirror are cut to their bound, the oldest first.
     // Messages without text or channel, from no node id, or of a hidden channel are skipped.
     // `live`: a message arriving now (its receive time is now; a stored time stays).
     QFuture<void> messages(const QList<MirrorMessage>& messages, bool live = false);

@@ -290,13 +290,12 @@ private:
             if (ok) return MirrorJson::fromInteger(value);
             // Too large for 64 bits: kept as a real number.
         }
+        // The text is a number by the grammar above, so a text the conversion does not take lies
+        // beyond the range of a double: too large reads as infinity, too small (1e-400) as zero.
         bool ok = false;
         const double value = text.toDouble(&ok);
-        if (!ok && !std::isinf(value)) {
-            _fail(QStringLiteral("неверное число"));
-            return std::nullopt;
-        }
-        return MirrorJson::fromReal(value);
+        if (ok || std::isinf(value)) return MirrorJson::fromReal(value);
+        return MirrorJson::fromReal(text.startsWith(u'-') ? -0.0 : 0.0);
     }
 };
 

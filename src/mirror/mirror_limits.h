@@ -31,6 +31,10 @@ inline constexpr int relaysPerMessage = 256;
 // usual presets one announcement takes about a second on the air, so some 10 000 announcements
 // fill the channel's three hours.
 inline constexpr int nodes = 10000;
+// Messages known only from the mirror kept in a node database; past it the oldest of them go.
+// The busiest mesh carries a few thousand chat messages a day, so this keeps a month of it and
+// more (some 20 MB), while a feed that invents messages cannot fill the disk.
+inline constexpr int messages = 100000;
 // Messages read from one history page or one greeting of the feed. A history page holds the 200
 // asked for; a greeting brings the recent messages, a few hundred on the busiest mesh.
 inline constexpr int messagesPerAnswer = 1000;

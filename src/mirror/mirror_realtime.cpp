@@ -132,6 +132,8 @@ void MirrorRealtime::_onOpened(QWebSocket* socket, quint64 token) {
     _socket = socket;
     // After overflows the next wait still grows: a server that floods every connection is not
     // reconnected to at once each time.
+    _attemptBeforeOpen = _attempt;
+    _frameTaken = false;
     _attempt = _overflows;
     _framesThisSecond = 0;
     _second.start();
@@ -161,8 +163,15 @@ void MirrorRealtime::_onClosed(QWebSocket* socket) {
     _ping.stop();
     QObject::disconnect(socket, nullptr, this, nullptr);
     socket->deleteLater();
-    if (!_lastError && socket->closeCode() == QWebSocketProtocol::CloseCodeTooMuchData)
+    const QWebSocketProtocol::CloseCode code = socket->closeCode();
+    if (!_lastError && code == QWebSocketProtocol::CloseCodeTooMuchData)
         _lastError = QStringLiteral("сообщение сервера больше допустимого");
+    // A server that sends a frame refused here (too large, not UTF-8, against the protocol) on
+    // every connection is not connected to again every second.
+    const bool refused = code == QWebSocketProtocol::CloseCodeTooMuchData ||
+                         code == QWebSocketProtocol::CloseCodeWrongDatatype ||
+                         code == QWebSocketProtocol::CloseCodeProtocolError;
+    if (refused && !_frameTaken) _attempt = std::max(_attempt, _attemptBeforeOpen);
     QString line = QStringLiteral("Зеркало: соединение закрыто");
     if (_lastError) line += QStringLiteral(" (") + *_lastError + QLatin1Char(')');
     _log(line);
@@ -224,6 +233,7 @@ void MirrorRealtime::_onFrame(const QString* text, const QByteArray* bytes) {
         return;
     }
     _queuedBytes += size;
+    _frameTaken = true;
     auto decode = [text = text ? *text : QString(), frame = bytes ? *bytes : QByteArray(), isText = text != nullptr,
                    dropped = _dropDecoding]() -> Decoded {
         // Frames waiting when the queue was given up are not decoded any more.

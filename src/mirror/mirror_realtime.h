@@ -186,4 +186,9 @@ private:
     qint64 _inlineBytesThisSecond = 0;
     // Overflows in a row: each one waits longer before connecting again.
     int _overflows = 0;
+    // The failures counted before the current connection opened, and whether it has taken a
+    // frame: a connection that ends on a frame it refused, before taking any, was no success,
+    // and its wait goes on growing from there.
+    int _attemptBeforeOpen = 0;
+    bool _frameTaken = false;
 };

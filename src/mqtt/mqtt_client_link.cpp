@@ -1,14 +1,18 @@
 #include "mqtt/mqtt_client_link.h"
 
 #include "mqtt/mqtt_link_error.h"
+#include "mqtt/mqtt_packet_guard.h"
 #include "mqtt/paho_client.h"
 
 #include <QPromise>
 #include <QRandomGenerator>
+#include <QTimer>
 
 namespace {
 
 constexpr int qos = 1;
+// How long a relay stays after its client went.
+constexpr int relayLingerMs = 2000;
 
 }  // namespace
 
@@ -59,6 +63,22 @@ QFuture<void> MqttClientLink::connect(const MqttProxyConfig& target, const QStri
 
     PahoClient::Settings settings;
     settings.serverUri = serverUri(target);
+    // Over plain TCP the broker's packets pass a relay that cuts one too long to be read.
+    if (!target.tls && !target.webSocket && _options.maxPacketBytes > 0) {
+        auto* guard = new MqttPacketGuard(target.host, quint16(target.port), _options.maxPacketBytes, this);
+        if (guard->listen()) {
+            settings.serverUri = guard->serverUri();
+            QObject::connect(guard, &MqttPacketGuard::oversized, this, [this, client] {
+                if (client == _client) emit oversized();
+            });
+            // The relay outlives its client a little, so that the client's last packet (its
+            // DISCONNECT) still reaches the broker.
+            QObject::connect(client, &QObject::destroyed, guard,
+                             [guard] { QTimer::singleShot(relayLingerMs, guard, &QObject::deleteLater); });
+        } else {
+            delete guard;
+        }
+    }
     settings.clientId = clientId;
     settings.username = target.username;
     settings.password = target.password;

@@ -38,6 +38,11 @@ public:
         // Publications whose topic and payload together are larger are dropped where they arrive
         // (`oversized`): the radio takes no frame larger than this, and both go in one frame.
         int maxPayloadBytes = Transport::maxFramePayload;
+        // Packets from a broker over plain TCP that announce a longer body end the connection
+        // before the body is read (the client library would read it whole into memory first); the
+        // proxy then reconnects with its back-off. Below it, a publication too large for the
+        // radio is read and dropped as above.
+        qint64 maxPacketBytes = 1024 * 1024;
     };
 
     explicit MqttClientLink(QObject* parent = nullptr);
@@ -73,7 +78,8 @@ public:
 signals:
     // A publication received on a subscription of the current client.
     void inbound(const MqttInbound& message);
-    // The current client dropped a publication above the payload limit unread.
+    // The current client dropped a publication above the payload limit unread, or its connection
+    // was cut at a packet above the packet limit (`lost` follows).
     void oversized();
     // The current client's connection dropped without being asked to; once per connection.
     void lost();

@@ -161,6 +161,46 @@ TEST(ChannelLinkTest, PayloadLengthLimit) {
               QStringLiteral("Ссылка слишком длинная"));
 }
 
+TEST(ChannelLinkTest, LongestTextAndMostChannels) {
+    // The longest frame around a payload of 16384 characters is read; one character more is not
+    // read at all.
+    durazodaze::ChannelSet one;
+    one.add_settings()->set_name("A");
+    QByteArray bytes = writeToBuffer(one);
+    const int padding = 12288 - int(bytes.size()) - 3;  // field 15, two bytes of length, then its bytes
+    bytes.append(char(0x7A)).append(char(0x80 | (padding & 0x7F))).append(char(padding >> 7));
+    bytes.append(QByteArray(padding, 'p'));
+    const QString payload = QString::fromLatin1(bytes.toBase64(QByteArray::Base64UrlEncoding));
+    ASSERT_EQ(payload.size(), 16384);
+    const QString longest =
+        "<https://www." + ChannelLink::host() + "/e/?add=false#" + payload + QStringLiteral("?add=false>");
+    EXPECT_EQ(ChannelLink::parse(longest).channelSet.settings_size(), 1);
+    EXPECT_EQ(parseError(" " + longest), QStringLiteral("Ссылка слишком длинная"));
+    EXPECT_EQ(parseError(QString(1 << 20, QLatin1Char('A'))), QStringLiteral("Ссылка слишком длинная"));
+
+    // A link carries one channel a slot, 8 at most: more are refused before any entry is read.
+    const auto entries = [](int count, bool named) {
+        durazodaze::ChannelSet set;
+        for (int i = 0; i < count; ++i) {
+            durazodaze::ChannelSettings* settings = set.add_settings();
+            if (named) settings->set_name(QStringLiteral("K%1").arg(i).toStdString());
+        }
+        return payloadOf(set);
+    };
+    struct Case {
+        int entries;
+        bool named;
+        QString outcome;
+    };
+    for (const Case& c :
+         {Case{1, true, "(read)"}, Case{8, true, "(read)"}, Case{9, true, "В ссылке больше 8 каналов"},
+          Case{9, false, "В ссылке больше 8 каналов"}, Case{6144, false, "В ссылке больше 8 каналов"}}) {
+        const QString payload = entries(c.entries, c.named);
+        ASSERT_LE(payload.size(), ChannelLink::maxPayload) << c.entries;
+        EXPECT_EQ(parseError("https://" + ChannelLink::host() + "/e/#" + payload), c.outcome) << c.entries;
+    }
+}
+
 TEST(ChannelImportTest, ReplacePlan) {
     durazodaze::Config_LoRaConfig current = lora(durazodaze::Config_LoRaConfig_RegionCode_RU);
     current.set_tx_power(10);

@@ -61,6 +61,17 @@ TEST_F(MirrorApiTest, ReadsNodesLenientlySkippingElementsWithoutARecord) {
     EXPECT_TRUE(mirror.requests().first().query.isEmpty());
 }
 
+TEST_F(MirrorApiTest, AnUnderflowInANodeAnswerReadsAsZero) {
+    mirror.setJson(QStringLiteral("/api/nodes"), R"({"nodes": [
+        {"node_id": "!00000001", "last_snr": 1e-400, "last_lat": -1e-400, "last_lon": 30.5},
+        {"node_id": "!00000002", "long_name": "Second"}]})");
+    const QList<MirrorNode> nodes = await(api().nodes());
+    ASSERT_EQ(nodes.size(), 2);
+    EXPECT_EQ(nodes[0].lastSnr, std::optional<double>(0.0));
+    EXPECT_EQ(nodes[0].lastLat, std::optional<double>(0.0));
+    EXPECT_EQ(nodes[1].longName, QStringLiteral("Second"));
+}
+
 TEST_F(MirrorApiTest, NodeListAnswersOtherThanAnArrayOfNodesGiveAnEmptyList) {
     for (const char* body : {"{}", R"({"nodes": {}})", "[]", R"({"nodes": "x"})", "null"}) {
         mirror.setJson(QStringLiteral("/api/nodes"), body);

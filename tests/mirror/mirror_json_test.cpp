@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <limits>
+
 TEST(MirrorJson, KeepsIntegersApartFromNumbersWithAFractionOrExponent) {
     struct Case {
         const char* text;
@@ -24,6 +27,30 @@ TEST(MirrorJson, KeepsIntegersApartFromNumbersWithAFractionOrExponent) {
     }
     EXPECT_EQ(MirrorJson::parse(QByteArray("9007199254740993"))->toInteger(), 9007199254740993LL);
     EXPECT_DOUBLE_EQ(MirrorJson::parse(QByteArray("12.0"))->toReal(), 12.0);
+}
+
+TEST(MirrorJson, NumbersBeyondTheRangeOfADoubleReadAsInfinityOrZero) {
+    struct Case {
+        const char* text;
+        double value;
+    };
+    const double infinity = std::numeric_limits<double>::infinity();
+    const Case cases[] = {
+        {"1e-400", 0.0},       {"-1e-400", -0.0},  {"0.0000e-99999", 0.0}, {"1e400", infinity},
+        {"-1e400", -infinity}, {"2.5e-3", 0.0025}, {"1e308", 1e308},
+    };
+    for (const Case& c : cases) {
+        const std::optional<MirrorJson> value = MirrorJson::parse(QByteArray(c.text));
+        ASSERT_TRUE(value) << c.text;
+        EXPECT_EQ(value->kind(), MirrorJson::Kind::real) << c.text;
+        EXPECT_EQ(value->toReal(), c.value) << c.text;
+        EXPECT_EQ(std::signbit(value->toReal()), std::signbit(c.value)) << c.text;
+    }
+    // Inside a record, an underflow is one value among others: the record reads.
+    const std::optional<MirrorJson> node =
+        MirrorJson::parse(QByteArray(R"({"node_id": "!00000001", "last_snr": 1e-400})"));
+    ASSERT_TRUE(node);
+    EXPECT_TRUE(node->isObject());
 }
 
 TEST(MirrorJson, ReadsObjectsArraysTextsAndEscapes) {

@@ -355,6 +355,38 @@ TEST_F(MirrorRealtimeTest, AMessageAboveTheSizeLimitEndsTheConnectionUnread) {
     EXPECT_EQ(MirrorRealtime::Limits().messageBytes, 1024 * 1024);
 }
 
+TEST_F(MirrorRealtimeTest, AServerWhoseEveryFrameIsRefusedIsReconnectedToLessAndLessOften) {
+    MirrorRealtime& rt = make();
+    MirrorRealtime::Limits limits;
+    limits.frameBytes = 64 * 1024;
+    limits.messageBytes = 64 * 1024;
+    rt.setLimits(limits);
+    const QString huge =
+        QStringLiteral(R"({"type":"new_message","message":{"id":1,"from_id":"!00000001","text":"%1","channel":"c"}})")
+            .arg(QString(200 * 1024, QLatin1Char('x')));
+    // Each connection is greeted by a frame above the limit.
+    bool greetHuge = true;
+    QObject::connect(&mirror, &FakeMirror::feedOpened, &mirror, [&] {
+        if (greetHuge) mirror.sendText(huge);
+    });
+    rt.start();
+    ASSERT_TRUE(waitFor([&] { return mirror.feedsOpened() >= 5; }));
+    // The waits grow as after failed attempts: 1, 2, 4, 8 seconds, not one second each time.
+    const QList<int> growing{1, 2, 1, 4, 3, 2, 1, 8, 7, 6, 5, 4, 3, 2, 1};
+    EXPECT_EQ(countdown().mid(0, growing.size()), growing);
+    EXPECT_TRUE(started.isEmpty());
+
+    // A frame taken ends the series: the next close waits one second again.
+    greetHuge = false;
+    ASSERT_TRUE(waitFor([&] { return connected(); }));
+    mirror.sendText(newMessage(2));
+    ASSERT_TRUE(waitFor([&] { return started.size() == 1; }));
+    steps.clear();
+    mirror.closeFeeds();
+    ASSERT_TRUE(waitFor([&] { return !countdown().isEmpty(); }));
+    EXPECT_EQ(countdown().first(), 1);
+}
+
 TEST_F(MirrorRealtimeTest, AFullQueueDropsTheConnectionAndAsksForAResynchronisation) {
     holdEvents = true;
     MirrorRealtime& rt = make();

@@ -288,6 +288,63 @@ TEST_F(MirrorRemoteIngestTest, TheNodeDatabaseHoldsNoMoreMirrorNodesThanAMeshHas
     EXPECT_EQ(count(QStringLiteral("SELECT count(*) FROM messages WHERE mirror_id = 1")), 1);
 }
 
+TEST_F(MirrorRemoteIngestTest, TheNodeDatabaseHoldsAtMost100000MirrorMessages) {
+    // 100 000 messages known only from the mirror, one a second from the start of the year; older
+    // still, a message heard on the radio and one sent from here.
+    db->runSync([](SqlConnection& c) {
+        c.exec(QStringLiteral(
+            "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 100000) "
+            "INSERT INTO messages (packet_id, from_num, to_num, channel_key, body, rx_time, heard_on_mirror, "
+            "mirror_id) SELECT -i, 66, 4294967295, 'c', 'old', "
+            "strftime('%Y-%m-%dT%H:%M:%S', '2026-01-01', '+' || i || ' seconds') || '+00:00', 1, i FROM n"));
+        c.exec(QStringLiteral(
+            "INSERT INTO messages (packet_id, from_num, to_num, channel_key, body, rx_time, heard_on_radio, "
+            "heard_on_mirror) VALUES (1, 7, 4294967295, 'c', 'radio', '2025-01-01T00:00:00+00:00', 1, 1)"));
+        c.exec(QStringLiteral(
+            "INSERT INTO messages (packet_id, from_num, to_num, channel_key, body, rx_time, is_outgoing) "
+            "VALUES (2, 8, 4294967295, 'c', 'own', '2025-01-01T00:00:00+00:00', 1)"));
+    });
+    const QString mirrorOnly = QStringLiteral(
+        "SELECT count(*) FROM messages WHERE heard_on_mirror AND NOT heard_on_radio AND NOT is_outgoing");
+    // At the bound nothing goes.
+    await(ingest->messages({}));
+    ASSERT_EQ(count(mirrorOnly), 100000);
+
+    // Five more: the five oldest mirror messages make room, the radio's and the own one stay.
+    QList<MirrorMessage> more;
+    for (int i = 0; i < 5; ++i) {
+        MirrorMessage message;
+        message.id = 200001 + i;
+        message.fromId = QStringLiteral("!00000042");
+        message.text = QStringLiteral("new");
+        message.channel = QStringLiteral("c");
+        message.receivedAt = QDateTime(QDate(2026, 6, 1), QTime(12, i), Qt::UTC);
+        more.append(message);
+    }
+    await(ingest->messages(more));
+    EXPECT_EQ(count(mirrorOnly), 100000);
+    EXPECT_EQ(count(QStringLiteral("SELECT count(*) FROM messages WHERE body = 'new'")), 5);
+    EXPECT_EQ(count(QStringLiteral("SELECT min(mirror_id) FROM messages WHERE body = 'old'")), 6);
+    EXPECT_EQ(count(QStringLiteral("SELECT count(*) FROM messages WHERE body IN ('radio', 'own')")), 2);
+
+    // A feed of invented messages, greeting after greeting, leaves the bound as it found it.
+    for (int round = 0; round < 3; ++round) {
+        QList<MirrorMessage> invented;
+        for (int i = 0; i < 1000; ++i) {
+            MirrorMessage message;
+            message.id = 300000 + round * 1000 + i;
+            message.fromId = QStringLiteral("!00000043");
+            message.text = QStringLiteral("invented");
+            message.channel = QStringLiteral("c");
+            invented.append(message);
+        }
+        await(ingest->messages(invented));
+    }
+    EXPECT_EQ(count(mirrorOnly), 100000);
+    EXPECT_EQ(count(QStringLiteral("SELECT count(*) FROM messages")), 100002);
+    EXPECT_EQ(count(QStringLiteral("SELECT count(*) FROM messages WHERE body IN ('radio', 'own', 'new')")), 7);
+}
+
 TEST_F(MirrorRemoteIngestTest, StoredFieldsOfAHugeNodeStayWithinTheirBounds) {
     const QString huge(5 * 1024 * 1024, QLatin1Char('7'));
     const std::optional<MirrorNode> node = MirrorNode::tryParse(*MirrorJson::parse(

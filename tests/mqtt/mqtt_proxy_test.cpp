@@ -13,10 +13,14 @@
 
 #include <gtest/gtest.h>
 
+#include <QFile>
+#include <QProcess>
 #include <QPromise>
 #include <QRegularExpression>
+#include <QTemporaryFile>
 
 #include <chrono>
+#include <cstring>
 #include <memory>
 
 using namespace std::chrono_literals;
@@ -615,6 +619,60 @@ TEST_F(MqttProxyTest, PublicationsTooLargeForTheRadioAreDroppedWhereTheyArriveAn
     ASSERT_TRUE(deliver(broker, QStringLiteral("msh/2/e/LongFast/!0000beef"), QByteArray(477, 'x')));
     EXPECT_EQ(proxy->sentToRadio(), 1);
     EXPECT_EQ(proxy->dropped(), 4);
+}
+
+namespace {
+
+// A figure of this process's memory from /proc/self/status ("VmRSS", "VmHWM"), in bytes.
+qint64 memoryFigure(const char* name) {
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly)) return -1;
+    for (const QByteArray& line : status.readAll().split('\n'))
+        if (line.startsWith(name))
+            return line.mid(qsizetype(strlen(name)) + 1).trimmed().split(' ').first().toLongLong() * 1024;
+    return -1;
+}
+
+}  // namespace
+
+TEST_F(MqttProxyTest, APacketTooLongToReadEndsTheConnectionBeforeItsBodyIsRead) {
+    MqttBroker broker;
+    START_BROKER_OR_SKIP(broker);
+    startConnected(broker);
+    // The 256 MB publication, scaled to 8 MB (eight times the limit): written to a file, so that
+    // the test itself never holds it, and published from there.
+    QTemporaryFile file;
+    ASSERT_TRUE(file.open());
+    const QByteArray chunk(1024 * 1024, '\x01');
+    for (int i = 0; i < 8; ++i) ASSERT_EQ(file.write(chunk), chunk.size());
+    file.flush();
+    // The peak of the resident memory starts again from here.
+    QFile clear(QStringLiteral("/proc/self/clear_refs"));
+    ASSERT_TRUE(clear.open(QIODevice::WriteOnly) && clear.write("5") == 1);
+    clear.close();
+    const qint64 before = memoryFigure("VmRSS:");
+    ASSERT_GT(before, 0);
+    const int subscribed = subscriptionsTaken(broker);
+    QProcess publish;
+    publish.start(QStringLiteral("mosquitto_pub"),
+                  {QStringLiteral("-h"), QStringLiteral("127.0.0.1"), QStringLiteral("-p"),
+                   QString::number(broker.port()), QStringLiteral("-t"), QStringLiteral("msh/2/e/LongFast/!0000beef"),
+                   QStringLiteral("-q"), QStringLiteral("1"), QStringLiteral("-f"), file.fileName()});
+    ASSERT_TRUE(publish.waitForStarted(10000));
+    // The connection is cut at the packet's header and taken up again after the back-off's wait.
+    ASSERT_EQ(nextRetry(), std::optional(1s)) << texts().join('\n').toStdString() << "\n"
+                                              << clientLines(broker).join('\n').toStdString();
+    EXPECT_EQ(proxy->lastError(), QStringLiteral("MQTT: соединение потеряно"));
+    EXPECT_EQ(proxy->dropped(), 1);
+    EXPECT_TRUE(toRadio.isEmpty());
+    const qint64 peak = memoryFigure("VmHWM:");
+    EXPECT_LT(peak - before, 4 * 1024 * 1024) << "the resident memory grew by " << (peak - before) / 1024 << " KB";
+    ASSERT_TRUE(publish.waitForFinished(30000));
+    clock->advance(1s);
+    ASSERT_TRUE(waitUntilSubscribed(broker, subscribed)) << texts().join('\n').toStdString();
+    // What fits goes on as before.
+    ASSERT_TRUE(deliver(broker, QStringLiteral("msh/2/e/LongFast/!0000beef"), QByteArray(100, 'x')));
+    EXPECT_EQ(proxy->sentToRadio(), 1);
 }
 
 TEST_F(MqttProxyTest, OversizedTopicsAreDroppedAndCountedWithoutAJournalLineEach) {

@@ -8,6 +8,8 @@ with one JSON line on stdout:
   {"cmd": "press", "name": N, "role": R}   -> runs the first action of the shown node of that name
   {"cmd": "find", "text": T}               -> whether a shown node's name or text holds T
   {"cmd": "dump"}                          -> role, name and text of every shown node
+  {"cmd": "watch", "ms": M}                -> the text changes the program announces within M ms
+                                              (kind, source's role and name, the text it carries)
   {"cmd": "quit"}
 Exits with 2 when the program cannot be found on the accessibility bus.
 """
@@ -18,7 +20,7 @@ import time
 import gi
 
 gi.require_version("Atspi", "2.0")
-from gi.repository import Atspi  # noqa: E402
+from gi.repository import Atspi, GLib  # noqa: E402
 import pyatspi  # noqa: E402
 
 # Roles a user acts on: each needs a name a screen reader can say.
@@ -109,6 +111,25 @@ def describe(node, path):
     }
 
 
+def watch(ms):
+    """The text changes announced within ms milliseconds, as a screen reader hears them."""
+    heard = []
+
+    def on_event(event):
+        try:
+            source = event.source
+            heard.append({"type": event.type, "data": str(event.any_data), "role": source.getRoleName(),
+                          "name": source.name or ""})
+        except Exception as error:  # a source that went away meanwhile
+            heard.append({"type": event.type, "data": str(event.any_data), "error": str(error)})
+
+    pyatspi.Registry.registerEventListener(on_event, "object:text-changed")
+    GLib.timeout_add(ms, lambda: pyatspi.Registry.stop() and False)
+    pyatspi.Registry.start()
+    pyatspi.Registry.deregisterEventListener(on_event, "object:text-changed")
+    return heard
+
+
 def main():
     pid = int(sys.argv[1])
     Atspi.set_timeout(20000, 20000)
@@ -127,6 +148,9 @@ def main():
             say({"bye": True})
             return 0
         app.clear_cache()
+        if cmd == "watch":
+            say({"events": watch(int(command.get("ms", 1000)))})
+            continue
         nodes = walk(app, cmd == "dumpall")
         if cmd == "walk":
             unnamed, roles, interactive, hidden = [], {}, [], []

@@ -28,6 +28,7 @@
 #include <QDBusInterface>
 #include <QDBusReply>
 #include <QDir>
+#include <QHash>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -35,6 +36,7 @@
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QSet>
+#include <QTimer>
 
 #include <iostream>
 #include <iterator>
@@ -198,7 +200,8 @@ void runOnOwnBus() {
                                     << problems.join('\n').toStdString();
 
     // Every hidden-text field (the MQTT password, the private and admin keys) is named by its
-    // label for a screen reader, hidden as a password text and shown as a text.
+    // label for a screen reader, hidden as a password text whose text is its mask (also in the
+    // changes it announces), and shown as a text that reads as it is.
     const auto hiddenFieldsOnScreen = [&] {
         QList<QQuickItem*> fields;
         QList<QQuickItem*> items{currentPage(root)};
@@ -256,23 +259,51 @@ void runOnOwnBus() {
             },
             60))
             << address.toStdString() << " shows " << fields.size() << " hidden-text fields";
+        // Each field holds a secret of its own, which a screen reader may read only once it is shown.
         QStringList labels;
-        for (QQuickItem* field : fields) labels.append(field->property("label").toString());
+        QStringList secrets;
+        for (QQuickItem* field : fields) {
+            labels.append(field->property("label").toString());
+            secrets.append(QStringLiteral("tajna%1%2").arg(secrets.size()).arg(address.size()));
+            field->setProperty("text", secrets.last());
+        }
+        const auto mentionsSecret = [](const QString& text) { return text.contains(QStringLiteral("tajna")); };
         for (const bool revealed : {false, true}) {
             revealAll(fields, revealed);
             QTest::qWait(300);
             const QJsonObject tree = probe.ask({{"cmd", "walk"}});
-            QStringList named;
+            QHash<QString, QString> textByName;
             for (const QJsonValue& node : tree.value(revealed ? "interactive" : "hidden").toArray())
-                named.append(node.toObject().value("name").toString());
-            for (const QString& label : labels) {
-                EXPECT_TRUE(named.contains(label))
+                textByName.insert(node.toObject().value("name").toString(), node.toObject().value("text").toString());
+            for (int i = 0; i < labels.size(); ++i) {
+                const QString& label = labels.at(i);
+                ASSERT_TRUE(textByName.contains(label))
                     << address.toStdString() << (revealed ? ", shown: " : ", hidden: ") << label.toStdString()
                     << " is not named in the tree; there:\n"
                     << compact(tree.value(revealed ? "interactive" : "hidden")).toStdString();
+                // Hidden: its mask, one character a character; shown: the text itself.
+                const QString mask = fields.at(i)->property("passwordCharacter").toString();
+                const QString expected = revealed ? secrets.at(i) : QString(secrets.at(i).size(), mask.at(0));
+                EXPECT_EQ(textByName.value(label), expected)
+                    << address.toStdString() << (revealed ? ", shown: " : ", hidden: ") << label.toStdString();
             }
             if (!revealed) {
                 EXPECT_EQ(tree.value("hidden").toArray().size(), labels.size()) << address.toStdString();
+                // Nowhere in the tree, under no other name.
+                for (const QJsonValue& node : probe.ask({{"cmd", "dump"}}).value("nodes").toArray())
+                    EXPECT_FALSE(mentionsSecret(node.toObject().value("text").toString()) ||
+                                 mentionsSecret(node.toObject().value("name").toString()))
+                        << address.toStdString() << ": " << compact(node).toStdString();
+                // A hidden text that changes announces its place and length, never its characters.
+                QTimer::singleShot(1000, &app.window, [&fields, &secrets] {
+                    for (int i = 0; i < fields.size(); ++i) fields.at(i)->setProperty("text", secrets.at(i) + "x");
+                });
+                const QJsonArray heard = probe.ask({{"cmd", "watch"}, {"ms", 3000}}).value("events").toArray();
+                EXPECT_GE(heard.size(), labels.size()) << address.toStdString() << ": no text change was announced";
+                for (const QJsonValue& event : heard)
+                    EXPECT_FALSE(mentionsSecret(event.toObject().value("data").toString()))
+                        << address.toStdString() << ": " << compact(event).toStdString();
+                for (int i = 0; i < fields.size(); ++i) fields.at(i)->setProperty("text", secrets.at(i));
             }
         }
         revealAll(fields, false);

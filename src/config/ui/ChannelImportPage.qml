@@ -54,6 +54,9 @@ Page {
             // Every edit reaches the controller; its own text coming back changes nothing.
             onTextChanged: if (text !== importer.text) importer.text = text
             onTrailingClicked: importer.paste()
+            // A pasted text is measured before it enters the field.
+            ownPaste: true
+            onPasteRequested: importer.pasteInto(editor.selectionStart, editor.selectionEnd)
         }
 
         Column {

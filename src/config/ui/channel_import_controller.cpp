@@ -11,7 +11,10 @@
 
 #include <QClipboard>
 #include <QGuiApplication>
+#include <QMimeData>
 #include <QPointer>
+
+#include <algorithm>
 
 ChannelImportController::ChannelImportController(QObject* parent)
     : ChannelImportController(configui::context(), parent) {}
@@ -28,10 +31,16 @@ ChannelImportController::ChannelImportController(const ConfigContext& context, Q
 
 void ChannelImportController::setText(const QString& text) {
     _addChoice.reset();
-    if (text == _text) {
+    if (text.size() > ChannelLink::maxText()) {
+        _refuseLong();
+        return;
+    }
+    // The same text again changes nothing, unless a refused paste stands in for it now.
+    if (text == _text && !_refusedLong) {
         _update();
         return;
     }
+    _refusedLong = false;
     _text = text;
     _link.reset();
     _error.clear();
@@ -85,11 +94,30 @@ QString ChannelImportController::hint() const {
     return QStringLiteral("https://") + ChannelLink::host() + QStringLiteral("/e/#…");
 }
 
-void ChannelImportController::paste() {
+void ChannelImportController::paste() { pasteInto(0, int(_text.size())); }
+
+void ChannelImportController::pasteInto(int start, int end) {
     const QClipboard* clipboard = QGuiApplication::clipboard();
-    const QString text = clipboard ? clipboard->text() : QString();
+    const QMimeData* data = clipboard ? clipboard->mimeData() : nullptr;
+    if (!data || !data->hasText()) return;
+    const QString text = data->text();
     if (text.isEmpty()) return;
-    setText(text);
+    const int from = std::clamp(std::min(start, end), 0, int(_text.size()));
+    const int to = std::clamp(std::max(start, end), from, int(_text.size()));
+    if (_text.size() - (to - from) + text.size() > ChannelLink::maxText()) {
+        _addChoice.reset();
+        _refuseLong();
+        return;
+    }
+    setText(_text.left(from) + text + _text.mid(to));
+}
+
+void ChannelImportController::_refuseLong() {
+    _refusedLong = true;
+    _link.reset();
+    _error = QStringLiteral("Ссылка слишком длинная");
+    _channels.setRows({});
+    _update();
 }
 
 void ChannelImportController::choose(bool add) {

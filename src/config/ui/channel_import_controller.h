@@ -40,7 +40,8 @@ public:
     explicit ChannelImportController(const ConfigContext& context, QObject* parent = nullptr);
 
     const QString& text() const { return _text; }
-    // An edit of the field: also forgets the add-or-replace choice.
+    // An edit of the field: also forgets the add-or-replace choice. A text longer than a link can
+    // be is not taken (the field returns to the text before it) and shows "Ссылка слишком длинная".
     void setText(const QString& text);
     const QString& error() const { return _error; }
     bool hasLink() const { return _link.has_value(); }
@@ -55,8 +56,13 @@ public:
     QString hint() const;
     const std::optional<ChannelImportPlan>& plan() const { return _plan; }
 
-    // The text of the clipboard into the field; an empty clipboard changes nothing.
+    // The text of the clipboard in place of the field's text; an empty clipboard changes nothing.
+    // A clipboard longer than a link can be is not taken: the field keeps its text and shows
+    // "Ссылка слишком длинная".
     Q_INVOKABLE void paste();
+    // The text of the clipboard in place of the field's characters from `start` to `end` (a paste
+    // key in the field), on the same terms.
+    Q_INVOKABLE void pasteInto(int start, int end);
     // The segment the user chose: adding (true) or replacing.
     Q_INVOKABLE void choose(bool add);
     // "Сохранить": asks to confirm the plan now shown (confirmRequested).
@@ -74,6 +80,8 @@ signals:
 
 private:
     void _update();
+    // A text too long to be a link: nothing of it is read, and the field keeps its text.
+    void _refuseLong();
 
     ConfigContext _context;
     LiveChannels* _rows = nullptr;
@@ -86,4 +94,6 @@ private:
     std::optional<ChannelImportPlan> _asked;
     ChannelRowsModel _channels;
     bool _busy = false;
+    // The field's text was kept while a longer one was refused (the error shows that refusal).
+    bool _refusedLong = false;
 };

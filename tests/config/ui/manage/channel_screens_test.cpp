@@ -8,6 +8,7 @@
 #include "config/ui/channel_share_controller.h"
 #include "config/ui/channel_titles.h"
 #include "config/ui/channels_controller.h"
+#include "core/proto/wire.h"
 #include "manage_fixture.h"
 #include "store/tables/channels_table.h"
 
@@ -280,6 +281,66 @@ TEST_F(ChannelScreensTest, ImportReportsWhatIsNotAChannelLink) {
     page.setText("   ");
     EXPECT_TRUE(page.error().isEmpty());
     EXPECT_FALSE(page.hasLink());
+}
+
+TEST_F(ChannelScreensTest, ImportTakesNoTextLongerThanALink) {
+    ChannelImportController page(context);
+    // A payload of exactly 16384 characters: one channel, padded by a field the reader skips.
+    durazodaze::ChannelSet one;
+    one.add_settings()->set_name("Север");
+    QByteArray bytes = writeToBuffer(one);
+    const int padding = 12288 - int(bytes.size()) - 3;
+    bytes.append(char(0x7A)).append(char(0x80 | (padding & 0x7F))).append(char(padding >> 7));
+    bytes.append(QByteArray(padding, 'p'));
+    const QString prefix = "https://" + ChannelLink::host() + "/e/#";
+    const QString atLimit = prefix + QString::fromLatin1(bytes.toBase64(QByteArray::Base64UrlEncoding));
+    ASSERT_EQ(atLimit.size() - prefix.size(), 16384);
+    // 6144 channel entries without a name fill a payload of 16384 characters.
+    durazodaze::ChannelSet empty;
+    for (int i = 0; i < 6144; ++i) empty.add_settings();
+    const QString emptyEntries = ChannelLink::encode(empty);
+    ASSERT_EQ(emptyEntries.size() - prefix.size(), 16384);
+
+    struct Case {
+        const char* what;
+        QString clipboard;
+        QString error;  // empty: read, with one channel
+        bool kept;      // longer than any link: the field keeps the text it had
+    };
+    const QList<Case> cases{
+        {"a payload of 16384 characters", atLimit, "", false},
+        {"a payload of 16385 characters", atLimit + "A", "Ссылка слишком длинная", false},
+        {"a megabyte", QString(1 << 20, QLatin1Char('A')), "Ссылка слишком длинная", true},
+        {"6144 channel entries", emptyEntries, "В ссылке больше 8 каналов", false},
+    };
+    const QString before = linkOf({{"Юг", QByteArray(16, 'k')}}, false);
+    for (const Case& c : cases) {
+        for (const bool button : {true, false}) {
+            page.setText(before);
+            ASSERT_TRUE(page.hasLink());
+            QGuiApplication::clipboard()->setText(c.clipboard);
+            if (button)
+                page.paste();
+            else
+                page.pasteInto(0, int(before.size()));
+            EXPECT_EQ(page.error(), c.error) << c.what;
+            EXPECT_EQ(page.hasLink(), c.error.isEmpty()) << c.what;
+            EXPECT_EQ(page.channels()->rowCount(), c.error.isEmpty() ? 1 : 0) << c.what;
+            // A text too long to be a link never enters the field: it keeps what it held.
+            EXPECT_TRUE(page.text() == (c.kept ? before : c.clipboard)) << c.what;
+        }
+        // Typed (or put there otherwise) the same.
+        page.setText(before);
+        page.setText(c.clipboard);
+        EXPECT_EQ(page.error(), c.error) << c.what;
+        EXPECT_EQ(page.channels()->rowCount(), c.error.isEmpty() ? 1 : 0) << c.what;
+    }
+    // A paste key inserts at the cursor: the link completed from its payload.
+    page.setText(prefix);
+    QGuiApplication::clipboard()->setText(atLimit.mid(prefix.size()));
+    page.pasteInto(int(prefix.size()), int(prefix.size()));
+    EXPECT_TRUE(page.text() == atLimit);
+    EXPECT_TRUE(page.hasLink());
 }
 
 TEST_F(ChannelScreensTest, ImportModeRulesAndSlotPlans) {

@@ -349,6 +349,29 @@ TEST(ConfigScreens, ChannelsBackupAndRebootAgainstTheFakeRadio) {
     pasteOver(QString(4000, QLatin1Char('x')));
     QTest::qWait(50);
     EXPECT_EQ(field->height(), fourLines);
+    // A megabyte never enters the field, by the paste key nor by its paste button: the field keeps
+    // its text and says at once why.
+    QQuickItem* linkEditor = findItem(field, QStringLiteral("fieldEditor"));
+    ASSERT_NE(linkEditor, nullptr);
+    const QString held = linkEditor->property("text").toString();
+    ASSERT_EQ(held.size(), 4000);
+    for (const bool button : {false, true}) {
+        QGuiApplication::clipboard()->setText(QString(1 << 20, QLatin1Char('x')));
+        if (button) {
+            ASSERT_TRUE(clickShown(window, root, QStringLiteral("fieldTrailing")));
+        } else {
+            QTest::keyClick(&window, Qt::Key_End, Qt::ControlModifier);
+            QTest::keyClick(&window, Qt::Key_V, Qt::ControlModifier);
+        }
+        EXPECT_EQ(linkEditor->property("text").toString(), held) << (button ? "paste button" : "paste key");
+        EXPECT_EQ(importer->property("error").toString(), QStringLiteral("Ссылка слишком длинная"));
+        const QQuickItem* error = findItem(field, QStringLiteral("fieldError"));
+        ASSERT_NE(error, nullptr);
+        EXPECT_TRUE(error->isVisible());
+        EXPECT_EQ(error->property("text").toString(), QStringLiteral("Ссылка слишком длинная"));
+        // The paste button took the focus: back to the text.
+        linkEditor->forceActiveFocus();
+    }
     pasteOver(link);
     ASSERT_TRUE(waitFor([&] { return importer->property("canSave").toBool(); }))
         << importer->property("error").toString().toStdString()
