@@ -54,7 +54,6 @@ private:
     void _bind();
     void _apply(const std::optional<QByteArray>& bytes);
     void _fail(const QString& error);
-    static QString _failureText(const std::exception_ptr& failure);
 
     LiveSources& _sources;
     Kind _kind;

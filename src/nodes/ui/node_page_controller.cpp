@@ -1,6 +1,7 @@
 #include "nodes/ui/node_page_controller.h"
 
 #include "app/provider_container.h"
+#include "core/async/future_outcome.h"
 #include "core/geo/geo.h"
 #include "mesh/node_actions.h"
 #include "mirror/mirror_providers.h"
@@ -21,7 +22,6 @@
 #include "store/tables/app_setting_keys.h"
 
 #include <QClipboard>
-#include <QFutureWatcher>
 #include <QGuiApplication>
 #include <QLocale>
 #include <QSet>
@@ -218,12 +218,8 @@ void NodePageController::_askMirror() {
     _mirrorAskedFor = _nodeNum;
     if (mirrorFetches().contains(num)) return;
     mirrorFetches().insert(num);
-    auto* watcher = new QFutureWatcher<void>(environment);
-    connect(watcher, &QFutureWatcher<void>::finished, environment, [watcher, num] {
-        mirrorFetches().remove(num);
-        watcher->deleteLater();
-    });
-    watcher->setFuture(environment->container().mirrorProvider().refreshNode(num));
+    whenFinished(environment->container().mirrorProvider().refreshNode(num), environment,
+                 [num](const QFuture<void>&) { mirrorFetches().remove(num); });
 }
 
 void NodePageController::setNote(const QString& text) {
