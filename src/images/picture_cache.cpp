@@ -128,7 +128,6 @@ void PictureCache::fetch(const QUrl& address, int width, QObject* context, Done 
     }
     QNetworkRequest request(from);
     QNetworkReply* reply = _network().get(request);
-    ++_downloads;
     // The reply holds at most one read buffer that was not taken yet, so the network is read no
     // faster than the body is taken here, and reading stops one buffer past the limit.
     reply->setReadBufferSize(readBufferBytes);
