@@ -27,6 +27,7 @@
 #include <QFile>
 #include <QPromise>
 #include <QSignalSpy>
+#include <QThreadPool>
 
 namespace {
 
@@ -166,7 +167,9 @@ TEST_F(SettingsPagesTest, TileCacheRowMeasuresAndClears) {
     ASSERT_TRUE(waitUntil([&] { return page.canClearCache(); }));
     EXPECT_EQ(page.cacheSubtitle(), "Просмотренные тайлы, работают без сети. Занято 3 КБ из 300,0 МБ.");
     page.clearCache();
-    // Measured only after the folder is gone, not while it is being removed.
+    // Measured only after the folder is gone, not while it is being removed: whatever ran
+    // meanwhile has ended before the removal does.
+    QThreadPool::globalInstance()->waitForDone();
     drainEvents();
     EXPECT_TRUE(page.canClearCache());
     QDir(cache).removeRecursively();
