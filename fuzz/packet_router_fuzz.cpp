@@ -11,8 +11,8 @@
 #include "store/schema/schema_migration.h"
 #include "store/sql/database.h"
 #include "store/sql/sql_connection.h"
-#include "store/tables/memory_secret_store.h"
 #include "store/tables/private_key_vault.h"
+#include "support/memory_secret_store.h"
 
 #include <QCoreApplication>
 #include <QDateTime>

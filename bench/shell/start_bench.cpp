@@ -171,7 +171,7 @@ int runChild(int argc, char** argv, const ChildOptions& options) {
     useHome(options.home);
     QApplication::setApplicationName(QStringLiteral("Tarvolt Mesh"));
     QApplication::setOrganizationDomain(QStringLiteral("ru.tarvolt"));
-    QApplication::setApplicationVersion(QStringLiteral("0.1.10+38"));
+    QApplication::setApplicationVersion(QStringLiteral(TARVOLT_VERSION_TEXT));
     QApplication application(argc, argv);
     const QString title = QString::fromUtf8(kHostWindowTitle.data(), qsizetype(kHostWindowTitle.size()));
     const QRect logical(kHostWindowRect.x, kHostWindowRect.y, kHostWindowRect.width, kHostWindowRect.height);

@@ -1,6 +1,7 @@
 #include "chat/chat_channels_model.h"
 
 #include "chat/unread_counts.h"
+#include "core/async/future_outcome.h"
 #include "store/app_database.h"
 #include "store/live_list_state.h"
 #include "store/live_preset.h"
@@ -42,7 +43,7 @@ void ChatChannelsModel::_bindAll() {
             _rebuild();
         },
         [this](std::exception_ptr failure) {
-            _error = LiveListState::failureText(failure);
+            _error = failureMessage(failure);
             emit readyChanged();
         });
     _bindKeys();

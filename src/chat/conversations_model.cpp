@@ -2,6 +2,7 @@
 
 #include "chat/chat_target.h"
 #include "chat/unread_counts.h"
+#include "core/async/future_outcome.h"
 #include "store/app_database.h"
 #include "store/live_list_state.h"
 #include "store/live_sources.h"
@@ -53,7 +54,7 @@ void ConversationsModel::_bind() {
             if (chatIds() != before) emit chatIdsChanged();
         },
         [this](std::exception_ptr failure) {
-            _error = LiveListState::failureText(failure);
+            _error = failureMessage(failure);
             emit readyChanged();
         });
 }

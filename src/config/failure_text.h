@@ -4,6 +4,6 @@
 
 #include <exception>
 
-// The text a screen shows for a failure: a SaveError's message as it is, a state error as
-// "Bad state: " + its reason, any other exception its own text.
+// The text a screen shows for a failure (a SaveError carries its message as what()): the
+// configuration's name for failureMessage.
 QString failureText(const std::exception_ptr& failure);

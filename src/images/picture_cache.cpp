@@ -1,7 +1,8 @@
 #include "images/picture_cache.h"
 
+#include "core/async/future_outcome.h"
+
 #include <QBuffer>
-#include <QFutureWatcher>
 #include <QImageReader>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
@@ -127,7 +128,6 @@ void PictureCache::fetch(const QUrl& address, int width, QObject* context, Done 
     }
     QNetworkRequest request(from);
     QNetworkReply* reply = _network().get(request);
-    ++_downloads;
     // The reply holds at most one read buffer that was not taken yet, so the network is read no
     // faster than the body is taken here, and reading stops one buffer past the limit.
     reply->setReadBufferSize(readBufferBytes);
@@ -193,10 +193,20 @@ void PictureCache::_decode(const QString& download, const QByteArray& bytes) {
     limits.allocationLimitMb = _allocationLimitMb;
     limits.maxPixels = _maxPixels;
     limits.maxThumbnailPixels = _maxThumbnailPixels;
-    auto* watcher = new QFutureWatcher<Decoded>(this);
-    connect(watcher, &QFutureWatcher<Decoded>::finished, this, [this, watcher, download, bytes] {
-        watcher->deleteLater();
-        const Decoded done = watcher->result();
+    const QFuture<Decoded> decoding = QtConcurrent::run([bytes, widths, limits] {
+        Decoded done;
+        for (int width : widths) {
+            QString error;
+            const QImage picture = decode(bytes, width, limits, &error);
+            if (picture.isNull())
+                done.errors.insert(width, error.isEmpty() ? QStringLiteral("Картинка недоступна") : error);
+            else
+                done.pictures.insert(width, picture);
+        }
+        return done;
+    });
+    whenFinished(decoding, this, [this, download, bytes](const QFuture<Decoded>& finished) {
+        const Decoded done = finished.result();
         QList<Waiter> waiters = _waiting.take(download);
         const bool keep = !_stale.remove(download);
         QList<Waiter> later;
@@ -220,18 +230,6 @@ void PictureCache::_decode(const QString& download, const QByteArray& bytes) {
         if (!keep) _stale.insert(download);
         _decode(download, bytes);
     });
-    watcher->setFuture(QtConcurrent::run([bytes, widths, limits] {
-        Decoded done;
-        for (int width : widths) {
-            QString error;
-            const QImage picture = decode(bytes, width, limits, &error);
-            if (picture.isNull())
-                done.errors.insert(width, error.isEmpty() ? QStringLiteral("Картинка недоступна") : error);
-            else
-                done.pictures.insert(width, picture);
-        }
-        return done;
-    }));
 }
 
 void PictureCache::_answer(const QString& download, const QString& failure) {

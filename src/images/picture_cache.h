@@ -69,8 +69,6 @@ public:
         _maxPixels = whole;
         _maxThumbnailPixels = thumbnail;
     }
-    // Network downloads started so far (tests).
-    int downloads() const { return _downloads; }
 
     struct Limits {
         int allocationLimitMb = defaultAllocationLimitMb;
@@ -108,5 +106,4 @@ private:
     int _transferLimit = defaultTransferLimitMs;
     qint64 _maxPixels = defaultMaxPixels;
     qint64 _maxThumbnailPixels = defaultMaxThumbnailPixels;
-    int _downloads = 0;
 };

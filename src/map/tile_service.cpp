@@ -1,5 +1,6 @@
 #include "map/tile_service.h"
 
+#include "core/async/future_outcome.h"
 #include "map/tile_cache.h"
 
 #include <QDir>
@@ -25,12 +26,10 @@ void _prepareFolder(const QString& root) {
 
 }  // namespace
 
-TileService::TileService(QString cacheRoot, QObject* parent) : QObject(parent), _root(std::move(cacheRoot)) {
-    connect(&_preparation, &QFutureWatcher<void>::finished, this, &TileService::_prepared);
-}
+TileService::TileService(QString cacheRoot, QObject* parent) : QObject(parent), _root(std::move(cacheRoot)) {}
 
 TileService::~TileService() {
-    _preparation.waitForFinished();
+    _folderWork.waitForFinished();
     if (_sharedService == this) _sharedService = nullptr;
 }
 
@@ -57,7 +56,18 @@ void TileService::setLayerResolver(std::function<TileLayer(TileSource)> resolver
 void TileService::prepareCache() {
     if (_preparing || _ready) return;
     _preparing = true;
-    _preparation.setFuture(QtConcurrent::run(_prepareFolder, _root));
+    const int clearings = _clearings;
+    whenFinished(_queue([root = _root] { _prepareFolder(root); }), this, [this, clearings](const QFuture<void>&) {
+        if (clearings == _clearings) _prepared();
+    });
+}
+
+QFuture<void> TileService::_queue(std::function<void()> job) {
+    _folderWork = QtConcurrent::run([before = _folderWork, job = std::move(job)]() mutable {
+        before.waitForFinished();
+        job();
+    });
+    return _folderWork;
 }
 
 void TileService::_prepared() {
@@ -75,13 +85,14 @@ std::shared_ptr<TileStore> TileService::store(const QString& name) const {
     return nullptr;
 }
 
-void TileService::clearCache() {
-    _preparation.waitForFinished();
-    QDir(_root).removeRecursively();
+QFuture<void> TileService::clearCache() {
+    ++_clearings;
+    const QFuture<void> cleared = _queue([root = _root] { QDir(root).removeRecursively(); });
     const bool wasReady = _ready;
     _ready = false;
     _preparing = false;
     _common.reset();
     _carto.reset();
     if (wasReady) emit cacheReadyChanged();
+    return cleared;
 }

@@ -3,7 +3,7 @@
 #include "map/tile_source.h"
 #include "map/tile_store.h"
 
-#include <QFutureWatcher>
+#include <QFuture>
 #include <QObject>
 
 #include <functional>
@@ -16,7 +16,8 @@ class QNetworkAccessManager;
 // tile layer of each source. The cache is prepared once per run when a map first asks for it:
 // the 30-day clean-up of "carto" and the trimming of the whole cache to 300 MiB run on a
 // worker thread, and only then are the stores handed out; until that, tiles come from the
-// network without a cache.
+// network without a cache. Clearing the cache runs on a worker thread too; the folder's work
+// (preparations and clearings) runs in the order it was asked for.
 class TileService : public QObject {
     Q_OBJECT
 public:
@@ -41,20 +42,26 @@ public:
     std::shared_ptr<TileStore> store(const QString& name) const;
     bool cacheReady() const { return _ready; }
 
-    // Deletes the whole cache folder; the stores are prepared again (trim and clean-up
-    // included) the next time a map needs them.
-    void clearCache();
+    // Deletes the whole cache folder on a worker thread: the stores are dropped at once and
+    // prepared again (trim and clean-up included) the next time a map needs them, after the
+    // deletion. The future finishes once the folder is gone.
+    QFuture<void> clearCache();
 
 signals:
     void cacheReadyChanged();
 
 private:
     void _prepared();
+    // Runs the job on a worker thread after the folder work asked for before it.
+    QFuture<void> _queue(std::function<void()> job);
 
     QString _root;
     QNetworkAccessManager* _network = nullptr;
     std::function<TileLayer(TileSource)> _resolver;
-    QFutureWatcher<void> _preparation;
+    // The last folder job asked for; each job waits for the one before it.
+    QFuture<void> _folderWork;
+    // Counts the clearings, so that a preparation that was overtaken hands out no stores.
+    int _clearings = 0;
     bool _preparing = false;
     bool _ready = false;
     std::shared_ptr<TileStore> _common;

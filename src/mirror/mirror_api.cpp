@@ -3,7 +3,6 @@
 #include "mirror/mirror_api_exception.h"
 #include "mirror/mirror_limits.h"
 
-#include <QFutureWatcher>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
@@ -168,10 +167,8 @@ QFuture<T> MirrorApi::_get(const QString& path, const Query& query, std::functio
                 }
             });
             if (!self) return;
-            auto* watcher = new QFutureWatcher<Outcome>(self);
-            QObject::connect(watcher, &QFutureWatcher<Outcome>::finished, watcher, [watcher, promise] {
-                watcher->deleteLater();
-                Outcome outcome = watcher->result();
+            whenFinished(decoded, self, [promise](const QFuture<Outcome>& finished) {
+                Outcome outcome = finished.result();
                 if (auto* error = std::get_if<std::exception_ptr>(&outcome)) {
                     promise->setException(*error);
                 } else if constexpr (!std::is_void_v<T>) {
@@ -179,7 +176,6 @@ QFuture<T> MirrorApi::_get(const QString& path, const Query& query, std::functio
                 }
                 promise->finish();
             });
-            watcher->setFuture(decoded);
         });
     return future;
 }

@@ -22,14 +22,6 @@ struct Overloaded : F... {
 template <class... F>
 Overloaded(F...) -> Overloaded<F...>;
 
-// Hands the failure of a finished future to `onError`; nothing for a success.
-template <class T>
-void whenFailed(QFuture<T> future, QObject* context, std::function<void(const std::exception_ptr&)> onError) {
-    whenFinished(future, context, [onError](const QFuture<T>& done) {
-        if (const std::exception_ptr failure = failureOf(done)) onError(failure);
-    });
-}
-
 }  // namespace
 
 MirrorProviders::MirrorProviders(Wiring wiring, Options options, QObject* parent)
@@ -49,10 +41,10 @@ void MirrorProviders::setConfig(const std::optional<MirrorConfig>& config) {
     _rebuildApi();
     // Zones the mirror reported are its word: they do not outlive it.
     if (wasEnabled && !_config.enabled) {
-        whenFailed(_wiring.database().setSetting(SettingKeys::mirrorJammerZones, QString()), this,
-                   [this](const std::exception_ptr& error) {
-                       _log(QStringLiteral("Зеркало: зоны глушилок не сброшены"), MirrorLogError::of(error));
-                   });
+        onOutcome(_wiring.database().setSetting(SettingKeys::mirrorJammerZones, QString()), this,
+                  [this](const std::exception_ptr& error) {
+                      if (error) _log(QStringLiteral("Зеркало: зоны глушилок не сброшены"), MirrorLogError::of(error));
+                  });
     }
 }
 
@@ -131,16 +123,16 @@ void MirrorProviders::_rebuildRealtime() {
     // The full node load and the jamming zones, side by side with the feed.
     std::shared_ptr<MirrorApi> api = _api;
     _loadNodes(realtime, ingestGuard);
-    whenFailed(api->jammerZones()
-                   .then(realtime,
-                         [this](const std::optional<JammerZones>& zones) {
-                             if (!zones) return readyFuture();
-                             return _wiring.database().setSetting(SettingKeys::mirrorJammerZones, zones->encode());
-                         })
-                   .unwrap(),
-               realtime, [this](const std::exception_ptr& error) {
-                   _log(QStringLiteral("Зеркало: зоны глушилок не загружены"), MirrorLogError::of(error));
-               });
+    onOutcome(api->jammerZones()
+                  .then(realtime,
+                        [this](const std::optional<JammerZones>& zones) {
+                            if (!zones) return readyFuture();
+                            return _wiring.database().setSetting(SettingKeys::mirrorJammerZones, zones->encode());
+                        })
+                  .unwrap(),
+              realtime, [this](const std::exception_ptr& error) {
+                  if (error) _log(QStringLiteral("Зеркало: зоны глушилок не загружены"), MirrorLogError::of(error));
+              });
 
     _realtime = realtime;
     realtime->start();

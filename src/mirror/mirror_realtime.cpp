@@ -5,7 +5,6 @@
 #include "mirror/mirror_json.h"
 #include "mirror/mirror_limits.h"
 
-#include <QFutureWatcher>
 #include <QPromise>
 #include <QWebSocket>
 #include <QtConcurrent/QtConcurrentRun>
@@ -257,12 +256,7 @@ void MirrorRealtime::_onFrame(const QString* text, const QByteArray* bytes) {
     }
     QFuture<Decoded> result = QtConcurrent::run(&_decoder, std::move(decode));
     _decoding.append({result, size});
-    auto* watcher = new QFutureWatcher<Decoded>(this);
-    connect(watcher, &QFutureWatcher<Decoded>::finished, this, [this, watcher] {
-        watcher->deleteLater();
-        _onDecoded();
-    });
-    watcher->setFuture(result);
+    whenFinished(result, this, [this](const QFuture<Decoded>&) { _onDecoded(); });
 }
 
 void MirrorRealtime::_onDecoded() {
@@ -316,27 +310,16 @@ void MirrorRealtime::_pump() {
     try {
         handled = _onEvent(event);
     } catch (...) {
-        QPromise<void> failed;
-        handled = failed.future();
-        failed.start();
-        failed.setException(std::current_exception());
-        failed.finish();
+        handled = failedFuture(std::current_exception());
     }
     const QString kind = event.kindName();
-    // A watcher, not a continuation: it also reports a future that was cancelled, so nothing can
-    // stall the chain.
-    auto* watcher = new QFutureWatcher<void>(this);
-    connect(watcher, &QFutureWatcher<void>::finished, this, [this, watcher, handled, kind]() mutable {
-        watcher->deleteLater();
-        try {
-            resultOf(handled);
-        } catch (...) {
-            _log(QStringLiteral("Зеркало: ошибка обработки ") + kind, MirrorLogError::of(std::current_exception()));
-        }
+    // Not a continuation: a future that was cancelled is reported too, so nothing can stall the
+    // chain.
+    onOutcome(handled, this, [this, kind](const std::exception_ptr& failure) {
+        if (failure) _log(QStringLiteral("Зеркало: ошибка обработки ") + kind, MirrorLogError::of(failure));
         _handling = false;
         _pump();
     });
-    watcher->setFuture(handled);
 }
 
 void MirrorRealtime::_setState(MirrorState state) {

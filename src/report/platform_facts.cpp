@@ -24,8 +24,7 @@ QString operatingSystem() {
 PlatformFacts PlatformFacts::current() {
     PlatformFacts facts;
     facts.name = QCoreApplication::applicationName();
-    QString version = QCoreApplication::applicationVersion();
-    if (version.isEmpty()) version = QStringLiteral(TARVOLT_PROJECT_VERSION);
+    const QString version = QCoreApplication::applicationVersion();
     const qsizetype plus = version.indexOf(u'+');
     facts.version = plus < 0 ? version : version.left(plus);
     if (plus >= 0 && plus + 1 < version.size()) facts.build = version.mid(plus + 1);

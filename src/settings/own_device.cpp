@@ -1,5 +1,6 @@
 #include "settings/own_device.h"
 
+#include "core/async/future_outcome.h"
 #include "core/proto/wire.h"
 #include "settings/stored_section.h"
 #include "store/app_database.h"
@@ -27,7 +28,7 @@ void OwnDevice::_bind() {
                 try {
                     _metadata = fromBuffer<durazodaze::DeviceMetadata>(*row->metadata);
                 } catch (...) {
-                    _error = StoredSection::failureText(std::current_exception());
+                    _error = failureMessage(std::current_exception());
                 }
             }
             emit changed();
@@ -37,7 +38,7 @@ void OwnDevice::_bind() {
             _ready = true;
             _firmware.clear();
             _metadata.reset();
-            _error = StoredSection::failureText(failure);
+            _error = failureMessage(failure);
             emit changed();
         });
 }

@@ -1,5 +1,6 @@
 #include "settings/stored_section.h"
 
+#include "core/async/future_outcome.h"
 #include "core/proto/wire.h"
 #include "store/app_database.h"
 #include "store/live_sources.h"
@@ -22,18 +23,7 @@ void StoredSection::_bind() {
         [this](const std::optional<ConfigBlob>& row) {
             _apply(row ? std::optional<QByteArray>(row->data) : std::nullopt);
         },
-        [this](std::exception_ptr failure) { _fail(failureText(failure)); });
-}
-
-QString StoredSection::failureText(const std::exception_ptr& failure) {
-    try {
-        std::rethrow_exception(failure);
-    } catch (const std::exception& e) {
-        const QString text = QString::fromUtf8(e.what());
-        if (!text.isEmpty()) return text;
-    } catch (...) {
-    }
-    return QStringLiteral("неизвестная ошибка");
+        [this](std::exception_ptr failure) { _fail(failureMessage(failure)); });
 }
 
 void StoredSection::_fail(const QString& error) {

@@ -47,8 +47,6 @@ public:
     const std::optional<QString>& text() const { return _text; }
     QString textOrEmpty() const { return _text.value_or(QString()); }
 
-    // The text of a failed read: the exception's own words, "неизвестная ошибка" without any.
-    static QString failureText(const std::exception_ptr& failure);
 
 signals:
     void changed();

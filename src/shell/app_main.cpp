@@ -4,6 +4,7 @@
 #include "app/journal_file.h"
 #include "app/provider_container.h"
 #include "chat/ui/chat_environment.h"
+#include "core/async/future_outcome.h"
 #include "core/radio/journal.h"
 #include "kit/kit_services.h"
 #include "nodes/ui/nodes_environment.h"
@@ -82,15 +83,8 @@ QString _stackText() {
 // handling that was there before runs, so the platform still reports the crash.
 void _onUncaught() {
     if (_providers) {
-        QString text = QStringLiteral("неперехваченная ошибка");
-        if (const std::exception_ptr error = std::current_exception()) {
-            try {
-                std::rethrow_exception(error);
-            } catch (const std::exception& e) {
-                text = QString::fromUtf8(e.what());
-            } catch (...) {
-            }
-        }
+        const std::exception_ptr error = std::current_exception();
+        const QString text = error ? failureMessage(error) : QStringLiteral("неперехваченная ошибка");
         _providers->journalProvider().add(JournalKind::error, text + QLatin1Char('\n') + _stackText());
         _providers->journalFileProvider().flush().waitForFinished();
     }

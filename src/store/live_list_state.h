@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/async/future_outcome.h"
+
 #include <QString>
 #include <QVariant>
 
@@ -24,18 +26,8 @@ public:
         return !std::exchange(_ready, true);
     }
 
-    // The query failed: its text ("ошибка чтения" for a failure that carries none).
-    void failed(std::exception_ptr failure) { _error = failureText(failure); }
-
-    static QString failureText(std::exception_ptr failure) {
-        try {
-            std::rethrow_exception(failure);
-        } catch (const std::exception& e) {
-            return QString::fromUtf8(e.what());
-        } catch (...) {
-            return QStringLiteral("ошибка чтения");
-        }
-    }
+    // The query failed: its text.
+    void failed(std::exception_ptr failure) { _error = failureMessage(failure); }
 
 private:
     bool _ready = false;

@@ -1,5 +1,6 @@
 #include "store/live_settings.h"
 
+#include "core/async/future_outcome.h"
 #include "store/app_database.h"
 #include "store/live_sources.h"
 
@@ -24,15 +25,7 @@ void LiveSettings::_bind() {
     _watch.reset();
     _watch = _sources.database().watchSettings(
         this, [this](const QMap<QString, QString>& settings) { _onSettings(settings); },
-        [this](std::exception_ptr failure) {
-            try {
-                std::rethrow_exception(failure);
-            } catch (const std::exception& e) {
-                _error = QString::fromUtf8(e.what());
-            } catch (...) {
-                _error = QStringLiteral("ошибка чтения настроек");
-            }
-        });
+        [this](std::exception_ptr failure) { _error = failureMessage(failure); });
 }
 
 void LiveSettings::_onSettings(const QMap<QString, QString>& settings) {

@@ -6,8 +6,8 @@
 #include "mirror/mirror_providers.h"
 #include "store/app_database.h"
 #include "store/sql/sql_connection.h"
-#include "store/tables/memory_secret_store.h"
 #include "store/tables/setting_keys.h"
+#include "support/memory_secret_store.h"
 #include "support/temp_dir.h"
 
 #include <gtest/gtest.h>

@@ -21,8 +21,8 @@
 #include "store/app_database.h"
 #include "store/node_dbs/active_node_db.h"
 #include "store/tables/ack_state.h"
-#include "store/tables/memory_secret_store.h"
 #include "store/tables/setting_keys.h"
+#include "support/memory_secret_store.h"
 #include "support/temp_dir.h"
 
 #include <gtest/gtest.h>

@@ -5,7 +5,6 @@
 #include "app/position_sharing.h"
 #include "app/provider_container.h"
 #include "app/recent_connections_model.h"
-#include "app/screen_data.h"
 #include "chat/chat_channels_model.h"
 #include "chat/chat_feed_model.h"
 #include "chat/chat_providers.h"
@@ -18,11 +17,12 @@
 #include "mesh/position_service.h"
 #include "mesh/position_source.h"
 #include "nodes/node_providers.h"
+#include "screen_data.h"
 #include "settings/setting_values.h"
 #include "store/app_database.h"
 #include "store/live_sources.h"
-#include "store/tables/memory_secret_store.h"
 #include "store/tables/setting_keys.h"
+#include "support/memory_secret_store.h"
 #include "support/temp_dir.h"
 
 #include <gtest/gtest.h>

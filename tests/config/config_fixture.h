@@ -12,9 +12,9 @@
 #include "store/app_database.h"
 #include "store/sql/wait_for.h"
 #include "store/tables/config_blobs_table.h"
-#include "store/tables/memory_secret_store.h"
 #include "store/tables/private_key_vault.h"
 #include "store/tables/qt_print.h"
+#include "support/memory_secret_store.h"
 #include "support/temp_dir.h"
 
 #include <QFuture>

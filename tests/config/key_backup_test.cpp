@@ -6,7 +6,7 @@
 #include "config/key_backup_store.h"
 #include "config/security_key.h"
 #include "config_fixture.h"
-#include "store/tables/memory_secret_store.h"
+#include "support/memory_secret_store.h"
 
 namespace {
 

@@ -8,9 +8,9 @@
 #include "store/app_database.h"
 #include "store/tables/config_blobs_companion.h"
 #include "store/tables/config_blobs_table.h"
-#include "store/tables/memory_secret_store.h"
 #include "store/tables/private_key_vault.h"
 #include "store/tables/setting_keys.h"
+#include "support/memory_secret_store.h"
 #include "support/temp_dir.h"
 
 #include <QFile>

@@ -11,7 +11,7 @@
 #include "mqtt/mqtt_proxy.h"
 #include "mqtt_broker.h"
 #include "mqtt_test_support.h"
-#include "store/tables/memory_secret_store.h"
+#include "support/memory_secret_store.h"
 #include "support/temp_dir.h"
 
 #include <gtest/gtest.h>

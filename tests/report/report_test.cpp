@@ -18,8 +18,8 @@
 #include "report/report_uploader.h"
 #include "report/utc_offset.h"
 #include "store/app_database.h"
-#include "store/tables/memory_secret_store.h"
 #include "store/tables/setting_keys.h"
+#include "support/memory_secret_store.h"
 #include "support/temp_dir.h"
 
 #include <QDir>
@@ -511,15 +511,18 @@ TEST_F(ReportCollectorTest, ASessionsReportHoldsNoPrivateText) {
     QTest::qWait(100);
     ASSERT_TRUE(QTest::qWaitFor([&] { return p.framePipeline().isIdle(); }, 20000));
 
+    // The version as the host program names it, from the build: the report splits off the build
+    // number.
+    const QString named = QCoreApplication::applicationVersion();
+    QCoreApplication::setApplicationVersion(QStringLiteral(TARVOLT_VERSION_TEXT));
     PlatformFacts platform = PlatformFacts::current();
+    QCoreApplication::setApplicationVersion(named);
     const DiagnosticReport report = await(collectReport(p, platform));
 
-    // A process that names no version (the application library without its host) reports the
-    // program's own.
-    if (QCoreApplication::applicationVersion().isEmpty()) {
-        EXPECT_EQ(entry(report, "app", "version"), Value(QStringLiteral(TARVOLT_PROJECT_VERSION)));
-    }
-    EXPECT_FALSE(std::get<QString>(entry(report, "app", "version")).isEmpty());
+    const QString built = QStringLiteral(TARVOLT_VERSION_TEXT);
+    ASSERT_TRUE(built.contains(u'+'));
+    EXPECT_EQ(entry(report, "app", "version"), Value(built.section(u'+', 0, 0)));
+    EXPECT_EQ(entry(report, "app", "build"), Value(built.section(u'+', 1)));
     EXPECT_EQ(entry(report, "system", "platform"), Value(QStringLiteral("linux")));
     EXPECT_EQ(entry(report, "system", "device"), Value());
     EXPECT_EQ(entry(report, "radio", "state"), Value(QStringLiteral("ready")));

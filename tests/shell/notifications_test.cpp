@@ -14,8 +14,8 @@
 #include "shell/notification_wiring.h"
 #include "store/app_database.h"
 #include "store/live_settings.h"
-#include "store/tables/memory_secret_store.h"
 #include "store/tables/messages_table.h"
+#include "support/memory_secret_store.h"
 #include "support/private_bus.h"
 #include "support/temp_dir.h"
 

@@ -107,7 +107,7 @@ TEST(LiveListState, FirstResultFailuresAndTheirTexts) {
     EXPECT_TRUE(live.ready());
     EXPECT_EQ(live.error(), "") << "a result forgets the failure";
     live.failed(std::make_exception_ptr(42));
-    EXPECT_EQ(live.error(), "ошибка чтения") << "a failure without a text";
+    EXPECT_EQ(live.error(), "неизвестная ошибка") << "a failure without a text";
     EXPECT_FALSE(live.delivered()) << "only the first result counts as first";
     EXPECT_EQ(live.error(), "");
 

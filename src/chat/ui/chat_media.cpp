@@ -7,7 +7,6 @@
 #include "chat/ui/net_image_provider.h"
 #include "chat/ui/viewer_gestures.h"
 #include "core/async/future_outcome.h"
-#include "images/image_error.h"
 #include "images/image_uploads.h"
 #include "images/picture_cache.h"
 #include "mirror/mirror_config.h"
@@ -27,20 +26,6 @@ std::optional<ImageLinks>& linksOverride() {
 ImageUploads* mediaUploads() {
     ProviderContainer* providers = ChatEnvironment::providers();
     return providers ? providers->imageUploadsProvider() : nullptr;
-}
-
-// The text of a failure; empty for none. A request dropped without an outcome counts as failed.
-QString failureText(const std::exception_ptr& failure) {
-    if (!failure) return {};
-    try {
-        std::rethrow_exception(failure);
-    } catch (const ImageError& error) {
-        return error.detail();
-    } catch (const std::exception& error) {
-        return QString::fromUtf8(error.what());
-    } catch (...) {
-        return QStringLiteral("Не удалось");
-    }
 }
 
 }  // namespace
@@ -113,7 +98,7 @@ void ChatMedia::report(const QString& address, const QString& reason) {
         return;
     }
     onOutcome(uploads->report(*id, reason.trimmed()), this, [this, address](const std::exception_ptr& failed) {
-        const QString failure = failureText(failed);
+        const QString failure = failureMessage(failed);
         emit actionDone(address, failure.isEmpty(), failure.isEmpty() ? QStringLiteral("Жалоба отправлена") : failure);
     });
 }
@@ -126,7 +111,7 @@ void ChatMedia::deleteImage(const QString& address) {
         return;
     }
     onOutcome(uploads->deleteImage(*own), this, [this, address](const std::exception_ptr& failed) {
-        const QString failure = failureText(failed);
+        const QString failure = failureMessage(failed);
         if (failure.isEmpty()) {
             _own.remove(address);
             PictureCache::shared().evict(QUrl(address));

@@ -7,7 +7,6 @@
 #include "core/async/future_outcome.h"
 #include "core/proto/node_id.h"
 
-#include <QFutureWatcher>
 #include <QPointer>
 
 namespace {
@@ -76,23 +75,19 @@ void ChatSearchController::_run() {
         return;
     }
     _setState(Searching);
-    QPointer<ChatSearchController> self(this);
-    auto* watcher = new QFutureWatcher<QList<Message>>(this);
-    connect(watcher, &QFutureWatcherBase::finished, this, [self, watcher, generation] {
-        watcher->deleteLater();
-        if (self->_generation != generation) return;  // a newer query has started meanwhile
-        try {
-            QList<Message> hits = resultOf(watcher->future());
-            const bool none = hits.isEmpty();
-            self->_setHits(std::move(hits), self->_ports.now());
-            self->_setState(none ? Empty : Hits);
-        } catch (const std::exception& error) {
-            self->_error = QString::fromUtf8(error.what());
-            self->_setState(Failed);
-            emit self->stateChanged();
-        }
-    });
-    watcher->setFuture(_ports.search(_chatId, trimmed));
+    onOutcome(_ports.search(_chatId, trimmed), this,
+              [this, generation](std::optional<QList<Message>> hits, const std::exception_ptr& failure) {
+                  if (_generation != generation) return;  // a newer query has started meanwhile
+                  if (failure) {
+                      _error = failureMessage(failure);
+                      _setState(Failed);
+                      emit stateChanged();
+                      return;
+                  }
+                  const bool none = hits->isEmpty();
+                  _setHits(std::move(*hits), _ports.now());
+                  _setState(none ? Empty : Hits);
+              });
 }
 
 void ChatSearchController::_setHits(QList<Message> hits, QDateTime now) {
@@ -157,11 +152,5 @@ void ChatSearchController::open(int row) {
         emit opened();
         return;
     }
-    QPointer<ChatSearchController> self(this);
-    auto* watcher = new QFutureWatcher<void>(this);
-    connect(watcher, &QFutureWatcherBase::finished, this, [self, watcher] {
-        watcher->deleteLater();
-        emit self->opened();
-    });
-    watcher->setFuture(_ports.open(_chatId, hit));
+    whenFinished(_ports.open(_chatId, hit), this, [this](const QFuture<void>&) { emit opened(); });
 }

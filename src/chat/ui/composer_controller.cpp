@@ -4,7 +4,6 @@
 #include "chat/ui/chat_environment.h"
 #include "chat/ui/conversation_controller.h"
 #include "core/async/future_outcome.h"
-#include "images/image_error.h"
 #include "mesh/message_bytes.h"
 #include "mesh/message_split.h"
 
@@ -16,19 +15,6 @@ namespace {
 
 void defaultDelay(std::chrono::milliseconds pause, QObject* context, std::function<void()> then) {
     QTimer::singleShot(pause, context, std::move(then));
-}
-
-// The text of a failure, an ImageError's detail first.
-QString composerFailureText(const std::exception_ptr& failure) {
-    try {
-        std::rethrow_exception(failure);
-    } catch (const ImageError& error) {
-        return error.detail();
-    } catch (const std::exception& error) {
-        return QString::fromUtf8(error.what());
-    } catch (...) {
-        return QStringLiteral("неизвестная ошибка");
-    }
 }
 
 }  // namespace
@@ -221,7 +207,7 @@ void ComposerController::attachFile(const QString& chosen) {
             self->setText(withAddress(self->_text, *address));
             emit self->toast(QStringLiteral("Картинка загружена, хранится 3 дня"), 1);
         } else {
-            emit self->toast(composerFailureText(failure), 2);
+            emit self->toast(failureMessage(failure), 2);
         }
         self->_uploading = false;
         emit self->uploadingChanged();

@@ -9,13 +9,13 @@ QFuture<void> readyFuture() {
     return promise.future();
 }
 
-QString failureMessage(const std::exception_ptr& failure, const QString& unknown) {
+QString failureMessage(const std::exception_ptr& failure) {
     if (!failure) return {};
     try {
         std::rethrow_exception(failure);
     } catch (const std::exception& error) {
         return QString::fromUtf8(error.what());
     } catch (...) {
-        return unknown;
+        return QStringLiteral("неизвестная ошибка");
     }
 }

@@ -77,9 +77,10 @@ T resultOf(QFuture<T> future) {
     if constexpr (!std::is_void_v<T>) return future.result();
 }
 
-// What a failure says: what() of a standard exception, `unknown` for anything else.
-QString failureMessage(const std::exception_ptr& failure,
-                       const QString& unknown = QStringLiteral("неизвестная ошибка"));
+// What a failure says, wherever it is shown or logged: what() of a standard exception (the
+// program's own error types carry their message there), "неизвестная ошибка" for anything else,
+// empty for no failure.
+QString failureMessage(const std::exception_ptr& failure);
 
 // Calls `callback(future)` on the event loop of `context` once the future has finished, also
 // when it finished long ago. Nothing is called when `context` is destroyed first. The call is

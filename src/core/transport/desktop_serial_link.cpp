@@ -4,6 +4,7 @@
 #include "core/transport/serial_library.h"
 
 #include <QTimer>
+#include <QtConcurrent/QtConcurrentRun>
 
 #include <libserialport.h>
 
@@ -31,10 +32,14 @@ sp_return _configure(sp_port* port, int baudRate) {
 
 DesktopSerialLink::DesktopSerialLink(std::chrono::milliseconds writeTimeout, std::chrono::milliseconds closePause,
                                      QObject* parent)
-    : SerialLink(parent), _writeTimeout(writeTimeout), _closePause(closePause) {}
+    : SerialLink(parent), _writeTimeout(writeTimeout), _closePause(closePause) {
+    _writer.setMaxThreadCount(1);
+}
 
 DesktopSerialLink::~DesktopSerialLink() {
+    _dropWrites = true;
     _stopReader();
+    _writer.waitForDone();
     if (_port) {
         sp_close(_port);
         sp_free_port(_port);
@@ -113,14 +118,17 @@ void DesktopSerialLink::_stopReader() {
 
 QFuture<void> DesktopSerialLink::write(const QByteArray& bytes) {
     if (!_port) return failedFuture(LinkError(QStringLiteral("порт закрыт")));
-    qsizetype offset = 0;
-    while (offset < bytes.size()) {
-        const sp_return written = sp_blocking_write(_port, bytes.constData() + offset, size_t(bytes.size() - offset),
-                                                    unsigned(_writeTimeout.count()));
-        if (written < 1) return failedFuture(LinkError(QStringLiteral("запись в порт не удалась")));
-        offset += written;
-    }
-    return readyFuture();
+    return QtConcurrent::run(
+        &_writer, [port = _port, bytes, timeout = unsigned(_writeTimeout.count()), drop = &_dropWrites] {
+            if (*drop) throw LinkError(QStringLiteral("порт закрыт"));
+            qsizetype offset = 0;
+            while (offset < bytes.size()) {
+                const sp_return written =
+                    sp_blocking_write(port, bytes.constData() + offset, size_t(bytes.size() - offset), timeout);
+                if (written < 1) throw LinkError(QStringLiteral("запись в порт не удалась"));
+                offset += written;
+            }
+        });
 }
 
 QFuture<void> DesktopSerialLink::close() {
@@ -129,12 +137,18 @@ QFuture<void> DesktopSerialLink::close() {
     if (!port) return readyFuture();
     auto promise = std::make_shared<QPromise<void>>();
     promise->start();
-    // The port stays open for the pause; the timer is not a child of this link, so the port
-    // is released also when the link is deleted right after close().
-    QTimer::singleShot(_closePause, [port, promise] {
-        sp_close(port);
-        sp_free_port(port);
-        promise->finish();
+    // The writes asked for before end first; then the port stays open for the pause. Neither
+    // the wait nor the timer belongs to this link, so the port is released also when the link
+    // is deleted right after close().
+    auto* waiting = new QObject;
+    const QFuture<void> written = QtConcurrent::run(&_writer, [] {});
+    whenFinished(written, waiting, [waiting, port, promise, pause = _closePause](const QFuture<void>&) {
+        waiting->deleteLater();
+        QTimer::singleShot(pause, [port, promise] {
+            sp_close(port);
+            sp_free_port(port);
+            promise->finish();
+        });
     });
     return promise->future();
 }

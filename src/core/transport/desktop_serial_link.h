@@ -2,6 +2,8 @@
 
 #include "core/transport/serial_link.h"
 
+#include <QThreadPool>
+
 #include <atomic>
 #include <chrono>
 #include <thread>
@@ -10,9 +12,10 @@ struct sp_port;
 
 // A serial port through libserialport. Reading runs on a worker thread that posts every
 // chunk, and a read error, to the event loop (a device that went away shows as the error of its
-// hung-up port; this link never reports the end of the data on its own); writes are blocking
-// calls on the caller's thread, each limited by the write limit. Closing stops and joins the
-// reader, then waits the close pause before the port itself is closed and freed.
+// hung-up port; this link never reports the end of the data on its own). Writes run one after
+// another on a writer thread of the link's own, each limited by the write limit, so the caller
+// never waits for the device. Closing stops and joins the reader, lets the writes already
+// asked for end, then waits the close pause before the port itself is closed and freed.
 class DesktopSerialLink : public SerialLink {
     Q_OBJECT
 
@@ -37,4 +40,8 @@ private:
     sp_port* _port = nullptr;
     std::thread _reader;
     std::atomic<bool> _stop{false};
+    // Set when the link goes: the writes still waiting fail at once instead of writing.
+    std::atomic<bool> _dropWrites{false};
+    // One thread: the writes keep their order.
+    QThreadPool _writer;
 };

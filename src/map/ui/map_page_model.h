@@ -108,7 +108,6 @@ public:
     // Runs the work scheduled for after the frame now (tests; otherwise a zero timer).
     void runScheduled();
     bool hasScheduled() const { return !_afterFrame.isEmpty(); }
-    QTimer& highlightTimer() { return _highlightTimer; }
 
 signals:
     void viewChanged();

@@ -1,6 +1,7 @@
 #include "nodes/ui/node_page_controller.h"
 
 #include "app/provider_container.h"
+#include "core/async/future_outcome.h"
 #include "core/geo/geo.h"
 #include "mesh/node_actions.h"
 #include "mirror/mirror_providers.h"
@@ -20,7 +21,6 @@
 #include "store/tables/nodes_table.h"
 
 #include <QClipboard>
-#include <QFutureWatcher>
 #include <QGuiApplication>
 #include <QLocale>
 #include <QSet>
@@ -211,12 +211,8 @@ void NodePageController::_askMirror() {
     _mirrorAskedFor = _nodeNum;
     if (mirrorFetches().contains(num)) return;
     mirrorFetches().insert(num);
-    auto* watcher = new QFutureWatcher<void>(environment);
-    connect(watcher, &QFutureWatcher<void>::finished, environment, [watcher, num] {
-        mirrorFetches().remove(num);
-        watcher->deleteLater();
-    });
-    watcher->setFuture(environment->container().mirrorProvider().refreshNode(num));
+    whenFinished(environment->container().mirrorProvider().refreshNode(num), environment,
+                 [num](const QFuture<void>&) { mirrorFetches().remove(num); });
 }
 
 void NodePageController::setNote(const QString& text) {

@@ -2,6 +2,7 @@
 
 #include "app/position_sharing.h"
 #include "app/provider_container.h"
+#include "core/async/future_outcome.h"
 #include "core/geo/geo.h"
 #include "map/tile_cache.h"
 #include "map/tile_service.h"
@@ -33,7 +34,7 @@ AppSettingsModel::Hooks installedHooks() {
         if (permissionRequest()) permissionRequest()();
     };
     hooks.measureCache = [] { return tileCacheSize(TileService::shared().cacheRoot()); };
-    hooks.clearCache = [] { TileService::shared().clearCache(); };
+    hooks.clearCache = [] { return TileService::shared().clearCache(); };
     return hooks;
 }
 
@@ -190,6 +191,6 @@ void AppSettingsModel::measureCache() {
 }
 
 void AppSettingsModel::clearCache() {
-    if (_hooks.clearCache) _hooks.clearCache();
-    measureCache();
+    if (!_hooks.clearCache) return measureCache();
+    whenFinished(_hooks.clearCache(), this, [this](const QFuture<void>&) { measureCache(); });
 }

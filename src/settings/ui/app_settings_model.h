@@ -4,6 +4,7 @@
 
 #include <QtQml/qqmlregistration.h>
 #include <QAbstractListModel>
+#include <QFuture>
 #include <QObject>
 #include <QPointer>
 
@@ -60,9 +61,10 @@ public:
     struct Hooks {
         // Asks the desktop notifier for permission to show notifications.
         std::function<void()> requestPermission;
-        // The tile cache folder, its size and its removal (the tile layers start over).
+        // The tile cache folder, its size and its removal (the tile layers start over); the
+        // removal's future finishes once the folder is gone.
         std::function<qint64()> measureCache;
-        std::function<void()> clearCache;
+        std::function<QFuture<void>()> clearCache;
     };
 
     explicit AppSettingsModel(QObject* parent = nullptr);
@@ -98,7 +100,7 @@ public:
     Q_INVOKABLE void setInterval(int minutes);
     // Measures the tile cache (the row was shown).
     Q_INVOKABLE void measureCache();
-    // "Очистить": removes the tile cache and measures again.
+    // "Очистить": removes the tile cache and measures again once it is gone.
     Q_INVOKABLE void clearCache();
 
 signals:

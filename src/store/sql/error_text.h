@@ -5,7 +5,7 @@
 #include <exception>
 
 // The text of a failure for a journal line or an error shown to the user: the message of the
-// exception (our error types carry their message as what()), or "неизвестная ошибка" for
-// anything that is not a std::exception; empty for no failure.
+// exception (our error types carry their message as what()). The pointer's text is
+// failureMessage's, under the name the store's callers use.
 QString errorText(const std::exception& error);
 QString errorText(const std::exception_ptr& error);

@@ -5,7 +5,7 @@
 #include "chat/ui/chat_ui.h"
 #include "core/radio/radio_session.h"
 #include "store/app_database.h"
-#include "store/tables/memory_secret_store.h"
+#include "support/memory_secret_store.h"
 #include "support/program_run.h"
 #include "support/quick_items.h"
 

@@ -17,6 +17,7 @@
 #include <QPointer>
 #include <QSemaphore>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QThreadPool>
 #include <QTime>
@@ -367,7 +368,7 @@ TEST_F(PictureCacheTest, DecodesWholeOrAt720PixelsWideFromOneDownload) {
 
     // Kept: asked again, nothing is downloaded.
     EXPECT_EQ(fetch(cache, wide, 720).picture.size(), QSize(720, 360));
-    EXPECT_EQ(cache.downloads(), 1);
+    EXPECT_EQ(server.requests(QStringLiteral("/wide.png")), 1);
 
     // A picture narrower than 720 is not blown up.
     EXPECT_EQ(fetch(cache, server.address(QStringLiteral("/small.png")), 720).picture.size(), QSize(300, 200));
@@ -393,10 +394,16 @@ TEST_F(PictureCacheTest, RefusesWhatCannotBeShown) {
     const Fetched big = fetch(cache, server.address(QStringLiteral("/wide.png")), 0);
     EXPECT_TRUE(big.picture.isNull());
     EXPECT_FALSE(big.error.isEmpty());
-    // An address that is no web address is refused without a download.
-    const int before = cache.downloads();
-    EXPECT_FALSE(fetch(cache, QUrl(QStringLiteral("file:///etc/passwd")), 0).error.isEmpty());
-    EXPECT_EQ(cache.downloads(), before);
+    // An address that is no web address is refused without being read: a picture behind it
+    // is not shown.
+    QTemporaryDir folder;
+    const QString local = folder.filePath(QStringLiteral("local.png"));
+    QImage picture(20, 10, QImage::Format_RGB32);
+    picture.fill(Qt::red);
+    ASSERT_TRUE(picture.save(local));
+    const Fetched refused = fetch(cache, QUrl::fromLocalFile(local), 0);
+    EXPECT_TRUE(refused.picture.isNull());
+    EXPECT_EQ(refused.error, QStringLiteral("Неверный адрес картинки"));
 }
 
 TEST_F(PictureCacheTest, EvictingAnAddressDropsBothItsDecodingsAndNoOther) {

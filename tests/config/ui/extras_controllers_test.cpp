@@ -15,7 +15,7 @@
 #include "config/ui/node_text_tile_controller.h"
 #include "config/ui/security_keys_controller.h"
 #include "mesh/position_source.h"
-#include "store/tables/memory_secret_store.h"
+#include "support/memory_secret_store.h"
 
 #include "config_ui_fixture.h"
 

@@ -11,7 +11,7 @@
 #include "fake_radio/fake_radio.h"
 #include "fake_radio/fake_radio_server.h"
 #include "store/app_database.h"
-#include "store/tables/memory_secret_store.h"
+#include "support/memory_secret_store.h"
 #include "support/temp_dir.h"
 
 #include <gtest/gtest.h>

@@ -12,9 +12,9 @@
 #include "fake_radio/fake_radio_server.h"
 #include "report/ui/report_page_model.h"
 #include "store/app_database.h"
-#include "store/tables/memory_secret_store.h"
 #include "support/feature_window.h"
 #include "support/loopback_avahi.h"
+#include "support/memory_secret_store.h"
 #include "support/quick_items.h"
 #include "support/test_home.h"
 

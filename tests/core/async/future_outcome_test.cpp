@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
+#include <QException>
 #include <QObject>
 #include <QPromise>
 #include <QString>
@@ -179,6 +180,41 @@ TEST(ReadyFutures, AFinishedPromiseWithoutItsValueIsInterrupted) {
     promise.finish();
     EXPECT_EQ(whatOf(failureOf(promise.future())), QStringLiteral("операция прервана"));
     EXPECT_THROW(resultOf(promise.future()), OperationInterrupted);
+}
+
+}  // namespace
+
+namespace {
+
+// An error of the program's own kind: a QException carrying its text as what().
+class WordedError : public QException {
+public:
+    explicit WordedError(QByteArray text) : _text(std::move(text)) {}
+    const char* what() const noexcept override { return _text.constData(); }
+    void raise() const override { throw *this; }
+    WordedError* clone() const override { return new WordedError(*this); }
+
+private:
+    QByteArray _text;
+};
+
+struct WordingCase {
+    const char* name;
+    std::exception_ptr failure;
+    QString text;
+};
+
+// One wording of a failure for every screen, journal line and log.
+TEST(FailureMessage, EveryKindOfFailureHasOneWording) {
+    const WordingCase cases[] = {
+        {"no failure", nullptr, QString()},
+        {"a standard error", std::make_exception_ptr(std::runtime_error("диск полон")), "диск полон"},
+        {"the program's own error", std::make_exception_ptr(WordedError("Нет соединения с нодой")),
+         "Нет соединения с нодой"},
+        {"an interruption", std::make_exception_ptr(OperationInterrupted()), "операция прервана"},
+        {"not an exception", std::make_exception_ptr(42), "неизвестная ошибка"},
+    };
+    for (const WordingCase& c : cases) EXPECT_EQ(failureMessage(c.failure), c.text) << c.name;
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <QSignalSpy>
+#include <QTest>
 
 #include <memory>
 
@@ -127,8 +128,6 @@ TEST_F(MapPageModelTest, FocusRequestWaitsForTheMapAndThePointAndComesAfterTheFi
     EXPECT_DOUBLE_EQ(view->zoom(), 17.0);
     EXPECT_NEAR(view->latitude(), 55.5, 1e-9);
     EXPECT_EQ(model.highlightedNode(), std::optional<quint32>(7u));
-    EXPECT_TRUE(model.highlightTimer().isActive());
-    EXPECT_EQ(model.highlightTimer().interval(), 4000);
 }
 
 TEST(MapPageModelOrder, FirstOpeningWithAFocusRequestEndsOnTheNode) {
@@ -142,10 +141,11 @@ TEST(MapPageModelOrder, FirstOpeningWithAFocusRequestEndsOnTheNode) {
     model.runScheduled();  // fit first, then the focus: the focus decides
     EXPECT_DOUBLE_EQ(view.zoom(), 17.0);
     EXPECT_NEAR(view.latitude(), 56.0, 1e-9);
-    // The highlight ends after its time.
+    // The highlight lasts 4 seconds, then ends by itself.
+    EXPECT_EQ(model.highlightedNode(), std::optional<quint32>(2u));
     QSignalSpy ended(&model, &MapPageModel::highlightedChanged);
-    model.highlightTimer().setInterval(1);
-    model.highlightTimer().start();
+    QTest::qWait(2000);
+    EXPECT_EQ(model.highlightedNode(), std::optional<quint32>(2u)) << "still within its 4 seconds";
     ASSERT_TRUE(ended.wait(5000));
     EXPECT_FALSE(model.highlightedNode());
 }

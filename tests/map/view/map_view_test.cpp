@@ -11,10 +11,13 @@
 #include <QDir>
 #include <QFile>
 #include <QQuickWindow>
+#include <QSemaphore>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QThreadPool>
 #include <QWheelEvent>
+#include <QtConcurrent/QtConcurrentRun>
 
 #include <functional>
 #include <memory>
@@ -296,9 +299,61 @@ TEST(TileServiceCache, TrimmedOnceOldestFirstAndOldDarkTilesDropped) {
     QTest::qWait(50);
     EXPECT_TRUE(QFile::exists(root + QStringLiteral("/carto/carto/3/1/3.png")));
     // Clearing removes the folder; the next map prepares again.
-    service.clearCache();
-    EXPECT_FALSE(QDir(root).exists());
+    const QFuture<void> cleared = service.clearCache();
     EXPECT_FALSE(service.cacheReady());
+    EXPECT_FALSE(service.store(QStringLiteral("common")));
+    ASSERT_TRUE(waitFor([&] { return cleared.isFinished(); }));
+    EXPECT_FALSE(QDir(root).exists());
+}
+
+// Holds every worker thread of the run's pool until released, so that a test sees what its
+// caller's thread did by itself.
+class BusyWorkers {
+public:
+    BusyWorkers() {
+        _threads = QThreadPool::globalInstance()->maxThreadCount();
+        QThreadPool::globalInstance()->setMaxThreadCount(1);
+        _held = QtConcurrent::run([this] { _release.acquire(); });
+    }
+    ~BusyWorkers() {
+        release();
+        QThreadPool::globalInstance()->setMaxThreadCount(_threads);
+    }
+    void release() {
+        if (_released) return;
+        _released = true;
+        _release.release();
+        _held.waitForFinished();
+    }
+
+private:
+    int _threads = 0;
+    bool _released = false;
+    QSemaphore _release;
+    QFuture<void> _held;
+};
+
+TEST(TileServiceCache, ClearingLeavesTheCallersThreadAtOnceAndPreparesAfterIt) {
+    QTemporaryDir dir;
+    const QString root = dir.filePath(QStringLiteral("tiles"));
+    makeFile(root + QStringLiteral("/common/osm/3/1/1.png"), 1000, QDateTime::currentDateTimeUtc());
+    TileService service(root);
+    service.prepareCache();
+    ASSERT_TRUE(waitFor([&] { return service.cacheReady(); }));
+
+    BusyWorkers workers;
+    const QFuture<void> cleared = service.clearCache();
+    // The caller's thread removed nothing: the folder goes on a worker thread.
+    EXPECT_TRUE(QFile::exists(root + QStringLiteral("/common/osm/3/1/1.png")));
+    EXPECT_FALSE(cleared.isFinished());
+    EXPECT_FALSE(service.cacheReady()) << "the stores are dropped at once";
+    // A map that asks meanwhile gets its stores only after the folder is gone.
+    service.prepareCache();
+    workers.release();
+    ASSERT_TRUE(waitFor([&] { return service.cacheReady(); }));
+    EXPECT_TRUE(cleared.isFinished());
+    EXPECT_FALSE(QFile::exists(root + QStringLiteral("/common/osm/3/1/1.png")));
+    ASSERT_TRUE(service.store(QStringLiteral("common")));
 }
 
 TEST(TileServiceCache, FortyDayCommonTileStaysWithinTheLimit) {

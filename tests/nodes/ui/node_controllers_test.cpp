@@ -19,9 +19,9 @@
 #include "store/live_sources.h"
 #include "store/sql/sql_connection.h"
 #include "store/sql/sql_error.h"
-#include "store/tables/memory_secret_store.h"
 #include "store/tables/nodes_table.h"
 #include "store/tables/sql_expr.h"
+#include "support/memory_secret_store.h"
 #include "support/temp_dir.h"
 
 #include <gtest/gtest.h>

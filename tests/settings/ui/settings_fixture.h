@@ -5,7 +5,7 @@
 #include "core/transport/fakes/future_wait.h"
 #include "settings/setting_values.h"
 #include "store/live_settings.h"
-#include "store/tables/memory_secret_store.h"
+#include "support/memory_secret_store.h"
 #include "support/temp_dir.h"
 
 #include <QDir>

@@ -28,6 +28,7 @@
 #include <QMetaProperty>
 #include <QPromise>
 #include <QSignalSpy>
+#include <QThreadPool>
 
 namespace {
 
@@ -181,12 +182,24 @@ TEST_F(SettingsPagesTest, TileCacheRowMeasuresAndClears) {
     tile.close();
     AppSettingsModel::Hooks hooks;
     hooks.measureCache = [&] { return tileCacheSize(cache); };
-    hooks.clearCache = [&] { QDir(cache).removeRecursively(); };
+    // The removal runs elsewhere and ends when the test says so.
+    QPromise<void> clearing;
+    hooks.clearCache = [&] {
+        clearing.start();
+        return clearing.future();
+    };
     AppSettingsModel page(providers.get(), hooks, nullptr);
     page.measureCache();
     ASSERT_TRUE(waitUntil([&] { return page.canClearCache(); }));
     EXPECT_EQ(page.cacheSubtitle(), "Просмотренные тайлы, работают без сети. Занято 3 КБ из 300,0 МБ.");
     page.clearCache();
+    // Measured only after the folder is gone, not while it is being removed: whatever ran
+    // meanwhile has ended before the removal does.
+    QThreadPool::globalInstance()->waitForDone();
+    drainEvents();
+    EXPECT_TRUE(page.canClearCache());
+    QDir(cache).removeRecursively();
+    clearing.finish();
     ASSERT_TRUE(waitUntil([&] { return !page.canClearCache(); }));
     EXPECT_EQ(page.cacheSubtitle(), "Просмотренные тайлы, работают без сети. Занято 0 КБ из 300,0 МБ.");
     EXPECT_FALSE(QDir(cache).exists());

@@ -12,8 +12,8 @@
 #include "settings/setting_values.h"
 #include "settings/ui/settings_ui.h"
 #include "store/live_settings.h"
-#include "store/tables/memory_secret_store.h"
 #include "support/feature_window.h"
+#include "support/memory_secret_store.h"
 #include "support/quick_items.h"
 #include "support/test_home.h"
 

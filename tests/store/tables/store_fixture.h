@@ -3,8 +3,8 @@
 #include "qt_print.h"
 #include "store/app_database.h"
 #include "store/sql/wait_for.h"
-#include "store/tables/memory_secret_store.h"
 #include "store/tables/private_key_vault.h"
+#include "support/memory_secret_store.h"
 #include "support/temp_dir.h"
 
 #include <QList>

@@ -22,9 +22,9 @@
 #include "settings/radio_config.h"
 #include "store/app_database.h"
 #include "store/tables/config_blobs_table.h"
-#include "store/tables/memory_secret_store.h"
 #include "store/tables/nodes_table.h"
 #include "support/feature_window.h"
+#include "support/memory_secret_store.h"
 #include "support/quick_items.h"
 #include "support/test_home.h"
 

@@ -1,4 +1,4 @@
-#include "app/screen_data.h"
+#include "screen_data.h"
 
 #include "app/provider_container.h"
 #include "store/live_sources.h"

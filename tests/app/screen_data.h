@@ -14,7 +14,7 @@
 class LiveSources;
 class ProviderContainer;
 
-// The providers the screens bind to, in one object for QML: each is made on first use by the
+// The providers QML binds to, in one object for the test that binds to them: each is made on first use by the
 // container, owned by it and kept for the run. Also the two radio facts most screens follow.
 class ScreenData : public QObject {
     Q_OBJECT
