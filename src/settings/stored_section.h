@@ -47,7 +47,6 @@ public:
     const std::optional<QString>& text() const { return _text; }
     QString textOrEmpty() const { return _text.value_or(QString()); }
 
-
 signals:
     void changed();
 
