@@ -21,8 +21,10 @@ ChatUi::ChatUi(QObject* parent) : QObject(parent) {
         connect(environment, &ChatEnvironment::directoryChanged, _directChats,
                 [this, environment] { _directChats->setNodes(environment->nodesReadSoFar()); });
         // The direct chats are titled by their peers' nodes: once one is listed, they are asked for.
-        const auto askForPeers = [this, environment] {
-            if (_directChats->rowCount() > 0) environment->askNodes();
+        // The environment of the moment: the list may outlive the one it was made with.
+        const auto askForPeers = [this] {
+            if (ChatEnvironment* current = ChatEnvironment::current(); current && _directChats->rowCount() > 0)
+                current->askNodes();
         };
         connect(_directChats, &QAbstractItemModel::rowsInserted, this, askForPeers);
         connect(_directChats, &QAbstractItemModel::modelReset, this, askForPeers);
