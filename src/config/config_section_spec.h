@@ -20,22 +20,6 @@ struct SectionPayload {
     durazodaze::ModuleConfig module;
 };
 
-// The views a section page shows after its field cards, one set per section.
-enum class SectionExtras {
-    none,
-    device,                // the computer's time zone tile
-    network,               // the notice of a node without Wi-Fi and Ethernet
-    security,              // signature note, key tiles, key backup card, admin key note
-    mqtt,                  // duty-cycle warning, proxy card, channel note
-    externalNotification,  // the ringtone tile
-    storeForward,          // the server note
-    rangeTest,             // the note of a public primary channel
-    cannedMessage,         // the canned messages tile
-    ambientLighting,       // the colour sample
-    tak,                   // the role note
-    trafficManagement,     // the firmware note
-};
-
 // One radio configuration section as its page edits it: where its payload is stored, its titles,
 // how its fields are built for the radio's capabilities, how values are read and saved, its
 // hooks and its extra views.
@@ -67,7 +51,9 @@ struct ConfigSectionSpec {
     SettingsForm::Check check{};
     // A saved change alters what the node hears: its node list is downloaded again.
     bool refreshesNodes = false;
-    SectionExtras extras = SectionExtras::none;
+    // The QML type (module TarvoltMesh.Config) of the view the page shows after the field cards:
+    // notes, tiles and cards of this section alone ("" for none).
+    QString extraView;
     // The fixed position card after the card of the group "Устройство GPS".
     bool fixedPositionInline = false;
 };

@@ -133,7 +133,7 @@ QList<SettingsPageEntry> makeAll() {
                                  {70, "Настройки безопасности", "Сохранить настройки безопасности?"}, &Config::security,
                                  [](ConfigSectionSpec& s) {
                                      s.fields = [](const Caps& caps) { return SecuritySection::fields(caps.xeddsa); };
-                                     s.extras = SectionExtras::security;
+                                     s.extraView = QStringLiteral("SecurityExtras");
                                  }),
 
         // The device.
@@ -142,7 +142,7 @@ QList<SettingsPageEntry> makeAll() {
                                   {60, "Настройка Bluetooth", "Сохранить настройки Bluetooth?"}, &Config::bluetooth),
         section<DeviceSection>({"device", "Устройство", 0xe322, device, sectionPage, 40, 90},
                                {10, "Настройка устройства", "Сохранить настройки устройства?"}, &Config::device,
-                               [](ConfigSectionSpec& s) { s.extras = SectionExtras::device; }),
+                               [](ConfigSectionSpec& s) { s.extraView = QStringLiteral("DeviceExtras"); }),
         section<PositionSection>({"position", "Позиция", 0xe0c8, device, sectionPage, 50, 100},
                                  {20, "Настройка позиции", "Сохранить настройки позиции?"}, &Config::position,
                                  [](ConfigSectionSpec& s) { s.fixedPositionInline = true; }),
@@ -159,7 +159,7 @@ QList<SettingsPageEntry> makeAll() {
                                     s.fields = [](const Caps& caps) {
                                         return NetworkSection::fields(caps.hasEthernet, caps.hasWifi);
                                     };
-                                    s.extras = SectionExtras::network;
+                                    s.extraView = QStringLiteral("NetworkExtras");
                                 }),
         section<DisplaySection>({"display", "Экран", 0xec08, device, sectionPage, 250, 130},
                                 {50, "Настройки экрана", "Сохранить настройки экрана?"}, &Config::display),
@@ -173,7 +173,7 @@ QList<SettingsPageEntry> makeAll() {
                                              const ValuesMap& values, const Caps& caps) {
                                      return MqttSection::save(admin, db, payload.module.mqtt(), values, caps.firmware);
                                  };
-                                 s.extras = SectionExtras::mqtt;
+                                 s.extraView = QStringLiteral("MqttExtras");
                              }),
         section<SerialSection>(
             {"serial", "Последовательный порт", 0xefe6, modules, sectionPage, 100, 150},
@@ -183,13 +183,13 @@ QList<SettingsPageEntry> makeAll() {
             {"external-notification", "Внешние уведомления", 0xe7f7, modules, sectionPage, 110, 160},
             {100, "Настройка внешних уведомлений", "Сохранить настройки внешних уведомлений?"},
             &ModuleConfig::external_notification,
-            [](ConfigSectionSpec& s) { s.extras = SectionExtras::externalNotification; }),
+            [](ConfigSectionSpec& s) { s.extraView = QStringLiteral("ExternalNotificationExtras"); }),
         section<StoreForwardSection>({"store-forward", "Сохранить и переслать", 0xe168, modules, sectionPage, 120, 170},
                                      {110, "Настройка сохранения и пересылки", "Сохранить настройки Store & Forward?"},
                                      &ModuleConfig::store_forward,
                                      [](ConfigSectionSpec& s) {
                                          s.profileTitle = QStringLiteral("Хранение и пересылка");
-                                         s.extras = SectionExtras::storeForward;
+                                         s.extraView = QStringLiteral("StoreForwardExtras");
                                      }),
         section<RangeTestSection>(
             {"range-test", "Тест дальности", 0xe1cb, modules, sectionPage, 130, 180},
@@ -201,7 +201,7 @@ QList<SettingsPageEntry> makeAll() {
                     return RangeTestSection::save(admin, db, payload.module.range_test(), values, caps.primaryPublic);
                 };
                 s.profileTitle = QStringLiteral("Проверка дальности");
-                s.extras = SectionExtras::rangeTest;
+                s.extraView = QStringLiteral("RangeTestExtras");
             }),
         section<TelemetrySection>(
             {"telemetry", "Телеметрия", 0xe4fc, modules, sectionPage, 140, 190},
@@ -212,7 +212,8 @@ QList<SettingsPageEntry> makeAll() {
         section<CannedMessageSection>(
             {"canned-messages", "Сохраненные сообщения", 0xef6c, modules, sectionPage, 150, 200},
             {140, "Конфигурация сохраненных сообщений", "Сохранить настройки сохраненных сообщений?"},
-            &ModuleConfig::canned_message, [](ConfigSectionSpec& s) { s.extras = SectionExtras::cannedMessage; }),
+            &ModuleConfig::canned_message,
+            [](ConfigSectionSpec& s) { s.extraView = QStringLiteral("CannedMessageExtras"); }),
         section<AudioSection>({"audio", "Звук", 0xe1b8, modules, sectionPage, 160, 210},
                               {150, "Настройка звука", "Сохранить настройки звука?"}, &ModuleConfig::audio),
         section<RemoteHardwareSection>(
@@ -225,7 +226,8 @@ QList<SettingsPageEntry> makeAll() {
         section<AmbientLightingSection>(
             {"ambient-lighting", "Окружающее освещение", 0xe90f, modules, sectionPage, 190, 240},
             {180, "Настройка окружающего освещения", "Сохранить настройки окружающего освещения?"},
-            &ModuleConfig::ambient_lighting, [](ConfigSectionSpec& s) { s.extras = SectionExtras::ambientLighting; }),
+            &ModuleConfig::ambient_lighting,
+            [](ConfigSectionSpec& s) { s.extraView = QStringLiteral("AmbientLightingExtras"); }),
         section<DetectionSensorSection>(
             {"detection-sensor", "Датчик обнаружения", 0xe51e, modules, sectionPage, 200, 250},
             {190, "Настройка датчика обнаружения", "Сохранить настройки датчика обнаружения?"},
@@ -235,7 +237,7 @@ QList<SettingsPageEntry> makeAll() {
                                    &ModuleConfig::paxcounter),
         section<TakSection>({"tak", "TAK", 0xea3f, modules, sectionPage, 220, 270},
                             {210, "Настройка TAK", "Сохранить настройки TAK?"}, &ModuleConfig::tak,
-                            [](ConfigSectionSpec& s) { s.extras = SectionExtras::tak; }),
+                            [](ConfigSectionSpec& s) { s.extraView = QStringLiteral("TakExtras"); }),
         section<TrafficManagementSection>(
             {"traffic-management", "Управление движением", 0xe565, modules, sectionPage, 230, 280},
             {220, "Настройка управления движением", "Сохранить настройки управления движением?"},
@@ -246,7 +248,7 @@ QList<SettingsPageEntry> makeAll() {
                     return TrafficManagementSection::supported(caps.firmware) ? TrafficManagementSection::fields()
                                                                               : FieldShapes{};
                 };
-                s.extras = SectionExtras::trafficManagement;
+                s.extraView = QStringLiteral("TrafficManagementExtras");
             }),
 
         // Maintenance.

@@ -75,10 +75,15 @@ Page {
             }
         }
 
-        SectionExtrasView {
+        // The view the section's row names, from this module.
+        Loader {
+            objectName: "sectionExtras"
             width: flick.column.width
-            controller: controller
-            page: sectionPage
+            Component.onCompleted: {
+                if (controller.extraView !== "")
+                    setSource(Qt.resolvedUrl(controller.extraView + ".qml"),
+                              { controller: controller, page: sectionPage })
+            }
         }
 
         SaveBar {

@@ -2,15 +2,9 @@
 
 #include "app/provider_container.h"
 #include "config/admin_settings.h"
-#include "config/ambient_lighting_section.h"
 #include "config/device_section.h"
-#include "config/lora_section.h"
-#include "config/security_section.h"
-#include "config/store_forward_section.h"
-#include "config/traffic_management_section.h"
 #include "config/ui/config_ui.h"
 #include "core/radio/radio_session.h"
-#include "mqtt/mqtt_proxy_config.h"
 #include "settings/radio_config.h"
 #include "store/app_database.h"
 #include "store/live_sources.h"
@@ -30,35 +24,15 @@ void ConfigSectionController::setAddress(const QString& address) {
     _bind();
 }
 
-ConfigSectionController::Extras ConfigSectionController::extras() const {
-    if (!_spec) return NoExtras;
-    switch (_spec->extras) {
-        case SectionExtras::none:
-            return NoExtras;
-        case SectionExtras::device:
-            return DeviceExtras;
-        case SectionExtras::network:
-            return NetworkExtras;
-        case SectionExtras::security:
-            return SecurityExtras;
-        case SectionExtras::mqtt:
-            return MqttExtras;
-        case SectionExtras::externalNotification:
-            return ExternalNotificationExtras;
-        case SectionExtras::storeForward:
-            return StoreForwardExtras;
-        case SectionExtras::rangeTest:
-            return RangeTestExtras;
-        case SectionExtras::cannedMessage:
-            return CannedMessageExtras;
-        case SectionExtras::ambientLighting:
-            return AmbientLightingExtras;
-        case SectionExtras::tak:
-            return TakExtras;
-        case SectionExtras::trafficManagement:
-            return TrafficManagementExtras;
-    }
-    return NoExtras;
+const OwnDevice* ConfigSectionController::ownDevice() const {
+    const ConfigContext& context = configui::context();
+    return context.complete() ? context.radioConfig->ownDevice() : nullptr;
+}
+
+const std::optional<Node>& ConfigSectionController::ownNode() const {
+    static const std::optional<Node> none;
+    const ConfigContext& context = configui::context();
+    return context.complete() ? context.radioConfig->ownNode()->node() : none;
 }
 
 QString ConfigSectionController::inlineGroup() const {
@@ -71,10 +45,6 @@ void ConfigSectionController::_bind() {
     RadioConfig& config = *context.radioConfig;
     _section = _spec->module ? config.moduleConfig(_spec->key) : config.config(_spec->key);
     connect(_section, &StoredSection::changed, this, &ConfigSectionController::_rebuild);
-    if (_spec->extras == SectionExtras::mqtt) {
-        _lora = config.config(LoraSection::name());
-        connect(_lora, &StoredSection::changed, this, &ConfigSectionController::_rebuild);
-    }
     connect(config.ownDevice(), &OwnDevice::changed, this, &ConfigSectionController::_rebuild);
     connect(config.ownNode(), &OwnNode::changed, this, &ConfigSectionController::_rebuild);
     LiveSources* sources = context.sources;
@@ -126,54 +96,13 @@ void ConfigSectionController::_rebuild() {
     }
     if (_formModel) _formModel->setLocked(!view.canSend);
 
-    // The extra views.
     const ValuesMap values = _form ? _form->values() : ValuesMap();
-    const std::optional<durazodaze::DeviceMetadata>& metadata = device.metadata();
-    switch (_spec->extras) {
-        case SectionExtras::device:
-            view.timeZoneActive = _form && !_form->saving();
-            break;
-        case SectionExtras::network:
-            view.showNetworkNotice = metadata && !metadata->has_wifi() && !metadata->has_ethernet();
-            break;
-        case SectionExtras::security:
-            view.showSignatureNote = !metadata;
-            view.showAdminKeyNote = !SecuritySection::hasAdminKey(values);
-            break;
-        case SectionExtras::mqtt:
-            view.showDutyCycleNote =
-                _lora && _lora->config() && LoraSection::dutyCycle(_lora->config()->lora().region()).has_value();
-            view.showProxyCard =
-                boolIn(values, QStringLiteral("enabled")) && boolIn(values, QStringLiteral("proxyToClientEnabled"));
-            view.proxyWanted = _section->moduleConfig() && MqttProxyConfig::wanted(_section->moduleConfig()->mqtt());
-            break;
-        case SectionExtras::storeForward:
-            view.showServerNote = StoreForwardSection::showServerNote(values);
-            break;
-        case SectionExtras::rangeTest:
-            if (_channels)
-                for (const MeshChannel& row : *_channels)
-                    if (row.index == 0) view.showRangeTestNote = row.psk.value_or(QByteArray()).size() < 2;
-            break;
-        case SectionExtras::ambientLighting:
-            view.sampleColor = QColor::fromRgba(AmbientLightingSection::argb(values) | 0xFF000000u);
-            break;
-        case SectionExtras::tak:
-            view.showTakNote = ownNode && ownNode->role != 7 && ownNode->role != 10;
-            break;
-        case SectionExtras::trafficManagement:
-            view.showFirmwareNote = device.ready() && !TrafficManagementSection::supported(device.firmware());
-            break;
-        case SectionExtras::none:
-        case SectionExtras::externalNotification:
-        case SectionExtras::cannedMessage:
-            break;
-    }
     if (_spec->fixedPositionInline) {
         const bool storedFixed = _section->config() && _section->config()->position().fixed_position();
         view.showFixedPosition = storedFixed || (_form && intIn(values, QStringLiteral("gpsMode")) != 1);
     }
 
+    emit inputsChanged();
     if (view == _view) return;
     _view = view;
     emit changed();

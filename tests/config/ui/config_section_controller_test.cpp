@@ -2,9 +2,14 @@
 // made once and reloaded only while clean, the capabilities, saving through the scripted radio
 // and the conditions of the extra views; and the 23 section descriptions.
 #include "config/ui/config_section_controller.h"
+#include "config/ui/ambient_lighting_extra_facts.h"
+#include "config/ui/mqtt_extra_facts.h"
+#include "config/ui/range_test_extra_facts.h"
 #include "config/ui/section_page_state.h"
 #include "config/ui/user_config_controller.h"
 #include "store/sql/sql_connection.h"
+#include "config/ui/security_extra_facts.h"
+#include "config/ui/traffic_management_extra_facts.h"
 
 #include "config_ui_fixture.h"
 
@@ -346,12 +351,14 @@ TEST_F(SectionPageTest, TheFieldListIsBuiltOnceAndSaveGetsTheLatestCapabilities)
     auto page = open("range-test");
     ASSERT_TRUE(reaches(*page, State::Editing));
     EXPECT_TRUE(page->capabilities().primaryPublic);
-    EXPECT_FALSE(page->showRangeTestNote());
+    RangeTestExtraFacts note;
+    note.setController(page.get());
+    EXPECT_FALSE(note.showNote());
     storePrimary(QByteArray(1, 1));
-    ASSERT_TRUE(waitFor([&] { return page->showRangeTestNote(); }));
+    ASSERT_TRUE(waitFor([&] { return note.showNote(); }));
     storePrimary(QByteArray(16, 'k'));
     ASSERT_TRUE(waitFor([&] { return !page->capabilities().primaryPublic; }));
-    EXPECT_FALSE(page->showRangeTestNote());
+    EXPECT_FALSE(note.showNote());
     EXPECT_EQ(page->fieldBuilds(), 1);
 }
 
@@ -373,8 +380,10 @@ TEST_F(SectionPageTest, ExtraViewsFollowTheFormAndTheStoredData) {
     storeConfig(security, QStringLiteral("security"));
     auto securityPage = open("security");
     ASSERT_TRUE(reaches(*securityPage, State::Editing));
-    EXPECT_TRUE(securityPage->showAdminKeyNote());
-    EXPECT_TRUE(securityPage->showSignatureNote());
+    SecurityExtraFacts securityNotes;
+    securityNotes.setController(securityPage.get());
+    EXPECT_TRUE(securityNotes.showAdminKeyNote());
+    EXPECT_TRUE(securityNotes.showSignatureNote());
 
     // MQTT: the duty-cycle note follows the stored LoRa region; the proxy card the form.
     durazodaze::ModuleConfig mqtt;
@@ -383,12 +392,14 @@ TEST_F(SectionPageTest, ExtraViewsFollowTheFormAndTheStoredData) {
     storeHopLimit(3);  // EU_868: a limited region
     auto mqttPage = open("mqtt");
     ASSERT_TRUE(reaches(*mqttPage, State::Editing));
-    ASSERT_TRUE(waitFor([&] { return mqttPage->showDutyCycleNote(); }));
-    EXPECT_FALSE(mqttPage->showProxyCard());
+    MqttExtraFacts mqttExtras;
+    mqttExtras.setController(mqttPage.get());
+    ASSERT_TRUE(waitFor([&] { return mqttExtras.showDutyCycleNote(); }));
+    EXPECT_FALSE(mqttExtras.showProxyCard());
     mqttPage->settingsForm()->set("enabled", true);
     mqttPage->settingsForm()->set("proxyToClientEnabled", true);
-    EXPECT_TRUE(mqttPage->showProxyCard());
-    EXPECT_FALSE(mqttPage->proxyWanted());
+    EXPECT_TRUE(mqttExtras.showProxyCard());
+    EXPECT_FALSE(mqttExtras.proxyWanted());
 
     // Ambient lighting: the sample follows the colour as it is edited.
     durazodaze::ModuleConfig ambient;
@@ -396,9 +407,11 @@ TEST_F(SectionPageTest, ExtraViewsFollowTheFormAndTheStoredData) {
     storeModule(ambient, QStringLiteral("ambientLighting"));
     auto ambientPage = open("ambient-lighting");
     ASSERT_TRUE(reaches(*ambientPage, State::Editing));
-    EXPECT_EQ(ambientPage->sampleColor(), QColor(10, 0, 0));
+    AmbientLightingExtraFacts sample;
+    sample.setController(ambientPage.get());
+    EXPECT_EQ(sample.sampleColor(), QColor(10, 0, 0));
     ambientPage->settingsForm()->set("green", 200);
-    EXPECT_EQ(ambientPage->sampleColor(), QColor(10, 200, 0));
+    EXPECT_EQ(sample.sampleColor(), QColor(10, 200, 0));
 
     // Traffic management on firmware 2.7: the note and no fields.
     exec(*node, QStringLiteral("INSERT INTO my_node (id, my_node_num, firmware_version) VALUES (0, 5, '2.7.1')"));
@@ -406,7 +419,9 @@ TEST_F(SectionPageTest, ExtraViewsFollowTheFormAndTheStoredData) {
     traffic.mutable_traffic_management();
     storeModule(traffic, QStringLiteral("trafficManagement"));
     auto trafficPage = open("traffic-management");
-    ASSERT_TRUE(waitFor([&] { return trafficPage->showFirmwareNote(); }));
+    TrafficManagementExtraFacts firmwareNote;
+    firmwareNote.setController(trafficPage.get());
+    ASSERT_TRUE(waitFor([&] { return firmwareNote.showNote(); }));
     ASSERT_TRUE(reaches(*trafficPage, State::Editing));
     EXPECT_TRUE(trafficPage->settingsForm()->shapes().isEmpty());
     EXPECT_EQ(trafficPage->form()->cards()->rowCount(), 0);
