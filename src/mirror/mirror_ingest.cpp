@@ -1,5 +1,6 @@
 #include "mirror/mirror_ingest.h"
 
+#include "config/trim_to_bytes.h"
 #include "mirror/mirror_limits.h"
 #include "store/app_database.h"
 #include "store/queries/node_queries.h"
@@ -277,7 +278,9 @@ QFuture<void> MirrorIngest::messages(const QList<MirrorMessage>& messages, bool 
                       if (!m.text || m.text->isEmpty() || !m.channel) continue;
                       const std::optional<quint32> from = nodeNumber(m.fromId);
                       if (!from) continue;
-                      const QString channelKey = m.channel->toLower();
+                      // Lower case can take more bytes than the text it comes from ("İ" gives
+                      // "i̇"): the key is cut to the radio's channel limit after it.
+                      const QString channelKey = trimToBytes(m.channel->toLower(), mirrorlimits::channelBytes);
                       if (hidden.contains(channelKey)) continue;
                       QSet<QString>& relays = _relaysOf(m.id);
                       for (const MirrorRelay& relay : m.relays) {

@@ -356,6 +356,12 @@ TEST_F(MirrorRemoteIngestTest, StoredFieldsOfAHugeNodeStayWithinTheirBounds) {
     EXPECT_EQ(count(QStringLiteral("SELECT length(firmware_version) FROM nodes WHERE num = 5")), 32);
     EXPECT_EQ(count(QStringLiteral("SELECT length(modem_preset) FROM nodes WHERE num = 5")), 24);
     EXPECT_EQ(count(QStringLiteral("SELECT length(channel_key) FROM messages WHERE mirror_id = 3")), 11);
+    // A channel whose lower case is longer in bytes ("İ", two bytes, gives "i̇", three) stays
+    // within the limit as stored.
+    QJsonObject growing = messageRecord(4);
+    growing.insert(QStringLiteral("channel"), QStringLiteral("LongF\u0130\u0130\u0130"));
+    await(ingest->messages({*MirrorMessage::tryParse(*MirrorJson::parse(json(growing)))}));
+    EXPECT_EQ(count(QStringLiteral("SELECT length(CAST(channel_key AS BLOB)) FROM messages WHERE mirror_id = 4")), 11);
 }
 
 namespace {
