@@ -6,10 +6,10 @@
 #include "config/ui/mqtt_extra_facts.h"
 #include "config/ui/range_test_extra_facts.h"
 #include "config/ui/section_page_state.h"
-#include "config/ui/user_config_controller.h"
-#include "store/sql/sql_connection.h"
 #include "config/ui/security_extra_facts.h"
 #include "config/ui/traffic_management_extra_facts.h"
+#include "config/ui/user_config_controller.h"
+#include "store/sql/sql_connection.h"
 
 #include "config_ui_fixture.h"
 
