@@ -19,11 +19,12 @@ bool MqttExtraFacts::update(const ConfigSectionController& controller) {
     }
     const ValuesMap values = controller.values();
     const StoredSection* section = controller.storedSection();
-    bool changed = assignFact(_showDutyCycleNote, _lora && _lora->config() &&
-                                                      LoraSection::dutyCycle(_lora->config()->lora().region()).has_value());
+    bool changed =
+        assignFact(_showDutyCycleNote,
+                   _lora && _lora->config() && LoraSection::dutyCycle(_lora->config()->lora().region()).has_value());
     changed |= assignFact(_showProxyCard, boolIn(values, QStringLiteral("enabled")) &&
                                               boolIn(values, QStringLiteral("proxyToClientEnabled")));
-    changed |= assignFact(_proxyWanted,
-                          section && section->moduleConfig() && MqttProxyConfig::wanted(section->moduleConfig()->mqtt()));
+    changed |= assignFact(
+        _proxyWanted, section && section->moduleConfig() && MqttProxyConfig::wanted(section->moduleConfig()->mqtt()));
     return changed;
 }

@@ -6,6 +6,5 @@
 
 bool TrafficManagementExtraFacts::update(const ConfigSectionController& controller) {
     const OwnDevice* device = controller.ownDevice();
-    return assignFact(_showNote,
-                      device && device->ready() && !TrafficManagementSection::supported(device->firmware()));
+    return assignFact(_showNote, device && device->ready() && !TrafficManagementSection::supported(device->firmware()));
 }
