@@ -39,7 +39,8 @@ double memoryMb(const char* field) {
     QFile status(QStringLiteral("/proc/self/status"));
     if (!status.open(QIODevice::ReadOnly)) return 0.0;
     for (const QByteArray& line : status.readAll().split('\n'))
-        if (line.startsWith(field)) return line.mid(qsizetype(qstrlen(field)) + 1).trimmed().split(' ').first().toDouble() / 1024.0;
+        if (line.startsWith(field))
+            return line.mid(qsizetype(qstrlen(field)) + 1).trimmed().split(' ').first().toDouble() / 1024.0;
     return 0.0;
 }
 
@@ -51,8 +52,8 @@ int main(int argc, char** argv) {
     parser.addHelpOption();
     parser.addOption(
         {QStringLiteral("dir"), QStringLiteral("Folder of the database files."), QStringLiteral("folder")});
-    parser.addOption({QStringLiteral("rate"), QStringLiteral("Frames a second."), QStringLiteral("n"),
-                      QStringLiteral("2000")});
+    parser.addOption(
+        {QStringLiteral("rate"), QStringLiteral("Frames a second."), QStringLiteral("n"), QStringLiteral("2000")});
     parser.addOption(
         {QStringLiteral("seconds"), QStringLiteral("Length of the flood."), QStringLiteral("s"), QStringLiteral("44")});
     parser.process(app);
@@ -134,9 +135,10 @@ int main(int argc, char** argv) {
     const qint64 stored =
         nodeDb->runSync([](SqlConnection& c) { return c.queryValue(QStringLiteral("SELECT count(*) FROM nodes")); })
             .toLongLong();
-    std::printf("%d node frames at %d/s: %.1f s; longest UI stall %lld ms, %d stalls over 50 ms; %lld nodes stored, "
-                "%d in the list; RSS %.0f -> %.0f MB (peak %.0f MB)\n",
-                total, rate, double(wall.elapsed()) / 1000.0, qlonglong(longestMs), over50, qlonglong(stored),
-                list.rowCount(), rssBefore, memoryMb("VmRSS:"), memoryMb("VmHWM:"));
+    std::printf(
+        "%d node frames at %d/s: %.1f s; longest UI stall %lld ms, %d stalls over 50 ms; %lld nodes stored, "
+        "%d in the list; RSS %.0f -> %.0f MB (peak %.0f MB)\n",
+        total, rate, double(wall.elapsed()) / 1000.0, qlonglong(longestMs), over50, qlonglong(stored), list.rowCount(),
+        rssBefore, memoryMb("VmRSS:"), memoryMb("VmHWM:"));
     return 0;
 }
