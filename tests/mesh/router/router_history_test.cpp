@@ -397,10 +397,10 @@ TEST_F(RouterAdmin, OwnAnswersThatCameOverTheAirOrABridgeAreRefused) {
         feed(frames::packet(p));
         EXPECT_FALSE(blob(QStringLiteral("module.mqtt")).has_value());
     }
-    // Each refusal is journalled; the same refusal again folds into the line before, counted.
-    const QList<JournalLine> refused = radioJournal.lines();
-    ASSERT_EQ(refused.size(), 1);
-    EXPECT_TRUE(refused[0].text().endsWith(QStringLiteral("(повторено 3 раза)"))) << refused[0].text().toStdString();
+    // Each refusal is journalled; the four read the same, so one line counts the three repeats.
+    ASSERT_EQ(radioJournal.lines().size(), 1);
+    EXPECT_TRUE(radioJournal.lines().first().text().endsWith(QStringLiteral(" (повторено 3 раза)")))
+        << radioJournal.lines().first().text().toStdString();
 
     // Hops given but none used: the radio's own answer.
     MeshPacket direct = answer();
