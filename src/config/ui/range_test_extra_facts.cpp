@@ -2,10 +2,10 @@
 
 #include "config/ui/config_section_controller.h"
 
-bool RangeTestExtraFacts::update(const ConfigSectionController& controller) {
+bool RangeTestExtraFacts::noteWanted(const ConfigSectionController& controller) const {
     bool show = false;
     if (controller.channels())
         for (const MeshChannel& row : *controller.channels())
             if (row.index == 0) show = row.psk.value_or(QByteArray()).size() < 2;
-    return assignFact(_showNote, show);
+    return show;
 }

@@ -2,7 +2,7 @@
 
 #include "config/ui/config_section_controller.h"
 
-bool TakExtraFacts::update(const ConfigSectionController& controller) {
+bool TakExtraFacts::noteWanted(const ConfigSectionController& controller) const {
     const std::optional<Node>& node = controller.ownNode();
-    return assignFact(_showNote, node && node->role != 7 && node->role != 10);
+    return node && node->role != 7 && node->role != 10;
 }

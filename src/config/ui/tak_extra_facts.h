@@ -1,21 +1,15 @@
 #pragma once
 
-#include "config/ui/section_extra_facts.h"
+#include "config/ui/note_extra_facts.h"
 
 // The TAK page's note: the settings apply only to the roles TAK and TAK Tracker.
-class TakExtraFacts : public SectionExtraFacts {
+class TakExtraFacts : public NoteExtraFacts {
     Q_OBJECT
     QML_ELEMENT
-    Q_PROPERTY(bool showNote READ showNote NOTIFY changed)
 
 public:
-    using SectionExtraFacts::SectionExtraFacts;
-
-    bool showNote() const { return _showNote; }
+    using NoteExtraFacts::NoteExtraFacts;
 
 protected:
-    bool update(const ConfigSectionController& controller) override;
-
-private:
-    bool _showNote = false;
+    bool noteWanted(const ConfigSectionController& controller) const override;
 };

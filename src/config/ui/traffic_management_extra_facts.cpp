@@ -4,7 +4,7 @@
 #include "config/ui/config_section_controller.h"
 #include "settings/own_device.h"
 
-bool TrafficManagementExtraFacts::update(const ConfigSectionController& controller) {
+bool TrafficManagementExtraFacts::noteWanted(const ConfigSectionController& controller) const {
     const OwnDevice* device = controller.ownDevice();
-    return assignFact(_showNote, device && device->ready() && !TrafficManagementSection::supported(device->firmware()));
+    return device && device->ready() && !TrafficManagementSection::supported(device->firmware());
 }

@@ -1,21 +1,15 @@
 #pragma once
 
-#include "config/ui/section_extra_facts.h"
+#include "config/ui/note_extra_facts.h"
 
 // The traffic management page's note: the node's firmware has another layout of the module.
-class TrafficManagementExtraFacts : public SectionExtraFacts {
+class TrafficManagementExtraFacts : public NoteExtraFacts {
     Q_OBJECT
     QML_ELEMENT
-    Q_PROPERTY(bool showNote READ showNote NOTIFY changed)
 
 public:
-    using SectionExtraFacts::SectionExtraFacts;
-
-    bool showNote() const { return _showNote; }
+    using NoteExtraFacts::NoteExtraFacts;
 
 protected:
-    bool update(const ConfigSectionController& controller) override;
-
-private:
-    bool _showNote = false;
+    bool noteWanted(const ConfigSectionController& controller) const override;
 };
