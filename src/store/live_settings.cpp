@@ -32,6 +32,7 @@ void LiveSettings::_bind() {
             } catch (...) {
                 _error = QStringLiteral("ошибка чтения настроек");
             }
+            emit failed(_error);
         });
 }
 

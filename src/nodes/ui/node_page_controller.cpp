@@ -11,14 +11,13 @@
 #include "nodes/ui/nodes_environment.h"
 #include "nodes/ui/web_map_settings.h"
 #include "store/app_database.h"
-#include "store/live_settings.h"
+#include "store/app_settings.h"
 #include "store/live_sources.h"
 #include "store/queries/node_queries.h"
 #include "store/sql/error_text.h"
 #include "store/sql/live_query.h"
 #include "store/sql/sql_connection.h"
 #include "store/sql/sql_error.h"
-#include "store/tables/app_setting_keys.h"
 
 #include <QClipboard>
 #include <QFutureWatcher>
@@ -151,7 +150,7 @@ void NodePageController::_refresh() {
         ProviderContainer& providers = environment->container();
         next.loading = !_delivered && _failure.isEmpty();
         next.error = _failure;
-        next.note = providers.liveSettings().value(AppSettingKeys::nodeNote(quint32(_nodeNum))).value_or(QString());
+        next.note = providers.appSettings().nodeNote(quint32(_nodeNum));
         if (_row && _failure.isEmpty()) {
             const Node& node = *_row;
             const std::optional<quint32> own = environment->ownNodeNum();
@@ -228,8 +227,7 @@ void NodePageController::_askMirror() {
 
 void NodePageController::setNote(const QString& text) {
     if (NodesEnvironment* environment = NodesEnvironment::current(); environment && _nodeNum >= 0)
-        environment->container().databaseProvider().setSetting(AppSettingKeys::nodeNote(quint32(_nodeNum)),
-                                                               text.trimmed());
+        environment->container().appSettings().saveNodeNote(quint32(_nodeNum), text.trimmed());
 }
 
 void NodePageController::copy(const QString& text) const {
