@@ -17,6 +17,7 @@
 #include "store/sql/error_text.h"
 #include "store/sql/live_query.h"
 #include "store/sql/sql_error.h"
+#include "store/tables/nodes_table.h"
 
 #include <QClipboard>
 #include <QGuiApplication>
