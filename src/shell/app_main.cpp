@@ -99,9 +99,6 @@ void _start(const QStringList& arguments) {
     // The program asks the release repository; tests give their own source.
     options.releaseSource = _releaseSource ? _releaseSource : std::make_shared<GitHubReleaseSource>();
     _providers = new ProviderContainer(std::move(options));
-    // The stored nodes are read after the first frame, or sooner when a screen that shows them
-    // asks: a first page without nodes does not wait for thousands of them.
-    _providers->liveSources().holdStoredNodes();
     Journal& journal = _providers->journalProvider();
     journal.add(JournalKind::app, QStringLiteral("Запуск приложения"));
     // Errors of the views are journalled by appMain for each engine; errors nobody caught here.
@@ -119,6 +116,9 @@ void _start(const QStringList& arguments) {
         journal.add(JournalKind::error, QStringLiteral("Защита от второго запуска не действует: ") + claim.error);
 
     _await(_providers->prepareNodeDb());
+    // The stored nodes are read after the first frame, or sooner when a screen that shows them
+    // asks: a first page without nodes does not wait for thousands of them.
+    _providers->liveSources().holdStoredNodes();
     NodesEnvironment::setProviders(_providers);
     _shell = new ShellServices(_providers);
     ShellServices::install(_shell);
