@@ -122,8 +122,7 @@ public:
     // The journal of the run; every line also goes to the journal file.
     Journal& journalProvider();
     // The radio session of the run, with the frame pipeline and the recent-connection record
-    // attached. Automatic reconnection is turned off when the stored connectionAutoReconnect is off
-    // (read once, when the settings have been read).
+    // attached. Automatic reconnection is turned off when "connection.autoReconnect" is "false".
     RadioSession& radioProvider();
     // The automatic connection to the most recent endpoint, started by the first call; later
     // calls give the same future (see startupConnect).
@@ -153,12 +152,11 @@ public:
     // What every list and value below follows: the active node database, the mirror flag, the
     // radio's own node number and whether it can send (made with the radio session).
     LiveSources& liveSources();
-    // Every application setting as a live map (what the typed settings read).
+    // Every application setting as a live map.
     LiveSettings& liveSettings();
     // The modem preset of the stored LoRa section.
     LivePreset& livePreset();
-    // Every application setting as a typed property: the one way the program reads, writes and
-    // follows its settings; a failed write is reported through its writeFailed.
+    // Every application setting as a typed property (read, written and followed by name).
     AppSettings& appSettings();
     // The settings the shell follows (theme, accent, position sharing, update check, ...).
     SettingValues& settingValues();
@@ -192,7 +190,7 @@ public:
     // The radio reported its own node number: see ActiveNodeDb::switchTo.
     QFuture<void> switchNodeDb(quint32 nodeNum);
     // The connection screen's switch: sets the session's automatic reconnection and stores
-    // connectionAutoReconnect (the write is not waited for; a failure is the settings' to report).
+    // "connection.autoReconnect" (the write is not waited for).
     void setAutoReconnect(bool on);
     // A failure of background work that nobody else handles: a journal line of kind error.
     void reportError(const QString& text, const std::optional<QString>& fileText = std::nullopt);

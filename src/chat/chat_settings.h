@@ -7,13 +7,14 @@
 #include <QSet>
 #include <QStringList>
 
-class AppSettings;
+class LiveSettings;
+class LiveSources;
 
-// The settings the chat screens and the message alerts follow, read from the typed settings with
-// their defaults: the word filter (messagesFilterOn, messagesFilterWords), the chats where it is
-// off (messagesFilterOffChats), whether messages of ignored nodes are shown (messagesShowIgnored),
-// the recent reactions (chatRecentReactions), the glyph compression level (chatGlyphZipLevel) and
-// whether pictures are previewed (chatShowImages).
+// The settings the chat screens and the message alerts follow, parsed with their defaults:
+// the word filter ("messages.filter.on", "messages.filter.words"), the chats where it is off
+// ("messages.filter.offChats"), whether messages of ignored nodes are shown
+// ("messages.showIgnored"), the recent reactions ("chat.recentReactions"), the glyph compression
+// level ("chat.glyphZipLevel") and whether pictures are previewed ("chat.showImages").
 class ChatSettings : public QObject {
     Q_OBJECT
     Q_PROPERTY(bool messageFilterOn READ messageFilterOn NOTIFY messageFilterChanged)
@@ -25,28 +26,28 @@ class ChatSettings : public QObject {
     Q_PROPERTY(bool showImages READ showImages NOTIFY showImagesChanged)
 
 public:
-    explicit ChatSettings(AppSettings& settings, QObject* parent = nullptr);
+    ChatSettings(LiveSources& sources, LiveSettings& settings, QObject* parent = nullptr);
 
-    // Off by default.
+    // "messages.filter.on": on only when "true".
     bool messageFilterOn() const;
-    // Every text of the stored JSON array.
+    // "messages.filter.words": every text of the stored JSON array.
     QStringList messageFilterWords() const;
     // The filter built from both (compiled once per change).
     const MessageFilter& messageFilter() const { return _filter; }
-    // The chat ids where the filter is off; empty for absent or bad text.
+    // "messages.filter.offChats": the chat ids where the filter is off; empty for absent or bad text.
     QSet<QString> messageFilterOffChats() const;
     QStringList messageFilterOffChatList() const;
-    // Off by default.
+    // "messages.showIgnored": on only when "true".
     bool showIgnoredMessages() const;
-    // The non-empty texts of the stored JSON list.
+    // "chat.recentReactions": the non-empty texts of the stored JSON list.
     QStringList recentReactions() const;
-    // A whole number; 0 when absent or not a number.
+    // "chat.glyphZipLevel": a whole number; 0 when absent or not a number.
     int glyphZipLevel() const;
-    // On by default.
+    // "chat.showImages": on unless "false".
     bool showImages() const;
 
     // Records an emoji the user has just reacted with: it moves to the front of
-    // the recent reactions (duplicates removed, at most 11). Completes when written.
+    // "chat.recentReactions" (duplicates removed, at most 11). Completes when written.
     QFuture<void> rememberReaction(const QString& emoji);
     Q_INVOKABLE void useReaction(const QString& emoji) { rememberReaction(emoji); }
 
@@ -59,8 +60,9 @@ signals:
     void showImagesChanged();
 
 private:
-    void _onFilterChanged();
+    void _onChanged(const QSet<QString>& keys);
 
-    AppSettings& _settings;
+    LiveSources& _sources;
+    LiveSettings& _settings;
     MessageFilter _filter;
 };

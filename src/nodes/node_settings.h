@@ -9,12 +9,12 @@
 
 #include <optional>
 
-class AppSettings;
+class LiveSettings;
 
-// The settings the node list, the map and the node pages follow, read from the typed settings
-// with their defaults: the node area (nodesAreaEnabled, nodesAreaRadiusKm, nodesAreaCenter), the
-// position correction (mapCorrection), the jamming zones (mirrorJammerZones) and the row layout
-// (nodesLayout).
+// The settings the node list, the map and the node pages follow, parsed with their defaults:
+// the node area ("nodes.area.enabled", "nodes.area.radiusKm", "nodes.area.center"), the position
+// correction ("map.correction"), the jamming zones ("mirror.jammerZones") and the row layout
+// ("nodes.layout").
 class NodeSettings : public QObject {
     Q_OBJECT
     Q_PROPERTY(bool areaEnabled READ areaEnabled NOTIFY areaChanged)
@@ -27,24 +27,24 @@ class NodeSettings : public QObject {
 public:
     static constexpr double defaultRadiusKm = 100.0;
 
-    explicit NodeSettings(AppSettings& settings, QObject* parent = nullptr);
+    explicit NodeSettings(LiveSettings& settings, QObject* parent = nullptr);
 
-    // Off by default.
+    // "nodes.area.enabled": on only when "true".
     bool areaEnabled() const;
-    // A finite decimal number above 0; 100 for anything else.
+    // "nodes.area.radiusKm": a finite decimal number above 0; 100 for anything else.
     double areaRadiusKm() const;
-    // "lat, lon" within ±90 and ±180; none otherwise.
+    // "nodes.area.center": "lat, lon" within ±90 and ±180; none otherwise.
     std::optional<GeoPoint> areaCenter() const;
     bool hasAreaCenter() const { return areaCenter().has_value(); }
     double areaCenterLat() const { return areaCenter().value_or(GeoPoint{}).lat; }
     double areaCenterLon() const { return areaCenter().value_or(GeoPoint{}).lon; }
     // The area nodes must lie in: only while enabled and a centre is set.
     std::optional<NodeArea> nodeArea() const;
-    // Off by default.
+    // "map.correction": on only when "true".
     bool positionCorrection() const;
-    // The stored zones; none stored or unreadable gives no zones.
+    // "mirror.jammerZones": the stored zones; none stored or unreadable gives no zones.
     const JammerZones& jammerZones() const { return _zones; }
-    // The node rows' fields.
+    // "nodes.layout".
     NodeLayout nodeLayout() const;
 
     static double parseRadiusKm(const std::optional<QString>& text);
@@ -55,8 +55,8 @@ signals:
     void nodeLayoutChanged();
 
 private:
-    void _onZonesChanged();
+    void _onChanged(const QSet<QString>& keys);
 
-    AppSettings& _settings;
+    LiveSettings& _settings;
     JammerZones _zones;
 };

@@ -92,5 +92,4 @@ private:
     bool _followingUpdates = false;
     QMetaObject::Connection _realtimeWatch;
     QString _balloonPayload;
-    QString _settingsReadFailure;
 };

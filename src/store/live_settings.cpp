@@ -25,10 +25,7 @@ void LiveSettings::_bind() {
     _watch.reset();
     _watch = _sources.database().watchSettings(
         this, [this](const QMap<QString, QString>& settings) { _onSettings(settings); },
-        [this](std::exception_ptr failure) {
-            _error = failureMessage(failure);
-            emit failed(_error);
-        });
+        [this](std::exception_ptr failure) { _error = failureMessage(failure); });
 }
 
 void LiveSettings::_onSettings(const QMap<QString, QString>& settings) {

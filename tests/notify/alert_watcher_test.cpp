@@ -1,5 +1,6 @@
 #include "notify/alert_watcher.h"
 #include "alert_db_fixture.h"
+#include "store/tables/app_setting_keys.h"
 
 #include <QSet>
 #include <QSignalSpy>
@@ -30,7 +31,6 @@ protected:
                 return chat != QStringLiteral("dm:200") && body.contains(QStringLiteral("spam"));
             },
             [this](const MessageAlert& alert) { alerts.append(alert); }, [this] { return now; });
-        watcher->setSenderMuted([this](qint64 nodeNum) { return mutedNodes.contains(nodeNum); });
         awaitResult(watcher->start());
     }
 
@@ -65,7 +65,6 @@ protected:
     std::uintptr_t stackHighest = 0;
     std::optional<quint32> own;
     AlertSettings switches;
-    QSet<qint64> mutedNodes;
     QSet<QString> visibleChats;
     QList<MessageAlert> alerts;
     std::unique_ptr<AlertWatcher> watcher;
@@ -244,10 +243,10 @@ TEST_F(AlertWatcherTest, SilentCases) {
     EXPECT_TRUE(alertFor(direct(QStringLiteral("spam for me"))));  // the filter is off in this chat
 
     // A muted node.
-    mutedNodes.insert(bob);
+    awaitResult(node->setSetting(AppSettingKeys::nodeMuted(bob), QStringLiteral("true")));
     EXPECT_FALSE(alertFor(direct(QStringLiteral("muted"))));
-    mutedNodes.clear();
-    EXPECT_TRUE(alertFor(direct(QStringLiteral("unmuted again"))));
+    awaitResult(node->setSetting(AppSettingKeys::nodeMuted(bob), QStringLiteral("True")));
+    EXPECT_TRUE(alertFor(direct(QStringLiteral("only \"true\" mutes"))));
 
     // An ignored node, an own row.
     addNode(bob, QStringLiteral("Bob Long"), QStringLiteral("BOB"), true);

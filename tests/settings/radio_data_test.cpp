@@ -178,8 +178,7 @@ TEST_F(RadioDataTest, NodeDatabaseActionsRefuseTheActiveDatabaseAndKeepTheList) 
 
 TEST_F(RadioDataTest, TheUpdateBadgeFollowsTheCheckAndTheDismissedVersion) {
     LiveSettings live(*sources);
-    const std::unique_ptr<AppSettings> settings = typedSettings(live);
-    SettingValues values(*settings);
+    SettingValues values(*sources, live);
     FakeReleases releases;
     UpdateBadge badge(values, &releases, QStringLiteral("1.4.0"));
     ASSERT_TRUE(waitFor([&] { return releases.asked.size() == 1; }));
@@ -211,8 +210,7 @@ TEST_F(RadioDataTest, TheUpdateBadgeFollowsTheCheckAndTheDismissedVersion) {
 TEST_F(RadioDataTest, NoCheckWhenTurnedOffAndAFailedCheckShowsNothing) {
     setSetting(SettingKeys::updateAutoCheck, QStringLiteral("false"));
     LiveSettings live(*sources);
-    const std::unique_ptr<AppSettings> settings = typedSettings(live);
-    SettingValues values(*settings);
+    SettingValues values(*sources, live);
     FakeReleases releases;
     UpdateBadge badge(values, &releases, QStringLiteral("1.4.0"));
     ASSERT_TRUE(waitFor([&] { return values.ready(); }));

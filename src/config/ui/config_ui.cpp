@@ -3,7 +3,7 @@
 #include "app/provider_container.h"
 #include "config/ui/platform_file_dialogs.h"
 #include "core/radio/radio_session.h"
-#include "store/app_settings.h"
+#include "settings/setting_values.h"
 
 namespace {
 
@@ -27,7 +27,10 @@ void setProviders(ProviderContainer* providers) {
     context.radioConfig = &providers->radioConfigProvider();
     context.admin = &providers->adminSettingsProvider();
     context.keyBackups = [providers] { return &providers->keyBackupStoreProvider(); };
-    context.settings = &providers->appSettings();
+    context.settings = &providers->liveSettings();
+    context.saveSetting = [providers](const QString& key, const QString& value) {
+        return providers->settingValues().saveSetting(key, value);
+    };
     context.mqttProxy = [providers] { return &providers->mqttProxyProvider(); };
     context.positionSource = [providers] { return &providers->positionSourceProvider(); };
     context.disconnect = [providers] { providers->radioProvider().disconnectRadio(); };

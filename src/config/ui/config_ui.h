@@ -10,7 +10,7 @@ class AdminSettings;
 class FileDialogs;
 class KeyBackupStore;
 class LivePreset;
-class AppSettings;
+class LiveSettings;
 class LiveSources;
 class MqttProxy;
 class PositionSource;
@@ -29,7 +29,8 @@ struct ConfigContext {
     const AdminSettings* admin = nullptr;
     // Made on first use.
     std::function<KeyBackupStore*()> keyBackups;
-    AppSettings* settings = nullptr;
+    LiveSettings* settings = nullptr;
+    std::function<QFuture<void>(const QString& key, const QString& value)> saveSetting;
     std::function<MqttProxy*()> mqttProxy;
     // The computer's location service, made on first use; none: "Установить с телефона" fails
     // with its text.

@@ -35,13 +35,11 @@ public:
     static constexpr GeoPoint fallbackCentre{59.94, 30.31};
 
     struct Sources {
-        // The stored centre ("lat, lon"; empty while none is chosen) and radius.
-        std::function<QString()> centre;
-        std::function<double()> radiusKm;
+        std::function<std::optional<QString>(const QString& key)> setting;
         // The own node's place on the map, when it has one.
         std::function<std::optional<GeoPoint>()> ownPoint;
-        // Stores the centre and completes when written.
-        std::function<QFuture<void>(const QString& centre)> saveCentre;
+        // Writes one setting and completes when written.
+        std::function<QFuture<void>(const QString& key, const QString& value)> save;
     };
 
     explicit AreaPickerModel(QObject* parent = nullptr);

@@ -7,7 +7,6 @@
 
 #include <functional>
 
-class AppSettings;
 class ChatSettings;
 class ProviderContainer;
 
@@ -20,9 +19,11 @@ class MessageFilterModel : public QObject {
     Q_PROPERTY(QStringList words READ words NOTIFY changed)
 
 public:
+    // Writes one setting (key, value); not waited for.
+    using Save = std::function<void(const QString& key, const QString& value)>;
+
     explicit MessageFilterModel(QObject* parent = nullptr);
-    // Reads the filter from `settings` and writes it to `store` (writes are not waited for).
-    MessageFilterModel(ChatSettings* settings, AppSettings* store, QObject* parent);
+    MessageFilterModel(ChatSettings* settings, Save save, QObject* parent);
 
     bool enabled() const;
     QStringList words() const;
@@ -45,5 +46,5 @@ signals:
 
 private:
     QPointer<ChatSettings> _settings;
-    QPointer<AppSettings> _store;
+    Save _save;
 };

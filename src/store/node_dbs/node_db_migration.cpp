@@ -6,6 +6,7 @@
 #include "store/node_dbs/node_db_list.h"
 #include "store/sql/sql_quote.h"
 #include "store/tables/app_settings_table.h"
+#include "store/tables/setting_keys.h"
 
 namespace {
 
@@ -36,7 +37,7 @@ bool _holdsNodeData(SqlConnection& c) {
 QFuture<quint32> migrateToNodeDbs(AppDatabase& appDb, std::function<QString(quint32)> nodeDbPath) {
     // Alone: VACUUM runs outside any transaction.
     return appDb.runAlone([nodeDbPath = std::move(nodeDbPath)](SqlConnection& c) -> quint32 {
-        if (const std::optional<QString> listed = AppSettingsTable::nodeDbsOn(c)) {
+        if (const std::optional<QString> listed = AppSettingsTable::getOn(c, SettingKeys::dbNodes)) {
             const QList<quint32> list = parseNodeDbs(listed);
             return list.isEmpty() ? 0 : list.first();
         }
@@ -52,7 +53,7 @@ QFuture<quint32> migrateToNodeDbs(AppDatabase& appDb, std::function<QString(quin
                 for (const QString& table : nodeTables())
                     t.exec(QStringLiteral("DELETE FROM ") + sqlquote::identifier(table));
             }
-            AppSettingsTable::setNodeDbsOn(t, encodeNodeDbs({own}));
+            AppSettingsTable::setOn(t, SettingKeys::dbNodes, encodeNodeDbs({own}));
         });
         return own;
     });

@@ -11,6 +11,7 @@
 #include "store/tables/app_settings_table.h"
 #include "store/tables/private_key_vault.h"
 #include "store/tables/recent_connections_table.h"
+#include "store/tables/setting_keys.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -141,12 +142,13 @@ QString NodeDbStore::nameOn(SqlConnection& connection, quint32 nodeNum) {
 }
 
 QFuture<QList<quint32>> NodeDbStore::_order() {
-    return _appDb.run([](SqlConnection& c) { return parseNodeDbs(AppSettingsTable::nodeDbsOn(c)); });
+    return _appDb.getSetting(SettingKeys::dbNodes).then([](const std::optional<QString>& text) {
+        return parseNodeDbs(text);
+    });
 }
 
 QFuture<void> NodeDbStore::_save(const QList<quint32>& list) {
-    const QString text = encodeNodeDbs(list);
-    return _appDb.run([text](SqlConnection& c) { AppSettingsTable::setNodeDbsOn(c, text); });
+    return _appDb.setSetting(SettingKeys::dbNodes, encodeNodeDbs(list));
 }
 
 qint64 NodeDbStore::_size(quint32 nodeNum) const {
@@ -376,12 +378,12 @@ QFuture<int> NodeDbStore::importApp(const QByteArray& bytes) {
         // The handle on the file is closed here; from now on only the copies are used.
         QList<AppSetting> settings;
         for (const AppSetting& setting : rows.settings) {
-            if (!AppSettingsTable::isNodeDbs(setting.key)) settings.append(setting);
+            if (setting.key != QLatin1String(SettingKeys::dbNodes)) settings.append(setting);
         }
         if (settings.isEmpty() && rows.recent.isEmpty()) throw NodeDbError::noAppSettings();
         const QList<RecentConnection> recent = rows.recent;
         return appDb->transaction([settings, recent](SqlConnection& c) {
-            AppSettingsTable::removeAllButNodeDbsOn(c);
+            c.exec(QStringLiteral("DELETE FROM app_settings WHERE \"key\" <> ?"), {QString(SettingKeys::dbNodes)});
             c.exec(QStringLiteral("DELETE FROM recent_connections"));
             for (const AppSetting& setting : settings)
                 AppSettingsTable::insertOn(c, AppSettingsCompanion::insert(setting.key, setting.value));

@@ -35,11 +35,7 @@ protected:
         view = std::make_unique<MeshMapView>();
         view->setSize(QSizeF(800, 600));
         model.setView(view.get());
-        MapPageModel::SettingWriters writers;
-        writers.style = [this](const QString& style) { written.append({"style", style}); };
-        writers.cluster = [this](bool on) { written.append({"cluster", QString(on ? "on" : "off")}); };
-        writers.correction = [this](bool on) { written.append({"correction", QString(on ? "on" : "off")}); };
-        model.setSettingWriters(std::move(writers));
+        model.setSettingWriter([this](const QString& key, const QString& value) { written.append({key, value}); });
         model.setFocusClearer([this] { ++focusCleared; });
     }
 
@@ -293,7 +289,8 @@ TEST_F(MapPageModelTest, LayersMenuWritesAndSearch) {
     model.chooseStyle(QStringLiteral("dark"));
     model.toggleCluster();
     model.toggleCorrection();
-    const QList<QPair<QString, QString>> expected = {{"style", "dark"}, {"cluster", "off"}, {"correction", "on"}};
+    const QList<QPair<QString, QString>> expected = {
+        {"map.style", "dark"}, {"map.cluster", "false"}, {"map.correction", "true"}};
     EXPECT_EQ(written, expected);
     QStringList labels;
     for (const QVariant& style : model.styles()) labels.append(style.toMap().value("name").toString());

@@ -11,7 +11,6 @@
 #include "settings/release_source.h"
 #include "settings/setting_values.h"
 #include "settings/ui/settings_ui.h"
-#include "store/app_settings.h"
 #include "store/live_settings.h"
 #include "support/feature_window.h"
 #include "support/memory_secret_store.h"
@@ -367,7 +366,7 @@ TEST_F(SettingsScreens, TheUpdateCheckKeepsItsRowWhileItRuns) {
     QQuickItem* direct = findItem(directRow, "switch");
     ASSERT_NE(direct, nullptr);
     EXPECT_TRUE(direct->property("checked").toBool());
-    providers->appSettings().setNotifyDirect(false);
+    providers->settingValues().save("notify.direct", "false");
     EXPECT_TRUE(waitFor([&] { return !direct->property("checked").toBool(); }));
     QQuickItem* rotateRow = findItem(appPage, "mapRotate");
     ASSERT_NE(rotateRow, nullptr);
@@ -377,7 +376,7 @@ TEST_F(SettingsScreens, TheUpdateCheckKeepsItsRowWhileItRuns) {
     click(window, rotate);
     EXPECT_TRUE(waitFor([&] { return providers->liveSettings().value("map.rotate") == "true"; }));
     EXPECT_TRUE(rotate->property("checked").toBool());
-    providers->appSettings().setMapRotate(false);
+    providers->settingValues().save("map.rotate", "false");
     EXPECT_TRUE(waitFor([&] { return !rotate->property("checked").toBool(); })) << "the binding survives the click";
 }
 
