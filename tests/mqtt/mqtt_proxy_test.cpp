@@ -667,7 +667,8 @@ TEST_F(MqttProxyTest, APacketTooLongToReadEndsTheConnectionBeforeItsBodyIsRead) 
     EXPECT_TRUE(toRadio.isEmpty());
     const qint64 peak = memoryFigure("VmHWM:");
     EXPECT_LT(peak - before, 4 * 1024 * 1024) << "the resident memory grew by " << (peak - before) / 1024 << " KB";
-    ASSERT_TRUE(publish.waitForFinished(30000));
+    // (waitForFinished answers false for a publisher that has already ended.)
+    ASSERT_TRUE(publish.state() == QProcess::NotRunning || publish.waitForFinished(30000));
     clock->advance(1s);
     ASSERT_TRUE(waitUntilSubscribed(broker, subscribed)) << texts().join('\n').toStdString();
     // What fits goes on as before.
