@@ -14,6 +14,7 @@
 #include "nodes/node_list_model.h"
 #include "nodes/node_settings.h"
 #include "store/app_database.h"
+#include "store/app_settings.h"
 #include "store/live_preset.h"
 #include "store/live_settings.h"
 #include "store/live_sources.h"
@@ -71,9 +72,11 @@ int main(int argc, char** argv) {
 
     LiveSources sources([&]() -> AppDatabase& { return *nodeDb; });
     LiveSettings settings(sources);
+    AppSettings typed(
+        settings, [&](const QString& key, const QString& text) { return sources.database().setSetting(key, text); });
     LivePreset preset(sources);
-    NodeSettings nodeSettings(settings);
-    NodeFilterState filter(sources);
+    NodeSettings nodeSettings(typed);
+    NodeFilterState filter(sources, typed);
     NodeListModel list(sources, preset, filter, nodeSettings);
     spinUntil([&] { return filter.loaded() && settings.ready() && preset.ready(); });
     const double rssBefore = memoryMb("VmRSS:");

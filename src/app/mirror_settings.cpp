@@ -1,18 +1,19 @@
 #include "app/mirror_settings.h"
 
-#include "store/app_database.h"
-#include "store/tables/setting_keys.h"
+#include "store/app_settings.h"
 
-MirrorSettings::MirrorSettings(AppDatabase& db, QObject* parent) : QObject(parent) {
-    _watch = db.watchSettings(this, [this](const AppDatabase::Settings& settings) {
-        const MirrorConfig next{settings.value(SettingKeys::mirrorEnabled) == QLatin1String("true"),
-                                settings.value(SettingKeys::mirrorAddress, QString())};
-        if (_config == next) return;
-        const bool wasActive = active();
-        _config = next;
-        emit configChanged(next);
-        if (active() != wasActive) emit activeChanged(active());
-    });
+MirrorSettings::MirrorSettings(AppSettings& settings, QObject* parent) : QObject(parent), _settings(settings) {
+    connect(&_settings, &AppSettings::mirrorEnabledChanged, this, &MirrorSettings::_read);
+    connect(&_settings, &AppSettings::mirrorAddressChanged, this, &MirrorSettings::_read);
+    _read();
 }
 
-MirrorSettings::~MirrorSettings() = default;
+void MirrorSettings::_read() {
+    if (!_settings.ready()) return;
+    const MirrorConfig next{_settings.mirrorEnabled(), _settings.mirrorAddress()};
+    if (_config == next) return;
+    const bool wasActive = active();
+    _config = next;
+    emit configChanged(next);
+    if (active() != wasActive) emit activeChanged(active());
+}

@@ -4,21 +4,18 @@
 
 #include <QObject>
 
-#include <memory>
 #include <optional>
 
-class AppDatabase;
-class LiveQuery;
+class AppSettings;
 
-// The mirror settings ("mirror.enabled", "mirror.address") as one MirrorConfig, read from every
-// settings change of a database and passed on only when the value differs from the previous one,
-// so that writes of other settings leave the mirror's users alone. None until the first read.
+// The mirror settings (mirrorEnabled, mirrorAddress) as one MirrorConfig, passed on only when the
+// value differs from the previous one, so that writes of other settings leave the mirror's users
+// alone. None until the settings have been read.
 class MirrorSettings : public QObject {
     Q_OBJECT
 
 public:
-    explicit MirrorSettings(AppDatabase& db, QObject* parent = nullptr);
-    ~MirrorSettings() override;
+    explicit MirrorSettings(AppSettings& settings, QObject* parent = nullptr);
 
     const std::optional<MirrorConfig>& config() const { return _config; }
     // MirrorConfig::active of the current value; false while there is none.
@@ -29,6 +26,8 @@ signals:
     void activeChanged(bool active);
 
 private:
+    void _read();
+
+    AppSettings& _settings;
     std::optional<MirrorConfig> _config;
-    std::unique_ptr<LiveQuery> _watch;
 };

@@ -11,6 +11,7 @@
 #include "chat/chat_providers.h"
 #include "config/admin_settings.h"
 #include "config/key_backup_store.h"
+#include "core/async/future_outcome.h"
 #include "core/radio/frame_description.h"
 #include "core/radio/journal.h"
 #include "core/radio/radio_session.h"
@@ -169,14 +170,13 @@ RadioSession& ProviderContainer::radioProvider() {
     _radio = std::make_unique<RadioSession>(journalProvider(), _options.radioClock, _options.radioTimings);
     RadioSession* radio = _radio.get();
 
-    // The stored choice is read once; later changes come through setAutoReconnect. A failed read
-    // leaves reconnection on.
+    // The stored choice is read once, when the settings have been read; later changes come through
+    // setAutoReconnect. A failed read leaves reconnection on.
     QPointer<RadioSession> guard(radio);
-    databaseProvider()
-        .getSetting(SettingKeys::connectionAutoReconnect)
-        .then(this, [guard](const std::optional<QString>& value) {
-            if (guard && value == QStringLiteral("false")) guard->setAutoReconnect(false);
-        });
+    AppSettings& settings = appSettings();
+    onOutcome(settings.loaded(), radio, [guard, &settings](const std::exception_ptr& failure) {
+        if (guard && !failure && !settings.connectionAutoReconnect()) guard->setAutoReconnect(false);
+    });
 
     FramePipeline::Options pipeline;
     pipeline.switchNodeDb = [this](quint32 nodeNum) { return switchNodeDb(nodeNum); };
@@ -242,8 +242,8 @@ void ProviderContainer::_onFrameFailed(const QString& error, const std::optional
 
 QFuture<void> ProviderContainer::startupConnectProvider() {
     if (!_startupConnect)
-        _startupConnect =
-            startupConnect(databaseProvider(), radioProvider(), journalProvider(), _options.linkBackends, this);
+        _startupConnect = startupConnect(databaseProvider(), appSettings(), radioProvider(), journalProvider(),
+                                         _options.linkBackends, this);
     return *_startupConnect;
 }
 
@@ -251,11 +251,7 @@ bool ProviderContainer::canSendProvider() { return radioProvider().state() == Ra
 
 void ProviderContainer::setAutoReconnect(bool on) {
     radioProvider().setAutoReconnect(on);
-    databaseProvider()
-        .setSetting(SettingKeys::connectionAutoReconnect, on ? QStringLiteral("true") : QStringLiteral("false"))
-        .onFailed(this, [this](const std::exception& error) {
-            reportError(QStringLiteral("Настройки: ") + QString::fromUtf8(error.what()));
-        });
+    appSettings().setConnectionAutoReconnect(on);
 }
 
 std::shared_ptr<MessageSender> ProviderContainer::messageSenderProvider() {
@@ -270,9 +266,10 @@ std::shared_ptr<MessageSender> ProviderContainer::messageSenderProvider() {
 
 MirrorSettings& ProviderContainer::_mirrorSettings() {
     if (!_mirror) {
-        // Settings live in the application database whichever node database is active, so one
-        // watch serves the whole run.
-        _mirror = std::make_unique<MirrorSettings>(appDatabaseProvider());
+        // Settings are the same whichever node database is active, so one object serves the run.
+        AppSettings& settings = appSettings();
+        if (_mirror) return *_mirror;
+        _mirror = std::make_unique<MirrorSettings>(settings);
         connect(_mirror.get(), &MirrorSettings::configChanged, this, &ProviderContainer::mirrorConfigProviderChanged);
         connect(_mirror.get(), &MirrorSettings::activeChanged, this, &ProviderContainer::mirrorActiveProviderChanged);
     }
@@ -289,6 +286,7 @@ MirrorProviders& ProviderContainer::mirrorProvider() {
         wiring.database = [this]() -> AppDatabase& { return databaseProvider(); };
         wiring.journal = &journalProvider();
         wiring.reportError = [this](const QString& text) { reportError(text); };
+        wiring.storeJammerZones = [this](const QString& zones) { return appSettings().saveMirrorJammerZones(zones); };
         _mirrorProviders = std::make_unique<MirrorProviders>(std::move(wiring), _options.mirror);
         MirrorProviders* mirror = _mirrorProviders.get();
         connect(&_mirrorSettings(), &MirrorSettings::configChanged, mirror,
@@ -320,6 +318,16 @@ ImageUploads* ProviderContainer::imageUploadsProvider() {
             // Read at every call: the own number as the radio reported it, the node database active then.
             sources.ownNodeNum = [this] { return radioProvider().myNodeNum(); };
             sources.database = [this]() -> AppDatabase& { return databaseProvider(); };
+            sources.storedList = [this] {
+                AppSettings* settings = &appSettings();
+                return settings->loaded().then(settings, [settings] {
+                    const QString text = settings->imagesUploads();
+                    return text.isEmpty() ? std::nullopt : std::optional<QString>(text);
+                });
+            };
+            sources.storeList = [this](const QString& text) {
+                return appSettings().saveImagesUploadsOfOperation(text);
+            };
             _imageUploads = std::make_unique<ImageUploads>(std::move(*uploader), std::move(sources));
         }
     }
@@ -347,7 +355,11 @@ LiveSources& ProviderContainer::liveSources() {
 }
 
 LiveSettings& ProviderContainer::liveSettings() {
-    if (!_liveSettings) _liveSettings = std::make_unique<LiveSettings>(liveSources());
+    if (!_liveSettings) {
+        // Making the sources makes the mirror settings, which read these: made once, on that way.
+        LiveSources& sources = liveSources();
+        if (!_liveSettings) _liveSettings = std::make_unique<LiveSettings>(sources);
+    }
     return *_liveSettings;
 }
 
@@ -357,30 +369,33 @@ LivePreset& ProviderContainer::livePreset() {
 }
 
 AppSettings& ProviderContainer::appSettings() {
-    if (!_appSettings)
-        _appSettings = std::make_unique<AppSettings>(liveSettings(), [this](const QString& key, const QString& text) {
-            return liveSources().database().setSetting(key, text);
-        });
+    if (!_appSettings) {
+        LiveSettings& live = liveSettings();
+        if (!_appSettings)
+            _appSettings = std::make_unique<AppSettings>(live, [this](const QString& key, const QString& text) {
+                return liveSources().database().setSetting(key, text);
+            });
+    }
     return *_appSettings;
 }
 
 SettingValues& ProviderContainer::settingValues() {
-    if (!_settingValues) _settingValues = std::make_unique<SettingValues>(liveSources(), liveSettings());
+    if (!_settingValues) _settingValues = std::make_unique<SettingValues>(appSettings());
     return *_settingValues;
 }
 
 ChatProviders& ProviderContainer::chatProviders() {
-    if (!_chat) _chat = std::make_unique<ChatProviders>(liveSources(), liveSettings(), livePreset());
+    if (!_chat) _chat = std::make_unique<ChatProviders>(liveSources(), appSettings(), livePreset());
     return *_chat;
 }
 
 NodeProviders& ProviderContainer::nodeProviders() {
-    if (!_nodes) _nodes = std::make_unique<NodeProviders>(liveSources(), liveSettings(), livePreset());
+    if (!_nodes) _nodes = std::make_unique<NodeProviders>(liveSources(), appSettings(), livePreset());
     return *_nodes;
 }
 
 MapProviders& ProviderContainer::mapProviders() {
-    if (!_map) _map = std::make_unique<MapProviders>(liveSources(), liveSettings(), nodeProviders());
+    if (!_map) _map = std::make_unique<MapProviders>(liveSources(), appSettings(), nodeProviders());
     return *_map;
 }
 
@@ -444,7 +459,7 @@ RecentConnectionsModel& ProviderContainer::recentConnectionsProvider() {
 
 MqttProxy& ProviderContainer::mqttProxyProvider() {
     if (!_mqtt) {
-        _mqtt = std::make_unique<MqttBridge>(radioProvider(), journalProvider(), databaseProvider());
+        _mqtt = std::make_unique<MqttBridge>(radioProvider(), journalProvider(), databaseProvider(), appSettings());
         connect(this, &ProviderContainer::databaseProviderChanged, _mqtt.get(),
                 [this] { _mqtt->setDatabase(databaseProvider()); });
     }

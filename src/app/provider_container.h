@@ -122,7 +122,8 @@ public:
     // The journal of the run; every line also goes to the journal file.
     Journal& journalProvider();
     // The radio session of the run, with the frame pipeline and the recent-connection record
-    // attached. Automatic reconnection is turned off when "connection.autoReconnect" is "false".
+    // attached. Automatic reconnection is turned off when the stored connectionAutoReconnect is off
+    // (read once, when the settings have been read).
     RadioSession& radioProvider();
     // The automatic connection to the most recent endpoint, started by the first call; later
     // calls give the same future (see startupConnect).
@@ -152,11 +153,12 @@ public:
     // What every list and value below follows: the active node database, the mirror flag, the
     // radio's own node number and whether it can send (made with the radio session).
     LiveSources& liveSources();
-    // Every application setting as a live map.
+    // Every application setting as a live map (what the typed settings read).
     LiveSettings& liveSettings();
     // The modem preset of the stored LoRa section.
     LivePreset& livePreset();
-    // Every application setting as a typed property (read, written and followed by name).
+    // Every application setting as a typed property: the one way the program reads, writes and
+    // follows its settings; a failed write is reported through its writeFailed.
     AppSettings& appSettings();
     // The settings the shell follows (theme, accent, position sharing, update check, ...).
     SettingValues& settingValues();
@@ -190,7 +192,7 @@ public:
     // The radio reported its own node number: see ActiveNodeDb::switchTo.
     QFuture<void> switchNodeDb(quint32 nodeNum);
     // The connection screen's switch: sets the session's automatic reconnection and stores
-    // "connection.autoReconnect" (the write is not waited for).
+    // connectionAutoReconnect (the write is not waited for; a failure is the settings' to report).
     void setAutoReconnect(bool on);
     // A failure of background work that nobody else handles: a journal line of kind error.
     void reportError(const QString& text, const std::optional<QString>& fileText = std::nullopt);

@@ -4,9 +4,9 @@
 #include "core/radio/radio_session.h"
 #include "core/transport/radio_target.h"
 #include "store/app_database.h"
+#include "store/app_settings.h"
 #include "store/tables/recent_connection.h"
 #include "store/tables/recent_connections_table.h"
-#include "store/tables/setting_keys.h"
 
 #include <QPointer>
 
@@ -19,17 +19,18 @@ Endpoint endpointOf(const RecentConnection& recent) {
     return Endpoint(*kind, recent.address, recent.name);
 }
 
-QFuture<void> startupConnect(AppDatabase& db, RadioSession& radio, Journal& journal, const LinkBackends& backends,
-                             QObject* context) {
-    AppDatabase* settings = db.appDb() ? db.appDb() : &db;
+QFuture<void> startupConnect(AppDatabase& db, AppSettings& settings, RadioSession& radio, Journal& journal,
+                             const LinkBackends& backends, QObject* context) {
+    AppDatabase* recentDb = db.appDb() ? db.appDb() : &db;
+    QPointer<AppSettings> values(&settings);
     QPointer<RadioSession> session(&radio);
     QPointer<Journal> log(&journal);
-    return db.getSetting(SettingKeys::connectionAutoConnect)
+    return settings.loaded()
         .then(context,
-              [settings](const std::optional<QString>& autoConnect) {
-                  if (autoConnect == QStringLiteral("false"))
+              [recentDb, values] {
+                  if (!values || !values->connectionAutoConnect())
                       return QtFuture::makeReadyFuture(RecentConnectionsTable::Connections());
-                  return settings->run([](SqlConnection& c) { return RecentConnectionsTable::recentOn(c, 1); });
+                  return recentDb->run([](SqlConnection& c) { return RecentConnectionsTable::recentOn(c, 1); });
               })
         .unwrap()
         .then(context,

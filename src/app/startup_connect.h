@@ -9,6 +9,7 @@
 #include <stdexcept>
 
 class AppDatabase;
+class AppSettings;
 class Journal;
 class RadioSession;
 struct RecentConnection;
@@ -23,12 +24,13 @@ public:
 // name. Throws UnknownEndpointKind for any other kind name.
 Endpoint endpointOf(const RecentConnection& recent);
 
-// The automatic connection at start: unless the setting "connection.autoConnect" is "false", the
+// The automatic connection at start: once the settings have been read, unless the setting
+// connectionAutoConnect is off, the
 // most recently used connection is opened, but only while the session is idle (a connection the
 // user started first is left alone), journalled as "Автоподключение: " + the endpoint's title.
 // Completes when the attempt has ended (RadioSession::connectTo: its first request sent, or the
 // failure handled by the session) or was skipped. Fails only when the setting or the recent
 // connections cannot be read or the stored kind is unknown; then nothing is connected.
-// `db` answers settings and recent connections; `context` is where the steps run.
-QFuture<void> startupConnect(AppDatabase& db, RadioSession& radio, Journal& journal, const LinkBackends& backends,
-                             QObject* context);
+// `db` answers the recent connections; `context` is where the steps run.
+QFuture<void> startupConnect(AppDatabase& db, AppSettings& settings, RadioSession& radio, Journal& journal,
+                             const LinkBackends& backends, QObject* context);

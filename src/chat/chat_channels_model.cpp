@@ -3,23 +3,20 @@
 #include "chat/unread_counts.h"
 #include "core/async/future_outcome.h"
 #include "store/app_database.h"
+#include "store/app_settings.h"
 #include "store/live_list_state.h"
 #include "store/live_preset.h"
-#include "store/live_settings.h"
 #include "store/live_sources.h"
 #include "store/sql/live_query.h"
-#include "store/tables/setting_keys.h"
 #include "store/tables/setting_values.h"
 
-ChatChannelsModel::ChatChannelsModel(LiveSources& sources, LiveSettings& settings, LivePreset& preset,
+ChatChannelsModel::ChatChannelsModel(LiveSources& sources, AppSettings& settings, LivePreset& preset,
                                      UnreadCounts& unread, QObject* parent)
     : KeyedListModel(parent), _sources(sources), _settings(settings), _preset(preset), _unread(unread) {
     connect(&_sources, &LiveSources::databaseChanged, this, &ChatChannelsModel::_bindAll);
     connect(&_sources, &LiveSources::mirrorActiveChanged, this, &ChatChannelsModel::_bindKeys);
     connect(&_preset, &LivePreset::changed, this, &ChatChannelsModel::_rebuild);
-    connect(&_settings, &LiveSettings::changed, this, [this](const QSet<QString>& keys) {
-        if (keys.contains(SettingKeys::chatHiddenChannels)) _rebuild();
-    });
+    connect(&_settings, &AppSettings::chatHiddenChannelsChanged, this, &ChatChannelsModel::_rebuild);
     connect(&_unread, &UnreadCounts::countChanged, this, &ChatChannelsModel::_onUnread);
     connect(this, &QAbstractItemModel::rowsInserted, this, &ChatChannelsModel::countChanged);
     connect(this, &QAbstractItemModel::rowsRemoved, this, &ChatChannelsModel::countChanged);
@@ -61,8 +58,9 @@ void ChatChannelsModel::_bindKeys() {
 void ChatChannelsModel::_rebuild() {
     if (!_channels) return;
     const QStringList before = chatIds();
-    applyRows(buildChatChannels(*_channels, _preset.presetName(), _messageKeys,
-                                parseHiddenChannels(_settings.value(SettingKeys::chatHiddenChannels))));
+    const QStringList hidden = _settings.chatHiddenChannels();
+    applyRows(
+        buildChatChannels(*_channels, _preset.presetName(), _messageKeys, QSet<QString>(hidden.begin(), hidden.end())));
     // Every listed chat's count is watched from now on.
     for (const ChatChannel& row : rows()) _unread.count(row.key);
     if (!_ready) {

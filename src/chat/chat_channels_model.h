@@ -9,13 +9,13 @@
 
 class LivePreset;
 class LiveQuery;
-class LiveSettings;
+class AppSettings;
 class LiveSources;
 class UnreadCounts;
 
 // The channel section of the chat list (see buildChatChannels), with each chat's unread count.
 // Follows the radio's channel slots, the stored LoRa preset, the channel keys of stored messages
-// (those known only from the mirror while the mirror is active) and "chat.hiddenChannels".
+// (those known only from the mirror while the mirror is active) and the hidden channels (chatHiddenChannels).
 // Empty and not ready until the channel slots have been read.
 class ChatChannelsModel : public KeyedListModel<ChatChannel, QString> {
     Q_OBJECT
@@ -36,7 +36,7 @@ public:
     };
     Q_ENUM(Role)
 
-    ChatChannelsModel(LiveSources& sources, LiveSettings& settings, LivePreset& preset, UnreadCounts& unread,
+    ChatChannelsModel(LiveSources& sources, AppSettings& settings, LivePreset& preset, UnreadCounts& unread,
                       QObject* parent = nullptr);
     ~ChatChannelsModel() override;
 
@@ -65,7 +65,7 @@ private:
     void _onUnread(const QString& chatId);
 
     LiveSources& _sources;
-    LiveSettings& _settings;
+    AppSettings& _settings;
     LivePreset& _preset;
     UnreadCounts& _unread;
     std::unique_ptr<LiveQuery> _channelsWatch;

@@ -9,7 +9,6 @@
 #include "chat/unread_counts.h"
 #include "store/app_database.h"
 #include "store/live_preset.h"
-#include "store/live_settings.h"
 #include "store/live_sources.h"
 #include "store/queries/feed_scope.h"
 #include "store/queries/message_queries.h"
@@ -18,15 +17,11 @@
 
 #include <QSet>
 
-ChatProviders::ChatProviders(LiveSources& sources, LiveSettings& settings, LivePreset& preset, QObject* parent)
-    : QObject(parent),
-      _sources(sources),
-      _liveSettings(settings),
-      _preset(preset),
-      _unread(std::make_unique<UnreadCounts>(sources, settings)) {
+ChatProviders::ChatProviders(LiveSources& sources, AppSettings& settings, LivePreset& preset, QObject* parent)
+    : QObject(parent), _sources(sources), _preset(preset), _unread(std::make_unique<UnreadCounts>(sources, settings)) {
     _channels = new ChatChannelsModel(sources, settings, preset, *_unread, this);
     _conversations = new ConversationsModel(sources, *_unread, this);
-    _settings = new ChatSettings(sources, settings, this);
+    _settings = new ChatSettings(settings, this);
     connect(&_preset, &LivePreset::changed, this, &ChatProviders::presetNameChanged);
     connect(_unread.get(), &UnreadCounts::countChanged, this, &ChatProviders::_updateTotal);
     connect(_channels, &ChatChannelsModel::chatIdsChanged, this, &ChatProviders::_updateTotal);

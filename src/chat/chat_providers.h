@@ -14,10 +14,10 @@
 #include <memory>
 #include <optional>
 
+class AppSettings;
 class ChatFeedModel;
 class LivePreset;
 class LiveQuery;
-class LiveSettings;
 class LiveSources;
 class UnreadCounts;
 
@@ -34,7 +34,7 @@ class ChatProviders : public QObject {
     Q_PROPERTY(QString presetName READ presetName NOTIFY presetNameChanged)
 
 public:
-    ChatProviders(LiveSources& sources, LiveSettings& settings, LivePreset& preset, QObject* parent = nullptr);
+    ChatProviders(LiveSources& sources, AppSettings& settings, LivePreset& preset, QObject* parent = nullptr);
     ~ChatProviders() override;
 
     ChatChannelsModel* channels() const { return _channels; }
@@ -78,7 +78,6 @@ private:
     void _watchDirect(qint64 nodeNum);
 
     LiveSources& _sources;
-    LiveSettings& _liveSettings;
     LivePreset& _preset;
     std::unique_ptr<UnreadCounts> _unread;
     ChatChannelsModel* _channels = nullptr;

@@ -1,71 +1,52 @@
 #include "chat/chat_settings.h"
 
 #include "chat/recent_reactions.h"
-#include "store/app_database.h"
-#include "store/live_settings.h"
-#include "store/live_sources.h"
-#include "store/tables/setting_keys.h"
-#include "store/tables/setting_values.h"
+#include "store/app_settings.h"
 
-ChatSettings::ChatSettings(LiveSources& sources, LiveSettings& settings, QObject* parent)
-    : QObject(parent), _sources(sources), _settings(settings) {
-    connect(&_settings, &LiveSettings::changed, this, &ChatSettings::_onChanged);
+ChatSettings::ChatSettings(AppSettings& settings, QObject* parent) : QObject(parent), _settings(settings) {
+    connect(&_settings, &AppSettings::messagesFilterOnChanged, this, &ChatSettings::_onFilterChanged);
+    connect(&_settings, &AppSettings::messagesFilterWordsChanged, this, &ChatSettings::_onFilterChanged);
+    connect(&_settings, &AppSettings::messagesFilterOffChatsChanged, this, &ChatSettings::messageFilterOffChatsChanged);
+    connect(&_settings, &AppSettings::messagesShowIgnoredChanged, this, &ChatSettings::showIgnoredMessagesChanged);
+    connect(&_settings, &AppSettings::chatRecentReactionsChanged, this, &ChatSettings::recentReactionsChanged);
+    connect(&_settings, &AppSettings::chatGlyphZipLevelChanged, this, &ChatSettings::glyphZipLevelChanged);
+    connect(&_settings, &AppSettings::chatShowImagesChanged, this, &ChatSettings::showImagesChanged);
     _filter = MessageFilter(messageFilterOn(), messageFilterWords());
 }
 
-bool ChatSettings::messageFilterOn() const {
-    return settingFlag(_settings.value(SettingKeys::messagesFilterOn), SettingDefaults::messagesFilterOn);
-}
+bool ChatSettings::messageFilterOn() const { return _settings.messagesFilterOn(); }
 
-QStringList ChatSettings::messageFilterWords() const {
-    return decodeStringList(_settings.value(SettingKeys::messagesFilterWords));
-}
+QStringList ChatSettings::messageFilterWords() const { return decodeStringList(_settings.messagesFilterWords()); }
 
 QSet<QString> ChatSettings::messageFilterOffChats() const {
-    const QStringList ids = decodeStringList(_settings.value(SettingKeys::messagesFilterOffChats));
+    const QStringList ids = _settings.messagesFilterOffChats();
     return QSet<QString>(ids.begin(), ids.end());
 }
 
-QStringList ChatSettings::messageFilterOffChatList() const {
-    return decodeStringList(_settings.value(SettingKeys::messagesFilterOffChats));
-}
+QStringList ChatSettings::messageFilterOffChatList() const { return _settings.messagesFilterOffChats(); }
 
-bool ChatSettings::showIgnoredMessages() const {
-    return settingFlag(_settings.value(SettingKeys::messagesShowIgnored), SettingDefaults::messagesShowIgnored);
-}
+bool ChatSettings::showIgnoredMessages() const { return _settings.messagesShowIgnored(); }
 
 QStringList ChatSettings::recentReactions() const {
-    return parseRecentReactions(_settings.value(SettingKeys::chatRecentReactions));
+    QStringList recent = _settings.chatRecentReactions();
+    recent.removeAll(QString());
+    return recent;
 }
 
-int ChatSettings::glyphZipLevel() const {
-    return settingrule::WholeNumber::read(_settings.value(SettingKeys::chatGlyphZipLevel),
-                                          SettingDefaults::chatGlyphZipLevel);
-}
+int ChatSettings::glyphZipLevel() const { return _settings.chatGlyphZipLevel(); }
 
-bool ChatSettings::showImages() const {
-    return settingFlag(_settings.value(SettingKeys::chatShowImages), SettingDefaults::chatShowImages);
-}
+bool ChatSettings::showImages() const { return _settings.chatShowImages(); }
 
 QFuture<void> ChatSettings::rememberReaction(const QString& emoji) {
-    AppDatabase& db = _sources.database();
-    return db.getSetting(SettingKeys::chatRecentReactions)
+    // The stored list first: a reaction made before the settings were read keeps the others.
+    return _settings.loaded()
         .then(this,
-              [&db, emoji](const std::optional<QString>& stored) {
-                  return db.setSetting(SettingKeys::chatRecentReactions,
-                                       recentReactionsText(::useReaction(parseRecentReactions(stored), emoji)));
-              })
+              [this, emoji] { return _settings.saveChatRecentReactions(::useReaction(recentReactions(), emoji)); })
         .unwrap();
 }
 
-void ChatSettings::_onChanged(const QSet<QString>& keys) {
-    if (keys.contains(SettingKeys::messagesFilterOn) || keys.contains(SettingKeys::messagesFilterWords)) {
-        _filter = MessageFilter(messageFilterOn(), messageFilterWords());
-        emit messageFilterChanged();
-    }
-    if (keys.contains(SettingKeys::messagesFilterOffChats)) emit messageFilterOffChatsChanged();
-    if (keys.contains(SettingKeys::messagesShowIgnored)) emit showIgnoredMessagesChanged();
-    if (keys.contains(SettingKeys::chatRecentReactions)) emit recentReactionsChanged();
-    if (keys.contains(SettingKeys::chatGlyphZipLevel)) emit glyphZipLevelChanged();
-    if (keys.contains(SettingKeys::chatShowImages)) emit showImagesChanged();
+void ChatSettings::_onFilterChanged() {
+    const MessageFilter next(messageFilterOn(), messageFilterWords());
+    _filter = next;
+    emit messageFilterChanged();
 }

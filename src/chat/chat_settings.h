@@ -7,14 +7,13 @@
 #include <QSet>
 #include <QStringList>
 
-class LiveSettings;
-class LiveSources;
+class AppSettings;
 
-// The settings the chat screens and the message alerts follow, parsed with their defaults:
-// the word filter ("messages.filter.on", "messages.filter.words"), the chats where it is off
-// ("messages.filter.offChats"), whether messages of ignored nodes are shown
-// ("messages.showIgnored"), the recent reactions ("chat.recentReactions"), the glyph compression
-// level ("chat.glyphZipLevel") and whether pictures are previewed ("chat.showImages").
+// The settings the chat screens and the message alerts follow, read from the typed settings with
+// their defaults: the word filter (messagesFilterOn, messagesFilterWords), the chats where it is
+// off (messagesFilterOffChats), whether messages of ignored nodes are shown (messagesShowIgnored),
+// the recent reactions (chatRecentReactions), the glyph compression level (chatGlyphZipLevel) and
+// whether pictures are previewed (chatShowImages).
 class ChatSettings : public QObject {
     Q_OBJECT
     Q_PROPERTY(bool messageFilterOn READ messageFilterOn NOTIFY messageFilterChanged)
@@ -26,28 +25,28 @@ class ChatSettings : public QObject {
     Q_PROPERTY(bool showImages READ showImages NOTIFY showImagesChanged)
 
 public:
-    ChatSettings(LiveSources& sources, LiveSettings& settings, QObject* parent = nullptr);
+    explicit ChatSettings(AppSettings& settings, QObject* parent = nullptr);
 
-    // "messages.filter.on": on only when "true".
+    // Off by default.
     bool messageFilterOn() const;
-    // "messages.filter.words": every text of the stored JSON array.
+    // Every text of the stored JSON array.
     QStringList messageFilterWords() const;
     // The filter built from both (compiled once per change).
     const MessageFilter& messageFilter() const { return _filter; }
-    // "messages.filter.offChats": the chat ids where the filter is off; empty for absent or bad text.
+    // The chat ids where the filter is off; empty for absent or bad text.
     QSet<QString> messageFilterOffChats() const;
     QStringList messageFilterOffChatList() const;
-    // "messages.showIgnored": on only when "true".
+    // Off by default.
     bool showIgnoredMessages() const;
-    // "chat.recentReactions": the non-empty texts of the stored JSON list.
+    // The non-empty texts of the stored JSON list.
     QStringList recentReactions() const;
-    // "chat.glyphZipLevel": a whole number; 0 when absent or not a number.
+    // A whole number; 0 when absent or not a number.
     int glyphZipLevel() const;
-    // "chat.showImages": on unless "false".
+    // On by default.
     bool showImages() const;
 
     // Records an emoji the user has just reacted with: it moves to the front of
-    // "chat.recentReactions" (duplicates removed, at most 11). Completes when written.
+    // the recent reactions (duplicates removed, at most 11). Completes when written.
     QFuture<void> rememberReaction(const QString& emoji);
     Q_INVOKABLE void useReaction(const QString& emoji) { rememberReaction(emoji); }
 
@@ -60,9 +59,8 @@ signals:
     void showImagesChanged();
 
 private:
-    void _onChanged(const QSet<QString>& keys);
+    void _onFilterChanged();
 
-    LiveSources& _sources;
-    LiveSettings& _settings;
+    AppSettings& _settings;
     MessageFilter _filter;
 };

@@ -1,6 +1,7 @@
 #include "chat/chat_target.h"
 
-#include "store/tables/app_setting_keys.h"
+#include "chat/read_marker.h"
+#include "store/app_settings.h"
 
 namespace {
 const QLatin1String directPrefix("dm:");
@@ -23,7 +24,14 @@ ChatTarget ChatTarget::parse(const QString& chatId) {
     return channel(chatId);
 }
 
-QString readSettingKey(const QString& chatId) {
+std::optional<QDateTime> storedReadMark(const AppSettings& settings, const QString& chatId) {
     const ChatTarget target = ChatTarget::parse(chatId);
-    return target.isDirect() ? AppSettingKeys::directRead(*target.peer) : AppSettingKeys::channelRead(target.key);
+    return parseReadMark(target.isDirect() ? settings.directReadMark(*target.peer)
+                                           : settings.channelReadMark(target.key));
+}
+
+QFuture<void> saveReadMark(AppSettings& settings, const QString& chatId, const QDateTime& mark) {
+    const ChatTarget target = ChatTarget::parse(chatId);
+    return target.isDirect() ? settings.saveDirectReadMark(*target.peer, readMarkText(mark))
+                             : settings.saveChannelReadMark(target.key, readMarkText(mark));
 }

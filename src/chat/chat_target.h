@@ -1,8 +1,12 @@
 #pragma once
 
+#include <QDateTime>
+#include <QFuture>
 #include <QString>
 
 #include <optional>
+
+class AppSettings;
 
 // A chat named by its chat id, the text that addresses ("/chat/" + id), notification payloads and
 // the per-chat providers use: "dm:" followed by a node number in decimal names the direct chat
@@ -28,5 +32,8 @@ struct ChatTarget {
     bool operator==(const ChatTarget&) const = default;
 };
 
-// The settings key of a chat's read marker: "chat.read." + key, or "dm.read." + peer.
-QString readSettingKey(const QString& chatId);
+// A chat's stored read marker: a direct chat's by its peer, a channel chat's by its key (a chat
+// id that names no peer, such as "dm:x", is a channel key). None while absent or unreadable.
+std::optional<QDateTime> storedReadMark(const AppSettings& settings, const QString& chatId);
+// Stores a chat's read marker; completes when written.
+QFuture<void> saveReadMark(AppSettings& settings, const QString& chatId, const QDateTime& mark);

@@ -3,24 +3,23 @@
 #include "chat/chat_target.h"
 #include "chat/read_marker.h"
 #include "store/app_database.h"
-#include "store/live_settings.h"
+#include "store/app_settings.h"
 #include "store/live_sources.h"
 #include "store/sql/live_query.h"
 
 struct UnreadCounts::Entry {
     ChatTarget target;
-    QString markKey;
     bool markKnown = false;
     std::optional<QDateTime> mark;
     std::optional<qint64> count;
     std::unique_ptr<LiveQuery> watch;
 };
 
-UnreadCounts::UnreadCounts(LiveSources& sources, LiveSettings& settings, QObject* parent)
+UnreadCounts::UnreadCounts(LiveSources& sources, AppSettings& settings, QObject* parent)
     : QObject(parent), _sources(sources), _settings(settings) {
     connect(&_sources, &LiveSources::databaseChanged, this, [this] { _rebindAll(true, false); });
     connect(&_sources, &LiveSources::mirrorActiveChanged, this, [this] { _rebindAll(false, true); });
-    connect(&_settings, &LiveSettings::changed, this, &UnreadCounts::_onSettings);
+    connect(&_settings, &AppSettings::readMarksChanged, this, &UnreadCounts::_onMarks);
 }
 
 UnreadCounts::~UnreadCounts() = default;
@@ -30,11 +29,10 @@ UnreadCounts::Entry& UnreadCounts::_entry(const QString& chatId) {
     if (found != _entries.end()) return *found.value();
     auto entry = std::make_shared<Entry>();
     entry->target = ChatTarget::parse(chatId);
-    entry->markKey = readSettingKey(chatId);
     _entries.insert(chatId, entry);
     if (_settings.ready()) {
         entry->markKnown = true;
-        entry->mark = parseReadMark(_settings.value(entry->markKey));
+        entry->mark = storedReadMark(_settings, chatId);
         _watchCount(chatId, *entry);
     }
     return *entry;
@@ -48,7 +46,7 @@ std::optional<qint64> UnreadCounts::known(const QString& chatId) const {
 }
 
 std::optional<QDateTime> UnreadCounts::readMarker(const QString& chatId) const {
-    return parseReadMark(_settings.value(readSettingKey(chatId)));
+    return storedReadMark(_settings, chatId);
 }
 
 qint64 UnreadCounts::total(const QSet<QString>& chatIds) {
@@ -73,11 +71,11 @@ void UnreadCounts::_watchCount(const QString& chatId, Entry& entry) {
         entry.watch = db.watchUnreadCount(entry.target.key, entry.mark, _sources.mirrorActive(), this, onCount);
 }
 
-void UnreadCounts::_onSettings(const QSet<QString>& keys) {
+void UnreadCounts::_onMarks() {
+    if (!_settings.ready()) return;
     for (auto it = _entries.begin(); it != _entries.end(); ++it) {
         Entry& entry = *it.value();
-        if (entry.markKnown && !keys.contains(entry.markKey)) continue;
-        const std::optional<QDateTime> mark = parseReadMark(_settings.value(entry.markKey));
+        const std::optional<QDateTime> mark = storedReadMark(_settings, it.key());
         if (entry.markKnown && mark == entry.mark) continue;
         entry.markKnown = true;
         entry.mark = mark;

@@ -10,7 +10,7 @@
 #include <optional>
 
 class LiveQuery;
-class LiveSettings;
+class AppSettings;
 class LiveSources;
 
 // The number of unread incoming messages of each chat, by chat id, and their total over a set of
@@ -25,7 +25,7 @@ class UnreadCounts : public QObject {
     Q_OBJECT
 
 public:
-    UnreadCounts(LiveSources& sources, LiveSettings& settings, QObject* parent = nullptr);
+    UnreadCounts(LiveSources& sources, AppSettings& settings, QObject* parent = nullptr);
     ~UnreadCounts() override;
 
     // The count of a chat; none until known. Starts watching the chat.
@@ -44,10 +44,10 @@ private:
     struct Entry;
     Entry& _entry(const QString& chatId);
     void _watchCount(const QString& chatId, Entry& entry);
-    void _onSettings(const QSet<QString>& keys);
+    void _onMarks();
     void _rebindAll(bool clear, bool channelsOnly);
 
     LiveSources& _sources;
-    LiveSettings& _settings;
+    AppSettings& _settings;
     QHash<QString, std::shared_ptr<Entry>> _entries;
 };

@@ -6,7 +6,6 @@
 #include "images/image_format_error.h"
 #include "store/app_database.h"
 #include "store/tables/config_blobs_table.h"
-#include "store/tables/setting_keys.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -89,9 +88,7 @@ QFuture<ImageUploads::Identity> ImageUploads::_me() {
 }
 
 QFuture<QList<UploadedImage>> ImageUploads::_list() {
-    return _sources.database()
-        .getSetting(QString(SettingKeys::imagesUploads))
-        .then(this, [](const std::optional<QString>& stored) { return readList(stored); });
+    return _sources.storedList().then(this, [](const std::optional<QString>& stored) { return readList(stored); });
 }
 
 QFuture<void> ImageUploads::_change(ListChange change) {
@@ -104,26 +101,24 @@ QFuture<void> ImageUploads::_change(ListChange change) {
             promise->setException(std::current_exception());
             promise->finish();
         };
-        whenFinished(_sources.database().getSetting(QString(SettingKeys::imagesUploads)), this,
-                     [this, promise, change, fail](QFuture<std::optional<QString>> read) {
-                         QString text;
-                         try {
-                             text = writeList(change(readList(outcomeOf(read))), _now());
-                         } catch (...) {
-                             fail();
-                             return;
-                         }
-                         whenFinished(_sources.database().setSetting(QString(SettingKeys::imagesUploads), text), this,
-                                      [promise, fail](QFuture<void> written) {
-                                          try {
-                                              outcomeOf(written);
-                                          } catch (...) {
-                                              fail();
-                                              return;
-                                          }
-                                          promise->finish();
-                                      });
-                     });
+        whenFinished(_sources.storedList(), this, [this, promise, change, fail](QFuture<std::optional<QString>> read) {
+            QString text;
+            try {
+                text = writeList(change(readList(outcomeOf(read))), _now());
+            } catch (...) {
+                fail();
+                return;
+            }
+            whenFinished(_sources.storeList(text), this, [promise, fail](QFuture<void> written) {
+                try {
+                    outcomeOf(written);
+                } catch (...) {
+                    fail();
+                    return;
+                }
+                promise->finish();
+            });
+        });
     };
     // One change at a time: this one reads the list only after the one before has written it.
     if (previous.isValid() && !previous.isFinished())

@@ -40,8 +40,12 @@ public:
     struct Sources {
         // The own node number as the radio reported it; none while it has not.
         std::function<std::optional<quint32>()> ownNodeNum;
-        // The active node database (its settings are those of the application database).
+        // The active node database (where the radio's key is stored).
         std::function<AppDatabase&()> database;
+        // The stored list of uploads as its JSON text (none while nothing is stored), read once
+        // the settings have been read, and the write of a new list; each completes when done.
+        std::function<QFuture<std::optional<QString>>()> storedList;
+        std::function<QFuture<void>(const QString& text)> storeList;
         // Now; the system's clock when empty.
         std::function<QDateTime()> now;
     };

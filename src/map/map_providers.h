@@ -7,12 +7,12 @@
 
 #include <optional>
 
-class LiveSettings;
+class AppSettings;
 class LiveSources;
 class NodeProviders;
 
-// What the map watches beside the node list: its points, the settings of its look ("map.style",
-// "map.cluster", "map.rotate") and the node it is asked to centre on (set by the node page, kept
+// What the map watches beside the node list: its points, the settings of its look (mapStyle,
+// mapCluster, mapRotate) and the node it is asked to centre on (set by the node page, kept
 // for the run; 0 for none).
 class MapProviders : public QObject {
     Q_OBJECT
@@ -23,15 +23,15 @@ class MapProviders : public QObject {
     Q_PROPERTY(qint64 focusNode READ focusNodeOrZero WRITE setFocusNodeNum NOTIFY focusChanged)
 
 public:
-    MapProviders(LiveSources& sources, LiveSettings& settings, NodeProviders& nodes, QObject* parent = nullptr);
+    MapProviders(LiveSources& sources, AppSettings& settings, NodeProviders& nodes, QObject* parent = nullptr);
 
     MapPointsModel* points() const { return _points; }
-    // "map.style": auto, light, dark or topo by name; auto otherwise.
+    // Auto, light, dark or topo by name; auto otherwise.
     MapStyle mapStyle() const;
     QString mapStyleText() const { return mapStyleName(mapStyle()); }
-    // "map.cluster": on unless "false".
+    // On by default.
     bool cluster() const;
-    // "map.rotate": on only when "true".
+    // Off by default.
     bool rotate() const;
 
     const std::optional<quint32>& focusNode() const { return _focus; }
@@ -48,7 +48,7 @@ signals:
     void focusChanged();
 
 private:
-    LiveSettings& _settings;
+    AppSettings& _settings;
     MapPointsModel* _points = nullptr;
     std::optional<quint32> _focus;
 };

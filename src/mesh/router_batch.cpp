@@ -20,7 +20,6 @@
 #include "store/tables/my_node_table.h"
 #include "store/tables/neighbors_table.h"
 #include "store/tables/nodes_table.h"
-#include "store/tables/setting_keys.h"
 
 #include <cmath>
 #include <exception>
@@ -407,10 +406,9 @@ void RouterBatch::_rememberGood(qint64 num, quint32 at, double latitude, double 
 
 const JammerZones& RouterBatch::_zones() {
     if (!_jammerZones) {
-        const QString key = SettingKeys::mirrorJammerZones;
         const std::optional<QString> text =
-            _settingsDb ? _settingsDb->runSync([key](SqlConnection& s) { return AppSettingsTable::getOn(s, key); })
-                        : AppSettingsTable::getOn(_c, key);
+            _settingsDb ? _settingsDb->runSync([](SqlConnection& s) { return AppSettingsTable::jammerZonesOn(s); })
+                        : AppSettingsTable::jammerZonesOn(_c);
         _jammerZones = JammerZones::decode(text);
     }
     return *_jammerZones;

@@ -4,7 +4,6 @@
 #include "core/radio/journal.h"
 #include "mirror/mirror_ingest.h"
 #include "store/app_database.h"
-#include "store/tables/setting_keys.h"
 
 #include <QPromise>
 
@@ -40,11 +39,10 @@ void MirrorProviders::setConfig(const std::optional<MirrorConfig>& config) {
     _config = next;
     _rebuildApi();
     // Zones the mirror reported are its word: they do not outlive it.
-    if (wasEnabled && !_config.enabled) {
-        onOutcome(_wiring.database().setSetting(SettingKeys::mirrorJammerZones, QString()), this,
-                  [this](const std::exception_ptr& error) {
-                      if (error) _log(QStringLiteral("Зеркало: зоны глушилок не сброшены"), MirrorLogError::of(error));
-                  });
+    if (wasEnabled && !_config.enabled && _wiring.storeJammerZones) {
+        onOutcome(_wiring.storeJammerZones(QString()), this, [this](const std::exception_ptr& error) {
+            if (error) _log(QStringLiteral("Зеркало: зоны глушилок не сброшены"), MirrorLogError::of(error));
+        });
     }
 }
 
@@ -126,8 +124,8 @@ void MirrorProviders::_rebuildRealtime() {
     onOutcome(api->jammerZones()
                   .then(realtime,
                         [this](const std::optional<JammerZones>& zones) {
-                            if (!zones) return readyFuture();
-                            return _wiring.database().setSetting(SettingKeys::mirrorJammerZones, zones->encode());
+                            if (!zones || !_wiring.storeJammerZones) return readyFuture();
+                            return _wiring.storeJammerZones(zones->encode());
                         })
                   .unwrap(),
               realtime, [this](const std::exception_ptr& error) {

@@ -23,7 +23,7 @@ class MirrorIngest;
 // - the realtime feed (`mirrorRealtime`): one while the mirror is active and the client exists,
 //   made anew when the settings, the client or the node database change. Each build makes a
 //   MirrorIngest over the node database of that moment, starts the load of all the mirror's
-//   nodes into it and of the jamming zones into "mirror.jammerZones" (neither waited for), and
+//   nodes into it and of the jamming zones into the settings (neither waited for), and
 //   then starts the feed, whose events go to that ingest one at a time. When the feed had to drop
 //   events it could not keep up with, the nodes are loaded again (the messages come again with
 //   the feed's next greeting).
@@ -46,6 +46,8 @@ public:
         Journal* journal = nullptr;
         // Failures that nobody else handles (a record of the wrong kind in a feed event).
         std::function<void(const QString& text)> reportError;
+        // Stores the jamming zones' text ("" for none); completes when written. None: not kept.
+        std::function<QFuture<void>(const QString& zones)> storeJammerZones;
     };
 
     MirrorProviders(Wiring wiring, Options options, QObject* parent = nullptr);

@@ -5,10 +5,11 @@
 #include "mqtt/mqtt_proxy.h"
 #include "mqtt/mqtt_proxy_target.h"
 
-MqttBridge::MqttBridge(RadioSession& radio, Journal& journal, AppDatabase& db, QObject* parent)
-    : MqttBridge(radio, journal, db, Options(), parent) {}
+MqttBridge::MqttBridge(RadioSession& radio, Journal& journal, AppDatabase& db, AppSettings& settings, QObject* parent)
+    : MqttBridge(radio, journal, db, settings, Options(), parent) {}
 
-MqttBridge::MqttBridge(RadioSession& radio, Journal& journal, AppDatabase& db, Options options, QObject* parent)
+MqttBridge::MqttBridge(RadioSession& radio, Journal& journal, AppDatabase& db, AppSettings& settings, Options options,
+                       QObject* parent)
     : QObject(parent), _radio(radio) {
     _link = std::make_unique<MqttClientLink>(options.link);
     _proxy = std::make_unique<MqttProxy>(
@@ -23,7 +24,7 @@ MqttBridge::MqttBridge(RadioSession& radio, Journal& journal, AppDatabase& db, O
         if (frame.has_mqtt_client_proxy_message()) proxy->publish(frame.mqtt_client_proxy_message());
     });
 
-    _target = std::make_unique<MqttProxyTarget>(radio, db);
+    _target = std::make_unique<MqttProxyTarget>(radio, db, settings);
     connect(_target.get(), &MqttProxyTarget::targetChanged, this, &MqttBridge::_apply);
     _apply(_target->target());
 }

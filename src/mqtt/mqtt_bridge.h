@@ -12,6 +12,7 @@
 class AppDatabase;
 class Journal;
 class MqttProxy;
+class AppSettings;
 class MqttProxyTarget;
 class RadioSession;
 struct MqttProxyConfig;
@@ -31,10 +32,12 @@ public:
         std::shared_ptr<RadioClock> clock;
     };
 
-    // The radio session and the journal must outlive the bridge; `db` is the active node
-    // database (see setDatabase).
-    MqttBridge(RadioSession& radio, Journal& journal, AppDatabase& db, QObject* parent = nullptr);
-    MqttBridge(RadioSession& radio, Journal& journal, AppDatabase& db, Options options, QObject* parent = nullptr);
+    // The radio session, the journal and the settings must outlive the bridge; `db` is the active
+    // node database (see setDatabase).
+    MqttBridge(RadioSession& radio, Journal& journal, AppDatabase& db, AppSettings& settings,
+               QObject* parent = nullptr);
+    MqttBridge(RadioSession& radio, Journal& journal, AppDatabase& db, AppSettings& settings, Options options,
+               QObject* parent = nullptr);
     // Stops taking frames, then disposes of the proxy.
     ~MqttBridge() override;
 

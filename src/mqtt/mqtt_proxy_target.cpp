@@ -2,10 +2,10 @@
 
 #include "core/radio/radio_session.h"
 #include "store/app_database.h"
+#include "store/app_settings.h"
 #include "store/sql/live_query.h"
 #include "store/tables/config_blob.h"
 #include "store/tables/config_blobs_table.h"
-#include "store/tables/setting_keys.h"
 
 namespace {
 
@@ -32,8 +32,19 @@ std::optional<durazodaze::Config_LoRaConfig> _loraSection(const std::optional<Co
 
 }  // namespace
 
-MqttProxyTarget::MqttProxyTarget(RadioSession& radio, AppDatabase& db, QObject* parent)
-    : QObject(parent), _radio(radio), _ready(radio.state() == RadioState::ready) {
+MqttProxyTarget::MqttProxyTarget(RadioSession& radio, AppDatabase& db, AppSettings& settings, QObject* parent)
+    : QObject(parent), _radio(radio), _settings(settings), _ready(radio.state() == RadioState::ready) {
+    // Settings are the same whichever node database is active. A failed read counts as nothing
+    // stored (the switch as on), so the proxy does not wait for it forever.
+    _settingLoaded = _settings.ready();
+    connect(&_settings, &AppSettings::mqttProxyLocalChanged, this, [this] {
+        _settingLoaded = _settingLoaded || _settings.ready();
+        _recompute();
+    });
+    connect(&_settings, &AppSettings::readFailed, this, [this] {
+        _settingLoaded = true;
+        _recompute();
+    });
     connect(&radio, &RadioSession::stateChanged, this, [this](RadioState state) {
         const bool ready = state == RadioState::ready;
         if (ready == _ready) return;
@@ -48,26 +59,10 @@ MqttProxyTarget::~MqttProxyTarget() = default;
 void MqttProxyTarget::setDatabase(AppDatabase& db) { _watch(db); }
 
 void MqttProxyTarget::_watch(AppDatabase& db) {
-    _settingWatch.reset();
     _mqttWatch.reset();
     _loraWatch.reset();
     _channelsWatch.reset();
-    _settingLoaded = _mqttLoaded = _loraLoaded = _channelsLoaded = false;
-
-    // A failed read counts as nothing stored (the switch as on), so the proxy does not wait for
-    // it forever.
-    _settingWatch = db.watchSetting(
-        SettingKeys::mqttProxyLocal, this,
-        [this](const std::optional<QString>& value) {
-            _settingLoaded = true;
-            _proxyLocal = value;
-            _recompute();
-        },
-        [this](std::exception_ptr) {
-            _settingLoaded = true;
-            _proxyLocal.reset();
-            _recompute();
-        });
+    _mqttLoaded = _loraLoaded = _channelsLoaded = false;
     _mqttWatch = db.configBlobs().watch(
         mqttKey, this,
         [this](const std::optional<ConfigBlob>& blob) {
@@ -110,7 +105,7 @@ void MqttProxyTarget::_recompute() {
     std::optional<MqttProxyConfig> next;
     if (_ready) {
         if (!_settingLoaded) return;
-        if (_proxyLocal != QStringLiteral("false")) {
+        if (_settings.mqttProxyLocal()) {
             if (!_mqttLoaded || !_loraLoaded || !_channelsLoaded) return;
             if (_mqtt && MqttProxyConfig::wanted(*_mqtt)) next = MqttProxyConfig::from(*_mqtt, _channels, _lora);
         }

@@ -12,11 +12,12 @@
 #include <optional>
 
 class AppDatabase;
+class AppSettings;
 class LiveQuery;
 class RadioSession;
 
 // When and where the MQTT client proxy runs: a broker target while the radio is ready, the
-// setting "mqtt.proxyLocal" is not "false" (a missing setting counts as on) and the radio's
+// setting mqttProxyLocal is on (its default) and the radio's
 // stored MQTT module section asks for a client proxy; none otherwise. The target is
 // MqttProxyConfig::from the stored MQTT section, the channel slots and the stored LoRa section
 // of the active node database, all watched, so it follows every change of them.
@@ -29,8 +30,8 @@ class MqttProxyTarget : public QObject {
     Q_OBJECT
 
 public:
-    // `db` is the active node database (settings come from its application database).
-    MqttProxyTarget(RadioSession& radio, AppDatabase& db, QObject* parent = nullptr);
+    // `db` is the active node database; `settings` must outlive the target.
+    MqttProxyTarget(RadioSession& radio, AppDatabase& db, AppSettings& settings, QObject* parent = nullptr);
     ~MqttProxyTarget() override;
 
     // The active node database changed: the stored sections and slots are read from `db`.
@@ -46,11 +47,10 @@ private:
     void _recompute();
 
     RadioSession& _radio;
+    AppSettings& _settings;
     bool _ready = false;
+    // The settings have been read (or could not be: the switch then counts as on).
     bool _settingLoaded = false;
-    // "mqtt.proxyLocal" as stored; none while it is not set.
-    std::optional<QString> _proxyLocal;
-
     bool _mqttLoaded = false;
     std::optional<durazodaze::ModuleConfig_MQTTConfig> _mqtt;
     bool _loraLoaded = false;
@@ -58,7 +58,6 @@ private:
     bool _channelsLoaded = false;
     QList<MeshChannel> _channels;
 
-    std::unique_ptr<LiveQuery> _settingWatch;
     std::unique_ptr<LiveQuery> _mqttWatch;
     std::unique_ptr<LiveQuery> _loraWatch;
     std::unique_ptr<LiveQuery> _channelsWatch;

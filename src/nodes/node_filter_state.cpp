@@ -1,10 +1,11 @@
 #include "nodes/node_filter_state.h"
 
-#include "store/app_database.h"
+#include "core/async/future_outcome.h"
+#include "store/app_settings.h"
 #include "store/live_sources.h"
-#include "store/tables/setting_keys.h"
 
-NodeFilterState::NodeFilterState(LiveSources& sources, QObject* parent) : QObject(parent), _sources(sources) {
+NodeFilterState::NodeFilterState(LiveSources& sources, AppSettings& settings, QObject* parent)
+    : QObject(parent), _sources(sources), _settings(settings) {
     connect(&_sources, &LiveSources::databaseChanged, this, &NodeFilterState::_load);
     _load();
 }
@@ -15,20 +16,23 @@ void NodeFilterState::_load() {
         _loaded = false;
         emit loadedChanged();
     }
-    _sources.database()
-        .getSetting(SettingKeys::nodesFilter)
-        .then(this,
-              [this, generation](const std::optional<QString>& stored) {
-                  if (generation != _generation) return;
-                  NodeFilter loaded = NodeFilter::decode(stored);
-                  loaded.query = _filter.query;
-                  const bool differs = !(loaded == _filter);
-                  _filter = loaded;
-                  _loaded = true;
-                  if (differs) emit filterChanged();
-                  emit loadedChanged();
-              })
-        .onFailed(this, [this](const std::exception& error) { emit failed(QString::fromUtf8(error.what())); });
+    onOutcome(_settings.loaded(), this, [this, generation](const std::exception_ptr& failure) {
+        if (generation != _generation) return;
+        if (failure)
+            emit failed(failureMessage(failure));
+        else
+            _apply();
+    });
+}
+
+void NodeFilterState::_apply() {
+    NodeFilter loaded = NodeFilter::decode(_settings.nodesFilter());
+    loaded.query = _filter.query;
+    const bool differs = !(loaded == _filter);
+    _filter = loaded;
+    _loaded = true;
+    if (differs) emit filterChanged();
+    emit loadedChanged();
 }
 
 void NodeFilterState::setFilter(const NodeFilter& filter) {
@@ -39,9 +43,7 @@ void NodeFilterState::setFilter(const NodeFilter& filter) {
     if (!_loaded) return;
     const QString text = filter.encode();
     if (text == previous.encode()) return;
-    _sources.database().setSetting(SettingKeys::nodesFilter, text).onFailed(this, [this](const std::exception& error) {
-        emit failed(QString::fromUtf8(error.what()));
-    });
+    _settings.setNodesFilter(text);
 }
 
 void NodeFilterState::setQuery(const QString& query) {

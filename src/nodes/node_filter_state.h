@@ -6,13 +6,15 @@
 
 #include <optional>
 
+class AppSettings;
 class LiveSources;
 
 // The filter and sort of the node list and the map, kept for the run, and its persistence: the
-// stored filter ("nodes.filter") is loaded when the node database becomes active and every later
-// change is stored — without the search text, which never outlives the run. Changes made before
-// the stored filter was read are not stored, and the loaded filter replaces them except for the
-// search text. Writes are started and not waited for; the last one started wins.
+// stored filter (nodesFilter) is loaded once the settings have been read and again when another
+// node database becomes active, and every later change is stored — without the search text,
+// which never outlives the run. Changes made before the stored filter was read are not stored,
+// and the loaded filter replaces them except for the search text. Writes are started and not
+// waited for (a failed one is reported by the settings); the last one started wins.
 class NodeFilterState : public QObject {
     Q_OBJECT
     Q_PROPERTY(QString query READ query WRITE setQuery NOTIFY filterChanged)
@@ -20,7 +22,7 @@ class NodeFilterState : public QObject {
     Q_PROPERTY(bool loaded READ loaded NOTIFY loadedChanged)
 
 public:
-    explicit NodeFilterState(LiveSources& sources, QObject* parent = nullptr);
+    NodeFilterState(LiveSources& sources, AppSettings& settings, QObject* parent = nullptr);
 
     const NodeFilter& filter() const { return _filter; }
     void setFilter(const NodeFilter& filter);
@@ -32,13 +34,15 @@ public:
 signals:
     void filterChanged();
     void loadedChanged();
-    // Reading or writing "nodes.filter" failed.
+    // The settings could not be read.
     void failed(const QString& error);
 
 private:
     void _load();
+    void _apply();
 
     LiveSources& _sources;
+    AppSettings& _settings;
     NodeFilter _filter;
     bool _loaded = false;
     int _generation = 0;

@@ -1,9 +1,9 @@
 #include "nodes/node_providers.h"
 
-NodeProviders::NodeProviders(LiveSources& sources, LiveSettings& settings, LivePreset& preset, QObject* parent)
+NodeProviders::NodeProviders(LiveSources& sources, AppSettings& settings, LivePreset& preset, QObject* parent)
     : QObject(parent), _sources(sources) {
     _settings = new NodeSettings(settings, this);
-    _filter = new NodeFilterState(sources, this);
+    _filter = new NodeFilterState(sources, settings, this);
     _nodes = new NodeListModel(sources, preset, *_filter, *_settings, this);
     _stats = new RadioStatsValue(sources, *_nodes, this);
 }

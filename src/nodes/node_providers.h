@@ -13,8 +13,8 @@
 #include <QObject>
 #include <QPair>
 
+class AppSettings;
 class LivePreset;
-class LiveSettings;
 class LiveSources;
 
 // Everything the node list, the node pages, the telemetry and traceroute screens and the
@@ -28,7 +28,7 @@ class NodeProviders : public QObject {
     Q_PROPERTY(RadioStatsValue* radioStats READ radioStats CONSTANT)
 
 public:
-    NodeProviders(LiveSources& sources, LiveSettings& settings, LivePreset& preset, QObject* parent = nullptr);
+    NodeProviders(LiveSources& sources, AppSettings& settings, LivePreset& preset, QObject* parent = nullptr);
     ~NodeProviders() override;
 
     NodeListModel* nodes() const { return _nodes; }

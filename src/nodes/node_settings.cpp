@@ -1,29 +1,26 @@
 #include "nodes/node_settings.h"
 
-#include "store/live_settings.h"
-#include "store/tables/setting_keys.h"
-#include "store/tables/setting_values.h"
+#include "store/app_settings.h"
 
-#include <cmath>
-
-NodeSettings::NodeSettings(LiveSettings& settings, QObject* parent) : QObject(parent), _settings(settings) {
-    connect(&_settings, &LiveSettings::changed, this, &NodeSettings::_onChanged);
-    _zones = JammerZones::decode(_settings.value(SettingKeys::mirrorJammerZones));
+NodeSettings::NodeSettings(AppSettings& settings, QObject* parent) : QObject(parent), _settings(settings) {
+    connect(&_settings, &AppSettings::nodesAreaEnabledChanged, this, &NodeSettings::areaChanged);
+    connect(&_settings, &AppSettings::nodesAreaRadiusKmChanged, this, &NodeSettings::areaChanged);
+    connect(&_settings, &AppSettings::nodesAreaCenterChanged, this, &NodeSettings::areaChanged);
+    connect(&_settings, &AppSettings::mapCorrectionChanged, this, &NodeSettings::positionRulesChanged);
+    connect(&_settings, &AppSettings::mirrorJammerZonesChanged, this, &NodeSettings::_onZonesChanged);
+    connect(&_settings, &AppSettings::nodesLayoutChanged, this, &NodeSettings::nodeLayoutChanged);
+    _zones = JammerZones::decode(_settings.mirrorJammerZones());
 }
 
-bool NodeSettings::areaEnabled() const {
-    return settingFlag(_settings.value(SettingKeys::nodesAreaEnabled), SettingDefaults::nodesAreaEnabled);
-}
+bool NodeSettings::areaEnabled() const { return _settings.nodesAreaEnabled(); }
 
 double NodeSettings::parseRadiusKm(const std::optional<QString>& text) {
     return settingrule::PositiveDecimal::read(text, SettingDefaults::nodesAreaRadiusKm);
 }
 
-double NodeSettings::areaRadiusKm() const { return parseRadiusKm(_settings.value(SettingKeys::nodesAreaRadiusKm)); }
+double NodeSettings::areaRadiusKm() const { return _settings.nodesAreaRadiusKm(); }
 
-std::optional<GeoPoint> NodeSettings::areaCenter() const {
-    return parseLatLon(_settings.value(SettingKeys::nodesAreaCenter));
-}
+std::optional<GeoPoint> NodeSettings::areaCenter() const { return parseLatLon(_settings.nodesAreaCenter()); }
 
 std::optional<NodeArea> NodeSettings::nodeArea() const {
     if (!areaEnabled()) return std::nullopt;
@@ -32,24 +29,13 @@ std::optional<NodeArea> NodeSettings::nodeArea() const {
     return NodeArea{*center, areaRadiusKm()};
 }
 
-bool NodeSettings::positionCorrection() const {
-    return settingFlag(_settings.value(SettingKeys::mapCorrection), SettingDefaults::mapCorrection);
-}
+bool NodeSettings::positionCorrection() const { return _settings.mapCorrection(); }
 
-NodeLayout NodeSettings::nodeLayout() const { return NodeLayout::decode(_settings.value(SettingKeys::nodesLayout)); }
+NodeLayout NodeSettings::nodeLayout() const { return NodeLayout::decode(_settings.nodesLayout()); }
 
-void NodeSettings::_onChanged(const QSet<QString>& keys) {
-    if (keys.contains(SettingKeys::nodesAreaEnabled) || keys.contains(SettingKeys::nodesAreaRadiusKm) ||
-        keys.contains(SettingKeys::nodesAreaCenter))
-        emit areaChanged();
-    bool rules = keys.contains(SettingKeys::mapCorrection);
-    if (keys.contains(SettingKeys::mirrorJammerZones)) {
-        const JammerZones zones = JammerZones::decode(_settings.value(SettingKeys::mirrorJammerZones));
-        if (!(zones == _zones)) {
-            _zones = zones;
-            rules = true;
-        }
-    }
-    if (rules) emit positionRulesChanged();
-    if (keys.contains(SettingKeys::nodesLayout)) emit nodeLayoutChanged();
+void NodeSettings::_onZonesChanged() {
+    const JammerZones zones = JammerZones::decode(_settings.mirrorJammerZones());
+    if (zones == _zones) return;
+    _zones = zones;
+    emit positionRulesChanged();
 }

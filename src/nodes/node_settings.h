@@ -9,12 +9,12 @@
 
 #include <optional>
 
-class LiveSettings;
+class AppSettings;
 
-// The settings the node list, the map and the node pages follow, parsed with their defaults:
-// the node area ("nodes.area.enabled", "nodes.area.radiusKm", "nodes.area.center"), the position
-// correction ("map.correction"), the jamming zones ("mirror.jammerZones") and the row layout
-// ("nodes.layout").
+// The settings the node list, the map and the node pages follow, read from the typed settings
+// with their defaults: the node area (nodesAreaEnabled, nodesAreaRadiusKm, nodesAreaCenter), the
+// position correction (mapCorrection), the jamming zones (mirrorJammerZones) and the row layout
+// (nodesLayout).
 class NodeSettings : public QObject {
     Q_OBJECT
     Q_PROPERTY(bool areaEnabled READ areaEnabled NOTIFY areaChanged)
@@ -27,24 +27,24 @@ class NodeSettings : public QObject {
 public:
     static constexpr double defaultRadiusKm = 100.0;
 
-    explicit NodeSettings(LiveSettings& settings, QObject* parent = nullptr);
+    explicit NodeSettings(AppSettings& settings, QObject* parent = nullptr);
 
-    // "nodes.area.enabled": on only when "true".
+    // Off by default.
     bool areaEnabled() const;
-    // "nodes.area.radiusKm": a finite decimal number above 0; 100 for anything else.
+    // A finite decimal number above 0; 100 for anything else.
     double areaRadiusKm() const;
-    // "nodes.area.center": "lat, lon" within ±90 and ±180; none otherwise.
+    // "lat, lon" within ±90 and ±180; none otherwise.
     std::optional<GeoPoint> areaCenter() const;
     bool hasAreaCenter() const { return areaCenter().has_value(); }
     double areaCenterLat() const { return areaCenter().value_or(GeoPoint{}).lat; }
     double areaCenterLon() const { return areaCenter().value_or(GeoPoint{}).lon; }
     // The area nodes must lie in: only while enabled and a centre is set.
     std::optional<NodeArea> nodeArea() const;
-    // "map.correction": on only when "true".
+    // Off by default.
     bool positionCorrection() const;
-    // "mirror.jammerZones": the stored zones; none stored or unreadable gives no zones.
+    // The stored zones; none stored or unreadable gives no zones.
     const JammerZones& jammerZones() const { return _zones; }
-    // "nodes.layout".
+    // The node rows' fields.
     NodeLayout nodeLayout() const;
 
     static double parseRadiusKm(const std::optional<QString>& text);
@@ -55,8 +55,8 @@ signals:
     void nodeLayoutChanged();
 
 private:
-    void _onChanged(const QSet<QString>& keys);
+    void _onZonesChanged();
 
-    LiveSettings& _settings;
+    AppSettings& _settings;
     JammerZones _zones;
 };

@@ -14,7 +14,7 @@ struct AlertContext {
     bool senderIgnored = false;
     // A channel message whose channel's settings are muted.
     bool channelMuted = false;
-    // The setting "node.mute." + sender is "true".
+    // The user muted alerts from the sender.
     bool senderMuted = false;
 
     bool operator==(const AlertContext& other) const = default;

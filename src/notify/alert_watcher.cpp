@@ -6,7 +6,6 @@
 #include "notify/message_alerts.h"
 #include "store/app_database.h"
 #include "store/sql/error_text.h"
-#include "store/tables/app_setting_keys.h"
 #include "store/tables/channels_table.h"
 #include "store/tables/messages_table.h"
 #include "store/tables/nodes_table.h"
@@ -163,15 +162,9 @@ QFuture<std::optional<MessageAlert>> AlertWatcher::_check(const Message& row, qu
     using Result = std::optional<MessageAlert>;
     const bool direct = row.toNum == qint64(own);
 
-    auto facts = std::make_shared<RowFacts>();
     return _db.run([row, own, direct](SqlConnection& connection) { return _readFacts(connection, row, own, direct); })
-        .then(this,
-              [this, facts, row](const RowFacts& read) {
-                  *facts = read;
-                  return _db.getSetting(AppSettingKeys::nodeMuted(row.fromNum));
-              })
-        .unwrap()
-        .then(this, [this, facts, row, own, direct](const std::optional<QString>& muteSetting) -> Result {
+        .then(this, [this, row, own, direct](const RowFacts& read) -> Result {
+            const RowFacts* facts = &read;
             AlertContext context;
             context.ownNum = own;
             context.ownShortName = facts->own ? facts->own->shortName : QString();
@@ -179,7 +172,7 @@ QFuture<std::optional<MessageAlert>> AlertWatcher::_check(const Message& row, qu
                 row.replyId && facts->parent && (facts->parent->isOutgoing || facts->parent->fromNum == qint64(own));
             context.senderIgnored = facts->sender && facts->sender->isIgnored;
             context.channelMuted = !direct && _channelMuted(facts->channel);
-            context.senderMuted = muteSetting == QStringLiteral("true");
+            context.senderMuted = _senderMuted && _senderMuted(row.fromNum);
 
             const std::optional<AlertKind> kind = MessageAlerts::classify(row, context);
             if (!kind || !_settings().isOn(*kind)) return std::nullopt;

@@ -46,6 +46,10 @@ public:
                  OnAlert onAlert, Clock clock = {}, QObject* parent = nullptr);
     ~AlertWatcher() override;
 
+    // Whether alerts from a node are muted; none muted until set.
+    using SenderMuted = std::function<bool(qint64 nodeNum)>;
+    void setSenderMuted(SenderMuted muted) { _senderMuted = std::move(muted); }
+
     // Takes the present highest message id (those rows never alert) and subscribes to the
     // table; finishes once subscribed, or fails with the database's error.
     QFuture<void> start();
@@ -75,6 +79,7 @@ private:
     ChatVisible _chatVisible;
     Filtered _filtered;
     OnAlert _onAlert;
+    SenderMuted _senderMuted;
     Clock _clock;
 
     qint64 _lastSeenId = 0;

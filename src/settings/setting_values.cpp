@@ -1,33 +1,29 @@
 #include "settings/setting_values.h"
 
-#include "store/app_database.h"
-#include "store/live_settings.h"
-#include "store/live_sources.h"
-#include "store/tables/app_setting_keys.h"
-#include "store/tables/setting_keys.h"
-#include "store/tables/setting_values.h"
+#include "store/app_settings.h"
 
-#include <QSet>
-
-SettingValues::SettingValues(LiveSources& sources, LiveSettings& settings, QObject* parent)
-    : QObject(parent), _sources(sources), _settings(settings) {
-    connect(&_settings, &LiveSettings::readyChanged, this, &SettingValues::readyChanged);
-    connect(&_settings, &LiveSettings::changed, this, &SettingValues::_onChanged);
+SettingValues::SettingValues(AppSettings& settings, QObject* parent) : QObject(parent), _settings(settings) {
+    connect(&_settings, &AppSettings::readyChanged, this, &SettingValues::readyChanged);
+    connect(&_settings, &AppSettings::connectionAutoConnectChanged, this, &SettingValues::autoConnectChanged);
+    connect(&_settings, &AppSettings::appThemeChanged, this, &SettingValues::appThemeChanged);
+    connect(&_settings, &AppSettings::appAccentChanged, this, &SettingValues::accentChanged);
+    connect(&_settings, &AppSettings::appMentionColorChanged, this, &SettingValues::mentionColorChanged);
+    connect(&_settings, &AppSettings::appOrientationChanged, this, &SettingValues::screenOrientationChanged);
+    connect(&_settings, &AppSettings::positionShareChanged, this, &SettingValues::positionShareChanged);
+    connect(&_settings, &AppSettings::positionIntervalMinChanged, this, &SettingValues::positionIntervalMinChanged);
+    connect(&_settings, &AppSettings::updateAutoCheckChanged, this, &SettingValues::updateAutoCheckChanged);
+    connect(&_settings, &AppSettings::updateDismissedChanged, this, &SettingValues::updateDismissedChanged);
 }
 
 bool SettingValues::ready() const { return _settings.ready(); }
 
-bool SettingValues::autoConnect() const {
-    return settingFlag(_settings.value(SettingKeys::connectionAutoConnect), SettingDefaults::connectionAutoConnect);
-}
+bool SettingValues::autoConnect() const { return _settings.connectionAutoConnect(); }
 
-AppTheme SettingValues::appTheme() const { return parseAppTheme(_settings.value(SettingKeys::appTheme)); }
+AppTheme SettingValues::appTheme() const { return parseAppTheme(_settings.appTheme()); }
 
-Accent SettingValues::accent() const { return parseAccent(_settings.value(SettingKeys::appAccent)); }
+Accent SettingValues::accent() const { return parseAccent(_settings.appAccent()); }
 
-std::optional<Accent> SettingValues::mentionColor() const {
-    return parseMentionColor(_settings.value(SettingKeys::appMentionColor));
-}
+std::optional<Accent> SettingValues::mentionColor() const { return parseMentionColor(_settings.appMentionColor()); }
 
 QString SettingValues::mentionColorKey() const {
     const std::optional<Accent> color = mentionColor();
@@ -35,76 +31,21 @@ QString SettingValues::mentionColorKey() const {
 }
 
 ScreenOrientation SettingValues::screenOrientation() const {
-    return parseScreenOrientation(_settings.value(SettingKeys::appOrientation));
+    return parseScreenOrientation(_settings.appOrientation());
 }
 
-bool SettingValues::positionShare() const {
-    return settingFlag(_settings.value(SettingKeys::positionShare), SettingDefaults::positionShare);
-}
+bool SettingValues::positionShare() const { return _settings.positionShare(); }
 
-int SettingValues::positionIntervalMin() const {
-    return parseIntervalMin(_settings.value(SettingKeys::positionIntervalMin));
-}
+int SettingValues::positionIntervalMin() const { return _settings.positionIntervalMin(); }
 
-bool SettingValues::updateAutoCheck() const {
-    return settingFlag(_settings.value(SettingKeys::updateAutoCheck), SettingDefaults::updateAutoCheck);
-}
+bool SettingValues::updateAutoCheck() const { return _settings.updateAutoCheck(); }
 
-std::optional<QString> SettingValues::updateDismissed() const { return _settings.value(SettingKeys::updateDismissed); }
-
-bool SettingValues::nodeMuted(qint64 nodeNum) const {
-    return settingFlag(_settings.value(AppSettingKeys::nodeMuted(nodeNum)), false);
-}
-
-QString SettingValues::nodeNote(qint64 nodeNum) const {
-    return _settings.value(AppSettingKeys::nodeNote(nodeNum)).value_or(QString());
-}
-
-std::optional<int> SettingValues::parseWholeNumber(const std::optional<QString>& text) {
-    if (!text) return std::nullopt;
-    bool ok = false;
-    const int value = text->toInt(&ok);
-    if (!ok) return std::nullopt;
-    return value;
+std::optional<QString> SettingValues::updateDismissed() const {
+    const QString version = _settings.updateDismissed();
+    return version.isEmpty() ? std::nullopt : std::optional<QString>(version);
 }
 
 int SettingValues::parseIntervalMin(const std::optional<QString>& text) {
     // An interval below one minute would share the position at every attempt of the service.
     return settingrule::Count::read(text, SettingDefaults::positionIntervalMin);
-}
-
-QFuture<void> SettingValues::saveSetting(const QString& key, const QString& value) {
-    return _sources.database().setSetting(key, value);
-}
-
-void SettingValues::save(const QString& key, const QString& value) {
-    saveSetting(key, value).onFailed(this, [this, key](const std::exception& error) {
-        emit saveFailed(key, QString::fromUtf8(error.what()));
-    });
-}
-
-void SettingValues::_onChanged(const QSet<QString>& keys) {
-    const bool all = keys.isEmpty();
-    auto touched = [&](QLatin1String key) { return all || keys.contains(key); };
-    if (touched(SettingKeys::connectionAutoConnect)) emit autoConnectChanged();
-    if (touched(SettingKeys::appTheme)) emit appThemeChanged();
-    if (touched(SettingKeys::appAccent)) emit accentChanged();
-    if (touched(SettingKeys::appMentionColor)) emit mentionColorChanged();
-    if (touched(SettingKeys::appOrientation)) emit screenOrientationChanged();
-    if (touched(SettingKeys::positionShare)) emit positionShareChanged();
-    if (touched(SettingKeys::positionIntervalMin)) emit positionIntervalMinChanged();
-    if (touched(SettingKeys::updateAutoCheck)) emit updateAutoCheckChanged();
-    if (touched(SettingKeys::updateDismissed)) emit updateDismissedChanged();
-    static const QString mutePrefix = AppSettingKeys::nodeMuted(0).chopped(1);
-    static const QString notePrefix = AppSettingKeys::nodeNote(0).chopped(1);
-    for (const QString& key : keys) {
-        bool ok = false;
-        if (key.startsWith(mutePrefix)) {
-            const qint64 num = key.mid(mutePrefix.size()).toLongLong(&ok);
-            if (ok) emit nodeMutedChanged(num);
-        } else if (key.startsWith(notePrefix)) {
-            const qint64 num = key.mid(notePrefix.size()).toLongLong(&ok);
-            if (ok) emit nodeNoteChanged(num);
-        }
-    }
 }

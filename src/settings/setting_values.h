@@ -2,23 +2,19 @@
 
 #include "settings/appearance.h"
 
-#include <QFuture>
 #include <QObject>
 #include <QString>
 
 #include <optional>
 
-class LiveSettings;
-class LiveSources;
+class AppSettings;
 
-// The application-wide settings that the shell and the settings screens follow, each parsed with
-// its default: the automatic connection, theme, accent, mention colour, screen orientation,
-// position sharing and its interval, the update check, and the per-node mute flag and note.
-// Every property changes as soon as its key is written anywhere. Until the settings have been
-// read (`ready` false) the properties give their defaults.
-//
-// Flags follow one of two rules: "on unless false" (the flag is on for every text but "false")
-// or "on only when true". Enumerations are read by their exact stored name.
+// The application-wide settings that the shell and the settings screens follow, as the values
+// of the program's own types, read from the typed settings with their defaults: the automatic
+// connection, theme, accent, mention colour, screen orientation, position sharing and its
+// interval and the update check. Every property changes as soon as its setting is written
+// anywhere. Until the settings have been read (`ready` false) the properties give their defaults.
+// Enumerations are read by their exact stored name. Writes go through AppSettings.
 class SettingValues : public QObject {
     Q_OBJECT
     Q_PROPERTY(bool ready READ ready NOTIFY readyChanged)
@@ -36,9 +32,11 @@ class SettingValues : public QObject {
     Q_PROPERTY(QString updateDismissed READ updateDismissedText NOTIFY updateDismissedChanged)
 
 public:
-    SettingValues(LiveSources& sources, LiveSettings& settings, QObject* parent = nullptr);
+    explicit SettingValues(AppSettings& settings, QObject* parent = nullptr);
 
     bool ready() const;
+    // Where these values are read and written.
+    AppSettings& store() const { return _settings; }
     // "connection.autoConnect": on unless "false".
     bool autoConnect() const;
     // "app.theme": system, light, dark or black by name; system otherwise.
@@ -60,23 +58,12 @@ public:
     int positionIntervalMin() const;
     // "update.autoCheck": on unless "false".
     bool updateAutoCheck() const;
-    // "update.dismissed": the stored text unchanged; none while absent.
+    // "update.dismissed": the stored text unchanged; none while absent or empty.
     std::optional<QString> updateDismissed() const;
     QString updateDismissedText() const { return updateDismissed().value_or(QString()); }
-    // "node.mute." + N: on only when "true".
-    Q_INVOKABLE bool nodeMuted(qint64 nodeNum) const;
-    // "node.note." + N: the stored text; "" when absent.
-    Q_INVOKABLE QString nodeNote(qint64 nodeNum) const;
 
-    // Writes a setting through the active node database (which hands it to the application
-    // database); completes when written, with the write's failure when it fails.
-    QFuture<void> saveSetting(const QString& key, const QString& value);
-    // The same for screens; a failure is reported through saveFailed.
-    Q_INVOKABLE void save(const QString& key, const QString& value);
-
-    // Parse rules, also used where a setting is read once.
+    // Parse rule of the sharing interval, also used where it is read once.
     static int parseIntervalMin(const std::optional<QString>& text);
-    static std::optional<int> parseWholeNumber(const std::optional<QString>& text);
 
 signals:
     void readyChanged();
@@ -89,13 +76,7 @@ signals:
     void positionIntervalMinChanged();
     void updateAutoCheckChanged();
     void updateDismissedChanged();
-    void nodeMutedChanged(qint64 nodeNum);
-    void nodeNoteChanged(qint64 nodeNum);
-    void saveFailed(const QString& key, const QString& error);
 
 private:
-    void _onChanged(const QSet<QString>& keys);
-
-    LiveSources& _sources;
-    LiveSettings& _settings;
+    AppSettings& _settings;
 };

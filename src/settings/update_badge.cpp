@@ -2,7 +2,7 @@
 
 #include "settings/release_source.h"
 #include "settings/setting_values.h"
-#include "store/tables/setting_keys.h"
+#include "store/app_settings.h"
 
 #include <QPromise>
 
@@ -56,8 +56,7 @@ std::optional<AppRelease> UpdateBadge::badge() const {
 }
 
 void UpdateBadge::dismiss() {
-    if (const std::optional<AppRelease> shown = badge())
-        _settings.save(QString(SettingKeys::updateDismissed), shown->version);
+    if (const std::optional<AppRelease> shown = badge()) _settings.store().setUpdateDismissed(shown->version);
 }
 
 QFuture<std::optional<AppRelease>> UpdateBadge::checkNow() {

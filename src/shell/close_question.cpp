@@ -1,10 +1,8 @@
 #include "shell/close_question.h"
 
 #include "app/provider_container.h"
-#include "settings/setting_values.h"
 #include "shell/shell_services.h"
-#include "store/live_settings.h"
-#include "store/tables/setting_keys.h"
+#include "store/app_settings.h"
 
 #include <QJSEngine>
 #include <QPromise>
@@ -34,7 +32,7 @@ void CloseQuestion::setViewReady(bool ready) {
 }
 
 QFuture<std::optional<bool>> CloseQuestion::ask() {
-    if (_providers && _providers->liveSettings().value(SettingKeys::appTrayAsked) == QStringLiteral("true"))
+    if (_providers && _providers->appSettings().appTrayAsked())
         return QtFuture::makeReadyFuture(std::optional<bool>(true));
     if (!_viewReady) return QtFuture::makeReadyFuture(std::optional<bool>(true));
     // Already on screen for an earlier close: that one gets the answer.
@@ -48,16 +46,10 @@ QFuture<std::optional<bool>> CloseQuestion::ask() {
         .then(this,
               [this](std::optional<bool> answer) -> QFuture<std::optional<bool>> {
                   if (!answer || !_providers) return QtFuture::makeReadyFuture(answer);
-                  SettingValues& values = _providers->settingValues();
-                  QFuture<void> written = values.saveSetting(SettingKeys::appTrayAsked, QStringLiteral("true"));
+                  AppSettings& values = _providers->appSettings();
+                  QFuture<void> written = values.saveAppTrayAsked(true);
                   if (!*answer)
-                      written =
-                          written
-                              .then(this,
-                                    [&values] {
-                                        return values.saveSetting(SettingKeys::appCloseToTray, QStringLiteral("false"));
-                                    })
-                              .unwrap();
+                      written = written.then(this, [&values] { return values.saveAppCloseToTray(false); }).unwrap();
                   return written.then([answer] { return answer; }).onFailed([answer] { return answer; });
               })
         .unwrap();

@@ -14,8 +14,7 @@
 #include "shell/app_router.h"
 #include "shell/local_notifier.h"
 #include "shell/route_table.h"
-#include "store/live_settings.h"
-#include "store/tables/setting_keys.h"
+#include "store/app_settings.h"
 
 #include <QFutureWatcher>
 
@@ -56,15 +55,11 @@ NotificationWiring::~NotificationWiring() {
 }
 
 AlertSettings NotificationWiring::alertSettings() const {
-    LiveSettings& settings = _providers.liveSettings();
-    auto on = [&settings](QLatin1String key) { return settings.value(key) != QStringLiteral("false"); };
-    return {on(SettingKeys::notifyDirect), on(SettingKeys::notifyReaction), on(SettingKeys::notifyReply),
-            on(SettingKeys::notifyMention)};
+    const AppSettings& settings = _providers.appSettings();
+    return {settings.notifyDirect(), settings.notifyReaction(), settings.notifyReply(), settings.notifyMention()};
 }
 
-bool NotificationWiring::traceSwitch() const {
-    return _providers.liveSettings().value(SettingKeys::notifyTraceroute) != QStringLiteral("false");
-}
+bool NotificationWiring::traceSwitch() const { return _providers.appSettings().notifyTraceroute(); }
 
 void NotificationWiring::_build() {
     AppDatabase& db = _providers.databaseProvider();
@@ -91,6 +86,8 @@ void NotificationWiring::_build() {
             return chatSettings->messageFilter().hides(body, chatSettings->messageFilterOffChats().contains(chat));
         },
         [show](const MessageAlert& alert) { show(AlertNotification::of(alert)); });
+    AppSettings& settings = _providers.appSettings();
+    _alerts->setSenderMuted([&settings](qint64 nodeNum) { return settings.nodeMuted(nodeNum); });
     _traces = std::make_unique<TraceAlertWatcher>(
         db, ownNum, [this] { return traceSwitch(); },
         [show](const TraceAlert& alert) { show(AlertNotification::of(alert)); });

@@ -27,8 +27,7 @@
 #include "shell/qt_tray_backend.h"
 #include "shell/shell_status.h"
 #include "shell/system_color_scheme.h"
-#include "store/live_settings.h"
-#include "store/tables/setting_keys.h"
+#include "store/app_settings.h"
 
 #include <limits>
 #include "app/position_sharing.h"
@@ -115,6 +114,17 @@ void ShellServices::_followProviders() {
     applyTheme();
     applyAccent();
     applyMention();
+
+    // A setting that could not be stored is shown once, whoever wrote it; a failed reading of the
+    // settings once for each new failure text.
+    AppSettings& settings = _providers->appSettings();
+    connect(&settings, &AppSettings::writeFailed, this, [this](const QString&, const QString& error) {
+        toasts().show(QStringLiteral("Не удалось сохранить: ") + error, ToastKind::error);
+    });
+    connect(&settings, &AppSettings::readFailed, this, [this](const QString& error) {
+        if (error == std::exchange(_settingsReadFailure, error)) return;
+        toasts().show(QStringLiteral("Не удалось загрузить: ") + error, ToastKind::error);
+    });
 
     ChatProviders& chats = _providers->chatProviders();
     auto applyUnread = [this, &chats] {
@@ -203,14 +213,9 @@ void ShellServices::_startDesktop(QWindow& window) {
             journal.add(JournalKind::error, QStringLiteral("Трей недоступен: ") + error);
         },
         [this] { return _closeQuestion->ask(); });
-    LiveSettings& settings = _providers->liveSettings();
-    auto applyCloseToTray = [this, &settings] {
-        _tray->setCloseToTray(settings.value(SettingKeys::appCloseToTray) != QStringLiteral("false"));
-    };
-    connect(&settings, &LiveSettings::changed, _tray.get(), [applyCloseToTray](const QSet<QString>& keys) {
-        if (keys.contains(SettingKeys::appCloseToTray)) applyCloseToTray();
-    });
-    connect(&settings, &LiveSettings::readyChanged, _tray.get(), applyCloseToTray);
+    AppSettings& settings = _providers->appSettings();
+    auto applyCloseToTray = [this, &settings] { _tray->setCloseToTray(settings.appCloseToTray()); };
+    connect(&settings, &AppSettings::appCloseToTrayChanged, _tray.get(), applyCloseToTray);
     applyCloseToTray();
     // After the host has set up the window's closing.
     QMetaObject::invokeMethod(

@@ -92,4 +92,5 @@ private:
     bool _followingUpdates = false;
     QMetaObject::Connection _realtimeWatch;
     QString _balloonPayload;
+    QString _settingsReadFailure;
 };

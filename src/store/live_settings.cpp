@@ -25,7 +25,10 @@ void LiveSettings::_bind() {
     _watch.reset();
     _watch = _sources.database().watchSettings(
         this, [this](const QMap<QString, QString>& settings) { _onSettings(settings); },
-        [this](std::exception_ptr failure) { _error = failureMessage(failure); });
+        [this](std::exception_ptr failure) {
+            _error = failureMessage(failure);
+            emit failed(_error);
+        });
 }
 
 void LiveSettings::_onSettings(const QMap<QString, QString>& settings) {

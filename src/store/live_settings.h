@@ -33,6 +33,8 @@ signals:
     void readyChanged();
     // The keys whose stored text changed (on the first result: every stored key).
     void changed(const QSet<QString>& keys);
+    // The settings could not be read; error() holds the text.
+    void failed(const QString& error);
 
 private:
     void _bind();

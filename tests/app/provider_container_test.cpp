@@ -443,6 +443,27 @@ TEST_F(ProviderContainerTest, TheStoredAutoReconnectChoiceIsReadOnceAndTheSwitch
     }
 }
 
+// The mirror reads its switch by the settings table's rule and default: off while nothing is
+// stored, on only for the exact text "true"; the address is the stored text as it is.
+TEST_F(ProviderContainerTest, TheMirrorSwitchIsReadByTheSettingsTableRule) {
+    struct Case {
+        std::optional<QString> text;
+        bool enabled;
+    };
+    const Case cases[] = {{std::nullopt, false},           {QStringLiteral("true"), true},
+                          {QStringLiteral("True"), false}, {QStringLiteral("1"), false},
+                          {QStringLiteral(""), false},     {QStringLiteral("false"), false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text.value_or(QStringLiteral("<none>")).toStdString());
+        ProviderContainer& p = make();
+        if (c.text) setSetting(SettingKeys::mirrorEnabled, *c.text);
+        setSetting(SettingKeys::mirrorAddress, QStringLiteral(" mirror.example.org "));
+        ASSERT_TRUE(waitFor([&] { return p.mirrorConfigProvider().has_value(); }));
+        EXPECT_EQ(*p.mirrorConfigProvider(), (MirrorConfig{c.enabled, QStringLiteral(" mirror.example.org ")}));
+        providers.reset();
+    }
+}
+
 TEST_F(ProviderContainerTest, MirrorSettingsChangeOnlyWithTheirOwnKeys) {
     ProviderContainer& p = make();
     EXPECT_FALSE(p.mirrorConfigProvider().has_value());

@@ -20,6 +20,7 @@
 #include "screen_data.h"
 #include "settings/setting_values.h"
 #include "store/app_database.h"
+#include "store/app_settings.h"
 #include "store/live_sources.h"
 #include "store/tables/setting_keys.h"
 #include "support/memory_secret_store.h"
@@ -147,8 +148,7 @@ TEST_F(ProvidersScenarioTest, ADownloadAndLiveTextsArriveAsRowChangesAndASecondR
     EXPECT_EQ(conversations->index(0).data(ConversationsModel::UnreadRole).toLongLong(), 1);
 
     // Reading the channel: the total follows.
-    awaitFuture(providers->settingValues().saveSetting(QStringLiteral("chat.read.") + primary,
-                                                       QStringLiteral("2100-01-01T00:00:00.000")));
+    awaitFuture(providers->appSettings().saveChannelReadMark(primary, QStringLiteral("2100-01-01T00:00:00.000")));
     ASSERT_TRUE(waitUntil([&] { return chat.totalUnread() == 1; })) << chat.totalUnread();
 
     // Another radio: the node database switches and every list shows that radio's data.
@@ -169,7 +169,7 @@ TEST_F(ProvidersScenarioTest, PositionSharingRunsExactlyWhileOnAndTheRadioIsRead
     PositionSharing& sharing = providers->positionServiceProvider();
     EXPECT_FALSE(sharing.running());
     EXPECT_EQ(sharing.statusText(), QStringLiteral("Ждём подключения к ноде"));
-    awaitFuture(providers->settingValues().saveSetting(SettingKeys::positionShare, QStringLiteral("true")));
+    awaitFuture(providers->appSettings().savePositionShare(true));
     ASSERT_TRUE(waitUntil([&] { return providers->settingValues().positionShare(); }));
     // On, but no radio: nothing runs.
     EXPECT_FALSE(sharing.running());
@@ -181,7 +181,7 @@ TEST_F(ProvidersScenarioTest, PositionSharingRunsExactlyWhileOnAndTheRadioIsRead
 
     // A new interval: a new service with its period.
     QSignalSpy rebuilt(&sharing, &PositionSharing::serviceChanged);
-    awaitFuture(providers->settingValues().saveSetting(SettingKeys::positionIntervalMin, QStringLiteral("4")));
+    awaitFuture(providers->appSettings().savePositionIntervalMin(4));
     ASSERT_TRUE(
         waitUntil([&] { return sharing.service() && sharing.service()->period() == std::chrono::seconds(80); }));
     EXPECT_EQ(rebuilt.count(), 1);
@@ -225,6 +225,6 @@ TEST_F(ProvidersScenarioTest, QmlBindsToTheProvidersAndTheyFollowTheRadio) {
     EXPECT_EQ(recent.index(0).data(RecentConnectionsModel::KindRole).toString(), QStringLiteral("tcp"));
     EXPECT_EQ(actionsReplaced.count(), 1);
     EXPECT_NE(providers->nodeActionsProvider(), before);
-    awaitFuture(providers->settingValues().saveSetting(SettingKeys::appTheme, QStringLiteral("dark")));
+    awaitFuture(providers->appSettings().saveAppTheme(QStringLiteral("dark")));
     ASSERT_TRUE(waitUntil([&] { return view->property("theme").toString() == QStringLiteral("dark"); }));
 }

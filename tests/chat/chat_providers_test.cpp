@@ -39,17 +39,19 @@ protected:
     void SetUp() override {
         LiveFixture::SetUp();
         settings = std::make_unique<LiveSettings>(*sources);
+        appSettings = typedSettings(*settings);
         preset = std::make_unique<LivePreset>(*sources);
     }
     void TearDown() override {
         chat.reset();
         preset.reset();
+        appSettings.reset();
         settings.reset();
         LiveFixture::TearDown();
     }
 
     ChatProviders& make() {
-        chat = std::make_unique<ChatProviders>(*sources, *settings, *preset);
+        chat = std::make_unique<ChatProviders>(*sources, *appSettings, *preset);
         return *chat;
     }
 
@@ -63,6 +65,7 @@ protected:
     }
 
     std::unique_ptr<LiveSettings> settings;
+    std::unique_ptr<AppSettings> appSettings;
     std::unique_ptr<LivePreset> preset;
     std::unique_ptr<ChatProviders> chat;
     qint64 packet = 1000;
@@ -102,9 +105,23 @@ TEST(ChatTarget, OnlyDecimalNodeNumbersInRangeNameADirectChat) {
         }
         EXPECT_EQ(target.id(), c.peer ? QStringLiteral("dm:") + QString::number(*c.peer) : id) << c.id;
     }
-    EXPECT_EQ(readSettingKey(QStringLiteral("dm:42")), QStringLiteral("dm.read.42"));
-    EXPECT_EQ(readSettingKey(QStringLiteral("longfast")), QStringLiteral("chat.read.longfast"));
-    EXPECT_EQ(readSettingKey(QStringLiteral("dm:x")), QStringLiteral("chat.read.dm:x"));
+}
+
+// A chat's read marker is stored under its own key: a direct chat's by its peer, any other chat id
+// (also one that names no peer) by its channel key; it reads back as the instant written.
+TEST_F(ChatProvidersTest, ReadMarkersAreStoredUnderTheChatsKeys) {
+    ASSERT_TRUE(waitFor([&] { return appSettings->ready(); }));
+    struct Case {
+        const char* chatId;
+        const char* key;
+    };
+    const Case cases[] = {{"dm:42", "dm.read.42"}, {"longfast", "chat.read.longfast"}, {"dm:x", "chat.read.dm:x"}};
+    for (const Case& c : cases) {
+        const QString chatId = QString::fromUtf8(c.chatId);
+        awaitResult(saveReadMark(*appSettings, chatId, at(15)));
+        EXPECT_EQ(awaitResult(app->getSetting(QString::fromUtf8(c.key))), readMarkText(at(15))) << c.chatId;
+        EXPECT_TRUE(waitFor([&] { return storedReadMark(*appSettings, chatId) == at(15); })) << c.chatId;
+    }
 }
 
 TEST(ChatChannels, RadioChannelsFirstThenMessageKeysAlphabetically) {

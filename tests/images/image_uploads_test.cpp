@@ -81,6 +81,10 @@ protected:
         ImageUploads::Sources sources;
         sources.ownNodeNum = [this] { return radioNum; };
         sources.database = [this]() -> AppDatabase& { return *nodeDb; };
+        sources.storedList = [this] { return appDb->getSetting(QString(SettingKeys::imagesUploads)); };
+        sources.storeList = [this](const QString& text) {
+            return appDb->setSetting(QString(SettingKeys::imagesUploads), text);
+        };
         sources.now = [this] { return now; };
         ImageUploader uploader(service.base(), *ImageCrypto::x25519PublicKey(uploadsServicePrivate), &client,
                                uploadsLabel);

@@ -33,6 +33,9 @@ protected:
         nodeDbs.push_back(open(QStringLiteral("node_1.sqlite")));
         MirrorProviders::Wiring wiring;
         wiring.database = [this]() -> AppDatabase& { return *nodeDbs.back(); };
+        wiring.storeJammerZones = [this](const QString& zones) {
+            return appDb->setSetting(QString(SettingKeys::mirrorJammerZones), zones);
+        };
         wiring.journal = &journal;
         wiring.reportError = [this](const QString& text) { errors.append(text); };
         MirrorProviders::Options options;
@@ -220,6 +223,9 @@ TEST_F(MirrorProvidersTest, SwitchingTheMirrorOffForgetsItsJammingZones) {
 TEST_F(MirrorProvidersTest, EventsDroppedByAFullQueueBringTheNodesAgainOverRest) {
     MirrorProviders::Wiring wiring;
     wiring.database = [this]() -> AppDatabase& { return *nodeDbs.back(); };
+    wiring.storeJammerZones = [this](const QString& zones) {
+        return appDb->setSetting(QString(SettingKeys::mirrorJammerZones), zones);
+    };
     wiring.journal = &journal;
     MirrorProviders::Options options;
     options.realtime.second = std::chrono::milliseconds(5);
@@ -237,6 +243,9 @@ TEST_F(MirrorProvidersTest, EventsDroppedByAFullQueueBringTheNodesAgainOverRest)
 TEST_F(MirrorProvidersTest, OverflowsWhileTheNodesLoadFetchThemOnceMoreAfterwardsNotEachTime) {
     MirrorProviders::Wiring wiring;
     wiring.database = [this]() -> AppDatabase& { return *nodeDbs.back(); };
+    wiring.storeJammerZones = [this](const QString& zones) {
+        return appDb->setSetting(QString(SettingKeys::mirrorJammerZones), zones);
+    };
     wiring.journal = &journal;
     MirrorProviders::Options options;
     options.realtime.second = std::chrono::milliseconds(2);

@@ -13,6 +13,9 @@
 #include "mqtt_broker.h"
 #include "mqtt_test_support.h"
 #include "store/app_database.h"
+#include "store/app_settings.h"
+#include "store/live_settings.h"
+#include "store/live_sources.h"
 #include "store/tables/config_blobs_companion.h"
 #include "store/tables/config_blobs_table.h"
 #include "store/tables/private_key_vault.h"
@@ -37,10 +40,18 @@ protected:
             std::make_unique<AppDatabase>(std::make_unique<Database>(AppDatabase::defaultOptions(path("app.sqlite"))));
         appDb->privateKeys().setStore(std::make_shared<MemorySecretStore>());
         nodeDb = openNodeDb(path("node.sqlite"));
+        // The settings as the program reads them: through the node database first opened.
+        sources = std::make_unique<LiveSources>([this]() -> AppDatabase& { return *nodeDb; });
+        liveSettings = std::make_unique<LiveSettings>(*sources);
+        settings = std::make_unique<AppSettings>(
+            *liveSettings, [this](const QString& key, const QString& text) { return appDb->setSetting(key, text); });
     }
 
     void TearDown() override {
         bridge.reset();
+        settings.reset();
+        liveSettings.reset();
+        sources.reset();
         if (session) session->dispose();
         session.reset();
         server.closeAll();
@@ -59,7 +70,7 @@ protected:
 
     void makeBridge() {
         if (!session) session = std::make_unique<RadioSession>(journal);
-        bridge = std::make_unique<MqttBridge>(*session, journal, *nodeDb);
+        bridge = std::make_unique<MqttBridge>(*session, journal, *nodeDb, *settings);
     }
 
     durazodaze::ModuleConfig_MQTTConfig mqttSection(bool proxyToClient = true) const {
@@ -108,6 +119,9 @@ protected:
     Journal journal;
     std::unique_ptr<AppDatabase> appDb;
     std::unique_ptr<AppDatabase> nodeDb;
+    std::unique_ptr<LiveSources> sources;
+    std::unique_ptr<LiveSettings> liveSettings;
+    std::unique_ptr<AppSettings> settings;
     std::unique_ptr<RadioSession> session;
     std::unique_ptr<MqttBridge> bridge;
 };

@@ -22,17 +22,19 @@ protected:
     void SetUp() override {
         LiveFixture::SetUp();
         live = std::make_unique<LiveSettings>(*sources);
+        settings = typedSettings(*live);
         preset = std::make_unique<LivePreset>(*sources);
     }
     void TearDown() override {
         map.reset();
         nodes.reset();
         preset.reset();
+        settings.reset();
         live.reset();
         LiveFixture::TearDown();
     }
     NodeProviders& make() {
-        nodes = std::make_unique<NodeProviders>(*sources, *live, *preset);
+        nodes = std::make_unique<NodeProviders>(*sources, *settings, *preset);
         return *nodes;
     }
     void addRadioNode(qint64 num, bool onRadio, std::optional<QString> modemPreset, std::optional<double> lat = {},
@@ -55,6 +57,7 @@ protected:
     }
 
     std::unique_ptr<LiveSettings> live;
+    std::unique_ptr<AppSettings> settings;
     std::unique_ptr<LivePreset> preset;
     std::unique_ptr<NodeProviders> nodes;
     std::unique_ptr<MapProviders> map;
@@ -211,7 +214,7 @@ TEST_F(NodeProvidersTest, RadioFiguresNeedTheOwnNumberAndMapPointsFollowTheList)
     addRadioNode(0x11, true, std::nullopt, 55.0, 37.0);
     addRadioNode(0x12, true, std::nullopt);
     NodeProviders& p = make();
-    map = std::make_unique<MapProviders>(*sources, *live, p);
+    map = std::make_unique<MapProviders>(*sources, *settings, p);
     QAbstractItemModelTester tester(map->points(), QAbstractItemModelTester::FailureReportingMode::Fatal);
     ASSERT_TRUE(waitFor([&] { return p.nodes()->rowCount() == 2; }));
     EXPECT_FALSE(p.radioStats()->available());
@@ -251,9 +254,9 @@ TEST_F(NodeProvidersTest, ListsOverTheSameSourcesShareOneReading) {
     ASSERT_TRUE(sources->storedNodes().rows().has_value());
     EXPECT_EQ(sources->storedNodes().rows()->size(), 2);
 
-    NodeFilterState filter(*sources);
-    NodeSettings settings(*live);
-    NodeListModel second(*sources, *preset, filter, settings);
+    NodeFilterState filter(*sources, *settings);
+    NodeSettings nodeSettings(*settings);
+    NodeListModel second(*sources, *preset, filter, nodeSettings);
     EXPECT_TRUE(second.ready());
     EXPECT_EQ(second.totalCount(), 1);
     EXPECT_EQ(second.rowOfNode(1), 0);
@@ -306,14 +309,14 @@ TEST_F(NodeProvidersTest, AListMadeAfterAFailedReadingShowsTheFailure) {
         });
     };
     rename("nodes", "nodes_away");
-    NodeFilterState filter(*sources);
-    NodeSettings settings(*live);
+    NodeFilterState filter(*sources, *settings);
+    NodeSettings nodeSettings(*settings);
     // The first reading of the new watch and the re-reading for the rename may both fail and
     // arrive together: the test waits for a failure, not for an exact number of them.
     QSignalSpy failed(&sources->storedNodes(), &StoredNodes::readFailed);
     ASSERT_TRUE(waitFor([&] { return !failed.isEmpty(); }));
 
-    NodeListModel late(*sources, *preset, filter, settings);
+    NodeListModel late(*sources, *preset, filter, nodeSettings);
     EXPECT_FALSE(late.ready());
     EXPECT_TRUE(late.error().contains("nodes")) << late.error().toStdString();
     EXPECT_EQ(late.count(), 0);
@@ -327,7 +330,7 @@ TEST_F(NodeProvidersTest, AListMadeAfterAFailedReadingShowsTheFailure) {
     const qsizetype failuresBefore = failed.count();
     rename("nodes", "nodes_away");
     ASSERT_TRUE(waitFor([&] { return failed.count() > failuresBefore; }));
-    NodeListModel later(*sources, *preset, filter, settings);
+    NodeListModel later(*sources, *preset, filter, nodeSettings);
     EXPECT_TRUE(later.ready());
     EXPECT_EQ(later.error(), late.error());
     EXPECT_FALSE(later.error().isEmpty());

@@ -1,6 +1,5 @@
 #include "notify/alert_watcher.h"
 #include "alert_db_fixture.h"
-#include "store/tables/app_setting_keys.h"
 
 #include <QSet>
 #include <QSignalSpy>
@@ -31,6 +30,7 @@ protected:
                 return chat != QStringLiteral("dm:200") && body.contains(QStringLiteral("spam"));
             },
             [this](const MessageAlert& alert) { alerts.append(alert); }, [this] { return now; });
+        watcher->setSenderMuted([this](qint64 nodeNum) { return mutedNodes.contains(nodeNum); });
         awaitResult(watcher->start());
     }
 
@@ -65,6 +65,7 @@ protected:
     std::uintptr_t stackHighest = 0;
     std::optional<quint32> own;
     AlertSettings switches;
+    QSet<qint64> mutedNodes;
     QSet<QString> visibleChats;
     QList<MessageAlert> alerts;
     std::unique_ptr<AlertWatcher> watcher;
@@ -243,10 +244,10 @@ TEST_F(AlertWatcherTest, SilentCases) {
     EXPECT_TRUE(alertFor(direct(QStringLiteral("spam for me"))));  // the filter is off in this chat
 
     // A muted node.
-    awaitResult(node->setSetting(AppSettingKeys::nodeMuted(bob), QStringLiteral("true")));
+    mutedNodes.insert(bob);
     EXPECT_FALSE(alertFor(direct(QStringLiteral("muted"))));
-    awaitResult(node->setSetting(AppSettingKeys::nodeMuted(bob), QStringLiteral("True")));
-    EXPECT_TRUE(alertFor(direct(QStringLiteral("only \"true\" mutes"))));
+    mutedNodes.clear();
+    EXPECT_TRUE(alertFor(direct(QStringLiteral("unmuted again"))));
 
     // An ignored node, an own row.
     addNode(bob, QStringLiteral("Bob Long"), QStringLiteral("BOB"), true);

@@ -178,7 +178,8 @@ TEST_F(RadioDataTest, NodeDatabaseActionsRefuseTheActiveDatabaseAndKeepTheList) 
 
 TEST_F(RadioDataTest, TheUpdateBadgeFollowsTheCheckAndTheDismissedVersion) {
     LiveSettings live(*sources);
-    SettingValues values(*sources, live);
+    const std::unique_ptr<AppSettings> settings = typedSettings(live);
+    SettingValues values(*settings);
     FakeReleases releases;
     UpdateBadge badge(values, &releases, QStringLiteral("1.4.0"));
     ASSERT_TRUE(waitFor([&] { return releases.asked.size() == 1; }));
@@ -210,7 +211,8 @@ TEST_F(RadioDataTest, TheUpdateBadgeFollowsTheCheckAndTheDismissedVersion) {
 TEST_F(RadioDataTest, NoCheckWhenTurnedOffAndAFailedCheckShowsNothing) {
     setSetting(SettingKeys::updateAutoCheck, QStringLiteral("false"));
     LiveSettings live(*sources);
-    SettingValues values(*sources, live);
+    const std::unique_ptr<AppSettings> settings = typedSettings(live);
+    SettingValues values(*settings);
     FakeReleases releases;
     UpdateBadge badge(values, &releases, QStringLiteral("1.4.0"));
     ASSERT_TRUE(waitFor([&] { return values.ready(); }));

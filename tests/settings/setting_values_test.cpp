@@ -1,5 +1,5 @@
-// The live setting values: parse rules and defaults, and that a write reaches every value at once
-// whichever node database is active.
+// The setting values in the program's own types: parse rules and defaults, and that a write
+// reaches every value at once whichever node database is active.
 #include "settings/setting_values.h"
 #include "store/live_fixture.h"
 #include "store/tables/app_setting_keys.h"
@@ -13,11 +13,13 @@ protected:
     void SetUp() override {
         LiveFixture::SetUp();
         live = std::make_unique<LiveSettings>(*sources);
-        values = std::make_unique<SettingValues>(*sources, *live);
+        settings = typedSettings(*live);
+        values = std::make_unique<SettingValues>(*settings);
         ASSERT_TRUE(waitFor([&] { return values->ready(); }));
     }
     void TearDown() override {
         values.reset();
+        settings.reset();
         live.reset();
         LiveFixture::TearDown();
     }
@@ -27,6 +29,7 @@ protected:
     }
 
     std::unique_ptr<LiveSettings> live;
+    std::unique_ptr<AppSettings> settings;
     std::unique_ptr<SettingValues> values;
 };
 
@@ -42,8 +45,8 @@ TEST_F(SettingValuesTest, DefaultsBeforeAnythingIsStored) {
     EXPECT_EQ(values->positionIntervalMin(), 15);
     EXPECT_TRUE(values->updateAutoCheck());
     EXPECT_FALSE(values->updateDismissed());
-    EXPECT_FALSE(values->nodeMuted(42));
-    EXPECT_EQ(values->nodeNote(42), QString());
+    EXPECT_FALSE(settings->nodeMuted(42));
+    EXPECT_EQ(settings->nodeNote(42), QString());
 }
 
 TEST_F(SettingValuesTest, FlagsAreReadExactly) {
@@ -63,7 +66,7 @@ TEST_F(SettingValuesTest, FlagsAreReadExactly) {
         EXPECT_EQ(values->autoConnect(), c.onUnlessFalse) << c.text;
         EXPECT_EQ(values->updateAutoCheck(), c.onUnlessFalse) << c.text;
         EXPECT_EQ(values->positionShare(), c.onlyWhenTrue) << c.text;
-        EXPECT_EQ(values->nodeMuted(42), c.onlyWhenTrue) << c.text;
+        EXPECT_EQ(settings->nodeMuted(42), c.onlyWhenTrue) << c.text;
     }
 }
 
@@ -101,22 +104,22 @@ TEST_F(SettingValuesTest, NamesAndColoursFallBackToTheirDefaults) {
     set(SettingKeys::updateDismissed, QStringLiteral("2.1.0"));
     EXPECT_EQ(values->updateDismissedText(), QStringLiteral("2.1.0"));
     set(AppSettingKeys::nodeNote(42), QStringLiteral("на крыше"));
-    EXPECT_EQ(values->nodeNote(42), QStringLiteral("на крыше"));
-    EXPECT_EQ(values->nodeNote(43), QString());
+    EXPECT_EQ(settings->nodeNote(42), QStringLiteral("на крыше"));
+    EXPECT_EQ(settings->nodeNote(43), QString());
 }
 
 TEST_F(SettingValuesTest, ASaveReachesEveryValueWhicheverDatabaseIsActive) {
     QSignalSpy theme(values.get(), &SettingValues::appThemeChanged);
     QSignalSpy share(values.get(), &SettingValues::positionShareChanged);
-    QSignalSpy note(values.get(), &SettingValues::nodeNoteChanged);
+    QSignalSpy note(settings.get(), &AppSettings::nodeNoteChanged);
     switchToOther();
-    awaitResult(values->saveSetting(SettingKeys::appTheme, QStringLiteral("dark")));
+    awaitResult(settings->saveAppTheme(QStringLiteral("dark")));
     ASSERT_TRUE(waitFor([&] { return values->appTheme() == AppTheme::dark; }));
     EXPECT_EQ(theme.count(), 1);
     EXPECT_EQ(share.count(), 0);
     // The value is in the application database, not in the node database's own file.
     EXPECT_EQ(awaitResult(app->getSetting(SettingKeys::appTheme)), QStringLiteral("dark"));
-    awaitResult(values->saveSetting(AppSettingKeys::nodeNote(7), QStringLiteral("x")));
+    awaitResult(settings->saveNodeNote(7, QStringLiteral("x")));
     ASSERT_TRUE(waitFor([&] { return note.count() == 1; }));
     EXPECT_EQ(note.first().first().toLongLong(), 7);
 }

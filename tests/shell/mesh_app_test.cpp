@@ -1,9 +1,12 @@
 #include "app/provider_container.h"
 #include "core/radio/journal.h"
+#include "kit/toasts.h"
 #include "shell/app_main.h"
 #include "shell/app_router.h"
 #include "shell/shell_services.h"
 #include "store/app_database.h"
+#include "store/app_settings.h"
+#include "store/sql/sql_connection.h"
 #include "support/app_window.h"
 #include "support/qml_render.h"
 #include "support/quick_items.h"
@@ -219,4 +222,61 @@ TEST(MeshApp, MapFilterButtonOpensTheOneNodeFilterSheet) {
         QMetaObject::invokeMethod(sheet, "close");
         ASSERT_TRUE(screens::waitFor([&] { return !sheet->property("visible").toBool(); }));
     }
+}
+
+// A setting that cannot be stored reaches the user once, as a toast of the window that names the
+// failure, whichever screen wrote it; the switch keeps showing the stored value and nothing else is
+// lost.
+TEST(MeshApp, AFailedSettingsWriteIsShownOnceInAToast) {
+    if (qEnvironmentVariableIsEmpty("DISPLAY"))
+        GTEST_FAIL() << "the screens draw on an X display: is Xvfb installed? (the GUI test main starts one)";
+    useTemporaryHome();
+    AppWindow app;
+    ASSERT_TRUE(app.show(QSize(1280, 1000), {"/settings/app"}));
+    ProviderContainer& providers = *appProviders();
+    AppSettings& settings = providers.appSettings();
+    ASSERT_TRUE(screens::waitFor([&] { return settings.ready(); }));
+    QQuickItem* row = nullptr;
+    ASSERT_TRUE(screens::waitFor([&] { return (row = findItem(app.root(), "closeToTray")) && row->isVisible(); }));
+    QQuickItem* toggle = findItem(row, "switch");
+    ASSERT_NE(toggle, nullptr);
+    EXPECT_TRUE(toggle->property("checked").toBool());
+
+    // From now on the application database only reads.
+    AppDatabase& db = providers.appDatabaseProvider();
+    db.runSync([](SqlConnection& c) { c.exec(QStringLiteral("PRAGMA query_only = ON")); });
+    Toasts& toasts = ShellServices::current().toasts();
+    const auto failures = [&] {
+        QStringList shown;
+        for (const Toasts::Toast& toast : toasts.shown())
+            if (toast.text.startsWith("Не удалось сохранить: ")) shown.append(toast.text);
+        return shown;
+    };
+    ASSERT_TRUE(failures().isEmpty());
+
+    ASSERT_TRUE(screens::clickAtRest(app.window, toggle));
+    ASSERT_TRUE(screens::waitFor([&] { return !failures().isEmpty(); }));
+    const Toasts::Toast& shown = toasts.shown().first();
+    EXPECT_EQ(shown.kind, ToastKind::error);
+    EXPECT_TRUE(shown.text.contains("readonly")) << shown.text.toStdString();
+    // On screen, in the window's toast list.
+    QQuickItem* list = findItem(app.root(), "toastList");
+    ASSERT_NE(list, nullptr);
+    ASSERT_TRUE(screens::waitFor([&] {
+        for (QQuickItem* toast : screens::findAll(list, "toast"))
+            if (toast->property("text").toString() == shown.text) return true;
+        return false;
+    }));
+    // Once: the settings read back after the failure bring no second toast.
+    QTest::qWait(500);
+    EXPECT_EQ(failures().size(), 1) << failures().join(" | ").toStdString();
+    EXPECT_TRUE(toggle->property("checked").toBool());
+    EXPECT_TRUE(settings.appCloseToTray());
+
+    // Another writer's failure is its own toast.
+    settings.setMapRotate(true);
+    ASSERT_TRUE(screens::waitFor([&] { return failures().size() == 2; }));
+    db.runSync([](SqlConnection& c) { c.exec(QStringLiteral("PRAGMA query_only = OFF")); });
+    EXPECT_EQ(screens::await(db.getSetting(QStringLiteral("app.closeToTray"))), std::nullopt);
+    EXPECT_FALSE(settings.mapRotate());
 }

@@ -2,6 +2,7 @@
 
 #include "core/proto/messages.h"
 #include "core/proto/wire.h"
+#include "store/app_settings.h"
 #include "store/live_settings.h"
 #include "store/live_sources.h"
 #include "store/queries/queries_fixture.h"
@@ -39,6 +40,14 @@ protected:
     }
 
     void setSetting(const QString& key, const QString& value) { awaitResult(app->setSetting(key, value)); }
+
+    // The typed settings over `live`, written through the active node database as the program
+    // writes them.
+    std::unique_ptr<AppSettings> typedSettings(LiveSettings& live) {
+        return std::make_unique<AppSettings>(live, [this](const QString& key, const QString& text) {
+            return sources->database().setSetting(key, text);
+        });
+    }
 
     void storeLora(AppDatabase& db, durazodaze::Config_LoRaConfig_ModemPreset preset) {
         durazodaze::Config config;

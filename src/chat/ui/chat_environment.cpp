@@ -15,9 +15,9 @@
 #include "mirror/mirror_providers.h"
 #include "notify/open_chats.h"
 #include "store/app_database.h"
+#include "store/app_settings.h"
 #include "store/live_sources.h"
 #include "store/stored_nodes.h"
-#include "store/tables/setting_keys.h"
 
 #include <QClipboard>
 #include <QGuiApplication>
@@ -83,9 +83,7 @@ ComposerController::Ports ChatEnvironment::composerPorts() {
     ports.setDraft = [providers](const QString& chatId, const QString& text) {
         providers->chatProviders().setDraft(chatId, text);
     };
-    ports.writeLevel = [providers](const QString& value) {
-        providers->appDatabaseProvider().setSetting(QString(SettingKeys::chatGlyphZipLevel), value);
-    };
+    ports.writeLevel = [providers](int level) { providers->appSettings().setChatGlyphZipLevel(level); };
     ports.canSendNow = [providers] { return providers->canSendProvider(); };
     if (providers->imageUploadsProvider()) {
         ports.upload = [providers](const QString& path) -> QFuture<QString> {
@@ -103,10 +101,13 @@ ConversationController::Ports ChatEnvironment::conversationPorts() {
     ChatEnvironment* environment = gEnvironment;
     if (!providers || !environment) return ports;
     ChatProviders* chat = &providers->chatProviders();
+    // Read once the settings have been read: a mark is never taken for absent before then.
     ports.storedMark = [providers](const QString& chatId) {
-        return providers->appDatabaseProvider()
-            .getSetting(readSettingKey(chatId))
-            .then([](const std::optional<QString>& text) { return parseReadMark(text); });
+        AppSettings* settings = &providers->appSettings();
+        return settings->loaded().then(settings, [settings, chatId] { return storedReadMark(*settings, chatId); });
+    };
+    ports.saveMark = [providers](const QString& chatId, const QDateTime& mark) {
+        return saveReadMark(providers->appSettings(), chatId, mark);
     };
     ports.unreadCount = [chat](const QString& chatId) -> QFuture<qint64> {
         UnreadCounts& counts = chat->unreadCounts();
@@ -156,9 +157,12 @@ ConversationController::Ports ChatEnvironment::conversationPorts() {
     ports.sendDirect = [providers](quint32 peer, const QString& text, bool emoji, std::optional<qint64> replyId) {
         return providers->messageSenderProvider()->sendDirect(peer, text, emoji, replyId);
     };
-    ports.getSetting = [providers](const QString& key) { return providers->appDatabaseProvider().getSetting(key); };
-    ports.setSetting = [providers](const QString& key, const QString& value) {
-        return providers->appDatabaseProvider().setSetting(key, value);
+    ports.filterOffChats = [providers] {
+        AppSettings* settings = &providers->appSettings();
+        return settings->loaded().then(settings, [settings] { return settings->messagesFilterOffChats(); });
+    };
+    ports.saveFilterOffChats = [providers](const QStringList& chatIds) {
+        return providers->appSettings().saveMessagesFilterOffChats(chatIds);
     };
     ports.openChat = [providers](const QString& chatId) { providers->openChatsProvider().open(chatId); };
     ports.closeChat = [providers](const QString& chatId) { providers->openChatsProvider().close(chatId); };

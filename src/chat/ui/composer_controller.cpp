@@ -124,7 +124,7 @@ QString ComposerController::withAddress(const QString& text, const QString& addr
 }
 
 void ComposerController::cycleZip() {
-    if (_ports.writeLevel) _ports.writeLevel(QString::number(nextZipLevel(_level)));
+    if (_ports.writeLevel) _ports.writeLevel(nextZipLevel(_level));
 }
 
 void ComposerController::submit() {

@@ -47,7 +47,7 @@ public:
         std::function<QString(const QString& chatId)> draft;
         std::function<void(const QString& chatId, const QString& text)> setDraft;
         // Stores "chat.glyphZipLevel".
-        std::function<void(const QString& value)> writeLevel;
+        std::function<void(int level)> writeLevel;
         // Whether the radio can send, read when sending starts.
         std::function<bool()> canSendNow;
         SendStep send;

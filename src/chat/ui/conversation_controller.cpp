@@ -11,7 +11,6 @@
 #include "mesh/direct_block.h"
 #include "mesh/ping_guard.h"
 #include "store/sql/error_text.h"
-#include "store/tables/setting_keys.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -361,7 +360,7 @@ void ConversationController::loadMore(int rows) {
 }
 
 void ConversationController::seen(const QDateTime& candidate) {
-    if (_chatId.isEmpty() || !candidate.isValid() || !_ports.storedMark || !_ports.setSetting) return;
+    if (_chatId.isEmpty() || !candidate.isValid() || !_ports.storedMark || !_ports.saveMark) return;
     QPointer<ConversationController> self(this);
     const QString chatId = _chatId;
     onOutcome(_ports.storedMark(chatId), this,
@@ -370,26 +369,23 @@ void ConversationController::seen(const QDateTime& candidate) {
                   const std::optional<QDateTime> stored = *read;
                   const std::optional<QDateTime> next = advanceMark(stored, candidate);
                   if (!next || next == stored) return;
-                  self->_ports.setSetting(readSettingKey(chatId), readMarkText(*next));
+                  self->_ports.saveMark(chatId, *next);
               });
 }
 
 void ConversationController::toggleFilterHere(bool filterOffHere) {
-    if (_chatId.isEmpty() || !_ports.getSetting || !_ports.setSetting) return;
+    if (_chatId.isEmpty() || !_ports.filterOffChats || !_ports.saveFilterOffChats) return;
     QPointer<ConversationController> self(this);
     const QString chatId = _chatId;
     // A read that failed or was interrupted writes nothing: the other chats' choices stay.
-    onOutcome(
-        _ports.getSetting(SettingKeys::messagesFilterOffChats), this,
-        [self, chatId, filterOffHere](std::optional<std::optional<QString>> stored, const std::exception_ptr&) {
-            if (!self || !stored) return;
-            QStringList chats = decodeStringList(*stored);
-            chats.removeAll(chatId);
-            if (!filterOffHere) chats.append(chatId);
-            self->_ports.setSetting(
-                SettingKeys::messagesFilterOffChats,
-                QString::fromUtf8(QJsonDocument(QJsonArray::fromStringList(chats)).toJson(QJsonDocument::Compact)));
-        });
+    onOutcome(_ports.filterOffChats(), this,
+              [self, chatId, filterOffHere](std::optional<QStringList> stored, const std::exception_ptr&) {
+                  if (!self || !stored) return;
+                  QStringList chats = *stored;
+                  chats.removeAll(chatId);
+                  if (!filterOffHere) chats.append(chatId);
+                  self->_ports.saveFilterOffChats(chats);
+              });
 }
 
 void ConversationController::openMenu(QObject* feed, int feedRow) {

@@ -69,8 +69,11 @@ public:
             sendToChannel;
         std::function<QFuture<void>(quint32 peer, const QString& text, bool emoji, std::optional<qint64> replyId)>
             sendDirect;
-        std::function<QFuture<std::optional<QString>>(const QString& key)> getSetting;
-        std::function<QFuture<void>(const QString& key, const QString& value)> setSetting;
+        // Stores a chat's read marker.
+        std::function<QFuture<void>(const QString& chatId, const QDateTime& mark)> saveMark;
+        // The chats where the message filter is off, and their write.
+        std::function<QFuture<QStringList>()> filterOffChats;
+        std::function<QFuture<void>(const QStringList& chatIds)> saveFilterOffChats;
         std::function<void(const QString& chatId)> openChat;
         std::function<void(const QString& chatId)> closeChat;
         std::function<void(const QString& emoji)> rememberReaction;

@@ -3,7 +3,7 @@
 #include "app/provider_container.h"
 #include "config/ui/platform_file_dialogs.h"
 #include "core/radio/radio_session.h"
-#include "settings/setting_values.h"
+#include "store/app_settings.h"
 
 namespace {
 
@@ -27,10 +27,7 @@ void setProviders(ProviderContainer* providers) {
     context.radioConfig = &providers->radioConfigProvider();
     context.admin = &providers->adminSettingsProvider();
     context.keyBackups = [providers] { return &providers->keyBackupStoreProvider(); };
-    context.settings = &providers->liveSettings();
-    context.saveSetting = [providers](const QString& key, const QString& value) {
-        return providers->settingValues().saveSetting(key, value);
-    };
+    context.settings = &providers->appSettings();
     context.mqttProxy = [providers] { return &providers->mqttProxyProvider(); };
     context.positionSource = [providers] { return &providers->positionSourceProvider(); };
     context.disconnect = [providers] { providers->radioProvider().disconnectRadio(); };

@@ -10,7 +10,7 @@ class AdminSettings;
 class FileDialogs;
 class KeyBackupStore;
 class LivePreset;
-class LiveSettings;
+class AppSettings;
 class LiveSources;
 class MqttProxy;
 class PositionSource;
@@ -29,8 +29,7 @@ struct ConfigContext {
     const AdminSettings* admin = nullptr;
     // Made on first use.
     std::function<KeyBackupStore*()> keyBackups;
-    LiveSettings* settings = nullptr;
-    std::function<QFuture<void>(const QString& key, const QString& value)> saveSetting;
+    AppSettings* settings = nullptr;
     std::function<MqttProxy*()> mqttProxy;
     // The computer's location service, made on first use; none: "Установить с телефона" fails
     // with its text.

@@ -2,23 +2,20 @@
 
 #include "config/ui/config_ui.h"
 #include "mqtt/mqtt_proxy.h"
-#include "store/live_settings.h"
-#include "store/tables/setting_keys.h"
+#include "store/app_settings.h"
 
 MqttProxyCardController::MqttProxyCardController(QObject* parent) : QObject(parent) {
     const ConfigContext& context = configui::context();
     if (context.mqttProxy) _proxy = context.mqttProxy();
     if (_proxy) connect(_proxy, &MqttProxy::changed, this, &MqttProxyCardController::changed);
     if (context.settings)
-        connect(context.settings, &LiveSettings::changed, this, [this](const QSet<QString>& keys) {
-            if (keys.contains(QString(SettingKeys::mqttProxyLocal))) emit changed();
-        });
+        connect(context.settings, &AppSettings::mqttProxyLocalChanged, this, &MqttProxyCardController::changed);
 }
 
 bool MqttProxyCardController::proxyOn() const {
     const ConfigContext& context = configui::context();
     if (!context.settings) return true;
-    return context.settings->value(QString(SettingKeys::mqttProxyLocal)) != QStringLiteral("false");
+    return context.settings->mqttProxyLocal();
 }
 
 QString MqttProxyCardController::statusText() const { return _proxy ? _proxy->statusText() : QString(); }
@@ -50,7 +47,6 @@ QString MqttProxyCardController::traffic() const {
 
 void MqttProxyCardController::setProxyOn(bool on) {
     const ConfigContext& context = configui::context();
-    if (!context.saveSetting || on == proxyOn()) return;
-    (void)context.saveSetting(QString(SettingKeys::mqttProxyLocal),
-                              on ? QStringLiteral("true") : QStringLiteral("false"));
+    if (!context.settings || on == proxyOn()) return;
+    context.settings->setMqttProxyLocal(on);
 }

@@ -8,8 +8,8 @@
 #include "nodes/node_providers.h"
 #include "nodes/node_settings.h"
 #include "store/app_database.h"
+#include "store/app_settings.h"
 #include "store/live_sources.h"
-#include "store/tables/setting_keys.h"
 
 #include <cmath>
 
@@ -88,9 +88,10 @@ void MapPageModel::_bindProviders(ProviderContainer& providers) {
     connect(nodes.filter(), &NodeFilterState::filterChanged, this, filter);
     auto focus = [this, &map] { setFocusRequest(map.focusNode()); };
     connect(&map, &MapProviders::focusChanged, this, focus);
-    _write = [&providers](const QString& key, const QString& value) {
-        providers.databaseProvider().setSetting(key, value);
-    };
+    AppSettings& values = providers.appSettings();
+    _write.style = [&values](const QString& style) { values.setMapStyle(style); };
+    _write.cluster = [&values](bool on) { values.setMapCluster(on); };
+    _write.correction = [&values](bool on) { values.setMapCorrection(on); };
     _clearFocus = [&map] { map.setFocusNode(std::nullopt); };
     NodeFilterState* filterState = nodes.filter();
     connect(this, &MapPageModel::filterChanged, filterState, [this, filterState] {
@@ -350,16 +351,14 @@ QVariantList MapPageModel::search(const QString& text) const {
     return out;
 }
 
-void MapPageModel::_writeSetting(const QString& key, const QString& value) {
-    if (_write) _write(key, value);
-}
-
 void MapPageModel::chooseStyle(const QString& name) {
-    _writeSetting(SettingKeys::mapStyle, mapStyleName(parseMapStyle(name)));
+    if (_write.style) _write.style(mapStyleName(parseMapStyle(name)));
 }
 
-void MapPageModel::toggleCluster() { _writeSetting(SettingKeys::mapCluster, settingrule::Flag::text(!_cluster)); }
+void MapPageModel::toggleCluster() {
+    if (_write.cluster) _write.cluster(!_cluster);
+}
 
 void MapPageModel::toggleCorrection() {
-    _writeSetting(SettingKeys::mapCorrection, settingrule::Flag::text(!_correction));
+    if (_write.correction) _write.correction(!_correction);
 }

@@ -86,8 +86,14 @@ public:
     void setSettings(const QString& style, bool cluster, bool rotate, bool correction);
     void setArea(std::optional<GeoPoint> centre, double radiusKm);
     void setMapReady(bool ready);
-    // Where settings and the cleared focus request go (the application's database when it runs).
-    void setSettingWriter(std::function<void(const QString&, const QString&)> writer) { _write = std::move(writer); }
+    // Where the layer menu's choices go (the application's settings when it runs).
+    struct SettingWriters {
+        std::function<void(const QString& style)> style;
+        std::function<void(bool on)> cluster;
+        std::function<void(bool on)> correction;
+    };
+    void setSettingWriters(SettingWriters writers) { _write = std::move(writers); }
+    // Where the cleared focus request goes.
     void setFocusClearer(std::function<void()> clearer) { _clearFocus = std::move(clearer); }
 
     // ---- Actions ----------------------------------------------------------------------------
@@ -129,7 +135,6 @@ private:
     void _focus(const MapPoint& point);
     void _onCamera();
     void _checkRotation();
-    void _writeSetting(const QString& key, const QString& value);
     std::optional<MapPoint> _point(quint32 num) const;
 
     QPointer<MeshMapView> _view;
@@ -154,7 +159,7 @@ private:
     QTimer _highlightTimer;
     QList<std::function<void()>> _afterFrame;
     QTimer _frameTimer;
-    std::function<void(const QString&, const QString&)> _write;
+    SettingWriters _write;
     std::function<void()> _clearFocus;
     QList<QMetaObject::Connection> _viewConnections;
 };

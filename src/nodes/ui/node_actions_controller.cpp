@@ -10,8 +10,7 @@
 #include "nodes/ui/node_texts.h"
 #include "nodes/ui/nodes_environment.h"
 #include "store/app_database.h"
-#include "store/live_settings.h"
-#include "store/tables/app_setting_keys.h"
+#include "store/app_settings.h"
 
 #include <QPointer>
 
@@ -85,8 +84,7 @@ void NodeActionsController::_refresh() {
         next.ownPosition = isOwn && hasPosition(*found);
         next.canWrite =
             !isOwn && node_texts::writeOffered(*found, isOwn, providers.chatProviders().hasDirectChat(found->num));
-        next.muted =
-            providers.liveSettings().value(AppSettingKeys::nodeMuted(quint32(_nodeNum))) == QStringLiteral("true");
+        next.muted = providers.appSettings().nodeMuted(quint32(_nodeNum));
     }
     if (next == _state) return;
     _state = next;
@@ -95,8 +93,7 @@ void NodeActionsController::_refresh() {
 
 void NodeActionsController::setMuted(bool muted) {
     if (NodesEnvironment* environment = NodesEnvironment::current(); environment && _nodeNum >= 0)
-        environment->container().databaseProvider().setSetting(
-            AppSettingKeys::nodeMuted(quint32(_nodeNum)), muted ? QStringLiteral("true") : QStringLiteral("false"));
+        environment->container().appSettings().saveNodeMuted(quint32(_nodeNum), muted);
 }
 
 QString NodeActionsController::outcomeToast(const Outcome& outcome, const QString& successText) {

@@ -7,7 +7,7 @@
 #include "nodes/node_settings.h"
 #include "nodes/ui/nodes_environment.h"
 #include "store/app_database.h"
-#include "store/tables/setting_keys.h"
+#include "store/app_settings.h"
 
 namespace {
 
@@ -59,7 +59,7 @@ void NodeLayoutController::setFieldShown(const QString& name, bool shown) {
     for (NodeRowField field : nodeRowFields()) {
         if (nodeRowFieldName(field) != name) continue;
         const NodeLayout next = providers.nodeProviders().settings()->nodeLayout().toggle(field, shown);
-        providers.databaseProvider().setSetting(SettingKeys::nodesLayout, next.encode());
+        providers.appSettings().setNodesLayout(next.encode());
     }
 }
 

@@ -12,12 +12,11 @@
 #include "nodes/ui/nodes_environment.h"
 #include "nodes/ui/web_map_settings.h"
 #include "store/app_database.h"
-#include "store/live_settings.h"
+#include "store/app_settings.h"
 #include "store/live_sources.h"
 #include "store/sql/error_text.h"
 #include "store/sql/live_query.h"
 #include "store/sql/sql_error.h"
-#include "store/tables/app_setting_keys.h"
 #include "store/tables/nodes_table.h"
 
 #include <QClipboard>
@@ -144,7 +143,7 @@ void NodePageController::_refresh() {
         ProviderContainer& providers = environment->container();
         next.loading = !_delivered && _failure.isEmpty();
         next.error = _failure;
-        next.note = providers.liveSettings().value(AppSettingKeys::nodeNote(quint32(_nodeNum))).value_or(QString());
+        next.note = providers.appSettings().nodeNote(quint32(_nodeNum));
         if (_row && _failure.isEmpty()) {
             const Node& node = *_row;
             const std::optional<quint32> own = environment->ownNodeNum();
@@ -217,8 +216,7 @@ void NodePageController::_askMirror() {
 
 void NodePageController::setNote(const QString& text) {
     if (NodesEnvironment* environment = NodesEnvironment::current(); environment && _nodeNum >= 0)
-        environment->container().databaseProvider().setSetting(AppSettingKeys::nodeNote(quint32(_nodeNum)),
-                                                               text.trimmed());
+        environment->container().appSettings().saveNodeNote(quint32(_nodeNum), text.trimmed());
 }
 
 void NodePageController::copy(const QString& text) const {

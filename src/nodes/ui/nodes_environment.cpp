@@ -5,8 +5,8 @@
 #include "nodes/node_list_model.h"
 #include "nodes/node_providers.h"
 #include "nodes/ui/node_texts.h"
+#include "store/app_settings.h"
 #include "store/live_preset.h"
-#include "store/live_settings.h"
 #include "store/live_sources.h"
 #include "store/stored_nodes.h"
 
@@ -23,7 +23,8 @@ NodesEnvironment::NodesEnvironment(ProviderContainer& providers) : _providers(pr
     connect(&sources, &LiveSources::canSendChanged, this, &NodesEnvironment::stateChanged);
     connect(&sources, &LiveSources::ownNodeNumChanged, this, &NodesEnvironment::stateChanged);
     connect(&sources, &LiveSources::mirrorActiveChanged, this, &NodesEnvironment::stateChanged);
-    connect(&providers.liveSettings(), &LiveSettings::changed, this, &NodesEnvironment::stateChanged);
+    // The node pages show settings: the row layout, each node's mute flag and note, ...
+    connect(&providers.appSettings(), &AppSettings::anyChanged, this, &NodesEnvironment::stateChanged);
     connect(&providers.livePreset(), &LivePreset::changed, this, &NodesEnvironment::stateChanged);
     connect(&providers.chatProviders(), &ChatProviders::hasDirectChatChanged, this, &NodesEnvironment::stateChanged);
     _rebuildIndex();

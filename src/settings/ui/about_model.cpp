@@ -1,11 +1,10 @@
 #include "settings/ui/about_model.h"
 
 #include "app/provider_container.h"
-#include "settings/setting_values.h"
 #include "settings/ui/settings_ui.h"
 #include "settings/update_badge.h"
+#include "store/app_settings.h"
 #include "store/sql/error_text.h"
-#include "store/tables/setting_keys.h"
 
 #include <QDesktopServices>
 
@@ -13,7 +12,7 @@ AboutModel::AboutModel(QObject* parent) : AboutModel(SettingsUi::providers(), pa
 
 AboutModel::AboutModel(ProviderContainer* providers, QObject* parent) : QObject(parent), _providers(providers) {
     if (!_providers) return;
-    connect(&_providers->settingValues(), &SettingValues::updateAutoCheckChanged, this, &AboutModel::autoCheckChanged);
+    connect(&_providers->appSettings(), &AppSettings::updateAutoCheckChanged, this, &AboutModel::autoCheckChanged);
 }
 
 QString AboutModel::version() const {
@@ -21,12 +20,10 @@ QString AboutModel::version() const {
     return version.isEmpty() ? QStringLiteral("…") : version;
 }
 
-bool AboutModel::autoCheck() const { return !_providers || _providers->settingValues().updateAutoCheck(); }
+bool AboutModel::autoCheck() const { return !_providers || _providers->appSettings().updateAutoCheck(); }
 
 void AboutModel::setAutoCheck(bool on) {
-    if (_providers)
-        _providers->settingValues().save(QString(SettingKeys::updateAutoCheck),
-                                         on ? QStringLiteral("true") : QStringLiteral("false"));
+    if (_providers) _providers->appSettings().setUpdateAutoCheck(on);
 }
 
 void AboutModel::check() {
@@ -41,7 +38,7 @@ void AboutModel::check() {
                   if (!release) {
                       emit toast(QStringLiteral("Установлена последняя версия"), 0, QUrl());
                   } else if (providers) {
-                      providers->settingValues().save(QString(SettingKeys::updateDismissed), QString());
+                      providers->appSettings().setUpdateDismissed(QString());
                       providers->updateBadgeProvider().recheck();
                       emit toast(QStringLiteral("Доступна версия ") + release->version +
                                      QStringLiteral(" — нажмите, чтобы скачать"),

@@ -5,11 +5,9 @@
 #include "map/map_point.h"
 #include "map/map_points_model.h"
 #include "map/map_providers.h"
-#include "settings/setting_values.h"
 #include "settings/ui/settings_ui.h"
-#include "store/live_settings.h"
+#include "store/app_settings.h"
 #include "store/live_sources.h"
-#include "store/tables/setting_keys.h"
 
 #include <cmath>
 
@@ -18,9 +16,9 @@ namespace {
 AreaPickerModel::Sources sourcesOf(ProviderContainer* container) {
     QPointer<ProviderContainer> providers = container;
     AreaPickerModel::Sources sources;
-    sources.setting = [providers](const QString& key) -> std::optional<QString> {
-        if (!providers) return std::nullopt;
-        return providers->liveSettings().value(key);
+    sources.centre = [providers] { return providers ? providers->appSettings().nodesAreaCenter() : QString(); };
+    sources.radiusKm = [providers] {
+        return providers ? providers->appSettings().nodesAreaRadiusKm() : double(SettingDefaults::nodesAreaRadiusKm);
     };
     sources.ownPoint = [providers]() -> std::optional<GeoPoint> {
         if (!providers) return std::nullopt;
@@ -29,9 +27,9 @@ AreaPickerModel::Sources sourcesOf(ProviderContainer* container) {
             if (point.own) return GeoPoint{point.lat, point.lon};
         return std::nullopt;
     };
-    sources.save = [providers](const QString& key, const QString& value) -> QFuture<void> {
+    sources.saveCentre = [providers](const QString& centre) -> QFuture<void> {
         if (!providers) return QtFuture::makeReadyFuture();
-        return providers->settingValues().saveSetting(key, value);
+        return providers->appSettings().saveNodesAreaCenter(centre);
     };
     return sources;
 }
@@ -44,8 +42,7 @@ AreaPickerModel::AreaPickerModel(ProviderContainer* providers, QObject* parent)
     : AreaPickerModel(sourcesOf(providers), parent) {
     if (providers) _mapStyle = providers->mapProviders().mapStyleText();
     if (providers)
-        connect(&providers->liveSettings(), &LiveSettings::changed, this, [this](const QSet<QString>& keys) {
-            if (!keys.contains(SettingKeys::nodesAreaRadiusKm)) return;
+        connect(&providers->appSettings(), &AppSettings::nodesAreaRadiusKmChanged, this, [this] {
             emit radiusChanged();
             emit cardTextChanged();
             emit circlePathChanged();
@@ -53,7 +50,7 @@ AreaPickerModel::AreaPickerModel(ProviderContainer* providers, QObject* parent)
 }
 
 AreaPickerModel::AreaPickerModel(Sources sources, QObject* parent) : QObject(parent), _sources(std::move(sources)) {
-    _centre = initialCentre(_sources.setting(SettingKeys::nodesAreaCenter),
+    _centre = initialCentre(_sources.centre ? std::optional<QString>(_sources.centre()) : std::nullopt,
                             _sources.ownPoint ? _sources.ownPoint() : std::nullopt);
 }
 
@@ -64,8 +61,7 @@ GeoPoint AreaPickerModel::initialCentre(const std::optional<QString>& stored, co
 }
 
 double AreaPickerModel::radiusKm() const {
-    return settingrule::PositiveDecimal::read(_sources.setting(SettingKeys::nodesAreaRadiusKm),
-                                              SettingDefaults::nodesAreaRadiusKm);
+    return _sources.radiusKm ? _sources.radiusKm() : double(SettingDefaults::nodesAreaRadiusKm);
 }
 
 QString AreaPickerModel::cardText() const {
@@ -106,5 +102,5 @@ QVariantList AreaPickerModel::circlePath() const {
 }
 
 void AreaPickerModel::accept() {
-    _sources.save(SettingKeys::nodesAreaCenter, formatLatLon(_centre)).then(this, [this] { emit done(); });
+    _sources.saveCentre(formatLatLon(_centre)).then(this, [this] { emit done(); });
 }

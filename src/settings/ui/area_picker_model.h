@@ -35,11 +35,13 @@ public:
     static constexpr GeoPoint fallbackCentre{59.94, 30.31};
 
     struct Sources {
-        std::function<std::optional<QString>(const QString& key)> setting;
+        // The stored centre ("lat, lon"; empty while none is chosen) and radius.
+        std::function<QString()> centre;
+        std::function<double()> radiusKm;
         // The own node's place on the map, when it has one.
         std::function<std::optional<GeoPoint>()> ownPoint;
-        // Writes one setting and completes when written.
-        std::function<QFuture<void>(const QString& key, const QString& value)> save;
+        // Stores the centre and completes when written.
+        std::function<QFuture<void>(const QString& centre)> saveCentre;
     };
 
     explicit AreaPickerModel(QObject* parent = nullptr);

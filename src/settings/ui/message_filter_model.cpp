@@ -4,20 +4,17 @@
 #include "chat/chat_providers.h"
 #include "chat/chat_settings.h"
 #include "chat/message_filter.h"
-#include "settings/setting_values.h"
 #include "settings/ui/settings_ui.h"
-#include "store/tables/setting_keys.h"
+#include "store/app_settings.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
 
 namespace {
 
-MessageFilterModel::Save installedSave() {
-    QPointer<ProviderContainer> providers = SettingsUi::providers();
-    return [providers](const QString& key, const QString& value) {
-        if (providers) providers->settingValues().save(key, value);
-    };
+AppSettings* installedStore() {
+    ProviderContainer* providers = SettingsUi::providers();
+    return providers ? &providers->appSettings() : nullptr;
 }
 
 ChatSettings* installedSettings() {
@@ -28,10 +25,10 @@ ChatSettings* installedSettings() {
 }  // namespace
 
 MessageFilterModel::MessageFilterModel(QObject* parent)
-    : MessageFilterModel(installedSettings(), installedSave(), parent) {}
+    : MessageFilterModel(installedSettings(), installedStore(), parent) {}
 
-MessageFilterModel::MessageFilterModel(ChatSettings* settings, Save save, QObject* parent)
-    : QObject(parent), _settings(settings), _save(std::move(save)) {
+MessageFilterModel::MessageFilterModel(ChatSettings* settings, AppSettings* store, QObject* parent)
+    : QObject(parent), _settings(settings), _store(store) {
     if (_settings) connect(_settings, &ChatSettings::messageFilterChanged, this, &MessageFilterModel::changed);
 }
 
@@ -39,7 +36,9 @@ bool MessageFilterModel::enabled() const { return _settings && _settings->messag
 
 QStringList MessageFilterModel::words() const { return _settings ? _settings->messageFilterWords() : QStringList{}; }
 
-void MessageFilterModel::setEnabled(bool on) { _save(SettingKeys::messagesFilterOn, settingrule::Flag::text(on)); }
+void MessageFilterModel::setEnabled(bool on) {
+    if (_store) _store->setMessagesFilterOn(on);
+}
 
 bool MessageFilterModel::add(const QString& text) {
     const QString word = text.trimmed();
@@ -50,13 +49,13 @@ bool MessageFilterModel::add(const QString& text) {
     }
     const QStringList before = words();
     const QStringList after = addFilterWord(before, word);
-    if (after != before) _save(SettingKeys::messagesFilterWords, encodeWords(after));
+    if (after != before && _store) _store->setMessagesFilterWords(encodeWords(after));
     return true;
 }
 
 void MessageFilterModel::remove(const QString& word) {
     QStringList list = words();
-    if (list.removeAll(word) > 0) _save(SettingKeys::messagesFilterWords, encodeWords(list));
+    if (list.removeAll(word) > 0 && _store) _store->setMessagesFilterWords(encodeWords(list));
 }
 
 QString MessageFilterModel::encodeWords(const QStringList& words) {

@@ -7,6 +7,7 @@
 
 #include <functional>
 
+class AppSettings;
 class ChatSettings;
 class ProviderContainer;
 
@@ -19,11 +20,9 @@ class MessageFilterModel : public QObject {
     Q_PROPERTY(QStringList words READ words NOTIFY changed)
 
 public:
-    // Writes one setting (key, value); not waited for.
-    using Save = std::function<void(const QString& key, const QString& value)>;
-
     explicit MessageFilterModel(QObject* parent = nullptr);
-    MessageFilterModel(ChatSettings* settings, Save save, QObject* parent);
+    // Reads the filter from `settings` and writes it to `store` (writes are not waited for).
+    MessageFilterModel(ChatSettings* settings, AppSettings* store, QObject* parent);
 
     bool enabled() const;
     QStringList words() const;
@@ -46,5 +45,5 @@ signals:
 
 private:
     QPointer<ChatSettings> _settings;
-    Save _save;
+    QPointer<AppSettings> _store;
 };

@@ -5,13 +5,11 @@
 #include "mirror/mirror_api_exception.h"
 #include "mirror/mirror_providers.h"
 #include "mirror/mirror_realtime.h"
-#include "settings/setting_values.h"
 #include "settings/ui/build_settings.h"
 #include "settings/ui/settings_ui.h"
 #include "store/app_database.h"
-#include "store/live_settings.h"
+#include "store/app_settings.h"
 #include "store/sql/error_text.h"
-#include "store/tables/setting_keys.h"
 #include "store/tables/setting_values.h"
 
 MirrorPageModel::MirrorPageModel(QObject* parent)
@@ -24,10 +22,7 @@ MirrorPageModel::MirrorPageModel(ProviderContainer* providers, std::chrono::mill
             [this](const MirrorConfig& config) { _onConfig(config); });
     MirrorProviders& mirror = _providers->mirrorProvider();
     connect(&mirror, &MirrorProviders::mirrorRealtimeChanged, this, &MirrorPageModel::_followRealtime);
-    connect(&_providers->liveSettings(), &LiveSettings::changed, this, [this](const QSet<QString>& keys) {
-        if (keys.contains(QString(SettingKeys::chatHiddenChannels))) _readHidden();
-    });
-    connect(&_providers->liveSettings(), &LiveSettings::readyChanged, this, &MirrorPageModel::_readHidden);
+    connect(&_providers->appSettings(), &AppSettings::chatHiddenChannelsChanged, this, &MirrorPageModel::_readHidden);
     _onConfig(_providers->mirrorConfigProvider());
     _followRealtime();
     _readHidden();
@@ -56,8 +51,8 @@ void MirrorPageModel::_followRealtime() {
 
 void MirrorPageModel::_readHidden() {
     if (!_providers) return;
-    const QStringList hidden = sortedByCodeUnits(
-        parseHiddenChannels(_providers->liveSettings().value(QString(SettingKeys::chatHiddenChannels))));
+    const QStringList stored = _providers->appSettings().chatHiddenChannels();
+    const QStringList hidden = sortedByCodeUnits(QSet<QString>(stored.begin(), stored.end()));
     if (hidden == _hidden) return;
     _hidden = hidden;
     emit hiddenChannelsChanged();
@@ -155,21 +150,17 @@ void MirrorPageModel::checkAndEnable() {
         emit self->stateChanged();
     };
     api->probe()
-        .then(
-            api,
-            [self, providers, typed, finish](int nodes) {
-                if (providers) {
-                    SettingValues& values = providers->settingValues();
-                    values.saveSetting(QString(SettingKeys::mirrorAddress), typed).then(providers.data(), [providers] {
-                        if (providers)
-                            providers->settingValues().save(QString(SettingKeys::mirrorEnabled),
-                                                            QStringLiteral("true"));
-                    });
-                }
-                if (self)
-                    self->_setMessages(QString(), QStringLiteral("Зеркало отвечает, нод: ") + QString::number(nodes));
-                finish();
-            })
+        .then(api,
+              [self, providers, typed, finish](int nodes) {
+                  if (providers) {
+                      providers->appSettings().saveMirrorAddress(typed).then(providers.data(), [providers] {
+                          if (providers) providers->appSettings().setMirrorEnabled(true);
+                      });
+                  }
+                  if (self)
+                      self->_setMessages(QString(), QStringLiteral("Зеркало отвечает, нод: ") + QString::number(nodes));
+                  finish();
+              })
         .onFailed(api,
                   [self, finish](const MirrorApiException& error) {
                       if (self) self->_setMessages(QStringLiteral("Не удалось: ") + error.message(), QString());
@@ -182,7 +173,7 @@ void MirrorPageModel::checkAndEnable() {
 }
 
 void MirrorPageModel::disable() {
-    if (_providers) _providers->settingValues().save(QString(SettingKeys::mirrorEnabled), QStringLiteral("false"));
+    if (_providers) _providers->appSettings().setMirrorEnabled(false);
 }
 
 void MirrorPageModel::reconnect() {

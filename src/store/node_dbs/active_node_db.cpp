@@ -9,8 +9,8 @@
 #include "store/node_dbs/node_db_list.h"
 #include "store/node_dbs/node_db_migration.h"
 #include "store/sql/error_text.h"
+#include "store/tables/app_settings_table.h"
 #include "store/tables/private_key_vault.h"
-#include "store/tables/setting_keys.h"
 
 #include <QTimer>
 
@@ -78,12 +78,13 @@ QFuture<void> ActiveNodeDb::switchTo(quint32 nodeNum) {
 }
 
 QFuture<void> ActiveNodeDb::_switchNow(quint32 nodeNum) {
-    return _appDb.getSetting(SettingKeys::dbNodes)
+    return _appDb.run([](SqlConnection& c) { return AppSettingsTable::nodeDbsOn(c); })
         .then(
             this,
             [this, nodeNum](const std::optional<QString>& stored) {
                 const NodeDbListChange change = useNodeDb(parseNodeDbs(stored), nodeNum);
-                return _appDb.setSetting(SettingKeys::dbNodes, encodeNodeDbs(change.keep))
+                const QString kept = encodeNodeDbs(change.keep);
+                return _appDb.run([kept](SqlConnection& c) { AppSettingsTable::setNodeDbsOn(c, kept); })
                     .then(this, [this, nodeNum, change] {
                         if (nodeNum != _number) {
                             _journalApp(QStringLiteral("База ноды ") + nodeIdString(nodeNum));

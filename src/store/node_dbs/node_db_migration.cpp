@@ -6,7 +6,6 @@
 #include "store/node_dbs/node_db_list.h"
 #include "store/sql/sql_quote.h"
 #include "store/tables/app_settings_table.h"
-#include "store/tables/setting_keys.h"
 
 namespace {
 
@@ -37,7 +36,7 @@ bool _holdsNodeData(SqlConnection& c) {
 QFuture<quint32> migrateToNodeDbs(AppDatabase& appDb, std::function<QString(quint32)> nodeDbPath) {
     // Alone: VACUUM runs outside any transaction.
     return appDb.runAlone([nodeDbPath = std::move(nodeDbPath)](SqlConnection& c) -> quint32 {
-        if (const std::optional<QString> listed = AppSettingsTable::getOn(c, SettingKeys::dbNodes)) {
+        if (const std::optional<QString> listed = AppSettingsTable::nodeDbsOn(c)) {
             const QList<quint32> list = parseNodeDbs(listed);
             return list.isEmpty() ? 0 : list.first();
         }
@@ -53,7 +52,7 @@ QFuture<quint32> migrateToNodeDbs(AppDatabase& appDb, std::function<QString(quin
                 for (const QString& table : nodeTables())
                     t.exec(QStringLiteral("DELETE FROM ") + sqlquote::identifier(table));
             }
-            AppSettingsTable::setOn(t, SettingKeys::dbNodes, encodeNodeDbs({own}));
+            AppSettingsTable::setNodeDbsOn(t, encodeNodeDbs({own}));
         });
         return own;
     });

@@ -11,7 +11,6 @@
 #include "store/tables/app_settings_table.h"
 #include "store/tables/private_key_vault.h"
 #include "store/tables/recent_connections_table.h"
-#include "store/tables/setting_keys.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -142,13 +141,12 @@ QString NodeDbStore::nameOn(SqlConnection& connection, quint32 nodeNum) {
 }
 
 QFuture<QList<quint32>> NodeDbStore::_order() {
-    return _appDb.getSetting(SettingKeys::dbNodes).then([](const std::optional<QString>& text) {
-        return parseNodeDbs(text);
-    });
+    return _appDb.run([](SqlConnection& c) { return parseNodeDbs(AppSettingsTable::nodeDbsOn(c)); });
 }
 
 QFuture<void> NodeDbStore::_save(const QList<quint32>& list) {
-    return _appDb.setSetting(SettingKeys::dbNodes, encodeNodeDbs(list));
+    const QString text = encodeNodeDbs(list);
+    return _appDb.run([text](SqlConnection& c) { AppSettingsTable::setNodeDbsOn(c, text); });
 }
 
 qint64 NodeDbStore::_size(quint32 nodeNum) const {
@@ -378,12 +376,12 @@ QFuture<int> NodeDbStore::importApp(const QByteArray& bytes) {
         // The handle on the file is closed here; from now on only the copies are used.
         QList<AppSetting> settings;
         for (const AppSetting& setting : rows.settings) {
-            if (setting.key != QLatin1String(SettingKeys::dbNodes)) settings.append(setting);
+            if (!AppSettingsTable::isNodeDbs(setting.key)) settings.append(setting);
         }
         if (settings.isEmpty() && rows.recent.isEmpty()) throw NodeDbError::noAppSettings();
         const QList<RecentConnection> recent = rows.recent;
         return appDb->transaction([settings, recent](SqlConnection& c) {
-            c.exec(QStringLiteral("DELETE FROM app_settings WHERE \"key\" <> ?"), {QString(SettingKeys::dbNodes)});
+            AppSettingsTable::removeAllButNodeDbsOn(c);
             c.exec(QStringLiteral("DELETE FROM recent_connections"));
             for (const AppSetting& setting : settings)
                 AppSettingsTable::insertOn(c, AppSettingsCompanion::insert(setting.key, setting.value));

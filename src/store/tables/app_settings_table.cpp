@@ -1,5 +1,7 @@
 #include "store/tables/app_settings_table.h"
 
+#include "store/tables/setting_keys.h"
+
 std::optional<QString> AppSettingsTable::getOn(SqlConnection& connection, const QString& key) {
     const auto row = connection.queryOne(QStringLiteral("SELECT \"value\" FROM \"app_settings\" WHERE \"key\" = ?"),
                                          {QVariant(key)});
@@ -16,6 +18,24 @@ AppSettingsTable::Settings AppSettingsTable::allOn(SqlConnection& connection) {
     for (const SqlRow& row : connection.query(QStringLiteral("SELECT \"key\", \"value\" FROM \"app_settings\"")))
         out.insert(row.value(u"key").toString(), row.value(u"value").toString());
     return out;
+}
+
+std::optional<QString> AppSettingsTable::nodeDbsOn(SqlConnection& connection) {
+    return getOn(connection, SettingKeys::dbNodes);
+}
+
+void AppSettingsTable::setNodeDbsOn(SqlConnection& connection, const QString& text) {
+    setOn(connection, SettingKeys::dbNodes, text);
+}
+
+bool AppSettingsTable::isNodeDbs(const QString& key) { return key == SettingKeys::dbNodes; }
+
+void AppSettingsTable::removeAllButNodeDbsOn(SqlConnection& connection) {
+    connection.exec(QStringLiteral("DELETE FROM app_settings WHERE \"key\" <> ?"), {QString(SettingKeys::dbNodes)});
+}
+
+std::optional<QString> AppSettingsTable::jammerZonesOn(SqlConnection& connection) {
+    return getOn(connection, SettingKeys::mirrorJammerZones);
 }
 
 QFuture<std::optional<QString>> AppSettingsTable::get(const QString& key) {

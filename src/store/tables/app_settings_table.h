@@ -24,6 +24,17 @@ public:
 
     QFuture<std::optional<QString>> get(const QString& key);
     QFuture<void> set(const QString& key, const QString& value);
+
+    // The settings the store itself keeps, read and written inside its own work on the database's
+    // thread (the application reads and writes its settings through AppSettings):
+    // the list of node databases kept (dbNodes), and the jamming zones (mirrorJammerZones) that
+    // the packet router reads while it stores a batch.
+    static std::optional<QString> nodeDbsOn(SqlConnection& connection);
+    static void setNodeDbsOn(SqlConnection& connection, const QString& text);
+    static bool isNodeDbs(const QString& key);
+    // Removes every setting but the list of node databases.
+    static void removeAllButNodeDbsOn(SqlConnection& connection);
+    static std::optional<QString> jammerZonesOn(SqlConnection& connection);
     // The value of one key (none while the row is absent), first at once and again after
     // writes to app_settings through this handle.
     std::unique_ptr<LiveQuery> watchValue(const QString& key, QObject* context,

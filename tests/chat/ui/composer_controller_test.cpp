@@ -38,7 +38,7 @@ struct ComposerRig {
             else
                 drafts.insert(id, text);
         };
-        ports.writeLevel = [this](const QString& value) { written.append(value); };
+        ports.writeLevel = [this](int level) { written.append(QString::number(level)); };
         ports.canSendNow = [this] { return radioReady; };
         ports.send = [this](const QString& part, bool first, int count) {
             auto answer = std::make_shared<QPromise<bool>>();

@@ -21,7 +21,9 @@ struct ConversationRig {
     FakeClock clock;
     QList<ChatChannel> channels;
     QHash<quint32, Node> nodes;
-    QHash<QString, QString> settings;
+    // The stored read markers by chat id, and the chats where the message filter is off.
+    QHash<QString, QDateTime> marks;
+    QStringList filterOffChats;
     QHash<QString, int> limits;
     std::shared_ptr<QPromise<qint64>> unread;
     std::shared_ptr<QPromise<void>> feedAnswer;
@@ -81,11 +83,13 @@ struct ConversationRig {
             sent.push_back({std::nullopt, peer, QString(), text, emoji, replyId});
             return QtFuture::makeReadyFuture();
         };
-        ports.getSetting = [this](const QString& key) {
-            return ready(settings.contains(key) ? std::optional<QString>(settings.value(key)) : std::nullopt);
+        ports.saveMark = [this](const QString& chatId, const QDateTime& mark) {
+            marks.insert(chatId, mark);
+            return QtFuture::makeReadyFuture();
         };
-        ports.setSetting = [this](const QString& key, const QString& value) {
-            settings.insert(key, value);
+        ports.filterOffChats = [this] { return ready(filterOffChats); };
+        ports.saveFilterOffChats = [this](const QStringList& chatIds) {
+            filterOffChats = chatIds;
             return QtFuture::makeReadyFuture();
         };
         ports.openChat = [this](const QString& id) { opened.append(id); };
@@ -415,24 +419,23 @@ TEST(ConversationController, TheReadMarkOnlyMovesForward) {
     ConversationController& chat = rig.open(QStringLiteral("маяк"));
     chat.seen(stored.addSecs(-60));
     FakeClock::settle();
-    EXPECT_FALSE(rig.settings.contains(QStringLiteral("chat.read.маяк")));
+    EXPECT_FALSE(rig.marks.contains(QStringLiteral("маяк")));
     chat.seen(stored.addSecs(90));
     FakeClock::settle();
-    ASSERT_TRUE(rig.settings.contains(QStringLiteral("chat.read.маяк")));
-    EXPECT_EQ(QDateTime::fromString(rig.settings.value(QStringLiteral("chat.read.маяк")).left(23), Qt::ISODateWithMs),
-              stored.addSecs(90));
+    ASSERT_TRUE(rig.marks.contains(QStringLiteral("маяк")));
+    EXPECT_EQ(rig.marks.value(QStringLiteral("маяк")), stored.addSecs(90));
 }
 
 TEST(ConversationController, FilterSwitchPerChat) {
     ConversationRig rig;
-    rig.settings.insert(QStringLiteral("messages.filter.offChats"), QStringLiteral("[\"dm:5\",\"маяк\",\"маяк\"]"));
+    rig.filterOffChats = {QStringLiteral("dm:5"), QStringLiteral("маяк"), QStringLiteral("маяк")};
     ConversationController& chat = rig.open(QStringLiteral("маяк"));
     chat.toggleFilterHere(true);  // off here: back on
     FakeClock::settle();
-    EXPECT_EQ(rig.settings.value(QStringLiteral("messages.filter.offChats")), QStringLiteral("[\"dm:5\"]"));
+    EXPECT_EQ(rig.filterOffChats, QStringList{QStringLiteral("dm:5")});
     chat.toggleFilterHere(false);  // on here: off
     FakeClock::settle();
-    EXPECT_EQ(rig.settings.value(QStringLiteral("messages.filter.offChats")), QStringLiteral("[\"dm:5\",\"маяк\"]"));
+    EXPECT_EQ(rig.filterOffChats, (QStringList{QStringLiteral("dm:5"), QStringLiteral("маяк")}));
 }
 
 TEST(ConversationController, MessageMenuActsOnItsMessageAndStaysAsOpened) {

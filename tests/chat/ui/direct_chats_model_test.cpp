@@ -32,7 +32,8 @@ protected:
         add({.from = me, .to = 10, .time = at(20), .outgoing = true});
         add({.from = 11, .to = me, .time = at(30)});
         settings = std::make_unique<LiveSettings>(*sources);
-        unread = std::make_unique<UnreadCounts>(*sources, *settings);
+        appSettings = typedSettings(*settings);
+        unread = std::make_unique<UnreadCounts>(*sources, *appSettings);
         conversations = std::make_unique<ConversationsModel>(*sources, *unread);
         ASSERT_TRUE(waitFor([&] { return conversations->rowCount() == 3; }));
         baseline.insert(9, peerNode(9, QStringLiteral("Альфа"), QStringLiteral("АЛФ"), true));
@@ -44,6 +45,7 @@ protected:
         model.setSourceModel(nullptr);
         conversations.reset();
         unread.reset();
+        appSettings.reset();
         settings.reset();
         LiveFixture::TearDown();
     }
@@ -57,6 +59,7 @@ protected:
     QVariant shown(qint64 peer, int role) const { return model.index(int(peers().indexOf(peer)), 0).data(role); }
 
     std::unique_ptr<LiveSettings> settings;
+    std::unique_ptr<AppSettings> appSettings;
     std::unique_ptr<UnreadCounts> unread;
     std::unique_ptr<ConversationsModel> conversations;
     QHash<quint32, Node> baseline;

@@ -35,7 +35,11 @@ protected:
         view = std::make_unique<MeshMapView>();
         view->setSize(QSizeF(800, 600));
         model.setView(view.get());
-        model.setSettingWriter([this](const QString& key, const QString& value) { written.append({key, value}); });
+        MapPageModel::SettingWriters writers;
+        writers.style = [this](const QString& style) { written.append({"style", style}); };
+        writers.cluster = [this](bool on) { written.append({"cluster", QString(on ? "on" : "off")}); };
+        writers.correction = [this](bool on) { written.append({"correction", QString(on ? "on" : "off")}); };
+        model.setSettingWriters(std::move(writers));
         model.setFocusClearer([this] { ++focusCleared; });
     }
 
@@ -289,8 +293,7 @@ TEST_F(MapPageModelTest, LayersMenuWritesAndSearch) {
     model.chooseStyle(QStringLiteral("dark"));
     model.toggleCluster();
     model.toggleCorrection();
-    const QList<QPair<QString, QString>> expected = {
-        {"map.style", "dark"}, {"map.cluster", "false"}, {"map.correction", "true"}};
+    const QList<QPair<QString, QString>> expected = {{"style", "dark"}, {"cluster", "off"}, {"correction", "on"}};
     EXPECT_EQ(written, expected);
     QStringList labels;
     for (const QVariant& style : model.styles()) labels.append(style.toMap().value("name").toString());

@@ -244,12 +244,16 @@ TEST_F(NodeControllersTest, NoteAndMuteAreStoredAndReadBack) {
     ASSERT_TRUE(waitUntil([&] { return page.note() == "у реки, антенна на крыше"; })) << page.note().toStdString();
     page.setNote(QStringLiteral("   "));
     ASSERT_TRUE(waitUntil([&] { return page.note().isEmpty(); }));
-    EXPECT_EQ(providers->liveSettings().value(QStringLiteral("node.note.") + QString::number(kBravo)), QString());
+    EXPECT_TRUE(waitUntil([&] {
+        return providers->liveSettings().value(QStringLiteral("node.note.") + QString::number(kBravo)) == QString();
+    }));
 
     EXPECT_FALSE(actions.muted());
     actions.setMuted(true);
     ASSERT_TRUE(waitUntil([&] { return actions.muted(); }));
-    EXPECT_EQ(providers->liveSettings().value(QStringLiteral("node.mute.") + QString::number(kBravo)), "true");
+    EXPECT_TRUE(waitUntil([&] {
+        return providers->liveSettings().value(QStringLiteral("node.mute.") + QString::number(kBravo)) == "true";
+    }));
 }
 
 TEST_F(NodeControllersTest, TheDeleteRunsOnlyWhileItsPageAndButtonAreShown) {

@@ -4,6 +4,7 @@
 #include "app/provider_container.h"
 #include "core/transport/fakes/future_wait.h"
 #include "settings/setting_values.h"
+#include "store/app_database.h"
 #include "store/live_settings.h"
 #include "support/memory_secret_store.h"
 #include "support/temp_dir.h"
@@ -29,7 +30,8 @@ protected:
     }
 
     void store(const QString& key, const QString& value) {
-        ASSERT_TRUE(waitForFuture(providers->settingValues().saveSetting(key, value)));
+        // Another writer: straight into the settings table.
+        ASSERT_TRUE(waitForFuture(providers->databaseProvider().setSetting(key, value)));
         ASSERT_TRUE(waitUntil([&] { return providers->liveSettings().value(key) == value; }));
     }
 

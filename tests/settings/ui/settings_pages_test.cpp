@@ -211,15 +211,13 @@ TEST_F(SettingsPagesTest, MessageFilterAddsRefusesAndRemoves) {
     EXPECT_TRUE(page.words().isEmpty());
 
     ChatSettings* settings = providers->chatProviders().settings();
-    MessageFilterModel filter(
-        settings, [&](const QString& key, const QString& value) { providers->settingValues().save(key, value); },
-        nullptr);
+    MessageFilterModel filter(settings, &providers->appSettings(), nullptr);
     QSignalSpy toasts(&filter, &MessageFilterModel::toast);
 
     EXPECT_FALSE(filter.add("   ")) << "blank: nothing";
     EXPECT_TRUE(filter.add("  спам "));
     ASSERT_TRUE(waitUntil([&] { return filter.words() == QStringList{"спам"}; }));
-    EXPECT_EQ(setting("messages.filter.words"), R"(["спам"])");
+    ASSERT_TRUE(waitUntil([&] { return setting("messages.filter.words") == R"(["спам"])"; }));
     EXPECT_TRUE(filter.add("СПАМ")) << "a word there already clears the field";
     EXPECT_TRUE(filter.add("regex:бот\\d+"));
     ASSERT_TRUE(waitUntil([&] { return filter.words().size() == 2; }));
@@ -273,10 +271,11 @@ TEST(AreaPicker, StartingCentreAndCardText) {
     };
     for (const Case& c : cases) {
         AreaPickerModel::Sources sources;
-        sources.setting = [&](const QString& key) -> std::optional<QString> {
-            return key == "nodes.area.radiusKm" ? c.radius : std::nullopt;
+        // The radius as the settings read its stored text.
+        sources.radiusKm = [&] {
+            return settingrule::PositiveDecimal::read(c.radius, SettingDefaults::nodesAreaRadiusKm);
         };
-        sources.save = [](const QString&, const QString&) { return QtFuture::makeReadyFuture(); };
+        sources.saveCentre = [](const QString&) { return QtFuture::makeReadyFuture(); };
         AreaPickerModel picker(sources, nullptr);
         EXPECT_EQ(picker.cardText(), QString::fromUtf8(c.card));
     }

@@ -11,6 +11,7 @@
 #include "settings/release_source.h"
 #include "settings/setting_values.h"
 #include "settings/ui/settings_ui.h"
+#include "store/app_settings.h"
 #include "store/live_settings.h"
 #include "support/feature_window.h"
 #include "support/memory_secret_store.h"
@@ -366,7 +367,7 @@ TEST_F(SettingsScreens, TheUpdateCheckKeepsItsRowWhileItRuns) {
     QQuickItem* direct = findItem(directRow, "switch");
     ASSERT_NE(direct, nullptr);
     EXPECT_TRUE(direct->property("checked").toBool());
-    providers->settingValues().save("notify.direct", "false");
+    providers->appSettings().setNotifyDirect(false);
     EXPECT_TRUE(waitFor([&] { return !direct->property("checked").toBool(); }));
     QQuickItem* rotateRow = findItem(appPage, "mapRotate");
     ASSERT_NE(rotateRow, nullptr);
@@ -376,7 +377,7 @@ TEST_F(SettingsScreens, TheUpdateCheckKeepsItsRowWhileItRuns) {
     click(window, rotate);
     EXPECT_TRUE(waitFor([&] { return providers->liveSettings().value("map.rotate") == "true"; }));
     EXPECT_TRUE(rotate->property("checked").toBool());
-    providers->settingValues().save("map.rotate", "false");
+    providers->appSettings().setMapRotate(false);
     EXPECT_TRUE(waitFor([&] { return !rotate->property("checked").toBool(); })) << "the binding survives the click";
 }
 
