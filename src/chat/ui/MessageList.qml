@@ -307,8 +307,13 @@ ListView {
     }
     property bool holdsNewest: false
     function keepNewest() {
-        if (holdsNewest && !moving && !scrollAnimation.running && contentY !== bottomY)
-            contentY = bottomY
+        if (!holdsNewest || moving || scrollAnimation.running || contentY === bottomY)
+            return
+        contentY = bottomY
+        // Brought to the newest end without a movement of the user's: what it shows now counts
+        // as read as well (the rows that moved it may have reported an earlier place).
+        forceLayout()
+        reading.reportSeen()
     }
     // After the layout that moved the end: setting the place inside it would lay the list out again.
     onBottomYChanged: if (holdsNewest) Qt.callLater(keepNewest)
