@@ -777,6 +777,9 @@ TEST_P(ScreenTour, EveryRouteWideAndNarrow) {
             // The message menu over the primary channel, the emoji picker it opens and a search there.
             if (const QString only = qEnvironmentVariable("TOUR_ROUTES");
                 only.isEmpty() || only.split(QLatin1Char(',')).contains(QStringLiteral("/chat/:chatId"))) {
+                // The pointer off the window, where an earlier pass's clicks left it: the picker's
+                // cells would open their tooltips under it while the pictures are taken.
+                QTest::mouseMove(&window, QPoint(-1, -1));
                 ASSERT_TRUE(router.go(QStringLiteral("/chat/longfast")));
                 ASSERT_TRUE(waitFor([&] { return pageSettled(root); }));
                 QQuickItem* list = nullptr;
