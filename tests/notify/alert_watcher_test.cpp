@@ -34,9 +34,10 @@ protected:
         awaitResult(watcher->start());
     }
 
-    // Waits until the watcher has examined every row up to `id` and stopped.
-    void settle(qint64 id) {
-        ASSERT_TRUE(waitFor([&] { return watcher->lastSeenId() >= id && !watcher->isDraining(); }))
+    // Waits until the watcher has examined every row up to `id` and stopped (a long backlog gets a
+    // longer guard: on a busy machine an unoptimised build walks it slowly).
+    void settle(qint64 id, int guardMs = 10000) {
+        ASSERT_TRUE(waitFor([&] { return watcher->lastSeenId() >= id && !watcher->isDraining(); }, guardMs))
             << "last seen " << watcher->lastSeenId() << ", waiting for " << id;
     }
 
@@ -314,7 +315,7 @@ TEST_F(AlertWatcherTest, HundredThousandOldRowsAtOnceThenAFreshOneAlerts) {
         for (const MessagesCompanion& m : rows) id = MessagesTable::insertOn(c, m);
         return id;
     }));
-    settle(last);
+    settle(last, 300000);
     EXPECT_TRUE(alerts.isEmpty());
     // One row examined or a hundred thousand: the same depth, give or take a frame or two.
     EXPECT_LT(stackSpan(), 16u * 1024u);
