@@ -470,8 +470,16 @@ TEST_F(SettingsScreens, TheRowsMadeAheadOfTheFirstKeyStayOutOfReachUntilItComes)
         ASSERT_NE(view, nullptr);
 
         // Nothing drawn changes but the field itself, which shows its focus (letters drawn again from a
-        // grown glyph cache may differ by a level or two at their edges).
-        const QImage before = window.grabWindow();
+        // grown glyph cache may differ by a level or two at their edges). The page is taken as it
+        // stands once it has settled: on a busy machine its first frames can come before its last
+        // rows and icons are drawn.
+        QImage before = window.grabWindow();
+        for (int i = 0; i < 30; ++i) {
+            QTest::qWait(50);
+            QImage again = window.grabWindow();
+            if (again == before) break;
+            before = std::move(again);
+        }
         if (byFocus) {
             search->forceActiveFocus();
             EXPECT_TRUE(view->property("warmed").toBool()) << "the focus does not prepare the rows";
