@@ -1,12 +1,12 @@
 #include "shell/feature_contexts.h"
 
 #include "chat/ui/chat_context.h"
+#include "config/ui/platform_file_dialogs.h"
 #include "connection/ui/connection_context.h"
 #include "kit/engine_context.h"
 #include "map/ui/map_context.h"
 #include "nodes/ui/nodes_context.h"
 #include "report/ui/report_context.h"
-#include "config/ui/platform_file_dialogs.h"
 #include "settings/ui/settings_context.h"
 #include "shell/local_notifier.h"
 #include "shell/shell_services.h"
