@@ -1,6 +1,7 @@
 #include "shell/feature_contexts.h"
 
 #include "chat/ui/chat_context.h"
+#include "config/ui/config_ui.h"
 #include "config/ui/platform_file_dialogs.h"
 #include "connection/ui/connection_context.h"
 #include "kit/engine_context.h"
@@ -22,9 +23,12 @@ FeatureContexts::FeatureContexts(ProviderContainer& providers, ShellServices& sh
                                                       if (LocalNotifier* notifier = shell.notifier())
                                                           notifier->requestPermission();
                                                   })),
-      _nodes(std::make_unique<NodesContext>(providers)) {}
+      _nodes(std::make_unique<NodesContext>(providers)) {
+    // The radio settings screens read the values installed for the process.
+    configui::setProviders(&providers);
+}
 
-FeatureContexts::~FeatureContexts() = default;
+FeatureContexts::~FeatureContexts() { configui::setProviders(nullptr); }
 
 void FeatureContexts::attach(QQmlEngine& engine) const {
     enginecontext::attach(engine, _map.get());

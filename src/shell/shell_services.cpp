@@ -1,7 +1,5 @@
 #include "shell/shell_services.h"
 
-#include "config/ui/config_ui.h"
-
 #include "app/journal_file.h"
 #include "app/provider_container.h"
 #include "core/radio/journal.h"
@@ -80,9 +78,6 @@ ShellServices& ShellServices::current() {
 void ShellServices::install(ShellServices* services) {
     _installed = services;
     KitServices::install(services ? services->_kit.get() : nullptr);
-    // The feature screens reach the application's values through the installed services.
-    ProviderContainer* providers = services ? services->providers() : nullptr;
-    configui::setProviders(providers);
 }
 
 void ShellServices::_followProviders() {

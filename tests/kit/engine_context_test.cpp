@@ -1,5 +1,5 @@
-#include "kit/context_link.h"
 #include "kit/engine_context.h"
+#include "kit/context_link.h"
 
 #include <gtest/gtest.h>
 
