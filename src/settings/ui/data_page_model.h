@@ -29,7 +29,7 @@ class DataPageModel : public QObject, public ContextLink<SettingsContext> {
     Q_PROPERTY(NodeDbListModel* databases READ databases CONSTANT)
 
 public:
-    // Over the installed provider container, with the file dialogs of the screens' context.
+    // Over the context's node databases and file dialogs (the platform's where it gives none).
     explicit DataPageModel(SettingsContext* context = nullptr, QObject* parent = nullptr);
     DataPageModel(NodeDbActions* actions, std::shared_ptr<FileDialogs> dialogs, QObject* parent);
     ~DataPageModel() override;
