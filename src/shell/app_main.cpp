@@ -3,13 +3,12 @@
 #include "app/github_release_source.h"
 #include "app/journal_file.h"
 #include "app/provider_container.h"
-#include "chat/ui/chat_environment.h"
 #include "core/async/future_outcome.h"
 #include "core/radio/journal.h"
 #include "kit/kit_services.h"
-#include "nodes/ui/nodes_environment.h"
 #include "shell/app_router.h"
 #include "shell/exit_signals.h"
+#include "shell/feature_contexts.h"
 #include "shell/shell_services.h"
 #include "shell/single_instance.h"
 #include "shell/system_color_scheme.h"
@@ -49,6 +48,7 @@ void qml_register_types_TarvoltMesh_Settings();
 namespace {
 ProviderContainer* _providers = nullptr;
 ShellServices* _shell = nullptr;
+FeatureContexts* _contexts = nullptr;
 std::shared_ptr<ReleaseSource> _releaseSource;
 
 // Start-up waits for some steps before the first view; the event loop keeps running meanwhile.
@@ -119,10 +119,9 @@ void _start(const QStringList& arguments) {
     // The stored nodes are read after the first frame, or sooner when a screen that shows them
     // asks: a first page without nodes does not wait for thousands of them.
     _providers->liveSources().holdStoredNodes();
-    NodesEnvironment::setProviders(_providers);
     _shell = new ShellServices(_providers);
     ShellServices::install(_shell);
-    ChatEnvironment::setProviders(_providers);
+    _contexts = new FeatureContexts(*_providers, *_shell);
     _shell->systemColorScheme().start();
     QString location;
     for (const QString& argument : arguments)
@@ -152,8 +151,8 @@ void _registerFontsIntoEmptyWindow(QQuickWindow& window) {
 // pending lines reach its file.
 void _shutDownNow() {
     if (!_providers) return;
-    NodesEnvironment::setProviders(nullptr);
-    ChatEnvironment::setProviders(nullptr);
+    delete _contexts;
+    _contexts = nullptr;
     ShellServices::install(nullptr);
     delete _shell;
     _shell = nullptr;
@@ -187,6 +186,8 @@ void registerAppQmlModules(QQmlEngine& engine) {
     }();
     (void)registered;
     if (!engine.importPathList().contains(QStringLiteral("qrc:/"))) engine.addImportPath(QStringLiteral("qrc:/"));
+    // The screens of the engine reach the program through the contexts of the run.
+    if (_contexts) _contexts->attach(engine);
 }
 
 bool appMain(QQmlEngine& engine, QQuickWindow& window, const QStringList& arguments) {

@@ -35,6 +35,7 @@ void setAppReleaseSource(std::shared_ptr<ReleaseSource> source);
 // The provider container made by appMain; null before it ran.
 ProviderContainer* appProviders();
 
-// Registers the application's QML modules and fonts with the engine (idempotent). Tests that
-// load pages without the host call this first.
+// Registers the application's QML modules and fonts with the engine (idempotent) and, once the
+// application was started, attaches the features' contexts to it. Tests that load pages without
+// the host call this first.
 void registerAppQmlModules(QQmlEngine& engine);

@@ -1,13 +1,5 @@
 #include "shell/shell_services.h"
 
-#include "config/ui/config_ui.h"
-#include "connection/ui/connection_model.h"
-#include "connection/ui/journal_model.h"
-#include "map/ui/map_page_model.h"
-#include "report/ui/report_page_model.h"
-#include "settings/ui/app_settings_model.h"
-#include "settings/ui/settings_ui.h"
-
 #include "app/journal_file.h"
 #include "app/provider_container.h"
 #include "core/radio/journal.h"
@@ -65,7 +57,6 @@ ShellServices::ShellServices(ProviderContainer* providers, QObject* parent)
 }
 
 ShellServices::~ShellServices() {
-    AppSettingsModel::setPermissionRequest({});
     // The watchers and the tray go before the objects they follow.
     _notifications.reset();
     _tray.reset();
@@ -87,14 +78,6 @@ ShellServices& ShellServices::current() {
 void ShellServices::install(ShellServices* services) {
     _installed = services;
     KitServices::install(services ? services->_kit.get() : nullptr);
-    // The feature screens reach the application's values through the installed services.
-    ProviderContainer* providers = services ? services->providers() : nullptr;
-    MapPageModel::setProviders(providers);
-    ConnectionModel::setProviders(providers);
-    JournalModel::setJournal(providers ? &providers->journalProvider() : nullptr);
-    ReportPageModel::setProviders(providers);
-    configui::setProviders(providers);
-    SettingsUi::setProviders(providers);
 }
 
 void ShellServices::_followProviders() {
@@ -192,10 +175,6 @@ void ShellServices::_startDesktop(QWindow& window) {
         if (!_trayBackend || !_tray || !_tray->trayShown() || !_trayBackend->showMessage(title, body)) return false;
         _balloonPayload = payload;
         return true;
-    });
-    // The application settings page asks the notifier when a notification switch is turned on.
-    AppSettingsModel::setPermissionRequest([this] {
-        if (_notifier) _notifier->requestPermission();
     });
     _notifications = std::make_unique<NotificationWiring>(
         *_providers, *_notifier, *_router, [this] { return _lifecycle && _lifecycle->foreground(); },

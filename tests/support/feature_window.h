@@ -1,5 +1,6 @@
 #pragma once
 
+#include "kit/engine_context.h"
 #include "kit/kit_services.h"
 #include "support/recording_navigation.h"
 
@@ -19,7 +20,7 @@ class QQuickItem;
 // type and stack as the shell stacks them: the page below an opened one stays alive, hidden, and
 // shows again when the one above it closes. They lie in a frame with what the program's root view
 // gives every page: the theme's colours for the controls and the toasts. The feature's own set-up
-// (its QML module, the provider container it reads) is the test's.
+// (its QML module, the context its pages read) is the test's.
 class FeatureWindow {
 public:
     explicit FeatureWindow(QSize size = QSize(1280, 720));
@@ -46,6 +47,13 @@ public:
     // The page on top; null when none is open.
     QQuickItem* page() const { return _pages.isEmpty() ? nullptr : _pages.last(); }
     QString errors() const { return _errors; }
+
+    // The pages made from now on reach their feature through `context` (the test's, built as the
+    // shell builds it or over fakes); it must outlive them.
+    template <class Context>
+    void attach(Context* context) {
+        enginecontext::attach(_engine, context);
+    }
 
     QQuickWindow& window() { return _window; }
     QQmlEngine& engine() { return _engine; }

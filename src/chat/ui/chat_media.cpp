@@ -3,12 +3,13 @@
 #include "app/provider_container.h"
 #include "chat/chat_providers.h"
 #include "chat/chat_settings.h"
-#include "chat/ui/chat_environment.h"
+#include "chat/ui/chat_context.h"
 #include "chat/ui/net_image_provider.h"
 #include "chat/ui/viewer_gestures.h"
 #include "core/async/future_outcome.h"
 #include "images/image_uploads.h"
 #include "images/picture_cache.h"
+#include "kit/engine_context.h"
 #include "mirror/mirror_config.h"
 
 #include <QDesktopServices>
@@ -23,30 +24,32 @@ std::optional<ImageLinks>& linksOverride() {
     return links;
 }
 
-ImageUploads* mediaUploads() {
-    ProviderContainer* providers = ChatEnvironment::providers();
-    return providers ? providers->imageUploadsProvider() : nullptr;
-}
-
 }  // namespace
 
-ChatMedia::ChatMedia(QQmlEngine* engine) {
+ChatMedia::ChatMedia(QQmlEngine* engine) : _context(enginecontext::find<ChatContext>(engine)) {
     PictureCache::shared();
     if (engine && !engine->imageProvider(QLatin1String(NetImageProvider::id)))
         engine->addImageProvider(QLatin1String(NetImageProvider::id), new NetImageProvider);
-    if (ProviderContainer* providers = ChatEnvironment::providers())
+    if (ProviderContainer* providers = _container())
         connect(providers->chatProviders().settings(), &ChatSettings::showImagesChanged, this,
                 &ChatMedia::showImagesChanged);
 }
 
 ChatMedia* ChatMedia::create(QQmlEngine* engine, QJSEngine*) { return new ChatMedia(engine); }
 
+ProviderContainer* ChatMedia::_container() const { return _context ? &_context->container() : nullptr; }
+
+ImageUploads* ChatMedia::_uploads() const {
+    ProviderContainer* providers = _container();
+    return providers ? providers->imageUploadsProvider() : nullptr;
+}
+
 void ChatMedia::setLinks(std::optional<ImageLinks> links) { linksOverride() = std::move(links); }
 
 const ImageLinks& ChatMedia::links() { return linksOverride() ? *linksOverride() : ImageLinks::configured(); }
 
 bool ChatMedia::showImages() const {
-    ProviderContainer* providers = ChatEnvironment::providers();
+    ProviderContainer* providers = _container();
     return !providers || providers->chatProviders().settings()->showImages();
 }
 
@@ -70,12 +73,12 @@ double ChatMedia::backdropOpacity(double offset) { return ViewerGestures::backdr
 bool ChatMedia::zoomed(double scale) { return ViewerGestures::zoomed(scale, scale); }
 
 QString ChatMedia::uploadAction(const QString& address) const {
-    if (!mediaUploads() || !links().imageId(QUrl(address))) return {};
+    if (!_uploads() || !links().imageId(QUrl(address))) return {};
     return _own.contains(address) ? QStringLiteral("delete") : QStringLiteral("report");
 }
 
 void ChatMedia::checkOwn(const QString& address) {
-    ImageUploads* uploads = mediaUploads();
+    ImageUploads* uploads = _uploads();
     const std::optional<QString> id = links().imageId(QUrl(address));
     if (!uploads || !id) return;
     onOutcome(uploads->own(*id), this,
@@ -91,7 +94,7 @@ void ChatMedia::checkOwn(const QString& address) {
 }
 
 void ChatMedia::report(const QString& address, const QString& reason) {
-    ImageUploads* uploads = mediaUploads();
+    ImageUploads* uploads = _uploads();
     const std::optional<QString> id = links().imageId(QUrl(address));
     if (!uploads || !id) {
         emit actionDone(address, false, QStringLiteral("Картинка не на сервисе картинок"));
@@ -104,7 +107,7 @@ void ChatMedia::report(const QString& address, const QString& reason) {
 }
 
 void ChatMedia::deleteImage(const QString& address) {
-    ImageUploads* uploads = mediaUploads();
+    ImageUploads* uploads = _uploads();
     const auto own = _own.constFind(address);
     if (!uploads || own == _own.constEnd()) {
         emit actionDone(address, false, QStringLiteral("Это не ваша картинка"));
@@ -126,7 +129,7 @@ void ChatMedia::openInBrowser(const QString& address) {
 }
 
 void ChatMedia::openRelayMap(double mirrorId) {
-    ProviderContainer* providers = ChatEnvironment::providers();
+    ProviderContainer* providers = _container();
     if (!providers || mirrorId <= 0) return;
     const std::optional<MirrorConfig> config = providers->mirrorConfigProvider();
     if (!config) return;

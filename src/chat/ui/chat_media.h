@@ -15,6 +15,11 @@
 
 #include <optional>
 
+#include <QPointer>
+
+class ChatContext;
+class ImageUploads;
+class ProviderContainer;
 class QJSEngine;
 class QQmlEngine;
 
@@ -25,7 +30,8 @@ class ChatMedia : public QObject {
     Q_PROPERTY(bool showImages READ showImages NOTIFY showImagesChanged)
 
 public:
-    // Gives the engine the network picture provider ("image://net/..."). Made only through
+    // Gives the engine the network picture provider ("image://net/...") and reads the chat context
+    // attached to it. Made only through
     // create(): a default constructor would be preferred by the engine and skip the provider.
     explicit ChatMedia(QQmlEngine* engine);
     static ChatMedia* create(QQmlEngine* engine, QJSEngine* script);
@@ -58,7 +64,7 @@ public:
     Q_INVOKABLE void deleteImage(const QString& address);
     Q_INVOKABLE static void openInBrowser(const QString& address);
     // The mirror's map of the gateways that heard a mirrored message; nothing without the mirror.
-    Q_INVOKABLE static void openRelayMap(double mirrorId);
+    Q_INVOKABLE void openRelayMap(double mirrorId);
 
 signals:
     void showImagesChanged();
@@ -67,5 +73,10 @@ signals:
     void actionDone(const QString& address, bool ok, const QString& text);
 
 private:
+    ProviderContainer* _container() const;
+    ImageUploads* _uploads() const;
+
+    // The context attached to the engine; none: no providers.
+    QPointer<ChatContext> _context;
     QHash<QString, UploadedImage> _own;
 };

@@ -3,7 +3,7 @@
 #include "app/provider_container.h"
 #include "chat/chat_days.h"
 #include "chat/chat_providers.h"
-#include "chat/ui/chat_environment.h"
+#include "chat/ui/chat_context.h"
 #include "core/async/future_outcome.h"
 #include "core/proto/node_id.h"
 
@@ -11,12 +11,9 @@
 
 namespace {
 
-ChatSearchController::Ports environmentPorts() {
+ChatSearchController::Ports contextPorts(ChatContext* environment) {
     ChatSearchController::Ports ports;
-    ProviderContainer* providers = ChatEnvironment::providers();
-    ChatEnvironment* environment = ChatEnvironment::current();
-    if (!providers || !environment) return ports;
-    ChatProviders* chat = &providers->chatProviders();
+    ChatProviders* chat = &environment->container().chatProviders();
     ports.search = [chat](const QString& chatId, const QString& query) { return chat->searchFeed(chatId, query); };
     ports.open = [chat](const QString& chatId, const Message& message) { return chat->jumpToMessage(chatId, message); };
     ports.node = [environment](quint32 nodeNum) { return environment->node(nodeNum); };
@@ -25,11 +22,17 @@ ChatSearchController::Ports environmentPorts() {
 
 }  // namespace
 
-ChatSearchController::ChatSearchController(QObject* parent) : ChatSearchController(environmentPorts(), parent) {}
+ChatSearchController::ChatSearchController(QObject* parent) : ChatSearchController(Ports(), parent) {}
 
 ChatSearchController::ChatSearchController(Ports ports, QObject* parent)
-    : QAbstractListModel(parent), _ports(std::move(ports)) {
+    : QAbstractListModel(parent), ContextLink(nullptr), _ports(std::move(ports)) {
     if (!_ports.now) _ports.now = [] { return QDateTime::currentDateTime(); };
+}
+
+void ChatSearchController::contextSet() {
+    Ports ports = contextPorts(context());
+    ports.now = std::move(_ports.now);
+    _ports = std::move(ports);
 }
 
 void ChatSearchController::setChatId(const QString& chatId) {

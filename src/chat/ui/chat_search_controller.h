@@ -1,5 +1,7 @@
 #pragma once
 
+#include "kit/context_link.h"
+
 #include "store/tables/message.h"
 #include "store/tables/node.h"
 
@@ -11,12 +13,15 @@
 #include <functional>
 #include <optional>
 
+class ChatContext;
+
 // The search within one chat: the query rules, the hits of the newest query only (an answer to
 // an older query is dropped), each hit's subtitle, and opening a hit (the list then jumps to it).
 // The hits are rows of this model: a new answer removes the old rows and inserts its own.
-class ChatSearchController : public QAbstractListModel {
+class ChatSearchController : public QAbstractListModel, public ContextLink<ChatContext> {
     Q_OBJECT
     QML_ELEMENT
+    Q_INTERFACES(QQmlParserStatus)
     Q_PROPERTY(QString chatId READ chatId WRITE setChatId NOTIFY chatIdChanged)
     Q_PROPERTY(QString query READ query WRITE setQuery NOTIFY queryChanged)
     Q_PROPERTY(int state READ state NOTIFY stateChanged)
@@ -66,6 +71,7 @@ signals:
     void opened();
 
 private:
+    void contextSet() override;
     void _run();
     void _setHits(QList<Message> hits, QDateTime now);
     void _setState(State state);

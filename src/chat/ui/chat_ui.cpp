@@ -5,7 +5,8 @@
 #include "app/provider_container.h"
 #include "chat/chat_providers.h"
 #include "chat/link_split.h"
-#include "chat/ui/chat_environment.h"
+#include "chat/ui/chat_context.h"
+#include "kit/engine_context.h"
 #include "store/app_database.h"
 #include "store/app_settings.h"
 #include "store/live_sources.h"
@@ -13,41 +14,42 @@
 #include <QJSEngine>
 #include <QUrl>
 
-ChatUi::ChatUi(QObject* parent) : QObject(parent) {
-    if (ChatEnvironment* environment = ChatEnvironment::current(); environment && chat()) {
+ChatUi::ChatUi(ChatContext* context, QObject* parent) : QObject(parent), _context(context) {
+    if (ChatContext* environment = context; environment && chat()) {
         _directChats = new DirectChatsModel(this);
         _directChats->setSourceModel(chat()->conversations());
         _directChats->setNodes(environment->nodesReadSoFar());
-        connect(environment, &ChatEnvironment::directoryChanged, _directChats,
+        connect(environment, &ChatContext::directoryChanged, _directChats,
                 [this, environment] { _directChats->setNodes(environment->nodesReadSoFar()); });
         // The direct chats are titled by their peers' nodes: once one is listed, they are asked for.
         // The environment of the moment: the list may outlive the one it was made with.
         const auto askForPeers = [this] {
-            if (ChatEnvironment* current = ChatEnvironment::current(); current && _directChats->rowCount() > 0)
-                current->askNodes();
+            if (_context && _directChats->rowCount() > 0) _context->askNodes();
         };
         connect(_directChats, &QAbstractItemModel::rowsInserted, this, askForPeers);
         connect(_directChats, &QAbstractItemModel::modelReset, this, askForPeers);
         askForPeers();
     }
-    if (ProviderContainer* providers = ChatEnvironment::providers())
+    if (ProviderContainer* providers = _container())
         connect(&providers->liveSources(), &LiveSources::canSendChanged, this, &ChatUi::canSendChanged);
 }
 
-ChatUi* ChatUi::create(QQmlEngine*, QJSEngine*) { return new ChatUi; }
+ChatUi* ChatUi::create(QQmlEngine* engine, QJSEngine*) { return new ChatUi(enginecontext::find<ChatContext>(engine)); }
+
+ProviderContainer* ChatUi::_container() const { return _context ? &_context->container() : nullptr; }
 
 ChatProviders* ChatUi::chat() const {
-    ProviderContainer* providers = ChatEnvironment::providers();
+    ProviderContainer* providers = _container();
     return providers ? &providers->chatProviders() : nullptr;
 }
 
 bool ChatUi::canSend() const {
-    ProviderContainer* providers = ChatEnvironment::providers();
+    ProviderContainer* providers = _container();
     return providers && providers->liveSources().canSend();
 }
 
 bool ChatUi::hasImageService() const {
-    ProviderContainer* providers = ChatEnvironment::providers();
+    ProviderContainer* providers = _container();
     return providers && providers->imageUploadsProvider();
 }
 
@@ -115,21 +117,19 @@ QString ChatUi::location(const QString& chatId) {
 }
 
 QString ChatUi::nodeShortName(double nodeNum) const {
-    if (ChatEnvironment* environment = ChatEnvironment::current())
+    if (ChatContext* environment = _context)
         if (std::optional<Node> row = environment->node(quint32(qint64(nodeNum)))) return row->shortName;
     return {};
 }
 
 void ChatUi::hideChannel(const QString& key) {
-    if (ProviderContainer* providers = ChatEnvironment::providers()) providers->databaseProvider().hideChannel(key);
+    if (ProviderContainer* providers = _container()) providers->databaseProvider().hideChannel(key);
 }
 
 void ChatUi::deleteDirect(double nodeNum) {
-    if (ProviderContainer* providers = ChatEnvironment::providers())
-        providers->databaseProvider().deleteDirectChat(qint64(nodeNum));
+    if (ProviderContainer* providers = _container()) providers->databaseProvider().deleteDirectChat(qint64(nodeNum));
 }
 
 void ChatUi::setZipLevel(int level) {
-    if (ProviderContainer* providers = ChatEnvironment::providers())
-        providers->appSettings().setChatGlyphZipLevel(level);
+    if (ProviderContainer* providers = _container()) providers->appSettings().setChatGlyphZipLevel(level);
 }

@@ -5,8 +5,12 @@
 #include <QObject>
 #include <QString>
 
+#include <QPointer>
 #include "chat/chat_providers.h"
 #include "chat/ui/direct_chats_model.h"
+
+class ChatContext;
+class ProviderContainer;
 class QJSEngine;
 class QQmlEngine;
 
@@ -27,7 +31,10 @@ class ChatUi : public QObject {
     Q_PROPERTY(double listPlace READ listPlace WRITE setListPlace NOTIFY listPlaceChanged)
 
 public:
-    explicit ChatUi(QObject* parent = nullptr);
+    // Over the context of the chat screens; none: no providers. Made by QML only through create():
+    // a default constructor would be preferred by the engine and skip the context.
+    explicit ChatUi(ChatContext* context, QObject* parent = nullptr);
+    // Over the context attached to `engine`.
     static ChatUi* create(QQmlEngine* engine, QJSEngine* script);
 
     ChatProviders* chat() const;
@@ -75,6 +82,9 @@ signals:
     void listPlaceChanged();
 
 private:
+    ProviderContainer* _container() const;
+
+    QPointer<ChatContext> _context;
     DirectChatsModel* _directChats = nullptr;
     double _listPlace = 0;
 };

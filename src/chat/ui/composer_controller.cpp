@@ -1,7 +1,7 @@
 #include "chat/ui/composer_controller.h"
 
 #include "chat/glyph_zip.h"
-#include "chat/ui/chat_environment.h"
+#include "chat/ui/chat_context.h"
 #include "chat/ui/conversation_controller.h"
 #include "core/async/future_outcome.h"
 #include "mesh/message_bytes.h"
@@ -19,11 +19,13 @@ void defaultDelay(std::chrono::milliseconds pause, QObject* context, std::functi
 
 }  // namespace
 
-ComposerController::ComposerController(QObject* parent) : QObject(parent) {
-    _usePorts(ChatEnvironment::composerPorts());
+ComposerController::ComposerController(QObject* parent) : ComposerController(Ports(), parent) {}
+
+ComposerController::ComposerController(Ports ports, QObject* parent) : QObject(parent), ContextLink(nullptr) {
+    _usePorts(std::move(ports));
 }
 
-ComposerController::ComposerController(Ports ports, QObject* parent) : QObject(parent) { _usePorts(std::move(ports)); }
+void ComposerController::contextSet() { _usePorts(context()->composerPorts()); }
 
 void ComposerController::_usePorts(Ports ports) {
     _ports = std::move(ports);

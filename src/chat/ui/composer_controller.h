@@ -1,5 +1,7 @@
 #pragma once
 
+#include "kit/context_link.h"
+
 #include <QtQml/qqmlregistration.h>
 #include <QFuture>
 #include <QObject>
@@ -10,13 +12,16 @@
 
 class ConversationController;
 
+class ChatContext;
+
 // The input area of a conversation: the text being typed (kept per chat for the run), its byte
 // and part counts at the chosen glyph compression level, sending part by part four seconds apart,
 // the compression level button and a picture's address added to the text after its upload.
 // Everything it needs from outside comes through its ports, so tests drive it without drawing.
-class ComposerController : public QObject {
+class ComposerController : public QObject, public ContextLink<ChatContext> {
     Q_OBJECT
     QML_ELEMENT
+    Q_INTERFACES(QQmlParserStatus)
     Q_PROPERTY(QString chatId READ chatId WRITE setChatId NOTIFY chatIdChanged)
     Q_PROPERTY(ConversationController* conversation READ conversation WRITE setConversation NOTIFY conversationChanged)
     Q_PROPERTY(QString text READ text WRITE setText NOTIFY textChanged)
@@ -124,6 +129,7 @@ signals:
     void blurRequested();
 
 private:
+    void contextSet() override;
     void _usePorts(Ports ports);
     void _sendFrom(int index);
     void _finish();

@@ -5,7 +5,7 @@
 #include "chat/chat_feed_model.h"
 #include "chat/message_filter.h"
 #include "chat/read_marker.h"
-#include "chat/ui/chat_environment.h"
+#include "chat/ui/chat_context.h"
 #include "core/async/future_outcome.h"
 #include "core/proto/node_id.h"
 #include "mesh/direct_block.h"
@@ -24,14 +24,17 @@ const QString kServicesKey = QStringLiteral("services");
 
 }  // namespace
 
-ConversationController::ConversationController(QObject* parent)
-    : ConversationController(ChatEnvironment::conversationPorts(), parent) {
-    if (ChatEnvironment* environment = ChatEnvironment::current())
-        connect(environment, &ChatEnvironment::directoryChanged, this, &ConversationController::viewChanged);
+ConversationController::ConversationController(QObject* parent) : ConversationController(Ports(), parent) {}
+
+void ConversationController::contextSet() {
+    Ports ports = context()->conversationPorts();
+    ports.delay = std::move(_ports.delay);
+    _ports = std::move(ports);
+    connect(context(), &ChatContext::directoryChanged, this, &ConversationController::viewChanged);
 }
 
 ConversationController::ConversationController(Ports ports, QObject* parent)
-    : QObject(parent), _ports(std::move(ports)) {
+    : QObject(parent), ContextLink(nullptr), _ports(std::move(ports)) {
     if (!_ports.delay)
         _ports.delay = [](std::chrono::milliseconds pause, QObject* context, std::function<void()> then) {
             QTimer::singleShot(pause, context, std::move(then));

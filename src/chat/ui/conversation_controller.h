@@ -1,5 +1,7 @@
 #pragma once
 
+#include "kit/context_link.h"
+
 #include "chat/chat_channel.h"
 #include "chat/chat_target.h"
 #include "chat/ui/message_menu.h"
@@ -18,15 +20,18 @@
 #include <memory>
 #include <optional>
 
+class ChatContext;
+
 // What one conversation screen owns: entering the chat (the read mark as it was, a feed long
 // enough for every unread message), its title and the notice that says why nothing can be
 // written, the message being answered, sending (with the question about pings in the primary
 // channel), older messages from the store and then the mirror, the read mark moving forward,
 // the word filter's switches and the chat's registration as open. The outside world comes
 // through its ports, so tests drive it without drawing.
-class ConversationController : public QObject {
+class ConversationController : public QObject, public ContextLink<ChatContext> {
     Q_OBJECT
     QML_ELEMENT
+    Q_INTERFACES(QQmlParserStatus)
     Q_PROPERTY(QString chatId READ chatId WRITE setChatId NOTIFY chatIdChanged)
     Q_PROPERTY(bool direct READ direct NOTIFY chatIdChanged)
     Q_PROPERTY(qint64 peer READ peer NOTIFY chatIdChanged)
@@ -179,6 +184,7 @@ signals:
     void navigateRequested(const QString& address);
 
 private:
+    void contextSet() override;
     void _enter();
     QFuture<bool> _send(const QString& text, bool emoji, std::optional<Message> replyTo);
     QFuture<bool> _sendToServices(const QString& text);

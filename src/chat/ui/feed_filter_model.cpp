@@ -11,7 +11,7 @@
 #include "chat/link_split.h"
 #include "chat/reactions.h"
 #include "chat/read_marker.h"
-#include "chat/ui/chat_environment.h"
+#include "chat/ui/chat_context.h"
 #include "core/proto/node_id.h"
 #include "settings/setting_values.h"
 #include "store/live_sources.h"
@@ -34,7 +34,8 @@ const QList<int>& bubbleRoles() {
 
 }  // namespace
 
-FeedFilterModel::FeedFilterModel(QObject* parent) : QSortFilterProxyModel(parent) {
+FeedFilterModel::FeedFilterModel(ChatContext* context, QObject* parent)
+    : QSortFilterProxyModel(parent), ContextLink(context) {
     // The facts read by name (screen checks, the footer's own tests).
     static const bool converts = QMetaType::registerConverter<BubbleFacts, QVariantMap>(&BubbleFacts::toVariant);
     Q_UNUSED(converts)
@@ -51,25 +52,24 @@ FeedFilterModel::FeedFilterModel(QObject* parent) : QSortFilterProxyModel(parent
     connect(this, &QAbstractItemModel::rowsMoved, this, splitAgain);
     connect(this, &QAbstractItemModel::modelReset, this, splitAgain);
     connect(this, &QAbstractItemModel::layoutChanged, this, splitAgain);
-    _followProgram();
+    if (context) contextSet();
 }
 
-void FeedFilterModel::_followProgram() {
-    ProviderContainer* providers = ChatEnvironment::providers();
-    ChatEnvironment* environment = ChatEnvironment::current();
-    if (!providers || !environment) return;
+void FeedFilterModel::contextSet() {
+    ChatContext* environment = context();
+    ProviderContainer* providers = &environment->container();
     ChatSettings* settings = providers->chatProviders().settings();
     for (auto signal : {&ChatSettings::messageFilterChanged, &ChatSettings::messageFilterOffChatsChanged,
                         &ChatSettings::showIgnoredMessagesChanged})
         connect(settings, signal, this, &FeedFilterModel::_reread);
-    connect(environment, &ChatEnvironment::directoryChanged, this, &FeedFilterModel::_reread);
+    connect(environment, &ChatContext::directoryChanged, this, &FeedFilterModel::_reread);
     _reread();
 
     connect(&providers->settingValues(), &SettingValues::mentionColorChanged, this, &FeedFilterModel::_rereadMention);
     connect(&providers->liveSources(), &LiveSources::ownNodeNumChanged, this, &FeedFilterModel::_rereadMention);
-    connect(environment, &ChatEnvironment::directoryChanged, this, &FeedFilterModel::_rereadMention);
+    connect(environment, &ChatContext::directoryChanged, this, &FeedFilterModel::_rereadMention);
     // Senders' names.
-    connect(environment, &ChatEnvironment::directoryChanged, this, [this] { _tellAll({AuthorRole, QuoteRole}); });
+    connect(environment, &ChatContext::directoryChanged, this, [this] { _tellAll({AuthorRole, QuoteRole}); });
     _rereadMention();
 
     // The marks of what the mirror heard, and the gateway chip, show while the mirror is in use.
@@ -85,9 +85,9 @@ void FeedFilterModel::setMirrorOn(bool on) {
 }
 
 void FeedFilterModel::_rereadMention() {
-    ProviderContainer* providers = ChatEnvironment::providers();
-    ChatEnvironment* environment = ChatEnvironment::current();
-    if (!providers || !environment) return;
+    ChatContext* environment = context();
+    if (!environment) return;
+    ProviderContainer* providers = &environment->container();
     MentionRule rule;
     rule.colorKey = providers->settingValues().mentionColorKey();
     rule.ownNum = providers->liveSources().ownNodeNum();
@@ -103,9 +103,9 @@ void FeedFilterModel::_rereadMention() {
 
 void FeedFilterModel::_reread() {
     if (!_programRules) return;
-    ProviderContainer* providers = ChatEnvironment::providers();
-    ChatEnvironment* environment = ChatEnvironment::current();
-    if (!providers || !environment) return;
+    ChatContext* environment = context();
+    if (!environment) return;
+    ProviderContainer* providers = &environment->container();
     ChatSettings* settings = providers->chatProviders().settings();
     Rules rules;
     rules.filter = MessageFilter(settings->messageFilterOn(), settings->messageFilterWords());
@@ -357,7 +357,7 @@ BubbleRow FeedFilterModel::rowValue(int row) const {
     value.bodyWidth = _bodyWidth(message.body);
     value.links = _holdsLinks(message.body);
     if (value.facts.showAvatar)
-        if (ChatEnvironment* environment = ChatEnvironment::current())
+        if (ChatContext* environment = context())
             if (const std::optional<Node> node = environment->node(quint32(message.fromNum)))
                 value.avatarName = node->shortName;
     return value;
@@ -373,7 +373,7 @@ void FeedFilterModel::setBodyFont(const QFont& font) {
 }
 
 QString FeedFilterModel::_authorOf(qint64 nodeNum) const {
-    if (ChatEnvironment* environment = ChatEnvironment::current())
+    if (ChatContext* environment = context())
         if (const std::optional<Node> node = environment->node(quint32(nodeNum)); node && !node->longName.isEmpty())
             return node->longName;
     return nodeIdString(quint64(quint32(nodeNum)));
@@ -634,8 +634,8 @@ QVariantList FeedFilterModel::reactionChips(double packetId) const {
 }
 
 ReactionSheetContent FeedFilterModel::reactionSheet(qint64 packetId, const QString& emoji, double screenHeight) const {
-    ChatEnvironment* environment = ChatEnvironment::current();
-    ProviderContainer* providers = ChatEnvironment::providers();
+    ChatContext* environment = context();
+    ProviderContainer* providers = environment ? &environment->container() : nullptr;
     const bool mirror = providers && providers->mirrorActiveProvider();
     return ReactionSheetRules::sheet(reactionGroups(packetId), emoji, screenHeight, mirror,
                                      [environment](quint32 num) -> std::optional<Node> {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "kit/context_link.h"
+
 #include "chat/bubble_groups.h"
 #include "chat/message_filter.h"
 #include "chat/reactions.h"
@@ -25,6 +27,8 @@
 #include "chat/chat_feed_model.h"
 class ChatSettings;
 
+class ChatContext;
+
 // The feed as the conversation shows it: messages of ignored nodes and those the word filter
 // hides are left out, or kept and marked while they are asked for (`collapsed`: an ignored
 // node's message, drawn folded; `filtered`: one the word filter matched). A change of
@@ -40,9 +44,10 @@ class ChatSettings;
 // name and the width of its widest text line. A change tells exactly the rows it alters: a
 // delivery mark its row, a reaction the row it answers, a new or removed row the neighbours whose
 // group or day chip it changed, a loaded message the rows that quote it.
-class FeedFilterModel : public QSortFilterProxyModel {
+class FeedFilterModel : public QSortFilterProxyModel, public ContextLink<ChatContext> {
     Q_OBJECT
     QML_ELEMENT
+    Q_INTERFACES(QQmlParserStatus)
     Q_PROPERTY(ChatFeedModel* feed READ feed WRITE setFeed NOTIFY feedChanged)
     Q_PROPERTY(bool showFiltered READ showFiltered WRITE setShowFiltered NOTIFY rulesChanged)
     Q_PROPERTY(int filteredCount READ filteredCount NOTIFY filteredCountChanged)
@@ -81,7 +86,8 @@ public:
         QSet<qint64> ignoredNodes;
     };
 
-    explicit FeedFilterModel(QObject* parent = nullptr);
+    // Over the context of the chat screens: the rules follow the settings and the node rows.
+    explicit FeedFilterModel(ChatContext* context = nullptr, QObject* parent = nullptr);
 
     ChatFeedModel* feed() const { return _feed; }
     void setFeed(ChatFeedModel* feed);
@@ -149,6 +155,7 @@ protected:
     bool filterAcceptsRow(int sourceRow, const QModelIndex& sourceParent) const override;
 
 private:
+    void contextSet() override;
     enum class Verdict { show, filtered, collapsed, drop };
     void _applyRules(Rules rules);
     // Who the user is and how mentions show: from the settings, the radio's own node number
@@ -159,7 +166,6 @@ private:
         QString ownShortName;
     };
     Verdict _verdict(int sourceRow) const;
-    void _followProgram();
     void _reread();
     void _sourceChanged();
     void _placeDivider();

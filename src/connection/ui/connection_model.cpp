@@ -2,6 +2,7 @@
 
 #include "app/provider_container.h"
 #include "app/recent_connections_model.h"
+#include "connection/ui/connection_context.h"
 #include "connection/ui/connection_texts.h"
 #include "core/async/future_outcome.h"
 #include "core/proto/node_id.h"
@@ -17,29 +18,27 @@
 
 namespace {
 
-ProviderContainer* _installedProviders = nullptr;
-ConnectionBackends& _installedBackends() {
-    static ConnectionBackends backends;
-    return backends;
-}
-
 // The radio service the scan looks for.
 const QString radioServiceUuid = QStringLiteral("6ba1b218-15a8-461f-9fa8-5dcae273eafd");
 
 }  // namespace
 
-void ConnectionModel::setProviders(ProviderContainer* providers) { _installedProviders = providers; }
-
-void ConnectionModel::setBackends(ConnectionBackends backends) { _installedBackends() = std::move(backends); }
-
-ConnectionModel::ConnectionModel(QObject* parent)
-    : QObject(parent), _providers(_installedProviders), _backends(_installedBackends()) {
+ConnectionModel::ConnectionModel(ConnectionContext* context, QObject* parent) : QObject(parent), ContextLink(context) {
     _bind();
+    if (context) contextSet();
 }
 
 ConnectionModel::ConnectionModel(ProviderContainer& providers, ConnectionBackends backends, QObject* parent)
-    : QObject(parent), _providers(&providers), _backends(std::move(backends)) {
+    : QObject(parent), ContextLink(nullptr), _providers(&providers), _backends(std::move(backends)) {
     _bind();
+    _follow();
+}
+
+void ConnectionModel::contextSet() {
+    _providers = &context()->container();
+    _backends = context()->backends();
+    _discovery = std::make_unique<NetDiscovery>(_backends.browsers);
+    _follow();
 }
 
 ConnectionModel::~ConnectionModel() {
@@ -52,7 +51,9 @@ void ConnectionModel::_bind() {
     _timer.setInterval(1000);
     connect(&_timer, &QTimer::timeout, this, &ConnectionModel::metricsChanged);
     _discovery = std::make_unique<NetDiscovery>(_backends.browsers);
-    if (!_providers) return;
+}
+
+void ConnectionModel::_follow() {
     RadioSession& radio = _providers->radioProvider();
     connect(&radio, &RadioSession::changed, this, [this] {
         emit statusChanged();

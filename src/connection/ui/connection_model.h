@@ -1,5 +1,8 @@
 #pragma once
 
+#include "kit/context_link.h"
+
+#include "connection/ui/connection_backends.h"
 #include "connection/ui/connection_rows_model.h"
 #include "core/radio/radio_state.h"
 #include "core/transport/ble_central.h"
@@ -23,24 +26,17 @@
 class ProviderContainer;
 class RadioTarget;
 
-// What the connection screen finds radios with. Empty members stand for the system's own: the
-// shared Bluetooth LE central, the multicast DNS browser, libserialport and the system clock.
-struct ConnectionBackends {
-    std::shared_ptr<BleCentral> ble;
-    NetDiscovery::BrowserFactory browsers;
-    std::function<QFuture<QList<SerialPortInfo>>()> listPorts;
-    LinkBackends links;
-    std::function<QDateTime()> now;
-};
+class ConnectionContext;
 
 // The view state of the connection screen, alive as long as the screen: the status card of the
 // radio session with its metrics and the radio's figures, the recent endpoints, network
 // discovery with the typed address, the Bluetooth LE scan and the serial ports. Every connection
 // started here first stops a running scan and discovery. Failures show as an error line of the
 // card concerned and stay until the next attempt of the same kind.
-class ConnectionModel : public QObject {
+class ConnectionModel : public QObject, public ContextLink<ConnectionContext> {
     Q_OBJECT
     QML_ELEMENT
+    Q_INTERFACES(QQmlParserStatus)
     // Set by the page while it is shown: a one-second tick for the durations, and the first
     // listing of the serial ports.
     Q_PROPERTY(bool active READ active WRITE setActive NOTIFY activeChanged)
@@ -82,15 +78,12 @@ class ConnectionModel : public QObject {
     Q_PROPERTY(ConnectionRowsModel* ports READ ports CONSTANT)
 
 public:
-    // The screen's own: the installed provider container and backends.
-    explicit ConnectionModel(QObject* parent = nullptr);
+    // Over the context's provider container and backends (made by QML: of the context attached
+    // to its engine).
+    explicit ConnectionModel(ConnectionContext* context = nullptr, QObject* parent = nullptr);
     ConnectionModel(ProviderContainer& providers, ConnectionBackends backends, QObject* parent = nullptr);
     // Stops discovery and a running scan (neither waited for).
     ~ConnectionModel() override;
-
-    // What screens made by QML use; installed by the shell at start-up (tests install fakes).
-    static void setProviders(ProviderContainer* providers);
-    static void setBackends(ConnectionBackends backends);
 
     bool active() const { return _timer.isActive(); }
     void setActive(bool active);
@@ -163,7 +156,9 @@ signals:
     void serialChanged();
 
 private:
+    void contextSet() override;
     void _bind();
+    void _follow();
     void _connect(const RadioTarget& target);
     void _connectEndpoint(const std::optional<ConnectionRow>& row);
     void _applyRecent();

@@ -1,25 +1,27 @@
 #include "connection/ui/journal_model.h"
 
+#include "connection/ui/connection_context.h"
 #include "core/radio/journal.h"
 
 #include <QClipboard>
 #include <QGuiApplication>
 
-namespace {
-QPointer<Journal> _installed;
+JournalModel::JournalModel(ConnectionContext* context, QObject* parent)
+    : QAbstractListModel(parent), ContextLink(context) {
+    if (context) contextSet();
 }
 
-void JournalModel::setJournal(Journal* journal) { _installed = journal; }
-
-JournalModel::JournalModel(QObject* parent) : QAbstractListModel(parent), _journal(_installed) {
-    if (_journal) {
-        connect(_journal, &Journal::changed, this, &JournalModel::_sync);
-        connect(_journal, &Journal::lastLineChanged, this, &JournalModel::_lastLineChanged);
-        _sync();
-    }
+JournalModel::JournalModel(Journal& journal, QObject* parent)
+    : QAbstractListModel(parent), ContextLink(nullptr), _journal(&journal) {
+    _follow();
 }
 
-JournalModel::JournalModel(Journal& journal, QObject* parent) : QAbstractListModel(parent), _journal(&journal) {
+void JournalModel::contextSet() {
+    _journal = &context()->journal();
+    _follow();
+}
+
+void JournalModel::_follow() {
     connect(_journal, &Journal::changed, this, &JournalModel::_sync);
     connect(_journal, &Journal::lastLineChanged, this, &JournalModel::_lastLineChanged);
     _sync();

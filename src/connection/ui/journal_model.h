@@ -1,5 +1,7 @@
 #pragma once
 
+#include "kit/context_link.h"
+
 #include "core/radio/journal_line.h"
 
 #include <QtQml/qqmlregistration.h>
@@ -9,13 +11,16 @@
 
 class Journal;
 
+class ConnectionContext;
+
 // The journal screen's lines, oldest first: every line of the journal, or only the radio's own
 // log while `nodeOnly` is on. New lines are appended and lines dropped from the front as row
 // changes, so the list keeps its place; a repeat of the newest line changes that row only. Copying takes every line
 // whatever the filter; clearing empties the journal in memory only.
-class JournalModel : public QAbstractListModel {
+class JournalModel : public QAbstractListModel, public ContextLink<ConnectionContext> {
     Q_OBJECT
     QML_ELEMENT
+    Q_INTERFACES(QQmlParserStatus)
     Q_PROPERTY(bool nodeOnly READ nodeOnly WRITE setNodeOnly NOTIFY nodeOnlyChanged)
     Q_PROPERTY(int count READ count NOTIFY countChanged)
 
@@ -23,11 +28,9 @@ public:
     enum Role { TextRole = Qt::UserRole + 1, KindRole };
     Q_ENUM(Role)
 
-    // Over the installed journal (the provider container's).
-    explicit JournalModel(QObject* parent = nullptr);
+    // Over the journal of the context (made by QML: of the context attached to its engine).
+    explicit JournalModel(ConnectionContext* context = nullptr, QObject* parent = nullptr);
     explicit JournalModel(Journal& journal, QObject* parent = nullptr);
-
-    static void setJournal(Journal* journal);
 
     bool nodeOnly() const { return _nodeOnly; }
     void setNodeOnly(bool on);
@@ -53,6 +56,8 @@ signals:
     void countChanged();
 
 private:
+    void contextSet() override;
+    void _follow();
     void _sync();
     void _lastLineChanged();
     bool _shows(const JournalLine& line) const;

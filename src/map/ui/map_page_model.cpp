@@ -3,6 +3,7 @@
 #include "app/provider_container.h"
 #include "map/map_clusters.h"
 #include "map/map_providers.h"
+#include "map/ui/map_context.h"
 #include "map/ui/mesh_map_view.h"
 #include "nodes/node_filter_state.h"
 #include "nodes/node_providers.h"
@@ -14,8 +15,6 @@
 #include <cmath>
 
 namespace {
-
-ProviderContainer* _providers = nullptr;
 
 constexpr double _fitMargin = 48.0;
 // The column of round buttons at the right (16 px from the edge, 44 px wide), a gap and half a
@@ -39,9 +38,7 @@ QVariantMap _row(const MapPoint& p) {
 
 }  // namespace
 
-void MapPageModel::setProviders(ProviderContainer* providers) { _providers = providers; }
-
-MapPageModel::MapPageModel(QObject* parent) : QObject(parent) {
+MapPageModel::MapPageModel(MapContext* context, QObject* parent) : QObject(parent), ContextLink(context) {
     _highlightTimer.setSingleShot(true);
     _highlightTimer.setInterval(highlightMs);
     connect(&_highlightTimer, &QTimer::timeout, this, [this] {
@@ -52,8 +49,10 @@ MapPageModel::MapPageModel(QObject* parent) : QObject(parent) {
     _frameTimer.setSingleShot(true);
     _frameTimer.setInterval(0);
     connect(&_frameTimer, &QTimer::timeout, this, &MapPageModel::runScheduled);
-    if (_providers) _bindProviders(*_providers);
+    if (context) contextSet();
 }
+
+void MapPageModel::contextSet() { _bindProviders(context()->container()); }
 
 MapPageModel::~MapPageModel() = default;
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "kit/context_link.h"
+
 #include "map/map_point.h"
 #include "map/ui/map_marker_model.h"
 #include "map/ui/mesh_map_view.h"
@@ -15,14 +17,17 @@
 
 class ProviderContainer;
 
+class MapContext;
+
 // The map page's state and rules: the title and empty texts, the markers and their groups, the
 // first fit to every point, focus requests from other screens with the 4-second highlight, the
 // stored rotation and the compass, the search, what a tap on a marker opens, and the writes of
 // the layers menu. Fed by the application's map, node-filter and node-area values when the
 // program runs; tests set the inputs directly.
-class MapPageModel : public QObject {
+class MapPageModel : public QObject, public ContextLink<MapContext> {
     Q_OBJECT
     QML_ELEMENT
+    Q_INTERFACES(QQmlParserStatus)
     Q_PROPERTY(MeshMapView* view READ view WRITE setView NOTIFY viewChanged)
     Q_PROPERTY(MapMarkerModel* markers READ markers CONSTANT)
     Q_PROPERTY(QString title READ title NOTIFY pointsChanged)
@@ -48,11 +53,8 @@ public:
     static constexpr double startZoom = 9.0;
     static constexpr int highlightMs = 4000;
 
-    explicit MapPageModel(QObject* parent = nullptr);
+    explicit MapPageModel(MapContext* context = nullptr, QObject* parent = nullptr);
     ~MapPageModel() override;
-
-    // The application's values the page follows (set by the shell at start).
-    static void setProviders(ProviderContainer* providers);
 
     MeshMapView* view() const { return _view; }
     void setView(MeshMapView* view);
@@ -129,6 +131,7 @@ signals:
     void openNodeRequested(qint64 num);
 
 private:
+    void contextSet() override;
     void _bindProviders(ProviderContainer& providers);
     void _evaluate();
     void _schedule(std::function<void()> work);

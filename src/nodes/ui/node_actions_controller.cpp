@@ -8,7 +8,7 @@
 #include "mesh/node_actions.h"
 #include "nodes/telemetry_kind.h"
 #include "nodes/ui/node_texts.h"
-#include "nodes/ui/nodes_environment.h"
+#include "nodes/ui/nodes_context.h"
 #include "store/app_database.h"
 #include "store/app_settings.h"
 
@@ -38,11 +38,15 @@ bool yes(const bool& result) { return result; }
 
 }  // namespace
 
-NodeActionsController::NodeActionsController(QObject* parent) : QObject(parent) {
-    if (NodesEnvironment* environment = NodesEnvironment::current()) {
-        connect(environment, &NodesEnvironment::nodesChanged, this, &NodeActionsController::_refresh);
-        connect(environment, &NodesEnvironment::stateChanged, this, &NodeActionsController::_refresh);
-    }
+NodeActionsController::NodeActionsController(NodesContext* context, QObject* parent)
+    : QObject(parent), ContextLink(context) {
+    if (context) contextSet();
+}
+
+void NodeActionsController::contextSet() {
+    NodesContext* environment = context();
+    connect(environment, &NodesContext::nodesChanged, this, &NodeActionsController::_refresh);
+    connect(environment, &NodesContext::stateChanged, this, &NodeActionsController::_refresh);
 }
 
 void NodeActionsController::setNodeNum(double nodeNum) {
@@ -61,7 +65,7 @@ void NodeActionsController::setShown(bool shown) {
 
 void NodeActionsController::_refresh() {
     State next;
-    NodesEnvironment* environment = NodesEnvironment::current();
+    NodesContext* environment = context();
     const std::optional<Node> found =
         environment && _nodeNum >= 0 ? environment->node(quint32(_nodeNum)) : std::optional<Node>();
     if (found) {
@@ -92,7 +96,7 @@ void NodeActionsController::_refresh() {
 }
 
 void NodeActionsController::setMuted(bool muted) {
-    if (NodesEnvironment* environment = NodesEnvironment::current(); environment && _nodeNum >= 0)
+    if (NodesContext* environment = context(); environment && _nodeNum >= 0)
         environment->container().appSettings().saveNodeMuted(quint32(_nodeNum), muted);
 }
 
@@ -109,7 +113,7 @@ std::function<void(const NodeActionsController::Outcome&)> NodeActionsController
 }
 
 std::shared_ptr<NodeActions> NodeActionsController::_commands() {
-    NodesEnvironment* environment = NodesEnvironment::current();
+    NodesContext* environment = context();
     if (!environment || _nodeNum < 0) {
         if (_shown) emit actionFinished(NodeActionError::noLink().text());
         return nullptr;
@@ -155,7 +159,7 @@ void NodeActionsController::setIgnored(bool on) {
     const std::shared_ptr<NodeActions> commands = _commands();
     if (!commands) return;
     const quint32 num = quint32(_nodeNum);
-    NodesEnvironment* environment = NodesEnvironment::current();
+    NodesContext* environment = context();
     const std::optional<Node> row = environment->node(num);
     const bool tell = environment->canSend() && row && row->onRadio;
     whenDone<bool>(this, commands->setIgnored(num, on, tell), yes,
@@ -164,7 +168,7 @@ void NodeActionsController::setIgnored(bool on) {
 
 bool NodeActionsController::remove() {
     if (!_shown || !_state.deleteShown) return false;
-    NodesEnvironment* environment = NodesEnvironment::current();
+    NodesContext* environment = context();
     if (!environment) return false;
     const std::shared_ptr<NodeActions> commands = environment->container().nodeActionsProvider();
     whenDone<bool>(this, commands->remove(quint32(_nodeNum)), yes, _report(QStringLiteral("Нода удалена")));
@@ -204,6 +208,6 @@ void NodeActionsController::requestLocalStats() {
 }
 
 void NodeActionsController::showOnMap() {
-    if (NodesEnvironment* environment = NodesEnvironment::current(); environment && _nodeNum >= 0)
+    if (NodesContext* environment = context(); environment && _nodeNum >= 0)
         environment->container().mapProviders().setFocusNodeNum(_nodeNum);
 }

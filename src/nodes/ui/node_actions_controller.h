@@ -1,5 +1,7 @@
 #pragma once
 
+#include "kit/context_link.h"
+
 #include <QtQml/qqmlregistration.h>
 #include <QObject>
 #include <QString>
@@ -9,13 +11,16 @@
 
 class NodeActions;
 
+class NodesContext;
+
 // The commands of one node's page: which of them may run now, running them and the toast of
 // each outcome (the command's success text when the radio confirmed it, "Нода не подтвердила
 // команду" when it did not, or the failure's text). Outcomes are told only while the page is
 // still shown (`shown`); leaving the page does not cancel a command.
-class NodeActionsController : public QObject {
+class NodeActionsController : public QObject, public ContextLink<NodesContext> {
     Q_OBJECT
     QML_ELEMENT
+    Q_INTERFACES(QQmlParserStatus)
     Q_PROPERTY(double nodeNum READ nodeNum WRITE setNodeNum NOTIFY nodeNumChanged)
     // Whether the page is on screen; bound by the page.
     Q_PROPERTY(bool shown READ shown WRITE setShown NOTIFY shownChanged)
@@ -38,7 +43,7 @@ class NodeActionsController : public QObject {
     Q_PROPERTY(bool muted READ muted WRITE setMuted NOTIFY changed)
 
 public:
-    explicit NodeActionsController(QObject* parent = nullptr);
+    explicit NodeActionsController(NodesContext* context = nullptr, QObject* parent = nullptr);
 
     double nodeNum() const { return double(_nodeNum); }
     void setNodeNum(double nodeNum);
@@ -109,6 +114,7 @@ signals:
     void actionFinished(const QString& text);
 
 private:
+    void contextSet() override;
     void _refresh();
     std::function<void(const Outcome&)> _report(const QString& successText);
     // The commands of the run; none (and the no-link toast) without a container.

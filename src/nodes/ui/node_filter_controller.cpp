@@ -2,39 +2,42 @@
 
 #include "nodes/node_facts.h"
 #include "nodes/node_filter_state.h"
-#include "nodes/ui/nodes_environment.h"
+#include "nodes/ui/nodes_context.h"
 
 #include <set>
 
 namespace {
 
-NodeFilterState* sharedFilter() {
-    NodesEnvironment* environment = NodesEnvironment::current();
-    return environment ? environment->filter() : nullptr;
-}
+NodeFilterState* sharedFilter(const NodesContext* context) { return context ? context->filter() : nullptr; }
 
 }  // namespace
 
-NodeFilterController::NodeFilterController(QObject* parent) : QObject(parent) {
-    if (NodesEnvironment* environment = NodesEnvironment::current()) {
-        connect(environment->filter(), &NodeFilterState::filterChanged, this, [this] {
-            emit filterChanged();
-            _refreshChips();
-        });
-        connect(environment, &NodesEnvironment::nodesChanged, this, &NodeFilterController::_refreshChips);
-        connect(environment, &NodesEnvironment::stateChanged, this, &NodeFilterController::_refreshMirror);
-    }
+NodeFilterController::NodeFilterController(NodesContext* context, QObject* parent)
+    : QObject(parent), ContextLink(context) {
+    if (context) contextSet();
+    _refreshChips();
+    _refreshMirror();
+}
+
+void NodeFilterController::contextSet() {
+    NodesContext* environment = context();
+    connect(environment->filter(), &NodeFilterState::filterChanged, this, [this] {
+        emit filterChanged();
+        _refreshChips();
+    });
+    connect(environment, &NodesContext::nodesChanged, this, &NodeFilterController::_refreshChips);
+    connect(environment, &NodesContext::stateChanged, this, &NodeFilterController::_refreshMirror);
     _refreshChips();
     _refreshMirror();
 }
 
 NodeFilter NodeFilterController::_filter() const {
-    NodeFilterState* state = sharedFilter();
+    NodeFilterState* state = sharedFilter(context());
     return state ? state->filter() : NodeFilter();
 }
 
 void NodeFilterController::_change(const NodeFilter::Changes& changes) {
-    if (NodeFilterState* state = sharedFilter()) state->setFilter(state->filter().copyWith(changes));
+    if (NodeFilterState* state = sharedFilter(context())) state->setFilter(state->filter().copyWith(changes));
 }
 
 QString NodeFilterController::sort() const { return nodeSortName(_filter().sort); }
@@ -64,7 +67,7 @@ void NodeFilterController::setSource(const QString& name) {
 }
 
 bool NodeFilterController::active() const {
-    NodeFilterState* state = sharedFilter();
+    NodeFilterState* state = sharedFilter(context());
     return state && state->active();
 }
 
@@ -80,7 +83,7 @@ void NodeFilterController::setRoleChosen(int role, bool chosen) {
 void NodeFilterController::clearRoles() { _change({.roles = std::set<qint64>()}); }
 
 void NodeFilterController::reset() {
-    NodeFilterState* state = sharedFilter();
+    NodeFilterState* state = sharedFilter(context());
     if (!state) return;
     NodeFilter fresh;
     fresh.query = state->filter().query;
@@ -91,7 +94,7 @@ void NodeFilterController::reset() {
 
 void NodeFilterController::_refreshChips() {
     std::set<qint64> present;
-    if (NodesEnvironment* environment = NodesEnvironment::current())
+    if (NodesContext* environment = context())
         for (const Node& node : environment->nodes()) present.insert(node.role);
     const NodeFilter filter = _filter();
     present.insert(filter.roles.begin(), filter.roles.end());
@@ -106,7 +109,7 @@ void NodeFilterController::_refreshChips() {
 }
 
 void NodeFilterController::_refreshMirror() {
-    NodesEnvironment* environment = NodesEnvironment::current();
+    NodesContext* environment = context();
     const bool active = environment && environment->mirrorActive();
     if (active == _mirrorActive) return;
     _mirrorActive = active;

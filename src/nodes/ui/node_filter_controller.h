@@ -1,5 +1,7 @@
 #pragma once
 
+#include "kit/context_link.h"
+
 #include "nodes/node_filter.h"
 
 #include <QtQml/qqmlregistration.h>
@@ -7,11 +9,14 @@
 #include <QString>
 #include <QVariantList>
 
+class NodesContext;
+
 // The node filter sheet: the shared node filter's sort, time, hops, source, roles and switches,
 // each written back at once.
-class NodeFilterController : public QObject {
+class NodeFilterController : public QObject, public ContextLink<NodesContext> {
     Q_OBJECT
     QML_ELEMENT
+    Q_INTERFACES(QQmlParserStatus)
     // "lastHeard", "name", "snr", "hops".
     Q_PROPERTY(QString sort READ sort WRITE setSort NOTIFY filterChanged)
     // -1: any time.
@@ -33,7 +38,7 @@ class NodeFilterController : public QObject {
     Q_PROPERTY(bool mirrorActive READ mirrorActive NOTIFY mirrorActiveChanged)
 
 public:
-    explicit NodeFilterController(QObject* parent = nullptr);
+    explicit NodeFilterController(NodesContext* context = nullptr, QObject* parent = nullptr);
 
     QString sort() const;
     void setSort(const QString& name);
@@ -69,6 +74,7 @@ signals:
     void mirrorActiveChanged();
 
 private:
+    void contextSet() override;
     NodeFilter _filter() const;
     void _change(const NodeFilter::Changes& changes);
     void _refreshChips();

@@ -5,7 +5,7 @@
 #include "nodes/node_list_model.h"
 #include "nodes/node_providers.h"
 #include "nodes/node_settings.h"
-#include "nodes/ui/nodes_environment.h"
+#include "nodes/ui/nodes_context.h"
 #include "store/app_database.h"
 #include "store/app_settings.h"
 
@@ -41,19 +41,25 @@ QString labelOf(NodeRowField field) {
 
 }  // namespace
 
-NodeLayoutController::NodeLayoutController(QObject* parent) : QObject(parent) {
-    if (NodesEnvironment* environment = NodesEnvironment::current()) {
-        connect(environment, &NodesEnvironment::stateChanged, this, &NodeLayoutController::_refreshFields);
-        NodeListModel* list = environment->list();
-        connect(list, &NodeListModel::countChanged, this, &NodeLayoutController::_refreshPreview);
-        connect(list, &NodeListModel::nodesChanged, this, &NodeLayoutController::_refreshPreview);
-    }
+NodeLayoutController::NodeLayoutController(NodesContext* context, QObject* parent)
+    : QObject(parent), ContextLink(context) {
+    if (context) contextSet();
+    _refreshFields();
+    _refreshPreview();
+}
+
+void NodeLayoutController::contextSet() {
+    NodesContext* environment = context();
+    connect(environment, &NodesContext::stateChanged, this, &NodeLayoutController::_refreshFields);
+    NodeListModel* list = environment->list();
+    connect(list, &NodeListModel::countChanged, this, &NodeLayoutController::_refreshPreview);
+    connect(list, &NodeListModel::nodesChanged, this, &NodeLayoutController::_refreshPreview);
     _refreshFields();
     _refreshPreview();
 }
 
 void NodeLayoutController::setFieldShown(const QString& name, bool shown) {
-    NodesEnvironment* environment = NodesEnvironment::current();
+    NodesContext* environment = context();
     if (!environment) return;
     ProviderContainer& providers = environment->container();
     for (NodeRowField field : nodeRowFields()) {
@@ -64,7 +70,7 @@ void NodeLayoutController::setFieldShown(const QString& name, bool shown) {
 }
 
 void NodeLayoutController::_refreshFields() {
-    NodesEnvironment* environment = NodesEnvironment::current();
+    NodesContext* environment = context();
     const NodeLayout layout =
         environment ? environment->container().nodeProviders().settings()->nodeLayout() : NodeLayout();
     QVariantList fields;
@@ -78,7 +84,7 @@ void NodeLayoutController::_refreshFields() {
 }
 
 void NodeLayoutController::_refreshPreview() {
-    NodesEnvironment* environment = NodesEnvironment::current();
+    NodesContext* environment = context();
     const NodeListModel* list = environment ? environment->list() : nullptr;
     const double first = list && list->count() > 0 ? double(list->rows().first().num) : -1.0;
     if (first == _previewNode) return;

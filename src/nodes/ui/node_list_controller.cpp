@@ -3,11 +3,14 @@
 #include "nodes/node_filter_state.h"
 #include "nodes/node_list_model.h"
 #include "nodes/ui/node_texts.h"
-#include "nodes/ui/nodes_environment.h"
+#include "nodes/ui/nodes_context.h"
 
-NodeListController::NodeListController(QObject* parent) : QObject(parent) {
-    NodesEnvironment* environment = NodesEnvironment::current();
-    if (!environment) return;
+NodeListController::NodeListController(NodesContext* context, QObject* parent) : QObject(parent), ContextLink(context) {
+    if (context) contextSet();
+}
+
+void NodeListController::contextSet() {
+    NodesContext* environment = context();
     _nodes = environment->list();
     _filter = environment->filter();
     connect(_nodes, &NodeListModel::countChanged, this, &NodeListController::listChanged);

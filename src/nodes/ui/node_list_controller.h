@@ -1,5 +1,7 @@
 #pragma once
 
+#include "kit/context_link.h"
+
 #include "nodes/node_list_model.h"
 
 #include <QtQml/qqmlregistration.h>
@@ -8,11 +10,14 @@
 
 class NodeFilterState;
 
+class NodesContext;
+
 // The node list page: the filtered list, its title with the counts, what it says instead of
 // rows, and the search query and the filter's badge (the shared node filter).
-class NodeListController : public QObject {
+class NodeListController : public QObject, public ContextLink<NodesContext> {
     Q_OBJECT
     QML_ELEMENT
+    Q_INTERFACES(QQmlParserStatus)
     Q_PROPERTY(NodeListModel* nodes READ nodes CONSTANT)
     Q_PROPERTY(QString title READ title NOTIFY listChanged)
     Q_PROPERTY(bool loading READ loading NOTIFY listChanged)
@@ -22,7 +27,7 @@ class NodeListController : public QObject {
     Q_PROPERTY(bool filterActive READ filterActive NOTIFY filterChanged)
 
 public:
-    explicit NodeListController(QObject* parent = nullptr);
+    explicit NodeListController(NodesContext* context = nullptr, QObject* parent = nullptr);
 
     NodeListModel* nodes() const { return _nodes; }
     QString title() const;
@@ -39,6 +44,7 @@ signals:
     void filterChanged();
 
 private:
+    void contextSet() override;
     NodeListModel* _nodes = nullptr;
     NodeFilterState* _filter = nullptr;
 };

@@ -9,7 +9,7 @@
 #include "nodes/node_providers.h"
 #include "nodes/node_settings.h"
 #include "nodes/ui/node_texts.h"
-#include "nodes/ui/nodes_environment.h"
+#include "nodes/ui/nodes_context.h"
 #include "nodes/ui/web_map_settings.h"
 #include "store/app_database.h"
 #include "store/app_settings.h"
@@ -38,13 +38,16 @@ QSet<quint32>& mirrorFetches() {
 
 }  // namespace
 
-NodePageController::NodePageController(QObject* parent) : QObject(parent) {
-    if (NodesEnvironment* environment = NodesEnvironment::current()) {
-        connect(environment, &NodesEnvironment::nodesChanged, this, &NodePageController::_refresh);
-        connect(environment, &NodesEnvironment::stateChanged, this, &NodePageController::_refresh);
-        LiveSources& sources = environment->container().liveSources();
-        connect(&sources, &LiveSources::databaseChanged, this, &NodePageController::_watch);
-    }
+NodePageController::NodePageController(NodesContext* context, QObject* parent) : QObject(parent), ContextLink(context) {
+    if (context) contextSet();
+}
+
+void NodePageController::contextSet() {
+    NodesContext* environment = context();
+    connect(environment, &NodesContext::nodesChanged, this, &NodePageController::_refresh);
+    connect(environment, &NodesContext::stateChanged, this, &NodePageController::_refresh);
+    LiveSources& sources = environment->container().liveSources();
+    connect(&sources, &LiveSources::databaseChanged, this, &NodePageController::_watch);
 }
 
 NodePageController::~NodePageController() = default;
@@ -54,7 +57,7 @@ void NodePageController::_watch() {
     _delivered = false;
     _failure.clear();
     _row.reset();
-    NodesEnvironment* environment = NodesEnvironment::current();
+    NodesContext* environment = context();
     if (environment && _nodeNum >= 0) {
         LiveSources& sources = environment->container().liveSources();
         const qint64 num = _nodeNum;
@@ -71,7 +74,7 @@ void NodePageController::_watch() {
             [this, num](std::exception_ptr failure) {
                 const QString shown = failureText(failure);
                 // The database's own words go to the journal, for the report.
-                if (NodesEnvironment* environment = NodesEnvironment::current(); environment && shown != _failure)
+                if (NodesContext* environment = context(); environment && shown != _failure)
                     environment->container().reportError(node_texts::nodeIdText(num) + QStringLiteral(": ") +
                                                          QString(shown).replace(QLatin1Char('\n'), QLatin1Char(' ')) +
                                                          QStringLiteral(" (") + errorText(failure) + QLatin1Char(')'));
@@ -136,7 +139,7 @@ void NodePageController::setNodeNum(double nodeNum) {
 
 void NodePageController::_refresh() {
     Facts next;
-    NodesEnvironment* environment = NodesEnvironment::current();
+    NodesContext* environment = context();
     next.idText = node_texts::nodeIdText(_nodeNum);
     next.title = next.idText;
     if (environment && _nodeNum >= 0) {
@@ -202,7 +205,7 @@ void NodePageController::_refresh() {
 }
 
 void NodePageController::_askMirror() {
-    NodesEnvironment* environment = NodesEnvironment::current();
+    NodesContext* environment = context();
     if (!environment || _nodeNum < 0 || _mirrorAskedFor == _nodeNum) return;
     const quint32 num = quint32(_nodeNum);
     const std::optional<Node>& node = _row;
@@ -215,7 +218,7 @@ void NodePageController::_askMirror() {
 }
 
 void NodePageController::setNote(const QString& text) {
-    if (NodesEnvironment* environment = NodesEnvironment::current(); environment && _nodeNum >= 0)
+    if (NodesContext* environment = context(); environment && _nodeNum >= 0)
         environment->container().appSettings().saveNodeNote(quint32(_nodeNum), text.trimmed());
 }
 

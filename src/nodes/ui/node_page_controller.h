@@ -1,5 +1,7 @@
 #pragma once
 
+#include "kit/context_link.h"
+
 #include "store/tables/node.h"
 
 #include <QtQml/qqmlregistration.h>
@@ -14,14 +16,17 @@
 
 class LiveQuery;
 
+class NodesContext;
+
 // The node page: the node's header, key warning, hardware card, facts, position card and note,
 // refreshed whenever the node's row, the own node, the position rules or a setting changes. The
 // node's row is a live query of its own: the page shows it loading, failed or missing. A
 // node known to the mirror without its firmware version is asked of the mirror once while the
 // page shows it.
-class NodePageController : public QObject {
+class NodePageController : public QObject, public ContextLink<NodesContext> {
     Q_OBJECT
     QML_ELEMENT
+    Q_INTERFACES(QQmlParserStatus)
     Q_PROPERTY(double nodeNum READ nodeNum WRITE setNodeNum NOTIFY nodeNumChanged)
     // The node's row is still being read.
     Q_PROPERTY(bool loading READ loading NOTIFY changed)
@@ -64,7 +69,7 @@ class NodePageController : public QObject {
     Q_PROPERTY(QString note READ note NOTIFY changed)
 
 public:
-    explicit NodePageController(QObject* parent = nullptr);
+    explicit NodePageController(NodesContext* context = nullptr, QObject* parent = nullptr);
     ~NodePageController() override;
 
     // The address of the web map at a point: the base address with "q" set to the latitude, ","
@@ -151,6 +156,7 @@ signals:
     void changed();
 
 private:
+    void contextSet() override;
     void _watch();
     void _refresh();
     void _askMirror();

@@ -5,14 +5,17 @@
 #include "nodes/node_providers.h"
 #include "nodes/node_settings.h"
 #include "nodes/ui/node_texts.h"
-#include "nodes/ui/nodes_environment.h"
+#include "nodes/ui/nodes_context.h"
 #include "store/live_preset.h"
 
-NodeRowController::NodeRowController(QObject* parent) : QObject(parent) {
-    if (NodesEnvironment* environment = NodesEnvironment::current()) {
-        connect(environment, &NodesEnvironment::nodesChanged, this, &NodeRowController::_refresh);
-        connect(environment, &NodesEnvironment::stateChanged, this, &NodeRowController::_refresh);
-    }
+NodeRowController::NodeRowController(NodesContext* context, QObject* parent) : QObject(parent), ContextLink(context) {
+    if (context) contextSet();
+}
+
+void NodeRowController::contextSet() {
+    NodesContext* environment = context();
+    connect(environment, &NodesContext::nodesChanged, this, &NodeRowController::_refresh);
+    connect(environment, &NodesContext::stateChanged, this, &NodeRowController::_refresh);
 }
 
 void NodeRowController::setNodeNum(double nodeNum) {
@@ -25,7 +28,7 @@ void NodeRowController::setNodeNum(double nodeNum) {
 
 void NodeRowController::_refresh() {
     Facts next;
-    NodesEnvironment* environment = NodesEnvironment::current();
+    NodesContext* environment = context();
     const std::optional<Node> found =
         environment && _nodeNum >= 0 ? environment->node(quint32(_nodeNum)) : std::optional<Node>();
     if (found) {

@@ -1,16 +1,21 @@
 #pragma once
 
+#include "kit/context_link.h"
+
 #include <QtQml/qqmlregistration.h>
 #include <QColor>
 #include <QObject>
 #include <QString>
 
+class NodesContext;
+
 // One row of the node list (and the layout sheet's preview): what the row shows of its node
 // under the current row layout, refreshed whenever the node's row, the layout or the own preset
 // changes.
-class NodeRowController : public QObject {
+class NodeRowController : public QObject, public ContextLink<NodesContext> {
     Q_OBJECT
     QML_ELEMENT
+    Q_INTERFACES(QQmlParserStatus)
     Q_PROPERTY(double nodeNum READ nodeNum WRITE setNodeNum NOTIFY nodeNumChanged)
     Q_PROPERTY(bool exists READ exists NOTIFY changed)
     Q_PROPERTY(QString title READ title NOTIFY changed)
@@ -33,7 +38,7 @@ class NodeRowController : public QObject {
     Q_PROPERTY(bool favorite READ favorite NOTIFY changed)
 
 public:
-    explicit NodeRowController(QObject* parent = nullptr);
+    explicit NodeRowController(NodesContext* context = nullptr, QObject* parent = nullptr);
 
     double nodeNum() const { return double(_nodeNum); }
     void setNodeNum(double nodeNum);
@@ -86,6 +91,7 @@ signals:
     void changed();
 
 private:
+    void contextSet() override;
     void _refresh();
 
     qint64 _nodeNum = -1;

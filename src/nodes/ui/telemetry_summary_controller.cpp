@@ -5,13 +5,18 @@
 #include "nodes/node_providers.h"
 #include "nodes/telemetry_kind.h"
 #include "nodes/telemetry_model.h"
-#include "nodes/ui/nodes_environment.h"
+#include "nodes/ui/nodes_context.h"
+
+TelemetrySummaryController::TelemetrySummaryController(NodesContext* context, QObject* parent)
+    : QObject(parent), ContextLink(context) {}
+
+void TelemetrySummaryController::contextSet() {}
 
 void TelemetrySummaryController::setNodeNum(double nodeNum) {
     const qint64 num = qint64(nodeNum);
     if (num == _nodeNum) return;
     _nodeNum = num;
-    NodesEnvironment* environment = NodesEnvironment::current();
+    NodesContext* environment = context();
     if (environment && num >= 0)
         for (TelemetryKind kind : telemetryKinds())
             if (TelemetryModel* model = environment->container().nodeProviders().telemetry(quint32(num), kind))
@@ -23,7 +28,7 @@ void TelemetrySummaryController::setNodeNum(double nodeNum) {
 
 void TelemetrySummaryController::_refresh() {
     QVariantList kinds;
-    NodesEnvironment* environment = NodesEnvironment::current();
+    NodesContext* environment = context();
     if (environment && _nodeNum >= 0)
         for (TelemetryKind kind : telemetryKinds()) {
             TelemetryModel* model = environment->container().nodeProviders().telemetry(quint32(_nodeNum), kind);

@@ -7,7 +7,7 @@
 #include "nodes/telemetry_metrics.h"
 #include "nodes/telemetry_model.h"
 #include "nodes/ui/node_texts.h"
-#include "nodes/ui/nodes_environment.h"
+#include "nodes/ui/nodes_context.h"
 
 #include <cmath>
 
@@ -37,7 +37,9 @@ QString valueText(const Metric& metric, double value) {
 
 }  // namespace
 
-TelemetryView::TelemetryView(QObject* parent) : QObject(parent) {}
+TelemetryView::TelemetryView(NodesContext* context, QObject* parent) : QObject(parent), ContextLink(context) {}
+
+void TelemetryView::contextSet() {}
 
 void TelemetryView::setNodeNum(double nodeNum) {
     if (nodeNum == _nodeNum) return;
@@ -63,7 +65,7 @@ void TelemetryView::setPeriod(int period) {
 
 void TelemetryView::_bind() {
     if (_model) disconnect(_model, nullptr, this, nullptr);
-    ProviderContainer* providers = NodesEnvironment::providers();
+    ProviderContainer* providers = context() ? &context()->container() : nullptr;
     _model = providers ? providers->nodeProviders().telemetry(quint32(_nodeNum), _kind) : nullptr;
     if (_model) {
         connect(_model, &TelemetryModel::samplesChanged, this, [this] {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "kit/context_link.h"
+
 #include "nodes/telemetry_kind.h"
 #include "nodes/telemetry_sample.h"
 
@@ -12,11 +14,14 @@
 
 class TelemetryModel;
 
+class NodesContext;
+
 // The telemetry screen of one node and kind: the samples of the chosen period, one chart per
 // chart group with its scaled series, axis and time ticks, and the samples table.
-class TelemetryView : public QObject {
+class TelemetryView : public QObject, public ContextLink<NodesContext> {
     Q_OBJECT
     QML_ELEMENT
+    Q_INTERFACES(QQmlParserStatus)
     Q_PROPERTY(double nodeNum READ nodeNum WRITE setNodeNum NOTIFY inputsChanged)
     Q_PROPERTY(QString kind READ kind WRITE setKind NOTIFY inputsChanged)
     // 0: 1 hour, 1: 24 hours, 2: 7 days, 3: everything.
@@ -28,7 +33,7 @@ class TelemetryView : public QObject {
     Q_PROPERTY(int shownRows READ shownRows NOTIFY changed)
 
 public:
-    explicit TelemetryView(QObject* parent = nullptr);
+    explicit TelemetryView(NodesContext* context = nullptr, QObject* parent = nullptr);
 
     double nodeNum() const { return _nodeNum; }
     void setNodeNum(double nodeNum);
@@ -55,6 +60,7 @@ signals:
     void changed();
 
 private:
+    void contextSet() override;
     void _bind();
     void _recompute();
 

@@ -8,17 +8,21 @@
 #include "nodes/traceroute_result.h"
 #include "nodes/traceroute_value.h"
 #include "nodes/ui/node_texts.h"
-#include "nodes/ui/nodes_environment.h"
+#include "nodes/ui/nodes_context.h"
 
 #include <QSet>
 
 #include <cmath>
 
-TracerouteController::TracerouteController(QObject* parent) : QObject(parent) {
-    if (NodesEnvironment* environment = NodesEnvironment::current()) {
-        connect(environment, &NodesEnvironment::nodesChanged, this, &TracerouteController::_refresh);
-        connect(environment, &NodesEnvironment::stateChanged, this, &TracerouteController::_refresh);
-    }
+TracerouteController::TracerouteController(NodesContext* context, QObject* parent)
+    : QObject(parent), ContextLink(context) {
+    if (context) contextSet();
+}
+
+void TracerouteController::contextSet() {
+    NodesContext* environment = context();
+    connect(environment, &NodesContext::nodesChanged, this, &TracerouteController::_refresh);
+    connect(environment, &NodesContext::stateChanged, this, &TracerouteController::_refresh);
 }
 
 void TracerouteController::setTracerouteId(double id) {
@@ -26,7 +30,7 @@ void TracerouteController::setTracerouteId(double id) {
     if (next == _id) return;
     _id = next;
     if (_value) disconnect(_value, nullptr, this, nullptr);
-    NodesEnvironment* environment = NodesEnvironment::current();
+    NodesContext* environment = context();
     _value = environment ? environment->container().nodeProviders().traceroute(_id) : nullptr;
     if (_value) connect(_value, &TracerouteValue::changed, this, &TracerouteController::_refresh);
     emit tracerouteIdChanged();
@@ -35,7 +39,7 @@ void TracerouteController::setTracerouteId(double id) {
 
 void TracerouteController::_refresh() {
     View next;
-    NodesEnvironment* environment = NodesEnvironment::current();
+    NodesContext* environment = context();
     next.ready = _value && _value->ready();
     if (!environment || !_value || !_value->result()) {
         if (!(next == _view)) {

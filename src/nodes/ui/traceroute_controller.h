@@ -1,5 +1,7 @@
 #pragma once
 
+#include "kit/context_link.h"
+
 #include <QtQml/qqmlregistration.h>
 #include <QObject>
 #include <QPointer>
@@ -8,11 +10,14 @@
 
 class TracerouteValue;
 
+class NodesContext;
+
 // The route page of one traceroute: its title and line, the hops both ways and the route map's
 // legs and node chips, refreshed as the answer arrives and as the hops' rows change.
-class TracerouteController : public QObject {
+class TracerouteController : public QObject, public ContextLink<NodesContext> {
     Q_OBJECT
     QML_ELEMENT
+    Q_INTERFACES(QQmlParserStatus)
     Q_PROPERTY(double tracerouteId READ tracerouteId WRITE setTracerouteId NOTIFY tracerouteIdChanged)
     Q_PROPERTY(bool ready READ ready NOTIFY changed)
     Q_PROPERTY(bool exists READ exists NOTIFY changed)
@@ -32,7 +37,7 @@ class TracerouteController : public QObject {
     Q_PROPERTY(QVariantList markers READ markers NOTIFY changed)
 
 public:
-    explicit TracerouteController(QObject* parent = nullptr);
+    explicit TracerouteController(NodesContext* context = nullptr, QObject* parent = nullptr);
 
     double tracerouteId() const { return double(_id); }
     void setTracerouteId(double id);
@@ -73,6 +78,7 @@ signals:
     void changed();
 
 private:
+    void contextSet() override;
     void _refresh();
 
     qint64 _id = -1;

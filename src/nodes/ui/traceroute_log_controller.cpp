@@ -5,13 +5,17 @@
 #include "nodes/traceroute_history_model.h"
 #include "nodes/traceroute_result.h"
 #include "nodes/ui/node_texts.h"
-#include "nodes/ui/nodes_environment.h"
+#include "nodes/ui/nodes_context.h"
 
-TracerouteLogController::TracerouteLogController(QObject* parent) : QObject(parent) {
+TracerouteLogController::TracerouteLogController(NodesContext* context, QObject* parent)
+    : QObject(parent), ContextLink(context) {
     _tick.setInterval(pendingRefreshMs);
     connect(&_tick, &QTimer::timeout, this, &TracerouteLogController::_refresh);
-    if (NodesEnvironment* environment = NodesEnvironment::current())
-        connect(environment, &NodesEnvironment::nodesChanged, this, &TracerouteLogController::_refresh);
+    if (context) contextSet();
+}
+
+void TracerouteLogController::contextSet() {
+    connect(context(), &NodesContext::nodesChanged, this, &TracerouteLogController::_refresh);
 }
 
 void TracerouteLogController::setNodeNum(double nodeNum) {
@@ -19,7 +23,7 @@ void TracerouteLogController::setNodeNum(double nodeNum) {
     if (num == _nodeNum) return;
     _nodeNum = num;
     if (_history) disconnect(_history, nullptr, this, nullptr);
-    NodesEnvironment* environment = NodesEnvironment::current();
+    NodesContext* environment = context();
     _history = environment && num >= 0 ? environment->container().nodeProviders().tracerouteHistory(num) : nullptr;
     if (_history) {
         connect(_history, &QAbstractItemModel::rowsInserted, this, &TracerouteLogController::_refresh);
@@ -35,7 +39,7 @@ void TracerouteLogController::setNodeNum(double nodeNum) {
 void TracerouteLogController::_refresh() {
     QVariantList rows;
     bool pending = false;
-    NodesEnvironment* environment = NodesEnvironment::current();
+    NodesContext* environment = context();
     if (_history && environment)
         for (const TracerouteResult& result : _history->rows()) {
             pending = pending || traceStatus(result) == TraceStatus::pending;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "kit/context_link.h"
+
 #include <QtQml/qqmlregistration.h>
 #include <QObject>
 #include <QPointer>
@@ -8,12 +10,15 @@
 
 class TracerouteHistoryModel;
 
+class NodesContext;
+
 // The traceroutes sent to one node, newest first, for the node page's card and the history
 // page: each row's time, target and summary. While a traceroute still waits for its answer the
 // summaries are read again every ten seconds, so "ждём ответ" turns into "нет ответа" on time.
-class TracerouteLogController : public QObject {
+class TracerouteLogController : public QObject, public ContextLink<NodesContext> {
     Q_OBJECT
     QML_ELEMENT
+    Q_INTERFACES(QQmlParserStatus)
     Q_PROPERTY(double nodeNum READ nodeNum WRITE setNodeNum NOTIFY nodeNumChanged)
     // Each with "id", "time" ("dd.MM HH:mm"), "target" (its long name), "summary" and "answered".
     Q_PROPERTY(QVariantList rows READ rows NOTIFY rowsChanged)
@@ -23,7 +28,7 @@ class TracerouteLogController : public QObject {
 public:
     static constexpr int pendingRefreshMs = 10000;
 
-    explicit TracerouteLogController(QObject* parent = nullptr);
+    explicit TracerouteLogController(NodesContext* context = nullptr, QObject* parent = nullptr);
 
     double nodeNum() const { return double(_nodeNum); }
     void setNodeNum(double nodeNum);
@@ -36,6 +41,7 @@ signals:
     void rowsChanged();
 
 private:
+    void contextSet() override;
     void _refresh();
 
     qint64 _nodeNum = -1;

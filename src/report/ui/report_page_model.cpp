@@ -3,29 +3,13 @@
 #include "app/provider_container.h"
 #include "core/proto/russian_plural.h"
 #include "report/report_providers.h"
+#include "report/ui/report_context.h"
 
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QPointer>
 
 #include <cmath>
-
-namespace {
-
-QPointer<ProviderContainer> _installed;
-std::unique_ptr<ReportProviders>& _reportProviders() {
-    static std::unique_ptr<ReportProviders> providers;
-    return providers;
-}
-
-std::unique_ptr<ReportFlow> _newFlow() {
-    if (!_installed) return nullptr;
-    auto& providers = _reportProviders();
-    if (!providers) providers = std::make_unique<ReportProviders>(*_installed);
-    return providers->reportFlowProvider();
-}
-
-}  // namespace
 
 ReportView ReportView::of(ReportFlow::Stage stage, bool hasReport, bool hasUploader, const QString& errorText) {
     ReportView view;
@@ -40,15 +24,19 @@ ReportView ReportView::of(ReportFlow::Stage stage, bool hasReport, bool hasUploa
     return view;
 }
 
-void ReportPageModel::setProviders(ProviderContainer* providers) {
-    if (_installed != providers) _reportProviders().reset();
-    _installed = providers;
+ReportPageModel::ReportPageModel(ReportContext* context, QObject* parent) : QObject(parent), ContextLink(context) {
+    if (context) contextSet();
 }
 
-ReportPageModel::ReportPageModel(QObject* parent) : ReportPageModel(_newFlow(), parent) {}
-
 ReportPageModel::ReportPageModel(std::unique_ptr<ReportFlow> flow, QObject* parent)
-    : QObject(parent), _flow(std::move(flow)) {
+    : QObject(parent), ContextLink(nullptr) {
+    _useFlow(std::move(flow));
+}
+
+void ReportPageModel::contextSet() { _useFlow(context()->newFlow()); }
+
+void ReportPageModel::_useFlow(std::unique_ptr<ReportFlow> flow) {
+    _flow = std::move(flow);
     if (_flow) {
         connect(_flow.get(), &ReportFlow::changed, this, &ReportPageModel::_onFlowChanged);
         _onFlowChanged();

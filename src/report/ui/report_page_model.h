@@ -1,5 +1,7 @@
 #pragma once
 
+#include "kit/context_link.h"
+
 #include "report/report_flow.h"
 #include "report/ui/report_log_model.h"
 
@@ -24,11 +26,14 @@ struct ReportView {
     static ReportView of(ReportFlow::Stage stage, bool hasReport, bool hasUploader, const QString& errorText);
 };
 
+class ReportContext;
+
 // The report screen's state: a fresh report flow for each opening of the screen (collecting at
 // once), its preview texts, the journal tail as lazy lines, and the two typed texts' limits.
-class ReportPageModel : public QObject {
+class ReportPageModel : public QObject, public ContextLink<ReportContext> {
     Q_OBJECT
     QML_ELEMENT
+    Q_INTERFACES(QQmlParserStatus)
     Q_PROPERTY(bool previewSpinner READ previewSpinner NOTIFY changed)
     Q_PROPERTY(bool preview READ preview NOTIFY changed)
     Q_PROPERTY(bool canSend READ canSend NOTIFY changed)
@@ -47,12 +52,10 @@ public:
     static constexpr int maxDescription = 2000;
     static constexpr int maxContact = 200;
 
-    // A new flow from the installed provider container's report providers.
-    explicit ReportPageModel(QObject* parent = nullptr);
+    // A new flow of the context (made by QML: of the context attached to its engine).
+    explicit ReportPageModel(ReportContext* context = nullptr, QObject* parent = nullptr);
     explicit ReportPageModel(std::unique_ptr<ReportFlow> flow, QObject* parent = nullptr);
     ~ReportPageModel() override;
-
-    static void setProviders(ProviderContainer* providers);
 
     ReportFlow* flow() const { return _flow.get(); }
     ReportView view() const;
@@ -82,6 +85,8 @@ signals:
     void changed();
 
 private:
+    void contextSet() override;
+    void _useFlow(std::unique_ptr<ReportFlow> flow);
     void _onFlowChanged();
 
     std::unique_ptr<ReportFlow> _flow;

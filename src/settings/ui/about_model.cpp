@@ -1,16 +1,21 @@
 #include "settings/ui/about_model.h"
 
 #include "app/provider_container.h"
-#include "settings/ui/settings_ui.h"
+#include "settings/ui/settings_context.h"
 #include "settings/update_badge.h"
 #include "store/app_settings.h"
 #include "store/sql/error_text.h"
 
 #include <QDesktopServices>
 
-AboutModel::AboutModel(QObject* parent) : AboutModel(SettingsUi::providers(), parent) {}
+AboutModel::AboutModel(SettingsContext* context, QObject* parent) : QObject(parent) { link(context); }
 
-AboutModel::AboutModel(ProviderContainer* providers, QObject* parent) : QObject(parent), _providers(providers) {
+AboutModel::AboutModel(ProviderContainer* providers, QObject* parent) : QObject(parent) { _bind(providers); }
+
+void AboutModel::contextSet() { _bind(&context()->container()); }
+
+void AboutModel::_bind(ProviderContainer* providers) {
+    _providers = providers;
     if (!_providers) return;
     connect(&_providers->appSettings(), &AppSettings::updateAutoCheckChanged, this, &AboutModel::autoCheckChanged);
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "kit/context_link.h"
+
 #include <QtQml/qqmlregistration.h>
 #include <QObject>
 #include <QPointer>
@@ -7,17 +9,20 @@
 
 class ProviderContainer;
 
+class SettingsContext;
+
 // The about card of the settings tree: the installed version, the user's own update check and
 // the switch of the automatic check at start.
-class AboutModel : public QObject {
+class AboutModel : public QObject, public ContextLink<SettingsContext> {
     Q_OBJECT
     QML_ELEMENT
+    Q_INTERFACES(QQmlParserStatus)
     Q_PROPERTY(QString version READ version CONSTANT)
     Q_PROPERTY(bool checking READ checking NOTIFY checkingChanged)
     Q_PROPERTY(bool autoCheck READ autoCheck NOTIFY autoCheckChanged)
 
 public:
-    explicit AboutModel(QObject* parent = nullptr);
+    explicit AboutModel(SettingsContext* context = nullptr, QObject* parent = nullptr);
     AboutModel(ProviderContainer* providers, QObject* parent);
 
     QString version() const;
@@ -37,6 +42,9 @@ signals:
     void toast(const QString& text, int kind, const QUrl& openOnTap);
 
 private:
+    void contextSet() override;
+    void _bind(ProviderContainer* providers);
+
     QPointer<ProviderContainer> _providers;
     bool _checking = false;
 };

@@ -11,7 +11,7 @@
 #include "settings/radio_config.h"
 #include "settings/setting_values.h"
 #include "settings/ui/image_hosts.h"
-#include "settings/ui/settings_ui.h"
+#include "settings/ui/settings_context.h"
 #include "store/app_settings.h"
 
 #include <QColor>
@@ -23,15 +23,11 @@
 
 namespace {
 
-std::function<void()>& permissionRequest() {
-    static std::function<void()> request;
-    return request;
-}
-
-AppSettingsModel::Hooks installedHooks() {
+// The permission question of the context, the cache of the shared tile service.
+AppSettingsModel::Hooks contextHooks(SettingsContext* context) {
     AppSettingsModel::Hooks hooks;
-    hooks.requestPermission = [] {
-        if (permissionRequest()) permissionRequest()();
+    hooks.requestPermission = [context = QPointer<SettingsContext>(context)] {
+        if (context) context->requestPermission();
     };
     hooks.measureCache = [] { return tileCacheSize(TileService::shared().cacheRoot()); };
     hooks.clearCache = [] { return TileService::shared().clearCache(); };
@@ -74,13 +70,23 @@ const QStringList& AppSettingsModel::themeLabels() {
     return labels;
 }
 
-void AppSettingsModel::setPermissionRequest(std::function<void()> request) { permissionRequest() = std::move(request); }
-
-AppSettingsModel::AppSettingsModel(QObject* parent)
-    : AppSettingsModel(SettingsUi::providers(), installedHooks(), parent) {}
+AppSettingsModel::AppSettingsModel(SettingsContext* context, QObject* parent)
+    : AppSettingsModel(nullptr, contextHooks(nullptr), parent) {
+    link(context);
+}
 
 AppSettingsModel::AppSettingsModel(ProviderContainer* providers, Hooks hooks, QObject* parent)
-    : QObject(parent), _providers(providers), _hooks(std::move(hooks)) {
+    : QObject(parent), _hooks(std::move(hooks)) {
+    _bind(providers);
+}
+
+void AppSettingsModel::contextSet() {
+    _hooks = contextHooks(context());
+    _bind(&context()->container());
+}
+
+void AppSettingsModel::_bind(ProviderContainer* providers) {
+    _providers = providers;
     if (!_providers) return;
     _settings = &_providers->appSettings();
     for (auto changed : {&AppSettings::appThemeChanged, &AppSettings::appAccentChanged,

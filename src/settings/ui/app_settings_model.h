@@ -1,5 +1,7 @@
 #pragma once
 
+#include "kit/context_link.h"
+
 #include "store/app_settings.h"
 
 #include <QtQml/qqmlregistration.h>
@@ -27,12 +29,15 @@ public:
     QHash<int, QByteArray> roleNames() const override;
 };
 
+class SettingsContext;
+
 // The application settings page: every control writes its setting at once and shows the value
 // read back from the settings, so the page follows changes made elsewhere. The switches bind
 // to the typed settings directly; this model adds the choices, texts and actions around them.
-class AppSettingsModel : public QObject {
+class AppSettingsModel : public QObject, public ContextLink<SettingsContext> {
     Q_OBJECT
     QML_ELEMENT
+    Q_INTERFACES(QQmlParserStatus)
     Q_PROPERTY(QString theme READ theme NOTIFY settingsChanged)
     Q_PROPERTY(int themeIndex READ themeIndex NOTIFY settingsChanged)
     Q_PROPERTY(QString accent READ accent NOTIFY settingsChanged)
@@ -67,11 +72,8 @@ public:
         std::function<QFuture<void>()> clearCache;
     };
 
-    explicit AppSettingsModel(QObject* parent = nullptr);
+    explicit AppSettingsModel(SettingsContext* context = nullptr, QObject* parent = nullptr);
     AppSettingsModel(ProviderContainer* providers, Hooks hooks, QObject* parent);
-
-    // What the shell gives every page made by QML: the notifier's permission request.
-    static void setPermissionRequest(std::function<void()> request);
 
     QString theme() const;
     int themeIndex() const { return int(themeNames().indexOf(theme())); }
@@ -110,6 +112,8 @@ signals:
     void cacheChanged();
 
 private:
+    void contextSet() override;
+    void _bind(ProviderContainer* providers);
     QPointer<ProviderContainer> _providers;
     QPointer<AppSettings> _settings;
     Hooks _hooks;

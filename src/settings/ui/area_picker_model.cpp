@@ -5,7 +5,7 @@
 #include "map/map_point.h"
 #include "map/map_points_model.h"
 #include "map/map_providers.h"
-#include "settings/ui/settings_ui.h"
+#include "settings/ui/settings_context.h"
 #include "store/app_settings.h"
 #include "store/live_sources.h"
 
@@ -36,22 +36,40 @@ AreaPickerModel::Sources sourcesOf(ProviderContainer* container) {
 
 }  // namespace
 
-AreaPickerModel::AreaPickerModel(QObject* parent) : AreaPickerModel(SettingsUi::providers(), parent) {}
+AreaPickerModel::AreaPickerModel(SettingsContext* context, QObject* parent)
+    : AreaPickerModel(sourcesOf(nullptr), parent) {
+    link(context);
+}
 
 AreaPickerModel::AreaPickerModel(ProviderContainer* providers, QObject* parent)
     : AreaPickerModel(sourcesOf(providers), parent) {
-    if (providers) _mapStyle = providers->mapProviders().mapStyleText();
-    if (providers)
-        connect(&providers->appSettings(), &AppSettings::nodesAreaRadiusKmChanged, this, [this] {
-            emit radiusChanged();
-            emit cardTextChanged();
-            emit circlePathChanged();
-        });
+    _follow(providers);
 }
 
-AreaPickerModel::AreaPickerModel(Sources sources, QObject* parent) : QObject(parent), _sources(std::move(sources)) {
+AreaPickerModel::AreaPickerModel(Sources sources, QObject* parent) : QObject(parent) {
+    _useSources(std::move(sources));
+}
+
+void AreaPickerModel::contextSet() {
+    ProviderContainer* providers = &context()->container();
+    _useSources(sourcesOf(providers));
+    _follow(providers);
+}
+
+void AreaPickerModel::_useSources(Sources sources) {
+    _sources = std::move(sources);
     _centre = initialCentre(_sources.centre ? std::optional<QString>(_sources.centre()) : std::nullopt,
                             _sources.ownPoint ? _sources.ownPoint() : std::nullopt);
+}
+
+void AreaPickerModel::_follow(ProviderContainer* providers) {
+    if (!providers) return;
+    _mapStyle = providers->mapProviders().mapStyleText();
+    connect(&providers->appSettings(), &AppSettings::nodesAreaRadiusKmChanged, this, [this] {
+        emit radiusChanged();
+        emit cardTextChanged();
+        emit circlePathChanged();
+    });
 }
 
 GeoPoint AreaPickerModel::initialCentre(const std::optional<QString>& stored, const std::optional<GeoPoint>& own) {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "kit/context_link.h"
+
 #include "core/geo/geo.h"
 #include "map/ui/mesh_map_view.h"
 
@@ -14,11 +16,14 @@
 
 class ProviderContainer;
 
+class SettingsContext;
+
 // The area picker: the centre of the distant-node area under the map's crosshair, the circle of
 // the stored radius and "Готово", which stores the centre.
-class AreaPickerModel : public QObject {
+class AreaPickerModel : public QObject, public ContextLink<SettingsContext> {
     Q_OBJECT
     QML_ELEMENT
+    Q_INTERFACES(QQmlParserStatus)
     Q_PROPERTY(double latitude READ latitude NOTIFY centreChanged)
     Q_PROPERTY(double longitude READ longitude NOTIFY centreChanged)
     Q_PROPERTY(double radiusKm READ radiusKm NOTIFY radiusChanged)
@@ -44,7 +49,7 @@ public:
         std::function<QFuture<void>(const QString& centre)> saveCentre;
     };
 
-    explicit AreaPickerModel(QObject* parent = nullptr);
+    explicit AreaPickerModel(SettingsContext* context = nullptr, QObject* parent = nullptr);
     AreaPickerModel(ProviderContainer* providers, QObject* parent);
     AreaPickerModel(Sources sources, QObject* parent);
 
@@ -75,6 +80,9 @@ signals:
     void circlePathChanged();
 
 private:
+    void contextSet() override;
+    void _useSources(Sources sources);
+    void _follow(ProviderContainer* providers);
     Sources _sources;
     GeoPoint _centre;
     QPointer<MeshMapView> _view;

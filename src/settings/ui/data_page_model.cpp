@@ -1,12 +1,11 @@
 #include "settings/ui/data_page_model.h"
 
 #include "app/provider_container.h"
-#include "config/ui/config_ui.h"
 #include "config/ui/file_dialogs.h"
 #include "config/ui/platform_file_dialogs.h"
 #include "core/proto/node_id.h"
 #include "settings/node_db_actions.h"
-#include "settings/ui/settings_ui.h"
+#include "settings/ui/settings_context.h"
 #include "store/node_dbs/node_db_error.h"
 #include "store/sql/error_text.h"
 
@@ -15,22 +14,16 @@
 
 #include <cmath>
 
-namespace {
-
-NodeDbActions* installedActions() {
-    ProviderContainer* providers = SettingsUi::providers();
-    return providers ? &providers->nodeDbActionsProvider() : nullptr;
+// The platform's file dialogs where the context gives none.
+DataPageModel::DataPageModel(SettingsContext* context, QObject* parent)
+    : DataPageModel(nullptr, std::make_shared<PlatformFileDialogs>(), parent) {
+    link(context);
 }
 
-// The screens' file dialogs; the platform's when no context is installed.
-std::shared_ptr<FileDialogs> installedDialogs() {
-    std::shared_ptr<FileDialogs> dialogs = configui::context().files;
-    return dialogs ? dialogs : std::make_shared<PlatformFileDialogs>();
+void DataPageModel::contextSet() {
+    _actions = &context()->container().nodeDbActionsProvider();
+    if (context()->files()) _dialogs = context()->files();
 }
-
-}  // namespace
-
-DataPageModel::DataPageModel(QObject* parent) : DataPageModel(installedActions(), installedDialogs(), parent) {}
 
 DataPageModel::DataPageModel(NodeDbActions* actions, std::shared_ptr<FileDialogs> dialogs, QObject* parent)
     : QObject(parent), _actions(actions), _dialogs(std::move(dialogs)) {}

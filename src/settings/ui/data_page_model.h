@@ -1,5 +1,7 @@
 #pragma once
 
+#include "kit/context_link.h"
+
 #include "settings/node_db_actions.h"
 
 #include <QtQml/qqmlregistration.h>
@@ -13,19 +15,22 @@
 
 class FileDialogs;
 
+class SettingsContext;
+
 // The data page: the node databases with export and deletion, the import of a node database, and
 // the export and import of the application database. Each flow reports its outcome in a toast; a
 // question goes to the page (`confirm`) and comes back through `answer`; the file dialogs answer
 // without blocking the page. A flow whose page has
 // gone (the model destroyed) finishes its file and database work silently.
-class DataPageModel : public QObject {
+class DataPageModel : public QObject, public ContextLink<SettingsContext> {
     Q_OBJECT
     QML_ELEMENT
+    Q_INTERFACES(QQmlParserStatus)
     Q_PROPERTY(NodeDbListModel* databases READ databases CONSTANT)
 
 public:
-    // Over the installed provider container, with the file dialogs of the screens' context.
-    explicit DataPageModel(QObject* parent = nullptr);
+    // Over the context's node databases and file dialogs (the platform's where it gives none).
+    explicit DataPageModel(SettingsContext* context = nullptr, QObject* parent = nullptr);
     DataPageModel(NodeDbActions* actions, std::shared_ptr<FileDialogs> dialogs, QObject* parent);
     ~DataPageModel() override;
 
@@ -53,6 +58,7 @@ signals:
     void toast(const QString& text);
 
 private:
+    void contextSet() override;
     QFuture<bool> _ask(const QString& title, const QString& text, const QString& action);
     void _save(const QByteArray& bytes, const QString& name, const QString& savedText);
     // The picked file's bytes, or a toast and none.

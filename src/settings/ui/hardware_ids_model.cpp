@@ -3,23 +3,22 @@
 #include "app/provider_container.h"
 #include "core/radio/radio_session.h"
 #include "core/transport/radio_target.h"
-#include "settings/ui/settings_ui.h"
+#include "settings/ui/settings_context.h"
 
 #include <QClipboard>
 #include <QGuiApplication>
 
-namespace {
-
-RadioSession* installedRadio() {
-    ProviderContainer* providers = SettingsUi::providers();
-    return providers ? &providers->radioProvider() : nullptr;
+HardwareIdsModel::HardwareIdsModel(SettingsContext* context, QObject* parent) : QAbstractListModel(parent) {
+    link(context);
+    if (!context) _update();
 }
 
-}  // namespace
+HardwareIdsModel::HardwareIdsModel(RadioSession* radio, QObject* parent) : QAbstractListModel(parent) { _bind(radio); }
 
-HardwareIdsModel::HardwareIdsModel(QObject* parent) : HardwareIdsModel(installedRadio(), parent) {}
+void HardwareIdsModel::contextSet() { _bind(&context()->container().radioProvider()); }
 
-HardwareIdsModel::HardwareIdsModel(RadioSession* radio, QObject* parent) : QAbstractListModel(parent), _radio(radio) {
+void HardwareIdsModel::_bind(RadioSession* radio) {
+    _radio = radio;
     if (_radio) connect(_radio, &RadioSession::changed, this, &HardwareIdsModel::_update);
     _update();
 }

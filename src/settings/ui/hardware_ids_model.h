@@ -1,5 +1,7 @@
 #pragma once
 
+#include "kit/context_link.h"
+
 #include "core/radio/hardware_ids.h"
 
 #include <QtQml/qqmlregistration.h>
@@ -9,18 +11,21 @@
 class ProviderContainer;
 class RadioSession;
 
+class SettingsContext;
+
 // The hardware identifiers dialog: the connected node's identifiers, following the radio session
 // live, and their text for the clipboard.
-class HardwareIdsModel : public QAbstractListModel {
+class HardwareIdsModel : public QAbstractListModel, public ContextLink<SettingsContext> {
     Q_OBJECT
     QML_ELEMENT
+    Q_INTERFACES(QQmlParserStatus)
     // The radio has told its own node: the rows and "Копировать" are shown.
     Q_PROPERTY(bool known READ known NOTIFY knownChanged)
 
 public:
     enum Role { LabelRole = Qt::UserRole + 1, ValueRole };
 
-    explicit HardwareIdsModel(QObject* parent = nullptr);
+    explicit HardwareIdsModel(SettingsContext* context = nullptr, QObject* parent = nullptr);
     HardwareIdsModel(RadioSession* radio, QObject* parent);
 
     bool known() const;
@@ -41,6 +46,8 @@ signals:
     void knownChanged();
 
 private:
+    void contextSet() override;
+    void _bind(RadioSession* radio);
     void _update();
 
     QPointer<RadioSession> _radio;

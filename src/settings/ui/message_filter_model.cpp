@@ -4,31 +4,26 @@
 #include "chat/chat_providers.h"
 #include "chat/chat_settings.h"
 #include "chat/message_filter.h"
-#include "settings/ui/settings_ui.h"
+#include "settings/ui/settings_context.h"
 #include "store/app_settings.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
 
-namespace {
+MessageFilterModel::MessageFilterModel(SettingsContext* context, QObject* parent) : QObject(parent) { link(context); }
 
-AppSettings* installedStore() {
-    ProviderContainer* providers = SettingsUi::providers();
-    return providers ? &providers->appSettings() : nullptr;
+MessageFilterModel::MessageFilterModel(ChatSettings* settings, AppSettings* store, QObject* parent) : QObject(parent) {
+    _bind(settings, store);
 }
 
-ChatSettings* installedSettings() {
-    ProviderContainer* providers = SettingsUi::providers();
-    return providers ? providers->chatProviders().settings() : nullptr;
+void MessageFilterModel::contextSet() {
+    ProviderContainer& providers = context()->container();
+    _bind(providers.chatProviders().settings(), &providers.appSettings());
 }
 
-}  // namespace
-
-MessageFilterModel::MessageFilterModel(QObject* parent)
-    : MessageFilterModel(installedSettings(), installedStore(), parent) {}
-
-MessageFilterModel::MessageFilterModel(ChatSettings* settings, AppSettings* store, QObject* parent)
-    : QObject(parent), _settings(settings), _store(store) {
+void MessageFilterModel::_bind(ChatSettings* settings, AppSettings* store) {
+    _settings = settings;
+    _store = store;
     if (_settings) connect(_settings, &ChatSettings::messageFilterChanged, this, &MessageFilterModel::changed);
 }
 

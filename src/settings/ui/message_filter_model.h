@@ -1,5 +1,7 @@
 #pragma once
 
+#include "kit/context_link.h"
+
 #include <QtQml/qqmlregistration.h>
 #include <QObject>
 #include <QPointer>
@@ -11,16 +13,19 @@ class AppSettings;
 class ChatSettings;
 class ProviderContainer;
 
+class SettingsContext;
+
 // The message filter page: the switch that filters every chat and the list of filter words,
 // each written at once.
-class MessageFilterModel : public QObject {
+class MessageFilterModel : public QObject, public ContextLink<SettingsContext> {
     Q_OBJECT
     QML_ELEMENT
+    Q_INTERFACES(QQmlParserStatus)
     Q_PROPERTY(bool enabled READ enabled NOTIFY changed)
     Q_PROPERTY(QStringList words READ words NOTIFY changed)
 
 public:
-    explicit MessageFilterModel(QObject* parent = nullptr);
+    explicit MessageFilterModel(SettingsContext* context = nullptr, QObject* parent = nullptr);
     // Reads the filter from `settings` and writes it to `store` (writes are not waited for).
     MessageFilterModel(ChatSettings* settings, AppSettings* store, QObject* parent);
 
@@ -44,6 +49,9 @@ signals:
     void toast(const QString& text, int kind);
 
 private:
+    void contextSet() override;
+    void _bind(ChatSettings* settings, AppSettings* store);
+
     QPointer<ChatSettings> _settings;
     QPointer<AppSettings> _store;
 };

@@ -6,17 +6,26 @@
 #include "mirror/mirror_providers.h"
 #include "mirror/mirror_realtime.h"
 #include "settings/ui/build_settings.h"
-#include "settings/ui/settings_ui.h"
+#include "settings/ui/settings_context.h"
 #include "store/app_database.h"
 #include "store/app_settings.h"
 #include "store/sql/error_text.h"
 #include "store/tables/setting_values.h"
 
-MirrorPageModel::MirrorPageModel(QObject* parent)
-    : MirrorPageModel(SettingsUi::providers(), std::chrono::milliseconds(20000), parent) {}
+MirrorPageModel::MirrorPageModel(SettingsContext* context, QObject* parent)
+    : QObject(parent), _probeTimeout(std::chrono::milliseconds(20000)) {
+    link(context);
+}
 
 MirrorPageModel::MirrorPageModel(ProviderContainer* providers, std::chrono::milliseconds probeTimeout, QObject* parent)
-    : QObject(parent), _providers(providers), _probeTimeout(probeTimeout) {
+    : QObject(parent), _probeTimeout(probeTimeout) {
+    _bind(providers);
+}
+
+void MirrorPageModel::contextSet() { _bind(&context()->container()); }
+
+void MirrorPageModel::_bind(ProviderContainer* providers) {
+    _providers = providers;
     if (!_providers) return;
     connect(_providers, &ProviderContainer::mirrorConfigProviderChanged, this,
             [this](const MirrorConfig& config) { _onConfig(config); });

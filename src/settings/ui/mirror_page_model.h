@@ -1,5 +1,7 @@
 #pragma once
 
+#include "kit/context_link.h"
+
 #include "mirror/mirror_config.h"
 #include "mirror/mirror_state.h"
 
@@ -15,11 +17,14 @@
 class MirrorRealtime;
 class ProviderContainer;
 
+class SettingsContext;
+
 // The mirror settings page: the switch, the address with its check before the mirror is turned
 // on, the state of the realtime feed and the channels hidden from the chat list.
-class MirrorPageModel : public QObject {
+class MirrorPageModel : public QObject, public ContextLink<SettingsContext> {
     Q_OBJECT
     QML_ELEMENT
+    Q_INTERFACES(QQmlParserStatus)
     Q_PROPERTY(QString address READ address WRITE setAddress NOTIFY addressChanged)
     Q_PROPERTY(bool enabled READ enabled NOTIFY settingsChanged)
     Q_PROPERTY(bool busy READ busy NOTIFY busyChanged)
@@ -39,7 +44,7 @@ class MirrorPageModel : public QObject {
     Q_PROPERTY(QColor successColor READ successColor CONSTANT)
 
 public:
-    explicit MirrorPageModel(QObject* parent = nullptr);
+    explicit MirrorPageModel(SettingsContext* context = nullptr, QObject* parent = nullptr);
     MirrorPageModel(ProviderContainer* providers, std::chrono::milliseconds probeTimeout, QObject* parent);
 
     const QString& address() const { return _address; }
@@ -81,6 +86,8 @@ signals:
     void hiddenChannelsChanged();
 
 private:
+    void contextSet() override;
+    void _bind(ProviderContainer* providers);
     void _onConfig(const std::optional<MirrorConfig>& config);
     void _followRealtime();
     void _readHidden();

@@ -1,17 +1,26 @@
 #include "settings/ui/settings_page_model.h"
 
 #include "app/provider_container.h"
+#include "settings/ui/settings_context.h"
 #include "settings/ui/settings_index.h"
 #include "settings/ui/settings_tree.h"
-#include "settings/ui/settings_ui.h"
 
-SettingsPageModel::SettingsPageModel(QObject* parent) : SettingsPageModel(SettingsUi::providers(), parent) {}
+SettingsPageModel::SettingsPageModel(SettingsContext* context, QObject* parent)
+    : SettingsPageModel(static_cast<ProviderContainer*>(nullptr), parent) {
+    link(context);
+}
 
-SettingsPageModel::SettingsPageModel(ProviderContainer* providers, QObject* parent)
-    : QObject(parent), _providers(providers) {
+SettingsPageModel::SettingsPageModel(ProviderContainer* providers, QObject* parent) : QObject(parent) {
     for (SettingsTreeCard* card : SettingsTreeCard::makeTree(this)) _cards.append(card);
     // The search's index is made while the page is read, not at the first key.
     settingsindex::prepareAhead();
+    _bind(providers);
+}
+
+void SettingsPageModel::contextSet() { _bind(&context()->container()); }
+
+void SettingsPageModel::_bind(ProviderContainer* providers) {
+    _providers = providers;
     if (!_providers) return;
     _mirror = _providers->mirrorConfigProvider();
     connect(_providers, &ProviderContainer::mirrorConfigProviderChanged, this, [this](const MirrorConfig& config) {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "kit/context_link.h"
+
 #include "mirror/mirror_config.h"
 #include "settings/ui/settings_search_model.h"
 
@@ -12,18 +14,21 @@
 
 class ProviderContainer;
 
+class SettingsContext;
+
 // The settings tab's root screen: the tree of settings pages, the search over every setting and
 // the trailing text of the mirror row.
-class SettingsPageModel : public QObject {
+class SettingsPageModel : public QObject, public ContextLink<SettingsContext> {
     Q_OBJECT
     QML_ELEMENT
+    Q_INTERFACES(QQmlParserStatus)
     Q_PROPERTY(QList<QObject*> cards READ cards CONSTANT)
     Q_PROPERTY(SettingsSearchModel* search READ search CONSTANT)
     Q_PROPERTY(QString mirrorText READ mirrorText NOTIFY mirrorTextChanged)
 
 public:
-    // Over the installed provider container (SettingsUi).
-    explicit SettingsPageModel(QObject* parent = nullptr);
+    // Over the context's provider container (made by QML: of the context attached to its engine).
+    explicit SettingsPageModel(SettingsContext* context = nullptr, QObject* parent = nullptr);
     SettingsPageModel(ProviderContainer* providers, QObject* parent);
 
     QList<QObject*> cards() const { return _cards; }
@@ -38,6 +43,8 @@ signals:
     void mirrorTextChanged();
 
 private:
+    void contextSet() override;
+    void _bind(ProviderContainer* providers);
     QPointer<ProviderContainer> _providers;
     QList<QObject*> _cards;
     SettingsSearchModel _search;

@@ -2,7 +2,7 @@
 
 #include "app/provider_container.h"
 #include "settings/ui/about_model.h"
-#include "settings/ui/settings_ui.h"
+#include "settings/ui/settings_context.h"
 #include "settings/update_badge.h"
 
 void ReleaseNotesModel::setNotes(const ReleaseNotes& notes) {
@@ -40,9 +40,15 @@ QVariant ReleaseNotesModel::data(const QModelIndex& index, int role) const {
 
 QHash<int, QByteArray> ReleaseNotesModel::roleNames() const { return {{KindRole, "kind"}, {TextRole, "text"}}; }
 
-UpdateBannerModel::UpdateBannerModel(QObject* parent) : UpdateBannerModel(SettingsUi::providers(), parent) {}
+UpdateBannerModel::UpdateBannerModel(SettingsContext* context, QObject* parent) : QObject(parent) { link(context); }
 
 UpdateBannerModel::UpdateBannerModel(ProviderContainer* providers, QObject* parent) : QObject(parent) {
+    _bind(providers);
+}
+
+void UpdateBannerModel::contextSet() { _bind(&context()->container()); }
+
+void UpdateBannerModel::_bind(ProviderContainer* providers) {
     if (!providers) return;
     _badge = &providers->updateBadgeProvider();
     connect(_badge, &UpdateBadge::badgeChanged, this, &UpdateBannerModel::_update);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "kit/context_link.h"
+
 #include "app/release_notes.h"
 
 #include <QtQml/qqmlregistration.h>
@@ -30,10 +32,13 @@ private:
     QList<NotesBlock> _blocks;
 };
 
+class SettingsContext;
+
 // The banner above the settings tree that announces a newer release, with its notes sheet.
-class UpdateBannerModel : public QObject {
+class UpdateBannerModel : public QObject, public ContextLink<SettingsContext> {
     Q_OBJECT
     QML_ELEMENT
+    Q_INTERFACES(QQmlParserStatus)
     Q_PROPERTY(bool shown READ shown NOTIFY changed)
     Q_PROPERTY(QString title READ title NOTIFY changed)
     Q_PROPERTY(QString version READ version NOTIFY changed)
@@ -42,7 +47,7 @@ class UpdateBannerModel : public QObject {
     Q_PROPERTY(ReleaseNotesModel* notes READ notes CONSTANT)
 
 public:
-    explicit UpdateBannerModel(QObject* parent = nullptr);
+    explicit UpdateBannerModel(SettingsContext* context = nullptr, QObject* parent = nullptr);
     UpdateBannerModel(ProviderContainer* providers, QObject* parent);
 
     bool shown() const { return !_version.isEmpty(); }
@@ -61,6 +66,8 @@ signals:
     void changed();
 
 private:
+    void contextSet() override;
+    void _bind(ProviderContainer* providers);
     void _update();
 
     QPointer<UpdateBadge> _badge;

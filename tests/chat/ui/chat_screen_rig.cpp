@@ -1,7 +1,7 @@
 #include "chat_screen_rig.h"
 
 #include "app/provider_container.h"
-#include "chat/ui/chat_environment.h"
+#include "chat/ui/chat_context.h"
 #include "chat/ui/chat_ui.h"
 #include "core/radio/radio_session.h"
 #include "store/app_database.h"
@@ -27,7 +27,7 @@ ChatScreenRig::ChatScreenRig(int nodes) : radio(nodes) {}
 ChatScreenRig::~ChatScreenRig() {
     // The pages go before the values they show, the values before the radio they link to.
     _screen.reset();
-    ChatEnvironment::setProviders(nullptr);
+    _context.reset();
     _providers.reset();
     _server.reset();
 }
@@ -43,13 +43,14 @@ bool ChatScreenRig::start(QSize size) {
     _providers = std::make_unique<ProviderContainer>(std::move(options));
     const QFuture<void> prepared = _providers->prepareNodeDb();
     if (!screens::waitFor([&] { return prepared.isFinished(); })) return false;
-    ChatEnvironment::setProviders(_providers.get());
+    _context = std::make_unique<ChatContext>(*_providers);
     // What the program keeps alive for its whole run: the mirror, the one automatic connection.
     _providers->mirrorProvider();
     _providers->startupConnectProvider();
     FeatureWindow::registerModule(qml_register_types_TarvoltMesh_Chat);
     _screen = std::make_unique<FeatureWindow>(size);
     if (!_screen->errors().isEmpty()) return false;
+    _screen->attach(_context.get());
     ProviderContainer& values = *_providers;
     return screens::waitFor([&] { return values.radioProvider().state() == RadioState::ready; }) &&
            screens::waitFor([&] { return values.activeNodeDbProvider() == radio.ownNodeNum(); });

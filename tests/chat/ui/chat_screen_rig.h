@@ -11,6 +11,7 @@
 #include <optional>
 #include <string>
 
+class ChatContext;
 class ProviderContainer;
 class QQuickItem;
 class QQuickWindow;
@@ -63,6 +64,7 @@ private:
 
     std::unique_ptr<FakeRadioServer> _server;
     std::unique_ptr<ProviderContainer> _providers;
+    std::unique_ptr<ChatContext> _context;
     std::unique_ptr<FeatureWindow> _screen;
     int _depth = 0;
 };

@@ -3,6 +3,7 @@
 // recent card fill, "Отключить" returns to idle, the journal row asks for the journal, and the
 // journal follows its end until the user scrolls up.
 #include "app/provider_container.h"
+#include "connection/ui/connection_context.h"
 #include "connection/ui/connection_model.h"
 #include "connection/ui/journal_model.h"
 #include "core/radio/journal.h"
@@ -10,6 +11,7 @@
 #include "core/transport/mdns_browser.h"
 #include "fake_radio/fake_radio.h"
 #include "fake_radio/fake_radio_server.h"
+#include "report/ui/report_context.h"
 #include "report/ui/report_page_model.h"
 #include "store/app_database.h"
 #include "support/feature_window.h"
@@ -50,31 +52,18 @@ namespace {
 
 using namespace screens;
 
-// The application's values as the shell hands them to the connection, journal and report
-// screens; taken back when the test ends.
-struct InstalledProviders {
-    explicit InstalledProviders(ProviderContainer& providers) {
-        ConnectionModel::setProviders(&providers);
-        JournalModel::setJournal(&providers.journalProvider());
-        ReportPageModel::setProviders(&providers);
-    }
-    ~InstalledProviders() {
-        ConnectionModel::setProviders(nullptr);
-        JournalModel::setJournal(nullptr);
-        ReportPageModel::setProviders(nullptr);
-    }
-};
-
 ProviderContainer::Options inMemorySecrets() {
     ProviderContainer::Options options;
     options.secretStore = std::make_shared<MemorySecretStore>();
     return options;
 }
 
-// The application's values with their node database prepared, handed to the screens, whose
+// The application's values with their node database prepared and the connection and report
+// screens' contexts over them, as the shell makes them (with the test's backends); the screens'
 // modules are registered for the feature window.
 struct ConnectionRig {
-    ConnectionRig() : prepared(providers.prepareNodeDb()) {
+    explicit ConnectionRig(ConnectionBackends backends)
+        : prepared(providers.prepareNodeDb()), connection(providers, std::move(backends)) {
         FeatureWindow::registerModule(qml_register_types_TarvoltMesh_Connection);
         FeatureWindow::registerModule(qml_register_types_TarvoltMesh_Report);
     }
@@ -83,9 +72,16 @@ struct ConnectionRig {
         return waitFor([this] { return prepared.isFinished(); });
     }
 
+    // The screens of `screen` reach the program through the rig's contexts.
+    void attachTo(FeatureWindow& screen) {
+        screen.attach(&connection);
+        screen.attach(&report);
+    }
+
     ProviderContainer providers{inMemorySecrets()};
     QFuture<void> prepared;
-    InstalledProviders installed{providers};
+    ConnectionContext connection;
+    ReportContext report{providers};
 };
 
 }  // namespace
@@ -114,14 +110,14 @@ TEST(ConnectionScreen, ATypedAddressConnectsAndTheJournalFollowsUntilScrolledUp)
         return std::make_unique<MdnsBrowser>(options);
     };
     backends.listPorts = [] { return QtFuture::makeReadyFuture(QList<SerialPortInfo>()); };
-    ConnectionModel::setBackends(backends);
 
-    ConnectionRig rig;
+    ConnectionRig rig(backends);
     ASSERT_TRUE(rig.ready());
     ProviderContainer& providers = rig.providers;
     RadioSession& session = providers.radioProvider();
 
     FeatureWindow screen(QSize(1280, 1000));
+    rig.attachTo(screen);
     QQuickWindow& window = screen.window();
     RecordingNavigation& navigation = screen.navigation();
     const QString connectionModule = QStringLiteral("TarvoltMesh.Connection");
@@ -366,8 +362,7 @@ TEST(ConnectionScreen, TheFirstFrameShowsWhatTheWholePageShows) {
         return QtFuture::makeReadyFuture(QList<SerialPortInfo>{
             {QStringLiteral("/dev/ttyUSB0"), QStringLiteral("CP2102"), QStringLiteral("ttyUSB0")}});
     };
-    ConnectionModel::setBackends(backends);
-    ConnectionRig rig;
+    ConnectionRig rig(backends);
     ASSERT_TRUE(rig.ready());
     const QString module = QStringLiteral("TarvoltMesh.Connection");
 
@@ -385,6 +380,7 @@ TEST(ConnectionScreen, TheFirstFrameShowsWhatTheWholePageShows) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         FeatureWindow screen(c.size);
+        rig.attachTo(screen);
         QQuickWindow& window = screen.window();
         // A page first, so that the one under test comes into a window that is shown and draws.
         QQuickItem* before = screen.openAt(QStringLiteral("/connection"), module, QStringLiteral("ConnectionPage"));

@@ -13,7 +13,7 @@
 #include "nodes/ui/node_list_controller.h"
 #include "nodes/ui/node_page_controller.h"
 #include "nodes/ui/node_row_controller.h"
-#include "nodes/ui/nodes_environment.h"
+#include "nodes/ui/nodes_context.h"
 #include "store/app_database.h"
 #include "store/live_settings.h"
 #include "store/live_sources.h"
@@ -50,7 +50,7 @@ protected:
         providers = std::make_unique<ProviderContainer>(options);
         ASSERT_TRUE(waitForFuture(providers->prepareNodeDb()));
         ASSERT_TRUE(waitUntil([&] { return providers->liveSettings().ready(); }));
-        NodesEnvironment::setProviders(providers.get());
+        context = std::make_unique<NodesContext>(*providers);
         NodeListModel& list = *providers->nodeProviders().nodes();
         ASSERT_TRUE(waitUntil([&] { return list.ready() && providers->nodeProviders().filter()->loaded(); }));
         // Every node whenever it was heard.
@@ -65,7 +65,7 @@ protected:
         ASSERT_TRUE(waitUntil([&] { return list.count() == 2; }));
     }
     void TearDown() override {
-        NodesEnvironment::setProviders(nullptr);
+        context.reset();
         providers.reset();
     }
 
@@ -85,14 +85,15 @@ protected:
     }
 
     std::unique_ptr<ProviderContainer> providers;
+    std::unique_ptr<NodesContext> context;
 };
 
 }  // namespace
 
 TEST_F(NodeControllersTest, TheRowThePageAndTheActionsFollowTheirNodesRow) {
-    NodeRowController row;
-    NodePageController page;
-    NodeActionsController actions;
+    NodeRowController row(context.get());
+    NodePageController page(context.get());
+    NodeActionsController actions(context.get());
     row.setNodeNum(double(kAlpha));
     page.setNodeNum(double(kAlpha));
     actions.setNodeNum(double(kAlpha));
@@ -127,7 +128,7 @@ TEST_F(NodeControllersTest, TheRowThePageAndTheActionsFollowTheirNodesRow) {
     // Another node's change leaves the row as it is and announces nothing.
     rowChanged.clear();
     write(kBravo, [](NodesCompanion& r) { r.longName = QStringLiteral("Браво-2"); });
-    NodeRowController bravo;
+    NodeRowController bravo(context.get());
     bravo.setNodeNum(double(kBravo));
     ASSERT_TRUE(waitUntil([&] { return bravo.title() == "Браво-2"; }));
     EXPECT_EQ(rowChanged.count(), 0);
@@ -152,7 +153,7 @@ TEST_F(NodeControllersTest, ThePageShowsItsNodeWhateverItsSource) {
     mirrored.longName = QStringLiteral("Облачный");
     ASSERT_TRUE(waitForFuture(providers->databaseProvider().nodes().upsert(mirrored)));
     ASSERT_FALSE(providers->liveSources().mirrorActive());
-    NodePageController page;
+    NodePageController page(context.get());
     page.setNodeNum(double(kMirrored));
     ASSERT_TRUE(waitUntil([&] { return !page.loading(); }));
     EXPECT_TRUE(page.exists()) << "a stored node known only from the mirror reads as missing";
@@ -162,7 +163,7 @@ TEST_F(NodeControllersTest, ThePageShowsItsNodeWhateverItsSource) {
 
     QSignalSpy pageChanged(&page, &NodePageController::changed);
     write(kBravo, [](NodesCompanion& r) { r.longName = QStringLiteral("Браво-3"); });
-    ASSERT_TRUE(waitUntil([&] { return NodesEnvironment::current()->node(kBravo)->longName == "Браво-3"; }));
+    ASSERT_TRUE(waitUntil([&] { return context->node(kBravo)->longName == "Браво-3"; }));
     EXPECT_EQ(pageChanged.count(), 0);
     mirrored.longName = QStringLiteral("Облачный-2");
     ASSERT_TRUE(waitForFuture(providers->databaseProvider().nodes().upsert(mirrored)));
@@ -170,7 +171,7 @@ TEST_F(NodeControllersTest, ThePageShowsItsNodeWhateverItsSource) {
 }
 
 TEST_F(NodeControllersTest, ThePageShowsItsReadFailingAndComingBack) {
-    NodePageController page;
+    NodePageController page(context.get());
     page.setNodeNum(double(kBravo));
     ASSERT_TRUE(waitUntil([&] { return page.exists(); }));
     // The table goes away under the page: its query fails with the database's text.
@@ -234,8 +235,8 @@ TEST(NodePageFailureText, TheReasonInTheUsersWords) {
 }
 
 TEST_F(NodeControllersTest, NoteAndMuteAreStoredAndReadBack) {
-    NodePageController page;
-    NodeActionsController actions;
+    NodePageController page(context.get());
+    NodeActionsController actions(context.get());
     page.setNodeNum(double(kBravo));
     actions.setNodeNum(double(kBravo));
     ASSERT_TRUE(waitUntil([&] { return page.exists(); }));
@@ -257,7 +258,7 @@ TEST_F(NodeControllersTest, NoteAndMuteAreStoredAndReadBack) {
 }
 
 TEST_F(NodeControllersTest, TheDeleteRunsOnlyWhileItsPageAndButtonAreShown) {
-    NodeActionsController actions;
+    NodeActionsController actions(context.get());
     actions.setNodeNum(double(kBravo));
     QSignalSpy finished(&actions, &NodeActionsController::actionFinished);
     // No radio to send with: the button is gone, so a late "yes" runs nothing.
@@ -282,8 +283,8 @@ TEST_F(NodeControllersTest, TheDeleteRunsOnlyWhileItsPageAndButtonAreShown) {
 }
 
 TEST_F(NodeControllersTest, TheFilterSheetFollowsTheSharedFilter) {
-    NodeFilterController sheet;
-    NodeListController list;
+    NodeFilterController sheet(context.get());
+    NodeListController list(context.get());
     NodeFilterState& shared = *providers->nodeProviders().filter();
     EXPECT_EQ(sheet.sort(), "lastHeard");
     EXPECT_EQ(sheet.onlineHours(), -1);
@@ -345,8 +346,8 @@ TEST_F(NodeControllersTest, TheFilterSheetFollowsTheSharedFilter) {
 }
 
 TEST_F(NodeControllersTest, TheLayoutSheetStoresAFieldAndTheRowsFollow) {
-    NodeLayoutController sheet;
-    NodeRowController row;
+    NodeLayoutController sheet(context.get());
+    NodeRowController row(context.get());
     row.setNodeNum(double(kAlpha));
     ASSERT_TRUE(waitUntil([&] { return row.exists(); }));
     EXPECT_GE(sheet.previewNode(), 0);

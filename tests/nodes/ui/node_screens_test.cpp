@@ -21,7 +21,7 @@
 #include "nodes/node_list_model.h"
 #include "nodes/node_providers.h"
 #include "nodes/ui/node_page_controller.h"
-#include "nodes/ui/nodes_environment.h"
+#include "nodes/ui/nodes_context.h"
 #include "nodes/ui/traceroute_controller.h"
 #include "store/app_database.h"
 #include "store/sql/sql_connection.h"
@@ -170,7 +170,7 @@ protected:
     }
     void TearDown() override {
         screen.reset();
-        NodesEnvironment::setProviders(nullptr);
+        context.reset();
         container.reset();
         holdCurrentInstant(std::nullopt);
     }
@@ -187,12 +187,13 @@ protected:
         container = std::make_unique<ProviderContainer>(std::move(options));
         const QFuture<void> prepared = container->prepareNodeDb();
         if (!waitFor([&] { return prepared.isFinished(); })) return false;
-        NodesEnvironment::setProviders(container.get());
+        context = std::make_unique<NodesContext>(*container);
         // What the program keeps alive for its whole run: the mirror, the node filter's store.
         container->mirrorProvider();
         container->nodeProviders().filter();
         container->startupConnectProvider();
         screen = std::make_unique<FeatureWindow>(QSize(1280, 960));
+        screen->attach(context.get());
         const bool shown = screen->openAt(QStringLiteral("/nodes"), nodesModule, QStringLiteral("NodesPage"));
         EXPECT_TRUE(shown) << screen->errors().toStdString();
         return shown;
@@ -210,6 +211,7 @@ protected:
     FakeRadio radio{fixture_mesh::nodeCount};
     std::unique_ptr<FakeRadioServer> server;
     std::unique_ptr<ProviderContainer> container;
+    std::unique_ptr<NodesContext> context;
     std::unique_ptr<FeatureWindow> screen;
 };
 
@@ -520,7 +522,7 @@ TEST_F(NodeScreens, ListSearchPageTracerouteFavouriteWriteAndMirrorDetail) {
     };
     setSetting(SettingKeys::mirrorAddress, mirror.address());
     setSetting(SettingKeys::mirrorEnabled, QStringLiteral("true"));
-    ASSERT_TRUE(waitFor([&] { return NodesEnvironment::current()->node(mirrored).has_value(); }))
+    ASSERT_TRUE(waitFor([&] { return context->node(mirrored).has_value(); }))
         << "the mirror's node list did not arrive";
     EXPECT_EQ(mirror.requestsFor(QStringLiteral("/api/nodes/!20000001")), 0);
     ASSERT_NE(openAt(nodeAddress(mirrored), QStringLiteral("NodeDetailPage"),
@@ -586,14 +588,13 @@ TEST_F(NodeScreens, ListSearchPageTracerouteFavouriteWriteAndMirrorDetail) {
     QTest::keyClick(&window, Qt::Key_Escape);
     EXPECT_TRUE(waitFor([&] { return confirmButton() == nullptr; })) << "Esc did not close the question";
     settle();
-    EXPECT_TRUE(NodesEnvironment::current()->node(victim).has_value()) << "deleted without a yes";
+    EXPECT_TRUE(context->node(victim).has_value()) << "deleted without a yes";
     click(window, deleteButton);
     QQuickItem* confirm = nullptr;
     ASSERT_TRUE(waitFor([&] { return (confirm = confirmButton()) != nullptr; })) << "the question did not open";
     settle();
     click(window, confirm);
-    ASSERT_TRUE(waitFor([&] { return !NodesEnvironment::current()->node(victim).has_value(); }))
-        << "the node was not deleted";
+    ASSERT_TRUE(waitFor([&] { return !context->node(victim).has_value(); })) << "the node was not deleted";
     EXPECT_TRUE(waitFor([&] { return shownNamed(root, QStringLiteral("nodeMissing")) != nullptr; }))
         << "the page does not say the node is gone";
     EXPECT_TRUE(waitFor([&] { return toasts.contains("Нода удалена"); })) << toasts.join(" | ").toStdString();
@@ -606,7 +607,7 @@ TEST_F(NodeScreens, APageShowsItsSpinnerWhileTheNodeLoadsThenItsFacts) {
     const quint32 shownNode = radio.nodes.at(5).num();
     ASSERT_TRUE(showNodes());
     QQuickWindow& window = screen->window();
-    ASSERT_TRUE(waitFor([&] { return NodesEnvironment::current()->node(shownNode).has_value(); }));
+    ASSERT_TRUE(waitFor([&] { return context->node(shownNode).has_value(); }));
 
     // The database busy with other work: the page's read waits behind it.
     std::promise<void> release;
@@ -659,7 +660,7 @@ TEST_F(NodeScreens, TheNoteFieldShowsOneToSixLines) {
     const quint32 shownNode = radio.nodes.at(5).num();
     ASSERT_TRUE(showNodes());
     QQuickWindow& window = screen->window();
-    ASSERT_TRUE(waitFor([&] { return NodesEnvironment::current()->node(shownNode).has_value(); }));
+    ASSERT_TRUE(waitFor([&] { return context->node(shownNode).has_value(); }));
     QQuickItem* page = openAt(nodeAddress(shownNode), QStringLiteral("NodeDetailPage"),
                               {{QStringLiteral("nodeNum"), QVariant::fromValue(shownNode)}});
     ASSERT_NE(page, nullptr);

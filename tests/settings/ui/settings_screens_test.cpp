@@ -10,7 +10,7 @@
 #include "map/tile_service.h"
 #include "settings/release_source.h"
 #include "settings/setting_values.h"
-#include "settings/ui/settings_ui.h"
+#include "settings/ui/settings_context.h"
 #include "store/app_settings.h"
 #include "store/live_settings.h"
 #include "support/feature_window.h"
@@ -121,8 +121,8 @@ protected:
     }
 
     void TearDown() override {
-        SettingsUi::setProviders(nullptr);
         configui::setProviders(nullptr);
+        settings.reset();
         providers.reset();
     }
 
@@ -134,11 +134,13 @@ protected:
         providers = std::make_unique<ProviderContainer>(std::move(options));
         const QFuture<void> prepared = providers->prepareNodeDb();
         ASSERT_TRUE(waitFor([&] { return prepared.isFinished(); }));
-        SettingsUi::setProviders(providers.get());
+        settings = std::make_unique<SettingsContext>(*providers, nullptr, nullptr);
         configui::setProviders(providers.get());
     }
 
     std::unique_ptr<ProviderContainer> providers;
+    // The settings screens' context over the container, attached to each test's window.
+    std::unique_ptr<SettingsContext> settings;
 };
 
 }  // namespace
@@ -152,6 +154,7 @@ TEST_F(SettingsScreens, SearchMirrorFilterAndMapCacheAsAUserWouldUseThem) {
 
     ASSERT_NO_FATAL_FAILURE(start());
     FeatureWindow screen(QSize(1280, 1000));
+    screen.attach(settings.get());
     QQuickWindow& window = screen.window();
     RecordingNavigation& navigation = screen.navigation();
 
@@ -281,6 +284,7 @@ TEST_F(SettingsScreens, TheUpdateCheckKeepsItsRowWhileItRuns) {
     auto releases = std::make_shared<HeldReleases>();
     ASSERT_NO_FATAL_FAILURE(start(releases));
     FeatureWindow screen(QSize(1280, 1000));
+    screen.attach(settings.get());
     QQuickWindow& window = screen.window();
     QQuickItem* page = openPage(screen, "/settings", settingsModule, "SettingsPage", "aboutModel");
     ASSERT_NE(page, nullptr);
@@ -386,6 +390,7 @@ TEST_F(SettingsScreens, TheUpdateCheckKeepsItsRowWhileItRuns) {
 TEST_F(SettingsScreens, TheSearchShowsItsBestMatchesFirstAsTheQueryGrows) {
     ASSERT_NO_FATAL_FAILURE(start());
     FeatureWindow screen(QSize(1280, 720));
+    screen.attach(settings.get());
     QQuickWindow& window = screen.window();
     QQuickItem* page = openPage(screen, "/settings", settingsModule, "SettingsPage", "settingsModel");
     ASSERT_NE(page, nullptr);
@@ -446,6 +451,7 @@ TEST_F(SettingsScreens, TheRowsMadeAheadOfTheFirstKeyStayOutOfReachUntilItComes)
     for (const bool byFocus : {false, true}) {
         SCOPED_TRACE(byFocus ? "the field's focus first" : "the page left alone");
         FeatureWindow screen(QSize(1280, 720));
+        screen.attach(settings.get());
         QQuickWindow& window = screen.window();
         QQuickItem* page = openPage(screen, "/settings", settingsModule, "SettingsPage", "settingsModel");
         ASSERT_NE(page, nullptr);
@@ -581,6 +587,7 @@ TEST_F(SettingsScreens, TheRowsMadeAheadOfTheFirstKeyStayOutOfReachUntilItComes)
 TEST_F(SettingsScreens, RowsThatStayInTheResultsKeepTheirItems) {
     ASSERT_NO_FATAL_FAILURE(start());
     FeatureWindow screen(QSize(1280, 720));
+    screen.attach(settings.get());
     QQuickWindow& window = screen.window();
     QQuickItem* page = openPage(screen, "/settings", settingsModule, "SettingsPage", "settingsModel");
     ASSERT_NE(page, nullptr);
@@ -634,6 +641,7 @@ TEST_F(SettingsScreens, RowsThatStayInTheResultsKeepTheirItems) {
 TEST_F(SettingsScreens, PageTitlesStayWholeInANarrowWindow) {
     ASSERT_NO_FATAL_FAILURE(start());
     FeatureWindow screen(QSize(420, 860));
+    screen.attach(settings.get());
     // Each route's page as the settings pages' list names it.
     const struct {
         const char* address;
@@ -685,6 +693,7 @@ TEST_F(SettingsScreens, PageTitlesStayWholeInANarrowWindow) {
 TEST_F(SettingsScreens, TreeRowsAskForTheirPages) {
     ASSERT_NO_FATAL_FAILURE(start());
     FeatureWindow screen(QSize(1280, 1000));
+    screen.attach(settings.get());
     QQuickWindow& window = screen.window();
     RecordingNavigation& navigation = screen.navigation();
     QQuickItem* page = openPage(screen, "/settings", settingsModule, "SettingsPage", "settingsModel");

@@ -17,7 +17,7 @@
 #include "kit/kit.h"
 #include "kit/theme.h"
 #include "kit/toasts.h"
-#include "map/ui/map_page_model.h"
+#include "map/ui/map_context.h"
 #include "settings/appearance.h"
 #include "settings/radio_config.h"
 #include "store/app_database.h"
@@ -63,10 +63,11 @@ protected:
         const QFuture<void> prepared = providers->prepareNodeDb();
         ASSERT_TRUE(waitFor([&] { return prepared.isFinished(); }));
         configui::setProviders(providers);
-        MapPageModel::setProviders(providers);
+        map = std::make_unique<MapContext>(*providers);
         FeatureWindow::registerModule(qml_register_types_TarvoltMesh_Map);
         FeatureWindow::registerModule(qml_register_types_TarvoltMesh_Config);
         screen = std::make_unique<FeatureWindow>(QSize(1280, 1000));
+        screen->attach(map.get());
         RadioSession& session = providers->radioProvider();
         (void)session.connectTo(Endpoint(EndpointKind::tcp, server.address(), QStringLiteral("fake")).toTarget());
         RadioConfig& config = providers->radioConfigProvider();
@@ -79,7 +80,7 @@ protected:
     void TearDown() override {
         screen.reset();
         configui::setProviders(nullptr);
-        MapPageModel::setProviders(nullptr);
+        map.reset();
         container.reset();
         tiles.reset();
     }
@@ -204,6 +205,7 @@ protected:
     FakeRadioServer server{radio};
     std::unique_ptr<ProviderContainer> container;
     ProviderContainer* providers = nullptr;
+    std::unique_ptr<MapContext> map;
     std::unique_ptr<FeatureWindow> screen;
     std::unique_ptr<LocalTiles> tiles;
 };

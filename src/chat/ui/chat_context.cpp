@@ -1,4 +1,4 @@
-#include "chat/ui/chat_environment.h"
+#include "chat/ui/chat_context.h"
 
 #include "app/provider_container.h"
 #include "chat/chat_channels_model.h"
@@ -23,36 +23,20 @@
 #include <QGuiApplication>
 #include <QPromise>
 
-namespace {
-
-ProviderContainer* gProviders = nullptr;
-ChatEnvironment* gEnvironment = nullptr;
-
-}  // namespace
-
-void ChatEnvironment::setProviders(ProviderContainer* providers) {
-    gProviders = providers;
-    delete gEnvironment;
-    gEnvironment = providers ? new ChatEnvironment(*providers) : nullptr;
-}
-
-ProviderContainer* ChatEnvironment::providers() { return gProviders; }
-ChatEnvironment* ChatEnvironment::current() { return gEnvironment; }
-
-ChatEnvironment::ChatEnvironment(ProviderContainer& providers) : _providers(providers) {
+ChatContext::ChatContext(ProviderContainer& providers, QObject* parent) : QObject(parent), _providers(providers) {
     StoredNodes& stored = providers.liveSources().storedNodes();
-    connect(&stored, &StoredNodes::rowsChanged, this, &ChatEnvironment::_takeNodes);
+    connect(&stored, &StoredNodes::rowsChanged, this, &ChatContext::_takeNodes);
     ChatChannelsModel* channels = providers.chatProviders().channels();
     for (auto signal : {&QAbstractItemModel::rowsInserted, &QAbstractItemModel::rowsRemoved})
-        connect(channels, signal, this, &ChatEnvironment::directoryChanged);
-    connect(channels, &QAbstractItemModel::dataChanged, this, &ChatEnvironment::directoryChanged);
-    connect(channels, &ChatChannelsModel::readyChanged, this, &ChatEnvironment::directoryChanged);
+        connect(channels, signal, this, &ChatContext::directoryChanged);
+    connect(channels, &QAbstractItemModel::dataChanged, this, &ChatContext::directoryChanged);
+    connect(channels, &ChatChannelsModel::readyChanged, this, &ChatContext::directoryChanged);
     _takeNodes();
 }
 
-ChatEnvironment::~ChatEnvironment() = default;
+ChatContext::~ChatContext() = default;
 
-void ChatEnvironment::_takeNodes() {
+void ChatContext::_takeNodes() {
     const std::optional<QList<Node>>& rows = _providers.liveSources().storedNodes().rows();
     if (!rows) return;
     QHash<quint32, Node> byNum;
@@ -62,23 +46,22 @@ void ChatEnvironment::_takeNodes() {
     emit directoryChanged();
 }
 
-void ChatEnvironment::askNodes() const { _providers.liveSources().askStoredNodes(); }
+void ChatContext::askNodes() const { _providers.liveSources().askStoredNodes(); }
 
-const QHash<quint32, Node>& ChatEnvironment::nodes() const {
+const QHash<quint32, Node>& ChatContext::nodes() const {
     askNodes();
     return _nodes;
 }
 
-std::optional<Node> ChatEnvironment::node(quint32 nodeNum) const {
+std::optional<Node> ChatContext::node(quint32 nodeNum) const {
     askNodes();
     const auto found = _nodes.constFind(nodeNum);
     return found == _nodes.constEnd() ? std::nullopt : std::optional<Node>(*found);
 }
 
-ComposerController::Ports ChatEnvironment::composerPorts() {
+ComposerController::Ports ChatContext::composerPorts() const {
     ComposerController::Ports ports;
-    ProviderContainer* providers = gProviders;
-    if (!providers) return ports;
+    ProviderContainer* providers = &_providers;
     ports.draft = [providers](const QString& chatId) { return providers->chatProviders().draft(chatId); };
     ports.setDraft = [providers](const QString& chatId, const QString& text) {
         providers->chatProviders().setDraft(chatId, text);
@@ -95,11 +78,10 @@ ComposerController::Ports ChatEnvironment::composerPorts() {
     return ports;
 }
 
-ConversationController::Ports ChatEnvironment::conversationPorts() {
+ConversationController::Ports ChatContext::conversationPorts() const {
     ConversationController::Ports ports;
-    ProviderContainer* providers = gProviders;
-    ChatEnvironment* environment = gEnvironment;
-    if (!providers || !environment) return ports;
+    ProviderContainer* providers = &_providers;
+    const ChatContext* environment = this;
     ChatProviders* chat = &providers->chatProviders();
     // Read once the settings have been read: a mark is never taken for absent before then.
     ports.storedMark = [providers](const QString& chatId) {

@@ -11,19 +11,17 @@ class NodeFilterState;
 class NodeListModel;
 class ProviderContainer;
 
-// Where the node screens' controllers find the program's providers: the container of the run,
-// handed over once at start-up, the stored node rows by number and the few values every node
-// screen reads (the own node, whether the radio can send, whether the mirror is active). Without
-// a container (tests of other screens) there is no environment and the controllers show nothing.
-class NodesEnvironment : public QObject {
+// What the node screens reach of the program: the provider container, the stored node rows by
+// number and the few values every node screen reads (the own node, whether the radio can send,
+// whether the mirror is active). The shell makes one over the run's container and attaches it to
+// the engine of its window; a test makes its own. Without one (tests of other screens) the node
+// screens' controllers show nothing.
+class NodesContext : public QObject {
     Q_OBJECT
 
 public:
-    ~NodesEnvironment() override;
-    static void setProviders(ProviderContainer* providers);
-    static ProviderContainer* providers();
-    // The environment of the run; null without a container.
-    static NodesEnvironment* current();
+    explicit NodesContext(ProviderContainer& providers, QObject* parent = nullptr);
+    ~NodesContext() override;
 
     ProviderContainer& container() const { return _providers; }
     // The node list; a screen that takes it (or a node below) shows nodes, and asks for their
@@ -49,7 +47,6 @@ signals:
     void stateChanged();
 
 private:
-    explicit NodesEnvironment(ProviderContainer& providers);
     void _rebuildIndex();
     void _askNodes() const;
 

@@ -9,21 +9,20 @@
 
 class ProviderContainer;
 
-// Where the chat screens' controllers find the program's providers: the container of the run,
-// handed over once at start-up, and the node rows by number that titles and authors read.
-// Without a container (tests of the controllers) every port is empty.
-class ChatEnvironment : public QObject {
+// What the chat screens reach of the program: the provider container, the ports of their
+// controllers over it and the node rows by number that titles and authors read. The shell makes
+// one over the run's container and attaches it to the engine of its window; a test makes its own.
+// Without one (tests of the controllers, screens of other features) every port is empty.
+class ChatContext : public QObject {
     Q_OBJECT
 
 public:
-    ~ChatEnvironment() override;
-    static void setProviders(ProviderContainer* providers);
-    static ProviderContainer* providers();
-    // The environment of the run; null without a container.
-    static ChatEnvironment* current();
+    explicit ChatContext(ProviderContainer& providers, QObject* parent = nullptr);
+    ~ChatContext() override;
 
-    static ComposerController::Ports composerPorts();
-    static ConversationController::Ports conversationPorts();
+    ProviderContainer& container() const { return _providers; }
+    ComposerController::Ports composerPorts() const;
+    ConversationController::Ports conversationPorts() const;
 
     // Every stored node by number (radio and mirror), following the node database. A screen that
     // reads them shows nodes: it asks for their reading where the start held it back.
@@ -38,7 +37,6 @@ signals:
     void directoryChanged();
 
 private:
-    explicit ChatEnvironment(ProviderContainer& providers);
     // Takes the stored nodes as they are now.
     void _takeNodes();
 

@@ -1,0 +1,3 @@
+#include "map/ui/map_context.h"
+
+MapContext::MapContext(ProviderContainer& providers, QObject* parent) : QObject(parent), _providers(providers) {}

@@ -1,0 +1,12 @@
+#include "report/ui/report_context.h"
+
+#include "report/report_providers.h"
+
+ReportContext::ReportContext(ProviderContainer& providers, QObject* parent) : QObject(parent), _providers(providers) {}
+
+ReportContext::~ReportContext() = default;
+
+std::unique_ptr<ReportFlow> ReportContext::newFlow() {
+    if (!_reports) _reports = std::make_unique<ReportProviders>(_providers);
+    return _reports->reportFlowProvider();
+}
