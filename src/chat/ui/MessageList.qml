@@ -261,11 +261,13 @@ ListView {
         function onDataChanged() { Qt.callLater(reading.reportSeen) }
     }
 
-    // Moving, the place the chat is left follows.
+    // Moving, the place the chat is left follows, and what comes into view counts as read (once
+    // an event-loop pass, however the list was moved: by hand, by a jump or to hold its end).
     onContentYChanged: {
         if (!reporting || positionedChat !== chatId)
             return
         reading.keepPlace()
+        Qt.callLater(reading.reportSeen)
         // Near the oldest loaded message, the next page; one at a time.
         if (!conversation.loading && canLoadMore && scroller.loadsOlder(contentY - topY))
             conversation.loadMore(feedCount)
@@ -307,13 +309,8 @@ ListView {
     }
     property bool holdsNewest: false
     function keepNewest() {
-        if (!holdsNewest || moving || scrollAnimation.running || contentY === bottomY)
-            return
-        contentY = bottomY
-        // Brought to the newest end without a movement of the user's: what it shows now counts
-        // as read as well (the rows that moved it may have reported an earlier place).
-        forceLayout()
-        reading.reportSeen()
+        if (holdsNewest && !moving && !scrollAnimation.running && contentY !== bottomY)
+            contentY = bottomY
     }
     // After the layout that moved the end: setting the place inside it would lay the list out again.
     onBottomYChanged: if (holdsNewest) Qt.callLater(keepNewest)
