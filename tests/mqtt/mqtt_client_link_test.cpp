@@ -11,6 +11,7 @@
 #include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTcpServer>
+#include <QTcpSocket>
 
 namespace {
 
@@ -215,7 +216,46 @@ TEST_F(MqttClientLinkTls, WebSocketTargetsConnectWithAndWithoutTls) {
     outcome = outcomeOf(untrusting.connect(target(QStringLiteral("wss://127.0.0.1/mqtt"), broker.wssPort(), true, true),
                                            MqttClientLink::clientId(1)));
     EXPECT_FALSE(outcome.succeeded) << outcome.text().toStdString();
+    ASSERT_TRUE(outcome.linkError) << outcome.text().toStdString();
+    EXPECT_EQ(outcome.linkError->message(), QStringLiteral("TLS: certificate verify failed"));
     EXPECT_EQ(broker.connectedClients().size(), 2);
+}
+
+// What a WebSocket broker is asked for: the address's path ("/mqtt" without one), the
+// subprotocol "mqtt" and the broker's own site as the origin.
+TEST(MqttClientLink, AWebSocketHandshakeAsksForTheMqttSubprotocolOnTheAddressPath) {
+    struct Case {
+        const char* host;
+        const char* requestLine;
+    };
+    for (const Case& c :
+         {Case{"ws://127.0.0.1", "GET /mqtt HTTP/1.1"}, Case{"ws://127.0.0.1/a/b", "GET /a/b HTTP/1.1"}}) {
+        QTcpServer server;
+        ASSERT_TRUE(server.listen(QHostAddress::LocalHost, 0));
+        MqttClientLink::Options options;
+        options.connectTimeout = std::chrono::seconds(1);
+        MqttClientLink link(options);
+        const QFuture<void> connecting = link.connect(
+            target(QString::fromUtf8(c.host), server.serverPort(), false, true), MqttClientLink::clientId(1));
+        QTcpSocket* socket = nullptr;
+        ASSERT_TRUE(waitUntil([&] { return (socket = socket ? socket : server.nextPendingConnection()) != nullptr; }));
+        QByteArray request;
+        ASSERT_TRUE(waitUntil([&] {
+            request += socket->readAll();
+            return request.contains("\r\n\r\n");
+        }));
+        const QStringList lines = QString::fromLatin1(request).split(QStringLiteral("\r\n"));
+        EXPECT_EQ(lines.first(), QString::fromUtf8(c.requestLine)) << request.toStdString();
+        EXPECT_TRUE(lines.contains(QStringLiteral("Sec-WebSocket-Protocol: mqtt"), Qt::CaseInsensitive))
+            << request.toStdString();
+        EXPECT_TRUE(
+            lines.contains(QStringLiteral("Origin: http://127.0.0.1:%1").arg(server.serverPort()), Qt::CaseInsensitive))
+            << request.toStdString();
+        // No answer: no connection.
+        socket->abort();
+        const Outcome outcome = outcomeOf(connecting);
+        EXPECT_TRUE(outcome.rejected) << outcome.text().toStdString();
+    }
 }
 
 class MqttClientLinkTraffic : public ::testing::Test {
