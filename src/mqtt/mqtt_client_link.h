@@ -31,8 +31,8 @@ class MqttClientLink : public QObject {
 
 public:
     struct Options {
-        // Certificates trusted for encrypted targets instead of the system's trust store (tests,
-        // private brokers); empty: the system's.
+        // Certificates trusted for encrypted targets besides the system's trust store (tests,
+        // private brokers); empty: the system's alone.
         QString caFile;
         std::chrono::seconds keepAlive{60};
         std::chrono::seconds connectTimeout{10};
