@@ -1,9 +1,9 @@
 // The node list over a real node database as the stored nodes change under it: each burst of
 // writes lands as row inserts, removals, moves and changed rows (never a reset), and leaves the
 // rows in the order and with the rows a list built afresh from the same nodes has.
+#include "nodes/node_list_model.h"
 #include "nodes/instant.h"
 #include "nodes/node_filter_state.h"
-#include "nodes/node_list_model.h"
 #include "nodes/node_providers.h"
 #include "nodes/node_settings.h"
 #include "store/live_fixture.h"
@@ -148,10 +148,7 @@ const Case cases[] = {
       put({.num = 2, .heardAgo = 2, .name = QStringLiteral("zulu"), .snr = -1.0, .hops = 4}),
       put({.num = 5, .heardAgo = 300, .name = QStringLiteral("charlie"), .snr = 1.5, .hops = 3})},
      {.moves = true}},
-    {"NodesGone",
-     six(),
-     {drop(2), drop(3), drop(6)},
-     {.removals = true}},
+    {"NodesGone", six(), {drop(2), drop(3), drop(6)}, {.removals = true}},
     {"NodesTheFilterDropsAndTakesBack",
      []() {
          QList<Seed> seeds = six();
