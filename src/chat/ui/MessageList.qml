@@ -364,6 +364,22 @@ ListView {
         id: bodyMetrics
         font.pixelSize: Theme.bodyLarge
     }
+    // The fonts of the day chip and of the unread divider as a label in the list resolves them
+    // (the style's font at the kit's sizes): the rows that carry one draw plain texts in exactly
+    // these fonts, without a styled label of their own.
+    Label {
+        id: dayLabelFont
+        visible: false
+        font.pixelSize: Theme.labelMedium
+        font.weight: Font.Medium
+    }
+    Label {
+        id: dividerLabelFont
+        visible: false
+        font.pixelSize: Theme.labelMedium
+    }
+    readonly property font dayFont: dayLabelFont.font
+    readonly property font dividerFont: dividerLabelFont.font
     // The bubble fills, in the order of the facts' colour choice, and their names.
     readonly property var fills: [Theme.tertiaryContainer, Theme.primaryContainer, Theme.mentionBubble,
                                   Theme.surfaceContainerHigh]
