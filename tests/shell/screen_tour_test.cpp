@@ -42,8 +42,8 @@
 #include "shell/route_table.h"
 #include "shell/shell_services.h"
 #include "store/app_database.h"
+#include "store/app_settings.h"
 #include "store/sql/sql_connection.h"
-#include "store/tables/app_setting_keys.h"
 #include "store/tables/messages_table.h"
 #include "support/app_window.h"
 #include "support/memory_secret_store.h"
@@ -398,10 +398,10 @@ TEST_P(ScreenTour, EveryRouteWideAndNarrow) {
         conversationMark = from.addSecs(3 * 60 + 4);
     }
     // Read up to the own "Сигнал слабый…": the divider stands above the question after it. Set
-    // before every visit, since the visit itself reads the rest.
+    // before every visit, since the visit itself reads the rest; through the program's settings, as
+    // the visit's own mark is (the stored value alone would stand behind the mark it wrote).
     const auto markConversation = [&] {
-        await(providers.appDatabaseProvider().setSetting(AppSettingKeys::channelRead(QStringLiteral("emergency")),
-                                                         readMarkText(conversationMark)));
+        await(providers.appSettings().saveChannelReadMark(QStringLiteral("emergency"), readMarkText(conversationMark)));
     };
 
     // The direct messages came encrypted to the own key: the lock mark in their footers, and the
