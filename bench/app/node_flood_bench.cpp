@@ -3,6 +3,11 @@
 // the packet router into a node database on disk while the node list follows it on the UI thread,
 // as in the program. Reports the longest time the UI thread did not get to a 5 ms timer (the
 // window's longest stall), how many of those waits passed 50 ms, the nodes stored and the memory.
+// The goal: the window answers within 50 ms throughout.
+//
+// On a busy machine a stall can be time the UI thread waited for a core: beside each figure of
+// wall time stands the UI thread's own CPU time — in the longest stall, the most between two
+// answers, and in all over the flood.
 //
 //   node_flood_bench [--dir FOLDER] [--rate FRAMES_PER_SECOND] [--seconds S]
 
@@ -114,17 +119,27 @@ int main(int argc, char** argv) {
     QElapsedTimer sinceTick;
     qint64 longestMs = 0;
     int over50 = 0;
+    double cpuAtTick = 0.0, longestCpuMs = 0.0, mostCpuMs = 0.0;
     QTimer ticker;
     ticker.setInterval(5);
     QObject::connect(&ticker, &QTimer::timeout, [&] {
         const qint64 gap = sinceTick.restart();
-        longestMs = std::max(longestMs, gap);
+        const double cpuNow = threadCpuMs();
+        const double cpu = cpuNow - cpuAtTick;
+        cpuAtTick = cpuNow;
+        if (gap > longestMs) {
+            longestMs = gap;
+            longestCpuMs = cpu;
+        }
+        mostCpuMs = std::max(mostCpuMs, cpu);
         if (gap > 50) ++over50;
     });
 
     QElapsedTimer wall;
     wall.start();
     sinceTick.start();
+    cpuAtTick = threadCpuMs();
+    const double cpuStart = cpuAtTick;
     ticker.start();
     link.start();
     spinUntil([&] { return sent >= total && pipeline.isIdle(); }, (seconds + 600) * 1000);
@@ -135,13 +150,15 @@ int main(int argc, char** argv) {
         QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
     }
     ticker.stop();
+    const double cpuTotalS = (threadCpuMs() - cpuStart) / 1000.0;
     const qint64 stored =
         nodeDb->runSync([](SqlConnection& c) { return c.queryValue(QStringLiteral("SELECT count(*) FROM nodes")); })
             .toLongLong();
     std::printf(
-        "%d node frames at %d/s: %.1f s; longest UI stall %lld ms, %d stalls over 50 ms; %lld nodes stored, "
-        "%d in the list; RSS %.0f -> %.0f MB (peak %.0f MB)\n",
-        total, rate, double(wall.elapsed()) / 1000.0, qlonglong(longestMs), over50, qlonglong(stored), list.rowCount(),
-        rssBefore, memoryMb("VmRSS:"), memoryMb("VmHWM:"));
+        "%d node frames at %d/s: %.1f s; longest UI stall %lld ms (%.1f ms of it the UI thread's own CPU), %d stalls "
+        "over 50 ms — goal: none; the UI thread's most CPU between two answers %.1f ms, %.1f s in all; %lld nodes "
+        "stored, %d in the list; RSS %.0f -> %.0f MB (peak %.0f MB)\n",
+        total, rate, double(wall.elapsed()) / 1000.0, qlonglong(longestMs), longestCpuMs, over50, mostCpuMs, cpuTotalS,
+        qlonglong(stored), list.rowCount(), rssBefore, memoryMb("VmRSS:"), memoryMb("VmHWM:"));
     return 0;
 }

@@ -9,9 +9,14 @@
 // most 4 ms of CPU and 7 M instructions.
 //
 // Where wall time is noisy, count instructions of the placings alone:
-//   xvfb-run -a valgrind --tool=callgrind --instr-atstart=no message_list_bench --rounds 5 --placing-only
+//   xvfb-run -a valgrind --tool=callgrind --instr-atstart=no --separate-threads=yes
+//     message_list_bench --rounds 5 --placing-only   (one command line)
 // instruments only each placing (the list placed at the first unread message, the rows let go
-// deleted); the program totals divided by the rounds are the instructions of one placing.
+// deleted); the totals of the first thread (the UI thread, callgrind.out.<pid>-01) divided by the
+// rounds are the instructions of one placing. The other threads' files hold what the render thread
+// and the rasterizer did meanwhile (a frame still drawn when a placing began), not the placing's.
+// A run of the script engine's garbage collection falls into some placings and not others (about
+// 6 M instructions when it does): compare runs of the same number of collections (runGC).
 // `--placing-only` stops after the placings and the still frames (the cost of a row and the
 // scrolling are left out).
 #include "bench_timing.h"

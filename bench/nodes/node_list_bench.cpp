@@ -8,7 +8,14 @@
 //
 //   node_list_bench [--nodes N] [--runs N]
 //
-// Runs on the offscreen platform unless a display is given.
+// Runs on the offscreen platform unless a display is given. The goal: one node heard again costs
+// the UI thread at most 1.5 ms.
+//
+// Where wall time is noisy, count the instructions of the updates alone:
+//   valgrind --tool=callgrind --instr-atstart=no --separate-threads=yes node_list_bench --runs 10
+// instruments only the UI thread's work of each update (the database's thread goes to files of
+// its own); the total of the UI thread's file (callgrind.out.<pid>-01) divided by the runs is the
+// instructions of one update.
 
 #include "app/provider_container.h"
 #include "bench_app.h"
@@ -37,6 +44,13 @@
 #include <cstdio>
 #include <ctime>
 #include <functional>
+
+#if __has_include(<valgrind/callgrind.h>)
+#include <valgrind/callgrind.h>
+#else
+#define CALLGRIND_START_INSTRUMENTATION
+#define CALLGRIND_STOP_INSTRUMENTATION
+#endif
 
 using namespace bench;
 
@@ -112,6 +126,7 @@ int main(int argc, char** argv) {
     double cpuStart = 0.0;
     QList<double> resort, resortCpu;
     QObject::connect(&model, &NodeListModel::allNodesChanged, [&] {
+        CALLGRIND_START_INSTRUMENTATION;
         work.start();
         cpuStart = threadCpuMs();
     });
@@ -120,6 +135,7 @@ int main(int argc, char** argv) {
         resort.append(double(work.nsecsElapsed()) / 1e6);
         resortCpu.append(threadCpuMs() - cpuStart);
         work.invalidate();
+        CALLGRIND_STOP_INSTRUMENTATION;
     });
     for (int run = 0; run < runs; ++run) {
         const qint64 num = model.rows().last().num;
@@ -132,7 +148,7 @@ int main(int argc, char** argv) {
     }
     std::printf(
         "node list, %d nodes: filter, sort and row changes after one node was heard again: %.2f ms on the "
-        "UI thread (%.2f ms of CPU; median of %d, worst %.2f ms) — goal < 2 ms\n",
+        "UI thread (%.2f ms of CPU; median of %d, worst %.2f ms) — goal ≤ 1.5 ms\n",
         nodeCount, median(resort), median(resortCpu), int(resort.size()), worst(resort));
     std::printf("  row changes for %d updates: %d moves, %d changed rows, %d inserts, %d removals, %d resets\n", runs,
                 moves, changes, inserts, removals, resets);

@@ -63,14 +63,22 @@ QFuture<void> MqttClientLink::connect(const MqttProxyConfig& target, const QStri
 
     PahoClient::Settings settings;
     settings.serverUri = serverUri(target);
-    // Over plain TCP the broker's packets pass a relay that cuts one too long to be read.
-    if (!target.tls && !target.webSocket && _options.maxPacketBytes > 0) {
-        auto* guard = new MqttPacketGuard(target.host, quint16(target.port), _options.maxPacketBytes, this);
+    // The broker's packets pass a relay that reaches the broker itself and cuts a packet too long
+    // to be read; the library speaks plain MQTT to it on the loopback.
+    if (_options.maxPacketBytes > 0) {
+        MqttBrokerStream::Endpoint endpoint;
+        endpoint.host = target.webSocket ? settings.serverUri : target.host;
+        endpoint.port = quint16(target.port);
+        endpoint.tls = target.tls;
+        endpoint.webSocket = target.webSocket;
+        endpoint.caFile = _options.caFile;
+        auto* guard = new MqttPacketGuard(endpoint, _options.maxPacketBytes, this);
         if (guard->listen()) {
             settings.serverUri = guard->serverUri();
             QObject::connect(guard, &MqttPacketGuard::oversized, this, [this, client] {
                 if (client == _client) emit oversized();
             });
+            QObject::connect(guard, &MqttPacketGuard::tlsRefused, client, &PahoClient::refuseTls);
             // The relay outlives its client a little, so that the client's last packet (its
             // DISCONNECT) still reaches the broker.
             QObject::connect(client, &QObject::destroyed, guard,

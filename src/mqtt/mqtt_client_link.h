@@ -21,7 +21,8 @@ class PahoClient;
 // is no longer the current one is closed and never heard of again.
 //
 // Encrypted targets verify the broker's certificate against the system's trust store and check
-// that it names the host.
+// that it names the host. The broker is reached through MqttPacketGuard, which carries the
+// connection (TCP, TLS or WebSocket) and cuts packets too long to read.
 //
 // Note: the members `connect()` and `disconnect()` hide QObject's functions of those names
 // inside this class; its code calls QObject::connect explicitly.
@@ -30,18 +31,19 @@ class MqttClientLink : public QObject {
 
 public:
     struct Options {
-        // Certificates trusted for encrypted targets instead of the system's trust store (tests,
-        // private brokers); empty: the system's.
+        // Certificates trusted for encrypted targets besides the system's trust store (tests,
+        // private brokers); empty: the system's alone.
         QString caFile;
         std::chrono::seconds keepAlive{60};
         std::chrono::seconds connectTimeout{10};
         // Publications whose topic and payload together are larger are dropped where they arrive
         // (`oversized`): the radio takes no frame larger than this, and both go in one frame.
         int maxPayloadBytes = Transport::maxFramePayload;
-        // Packets from a broker over plain TCP that announce a longer body end the connection
-        // before the body is read (the client library would read it whole into memory first); the
-        // proxy then reconnects with its back-off. Below it, a publication too large for the
-        // radio is read and dropped as above.
+        // Packets from the broker that announce a longer body end the connection before the body
+        // is read (the client library would read it whole into memory first), whether the broker
+        // is reached over TCP, TLS or a WebSocket; the proxy then reconnects with its back-off.
+        // Below it, a publication too large for the radio is read and dropped as above. 0: the
+        // library reaches the broker itself, unguarded.
         qint64 maxPacketBytes = 1024 * 1024;
     };
 

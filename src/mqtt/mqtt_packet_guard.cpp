@@ -11,24 +11,35 @@ constexpr qint64 heldBytes = 1024 * 1024;
 
 }  // namespace
 
-MqttPacketGuard::MqttPacketGuard(QString host, quint16 port, qint64 maxPacketBytes, QObject* parent)
-    : QObject(parent), _host(std::move(host)), _port(port), _max(maxPacketBytes) {
-    _broker.setReadBufferSize(chunkBytes);
+MqttPacketGuard::MqttPacketGuard(const MqttBrokerStream::Endpoint& broker, qint64 maxPacketBytes, QObject* parent)
+    : QObject(parent), _max(maxPacketBytes), _broker(MqttBrokerStream::make(broker, maxPacketBytes)) {
     QObject::connect(&_server, &QTcpServer::newConnection, this, &MqttPacketGuard::_onClient);
-    QObject::connect(&_broker, &QTcpSocket::connected, this, [this] {
+    QObject::connect(_broker.get(), &MqttBrokerStream::opened, this, [this] {
         _pumpUp();
         _pumpDown();
     });
-    QObject::connect(&_broker, &QTcpSocket::readyRead, this, &MqttPacketGuard::_pumpDown);
-    QObject::connect(&_broker, &QTcpSocket::bytesWritten, this, &MqttPacketGuard::_pumpUp);
+    QObject::connect(_broker.get(), &MqttBrokerStream::readyRead, this, &MqttPacketGuard::_pumpDown);
+    QObject::connect(_broker.get(), &MqttBrokerStream::bytesWritten, this, &MqttPacketGuard::_pumpUp);
+    // Told before the library sees its connection end (the stream ends right after), so that it
+    // reports why.
+    QObject::connect(_broker.get(), &MqttBrokerStream::tlsRefused, this, [this](const QString& reason) {
+        if (!_closed) emit tlsRefused(reason);
+    });
+    // The stream ends on its own; the library is cut off at once.
+    QObject::connect(_broker.get(), &MqttBrokerStream::oversized, this, [this] {
+        if (_closed) return;
+        _closed = true;
+        _server.close();
+        if (_client) _client->abort();
+        emit oversized();
+    });
     // The broker's last words (a refusal, say) still reach the library, then its side closes.
-    QObject::connect(&_broker, &QTcpSocket::disconnected, this, [this] { _finish(&_broker); });
-    QObject::connect(&_broker, &QTcpSocket::errorOccurred, this, [this] { _finish(&_broker); });
+    QObject::connect(_broker.get(), &MqttBrokerStream::ended, this, &MqttPacketGuard::_brokerEnded);
 }
 
 MqttPacketGuard::~MqttPacketGuard() {
     _closed = true;
-    _broker.abort();
+    _broker->abort();
     if (_client) _client->abort();
 }
 
@@ -54,24 +65,24 @@ void MqttPacketGuard::_onClient() {
     socket->setReadBufferSize(chunkBytes);
     QObject::connect(socket, &QTcpSocket::readyRead, this, &MqttPacketGuard::_pumpUp);
     QObject::connect(socket, &QTcpSocket::bytesWritten, this, &MqttPacketGuard::_pumpDown);
-    QObject::connect(socket, &QTcpSocket::disconnected, this, [this, socket] { _finish(socket); });
-    QObject::connect(socket, &QTcpSocket::errorOccurred, this, [this, socket] { _finish(socket); });
-    _broker.connectToHost(_host, _port);
+    QObject::connect(socket, &QTcpSocket::disconnected, this, &MqttPacketGuard::_clientEnded);
+    QObject::connect(socket, &QTcpSocket::errorOccurred, this, &MqttPacketGuard::_clientEnded);
+    _broker->open();
 }
 
 void MqttPacketGuard::_pumpUp() {
-    if (_closed || !_client || _broker.state() != QAbstractSocket::ConnectedState) return;
-    while (_client->bytesAvailable() > 0 && _broker.bytesToWrite() < heldBytes) {
+    if (_closed || !_client || !_broker->isOpen()) return;
+    while (_client->bytesAvailable() > 0 && _broker->bytesToWrite() < heldBytes) {
         const QByteArray bytes = _client->read(chunkBytes);
         if (bytes.isEmpty()) break;
-        _broker.write(bytes);
+        _broker->write(bytes);
     }
 }
 
 void MqttPacketGuard::_pumpDown() {
     if (_closed || !_client) return;
-    while (_broker.bytesAvailable() > 0 && _client->bytesToWrite() < heldBytes) {
-        const QByteArray bytes = _broker.read(chunkBytes);
+    while (_broker->bytesAvailable() > 0 && _client->bytesToWrite() < heldBytes) {
+        const QByteArray bytes = _broker->read(chunkBytes);
         if (bytes.isEmpty()) break;
         if (!_check(bytes.constData(), bytes.size())) return;
         _client->write(bytes);
@@ -103,9 +114,8 @@ bool MqttPacketGuard::_check(const char* data, qint64 size) {
         }
         _inHeader = false;
         if (_length > quint64(_max)) {
-            const qint64 announced = qint64(_length);
             _close();
-            emit oversized(announced);
+            emit oversized();
             return false;
         }
         _bodyLeft = qint64(_length);
@@ -113,19 +123,30 @@ bool MqttPacketGuard::_check(const char* data, qint64 size) {
     return true;
 }
 
-void MqttPacketGuard::_finish(QTcpSocket* ended) {
+void MqttPacketGuard::_clientEnded() {
     if (_closed) return;
-    QTcpSocket* other = ended == &_broker ? _client.data() : &_broker;
-    // What the ended side sent is handed on whole (its buffer holds a chunk at most).
-    while (ended->bytesAvailable() > 0 && other && other->state() == QAbstractSocket::ConnectedState) {
-        const QByteArray bytes = ended->read(chunkBytes);
+    // What the library sent is handed on whole (its buffer holds a chunk at most).
+    while (_client && _client->bytesAvailable() > 0 && _broker->isOpen()) {
+        const QByteArray bytes = _client->read(chunkBytes);
         if (bytes.isEmpty()) break;
-        if (ended == &_broker && !_check(bytes.constData(), bytes.size())) return;
-        other->write(bytes);
+        _broker->write(bytes);
     }
     _closed = true;
     _server.close();
-    if (other) other->disconnectFromHost();
+    _broker->close();
+}
+
+void MqttPacketGuard::_brokerEnded() {
+    if (_closed) return;
+    while (_broker->bytesAvailable() > 0 && _client && _client->state() == QAbstractSocket::ConnectedState) {
+        const QByteArray bytes = _broker->read(chunkBytes);
+        if (bytes.isEmpty()) break;
+        if (!_check(bytes.constData(), bytes.size())) return;
+        _client->write(bytes);
+    }
+    _closed = true;
+    _server.close();
+    if (_client) _client->disconnectFromHost();
 }
 
 void MqttPacketGuard::_close() {
@@ -133,6 +154,6 @@ void MqttPacketGuard::_close() {
     _closed = true;
     _server.close();
     // The bytes the library already has stay with it; what follows is not handed on.
-    _broker.abort();
+    _broker->abort();
     if (_client) _client->abort();
 }

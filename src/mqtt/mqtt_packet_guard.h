@@ -1,22 +1,28 @@
 #pragma once
 
+#include "mqtt/mqtt_broker_stream.h"
+
 #include <QObject>
 #include <QPointer>
 #include <QString>
 #include <QTcpServer>
 #include <QTcpSocket>
 
-// A relay on the loopback between the MQTT client library and a broker reached over plain TCP.
-// The library reads a whole packet into memory before anyone can look at it, whatever length the
-// packet announces (up to 256 MB); this relay hands the bytes on both ways as they come and reads
-// the fixed header of every packet from the broker: a packet that announces more than the limit
-// ends the connection before its body is read, and the library sees a lost connection. One relay
-// carries one connection; it goes with its owner.
+#include <memory>
+
+// A relay on the loopback between the MQTT client library and a broker. The library reads a
+// whole packet into memory before anyone can look at it, whatever length the packet announces
+// (up to 256 MB); so the library speaks plain MQTT to this relay, the relay reaches the broker
+// itself (TCP, TLS or WebSocket: MqttBrokerStream), hands the bytes on both ways as they come and
+// reads the fixed header of every packet from the broker: a packet that announces more than the
+// limit ends the connection before its body is read, and the library sees a lost connection. A
+// broker that fails the TLS check ends the connection before any MQTT packet goes out, and is
+// reported as such (`tlsRefused`). One relay carries one connection; it goes with its owner.
 class MqttPacketGuard : public QObject {
     Q_OBJECT
 
 public:
-    MqttPacketGuard(QString host, quint16 port, qint64 maxPacketBytes, QObject* parent = nullptr);
+    MqttPacketGuard(const MqttBrokerStream::Endpoint& broker, qint64 maxPacketBytes, QObject* parent = nullptr);
     ~MqttPacketGuard() override;
 
     // Listens on 127.0.0.1 on a free port; false when no port could be had.
@@ -25,26 +31,29 @@ public:
     QString serverUri() const;
 
 signals:
-    // A packet from the broker announced more than the limit; the connection is cut.
-    void oversized(qint64 announced);
+    // A packet from the broker announced more than the limit (or a WebSocket frame was beyond
+    // its bound); the connection is cut.
+    void oversized();
+    // The broker's side failed the TLS handshake for this reason; the connection is cut.
+    void tlsRefused(const QString& reason);
 
 private:
     void _onClient();
     void _pumpDown();
     void _pumpUp();
-    // One side ended: what it sent still goes to the other, which is then closed.
-    void _finish(QTcpSocket* ended);
+    // The library's side ended: what it sent still goes to the broker, which is then closed.
+    void _clientEnded();
+    // The broker's side ended: what it sent still goes to the library, which is then closed.
+    void _brokerEnded();
     // Cuts both sides at once.
     void _close();
     // Reads the fixed headers in the broker's bytes; false when a packet is too long.
     bool _check(const char* data, qint64 size);
 
-    QString _host;
-    quint16 _port;
     qint64 _max;
     QTcpServer _server;
     QPointer<QTcpSocket> _client;
-    QTcpSocket _broker;
+    std::unique_ptr<MqttBrokerStream> _broker;
     bool _closed = false;
 
     // Where the reading of the broker's stream stands: the body bytes of the current packet still

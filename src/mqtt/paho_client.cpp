@@ -295,6 +295,8 @@ void PahoClient::_onSslError(const QString& line) {
     _sslError = _sslReason(line);
 }
 
+void PahoClient::refuseTls(const QString& reason) { _sslError = reason; }
+
 int PahoClient::subscribe(const QStringList& filters, int qos) {
     if (!isConnected()) return MQTTASYNC_DISCONNECTED;
     QList<QByteArray> topics;

@@ -56,6 +56,10 @@ public:
     // Hands one publication to the library; false when it did not take it.
     bool publish(const QString& topic, const QByteArray& payload, bool retain, int qos);
     bool isConnected() const;
+    // The TLS handshake with the broker failed for this reason where a relay reaches it: the
+    // connection attempt that ends next fails with MqttLinkError("TLS: " + reason), as a failed
+    // handshake of the library's own does.
+    void refuseTls(const QString& reason);
 
     // Asks the broker link to close (a DISCONNECT packet when connected) and emits `closed` once
     // that is done, or after a short wait; then the object can go. No other signal is emitted

@@ -147,71 +147,86 @@ bool NodeFilter::_matches(const Node& node, Instant now, const QString& needle) 
     return true;
 }
 
-QList<Node> NodeFilter::apply(const QList<Node>& nodes, const std::optional<NodeArea>& area, bool correction,
-                              std::optional<quint32> own, const JammerZones& zones, Instant now) const {
-    const auto isOwn = [&](const Node& node) { return own && node.num == static_cast<qint64>(*own); };
-    const auto inArea = [&](const Node& node) {
-        if (!area) return true;
-        const std::optional<DisplayedPosition> position = nodePosition(node, correction, zones, now);
-        if (!position) return true;
-        // A distance that is not a number fails the comparison.
-        return distanceKm(area->center, GeoPoint{position->lat, position->lon}) <= area->radiusKm;
-    };
+bool NodeFilter::keeps(const Node& node, const std::optional<NodeArea>& area, bool correction,
+                       std::optional<quint32> own, const JammerZones& zones, Instant now) const {
+    return _keeps(node, area, correction, own, zones, now, query.trimmed().toLower());
+}
 
-    // Each node's sort facts are taken once: converting stored local times is not cheap.
+bool NodeFilter::_keeps(const Node& node, const std::optional<NodeArea>& area, bool correction,
+                        std::optional<quint32> own, const JammerZones& zones, Instant now,
+                        const QString& needle) const {
+    if (own && node.num == static_cast<qint64>(*own)) return true;
+    if (!_matches(node, now, needle)) return false;
+    if (!area) return true;
+    const std::optional<DisplayedPosition> position = nodePosition(node, correction, zones, now);
+    if (!position) return true;
+    // A distance that is not a number fails the comparison.
+    return distanceKm(area->center, GeoPoint{position->lat, position->lon}) <= area->radiusKm;
+}
+
+NodeFilter::SortKey NodeFilter::sortKey(const Node& node, std::optional<quint32> own) const {
     // A node without a last-heard time sorts after every node with one (no instant is the
     // smallest count).
-    constexpr qint64 neverHeard = std::numeric_limits<qint64>::min();
+    SortKey key;
+    key.num = node.num;
+    key.own = own && node.num == static_cast<qint64>(*own);
+    key.favorite = node.isFavorite;
+    key.lastHeard = node.lastHeard ? qint64(instantOf(*node.lastHeard).time_since_epoch().count())
+                                   : std::numeric_limits<qint64>::min();
+    switch (sort) {
+        case NodeSort::lastHeard:
+            break;
+        case NodeSort::name:
+            key.name = _sortName(node);
+            break;
+        case NodeSort::snr:
+            key.snr = _snrOf(node);
+            break;
+        case NodeSort::hops:
+            key.hops = node.hopsAway;
+            break;
+    }
+    return key;
+}
+
+bool NodeFilter::precedes(const SortKey& a, const SortKey& b) const {
+    if (a.own != b.own) return a.own;
+    if (a.favorite != b.favorite) return a.favorite;
+    std::optional<bool> decided;
+    switch (sort) {
+        case NodeSort::lastHeard:
+            break;
+        case NodeSort::name:
+            // QString compares by UTF-16 code units.
+            if (a.name != b.name) return a.name < b.name;
+            break;
+        case NodeSort::snr:
+            decided = _compareOptional(a.snr, b.snr, std::greater<>());
+            break;
+        case NodeSort::hops:
+            decided = _compareOptional(a.hops, b.hops, std::less<>());
+            break;
+    }
+    if (decided) return *decided;
+    // Newest first, the nodes never heard last; then the lower number.
+    if (a.lastHeard != b.lastHeard) return a.lastHeard > b.lastHeard;
+    return a.num < b.num;
+}
+
+QList<Node> NodeFilter::apply(const QList<Node>& nodes, const std::optional<NodeArea>& area, bool correction,
+                              std::optional<quint32> own, const JammerZones& zones, Instant now) const {
     struct Entry {
         const Node* node;
-        bool own;
-        qint64 lastHeard;  // microseconds since the epoch, or neverHeard
-        QString name;
-        std::optional<double> snr;
+        SortKey key;
     };
     const QString needle = query.trimmed().toLower();
     std::vector<Entry> kept;
     kept.reserve(size_t(nodes.size()));
     for (const Node& node : nodes) {
-        if (!isOwn(node) && !(_matches(node, now, needle) && inArea(node))) continue;
-        Entry entry{&node, isOwn(node), neverHeard, QString(), std::nullopt};
-        switch (sort) {
-            case NodeSort::lastHeard:
-                if (node.lastHeard) entry.lastHeard = qint64(instantOf(*node.lastHeard).time_since_epoch().count());
-                break;
-            case NodeSort::name:
-                entry.name = _sortName(node);
-                break;
-            case NodeSort::snr:
-                entry.snr = _snrOf(node);
-                break;
-            case NodeSort::hops:
-                break;
-        }
-        kept.push_back(std::move(entry));
+        if (!_keeps(node, area, correction, own, zones, now, needle)) continue;
+        kept.push_back(Entry{&node, sortKey(node, own)});
     }
-
-    const auto before = [&](const Entry& a, const Entry& b) {
-        if (a.own != b.own) return a.own;
-        if (a.node->isFavorite != b.node->isFavorite) return a.node->isFavorite;
-        std::optional<bool> decided;
-        switch (sort) {
-            case NodeSort::lastHeard:
-                // Newest first, the nodes never heard last.
-                return a.lastHeard > b.lastHeard;
-            case NodeSort::name:
-                // QString compares by UTF-16 code units.
-                return a.name < b.name;
-            case NodeSort::snr:
-                decided = _compareOptional(a.snr, b.snr, std::greater<>());
-                break;
-            case NodeSort::hops:
-                decided = _compareOptional(a.node->hopsAway, b.node->hopsAway, std::less<>());
-                break;
-        }
-        return decided.value_or(false);
-    };
-    std::stable_sort(kept.begin(), kept.end(), before);
+    std::sort(kept.begin(), kept.end(), [&](const Entry& a, const Entry& b) { return precedes(a.key, b.key); });
 
     QList<Node> result;
     result.reserve(static_cast<qsizetype>(kept.size()));

@@ -58,6 +58,28 @@ struct NodeFilter {
     // signature tests. A node heard exactly `onlineHours` ago still passes.
     bool matches(const Node& node, Instant now) const;
 
+    // Whether apply() keeps a node: the own node always, any other when it matches and lies in
+    // the area.
+    bool keeps(const Node& node, const std::optional<NodeArea>& area, bool correction, std::optional<quint32> own,
+               const JammerZones& zones, Instant now = currentInstant()) const;
+
+    // A node's place in the list's order, taken once per node: comparing stored times and names
+    // anew on every comparison is not cheap.
+    struct SortKey {
+        qint64 num = 0;
+        bool own = false;
+        bool favorite = false;
+        qint64 lastHeard = 0;  // microseconds since the epoch; the smallest count when never heard
+        QString name{};        // by name only
+        std::optional<double> snr{};
+        std::optional<qint64> hops{};
+    };
+    SortKey sortKey(const Node& node, std::optional<quint32> own) const;
+    // The list's order, a total one: the own node, favourites, the sort key (nodes without a value
+    // last), then the most recently heard and the lower number. Any set of nodes has one order,
+    // so a node put in its place among sorted rows stands where a whole sort would put it.
+    bool precedes(const SortKey& a, const SortKey& b) const;
+
     // The nodes that pass, sorted: the own node always stays and comes first, then favourites,
     // then the sort key (newest, name, strongest SNR, fewest hops; nodes without a value last).
     // With an area, a node must also lie in it by its displayed position (a node without one
@@ -77,6 +99,8 @@ struct NodeFilter {
 private:
     // matches() with the query already in its compared form (trimmed, lower case).
     bool _matches(const Node& node, Instant now, const QString& needle) const;
+    bool _keeps(const Node& node, const std::optional<NodeArea>& area, bool correction, std::optional<quint32> own,
+                const JammerZones& zones, Instant now, const QString& needle) const;
 };
 
 // The roles the filter sheet offers, in its order; ROUTER_CLIENT (3) is added last only when it

@@ -9,12 +9,18 @@
 #include "store/stored_nodes.h"
 
 #include <algorithm>
+#include <chrono>
+#include <limits>
+#include <utility>
 
 NodeListModel::NodeListModel(LiveSources& sources, LivePreset& preset, NodeFilterState& filter, NodeSettings& settings,
                              QObject* parent)
     : KeyedListModel(parent), _sources(sources), _preset(preset), _filter(filter), _settings(settings) {
     StoredNodes& stored = _sources.storedNodes();
-    connect(&stored, &StoredNodes::rowsChanged, this, &NodeListModel::_take);
+    _applyTimer.setSingleShot(true);
+    _applyTimer.setInterval(applyIntervalMs);
+    connect(&_applyTimer, &QTimer::timeout, this, &NodeListModel::_applyNoted);
+    connect(&stored, &StoredNodes::rowsChanged, this, &NodeListModel::_note);
     connect(&stored, &StoredNodes::readFailed, this, [this](std::exception_ptr failure) {
         _live.failed(failure);
         emit readyChanged();
@@ -52,11 +58,202 @@ QList<Node> NodeListModel::onRadioOnly(const QList<Node>& nodes) {
 void NodeListModel::_take() {
     const std::optional<QList<Node>>& stored = _sources.storedNodes().rows();
     if (!stored) return;
+    // Whatever was noted is in these rows.
+    _applyTimer.stop();
+    _notedChanged.clear();
+    _notedRemoved.clear();
     _all = _sources.mirrorActive() ? *stored : onRadioOnly(*stored);
     const bool first = _live.delivered();
     emit allNodesChanged();
     refresh();
     if (first) emit readyChanged();
+}
+
+void NodeListModel::_note() {
+    const StoredNodes& stored = _sources.storedNodes();
+    // The first rows, and those of another database, are taken whole and at once.
+    if (!_all || stored.wholeReading()) {
+        _take();
+        return;
+    }
+    for (const Node& node : stored.changedRows()) {
+        _notedChanged.insert(node.num, node);
+        _notedRemoved.remove(node.num);
+    }
+    for (qint64 num : stored.removedNums()) {
+        _notedChanged.remove(num);
+        _notedRemoved.insert(num);
+    }
+    if (!_applyTimer.isActive()) _applyTimer.start();
+}
+
+void NodeListModel::_applyNoted() {
+    const std::optional<QList<Node>>& stored = _sources.storedNodes().rows();
+    if (!stored || !_all) return;
+    const QList<Node> changed = _notedChanged.values();
+    const QSet<qint64> removed = std::exchange(_notedRemoved, {});
+    _notedChanged.clear();
+    _all = _sources.mirrorActive() ? *stored : onRadioOnly(*stored);
+    const bool first = _live.delivered();
+    emit allNodesChanged();
+    _applyChanges(changed, removed);
+    emit nodesChanged();
+    if (first) emit readyChanged();
+}
+
+bool NodeListModel::_listed(const Node& node) const {
+    if (node.onRadio) return true;
+    if (!_sources.mirrorActive()) return false;
+    const std::optional<QString>& ownPreset = _preset.preset();
+    return !(ownPreset && node.modemPreset && *node.modemPreset != *ownPreset);
+}
+
+void NodeListModel::_applyChanges(const QList<Node>& changed, const QSet<qint64>& removed) {
+    const NodeFilter& filter = _filter.filter();
+    const std::optional<NodeArea> area = _settings.nodeArea();
+    const bool correction = _settings.positionCorrection();
+    const JammerZones& zones = _settings.jammerZones();
+    const std::optional<quint32> own = _sources.ownNodeNum();
+    const Instant now = currentInstant();
+    // Inside jamming zones a shown position can give way to another as good points age, and so
+    // leave or enter the area without any change of the node: every row is tested again.
+    if (area && !zones.isEmpty()) {
+        _recompute();
+        return;
+    }
+
+    // The shown rows that go: removed, past the filter's hours, or changed so that the list no
+    // longer keeps them.
+    QSet<qint64> gone;
+    for (qint64 num : removed)
+        if (_shown.contains(num)) gone.insert(num);
+    if (filter.onlineHours) {
+        const qint64 cutoff = (now - std::chrono::hours(*filter.onlineHours)).time_since_epoch().count();
+        if (_oldestHeard < cutoff) {
+            qint64 oldest = std::numeric_limits<qint64>::max();
+            for (auto it = _shown.cbegin(); it != _shown.cend(); ++it) {
+                if (it->own) continue;
+                if (it->lastHeard < cutoff)
+                    gone.insert(it.key());
+                else
+                    oldest = std::min(oldest, it->lastHeard);
+            }
+            _oldestHeard = oldest;
+        }
+    }
+    // The changed nodes the list keeps, with their new keys.
+    QList<std::pair<Node, NodeFilter::SortKey>> placed;
+    for (const Node& node : changed) {
+        // Judged by its new value alone.
+        gone.remove(node.num);
+        if (_listed(node) && filter.keeps(node, area, correction, own, zones, now))
+            placed.append({node, filter.sortKey(node, own)});
+        else if (_shown.contains(node.num))
+            gone.insert(node.num);
+    }
+
+    // Taken out from the bottom up, a run of neighbours at once.
+    QList<int> goneRows;
+    goneRows.reserve(gone.size());
+    for (qint64 num : gone) {
+        const int row = _rowOf(_shown.value(num));
+        if (row >= 0) goneRows.append(row);
+        _shown.remove(num);
+    }
+    std::sort(goneRows.begin(), goneRows.end(), std::greater<>());
+    for (int i = 0; i < goneRows.size();) {
+        int j = i;
+        while (j + 1 < goneRows.size() && goneRows.at(j + 1) == goneRows.at(j) - 1) ++j;
+        removeRowsAt(goneRows.at(j), j - i + 1);
+        i = j + 1;
+    }
+
+    // Shown rows move to their new places one by one (the rows stay sorted after each).
+    QList<std::pair<Node, NodeFilter::SortKey>> arriving;
+    for (auto& [node, key] : placed) {
+        const auto shown = _shown.find(node.num);
+        if (shown == _shown.end()) {
+            arriving.append({std::move(node), std::move(key)});
+            continue;
+        }
+        const int from = _rowOf(*shown);
+        if (from < 0) continue;
+        const int to = _placeOf(key, from);
+        moveRowTo(from, to);
+        setRowAt(to, node);
+        if (!key.own) _oldestHeard = std::min(_oldestHeard, key.lastHeard);
+        *shown = std::move(key);
+    }
+
+    // New rows in their order; those that fall between the same two rows go in together, from
+    // the bottom up so that the places above stay.
+    std::sort(arriving.begin(), arriving.end(),
+              [&](const auto& a, const auto& b) { return filter.precedes(a.second, b.second); });
+    QList<int> places;
+    places.reserve(arriving.size());
+    for (const auto& [node, key] : arriving) places.append(_placeOf(key, -1));
+    for (qsizetype end = arriving.size(); end > 0;) {
+        qsizetype begin = end - 1;
+        while (begin > 0 && places.at(begin - 1) == places.at(end - 1)) --begin;
+        QList<Node> block;
+        block.reserve(end - begin);
+        for (qsizetype k = begin; k < end; ++k) {
+            const auto& [node, key] = arriving.at(k);
+            block.append(node);
+            if (!key.own) _oldestHeard = std::min(_oldestHeard, key.lastHeard);
+            _shown.insert(node.num, key);
+        }
+        insertRowsAt(places.at(end - 1), block);
+        end = begin;
+    }
+}
+
+int NodeListModel::_rowOf(const NodeFilter::SortKey& key) const {
+    const NodeFilter& filter = _filter.filter();
+    const std::optional<quint32> own = _sources.ownNodeNum();
+    int low = 0;
+    int high = rowCount();
+    while (low < high) {
+        const int mid = low + (high - low) / 2;
+        if (filter.precedes(filter.sortKey(rowAt(mid), own), key))
+            low = mid + 1;
+        else
+            high = mid;
+    }
+    if (low < rowCount() && rowAt(low).num == key.num) return low;
+    // Not where its key puts it: never expected, the rows are searched instead.
+    for (int i = 0; i < rowCount(); ++i)
+        if (rowAt(i).num == key.num) return i;
+    return -1;
+}
+
+int NodeListModel::_placeOf(const NodeFilter::SortKey& key, int skip) const {
+    const NodeFilter& filter = _filter.filter();
+    const std::optional<quint32> own = _sources.ownNodeNum();
+    int low = 0;
+    int high = rowCount() - (skip >= 0 ? 1 : 0);
+    while (low < high) {
+        const int mid = low + (high - low) / 2;
+        const int row = skip >= 0 && mid >= skip ? mid + 1 : mid;
+        if (filter.precedes(filter.sortKey(rowAt(row), own), key))
+            low = mid + 1;
+        else
+            high = mid;
+    }
+    return low;
+}
+
+void NodeListModel::_keyShownRows() {
+    const NodeFilter& filter = _filter.filter();
+    const std::optional<quint32> own = _sources.ownNodeNum();
+    _shown.clear();
+    _shown.reserve(rowCount());
+    _oldestHeard = std::numeric_limits<qint64>::max();
+    for (const Node& row : rows()) {
+        NodeFilter::SortKey key = filter.sortKey(row, own);
+        if (!key.own) _oldestHeard = std::min(_oldestHeard, key.lastHeard);
+        _shown.insert(row.num, std::move(key));
+    }
 }
 
 QList<Node> NodeListModel::keepSamePreset(const QList<Node>& nodes, const std::optional<QString>& ownPreset) {
@@ -77,10 +274,15 @@ QList<Node> NodeListModel::keepSamePreset(const QList<Node>& nodes, const std::o
 
 void NodeListModel::refresh() {
     if (!_all) return;
+    _recompute();
+    emit nodesChanged();
+}
+
+void NodeListModel::_recompute() {
     const QList<Node> kept = keepSamePreset(*_all, _preset.preset());
     applyRows(_filter.filter().apply(kept, _settings.nodeArea(), _settings.positionCorrection(), _sources.ownNodeNum(),
                                      _settings.jammerZones(), currentInstant()));
-    emit nodesChanged();
+    _keyShownRows();
 }
 
 int NodeListModel::rowOfNode(qint64 nodeNum) const {

@@ -1,10 +1,14 @@
 #pragma once
 
+#include "nodes/node_filter.h"
 #include "store/keyed_list_model.h"
 #include "store/live_list_state.h"
 #include "store/tables/node.h"
 
+#include <QHash>
 #include <QList>
+#include <QSet>
+#include <QTimer>
 
 #include <optional>
 
@@ -18,6 +22,12 @@ class NodeSettings;
 // with another modem preset than the own radio's, passed through the node filter, the area and
 // the position rules. Recomputed when any of those or the own node number changes; each change
 // reaches views as row inserts, removals, moves and changed rows.
+//
+// A new reading of the stored nodes is applied by what changed in it only: each changed node is
+// tested alone and put in its sorted place (moved, inserted or taken out), and the rows no longer
+// heard within the filter's hours go; the other rows are not looked at. Readings that arrive close
+// together are applied at once, at most once a frame, so a flood of new nodes costs the UI thread
+// one short step a frame.
 class NodeListModel : public KeyedListModel<Node, qint64> {
     Q_OBJECT
     Q_PROPERTY(bool ready READ ready NOTIFY readyChanged)
@@ -78,19 +88,41 @@ public:
     // Recomputes the shown rows from the current sources.
     void refresh();
 
+    // The longest time readings wait to be applied together.
+    static constexpr int applyIntervalMs = 16;
+
 signals:
     void readyChanged();
     void countChanged();
+    // The stored nodes the list starts from changed (a new reading was applied).
     void allNodesChanged();
-    // The shown rows were recomputed.
+    // The shown rows were recomputed or changed.
     void nodesChanged();
 
 protected:
     qint64 keyOf(const Node& row) const override { return row.num; }
 
 private:
-    // Takes the stored nodes as they are now.
+    // Takes the stored nodes as they are now, all of them.
     void _take();
+    // Notes what the last reading of the stored nodes changed, to be applied with the readings
+    // that follow it within the apply interval.
+    void _note();
+    // Applies the noted changes.
+    void _applyNoted();
+    // Puts the changed nodes in their places and takes out the removed ones and those the
+    // filter's hours no longer keep.
+    void _applyChanges(const QList<Node>& changed, const QSet<qint64>& removed);
+    // Whether the rule of the source and the preset keep a node in the list's start.
+    bool _listed(const Node& node) const;
+    // Filters and sorts all the nodes again.
+    void _recompute();
+    // The keys of the shown rows, from the rows.
+    void _keyShownRows();
+    // The row of a shown node, found by its key.
+    int _rowOf(const NodeFilter::SortKey& key) const;
+    // Where a node of this key stands among the rows, the row at `skip` left out (-1: none).
+    int _placeOf(const NodeFilter::SortKey& key, int skip) const;
 
     LiveSources& _sources;
     LivePreset& _preset;
@@ -98,4 +130,15 @@ private:
     NodeSettings& _settings;
     std::optional<QList<Node>> _all;
     LiveListState _live;
+    // Each shown row's key by its number, as its row reads now.
+    QHash<qint64, NodeFilter::SortKey> _shown;
+    // No shown row but the own node was heard before this (a lower bound): no row needs the
+    // filter's hours tested again until they pass it.
+    qint64 _oldestHeard = 0;
+    // Noted changes: the newest value of each changed node and the numbers removed since the
+    // last apply; or all of them, when a reading started afresh.
+    QHash<qint64, Node> _notedChanged;
+    QSet<qint64> _notedRemoved;
+    bool _notedWhole = false;
+    QTimer _applyTimer;
 };

@@ -40,6 +40,34 @@ protected:
         return index.isValid() && !index.parent().isValid() && index.row() >= 0 && index.row() < _rows.size();
     }
 
+    // Row-level changes for a model that finds the places of its rows itself (it keeps them
+    // sorted, say): each is one change of the views, and shifts the rows after it once.
+    // Puts `rows` in at `at`, the first of them at `at`.
+    void insertRowsAt(int at, const QList<Row>& rows) {
+        if (rows.isEmpty()) return;
+        beginInsertRows(QModelIndex(), at, at + int(rows.size()) - 1);
+        _rows.insert(at, rows.size(), Row{});
+        std::copy(rows.begin(), rows.end(), _rows.begin() + at);
+        endInsertRows();
+    }
+    // Takes out `count` rows from `at` on.
+    void removeRowsAt(int at, int count) {
+        if (count <= 0) return;
+        beginRemoveRows(QModelIndex(), at, at + count - 1);
+        _rows.remove(at, count);
+        endRemoveRows();
+    }
+    // Moves the row at `from` so that it stands at `to` once moved, the rows between shifted by
+    // one; nothing when it stands there already.
+    void moveRowTo(int from, int to) {
+        if (from == to) return;
+        beginMoveRows(QModelIndex(), from, from, QModelIndex(), to > from ? to + 1 : to);
+        _moveRow(from, to);
+        endMoveRows();
+    }
+    // Gives the row at `at` a new value: a changed row when it differs.
+    void setRowAt(int at, const Row& row) { _update(at, row); }
+
     // Makes the model hold `next` (later rows with a key already seen are dropped).
     void applyRows(const QList<Row>& nextIn) {
         // The rows are shared with the caller's list (no copy) unless a key repeats.

@@ -13,6 +13,8 @@
 
 #include <QHash>
 
+#include <vector>
+
 #include <type_traits>
 
 namespace {
@@ -65,25 +67,47 @@ void StoredNodes::_bind() {
     _watch.reset();
     // The list delivered last, kept on the database's thread: a node that reads back unchanged is
     // delivered as that same value, so its texts and keys are shared with the rows the followers
-    // hold.
-    auto delivered = std::make_shared<QList<Node>>();
+    // hold. What changed against it is found here, off the UI thread.
+    auto delivered = std::make_shared<std::optional<QList<Node>>>();
     _watch = _sources.database().watch(
         {NodesTable::name()},
         [delivered](SqlConnection& c) {
-            QList<Node> nodes = readNodesOn(c);
-            QHash<qint64, qsizetype> before;
-            before.reserve(delivered->size());
-            for (qsizetype i = 0; i < delivered->size(); ++i) before.insert(delivered->at(i).num, i);
-            for (Node& node : nodes) {
-                const auto found = before.constFind(node.num);
-                if (found != before.constEnd() && delivered->at(*found) == node) node = delivered->at(*found);
+            Reading reading;
+            reading.rows = readNodesOn(c);
+            reading.whole = !delivered->has_value();
+            if (reading.whole) {
+                reading.changed = reading.rows;
+                *delivered = reading.rows;
+                return reading;
             }
-            *delivered = nodes;
-            return nodes;
+            const QList<Node>& before = **delivered;
+            QHash<qint64, qsizetype> at;
+            at.reserve(before.size());
+            for (qsizetype i = 0; i < before.size(); ++i) at.insert(before.at(i).num, i);
+            std::vector<bool> kept(size_t(before.size()), false);
+            for (Node& node : reading.rows) {
+                const auto found = at.constFind(node.num);
+                if (found == at.constEnd()) {
+                    reading.changed.append(node);
+                    continue;
+                }
+                kept[size_t(*found)] = true;
+                if (before.at(*found) == node)
+                    node = before.at(*found);
+                else
+                    reading.changed.append(node);
+            }
+            for (qsizetype i = 0; i < before.size(); ++i)
+                if (!kept[size_t(i)]) reading.removed.append(before.at(i).num);
+            *delivered = reading.rows;
+            return reading;
         },
         this,
-        [this](const QList<Node>& nodes) {
-            _rows = nodes;
+        [this](const Reading& reading) {
+            _rows = reading.rows;
+            _whole = reading.whole;
+            _changed = reading.changed;
+            _removed = reading.removed;
             _failure = nullptr;
             emit rowsChanged();
         },

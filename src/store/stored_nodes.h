@@ -19,6 +19,10 @@ class LiveSources;
 // earlier reading, so a refresh does not hold every row twice. Read again after every change of
 // the table and every switch of the database; the last reading stays until the next arrives.
 //
+// Each reading also tells what changed since the reading before it, found on the database's
+// thread: the nodes new or changed and the numbers of the nodes gone. A follower keeps its own
+// state up to date from those alone; after the first reading of a database it starts afresh.
+//
 // The first reading may be held back (the program's start holds it, so that its first frame does
 // not wait for thousands of nodes its first page may not show): nothing is read, whatever changes,
 // until read() is called.
@@ -37,6 +41,13 @@ public:
 
     // None before the first reading arrived.
     const std::optional<QList<Node>>& rows() const { return _rows; }
+    // Whether the last reading was the first of its database: a follower takes all its rows.
+    bool wholeReading() const { return _whole; }
+    // The nodes of the last reading that the reading before it did not have or had with other
+    // values, in the reading's order; every node after a whole reading.
+    const QList<Node>& changedRows() const { return _changed; }
+    // The numbers of the nodes the reading before the last had and the last has not.
+    const QList<qint64>& removedNums() const { return _removed; }
     // Why the last reading failed; null while the last reading succeeded (or none came yet). A
     // follower made after a failure starts from it as those made before heard it.
     std::exception_ptr failure() const { return _failure; }
@@ -48,11 +59,24 @@ signals:
     void readFailed(std::exception_ptr failure);
 
 private:
+    // One reading and what changed since the one before it; two readings of the same rows are
+    // the same (the watch delivers only a reading that differs from the last).
+    struct Reading {
+        QList<Node> rows;
+        bool whole = false;
+        QList<Node> changed;
+        QList<qint64> removed;
+        bool operator==(const Reading& other) const { return rows == other.rows; }
+    };
+
     void _bind();
 
     LiveSources& _sources;
     bool _held = false;
     std::unique_ptr<LiveQuery> _watch;
     std::optional<QList<Node>> _rows;
+    bool _whole = true;
+    QList<Node> _changed;
+    QList<qint64> _removed;
     std::exception_ptr _failure;
 };

@@ -5,12 +5,14 @@
 #include "mqtt_broker.h"
 #include "mqtt_test_support.h"
 #include "scripted_broker.h"
+#include "scripted_web_socket_broker.h"
 
 #include <gtest/gtest.h>
 
 #include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTcpServer>
+#include <QTcpSocket>
 
 namespace {
 
@@ -215,8 +217,136 @@ TEST_F(MqttClientLinkTls, WebSocketTargetsConnectWithAndWithoutTls) {
     outcome = outcomeOf(untrusting.connect(target(QStringLiteral("wss://127.0.0.1/mqtt"), broker.wssPort(), true, true),
                                            MqttClientLink::clientId(1)));
     EXPECT_FALSE(outcome.succeeded) << outcome.text().toStdString();
+    ASSERT_TRUE(outcome.linkError) << outcome.text().toStdString();
+    EXPECT_EQ(outcome.linkError->message(), QStringLiteral("TLS: certificate verify failed"));
     EXPECT_EQ(broker.connectedClients().size(), 2);
 }
+
+// What a WebSocket broker is asked for: the address's path ("/mqtt" without one), the
+// subprotocol "mqtt" and the broker's own site as the origin.
+TEST(MqttClientLink, AWebSocketHandshakeAsksForTheMqttSubprotocolOnTheAddressPath) {
+    struct Case {
+        const char* host;
+        const char* requestLine;
+    };
+    for (const Case& c :
+         {Case{"ws://127.0.0.1", "GET /mqtt HTTP/1.1"}, Case{"ws://127.0.0.1/a/b", "GET /a/b HTTP/1.1"}}) {
+        QTcpServer server;
+        ASSERT_TRUE(server.listen(QHostAddress::LocalHost, 0));
+        MqttClientLink::Options options;
+        options.connectTimeout = std::chrono::seconds(1);
+        MqttClientLink link(options);
+        const QFuture<void> connecting = link.connect(
+            target(QString::fromUtf8(c.host), server.serverPort(), false, true), MqttClientLink::clientId(1));
+        QTcpSocket* socket = nullptr;
+        ASSERT_TRUE(waitUntil([&] { return (socket = socket ? socket : server.nextPendingConnection()) != nullptr; }));
+        QByteArray request;
+        ASSERT_TRUE(waitUntil([&] {
+            request += socket->readAll();
+            return request.contains("\r\n\r\n");
+        }));
+        const QStringList lines = QString::fromLatin1(request).split(QStringLiteral("\r\n"));
+        EXPECT_EQ(lines.first(), QString::fromUtf8(c.requestLine)) << request.toStdString();
+        EXPECT_TRUE(lines.contains(QStringLiteral("Sec-WebSocket-Protocol: mqtt"), Qt::CaseInsensitive))
+            << request.toStdString();
+        EXPECT_TRUE(
+            lines.contains(QStringLiteral("Origin: http://127.0.0.1:%1").arg(server.serverPort()), Qt::CaseInsensitive))
+            << request.toStdString();
+        // No answer: no connection.
+        socket->abort();
+        const Outcome outcome = outcomeOf(connecting);
+        EXPECT_TRUE(outcome.rejected) << outcome.text().toStdString();
+    }
+}
+
+// A PUBLISH at QoS 0 on the topic "t" whose remaining length is `remaining` (at least 3).
+QByteArray publishPacket(qint64 remaining) {
+    QByteArray packet(1, '\x30');
+    for (qint64 left = remaining;;) {
+        const auto byte = char(left & 0x7F);
+        left >>= 7;
+        packet.append(left > 0 ? char(byte | 0x80) : byte);
+        if (left == 0) break;
+    }
+    packet.append(QByteArray("\x00\x01t", 3));
+    packet.append(QByteArray(remaining - 3, 'p'));
+    return packet;
+}
+
+constexpr qint64 mebibyte = 1024 * 1024;
+
+// Publications of 256 bytes each (payload 250) filling `bytes`; a last one of 257 for an odd
+// count.
+QByteArray smallPublications(qint64 bytes) {
+    QByteArray message;
+    while (bytes - message.size() >= 256 + 256 || bytes - message.size() == 256) message.append(publishPacket(253));
+    if (bytes - message.size() == 257) message.append(publishPacket(254));
+    return message;
+}
+
+struct WebSocketShape {
+    const char* name;
+    QByteArray (*message)();
+    // The frames the broker cuts its message into.
+    quint64 frameBytes;
+    bool text;
+    // Whether the link loses its connection, and how many publications it hands on (with a lost
+    // connection: at most; what came in frames before the cut may pass).
+    bool lost;
+    int inbound;
+};
+
+void PrintTo(const WebSocketShape& shape, std::ostream* out) { *out << shape.name; }
+
+class WebSocketShapeTest : public ::testing::TestWithParam<WebSocketShape> {};
+
+// The packet limit of 1 MiB holds over a WebSocket whatever the frames, and a frame or message
+// above twice the limit is not read either.
+TEST_P(WebSocketShapeTest, IsCutOrPassedByTheLimits) {
+    const WebSocketShape& shape = GetParam();
+    ScriptedWebSocketBroker broker;
+    ASSERT_TRUE(broker.listen());
+    MqttClientLink link;
+    const Outcome connected = outcomeOf(link.connect(
+        target(QStringLiteral("ws://127.0.0.1/mqtt"), broker.port(), false, true), MqttClientLink::clientId(1)));
+    ASSERT_TRUE(connected.succeeded) << connected.text().toStdString();
+    QSignalSpy lost(&link, &MqttClientLink::lost);
+    QSignalSpy oversized(&link, &MqttClientLink::oversized);
+    QSignalSpy inbound(&link, &MqttClientLink::inbound);
+    if (shape.text)
+        broker.sendText(QStringLiteral("not mqtt"));
+    else
+        broker.send(shape.message(), shape.frameBytes);
+    if (shape.lost) {
+        ASSERT_TRUE(waitUntil([&] { return lost.size() == 1; }));
+        EXPECT_EQ(oversized.size(), shape.text ? 0 : 1);
+        drainEvents();
+        EXPECT_LE(inbound.size(), shape.inbound);
+        return;
+    }
+    // A publication too large for the radio is dropped as such, the connection stays.
+    ASSERT_TRUE(waitUntil([&] { return inbound.size() + oversized.size() == std::max(shape.inbound, 1); }));
+    drainEvents();
+    EXPECT_EQ(lost.size(), 0);
+    EXPECT_TRUE(link.isConnected());
+    EXPECT_EQ(inbound.size(), shape.inbound);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    MqttClientLink, WebSocketShapeTest,
+    ::testing::Values(
+        WebSocketShape{"LargestPacketInOneFrame", [] { return publishPacket(mebibyte); }, 4 * mebibyte, false, false,
+                       0},
+        WebSocketShape{"LongerPacketInOneFrame", [] { return publishPacket(mebibyte + 1); }, 4 * mebibyte, false, true,
+                       0},
+        WebSocketShape{"LongerPacketInSmallFrames", [] { return publishPacket(mebibyte + 1); }, 4096, false, true, 0},
+        WebSocketShape{"FrameOfTwiceTheLimit", [] { return smallPublications(2 * mebibyte); }, 4 * mebibyte, false,
+                       false, 8192},
+        WebSocketShape{"LongerFrame", [] { return smallPublications(2 * mebibyte + 1); }, 4 * mebibyte, false, true, 0},
+        WebSocketShape{"LongerMessageInSmallFrames", [] { return smallPublications(2 * mebibyte + 1); }, 64 * 1024,
+                       false, true, 8191},
+        WebSocketShape{"TextFrame", [] { return QByteArray(); }, 0, true, true, 0}),
+    [](const ::testing::TestParamInfo<WebSocketShape>& info) { return std::string(info.param.name); });
 
 class MqttClientLinkTraffic : public ::testing::Test {
 protected:

@@ -635,10 +635,42 @@ qint64 memoryFigure(const char* name) {
 
 }  // namespace
 
-TEST_F(MqttProxyTest, APacketTooLongToReadEndsTheConnectionBeforeItsBodyIsRead) {
-    MqttBroker broker;
-    START_BROKER_OR_SKIP(broker);
-    startConnected(broker);
+// The ways to reach a broker: each gets the same guard against packets too long to read.
+struct BrokerRoute {
+    const char* name;
+    bool tls;
+    bool webSocket;
+};
+
+void PrintTo(const BrokerRoute& route, std::ostream* out) { *out << route.name; }
+
+class MqttProxyPacketLimit : public MqttProxyTest, public ::testing::WithParamInterface<BrokerRoute> {
+protected:
+    // The target of the route on the broker, which must have TLS and WebSocket listeners.
+    MqttProxyConfig routeTarget(const MqttBroker& broker) const {
+        const BrokerRoute& route = GetParam();
+        MqttProxyConfig config = target(broker.port());
+        config.tls = route.tls;
+        config.webSocket = route.webSocket;
+        if (route.webSocket) {
+            config.host = route.tls ? QStringLiteral("wss://127.0.0.1/mqtt") : QStringLiteral("ws://127.0.0.1/mqtt");
+            config.port = route.tls ? broker.wssPort() : broker.wsPort();
+        } else if (route.tls) {
+            config.port = broker.tlsPort();
+        }
+        return config;
+    }
+};
+
+TEST_P(MqttProxyPacketLimit, APacketTooLongToReadEndsTheConnectionBeforeItsBodyIsRead) {
+    MqttBroker broker(MqttBroker::Config::tlsAndWebSockets());
+    START_BROKER(broker);
+    MqttClientLink::Options trusting;
+    trusting.caFile = broker.caFile();
+    make(trusting);
+    int subscribed = subscriptionsTaken(broker);
+    proxy->start(routeTarget(broker), ownNode);
+    ASSERT_TRUE(waitUntilSubscribed(broker, subscribed)) << texts().join('\n').toStdString();
     // The 256 MB publication, scaled to 8 MB (eight times the limit): written to a file, so that
     // the test itself never holds it, and published from there.
     QTemporaryFile file;
@@ -652,7 +684,7 @@ TEST_F(MqttProxyTest, APacketTooLongToReadEndsTheConnectionBeforeItsBodyIsRead) 
     clear.close();
     const qint64 before = memoryFigure("VmRSS:");
     ASSERT_GT(before, 0);
-    const int subscribed = subscriptionsTaken(broker);
+    subscribed = subscriptionsTaken(broker);
     QProcess publish;
     publish.start(QStringLiteral("mosquitto_pub"),
                   {QStringLiteral("-h"), QStringLiteral("127.0.0.1"), QStringLiteral("-p"),
@@ -674,7 +706,25 @@ TEST_F(MqttProxyTest, APacketTooLongToReadEndsTheConnectionBeforeItsBodyIsRead) 
     // What fits goes on as before.
     ASSERT_TRUE(deliver(broker, QStringLiteral("msh/2/e/LongFast/!0000beef"), QByteArray(100, 'x')));
     EXPECT_EQ(proxy->sentToRadio(), 1);
+    // The largest packet the limit lets through: 1 MiB after its fixed header (a topic of 26
+    // bytes with its 2-byte length, a packet identifier of 2 bytes and the payload); the radio's
+    // frame limit then drops it. (mosquitto's WebSocket listener sends a packet this large at
+    // about 40 KB/s, so only TCP and TLS carry it here; the header check is the same.)
+    if (GetParam().webSocket) return;
+    ASSERT_TRUE(deliver(broker, QStringLiteral("msh/2/e/LongFast/!0000beef"), QByteArray(1024 * 1024 - 30, 'x')));
+    EXPECT_EQ(proxy->state(), MqttProxyState::connected);
+    EXPECT_EQ(proxy->dropped(), 2);
+    ASSERT_TRUE(deliver(broker, QStringLiteral("msh/2/e/LongFast/!0000beef"), QByteArray(100, 'y')));
+    EXPECT_EQ(proxy->sentToRadio(), 2);
 }
+
+INSTANTIATE_TEST_SUITE_P(MqttProxy, MqttProxyPacketLimit,
+                         ::testing::Values(BrokerRoute{"Tcp", false, false}, BrokerRoute{"Tls", true, false},
+                                           BrokerRoute{"WebSocket", false, true},
+                                           BrokerRoute{"SecureWebSocket", true, true}),
+                         [](const ::testing::TestParamInfo<BrokerRoute>& info) {
+                             return std::string(info.param.name);
+                         });
 
 TEST_F(MqttProxyTest, OversizedTopicsAreDroppedAndCountedWithoutAJournalLineEach) {
     MqttBroker broker;

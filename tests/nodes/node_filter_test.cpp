@@ -362,3 +362,34 @@ TEST(NodeFilter, RoleChoices) {
 }
 
 }  // namespace
+
+// Nodes equal in every sort key stand in one order whatever order they come in: the most
+// recently heard first, then the lower number. The node list puts a changed node in its place
+// among sorted rows by this order, and must land where a whole sort would put it.
+TEST(NodeFilter, EqualKeysStandByLastHeardThenNumber) {
+    const auto alike = [](qint64 num, std::optional<std::chrono::minutes> ago) {
+        Node n = testNode(num);
+        n.longName = QStringLiteral("same");
+        n.snr = 1.0;
+        n.hopsAway = 2;
+        if (ago) n.lastHeard = heardAgo(*ago);
+        return n;
+    };
+    const QList<Node> nodes{alike(4, 5min), alike(2, 5min), alike(9, 1min), alike(3, std::nullopt), alike(1, 5min)};
+    const NodeFilter anyTime = NodeFilter().copyWith({.onlineHours = std::optional<int>()});
+    for (const NodeSort sort : {NodeSort::lastHeard, NodeSort::name, NodeSort::snr, NodeSort::hops}) {
+        const NodeFilter filter = anyTime.copyWith({.sort = sort});
+        QList<Node> reversed(nodes.rbegin(), nodes.rend());
+        for (const QList<Node>& input : {nodes, reversed}) {
+            EXPECT_EQ(_nums(filter.apply(input, std::nullopt, false, std::nullopt, {}, testInstant())),
+                      (QList<qint64>{9, 1, 2, 4, 3}))
+                << nodeSortName(sort).toStdString();
+        }
+        // The order of two keys is the order apply() gives them.
+        const NodeFilter::SortKey first = filter.sortKey(nodes.at(2), std::nullopt);
+        const NodeFilter::SortKey second = filter.sortKey(nodes.at(4), std::nullopt);
+        EXPECT_TRUE(filter.precedes(first, second));
+        EXPECT_FALSE(filter.precedes(second, first));
+        EXPECT_FALSE(filter.precedes(first, first));
+    }
+}

@@ -11,9 +11,11 @@ Text {
     // Whether the source holds a web link at all (the rich text is made only then).
     property bool links: true
     readonly property string html: links ? ChatUi.linkHtml(source, Theme.primary) : ""
+    // Plain, it keeps its hyphenated words whole as every wrapped text of the kit does; a row
+    // that has the text so already gives it.
+    property string plain: Kit.wordsKeptWhole(source)
 
-    // Plain, it keeps its hyphenated words whole as every wrapped text of the kit does.
-    text: html.length > 0 ? html : Kit.wordsKeptWhole(source)
+    text: html.length > 0 ? html : plain
     textFormat: html.length > 0 ? Text.RichText : Text.PlainText
     wrapMode: Text.Wrap
     onLinkActivated: function(link) {

@@ -261,11 +261,13 @@ ListView {
         function onDataChanged() { Qt.callLater(reading.reportSeen) }
     }
 
-    // Moving, the place the chat is left follows.
+    // Moving, the place the chat is left follows, and what comes into view counts as read (once
+    // an event-loop pass, however the list was moved: by hand, by a jump or to hold its end).
     onContentYChanged: {
         if (!reporting || positionedChat !== chatId)
             return
         reading.keepPlace()
+        Qt.callLater(reading.reportSeen)
         // Near the oldest loaded message, the next page; one at a time.
         if (!conversation.loading && canLoadMore && scroller.loadsOlder(contentY - topY))
             conversation.loadMore(feedCount)
@@ -307,13 +309,8 @@ ListView {
     }
     property bool holdsNewest: false
     function keepNewest() {
-        if (!holdsNewest || moving || scrollAnimation.running || contentY === bottomY)
-            return
-        contentY = bottomY
-        // Brought to the newest end without a movement of the user's: what it shows now counts
-        // as read as well (the rows that moved it may have reported an earlier place).
-        forceLayout()
-        reading.reportSeen()
+        if (holdsNewest && !moving && !scrollAnimation.running && contentY !== bottomY)
+            contentY = bottomY
     }
     // After the layout that moved the end: setting the place inside it would lay the list out again.
     onBottomYChanged: if (holdsNewest) Qt.callLater(keepNewest)
@@ -367,6 +364,22 @@ ListView {
         id: bodyMetrics
         font.pixelSize: Theme.bodyLarge
     }
+    // The fonts of the day chip and of the unread divider as a label in the list resolves them
+    // (the style's font at the kit's sizes): the rows that carry one draw plain texts in exactly
+    // these fonts, without a styled label of their own.
+    Label {
+        id: dayLabelFont
+        visible: false
+        font.pixelSize: Theme.labelMedium
+        font.weight: Font.Medium
+    }
+    Label {
+        id: dividerLabelFont
+        visible: false
+        font.pixelSize: Theme.labelMedium
+    }
+    readonly property font dayFont: dayLabelFont.font
+    readonly property font dividerFont: dividerLabelFont.font
     // The bubble fills, in the order of the facts' colour choice, and their names.
     readonly property var fills: [Theme.tertiaryContainer, Theme.primaryContainer, Theme.mentionBubble,
                                   Theme.surfaceContainerHigh]

@@ -74,13 +74,12 @@ Item {
                 height: dayText.implicitHeight + 8
                 radius: height / 2
                 color: Theme.surfaceContainerHighest
-                Label {
+                Text {
                     id: dayText
                     anchors.centerIn: parent
                     text: row.message.dayLabel
                     textFormat: Text.PlainText
-                    font.pixelSize: Theme.labelMedium
-                    font.weight: Font.Medium
+                    font: row.list.dayFont
                     color: Theme.onSurfaceVariant
                 }
             }
@@ -98,14 +97,19 @@ Item {
                     color: Theme.primary
                     opacity: 0.5
                 }
-                Label {
+                // The label on the page's background, 8 px of it on either side.
+                Rectangle {
                     anchors.centerIn: parent
-                    leftPadding: 8
-                    rightPadding: 8
-                    text: "Новые сообщения"
-                    font.pixelSize: Theme.labelMedium
-                    color: Theme.primary
-                    background: Rectangle { color: Theme.background }
+                    width: dividerText.implicitWidth + 16
+                    height: dividerText.implicitHeight
+                    color: Theme.background
+                    Text {
+                        id: dividerText
+                        x: 8
+                        text: "Новые сообщения"
+                        font: row.list.dividerFont
+                        color: Theme.primary
+                    }
                 }
             }
         }
@@ -258,6 +262,7 @@ Item {
                 objectName: "bubbleText"
                 source: row.body
                 links: row.message.links
+                plain: row.message.plainBody
                 width: content.width
                 font.pixelSize: Theme.bodyLarge
                 color: row.outgoing ? Theme.onPrimaryContainer : Theme.onSurface

@@ -16,6 +16,7 @@ struct BubbleRow {
     Q_PROPERTY(double packetId READ packetIdNumber)
     Q_PROPERTY(double fromNum READ fromNumber)
     Q_PROPERTY(QString body MEMBER body)
+    Q_PROPERTY(QString plainBody MEMBER plainBody)
     Q_PROPERTY(bool outgoing MEMBER outgoing)
     Q_PROPERTY(bool filtered MEMBER filtered)
     Q_PROPERTY(bool collapsed MEMBER collapsed)
@@ -34,6 +35,8 @@ public:
     qint64 packetId = 0;
     qint64 fromNum = 0;
     QString body;
+    // The body as plain text draws it: its hyphenated words kept whole.
+    QString plainBody;
     bool outgoing = false;
     // Shown though the word filter matched it; from an ignored node, drawn folded.
     bool filtered = false;

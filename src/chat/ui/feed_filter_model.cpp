@@ -13,6 +13,7 @@
 #include "chat/read_marker.h"
 #include "chat/ui/chat_context.h"
 #include "core/proto/node_id.h"
+#include "kit/kit.h"
 #include "settings/setting_values.h"
 #include "store/live_sources.h"
 
@@ -350,6 +351,7 @@ BubbleRow FeedFilterModel::rowValue(int row) const {
     value.author = _authorOf(message.fromNum);
     value.bodyWidth = _bodyWidth(message.body);
     value.links = _holdsLinks(message.body);
+    value.plainBody = kit::keepWordsWhole(message.body);
     if (value.facts.showAvatar)
         if (ChatContext* environment = context())
             if (const std::optional<Node> node = environment->node(quint32(message.fromNum)))

@@ -120,6 +120,7 @@ Item {
                 required property int index
                 required property string title
                 required property string path
+                required property string shownPath
                 required property string address
                 readonly property bool isFirst: index === 0
                 readonly property bool isLast: index === list.count - 1
@@ -208,13 +209,14 @@ Item {
                                 font: titleFont.font
                                 color: Theme.onSurface
                             }
-                            KitText {
+                            // Wrapped as the kit's texts wrap: its hyphenated words kept whole.
+                            Text {
                                 id: pathLabel
                                 objectName: "tileSubtitle"
                                 visible: result.path !== ""
                                 y: titleLabel.implicitHeight + 2
                                 width: texts.width
-                                text: result.path
+                                text: result.shownPath
                                 textFormat: Text.PlainText
                                 wrapMode: Text.Wrap
                                 maximumLineCount: 2

@@ -1,5 +1,6 @@
 #include "settings/ui/settings_search_model.h"
 
+#include "kit/kit.h"
 #include "settings/ui/settings_index.h"
 
 #include <QSet>
@@ -33,6 +34,7 @@ QString SettingsSearchModel::letters() {
         for (const SettingsEntry& entry : settingsSearchIndex().entries()) {
             add(entry.title);
             add(entry.path.value_or(QString()));
+            add(kit::keepWordsWhole(entry.path.value_or(QString())));
         }
         return letters;
     }();
@@ -52,6 +54,8 @@ QVariant SettingsSearchModel::data(const QModelIndex& index, int role) const {
             return entry.title;
         case PathRole:
             return entry.path.value_or(QString());
+        case ShownPathRole:
+            return kit::keepWordsWhole(entry.path.value_or(QString()));
         case RouteRole:
             return entry.route;
         case AddressRole:
@@ -62,5 +66,9 @@ QVariant SettingsSearchModel::data(const QModelIndex& index, int role) const {
 }
 
 QHash<int, QByteArray> SettingsSearchModel::roleNames() const {
-    return {{TitleRole, "title"}, {PathRole, "path"}, {RouteRole, "route"}, {AddressRole, "address"}};
+    return {{TitleRole, "title"},
+            {PathRole, "path"},
+            {RouteRole, "route"},
+            {AddressRole, "address"},
+            {ShownPathRole, "shownPath"}};
 }

@@ -18,7 +18,8 @@ class SettingsSearchModel : public KeyedListModel<SettingsEntry, QString> {
     Q_PROPERTY(QString letters READ letters CONSTANT)
 
 public:
-    enum Role { TitleRole = Qt::UserRole + 1, PathRole, RouteRole, AddressRole };
+    // ShownPathRole: the breadcrumb as its wrapped text draws it, hyphenated words kept whole.
+    enum Role { TitleRole = Qt::UserRole + 1, PathRole, RouteRole, AddressRole, ShownPathRole };
     Q_ENUM(Role)
 
     explicit SettingsSearchModel(QObject* parent = nullptr);

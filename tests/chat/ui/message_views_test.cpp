@@ -524,6 +524,21 @@ TEST_F(MessageListRows, ReactionsDividerDaysMarksAndQuotes) {
     EXPECT_EQ(model.messageAt(model.dividerRow()).packetId, 3);
 }
 
+// A row's plain body as its text draws it: hyphenated words kept whole with a non-breaking hyphen,
+// a hyphen between blanks left alone; the body itself as it came.
+TEST_F(MessageListRows, PlainBodyKeepsHyphenatedWordsWhole) {
+    const QString ops = QStringLiteral("ops");
+    put(1, {.from = 2, .key = ops, .time = at(0), .body = QStringLiteral("по mesh-сети - да, Wi-Fi")});
+    ChatFeedModel feed(*sources, ops);
+    FeedFilterModel model;
+    model.setRules(FeedFilterModel::Rules{MessageFilter(false, {}), false, false, {}});
+    model.setFeed(&feed);
+    ASSERT_TRUE(waitFor([&] { return model.rowCount() == 1; }));
+    const BubbleRow row = model.rowValue(0);
+    EXPECT_EQ(row.body, QStringLiteral("по mesh-сети - да, Wi-Fi"));
+    EXPECT_EQ(row.plainBody, QString::fromUtf8("по mesh\u2011сети - да, Wi\u2011Fi"));
+}
+
 // Messages of an ignored node are drawn folded only while asked for (their reactions never);
 // those the word filter matches are marked only while the screen shows them; changing who is
 // ignored re-marks the rows that stay. The rules are the program's: its settings and node rows,

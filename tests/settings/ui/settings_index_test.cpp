@@ -165,6 +165,26 @@ TEST(SettingsSearchModel, FollowsTheTypedQueryRowByRow) {
     EXPECT_EQ(model.rowCount(), 0);
 }
 
+// The breadcrumb as its wrapped text draws it: each hyphen between two letters or digits a
+// non-breaking one, so a line never ends inside "mesh-сети"; the breadcrumb itself (read by screen
+// readers, searched) keeps the typed hyphen.
+TEST(SettingsSearchModel, ShownPathKeepsHyphenatedWordsWhole) {
+    SettingsSearchModel model;
+    EXPECT_EQ(model.roleNames().value(SettingsSearchModel::ShownPathRole), "shownPath");
+    model.holdEveryEntry(true);
+    ASSERT_GT(model.rowCount(), 0);
+    for (int row = 0; row < model.rowCount(); ++row) {
+        const QString path = model.data(model.index(row), SettingsSearchModel::PathRole).toString();
+        QString wanted = path;
+        for (qsizetype i = 1; i + 1 < wanted.size(); ++i)
+            if (wanted.at(i) == QLatin1Char('-') && wanted.at(i - 1).isLetterOrNumber() &&
+                wanted.at(i + 1).isLetterOrNumber())
+                wanted[i] = QChar(0x2011);
+        EXPECT_EQ(model.data(model.index(row), SettingsSearchModel::ShownPathRole).toString(), wanted);
+        EXPECT_FALSE(path.contains(QChar(0x2011))) << path.toStdString();
+    }
+}
+
 // The rows held ahead of the first query for a hidden view: only while nothing is searched, the
 // query untouched, and the first query's rows are its own results in rank order.
 TEST(SettingsSearchModel, HoldsEveryEntryOnlyWhileNothingIsSearched) {

@@ -1,0 +1,290 @@
+// The node list over a real node database as the stored nodes change under it: each burst of
+// writes lands as row inserts, removals, moves and changed rows (never a reset), and leaves the
+// rows in the order and with the rows a list built afresh from the same nodes has.
+#include "nodes/node_list_model.h"
+#include "nodes/instant.h"
+#include "nodes/node_filter_state.h"
+#include "nodes/node_providers.h"
+#include "nodes/node_settings.h"
+#include "store/live_fixture.h"
+#include "store/live_preset.h"
+#include "store/sql/sql_connection.h"
+#include "store/stored_nodes.h"
+
+#include <gtest/gtest.h>
+
+#include <QTest>
+
+#include <algorithm>
+#include <functional>
+#include <tuple>
+
+namespace {
+
+// A node as the cases write it.
+struct Seed {
+    qint64 num = 0;
+    std::optional<qint64> heardAgo = 60;  // seconds before the test's start; none: never heard
+    QString name{};
+    std::optional<double> snr{};
+    std::optional<qint64> hops{};
+    bool favorite = false;
+    bool ignored = false;
+    bool onRadio = true;
+};
+
+class NodeListModelTest : public LiveFixture {
+protected:
+    void SetUp() override {
+        LiveFixture::SetUp();
+        live = std::make_unique<LiveSettings>(*sources);
+        settings = typedSettings(*live);
+        preset = std::make_unique<LivePreset>(*sources);
+        start = QDateTime::currentDateTimeUtc();
+    }
+    void TearDown() override {
+        holdCurrentInstant(std::nullopt);
+        nodes.reset();
+        preset.reset();
+        settings.reset();
+        live.reset();
+        LiveFixture::TearDown();
+    }
+
+    NodesCompanion rowOf(const Seed& seed) const {
+        NodesCompanion row;
+        row.num = seed.num;
+        row.lastHeard = seed.heardAgo ? std::optional<QDateTime>(start.addSecs(-*seed.heardAgo)) : std::nullopt;
+        row.longName = seed.name.isNull() ? QStringLiteral("node %1").arg(seed.num) : seed.name;
+        row.snr = seed.snr;
+        row.hopsAway = seed.hops;
+        row.isFavorite = seed.favorite;
+        row.isIgnored = seed.ignored;
+        row.onRadio = seed.onRadio;
+        row.onMirror = !seed.onRadio;
+        return row;
+    }
+
+    void put(const QList<Seed>& seeds) {
+        QList<NodesCompanion> rows;
+        for (const Seed& seed : seeds) rows.append(rowOf(seed));
+        awaitResult(active->transaction([rows](SqlConnection& c) {
+            for (const NodesCompanion& row : rows) NodesTable::upsertOn(c, row);
+        }));
+    }
+
+    static QList<qint64> numsOf(const NodeListModel& model) {
+        QList<qint64> nums;
+        for (const Node& node : model.rows()) nums.append(node.num);
+        return nums;
+    }
+
+    // The rows a list built now from the stored nodes shows, in its order.
+    QList<qint64> afresh() {
+        NodeListModel fresh(*sources, *preset, *nodes->filter(), *nodes->settings());
+        return numsOf(fresh);
+    }
+
+    QDateTime start;
+    std::unique_ptr<LiveSettings> live;
+    std::unique_ptr<AppSettings> settings;
+    std::unique_ptr<LivePreset> preset;
+    std::unique_ptr<NodeProviders> nodes;
+};
+
+// One write of a burst.
+using Step = std::function<void(SqlConnection&, const std::function<NodesCompanion(const Seed&)>&)>;
+
+Step put(Seed seed) {
+    return [seed](SqlConnection& c, const auto& rowOf) { NodesTable::upsertOn(c, rowOf(seed)); };
+}
+
+Step drop(qint64 num) {
+    return [num](SqlConnection& c, const auto&) {
+        c.exec(QStringLiteral("DELETE FROM \"nodes\" WHERE \"num\" = ?"), {qlonglong(num)});
+    };
+}
+
+// The kinds of row changes a case must show with the default order (newest first).
+struct Shape {
+    bool inserts = false;
+    bool removals = false;
+    bool moves = false;
+};
+
+struct Case {
+    const char* name;  // the test's name
+    QList<Seed> before;
+    QList<Step> burst;
+    Shape shape;
+    // Seconds the clock moves on before the burst.
+    qint64 later = 0;
+};
+
+// Six nodes heard over the last minutes, one of them a favourite, with names, SNRs and hops that
+// order them differently under each sort.
+QList<Seed> six() {
+    return {
+        {.num = 1, .heardAgo = 60, .name = QStringLiteral("delta"), .snr = 5.0, .hops = 2},
+        {.num = 2, .heardAgo = 120, .name = QStringLiteral("alpha"), .snr = -3.0, .hops = 0},
+        {.num = 3, .heardAgo = 180, .name = QStringLiteral("echo"), .snr = 9.0},
+        {.num = 4, .heardAgo = 240, .name = QStringLiteral("bravo"), .hops = 1, .favorite = true},
+        {.num = 5, .heardAgo = 300, .name = QStringLiteral("charlie"), .snr = 1.0, .hops = 3},
+        {.num = 6, .heardAgo = 360, .name = QStringLiteral("foxtrot"), .snr = -8.0, .hops = 1},
+    };
+}
+
+const Case cases[] = {
+    {"NewNodesAmongTheShownOnes",
+     six(),
+     {put({.num = 7, .heardAgo = 10, .name = QStringLiteral("golf"), .snr = 2.0, .hops = 0}),
+      put({.num = 8, .heardAgo = 180, .name = QStringLiteral("echo"), .snr = 9.0}),
+      put({.num = 9, .heardAgo = 3000, .name = QStringLiteral("aaa"), .snr = -20.0, .hops = 7}),
+      put({.num = 10, .heardAgo = std::nullopt}), put({.num = 11, .heardAgo = 5, .name = QStringLiteral("hotel")})},
+     {.inserts = true}},
+    {"NodesHeardAgain",
+     six(),
+     {put({.num = 6, .heardAgo = 1, .name = QStringLiteral("foxtrot"), .snr = 12.0, .hops = 0}),
+      put({.num = 2, .heardAgo = 2, .name = QStringLiteral("zulu"), .snr = -1.0, .hops = 4}),
+      put({.num = 5, .heardAgo = 300, .name = QStringLiteral("charlie"), .snr = 1.5, .hops = 3})},
+     {.moves = true}},
+    {"NodesGone", six(), {drop(2), drop(3), drop(6)}, {.removals = true}},
+    {"NodesTheFilterDropsAndTakesBack",
+     []() {
+         QList<Seed> seeds = six();
+         seeds.append({.num = 7, .heardAgo = 30, .name = QStringLiteral("golf"), .ignored = true});
+         return seeds;
+     }(),
+     {put({.num = 3, .heardAgo = 180, .name = QStringLiteral("echo"), .snr = 9.0, .ignored = true}),
+      put({.num = 7, .heardAgo = 30, .name = QStringLiteral("golf")}),
+      put({.num = 5, .heardAgo = 300, .name = QStringLiteral("charlie"), .snr = 1.0, .hops = 3, .favorite = true}),
+      put({.num = 1, .heardAgo = 60, .name = QStringLiteral("delta"), .snr = 5.0, .hops = 2, .onRadio = false})},
+     {.inserts = true, .removals = true, .moves = true}},
+    {"NodesAlikeInEverySortKey",
+     {{.num = 20, .heardAgo = 100, .name = QStringLiteral("same"), .snr = 1.0, .hops = 1},
+      {.num = 21, .heardAgo = 100, .name = QStringLiteral("same"), .snr = 1.0, .hops = 1},
+      {.num = 23, .heardAgo = 100, .name = QStringLiteral("same"), .snr = 1.0, .hops = 1},
+      {.num = 24, .heardAgo = 100, .name = QStringLiteral("same"), .snr = 1.0, .hops = 1}},
+     {put({.num = 22, .heardAgo = 100, .name = QStringLiteral("same"), .snr = 1.0, .hops = 1}),
+      put({.num = 25, .heardAgo = 100, .name = QStringLiteral("same"), .snr = 1.0, .hops = 1}),
+      put({.num = 19, .heardAgo = 100, .name = QStringLiteral("same"), .snr = 1.0, .hops = 1}),
+      put({.num = 24, .heardAgo = 100, .name = QStringLiteral("Same"), .snr = 1.0, .hops = 1})},
+     {.inserts = true}},
+    {"ANodeJustWithinTheHoursAsTheClockMovesOn",
+     []() {
+         QList<Seed> seeds = six();
+         seeds.append({.num = 7, .heardAgo = 24 * 3600 - 30, .name = QStringLiteral("golf"), .snr = 0.0, .hops = 0});
+         return seeds;
+     }(),
+     {put({.num = 8, .heardAgo = 5, .name = QStringLiteral("hotel")})},
+     {.inserts = true, .removals = true},
+     120},
+};
+
+}  // namespace
+
+class NodeListBurstTest : public NodeListModelTest, public testing::WithParamInterface<std::tuple<int, NodeSort>> {};
+
+// For each order the list offers, each burst of writes (sent without waiting for one another, so
+// that readings arrive close together) leaves the list as a list built afresh shows the nodes,
+// reached by row-level changes only.
+TEST_P(NodeListBurstTest, LandsInTheOrderOfAWholeSort) {
+    const Case& c = cases[std::get<0>(GetParam())];
+    const NodeSort sort = std::get<1>(GetParam());
+    put(c.before);
+    nodes = std::make_unique<NodeProviders>(*sources, *settings, *preset);
+    NodeListModel& list = *nodes->nodes();
+    ASSERT_TRUE(waitFor([&] { return list.ready() && nodes->filter()->loaded(); }));
+    ASSERT_EQ(list.totalCount(), c.before.size());
+    nodes->filter()->setFilter(nodes->filter()->filter().copyWith({.sort = sort}));
+    ASSERT_EQ(numsOf(list), afresh());
+    QAbstractItemModelTester tester(&list, QAbstractItemModelTester::FailureReportingMode::Fatal);
+    Signals seen(&list);
+
+    if (c.later) holdCurrentInstant(instantOf(start.addSecs(c.later)));
+    const auto rowOf = [this](const Seed& seed) { return this->rowOf(seed); };
+    QList<QFuture<void>> writes;
+    for (const Step& step : c.burst)
+        writes.append(active->transaction([step, rowOf](SqlConnection& conn) { step(conn, rowOf); }));
+    for (QFuture<void>& write : writes) awaitResult(write);
+    // The list has taken the last reading once it starts from the stored nodes and shows what a
+    // list built now shows.
+    const auto caughtUp = [&] {
+        const std::optional<QList<Node>>& stored = sources->storedNodes().rows();
+        return stored && list.allNodes() == NodeListModel::onRadioOnly(*stored) && numsOf(list) == afresh();
+    };
+    ASSERT_TRUE(waitFor(caughtUp));
+    // And it stays so once every reading is in.
+    active->runSync([](SqlConnection& conn) { conn.query(QStringLiteral("SELECT 1")); });
+    QTest::qWait(3 * NodeListModel::applyIntervalMs);
+    EXPECT_TRUE(caughtUp());
+    for (const Node& row : list.rows()) {
+        const QList<Node> all = list.allNodes();
+        const auto found = std::find_if(all.begin(), all.end(), [&](const Node& n) { return n.num == row.num; });
+        ASSERT_NE(found, all.end());
+        EXPECT_EQ(row, *found) << "node " << row.num << " shows its newest values";
+    }
+    EXPECT_EQ(seen.resets.count(), 0);
+    if (sort == NodeSort::lastHeard) {
+        EXPECT_EQ(!seen.inserts.isEmpty(), c.shape.inserts);
+        EXPECT_EQ(!seen.removes.isEmpty(), c.shape.removals);
+        EXPECT_EQ(!seen.moves.isEmpty(), c.shape.moves);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Bursts, NodeListBurstTest,
+                         testing::Combine(testing::Range(0, int(std::size(cases))),
+                                          testing::Values(NodeSort::lastHeard, NodeSort::name, NodeSort::snr,
+                                                          NodeSort::hops)),
+                         [](const testing::TestParamInfo<std::tuple<int, NodeSort>>& info) {
+                             return std::string(cases[std::get<0>(info.param)].name) + "_by_" +
+                                    nodeSortName(std::get<1>(info.param)).toStdString();
+                         });
+
+// One node heard again among many moves to the top as one moved row with its new values: the
+// rows between are not touched.
+TEST_F(NodeListModelTest, ANodeHeardAgainIsOneMove) {
+    QList<Seed> seeds;
+    for (qint64 num = 1; num <= 200; ++num) seeds.append({.num = num, .heardAgo = num * 10});
+    put(seeds);
+    nodes = std::make_unique<NodeProviders>(*sources, *settings, *preset);
+    NodeListModel& list = *nodes->nodes();
+    ASSERT_TRUE(waitFor([&] { return list.count() == 200; }));
+    QAbstractItemModelTester tester(&list, QAbstractItemModelTester::FailureReportingMode::Fatal);
+    Signals seen(&list);
+    put({{.num = 150, .heardAgo = 1, .snr = 4.5}});
+    ASSERT_TRUE(waitFor([&] { return list.rows().first().num == 150; }));
+    EXPECT_EQ(list.rows().first().snr, 4.5);
+    EXPECT_EQ(seen.moves.count(), 1);
+    EXPECT_EQ(seen.changes.count(), 1);
+    EXPECT_EQ(seen.inserts.count() + seen.removes.count() + seen.resets.count(), 0);
+    EXPECT_EQ(list.rowOfNode(149), 149);
+}
+
+// A reading of the stored nodes names what changed since the reading before it: the nodes new
+// or changed, and the numbers of those gone; the first reading of a database is whole.
+TEST_F(NodeListModelTest, AReadingNamesTheNodesChangedSinceTheOneBefore) {
+    put({{.num = 1}, {.num = 2}, {.num = 3}});
+    StoredNodes& stored = sources->storedNodes();
+    ASSERT_TRUE(waitFor([&] { return stored.rows() && stored.rows()->size() == 3; }));
+    EXPECT_TRUE(stored.wholeReading());
+    EXPECT_EQ(stored.changedRows().size(), 3);
+
+    QSignalSpy readings(&stored, &StoredNodes::rowsChanged);
+    awaitResult(active->transaction([this](SqlConnection& c) {
+        NodesTable::upsertOn(c, rowOf({.num = 2, .heardAgo = 1}));
+        NodesTable::upsertOn(c, rowOf({.num = 4}));
+        c.exec(QStringLiteral("DELETE FROM \"nodes\" WHERE \"num\" = 3"));
+    }));
+    ASSERT_TRUE(waitFor([&] { return !readings.isEmpty(); }));
+    EXPECT_FALSE(stored.wholeReading());
+    QList<qint64> changed;
+    for (const Node& node : stored.changedRows()) changed.append(node.num);
+    EXPECT_EQ(changed, (QList<qint64>{2, 4}));
+    EXPECT_EQ(stored.removedNums(), QList<qint64>{3});
+
+    switchToOther();
+    ASSERT_TRUE(waitFor([&] { return readings.count() >= 2; }));
+    EXPECT_TRUE(stored.wholeReading());
+    EXPECT_TRUE(stored.removedNums().isEmpty());
+}
