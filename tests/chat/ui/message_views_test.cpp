@@ -531,7 +531,6 @@ TEST_F(MessageListRows, PlainBodyKeepsHyphenatedWordsWhole) {
     put(1, {.from = 2, .key = ops, .time = at(0), .body = QStringLiteral("по mesh-сети - да, Wi-Fi")});
     ChatFeedModel feed(*sources, ops);
     FeedFilterModel model;
-    model.setRules(FeedFilterModel::Rules{MessageFilter(false, {}), false, false, {}});
     model.setFeed(&feed);
     ASSERT_TRUE(waitFor([&] { return model.rowCount() == 1; }));
     const BubbleRow row = model.rowValue(0);
