@@ -1,7 +1,7 @@
 #include "shell/feature_contexts.h"
 
 #include "chat/ui/chat_context.h"
-#include "config/ui/config_ui.h"
+#include "config/ui/config_context.h"
 #include "config/ui/platform_file_dialogs.h"
 #include "connection/ui/connection_context.h"
 #include "kit/engine_context.h"
@@ -17,24 +17,23 @@ FeatureContexts::FeatureContexts(ProviderContainer& providers, ShellServices& sh
       _chat(std::make_unique<ChatContext>(providers)),
       _connection(std::make_unique<ConnectionContext>(providers)),
       _report(std::make_unique<ReportContext>(providers)),
+      _config(std::make_unique<ConfigContext>(providers, std::make_shared<PlatformFileDialogs>())),
       // The application settings page asks the notifier when a notification switch is turned on.
       _settings(std::make_unique<SettingsContext>(providers, std::make_shared<PlatformFileDialogs>(),
                                                   [&shell] {
                                                       if (LocalNotifier* notifier = shell.notifier())
                                                           notifier->requestPermission();
                                                   })),
-      _nodes(std::make_unique<NodesContext>(providers)) {
-    // The radio settings screens read the values installed for the process.
-    configui::setProviders(&providers);
-}
+      _nodes(std::make_unique<NodesContext>(providers)) {}
 
-FeatureContexts::~FeatureContexts() { configui::setProviders(nullptr); }
+FeatureContexts::~FeatureContexts() = default;
 
 void FeatureContexts::attach(QQmlEngine& engine) const {
     enginecontext::attach(engine, _map.get());
     enginecontext::attach(engine, _chat.get());
     enginecontext::attach(engine, _connection.get());
     enginecontext::attach(engine, _report.get());
+    enginecontext::attach(engine, _config.get());
     enginecontext::attach(engine, _settings.get());
     enginecontext::attach(engine, _nodes.get());
 }

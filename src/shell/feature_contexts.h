@@ -3,6 +3,7 @@
 #include <memory>
 
 class ChatContext;
+class ConfigContext;
 class ConnectionContext;
 class MapContext;
 class NodesContext;
@@ -31,6 +32,7 @@ private:
     std::unique_ptr<ChatContext> _chat;
     std::unique_ptr<ConnectionContext> _connection;
     std::unique_ptr<ReportContext> _report;
+    std::unique_ptr<ConfigContext> _config;
     std::unique_ptr<SettingsContext> _settings;
     std::unique_ptr<NodesContext> _nodes;
 };

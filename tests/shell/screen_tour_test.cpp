@@ -12,8 +12,8 @@
 #include "config/channel_link.h"
 #include "config/key_backup_store.h"
 #include "config/security_key.h"
+#include "config/ui/config_context.h"
 #include "config/ui/config_section_controller.h"
-#include "config/ui/config_ui.h"
 #include "config/ui/file_dialogs.h"
 #include "core/radio/radio_session.h"
 #include "core/transport/endpoint.h"
@@ -23,6 +23,7 @@
 #include "fake_radio/fixture_mesh.h"
 #include "fake_tiles/local_tiles.h"
 #include "images/picture_cache.h"
+#include "kit/engine_context.h"
 #include "kit/kit.h"
 #include "kit/kit_services.h"
 #include "kit/theme.h"
@@ -269,6 +270,9 @@ TEST_P(ScreenTour, EveryRouteWideAndNarrow) {
         ~ReleaseSourceReset() { setAppReleaseSource(nullptr); }
     } releaseSourceReset;
 
+    // The radio settings screens' context of the tour (see below), in place of the shell's; it
+    // outlives the program's window.
+    std::unique_ptr<ConfigContext> config;
     AppWindow app;
     ASSERT_TRUE(app.show());
     QQuickWindow& window = app.window;
@@ -313,16 +317,16 @@ TEST_P(ScreenTour, EveryRouteWideAndNarrow) {
     NodeFilterState& nodeFilter = *providers.nodeProviders().filter();
     nodeFilter.setFilter(nodeFilter.filter().copyWith({.onlineHours = std::optional<int>()}));
 
-    // The settings screens keep key backups in a store in memory (empty until the tour draws the
-    // security page with one) and read and write configuration files in the temporary home.
+    // The radio settings screens keep key backups in a store in memory (empty until the tour draws
+    // the security page with one) and read and write configuration files in the temporary home:
+    // their pages made from now on reach the program through a context of the tour's.
     KeyBackupStore keyBackups(std::make_shared<MemorySecretStore>());
     const QString profileFile = home.filePath(QStringLiteral("profile.cfg"));
-    {
-        ConfigContext context = configui::context();
-        context.keyBackups = [&keyBackups] { return &keyBackups; };
-        context.files = std::make_shared<TourFileDialogs>(profileFile);
-        configui::setContext(context);
-    }
+    ConfigContext::Values configValues =
+        ConfigContext::containerValues(providers, std::make_shared<TourFileDialogs>(profileFile));
+    configValues.keyBackups = [&keyBackups] { return &keyBackups; };
+    config = std::make_unique<ConfigContext>(configValues);
+    enginecontext::attach(app.engine, config.get());
 
     const QString screens = QStringLiteral(TARVOLT_SCREENS_DIR);
     ASSERT_TRUE(QDir().mkpath(screens));

@@ -103,7 +103,6 @@ void FeedFilterModel::_rereadMention() {
 }
 
 void FeedFilterModel::_reread() {
-    if (!_programRules) return;
     ChatContext* environment = context();
     if (!environment) return;
     ProviderContainer* providers = &environment->container();
@@ -176,11 +175,6 @@ void FeedFilterModel::setShowFiltered(bool show) {
     invalidateFilter();
     _tellAll({ReactionsRole, QuoteRole, FactsRole});
     emit rulesChanged();
-}
-
-void FeedFilterModel::setRules(Rules rules) {
-    _programRules = false;
-    _applyRules(std::move(rules));
 }
 
 FeedFilterModel::Verdict FeedFilterModel::_verdict(int sourceRow) const {

@@ -93,8 +93,6 @@ public:
     void setFeed(ChatFeedModel* feed);
     bool showFiltered() const { return _showFiltered; }
     void setShowFiltered(bool show);
-    // The rules as given (tests); the program's come from the settings and node rows.
-    void setRules(Rules rules);
     // Messages of the loaded feed that the word filter matches.
     int filteredCount() const;
 
@@ -201,7 +199,6 @@ private:
 
     QPointer<ChatFeedModel> _feed;
     bool _showFiltered = false;
-    bool _programRules = true;
     MentionRule _mention;
     bool _mirrorOn = false;
     Rules _rules;

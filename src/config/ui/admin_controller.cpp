@@ -8,29 +8,31 @@
 #include <QCoreApplication>
 #include <QPointer>
 
-AdminController::AdminController(QObject* parent) : AdminController(configui::context(), parent) {}
-
-AdminController::AdminController(const ConfigContext& context, QObject* parent) : QObject(parent), _context(context) {
-    if (!_context.complete()) return;
-    connect(_context.sources, &LiveSources::ownNodeNumChanged, this, &AdminController::changed);
-    connect(_context.sources, &LiveSources::canSendChanged, this, &AdminController::changed);
-    connect(_context.radioConfig->ownDevice(), &OwnDevice::changed, this, &AdminController::changed);
-    connect(_context.radioConfig->ownNode(), &OwnNode::changed, this, &AdminController::changed);
+AdminController::AdminController(ConfigContext* context, QObject* parent) : QObject(parent), ConfigLink(context) {
+    if (context) contextSet();
 }
 
-bool AdminController::hasOwnNode() const { return _context.sources && _context.sources->ownNodeNum().has_value(); }
+void AdminController::contextSet() {
+    if (!program().complete()) return;
+    connect(program().sources, &LiveSources::ownNodeNumChanged, this, &AdminController::changed);
+    connect(program().sources, &LiveSources::canSendChanged, this, &AdminController::changed);
+    connect(program().radioConfig->ownDevice(), &OwnDevice::changed, this, &AdminController::changed);
+    connect(program().radioConfig->ownNode(), &OwnNode::changed, this, &AdminController::changed);
+}
 
-bool AdminController::enabled() const { return hasOwnNode() && _context.sources->canSend() && !_busy; }
+bool AdminController::hasOwnNode() const { return program().sources && program().sources->ownNodeNum().has_value(); }
+
+bool AdminController::enabled() const { return hasOwnNode() && program().sources->canSend() && !_busy; }
 
 bool AdminController::canShutdown() const {
-    if (!_context.radioConfig) return false;
-    const std::optional<durazodaze::DeviceMetadata>& metadata = _context.radioConfig->ownDevice()->metadata();
+    if (!program().radioConfig) return false;
+    const std::optional<durazodaze::DeviceMetadata>& metadata = program().radioConfig->ownDevice()->metadata();
     return metadata && metadata->can_shutdown();
 }
 
 int AdminController::ownRole() const {
-    if (!_context.radioConfig) return 0;
-    const std::optional<Node>& node = _context.radioConfig->ownNode()->node();
+    if (!program().radioConfig) return 0;
+    const std::optional<Node>& node = program().radioConfig->ownNode()->node();
     return node ? int(node->role) : 0;
 }
 
@@ -43,14 +45,14 @@ bool AdminController::askShutdown() {
 
 void AdminController::run(int action, bool keepFavourites) {
     if (!enabled() || action < Reboot || action > FactoryResetDevice) return;
-    const std::optional<quint32> own = _context.sources->ownNodeNum();
+    const std::optional<quint32> own = program().sources->ownNodeNum();
     if (!own) return;
     const auto command = DeviceAction(action);
     _busy = true;
     emit changed();
     const QPointer<AdminController> self(this);
     const std::function<void()> disconnect =
-        command == DeviceAction::factoryResetDevice ? _context.disconnect : std::function<void()>();
+        command == DeviceAction::factoryResetDevice ? program().disconnect : std::function<void()>();
     auto ended = [self, disconnect](const QString& text, int kind) {
         // The full factory reset leaves the radio without its pairings: the link goes, as the
         // user's own disconnection, also when the page is gone.
@@ -62,8 +64,8 @@ void AdminController::run(int action, bool keepFavourites) {
     };
     QFuture<bool> running;
     try {
-        running =
-            DeviceActions::run(*_context.admin, _context.sources->database(), *own, command, keepFavourites, ownRole());
+        running = DeviceActions::run(*program().admin, program().sources->database(), *own, command, keepFavourites,
+                                     ownRole());
     } catch (...) {
         running = QtFuture::makeExceptionalFuture<bool>(std::current_exception());
     }

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "config/device_actions.h"
-#include "config/ui/config_ui.h"
+#include "config/ui/config_link.h"
 
 #include <QtQml/qqmlregistration.h>
 #include <QObject>
@@ -9,9 +9,10 @@
 // The administration page: reboot, shutdown, node database reset and the two factory resets of
 // the own node. Commands are enabled while the radio can send, its own node number is known and
 // no command runs; the page asks before each one.
-class AdminController : public QObject {
+class AdminController : public QObject, public ConfigLink {
     Q_OBJECT
     QML_ELEMENT
+    Q_INTERFACES(QQmlParserStatus)
     Q_PROPERTY(bool hasOwnNode READ hasOwnNode NOTIFY changed)
     Q_PROPERTY(bool enabled READ enabled NOTIFY changed)
     Q_PROPERTY(bool busy READ busy NOTIFY changed)
@@ -29,8 +30,7 @@ public:
     };
     Q_ENUM(Action)
 
-    explicit AdminController(QObject* parent = nullptr);
-    explicit AdminController(const ConfigContext& context, QObject* parent = nullptr);
+    explicit AdminController(ConfigContext* context = nullptr, QObject* parent = nullptr);
 
     bool hasOwnNode() const;
     bool enabled() const;
@@ -55,6 +55,7 @@ signals:
     void toast(const QString& text, int kind);
 
 private:
-    ConfigContext _context;
+    void contextSet() override;
+
     bool _busy = false;
 };

@@ -26,27 +26,29 @@ QByteArray _readProfileFile(const QString& path) {
 
 }  // namespace
 
-BackupController::BackupController(QObject* parent) : BackupController(configui::context(), parent) {}
-
-BackupController::BackupController(const ConfigContext& context, QObject* parent) : QObject(parent), _context(context) {
-    if (!_context.complete()) return;
-    connect(_context.sources, &LiveSources::ownNodeNumChanged, this, &BackupController::changed);
-    connect(_context.sources, &LiveSources::canSendChanged, this, &BackupController::changed);
+BackupController::BackupController(ConfigContext* context, QObject* parent) : QObject(parent), ConfigLink(context) {
+    if (context) contextSet();
 }
 
-bool BackupController::hasOwnNode() const { return _context.sources && _context.sources->ownNodeNum().has_value(); }
+void BackupController::contextSet() {
+    if (!program().complete()) return;
+    connect(program().sources, &LiveSources::ownNodeNumChanged, this, &BackupController::changed);
+    connect(program().sources, &LiveSources::canSendChanged, this, &BackupController::changed);
+}
 
-bool BackupController::canImport() const { return hasOwnNode() && !_busy && _context.sources->canSend(); }
+bool BackupController::hasOwnNode() const { return program().sources && program().sources->ownNodeNum().has_value(); }
+
+bool BackupController::canImport() const { return hasOwnNode() && !_busy && program().sources->canSend(); }
 
 QString BackupController::progressLine(int done, int count, const QString& title) {
     return QString::number(done) + QStringLiteral(" / ") + QString::number(count) + QStringLiteral("  ") + title;
 }
 
 void BackupController::exportProfile() {
-    if (!hasOwnNode() || !_context.files) return;
-    const quint32 own = *_context.sources->ownNodeNum();
+    if (!hasOwnNode() || !program().files) return;
+    const quint32 own = *program().sources->ownNodeNum();
     const QPointer<BackupController> self(this);
-    const std::shared_ptr<FileDialogs> files = _context.files;
+    const std::shared_ptr<FileDialogs> files = program().files;
     const QDate date = today();
     auto fail = [self]() {
         const std::exception_ptr failure = std::current_exception();
@@ -54,7 +56,7 @@ void BackupController::exportProfile() {
     };
     QFuture<ProfileSource> source;
     try {
-        source = deviceprofile::loadProfileSource(_context.sources->database(), own);
+        source = deviceprofile::loadProfileSource(program().sources->database(), own);
     } catch (...) {
         fail();
         return;
@@ -76,10 +78,11 @@ void BackupController::exportProfile() {
 }
 
 void BackupController::importProfile() {
-    if (!hasOwnNode() || !_context.files || _opening || _busy) return;
+    if (!hasOwnNode() || !program().files || _opening || _busy) return;
     _opening = true;
     const QPointer<BackupController> self(this);
-    _context.files->choosePathToOpen(QStringLiteral("Импорт настроек"))
+    program()
+        .files->choosePathToOpen(QStringLiteral("Импорт настроек"))
         .then(this,
               [self](const std::optional<QString>& path) {
                   if (!self) return;
@@ -118,14 +121,14 @@ void BackupController::_planFile(const QByteArray& bytes) {
         _opening = false;
         return;
     }
-    const quint32 own = *_context.sources->ownNodeNum();
-    StoredSection* securitySection = _context.radioConfig->config(QStringLiteral("security"));
+    const quint32 own = *program().sources->ownNodeNum();
+    StoredSection* securitySection = program().radioConfig->config(QStringLiteral("security"));
     std::optional<durazodaze::Config_SecurityConfig> security;
     if (securitySection->config() && securitySection->config()->has_security())
         security = securitySection->config()->security();
-    const QString firmware = _context.radioConfig->ownDevice()->firmware();
+    const QString firmware = program().radioConfig->ownDevice()->firmware();
     const QPointer<BackupController> self(this);
-    deviceprofile::loadProfileSource(_context.sources->database(), own)
+    deviceprofile::loadProfileSource(program().sources->database(), own)
         .then(this,
               [self, profile, security, firmware](const ProfileSource& source) {
                   if (!self) return;
@@ -161,10 +164,10 @@ void BackupController::_setReview(ProfileReview* review) {
 }
 
 void BackupController::write() {
-    if (!_review || !_review->canWrite() || _busy || !_context.complete()) return;
+    if (!_review || !_review->canWrite() || _busy || !program().complete()) return;
     const QList<ProfileItem> items = _review->plan().selected(_review->chosen());
     _setReview(nullptr);
-    const AdminSettings* admin = _context.admin;
+    const AdminSettings* admin = program().admin;
     _busy = true;
     _progress.clear();
     emit changed();

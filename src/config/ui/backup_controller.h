@@ -1,7 +1,7 @@
 #pragma once
 
 #include "config/device_profile.h"
-#include "config/ui/config_ui.h"
+#include "config/ui/config_link.h"
 #include "config/ui/profile_review.h"
 
 #include <QtQml/qqmlregistration.h>
@@ -14,9 +14,10 @@
 // The backup page: exports the connected radio's stored configuration as a device-profile file
 // and writes such a file back into the radio after the user reviewed its parts. Both need the own
 // node number; writing also needs a radio that can send.
-class BackupController : public QObject {
+class BackupController : public QObject, public ConfigLink {
     Q_OBJECT
     QML_ELEMENT
+    Q_INTERFACES(QQmlParserStatus)
     Q_PROPERTY(bool hasOwnNode READ hasOwnNode NOTIFY changed)
     Q_PROPERTY(bool canExport READ canExport NOTIFY changed)
     Q_PROPERTY(bool canImport READ canImport NOTIFY changed)
@@ -27,8 +28,7 @@ class BackupController : public QObject {
     Q_PROPERTY(ProfileReview* review READ review NOTIFY reviewChanged)
 
 public:
-    explicit BackupController(QObject* parent = nullptr);
-    explicit BackupController(const ConfigContext& context, QObject* parent = nullptr);
+    explicit BackupController(ConfigContext* context = nullptr, QObject* parent = nullptr);
 
     bool hasOwnNode() const;
     bool canExport() const { return hasOwnNode() && !_busy; }
@@ -63,10 +63,10 @@ signals:
     void toast(const QString& text, int kind);
 
 private:
+    void contextSet() override;
     void _setReview(ProfileReview* review);
     void _planFile(const QByteArray& bytes);
 
-    ConfigContext _context;
     bool _busy = false;
     bool _opening = false;
     QString _progress;

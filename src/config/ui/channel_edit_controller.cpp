@@ -9,10 +9,11 @@
 
 #include <QPointer>
 
-ChannelEditController::ChannelEditController(QObject* parent) : QObject(parent), _context(configui::context()) {}
+ChannelEditController::ChannelEditController(ConfigContext* context, QObject* parent)
+    : QObject(parent), ConfigLink(context) {}
 
-ChannelEditController::ChannelEditController(const ConfigContext& context, int index, bool isNew, QObject* parent)
-    : QObject(parent), _context(context), _index(index), _isNew(isNew) {
+ChannelEditController::ChannelEditController(ConfigContext* context, int index, bool isNew, QObject* parent)
+    : QObject(parent), ConfigLink(context), _index(index), _isNew(isNew) {
     _start();
 }
 
@@ -36,10 +37,10 @@ void ChannelEditController::setIsNew(bool isNew) {
 void ChannelEditController::componentComplete() { _start(); }
 
 void ChannelEditController::_start() {
-    if (_started || !_context.complete()) return;
+    if (_started || !program().complete()) return;
     _started = true;
-    connect(_context.sources, &LiveSources::canSendChanged, this, &ChannelEditController::changed);
-    _channels = new LiveChannels(*_context.sources, this);
+    connect(program().sources, &LiveSources::canSendChanged, this, &ChannelEditController::changed);
+    _channels = new LiveChannels(*program().sources, this);
     connect(_channels, &LiveChannels::changed, this, &ChannelEditController::_make);
     _make();
 }
@@ -72,13 +73,13 @@ void ChannelEditController::_make() {
     _formModel = new SettingsFormModel(*_form, std::nullopt, this);
     // While the radio cannot send the fields ignore input; the save bar stays live.
     _formModel->setLocked(!canSend());
-    connect(_context.sources, &LiveSources::canSendChanged, _formModel,
+    connect(program().sources, &LiveSources::canSendChanged, _formModel,
             [this](bool canSend) { _formModel->setLocked(!canSend); });
     connect(_form, &SettingsForm::changed, this, &ChannelEditController::changed);
     emit changed();
 }
 
-bool ChannelEditController::canSend() const { return _context.sources && _context.sources->canSend(); }
+bool ChannelEditController::canSend() const { return program().sources && program().sources->canSend(); }
 
 QString ChannelEditController::reservedNote() const {
     if (!_form) return {};
@@ -102,9 +103,9 @@ void ChannelEditController::generateKey() {
 }
 
 void ChannelEditController::save() {
-    if (!_form || !_context.complete()) return;
-    const AdminSettings* admin = _context.admin;
-    const QPointer<AppDatabase> database(&_context.sources->database());
+    if (!_form || !program().complete()) return;
+    const AdminSettings* admin = program().admin;
+    const QPointer<AppDatabase> database(&program().sources->database());
     const durazodaze::ChannelSettings base = _base;
     const int index = _index;
     const QPointer<ChannelEditController> self(this);

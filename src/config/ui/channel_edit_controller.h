@@ -1,13 +1,12 @@
 #pragma once
 
 #include "config/settings_form.h"
-#include "config/ui/config_ui.h"
+#include "config/ui/config_link.h"
 #include "config/ui/settings_form_model.h"
 #include "core/proto/messages.h"
 
 #include <QtQml/qqmlregistration.h>
 #include <QObject>
-#include <QQmlParserStatus>
 #include <QString>
 
 class LiveChannels;
@@ -16,7 +15,7 @@ class LiveChannels;
 // its form once (from the stored slot, or a new channel with a random 128-bit key that can be
 // saved at once) and never reloads it, so a channel report arriving meanwhile does not overwrite
 // the user's edits. A new channel on the primary slot 0 is a primary channel.
-class ChannelEditController : public QObject, public QQmlParserStatus {
+class ChannelEditController : public QObject, public ConfigLink {
     Q_OBJECT
     QML_ELEMENT
     Q_INTERFACES(QQmlParserStatus)
@@ -33,8 +32,8 @@ class ChannelEditController : public QObject, public QQmlParserStatus {
     Q_PROPERTY(bool keyButtonEnabled READ keyButtonEnabled NOTIFY changed)
 
 public:
-    explicit ChannelEditController(QObject* parent = nullptr);
-    ChannelEditController(const ConfigContext& context, int index, bool isNew, QObject* parent = nullptr);
+    explicit ChannelEditController(ConfigContext* context = nullptr, QObject* parent = nullptr);
+    ChannelEditController(ConfigContext* context, int index, bool isNew, QObject* parent = nullptr);
     ~ChannelEditController() override;
 
     int index() const { return _index; }
@@ -56,7 +55,6 @@ public:
     // The save bar's confirmed action; `saved` follows when the node took the channel.
     Q_INVOKABLE void save();
 
-    void classBegin() override {}
     void componentComplete() override;
 
 signals:
@@ -69,7 +67,6 @@ private:
     void _start();
     void _make();
 
-    ConfigContext _context;
     int _index = 0;
     bool _isNew = false;
     bool _started = false;

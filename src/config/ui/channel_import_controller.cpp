@@ -16,17 +16,18 @@
 
 #include <algorithm>
 
-ChannelImportController::ChannelImportController(QObject* parent)
-    : ChannelImportController(configui::context(), parent) {}
+ChannelImportController::ChannelImportController(ConfigContext* context, QObject* parent)
+    : QObject(parent), ConfigLink(context) {
+    if (context) contextSet();
+}
 
-ChannelImportController::ChannelImportController(const ConfigContext& context, QObject* parent)
-    : QObject(parent), _context(context) {
-    if (!_context.complete()) return;
-    _rows = new LiveChannels(*_context.sources, this);
-    _lora = _context.radioConfig->config(QStringLiteral("lora"));
+void ChannelImportController::contextSet() {
+    if (!program().complete()) return;
+    _rows = new LiveChannels(*program().sources, this);
+    _lora = program().radioConfig->config(QStringLiteral("lora"));
     connect(_rows, &LiveChannels::changed, this, &ChannelImportController::_update);
     connect(_lora, &StoredSection::changed, this, &ChannelImportController::_update);
-    connect(_context.sources, &LiveSources::canSendChanged, this, &ChannelImportController::changed);
+    connect(program().sources, &LiveSources::canSendChanged, this, &ChannelImportController::changed);
 }
 
 void ChannelImportController::setText(const QString& text) {
@@ -87,7 +88,7 @@ QString ChannelImportController::slotLine() const {
 }
 
 bool ChannelImportController::canSave() const {
-    return _plan && !_plan->error && !_busy && _context.sources && _context.sources->canSend();
+    return _plan && !_plan->error && !_busy && program().sources && program().sources->canSend();
 }
 
 QString ChannelImportController::hint() const {
@@ -147,7 +148,7 @@ void ChannelImportController::requestImport() {
 }
 
 void ChannelImportController::confirm() {
-    if (!_asked || _busy || !_context.complete()) return;
+    if (!_asked || _busy || !program().complete()) return;
     const ChannelImportPlan plan = *_asked;
     _asked.reset();
     _busy = true;
@@ -155,7 +156,7 @@ void ChannelImportController::confirm() {
     const QPointer<ChannelImportController> self(this);
     QFuture<bool> writing;
     try {
-        writing = ChannelImport::apply(*_context.admin, _context.sources->database(), plan);
+        writing = ChannelImport::apply(*program().admin, program().sources->database(), plan);
     } catch (...) {
         writing = QtFuture::makeExceptionalFuture<bool>(std::current_exception());
     }

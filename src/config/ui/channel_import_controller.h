@@ -3,7 +3,7 @@
 #include "config/channel_import_plan.h"
 #include "config/channel_link.h"
 #include "config/ui/channel_rows_model.h"
-#include "config/ui/config_ui.h"
+#include "config/ui/config_link.h"
 
 #include <QtQml/qqmlregistration.h>
 #include <QObject>
@@ -17,9 +17,10 @@ class StoredSection;
 // radio's slots (added to the free slots, or replacing every slot and the LoRa settings), and
 // writing it after the user confirmed. An add link is always added; any other link replaces
 // unless the user chose to add, and every edit of the text forgets that choice.
-class ChannelImportController : public QObject {
+class ChannelImportController : public QObject, public ConfigLink {
     Q_OBJECT
     QML_ELEMENT
+    Q_INTERFACES(QQmlParserStatus)
     Q_PROPERTY(QString text READ text WRITE setText NOTIFY changed)
     // The parser's message for a text that is not a channel link; empty otherwise.
     Q_PROPERTY(QString error READ error NOTIFY changed)
@@ -36,8 +37,7 @@ class ChannelImportController : public QObject {
     Q_PROPERTY(QString hint READ hint CONSTANT)
 
 public:
-    explicit ChannelImportController(QObject* parent = nullptr);
-    explicit ChannelImportController(const ConfigContext& context, QObject* parent = nullptr);
+    explicit ChannelImportController(ConfigContext* context = nullptr, QObject* parent = nullptr);
 
     const QString& text() const { return _text; }
     // An edit of the field: also forgets the add-or-replace choice. A text longer than a link can
@@ -79,11 +79,11 @@ signals:
     void finished();
 
 private:
+    void contextSet() override;
     void _update();
     // A text too long to be a link: nothing of it is read, and the field keeps its text.
     void _refuseLong();
 
-    ConfigContext _context;
     LiveChannels* _rows = nullptr;
     StoredSection* _lora = nullptr;
     QString _text;

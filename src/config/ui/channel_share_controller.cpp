@@ -10,15 +10,17 @@
 #include <QClipboard>
 #include <QGuiApplication>
 
-ChannelShareController::ChannelShareController(QObject* parent) : ChannelShareController(configui::context(), parent) {}
+ChannelShareController::ChannelShareController(ConfigContext* context, QObject* parent)
+    : QObject(parent), ConfigLink(context) {
+    if (context) contextSet();
+}
 
-ChannelShareController::ChannelShareController(const ConfigContext& context, QObject* parent)
-    : QObject(parent), _context(context) {
-    if (!_context.complete() || !_context.preset) return;
-    _channels = new LiveChannels(*_context.sources, this);
-    _lora = _context.radioConfig->config(QStringLiteral("lora"));
+void ChannelShareController::contextSet() {
+    if (!program().complete() || !program().preset) return;
+    _channels = new LiveChannels(*program().sources, this);
+    _lora = program().radioConfig->config(QStringLiteral("lora"));
     connect(_channels, &LiveChannels::changed, this, &ChannelShareController::_update);
-    connect(_context.preset, &LivePreset::changed, this, &ChannelShareController::_update);
+    connect(program().preset, &LivePreset::changed, this, &ChannelShareController::_update);
     connect(_lora, &StoredSection::changed, this, &ChannelShareController::_update);
     _update();
 }
@@ -63,7 +65,7 @@ void ChannelShareController::_update() {
     QList<ChannelRowsModel::Row> rows;
     for (const MeshChannel& row : active)
         rows.append({.slot = int(row.index),
-                     .title = ChannelTitles::title(row, _context.preset->preset()),
+                     .title = ChannelTitles::title(row, program().preset->preset()),
                      .subtitle = {},
                      .locked = ChannelTitles::locked(row.psk),
                      .checked = _selected.contains(int(row.index))});

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "config/ui/channel_rows_model.h"
-#include "config/ui/config_ui.h"
+#include "config/ui/config_link.h"
 
 #include <QtQml/qqmlregistration.h>
 #include <QObject>
@@ -13,9 +13,10 @@ class StoredSection;
 // The share page: a choice of the active slots (all of them at first), the "Заменить каналы"
 // switch, and the channel link of the chosen slots with the stored LoRa settings (an add link
 // without them when the switch is off). Needs no radio.
-class ChannelShareController : public QObject {
+class ChannelShareController : public QObject, public ConfigLink {
     Q_OBJECT
     QML_ELEMENT
+    Q_INTERFACES(QQmlParserStatus)
     Q_PROPERTY(ChannelRowsModel* rows READ rows CONSTANT)
     Q_PROPERTY(bool replace READ replace WRITE setReplace NOTIFY changed)
     Q_PROPERTY(QString replaceNote READ replaceNote NOTIFY changed)
@@ -23,8 +24,7 @@ class ChannelShareController : public QObject {
     Q_PROPERTY(QString link READ link NOTIFY changed)
 
 public:
-    explicit ChannelShareController(QObject* parent = nullptr);
-    explicit ChannelShareController(const ConfigContext& context, QObject* parent = nullptr);
+    explicit ChannelShareController(ConfigContext* context = nullptr, QObject* parent = nullptr);
 
     ChannelRowsModel* rows() { return &_rows; }
     bool replace() const { return _replace; }
@@ -44,9 +44,9 @@ signals:
     void toast(const QString& text, int kind);
 
 private:
+    void contextSet() override;
     void _update();
 
-    ConfigContext _context;
     LiveChannels* _channels = nullptr;
     StoredSection* _lora = nullptr;
     ChannelRowsModel _rows;

@@ -5,14 +5,15 @@
 #include "config/ui/live_channels.h"
 #include "store/live_preset.h"
 
-ChannelsController::ChannelsController(QObject* parent) : ChannelsController(configui::context(), parent) {}
+ChannelsController::ChannelsController(ConfigContext* context, QObject* parent) : QObject(parent), ConfigLink(context) {
+    if (context) contextSet();
+}
 
-ChannelsController::ChannelsController(const ConfigContext& context, QObject* parent)
-    : QObject(parent), _context(context) {
-    if (!_context.complete() || !_context.preset) return;
-    _channels = new LiveChannels(*_context.sources, this);
+void ChannelsController::contextSet() {
+    if (!program().complete() || !program().preset) return;
+    _channels = new LiveChannels(*program().sources, this);
     connect(_channels, &LiveChannels::changed, this, &ChannelsController::_update);
-    connect(_context.preset, &LivePreset::changed, this, &ChannelsController::_update);
+    connect(program().preset, &LivePreset::changed, this, &ChannelsController::_update);
     _update();
 }
 
@@ -26,7 +27,7 @@ void ChannelsController::_update() {
     QList<ChannelRowsModel::Row> rows;
     for (const MeshChannel& row : active)
         rows.append({.slot = int(row.index),
-                     .title = ChannelTitles::title(row, _context.preset->preset()),
+                     .title = ChannelTitles::title(row, program().preset->preset()),
                      .subtitle = ChannelTitles::roleText(row.role),
                      .locked = ChannelTitles::locked(row.psk)});
     _rows.setRows(rows);

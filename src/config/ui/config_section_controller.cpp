@@ -3,7 +3,6 @@
 #include "app/provider_container.h"
 #include "config/admin_settings.h"
 #include "config/device_section.h"
-#include "config/ui/config_ui.h"
 #include "core/radio/radio_session.h"
 #include "settings/radio_config.h"
 #include "store/app_database.h"
@@ -12,7 +11,8 @@
 
 #include <QTimer>
 
-ConfigSectionController::ConfigSectionController(QObject* parent) : QObject(parent) {}
+ConfigSectionController::ConfigSectionController(ConfigContext* context, QObject* parent)
+    : QObject(parent), ConfigLink(context) {}
 
 ConfigSectionController::~ConfigSectionController() = default;
 
@@ -25,14 +25,14 @@ void ConfigSectionController::setAddress(const QString& address) {
 }
 
 const OwnDevice* ConfigSectionController::ownDevice() const {
-    const ConfigContext& context = configui::context();
-    return context.complete() ? context.radioConfig->ownDevice() : nullptr;
+    const ConfigContext::Values& linked = program();
+    return linked.complete() ? linked.radioConfig->ownDevice() : nullptr;
 }
 
 const std::optional<Node>& ConfigSectionController::ownNode() const {
     static const std::optional<Node> none;
-    const ConfigContext& context = configui::context();
-    return context.complete() ? context.radioConfig->ownNode()->node() : none;
+    const ConfigContext::Values& linked = program();
+    return linked.complete() ? linked.radioConfig->ownNode()->node() : none;
 }
 
 QString ConfigSectionController::inlineGroup() const {
@@ -40,14 +40,14 @@ QString ConfigSectionController::inlineGroup() const {
 }
 
 void ConfigSectionController::_bind() {
-    const ConfigContext& context = configui::context();
-    if (!_spec || !context.complete()) return;
-    RadioConfig& config = *context.radioConfig;
+    const ConfigContext::Values& linked = program();
+    if (!_spec || !linked.complete()) return;
+    RadioConfig& config = *linked.radioConfig;
     _section = _spec->module ? config.moduleConfig(_spec->key) : config.config(_spec->key);
     connect(_section, &StoredSection::changed, this, &ConfigSectionController::_rebuild);
     connect(config.ownDevice(), &OwnDevice::changed, this, &ConfigSectionController::_rebuild);
     connect(config.ownNode(), &OwnNode::changed, this, &ConfigSectionController::_rebuild);
-    LiveSources* sources = context.sources;
+    LiveSources* sources = linked.sources;
     connect(sources, &LiveSources::ownNodeNumChanged, this, &ConfigSectionController::_rebuild);
     connect(sources, &LiveSources::canSendChanged, this, &ConfigSectionController::_rebuild);
     connect(sources, &LiveSources::databaseChanged, this, &ConfigSectionController::_bindChannels);
@@ -56,24 +56,23 @@ void ConfigSectionController::_bind() {
 
 void ConfigSectionController::_bindChannels() {
     _channels.reset();
-    _channelsWatch =
-        configui::context().sources->database().watchChannels(this, [this](const QList<MeshChannel>& rows) {
-            _channels = rows;
-            _rebuild();
-        });
+    _channelsWatch = program().sources->database().watchChannels(this, [this](const QList<MeshChannel>& rows) {
+        _channels = rows;
+        _rebuild();
+    });
     _rebuild();
 }
 
 void ConfigSectionController::_rebuild() {
-    const ConfigContext& context = configui::context();
-    if (!_spec || !_section || !context.complete()) return;
-    const RadioConfig& config = *context.radioConfig;
+    const ConfigContext::Values& linked = program();
+    if (!_spec || !_section || !linked.complete()) return;
+    const RadioConfig& config = *linked.radioConfig;
     const OwnDevice& device = *config.ownDevice();
     const std::optional<Node>& ownNode = config.ownNode()->node();
 
     View view;
-    view.canSend = context.sources->canSend();
-    view.page = sectionpage::view(context.sources->ownNodeNum().has_value(), _section->error(), _section->ready(),
+    view.canSend = linked.sources->canSend();
+    view.page = sectionpage::view(linked.sources->ownNodeNum().has_value(), _section->error(), _section->ready(),
                                   _section->present(), device.error(), device.ready());
 
     if (view.page.state == SectionPageState::editing) {
@@ -124,14 +123,14 @@ void ConfigSectionController::_reloadLater(const ValuesMap& values) {
 }
 
 void ConfigSectionController::save() {
-    const ConfigContext& context = configui::context();
-    if (!_form || !_spec || !context.complete()) return;
-    const AdminSettings admin = *context.admin;
-    AppDatabase& database = context.sources->database();
+    const ConfigContext::Values& linked = program();
+    if (!_form || !_spec || !linked.complete()) return;
+    const AdminSettings admin = *linked.admin;
+    AppDatabase& database = linked.sources->database();
     const SectionPayload payload = _payload;
     const DeviceCapabilities caps = _caps;
     const ConfigSectionSpec* spec = _spec;
-    ProviderContainer* container = context.container;
+    ProviderContainer* container = linked.container;
     _form->submit([admin, &database, payload, caps, spec, container](const ValuesMap& values, const ValuesMap&) {
         QFuture<bool> saved = spec->save(admin, database, payload, values, caps);
         if (!spec->refreshesNodes || !container) return saved;

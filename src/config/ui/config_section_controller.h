@@ -1,6 +1,7 @@
 #pragma once
 
 #include "config/settings_pages.h"
+#include "config/ui/config_link.h"
 #include "config/ui/section_page_state.h"
 #include "config/ui/settings_form_model.h"
 
@@ -21,9 +22,10 @@ class StoredSection;
 // form once, in the first state that reaches editing, and reloads it from a newly stored section
 // while it has no unsaved edits; saves through the section; and names the section's extra view
 // (its row's), whose facts (SectionExtraFacts) read what the page watches from here.
-class ConfigSectionController : public QObject {
+class ConfigSectionController : public QObject, public ConfigLink {
     Q_OBJECT
     QML_ELEMENT
+    Q_INTERFACES(QQmlParserStatus)
     Q_PROPERTY(QString address READ address WRITE setAddress NOTIFY addressChanged)
     Q_PROPERTY(QString title READ title NOTIFY addressChanged)
     Q_PROPERTY(QString prompt READ prompt NOTIFY addressChanged)
@@ -49,8 +51,7 @@ public:
         bool operator==(const View&) const = default;
     };
 
-    // Over the installed context (configui::context()).
-    explicit ConfigSectionController(QObject* parent = nullptr);
+    explicit ConfigSectionController(ConfigContext* context = nullptr, QObject* parent = nullptr);
     ~ConfigSectionController() override;
 
     const QString& address() const { return _address; }

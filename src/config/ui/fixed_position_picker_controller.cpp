@@ -1,7 +1,6 @@
 #include "config/ui/fixed_position_picker_controller.h"
 
 #include "app/provider_container.h"
-#include "config/ui/config_ui.h"
 #include "config/ui/fixed_position_choice.h"
 #include "map/map_providers.h"
 #include "mesh/position_sharer.h"
@@ -10,20 +9,30 @@
 #include <algorithm>
 #include <cmath>
 
-FixedPositionPickerController::FixedPositionPickerController(QObject* parent) : QObject(parent) {
-    // The own node's position, when it has one.
-    const ConfigContext& context = configui::context();
-    const std::optional<Node> own = context.radioConfig ? context.radioConfig->ownNode()->node() : std::nullopt;
-    const bool placed = own && own->latitude && own->longitude;
-    start(placed, placed ? *own->latitude : 0, placed ? *own->longitude : 0,
-          own && own->altitude ? QString::number(*own->altitude) : QString());
-    if (ProviderContainer* container = context.container)
+FixedPositionPickerController::FixedPositionPickerController(ConfigContext* context, QObject* parent)
+    : QObject(parent), ConfigLink(context) {
+    _startAtOwnNode();
+    if (context) contextSet();
+}
+
+void FixedPositionPickerController::contextSet() {
+    _startAtOwnNode();
+    if (ProviderContainer* container = program().container)
         connect(&container->mapProviders(), &MapProviders::mapStyleChanged, this,
                 &FixedPositionPickerController::mapStyleChanged);
 }
 
+void FixedPositionPickerController::_startAtOwnNode() {
+    // The own node's position, when it has one.
+    const ConfigContext::Values& linked = program();
+    const std::optional<Node> own = linked.radioConfig ? linked.radioConfig->ownNode()->node() : std::nullopt;
+    const bool placed = own && own->latitude && own->longitude;
+    start(placed, placed ? *own->latitude : 0, placed ? *own->longitude : 0,
+          own && own->altitude ? QString::number(*own->altitude) : QString());
+}
+
 QString FixedPositionPickerController::mapStyle() const {
-    ProviderContainer* container = configui::context().container;
+    ProviderContainer* container = program().container;
     return container ? container->mapProviders().mapStyleText() : mapStyleName(MapStyle::automatic);
 }
 

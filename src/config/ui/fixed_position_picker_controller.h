@@ -1,5 +1,7 @@
 #pragma once
 
+#include "config/ui/config_link.h"
+
 #include <QtQml/qqmlregistration.h>
 #include <QObject>
 #include <QPointF>
@@ -10,9 +12,10 @@
 // node's position (St Petersburg without one) and hands a saved position back to the fixed
 // position card that opened it (FixedPositionChoice). The map and its gestures are the page's;
 // the rules are here.
-class FixedPositionPickerController : public QObject {
+class FixedPositionPickerController : public QObject, public ConfigLink {
     Q_OBJECT
     QML_ELEMENT
+    Q_INTERFACES(QQmlParserStatus)
     Q_PROPERTY(double latitude READ latitude NOTIFY pointChanged)
     Q_PROPERTY(double longitude READ longitude NOTIFY pointChanged)
     Q_PROPERTY(QString latitudeText READ latitudeText NOTIFY textsChanged)
@@ -29,7 +32,7 @@ public:
     static constexpr int minZoom = 2;
     static constexpr int maxZoom = 19;
 
-    explicit FixedPositionPickerController(QObject* parent = nullptr);
+    explicit FixedPositionPickerController(ConfigContext* context = nullptr, QObject* parent = nullptr);
 
     double latitude() const { return _lat; }
     double longitude() const { return _lon; }
@@ -63,6 +66,9 @@ signals:
     void accepted(double latitude, double longitude, bool hasAltitude, double altitude);
 
 private:
+    void contextSet() override;
+    // Starts at the own node's position, or at St Petersburg without one.
+    void _startAtOwnNode();
     void _setError(const QString& error);
 
     bool _hasInitial = false;

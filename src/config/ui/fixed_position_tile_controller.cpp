@@ -3,7 +3,6 @@
 #include "config/admin_settings.h"
 #include "config/failure_text.h"
 #include "config/position_section.h"
-#include "config/ui/config_ui.h"
 #include "config/ui/fixed_position_choice.h"
 #include "core/async/future_outcome.h"
 #include "mesh/position_fix.h"
@@ -12,15 +11,20 @@
 #include "settings/radio_config.h"
 #include "store/live_sources.h"
 
-FixedPositionTileController::FixedPositionTileController(QObject* parent) : QObject(parent) {
+FixedPositionTileController::FixedPositionTileController(ConfigContext* context, QObject* parent)
+    : QObject(parent), ConfigLink(context) {
     connect(&FixedPositionChoice::shared(), &FixedPositionChoice::chosen, this,
             &FixedPositionTileController::setManual);
-    const ConfigContext& context = configui::context();
-    if (!context.complete()) return;
-    _section = context.radioConfig->config(QStringLiteral("position"));
+    if (context) contextSet();
+}
+
+void FixedPositionTileController::contextSet() {
+    const ConfigContext::Values& linked = program();
+    if (!linked.complete()) return;
+    _section = linked.radioConfig->config(QStringLiteral("position"));
     connect(_section, &StoredSection::changed, this, &FixedPositionTileController::changed);
-    connect(context.radioConfig->ownNode(), &OwnNode::changed, this, &FixedPositionTileController::changed);
-    connect(context.sources, &LiveSources::canSendChanged, this, &FixedPositionTileController::changed);
+    connect(linked.radioConfig->ownNode(), &OwnNode::changed, this, &FixedPositionTileController::changed);
+    connect(linked.sources, &LiveSources::canSendChanged, this, &FixedPositionTileController::changed);
 }
 
 bool FixedPositionTileController::stored() const {
@@ -28,8 +32,8 @@ bool FixedPositionTileController::stored() const {
 }
 
 bool FixedPositionTileController::commandsEnabled() const {
-    const ConfigContext& context = configui::context();
-    return context.sources && context.sources->canSend() && !_busy;
+    const ConfigContext::Values& linked = program();
+    return linked.sources && linked.sources->canSend() && !_busy;
 }
 
 QString FixedPositionTileController::subtitle() const {
@@ -66,9 +70,9 @@ void FixedPositionTileController::remove() {
 }
 
 void FixedPositionTileController::fromPhone() {
-    const ConfigContext& context = configui::context();
+    const ConfigContext::Values& linked = program();
     if (!commandsEnabled()) return;
-    PositionSource* source = context.positionSource ? context.positionSource() : nullptr;
+    PositionSource* source = linked.positionSource ? linked.positionSource() : nullptr;
     _send([source]() -> QFuture<std::optional<durazodaze::Position>> {
         if (!source)
             return QtFuture::makeExceptionalFuture<std::optional<durazodaze::Position>>(
@@ -92,12 +96,12 @@ void FixedPositionTileController::setManual(double latitude, double longitude, b
 }
 
 void FixedPositionTileController::_send(std::function<QFuture<std::optional<durazodaze::Position>>()> source) {
-    const ConfigContext& context = configui::context();
-    if (!context.complete()) return;
+    const ConfigContext::Values& linked = program();
+    if (!linked.complete()) return;
     _busy = true;
     emit changed();
-    const AdminSettings admin = *context.admin;
-    AppDatabase* database = &context.sources->database();
+    const AdminSettings admin = *linked.admin;
+    AppDatabase* database = &linked.sources->database();
     const durazodaze::Config_PositionConfig stored =
         _section && _section->config() ? _section->config()->position() : durazodaze::Config_PositionConfig();
     QFuture<bool> done = source()

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "config/ui/config_link.h"
+
 #include "core/proto/messages.h"
 
 #include <QtQml/qqmlregistration.h>
@@ -16,9 +18,10 @@ class StoredSection;
 // section has a fixed position, or while the user has just switched it on and chosen no position
 // yet), setting the position from the computer's location service or by hand, and removing it
 // after the page asked.
-class FixedPositionTileController : public QObject {
+class FixedPositionTileController : public QObject, public ConfigLink {
     Q_OBJECT
     QML_ELEMENT
+    Q_INTERFACES(QQmlParserStatus)
     Q_PROPERTY(bool on READ on NOTIFY changed)
     Q_PROPERTY(bool pending READ pending NOTIFY changed)
     Q_PROPERTY(bool busy READ busy NOTIFY changed)
@@ -26,7 +29,7 @@ class FixedPositionTileController : public QObject {
     Q_PROPERTY(QString subtitle READ subtitle NOTIFY changed)
 
 public:
-    explicit FixedPositionTileController(QObject* parent = nullptr);
+    explicit FixedPositionTileController(ConfigContext* context = nullptr, QObject* parent = nullptr);
 
     bool stored() const;
     bool on() const { return stored() || _pending; }
@@ -51,6 +54,7 @@ signals:
     void failed(const QString& text);
 
 private:
+    void contextSet() override;
     void _send(std::function<QFuture<std::optional<durazodaze::Position>>()> source);
 
     StoredSection* _section = nullptr;

@@ -3,7 +3,6 @@
 #include "config/field_value.h"
 #include "config/lora_section.h"
 #include "config/ui/config_section_controller.h"
-#include "config/ui/config_ui.h"
 #include "mqtt/mqtt_proxy_config.h"
 #include "settings/radio_config.h"
 #include "settings/stored_section.h"
@@ -11,9 +10,9 @@
 bool MqttExtraFacts::update(const ConfigSectionController& controller) {
     // The LoRa section is watched from the first reading on.
     if (!_lora) {
-        const ConfigContext& context = configui::context();
-        if (context.complete()) {
-            _lora = context.radioConfig->config(LoraSection::name());
+        const ConfigContext::Values& linked = controller.program();
+        if (linked.complete()) {
+            _lora = linked.radioConfig->config(LoraSection::name());
             connect(_lora, &StoredSection::changed, this, &MqttExtraFacts::refresh);
         }
     }

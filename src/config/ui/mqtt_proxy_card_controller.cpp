@@ -1,21 +1,25 @@
 #include "config/ui/mqtt_proxy_card_controller.h"
 
-#include "config/ui/config_ui.h"
 #include "mqtt/mqtt_proxy.h"
 #include "store/app_settings.h"
 
-MqttProxyCardController::MqttProxyCardController(QObject* parent) : QObject(parent) {
-    const ConfigContext& context = configui::context();
-    if (context.mqttProxy) _proxy = context.mqttProxy();
+MqttProxyCardController::MqttProxyCardController(ConfigContext* context, QObject* parent)
+    : QObject(parent), ConfigLink(context) {
+    if (context) contextSet();
+}
+
+void MqttProxyCardController::contextSet() {
+    const ConfigContext::Values& linked = program();
+    if (linked.mqttProxy) _proxy = linked.mqttProxy();
     if (_proxy) connect(_proxy, &MqttProxy::changed, this, &MqttProxyCardController::changed);
-    if (context.settings)
-        connect(context.settings, &AppSettings::mqttProxyLocalChanged, this, &MqttProxyCardController::changed);
+    if (linked.settings)
+        connect(linked.settings, &AppSettings::mqttProxyLocalChanged, this, &MqttProxyCardController::changed);
 }
 
 bool MqttProxyCardController::proxyOn() const {
-    const ConfigContext& context = configui::context();
-    if (!context.settings) return true;
-    return context.settings->mqttProxyLocal();
+    const ConfigContext::Values& linked = program();
+    if (!linked.settings) return true;
+    return linked.settings->mqttProxyLocal();
 }
 
 QString MqttProxyCardController::statusText() const { return _proxy ? _proxy->statusText() : QString(); }
@@ -46,7 +50,7 @@ QString MqttProxyCardController::traffic() const {
 }
 
 void MqttProxyCardController::setProxyOn(bool on) {
-    const ConfigContext& context = configui::context();
-    if (!context.settings || on == proxyOn()) return;
-    context.settings->setMqttProxyLocal(on);
+    const ConfigContext::Values& linked = program();
+    if (!linked.settings || on == proxyOn()) return;
+    linked.settings->setMqttProxyLocal(on);
 }

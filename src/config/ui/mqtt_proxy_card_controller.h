@@ -1,5 +1,7 @@
 #pragma once
 
+#include "config/ui/config_link.h"
+
 #include <QtQml/qqmlregistration.h>
 #include <QObject>
 #include <QPointer>
@@ -10,9 +12,10 @@ class MqttProxy;
 // The MQTT proxy card of the MQTT page: whether this computer carries the radio's MQTT traffic
 // (the setting "mqtt.proxyLocal", written at once, on while not yet read), the proxy's status
 // line and its traffic while connected.
-class MqttProxyCardController : public QObject {
+class MqttProxyCardController : public QObject, public ConfigLink {
     Q_OBJECT
     QML_ELEMENT
+    Q_INTERFACES(QQmlParserStatus)
     Q_PROPERTY(bool proxyOn READ proxyOn NOTIFY changed)
     Q_PROPERTY(QString statusText READ statusText NOTIFY changed)
     Q_PROPERTY(Tone statusTone READ statusTone NOTIFY changed)
@@ -24,7 +27,7 @@ public:
     enum Tone { Plain, Good, Bad };
     Q_ENUM(Tone)
 
-    explicit MqttProxyCardController(QObject* parent = nullptr);
+    explicit MqttProxyCardController(ConfigContext* context = nullptr, QObject* parent = nullptr);
 
     bool proxyOn() const;
     QString statusText() const;
@@ -41,5 +44,7 @@ signals:
     void changed();
 
 private:
+    void contextSet() override;
+
     QPointer<MqttProxy> _proxy;
 };

@@ -3,12 +3,12 @@
 #include "config/admin_settings.h"
 #include "config/failure_text.h"
 #include "config/node_text.h"
-#include "config/ui/config_ui.h"
 #include "core/async/future_outcome.h"
 #include "settings/radio_config.h"
 #include "store/live_sources.h"
 
-NodeTextTileController::NodeTextTileController(QObject* parent) : QObject(parent) {}
+NodeTextTileController::NodeTextTileController(ConfigContext* context, QObject* parent)
+    : QObject(parent), ConfigLink(context) {}
 
 NodeTextTileController::~NodeTextTileController() = default;
 
@@ -22,11 +22,11 @@ void NodeTextTileController::setTextKey(const QString& key) {
         return;
     _key = key;
     emit textKeyChanged();
-    const ConfigContext& context = configui::context();
-    if (!context.complete()) return;
+    const ConfigContext::Values& linked = program();
+    if (!linked.complete()) return;
     // The node's answer is stored when it arrives and shows through the stored copy.
-    (void)_text->fetch(*context.admin);
-    _stored = context.radioConfig->nodeText(_key);
+    (void)_text->fetch(*linked.admin);
+    _stored = linked.radioConfig->nodeText(_key);
     connect(_stored, &StoredSection::changed, this, &NodeTextTileController::_follow);
     _follow();
 }
@@ -62,13 +62,13 @@ void NodeTextTileController::edit(const QString& content) {
 }
 
 void NodeTextTileController::save() {
-    const ConfigContext& context = configui::context();
-    if (!canSave() || !context.complete()) return;
+    const ConfigContext::Values& linked = program();
+    if (!canSave() || !linked.complete()) return;
     _busy = true;
     emit changed();
     QFuture<bool> saving;
     try {
-        saving = _text->save(*context.admin, context.sources->database(), _content);
+        saving = _text->save(*linked.admin, linked.sources->database(), _content);
     } catch (...) {
         saving = QtFuture::makeExceptionalFuture<bool>(std::current_exception());
     }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "config/ui/config_link.h"
+
 #include <QtQml/qqmlregistration.h>
 #include <QObject>
 #include <QString>
@@ -12,9 +14,10 @@ class StoredSection;
 // The tile of a text the node keeps apart from its configuration (the ringtone, the canned
 // messages): asks the node for it once, shows the stored copy (a newly stored copy replaces what
 // is being typed), counts its length against the limit and saves it on its own.
-class NodeTextTileController : public QObject {
+class NodeTextTileController : public QObject, public ConfigLink {
     Q_OBJECT
     QML_ELEMENT
+    Q_INTERFACES(QQmlParserStatus)
     // "ringtone" or "cannedMessages"; only the first key counts.
     Q_PROPERTY(QString textKey READ textKey WRITE setTextKey NOTIFY textKeyChanged)
     Q_PROPERTY(QString title READ title NOTIFY textKeyChanged)
@@ -30,7 +33,7 @@ public:
     enum ToastKind { Info, Success, Error };
     Q_ENUM(ToastKind)
 
-    explicit NodeTextTileController(QObject* parent = nullptr);
+    explicit NodeTextTileController(ConfigContext* context = nullptr, QObject* parent = nullptr);
     ~NodeTextTileController() override;
 
     const QString& textKey() const { return _key; }

@@ -6,7 +6,6 @@
 #include "config/key_backup_store.h"
 #include "config/security_key.h"
 #include "config/settings_form.h"
-#include "config/ui/config_ui.h"
 #include "config/ui/file_dialogs.h"
 #include "core/async/future_outcome.h"
 #include "settings/radio_config.h"
@@ -23,15 +22,19 @@ const QString privateKeyField = QStringLiteral("privateKey");
 
 }  // namespace
 
-SecurityKeysController::SecurityKeysController(QObject* parent) : QObject(parent) {
-    const ConfigContext& context = configui::context();
-    if (context.sources) {
-        _own = context.sources->ownNodeNum();
-        connect(context.sources, &LiveSources::ownNodeNumChanged, this, [this] {
-            _own = configui::context().sources->ownNodeNum();
-            emit changed();
-        });
-    }
+SecurityKeysController::SecurityKeysController(ConfigContext* context, QObject* parent)
+    : QObject(parent), ConfigLink(context) {
+    if (context) contextSet();
+}
+
+void SecurityKeysController::contextSet() {
+    LiveSources* sources = program().sources;
+    if (!sources) return;
+    _own = sources->ownNodeNum();
+    connect(sources, &LiveSources::ownNodeNumChanged, this, [this, sources] {
+        _own = sources->ownNodeNum();
+        emit changed();
+    });
 }
 
 SecurityKeysController::~SecurityKeysController() = default;
@@ -60,9 +63,9 @@ bool SecurityKeysController::canRegenerate() const { return _form && !_form->sav
 QString SecurityKeysController::exportFileName() const { return _own ? KeyBackupFile::fileName(*_own) : QString(); }
 
 std::optional<QString> SecurityKeysController::_ownName() const {
-    const ConfigContext& context = configui::context();
-    if (!context.radioConfig || !context.radioConfig->ownNode()->present()) return std::nullopt;
-    return context.radioConfig->ownNode()->longName();
+    const ConfigContext::Values& linked = program();
+    if (!linked.radioConfig || !linked.radioConfig->ownNode()->present()) return std::nullopt;
+    return linked.radioConfig->ownNode()->longName();
 }
 
 void SecurityKeysController::_follow() {
@@ -104,9 +107,9 @@ void SecurityKeysController::regenerate() {
 }
 
 void SecurityKeysController::backUp() {
-    const ConfigContext& context = configui::context();
-    if (!canBackUp() || !context.keyBackups) return;
-    onOutcome(context.keyBackups()->save(*_own, _privateKey(), _ownName()), this,
+    const ConfigContext::Values& linked = program();
+    if (!canBackUp() || !linked.keyBackups) return;
+    onOutcome(linked.keyBackups()->save(*_own, _privateKey(), _ownName()), this,
               [this](std::optional<std::optional<KeyBackup>>, std::exception_ptr failure) {
                   if (failure)
                       emit toast(QStringLiteral("Не удалось сохранить: ") + failureText(failure), Info);
@@ -128,10 +131,10 @@ void SecurityKeysController::_put(const KeyBackup& backup, bool own) {
 }
 
 void SecurityKeysController::restore() {
-    const ConfigContext& context = configui::context();
-    if (!canRestore() || !context.keyBackups) return;
+    const ConfigContext::Values& linked = program();
+    if (!canRestore() || !linked.keyBackups) return;
     const quint32 own = *_own;
-    onOutcome(context.keyBackups()->all(), this,
+    onOutcome(linked.keyBackups()->all(), this,
               [this, own](std::optional<QList<KeyBackup>> backups, std::exception_ptr failure) {
                   if (failure) {
                       emit toast(QStringLiteral("Не удалось восстановить ключи из резервной копии"), Info);
@@ -156,9 +159,9 @@ void SecurityKeysController::restore() {
 }
 
 void SecurityKeysController::exportToFile() {
-    const ConfigContext& context = configui::context();
-    if (!canExport() || !context.files) return;
-    const std::shared_ptr<FileDialogs> files = context.files;
+    const ConfigContext::Values& linked = program();
+    if (!canExport() || !linked.files) return;
+    const std::shared_ptr<FileDialogs> files = linked.files;
     const QString name = exportFileName();
     onOutcome(
         KeyBackup::make(*_own, _privateKey(), _ownName()), this,
@@ -187,10 +190,10 @@ void SecurityKeysController::exportToFile() {
 }
 
 void SecurityKeysController::importFromFile() {
-    const ConfigContext& context = configui::context();
-    if (!canImport() || !context.files) return;
+    const ConfigContext::Values& linked = program();
+    if (!canImport() || !linked.files) return;
     const quint32 own = *_own;
-    whenFinished(context.files->choosePathToOpen(QStringLiteral("Загрузить из файла")), this,
+    whenFinished(linked.files->choosePathToOpen(QStringLiteral("Загрузить из файла")), this,
                  [this, own](const QFuture<std::optional<QString>>& chosen) {
                      if (const std::exception_ptr failure = failureOf(chosen)) {
                          emit toast(QStringLiteral("Не удалось прочитать файл: ") + failureText(failure), Info);
@@ -237,9 +240,9 @@ void SecurityKeysController::_importPath(const QString& path, quint32 own) {
 }
 
 void SecurityKeysController::deleteBackup() {
-    const ConfigContext& context = configui::context();
-    if (!canDelete() || !context.keyBackups) return;
-    KeyBackupStore* store = context.keyBackups();
+    const ConfigContext::Values& linked = program();
+    if (!canDelete() || !linked.keyBackups) return;
+    KeyBackupStore* store = linked.keyBackups();
     onOutcome(store->all(), this, [this, store](std::optional<QList<KeyBackup>> backups, std::exception_ptr failure) {
         // A secure store that cannot be read ends here with its text, like the other failures.
         if (failure) {

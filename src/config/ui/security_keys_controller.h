@@ -1,6 +1,7 @@
 #pragma once
 
 #include "config/key_backup.h"
+#include "config/ui/config_link.h"
 #include "config/ui/settings_form_model.h"
 
 #include <QtQml/qqmlregistration.h>
@@ -20,9 +21,10 @@
 // Choices among several backups go through the page: `pickRequested(title, options)` asks,
 // `choose(index)` answers (-1: dismissed). Outcomes arrive as `toast(text, kind)`; nothing is
 // announced once the controller is gone.
-class SecurityKeysController : public QObject {
+class SecurityKeysController : public QObject, public ConfigLink {
     Q_OBJECT
     QML_ELEMENT
+    Q_INTERFACES(QQmlParserStatus)
     Q_PROPERTY(SettingsFormModel* form READ form WRITE setForm NOTIFY formChanged)
     Q_PROPERTY(QString publicKey READ publicKey NOTIFY changed)
     Q_PROPERTY(bool canRegenerate READ canRegenerate NOTIFY changed)
@@ -37,7 +39,7 @@ public:
     enum ToastKind { Info, Success, Error };
     Q_ENUM(ToastKind)
 
-    explicit SecurityKeysController(QObject* parent = nullptr);
+    explicit SecurityKeysController(ConfigContext* context = nullptr, QObject* parent = nullptr);
     ~SecurityKeysController() override;
 
     SettingsFormModel* form() const { return _form; }
@@ -77,6 +79,7 @@ signals:
     void pickRequested(const QString& title, const QStringList& options);
 
 private:
+    void contextSet() override;
     bool _active() const;
     bool _validKey() const;
     QString _privateKey() const;

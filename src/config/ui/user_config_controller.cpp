@@ -3,7 +3,6 @@
 #include "config/admin_settings.h"
 #include "config/failure_text.h"
 #include "config/settings_form.h"
-#include "config/ui/config_ui.h"
 #include "config/user_section.h"
 #include "core/proto/enum_values.h"
 #include "core/proto/node_id.h"
@@ -15,15 +14,20 @@
 
 #include <QTimer>
 
-UserConfigController::UserConfigController(QObject* parent) : QObject(parent) {
-    const ConfigContext& context = configui::context();
-    if (!context.complete()) return;
-    _status = context.radioConfig->moduleConfig(QStringLiteral("statusmessage"));
+UserConfigController::UserConfigController(ConfigContext* context, QObject* parent)
+    : QObject(parent), ConfigLink(context) {
+    if (context) contextSet();
+}
+
+void UserConfigController::contextSet() {
+    const ConfigContext::Values& linked = program();
+    if (!linked.complete()) return;
+    _status = linked.radioConfig->moduleConfig(QStringLiteral("statusmessage"));
     connect(_status, &StoredSection::changed, this, &UserConfigController::_rebuild);
-    connect(context.radioConfig->ownDevice(), &OwnDevice::changed, this, &UserConfigController::_rebuild);
-    connect(context.sources, &LiveSources::ownNodeNumChanged, this, &UserConfigController::_bindRow);
-    connect(context.sources, &LiveSources::databaseChanged, this, &UserConfigController::_bindRow);
-    connect(context.sources, &LiveSources::canSendChanged, this, &UserConfigController::_rebuild);
+    connect(linked.radioConfig->ownDevice(), &OwnDevice::changed, this, &UserConfigController::_rebuild);
+    connect(linked.sources, &LiveSources::ownNodeNumChanged, this, &UserConfigController::_bindRow);
+    connect(linked.sources, &LiveSources::databaseChanged, this, &UserConfigController::_bindRow);
+    connect(linked.sources, &LiveSources::canSendChanged, this, &UserConfigController::_rebuild);
     _bindRow();
 }
 
@@ -35,13 +39,13 @@ QString UserConfigController::hardwareModelName(qint64 hwModel) {
 }
 
 void UserConfigController::_bindRow() {
-    const ConfigContext& context = configui::context();
+    const ConfigContext::Values& linked = program();
     _rowWatch.reset();
     _rowReady = false;
     _rowError.clear();
     _row.reset();
-    if (const std::optional<quint32> own = context.sources->ownNodeNum()) {
-        _rowWatch = context.sources->database().nodes().watchOne(
+    if (const std::optional<quint32> own = linked.sources->ownNodeNum()) {
+        _rowWatch = linked.sources->database().nodes().watchOne(
             SqlExpr(QStringLiteral("\"num\" = ?"), {QVariant(qlonglong(*own))}), this,
             [this](const std::optional<Node>& row) {
                 _rowReady = true;
@@ -59,16 +63,16 @@ void UserConfigController::_bindRow() {
 }
 
 void UserConfigController::_rebuild() {
-    const ConfigContext& context = configui::context();
-    if (!context.complete()) return;
-    const OwnDevice& device = *context.radioConfig->ownDevice();
-    const std::optional<quint32> own = context.sources->ownNodeNum();
+    const ConfigContext::Values& linked = program();
+    if (!linked.complete()) return;
+    const OwnDevice& device = *linked.radioConfig->ownDevice();
+    const std::optional<quint32> own = linked.sources->ownNodeNum();
     const SectionPageView page =
         sectionpage::userView(own, _rowError, _rowReady, _row.has_value(), device.error(), device.ready());
     bool changedNow = !(page == _page);
     _page = page;
-    if (_canSend != context.sources->canSend()) {
-        _canSend = context.sources->canSend();
+    if (_canSend != linked.sources->canSend()) {
+        _canSend = linked.sources->canSend();
         changedNow = true;
     }
 
@@ -108,10 +112,10 @@ void UserConfigController::_rebuild() {
 }
 
 void UserConfigController::save() {
-    const ConfigContext& context = configui::context();
-    if (!_form || !_row || !context.complete()) return;
-    const AdminSettings admin = *context.admin;
-    AppDatabase& database = context.sources->database();
+    const ConfigContext::Values& linked = program();
+    if (!_form || !_row || !linked.complete()) return;
+    const AdminSettings admin = *linked.admin;
+    AppDatabase& database = linked.sources->database();
     const quint32 own = quint32(_row->num);
     _form->submit([admin, &database, own](const ValuesMap& values, const ValuesMap& initial) {
         return UserSection::save(admin, database, own, values, initial);

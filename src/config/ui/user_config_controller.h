@@ -1,5 +1,6 @@
 #pragma once
 
+#include "config/ui/config_link.h"
 #include "config/ui/section_page_state.h"
 #include "config/ui/settings_form_model.h"
 
@@ -17,9 +18,10 @@ class StoredSection;
 // row, the own device and the stored status section like a section page: messages instead of
 // the form while data is missing, the form made once and reloaded only while clean, fields
 // locked while the radio cannot send.
-class UserConfigController : public QObject {
+class UserConfigController : public QObject, public ConfigLink {
     Q_OBJECT
     QML_ELEMENT
+    Q_INTERFACES(QQmlParserStatus)
     Q_PROPERTY(State state READ state NOTIFY changed)
     Q_PROPERTY(QString message READ message NOTIFY changed)
     Q_PROPERTY(bool canSend READ canSend NOTIFY changed)
@@ -33,7 +35,7 @@ public:
     enum State { NotConnected, Failed, NotReported, Waiting, Editing };
     Q_ENUM(State)
 
-    explicit UserConfigController(QObject* parent = nullptr);
+    explicit UserConfigController(ConfigContext* context = nullptr, QObject* parent = nullptr);
     ~UserConfigController() override;
 
     State state() const { return State(int(_page.state)); }
@@ -59,6 +61,7 @@ signals:
     void formChanged();
 
 private:
+    void contextSet() override;
     void _bindRow();
     void _rebuild();
 

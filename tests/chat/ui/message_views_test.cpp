@@ -2,16 +2,19 @@
 // decided without drawing.
 #include "chat/ui/addressed_to_me.h"
 #include "chat/ui/bubble_facts.h"
+#include "chat/ui/chat_context.h"
 #include "chat/ui/feed_filter_model.h"
 #include "chat/ui/feed_scroll.h"
 #include "chat/ui/message_menu.h"
 #include "chat/ui/message_rows_model.h"
 
+#include "app/provider_container.h"
 #include "chat/chat_feed_model.h"
 #include "chat/read_marker.h"
 #include "fake_clock.h"
 #include "store/live_fixture.h"
 #include "store/sql/wait_for.h"
+#include "support/memory_secret_store.h"
 
 #include "core/proto/messages.h"
 
@@ -472,7 +475,6 @@ TEST_F(MessageListRows, ReactionsDividerDaysMarksAndQuotes) {
 
     ChatFeedModel feed(*sources, ops);
     FeedFilterModel model;
-    model.setRules(FeedFilterModel::Rules{MessageFilter(false, {}), false, false, {}});
     model.setFeed(&feed);
     ASSERT_TRUE(waitFor([&] { return feed.rowCount() == 10; }));
     EXPECT_EQ(packets(model), (QList<qint64>{9, 8, 7, 6, 3, 2, 1}));
@@ -529,7 +531,6 @@ TEST_F(MessageListRows, PlainBodyKeepsHyphenatedWordsWhole) {
     put(1, {.from = 2, .key = ops, .time = at(0), .body = QStringLiteral("по mesh-сети - да, Wi-Fi")});
     ChatFeedModel feed(*sources, ops);
     FeedFilterModel model;
-    model.setRules(FeedFilterModel::Rules{MessageFilter(false, {}), false, false, {}});
     model.setFeed(&feed);
     ASSERT_TRUE(waitFor([&] { return model.rowCount() == 1; }));
     const BubbleRow row = model.rowValue(0);
@@ -539,20 +540,46 @@ TEST_F(MessageListRows, PlainBodyKeepsHyphenatedWordsWhole) {
 
 // Messages of an ignored node are drawn folded only while asked for (their reactions never);
 // those the word filter matches are marked only while the screen shows them; changing who is
-// ignored re-marks the rows that stay.
+// ignored re-marks the rows that stay. The rules are the program's: its settings and node rows,
+// read through the chat screens' context.
 TEST_F(MessageListRows, IgnoredAndFilteredMessagesAreMarked) {
+    ProviderContainer::Options options;
+    options.documentsFolder = path(QStringLiteral("Documents"));
+    options.journalFolder = path(QStringLiteral("logs"));
+    options.secretStore = std::make_shared<MemorySecretStore>();
+    ProviderContainer providers(options);
+    awaitResult(providers.prepareNodeDb());
+    ASSERT_TRUE(waitFor([&] { return providers.liveSettings().ready(); }));
+    AppSettings& settings = providers.appSettings();
+    awaitResult(settings.saveMessagesFilterOn(true));
+    awaitResult(settings.saveMessagesFilterWords(QStringLiteral(R"(["спам"])")));
+    awaitResult(settings.saveMessagesShowIgnored(true));
+    AppDatabase& database = providers.liveSources().database();
+    const auto ignore = [&](bool ignored) {
+        NodesCompanion row;
+        row.num = 3;
+        row.onRadio = true;
+        row.isIgnored = ignored;
+        awaitResult(database.nodes().upsert(row));
+    };
+    ignore(true);
+
     const QString ops = QStringLiteral("ops");
     const QDateTime day = at(0);
-    put(1, {.from = 2, .key = ops, .time = day, .body = QStringLiteral("привет")});
-    put(2, {.from = 3, .key = ops, .time = day.addSecs(60), .body = QStringLiteral("от игнорируемой")});
-    put(3, {.from = 3, .key = ops, .time = day.addSecs(120), .emoji = 1, .body = QStringLiteral("👍")}, 1);
-    put(4, {.from = 2, .key = ops, .time = day.addSecs(180), .body = QStringLiteral("купи спам")});
-    put(5, {.from = 1, .key = ops, .time = day.addSecs(240), .outgoing = true, .body = QStringLiteral("спам моё")});
+    const auto write = [&](qint64 packetId, const Msg& m, std::optional<qint64> replyId = std::nullopt) {
+        MessagesCompanion row = rowOf(m, packetId);
+        if (replyId) row.replyId = *replyId;
+        awaitResult(database.messages().insert(row));
+    };
+    write(1, {.from = 2, .key = ops, .time = day, .body = QStringLiteral("привет")});
+    write(2, {.from = 3, .key = ops, .time = day.addSecs(60), .body = QStringLiteral("от игнорируемой")});
+    write(3, {.from = 3, .key = ops, .time = day.addSecs(120), .emoji = 1, .body = QStringLiteral("👍")}, 1);
+    write(4, {.from = 2, .key = ops, .time = day.addSecs(180), .body = QStringLiteral("купи спам")});
+    write(5, {.from = 1, .key = ops, .time = day.addSecs(240), .outgoing = true, .body = QStringLiteral("спам моё")});
 
-    ChatFeedModel feed(*sources, ops);
-    FeedFilterModel model;
-    const MessageFilter filter(true, {QStringLiteral("спам")});
-    model.setRules(FeedFilterModel::Rules{filter, false, true, {3}});
+    ChatContext context(providers);
+    ChatFeedModel feed(providers.liveSources(), ops);
+    FeedFilterModel model(&context);
     model.setShowFiltered(true);
     model.setFeed(&feed);
     ASSERT_TRUE(waitFor([&] { return feed.rowCount() == 5; }));
@@ -567,7 +594,9 @@ TEST_F(MessageListRows, IgnoredAndFilteredMessagesAreMarked) {
         }
         return out;
     };
-    EXPECT_EQ(marks(), (QStringList{"5", "4f", "2c", "1"})) << "own messages are never filtered";
+    const QStringList all{"5", "4f", "2c", "1"};
+    EXPECT_TRUE(waitFor([&] { return marks() == all; }))
+        << marks().join(' ').toStdString() << ": own messages are never filtered";
     EXPECT_TRUE(model.reactionChips(1).isEmpty()) << "an ignored node's reaction is not shown";
 
     model.setShowFiltered(false);
@@ -575,12 +604,16 @@ TEST_F(MessageListRows, IgnoredAndFilteredMessagesAreMarked) {
 
     QSignalSpy changed(&model, &QAbstractItemModel::dataChanged);
     QSignalSpy reset(&model, &QAbstractItemModel::modelReset);
-    model.setRules(FeedFilterModel::Rules{filter, false, true, {}});
-    EXPECT_EQ(marks(), (QStringList{"5", "2", "1"}));
+    ignore(false);
+    EXPECT_TRUE(waitFor([&] { return marks() == QStringList{"5", "2", "1"}; })) << marks().join(' ').toStdString();
     EXPECT_GE(changed.count(), 1) << "the row that stays is told it is no longer folded";
     EXPECT_EQ(reset.count(), 0);
-    model.setRules(FeedFilterModel::Rules{filter, false, false, {3}});
-    EXPECT_EQ(marks(), (QStringList{"5", "1"})) << "ignored nodes' messages dropped when not asked for";
+    ignore(true);
+    awaitResult(settings.saveMessagesShowIgnored(false));
+    EXPECT_TRUE(waitFor([&] {
+        return marks() == QStringList{"5", "1"};
+    })) << marks().join(' ').toStdString()
+        << ": ignored nodes' messages dropped when not asked for";
 }
 
 // A change tells the list exactly the rows it alters, with the roles their bubbles read: a
@@ -612,7 +645,6 @@ TEST_F(MessageListRows, RowsTellWhetherTheBodyHoldsAWebLink) {
 
     ChatFeedModel feed(*sources, ops);
     FeedFilterModel model;
-    model.setRules(FeedFilterModel::Rules{MessageFilter(false, {}), false, false, {}});
     model.setFeed(&feed);
     ASSERT_TRUE(waitFor([&] { return model.rowCount() == int(std::size(cases)); }));
     EXPECT_EQ(model.roleNames().value(FeedFilterModel::LinksRole), QByteArray("links"));
@@ -633,7 +665,6 @@ TEST_F(MessageListRows, ChangesTellOnlyTheRowsTheyAlter) {
 
     ChatFeedModel feed(*sources, ops);
     FeedFilterModel model;
-    model.setRules(FeedFilterModel::Rules{MessageFilter(false, {}), false, false, {}});
     model.setFeed(&feed);
     ASSERT_TRUE(waitFor([&] { return feed.rowCount() == 4; }));
     ASSERT_EQ(packets(model), (QList<qint64>{4, 3, 2, 1}));
@@ -723,7 +754,6 @@ TEST_F(MessageListRows, EachRowIsOneValueThatFollowsItsChanges) {
 
     ChatFeedModel feed(*sources, ops);
     FeedFilterModel shown;
-    shown.setRules(FeedFilterModel::Rules{MessageFilter(false, {}), false, false, {}});
     shown.setFeed(&feed);
     MessageRowsModel rows;
     rows.setShown(&shown);

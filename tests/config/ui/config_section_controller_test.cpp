@@ -24,7 +24,7 @@ using State = ConfigSectionController::State;
 class SectionPageTest : public ConfigUiFixture {
 protected:
     std::unique_ptr<ConfigSectionController> open(const char* route) {
-        auto controller = std::make_unique<ConfigSectionController>();
+        auto controller = std::make_unique<ConfigSectionController>(context());
         controller->setAddress(QStringLiteral("/settings/") + QString::fromUtf8(route));
         return controller;
     }
@@ -258,7 +258,7 @@ TEST_F(SectionPageTest, AnUnreadableOwnDeviceShowsTheReadErrorAndTheFormComesBac
     storeHopLimit(3);
     connectRadio();
     auto page = open("lora");
-    UserConfigController user;
+    UserConfigController user(context());
     ASSERT_TRUE(reaches(*page, State::Editing));
     ASSERT_TRUE(waitFor([&] { return user.state() == UserConfigController::Editing; }));
     for (const Case& c : cases) {

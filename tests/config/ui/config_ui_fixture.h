@@ -4,7 +4,7 @@
 
 #include "config/admin_settings.h"
 #include "config/config_fixture.h"
-#include "config/ui/config_ui.h"
+#include "config/ui/config_context.h"
 #include "core/proto/wire.h"
 #include "settings/radio_config.h"
 #include "store/live_fixture.h"
@@ -19,16 +19,20 @@ protected:
         LiveFixture::SetUp();
         radioConfig = std::make_unique<RadioConfig>(*sources);
         admin = std::make_unique<AdminSettings>(radio.admin());
-        ConfigContext context;
-        context.sources = sources.get();
-        context.radioConfig = radioConfig.get();
-        context.admin = admin.get();
-        configui::setContext(context);
+        values.sources = sources.get();
+        values.radioConfig = radioConfig.get();
+        values.admin = admin.get();
     }
     void TearDown() override {
-        configui::setContext({});
+        _context.reset();
         radioConfig.reset();
         LiveFixture::TearDown();
+    }
+
+    // The screens' context over `values`, made on first use: a test changes the values before.
+    ConfigContext* context() {
+        if (!_context) _context = std::make_unique<ConfigContext>(values);
+        return _context.get();
     }
 
     // The radio reported itself (own node 5) and is ready or not.
@@ -68,4 +72,8 @@ protected:
     ScriptedRadio radio;
     std::unique_ptr<AdminSettings> admin;
     std::unique_ptr<RadioConfig> radioConfig;
+    ConfigContext::Values values;
+
+private:
+    std::unique_ptr<ConfigContext> _context;
 };

@@ -43,9 +43,7 @@ protected:
     void SetUp() override {
         ConfigUiFixture::SetUp();
         keyStore = std::make_unique<KeyBackupStore>(secrets);
-        ConfigContext context = configui::context();
-        context.keyBackups = [this] { return keyStore.get(); };
-        configui::setContext(context);
+        values.keyBackups = [this] { return keyStore.get(); };
     }
     void TearDown() override {
         keyStore.reset();
@@ -84,10 +82,8 @@ class KeyTilesTest : public ExtrasTest {
 protected:
     void SetUp() override {
         ExtrasTest::SetUp();
-        ConfigContext context = configui::context();
-        context.files = files;
-        configui::setContext(context);
-        keys = std::make_unique<SecurityKeysController>();
+        values.files = files;
+        keys = std::make_unique<SecurityKeysController>(context());
         keys->setForm(&model);
         toasts = std::make_unique<Toasts>(keys.get());
     }
@@ -121,7 +117,7 @@ TEST_F(ExtrasTest, NodeTextCounterAndSaveRules) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.counter);
-        NodeTextTileController tile;
+        NodeTextTileController tile(context());
         tile.setTextKey(QString::fromUtf8(c.key));
         tile.edit(c.content);
         EXPECT_EQ(tile.counter(), QString::fromUtf8(c.counter));
@@ -132,7 +128,7 @@ TEST_F(ExtrasTest, NodeTextCounterAndSaveRules) {
 
 TEST_F(ExtrasTest, NodeTextFollowsTheStoredCopyAndSavesOnItsOwn) {
     connectRadio();
-    NodeTextTileController tile;
+    NodeTextTileController tile(context());
     tile.setTextKey(QStringLiteral("ringtone"));
     // The node was asked for the text.
     ASSERT_EQ(radio.messages().size(), 1);
@@ -169,7 +165,7 @@ TEST_F(ExtrasTest, NodeTextFollowsTheStoredCopyAndSavesOnItsOwn) {
 
 TEST_F(ExtrasTest, ANodeTextBeingSavedTakesNoEditAndNoSecondSave) {
     connectRadio();
-    NodeTextTileController tile;
+    NodeTextTileController tile(context());
     tile.setTextKey(QStringLiteral("ringtone"));
     QSignalSpy changes(&tile, &NodeTextTileController::changed);
     tile.edit(QStringLiteral("d=4:c"));
@@ -202,7 +198,7 @@ TEST_F(ExtrasTest, AFixedPositionBeingSentTakesNoSecondCommand) {
     durazodaze::Config position;
     position.mutable_position();
     storeConfig(position, QStringLiteral("position"));
-    FixedPositionTileController tile;
+    FixedPositionTileController tile(context());
     ASSERT_TRUE(waitFor([&] { return radioConfig->config("position")->config().has_value(); }));
     tile.toggle(true);
     ASSERT_TRUE(tile.commandsEnabled());
@@ -577,7 +573,7 @@ TEST_F(ExtrasTest, FixedPositionSwitchSendsNothingUntilAPositionIsChosen) {
     durazodaze::Config position;
     position.mutable_position();
     storeConfig(position, QStringLiteral("position"));
-    FixedPositionTileController tile;
+    FixedPositionTileController tile(context());
     ASSERT_TRUE(waitFor([&] { return radioConfig->config("position")->config().has_value(); }));
     EXPECT_FALSE(tile.on());
     EXPECT_FALSE(tile.toggle(true));
@@ -612,14 +608,12 @@ TEST(MqttProxyCard, TrafficLine) {
 
 TEST_F(ExtrasTest, FixedPositionFromTheComputerComesFromItsLocationService) {
     FixedSpotSource source;
-    ConfigContext context = configui::context();
-    context.positionSource = [&source] { return &source; };
-    configui::setContext(context);
+    values.positionSource = [&source] { return &source; };
     connectRadio();
     durazodaze::Config position;
     position.mutable_position();
     storeConfig(position, QStringLiteral("position"));
-    FixedPositionTileController tile;
+    FixedPositionTileController tile(context());
     QSignalSpy failures(&tile, &FixedPositionTileController::failed);
     ASSERT_TRUE(waitFor([&] { return radioConfig->config("position")->config().has_value(); }));
 
@@ -660,14 +654,14 @@ TEST(ConfigProviders, TheScreensUseTheContainersLocationService) {
     options.positionSource = source;
     {
         ProviderContainer providers(options);
-        configui::setProviders(&providers);
-        const ConfigContext& context = configui::context();
-        ASSERT_TRUE(context.complete());
-        ASSERT_TRUE(context.positionSource);
-        EXPECT_EQ(context.positionSource(), source.get());
+        const ConfigContext context(providers, std::make_shared<FakeFileDialogs>());
+        const ConfigContext::Values& values = context.values();
+        ASSERT_TRUE(values.complete());
+        ASSERT_TRUE(values.positionSource);
+        EXPECT_EQ(values.positionSource(), source.get());
         EXPECT_EQ(&providers.positionSourceProvider(), source.get());
-        EXPECT_TRUE(context.preset && context.files && context.disconnect);
-        configui::setProviders(nullptr);
+        EXPECT_TRUE(values.preset && values.files && values.disconnect && values.container == &providers);
     }
-    EXPECT_FALSE(configui::context().complete());
+    // Without a context the screens reach nothing.
+    EXPECT_FALSE(ConfigContext::valuesOf(nullptr).complete());
 }

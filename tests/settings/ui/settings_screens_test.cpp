@@ -5,7 +5,7 @@
 // keeps its row while it runs.
 #include "app/provider_container.h"
 #include "config/settings_pages.h"
-#include "config/ui/config_ui.h"
+#include "config/ui/config_context.h"
 #include "fake/fake_mirror.h"
 #include "map/tile_service.h"
 #include "settings/release_source.h"
@@ -107,8 +107,8 @@ public:
 };
 
 // The application's values as the shell hands them to these screens: a provider container over
-// a temporary home (its update check off), installed where the settings and the radio settings
-// screens look for it; the settings', the radio settings' and the map's QML modules.
+// a temporary home (its update check off) with the settings' and the radio settings' contexts
+// over it; the settings', the radio settings' and the map's QML modules.
 class SettingsScreens : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -121,7 +121,7 @@ protected:
     }
 
     void TearDown() override {
-        configui::setProviders(nullptr);
+        config.reset();
         settings.reset();
         providers.reset();
     }
@@ -135,12 +135,14 @@ protected:
         const QFuture<void> prepared = providers->prepareNodeDb();
         ASSERT_TRUE(waitFor([&] { return prepared.isFinished(); }));
         settings = std::make_unique<SettingsContext>(*providers, nullptr, nullptr);
-        configui::setProviders(providers.get());
+        config = std::make_unique<ConfigContext>(*providers, nullptr);
     }
 
     std::unique_ptr<ProviderContainer> providers;
     // The settings screens' context over the container, attached to each test's window.
     std::unique_ptr<SettingsContext> settings;
+    // The radio settings screens' context over the container.
+    std::unique_ptr<ConfigContext> config;
 };
 
 }  // namespace
@@ -642,6 +644,7 @@ TEST_F(SettingsScreens, PageTitlesStayWholeInANarrowWindow) {
     ASSERT_NO_FATAL_FAILURE(start());
     FeatureWindow screen(QSize(420, 860));
     screen.attach(settings.get());
+    screen.attach(config.get());
     // Each route's page as the settings pages' list names it.
     const struct {
         const char* address;

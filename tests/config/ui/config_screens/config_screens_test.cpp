@@ -6,8 +6,9 @@
 #include "app/provider_container.h"
 #include "config/settings_form.h"
 #include "config/settings_pages.h"
+#include "config/ui/config_context.h"
 #include "config/ui/config_section_controller.h"
-#include "config/ui/config_ui.h"
+#include "config/ui/platform_file_dialogs.h"
 #include "core/proto/wire.h"
 #include "core/radio/radio_session.h"
 #include "core/transport/endpoint.h"
@@ -47,7 +48,7 @@ namespace {
 using namespace screens;
 
 // The radio settings pages in a window with the kit and nothing above it, over a provider
-// container linked to the fake radio and installed as the shell installs it.
+// container linked to the fake radio, with the map's and their own context as the shell builds them.
 class ConfigScreens : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -62,12 +63,13 @@ protected:
         providers = container.get();
         const QFuture<void> prepared = providers->prepareNodeDb();
         ASSERT_TRUE(waitFor([&] { return prepared.isFinished(); }));
-        configui::setProviders(providers);
+        config = std::make_unique<ConfigContext>(*providers, std::make_shared<PlatformFileDialogs>());
         map = std::make_unique<MapContext>(*providers);
         FeatureWindow::registerModule(qml_register_types_TarvoltMesh_Map);
         FeatureWindow::registerModule(qml_register_types_TarvoltMesh_Config);
         screen = std::make_unique<FeatureWindow>(QSize(1280, 1000));
         screen->attach(map.get());
+        screen->attach(config.get());
         RadioSession& session = providers->radioProvider();
         (void)session.connectTo(Endpoint(EndpointKind::tcp, server.address(), QStringLiteral("fake")).toTarget());
         RadioConfig& config = providers->radioConfigProvider();
@@ -79,7 +81,7 @@ protected:
 
     void TearDown() override {
         screen.reset();
-        configui::setProviders(nullptr);
+        config.reset();
         map.reset();
         container.reset();
         tiles.reset();
@@ -206,6 +208,7 @@ protected:
     std::unique_ptr<ProviderContainer> container;
     ProviderContainer* providers = nullptr;
     std::unique_ptr<MapContext> map;
+    std::unique_ptr<ConfigContext> config;
     std::unique_ptr<FeatureWindow> screen;
     std::unique_ptr<LocalTiles> tiles;
 };

@@ -133,7 +133,7 @@ TEST(PrivateFileTest, WritesWholeOwnerOnlyFilesOrNothing) {
 }
 
 TEST_F(BackupPageTest, ExportAsksForAPathAndWritesTheProfile) {
-    BackupController page(context);
+    BackupController page(context.get());
     page.today = [] { return QDate(2026, 3, 5); };
     ToastLog toasts;
     toasts.follow(&page);
@@ -182,7 +182,7 @@ TEST_F(BackupPageTest, ExportAsksForAPathAndWritesTheProfile) {
 TEST_F(BackupPageTest, ImportChecksTheFileAndReviewsItsParts) {
     addNodeRow(5, "Моя", "MY");
     connectRadio();
-    BackupController page(context);
+    BackupController page(context.get());
     page.pause = noPause;
     ToastLog toasts;
     toasts.follow(&page);
@@ -290,7 +290,7 @@ TEST_F(BackupPageTest, ImportChecksTheFileAndReviewsItsParts) {
 }
 
 TEST_F(ConfigUiFixture, AdministrationEnabledStates) {
-    AdminController page(context);
+    AdminController page(context.get());
     ToastLog toasts;
     toasts.follow(&page);
     struct Case {
@@ -322,7 +322,7 @@ TEST_F(ConfigUiFixture, AdministrationEnabledStates) {
 TEST_F(ConfigUiFixture, AdministrationCommands) {
     addNodeRow(5, "Моя", "MY", 2);
     connectRadio();
-    AdminController page(context);
+    AdminController page(context.get());
     ToastLog toasts;
     toasts.follow(&page);
     ASSERT_TRUE(waitFor([&] { return page.favouritesLocked(); }));
@@ -372,7 +372,7 @@ TEST_F(ConfigUiFixture, AdministrationCommands) {
 
 TEST_F(ConfigUiFixture, AFullFactoryResetDisconnectsAfterThePageIsGone) {
     connectRadio();
-    auto page = std::make_unique<AdminController>(context);
+    auto page = std::make_unique<AdminController>(context.get());
     radio.result = DeliveryResult{DeliveryStatus::timeout};
     page->run(AdminController::FactoryResetDevice);
     page.reset();
@@ -383,7 +383,7 @@ TEST_F(ConfigUiFixture, NodeDbResetWithoutFavouritesForOtherRoles) {
     addNodeRow(5, "Моя", "MY", 0);
     addNodeRow(9, "Избранная", "FV", 0, true);
     connectRadio();
-    AdminController page(context);
+    AdminController page(context.get());
     EXPECT_FALSE(page.favouritesLocked());
     page.run(AdminController::NodeDbReset, false);
     ASSERT_TRUE(waitFor([&] { return !page.busy(); }));

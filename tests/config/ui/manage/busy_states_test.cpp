@@ -34,7 +34,7 @@ TEST_F(BusyPagesTest, AdministrationRefusesEveryCommandWhileOneIsOutstanding) {
     exec(*node, QStringLiteral("INSERT INTO my_node (id, my_node_num, metadata) VALUES (0, 5, X'%1')")
                     .arg(QString::fromLatin1(writeToBuffer(metadata).toHex())));
     node->database().run([](SqlConnection& c) { c.notifyTablesChanged({QStringLiteral("my_node")}); });
-    AdminController page(context);
+    AdminController page(context.get());
     ToastLog toasts;
     toasts.follow(&page);
     ASSERT_TRUE(waitFor([&] { return page.canShutdown(); }));
@@ -81,7 +81,7 @@ TEST_F(BusyPagesTest, ABackupBeingWrittenRefusesAnotherImport) {
     file.write(QByteArray::fromStdString(profile.SerializeAsString()));
     file.close();
 
-    BackupController page(context);
+    BackupController page(context.get());
     page.pause = withoutPause;
     ToastLog toasts;
     toasts.follow(&page);
@@ -117,7 +117,7 @@ TEST_F(BusyPagesTest, ABackupBeingWrittenRefusesAnotherImport) {
 TEST_F(BusyPagesTest, AChannelImportBeingWrittenRefusesAnother) {
     storeChannel(0, 1, "", QByteArray(1, 1));
     connectRadio();
-    ChannelImportController page(context);
+    ChannelImportController page(context.get());
     ToastLog toasts;
     toasts.follow(&page);
     QSignalSpy asked(&page, &ChannelImportController::confirmRequested);

@@ -77,7 +77,7 @@ TEST(ChannelTitlesTest, TitlesRolesAndLocks) {
 }
 
 TEST_F(ChannelScreensTest, ListFollowsTheStoredSlotsAndThePreset) {
-    ChannelsController list(context);
+    ChannelsController list(context.get());
     QAbstractItemModelTester tester(list.rows());
     Signals changes(list.rows());
     ASSERT_TRUE(waitFor([&] { return list.addIndex() == 1; }));
@@ -111,7 +111,7 @@ TEST_F(ChannelScreensTest, ListFollowsTheStoredSlotsAndThePreset) {
 
 TEST_F(ChannelScreensTest, EditorMakesANewChannelThatCanBeSavedAtOnce) {
     connectRadio();
-    ChannelEditController editor(context, 1, true);
+    ChannelEditController editor(context.get(), 1, true);
     ASSERT_TRUE(waitFor([&] { return !editor.loading(); }));
     EXPECT_EQ(editor.title(), "Канал 1");
     SettingsForm* form = editor.form();
@@ -167,7 +167,7 @@ TEST_F(ChannelScreensTest, EditorMakesANewChannelThatCanBeSavedAtOnce) {
 TEST_F(ChannelScreensTest, EditorOfAStoredSlotKeepsItsEditsAcrossChannelReports) {
     storeChannel(0, 1, "", QByteArray(1, 1));
     storeChannel(2, 2, "Юг", QByteArray(16, 'k'));
-    ChannelEditController editor(context, 2, false);
+    ChannelEditController editor(context.get(), 2, false);
     ASSERT_TRUE(waitFor([&] { return !editor.loading(); }));
     SettingsForm* form = editor.form();
     EXPECT_FALSE(form->dirty());
@@ -202,7 +202,7 @@ TEST_F(ChannelScreensTest, EditorOfAStoredSlotKeepsItsEditsAcrossChannelReports)
 }
 
 TEST_F(ChannelScreensTest, ANewChannelOnThePrimarySlotStaysPrimary) {
-    ChannelEditController editor(context, 0, false);
+    ChannelEditController editor(context.get(), 0, false);
     ASSERT_TRUE(waitFor([&] { return !editor.loading(); }));
     EXPECT_EQ(editor.form()->value("role"), FieldValue(1));
     EXPECT_TRUE(editor.form()->canSave());
@@ -217,7 +217,7 @@ TEST_F(ChannelScreensTest, ShareLinkFollowsTheChoiceAndTheSwitch) {
     storeChannel(1, 2, "Север", QByteArray(32, 'n'));
     storeChannel(3, 0, "off", QByteArray(16, 'o'));
     storeLora(*node, durazodaze::Config_LoRaConfig_ModemPreset_LONG_FAST);
-    ChannelShareController share(context);
+    ChannelShareController share(context.get());
     ToastLog toasts;
     toasts.follow(&share);
     ASSERT_TRUE(waitFor([&] { return share.rows()->rowCount() == 2 && !share.link().isEmpty(); }));
@@ -258,7 +258,7 @@ TEST_F(ChannelScreensTest, ShareLinkFollowsTheChoiceAndTheSwitch) {
 }
 
 TEST_F(ChannelScreensTest, ImportReportsWhatIsNotAChannelLink) {
-    ChannelImportController page(context);
+    ChannelImportController page(context.get());
     EXPECT_EQ(page.hint(), "https://" + ChannelLink::host() + "/e/#…");
     const QString host = ChannelLink::host();
     const QList<std::pair<QString, QString>> cases{
@@ -284,7 +284,7 @@ TEST_F(ChannelScreensTest, ImportReportsWhatIsNotAChannelLink) {
 }
 
 TEST_F(ChannelScreensTest, ImportTakesNoTextLongerThanALink) {
-    ChannelImportController page(context);
+    ChannelImportController page(context.get());
     // A payload of exactly 16384 characters: one channel, padded by a field the reader skips.
     durazodaze::ChannelSet one;
     one.add_settings()->set_name("Север");
@@ -346,7 +346,7 @@ TEST_F(ChannelScreensTest, ImportTakesNoTextLongerThanALink) {
 TEST_F(ChannelScreensTest, ImportModeRulesAndSlotPlans) {
     storeChannel(0, 1, "", QByteArray(1, 1));
     storeChannel(1, 2, "Юг", QByteArray(16, 'k'));
-    ChannelImportController page(context);
+    ChannelImportController page(context.get());
     connectRadio();
 
     const QString plain =
@@ -405,7 +405,7 @@ TEST_F(ChannelScreensTest, ImportModeRulesAndSlotPlans) {
 TEST_F(ChannelScreensTest, ImportAsksThenWritesAndReportsTheOutcome) {
     storeChannel(0, 1, "", QByteArray(1, 1));
     connectRadio();
-    ChannelImportController page(context);
+    ChannelImportController page(context.get());
     ToastLog toasts;
     toasts.follow(&page);
     QSignalSpy asked(&page, &ChannelImportController::confirmRequested);
@@ -462,7 +462,7 @@ TEST_F(ChannelScreensTest, ImportAsksThenWritesAndReportsTheOutcome) {
 }
 
 TEST_F(ChannelScreensTest, PastingTakesTheClipboardText) {
-    ChannelImportController page(context);
+    ChannelImportController page(context.get());
     const QString link = linkOf({{"Север", QByteArray(32, 'n')}}, false);
     QGuiApplication::clipboard()->setText(link);
     page.paste();

@@ -4,7 +4,7 @@
 #pragma once
 
 #include "config/config_fixture.h"
-#include "config/ui/config_ui.h"
+#include "config/ui/config_context.h"
 #include "config/ui/fake_file_dialogs.h"
 #include "core/proto/message_builders.h"
 #include "settings/radio_config.h"
@@ -33,15 +33,18 @@ protected:
         preset = std::make_unique<LivePreset>(*sources);
         radioConfig = std::make_unique<RadioConfig>(*sources);
         files = std::make_shared<FakeFileDialogs>();
-        context.sources = sources.get();
-        context.preset = preset.get();
-        context.radioConfig = radioConfig.get();
-        context.admin = &admin;
-        context.disconnect = [this] { ++disconnects; };
-        context.files = files;
+        ConfigContext::Values values;
+        values.sources = sources.get();
+        values.preset = preset.get();
+        values.radioConfig = radioConfig.get();
+        values.admin = &admin;
+        values.disconnect = [this] { ++disconnects; };
+        values.files = files;
+        context = std::make_unique<ConfigContext>(values);
     }
 
     void TearDown() override {
+        context.reset();
         radioConfig.reset();
         preset.reset();
         LiveFixture::TearDown();
@@ -83,6 +86,6 @@ protected:
     std::unique_ptr<LivePreset> preset;
     std::unique_ptr<RadioConfig> radioConfig;
     std::shared_ptr<FakeFileDialogs> files;
-    ConfigContext context;
+    std::unique_ptr<ConfigContext> context;
     int disconnects = 0;
 };

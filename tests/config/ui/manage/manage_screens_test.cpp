@@ -6,7 +6,7 @@
 #include "app/provider_container.h"
 #include "config/channel_link.h"
 #include "config/settings_pages.h"
-#include "config/ui/config_ui.h"
+#include "config/ui/config_context.h"
 #include "config/ui/file_dialogs.h"
 #include "core/radio/radio_session.h"
 #include "core/transport/endpoint.h"
@@ -146,19 +146,20 @@ TEST(ConfigScreens, ChannelsBackupAndRebootAgainstTheFakeRadio) {
                                  QStringLiteral("Фейковое радио"));
 
     // The program's values, linked to the radio by the automatic connection to the most recent
-    // endpoint, installed as the shell installs them.
+    // endpoint.
     ProviderContainer::Options options;
     options.secretStore = std::make_shared<MemorySecretStore>();
     ProviderContainer providers(std::move(options));
     const QFuture<void> prepared = providers.prepareNodeDb();
     ASSERT_TRUE(waitFor([&] { return prepared.isFinished(); }));
-    configui::setProviders(&providers);
-    struct Uninstalled {
-        ~Uninstalled() { configui::setProviders(nullptr); }
-    } uninstalled;
     providers.startupConnectProvider();
     RadioSession& session = providers.radioProvider();
     ASSERT_TRUE(waitFor([&] { return session.state() == RadioState::ready; }));
+
+    // The screens' context as the shell builds it, with file dialogs the test scripts; it outlives
+    // the window's pages.
+    auto dialogs = std::make_shared<ScriptedDialogs>();
+    ConfigContext context(providers, dialogs);
 
     FeatureWindow::registerModule(qml_register_types_TarvoltMesh_Map);
     FeatureWindow::registerModule(qml_register_types_TarvoltMesh_Config);
@@ -167,10 +168,7 @@ TEST(ConfigScreens, ChannelsBackupAndRebootAgainstTheFakeRadio) {
     QQuickItem* root = window.contentItem();
     RecordingNavigation& navigation = screen.navigation();
 
-    auto dialogs = std::make_shared<ScriptedDialogs>();
-    ConfigContext context = configui::context();
-    context.files = dialogs;
-    configui::setContext(context);
+    screen.attach(&context);
 
     // --- A new channel "Север" with a generated 256-bit key. ---
     ASSERT_NE(showAt(screen, QStringLiteral("channels")), nullptr);
