@@ -948,7 +948,9 @@ TEST_P(ScreenTour, EveryRouteWideAndNarrow) {
                     for (QQuickItem* view : page->findChildren<QQuickItem*>(QStringLiteral("chatFeed")))
                         if (view->isVisible() && view->property("entered").toBool())
                             list = findItem(view, QStringLiteral("messageList"));
-                    return list != nullptr;
+                    // Placed by the list itself first (where the chat was left in the pass before),
+                    // or that placing would come after the one below.
+                    return list != nullptr && list->property("reporting").toBool();
                 }));
                 // The newest messages in view, every thumbnail loaded or failed.
                 QMetaObject::invokeMethod(list, "positionViewAtBeginning");
