@@ -17,13 +17,19 @@
 // prepared before the clock starts; "spread / its bulk" is the median of the rounds' ratios.
 //
 //   router_bench [--dir FOLDER] [--nodes N] [--texts M] [--burst B] [--small S] [--large L] [--rounds R]
-//                [--group G] [--in-flight F] [--spread-only]
+//                [--group G] [--in-flight F] [--spread-only] [--pipeline-only]
 //
 // The pipeline runs as the program runs it: batches of at most the program's own batch size
 // (ProviderContainer::Options::maxFrameGroup) and the pipeline's own frames in flight. --group and
 // --in-flight try other values (--in-flight 0 hands a batch over only once the one before it is
 // stored). --spread-only runs the spread texts and their bulk once
-// and nothing else (to profile them).
+// and nothing else (to profile them); --pipeline-only runs the rounds of the download and texts
+// and their bulk insert only (the first figure), e.g. to count their instructions:
+//   valgrind --tool=callgrind router_bench --pipeline-only --rounds 1
+//
+// Beside the times, each side's CPU time (all threads of the process together) is printed: what a
+// side costs when its threads cannot run side by side, and far steadier than the time on a busy
+// machine.
 //
 // A warm-up round runs first (not counted), then R counted rounds (5 by default), each side of a
 // round on fresh files, the small and large node databases taking turns going first; the figures
@@ -56,6 +62,8 @@
 #include <QTemporaryDir>
 #include <QTimer>
 
+#include <time.h>
+
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -78,6 +86,13 @@ int frameGroup = ProviderContainer::Options{}.maxFrameGroup;
 int framesInFlight = -1;
 
 quint32 nodeNum(int i) { return 0x10000000u + quint32(i) * 7919u; }
+
+// CPU time in milliseconds of the whole process (all threads) or of the calling thread.
+double cpuMs(clockid_t clock) {
+    timespec ts{};
+    clock_gettime(clock, &ts);
+    return double(ts.tv_sec) * 1e3 + double(ts.tv_nsec) / 1e6;
+}
 
 QList<FromRadio> downloadFrames(int nodes, QRandomGenerator& random) {
     QList<FromRadio> frames;
@@ -185,8 +200,10 @@ public:
     AppDatabase& nodeDb() { return _nodeDb; }
 
     // Delivers the frames `burst` at a time, one burst per turn of the event loop (a socket read
-    // each), and waits until every frame is stored. Milliseconds, or -1 when a frame failed.
+    // each), and waits until every frame is stored. Milliseconds, or -1 when a frame failed; the
+    // CPU time all threads spent meanwhile is left in lastCpuMs().
     qint64 feed(const QList<FromRadio>& frames, int burst) {
+        const double cpuBefore = cpuMs(CLOCK_PROCESS_CPUTIME_ID);
         QElapsedTimer clock;
         clock.start();
         QEventLoop loop;
@@ -205,14 +222,18 @@ public:
         loop.exec();
         QObject::disconnect(done);
         const qint64 ms = std::max<qint64>(clock.elapsed(), 1);
+        _lastCpuMs = cpuMs(CLOCK_PROCESS_CPUTIME_ID) - cpuBefore;
         return _failures == 0 ? ms : -1;
     }
+
+    double lastCpuMs() const { return _lastCpuMs; }
 
 private:
     AppDatabase _appDb;
     AppDatabase _nodeDb;
     std::unique_ptr<FramePipeline> _pipeline;
     int _failures = 0;
+    double _lastCpuMs = 0;
 };
 
 // The rows of a table as insert statements.
@@ -247,15 +268,16 @@ qint64 textsWithKnownNodes(const QString& base, int known, const QList<FromRadio
 
 // Milliseconds for running the statements `rows` on the file at `path` (a fresh one is made when
 // none is there): each distinct statement is prepared, the file opened and every table's rows read
-// once before the clock starts, then every row is bound and run in one transaction.
-qint64 bulkWrite(const QString& path, const QList<std::pair<QString, QVariantList>>& rows) {
+// once before the clock starts, then every row is bound and run in one transaction. The CPU time
+// of that transaction goes to `cpu` when given.
+qint64 bulkWrite(const QString& path, const QList<std::pair<QString, QVariantList>>& rows, double* cpu = nullptr) {
     // Opened as a node database is (its page cache and journal), so that both sides write alike.
     Database bulk(AppDatabase::nodeDbOptions(path));
     bulk.runSync([](SqlConnection& c) {  // opens the file and brings its pages into the page cache
         for (const QString& table : Schema::allTables()) c.query(QStringLiteral("SELECT * FROM \"%1\"").arg(table));
     });
     // Alone: the transaction and its commit are the bulk insert's own, inside the clock.
-    QFuture<qint64> future = bulk.runAlone([&rows](SqlConnection& c) {
+    QFuture<qint64> future = bulk.runAlone([&rows, cpu](SqlConnection& c) {
         QHash<QString, SqlConnection::Prepared> prepared;
         std::vector<SqlConnection::Prepared> statements;
         statements.reserve(size_t(rows.size()));
@@ -264,11 +286,13 @@ qint64 bulkWrite(const QString& path, const QList<std::pair<QString, QVariantLis
             if (found == prepared.end()) found = prepared.insert(sql, c.prepare(sql));
             statements.push_back(*found);
         }
+        const double cpuBefore = cpuMs(CLOCK_THREAD_CPUTIME_ID);
         QElapsedTimer clock;
         clock.start();
         c.transaction([&](SqlConnection& t) {
             for (qsizetype i = 0; i < rows.size(); ++i) t.exec(statements[size_t(i)], rows.at(i).second);
         });
+        if (cpu) *cpu = cpuMs(CLOCK_THREAD_CPUTIME_ID) - cpuBefore;
         return std::max<qint64>(clock.elapsed(), 1);
     });
     try {
@@ -352,11 +376,19 @@ SpreadFigures spreadWithItsBulk(const QString& base, int known, const QList<From
     return {spreadMs, bulkWrite(copy, writes), writes.size()};
 }
 
+// The download and the texts through the pipeline, then the bulk insert of the rows they stored,
+// on fresh files in `folder`; fills the round's pipeline and bulk figures. False when a side failed.
+struct Round;
+bool pipelineWithItsBulk(const QString& folder, const QList<FromRadio>& download, const QList<FromRadio>& texts,
+                         int burst, Round& round);
+
 // The figures of one round, each side on fresh files.
 struct Round {
     qint64 downloadMs = 0;
     qint64 textsMs = 0;
     qint64 bulkMs = 0;
+    double routerCpuMs = 0;  // download and texts, all threads
+    double bulkCpuMs = 0;
     qint64 smallMs = 0;
     qint64 largeMs = 0;
     qint64 spreadMs = 0;
@@ -366,6 +398,7 @@ struct Round {
 
     qint64 routerMs() const { return downloadMs + textsMs; }
     double ratio() const { return double(routerMs()) / double(bulkMs); }
+    double cpuRatio() const { return routerCpuMs / std::max(bulkCpuMs, 0.001); }
     double spreadRatio() const { return double(spreadMs) / double(spreadBulkMs); }
     double growth() const { return 100.0 * double(largeMs - smallMs) / double(smallMs); }
 };
@@ -374,6 +407,25 @@ double median(QList<double> values) {
     std::sort(values.begin(), values.end());
     const qsizetype n = values.size();
     return n % 2 == 1 ? values.at(n / 2) : (values.at(n / 2 - 1) + values.at(n / 2)) / 2;
+}
+
+bool pipelineWithItsBulk(const QString& folder, const QList<FromRadio>& download, const QList<FromRadio>& texts,
+                         int burst, Round& round) {
+    Receiver receiver(folder);
+    round.downloadMs = receiver.feed(download, burst);
+    if (round.downloadMs < 0) return false;
+    round.routerCpuMs = receiver.lastCpuMs();
+    round.textsMs = receiver.feed(texts, burst);
+    if (round.textsMs < 0) return false;
+    round.routerCpuMs += receiver.lastCpuMs();
+    // The baseline: the rows the router stored.
+    QList<std::pair<QString, QVariantList>> rows;
+    for (const QString& table : {QStringLiteral("my_node"), QStringLiteral("config_blobs"), QStringLiteral("channels"),
+                                 QStringLiteral("nodes"), QStringLiteral("messages")})
+        rows.append(tableRows(receiver.nodeDb(), table));
+    round.rows = rows.size();
+    round.bulkMs = bulkWrite(folder + QStringLiteral("/bulk.sqlite"), rows, &round.bulkCpuMs);
+    return round.bulkMs >= 0;
 }
 
 template <class F>
@@ -424,11 +476,14 @@ int main(int argc, char** argv) {
     const QCommandLineOption inFlightOption(QStringLiteral("in-flight"),
                                             QStringLiteral("Frames in flight (the pipeline's own when not given)."),
                                             QStringLiteral("n"));
+    const QCommandLineOption pipelineOnlyOption(
+        QStringLiteral("pipeline-only"),
+        QStringLiteral("Only the rounds of the download and texts and their bulk insert (to profile them)."));
     const QCommandLineOption spreadOnlyOption(
         QStringLiteral("spread-only"),
         QStringLiteral("Only the spread texts and the bulk of their writes, each once (to profile them)."));
     parser.addOptions({dirOption, nodesOption, textsOption, burstOption, smallOption, largeOption, roundsOption,
-                       groupOption, inFlightOption, spreadOnlyOption});
+                       groupOption, inFlightOption, spreadOnlyOption, pipelineOnlyOption});
     parser.process(app);
 
     QString base = parser.value(dirOption);
@@ -476,23 +531,23 @@ int main(int argc, char** argv) {
     // A warm-up round first (not counted): code, allocator and the system's caches are warm for
     // both sides when the counted rounds run. Each side of a round runs on fresh files; the
     // small and large node databases take turns going first.
+    const bool pipelineOnly = parser.isSet(pipelineOnlyOption);
     QList<Round> rounds;
     for (int r = -1; r < roundCount; ++r) {
         QTemporaryDir roundDir(dir.path() + QStringLiteral("/round-XXXXXX"));
         Round round;
-        {
-            Receiver receiver(roundDir.path());
-            round.downloadMs = receiver.feed(download, burst);
-            round.textsMs = round.downloadMs < 0 ? -1 : receiver.feed(texts, burst);
-            if (round.textsMs < 0) return 1;
-            // The baseline: the rows the router stored.
-            QList<std::pair<QString, QVariantList>> rows;
-            for (const QString& table :
-                 {QStringLiteral("my_node"), QStringLiteral("config_blobs"), QStringLiteral("channels"),
-                  QStringLiteral("nodes"), QStringLiteral("messages")})
-                rows.append(tableRows(receiver.nodeDb(), table));
-            round.rows = rows.size();
-            round.bulkMs = bulkWrite(roundDir.path() + QStringLiteral("/bulk.sqlite"), rows);
+        if (!pipelineWithItsBulk(roundDir.path(), download, texts, burst, round)) return 1;
+        if (pipelineOnly) {
+            std::printf(
+                "%s pipeline %5lld ms (download %4lld, texts %4lld), bulk %4lld ms, ratio %.2f (CPU %.0f / %.0f "
+                "ms, %.2f)\n",
+                r < 0 ? "warm-up:" : qPrintable(QStringLiteral("round %1:").arg(r + 1, 2)),
+                static_cast<long long>(round.routerMs()), static_cast<long long>(round.downloadMs),
+                static_cast<long long>(round.textsMs), static_cast<long long>(round.bulkMs), round.ratio(),
+                round.routerCpuMs, round.bulkCpuMs, round.cpuRatio());
+            std::fflush(stdout);
+            if (r >= 0) rounds.append(round);
+            continue;
         }
         if (r % 2 == 0) {
             round.smallMs = textsWithKnownNodes(roundDir.path(), small, sameTexts, burst);
@@ -507,14 +562,15 @@ int main(int argc, char** argv) {
         round.spreadWrites = spread.writes;
         if (round.smallMs < 0 || round.largeMs < 0 || round.spreadMs < 0 || round.spreadBulkMs < 0) return 1;
         std::printf(
-            "%s pipeline %5lld ms (download %4lld, texts %4lld), bulk %4lld ms, ratio %.2f; texts with %d "
-            "nodes %4lld ms, with %d nodes %4lld ms, %+.0f %%; senders spread %4lld ms, its bulk %4lld ms, ratio "
-            "%.2f\n",
+            "%s pipeline %5lld ms (download %4lld, texts %4lld), bulk %4lld ms, ratio %.2f (CPU %.0f / %.0f ms, "
+            "%.2f); texts with %d nodes %4lld ms, with %d nodes %4lld ms, %+.0f %%; senders spread %4lld ms, its "
+            "bulk %4lld ms, ratio %.2f\n",
             r < 0 ? "warm-up:" : qPrintable(QStringLiteral("round %1:").arg(r + 1, 2)),
             static_cast<long long>(round.routerMs()), static_cast<long long>(round.downloadMs),
-            static_cast<long long>(round.textsMs), static_cast<long long>(round.bulkMs), round.ratio(), small,
-            static_cast<long long>(round.smallMs), large, static_cast<long long>(round.largeMs), round.growth(),
-            static_cast<long long>(round.spreadMs), static_cast<long long>(round.spreadBulkMs), round.spreadRatio());
+            static_cast<long long>(round.textsMs), static_cast<long long>(round.bulkMs), round.ratio(),
+            round.routerCpuMs, round.bulkCpuMs, round.cpuRatio(), small, static_cast<long long>(round.smallMs), large,
+            static_cast<long long>(round.largeMs), round.growth(), static_cast<long long>(round.spreadMs),
+            static_cast<long long>(round.spreadBulkMs), round.spreadRatio());
         std::fflush(stdout);
         if (r >= 0) rounds.append(round);
     }
@@ -540,6 +596,15 @@ int main(int argc, char** argv) {
                 medianOf(rounds, [](const Round& r) { return r.ratio(); }),
                 minOf(rounds, [](const Round& r) { return r.ratio(); }),
                 maxOf(rounds, [](const Round& r) { return r.ratio(); }), ratioGoal);
+    std::printf(
+        "CPU time of all threads, pipeline %.0f ms, bulk %.0f ms: ratio %.2f (%.2f–%.2f), what the pipeline costs when "
+        "its threads cannot run side by side\n",
+        medianOf(rounds, [](const Round& r) { return r.routerCpuMs; }),
+        medianOf(rounds, [](const Round& r) { return r.bulkCpuMs; }),
+        medianOf(rounds, [](const Round& r) { return r.cpuRatio(); }),
+        minOf(rounds, [](const Round& r) { return r.cpuRatio(); }),
+        maxOf(rounds, [](const Round& r) { return r.cpuRatio(); }));
+    if (pipelineOnly) return 0;
     std::printf("the same %d texts (senders among the first %d nodes) with %d known nodes: %.0f ms, %.0f frames/s\n",
                 textCount, small, small, smallMs, double(textCount) * 1000.0 / smallMs);
     std::printf("the same %d texts (senders among the first %d nodes) with %d known nodes: %.0f ms, %.0f frames/s\n",
