@@ -79,6 +79,9 @@ constexpr quint32 broadcast = 0xFFFFFFFFu;
 // The goal: all frames through the pipeline in at most this many times the bulk insert's time;
 // the same for the spread texts against the bulk of their writes.
 constexpr double ratioGoal = 1.5;
+// With every thread on one core (taskset -c 0) the ratio is at most this; the CPU time of all
+// threads (printed beside the times) shows the same cost on a machine whose cores are shared.
+constexpr double oneCoreGoal = 2.0;
 
 // The pipeline's batch size (the program's unless given) and frames in flight (below 0: the
 // pipeline's own).
@@ -598,12 +601,12 @@ int main(int argc, char** argv) {
                 maxOf(rounds, [](const Round& r) { return r.ratio(); }), ratioGoal);
     std::printf(
         "CPU time of all threads, pipeline %.0f ms, bulk %.0f ms: ratio %.2f (%.2f–%.2f), what the pipeline costs when "
-        "its threads cannot run side by side\n",
+        "its threads cannot run side by side — goal ≤ %.1f\n",
         medianOf(rounds, [](const Round& r) { return r.routerCpuMs; }),
         medianOf(rounds, [](const Round& r) { return r.bulkCpuMs; }),
         medianOf(rounds, [](const Round& r) { return r.cpuRatio(); }),
         minOf(rounds, [](const Round& r) { return r.cpuRatio(); }),
-        maxOf(rounds, [](const Round& r) { return r.cpuRatio(); }));
+        maxOf(rounds, [](const Round& r) { return r.cpuRatio(); }), oneCoreGoal);
     if (pipelineOnly) return 0;
     std::printf("the same %d texts (senders among the first %d nodes) with %d known nodes: %.0f ms, %.0f frames/s\n",
                 textCount, small, small, smallMs, double(textCount) * 1000.0 / smallMs);
