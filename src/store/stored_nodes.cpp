@@ -104,6 +104,16 @@ void StoredNodes::_bind() {
         },
         this,
         [this](const Reading& reading) {
+            if (reading.whole || !_rows) {
+                // Sized once for all the nodes: not grown and rehashed step by step.
+                QHash<quint32, Node> byNum;
+                byNum.reserve(reading.rows.size());
+                for (const Node& node : reading.rows) byNum.insert(quint32(node.num), node);
+                _byNum = std::move(byNum);
+            } else {
+                for (qint64 num : reading.removed) _byNum.remove(quint32(num));
+                for (const Node& node : reading.changed) _byNum.insert(quint32(node.num), node);
+            }
             _rows = reading.rows;
             _whole = reading.whole;
             _changed = reading.changed;
@@ -115,4 +125,9 @@ void StoredNodes::_bind() {
             _failure = failure;
             emit readFailed(failure);
         });
+}
+
+std::optional<Node> StoredNodes::node(quint32 nodeNum) const {
+    const auto found = _byNum.constFind(nodeNum);
+    return found == _byNum.constEnd() ? std::nullopt : std::optional<Node>(*found);
 }

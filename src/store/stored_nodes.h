@@ -2,6 +2,7 @@
 
 #include "store/tables/node.h"
 
+#include <QHash>
 #include <QList>
 #include <QObject>
 
@@ -41,6 +42,10 @@ public:
 
     // None before the first reading arrived.
     const std::optional<QList<Node>>& rows() const { return _rows; }
+    // The same nodes by number, kept up to date from what each reading changed: the one index
+    // every screen looks nodes up in (empty before the first reading).
+    const QHash<quint32, Node>& byNum() const { return _byNum; }
+    std::optional<Node> node(quint32 nodeNum) const;
     // Whether the last reading was the first of its database: a follower takes all its rows.
     bool wholeReading() const { return _whole; }
     // The nodes of the last reading that the reading before it did not have or had with other
@@ -75,6 +80,7 @@ private:
     bool _held = false;
     std::unique_ptr<LiveQuery> _watch;
     std::optional<QList<Node>> _rows;
+    QHash<quint32, Node> _byNum;
     bool _whole = true;
     QList<Node> _changed;
     QList<qint64> _removed;

@@ -266,9 +266,17 @@ TEST_F(NodeListModelTest, ANodeHeardAgainIsOneMove) {
 TEST_F(NodeListModelTest, AReadingNamesTheNodesChangedSinceTheOneBefore) {
     put({{.num = 1}, {.num = 2}, {.num = 3}});
     StoredNodes& stored = sources->storedNodes();
+    // The index by number, kept from the changes alone, holds every row as the reading has it.
+    const auto indexed = [&] {
+        QHash<quint32, Node> expected;
+        for (const Node& node : stored.rows().value_or(QList<Node>())) expected.insert(quint32(node.num), node);
+        return stored.byNum() == expected;
+    };
     ASSERT_TRUE(waitFor([&] { return stored.rows() && stored.rows()->size() == 3; }));
     EXPECT_TRUE(stored.wholeReading());
     EXPECT_EQ(stored.changedRows().size(), 3);
+    EXPECT_TRUE(indexed());
+    EXPECT_FALSE(stored.node(4));
 
     QSignalSpy readings(&stored, &StoredNodes::rowsChanged);
     awaitResult(active->transaction([this](SqlConnection& c) {
@@ -282,9 +290,13 @@ TEST_F(NodeListModelTest, AReadingNamesTheNodesChangedSinceTheOneBefore) {
     for (const Node& node : stored.changedRows()) changed.append(node.num);
     EXPECT_EQ(changed, (QList<qint64>{2, 4}));
     EXPECT_EQ(stored.removedNums(), QList<qint64>{3});
+    EXPECT_TRUE(indexed());
+    EXPECT_FALSE(stored.node(3)) << "a removed node stays in the index";
+    EXPECT_TRUE(stored.node(4));
 
     switchToOther();
     ASSERT_TRUE(waitFor([&] { return readings.count() >= 2; }));
     EXPECT_TRUE(stored.wholeReading());
     EXPECT_TRUE(stored.removedNums().isEmpty());
+    EXPECT_TRUE(indexed()) << "the other database's nodes replace the index whole";
 }

@@ -25,38 +25,30 @@
 
 ChatContext::ChatContext(ProviderContainer& providers, QObject* parent) : QObject(parent), _providers(providers) {
     StoredNodes& stored = providers.liveSources().storedNodes();
-    connect(&stored, &StoredNodes::rowsChanged, this, &ChatContext::_takeNodes);
+    connect(&stored, &StoredNodes::rowsChanged, this, &ChatContext::directoryChanged);
     ChatChannelsModel* channels = providers.chatProviders().channels();
     for (auto signal : {&QAbstractItemModel::rowsInserted, &QAbstractItemModel::rowsRemoved})
         connect(channels, signal, this, &ChatContext::directoryChanged);
     connect(channels, &QAbstractItemModel::dataChanged, this, &ChatContext::directoryChanged);
     connect(channels, &ChatChannelsModel::readyChanged, this, &ChatContext::directoryChanged);
-    _takeNodes();
 }
 
 ChatContext::~ChatContext() = default;
-
-void ChatContext::_takeNodes() {
-    const std::optional<QList<Node>>& rows = _providers.liveSources().storedNodes().rows();
-    if (!rows) return;
-    QHash<quint32, Node> byNum;
-    byNum.reserve(rows->size());
-    for (const Node& row : *rows) byNum.insert(quint32(row.num), row);
-    _nodes = std::move(byNum);
-    emit directoryChanged();
-}
 
 void ChatContext::askNodes() const { _providers.liveSources().askStoredNodes(); }
 
 const QHash<quint32, Node>& ChatContext::nodes() const {
     askNodes();
-    return _nodes;
+    return nodesReadSoFar();
+}
+
+const QHash<quint32, Node>& ChatContext::nodesReadSoFar() const {
+    return _providers.liveSources().storedNodes().byNum();
 }
 
 std::optional<Node> ChatContext::node(quint32 nodeNum) const {
     askNodes();
-    const auto found = _nodes.constFind(nodeNum);
-    return found == _nodes.constEnd() ? std::nullopt : std::optional<Node>(*found);
+    return _providers.liveSources().storedNodes().node(nodeNum);
 }
 
 ComposerController::Ports ChatContext::composerPorts() const {

@@ -29,7 +29,7 @@ public:
     std::optional<Node> node(quint32 nodeNum) const;
     const QHash<quint32, Node>& nodes() const;
     // The nodes read so far, without asking (for a list that shows them only on some rows).
-    const QHash<quint32, Node>& nodesReadSoFar() const { return _nodes; }
+    const QHash<quint32, Node>& nodesReadSoFar() const;
     void askNodes() const;
 
 signals:
@@ -37,9 +37,5 @@ signals:
     void directoryChanged();
 
 private:
-    // Takes the stored nodes as they are now.
-    void _takeNodes();
-
     ProviderContainer& _providers;
-    QHash<quint32, Node> _nodes;
 };

@@ -13,7 +13,7 @@
 NodesContext::NodesContext(ProviderContainer& providers, QObject* parent) : QObject(parent), _providers(providers) {
     NodeProviders& nodes = providers.nodeProviders();
     LiveSources& sources = providers.liveSources();
-    connect(nodes.nodes(), &NodeListModel::allNodesChanged, this, &NodesContext::_rebuildIndex);
+    connect(nodes.nodes(), &NodeListModel::allNodesChanged, this, &NodesContext::nodesChanged);
     connect(&sources, &LiveSources::canSendChanged, this, &NodesContext::stateChanged);
     connect(&sources, &LiveSources::ownNodeNumChanged, this, &NodesContext::stateChanged);
     connect(&sources, &LiveSources::mirrorActiveChanged, this, &NodesContext::stateChanged);
@@ -21,20 +21,9 @@ NodesContext::NodesContext(ProviderContainer& providers, QObject* parent) : QObj
     connect(&providers.appSettings(), &AppSettings::anyChanged, this, &NodesContext::stateChanged);
     connect(&providers.livePreset(), &LivePreset::changed, this, &NodesContext::stateChanged);
     connect(&providers.chatProviders(), &ChatProviders::hasDirectChatChanged, this, &NodesContext::stateChanged);
-    _rebuildIndex();
 }
 
 NodesContext::~NodesContext() = default;
-
-void NodesContext::_rebuildIndex() {
-    const QList<Node> all = _providers.nodeProviders().nodes()->allNodes();
-    // Sized once for all the nodes: not grown and rehashed step by step while they go in.
-    QHash<quint32, Node> byNum;
-    byNum.reserve(all.size());
-    for (const Node& node : all) byNum.insert(quint32(node.num), node);
-    _byNum = std::move(byNum);
-    emit nodesChanged();
-}
 
 void NodesContext::_askNodes() const { _providers.liveSources().askStoredNodes(); }
 
@@ -45,15 +34,18 @@ NodeListModel* NodesContext::list() const {
 
 NodeFilterState* NodesContext::filter() const { return _providers.nodeProviders().filter(); }
 
-const QHash<quint32, Node>& NodesContext::nodes() const {
+QList<Node> NodesContext::nodes() const {
     _askNodes();
-    return _byNum;
+    return _providers.nodeProviders().nodes()->allNodes();
 }
 
 std::optional<Node> NodesContext::node(quint32 nodeNum) const {
     _askNodes();
-    const auto found = _byNum.constFind(nodeNum);
-    return found == _byNum.constEnd() ? std::nullopt : std::optional<Node>(*found);
+    // The list's own nodes only: one known from the mirror alone while the mirror is off is not
+    // among them. Read from the stored nodes' one index, as the list's rows are.
+    std::optional<Node> found = _providers.liveSources().storedNodes().node(nodeNum);
+    if (found && !found->onRadio && !_providers.liveSources().mirrorActive()) return std::nullopt;
+    return found;
 }
 
 std::optional<quint32> NodesContext::ownNodeNum() const { return _providers.liveSources().ownNodeNum(); }

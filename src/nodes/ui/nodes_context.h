@@ -2,7 +2,7 @@
 
 #include "store/tables/node.h"
 
-#include <QHash>
+#include <QList>
 #include <QObject>
 
 #include <optional>
@@ -29,9 +29,10 @@ public:
     NodeListModel* list() const;
     NodeFilterState* filter() const;
 
-    // Every stored node by number (radio and mirror).
+    // The nodes the node list takes from: every stored node while the mirror is in use, else
+    // those heard on the radio.
     std::optional<Node> node(quint32 nodeNum) const;
-    const QHash<quint32, Node>& nodes() const;
+    QList<Node> nodes() const;
     std::optional<quint32> ownNodeNum() const;
     bool isOwn(quint32 nodeNum) const;
     bool canSend() const;
@@ -47,9 +48,7 @@ signals:
     void stateChanged();
 
 private:
-    void _rebuildIndex();
     void _askNodes() const;
 
     ProviderContainer& _providers;
-    QHash<quint32, Node> _byNum;
 };
