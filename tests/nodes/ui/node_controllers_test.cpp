@@ -388,9 +388,9 @@ TEST(NodePageMapAddress, TheWebMapGetsTheQueryParameterQ) {
             << c.base;
 }
 
-// Each program counts from its own clock: two of them running side by side, their clocks held hours
-// apart, show the same node heard at the same moment with the ages of their own times,
-// in its row, on its page and in a node list that keeps the nodes heard within two hours.
+// Each program counts from its own clock: two of them running side by side, their clocks held
+// hours apart, show the same node heard at the same moment with the ages of their own times, in
+// its row, on its page and in a node list that keeps the nodes heard within two hours.
 class ProgramClocks : public TempDirTest {};
 
 TEST_F(ProgramClocks, TwoProgramsSideBySideCountFromTheirOwn) {
