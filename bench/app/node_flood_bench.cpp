@@ -18,6 +18,7 @@
 #include "nodes/node_filter_state.h"
 #include "nodes/node_list_model.h"
 #include "nodes/node_settings.h"
+#include "nodes/system_clock.h"
 #include "store/app_database.h"
 #include "store/app_settings.h"
 #include "store/live_preset.h"
@@ -82,7 +83,8 @@ int main(int argc, char** argv) {
     LivePreset preset(sources);
     NodeSettings nodeSettings(typed);
     NodeFilterState filter(sources, typed);
-    NodeListModel list(sources, preset, filter, nodeSettings);
+    const SystemClock clock{};
+    NodeListModel list(sources, preset, filter, nodeSettings, clock);
     spinUntil([&] { return filter.loaded() && settings.ready() && preset.ready(); });
     const double rssBefore = memoryMb("VmRSS:");
 

@@ -3,6 +3,7 @@
 #include "core/proto/wire.h"
 #include "map/map_point.h"
 #include "nodes/node_filter.h"
+#include "nodes/system_clock.h"
 #include "nodes/telemetry_metrics.h"
 #include "nodes/telemetry_sample.h"
 
@@ -11,6 +12,9 @@
 #include <random>
 
 namespace {
+
+// Every rule counts from the system's time, as the program does.
+const SystemClock _clock{};
 
 QList<TelemetryLogData> _powerRows() {
     const QDateTime start = QDateTime::currentDateTime().addDays(-7);
@@ -36,7 +40,7 @@ void TelemetryScreenOfPowerReports(benchmark::State& state) {
     const QList<TelemetryLogData> rows = _powerRows();
     for (auto _ : state) {
         const QList<TelemetrySample> samples =
-            inPeriod(parseSamples(TelemetryKind::power, rows), std::chrono::hours(24 * 7), currentInstant());
+            inPeriod(parseSamples(TelemetryKind::power, rows), std::chrono::hours(24 * 7), _clock.now());
         const ChartGroups groups = chartGroups(TelemetryKind::power, samples);
         qsizetype points = 0;
         for (const auto& group : groups) {
@@ -84,13 +88,13 @@ void NodeListOfThreeThousand(benchmark::State& state) {
     const NodeFilter filter = NodeFilter().copyWith(
         {.query = QStringLiteral("node"), .onlineHours = 24, .sort = static_cast<NodeSort>(state.range(0))});
     const NodeArea area{GeoPoint{56.0, 30.0}, 800.0};
-    for (auto _ : state) benchmark::DoNotOptimize(filter.apply(nodes, area, true, 0x10000001u, _zones));
+    for (auto _ : state) benchmark::DoNotOptimize(filter.apply(nodes, area, true, 0x10000001u, _zones, _clock.now()));
 }
 BENCHMARK(NodeListOfThreeThousand)->DenseRange(0, 3)->Unit(benchmark::kMillisecond);
 
 void MapPointsOfThreeThousand(benchmark::State& state) {
     const QList<Node> nodes = _nodes(3000);
-    for (auto _ : state) benchmark::DoNotOptimize(mapPoints(nodes, true, 0x10000001u, _zones));
+    for (auto _ : state) benchmark::DoNotOptimize(mapPoints(nodes, true, 0x10000001u, _zones, _clock.now()));
 }
 BENCHMARK(MapPointsOfThreeThousand)->Unit(benchmark::kMillisecond);
 

@@ -24,6 +24,7 @@
 #include "mqtt/mqtt_bridge.h"
 #include "mqtt/mqtt_proxy.h"
 #include "nodes/node_providers.h"
+#include "nodes/system_clock.h"
 #include "notify/open_chats.h"
 #include "settings/node_db_actions.h"
 #include "settings/radio_config.h"
@@ -50,6 +51,7 @@ ProviderContainer::ProviderContainer(Options options, QObject* parent)
     : QObject(parent),
       _options(std::move(options)),
       _documentsFolder(_options.documentsFolder.isEmpty() ? AppDatabase::documentsFolder() : _options.documentsFolder) {
+    if (!_options.clock) _options.clock = std::make_shared<SystemClock>();
 }
 
 ProviderContainer::~ProviderContainer() {
@@ -300,10 +302,11 @@ MirrorProviders& ProviderContainer::mirrorProvider() {
 std::shared_ptr<ScreenClock> ProviderContainer::clockProvider() {
     std::shared_ptr<ScreenClock> clock = _clock.lock();
     if (!clock) {
-        clock = std::shared_ptr<ScreenClock>(new ScreenClock(_options.clockPeriod), [](ScreenClock* released) {
-            released->stop();
-            released->deleteLater();
-        });
+        clock = std::shared_ptr<ScreenClock>(new ScreenClock(_options.clock, _options.clockPeriod),
+                                             [](ScreenClock* released) {
+                                                 released->stop();
+                                                 released->deleteLater();
+                                             });
         _clock = clock;
     }
     return clock;
@@ -390,7 +393,7 @@ ChatProviders& ProviderContainer::chatProviders() {
 }
 
 NodeProviders& ProviderContainer::nodeProviders() {
-    if (!_nodes) _nodes = std::make_unique<NodeProviders>(liveSources(), appSettings(), livePreset());
+    if (!_nodes) _nodes = std::make_unique<NodeProviders>(liveSources(), appSettings(), livePreset(), clock());
     return *_nodes;
 }
 

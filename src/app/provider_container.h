@@ -6,6 +6,7 @@
 #include "core/transport/link_backends.h"
 #include "mirror/mirror_config.h"
 #include "mirror/mirror_providers.h"
+#include "nodes/clock.h"
 
 #include <QFuture>
 #include <QObject>
@@ -75,6 +76,10 @@ public:
         std::chrono::milliseconds nodeDbCloseDelay{10000};
         // Period of the screen clock.
         std::chrono::milliseconds clockPeriod{10000};
+        // What "now" is for the program: every age, relative time and "heard within" rule counts
+        // from it. The system's when empty; a replay of a mesh recorded at another time gives one
+        // held at that time.
+        std::shared_ptr<const Clock> clock;
         RadioTimings radioTimings;
         // The radio session's clock; the system's when empty.
         std::shared_ptr<RadioClock> radioClock;
@@ -106,6 +111,8 @@ public:
 
     // The folder of the database files.
     const QString& documentsFolder() const { return _documentsFolder; }
+    // The program's clock (Options::clock); kept as long as the container.
+    const Clock& clock() const { return *_options.clock; }
 
     // ---- Shared values ----------------------------------------------------------------------
     // The application database "durazodaze" (the documents folder is made when missing).

@@ -31,7 +31,7 @@ struct MapPoint {
 
 // The map points of the nodes that have a displayed position, in the order of the nodes.
 QList<MapPoint> mapPoints(const QList<Node>& nodes, bool correction, std::optional<quint32> own,
-                          const JammerZones& zones, Instant now = currentInstant());
+                          const JammerZones& zones, Instant now);
 
 // A circle of `km` around a centre as 129 points (the last repeats the first), longitude not
 // wrapped: the outline of the node area.

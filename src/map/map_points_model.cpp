@@ -1,6 +1,6 @@
 #include "map/map_points_model.h"
 
-#include "nodes/instant.h"
+#include "nodes/clock.h"
 #include "nodes/node_list_model.h"
 #include "nodes/node_settings.h"
 #include "store/live_sources.h"
@@ -17,7 +17,7 @@ MapPointsModel::MapPointsModel(LiveSources& sources, NodeListModel& nodes, NodeS
 
 void MapPointsModel::refresh() {
     applyRows(mapPoints(_nodes.rows(), _settings.positionCorrection(), _sources.ownNodeNum(), _settings.jammerZones(),
-                        currentInstant()));
+                        _nodes.clock().now()));
 }
 
 QVariant MapPointsModel::data(const QModelIndex& index, int role) const {

@@ -8,8 +8,8 @@ class NodeListModel;
 class NodeSettings;
 
 // The nodes on the map: the map points of the nodes the node list shows (the same filter, area
-// and preset rule) that have a displayed position, under the position rules. Empty while the node
-// list has no rows.
+// and preset rule) that have a displayed position, under the position rules, aged by the node
+// list's clock. Empty while the node list has no rows.
 class MapPointsModel : public KeyedListModel<MapPoint, quint32> {
     Q_OBJECT
     Q_PROPERTY(int count READ count NOTIFY countChanged)

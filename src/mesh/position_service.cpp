@@ -111,7 +111,8 @@ QString PositionService::statusText() const {
         case Status::waiting:
             return QStringLiteral("Ждём координаты");
         case Status::active:
-            return QStringLiteral("Передано ") + (_lastSent ? lastHeardText(*_lastSent) : QString());
+            return QStringLiteral("Передано ") +
+                   (_lastSent ? lastHeardText(*_lastSent, instantOf(_clock())) : QString());
         case Status::noPermission:
             return QStringLiteral("Нет доступа к геолокации — разрешите в настройках системы");
         case Status::serviceOff:

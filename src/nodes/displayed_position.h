@@ -36,11 +36,9 @@ struct DisplayedPosition {
 // usable last good radio point, else the corrected mirror position, else a usable last good mirror
 // point (usable: outside the zones and at most 120 hours old); otherwise it is shown marked
 // spoofed.
-std::optional<DisplayedPosition> nodePosition(const Node& node, bool correction, const JammerZones& zones = {},
-                                              Instant now = currentInstant());
-std::optional<DisplayedPosition> nodePositionBy(const Node& node, const PositionRules& rules,
-                                                Instant now = currentInstant());
+std::optional<DisplayedPosition> nodePosition(const Node& node, bool correction, const JammerZones& zones, Instant now);
+std::optional<DisplayedPosition> nodePositionBy(const Node& node, const PositionRules& rules, Instant now);
 
 // A short note under a shown position: why it may be wrong or where it comes from; none for a
 // plain position.
-std::optional<QString> positionNote(const DisplayedPosition& position, Instant now = currentInstant());
+std::optional<QString> positionNote(const DisplayedPosition& position, Instant now);

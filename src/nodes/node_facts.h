@@ -29,11 +29,11 @@ QString roleName(qint64 role);
 
 // Heard less than two whole hours before now (a time in the future counts as recent); false
 // without a time.
-bool heardRecently(const std::optional<QDateTime>& time, Instant now = currentInstant());
+bool heardRecently(const std::optional<QDateTime>& time, Instant now);
 
 // The age of a last-heard time: "только что" under a minute (and for a time in the future),
 // then whole minutes ("5 мин назад"), hours ("3 ч назад") and from one day on days ("2 д назад").
-QString lastHeardText(const QDateTime& time, Instant now = currentInstant());
+QString lastHeardText(const QDateTime& time, Instant now);
 
 // An uptime: "2 д 3 ч" with at least a day, "1 ч 0 мин" with at least an hour, else "7 мин".
 QString uptimeText(qint64 seconds);

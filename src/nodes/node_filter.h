@@ -61,7 +61,7 @@ struct NodeFilter {
     // Whether apply() keeps a node: the own node always, any other when it matches and lies in
     // the area.
     bool keeps(const Node& node, const std::optional<NodeArea>& area, bool correction, std::optional<quint32> own,
-               const JammerZones& zones, Instant now = currentInstant()) const;
+               const JammerZones& zones, Instant now) const;
 
     // A node's place in the list's order, taken once per node: comparing stored times and names
     // anew on every comparison is not cheap.
@@ -85,7 +85,7 @@ struct NodeFilter {
     // With an area, a node must also lie in it by its displayed position (a node without one
     // stays); `correction` and `zones` are the position rules.
     QList<Node> apply(const QList<Node>& nodes, const std::optional<NodeArea>& area, bool correction,
-                      std::optional<quint32> own, const JammerZones& zones, Instant now = currentInstant()) const;
+                      std::optional<quint32> own, const JammerZones& zones, Instant now) const;
 
     // The stored JSON: "source", "onlineHours", "favoritesOnly", "hideMqtt", "showIgnored",
     // "maxHops", "roles" (ascending), "encryptedOnly", "signedOnly", "sort", in this order.

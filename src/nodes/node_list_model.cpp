@@ -1,7 +1,7 @@
 #include "nodes/node_list_model.h"
 
 #include "core/proto/node_id.h"
-#include "nodes/instant.h"
+#include "nodes/clock.h"
 #include "nodes/node_filter_state.h"
 #include "nodes/node_settings.h"
 #include "store/live_preset.h"
@@ -14,8 +14,8 @@
 #include <utility>
 
 NodeListModel::NodeListModel(LiveSources& sources, LivePreset& preset, NodeFilterState& filter, NodeSettings& settings,
-                             QObject* parent)
-    : KeyedListModel(parent), _sources(sources), _preset(preset), _filter(filter), _settings(settings) {
+                             const Clock& clock, QObject* parent)
+    : KeyedListModel(parent), _sources(sources), _preset(preset), _filter(filter), _settings(settings), _clock(clock) {
     StoredNodes& stored = _sources.storedNodes();
     _applyTimer.setSingleShot(true);
     _applyTimer.setInterval(applyIntervalMs);
@@ -114,7 +114,7 @@ void NodeListModel::_applyChanges(const QList<Node>& changed, const QSet<qint64>
     const bool correction = _settings.positionCorrection();
     const JammerZones& zones = _settings.jammerZones();
     const std::optional<quint32> own = _sources.ownNodeNum();
-    const Instant now = currentInstant();
+    const Instant now = _clock.now();
     // Inside jamming zones a shown position can give way to another as good points age, and so
     // leave or enter the area without any change of the node: every row is tested again.
     if (area && !zones.isEmpty()) {
@@ -281,7 +281,7 @@ void NodeListModel::refresh() {
 void NodeListModel::_recompute() {
     const QList<Node> kept = keepSamePreset(*_all, _preset.preset());
     applyRows(_filter.filter().apply(kept, _settings.nodeArea(), _settings.positionCorrection(), _sources.ownNodeNum(),
-                                     _settings.jammerZones(), currentInstant()));
+                                     _settings.jammerZones(), _clock.now()));
     _keyShownRows();
 }
 

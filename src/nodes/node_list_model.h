@@ -12,6 +12,7 @@
 
 #include <optional>
 
+class Clock;
 class LivePreset;
 class LiveSources;
 class NodeFilterState;
@@ -22,6 +23,8 @@ class NodeSettings;
 // with another modem preset than the own radio's, passed through the node filter, the area and
 // the position rules. Recomputed when any of those or the own node number changes; each change
 // reaches views as row inserts, removals, moves and changed rows.
+//
+// "Heard within the filter's hours" and the positions' ages count from the clock given.
 //
 // A new reading of the stored nodes is applied by what changed in it only: each changed node is
 // tested alone and put in its sorted place (moved, inserted or taken out), and the rows no longer
@@ -63,7 +66,7 @@ public:
     Q_ENUM(Role)
 
     NodeListModel(LiveSources& sources, LivePreset& preset, NodeFilterState& filter, NodeSettings& settings,
-                  QObject* parent = nullptr);
+                  const Clock& clock, QObject* parent = nullptr);
     ~NodeListModel() override;
 
     QVariant data(const QModelIndex& index, int role) const override;
@@ -73,6 +76,8 @@ public:
     const QString& error() const { return _live.error(); }
     int count() const { return rowCount(); }
     int totalCount() const { return _all ? int(_all->size()) : 0; }
+    // The clock the list's rules count from.
+    const Clock& clock() const { return _clock; }
     // Every stored node the list starts from (before the preset rule and the filter).
     QList<Node> allNodes() const { return _all.value_or(QList<Node>()); }
     // The row of a node; -1 when it is not shown.
@@ -128,6 +133,7 @@ private:
     LivePreset& _preset;
     NodeFilterState& _filter;
     NodeSettings& _settings;
+    const Clock& _clock;
     std::optional<QList<Node>> _all;
     LiveListState _live;
     // Each shown row's key by its number, as its row reads now.

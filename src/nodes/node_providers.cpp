@@ -1,10 +1,11 @@
 #include "nodes/node_providers.h"
 
-NodeProviders::NodeProviders(LiveSources& sources, AppSettings& settings, LivePreset& preset, QObject* parent)
-    : QObject(parent), _sources(sources) {
+NodeProviders::NodeProviders(LiveSources& sources, AppSettings& settings, LivePreset& preset, const Clock& clock,
+                             QObject* parent)
+    : QObject(parent), _sources(sources), _clock(clock) {
     _settings = new NodeSettings(settings, this);
     _filter = new NodeFilterState(sources, settings, this);
-    _nodes = new NodeListModel(sources, preset, *_filter, *_settings, this);
+    _nodes = new NodeListModel(sources, preset, *_filter, *_settings, _clock, this);
     _stats = new RadioStatsValue(sources, *_nodes, this);
 }
 
@@ -28,7 +29,7 @@ TelemetryModel* NodeProviders::telemetry(qint64 nodeNum, const QString& kind) {
 
 TracerouteHistoryModel* NodeProviders::tracerouteHistory(qint64 nodeNum) {
     TracerouteHistoryModel*& model = _histories[quint32(nodeNum)];
-    if (!model) model = new TracerouteHistoryModel(_sources, quint32(nodeNum), this);
+    if (!model) model = new TracerouteHistoryModel(_sources, quint32(nodeNum), _clock, this);
     return model;
 }
 

@@ -14,12 +14,14 @@
 #include <QPair>
 
 class AppSettings;
+class Clock;
 class LivePreset;
 class LiveSources;
 
 // Everything the node list, the node pages, the telemetry and traceroute screens and the
 // connection screen's status card watch. Per-node values are made on first use and kept for the
-// run; all of them follow the active node database.
+// run; all of them follow the active node database, and every age among them counts from the
+// clock given.
 class NodeProviders : public QObject {
     Q_OBJECT
     Q_PROPERTY(NodeListModel* nodes READ nodes CONSTANT)
@@ -28,10 +30,12 @@ class NodeProviders : public QObject {
     Q_PROPERTY(RadioStatsValue* radioStats READ radioStats CONSTANT)
 
 public:
-    NodeProviders(LiveSources& sources, AppSettings& settings, LivePreset& preset, QObject* parent = nullptr);
+    NodeProviders(LiveSources& sources, AppSettings& settings, LivePreset& preset, const Clock& clock,
+                  QObject* parent = nullptr);
     ~NodeProviders() override;
 
     NodeListModel* nodes() const { return _nodes; }
+    const Clock& clock() const { return _clock; }
     NodeFilterState* filter() const { return _filter; }
     NodeSettings* settings() const { return _settings; }
     RadioStatsValue* radioStats() const { return _stats; }
@@ -45,6 +49,7 @@ public:
 
 private:
     LiveSources& _sources;
+    const Clock& _clock;
     NodeSettings* _settings = nullptr;
     NodeFilterState* _filter = nullptr;
     NodeListModel* _nodes = nullptr;

@@ -18,8 +18,7 @@ struct RadioStats {
     std::optional<double> channelUtilization;  // the own node's channel utilisation
     std::optional<double> airUtilTx;           // the own node's transmit air time
 
-    static RadioStats of(const QList<Node>& nodes, const QList<MeshChannel>& channels, quint32 own,
-                         Instant now = currentInstant());
+    static RadioStats of(const QList<Node>& nodes, const QList<MeshChannel>& channels, quint32 own, Instant now);
 
     bool operator==(const RadioStats&) const = default;
 };

@@ -1,5 +1,6 @@
 #include "nodes/radio_stats_value.h"
 
+#include "nodes/clock.h"
 #include "nodes/node_list_model.h"
 #include "store/app_database.h"
 #include "store/live_sources.h"
@@ -28,7 +29,7 @@ void RadioStatsValue::_bind() {
 void RadioStatsValue::_update() {
     std::optional<RadioStats> stats;
     if (const std::optional<quint32> own = _sources.ownNodeNum())
-        stats = RadioStats::of(_nodes.allNodes(), _channels, *own);
+        stats = RadioStats::of(_nodes.allNodes(), _channels, *own, _nodes.clock().now());
     if (stats == _stats) return;
     _stats = stats;
     emit changed();

@@ -13,7 +13,7 @@ class NodeListModel;
 
 // The figures of the connection screen's status card: none while the radio has not reported its
 // own node number (and after a disconnection); otherwise computed from the stored nodes and
-// channel slots of the active node database.
+// channel slots of the active node database, "recent" by the node list's clock.
 class RadioStatsValue : public QObject {
     Q_OBJECT
     Q_PROPERTY(bool available READ available NOTIFY changed)

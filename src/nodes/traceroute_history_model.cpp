@@ -1,5 +1,6 @@
 #include "nodes/traceroute_history_model.h"
 
+#include "nodes/clock.h"
 #include "store/app_database.h"
 #include "store/live_sources.h"
 #include "store/sql/live_query.h"
@@ -17,8 +18,9 @@ quint32 ownOrZero(const LiveSources& sources) { return sources.ownNodeNum().valu
 
 }  // namespace
 
-TracerouteHistoryModel::TracerouteHistoryModel(LiveSources& sources, quint32 target, QObject* parent)
-    : KeyedListModel(parent), _sources(sources), _target(target) {
+TracerouteHistoryModel::TracerouteHistoryModel(LiveSources& sources, quint32 target, const Clock& clock,
+                                               QObject* parent)
+    : KeyedListModel(parent), _sources(sources), _target(target), _clock(clock) {
     connect(&_sources, &LiveSources::databaseChanged, this, &TracerouteHistoryModel::_bind);
     connect(&_sources, &LiveSources::ownNodeNumChanged, this, &TracerouteHistoryModel::_apply);
     connect(this, &QAbstractItemModel::rowsInserted, this, &TracerouteHistoryModel::countChanged);
@@ -64,7 +66,7 @@ QVariant TracerouteHistoryModel::data(const QModelIndex& index, int role) const 
             return r.answered;
         case Qt::DisplayRole:
         case SummaryRole:
-            return traceSummary(r);
+            return traceSummary(r, _clock.now());
         case ForwardHopsRole:
             return hopNumbers(r.forward);
         case BackHopsRole:

@@ -6,11 +6,13 @@
 
 #include <memory>
 
+class Clock;
 class LiveQuery;
 class LiveSources;
 
 // The traceroutes sent to one node: the 200 newest, newest first, each decoded for the own node
-// number (0 until the radio has reported it, and decoded again when it does).
+// number (0 until the radio has reported it, and decoded again when it does). Summaries age by the
+// clock given.
 class TracerouteHistoryModel : public KeyedListModel<TracerouteResult, qint64> {
     Q_OBJECT
     Q_PROPERTY(bool ready READ ready NOTIFY readyChanged)
@@ -30,7 +32,7 @@ public:
     };
     Q_ENUM(Role)
 
-    TracerouteHistoryModel(LiveSources& sources, quint32 target, QObject* parent = nullptr);
+    TracerouteHistoryModel(LiveSources& sources, quint32 target, const Clock& clock, QObject* parent = nullptr);
     ~TracerouteHistoryModel() override;
 
     QVariant data(const QModelIndex& index, int role) const override;
@@ -52,6 +54,7 @@ private:
 
     LiveSources& _sources;
     quint32 _target;
+    const Clock& _clock;
     std::unique_ptr<LiveQuery> _watch;
     QList<TracerouteRecord> _records;
     bool _ready = false;

@@ -32,11 +32,11 @@ struct TracerouteResult {
 
 // Answered, or pending for the first 120 seconds after the request and then unanswered. A
 // request is never resent; the status only ages.
-TraceStatus traceStatus(const TracerouteResult& result, Instant now = currentInstant());
+TraceStatus traceStatus(const TracerouteResult& result, Instant now);
 
 // One line for lists and notifications: "ждём ответ", "нет ответа", or "туда 2 хопа" with
 // " · обратно 1 хоп" when the way back is known.
-QString traceSummary(const TracerouteResult& result, Instant now = currentInstant());
+QString traceSummary(const TracerouteResult& result, Instant now);
 
 // The nodes between the two ends of a path: "напрямую" for none, else their count with the
 // Russian plural form ("1 хоп", "2 хопа", "5 хопов", "11 хопов", "21 хоп").

@@ -50,6 +50,7 @@ ProviderContainer* _providers = nullptr;
 ShellServices* _shell = nullptr;
 FeatureContexts* _contexts = nullptr;
 std::shared_ptr<ReleaseSource> _releaseSource;
+std::shared_ptr<const Clock> _clock;
 
 // Start-up waits for some steps before the first view; the event loop keeps running meanwhile.
 void _await(const QFuture<void>& future) {
@@ -98,6 +99,7 @@ void _start(const QStringList& arguments) {
     ProviderContainer::Options options;
     // The program asks the release repository; tests give their own source.
     options.releaseSource = _releaseSource ? _releaseSource : std::make_shared<GitHubReleaseSource>();
+    options.clock = _clock;
     _providers = new ProviderContainer(std::move(options));
     Journal& journal = _providers->journalProvider();
     journal.add(JournalKind::app, QStringLiteral("Запуск приложения"));
@@ -166,6 +168,8 @@ void _shutDownNow() {
 ProviderContainer* appProviders() { return _providers; }
 
 void setAppReleaseSource(std::shared_ptr<ReleaseSource> source) { _releaseSource = std::move(source); }
+
+void setAppClock(std::shared_ptr<const Clock> clock) { _clock = std::move(clock); }
 
 void appShutDown() { _shutDownNow(); }
 

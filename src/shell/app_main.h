@@ -4,6 +4,7 @@
 
 #include <memory>
 
+class Clock;
 class QQuickWindow;
 class QQmlEngine;
 class ProviderContainer;
@@ -31,6 +32,10 @@ void appShutDown();
 // Where the update check of the next start asks for a newer release: tests give a scripted
 // source; none (the default) is the release repository.
 void setAppReleaseSource(std::shared_ptr<ReleaseSource> source);
+
+// What "now" is for the next start (ProviderContainer::Options::clock): tests that replay a mesh
+// recorded at another time give a clock held at that time; none (the default) is the system's.
+void setAppClock(std::shared_ptr<const Clock> clock);
 
 // The provider container made by appMain; null before it ran.
 ProviderContainer* appProviders();

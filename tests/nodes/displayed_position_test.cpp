@@ -79,7 +79,8 @@ TEST(DisplayedPosition, CorrectedMirrorWithAndWithoutZones) {
 
     // Correction on, no zones: the corrected mirror position replaces the radio position.
     _expectPosition(nodePosition(node, true, {}, testInstant()), {std::nullopt, true, 55.1, 37.1, true, false});
-    EXPECT_EQ(positionNote(*nodePosition(node, true, {}, testInstant())), QStringLiteral("скорректировано по соседям"));
+    EXPECT_EQ(positionNote(*nodePosition(node, true, {}, testInstant()), testInstant()),
+              QStringLiteral("скорректировано по соседям"));
     // Correction off: the radio position.
     _expectPosition(nodePosition(node, false, {}, testInstant()), {std::nullopt, false, 55.0, 37.0, false, false});
     // A zone configured elsewhere: the radio position is outside it and shown.
@@ -102,7 +103,7 @@ TEST(DisplayedPosition, InsideZone) {
     // Correction off: shown, marked spoofed.
     const auto spoofed = nodePosition(node, false, zones, testInstant());
     _expectPosition(spoofed, {std::nullopt, false, 54.71, 20.51, false, true});
-    EXPECT_EQ(positionNote(*spoofed), QStringLiteral("вероятно, подменённая точка (зона глушилки)"));
+    EXPECT_EQ(positionNote(*spoofed, testInstant()), QStringLiteral("вероятно, подменённая точка (зона глушилки)"));
 
     // Correction on with a radio good point four days old outside the zones: the good point.
     node.radioGoodLat = 52.23;
@@ -194,9 +195,9 @@ TEST(DisplayedPosition, RulesAndNotes) {
     EXPECT_EQ(nodePositionBy(node, PositionRules{}, testInstant()), nodePosition(node, false, {}, testInstant()));
     EXPECT_EQ(positionNote(*nodePositionBy(node, rules, testInstant()), testInstant()),
               QStringLiteral("последняя точка вне зоны глушилки, 30 мин назад"));
-    EXPECT_FALSE(positionNote(DisplayedPosition{std::nullopt, false, 1, 2, true, false}));
+    EXPECT_FALSE(positionNote(DisplayedPosition{std::nullopt, false, 1, 2, true, false}, testInstant()));
     // Spoofed comes before everything else.
-    EXPECT_EQ(positionNote(DisplayedPosition{testNow, true, 1, 2, false, true}),
+    EXPECT_EQ(positionNote(DisplayedPosition{testNow, true, 1, 2, false, true}, testInstant()),
               QStringLiteral("вероятно, подменённая точка (зона глушилки)"));
 }
 

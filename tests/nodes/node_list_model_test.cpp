@@ -2,7 +2,6 @@
 // writes lands as row inserts, removals, moves and changed rows (never a reset), and leaves the
 // rows in the order and with the rows a list built afresh from the same nodes has.
 #include "nodes/node_list_model.h"
-#include "nodes/instant.h"
 #include "nodes/node_filter_state.h"
 #include "nodes/node_providers.h"
 #include "nodes/node_settings.h"
@@ -10,6 +9,7 @@
 #include "store/live_preset.h"
 #include "store/sql/sql_connection.h"
 #include "store/stored_nodes.h"
+#include "support/held_clock.h"
 
 #include <gtest/gtest.h>
 
@@ -41,9 +41,9 @@ protected:
         settings = typedSettings(*live);
         preset = std::make_unique<LivePreset>(*sources);
         start = QDateTime::currentDateTimeUtc();
+        clock.set(start);
     }
     void TearDown() override {
-        holdCurrentInstant(std::nullopt);
         nodes.reset();
         preset.reset();
         settings.reset();
@@ -81,11 +81,13 @@ protected:
 
     // The rows a list built now from the stored nodes shows, in its order.
     QList<qint64> afresh() {
-        NodeListModel fresh(*sources, *preset, *nodes->filter(), *nodes->settings());
+        NodeListModel fresh(*sources, *preset, *nodes->filter(), *nodes->settings(), clock);
         return numsOf(fresh);
     }
 
     QDateTime start;
+    // The list's rules count from here: the test's start, moved on where a case says so.
+    HeldClock clock{Instant{}};
     std::unique_ptr<LiveSettings> live;
     std::unique_ptr<AppSettings> settings;
     std::unique_ptr<LivePreset> preset;
@@ -192,7 +194,7 @@ TEST_P(NodeListBurstTest, LandsInTheOrderOfAWholeSort) {
     const Case& c = cases[std::get<0>(GetParam())];
     const NodeSort sort = std::get<1>(GetParam());
     put(c.before);
-    nodes = std::make_unique<NodeProviders>(*sources, *settings, *preset);
+    nodes = std::make_unique<NodeProviders>(*sources, *settings, *preset, clock);
     NodeListModel& list = *nodes->nodes();
     ASSERT_TRUE(waitFor([&] { return list.ready() && nodes->filter()->loaded(); }));
     ASSERT_EQ(list.totalCount(), c.before.size());
@@ -201,7 +203,7 @@ TEST_P(NodeListBurstTest, LandsInTheOrderOfAWholeSort) {
     QAbstractItemModelTester tester(&list, QAbstractItemModelTester::FailureReportingMode::Fatal);
     Signals seen(&list);
 
-    if (c.later) holdCurrentInstant(instantOf(start.addSecs(c.later)));
+    if (c.later) clock.set(start.addSecs(c.later));
     const auto rowOf = [this](const Seed& seed) { return this->rowOf(seed); };
     QList<QFuture<void>> writes;
     for (const Step& step : c.burst)
@@ -247,7 +249,7 @@ TEST_F(NodeListModelTest, ANodeHeardAgainIsOneMove) {
     QList<Seed> seeds;
     for (qint64 num = 1; num <= 200; ++num) seeds.append({.num = num, .heardAgo = num * 10});
     put(seeds);
-    nodes = std::make_unique<NodeProviders>(*sources, *settings, *preset);
+    nodes = std::make_unique<NodeProviders>(*sources, *settings, *preset, clock);
     NodeListModel& list = *nodes->nodes();
     ASSERT_TRUE(waitFor([&] { return list.count() == 200; }));
     QAbstractItemModelTester tester(&list, QAbstractItemModelTester::FailureReportingMode::Fatal);

@@ -6,6 +6,7 @@
 #include "nodes/node_filter_state.h"
 #include "nodes/node_list_model.h"
 #include "nodes/node_settings.h"
+#include "nodes/system_clock.h"
 #include "store/live_fixture.h"
 #include "store/live_preset.h"
 #include "store/sql/sql_connection.h"
@@ -34,7 +35,7 @@ protected:
         LiveFixture::TearDown();
     }
     NodeProviders& make() {
-        nodes = std::make_unique<NodeProviders>(*sources, *settings, *preset);
+        nodes = std::make_unique<NodeProviders>(*sources, *settings, *preset, clock);
         return *nodes;
     }
     void addRadioNode(qint64 num, bool onRadio, std::optional<QString> modemPreset, std::optional<double> lat = {},
@@ -56,6 +57,8 @@ protected:
         return out;
     }
 
+    // The nodes are heard as the test runs.
+    const SystemClock clock{};
     std::unique_ptr<LiveSettings> live;
     std::unique_ptr<AppSettings> settings;
     std::unique_ptr<LivePreset> preset;
@@ -256,7 +259,7 @@ TEST_F(NodeProvidersTest, ListsOverTheSameSourcesShareOneReading) {
 
     NodeFilterState filter(*sources, *settings);
     NodeSettings nodeSettings(*settings);
-    NodeListModel second(*sources, *preset, filter, nodeSettings);
+    NodeListModel second(*sources, *preset, filter, nodeSettings, clock);
     EXPECT_TRUE(second.ready());
     EXPECT_EQ(second.totalCount(), 1);
     EXPECT_EQ(second.rowOfNode(1), 0);
@@ -316,7 +319,7 @@ TEST_F(NodeProvidersTest, AListMadeAfterAFailedReadingShowsTheFailure) {
     QSignalSpy failed(&sources->storedNodes(), &StoredNodes::readFailed);
     ASSERT_TRUE(waitFor([&] { return !failed.isEmpty(); }));
 
-    NodeListModel late(*sources, *preset, filter, nodeSettings);
+    NodeListModel late(*sources, *preset, filter, nodeSettings, clock);
     EXPECT_FALSE(late.ready());
     EXPECT_TRUE(late.error().contains("nodes")) << late.error().toStdString();
     EXPECT_EQ(late.count(), 0);
@@ -330,7 +333,7 @@ TEST_F(NodeProvidersTest, AListMadeAfterAFailedReadingShowsTheFailure) {
     const qsizetype failuresBefore = failed.count();
     rename("nodes", "nodes_away");
     ASSERT_TRUE(waitFor([&] { return failed.count() > failuresBefore; }));
-    NodeListModel later(*sources, *preset, filter, nodeSettings);
+    NodeListModel later(*sources, *preset, filter, nodeSettings, clock);
     EXPECT_TRUE(later.ready());
     EXPECT_EQ(later.error(), late.error());
     EXPECT_FALSE(later.error().isEmpty());

@@ -8,7 +8,6 @@
 #include "fake_radio/fake_radio.h"
 #include "fake_radio/fake_radio_server.h"
 #include "fake_radio/fixture_mesh.h"
-#include "nodes/instant.h"
 #include "nodes/node_list_model.h"
 #include "nodes/node_providers.h"
 #include "shell/app_main.h"
@@ -20,6 +19,7 @@
 #include "store/stored_nodes.h"
 #include "store/tables/nodes_table.h"
 #include "support/app_window.h"
+#include "support/held_clock.h"
 #include "support/program_run.h"
 #include "support/quick_items.h"
 #include "support/test_home.h"
@@ -71,9 +71,9 @@ TEST(NodeRoutes, ANodeOpenedFromElsewhereOnAWideWindowShowsBesideTheListInItsVie
     if (qEnvironmentVariableIsEmpty("DISPLAY"))
         GTEST_FAIL() << "the shell is drawn on an X display: is Xvfb installed? (the GUI test main starts one)";
     useTemporaryHome();
-    holdCurrentInstant(instantOf(QDateTime::fromSecsSinceEpoch(recorded + 300)));
+    setAppClock(std::make_shared<HeldClock>(QDateTime::fromSecsSinceEpoch(recorded + 300)));
     struct HeldUntilTheEnd {
-        ~HeldUntilTheEnd() { holdCurrentInstant(std::nullopt); }
+        ~HeldUntilTheEnd() { setAppClock(nullptr); }
     } held;
     FakeRadio radio(fixture_mesh::nodeCount);
     fixture_mesh::shape(radio);

@@ -31,7 +31,6 @@
 #include "map/map_providers.h"
 #include "map/ui/map_page_model.h"
 #include "map/ui/mesh_map_view.h"
-#include "nodes/instant.h"
 #include "nodes/node_filter_state.h"
 #include "nodes/node_list_model.h"
 #include "nodes/node_providers.h"
@@ -47,6 +46,7 @@
 #include "store/sql/sql_connection.h"
 #include "store/tables/messages_table.h"
 #include "support/app_window.h"
+#include "support/held_clock.h"
 #include "support/memory_secret_store.h"
 #include "support/program_run.h"
 #include "support/quick_items.h"
@@ -245,9 +245,12 @@ TEST_P(ScreenTour, EveryRouteWideAndNarrow) {
         GTEST_FAIL() << "the tour draws on an X display: is Xvfb installed? (the GUI test main starts one)";
 
     const QDir home(useTemporaryHome());
-    // The node screens count from the fixture's recording time: relative times and telemetry
+    // The program's clock is held at the fixture's recording time: relative times and telemetry
     // periods read as on the day the mesh was heard.
-    holdCurrentInstant(instantOf(QDateTime::fromSecsSinceEpoch(1773489600 + 300)));
+    setAppClock(std::make_shared<HeldClock>(QDateTime::fromSecsSinceEpoch(1773489600 + 300)));
+    struct ClockReset {
+        ~ClockReset() { setAppClock(nullptr); }
+    } clockReset;
 
     FakeRadio radio(fixture_mesh::nodeCount);
     fixture_mesh::shape(radio);

@@ -5,6 +5,7 @@
 #include "core/geo/geo.h"
 #include "mesh/node_actions.h"
 #include "mirror/mirror_providers.h"
+#include "nodes/clock.h"
 #include "nodes/displayed_position.h"
 #include "nodes/node_providers.h"
 #include "nodes/node_settings.h"
@@ -151,10 +152,11 @@ void NodePageController::_refresh() {
             const Node& node = *_row;
             const std::optional<quint32> own = environment->ownNodeNum();
             const bool isOwn = own && *own == quint32(node.num);
+            const Instant now = environment->clock().now();
             next.exists = true;
             next.title = node_texts::nodeTitle(node);
             next.shortName = node.shortName;
-            next.headerLine = node_texts::headerLine(node);
+            next.headerLine = node_texts::headerLine(node, now);
             next.favorite = node.isFavorite;
             next.ignored = node.isIgnored;
             next.mismatch = node.newPublicKey.has_value();
@@ -163,7 +165,7 @@ void NodePageController::_refresh() {
             if (node.publicKey && !node.publicKey->isEmpty())
                 next.publicKey = QString::fromLatin1(node.publicKey->toBase64());
             next.contactUrl = ::contactUrl(node, isOwn).value_or(QString());
-            for (const auto& [label, value] : node_texts::detailsPairs(node))
+            for (const auto& [label, value] : node_texts::detailsPairs(node, now))
                 next.details.append(QVariant(QVariantList{label, value}));
             if (const std::optional<node_texts::BoardCard> card = node_texts::boardCard(node.hwModel)) {
                 next.boardTitle = card->title;
@@ -171,16 +173,16 @@ void NodePageController::_refresh() {
                 next.boardDescription = card->description;
                 next.boardPictures = card->pictures;
             }
-            next.mapPosition = nodePosition(node, false).has_value();
+            next.mapPosition = nodePosition(node, false, {}, now).has_value();
             const NodeSettings& settings = *providers.nodeProviders().settings();
             const PositionRules rules{settings.positionCorrection(), settings.jammerZones()};
-            if (const std::optional<DisplayedPosition> shown = nodePositionBy(node, rules)) {
+            if (const std::optional<DisplayedPosition> shown = nodePositionBy(node, rules, now)) {
                 next.hasPosition = true;
                 next.latitude = shown->lat;
                 next.longitude = shown->lon;
                 next.coordinates =
                     QString::number(shown->lat, 'f', 5) + QStringLiteral(", ") + QString::number(shown->lon, 'f', 5);
-                QString subtitle = ::positionNote(*shown).value_or(QString());
+                QString subtitle = ::positionNote(*shown, now).value_or(QString());
                 if (subtitle.isEmpty() && !shown->mirror && !shown->at && node.altitude)
                     subtitle = QStringLiteral("высота ") + QString::number(*node.altitude) + QStringLiteral(" м");
                 next.positionNote = subtitle;

@@ -1,6 +1,7 @@
 #include "nodes/ui/node_row_controller.h"
 
 #include "app/provider_container.h"
+#include "nodes/clock.h"
 #include "nodes/displayed_position.h"
 #include "nodes/node_providers.h"
 #include "nodes/node_settings.h"
@@ -40,13 +41,14 @@ void NodeRowController::_refresh() {
         next.title = node_texts::nodeTitle(node);
         next.shortName = node.shortName;
         next.firstLine = node_texts::rowFirstLine(node, layout, preset);
+        const Instant now = environment->clock().now();
         if (layout.shows(NodeRowField::lastHeard) && node.lastHeard) {
-            next.lastHeard = lastHeardText(*node.lastHeard);
-            next.recent = heardRecently(node.lastHeard);
+            next.lastHeard = lastHeardText(*node.lastHeard, now);
+            next.recent = heardRecently(node.lastHeard, now);
         }
         if (layout.shows(NodeRowField::hops) && node.hopsAway)
             next.hops = *node.hopsAway == 0 ? QStringLiteral("direct") : QString::number(*node.hopsAway);
-        next.position = layout.shows(NodeRowField::position) && nodePosition(node, false).has_value();
+        next.position = layout.shows(NodeRowField::position) && nodePosition(node, false, {}, now).has_value();
         next.unmessagable = node.isUnmessagable;
         if (layout.shows(NodeRowField::signal) && node.snr) {
             next.snrText = QString::number(*node.snr, 'f', 1) + QStringLiteral(" dB");

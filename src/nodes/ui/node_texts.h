@@ -44,9 +44,9 @@ QString batteryText(const std::optional<qint64>& level, const std::optional<doub
 // Where the node's data came from: "Радио + Зеркало", "Радио", "Зеркало", "—".
 QString nodeSourceText(const Node& node);
 // The label and value pairs of the node page's "Сведения" card, in order.
-QList<QPair<QString, QString>> detailsPairs(const Node& node, Instant now = currentInstant());
+QList<QPair<QString, QString>> detailsPairs(const Node& node, Instant now);
 // The header's small line: last heard, hops ("напрямую" at 0), "MQTT", joined with " · ".
-QString headerLine(const Node& node, Instant now = currentInstant());
+QString headerLine(const Node& node, Instant now);
 
 // The hardware card of a model: absent when the catalogue has no entry.
 struct BoardCard {

@@ -32,6 +32,8 @@ NodeListModel* NodesContext::list() const {
     return _providers.nodeProviders().nodes();
 }
 
+const Clock& NodesContext::clock() const { return _providers.clock(); }
+
 NodeFilterState* NodesContext::filter() const { return _providers.nodeProviders().filter(); }
 
 QList<Node> NodesContext::nodes() const {

@@ -7,15 +7,16 @@
 
 #include <optional>
 
+class Clock;
 class NodeFilterState;
 class NodeListModel;
 class ProviderContainer;
 
 // What the node screens reach of the program: the provider container, the stored node rows by
-// number and the few values every node screen reads (the own node, whether the radio can send,
-// whether the mirror is active). The shell makes one over the run's container and attaches it to
-// the engine of its window; a test makes its own. Without one (tests of other screens) the node
-// screens' controllers show nothing.
+// number, the few values every node screen reads (the own node, whether the radio can send,
+// whether the mirror is active) and the clock their ages count from. The shell makes one over the
+// run's container and attaches it to the engine of its window; a test makes its own. Without one
+// (tests of other screens) the node screens' controllers show nothing.
 class NodesContext : public QObject {
     Q_OBJECT
 
@@ -24,6 +25,8 @@ public:
     ~NodesContext() override;
 
     ProviderContainer& container() const { return _providers; }
+    // The container's clock: "now" of every relative time and age the node screens show.
+    const Clock& clock() const;
     // The node list; a screen that takes it (or a node below) shows nodes, and asks for their
     // reading where the start held it back.
     NodeListModel* list() const;

@@ -1,6 +1,7 @@
 #include "nodes/ui/telemetry_summary_controller.h"
 
 #include "app/provider_container.h"
+#include "nodes/clock.h"
 #include "nodes/node_facts.h"
 #include "nodes/node_providers.h"
 #include "nodes/telemetry_kind.h"
@@ -29,15 +30,17 @@ void TelemetrySummaryController::setNodeNum(double nodeNum) {
 void TelemetrySummaryController::_refresh() {
     QVariantList kinds;
     NodesContext* environment = context();
-    if (environment && _nodeNum >= 0)
+    if (environment && _nodeNum >= 0) {
+        const Instant now = environment->clock().now();
         for (TelemetryKind kind : telemetryKinds()) {
             TelemetryModel* model = environment->container().nodeProviders().telemetry(quint32(_nodeNum), kind);
             if (!model || model->count() == 0) continue;
             const TelemetryRow& newest = model->rows().last();
             kinds.append(QVariantMap{{QStringLiteral("kind"), telemetryKindName(kind)},
                                      {QStringLiteral("title"), telemetryTitle(kind)},
-                                     {QStringLiteral("age"), lastHeardText(newest.sample.time)}});
+                                     {QStringLiteral("age"), lastHeardText(newest.sample.time, now)}});
         }
+    }
     if (kinds == _kinds) return;
     _kinds = kinds;
     emit kindsChanged();

@@ -1,6 +1,7 @@
 #include "nodes/ui/telemetry_view.h"
 
 #include "app/provider_container.h"
+#include "nodes/clock.h"
 #include "nodes/node_facts.h"
 #include "nodes/node_providers.h"
 #include "nodes/telemetry_chart_scale.h"
@@ -38,6 +39,8 @@ QString valueText(const Metric& metric, double value) {
 }  // namespace
 
 TelemetryView::TelemetryView(NodesContext* context, QObject* parent) : QObject(parent), ContextLink(context) {}
+
+TelemetryView::TelemetryView(const Clock& clock, QObject* parent) : QObject(parent), _clock(&clock) {}
 
 void TelemetryView::contextSet() {}
 
@@ -80,11 +83,14 @@ void TelemetryView::_bind() {
     _recompute();
 }
 
-void TelemetryView::setSamples(const QList<TelemetrySample>& all, const QDateTime& now) {
+void TelemetryView::setSamples(const QList<TelemetrySample>& all) {
     _all = all;
-    _now = now;
-    _fixedNow = true;
     _recompute();
+}
+
+QDateTime TelemetryView::_now() const {
+    if (context()) return localDateTime(context()->clock().now());
+    return localDateTime(_clock ? _clock->now() : Instant{});
 }
 
 void TelemetryView::showMore() {
@@ -99,7 +105,7 @@ void TelemetryView::toggleHidden(const QString& group, const QString& key) {
 }
 
 void TelemetryView::_recompute() {
-    const QDateTime now = _fixedNow ? _now : localDateTime(currentInstant());
+    const QDateTime now = _now();
     const std::optional<std::chrono::microseconds> length = periodLength(_period);
     const int before = int(_samples.size());
     _samples = inPeriod(_all, length, instantOf(now));

@@ -12,12 +12,13 @@
 #include <QSet>
 #include <QVariant>
 
+class Clock;
+class NodesContext;
 class TelemetryModel;
 
-class NodesContext;
-
-// The telemetry screen of one node and kind: the samples of the chosen period, one chart per
-// chart group with its scaled series, axis and time ticks, and the samples table.
+// The telemetry screen of one node and kind: the samples of the chosen period (ending at the
+// context's clock), one chart per chart group with its scaled series, axis and time ticks, and the
+// samples table.
 class TelemetryView : public QObject, public ContextLink<NodesContext> {
     Q_OBJECT
     QML_ELEMENT
@@ -34,6 +35,9 @@ class TelemetryView : public QObject, public ContextLink<NodesContext> {
 
 public:
     explicit TelemetryView(NodesContext* context = nullptr, QObject* parent = nullptr);
+    // Without a context: shows the samples given with setSamples, its periods ending at the
+    // clock's time.
+    explicit TelemetryView(const Clock& clock, QObject* parent = nullptr);
 
     double nodeNum() const { return _nodeNum; }
     void setNodeNum(double nodeNum);
@@ -52,8 +56,8 @@ public:
     Q_INVOKABLE void showMore();
     Q_INVOKABLE void toggleHidden(const QString& group, const QString& key);
 
-    // Works on given samples at a given time (tests).
-    void setSamples(const QList<TelemetrySample>& all, const QDateTime& now);
+    // Works on the given samples in place of the node's stored ones.
+    void setSamples(const QList<TelemetrySample>& all);
 
 signals:
     void inputsChanged();
@@ -63,15 +67,17 @@ private:
     void contextSet() override;
     void _bind();
     void _recompute();
+    // The end of the periods: the context's clock, else the one given, else (no samples to show)
+    // the epoch.
+    QDateTime _now() const;
 
     double _nodeNum = 0;
     TelemetryKind _kind = TelemetryKind::device;
     int _period = 1;
     int _shown = 30;
     QPointer<TelemetryModel> _model;
+    const Clock* _clock = nullptr;
     QList<TelemetrySample> _all;
-    QDateTime _now;
-    bool _fixedNow = false;
     QList<TelemetrySample> _samples;  // the period's, oldest first
     QVariantList _charts;
     QVariantList _columns;

@@ -1,6 +1,7 @@
 #include "nodes/ui/traceroute_controller.h"
 
 #include "app/provider_container.h"
+#include "nodes/clock.h"
 #include "nodes/displayed_position.h"
 #include "nodes/node_providers.h"
 #include "nodes/node_settings.h"
@@ -51,6 +52,7 @@ void TracerouteController::_refresh() {
     const TracerouteResult& result = *_value->result();
     const NodeSettings& settings = *environment->container().nodeProviders().settings();
     const PositionRules rules{settings.positionCorrection(), settings.jammerZones()};
+    const Instant now = environment->clock().now();
     const auto hops = [&](const QList<RouteHop>& list) {
         QVariantList out;
         for (const RouteHop& hop : list) {
@@ -60,7 +62,7 @@ void TracerouteController::_refresh() {
                 snr = std::isnan(*hop.snr) ? QStringLiteral("NaN")
                                            : QString::number(*hop.snr, 'f', 1) + QStringLiteral(" дБ");
             out.append(QVariantMap{{QStringLiteral("name"), environment->longName(hop.num)},
-                                   {QStringLiteral("placed"), node && nodePositionBy(*node, rules).has_value()},
+                                   {QStringLiteral("placed"), node && nodePositionBy(*node, rules, now).has_value()},
                                    {QStringLiteral("snr"), snr}});
         }
         return out;
@@ -70,7 +72,7 @@ void TracerouteController::_refresh() {
     const auto positionOf = [&](quint32 num) -> std::optional<HopPosition> {
         const std::optional<Node> node = environment->node(num);
         if (!node) return std::nullopt;
-        const std::optional<DisplayedPosition> shown = nodePositionBy(*node, rules);
+        const std::optional<DisplayedPosition> shown = nodePositionBy(*node, rules, now);
         if (!shown) return std::nullopt;
         return HopPosition{shown->corrected, shown->lat, shown->lon};
     };
@@ -110,7 +112,7 @@ void TracerouteController::_refresh() {
     next.exists = true;
     next.target = double(result.target);
     next.title = environment->longName(result.target);
-    next.line = node_texts::dateTimeText(result.time) + QStringLiteral(" · ") + traceSummary(result);
+    next.line = node_texts::dateTimeText(result.time) + QStringLiteral(" · ") + traceSummary(result, now);
     next.answered = result.answered;
     next.forward = hops(result.forward);
     next.back = hops(result.back);

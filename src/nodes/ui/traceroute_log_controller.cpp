@@ -1,6 +1,7 @@
 #include "nodes/ui/traceroute_log_controller.h"
 
 #include "app/provider_container.h"
+#include "nodes/clock.h"
 #include "nodes/node_providers.h"
 #include "nodes/traceroute_history_model.h"
 #include "nodes/traceroute_result.h"
@@ -40,15 +41,17 @@ void TracerouteLogController::_refresh() {
     QVariantList rows;
     bool pending = false;
     NodesContext* environment = context();
-    if (_history && environment)
+    if (_history && environment) {
+        const Instant now = environment->clock().now();
         for (const TracerouteResult& result : _history->rows()) {
-            pending = pending || traceStatus(result) == TraceStatus::pending;
+            pending = pending || traceStatus(result, now) == TraceStatus::pending;
             rows.append(QVariantMap{{QStringLiteral("id"), double(result.id)},
                                     {QStringLiteral("time"), node_texts::dateTimeText(result.time)},
                                     {QStringLiteral("target"), environment->longName(result.target)},
-                                    {QStringLiteral("summary"), traceSummary(result)},
+                                    {QStringLiteral("summary"), traceSummary(result, now)},
                                     {QStringLiteral("answered"), result.answered}});
         }
+    }
     if (pending && !_tick.isActive())
         _tick.start();
     else if (!pending)

@@ -21,6 +21,7 @@
 #include "store/sql/sql_error.h"
 #include "store/tables/nodes_table.h"
 #include "store/tables/sql_expr.h"
+#include "support/held_clock.h"
 #include "support/memory_secret_store.h"
 #include "support/temp_dir.h"
 
@@ -385,4 +386,75 @@ TEST(NodePageMapAddress, TheWebMapGetsTheQueryParameterQ) {
         EXPECT_EQ(NodePageController::mapSearchAddress(QString::fromLatin1(c.base), c.lat, c.lon),
                   QString::fromLatin1(c.address))
             << c.base;
+}
+
+// Each program counts from its own clock: two of them running side by side, their clocks held
+// hours apart, show the same node heard at the same moment with the ages of their own times, in
+// its row, on its page and in a node list that keeps the nodes heard within two hours.
+class ProgramClocks : public TempDirTest {};
+
+TEST_F(ProgramClocks, TwoProgramsSideBySideCountFromTheirOwn) {
+    const QDateTime heard = QDateTime::fromSecsSinceEpoch(1773489600);
+    struct Case {
+        const char* name;
+        qint64 secondsLater;  // the program's clock after the node was heard
+        const char* age;
+        bool recent;
+        bool listed;
+    };
+    const Case cases[] = {
+        {"soon", 5 * 60, "5 мин назад", true, true},
+        {"later", 3 * 3600, "3 ч назад", false, false},
+    };
+    struct Program {
+        std::unique_ptr<ProviderContainer> providers;
+        std::unique_ptr<NodesContext> context;
+        std::unique_ptr<NodeRowController> row;
+        std::unique_ptr<NodePageController> page;
+    };
+    std::vector<Program> programs;
+    for (const Case& c : cases) {
+        const QString folder = path(QString::fromLatin1(c.name));
+        ASSERT_TRUE(QDir().mkpath(folder + QStringLiteral("/Documents")));
+        ProviderContainer::Options options;
+        options.documentsFolder = folder + QStringLiteral("/Documents");
+        options.journalFolder = folder + QStringLiteral("/logs");
+        options.secretStore = std::make_shared<MemorySecretStore>();
+        options.clock = std::make_shared<HeldClock>(heard.addSecs(c.secondsLater));
+        Program& program = programs.emplace_back();
+        program.providers = std::make_unique<ProviderContainer>(options);
+        ProviderContainer& providers = *program.providers;
+        ASSERT_TRUE(waitForFuture(providers.prepareNodeDb()));
+        program.context = std::make_unique<NodesContext>(providers);
+        NodeFilterState& filter = *providers.nodeProviders().filter();
+        ASSERT_TRUE(waitUntil([&] { return providers.nodeProviders().nodes()->ready() && filter.loaded(); }));
+        filter.setFilter(filter.filter().copyWith({.onlineHours = 2}));
+        NodesCompanion node;
+        node.num = kAlpha;
+        node.onRadio = true;
+        node.longName = QStringLiteral("Альфа");
+        node.lastHeard = heard;
+        ASSERT_TRUE(waitForFuture(providers.databaseProvider().nodes().upsert(node)));
+        program.row = std::make_unique<NodeRowController>(program.context.get());
+        program.page = std::make_unique<NodePageController>(program.context.get());
+        program.row->setNodeNum(double(kAlpha));
+        program.page->setNodeNum(double(kAlpha));
+    }
+    for (Program& program : programs)
+        ASSERT_TRUE(waitUntil([&] {
+            return program.row->exists() && program.page->exists() &&
+                   program.providers->nodeProviders().nodes()->totalCount() == 1;
+        }));
+
+    for (std::size_t i = 0; i < programs.size(); ++i) {
+        const Case& c = cases[i];
+        const Program& program = programs[i];
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(program.row->lastHeard().toStdString(), c.age);
+        EXPECT_EQ(program.row->recent(), c.recent);
+        EXPECT_EQ(program.page->headerLine().toStdString(), c.age);
+        EXPECT_TRUE(program.page->details().contains(
+            QVariant(QVariantList{QStringLiteral("Слышали"), QString::fromUtf8(c.age)})));
+        EXPECT_EQ(program.providers->nodeProviders().nodes()->rowOfNode(kAlpha) == 0, c.listed);
+    }
 }

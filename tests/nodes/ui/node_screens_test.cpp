@@ -17,7 +17,6 @@
 #include "fake_tiles/local_tiles.h"
 #include "kit/theme.h"
 #include "kit/toasts.h"
-#include "nodes/instant.h"
 #include "nodes/node_list_model.h"
 #include "nodes/node_providers.h"
 #include "nodes/ui/node_page_controller.h"
@@ -27,6 +26,7 @@
 #include "store/sql/sql_connection.h"
 #include "store/tables/setting_keys.h"
 #include "support/feature_window.h"
+#include "support/held_clock.h"
 #include "support/memory_secret_store.h"
 #include "support/program_run.h"
 #include "support/quick_items.h"
@@ -163,7 +163,6 @@ protected:
             GTEST_FAIL() << "the node screens are drawn on an X display: is Xvfb installed? (the GUI test main "
                             "starts one)";
         home = QDir(useTemporaryHome());
-        holdCurrentInstant(instantOf(QDateTime::fromSecsSinceEpoch(kRecorded + 300)));
         fixture_mesh::shape(radio);
         FeatureWindow::registerModule(qml_register_types_TarvoltMesh_Map);
         FeatureWindow::registerModule(qml_register_types_TarvoltMesh_Nodes);
@@ -172,7 +171,6 @@ protected:
         screen.reset();
         context.reset();
         container.reset();
-        holdCurrentInstant(std::nullopt);
     }
 
     // The application's values as the program starts them, linked to the radio over TCP by the
@@ -184,6 +182,7 @@ protected:
                                      QStringLiteral("Фейковое радио"));
         ProviderContainer::Options options;
         options.secretStore = std::make_shared<MemorySecretStore>();
+        options.clock = clock;
         container = std::make_unique<ProviderContainer>(std::move(options));
         const QFuture<void> prepared = container->prepareNodeDb();
         if (!waitFor([&] { return prepared.isFinished(); })) return false;
@@ -208,6 +207,8 @@ protected:
     }
 
     QDir home;
+    // The program's clock, held a little after the mesh was recorded.
+    std::shared_ptr<HeldClock> clock = std::make_shared<HeldClock>(QDateTime::fromSecsSinceEpoch(kRecorded + 300));
     FakeRadio radio{fixture_mesh::nodeCount};
     std::unique_ptr<FakeRadioServer> server;
     std::unique_ptr<ProviderContainer> container;

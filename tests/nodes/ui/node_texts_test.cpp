@@ -61,7 +61,9 @@ TEST(NodeTexts, DetailsPairs) {
     node.snr = 6.5;
     node.onRadio = true;
     node.onMirror = true;
-    const auto pairs = detailsPairs(node);
+    // Never heard: the time of the texts does not matter.
+    const Instant now = instantOf(QDateTime::fromSecsSinceEpoch(1773489600));
+    const auto pairs = detailsPairs(node, now);
     QStringList labels;
     for (const auto& [label, value] : pairs) labels << label;
     EXPECT_EQ(labels, QStringList({"Роль", "Модель", "Номер", "Хопов", "SNR", "Источник", "Шифрование"}));
@@ -69,7 +71,7 @@ TEST(NodeTexts, DetailsPairs) {
     EXPECT_EQ(pairs[4].second, "6.5 дБ, хороший");
     EXPECT_EQ(pairs[5].second, "Радио + Зеркало");
     EXPECT_EQ(pairs[6].second, "нет ключа");
-    EXPECT_EQ(headerLine(node), "напрямую");
+    EXPECT_EQ(headerLine(node, now), "напрямую");
 
     EXPECT_EQ(snrWord(SignalQuality::good), "хороший");
     EXPECT_EQ(snrWord(SignalQuality::fair), "средний");

@@ -2,6 +2,7 @@
 // span that samples dated ahead of the clock never turn empty or backwards, and chart tooltips.
 #include "nodes/ui/telemetry_view.h"
 #include "nodes/ui/telemetry_chart.h"
+#include "support/held_clock.h"
 
 #include <gtest/gtest.h>
 
@@ -25,8 +26,9 @@ TEST(TelemetryView, FortyFiveSamplesShowThirtyThenAllAfterOnePress) {
     QList<TelemetrySample> samples;
     for (int i = 44; i >= 0; --i)
         samples.append(sample(kNow.addSecs(-600 * i), {{QStringLiteral("battery"), 50.0 + i % 10}}));
-    TelemetryView view;
-    view.setSamples(samples, kNow);
+    HeldClock clock(kNow);
+    TelemetryView view(clock);
+    view.setSamples(samples);
     ASSERT_EQ(view.sampleCount(), 45);
     EXPECT_EQ(view.shownRows(), 30);
     view.showMore();
@@ -36,9 +38,10 @@ TEST(TelemetryView, FortyFiveSamplesShowThirtyThenAllAfterOnePress) {
 }
 
 TEST(TelemetryView, OutOfRangeValueIsMarkedAndNotCharted) {
-    TelemetryView view;
+    HeldClock clock(kNow);
+    TelemetryView view(clock);
     view.setKind(QStringLiteral("environment"));
-    view.setSamples({sample(kNow.addSecs(-60), {}, {{QStringLiteral("temperature"), 90.0}})}, kNow);
+    view.setSamples({sample(kNow.addSecs(-60), {}, {{QStringLiteral("temperature"), 90.0}})});
     ASSERT_EQ(view.columns().size(), 1);
     const QVariantMap cell = view.rowCells(0).at(1).toMap();
     EXPECT_EQ(cell.value("text").toString(), "90.0?");
@@ -47,11 +50,11 @@ TEST(TelemetryView, OutOfRangeValueIsMarkedAndNotCharted) {
 }
 
 TEST(TelemetryView, SamplesAheadOfTheClockKeepTheSpanForward) {
-    TelemetryView view;
+    HeldClock clock(kNow);
+    TelemetryView view(clock);
     view.setPeriod(3);
     view.setSamples({sample(kNow.addSecs(3600), {{QStringLiteral("battery"), 40.0}}),
-                     sample(kNow.addSecs(7200), {{QStringLiteral("battery"), 42.0}})},
-                    kNow);
+                     sample(kNow.addSecs(7200), {{QStringLiteral("battery"), 42.0}})});
     ASSERT_EQ(view.charts().size(), 1);
     const QVariantMap chart = view.charts().first().toMap();
     ASSERT_TRUE(chart.value("drawn").toBool());
@@ -60,8 +63,9 @@ TEST(TelemetryView, SamplesAheadOfTheClockKeepTheSpanForward) {
 }
 
 TEST(TelemetryView, OnePointGivesItsValueAndTime) {
-    TelemetryView view;
-    view.setSamples({sample(kNow.addSecs(-60), {{QStringLiteral("battery"), 55.0}})}, kNow);
+    HeldClock clock(kNow);
+    TelemetryView view(clock);
+    view.setSamples({sample(kNow.addSecs(-60), {{QStringLiteral("battery"), 55.0}})});
     ASSERT_EQ(view.charts().size(), 1);
     const QVariantMap chart = view.charts().first().toMap();
     EXPECT_FALSE(chart.value("drawn").toBool());
@@ -73,8 +77,9 @@ TEST(TelemetryView, TooltipEntriesTakeTheirMetricsColours) {
     for (int i = 5; i >= 0; --i)
         samples.append(sample(kNow.addSecs(-1800 * i),
                               {{QStringLiteral("chUtil"), 10.4 + i}, {QStringLiteral("airUtil"), 2.6 + i}}));
-    TelemetryView view;
-    view.setSamples(samples, kNow);
+    HeldClock clock(kNow);
+    TelemetryView view(clock);
+    view.setSamples(samples);
     const auto airtime = [&] {
         for (const QVariant& chart : view.charts())
             if (chart.toMap().value("group").toString() == "Загрузка эфира") return chart.toMap();
