@@ -65,8 +65,8 @@ NodeInfo withPosition(NodeInfo info, int latI, int lonI, quint32 time, bool alti
 }
 
 FromRadio storedText(quint32 from, quint32 to, quint32 id, quint32 rxTime, float snr, int rssi, quint32 channel = 0) {
-    MeshPacket p = frames::received(from, to, id, TEXT_MESSAGE_APP, QByteArrayLiteral("текст ") + QByteArray::number(id),
-                                    rxTime, channel);
+    MeshPacket p = frames::received(from, to, id, TEXT_MESSAGE_APP,
+                                    QByteArrayLiteral("текст ") + QByteArray::number(id), rxTime, channel);
     p.set_rx_snr(snr);
     p.set_rx_rssi(rssi);
     p.set_hop_start(3);
@@ -148,10 +148,12 @@ QList<StoredRowsCase> storedRowsCases() {
 
     // Packets from known and unknown senders: texts at earlier, later and no times, direct and on
     // both channels, signed, bridged, a second copy; a user record, a position and device metrics.
-    User user = makeUser({.id = nodeIdString(0x33), .longName = QStringLiteral("Пользователь"),
-                          .shortName = QStringLiteral("U3"), .publicKey = QByteArray("user-key")});
-    MeshPacket signedText = frames::received(0x31, frames::broadcast, 0x505, TEXT_MESSAGE_APP, "подписано",
-                                             storedEarlier + 400, 1);
+    User user = makeUser({.id = nodeIdString(0x33),
+                          .longName = QStringLiteral("Пользователь"),
+                          .shortName = QStringLiteral("U3"),
+                          .publicKey = QByteArray("user-key")});
+    MeshPacket signedText =
+        frames::received(0x31, frames::broadcast, 0x505, TEXT_MESSAGE_APP, "подписано", storedEarlier + 400, 1);
     signedText.set_xeddsa_signed(true);
     signedText.set_via_mqtt(true);
     Telemetry telemetry;
@@ -176,10 +178,13 @@ QList<StoredRowsCase> storedRowsCases() {
 
     // A download and traffic as the radio brings them, in the pipeline's batches.
     QRandomGenerator random(4242);
-    QList<FromRadio> all{frames::myInfo(storedOwn),
-                         frames::channel(makeChannel(0, Channel_Role_PRIMARY, makeChannelSettings({}, QByteArray(1, 1)))),
-                         frames::channel(makeChannel(1, Channel_Role_SECONDARY,
-                                                     makeChannelSettings(QStringLiteral("Дача"), QByteArray(1, 1))))};
+    QList<FromRadio> all{
+        frames::myInfo(storedOwn),
+        frames::channel(makeChannel(0, Channel_Role_PRIMARY, makeChannelSettings({}, QByteArray(1, 1)))),
+        frames::channel(
+            makeChannel(1, Channel_Role_SECONDARY, makeChannelSettings(QStringLiteral("Дача"), QByteArray(1, 1))))};
+    // The own node's entry with a key of a length the radio would not take for itself.
+    all.append(frames::nodeInfo(storedEntry(storedOwn, "Своя", "СВ", QByteArray(31, 'w'))));
     for (quint32 i = 0; i < 80; ++i) {
         const quint32 num = 0x100 + i * 7;
         NodeInfo entry;
