@@ -60,7 +60,8 @@ private:
     enum Statement {
         touchNode,
         userNode,
-        nodeInfoNode,
+        nodeInfoKnown,
+        nodeInfoNew,
         readKey,
         storeKey,
         announceKey,
