@@ -67,20 +67,21 @@ const char* const _sql[] = {
     "ON CONFLICT (num) DO UPDATE SET user_id = excluded.user_id, long_name = excluded.long_name, "
     "short_name = excluded.short_name, hw_model = excluded.hw_model, role = excluded.role, "
     "is_unmessagable = excluded.is_unmessagable, " TM_HEARD_UPDATE("?9") ", on_radio = 1",
-    // nodeInfoKnown: an entry of the radio's node database for a node that has its row; the names
-    // are taken only when the entry carries some (?20).
+    // nodeInfoNew: an entry of the radio's node database for a node without a row, with the key it
+    // announces and the good position it gives as they are taken on a row that has none yet (?20
+    // to ?23). A node that has its row is left to nodeInfoKnown.
+    "INSERT INTO nodes (num, user_id, long_name, short_name, hw_model, role, is_unmessagable, last_heard, "
+    "first_heard, snr, hops_away, via_mqtt, is_favorite, is_ignored, has_xeddsa_signed, latitude, longitude, "
+    "altitude, battery_level, voltage, public_key, radio_good_lat, radio_good_lon, radio_good_at, on_radio) "
+    "VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?8, ?9, ?10, ?11, ?12, ?13, ?14, ?15, ?16, ?17, ?18, ?19, ?20, ?21, "
+    "?22, ?23, 1) ON CONFLICT (num) DO NOTHING",
+    // nodeInfoKnown: the same entry for a node that has its row; the names are taken only when the
+    // entry carries some (?20).
     "UPDATE nodes SET " TM_NAME("user_id", "?2") ", " TM_NAME("long_name", "?3") ", " TM_NAME("short_name", "?4") ", "
     TM_NAME("hw_model", "?5") ", " TM_NAME("role", "?6") ", " TM_NAME("is_unmessagable", "?7") ", "
     TM_HEARD_SET("?8", "?21") ", snr = ?9, hops_away = ?10, via_mqtt = ?11, is_favorite = ?12, "
     "is_ignored = CASE WHEN ?13 = 1 THEN 1 ELSE is_ignored END, has_xeddsa_signed = ?14, latitude = ?15, "
     "longitude = ?16, altitude = ?17, battery_level = ?18, voltage = ?19, on_radio = 1 WHERE num = ?1",
-    // nodeInfoNew: the same entry for a node without a row, with the key it announces and the good
-    // position it gives as they are taken on a row that has none yet (?20 to ?23).
-    "INSERT INTO nodes (num, user_id, long_name, short_name, hw_model, role, is_unmessagable, last_heard, "
-    "first_heard, snr, hops_away, via_mqtt, is_favorite, is_ignored, has_xeddsa_signed, latitude, longitude, "
-    "altitude, battery_level, voltage, public_key, radio_good_lat, radio_good_lon, radio_good_at, on_radio) "
-    "VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?8, ?9, ?10, ?11, ?12, ?13, ?14, ?15, ?16, ?17, ?18, ?19, ?20, ?21, "
-    "?22, ?23, 1)",
     // readKey
     "SELECT public_key FROM nodes WHERE num = ?",
     // storeKey
@@ -328,7 +329,7 @@ void RouterBatch::_nodeInfo(const NodeInfo& info) {
     if (!_isNodeNum(info.num())) return;
 
     _nodesMayGrow = true;
-    const QVariantList entry{
+    QVariantList values{
         _num(num),
         namesPresent ? QString::fromStdString(user.id()) : QString(),
         namesPresent ? QString::fromStdString(user.long_name()) : QString(),
@@ -348,27 +349,28 @@ void RouterBatch::_nodeInfo(const NodeInfo& info) {
         positionUsed && position.has_altitude() ? QVariant(qlonglong(position.altitude())) : QVariant(),
         hasMetrics && metrics.has_battery_level() ? QVariant(qlonglong(metrics.battery_level())) : QVariant(),
         hasMetrics && metrics.has_voltage() ? QVariant(double(metrics.voltage())) : QVariant()};
+    const qsizetype entryValues = values.size();
     const QByteArray key = QByteArray::fromStdString(user.public_key());
     const bool goodPosition = positionUsed && position.time() != 0;
 
-    _c.exec(_statement(nodeInfoKnown), entry + QVariantList{namesPresent, _nowText});
-    if (_c.changes() != 0) {
-        _applyKey(num, key);
-        if (goodPosition) _rememberGood(num, position.time(), latitude, longitude);
-        return;
-    }
-    // A new row: the key and the good position are written with it, as the steps above would
-    // write them on a row that has neither.
+    // A node without a row (a download onto a new file: every node) gets it in one statement, with
+    // the key and the good position that the steps below would write on a row that has neither.
     bool storeKey = false;
     if (!key.isEmpty()) {
         const std::optional<qint64> own = _ownNum();
         storeKey = keyUpdate(std::nullopt, key, own && *own == num) == KeyUpdate::store;
     }
     const bool good = goodPosition && !_zones().isBad(latitude, longitude);
-    _c.exec(_statement(nodeInfoNew),
-            entry + QVariantList{storeKey ? QVariant(key) : QVariant(), good ? QVariant(latitude) : QVariant(),
-                                 good ? QVariant(longitude) : QVariant(),
-                                 good ? QVariant(_heard(position.time())) : QVariant()});
+    values << (storeKey ? QVariant(key) : QVariant()) << (good ? QVariant(latitude) : QVariant())
+           << (good ? QVariant(longitude) : QVariant()) << (good ? QVariant(_heard(position.time())) : QVariant());
+    _c.exec(_statement(nodeInfoNew), values);
+    if (_c.changes() != 0) return;
+
+    values.resize(entryValues);
+    values << namesPresent << _nowText;
+    _c.exec(_statement(nodeInfoKnown), values);
+    _applyKey(num, key);
+    if (goodPosition) _rememberGood(num, position.time(), latitude, longitude);
 }
 
 // Refreshes the sender's row on every packet, decoded or still encrypted.

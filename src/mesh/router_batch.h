@@ -60,8 +60,8 @@ private:
     enum Statement {
         touchNode,
         userNode,
-        nodeInfoKnown,
         nodeInfoNew,
+        nodeInfoKnown,
         readKey,
         storeKey,
         announceKey,
