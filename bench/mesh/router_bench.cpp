@@ -26,6 +26,10 @@
 // and nothing else (to profile them); --pipeline-only runs the rounds of the download and texts
 // and their bulk insert only (the first figure), e.g. to count their instructions:
 //   valgrind --tool=callgrind router_bench --pipeline-only --rounds 1
+// Under callgrind each side's instructions (all threads) land in a file of their own: the counts
+// are dumped when a side starts and when it ends, so the files whose trigger names "pipeline" or
+// "bulk" (`grep -e Trigger -e totals callgrind.out.*`) hold exactly one side of one round each
+// (round 0 is the warm-up).
 //
 // Beside the times, each side's CPU time (all threads of the process together) is printed: what a
 // side costs when its threads cannot run side by side, and far steadier than the time on a busy
@@ -64,6 +68,12 @@
 
 #include <time.h>
 
+#if __has_include(<valgrind/callgrind.h>)
+#include <valgrind/callgrind.h>
+#else
+#define CALLGRIND_DUMP_STATS_AT(label)
+#endif
+
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -87,6 +97,17 @@ constexpr double oneCoreGoal = 2.0;
 // pipeline's own).
 int frameGroup = ProviderContainer::Options{}.maxFrameGroup;
 int framesInFlight = -1;
+
+// The round being run (0: the warm-up), for the names of the instruction counts.
+int roundNumber = 0;
+
+// Under callgrind: dumps the instructions counted since the last mark, named "round R: `what`"
+// (what ran since then). Nothing otherwise.
+void countMark(const char* what) {
+    const QByteArray label = QStringLiteral("round %1: %2").arg(roundNumber).arg(QLatin1String(what)).toUtf8();
+    CALLGRIND_DUMP_STATS_AT(label.constData());
+    Q_UNUSED(label);
+}
 
 quint32 nodeNum(int i) { return 0x10000000u + quint32(i) * 7919u; }
 
@@ -272,15 +293,16 @@ qint64 textsWithKnownNodes(const QString& base, int known, const QList<FromRadio
 // Milliseconds for running the statements `rows` on the file at `path` (a fresh one is made when
 // none is there): each distinct statement is prepared, the file opened and every table's rows read
 // once before the clock starts, then every row is bound and run in one transaction. The CPU time
-// of that transaction goes to `cpu` when given.
-qint64 bulkWrite(const QString& path, const QList<std::pair<QString, QVariantList>>& rows, double* cpu = nullptr) {
+// of that transaction goes to `cpu` when given; `side` names its instruction count.
+qint64 bulkWrite(const QString& path, const QList<std::pair<QString, QVariantList>>& rows, double* cpu = nullptr,
+                 const char* side = "bulk") {
     // Opened as a node database is (its page cache and journal), so that both sides write alike.
     Database bulk(AppDatabase::nodeDbOptions(path));
     bulk.runSync([](SqlConnection& c) {  // opens the file and brings its pages into the page cache
         for (const QString& table : Schema::allTables()) c.query(QStringLiteral("SELECT * FROM \"%1\"").arg(table));
     });
     // Alone: the transaction and its commit are the bulk insert's own, inside the clock.
-    QFuture<qint64> future = bulk.runAlone([&rows, cpu](SqlConnection& c) {
+    QFuture<qint64> future = bulk.runAlone([&rows, cpu, side](SqlConnection& c) {
         QHash<QString, SqlConnection::Prepared> prepared;
         std::vector<SqlConnection::Prepared> statements;
         statements.reserve(size_t(rows.size()));
@@ -289,6 +311,7 @@ qint64 bulkWrite(const QString& path, const QList<std::pair<QString, QVariantLis
             if (found == prepared.end()) found = prepared.insert(sql, c.prepare(sql));
             statements.push_back(*found);
         }
+        countMark("before the bulk");
         const double cpuBefore = cpuMs(CLOCK_THREAD_CPUTIME_ID);
         QElapsedTimer clock;
         clock.start();
@@ -296,6 +319,7 @@ qint64 bulkWrite(const QString& path, const QList<std::pair<QString, QVariantLis
             for (qsizetype i = 0; i < rows.size(); ++i) t.exec(statements[size_t(i)], rows.at(i).second);
         });
         if (cpu) *cpu = cpuMs(CLOCK_THREAD_CPUTIME_ID) - cpuBefore;
+        countMark(side);
         return std::max<qint64>(clock.elapsed(), 1);
     });
     try {
@@ -376,7 +400,7 @@ SpreadFigures spreadWithItsBulk(const QString& base, int known, const QList<From
         writes = tableRows(receiver.nodeDb(), QStringLiteral("messages"));
         writes.append(nodeWrites(before, nodeRows(receiver.nodeDb())));
     }
-    return {spreadMs, bulkWrite(copy, writes), writes.size()};
+    return {spreadMs, bulkWrite(copy, writes, nullptr, "spread bulk"), writes.size()};
 }
 
 // The download and the texts through the pipeline, then the bulk insert of the rows they stored,
@@ -415,12 +439,14 @@ double median(QList<double> values) {
 bool pipelineWithItsBulk(const QString& folder, const QList<FromRadio>& download, const QList<FromRadio>& texts,
                          int burst, Round& round) {
     Receiver receiver(folder);
+    countMark("before the pipeline");
     round.downloadMs = receiver.feed(download, burst);
     if (round.downloadMs < 0) return false;
     round.routerCpuMs = receiver.lastCpuMs();
     round.textsMs = receiver.feed(texts, burst);
     if (round.textsMs < 0) return false;
     round.routerCpuMs += receiver.lastCpuMs();
+    countMark("pipeline");
     // The baseline: the rows the router stored.
     QList<std::pair<QString, QVariantList>> rows;
     for (const QString& table : {QStringLiteral("my_node"), QStringLiteral("config_blobs"), QStringLiteral("channels"),
@@ -537,6 +563,7 @@ int main(int argc, char** argv) {
     const bool pipelineOnly = parser.isSet(pipelineOnlyOption);
     QList<Round> rounds;
     for (int r = -1; r < roundCount; ++r) {
+        roundNumber = r + 1;
         QTemporaryDir roundDir(dir.path() + QStringLiteral("/round-XXXXXX"));
         Round round;
         if (!pipelineWithItsBulk(roundDir.path(), download, texts, burst, round)) return 1;

@@ -52,8 +52,8 @@ constexpr qint64 _primaryRole = 1;
     "CASE WHEN last_heard IS NULL THEN ?2 WHEN JULIANDAY(last_heard) < ?6 OR JULIANDAY(last_heard) > ?7 " \
     "THEN ?2 ELSE last_heard END"
 
-// The node-info update takes the names only when the entry carries some (?20).
-#define TM_NAME(column) column " = CASE WHEN ?20 THEN excluded." column " ELSE " column " END"
+// The node-info update takes a name column's value only when the entry carries names (?20).
+#define TM_NAME(column, value) column " = CASE WHEN ?20 THEN " value " ELSE " column " END"
 
 const char* const _sql[] = {
     // touchNode: the sender of every packet.
@@ -67,17 +67,21 @@ const char* const _sql[] = {
     "ON CONFLICT (num) DO UPDATE SET user_id = excluded.user_id, long_name = excluded.long_name, "
     "short_name = excluded.short_name, hw_model = excluded.hw_model, role = excluded.role, "
     "is_unmessagable = excluded.is_unmessagable, " TM_HEARD_UPDATE("?9") ", on_radio = 1",
-    // nodeInfoNode: an entry of the radio's node database.
+    // nodeInfoNew: an entry of the radio's node database for a node without a row, with the key it
+    // announces and the good position it gives as they are taken on a row that has none yet (?20
+    // to ?23). A node that has its row is left to nodeInfoKnown.
     "INSERT INTO nodes (num, user_id, long_name, short_name, hw_model, role, is_unmessagable, last_heard, "
     "first_heard, snr, hops_away, via_mqtt, is_favorite, is_ignored, has_xeddsa_signed, latitude, longitude, "
-    "altitude, battery_level, voltage, on_radio) "
-    "VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?8, ?9, ?10, ?11, ?12, ?13, ?14, ?15, ?16, ?17, ?18, ?19, 1) "
-    "ON CONFLICT (num) DO UPDATE SET " TM_NAME("user_id") ", " TM_NAME("long_name") ", " TM_NAME("short_name") ", "
-    TM_NAME("hw_model") ", " TM_NAME("role") ", " TM_NAME("is_unmessagable") ", " TM_HEARD_UPDATE("?21") ", "
-    "snr = excluded.snr, hops_away = excluded.hops_away, via_mqtt = excluded.via_mqtt, "
-    "is_favorite = excluded.is_favorite, is_ignored = CASE WHEN excluded.is_ignored = 1 THEN 1 ELSE is_ignored END, "
-    "has_xeddsa_signed = excluded.has_xeddsa_signed, latitude = excluded.latitude, longitude = excluded.longitude, "
-    "altitude = excluded.altitude, battery_level = excluded.battery_level, voltage = excluded.voltage, on_radio = 1",
+    "altitude, battery_level, voltage, public_key, radio_good_lat, radio_good_lon, radio_good_at, on_radio) "
+    "VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?8, ?9, ?10, ?11, ?12, ?13, ?14, ?15, ?16, ?17, ?18, ?19, ?20, ?21, "
+    "?22, ?23, 1) ON CONFLICT (num) DO NOTHING",
+    // nodeInfoKnown: the same entry for a node that has its row; the names are taken only when the
+    // entry carries some (?20).
+    "UPDATE nodes SET " TM_NAME("user_id", "?2") ", " TM_NAME("long_name", "?3") ", " TM_NAME("short_name", "?4") ", "
+    TM_NAME("hw_model", "?5") ", " TM_NAME("role", "?6") ", " TM_NAME("is_unmessagable", "?7") ", "
+    TM_HEARD_SET("?8", "?21") ", snr = ?9, hops_away = ?10, via_mqtt = ?11, is_favorite = ?12, "
+    "is_ignored = CASE WHEN ?13 = 1 THEN 1 ELSE is_ignored END, has_xeddsa_signed = ?14, latitude = ?15, "
+    "longitude = ?16, altitude = ?17, battery_level = ?18, voltage = ?19, on_radio = 1 WHERE num = ?1",
     // readKey
     "SELECT public_key FROM nodes WHERE num = ?",
     // storeKey
@@ -325,31 +329,48 @@ void RouterBatch::_nodeInfo(const NodeInfo& info) {
     if (!_isNodeNum(info.num())) return;
 
     _nodesMayGrow = true;
-    _c.exec(_statement(nodeInfoNode),
-            {_num(num),
-             namesPresent ? QString::fromStdString(user.id()) : QString(),
-             namesPresent ? QString::fromStdString(user.long_name()) : QString(),
-             namesPresent ? QString::fromStdString(user.short_name()) : QString(),
-             namesPresent ? qlonglong(user.hw_model()) : 0LL,
-             namesPresent ? qlonglong(user.role()) : 0LL,
-             namesPresent && user.is_unmessagable(),
-             info.last_heard() != 0 ? QVariant(_heard(info.last_heard())) : QVariant(),
-             _nonZero(info.snr()),
-             info.has_hops_away() ? QVariant(qlonglong(info.hops_away())) : QVariant(),
-             info.via_mqtt(),
-             info.is_favorite(),
-             info.is_ignored(),
-             info.has_xeddsa_signed(),
-             positionUsed ? QVariant(latitude) : QVariant(),
-             positionUsed ? QVariant(longitude) : QVariant(),
-             positionUsed && position.has_altitude() ? QVariant(qlonglong(position.altitude())) : QVariant(),
-             hasMetrics && metrics.has_battery_level() ? QVariant(qlonglong(metrics.battery_level())) : QVariant(),
-             hasMetrics && metrics.has_voltage() ? QVariant(double(metrics.voltage())) : QVariant(),
-             namesPresent,
-             _nowText});
+    QVariantList values{
+        _num(num),
+        namesPresent ? QString::fromStdString(user.id()) : QString(),
+        namesPresent ? QString::fromStdString(user.long_name()) : QString(),
+        namesPresent ? QString::fromStdString(user.short_name()) : QString(),
+        namesPresent ? qlonglong(user.hw_model()) : 0LL,
+        namesPresent ? qlonglong(user.role()) : 0LL,
+        namesPresent && user.is_unmessagable(),
+        info.last_heard() != 0 ? QVariant(_heard(info.last_heard())) : QVariant(),
+        _nonZero(info.snr()),
+        info.has_hops_away() ? QVariant(qlonglong(info.hops_away())) : QVariant(),
+        info.via_mqtt(),
+        info.is_favorite(),
+        info.is_ignored(),
+        info.has_xeddsa_signed(),
+        positionUsed ? QVariant(latitude) : QVariant(),
+        positionUsed ? QVariant(longitude) : QVariant(),
+        positionUsed && position.has_altitude() ? QVariant(qlonglong(position.altitude())) : QVariant(),
+        hasMetrics && metrics.has_battery_level() ? QVariant(qlonglong(metrics.battery_level())) : QVariant(),
+        hasMetrics && metrics.has_voltage() ? QVariant(double(metrics.voltage())) : QVariant()};
+    const qsizetype entryValues = values.size();
+    const QByteArray key = QByteArray::fromStdString(user.public_key());
+    const bool goodPosition = positionUsed && position.time() != 0;
 
-    _applyKey(num, QByteArray::fromStdString(user.public_key()));
-    if (positionUsed && position.time() != 0) _rememberGood(num, position.time(), latitude, longitude);
+    // A node without a row (a download onto a new file: every node) gets it in one statement, with
+    // the key and the good position that the steps below would write on a row that has neither.
+    bool storeKey = false;
+    if (!key.isEmpty()) {
+        const std::optional<qint64> own = _ownNum();
+        storeKey = keyUpdate(std::nullopt, key, own && *own == num) == KeyUpdate::store;
+    }
+    const bool good = goodPosition && !_zones().isBad(latitude, longitude);
+    values << (storeKey ? QVariant(key) : QVariant()) << (good ? QVariant(latitude) : QVariant())
+           << (good ? QVariant(longitude) : QVariant()) << (good ? QVariant(_heard(position.time())) : QVariant());
+    _c.exec(_statement(nodeInfoNew), values);
+    if (_c.changes() != 0) return;
+
+    values.resize(entryValues);
+    values << namesPresent << _nowText;
+    _c.exec(_statement(nodeInfoKnown), values);
+    _applyKey(num, key);
+    if (goodPosition) _rememberGood(num, position.time(), latitude, longitude);
 }
 
 // Refreshes the sender's row on every packet, decoded or still encrypted.

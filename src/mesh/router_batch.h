@@ -60,7 +60,8 @@ private:
     enum Statement {
         touchNode,
         userNode,
-        nodeInfoNode,
+        nodeInfoNew,
+        nodeInfoKnown,
         readKey,
         storeKey,
         announceKey,

@@ -40,6 +40,10 @@ void NodeQueries::resetRadioNodesOn(SqlConnection& connection, qint64 ownNum, bo
 }
 
 int NodeQueries::trimRadioNodesOn(SqlConnection& connection, std::optional<qint64> ownNum, int most) {
+    // The rows of the table are counted without reading them (SQLite counts the cells of its
+    // pages): while they are no more than `most`, neither are those heard on the radio, and no row
+    // needs to be read.
+    if (connection.queryValue(QStringLiteral("SELECT count(*) FROM nodes")).toLongLong() <= most) return 0;
     const qint64 heard =
         connection.queryValue(QStringLiteral("SELECT count(*) FROM nodes WHERE on_radio = 1")).toLongLong();
     if (heard <= most) return 0;

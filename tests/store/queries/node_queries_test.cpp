@@ -1,3 +1,4 @@
+#include "store/queries/node_queries.h"
 #include "queries_fixture.h"
 #include "store/sql/sql_error.h"
 #include "store/tables/node.h"
@@ -162,4 +163,35 @@ TEST_F(NodeQueriesTest, ResetRadioNodesIsAllOrNothing) {
     ASSERT_TRUE(nodeRow(1).has_value());
     EXPECT_TRUE(nodeRow(2)->isFavorite);
     EXPECT_TRUE(nodeRow(2)->onRadio);
+}
+
+// ---- Bounding the nodes heard on the radio ---------------------------------------------------------
+
+// Three nodes heard on the radio and two only the mirror knows, brought down to limits around
+// those counts: only the nodes heard on the radio count against the limit, and a limit they do not
+// pass removes nothing, whatever the table holds beside them.
+TEST_F(NodeQueriesTest, TrimRadioNodesCountsOnlyTheNodesHeardOnTheRadio) {
+    struct Case {
+        int most;
+        int gone;
+        QList<qint64> left;
+    };
+    const Case cases[] = {
+        {6, 0, {1, 2, 3, 4, 5}}, {5, 0, {1, 2, 3, 4, 5}}, {4, 0, {1, 2, 3, 4, 5}},
+        {3, 0, {1, 2, 3, 4, 5}}, {2, 1, {2, 3, 4, 5}},    {1, 2, {3, 4, 5}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.most);
+        exec(*node, QStringLiteral("DELETE FROM nodes"));
+        for (qint64 num : {1, 2, 3}) addNode({.num = num, .lastHeard = at(num)});
+        for (qint64 num : {4, 5}) addNode({.num = num, .onRadio = false, .onMirror = true, .lastHeard = at(0)});
+        const int most = c.most;
+        EXPECT_EQ(awaitResult(node->run(
+                      [most](SqlConnection& s) { return NodeQueries::trimRadioNodesOn(s, std::nullopt, most); })),
+                  c.gone);
+        QList<qint64> left;
+        for (const SqlRow& row : rows(*node, QStringLiteral("SELECT num FROM nodes ORDER BY num")))
+            left.append(row.valueAt(0).toLongLong());
+        EXPECT_EQ(left, c.left);
+    }
 }
