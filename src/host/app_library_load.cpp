@@ -4,10 +4,14 @@
 
 AppLibraryLoad::AppLibraryLoad(const QString& path) {
     _library.setFileName(path);
-    // Its symbols serve the libraries it loads later (the toolkit's plugins).
-    _library.setLoadHints(QLibrary::ExportExternalSymbolsHint);
+    // Its symbols stay its own (RTLD_LOCAL): nothing loaded later binds to them, and every
+    // library the window loads meanwhile (the graphics driver's, with thousands of symbols) would
+    // otherwise search the application library and all the libraries it brings, symbol by symbol.
+    _library.setLoadHints({});
     _loading = std::thread([this] {
-        _library.load();
+        // What the application can do ahead, off the window's thread (none in an older library).
+        if (_library.load())
+            if (auto prepare = reinterpret_cast<void (*)()>(_library.resolve("tarvoltAppPrepare"))) prepare();
         // The font database is safe to fill from any thread; the toolkit itself does so on its
         // QML loading thread.
         (void)QFontDatabase::families();

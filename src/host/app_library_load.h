@@ -7,10 +7,11 @@
 
 // The application library, loaded on a thread of its own from the moment this object is made:
 // the dynamic loader's work for it (its libraries, its relocations, its static data) then runs
-// beside the window's own set-up on the UI thread instead of after it. The same thread then reads
-// the system's font configuration, which the application's first view needs (its icon font is
-// registered first thing) and which the UI thread would otherwise read then. library() waits for
-// both to end; the library stays loaded when this object goes.
+// beside the window's own set-up on the UI thread instead of after it. The same thread then runs
+// what the library does ahead of its start (its entry `tarvoltAppPrepare`, when it has one) and
+// reads the system's font configuration, which the application's first view needs (its icon font
+// is registered first thing) and which the UI thread would otherwise read then. library() waits
+// for all of it to end; the library stays loaded when this object goes.
 class AppLibraryLoad {
 public:
     explicit AppLibraryLoad(const QString& path);

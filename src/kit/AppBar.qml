@@ -30,13 +30,17 @@ ToolBar {
         anchors.leftMargin: bar.hasBack ? 4 : 16
         spacing: 4
 
-        IconButton {
-            objectName: "backButton"
-            visible: bar.hasBack
-            icon.name: Icons.arrowBack
-            tint: Theme.onSurface
-            hint: "Назад"
-            onClicked: bar.backAction ? bar.backAction() : Navigation.back()
+        // Made only on a page that goes back.
+        Loader {
+            active: bar.hasBack
+            visible: active
+            sourceComponent: IconButton {
+                objectName: "backButton"
+                icon.name: Icons.arrowBack
+                tint: Theme.onSurface
+                hint: "Назад"
+                onClicked: bar.backAction ? bar.backAction() : Navigation.back()
+            }
         }
 
         Loader {

@@ -65,33 +65,36 @@ T.AbstractButton {
         implicitWidth: iconPart + label.implicitWidth
         implicitHeight: 40
 
-        Item {
-            visible: control.hasIcon
+        // Made only for a button that shows an icon (or runs): most buttons have none.
+        Loader {
+            active: control.hasIcon
+            visible: active
             x: content.start
             width: control.icon.width
             height: control.icon.height
             anchors.verticalCenter: parent.verticalCenter
-
-            Icon {
-                anchors.centerIn: parent
-                visible: !control.busy && control.icon.name !== ""
-                glyph: control.icon.name
-                size: control.icon.width
-                color: control.contentColor
-            }
-            Image {
-                anchors.fill: parent
-                visible: !control.busy && control.icon.name === "" && control.icon.source.toString() !== ""
-                source: control.icon.source
-                sourceSize.width: width
-                sourceSize.height: height
-                fillMode: Image.PreserveAspectFit
-            }
-            BusySpinner {
-                anchors.fill: parent
-                visible: control.busy
-                running: visible
-                color: control.contentColor
+            sourceComponent: Item {
+                Icon {
+                    anchors.centerIn: parent
+                    visible: !control.busy && control.icon.name !== ""
+                    glyph: control.icon.name
+                    size: control.icon.width
+                    color: control.contentColor
+                }
+                Image {
+                    anchors.fill: parent
+                    visible: !control.busy && control.icon.name === "" && control.icon.source.toString() !== ""
+                    source: control.icon.source
+                    sourceSize.width: width
+                    sourceSize.height: height
+                    fillMode: Image.PreserveAspectFit
+                }
+                BusySpinner {
+                    anchors.fill: parent
+                    visible: control.busy
+                    running: visible
+                    color: control.contentColor
+                }
             }
         }
 

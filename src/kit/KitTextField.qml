@@ -30,7 +30,7 @@ T.TextField {
                              contentHeight + topPadding + bottomPadding)
 
     topInset: hasLabel ? labelText.implicitHeight + 4 : 0
-    bottomInset: hasLine ? lineText.implicitHeight + 4 : 0
+    bottomInset: hasLine && lineText.item ? lineText.item.implicitHeight + 4 : 0
     leftPadding: 16
     rightPadding: (trailingIconName !== "" ? 48 : 16) + suffixWidth
     topPadding: topInset + 12
@@ -101,52 +101,63 @@ T.TextField {
         verticalAlignment: Text.AlignVCenter
     }
 
-    KitText {
+    // The help or error line, made the first time there is one and kept from then on: most
+    // fields never have one.
+    Loader {
         id: lineText
-        objectName: control.hasError ? "fieldError" : "fieldHelper"
+        property bool made: false
+        active: control.hasLine || made
+        onLoaded: made = true
         visible: control.hasLine
         x: 16
-        y: control.height - implicitHeight
         width: control.width - 32
-        text: control.hasError ? control.errorText : control.helperText
-        textFormat: Text.PlainText
-        wrapMode: Text.Wrap
-        font.pixelSize: Theme.bodySmall
-        color: control.hasError ? Theme.error : Theme.onSurfaceVariant
-    }
-
-    T.AbstractButton {
-        id: trailing
-        objectName: "fieldTrailing"
-        visible: control.trailingIconName !== ""
-        x: control.width - 4 - width
-        y: control.topInset + (control.height - control.topInset - control.bottomInset - height) / 2
-        width: 40
-        height: 40
-        hoverEnabled: true
-        focusPolicy: Qt.StrongFocus
-        Accessible.role: Accessible.Button
-        Accessible.name: control.trailingIconLabel
-        // Its label is its tooltip too.
-        Loader {
-            active: control.trailingIconLabel !== "" && trailing.hovered
-            sourceComponent: KitToolTip {
-                objectName: "fieldTrailingTip"
-                parent: trailing
-                text: control.trailingIconLabel
-                visible: true
-            }
-        }
-        contentItem: Icon {
-            glyph: control.trailingIconName
+        sourceComponent: KitText {
+            objectName: control.hasError ? "fieldError" : "fieldHelper"
+            y: control.height - implicitHeight
+            text: control.hasError ? control.errorText : control.helperText
+            textFormat: Text.PlainText
+            wrapMode: Text.Wrap
+            font.pixelSize: Theme.bodySmall
             color: control.hasError ? Theme.error : Theme.onSurfaceVariant
         }
-        background: Rectangle {
-            radius: 20
-            color: Qt.alpha(Theme.onSurfaceVariant, trailing.pressed ? 0.12 : trailing.hovered || trailing.visualFocus ? 0.08 : 0)
-            FocusRing { visible: trailing.visualFocus; radius: parent.radius; gap: 0 }
+    }
+
+    // The trailing icon button, made only for a field that has one.
+    Loader {
+        active: control.trailingIconName !== ""
+        visible: active
+        x: control.width - 4 - 40
+        y: control.topInset + (control.height - control.topInset - control.bottomInset - 40) / 2
+        sourceComponent: T.AbstractButton {
+            id: trailing
+            objectName: "fieldTrailing"
+            width: 40
+            height: 40
+            hoverEnabled: true
+            focusPolicy: Qt.StrongFocus
+            Accessible.role: Accessible.Button
+            Accessible.name: control.trailingIconLabel
+            // Its label is its tooltip too.
+            Loader {
+                active: control.trailingIconLabel !== "" && trailing.hovered
+                sourceComponent: KitToolTip {
+                    objectName: "fieldTrailingTip"
+                    parent: trailing
+                    text: control.trailingIconLabel
+                    visible: true
+                }
+            }
+            contentItem: Icon {
+                glyph: control.trailingIconName
+                color: control.hasError ? Theme.error : Theme.onSurfaceVariant
+            }
+            background: Rectangle {
+                radius: 20
+                color: Qt.alpha(Theme.onSurfaceVariant, trailing.pressed ? 0.12 : trailing.hovered || trailing.visualFocus ? 0.08 : 0)
+                FocusRing { visible: trailing.visualFocus; radius: parent.radius; gap: 0 }
+            }
+            onClicked: control.trailingClicked()
         }
-        onClicked: control.trailingClicked()
     }
 
     background: Rectangle {

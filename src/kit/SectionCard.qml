@@ -59,15 +59,19 @@ Column {
         }
     }
 
-    KitText {
-        visible: card.footer !== ""
+    // Made only for a card that has a footer.
+    Loader {
+        active: card.footer !== ""
+        visible: active
         width: card.width
-        leftPadding: 16
-        rightPadding: 16
-        wrapMode: Text.Wrap
-        text: card.footer
-        textFormat: Text.PlainText
-        font.pixelSize: Theme.bodySmall
-        color: Theme.onSurfaceVariant
+        sourceComponent: KitText {
+            leftPadding: 16
+            rightPadding: 16
+            wrapMode: Text.Wrap
+            text: card.footer
+            textFormat: Text.PlainText
+            font.pixelSize: Theme.bodySmall
+            color: Theme.onSurfaceVariant
+        }
     }
 }

@@ -3,6 +3,9 @@
 #include "kit/hct.h"
 #include "kit/tonal_palette.h"
 
+#include <QHash>
+#include <QMutex>
+
 #include <cmath>
 
 namespace {
@@ -11,7 +14,35 @@ QColor c(const TonalPalette& palette, double tone) { return QColor::fromRgb(pale
 
 }  // namespace
 
+namespace {
+
+// The schemes made so far, by seed and variant: a theme asks for the same few again (and the
+// start makes its first one ahead, off the window's thread). Any thread may ask.
+QMutex _madeLock;
+QHash<quint64, ColorScheme> _made;
+
+ColorScheme makeColorScheme(QColor seed, bool dark, bool black);
+
+}  // namespace
+
 ColorScheme buildColorScheme(QColor seed, bool dark, bool black) {
+    const quint64 key = (quint64(seed.rgb()) << 2) | (dark ? 2u : 0u) | (black ? 1u : 0u);
+    {
+        const QMutexLocker locker(&_madeLock);
+        const auto found = _made.constFind(key);
+        if (found != _made.constEnd()) return *found;
+    }
+    const ColorScheme made = makeColorScheme(seed, dark, black);
+    const QMutexLocker locker(&_madeLock);
+    // Only a few seeds are ever in use; a long run of picks starts afresh.
+    if (_made.size() >= 32) _made.clear();
+    _made.insert(key, made);
+    return made;
+}
+
+namespace {
+
+ColorScheme makeColorScheme(QColor seed, bool dark, bool black) {
     const Hct source = Hct::fromArgb(seed.rgb());
     const TonalPalette primary{source.hue, 36.0};
     const TonalPalette secondary{source.hue, 16.0};
@@ -75,4 +106,10 @@ ColorScheme buildColorScheme(QColor seed, bool dark, bool black) {
     return s;
 }
 
-QColor mentionBubble(QColor seed, bool dark) { return buildColorScheme(seed, dark).primaryContainer; }
+}  // namespace
+
+QColor mentionBubble(QColor seed, bool dark) {
+    // The primary container of the seed's scheme, without the rest of the scheme.
+    const TonalPalette primary{Hct::fromArgb(seed.rgb()).hue, 36.0};
+    return c(primary, dark ? 30 : 90);
+}

@@ -53,14 +53,18 @@ void registerKitFonts() {
     (void)registered;
 }
 
-void registerKitQmlModule(QQmlEngine& engine) {
-    registerKitFonts();
-    // Hidden texts (keys, passwords) reach screen readers as their mask only.
-    HiddenTextAccessible::install();
+void registerKitQmlTypes() {
     static const bool registered = [] {
         qml_register_types_TarvoltMesh_Kit();
         return true;
     }();
     (void)registered;
+}
+
+void registerKitQmlModule(QQmlEngine& engine) {
+    registerKitFonts();
+    // Hidden texts (keys, passwords) reach screen readers as their mask only.
+    HiddenTextAccessible::install();
+    registerKitQmlTypes();
     if (!engine.importPathList().contains(QStringLiteral("qrc:/"))) engine.addImportPath(QStringLiteral("qrc:/"));
 }

@@ -44,3 +44,7 @@ void registerKitQmlModule(QQmlEngine& engine);
 // does so too). Every window that exists then lays out all its texts anew, their fonts loaded
 // again, when it next draws.
 void registerKitFonts();
+
+// Registers the kit's QML types, once per process (registerKitQmlModule does so too). Any thread
+// may do it, before an engine loads the kit.
+void registerKitQmlTypes();

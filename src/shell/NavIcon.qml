@@ -21,24 +21,37 @@ Icon {
     size: 24
 
     Rectangle {
+        id: badgeBox
         objectName: "badge"
         visible: icon.badge !== ""
         x: icon.width - 8
         y: -4
         height: 16
-        width: Math.max(16, count.implicitWidth + 8)
+        width: Math.max(16, (count ? count.implicitWidth : 0) + 8)
         radius: 8
         color: Theme.error
-        Label {
-            id: count
-            // The destination's description says it.
-            Accessible.ignored: true
-            anchors.centerIn: parent
-            text: icon.badge
-            textFormat: Text.PlainText
-            font.pixelSize: Theme.labelSmall
-            font.weight: Font.Medium
-            color: Theme.onError
+
+        // The count's text, made the first time there is a count (most tabs never have one)
+        // and kept from then on.
+        property Item count: null
+        function makeCount() {
+            if (visible && !count)
+                count = countComponent.createObject(badgeBox)
+        }
+        onVisibleChanged: makeCount()
+        Component.onCompleted: makeCount()
+        Component {
+            id: countComponent
+            Label {
+                // The destination's description says it.
+                Accessible.ignored: true
+                anchors.centerIn: parent
+                text: icon.badge
+                textFormat: Text.PlainText
+                font.pixelSize: Theme.labelSmall
+                font.weight: Font.Medium
+                color: Theme.onError
+            }
         }
     }
 

@@ -10,4 +10,6 @@ extern "C" Q_DECL_EXPORT bool tarvoltAppStart(QQmlEngine* engine, QQuickWindow* 
     return appMain(*engine, *window, arguments ? *arguments : QStringList{});
 }
 
+extern "C" Q_DECL_EXPORT void tarvoltAppPrepare() { appPrepare(); }
+
 extern "C" Q_DECL_EXPORT void tarvoltAppStop() { appShutDown(); }

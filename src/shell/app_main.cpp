@@ -5,7 +5,9 @@
 #include "app/provider_container.h"
 #include "core/async/future_outcome.h"
 #include "core/radio/journal.h"
+#include "kit/color_scheme.h"
 #include "kit/kit_services.h"
+#include "kit/theme.h"
 #include "shell/app_router.h"
 #include "shell/exit_signals.h"
 #include "shell/feature_contexts.h"
@@ -163,20 +165,8 @@ void _shutDownNow() {
     _providers = nullptr;
 }
 
-}  // namespace
-
-ProviderContainer* appProviders() { return _providers; }
-
-void setAppReleaseSource(std::shared_ptr<ReleaseSource> source) { _releaseSource = std::move(source); }
-
-void setAppClock(std::shared_ptr<const Clock> clock) { _clock = std::move(clock); }
-
-void appShutDown() { _shutDownNow(); }
-
-void registerAppQmlModules(QQmlEngine& engine) {
-    // The kit's singletons are the shell's from the first view on.
-    ShellServices::current();
-    registerKitQmlModule(engine);
+// The QML types of the shell and the features, once per process, from whichever thread comes first.
+void _registerQmlTypes() {
     static const bool registered = [] {
         qml_register_types_TarvoltMesh();
         qml_register_types_TarvoltMesh_Nodes();
@@ -189,6 +179,31 @@ void registerAppQmlModules(QQmlEngine& engine) {
         return true;
     }();
     (void)registered;
+}
+
+}  // namespace
+
+ProviderContainer* appProviders() { return _providers; }
+
+void appPrepare() {
+    registerKitQmlTypes();
+    _registerQmlTypes();
+    // The default theme's schemes, light and dark: the theme the start makes takes one of them.
+    buildColorScheme(Theme::defaultSeed, false);
+    buildColorScheme(Theme::defaultSeed, true);
+}
+
+void setAppReleaseSource(std::shared_ptr<ReleaseSource> source) { _releaseSource = std::move(source); }
+
+void setAppClock(std::shared_ptr<const Clock> clock) { _clock = std::move(clock); }
+
+void appShutDown() { _shutDownNow(); }
+
+void registerAppQmlModules(QQmlEngine& engine) {
+    // The kit's singletons are the shell's from the first view on.
+    ShellServices::current();
+    registerKitQmlModule(engine);
+    _registerQmlTypes();
     if (!engine.importPathList().contains(QStringLiteral("qrc:/"))) engine.addImportPath(QStringLiteral("qrc:/"));
     // The screens of the engine reach the program through the contexts of the run.
     if (_contexts) _contexts->attach(engine);

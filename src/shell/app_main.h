@@ -22,6 +22,12 @@ class ShellServices;
 // root view cannot be created.
 bool appMain(QQmlEngine& engine, QQuickWindow& window, const QStringList& arguments);
 
+// What the start can do ahead on any thread, before the window's engine exists: the host calls it
+// on the thread that loads the application library, beside the window's own set-up. The QML
+// types are registered and the default theme's colours made; appMain does whatever of that is
+// still undone.
+void appPrepare();
+
 // The end of an orderly exit, called by the host once its window and engine are gone: the shell's
 // services and the provider container go (the radio link and the database handles are closed)
 // and the journal's pending lines are written out. A later appMain starts afresh; the program

@@ -104,6 +104,11 @@ TEST(ColorScheme, BlackVariantPutsTheSurfacesOnBlack) {
 TEST(ColorScheme, MentionBubbleIsThePrimaryContainer) {
     EXPECT_EQ(mentionBubble(QColor("#2E9E8F"), false).name(), "#9ef2e3");
     EXPECT_EQ(mentionBubble(QColor("#2E9E8F"), true).name(), "#005047");
+    // Any seed, either brightness: the very colour of its scheme's primary container.
+    for (const char* seed : {"#2E9E8F", "#43A047", "#E91E63", "#FFEB3B", "#000000", "#FFFFFF", "#3F51B5"})
+        for (const bool dark : {false, true})
+            EXPECT_EQ(mentionBubble(QColor(seed), dark), buildColorScheme(QColor(seed), dark).primaryContainer)
+                << seed << (dark ? " dark" : " light");
 }
 
 TEST(Hct, RoundTripsSrgbColours) {

@@ -32,13 +32,17 @@ Item {
                 glyph: row.glyph
                 color: Theme.onSurfaceVariant
             }
-            BusySpinner {
+            // Made while the search runs.
+            Loader {
                 anchors.centerIn: parent
                 width: 20
                 height: 20
-                visible: row.running
-                running: row.running
-                color: Theme.primary
+                active: row.running
+                visible: active
+                sourceComponent: BusySpinner {
+                    running: true
+                    color: Theme.primary
+                }
             }
         }
         ColumnLayout {
