@@ -16,7 +16,6 @@ Item {
     required property bubbleRow message
     readonly property real packetId: message.packetId
     readonly property real fromNum: message.fromNum
-    readonly property string body: message.body
     readonly property bool outgoing: message.outgoing
     readonly property bubbleFacts facts: message.facts
     // Shown though the word filter matched it; from an ignored node, drawn folded.
@@ -28,6 +27,16 @@ Item {
     readonly property int spacingBelow: facts.spacingBelow
     readonly property real bodyWidth: message.bodyWidth
     readonly property bool quoted: message.quote.shown
+    readonly property bool startsDay: message.startsDay
+    readonly property bool links: message.links
+    readonly property int colour: facts.fill
+    readonly property bool showAuthor: facts.showAuthor
+    readonly property bool showAvatar: facts.showAvatar
+    readonly property int reactionCount: message.reactionCount
+    // What the list's conversation decides for every row: read again only when it changes, not
+    // as a row takes another message.
+    readonly property bool inConversation: !!list.conversation
+    readonly property bool showsAuthors: inConversation && !list.conversation.direct
 
     // The list the row is drawn in (MessageList).
     readonly property ListView list: ListView.view
@@ -37,7 +46,7 @@ Item {
     property bool taking: false
     readonly property bool bodyShown: !collapsed || revealed
     readonly property bool firstUnread: index === list.dividerRow
-    readonly property real dayHeight: row.message.startsDay && above.item ? above.item.dayHeight : 0
+    readonly property real dayHeight: row.startsDay && above.item ? above.item.dayHeight : 0
     readonly property real dividerHeight: firstUnread ? 32 : 0
     // Where the bubble starts in the row.
     readonly property real bubbleY: bubble.y
@@ -59,15 +68,15 @@ Item {
     // The day chip and the divider are made only for the rows that carry them.
     Loader {
         id: above
-        active: row.message.startsDay || row.firstUnread
+        active: row.startsDay || row.firstUnread
         width: parent.width
         sourceComponent: Item {
             // The height the day chip takes with the space around it (0 without one).
-            readonly property real dayHeight: row.message.startsDay ? dayChip.height + 16 : 0
+            readonly property real dayHeight: row.startsDay ? dayChip.height + 16 : 0
             Rectangle {
                 id: dayChip
                 objectName: "dayChip"
-                visible: row.message.startsDay
+                visible: row.startsDay
                 anchors.horizontalCenter: parent.horizontalCenter
                 y: 8
                 width: dayText.implicitWidth + 24
@@ -116,8 +125,8 @@ Item {
     }
 
     // The previews of the body's picture links.
-    readonly property var imageAddresses: message.links && ChatMedia.showImages && visible && !collapsed
-                                          ? ChatMedia.previews(body) : list.noAddresses
+    readonly property var imageAddresses: links && ChatMedia.showImages && visible && !collapsed
+                                          ? ChatMedia.previews(message.body) : list.noAddresses
 
     Rectangle {
         id: bubble
@@ -133,12 +142,12 @@ Item {
         y: row.dayHeight + row.dividerHeight + row.spacingAbove
         height: content.implicitHeight + 16
         radius: 16
-        color: row.list.fills[row.facts.colour]
+        color: row.list.fills[row.colour]
         // A screen reader reads the message as one item: its sender and text, then its time and
         // delivery.
         Accessible.role: Accessible.ListItem
-        Accessible.name: (row.list.conversation ? row.message.author + ": " : "")
-                         + (row.bodyShown ? row.body : "Сообщение от игнорируемой ноды")
+        Accessible.name: (row.inConversation ? row.message.author + ": " : "")
+                         + (row.bodyShown ? row.message.body : "Сообщение от игнорируемой ноды")
         Accessible.description: row.facts.spoken
         // Not while the row takes another message: that colour is there at once.
         Behavior on color {
@@ -179,8 +188,7 @@ Item {
             // there, so that a row given another message only changes its text.
             Text {
                 id: author
-                readonly property bool shown: row.facts.showAuthor && !!row.list.conversation
-                                              && !row.list.conversation.direct
+                readonly property bool shown: row.showAuthor && row.showsAuthors
                 visible: shown
                 text: shown ? row.message.author : ""
                 textFormat: Text.PlainText
@@ -260,17 +268,23 @@ Item {
                 id: text
                 visible: row.bodyShown
                 objectName: "bubbleText"
-                source: row.body
-                links: row.message.links
-                plain: row.message.plainBody
+                source: row.message.body
+                links: row.links
+                // The plain body as the model keeps it: straight into the text (a string property
+                // of the script would be copied onto the script's heap at every message).
+                plain: ""
+                text: html.length > 0 ? html : row.message.plainBody
                 width: content.width
+                // A plain text that fits is laid out unwrapped: it lines up the same, and a row
+                // given another message lays it out once instead of again at the bubble's new width.
+                wrapMode: row.links || implicitWidth > width ? Text.Wrap : Text.NoWrap
                 font.pixelSize: Theme.bodyLarge
                 color: row.outgoing ? Theme.onPrimaryContainer : Theme.onSurface
             }
             // The rare parts below the text: the previews of its pictures and the reaction chips.
             Loader {
                 id: tail
-                active: row.imageAddresses.length > 0 || row.message.reactionCount > 0
+                active: row.reactionCount > 0 || row.imageAddresses.length > 0
                 visible: active
                 width: content.width
                 sourceComponent: Column {
@@ -329,20 +343,27 @@ Item {
     NodeAvatar {
         id: avatar
         objectName: "bubbleAvatar"
-        visible: row.facts.showAvatar
+        visible: row.showAvatar
         x: 12 - swipe.offset
         y: bubble.y + bubble.height - 36
         size: 36
-        nodeNum: row.fromNum
         // The sender's node page.
         TapHandler { onTapped: Navigation.openNode(row.fromNum) }
     }
-    // A hidden avatar keeps its name: its text is laid out again only when it shows another one.
+    // A hidden avatar keeps its node and name: its colours are chosen and its text laid out again
+    // only when it shows another one.
+    Binding {
+        target: avatar
+        property: "nodeNum"
+        value: row.fromNum
+        when: row.showAvatar
+        restoreMode: Binding.RestoreNone
+    }
     Binding {
         target: avatar
         property: "shortName"
         value: row.message.avatarName
-        when: row.facts.showAvatar
+        when: row.showAvatar
         restoreMode: Binding.RestoreNone
     }
 
@@ -351,8 +372,10 @@ Item {
     // A row kept for reuse is hidden, so that nothing reads it as on screen, and starts again at
     // rest.
     ListView.onPooled: {
-        list.spring.hold(swipe)
-        swipe.reset()
+        if (!swipe.atRest) {
+            list.spring.hold(swipe)
+            swipe.reset()
+        }
         revealed = false
         visible = false
         taking = true
@@ -383,7 +406,7 @@ Item {
     }
     function reply() {
         if (list.conversation && list.conversation.canWrite)
-            list.conversation.replyTo(packetId, fromNum, body)
+            list.conversation.replyTo(packetId, fromNum, message.body)
     }
 
     // Made while the bubble is dragged.

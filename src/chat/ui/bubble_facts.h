@@ -60,6 +60,8 @@ struct BubbleFacts {
     Q_PROPERTY(bool showAvatar MEMBER showAvatar)
     Q_PROPERTY(bool showAuthor MEMBER showAuthor)
     Q_PROPERTY(BubbleChoice::Colour colour MEMBER colour)
+    // The same colour as a plain number, for the bindings that pick the fill by it.
+    Q_PROPERTY(int fill READ fillIndex)
     Q_PROPERTY(int radiusTopLeft MEMBER radiusTopLeft)
     Q_PROPERTY(int radiusTopRight MEMBER radiusTopRight)
     Q_PROPERTY(int radiusBottomLeft MEMBER radiusBottomLeft)
@@ -99,6 +101,7 @@ public:
     QString ackHint;
 
     double mirrorIdNumber() const { return double(mirrorId); }
+    int fillIndex() const { return int(colour); }
     QString spoken() const;
     bool operator==(const BubbleFacts& other) const = default;
     // The facts as named values (the colour and marks by their names).

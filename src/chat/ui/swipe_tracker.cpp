@@ -21,12 +21,25 @@ void SwipeTracker::_setOffset(qreal offset) {
 }
 
 void SwipeTracker::press(qreal x, qreal y) {
+    const bool before = atRest();
     _down = QPointF(x, y);
     _last = QPointF(x, y);
     _givenUp = false;
+    _tellRest(before);
+}
+
+void SwipeTracker::_tellRest(bool before) {
+    if (atRest() != before) emit restChanged();
 }
 
 bool SwipeTracker::move(qreal x, qreal y) {
+    const bool before = atRest();
+    const bool moved = _move(x, y);
+    _tellRest(before);
+    return moved;
+}
+
+bool SwipeTracker::_move(qreal x, qreal y) {
     if (_givenUp) return false;
     const QPointF here(x, y);
     if (_down) {
@@ -53,6 +66,7 @@ bool SwipeTracker::move(qreal x, qreal y) {
 }
 
 bool SwipeTracker::release() {
+    const bool before = atRest();
     const bool replies = _dragging && armed();
     _down.reset();
     _givenUp = false;
@@ -61,16 +75,21 @@ bool SwipeTracker::release() {
         emit draggingChanged();
     }
     _releasedAt = _offset;
+    _tellRest(before);
     return replies;
 }
 
 void SwipeTracker::springBack(qreal progress) {
     if (_dragging) return;
+    const bool before = atRest();
     _setOffset(_releasedAt * (1 - std::clamp(progress, qreal(0), qreal(1))));
+    _tellRest(before);
 }
 
 void SwipeTracker::reset() {
+    const bool before = atRest();
     release();
     _releasedAt = 0;
     _setOffset(0);
+    _tellRest(before);
 }

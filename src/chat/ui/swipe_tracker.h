@@ -17,6 +17,9 @@ class SwipeTracker : public QObject {
     Q_PROPERTY(bool dragging READ dragging NOTIFY draggingChanged)
     Q_PROPERTY(qreal iconOpacity READ iconOpacity NOTIFY offsetChanged)
     Q_PROPERTY(qreal iconScale READ iconScale NOTIFY offsetChanged)
+    // Nothing going on: no pointer held, no offset and nothing to spring back (reset() would
+    // change nothing).
+    Q_PROPERTY(bool atRest READ atRest NOTIFY restChanged)
 
 public:
     static constexpr qreal maxOffset = 96;
@@ -37,6 +40,7 @@ public:
     bool dragging() const { return _dragging; }
     qreal iconOpacity() const;
     qreal iconScale() const { return 0.6 + 0.4 * iconOpacity(); }
+    bool atRest() const { return !_down && !_givenUp && !_dragging && _offset == 0 && _releasedAt == 0; }
 
     Q_INVOKABLE void press(qreal x, qreal y);
     // False once the pointer has been given up (the list takes it).
@@ -51,9 +55,13 @@ public:
 signals:
     void offsetChanged();
     void draggingChanged();
+    void restChanged();
 
 private:
     void _setOffset(qreal offset);
+    bool _move(qreal x, qreal y);
+    // Tells a change of atRest since `before`.
+    void _tellRest(bool before);
 
     std::optional<QPointF> _down;
     QPointF _last;

@@ -198,10 +198,12 @@ Item {
                             y: (tile.height - tile.rowHeight) / 2 + (tile.rowHeight - height) / 2
                             width: tile.width - 16 - 12 - 16 - chevron.width
                             height: titleLabel.implicitHeight + (pathLabel.visible ? 2 + pathLabel.height : 0)
+                            // As wide as the texts' column (a row given another result lays its
+                            // title out once, not again at the width of its new text).
                             Text {
                                 id: titleLabel
                                 objectName: "tileTitle"
-                                width: Math.min(implicitWidth, texts.width)
+                                width: texts.width
                                 text: result.title
                                 textFormat: Text.PlainText
                                 elide: Text.ElideRight

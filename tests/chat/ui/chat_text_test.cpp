@@ -50,6 +50,10 @@ TEST(ChatText, ListTexts) {
 
 #include "chat/ui/swipe_tracker.h"
 
+#include <QSignalSpy>
+
+#include <functional>
+
 namespace {
 
 // Presses at (200, 100), moves left through the offsets, lets go: whether it replied.
@@ -127,4 +131,59 @@ TEST(SwipeToReply, ResetLeavesNothingOfTheDrag) {
     springing.reset();
     springing.springBack(0.5);
     EXPECT_DOUBLE_EQ(springing.offset(), 0);
+}
+
+// A row kept for reuse skips the reset only while the tracker is at rest: anything a reset would
+// undo (a pointer held or given up, a drag, an offset still to spring back) keeps it from being so,
+// and a change of that state is told.
+TEST(SwipeToReply, AtRestOnlyWhenAResetWouldChangeNothing) {
+    struct Case {
+        const char* name;
+        std::function<void(SwipeTracker&)> act;
+        bool atRest;
+    };
+    const Case cases[] = {
+        {"new", [](SwipeTracker&) {}, true},
+        {"pressed", [](SwipeTracker& s) { s.press(200, 100); }, false},
+        {"given up, still held",
+         [](SwipeTracker& s) {
+             s.press(200, 100);
+             s.move(200, 70);
+         },
+         false},
+        {"dragging",
+         [](SwipeTracker& s) {
+             s.press(200, 100);
+             s.move(150, 100);
+         },
+         false},
+        {"let go, springing back",
+         [](SwipeTracker& s) {
+             swipeTo(s, {20, 80});
+         },
+         false},
+        {"sprung back to 0, its start kept",
+         [](SwipeTracker& s) {
+             swipeTo(s, {20, 80});
+             s.springBack(1);
+         },
+         false},
+        {"tapped", [](SwipeTracker& s) { swipeTo(s, {}); }, true},
+        {"reset mid-drag",
+         [](SwipeTracker& s) {
+             s.press(200, 100);
+             s.move(150, 100);
+             s.reset();
+         },
+         true},
+    };
+    for (const Case& c : cases) {
+        SwipeTracker swipe;
+        QSignalSpy told(&swipe, &SwipeTracker::restChanged);
+        c.act(swipe);
+        EXPECT_EQ(swipe.atRest(), c.atRest) << c.name;
+        EXPECT_EQ(told.count() % 2 == 1, !c.atRest) << c.name << ": the change of rest is told";
+        swipe.reset();
+        EXPECT_TRUE(swipe.atRest()) << c.name << ": at rest after a reset";
+    }
 }
