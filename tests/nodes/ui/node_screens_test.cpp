@@ -744,11 +744,13 @@ TEST_F(NodeScreens, TelemetryChartTooltipStaysInsideItsChartAndIsOpaque) {
     for (const QPointF at : {QPointF(chart->width() - 3, 3), QPointF(chart->width() / 2, chart->height() / 2),
                              QPointF(3, chart->height() - 3)}) {
         scrollTo(window, chart);
-        const QRectF placed(chart->mapToScene(QPointF(0, 0)), QSizeF(chart->width(), chart->height()));
         QTest::mouseMove(&window, chart->mapToScene(at).toPoint());
         ASSERT_TRUE(waitFor([&] { return tooltip->isVisible() && tooltip->width() > 0; }))
             << "no tooltip at " << at.x() << "," << at.y();
         settle();
+        // The chart where it stands now, measured with its tooltip: the page may still have moved
+        // since the pointer came (a busy machine lays it out late).
+        const QRectF placed(chart->mapToScene(QPointF(0, 0)), QSizeF(chart->width(), chart->height()));
         const QRectF tip(tooltip->mapToScene(QPointF(0, 0)), QSizeF(tooltip->width(), tooltip->height()));
         EXPECT_TRUE(placed.contains(tip))
             << "the tooltip leaves its chart at " << at.x() << "," << at.y() << ": tip (" << tip.x() << "," << tip.y()
