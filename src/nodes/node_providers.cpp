@@ -5,7 +5,7 @@ NodeProviders::NodeProviders(LiveSources& sources, AppSettings& settings, LivePr
     _settings = new NodeSettings(settings, this);
     _filter = new NodeFilterState(sources, settings, this);
     _nodes = new NodeListModel(sources, preset, *_filter, *_settings, this);
-    _stats = new RadioStatsValue(sources, *_nodes, this);
+    _stats = new RadioStatsValue(sources, this);
 }
 
 NodeProviders::~NodeProviders() {
