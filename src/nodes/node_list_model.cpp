@@ -62,11 +62,16 @@ void NodeListModel::_take() {
     _applyTimer.stop();
     _notedChanged.clear();
     _notedRemoved.clear();
-    _all = _sources.mirrorActive() ? *stored : onRadioOnly(*stored);
+    _takeAll(*stored);
     const bool first = _live.delivered();
     emit allNodesChanged();
     refresh();
     if (first) emit readyChanged();
+}
+
+void NodeListModel::_takeAll(const QList<Node>& stored) {
+    std::optional<QList<Node>> before = std::exchange(_all, _sources.mirrorActive() ? stored : onRadioOnly(stored));
+    if (before) StoredNodes::letGo(std::move(*before));
 }
 
 void NodeListModel::_note() {
@@ -90,15 +95,33 @@ void NodeListModel::_note() {
 void NodeListModel::_applyNoted() {
     const std::optional<QList<Node>>& stored = _sources.storedNodes().rows();
     if (!stored || !_all) return;
-    const QList<Node> changed = _notedChanged.values();
-    const QSet<qint64> removed = std::exchange(_notedRemoved, {});
-    _notedChanged.clear();
-    _all = _sources.mirrorActive() ? *stored : onRadioOnly(*stored);
+    // At most so many changes a step, the removed nodes first: the readings of a flood, thousands
+    // of nodes each, are applied over several short steps; the rest waits for the next one.
+    QSet<qint64> removed;
+    if (_notedRemoved.size() <= maxChangesPerApply) {
+        removed = std::exchange(_notedRemoved, {});
+    } else {
+        removed.reserve(maxChangesPerApply);
+        auto it = _notedRemoved.begin();
+        while (removed.size() < maxChangesPerApply) {
+            removed.insert(*it);
+            it = _notedRemoved.erase(it);
+        }
+    }
+    QList<Node> changed;
+    changed.reserve(std::min(_notedChanged.size(), maxChangesPerApply - removed.size()));
+    for (auto it = _notedChanged.begin();
+         it != _notedChanged.end() && changed.size() + removed.size() < maxChangesPerApply;) {
+        changed.append(std::move(*it));
+        it = _notedChanged.erase(it);
+    }
+    _takeAll(*stored);
     const bool first = _live.delivered();
     emit allNodesChanged();
     _applyChanges(changed, removed);
     emit nodesChanged();
     if (first) emit readyChanged();
+    if (!_notedChanged.isEmpty() || !_notedRemoved.isEmpty()) _applyTimer.start();
 }
 
 bool NodeListModel::_listed(const Node& node) const {
@@ -143,6 +166,7 @@ void NodeListModel::_applyChanges(const QList<Node>& changed, const QSet<qint64>
     }
     // The changed nodes the list keeps, with their new keys.
     QList<std::pair<Node, NodeFilter::SortKey>> placed;
+    placed.reserve(changed.size());
     for (const Node& node : changed) {
         // Judged by its new value alone.
         gone.remove(node.num);
