@@ -60,8 +60,7 @@ void NodeListModel::_take() {
     if (!stored) return;
     // Whatever was noted is in these rows.
     _applyTimer.stop();
-    _notedChanged.clear();
-    _notedRemoved.clear();
+    _noted.clear();
     _takeAll(*stored);
     const bool first = _live.delivered();
     emit allNodesChanged();
@@ -81,39 +80,29 @@ void NodeListModel::_note() {
         _take();
         return;
     }
-    for (const Node& node : stored.changedRows()) {
-        _notedChanged.insert(node.num, node);
-        _notedRemoved.remove(node.num);
-    }
-    for (qint64 num : stored.removedNums()) {
-        _notedChanged.remove(num);
-        _notedRemoved.insert(num);
-    }
+    // Only the numbers: their newest values are in the stored nodes' index when they are applied.
+    for (const Node& node : stored.changedRows()) _noted.insert(node.num);
+    for (qint64 num : stored.removedNums()) _noted.insert(num);
     if (!_applyTimer.isActive()) _applyTimer.start();
 }
 
 void NodeListModel::_applyNoted() {
     const std::optional<QList<Node>>& stored = _sources.storedNodes().rows();
     if (!stored || !_all) return;
-    // At most so many changes a step, the removed nodes first: the readings of a flood, thousands
-    // of nodes each, are applied over several short steps; the rest waits for the next one.
-    QSet<qint64> removed;
-    if (_notedRemoved.size() <= maxChangesPerApply) {
-        removed = std::exchange(_notedRemoved, {});
-    } else {
-        removed.reserve(maxChangesPerApply);
-        auto it = _notedRemoved.begin();
-        while (removed.size() < maxChangesPerApply) {
-            removed.insert(*it);
-            it = _notedRemoved.erase(it);
-        }
-    }
+    // At most so many changes a step: the readings of a flood, thousands of nodes each, are applied
+    // over several short steps; the rest waits for the next one. A noted node missing from the
+    // index is gone.
+    const QHash<quint32, Node>& index = _sources.storedNodes().byNum();
     QList<Node> changed;
-    changed.reserve(std::min(_notedChanged.size(), maxChangesPerApply - removed.size()));
-    for (auto it = _notedChanged.begin();
-         it != _notedChanged.end() && changed.size() + removed.size() < maxChangesPerApply;) {
-        changed.append(std::move(*it));
-        it = _notedChanged.erase(it);
+    QSet<qint64> removed;
+    changed.reserve(std::min(_noted.size(), maxChangesPerApply));
+    for (auto it = _noted.begin(); it != _noted.end() && changed.size() + removed.size() < maxChangesPerApply;) {
+        const auto found = index.constFind(quint32(*it));
+        if (found == index.constEnd())
+            removed.insert(*it);
+        else
+            changed.append(*found);
+        it = _noted.erase(it);
     }
     _takeAll(*stored);
     const bool first = _live.delivered();
@@ -121,7 +110,7 @@ void NodeListModel::_applyNoted() {
     _applyChanges(changed, removed);
     emit nodesChanged();
     if (first) emit readyChanged();
-    if (!_notedChanged.isEmpty() || !_notedRemoved.isEmpty()) _applyTimer.start();
+    if (!_noted.isEmpty()) _applyTimer.start();
 }
 
 bool NodeListModel::_listed(const Node& node) const {

@@ -139,10 +139,7 @@ private:
     // No shown row but the own node was heard before this (a lower bound): no row needs the
     // filter's hours tested again until they pass it.
     qint64 _oldestHeard = 0;
-    // Noted changes: the newest value of each changed node and the numbers removed since the
-    // last apply; or all of them, when a reading started afresh.
-    QHash<qint64, Node> _notedChanged;
-    QSet<qint64> _notedRemoved;
-    bool _notedWhole = false;
+    // The numbers of the nodes changed or removed since the last apply.
+    QSet<qint64> _noted;
     QTimer _applyTimer;
 };
