@@ -128,11 +128,14 @@ TEST_F(NodeFollowersTest, EndAsBuiltAfreshAfterEveryReading) {
         {"a node heard again moves up with a new position",
          [&] { put({{.num = 4, .heardAgo = 1, .lat = 57.0, .lon = 39.0}}); }},
         {"a node gains a position, another loses it",
-         [&] { put({{.num = 3, .heardAgo = 120, .lat = 58.0, .lon = 40.0}, {.num = 2, .heardAgo = 60}}); }},
+         [&] {
+             put({{.num = 3, .heardAgo = 120, .lat = 58.0, .lon = 40.0}, {.num = 2, .heardAgo = 60}});
+         }},
         {"the least recently heard go, as the cap takes them",
          [&] {
-             exec(QStringLiteral("DELETE FROM \"nodes\" WHERE \"num\" IN (SELECT \"num\" FROM \"nodes\" ORDER BY "
-                                 "\"last_heard\" IS NOT NULL, \"last_heard\" LIMIT 2)"));
+             exec(
+                 QStringLiteral("DELETE FROM \"nodes\" WHERE \"num\" IN (SELECT \"num\" FROM \"nodes\" ORDER BY "
+                                "\"last_heard\" IS NOT NULL, \"last_heard\" LIMIT 2)"));
          }},
         {"the own node's battery", [&] { put({{.num = 1, .heardAgo = 2, .lat = 55.0, .lon = 37.0, .battery = 40}}); }},
         {"the mirror switched on", [&] { sources->setMirrorActive(true); }},
