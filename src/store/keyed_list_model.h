@@ -43,19 +43,10 @@ protected:
     // Row-level changes for a model that finds the places of its rows itself (it keeps them
     // sorted, say): each is one change of the views, and shifts the rows after it once.
     // Puts `rows` in at `at`, the first of them at `at`.
-    // Near the top, room is made at the front (where the list keeps spare room once it grew there)
-    // and only the rows above `at` move into it, not every row below: new rows of a long sorted
-    // list mostly go in near its top.
     void insertRowsAt(int at, const QList<Row>& rows) {
         if (rows.isEmpty()) return;
         beginInsertRows(QModelIndex(), at, at + int(rows.size()) - 1);
-        const qsizetype count = rows.size();
-        if (at < _rows.size() / 2) {
-            _rows.insert(0, count, Row{});
-            std::move(_rows.begin() + count, _rows.begin() + count + at, _rows.begin());
-        } else {
-            _rows.insert(at, count, Row{});
-        }
+        _rows.insert(at, rows.size(), Row{});
         std::copy(rows.begin(), rows.end(), _rows.begin() + at);
         endInsertRows();
     }
