@@ -1,22 +1,38 @@
 // A link that floods the node database with ever new nodes (node information frames with new
-// numbers, as many a second as the link delivers): the frames go through the frame pipeline and
-// the packet router into a node database on disk while the node list follows it on the UI thread,
-// as in the program. Reports the longest time the UI thread did not get to a 5 ms timer (the
-// window's longest stall), how many of those waits passed 50 ms, the nodes stored and the memory.
-// The goal: the window answers within 50 ms throughout.
+// numbers, as many a second as the link delivers): the frames go through the program's frame
+// pipeline and packet router into its node database on disk (at most 10 000 nodes, the least
+// recently heard go first) while everything the program keeps following the stored nodes on the
+// UI thread follows them: the provider container with the node list, the radio figures (the
+// radio's own node number known, as while connected), the map's points, the chat list's channels,
+// conversations and unread counts, and the chat screens' context with the direct chats titled by
+// their peers' nodes (what the first page, the chat list, keeps alive). Reports the longest time
+// the UI thread did not get to a 5 ms timer (the window's longest stall), how many of those waits
+// passed 50 ms, the nodes stored, the rows of the list and the map, how many readings of the
+// stored nodes arrived and the most nodes one of them changed, and the memory. The goal: the
+// window answers within 50 ms throughout.
+//
+// `--list-only` keeps the node list alone on the UI thread (its own sources over the database),
+// for the share of the list.
 //
 // On a busy machine a stall can be time the UI thread waited for a core: beside each figure of
 // wall time stands the UI thread's own CPU time — in the longest stall, the most between two
 // answers, and in all over the flood.
 //
-//   node_flood_bench [--dir FOLDER] [--rate FRAMES_PER_SECOND] [--seconds S]
+//   node_flood_bench [--dir FOLDER] [--rate FRAMES_PER_SECOND] [--seconds S] [--list-only]
 
 #include "app/frame_pipeline.h"
+#include "app/provider_container.h"
 #include "bench_timing.h"
+#include "chat/chat_providers.h"
+#include "chat/ui/chat_context.h"
+#include "chat/ui/chat_ui.h"
 #include "core/proto/messages.h"
+#include "map/map_points_model.h"
+#include "map/map_providers.h"
 #include "mesh/packet_router.h"
 #include "nodes/node_filter_state.h"
 #include "nodes/node_list_model.h"
+#include "nodes/node_providers.h"
 #include "nodes/node_settings.h"
 #include "nodes/system_clock.h"
 #include "store/app_database.h"
@@ -24,12 +40,13 @@
 #include "store/live_preset.h"
 #include "store/live_settings.h"
 #include "store/live_sources.h"
+#include "store/stored_nodes.h"
 
 #include <QCommandLineParser>
-#include <QCoreApplication>
 #include <QDateTime>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QGuiApplication>
 #include <QTemporaryDir>
 #include <QTimer>
 
@@ -51,10 +68,85 @@ double memoryMb(const char* field) {
     return 0.0;
 }
 
+// The node list alone over a node database of its own, as before the other followers came.
+struct ListOnly {
+    explicit ListOnly(const QTemporaryDir& temp)
+        : appDb(openDb(temp.filePath(QStringLiteral("durazodaze.sqlite")))),
+          nodeDb(openDb(temp.filePath(QStringLiteral("node_5.sqlite")), appDb.get())),
+          sources([this]() -> AppDatabase& { return *nodeDb; }),
+          settings(sources),
+          typed(settings,
+                [this](const QString& key, const QString& text) { return sources.database().setSetting(key, text); }),
+          preset(sources),
+          nodeSettings(typed),
+          filter(sources, typed),
+          list(sources, preset, filter, nodeSettings, clock) {
+        FramePipeline::Options options;
+        options.switchNodeDb = [](quint32) { return QtFuture::makeReadyFuture(); };
+        options.database = [this]() -> AppDatabase& { return *nodeDb; };
+        options.route = [](AppDatabase& db, const QList<durazodaze::FromRadio>& frames) {
+            return PacketRouter(db).handleBatch(frames);
+        };
+        pipeline = std::make_unique<FramePipeline>(options);
+        spinUntil([&] { return filter.loaded() && settings.ready() && preset.ready(); });
+    }
+
+    static std::unique_ptr<AppDatabase> openDb(const QString& path, AppDatabase* app = nullptr) {
+        return std::make_unique<AppDatabase>(std::make_unique<Database>(AppDatabase::defaultOptions(path)), app);
+    }
+
+    std::unique_ptr<AppDatabase> appDb;
+    std::unique_ptr<AppDatabase> nodeDb;
+    LiveSources sources;
+    LiveSettings settings;
+    AppSettings typed;
+    LivePreset preset;
+    NodeSettings nodeSettings;
+    NodeFilterState filter;
+    const SystemClock clock{};
+    NodeListModel list;
+    std::unique_ptr<FramePipeline> pipeline;
+};
+
+// The program's provider container and what it keeps following the stored nodes.
+struct Program {
+    explicit Program(const QTemporaryDir& temp) {
+        ProviderContainer::Options options;
+        options.documentsFolder = temp.path();
+        options.journalFolder = temp.filePath(QStringLiteral("logs"));
+        providers = std::make_unique<ProviderContainer>(options);
+        wait(providers->prepareNodeDb());
+        LiveSources& sources = providers->liveSources();
+        // As once the radio told its own node number (that node is not among the flood's).
+        sources.setOwnNodeNum(0x0badf00du);
+        NodeProviders& nodes = providers->nodeProviders();
+        providers->mapProviders();
+        providers->chatProviders();
+        chatContext = std::make_unique<ChatContext>(*providers);
+        chatUi = std::make_unique<ChatUi>(chatContext.get());
+        sources.askStoredNodes();
+        wait(providers->appSettings().loaded());
+        spinUntil([&] {
+            return nodes.filter()->loaded() && providers->liveSettings().ready() && providers->livePreset().ready();
+        });
+    }
+    ~Program() {
+        chatUi.reset();
+        chatContext.reset();
+        providers.reset();
+    }
+
+    std::unique_ptr<ProviderContainer> providers;
+    std::unique_ptr<ChatContext> chatContext;
+    std::unique_ptr<ChatUi> chatUi;
+};
+
 }  // namespace
 
 int main(int argc, char** argv) {
-    QCoreApplication app(argc, argv);
+    if (qEnvironmentVariableIsEmpty("DISPLAY") && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QGuiApplication app(argc, argv);
     QCommandLineParser parser;
     parser.addHelpOption();
     parser.addOption(
@@ -63,38 +155,36 @@ int main(int argc, char** argv) {
         {QStringLiteral("rate"), QStringLiteral("Frames a second."), QStringLiteral("n"), QStringLiteral("2000")});
     parser.addOption(
         {QStringLiteral("seconds"), QStringLiteral("Length of the flood."), QStringLiteral("s"), QStringLiteral("44")});
+    parser.addOption({QStringLiteral("list-only"), QStringLiteral("The node list alone follows the nodes.")});
     parser.process(app);
     QTemporaryDir temp(parser.isSet(QStringLiteral("dir"))
                            ? parser.value(QStringLiteral("dir")) + QStringLiteral("/flood-XXXXXX")
                            : QString());
     const int rate = parser.value(QStringLiteral("rate")).toInt();
     const int seconds = parser.value(QStringLiteral("seconds")).toInt();
+    const bool listOnly = parser.isSet(QStringLiteral("list-only"));
 
-    auto appDb = std::make_unique<AppDatabase>(
-        std::make_unique<Database>(AppDatabase::defaultOptions(temp.filePath(QStringLiteral("durazodaze.sqlite")))));
-    auto nodeDb = std::make_unique<AppDatabase>(
-        std::make_unique<Database>(AppDatabase::defaultOptions(temp.filePath(QStringLiteral("node_5.sqlite")))),
-        appDb.get());
-
-    LiveSources sources([&]() -> AppDatabase& { return *nodeDb; });
-    LiveSettings settings(sources);
-    AppSettings typed(
-        settings, [&](const QString& key, const QString& text) { return sources.database().setSetting(key, text); });
-    LivePreset preset(sources);
-    NodeSettings nodeSettings(typed);
-    NodeFilterState filter(sources, typed);
-    const SystemClock clock{};
-    NodeListModel list(sources, preset, filter, nodeSettings, clock);
-    spinUntil([&] { return filter.loaded() && settings.ready() && preset.ready(); });
+    std::unique_ptr<ListOnly> bare;
+    std::unique_ptr<Program> program;
+    if (listOnly)
+        bare = std::make_unique<ListOnly>(temp);
+    else
+        program = std::make_unique<Program>(temp);
+    FramePipeline& pipeline = bare ? *bare->pipeline : program->providers->framePipeline();
+    LiveSources& sources = bare ? bare->sources : program->providers->liveSources();
+    const NodeListModel& list = bare ? bare->list : *program->providers->nodeProviders().nodes();
+    const MapPointsModel* points = bare ? nullptr : program->providers->mapProviders().points();
     const double rssBefore = memoryMb("VmRSS:");
 
-    FramePipeline::Options options;
-    options.switchNodeDb = [](quint32) { return QtFuture::makeReadyFuture(); };
-    options.database = [&]() -> AppDatabase& { return *nodeDb; };
-    options.route = [](AppDatabase& db, const QList<durazodaze::FromRadio>& frames) {
-        return PacketRouter(db).handleBatch(frames);
-    };
-    FramePipeline pipeline(options);
+    // What each reading of the stored nodes brought.
+    int readings = 0;
+    qsizetype mostChanged = 0, mostRemoved = 0;
+    StoredNodes& stored = sources.storedNodes();
+    QObject::connect(&stored, &StoredNodes::rowsChanged, [&] {
+        ++readings;
+        mostChanged = std::max(mostChanged, stored.changedRows().size());
+        mostRemoved = std::max(mostRemoved, stored.removedNums().size());
+    });
 
     // The link: every 10 ms the frames of that time, unless the pipeline holds it back.
     const int total = rate * seconds;
@@ -153,14 +243,18 @@ int main(int argc, char** argv) {
     }
     ticker.stop();
     const double cpuTotalS = (threadCpuMs() - cpuStart) / 1000.0;
-    const qint64 stored =
-        nodeDb->runSync([](SqlConnection& c) { return c.queryValue(QStringLiteral("SELECT count(*) FROM nodes")); })
+    const qint64 storedCount =
+        sources.database()
+            .runSync([](SqlConnection& c) { return c.queryValue(QStringLiteral("SELECT count(*) FROM nodes")); })
             .toLongLong();
     std::printf(
         "%d node frames at %d/s: %.1f s; longest UI stall %lld ms (%.1f ms of it the UI thread's own CPU), %d stalls "
         "over 50 ms — goal: none; the UI thread's most CPU between two answers %.1f ms, %.1f s in all; %lld nodes "
-        "stored, %d in the list; RSS %.0f -> %.0f MB (peak %.0f MB)\n",
+        "stored, %d in the list, %d on the map; %d readings of the stored nodes (most changed in one %lld, most "
+        "removed %lld); RSS %.0f -> %.0f MB (peak %.0f MB) [%s]\n",
         total, rate, double(wall.elapsed()) / 1000.0, qlonglong(longestMs), longestCpuMs, over50, mostCpuMs, cpuTotalS,
-        qlonglong(stored), list.rowCount(), rssBefore, memoryMb("VmRSS:"), memoryMb("VmHWM:"));
+        qlonglong(storedCount), list.rowCount(), points ? points->rowCount() : -1, readings, qlonglong(mostChanged),
+        qlonglong(mostRemoved), rssBefore, memoryMb("VmRSS:"), memoryMb("VmHWM:"),
+        listOnly ? "the node list alone" : "the program's followers");
     return 0;
 }

@@ -9,7 +9,6 @@
 
 namespace {
 
-constexpr std::chrono::hours _staleAfter{2};
 constexpr double _earthRadiusKm = 6371.0;
 constexpr int _circleSteps = 128;
 
@@ -19,30 +18,34 @@ double _degrees(double radians) { return radians * 180.0 / std::numbers::pi; }
 
 }  // namespace
 
+std::optional<MapPoint> mapPoint(const Node& node, bool correction, std::optional<quint32> own,
+                                 const JammerZones& zones, Instant now) {
+    const std::optional<DisplayedPosition> position = nodePosition(node, correction, zones, now);
+    if (!position) return std::nullopt;
+    const quint32 num = static_cast<quint32>(node.num);
+    MapPoint point;
+    point.num = num;
+    point.lat = position->lat;
+    point.lon = position->lon;
+    // The id text only where a name is missing: most nodes have both, and the points are made
+    // again for every change of any node.
+    point.shortName = node.shortName.isEmpty() ? nodeIdString(num).right(4) : node.shortName;
+    point.longName = node.longName.isEmpty() ? nodeIdString(num) : node.longName;
+    point.own = own && *own == num;
+    point.favorite = node.isFavorite;
+    point.stale = !point.own && (!node.lastHeard || now - instantOf(*node.lastHeard) > mapPointStaleAfter);
+    point.mirrorOnly = !node.onRadio;
+    point.corrected = position->corrected;
+    point.spoofed = position->spoofed;
+    return point;
+}
+
 QList<MapPoint> mapPoints(const QList<Node>& nodes, bool correction, std::optional<quint32> own,
                           const JammerZones& zones, Instant now) {
     QList<MapPoint> points;
     points.reserve(nodes.size());
-    for (const Node& node : nodes) {
-        const std::optional<DisplayedPosition> position = nodePosition(node, correction, zones, now);
-        if (!position) continue;
-        const quint32 num = static_cast<quint32>(node.num);
-        MapPoint point;
-        point.num = num;
-        point.lat = position->lat;
-        point.lon = position->lon;
-        // The id text only where a name is missing: most nodes have both, and the points are made
-        // again for every change of any node.
-        point.shortName = node.shortName.isEmpty() ? nodeIdString(num).right(4) : node.shortName;
-        point.longName = node.longName.isEmpty() ? nodeIdString(num) : node.longName;
-        point.own = own && *own == num;
-        point.favorite = node.isFavorite;
-        point.stale = !point.own && (!node.lastHeard || now - instantOf(*node.lastHeard) > _staleAfter);
-        point.mirrorOnly = !node.onRadio;
-        point.corrected = position->corrected;
-        point.spoofed = position->spoofed;
-        points.append(point);
-    }
+    for (const Node& node : nodes)
+        if (std::optional<MapPoint> point = mapPoint(node, correction, own, zones, now)) points.append(*point);
     return points;
 }
 

@@ -9,8 +9,12 @@
 #include <QPointF>
 #include <QString>
 
+#include <chrono>
 #include <functional>
 #include <optional>
+
+// How long after it was last heard a node's point is stale.
+inline constexpr std::chrono::hours mapPointStaleAfter{2};
 
 // One node on the map; immutable.
 struct MapPoint {
@@ -28,6 +32,10 @@ struct MapPoint {
 
     bool operator==(const MapPoint&) const = default;
 };
+
+// The map point of a node; none when it has no displayed position.
+std::optional<MapPoint> mapPoint(const Node& node, bool correction, std::optional<quint32> own,
+                                 const JammerZones& zones, Instant now);
 
 // The map points of the nodes that have a displayed position, in the order of the nodes.
 QList<MapPoint> mapPoints(const QList<Node>& nodes, bool correction, std::optional<quint32> own,

@@ -60,13 +60,17 @@ void NodeListModel::_take() {
     if (!stored) return;
     // Whatever was noted is in these rows.
     _applyTimer.stop();
-    _notedChanged.clear();
-    _notedRemoved.clear();
-    _all = _sources.mirrorActive() ? *stored : onRadioOnly(*stored);
+    _noted.clear();
+    _takeAll(*stored);
     const bool first = _live.delivered();
     emit allNodesChanged();
     refresh();
     if (first) emit readyChanged();
+}
+
+void NodeListModel::_takeAll(const QList<Node>& stored) {
+    std::optional<QList<Node>> before = std::exchange(_all, _sources.mirrorActive() ? stored : onRadioOnly(stored));
+    if (before) StoredNodes::letGo(std::move(*before));
 }
 
 void NodeListModel::_note() {
@@ -76,29 +80,37 @@ void NodeListModel::_note() {
         _take();
         return;
     }
-    for (const Node& node : stored.changedRows()) {
-        _notedChanged.insert(node.num, node);
-        _notedRemoved.remove(node.num);
-    }
-    for (qint64 num : stored.removedNums()) {
-        _notedChanged.remove(num);
-        _notedRemoved.insert(num);
-    }
+    // Only the numbers: their newest values are in the stored nodes' index when they are applied.
+    for (const Node& node : stored.changedRows()) _noted.insert(node.num);
+    for (qint64 num : stored.removedNums()) _noted.insert(num);
     if (!_applyTimer.isActive()) _applyTimer.start();
 }
 
 void NodeListModel::_applyNoted() {
     const std::optional<QList<Node>>& stored = _sources.storedNodes().rows();
     if (!stored || !_all) return;
-    const QList<Node> changed = _notedChanged.values();
-    const QSet<qint64> removed = std::exchange(_notedRemoved, {});
-    _notedChanged.clear();
-    _all = _sources.mirrorActive() ? *stored : onRadioOnly(*stored);
+    // At most so many changes a step: the readings of a flood, thousands of nodes each, are applied
+    // over several short steps; the rest waits for the next one. A noted node missing from the
+    // index is gone.
+    const QHash<quint32, Node>& index = _sources.storedNodes().byNum();
+    QList<Node> changed;
+    QSet<qint64> removed;
+    changed.reserve(std::min(_noted.size(), maxChangesPerApply));
+    for (auto it = _noted.begin(); it != _noted.end() && changed.size() + removed.size() < maxChangesPerApply;) {
+        const auto found = index.constFind(quint32(*it));
+        if (found == index.constEnd())
+            removed.insert(*it);
+        else
+            changed.append(*found);
+        it = _noted.erase(it);
+    }
+    _takeAll(*stored);
     const bool first = _live.delivered();
     emit allNodesChanged();
     _applyChanges(changed, removed);
     emit nodesChanged();
     if (first) emit readyChanged();
+    if (!_noted.isEmpty()) _applyTimer.start();
 }
 
 bool NodeListModel::_listed(const Node& node) const {
@@ -143,6 +155,7 @@ void NodeListModel::_applyChanges(const QList<Node>& changed, const QSet<qint64>
     }
     // The changed nodes the list keeps, with their new keys.
     QList<std::pair<Node, NodeFilter::SortKey>> placed;
+    placed.reserve(changed.size());
     for (const Node& node : changed) {
         // Judged by its new value alone.
         gone.remove(node.num);

@@ -29,8 +29,8 @@ class NodeSettings;
 // A new reading of the stored nodes is applied by what changed in it only: each changed node is
 // tested alone and put in its sorted place (moved, inserted or taken out), and the rows no longer
 // heard within the filter's hours go; the other rows are not looked at. Readings that arrive close
-// together are applied at once, at most once a frame, so a flood of new nodes costs the UI thread
-// one short step a frame.
+// together are applied at once, at most once a frame and at most maxChangesPerApply nodes a step,
+// so a flood of new nodes costs the UI thread one short step a frame.
 class NodeListModel : public KeyedListModel<Node, qint64> {
     Q_OBJECT
     Q_PROPERTY(bool ready READ ready NOTIFY readyChanged)
@@ -95,6 +95,8 @@ public:
 
     // The longest time readings wait to be applied together.
     static constexpr int applyIntervalMs = 16;
+    // The most changed and removed nodes applied in one step; more wait for the next step.
+    static constexpr qsizetype maxChangesPerApply = 256;
 
 signals:
     void readyChanged();
@@ -110,6 +112,8 @@ protected:
 private:
     // Takes the stored nodes as they are now, all of them.
     void _take();
+    // Starts from these stored nodes (the earlier ones are let go).
+    void _takeAll(const QList<Node>& stored);
     // Notes what the last reading of the stored nodes changed, to be applied with the readings
     // that follow it within the apply interval.
     void _note();
@@ -141,10 +145,7 @@ private:
     // No shown row but the own node was heard before this (a lower bound): no row needs the
     // filter's hours tested again until they pass it.
     qint64 _oldestHeard = 0;
-    // Noted changes: the newest value of each changed node and the numbers removed since the
-    // last apply; or all of them, when a reading started afresh.
-    QHash<qint64, Node> _notedChanged;
-    QSet<qint64> _notedRemoved;
-    bool _notedWhole = false;
+    // The numbers of the nodes changed or removed since the last apply.
+    QSet<qint64> _noted;
     QTimer _applyTimer;
 };

@@ -6,7 +6,7 @@ NodeProviders::NodeProviders(LiveSources& sources, AppSettings& settings, LivePr
     _settings = new NodeSettings(settings, this);
     _filter = new NodeFilterState(sources, settings, this);
     _nodes = new NodeListModel(sources, preset, *_filter, *_settings, _clock, this);
-    _stats = new RadioStatsValue(sources, *_nodes, this);
+    _stats = new RadioStatsValue(sources, _clock, this);
 }
 
 NodeProviders::~NodeProviders() {

@@ -12,7 +12,9 @@
 #include "store/tables/sql_value.h"
 
 #include <QHash>
+#include <QThreadPool>
 
+#include <utility>
 #include <vector>
 
 #include <type_traits>
@@ -114,9 +116,9 @@ void StoredNodes::_bind() {
                 for (qint64 num : reading.removed) _byNum.remove(quint32(num));
                 for (const Node& node : reading.changed) _byNum.insert(quint32(node.num), node);
             }
-            _rows = reading.rows;
+            if (std::optional<QList<Node>> before = std::exchange(_rows, reading.rows)) letGo(std::move(*before));
             _whole = reading.whole;
-            _changed = reading.changed;
+            letGo(std::exchange(_changed, reading.changed));
             _removed = reading.removed;
             _failure = nullptr;
             emit rowsChanged();
@@ -125,6 +127,13 @@ void StoredNodes::_bind() {
             _failure = failure;
             emit readFailed(failure);
         });
+}
+
+void StoredNodes::letGo(QList<Node>&& nodes) {
+    QList<Node> held = std::move(nodes);
+    // Small lists cost little to free, and a shared one is freed by its last holder.
+    if (held.size() < 1000 || !held.isDetached()) return;
+    QThreadPool::globalInstance()->start([held = std::move(held)]() mutable { held = QList<Node>(); });
 }
 
 std::optional<Node> StoredNodes::node(quint32 nodeNum) const {

@@ -53,6 +53,9 @@ public:
     const QList<Node>& changedRows() const { return _changed; }
     // The numbers of the nodes the reading before the last had and the last has not.
     const QList<qint64>& removedNums() const { return _removed; }
+    // Lets go of a list of nodes. The last holder of a list of thousands of nodes (a whole reading)
+    // hands it to a worker thread, which frees it: the UI thread does not spend a frame on that.
+    static void letGo(QList<Node>&& nodes);
     // Why the last reading failed; null while the last reading succeeded (or none came yet). A
     // follower made after a failure starts from it as those made before heard it.
     std::exception_ptr failure() const { return _failure; }

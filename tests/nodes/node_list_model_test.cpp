@@ -17,6 +17,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <numeric>
 #include <tuple>
 
 namespace {
@@ -301,4 +302,35 @@ TEST_F(NodeListModelTest, AReadingNamesTheNodesChangedSinceTheOneBefore) {
     EXPECT_TRUE(stored.wholeReading());
     EXPECT_TRUE(stored.removedNums().isEmpty());
     EXPECT_TRUE(indexed()) << "the other database's nodes replace the index whole";
+}
+
+// A reading of a flood, hundreds of nodes new and gone at once, is applied over several steps of
+// at most 256 nodes each (new rows in, old rows out), and the list ends as a whole sort shows it.
+TEST_F(NodeListModelTest, AFloodsReadingIsAppliedInBoundedSteps) {
+    QList<Seed> seeds;
+    for (qint64 num = 1; num <= 100; ++num) seeds.append({.num = num, .heardAgo = 1000 + num});
+    put(seeds);
+    nodes = std::make_unique<NodeProviders>(*sources, *settings, *preset, clock);
+    NodeListModel& list = *nodes->nodes();
+    ASSERT_TRUE(waitFor([&] { return list.count() == 100; }));
+    QAbstractItemModelTester tester(&list, QAbstractItemModelTester::FailureReportingMode::Fatal);
+
+    // The rows that came and went in each step.
+    QList<int> steps{0};
+    QObject::connect(&list, &QAbstractItemModel::rowsInserted, &list,
+                     [&](const QModelIndex&, int first, int last) { steps.last() += last - first + 1; });
+    QObject::connect(&list, &QAbstractItemModel::rowsRemoved, &list,
+                     [&](const QModelIndex&, int first, int last) { steps.last() += last - first + 1; });
+    QObject::connect(&list, &NodeListModel::nodesChanged, &list, [&] { steps.append(0); });
+    QSignalSpy readings(&sources->storedNodes(), &StoredNodes::rowsChanged);
+    awaitResult(active->transaction([this](SqlConnection& c) {
+        for (qint64 num = 1000; num < 1600; ++num) NodesTable::upsertOn(c, rowOf({.num = num, .heardAgo = num - 990}));
+        c.exec(QStringLiteral("DELETE FROM \"nodes\" WHERE \"num\" <= 50"));
+    }));
+    ASSERT_TRUE(waitFor([&] { return numsOf(list) == afresh() && list.count() == 650; }));
+    EXPECT_EQ(readings.count(), 1) << "one reading brought the whole write";
+    steps.removeLast();
+    EXPECT_EQ(std::accumulate(steps.begin(), steps.end(), 0), 650);
+    EXPECT_GE(steps.size(), 3);
+    EXPECT_LE(*std::max_element(steps.begin(), steps.end()), 256);
 }

@@ -22,6 +22,8 @@ struct Item {
 class ItemModel : public KeyedListModel<Item, int> {
 public:
     using KeyedListModel::applyRows;
+    using KeyedListModel::insertRowsAt;
+    using KeyedListModel::removeRowsAt;
     QVariant data(const QModelIndex& index, int role) const override {
         if (!hasRow(index) || role != Qt::DisplayRole) return {};
         return rowAt(index.row()).value;
@@ -94,6 +96,47 @@ TEST(KeyedListModel, OneRowJumpingIsOneMoveEitherWay) {
         EXPECT_EQ(inserts.count(), c.inserts) << c.name;
         EXPECT_EQ(removes.count(), c.removes) << c.name;
         EXPECT_EQ(changes.count(), c.changes) << c.name;
+    }
+}
+
+// A block of rows put in at any place of a list stands there with the rows before and after it in
+// their order, whether the list made room at its front or at that place, also once its front
+// room was used up and again after rows went out at its end.
+TEST(KeyedListModel, RowsPutInAtAPlaceStandThere) {
+    struct Case {
+        const char* what;
+        int at;
+        int count;
+    };
+    const Case cases[] = {{"at the top", 0, 3},     {"below the first row", 1, 2}, {"above the middle", 9, 5},
+                          {"in the middle", 20, 4}, {"below the middle", 31, 1},   {"above the last row", 39, 2},
+                          {"at the end", 40, 3}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ItemModel model;
+        QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::Fatal);
+        QList<Item> expected;
+        for (int k = 0; k < 40; ++k) expected.append({k, k});
+        model.applyRows(expected);
+        int next = 100;
+        for (int round = 0; round < 12; ++round) {
+            QList<Item> block;
+            for (int i = 0; i < c.count; ++i, ++next) block.append({next, next});
+            QSignalSpy inserted(&model, &QAbstractItemModel::rowsInserted);
+            const int at = std::min(c.at, int(expected.size()));
+            model.insertRowsAt(at, block);
+            for (int i = 0; i < block.size(); ++i) expected.insert(at + i, block.at(i));
+            ASSERT_EQ(model.rows(), expected) << "round " << round;
+            ASSERT_EQ(inserted.count(), 1);
+            EXPECT_EQ(inserted.first().at(1).toInt(), at);
+            EXPECT_EQ(inserted.first().at(2).toInt(), at + c.count - 1);
+            // Rows going out at the end leave room there, not at the front.
+            if (round % 3 == 2) {
+                model.removeRowsAt(int(expected.size()) - 4, 4);
+                expected.remove(expected.size() - 4, 4);
+                ASSERT_EQ(model.rows(), expected) << "round " << round;
+            }
+        }
     }
 }
 

@@ -12,15 +12,21 @@
 #include "store/live_sources.h"
 
 #include <QJSEngine>
+#include <QPointer>
 #include <QUrl>
 
 ChatUi::ChatUi(ChatContext* context, QObject* parent) : QObject(parent), _context(context) {
     if (ChatContext* environment = context; environment && chat()) {
         _directChats = new DirectChatsModel(this);
         _directChats->setSourceModel(chat()->conversations());
-        _directChats->setNodes(environment->nodesReadSoFar());
-        connect(environment, &ChatContext::directoryChanged, _directChats,
-                [this, environment] { _directChats->setNodes(environment->nodesReadSoFar()); });
+        // Read from the context's index as it is when asked, never a copy of it.
+        _directChats->setNodeLookup([environment = QPointer<ChatContext>(environment)](quint32 num) {
+            if (!environment) return std::optional<Node>();
+            const QHash<quint32, Node>& nodes = environment->nodesReadSoFar();
+            const auto found = nodes.constFind(num);
+            return found == nodes.constEnd() ? std::optional<Node>() : std::optional<Node>(*found);
+        });
+        connect(environment, &ChatContext::directoryChanged, _directChats, &DirectChatsModel::nodesChanged);
         // The direct chats are titled by their peers' nodes: once one is listed, they are asked for.
         // The environment of the moment: the list may outlive the one it was made with.
         const auto askForPeers = [this] {

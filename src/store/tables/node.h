@@ -5,6 +5,7 @@
 #include "store/tables/table_shape.h"
 
 #include <QString>
+#include <QTypeInfo>
 #include <QVariantMap>
 
 // One row of the table "nodes", read by column name; compared by value.
@@ -23,5 +24,9 @@ struct Node {
 
     bool operator==(const Node& other) const = default;
 };
+
+// Moved in memory as a whole (texts, keys, times and optional values are): a list of thousands of
+// nodes shifts its rows by one copy of their bytes when a row goes in or out at the top.
+Q_DECLARE_TYPEINFO(Node, Q_RELOCATABLE_TYPE);
 
 size_t qHash(const Node& row, size_t seed = 0);

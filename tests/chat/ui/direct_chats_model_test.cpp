@@ -38,8 +38,12 @@ protected:
         ASSERT_TRUE(waitFor([&] { return conversations->rowCount() == 3; }));
         baseline.insert(9, peerNode(9, QStringLiteral("Альфа"), QStringLiteral("АЛФ"), true));
         baseline.insert(10, peerNode(10, QString(), QStringLiteral("BR"), false));
+        nodes = baseline;
         model.setSourceModel(conversations.get());
-        model.setNodes(baseline);
+        model.setNodeLookup([this](quint32 num) {
+            const auto found = nodes.constFind(num);
+            return found == nodes.constEnd() ? std::optional<Node>() : std::optional<Node>(*found);
+        });
     }
     void TearDown() override {
         model.setSourceModel(nullptr);
@@ -63,6 +67,8 @@ protected:
     std::unique_ptr<UnreadCounts> unread;
     std::unique_ptr<ConversationsModel> conversations;
     QHash<quint32, Node> baseline;
+    // The node rows the model looks its peers up in.
+    QHash<quint32, Node> nodes;
     DirectChatsModel model;
 };
 
@@ -127,11 +133,11 @@ TEST_F(DirectChatsRows, ANodeChangeChangesExactlyItsRowsRolesInPlace) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        model.setNodes(baseline);
-        QHash<quint32, Node> nodes = baseline;
+        nodes = baseline;
+        model.nodesChanged();
         c.change(nodes);
         Signals seen(&model);
-        model.setNodes(nodes);
+        model.nodesChanged();
 
         EXPECT_EQ(peers(), (QList<qint64>{11, 10, 9})) << "the rows keep their order";
         EXPECT_EQ(seen.resets.count() + seen.inserts.count() + seen.removes.count() + seen.moves.count(), 0);
@@ -147,6 +153,24 @@ TEST_F(DirectChatsRows, ANodeChangeChangesExactlyItsRowsRolesInPlace) {
         EXPECT_EQ(change.at(2).value<QList<int>>(), c.roles);
         EXPECT_EQ(shown(c.peer, c.roles.first()), c.value);
     }
+}
+
+// A conversation that starts after the model was made shows its peer from the node rows at once,
+// and a later change of that peer's node reaches its row like any other.
+TEST_F(DirectChatsRows, ANewConversationsPeerFollowsItsNode) {
+    QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::Fatal);
+    nodes.insert(12, peerNode(12, QStringLiteral("Дельта"), QStringLiteral("Д"), false));
+    add({.from = 12, .to = me, .time = at(40)});
+    ASSERT_TRUE(waitFor([&] { return model.rowCount() == 4; }));
+    EXPECT_EQ(shown(12, DirectChatsModel::PeerTitleRole).toString(), QStringLiteral("Дельта"));
+
+    nodes[12].longName = QStringLiteral("Эхо");
+    Signals seen(&model);
+    model.nodesChanged();
+    ASSERT_EQ(seen.changes.count(), 1);
+    EXPECT_EQ(seen.changes.first().at(0).toModelIndex().row(), int(peers().indexOf(12)));
+    EXPECT_EQ(seen.changes.first().at(2).value<QList<int>>(), QList<int>{DirectChatsModel::PeerTitleRole});
+    EXPECT_EQ(shown(12, DirectChatsModel::PeerTitleRole).toString(), QStringLiteral("Эхо"));
 }
 
 }  // namespace
