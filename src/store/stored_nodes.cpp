@@ -39,12 +39,15 @@ void readField(const QVariant& value, T& out, const QString& column) {
 // The stored nodes in the list's order, as the table reads them, except that the times are
 // instants in UTC: stored times read as local date-times convert to instants slowly (the zone is
 // looked up on every comparison), and converting them afterwards costs as much again.
-QList<Node> readNodesOn(SqlConnection& connection) {
+// Read as SQLite steps to them: thousands of rows held as values first would leave their arrays
+// freed between the texts the nodes keep, memory the process holds on to; `expected` (the size of
+// the reading before) makes room for the nodes at once.
+QList<Node> readNodesOn(SqlConnection& connection, qsizetype expected) {
     const SqlExpr select =
         sqlstatement::select(NodesTable::name(), NodeQueries::listed(true), NodeQueries::listOrder());
     return rowops::readRows<Node>(
-        connection.query(select.sql, select.params),
-        [](const QVariant& value, auto& field, const QString& column) { readField(value, field, column); });
+        connection, select.sql, select.params,
+        [](const QVariant& value, auto& field, const QString& column) { readField(value, field, column); }, expected);
 }
 
 }  // namespace
@@ -75,7 +78,7 @@ void StoredNodes::_bind() {
         {NodesTable::name()},
         [delivered](SqlConnection& c) {
             Reading reading;
-            reading.rows = readNodesOn(c);
+            reading.rows = readNodesOn(c, delivered->has_value() ? (*delivered)->size() : 0);
             reading.whole = !delivered->has_value();
             if (reading.whole) {
                 reading.changed = reading.rows;

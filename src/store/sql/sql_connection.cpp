@@ -246,14 +246,21 @@ void SqlConnection::_bind(sqlite3_stmt* stmt, const QVariantList& params, const 
     }
 }
 
-void SqlConnection::_run(const QString& sql, const QVariantList& params, QList<SqlRow>* rows, bool firstOnly) {
+void SqlConnection::_run(const QString& sql, const QVariantList& params, const RowSink* sink) {
     // Held here: a schema change below empties the cache.
     const std::shared_ptr<CachedStatement> statement = _prepare(sql);
-    _run(*statement, sql, params, rows, firstOnly);
+    _run(*statement, sql, params, sink);
+}
+
+SqlConnection::RowSink SqlConnection::_collect(QList<SqlRow>& rows, bool firstOnly) {
+    return [&rows, firstOnly](const SqlRow& row) {
+        rows.append(row);
+        return !firstOnly;
+    };
 }
 
 void SqlConnection::_run(CachedStatement& statement, const QString& sql, const QVariantList& params,
-                         QList<SqlRow>* rows, bool firstOnly) {
+                         const RowSink* sink) {
     if (!_db) throw SqlError(QStringLiteral("База данных закрыта"));
     sqlite3_stmt* stmt = statement.stmt;
     struct Reset {
@@ -268,12 +275,16 @@ void SqlConnection::_run(CachedStatement& statement, const QString& sql, const Q
     if (!sqlite3_stmt_readonly(stmt)) ++_writes;
     const QSharedPointer<const SqlRow::Columns> columns = statement.columns;
     const int count = int(columns->names().size());
+    // One row whose array of values each step fills again: kept by the sink (a list of rows), it
+    // is shared, and filling it gives it an array of its own.
+    SqlRow row(columns, {});
     for (;;) {
         const int rc = sqlite3_step(stmt);
         if (rc == SQLITE_DONE) break;
         if (rc != SQLITE_ROW) _fail(QStringLiteral("Ошибка запроса «%1»").arg(sql), sqlite3_extended_errcode(_db));
-        if (!rows) continue;
-        QVariantList values;
+        if (!sink) continue;
+        QVariantList& values = row._values;
+        values.clear();
         values.reserve(count);
         for (int i = 0; i < count; ++i) {
             switch (sqlite3_column_type(stmt, i)) {
@@ -300,8 +311,7 @@ void SqlConnection::_run(CachedStatement& statement, const QString& sql, const Q
                     break;
             }
         }
-        rows->append(SqlRow(columns, std::move(values)));
-        if (firstOnly) break;
+        if (!(*sink)(row)) break;
     }
 
     if (_trackReads) _read.unite(statement.reads);
@@ -328,13 +338,14 @@ SqlConnection::Prepared SqlConnection::prepare(const QString& sql) {
 
 void SqlConnection::exec(const Prepared& statement, const QVariantList& params) {
     if (!statement._statement) throw SqlError(QStringLiteral("Запрос не подготовлен"));
-    _run(*statement._statement, statement._sql, params, nullptr, false);
+    _run(*statement._statement, statement._sql, params, nullptr);
 }
 
 std::optional<SqlRow> SqlConnection::queryOne(const Prepared& statement, const QVariantList& params) {
     if (!statement._statement) throw SqlError(QStringLiteral("Запрос не подготовлен"));
     QList<SqlRow> rows;
-    _run(*statement._statement, statement._sql, params, &rows, true);
+    const RowSink first = _collect(rows, true);
+    _run(*statement._statement, statement._sql, params, &first);
     if (rows.isEmpty()) return std::nullopt;
     return rows.first();
 }
@@ -345,17 +356,28 @@ QVariant SqlConnection::queryValue(const Prepared& statement, const QVariantList
     return row->value(row->columns().first());
 }
 
-void SqlConnection::exec(const QString& sql, const QVariantList& params) { _run(sql, params, nullptr, false); }
+void SqlConnection::exec(const QString& sql, const QVariantList& params) { _run(sql, params, nullptr); }
 
 QList<SqlRow> SqlConnection::query(const QString& sql, const QVariantList& params) {
     QList<SqlRow> rows;
-    _run(sql, params, &rows, false);
+    const RowSink all = _collect(rows, false);
+    _run(sql, params, &all);
     return rows;
+}
+
+void SqlConnection::forEachRow(const QString& sql, const QVariantList& params,
+                               const std::function<void(const SqlRow&)>& onRow) {
+    const RowSink each = [&onRow](const SqlRow& row) {
+        onRow(row);
+        return true;
+    };
+    _run(sql, params, &each);
 }
 
 std::optional<SqlRow> SqlConnection::queryOne(const QString& sql, const QVariantList& params) {
     QList<SqlRow> rows;
-    _run(sql, params, &rows, true);
+    const RowSink first = _collect(rows, true);
+    _run(sql, params, &first);
     if (rows.isEmpty()) return std::nullopt;
     return rows.first();
 }

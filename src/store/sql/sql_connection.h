@@ -59,6 +59,11 @@ public:
     void exec(const QString& sql, const QVariantList& params = {});
     // Runs one statement and returns all its rows. Throws SqlError.
     QList<SqlRow> query(const QString& sql, const QVariantList& params = {});
+    // Runs one statement and hands each row it returns to `onRow` as SQLite steps to it, keeping
+    // none: a reader that turns rows into values of its own never holds the whole result twice,
+    // and the arrays of values of rows already read are not left between the texts it keeps (the
+    // row handed over reuses its array; a copy of it stays valid). Throws SqlError.
+    void forEachRow(const QString& sql, const QVariantList& params, const std::function<void(const SqlRow&)>& onRow);
     // The first row, or nothing when the statement returns none.
     std::optional<SqlRow> queryOne(const QString& sql, const QVariantList& params = {});
     // The first column of the first row; an invalid QVariant when there is no row or it is NULL.
@@ -151,9 +156,12 @@ private:
 
     std::shared_ptr<CachedStatement> _prepare(const QString& sql);
     void _bind(sqlite3_stmt* stmt, const QVariantList& params, const QString& sql);
-    void _run(const QString& sql, const QVariantList& params, QList<SqlRow>* rows, bool firstOnly);
-    void _run(CachedStatement& statement, const QString& sql, const QVariantList& params, QList<SqlRow>* rows,
-              bool firstOnly);
+    // Receives each row of a statement; false stops the statement there.
+    using RowSink = std::function<bool(const SqlRow&)>;
+    void _run(const QString& sql, const QVariantList& params, const RowSink* sink);
+    void _run(CachedStatement& statement, const QString& sql, const QVariantList& params, const RowSink* sink);
+    // A sink that appends the rows to `rows`, only the first with `firstOnly`.
+    static RowSink _collect(QList<SqlRow>& rows, bool firstOnly);
     [[noreturn]] void _fail(const QString& what, int code) const;
     // Forgets every prepared statement of both caches.
     void _dropStatements();

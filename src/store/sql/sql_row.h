@@ -54,6 +54,8 @@ public:
     bool operator==(const SqlRow& other) const;
 
 private:
+    friend class SqlConnection;  // fills one row again for each step of a statement
+
     qsizetype _indexOf(QStringView column) const;
 
     QSharedPointer<const Columns> _columns;

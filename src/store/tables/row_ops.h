@@ -1,5 +1,6 @@
 #pragma once
 
+#include "store/sql/sql_connection.h"
 #include "store/sql/sql_row.h"
 #include "store/tables/column_shape.h"
 #include "store/tables/sql_value.h"
@@ -52,33 +53,57 @@ struct FieldFromSql {
     }
 };
 
-// The rows of a result, each field read by position: the positions are looked up by name once per
-// column set (the rows of one result share theirs). A column the result lacks throws SqlError,
+// Reads rows of a result into R, each field by position: the positions are looked up by name once
+// per column set (the rows of one result share theirs). A column the result lacks throws SqlError,
 // as a read by name does. `readField(value, field, column)` reads each field.
+template <class R, class ReadField = FieldFromSql>
+class RowReader {
+public:
+    explicit RowReader(ReadField readField = {}) : _readField(std::move(readField)) {}
+
+    void read(const SqlRow& row, R& out) {
+        const QList<ColumnShape>& cols = R::tableShape().columns;
+        if (row.columnSet() != _positionsOf || !_positionsOf) {
+            _positions.clear();
+            for (const ColumnShape& col : cols) {
+                const qsizetype at = row.columnSet() ? row.columnSet()->indexOf(col.sqlName) : -1;
+                if (at < 0) (void)row.value(col.sqlName);  // throws the error of a missing column
+                _positions.append(at);
+            }
+            _positionsOf = row.columnSet();
+        }
+        qsizetype i = 0;
+        R::forEachField(out, [&](auto& field) {
+            _readField(row.valueAt(_positions.at(i)), field, cols.at(i).sqlName);
+            ++i;
+        });
+    }
+
+private:
+    ReadField _readField;
+    const SqlRow::Columns* _positionsOf = nullptr;
+    QList<qsizetype> _positions;
+};
+
+// The rows of a result (see RowReader).
 template <class R, class ReadField = FieldFromSql>
 QList<R> readRows(const QList<SqlRow>& rows, ReadField readField = {}) {
     QList<R> out;
     out.reserve(rows.size());
-    const QList<ColumnShape>& cols = R::tableShape().columns;
-    const SqlRow::Columns* positionsOf = nullptr;
-    QList<qsizetype> positions;
-    for (const SqlRow& row : rows) {
-        if (row.columnSet() != positionsOf || !positionsOf) {
-            positions.clear();
-            for (const ColumnShape& col : cols) {
-                const qsizetype at = row.columnSet() ? row.columnSet()->indexOf(col.sqlName) : -1;
-                if (at < 0) (void)row.value(col.sqlName);  // throws the error of a missing column
-                positions.append(at);
-            }
-            positionsOf = row.columnSet();
-        }
-        R& read = out.emplace_back();
-        qsizetype i = 0;
-        R::forEachField(read, [&](auto& field) {
-            readField(row.valueAt(positions.at(i)), field, cols.at(i).sqlName);
-            ++i;
-        });
-    }
+    RowReader<R, ReadField> reader(std::move(readField));
+    for (const SqlRow& row : rows) reader.read(row, out.emplace_back());
+    return out;
+}
+
+// The rows of a statement, read as SQLite steps to them (SqlConnection::forEachRow): the result is
+// never held as rows of values besides. `expected` rows are made room for at first.
+template <class R, class ReadField = FieldFromSql>
+QList<R> readRows(SqlConnection& connection, const QString& sql, const QVariantList& params, ReadField readField = {},
+                  qsizetype expected = 0) {
+    QList<R> out;
+    out.reserve(expected);
+    RowReader<R, ReadField> reader(std::move(readField));
+    connection.forEachRow(sql, params, [&](const SqlRow& row) { reader.read(row, out.emplace_back()); });
     return out;
 }
 

@@ -67,7 +67,7 @@ typename StoreTable<Row, Companion>::Rows StoreTable<Row, Companion>::selectOn(S
                                                                                const QString& orderBy,
                                                                                std::optional<qint64> limit) {
     const SqlExpr sql = sqlstatement::select(name(), where, orderBy, limit);
-    return rowops::readRows<Row>(connection.query(sql.sql, sql.params));
+    return rowops::readRows<Row>(connection, sql.sql, sql.params);
 }
 
 template <class Row, class Companion>

@@ -87,6 +87,67 @@ TEST_F(SqlConnectionTest, RowsAreReadByNameAndUnknownNamesFail) {
     EXPECT_FALSE(db.queryOne(QStringLiteral("SELECT * FROM t WHERE id = 8")).has_value());
 }
 
+// Rows of every storage class one after another, a NULL after a text and a text after a NULL:
+// rows handed over one at a time carry exactly their own values, rows kept by the reader stay as
+// they were read while later rows arrive, and a list of rows holds each row, not the last one
+// many times.
+TEST_F(SqlConnectionTest, RowsReadOneAtATimeAreTheRowsOfTheResult) {
+    const QVariantList values = {QStringLiteral("первый"),   QVariant(), qlonglong(-3), 2.5, QByteArray("\x00\x01", 2),
+                                 QStringLiteral("последний")};
+    for (qsizetype i = 0; i < values.size(); ++i)
+        db.exec(QStringLiteral("INSERT INTO t (id, v) VALUES (?, ?)"), {qlonglong(i + 1), values.at(i)});
+    struct Case {
+        const char* sql;
+        QVariantList params;
+        QList<qsizetype> expected;  // positions in `values`
+    };
+    const Case cases[] = {
+        {"SELECT id, v FROM t ORDER BY id", {}, {0, 1, 2, 3, 4, 5}},
+        {"SELECT id, v FROM t ORDER BY id DESC", {}, {5, 4, 3, 2, 1, 0}},
+        {"SELECT id, v FROM t WHERE id = ?", {qlonglong(2)}, {1}},
+        {"SELECT id, v FROM t WHERE id > ?", {qlonglong(100)}, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.sql);
+        const QString sql = QString::fromLatin1(c.sql);
+        QList<SqlRow> kept;
+        db.forEachRow(sql, c.params, [&](const SqlRow& row) { kept.append(row); });
+        const QList<SqlRow> listed = db.query(sql, c.params);
+        ASSERT_EQ(kept.size(), c.expected.size());
+        ASSERT_EQ(listed.size(), c.expected.size());
+        for (qsizetype i = 0; i < c.expected.size(); ++i) {
+            SCOPED_TRACE(i);
+            const QVariant& value = values.at(c.expected.at(i));
+            for (const SqlRow& row : {kept.at(i), listed.at(i)}) {
+                EXPECT_EQ(row.columns(), QStringList({QStringLiteral("id"), QStringLiteral("v")}));
+                EXPECT_EQ(row.value(u"id").toLongLong(), c.expected.at(i) + 1);
+                EXPECT_EQ(row.isNull(u"v"), !value.isValid());
+                if (value.isValid()) EXPECT_EQ(row.value(u"v"), value);
+            }
+        }
+    }
+}
+
+TEST_F(SqlConnectionTest, AReaderThatFailsOnARowStopsTheStatementAndTheConnectionGoesOn) {
+    for (int i = 1; i <= 3; ++i) db.exec(QStringLiteral("INSERT INTO t (id, v) VALUES (?, ?)"), {i, i * 10});
+    int seen = 0;
+    EXPECT_THROW(db.forEachRow(QStringLiteral("SELECT v FROM t ORDER BY id"), {},
+                               [&](const SqlRow&) {
+                                   if (++seen == 2) throw SqlError(QStringLiteral("не тот ряд"));
+                               }),
+                 SqlError);
+    EXPECT_EQ(seen, 2);
+    // The statement was reset: it runs again from its first row, and writes go on.
+    QList<qlonglong> read;
+    db.forEachRow(QStringLiteral("SELECT v FROM t ORDER BY id"), {},
+                  [&](const SqlRow& row) { read.append(row.value(u"v").toLongLong()); });
+    EXPECT_EQ(read, QList<qlonglong>({10, 20, 30}));
+    EXPECT_NO_THROW(db.exec(QStringLiteral("INSERT INTO t (id, v) VALUES (4, 40)")));
+    // A statement SQLite refuses fails before any row.
+    EXPECT_THROW(db.forEachRow(QStringLiteral("SELECT nothing FROM t"), {}, [&](const SqlRow&) { ++seen; }), SqlError);
+    EXPECT_EQ(seen, 2);
+}
+
 TEST_F(SqlConnectionTest, OneStatementPerCallWithExactlyTheBoundValues) {
     // A second statement is never run, even when the first is fine.
     EXPECT_THROW(db.exec(QStringLiteral("INSERT INTO t (id, v) VALUES (1, 1); DROP TABLE t")), SqlError);
