@@ -70,57 +70,13 @@ Item {
         id: above
         active: row.startsDay || row.firstUnread
         width: parent.width
-        sourceComponent: Item {
-            // The height the day chip takes with the space around it (0 without one).
-            readonly property real dayHeight: row.startsDay ? dayChip.height + 16 : 0
-            Rectangle {
-                id: dayChip
-                objectName: "dayChip"
-                visible: row.startsDay
-                anchors.horizontalCenter: parent.horizontalCenter
-                y: 8
-                width: dayText.implicitWidth + 24
-                height: dayText.implicitHeight + 8
-                radius: height / 2
-                color: Theme.surfaceContainerHighest
-                Text {
-                    id: dayText
-                    anchors.centerIn: parent
-                    text: row.message.dayLabel
-                    textFormat: Text.PlainText
-                    font: row.list.dayFont
-                    color: Theme.onSurfaceVariant
-                }
-            }
-            Item {
-                objectName: "unreadDivider"
-                visible: row.firstUnread
-                y: parent.dayHeight
-                width: parent.width
-                height: row.dividerHeight
-                Rectangle {
-                    anchors.verticalCenter: parent.verticalCenter
-                    x: 12
-                    width: parent.width - 24
-                    height: 1
-                    color: Theme.primary
-                    opacity: 0.5
-                }
-                // The label on the page's background, 8 px of it on either side.
-                Rectangle {
-                    anchors.centerIn: parent
-                    width: dividerText.implicitWidth + 16
-                    height: dividerText.implicitHeight
-                    color: Theme.background
-                    Text {
-                        id: dividerText
-                        x: 8
-                        text: "Новые сообщения"
-                        font: row.list.dividerFont
-                        color: Theme.primary
-                    }
-                }
-            }
+        sourceComponent: MessageHeading {
+            dayText: row.message.dayLabel
+            showDay: row.startsDay
+            showDivider: row.firstUnread
+            dividerHeight: row.dividerHeight
+            dayFont: row.list.dayFont
+            dividerFont: row.list.dividerFont
         }
     }
 
@@ -157,22 +113,14 @@ Item {
 
         // Corners that touch a neighbour of the group are squared to 4 px (only one side of a
         // bubble ever is).
-        Rectangle {
-            readonly property int r: Math.min(row.facts.radiusTopLeft, row.facts.radiusTopRight)
-            visible: r < 16
-            width: 16
-            height: 16
-            radius: visible ? r : 0
-            x: row.facts.radiusTopLeft < 16 ? 0 : bubble.width - 16
+        BubbleCorner {
+            leftRadius: row.facts.radiusTopLeft
+            rightRadius: row.facts.radiusTopRight
             color: bubble.color
         }
-        Rectangle {
-            readonly property int r: Math.min(row.facts.radiusBottomLeft, row.facts.radiusBottomRight)
-            visible: r < 16
-            width: 16
-            height: 16
-            radius: visible ? r : 0
-            x: row.facts.radiusBottomLeft < 16 ? 0 : bubble.width - 16
+        BubbleCorner {
+            leftRadius: row.facts.radiusBottomLeft
+            rightRadius: row.facts.radiusBottomRight
             y: bubble.height - 16
             color: bubble.color
         }
@@ -205,63 +153,11 @@ Item {
                 active: row.quoted || row.filtered || !row.bodyShown
                 visible: active
                 width: content.width
-                sourceComponent: Column {
-                    // The widths the quote and the folded body ask of the bubble.
-                    readonly property real quoteWanted: row.quoted ? quoteBlock.wanted : 0
-                    readonly property real hiddenWidth: row.bodyShown ? 0 : hiddenBody.implicitWidth
-                    readonly property Item quoteItem: quoteBlock
-                    readonly property Item hiddenItem: hiddenBody
-                    spacing: 2
-                    Item {
-                        id: quoteBlock
-                        objectName: "bubbleQuote"
-                        visible: row.quoted
-                        width: parent.width
-                        // The width the quote asks of the bubble.
-                        readonly property real wanted: Math.min(quoteMetrics.advanceWidth(row.message.quote.text) + 12, 400)
-                        height: Math.max(1, quoteLabel.lineCount) * quoteMetrics.height + 4
-                        FontMetrics {
-                            id: quoteMetrics
-                            font.pixelSize: Theme.bodySmall
-                        }
-                        Rectangle {
-                            width: 3
-                            height: parent.height
-                            radius: 1.5
-                            color: Theme.primary
-                        }
-                        KitText {
-                            id: quoteLabel
-                            x: 9
-                            y: 2
-                            width: parent.width - 9
-                            text: row.message.quote.text
-                            textFormat: Text.PlainText
-                            wrapMode: Text.Wrap
-                            maximumLineCount: 2
-                            elide: Text.ElideRight
-                            font.pixelSize: Theme.bodySmall
-                            color: Theme.onSurfaceVariant
-                        }
-                    }
-                    Text {
-                        objectName: "filteredLabel"
-                        visible: row.filtered
-                        text: "Отфильтрованные"
-                        font.pixelSize: Theme.labelSmall
-                        color: Theme.onSurfaceVariant
-                    }
-                    KitText {
-                        id: hiddenBody
-                        objectName: "hiddenBody"
-                        visible: !row.bodyShown
-                        width: parent.width
-                        wrapMode: Text.Wrap
-                        text: "Сообщение от игнорируемой ноды — показать"
-                        font.pixelSize: Theme.bodySmall
-                        font.italic: true
-                        color: Theme.onSurfaceVariant
-                    }
+                sourceComponent: MessageHeads {
+                    quoted: row.quoted
+                    quoteText: row.message.quote.text
+                    filtered: row.filtered
+                    bodyShown: row.bodyShown
                 }
             }
             LinkText {
@@ -287,84 +183,32 @@ Item {
                 active: row.reactionCount > 0 || row.imageAddresses.length > 0
                 visible: active
                 width: content.width
-                sourceComponent: Column {
-                    readonly property Item images: images
-                    readonly property Item chips: chips
-                    spacing: 2
-                    MessageImages {
-                        id: images
-                        width: parent.width
-                        addresses: row.imageAddresses
-                        onOpen: function(address) { row.list.showImage(address) }
-                    }
-                    ReactionChips {
-                        id: chips
-                        width: parent.width
-                        outgoing: row.outgoing
-                        model: row.message.reactions
-                        onTapped: function(emoji) { row.list.showReactions(row.packetId, emoji) }
-                    }
+                sourceComponent: MessageTail {
+                    addresses: row.imageAddresses
+                    reactions: row.message.reactions
+                    outgoing: row.outgoing
+                    onOpenImage: function(address) { row.list.showImage(address) }
+                    onReactionTapped: function(emoji) { row.list.showReactions(row.packetId, emoji) }
                 }
             }
-            // The footer: lock, signature and source marks, the gateway chip, the time and the
-            // delivery mark, drawn in one item; one hover handler tells the hint of the mark
-            // under the pointer.
-            BubbleFooter {
+            // The footer: its marks, the time and the delivery, with the hint of the mark under
+            // the pointer.
+            MessageFooter {
                 id: meta
-                objectName: "bubbleFooter"
                 width: content.width
-                topPadding: 2
                 bubble: row.facts
-                pixelSize: Theme.labelSmall
-                outline: Theme.outline
-                timeColor: Theme.onSurfaceVariant
-                onSurface: Theme.onSurface
-                primary: Theme.primary
-                error: Theme.error
-                HoverHandler { id: metaHover }
-                readonly property string tip: metaHover.hovered
-                                              ? meta.tipAt(metaHover.point.position.x, metaHover.point.position.y) : ""
-                Loader {
-                    active: meta.tip !== ""
-                    sourceComponent: KitToolTip {
-                        parent: meta
-                        x: Math.max(0, Math.min(meta.width - implicitWidth, metaHover.point.position.x - implicitWidth / 2))
-                        text: meta.tip
-                        delay: 0
-                        visible: true
-                    }
-                }
             }
         }
     }
 
-    // Beside the newest bubble of a group; kept, hidden, in the other rows, so that no row makes or
-    // drops one as it takes another message.
-    NodeAvatar {
+    // Beside the newest bubble of a group.
+    GroupAvatar {
         id: avatar
-        objectName: "bubbleAvatar"
-        visible: row.showAvatar
+        shown: row.showAvatar
+        node: row.fromNum
+        name: row.message.avatarName
         x: 12 - swipe.offset
         y: bubble.y + bubble.height - 36
-        size: 36
-        // The sender's node page.
-        TapHandler { onTapped: Navigation.openNode(row.fromNum) }
-    }
-    // A hidden avatar keeps its node and name: its colours are chosen and its text laid out again
-    // only when it shows another one.
-    Binding {
-        target: avatar
-        property: "nodeNum"
-        value: row.fromNum
-        when: row.showAvatar
-        restoreMode: Binding.RestoreNone
-    }
-    Binding {
-        target: avatar
-        property: "shortName"
-        value: row.message.avatarName
-        when: row.showAvatar
-        restoreMode: Binding.RestoreNone
     }
 
     // Swipe to reply: the bubble follows a leftward drag; let go far enough, it answers.
@@ -393,22 +237,12 @@ Item {
             heads.item.forceLayout()
         content.forceLayout()
     }
-    // A press on a thumbnail or a reaction chip is theirs, not the bubble's.
-    function takesTap(px, py) {
-        for (const item of tail.item ? [tail.item.images, tail.item.chips] : []) {
-            if (!item)
-                continue
-            const p = row.mapToItem(item, px, py)
-            if (item.visible && item.childAt(p.x, p.y))
-                return true
-        }
-        return false
-    }
     function reply() {
         if (list.conversation && list.conversation.canWrite)
             list.conversation.replyTo(packetId, fromNum, message.body)
     }
 
+    // Made while the bubble is dragged.
     // Made while the bubble is dragged.
     Loader {
         active: swipe.offset > 0
@@ -417,81 +251,32 @@ Item {
         anchors.verticalCenter: bubble.verticalCenter
         width: 32
         height: 32
-        sourceComponent: Rectangle {
-            objectName: "swipeReplyIcon"
-            radius: 16
-            color: Theme.surfaceContainerHighest
+        sourceComponent: SwipeReplyIcon {
             opacity: swipe.iconOpacity
             scale: swipe.iconScale
-            Icon {
-                anchors.centerIn: parent
-                glyph: ChatGlyphs.reply
-                size: 18
-                color: Theme.onSurfaceVariant
-            }
         }
     }
 
-    MouseArea {
-        objectName: "bubbleArea"
+    // Presses on the bubble: its menu, the swipe to reply and the taps on its parts.
+    BubbleArea {
         x: bubble.x
         y: bubble.y
         width: bubble.width
         height: bubble.height
-        enabled: !!row.list.conversation
-        acceptedButtons: Qt.LeftButton | Qt.RightButton
-        preventStealing: swipe.dragging
-        onPressed: function(mouse) {
-            if (mouse.button === Qt.RightButton) {
-                row.list.openMenu(row.packetId)
-                return
-            }
-            if (row.takesTap(mouse.x + x, mouse.y + y)) {
-                mouse.accepted = false
-                return
-            }
-            if (!row.list.conversation || !row.list.conversation.canWrite)
-                return
-            row.list.spring.hold(swipe)
-            swipe.press(mouse.x + x, mouse.y + y)
-        }
-        onPressAndHold: function(mouse) {
-            if (swipe.dragging)
-                return
-            swipe.release()
-            row.list.openMenu(row.packetId)
-        }
-        onPositionChanged: function(mouse) { swipe.move(mouse.x + x, mouse.y + y) }
-        // The area lies over the bubble: taps on the quote and on links are passed on.
-        onClicked: function(mouse) {
-            if (mouse.button !== Qt.LeftButton)
-                return
-            const hidden = heads.item && !row.bodyShown ? heads.item.hiddenItem : null
-            if (hidden && hidden.contains(mapToItem(hidden, mouse.x, mouse.y))) {
-                row.revealed = true
-                return
-            }
-            const onFooter = mapToItem(meta, mouse.x, mouse.y)
-            if (meta.chipAt(onFooter.x, onFooter.y)) {
-                ChatMedia.openRelayMap(row.facts.mirrorId)
-                return
-            }
-            const quoted = heads.item && row.quoted ? heads.item.quoteItem : null
-            if (quoted && quoted.contains(mapToItem(quoted, mouse.x, mouse.y))) {
-                row.quoteTap()
-                return
-            }
-            const inText = mapToItem(text, mouse.x, mouse.y)
-            const link = text.linkAt(inText.x, inText.y)
-            if (link !== "")
-                text.linkActivated(link)
-        }
-        onReleased: finish()
-        onCanceled: finish()
-        function finish() {
-            if (swipe.release())
-                row.reply()
-            row.list.spring.release(swipe)
-        }
+        enabled: row.inConversation
+        swipe: swipe
+        spring: row.list.spring
+        canWrite: row.inConversation && row.list.conversation.canWrite
+        heads: heads
+        tail: tail
+        bodyText: text
+        footer: meta
+        bodyShown: row.bodyShown
+        quoted: row.quoted
+        onMenu: row.list.openMenu(row.packetId)
+        onReveal: row.revealed = true
+        onRelayMap: ChatMedia.openRelayMap(row.facts.mirrorId)
+        onQuoteTapped: row.quoteTap()
+        onReply: row.reply()
     }
 }
