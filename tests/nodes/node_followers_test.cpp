@@ -5,15 +5,14 @@
 #include "map/map_points_model.h"
 #include "map/map_providers.h"
 #include "nodes/instant.h"
+#include "nodes/node_list_fixture.h"
 #include "nodes/node_list_model.h"
 #include "nodes/node_providers.h"
 #include "nodes/node_settings.h"
 #include "nodes/radio_stats.h"
-#include "store/live_fixture.h"
 #include "store/live_preset.h"
 #include "store/sql/sql_connection.h"
 #include "store/stored_nodes.h"
-#include "support/held_clock.h"
 
 #include <gtest/gtest.h>
 
@@ -33,23 +32,11 @@ struct FollowerSeed {
     std::optional<qint64> battery{};
 };
 
-class NodeFollowersTest : public LiveFixture {
+class NodeFollowersTest : public NodeListFixture {
 protected:
-    void SetUp() override {
-        LiveFixture::SetUp();
-        live = std::make_unique<LiveSettings>(*sources);
-        settings = typedSettings(*live);
-        preset = std::make_unique<LivePreset>(*sources);
-        start = QDateTime::currentDateTimeUtc();
-        clock.set(start);
-    }
     void TearDown() override {
         map.reset();
-        nodes.reset();
-        preset.reset();
-        settings.reset();
-        live.reset();
-        LiveFixture::TearDown();
+        NodeListFixture::TearDown();
     }
 
     void put(const QList<FollowerSeed>& seeds) {
@@ -74,28 +61,15 @@ protected:
         awaitResult(active->transaction([sql](SqlConnection& c) { c.exec(sql); }));
     }
 
-    static QList<qint64> numsOf(const NodeListModel& model) {
-        QList<qint64> nums;
-        for (const Node& node : model.rows()) nums.append(node.num);
-        return nums;
-    }
-
     // The list has taken the last reading of the stored nodes.
     bool caughtUp() {
         NodeListModel& list = *nodes->nodes();
         const std::optional<QList<Node>>& stored = sources->storedNodes().rows();
         if (!stored) return false;
         if (list.allNodes() != (sources->mirrorActive() ? *stored : NodeListModel::onRadioOnly(*stored))) return false;
-        NodeListModel fresh(*sources, *preset, *nodes->filter(), *nodes->settings(), clock);
-        return numsOf(list) == numsOf(fresh);
+        return numsOf(list) == afresh();
     }
 
-    QDateTime start;
-    HeldClock clock{Instant{}};
-    std::unique_ptr<LiveSettings> live;
-    std::unique_ptr<AppSettings> settings;
-    std::unique_ptr<LivePreset> preset;
-    std::unique_ptr<NodeProviders> nodes;
     std::unique_ptr<MapProviders> map;
 };
 

@@ -3,13 +3,12 @@
 // rows in the order and with the rows a list built afresh from the same nodes has.
 #include "nodes/node_list_model.h"
 #include "nodes/node_filter_state.h"
+#include "nodes/node_list_fixture.h"
 #include "nodes/node_providers.h"
 #include "nodes/node_settings.h"
-#include "store/live_fixture.h"
 #include "store/live_preset.h"
 #include "store/sql/sql_connection.h"
 #include "store/stored_nodes.h"
-#include "support/held_clock.h"
 
 #include <gtest/gtest.h>
 
@@ -34,24 +33,8 @@ struct Seed {
     bool onRadio = true;
 };
 
-class NodeListModelTest : public LiveFixture {
+class NodeListModelTest : public NodeListFixture {
 protected:
-    void SetUp() override {
-        LiveFixture::SetUp();
-        live = std::make_unique<LiveSettings>(*sources);
-        settings = typedSettings(*live);
-        preset = std::make_unique<LivePreset>(*sources);
-        start = QDateTime::currentDateTimeUtc();
-        clock.set(start);
-    }
-    void TearDown() override {
-        nodes.reset();
-        preset.reset();
-        settings.reset();
-        live.reset();
-        LiveFixture::TearDown();
-    }
-
     NodesCompanion rowOf(const Seed& seed) const {
         NodesCompanion row;
         row.num = seed.num;
@@ -73,26 +56,6 @@ protected:
             for (const NodesCompanion& row : rows) NodesTable::upsertOn(c, row);
         }));
     }
-
-    static QList<qint64> numsOf(const NodeListModel& model) {
-        QList<qint64> nums;
-        for (const Node& node : model.rows()) nums.append(node.num);
-        return nums;
-    }
-
-    // The rows a list built now from the stored nodes shows, in its order.
-    QList<qint64> afresh() {
-        NodeListModel fresh(*sources, *preset, *nodes->filter(), *nodes->settings(), clock);
-        return numsOf(fresh);
-    }
-
-    QDateTime start;
-    // The list's rules count from here: the test's start, moved on where a case says so.
-    HeldClock clock{Instant{}};
-    std::unique_ptr<LiveSettings> live;
-    std::unique_ptr<AppSettings> settings;
-    std::unique_ptr<LivePreset> preset;
-    std::unique_ptr<NodeProviders> nodes;
 };
 
 // One write of a burst.

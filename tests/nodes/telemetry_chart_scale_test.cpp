@@ -1,4 +1,5 @@
 #include "nodes/telemetry_chart_scale.h"
+#include "support/local_zone.h"
 
 #include <QTimeZone>
 
@@ -12,26 +13,6 @@
 using namespace std::chrono_literals;
 
 namespace {
-
-// Runs a test in a fixed local time zone, restoring the machine's afterwards.
-class LocalZone {
-public:
-    explicit LocalZone(const char* zone) : _had(qEnvironmentVariableIsSet("TZ")), _old(qgetenv("TZ")) {
-        qputenv("TZ", zone);
-        tzset();
-    }
-    ~LocalZone() {
-        if (_had)
-            qputenv("TZ", _old);
-        else
-            qunsetenv("TZ");
-        tzset();
-    }
-
-private:
-    bool _had;
-    QByteArray _old;
-};
 
 QDateTime _local(int y, int mo, int d, int h, int mi, int s = 0) { return QDateTime(QDate(y, mo, d), QTime(h, mi, s)); }
 

@@ -11,6 +11,7 @@
 
 #include "core/proto/node_id.h"
 #include "store/schema/schema.h"
+#include "support/local_zone.h"
 
 #include <QFile>
 #include <QRandomGenerator>
@@ -26,26 +27,6 @@ namespace {
 constexpr quint32 storedOwn = 0x0A;
 constexpr quint32 storedEarlier = 1'699'990'000;  // before the fixture's clock (1 700 000 000)
 constexpr quint32 storedLater = 1'700'090'000;    // after it
-
-// The process's local zone for a scope.
-class StoredRowsZone {
-public:
-    explicit StoredRowsZone(const char* zone) : _had(qEnvironmentVariableIsSet("TZ")), _old(qgetenv("TZ")) {
-        qputenv("TZ", zone);
-        tzset();
-    }
-    ~StoredRowsZone() {
-        if (_had)
-            qputenv("TZ", _old);
-        else
-            qunsetenv("TZ");
-        tzset();
-    }
-
-private:
-    bool _had;
-    QByteArray _old;
-};
 
 NodeInfo storedEntry(quint32 num, const char* longName, const char* shortName, const QByteArray& key = {}) {
     NodeInfo info;
@@ -240,7 +221,7 @@ protected:
 };
 
 TEST_F(RouterStoredRows, FramesLeaveTheRowsTheyAlwaysLeft) {
-    const StoredRowsZone zone("MSK-3");
+    const LocalZone zone("MSK-3");
     now = QDateTime::fromSecsSinceEpoch(1'700'000'000);  // a local time made in that zone
     awaitResult(app->setSetting(QStringLiteral("mirror.jammerZones"),
                                 QStringLiteral(R"({"zones":[{"lat_min":50,"lat_max":51,"lon_min":30,"lon_max":31}],)"

@@ -1,5 +1,6 @@
 #include "store/sql/date_time_text.h"
 #include "store/sql/sql_connection.h"
+#include "support/local_zone.h"
 
 #include <gtest/gtest.h>
 #include <QTimeZone>
@@ -29,13 +30,11 @@ TEST(DateTimeText, LocalTimeRoundTripsToTheSameInstantAsLocalTime) {
 // The shortcut for whole seconds writes what the QDateTime path writes, also around the changes
 // to and from summer time of a zone that has them.
 TEST(DateTimeText, LocalSecondsWriteAsTheirLocalDateTime) {
-    const QByteArray savedZone = qgetenv("TZ");
-    const bool hadZone = qEnvironmentVariableIsSet("TZ");
+    LocalZone local("UTC");
     const qint64 berlinSpring = QDateTime(QDate(2024, 3, 31), QTime(1, 0), Qt::UTC).toSecsSinceEpoch();
     const qint64 berlinAutumn = QDateTime(QDate(2024, 10, 27), QTime(1, 0), Qt::UTC).toSecsSinceEpoch();
     for (const char* zone : {"UTC", "Europe/Berlin", "America/St_Johns", "Asia/Kolkata"}) {
-        qputenv("TZ", zone);
-        tzset();
+        local.set(zone);
         for (const qint64 seconds :
              {qint64(0), qint64(1714561387), qint64(4102444799), berlinSpring - 1, berlinSpring, berlinSpring + 3600,
               berlinAutumn - 3601, berlinAutumn - 1, berlinAutumn, berlinAutumn + 3600}) {
@@ -45,23 +44,16 @@ TEST(DateTimeText, LocalSecondsWriteAsTheirLocalDateTime) {
                 << zone << " " << seconds;
         }
     }
-    if (hadZone)
-        qputenv("TZ", savedZone);
-    else
-        qunsetenv("TZ");
-    tzset();
 }
 
 // The Julian day of a local second's text is SQLite's own reading of it, bit for bit: the router
 // compares stored times against it instead of having SQLite read the text again.
 TEST(DateTimeText, JulianDayOfALocalSecondIsSqlitesReadingOfItsText) {
-    const QByteArray savedZone = qgetenv("TZ");
-    const bool hadZone = qEnvironmentVariableIsSet("TZ");
+    LocalZone local("UTC");
     SqlConnection c(QStringLiteral(":memory:"));
     const qint64 berlinAutumn = QDateTime(QDate(2024, 10, 27), QTime(1, 0), Qt::UTC).toSecsSinceEpoch();
     for (const char* zone : {"UTC", "Europe/Berlin", "America/St_Johns", "Asia/Kolkata"}) {
-        qputenv("TZ", zone);
-        tzset();
+        local.set(zone);
         for (const qint64 seconds : {qint64(0), qint64(1), qint64(1714561387), qint64(1765864801), qint64(4102444799),
                                      qint64(4294967295), berlinAutumn - 1, berlinAutumn}) {
             const QString text = DateTimeText::writeLocal(seconds);
@@ -70,11 +62,6 @@ TEST(DateTimeText, JulianDayOfALocalSecondIsSqlitesReadingOfItsText) {
             EXPECT_EQ(sqlite.toDouble(), DateTimeText::julianDay(seconds)) << zone << " " << text.toStdString();
         }
     }
-    if (hadZone)
-        qputenv("TZ", savedZone);
-    else
-        qunsetenv("TZ");
-    tzset();
 }
 
 TEST(DateTimeText, RefusesOffsetsThatAreNotWholeMinutesAndInvalidValues) {

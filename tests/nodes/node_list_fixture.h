@@ -1,0 +1,55 @@
+#pragma once
+
+#include "nodes/node_list_model.h"
+#include "nodes/node_providers.h"
+#include "nodes/node_settings.h"
+#include "store/app_settings.h"
+#include "store/live_fixture.h"
+#include "store/live_preset.h"
+#include "support/held_clock.h"
+
+#include <QDateTime>
+
+#include <memory>
+
+// A node database under live readings with the settings and preset the node list follows, and a
+// clock held at the test's start (cases move it on by hand). The node providers are made by each
+// case once its rows are written.
+class NodeListFixture : public LiveFixture {
+protected:
+    void SetUp() override {
+        LiveFixture::SetUp();
+        live = std::make_unique<LiveSettings>(*sources);
+        settings = typedSettings(*live);
+        preset = std::make_unique<LivePreset>(*sources);
+        start = QDateTime::currentDateTimeUtc();
+        clock.set(start);
+    }
+    void TearDown() override {
+        nodes.reset();
+        preset.reset();
+        settings.reset();
+        live.reset();
+        LiveFixture::TearDown();
+    }
+
+    static QList<qint64> numsOf(const NodeListModel& model) {
+        QList<qint64> nums;
+        for (const Node& node : model.rows()) nums.append(node.num);
+        return nums;
+    }
+
+    // The rows a list built now from the stored nodes shows, in its order.
+    QList<qint64> afresh() {
+        NodeListModel fresh(*sources, *preset, *nodes->filter(), *nodes->settings(), clock);
+        return numsOf(fresh);
+    }
+
+    QDateTime start;
+    // The list's rules count from here: the test's start, moved on where a case says so.
+    HeldClock clock{Instant{}};
+    std::unique_ptr<LiveSettings> live;
+    std::unique_ptr<AppSettings> settings;
+    std::unique_ptr<LivePreset> preset;
+    std::unique_ptr<NodeProviders> nodes;
+};
