@@ -319,8 +319,9 @@ qint64 bulkWrite(const QString& path, const QList<std::pair<QString, QVariantLis
             for (qsizetype i = 0; i < rows.size(); ++i) t.exec(statements[size_t(i)], rows.at(i).second);
         });
         if (cpu) *cpu = cpuMs(CLOCK_THREAD_CPUTIME_ID) - cpuBefore;
+        const qint64 ms = std::max<qint64>(clock.elapsed(), 1);
         countMark(side);
-        return std::max<qint64>(clock.elapsed(), 1);
+        return ms;
     });
     try {
         future.waitForFinished();

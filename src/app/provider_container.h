@@ -76,9 +76,10 @@ public:
         std::chrono::milliseconds nodeDbCloseDelay{10000};
         // Period of the screen clock.
         std::chrono::milliseconds clockPeriod{10000};
-        // What "now" is for the program: every age, relative time and "heard within" rule counts
+        // What "now" is for the screens: every age, relative time and "heard within" rule counts
         // from it. The system's when empty; a replay of a mesh recorded at another time gives one
-        // held at that time.
+        // held at that time. What goes to the radio (times of packets, the position sent, the
+        // session's timers) keeps to the radio clock below and the real time.
         std::shared_ptr<const Clock> clock;
         RadioTimings radioTimings;
         // The radio session's clock; the system's when empty.

@@ -12,39 +12,13 @@ namespace {
 
 QColor c(const TonalPalette& palette, double tone) { return QColor::fromRgb(palette.tone(tone)); }
 
-}  // namespace
-
-namespace {
-
-// The schemes made so far, by seed and variant: a theme asks for the same few again (and the
-// start makes its first one ahead, off the window's thread). Any thread may ask.
-QMutex _madeLock;
-QHash<quint64, ColorScheme> _made;
-
-ColorScheme makeColorScheme(QColor seed, bool dark, bool black);
-
-}  // namespace
-
-ColorScheme buildColorScheme(QColor seed, bool dark, bool black) {
-    const quint64 key = (quint64(seed.rgb()) << 2) | (dark ? 2u : 0u) | (black ? 1u : 0u);
-    {
-        const QMutexLocker locker(&_madeLock);
-        const auto found = _made.constFind(key);
-        if (found != _made.constEnd()) return *found;
-    }
-    const ColorScheme made = makeColorScheme(seed, dark, black);
-    const QMutexLocker locker(&_madeLock);
-    // Only a few seeds are ever in use; a long run of picks starts afresh.
-    if (_made.size() >= 32) _made.clear();
-    _made.insert(key, made);
-    return made;
-}
-
-namespace {
+// The primary palette of a seed, and the tone of its container.
+TonalPalette primaryOf(const Hct& source) { return TonalPalette{source.hue, 36.0}; }
+double primaryContainerTone(bool dark) { return dark ? 30 : 90; }
 
 ColorScheme makeColorScheme(QColor seed, bool dark, bool black) {
     const Hct source = Hct::fromArgb(seed.rgb());
-    const TonalPalette primary{source.hue, 36.0};
+    const TonalPalette primary = primaryOf(source);
     const TonalPalette secondary{source.hue, 16.0};
     const TonalPalette tertiary{std::fmod(source.hue + 60.0, 360.0), 24.0};
     const TonalPalette neutral{source.hue, 6.0};
@@ -58,7 +32,7 @@ ColorScheme makeColorScheme(QColor seed, bool dark, bool black) {
     s.dark = dark;
     s.primary = c(primary, t(40, 80));
     s.onPrimary = c(primary, t(100, 20));
-    s.primaryContainer = c(primary, t(90, 30));
+    s.primaryContainer = c(primary, primaryContainerTone(dark));
     s.onPrimaryContainer = c(primary, t(30, 90));
     s.secondary = c(secondary, t(40, 80));
     s.onSecondary = c(secondary, t(100, 20));
@@ -106,10 +80,29 @@ ColorScheme makeColorScheme(QColor seed, bool dark, bool black) {
     return s;
 }
 
+// The schemes made so far, by seed and variant: a theme asks for the same few again (and the
+// start makes its first one ahead, off the window's thread). Any thread may ask.
+QMutex _madeLock;
+QHash<quint64, ColorScheme> _made;
+
 }  // namespace
+
+ColorScheme buildColorScheme(QColor seed, bool dark, bool black) {
+    const quint64 key = (quint64(seed.rgb()) << 2) | (dark ? 2u : 0u) | (black ? 1u : 0u);
+    {
+        const QMutexLocker locker(&_madeLock);
+        const auto found = _made.constFind(key);
+        if (found != _made.constEnd()) return *found;
+    }
+    const ColorScheme made = makeColorScheme(seed, dark, black);
+    const QMutexLocker locker(&_madeLock);
+    // Only a few seeds are ever in use; a long run of picks starts afresh.
+    if (_made.size() >= 32) _made.clear();
+    _made.insert(key, made);
+    return made;
+}
 
 QColor mentionBubble(QColor seed, bool dark) {
     // The primary container of the seed's scheme, without the rest of the scheme.
-    const TonalPalette primary{Hct::fromArgb(seed.rgb()).hue, 36.0};
-    return c(primary, dark ? 30 : 90);
+    return c(primaryOf(Hct::fromArgb(seed.rgb())), primaryContainerTone(dark));
 }

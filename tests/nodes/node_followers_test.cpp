@@ -22,16 +22,6 @@
 
 namespace {
 
-// A node as the steps write it.
-struct FollowerSeed {
-    qint64 num = 0;
-    std::optional<qint64> heardAgo = 60;  // seconds before the test's start; none: never heard
-    bool onRadio = true;
-    std::optional<double> lat{};
-    std::optional<double> lon{};
-    std::optional<qint64> battery{};
-};
-
 class NodeFollowersTest : public NodeListFixture {
 protected:
     void TearDown() override {
@@ -39,24 +29,6 @@ protected:
         NodeListFixture::TearDown();
     }
 
-    void put(const QList<FollowerSeed>& seeds) {
-        QList<NodesCompanion> rows;
-        for (const FollowerSeed& seed : seeds) {
-            NodesCompanion row;
-            row.num = seed.num;
-            row.lastHeard = seed.heardAgo ? std::optional<QDateTime>(start.addSecs(-*seed.heardAgo)) : std::nullopt;
-            row.longName = QStringLiteral("node %1").arg(seed.num);
-            row.onRadio = seed.onRadio;
-            row.onMirror = !seed.onRadio;
-            row.latitude = seed.lat;
-            row.longitude = seed.lon;
-            row.batteryLevel = seed.battery;
-            rows.append(row);
-        }
-        awaitResult(active->transaction([rows](SqlConnection& c) {
-            for (const NodesCompanion& row : rows) NodesTable::upsertOn(c, row);
-        }));
-    }
     void exec(const QString& sql) {
         awaitResult(active->transaction([sql](SqlConnection& c) { c.exec(sql); }));
     }

@@ -6,11 +6,29 @@
 #include "store/app_settings.h"
 #include "store/live_fixture.h"
 #include "store/live_preset.h"
+#include "store/sql/sql_connection.h"
+#include "store/tables/nodes_table.h"
 #include "support/held_clock.h"
 
 #include <QDateTime>
 
 #include <memory>
+#include <optional>
+
+// A node as the cases write it.
+struct HeardSeed {
+    qint64 num = 0;
+    std::optional<qint64> heardAgo = 60;  // seconds before the test's start; none: never heard
+    QString name{};
+    std::optional<double> snr{};
+    std::optional<qint64> hops{};
+    bool favorite = false;
+    bool ignored = false;
+    bool onRadio = true;
+    std::optional<double> lat{};
+    std::optional<double> lon{};
+    std::optional<qint64> battery{};
+};
 
 // A node database under live readings with the settings and preset the node list follows, and a
 // clock held at the test's start (cases move it on by hand). The node providers are made by each
@@ -31,6 +49,31 @@ protected:
         settings.reset();
         live.reset();
         LiveFixture::TearDown();
+    }
+
+    NodesCompanion rowOf(const HeardSeed& seed) const {
+        NodesCompanion row;
+        row.num = seed.num;
+        row.lastHeard = seed.heardAgo ? std::optional<QDateTime>(start.addSecs(-*seed.heardAgo)) : std::nullopt;
+        row.longName = seed.name.isNull() ? QStringLiteral("node %1").arg(seed.num) : seed.name;
+        row.snr = seed.snr;
+        row.hopsAway = seed.hops;
+        row.isFavorite = seed.favorite;
+        row.isIgnored = seed.ignored;
+        row.onRadio = seed.onRadio;
+        row.onMirror = !seed.onRadio;
+        row.latitude = seed.lat;
+        row.longitude = seed.lon;
+        row.batteryLevel = seed.battery;
+        return row;
+    }
+
+    void put(const QList<HeardSeed>& seeds) {
+        QList<NodesCompanion> rows;
+        for (const HeardSeed& seed : seeds) rows.append(rowOf(seed));
+        awaitResult(active->transaction([rows](SqlConnection& c) {
+            for (const NodesCompanion& row : rows) NodesTable::upsertOn(c, row);
+        }));
     }
 
     static QList<qint64> numsOf(const NodeListModel& model) {

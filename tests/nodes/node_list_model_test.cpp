@@ -21,47 +21,12 @@
 
 namespace {
 
-// A node as the cases write it.
-struct Seed {
-    qint64 num = 0;
-    std::optional<qint64> heardAgo = 60;  // seconds before the test's start; none: never heard
-    QString name{};
-    std::optional<double> snr{};
-    std::optional<qint64> hops{};
-    bool favorite = false;
-    bool ignored = false;
-    bool onRadio = true;
-};
-
-class NodeListModelTest : public NodeListFixture {
-protected:
-    NodesCompanion rowOf(const Seed& seed) const {
-        NodesCompanion row;
-        row.num = seed.num;
-        row.lastHeard = seed.heardAgo ? std::optional<QDateTime>(start.addSecs(-*seed.heardAgo)) : std::nullopt;
-        row.longName = seed.name.isNull() ? QStringLiteral("node %1").arg(seed.num) : seed.name;
-        row.snr = seed.snr;
-        row.hopsAway = seed.hops;
-        row.isFavorite = seed.favorite;
-        row.isIgnored = seed.ignored;
-        row.onRadio = seed.onRadio;
-        row.onMirror = !seed.onRadio;
-        return row;
-    }
-
-    void put(const QList<Seed>& seeds) {
-        QList<NodesCompanion> rows;
-        for (const Seed& seed : seeds) rows.append(rowOf(seed));
-        awaitResult(active->transaction([rows](SqlConnection& c) {
-            for (const NodesCompanion& row : rows) NodesTable::upsertOn(c, row);
-        }));
-    }
-};
+using NodeListModelTest = NodeListFixture;
 
 // One write of a burst.
-using Step = std::function<void(SqlConnection&, const std::function<NodesCompanion(const Seed&)>&)>;
+using Step = std::function<void(SqlConnection&, const std::function<NodesCompanion(const HeardSeed&)>&)>;
 
-Step put(Seed seed) {
+Step put(HeardSeed seed) {
     return [seed](SqlConnection& c, const auto& rowOf) { NodesTable::upsertOn(c, rowOf(seed)); };
 }
 
@@ -80,7 +45,7 @@ struct Shape {
 
 struct Case {
     const char* name;  // the test's name
-    QList<Seed> before;
+    QList<HeardSeed> before;
     QList<Step> burst;
     Shape shape;
     // Seconds the clock moves on before the burst.
@@ -89,7 +54,7 @@ struct Case {
 
 // Six nodes heard over the last minutes, one of them a favourite, with names, SNRs and hops that
 // order them differently under each sort.
-QList<Seed> six() {
+QList<HeardSeed> six() {
     return {
         {.num = 1, .heardAgo = 60, .name = QStringLiteral("delta"), .snr = 5.0, .hops = 2},
         {.num = 2, .heardAgo = 120, .name = QStringLiteral("alpha"), .snr = -3.0, .hops = 0},
@@ -117,7 +82,7 @@ const Case cases[] = {
     {"NodesGone", six(), {drop(2), drop(3), drop(6)}, {.removals = true}},
     {"NodesTheFilterDropsAndTakesBack",
      []() {
-         QList<Seed> seeds = six();
+         QList<HeardSeed> seeds = six();
          seeds.append({.num = 7, .heardAgo = 30, .name = QStringLiteral("golf"), .ignored = true});
          return seeds;
      }(),
@@ -138,7 +103,7 @@ const Case cases[] = {
      {.inserts = true}},
     {"ANodeJustWithinTheHoursAsTheClockMovesOn",
      []() {
-         QList<Seed> seeds = six();
+         QList<HeardSeed> seeds = six();
          seeds.append({.num = 7, .heardAgo = 24 * 3600 - 30, .name = QStringLiteral("golf"), .snr = 0.0, .hops = 0});
          return seeds;
      }(),
@@ -168,7 +133,7 @@ TEST_P(NodeListBurstTest, LandsInTheOrderOfAWholeSort) {
     Signals seen(&list);
 
     if (c.later) clock.set(start.addSecs(c.later));
-    const auto rowOf = [this](const Seed& seed) { return this->rowOf(seed); };
+    const auto rowOf = [this](const HeardSeed& seed) { return this->rowOf(seed); };
     QList<QFuture<void>> writes;
     for (const Step& step : c.burst)
         writes.append(active->transaction([step, rowOf](SqlConnection& conn) { step(conn, rowOf); }));
@@ -210,7 +175,7 @@ INSTANTIATE_TEST_SUITE_P(Bursts, NodeListBurstTest,
 // One node heard again among many moves to the top as one moved row with its new values: the
 // rows between are not touched.
 TEST_F(NodeListModelTest, ANodeHeardAgainIsOneMove) {
-    QList<Seed> seeds;
+    QList<HeardSeed> seeds;
     for (qint64 num = 1; num <= 200; ++num) seeds.append({.num = num, .heardAgo = num * 10});
     put(seeds);
     nodes = std::make_unique<NodeProviders>(*sources, *settings, *preset, clock);
@@ -270,7 +235,7 @@ TEST_F(NodeListModelTest, AReadingNamesTheNodesChangedSinceTheOneBefore) {
 // A reading of a flood, hundreds of nodes new and gone at once, is applied over several steps of
 // at most 256 nodes each (new rows in, old rows out), and the list ends as a whole sort shows it.
 TEST_F(NodeListModelTest, AFloodsReadingIsAppliedInBoundedSteps) {
-    QList<Seed> seeds;
+    QList<HeardSeed> seeds;
     for (qint64 num = 1; num <= 100; ++num) seeds.append({.num = num, .heardAgo = 1000 + num});
     put(seeds);
     nodes = std::make_unique<NodeProviders>(*sources, *settings, *preset, clock);

@@ -11,11 +11,10 @@ Text {
     // Whether the source holds a web link at all (the rich text is made only then).
     property bool links: true
     readonly property string html: links ? ChatUi.linkHtml(source, Theme.primary) : ""
-    // Plain, it keeps its hyphenated words whole as every wrapped text of the kit does; a row
-    // that has the text so already gives it.
-    property string plain: Kit.wordsKeptWhole(source)
-
-    text: html.length > 0 ? html : plain
+    // Without a link the user gives the text itself, as the model prepared it (its hyphenated
+    // words kept whole as every wrapped text of the kit keeps them): a string property declared
+    // here would be copied onto the script's heap at every message.
+    text: html
     textFormat: html.length > 0 ? Text.RichText : Text.PlainText
     wrapMode: Text.Wrap
     onLinkActivated: function(link) {

@@ -166,9 +166,7 @@ Item {
                 objectName: "bubbleText"
                 source: row.message.body
                 links: row.links
-                // The plain body as the model keeps it: straight into the text (a string property
-                // of the script would be copied onto the script's heap at every message).
-                plain: ""
+                // The plain body as the model keeps it, straight into the text.
                 text: html.length > 0 ? html : row.message.plainBody
                 width: content.width
                 // A plain text that fits is laid out unwrapped: it lines up the same, and a row
@@ -242,7 +240,6 @@ Item {
             list.conversation.replyTo(packetId, fromNum, message.body)
     }
 
-    // Made while the bubble is dragged.
     // Made while the bubble is dragged.
     Loader {
         active: swipe.offset > 0

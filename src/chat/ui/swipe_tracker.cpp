@@ -87,8 +87,9 @@ void SwipeTracker::springBack(qreal progress) {
 }
 
 void SwipeTracker::reset() {
-    const bool before = atRest();
+    // A release tells its own change of rest.
     release();
+    const bool before = atRest();
     _releasedAt = 0;
     _setOffset(0);
     _tellRest(before);

@@ -273,6 +273,8 @@ void SqlConnection::_run(CachedStatement& statement, const QString& sql, const Q
 
     _bind(stmt, params, sql);
     if (!sqlite3_stmt_readonly(stmt)) ++_writes;
+    // What the statement reads counts also when a row's reader stops it with an error.
+    if (_trackReads) _read.unite(statement.reads);
     const QSharedPointer<const SqlRow::Columns> columns = statement.columns;
     const int count = int(columns->names().size());
     // One row whose array of values each step fills again: kept by the sink (a list of rows), it
@@ -314,7 +316,6 @@ void SqlConnection::_run(CachedStatement& statement, const QString& sql, const Q
         if (!(*sink)(row)) break;
     }
 
-    if (_trackReads) _read.unite(statement.reads);
     // A statement's tables are added once per record (the hot paths write row after row).
     if (!statement.writes.isEmpty() && statement.touchedIn != _touchRound &&
         (statement.changesSchema || sqlite3_changes(_db) > 0)) {

@@ -62,7 +62,8 @@ public:
     // Runs one statement and hands each row it returns to `onRow` as SQLite steps to it, keeping
     // none: a reader that turns rows into values of its own never holds the whole result twice,
     // and the arrays of values of rows already read are not left between the texts it keeps (the
-    // row handed over reuses its array; a copy of it stays valid). Throws SqlError.
+    // row handed over reuses its array; a copy of it stays valid). `onRow` runs no statement on this
+    // connection while the rows come. Throws SqlError.
     void forEachRow(const QString& sql, const QVariantList& params, const std::function<void(const SqlRow&)>& onRow);
     // The first row, or nothing when the statement returns none.
     std::optional<SqlRow> queryOne(const QString& sql, const QVariantList& params = {});
