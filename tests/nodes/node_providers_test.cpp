@@ -4,6 +4,7 @@
 #include "core/proto/wire.h"
 #include "map/map_providers.h"
 #include "nodes/node_filter_state.h"
+#include "nodes/node_list_fixture.h"
 #include "nodes/node_list_model.h"
 #include "nodes/node_settings.h"
 #include "nodes/system_clock.h"
@@ -18,21 +19,12 @@
 
 namespace {
 
-class NodeProvidersTest : public LiveFixture {
+// The nodes here are heard as the test runs: the system's clock.
+class NodeProvidersTest : public NodeListFixture {
 protected:
-    void SetUp() override {
-        LiveFixture::SetUp();
-        live = std::make_unique<LiveSettings>(*sources);
-        settings = typedSettings(*live);
-        preset = std::make_unique<LivePreset>(*sources);
-    }
     void TearDown() override {
         map.reset();
-        nodes.reset();
-        preset.reset();
-        settings.reset();
-        live.reset();
-        LiveFixture::TearDown();
+        NodeListFixture::TearDown();
     }
     NodeProviders& make() {
         nodes = std::make_unique<NodeProviders>(*sources, *settings, *preset, clock);
@@ -59,10 +51,6 @@ protected:
 
     // The nodes are heard as the test runs.
     const SystemClock clock{};
-    std::unique_ptr<LiveSettings> live;
-    std::unique_ptr<AppSettings> settings;
-    std::unique_ptr<LivePreset> preset;
-    std::unique_ptr<NodeProviders> nodes;
     std::unique_ptr<MapProviders> map;
 };
 
