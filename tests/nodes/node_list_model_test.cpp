@@ -145,10 +145,12 @@ TEST_P(NodeListBurstTest, LandsInTheOrderOfAWholeSort) {
         return stored && list.allNodes() == NodeListModel::onRadioOnly(*stored) && numsOf(list) == afresh();
     };
     ASSERT_TRUE(waitFor(caughtUp));
-    // And it stays so once every reading is in.
-    active->runSync([](SqlConnection& conn) { conn.query(QStringLiteral("SELECT 1")); });
-    QTest::qWait(3 * NodeListModel::applyIntervalMs);
-    EXPECT_TRUE(caughtUp());
+    // And it ends on the last reading: the one a reader started after every write sees. A reading
+    // still on its way (re-runs are spaced, and a loaded machine may hold the list's step back)
+    // must land as well; a list that matched an earlier reading and misses the last never does.
+    StoredNodes after(*sources);
+    ASSERT_TRUE(waitFor([&] { return after.rows().has_value(); }));
+    EXPECT_TRUE(waitFor([&] { return sources->storedNodes().rows() == after.rows() && caughtUp(); }, 30));
     for (const Node& row : list.rows()) {
         const QList<Node> all = list.allNodes();
         const auto found = std::find_if(all.begin(), all.end(), [&](const Node& n) { return n.num == row.num; });
