@@ -17,7 +17,6 @@
 #include "store/live_sources.h"
 
 #include <QEventLoop>
-#include <QFutureWatcher>
 #include <QGuiApplication>
 #include <QMetaMethod>
 #include <QQmlComponent>
@@ -57,11 +56,9 @@ std::shared_ptr<const Clock> _clock;
 // Start-up waits for some steps before the first view; the event loop keeps running meanwhile.
 void _await(const QFuture<void>& future) {
     if (future.isFinished()) return;
-    QFutureWatcher<void> watcher;
     QEventLoop loop;
-    QObject::connect(&watcher, &QFutureWatcher<void>::finished, &loop, &QEventLoop::quit);
-    watcher.setFuture(future);
-    if (!future.isFinished()) loop.exec();
+    whenFinished(future, &loop, [&loop](const QFuture<void>&) { loop.quit(); });
+    loop.exec();
 }
 
 std::terminate_handler _previousTerminate = nullptr;

@@ -16,8 +16,6 @@
 #include "shell/route_table.h"
 #include "store/app_settings.h"
 
-#include <QFutureWatcher>
-
 namespace {
 
 // The failure of a finished future, or none.
