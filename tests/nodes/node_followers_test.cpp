@@ -105,9 +105,7 @@ TEST_F(NodeFollowersTest, EndAsBuiltAfreshAfterEveryReading) {
     for (const FollowerStep& step : steps) {
         SCOPED_TRACE(step.what);
         step.act();
-        ASSERT_TRUE(waitFor([&] { return caughtUp(); }));
-        QTest::qWait(3 * NodeListModel::applyIntervalMs);
-        ASSERT_TRUE(caughtUp());
+        ASSERT_TRUE(settlesOnTheLastReading([&] { return caughtUp(); }));
 
         const NodeListModel& list = *nodes->nodes();
         const std::optional<quint32> own = sources->ownNodeNum();

@@ -7,11 +7,14 @@
 #include "store/live_fixture.h"
 #include "store/live_preset.h"
 #include "store/sql/sql_connection.h"
+#include "store/stored_nodes.h"
 #include "store/tables/nodes_table.h"
 #include "support/held_clock.h"
+#include "support/quick_items.h"
 
 #include <QDateTime>
 
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -86,6 +89,16 @@ protected:
     QList<qint64> afresh() {
         NodeListModel fresh(*sources, *preset, *nodes->filter(), *nodes->settings(), clock);
         return numsOf(fresh);
+    }
+
+    // Waits until the stored nodes hold the reading a reader started now sees (every write made
+    // before this call) and `caughtUp` holds then. A reading still on its way (re-runs are spaced,
+    // and a loaded machine may hold the list's step back) lands first; a follower that matched an
+    // earlier reading and misses the last one never gets there.
+    bool settlesOnTheLastReading(const std::function<bool()>& caughtUp, int seconds = 30) {
+        StoredNodes after(*sources);
+        if (!waitFor([&] { return after.rows().has_value(); })) return false;
+        return waitFor([&] { return sources->storedNodes().rows() == after.rows() && caughtUp(); }, seconds);
     }
 
     QDateTime start;

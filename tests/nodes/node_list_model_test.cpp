@@ -145,12 +145,8 @@ TEST_P(NodeListBurstTest, LandsInTheOrderOfAWholeSort) {
         return stored && list.allNodes() == NodeListModel::onRadioOnly(*stored) && numsOf(list) == afresh();
     };
     ASSERT_TRUE(waitFor(caughtUp));
-    // And it ends on the last reading: the one a reader started after every write sees. A reading
-    // still on its way (re-runs are spaced, and a loaded machine may hold the list's step back)
-    // must land as well; a list that matched an earlier reading and misses the last never does.
-    StoredNodes after(*sources);
-    ASSERT_TRUE(waitFor([&] { return after.rows().has_value(); }));
-    EXPECT_TRUE(waitFor([&] { return sources->storedNodes().rows() == after.rows() && caughtUp(); }, 30));
+    // And it ends on the last reading, not on one before it that happened to match.
+    EXPECT_TRUE(settlesOnTheLastReading(caughtUp));
     for (const Node& row : list.rows()) {
         const QList<Node> all = list.allNodes();
         const auto found = std::find_if(all.begin(), all.end(), [&](const Node& n) { return n.num == row.num; });
