@@ -149,7 +149,7 @@ TEST_P(NodeListBurstTest, LandsInTheOrderOfAWholeSort) {
     active->runSync([](SqlConnection& conn) { conn.query(QStringLiteral("SELECT 1")); });
     QTest::qWait(3 * NodeListModel::applyIntervalMs);
     EXPECT_TRUE(caughtUp());
-    for (const Node& row : list.rows()) {
+    for (const Node& row : list.shownNodes()) {
         const QList<Node> all = list.allNodes();
         const auto found = std::find_if(all.begin(), all.end(), [&](const Node& n) { return n.num == row.num; });
         ASSERT_NE(found, all.end());
@@ -184,8 +184,8 @@ TEST_F(NodeListModelTest, ANodeHeardAgainIsOneMove) {
     QAbstractItemModelTester tester(&list, QAbstractItemModelTester::FailureReportingMode::Fatal);
     Signals seen(&list);
     put({{.num = 150, .heardAgo = 1, .snr = 4.5}});
-    ASSERT_TRUE(waitFor([&] { return list.rows().first().num == 150; }));
-    EXPECT_EQ(list.rows().first().snr, 4.5);
+    ASSERT_TRUE(waitFor([&] { return list.nodeAt(0).num == 150; }));
+    EXPECT_EQ(list.nodeAt(0).snr, 4.5);
     EXPECT_EQ(seen.moves.count(), 1);
     EXPECT_EQ(seen.changes.count(), 1);
     EXPECT_EQ(seen.inserts.count() + seen.removes.count() + seen.resets.count(), 0);
