@@ -123,13 +123,13 @@ int main(int argc, char** argv) {
     });
     for (int run = 0; run < runs; ++run) {
         // The oldest node is heard again and moves to the top.
-        const qint64 num = list.rows().last().num;
+        const qint64 num = list.nodeAt(list.count() - 1).num;
         NodesCompanion change;
         change.lastHeard = QDateTime::currentDateTime();
         QElapsedTimer timer;
         timer.start();
         wait(nodeDb->nodes().update(change, SqlExpr(QStringLiteral("\"num\" = ?"), {QVariant(num)})));
-        spinUntil([&] { return list.rows().first().num == num; });
+        spinUntil([&] { return list.nodeAt(0).num == num; });
         roundTrip.append(double(timer.nsecsElapsed()) / 1e6);
     }
     std::printf(

@@ -138,13 +138,13 @@ int main(int argc, char** argv) {
         CALLGRIND_STOP_INSTRUMENTATION;
     });
     for (int run = 0; run < runs; ++run) {
-        const qint64 num = model.rows().last().num;
+        const qint64 num = model.nodeAt(model.count() - 1).num;
         NodesCompanion change;
         change.lastHeard = QDateTime::currentDateTime();
         change.snr = 9.5;
         wait(providers.databaseProvider().nodes().update(change,
                                                          SqlExpr(QStringLiteral("\"num\" = ?"), {QVariant(num)})));
-        spinUntil([&] { return model.rows().first().num == num; });
+        spinUntil([&] { return model.nodeAt(0).num == num; });
     }
     std::printf(
         "node list, %d nodes: filter, sort and row changes after one node was heard again: %.2f ms on the "

@@ -35,14 +35,14 @@ MapPointsModel::MapPointsModel(LiveSources& sources, NodeListModel& nodes, NodeS
 
 void MapPointsModel::refresh() {
     const Instant now = _nodes.clock().now();
-    const QList<Node>& nodes = _nodes.rows();
+    const int rows = _nodes.rowCount();
     _staleFrom = Instant::max();
     _pointed.clear();
-    _pointed.reserve(nodes.size());
+    _pointed.reserve(rows);
     QList<MapPoint> points;
-    points.reserve(nodes.size());
-    for (const Node& node : nodes) {
-        std::optional<MapPoint> point = _pointOf(node, now);
+    points.reserve(rows);
+    for (int row = 0; row < rows; ++row) {
+        std::optional<MapPoint> point = _pointOf(_nodes.nodeAt(row), now);
         _pointed.append(point ? 1 : 0);
         if (point) points.append(std::move(*point));
     }
@@ -59,12 +59,14 @@ std::optional<MapPoint> MapPointsModel::_pointOf(const Node& node, Instant now) 
 }
 
 int MapPointsModel::_pointsBefore(int listRow) const {
-    return int(std::count(_pointed.cbegin(), _pointed.cbegin() + listRow, char(1)));
+    // Counted from the nearer end: the list's changes come mostly at its top (nodes heard) and its
+    // bottom (nodes gone), thousands of rows apart.
+    if (listRow <= _pointed.size() / 2) return int(std::count(_pointed.cbegin(), _pointed.cbegin() + listRow, char(1)));
+    return rowCount() - int(std::count(_pointed.cbegin() + listRow, _pointed.cend(), char(1)));
 }
 
 void MapPointsModel::_inserted(int first, int last) {
-    const QList<Node>& nodes = _nodes.rows();
-    if (_pointed.size() + (last - first + 1) != nodes.size()) {
+    if (_pointed.size() + (last - first + 1) != _nodes.rowCount()) {
         refresh();
         return;
     }
@@ -73,7 +75,7 @@ void MapPointsModel::_inserted(int first, int last) {
     QList<char> marks;
     marks.reserve(last - first + 1);
     for (int row = first; row <= last; ++row) {
-        std::optional<MapPoint> point = _pointOf(nodes.at(row), now);
+        std::optional<MapPoint> point = _pointOf(_nodes.nodeAt(row), now);
         marks.append(point ? 1 : 0);
         if (point) block.append(std::move(*point));
     }
@@ -109,15 +111,14 @@ void MapPointsModel::_moved(int start, int end, int destination) {
 }
 
 void MapPointsModel::_changed(int first, int last) {
-    const QList<Node>& nodes = _nodes.rows();
-    if (_pointed.size() != nodes.size()) {
+    if (_pointed.size() != _nodes.rowCount()) {
         refresh();
         return;
     }
     const Instant now = _nodes.clock().now();
     int at = _pointsBefore(first);
     for (int row = first; row <= last; ++row) {
-        const std::optional<MapPoint> point = _pointOf(nodes.at(row), now);
+        const std::optional<MapPoint> point = _pointOf(_nodes.nodeAt(row), now);
         if (point && _pointed.at(row)) {
             setRowAt(at, *point);
         } else if (point) {

@@ -93,7 +93,7 @@ void NodeListModel::_applyNoted() {
     // over several short steps; the rest waits for the next one. A noted node missing from the
     // index is gone.
     const QHash<quint32, Node>& index = _sources.storedNodes().byNum();
-    QList<Node> changed;
+    QList<NodeListRow> changed;
     QSet<qint64> removed;
     changed.reserve(std::min(_noted.size(), maxChangesPerApply));
     for (auto it = _noted.begin(); it != _noted.end() && changed.size() + removed.size() < maxChangesPerApply;) {
@@ -101,7 +101,7 @@ void NodeListModel::_applyNoted() {
         if (found == index.constEnd())
             removed.insert(*it);
         else
-            changed.append(*found);
+            changed.append(NodeListRow(*found));
         it = _noted.erase(it);
     }
     _takeAll(*stored);
@@ -120,7 +120,7 @@ bool NodeListModel::_listed(const Node& node) const {
     return !(ownPreset && node.modemPreset && *node.modemPreset != *ownPreset);
 }
 
-void NodeListModel::_applyChanges(const QList<Node>& changed, const QSet<qint64>& removed) {
+void NodeListModel::_applyChanges(const QList<NodeListRow>& changed, const QSet<qint64>& removed) {
     const NodeFilter& filter = _filter.filter();
     const std::optional<NodeArea> area = _settings.nodeArea();
     const bool correction = _settings.positionCorrection();
@@ -154,13 +154,14 @@ void NodeListModel::_applyChanges(const QList<Node>& changed, const QSet<qint64>
         }
     }
     // The changed nodes the list keeps, with their new keys.
-    QList<std::pair<Node, NodeFilter::SortKey>> placed;
+    QList<std::pair<NodeListRow, NodeFilter::SortKey>> placed;
     placed.reserve(changed.size());
-    for (const Node& node : changed) {
+    for (const NodeListRow& row : changed) {
+        const Node& node = *row;
         // Judged by its new value alone.
         gone.remove(node.num);
         if (_listed(node) && filter.keeps(node, area, correction, own, zones, now))
-            placed.append({node, filter.sortKey(node, own)});
+            placed.append({row, filter.sortKey(node, own)});
         else if (_shown.contains(node.num))
             gone.insert(node.num);
     }
@@ -182,9 +183,9 @@ void NodeListModel::_applyChanges(const QList<Node>& changed, const QSet<qint64>
     }
 
     // Shown rows move to their new places one by one (the rows stay sorted after each).
-    QList<std::pair<Node, NodeFilter::SortKey>> arriving;
+    QList<std::pair<NodeListRow, NodeFilter::SortKey>> arriving;
     for (auto& [node, key] : placed) {
-        const auto shown = _shown.find(node.num);
+        const auto shown = _shown.find(node->num);
         if (shown == _shown.end()) {
             arriving.append({std::move(node), std::move(key)});
             continue;
@@ -208,13 +209,13 @@ void NodeListModel::_applyChanges(const QList<Node>& changed, const QSet<qint64>
     for (qsizetype end = arriving.size(); end > 0;) {
         qsizetype begin = end - 1;
         while (begin > 0 && places.at(begin - 1) == places.at(end - 1)) --begin;
-        QList<Node> block;
+        QList<NodeListRow> block;
         block.reserve(end - begin);
         for (qsizetype k = begin; k < end; ++k) {
             const auto& [node, key] = arriving.at(k);
             block.append(node);
             if (!key.own) _oldestHeard = std::min(_oldestHeard, key.lastHeard);
-            _shown.insert(node.num, key);
+            _shown.insert(node->num, key);
         }
         insertRowsAt(places.at(end - 1), block);
         end = begin;
@@ -228,15 +229,15 @@ int NodeListModel::_rowOf(const NodeFilter::SortKey& key) const {
     int high = rowCount();
     while (low < high) {
         const int mid = low + (high - low) / 2;
-        if (filter.precedes(filter.sortKey(rowAt(mid), own), key))
+        if (filter.precedes(filter.sortKey(nodeAt(mid), own), key))
             low = mid + 1;
         else
             high = mid;
     }
-    if (low < rowCount() && rowAt(low).num == key.num) return low;
+    if (low < rowCount() && nodeAt(low).num == key.num) return low;
     // Not where its key puts it: never expected, the rows are searched instead.
     for (int i = 0; i < rowCount(); ++i)
-        if (rowAt(i).num == key.num) return i;
+        if (nodeAt(i).num == key.num) return i;
     return -1;
 }
 
@@ -248,7 +249,7 @@ int NodeListModel::_placeOf(const NodeFilter::SortKey& key, int skip) const {
     while (low < high) {
         const int mid = low + (high - low) / 2;
         const int row = skip >= 0 && mid >= skip ? mid + 1 : mid;
-        if (filter.precedes(filter.sortKey(rowAt(row), own), key))
+        if (filter.precedes(filter.sortKey(nodeAt(row), own), key))
             low = mid + 1;
         else
             high = mid;
@@ -262,10 +263,10 @@ void NodeListModel::_keyShownRows() {
     _shown.clear();
     _shown.reserve(rowCount());
     _oldestHeard = std::numeric_limits<qint64>::max();
-    for (const Node& row : rows()) {
-        NodeFilter::SortKey key = filter.sortKey(row, own);
+    for (const NodeListRow& row : rows()) {
+        NodeFilter::SortKey key = filter.sortKey(*row, own);
         if (!key.own) _oldestHeard = std::min(_oldestHeard, key.lastHeard);
-        _shown.insert(row.num, std::move(key));
+        _shown.insert(row->num, std::move(key));
     }
 }
 
@@ -293,20 +294,39 @@ void NodeListModel::refresh() {
 
 void NodeListModel::_recompute() {
     const QList<Node> kept = keepSamePreset(*_all, _preset.preset());
-    applyRows(_filter.filter().apply(kept, _settings.nodeArea(), _settings.positionCorrection(), _sources.ownNodeNum(),
-                                     _settings.jammerZones(), _clock.now()));
+    const QList<Node> shown = _filter.filter().apply(kept, _settings.nodeArea(), _settings.positionCorrection(),
+                                                     _sources.ownNodeNum(), _settings.jammerZones(), _clock.now());
+    // A node that reads as its row does keeps its row's handle (no second value of it is made).
+    QHash<qint64, NodeListRow> held;
+    held.reserve(rowCount());
+    for (const NodeListRow& row : rows()) held.insert(row->num, row);
+    QList<NodeListRow> next;
+    next.reserve(shown.size());
+    for (const Node& node : shown) {
+        const auto found = held.constFind(node.num);
+        next.append(found != held.constEnd() && **found == node ? *found : NodeListRow(node));
+    }
+    held.clear();
+    applyRows(next);
     _keyShownRows();
 }
 
 int NodeListModel::rowOfNode(qint64 nodeNum) const {
     for (int i = 0; i < rows().size(); ++i)
-        if (rowAt(i).num == nodeNum) return i;
+        if (nodeAt(i).num == nodeNum) return i;
     return -1;
+}
+
+QList<Node> NodeListModel::shownNodes() const {
+    QList<Node> nodes;
+    nodes.reserve(rowCount());
+    for (const NodeListRow& row : rows()) nodes.append(*row);
+    return nodes;
 }
 
 QVariant NodeListModel::data(const QModelIndex& index, int role) const {
     if (!hasRow(index)) return {};
-    const Node& n = rowAt(index.row());
+    const Node& n = nodeAt(index.row());
     switch (role) {
         case NumRole:
             return qlonglong(n.num);

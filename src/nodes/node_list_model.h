@@ -1,6 +1,7 @@
 #pragma once
 
 #include "nodes/node_filter.h"
+#include "nodes/node_list_row.h"
 #include "store/keyed_list_model.h"
 #include "store/live_list_state.h"
 #include "store/tables/node.h"
@@ -31,7 +32,10 @@ class NodeSettings;
 // heard within the filter's hours go; the other rows are not looked at. Readings that arrive close
 // together are applied at once, at most once a frame and at most maxChangesPerApply nodes a step,
 // so a flood of new nodes costs the UI thread one short step a frame.
-class NodeListModel : public KeyedListModel<Node, qint64> {
+//
+// The rows are handles on the nodes' values (see NodeListRow): a step of new rows shifts the
+// rows below it by a few bytes each, not by whole nodes.
+class NodeListModel : public KeyedListModel<NodeListRow, qint64> {
     Q_OBJECT
     Q_PROPERTY(bool ready READ ready NOTIFY readyChanged)
     Q_PROPERTY(QString error READ error NOTIFY readyChanged)
@@ -80,6 +84,10 @@ public:
     const Clock& clock() const { return _clock; }
     // Every stored node the list starts from (before the preset rule and the filter).
     QList<Node> allNodes() const { return _all.value_or(QList<Node>()); }
+    // The node a row shows, as the list applied it (0 <= row < count()).
+    const Node& nodeAt(int row) const { return *rowAt(row); }
+    // The nodes shown, in their order (a copy).
+    QList<Node> shownNodes() const;
     // The row of a node; -1 when it is not shown.
     Q_INVOKABLE int rowOfNode(qint64 nodeNum) const;
 
@@ -107,7 +115,7 @@ signals:
     void nodesChanged();
 
 protected:
-    qint64 keyOf(const Node& row) const override { return row.num; }
+    qint64 keyOf(const NodeListRow& row) const override { return row->num; }
 
 private:
     // Takes the stored nodes as they are now, all of them.
@@ -121,7 +129,7 @@ private:
     void _applyNoted();
     // Puts the changed nodes in their places and takes out the removed ones and those the
     // filter's hours no longer keep.
-    void _applyChanges(const QList<Node>& changed, const QSet<qint64>& removed);
+    void _applyChanges(const QList<NodeListRow>& changed, const QSet<qint64>& removed);
     // Whether the rule of the source and the preset keep a node in the list's start.
     bool _listed(const Node& node) const;
     // Filters and sorts all the nodes again.

@@ -14,6 +14,7 @@
 #include <QHash>
 #include <QThreadPool>
 
+#include <algorithm>
 #include <utility>
 #include <vector>
 
@@ -36,21 +37,61 @@ void readField(const QVariant& value, T& out, const QString& column) {
     }
 }
 
-// The stored nodes in the list's order, as the table reads them, except that the times are
-// instants in UTC: stored times read as local date-times convert to instants slowly (the zone is
-// looked up on every comparison), and converting them afterwards costs as much again.
+// The list's order made total: nodes alike in it follow by number, as SQLite lists them when it
+// sorts the rows it scans in the order of their numbers. A reading of all the nodes and one of
+// their numbers alone put them in one order.
+QString readingOrder() { return NodeQueries::listOrder() + QStringLiteral(", \"num\""); }
+
+// The stored nodes in the list's order (those of `nums` alone when given), as the table reads
+// them, except that the times are instants in UTC: stored times read as local date-times convert
+// to instants slowly (the zone is looked up on every comparison), and converting them afterwards
+// costs as much again.
 // Read as SQLite steps to them: thousands of rows held as values first would leave their arrays
 // freed between the texts the nodes keep, memory the process holds on to; `expected` (the size of
 // the reading before) makes room for the nodes at once.
-QList<Node> readNodesOn(SqlConnection& connection, qsizetype expected) {
-    const SqlExpr select =
-        sqlstatement::select(NodesTable::name(), NodeQueries::listed(true), NodeQueries::listOrder());
+QList<Node> readNodesOn(SqlConnection& connection, qsizetype expected, const QList<qint64>* nums = nullptr) {
+    SqlExpr where = NodeQueries::listed(true);
+    if (nums) {
+        // One statement for any count of numbers: they go in as one JSON array.
+        QByteArray list = "[";
+        for (qint64 num : *nums) list += QByteArray::number(num) + ',';
+        if (list.size() > 1) list.chop(1);
+        list += ']';
+        const QString among = QStringLiteral("\"num\" IN (SELECT value FROM json_each(?))");
+        where = where.isEmpty() ? SqlExpr(among, {QString::fromLatin1(list)})
+                                : SqlExpr(QStringLiteral("(%1) AND %2").arg(where.sql, among),
+                                          where.params + QVariantList{QString::fromLatin1(list)});
+    }
+    const SqlExpr select = sqlstatement::select(NodesTable::name(), where, readingOrder());
     return rowops::readRows<Node>(
         connection, select.sql, select.params,
         [](const QVariant& value, auto& field, const QString& column) { readField(value, field, column); }, expected);
 }
 
+// The numbers of the stored nodes in the list's order.
+QList<qint64> readNumsOn(SqlConnection& connection, qsizetype expected) {
+    const SqlExpr listed = NodeQueries::listed(true);
+    QString sql = QStringLiteral("SELECT \"num\" FROM \"%1\"").arg(NodesTable::name());
+    if (!listed.isEmpty()) sql += QStringLiteral(" WHERE ") + listed.sql;
+    sql += QStringLiteral(" ORDER BY ") + readingOrder();
+    QList<qint64> nums;
+    nums.reserve(expected);
+    connection.forEachRow(sql, listed.params, [&](const SqlRow& row) { nums.append(row.valueAt(0).toLongLong()); });
+    return nums;
+}
+
 }  // namespace
+
+// What the database's thread keeps between readings of one database.
+struct StoredNodes::Follow {
+    // The list delivered last: a node that reads back unchanged is delivered as that same value,
+    // so its texts and keys are shared with the rows the followers hold.
+    std::optional<QList<Node>> delivered;
+    // The connection whose writes `written` notes, and the numbers of the nodes it wrote since
+    // the last reading (a node's number is its rowid).
+    SqlConnection* connection = nullptr;
+    std::shared_ptr<QSet<qint64>> written;
+};
 
 StoredNodes::StoredNodes(LiveSources& sources, FirstReading first, QObject* parent)
     : QObject(parent), _sources(sources), _held(first == FirstReading::held) {
@@ -70,44 +111,11 @@ void StoredNodes::_bind() {
     // Held back: the database switched to is read once the reading is let go.
     if (_held) return;
     _watch.reset();
-    // The list delivered last, kept on the database's thread: a node that reads back unchanged is
-    // delivered as that same value, so its texts and keys are shared with the rows the followers
-    // hold. What changed against it is found here, off the UI thread.
-    auto delivered = std::make_shared<std::optional<QList<Node>>>();
+    // What changed against the reading before is found on the database's thread, off the UI
+    // thread.
+    auto follow = std::make_shared<Follow>();
     _watch = _sources.database().watch(
-        {NodesTable::name()},
-        [delivered](SqlConnection& c) {
-            Reading reading;
-            reading.rows = readNodesOn(c, delivered->has_value() ? (*delivered)->size() : 0);
-            reading.whole = !delivered->has_value();
-            if (reading.whole) {
-                reading.changed = reading.rows;
-                *delivered = reading.rows;
-                return reading;
-            }
-            const QList<Node>& before = **delivered;
-            QHash<qint64, qsizetype> at;
-            at.reserve(before.size());
-            for (qsizetype i = 0; i < before.size(); ++i) at.insert(before.at(i).num, i);
-            std::vector<bool> kept(size_t(before.size()), false);
-            for (Node& node : reading.rows) {
-                const auto found = at.constFind(node.num);
-                if (found == at.constEnd()) {
-                    reading.changed.append(node);
-                    continue;
-                }
-                kept[size_t(*found)] = true;
-                if (before.at(*found) == node)
-                    node = before.at(*found);
-                else
-                    reading.changed.append(node);
-            }
-            for (qsizetype i = 0; i < before.size(); ++i)
-                if (!kept[size_t(i)]) reading.removed.append(before.at(i).num);
-            *delivered = reading.rows;
-            return reading;
-        },
-        this,
+        {NodesTable::name()}, [follow](SqlConnection& c) { return _readOn(c, *follow); }, this,
         [this](const Reading& reading) {
             if (reading.whole || !_rows) {
                 // Sized once for all the nodes: not grown and rehashed step by step.
@@ -130,6 +138,85 @@ void StoredNodes::_bind() {
             _failure = failure;
             emit readFailed(failure);
         });
+}
+
+StoredNodes::Reading StoredNodes::_readOn(SqlConnection& connection, Follow& follow) {
+    Reading reading;
+    if (!follow.delivered) {
+        reading.rows = readNodesOn(connection, 0);
+        reading.whole = true;
+        reading.changed = reading.rows;
+        follow.delivered = reading.rows;
+        follow.connection = &connection;
+        follow.written = connection.followWrittenRows(NodesTable::name());
+        return reading;
+    }
+    const QList<Node>& before = *follow.delivered;
+    QHash<qint64, qsizetype> at;
+    at.reserve(before.size());
+    for (qsizetype i = 0; i < before.size(); ++i) at.insert(before.at(i).num, i);
+    std::vector<bool> kept(size_t(before.size()), false);
+
+    // Only the nodes written since the reading before and those new to it are read; the others
+    // are as that reading had them, in the places the numbers of all the nodes give. Writes made
+    // through another connection than the one noted are not known: then every node is read.
+    bool noted = follow.connection == &connection;
+    QList<qint64> nums;
+    QHash<qint64, Node> fresh;
+    if (noted) {
+        nums = readNumsOn(connection, before.size());
+        const QSet<qint64>& written = *follow.written;
+        QList<qint64> wanted;
+        for (qint64 num : nums)
+            if (written.contains(num) || !at.contains(num)) wanted.append(num);
+        fresh.reserve(wanted.size());
+        if (!wanted.isEmpty())
+            for (Node& node : readNodesOn(connection, wanted.size(), &wanted)) fresh.insert(node.num, std::move(node));
+        noted = fresh.size() == wanted.size();
+    }
+    if (noted) {
+        reading.rows.reserve(nums.size());
+        for (qint64 num : nums) {
+            const auto found = at.constFind(num);
+            if (found != at.constEnd()) kept[size_t(*found)] = true;
+            const auto read = fresh.constFind(num);
+            if (read == fresh.constEnd()) {
+                reading.rows.append(before.at(*found));
+            } else if (found != at.constEnd() && before.at(*found) == *read) {
+                reading.rows.append(before.at(*found));
+            } else {
+                reading.rows.append(*read);
+                reading.changed.append(*read);
+            }
+        }
+        // Every node stands where it stood: the reading is the one before, shared.
+        if (reading.changed.isEmpty() && nums.size() == before.size() &&
+            std::all_of(kept.begin(), kept.end(), [](bool k) { return k; }) &&
+            std::equal(nums.begin(), nums.end(), before.begin(),
+                       [](qint64 num, const Node& node) { return num == node.num; }))
+            reading.rows = before;
+    } else {
+        reading.rows = readNodesOn(connection, before.size());
+        for (Node& node : reading.rows) {
+            const auto found = at.constFind(node.num);
+            if (found == at.constEnd()) {
+                reading.changed.append(node);
+                continue;
+            }
+            kept[size_t(*found)] = true;
+            if (before.at(*found) == node)
+                node = before.at(*found);
+            else
+                reading.changed.append(node);
+        }
+        follow.connection = &connection;
+        follow.written = connection.followWrittenRows(NodesTable::name());
+    }
+    for (qsizetype i = 0; i < before.size(); ++i)
+        if (!kept[size_t(i)]) reading.removed.append(before.at(i).num);
+    follow.written->clear();
+    follow.delivered = reading.rows;
+    return reading;
 }
 
 void StoredNodes::letGo(QList<Node>&& nodes) {

@@ -12,6 +12,7 @@
 
 class LiveQuery;
 class LiveSources;
+class SqlConnection;
 
 // Every stored node of the active node database (those known only from the mirror service too),
 // read once for all who follow them: favourites first, then the most recently heard. The times
@@ -76,6 +77,10 @@ private:
         QList<qint64> removed;
         bool operator==(const Reading& other) const { return rows == other.rows; }
     };
+
+    struct Follow;
+    // A reading on the database's thread: the first whole, then each against the one before it.
+    static Reading _readOn(SqlConnection& connection, Follow& follow);
 
     void _bind();
 

@@ -115,7 +115,8 @@ TEST_F(NodeFollowersTest, EndAsBuiltAfreshAfterEveryReading) {
         EXPECT_EQ(nodes->radioStats()->stats(), expected);
 
         NodeSettings& rules = *nodes->settings();
-        EXPECT_EQ(points.rows(), mapPoints(list.rows(), rules.positionCorrection(), own, rules.jammerZones(), now));
+        EXPECT_EQ(points.rows(),
+                  mapPoints(list.shownNodes(), rules.positionCorrection(), own, rules.jammerZones(), now));
         MapPointsModel fresh(*sources, *nodes->nodes(), rules);
         EXPECT_EQ(points.rows(), fresh.rows());
     }

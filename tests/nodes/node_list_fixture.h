@@ -81,7 +81,7 @@ protected:
 
     static QList<qint64> numsOf(const NodeListModel& model) {
         QList<qint64> nums;
-        for (const Node& node : model.rows()) nums.append(node.num);
+        for (const Node& node : model.shownNodes()) nums.append(node.num);
         return nums;
     }
 

@@ -17,6 +17,7 @@
 #include <algorithm>
 #include <functional>
 #include <numeric>
+#include <stdexcept>
 #include <tuple>
 
 namespace {
@@ -147,7 +148,7 @@ TEST_P(NodeListBurstTest, LandsInTheOrderOfAWholeSort) {
     ASSERT_TRUE(waitFor(caughtUp));
     // And it ends on the last reading, not on one before it that happened to match.
     EXPECT_TRUE(settlesOnTheLastReading(caughtUp));
-    for (const Node& row : list.rows()) {
+    for (const Node& row : list.shownNodes()) {
         const QList<Node> all = list.allNodes();
         const auto found = std::find_if(all.begin(), all.end(), [&](const Node& n) { return n.num == row.num; });
         ASSERT_NE(found, all.end());
@@ -182,8 +183,8 @@ TEST_F(NodeListModelTest, ANodeHeardAgainIsOneMove) {
     QAbstractItemModelTester tester(&list, QAbstractItemModelTester::FailureReportingMode::Fatal);
     Signals seen(&list);
     put({{.num = 150, .heardAgo = 1, .snr = 4.5}});
-    ASSERT_TRUE(waitFor([&] { return list.rows().first().num == 150; }));
-    EXPECT_EQ(list.rows().first().snr, 4.5);
+    ASSERT_TRUE(waitFor([&] { return list.nodeAt(0).num == 150; }));
+    EXPECT_EQ(list.nodeAt(0).snr, 4.5);
     EXPECT_EQ(seen.moves.count(), 1);
     EXPECT_EQ(seen.changes.count(), 1);
     EXPECT_EQ(seen.inserts.count() + seen.removes.count() + seen.resets.count(), 0);
@@ -228,6 +229,103 @@ TEST_F(NodeListModelTest, AReadingNamesTheNodesChangedSinceTheOneBefore) {
     EXPECT_TRUE(stored.wholeReading());
     EXPECT_TRUE(stored.removedNums().isEmpty());
     EXPECT_TRUE(indexed()) << "the other database's nodes replace the index whole";
+}
+
+// Each reading after the first reads only the nodes written since the one before (and those new
+// to it): whatever the write, it holds the nodes in the order and with the values a whole reading
+// of the table has, and names the nodes it changed and those gone.
+TEST_F(NodeListModelTest, AReadingOfTheWrittenNodesIsAWholeReading) {
+    struct Write {
+        const char* what;
+        std::function<void(SqlConnection&)> write;
+        QSet<qint64> changed;
+        QSet<qint64> removed;
+    };
+    const auto upsert = [this](SqlConnection& c, const HeardSeed& seed) { NodesTable::upsertOn(c, rowOf(seed)); };
+    const auto exec = [](SqlConnection& c, const QString& sql) { c.exec(sql); };
+    const QList<Write> writes = {
+        {"a node heard again and one renamed",
+         [&](SqlConnection& c) {
+             upsert(c, {.num = 5, .heardAgo = 1});
+             exec(c, QStringLiteral("UPDATE nodes SET long_name = 'renamed' WHERE num = 2"));
+         },
+         {5, 2},
+         {}},
+        {"new nodes heard when others were",
+         [&](SqlConnection& c) {
+             upsert(c, {.num = 10, .heardAgo = 60});
+             upsert(c, {.num = 0, .heardAgo = 60});
+             upsert(c, {.num = 11, .heardAgo = std::nullopt});
+         },
+         {10, 0, 11},
+         {}},
+        {"a favourite set, a time taken away",
+         [&](SqlConnection& c) {
+             exec(c, QStringLiteral("UPDATE nodes SET is_favorite = 1 WHERE num = 4"));
+             exec(c, QStringLiteral("UPDATE nodes SET last_heard = NULL WHERE num = 3"));
+         },
+         {4, 3},
+         {}},
+        {"nodes gone",
+         [&](SqlConnection& c) { exec(c, QStringLiteral("DELETE FROM nodes WHERE num IN (1, 10)")); },
+         {},
+         {1, 10}},
+        {"a node replaced whole",
+         [&](SqlConnection& c) {
+             exec(c, QStringLiteral("INSERT OR REPLACE INTO nodes (num, long_name, on_radio) VALUES (6, 'whole', 1)"));
+         },
+         {6},
+         {}},
+        {"a write that keeps the values",
+         [&](SqlConnection& c) {
+             exec(c, QStringLiteral("UPDATE nodes SET long_name = long_name WHERE num = 2"));
+             upsert(c, {.num = 20, .heardAgo = 5});
+         },
+         {20},
+         {}},
+        {"the table emptied and some nodes put back",
+         [&](SqlConnection& c) {
+             exec(c, QStringLiteral("DELETE FROM nodes"));
+             upsert(c, {.num = 2, .heardAgo = 120, .name = QStringLiteral("renamed")});
+             upsert(c, {.num = 7, .heardAgo = 30});
+         },
+         {7},
+         {0, 3, 4, 5, 6, 8, 9, 11, 20}},
+    };
+    QList<HeardSeed> seeds;
+    for (qint64 num = 1; num <= 9; ++num) seeds.append({.num = num, .heardAgo = num % 3 * 60});
+    put(seeds);
+    StoredNodes& stored = sources->storedNodes();
+    ASSERT_TRUE(waitFor([&] { return stored.rows() && stored.rows()->size() == 9; }));
+    QSignalSpy readings(&stored, &StoredNodes::rowsChanged);
+    for (const Write& w : writes) {
+        SCOPED_TRACE(w.what);
+        readings.clear();
+        awaitResult(active->transaction(w.write));
+        ASSERT_TRUE(waitFor([&] { return !readings.isEmpty(); }));
+        StoredNodes whole(*sources);
+        ASSERT_TRUE(waitFor([&] { return whole.rows().has_value(); }));
+        EXPECT_FALSE(stored.wholeReading());
+        EXPECT_EQ(*stored.rows(), *whole.rows());
+        QSet<qint64> changed;
+        for (const Node& node : stored.changedRows()) changed.insert(node.num);
+        EXPECT_EQ(changed, w.changed);
+        EXPECT_EQ(QSet<qint64>(stored.removedNums().begin(), stored.removedNums().end()), w.removed);
+    }
+
+    // A write rolled back changes nothing: the next reading names only what the next write changed.
+    readings.clear();
+    EXPECT_ANY_THROW(awaitResult(active->transaction([&](SqlConnection& c) {
+        upsert(c, {.num = 2, .heardAgo = 1, .name = QStringLiteral("undone")});
+        throw std::runtime_error("rolled back");
+    })));
+    awaitResult(active->transaction([&](SqlConnection& c) { upsert(c, {.num = 8, .heardAgo = 2}); }));
+    ASSERT_TRUE(waitFor([&] { return !readings.isEmpty(); }));
+    StoredNodes whole(*sources);
+    ASSERT_TRUE(waitFor([&] { return whole.rows().has_value(); }));
+    EXPECT_EQ(*stored.rows(), *whole.rows());
+    ASSERT_EQ(stored.changedRows().size(), 1);
+    EXPECT_EQ(stored.changedRows().first().num, 8);
 }
 
 // A reading of a flood, hundreds of nodes new and gone at once, is applied over several steps of

@@ -45,7 +45,7 @@ protected:
     }
     QList<qint64> shown() {
         QList<qint64> out;
-        for (const Node& n : nodes->nodes()->rows()) out.append(n.num);
+        for (const Node& n : nodes->nodes()->shownNodes()) out.append(n.num);
         return out;
     }
 

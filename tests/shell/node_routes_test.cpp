@@ -93,7 +93,7 @@ TEST(NodeRoutes, ANodeOpenedFromElsewhereOnAWideWindowShowsBesideTheListInItsVie
     ASSERT_TRUE(waitFor([&] { return (list = shownNamed(root, QStringLiteral("nodeList"))) != nullptr; }));
     ASSERT_TRUE(waitFor([&] { return list->property("count").toInt() == fixture_mesh::nodeCount; }));
 
-    const qint64 last = providers.nodeProviders().nodes()->rows().last().num;
+    const qint64 last = providers.nodeProviders().nodes()->nodeAt(providers.nodeProviders().nodes()->count() - 1).num;
     // Whether the node's row lies wholly inside the viewport of the node list shown (a node
     // opened on a wide window brings a nodes page of its own over the tab's first).
     const auto rowInView = [&](qint64 num) {
@@ -201,7 +201,7 @@ TEST(NodeRoutes, StoredNodesAreReadAfterTheFirstFrameOrForTheFirstPageThatShowsT
             EXPECT_FALSE(nodes.held()) << "the node list did not ask for the stored nodes";
             NodeListModel& list = *providers.nodeProviders().nodes();
             ASSERT_TRUE(waitFor([&] { return list.count() == stored; }));
-            EXPECT_EQ(list.rows().first().longName, QStringLiteral("Узел 0"));
+            EXPECT_EQ(list.nodeAt(0).longName, QStringLiteral("Узел 0"));
         }
     }
 }

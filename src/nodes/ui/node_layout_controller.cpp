@@ -86,7 +86,7 @@ void NodeLayoutController::_refreshFields() {
 void NodeLayoutController::_refreshPreview() {
     NodesContext* environment = context();
     const NodeListModel* list = environment ? environment->list() : nullptr;
-    const double first = list && list->count() > 0 ? double(list->rows().first().num) : -1.0;
+    const double first = list && list->count() > 0 ? double(list->nodeAt(0).num) : -1.0;
     if (first == _previewNode) return;
     _previewNode = first;
     emit previewNodeChanged();

@@ -125,9 +125,15 @@ int SqlConnection::_authorize(void* self, int action, const char* a, const char*
     return SQLITE_OK;
 }
 
-void SqlConnection::_updateHook(void* self, int, const char*, const char* table, long long) {
+void SqlConnection::_updateHook(void* self, int, const char* database, const char* table, long long rowid) {
     auto* connection = static_cast<SqlConnection*>(self);
     if (isInternalTable(table)) return;
+    if (!connection->_rowFollowers.empty() && database && std::strcmp(database, "main") == 0) {
+        for (const auto& [followed, follower] : connection->_rowFollowers) {
+            if (std::strcmp(followed.constData(), table) != 0) continue;
+            if (const std::shared_ptr<QSet<qint64>> rows = follower.lock()) rows->insert(rowid);
+        }
+    }
     // The hook fires once per row: skip the conversion for the tables already recorded (SQLite
     // passes the same name pointer for a table until the schema changes).
     const auto seenEnd = connection->_hookTables.begin() + connection->_hookTableCount;
@@ -474,6 +480,13 @@ QSet<QString> SqlConnection::takeTouchedTables() {
     _hookTableCount = 0;
     ++_touchRound;
     return out;
+}
+
+std::shared_ptr<QSet<qint64>> SqlConnection::followWrittenRows(const QString& table) {
+    std::erase_if(_rowFollowers, [](const auto& follower) { return follower.second.expired(); });
+    auto rows = std::make_shared<QSet<qint64>>();
+    _rowFollowers.emplace_back(table.toUtf8(), rows);
+    return rows;
 }
 
 void SqlConnection::beginReadTracking() {

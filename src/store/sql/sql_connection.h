@@ -135,6 +135,12 @@ public:
     void notifyTablesChanged(const QStringList& tables);
     // Tables written since the last call, and clears the record (used by the live queries).
     QSet<QString> takeTouchedTables();
+    // The rows of one table of the main database that statements on this connection inserted,
+    // updated or deleted, by rowid, noted into the set returned until its last holder lets it go
+    // (the holder takes the rowids out as it reads them). Each caller gets a set of its own.
+    // SQLite does not report rows deleted by emptying a whole table nor those a conflict replaced:
+    // a follower finds those gone by reading which rows remain.
+    std::shared_ptr<QSet<qint64>> followWrittenRows(const QString& table);
     // Read tracking: while on, every statement run records the tables it reads.
     void beginReadTracking();
     QSet<QString> endReadTracking();
@@ -191,6 +197,8 @@ private:
     QSet<QString> _touched;
     QSet<QString> _read;
     bool _trackReads = false;
+    // followWrittenRows: the table's name and the set each follower holds.
+    std::vector<std::pair<QByteArray, std::weak_ptr<QSet<qint64>>>> _rowFollowers;
     int _depth = 0;
     qint64 _writes = 0;
     std::vector<Prepared> _controls[3];

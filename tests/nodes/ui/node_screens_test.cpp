@@ -281,7 +281,8 @@ TEST_F(NodeScreens, ListSearchPageTracerouteFavouriteWriteAndMirrorDetail) {
     // node's page beside the list, the node's row selected and scrolled into the list's view. (The
     // router's part, which address a node opened on a wide window goes to, is the shell's test.) ---
     {
-        const qint64 last = providers().nodeProviders().nodes()->rows().last().num;
+        const qint64 last =
+            providers().nodeProviders().nodes()->nodeAt(providers().nodeProviders().nodes()->count() - 1).num;
         // Whether the node's row lies wholly inside the viewport of the node list shown (a node
         // opened on a wide window brings a nodes page of its own over the tab's first).
         const auto rowInView = [&](qint64 num) {
@@ -331,7 +332,7 @@ TEST_F(NodeScreens, ListSearchPageTracerouteFavouriteWriteAndMirrorDetail) {
     EXPECT_EQ(search->property("text").toString(), "сокол");
     ASSERT_TRUE(waitFor([&] { return title() == "Ноды (2 из 40)"; })) << title().toStdString();
     EXPECT_EQ(list->property("count").toInt(), 2);
-    const QList<Node> rows = providers().nodeProviders().nodes()->rows();
+    const QList<Node> rows = providers().nodeProviders().nodes()->shownNodes();
     ASSERT_EQ(rows.size(), 2);
     EXPECT_EQ(rows[0].num, own);
     EXPECT_EQ(rows[1].num, target);

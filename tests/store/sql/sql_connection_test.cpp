@@ -321,3 +321,36 @@ TEST(SqlQuote, DoublesQuotesInsideNamesAndTexts) {
     EXPECT_EQ(
         db.queryValue(QStringLiteral("SELECT count(*) FROM sqlite_master WHERE name IN (?, 'y')"), {name}).toInt(), 2);
 }
+
+// Each follower of a table's written rows gets the rowids of the rows inserted, updated or
+// deleted in that table of the main database alone, its own set, until it lets the set go.
+TEST_F(SqlConnectionTest, NotesTheRowsWrittenToAFollowedTable) {
+    db.exec(QStringLiteral("INSERT INTO t (id, v) VALUES (1, 1), (2, 2), (3, 3)"));
+    db.exec(QStringLiteral("CREATE TABLE other (x)"));
+    db.exec(QStringLiteral("ATTACH DATABASE ':memory:' AS aux"));
+    db.exec(QStringLiteral("CREATE TABLE aux.t (id INTEGER PRIMARY KEY, v)"));
+    std::shared_ptr<QSet<qint64>> first = db.followWrittenRows(QStringLiteral("t"));
+    std::shared_ptr<QSet<qint64>> second = db.followWrittenRows(QStringLiteral("t"));
+    db.exec(QStringLiteral("UPDATE t SET v = 9 WHERE id = 2"));
+    db.exec(QStringLiteral("INSERT INTO t (id, v) VALUES (7, 7)"));
+    db.exec(QStringLiteral("DELETE FROM t WHERE id = 3"));
+    db.exec(QStringLiteral("INSERT OR REPLACE INTO t (id, v) VALUES (1, 5)"));
+    db.exec(QStringLiteral("INSERT INTO other (x) VALUES (40)"));
+    db.exec(QStringLiteral("INSERT INTO aux.t (id, v) VALUES (50, 1)"));
+    db.exec(QStringLiteral("UPDATE t SET v = 9 WHERE id = 99"));
+    EXPECT_EQ(*first, (QSet<qint64>{1, 2, 3, 7}));
+    EXPECT_EQ(*second, *first);
+
+    first->clear();
+    db.transaction([](SqlConnection& c) { c.exec(QStringLiteral("UPDATE t SET v = 0 WHERE id = 7")); });
+    EXPECT_EQ(*first, QSet<qint64>{7});
+    EXPECT_EQ(*second, (QSet<qint64>{1, 2, 3, 7}));
+
+    // A set let go is no longer filled; one asked for later starts empty.
+    std::weak_ptr<QSet<qint64>> gone = second;
+    second.reset();
+    db.exec(QStringLiteral("UPDATE t SET v = 1 WHERE id = 2"));
+    EXPECT_TRUE(gone.expired());
+    EXPECT_TRUE(db.followWrittenRows(QStringLiteral("t"))->isEmpty());
+    EXPECT_EQ(*first, (QSet<qint64>{2, 7}));
+}
