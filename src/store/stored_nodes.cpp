@@ -87,9 +87,8 @@ struct StoredNodes::Follow {
     // The list delivered last: a node that reads back unchanged is delivered as that same value,
     // so its texts and keys are shared with the rows the followers hold.
     std::optional<QList<Node>> delivered;
-    // The connection whose writes `written` notes, and the numbers of the nodes it wrote since
-    // the last reading (a node's number is its rowid).
-    SqlConnection* connection = nullptr;
+    // The numbers of the nodes the connection that notes them wrote since the last reading (a
+    // node's number is its rowid).
     std::shared_ptr<QSet<qint64>> written;
 };
 
@@ -147,7 +146,6 @@ StoredNodes::Reading StoredNodes::_readOn(SqlConnection& connection, Follow& fol
         reading.whole = true;
         reading.changed = reading.rows;
         follow.delivered = reading.rows;
-        follow.connection = &connection;
         follow.written = connection.followWrittenRows(NodesTable::name());
         return reading;
     }
@@ -160,7 +158,7 @@ StoredNodes::Reading StoredNodes::_readOn(SqlConnection& connection, Follow& fol
     // Only the nodes written since the reading before and those new to it are read; the others
     // are as that reading had them, in the places the numbers of all the nodes give. Writes made
     // through another connection than the one noted are not known: then every node is read.
-    bool noted = follow.connection == &connection;
+    bool noted = follow.written && connection.followsWrittenRows(follow.written);
     QList<qint64> nums;
     QHash<qint64, Node> fresh;
     if (noted) {
@@ -209,7 +207,6 @@ StoredNodes::Reading StoredNodes::_readOn(SqlConnection& connection, Follow& fol
             else
                 reading.changed.append(node);
         }
-        follow.connection = &connection;
         follow.written = connection.followWrittenRows(NodesTable::name());
     }
     for (qsizetype i = 0; i < before.size(); ++i)

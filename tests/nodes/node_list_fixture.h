@@ -10,7 +10,6 @@
 #include "store/stored_nodes.h"
 #include "store/tables/nodes_table.h"
 #include "support/held_clock.h"
-#include "support/quick_items.h"
 
 #include <QDateTime>
 
@@ -95,10 +94,10 @@ protected:
     // before this call) and `caughtUp` holds then. A reading still on its way (re-runs are spaced,
     // and a loaded machine may hold the list's step back) lands first; a follower that matched an
     // earlier reading and misses the last one never gets there.
-    bool settlesOnTheLastReading(const std::function<bool()>& caughtUp, int seconds = 30) {
+    bool settlesOnTheLastReading(const std::function<bool()>& caughtUp, int guardMs = 30000) {
         StoredNodes after(*sources);
         if (!waitFor([&] { return after.rows().has_value(); })) return false;
-        return waitFor([&] { return sources->storedNodes().rows() == after.rows() && caughtUp(); }, seconds);
+        return waitFor([&] { return sources->storedNodes().rows() == after.rows() && caughtUp(); }, guardMs);
     }
 
     QDateTime start;

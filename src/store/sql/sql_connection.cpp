@@ -489,6 +489,11 @@ std::shared_ptr<QSet<qint64>> SqlConnection::followWrittenRows(const QString& ta
     return rows;
 }
 
+bool SqlConnection::followsWrittenRows(const std::shared_ptr<QSet<qint64>>& rows) const {
+    return rows && std::any_of(_rowFollowers.begin(), _rowFollowers.end(),
+                               [&rows](const auto& follower) { return follower.second.lock() == rows; });
+}
+
 void SqlConnection::beginReadTracking() {
     _trackReads = true;
     _read.clear();

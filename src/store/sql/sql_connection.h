@@ -141,6 +141,8 @@ public:
     // SQLite does not report rows deleted by emptying a whole table nor those a conflict replaced:
     // a follower finds those gone by reading which rows remain.
     std::shared_ptr<QSet<qint64>> followWrittenRows(const QString& table);
+    // Whether this connection notes its writes into `rows` (a set followWrittenRows gave out).
+    bool followsWrittenRows(const std::shared_ptr<QSet<qint64>>& rows) const;
     // Read tracking: while on, every statement run records the tables it reads.
     void beginReadTracking();
     QSet<QString> endReadTracking();

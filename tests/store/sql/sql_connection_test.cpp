@@ -353,4 +353,11 @@ TEST_F(SqlConnectionTest, NotesTheRowsWrittenToAFollowedTable) {
     EXPECT_TRUE(gone.expired());
     EXPECT_TRUE(db.followWrittenRows(QStringLiteral("t"))->isEmpty());
     EXPECT_EQ(*first, (QSet<qint64>{2, 7}));
+
+    // A set is known to the connection that fills it alone: a reader that finds itself on another
+    // connection (one opened anew, perhaps where the old one lay) cannot trust it.
+    EXPECT_TRUE(db.followsWrittenRows(first));
+    EXPECT_FALSE(db.followsWrittenRows(gone.lock()));
+    SqlConnection another(QStringLiteral(":memory:"));
+    EXPECT_FALSE(another.followsWrittenRows(first));
 }
