@@ -12,20 +12,25 @@ Rectangle {
     width: size
     height: size
     radius: size / 2
-    color: Kit.nodeColor(nodeNum)
-    // A fill close to the page (a black avatar on the black theme) gets a thin ring.
-    border.width: Kit.avatarNeedsRing(color, Theme.background) ? 1 : 0
+    // The fill, the ring of a fill close to the page (a black avatar on the black theme) and the
+    // text with its colour are written by the look, from C++.
     border.color: Theme.outline
     Accessible.ignored: true
+    AvatarLook {
+        fill: avatar
+        label: avatarText
+        nodeNum: avatar.nodeNum
+        shortName: avatar.shortName
+        surface: Theme.background
+    }
 
     Text {
+        id: avatarText
         objectName: "avatarText"
         anchors.centerIn: parent
         width: avatar.size * 0.76
         height: avatar.size * 0.76
-        text: Kit.avatarText(avatar.shortName)
         textFormat: Text.PlainText
-        color: Kit.avatarTextColor(avatar.color)
         font.pixelSize: Math.max(1, Math.round(avatar.size * 0.32))
         font.weight: Font.Bold
         fontSizeMode: Text.Fit

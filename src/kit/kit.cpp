@@ -23,6 +23,11 @@ bool avatarNeedsRing(const QColor& fill, const QColor& surface) {
 
 QColor nodeColor(quint32 nodeNum) { return QColor((nodeNum >> 16) & 0xFF, (nodeNum >> 8) & 0xFF, nodeNum & 0xFF); }
 
+QColor nodeNumColor(double nodeNum) {
+    if (!(nodeNum >= 0) || nodeNum > 4294967295.0) return nodeColor(0);
+    return nodeColor(quint32(nodeNum));
+}
+
 QColor avatarTextColor(const QColor& fill) {
     const double luminance = 0.299 * fill.redF() + 0.587 * fill.greenF() + 0.114 * fill.blueF();
     return luminance > 0.6 ? QColor(Qt::black) : QColor(Qt::white);
@@ -120,10 +125,7 @@ bool isEmojiPart(char32_t c) {
 
 Kit* Kit::create(QQmlEngine*, QJSEngine*) { return new Kit(); }
 
-QColor Kit::nodeColor(double nodeNum) const {
-    if (!(nodeNum >= 0) || nodeNum > 4294967295.0) return kit::nodeColor(0);
-    return kit::nodeColor(quint32(nodeNum));
-}
+QColor Kit::nodeColor(double nodeNum) const { return kit::nodeNumColor(nodeNum); }
 
 void Kit::keepWordsWhole(QObject* textItem) const {
     // Text.PlainText.

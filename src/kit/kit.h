@@ -24,6 +24,8 @@ std::optional<int> splitListWidth(double windowWidth);
 
 // A node's colour: red, green and blue from bits 16–23, 8–15 and 0–7 of its number.
 QColor nodeColor(quint32 nodeNum);
+// The same for a number as QML holds it; black for one that is no node number.
+QColor nodeNumColor(double nodeNum);
 // Black on light fills (0.299 r + 0.587 g + 0.114 b above 0.6), white otherwise.
 QColor avatarTextColor(const QColor& fill);
 // Whether an avatar of this fill needs a thin ring to stand out from the surface behind it: the

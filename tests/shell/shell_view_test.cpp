@@ -460,6 +460,15 @@ TEST_F(ShellView, KitComponentsLayOutAsSpecified) {
                 EXPECT_EQ(ink.name(), "#ffffff");
             }
         }
+        // An avatar given another node (as a list row reused for another message) takes its fill,
+        // letters and ink at once.
+        QQuickItem* black = findItem(root, "blackAvatar");
+        black->setProperty("nodeNum", 0x00FFFF00);
+        black->setProperty("shortName", QStringLiteral("Z"));
+        QQuickItem* letters = findItem(black, "avatarText");
+        EXPECT_EQ(black->property("color").value<QColor>().name(), "#ffff00");
+        EXPECT_EQ(letters->property("text").toString(), "Z");
+        EXPECT_EQ(letters->property("color").value<QColor>().name(), "#000000");
 
         // Three cells: two in the first row, half the width each (the fraction dropped).
         QQuickItem* grid = findItem(root, "grid");

@@ -44,7 +44,10 @@ ListView {
     reuseItems: true
     ScrollBar.vertical: ScrollBar {}
 
-    FeedScroll { id: scroller }
+    FeedScroll {
+        id: scroller
+        newestOffset: list.newestOffset
+    }
     readonly property real highlightedPacket: scroller.highlighted
 
     // The visible span in the list's content: the top edge may go from `topY` (the oldest end)
@@ -54,13 +57,14 @@ ListView {
     readonly property real topY: Math.min(originY - topMargin, bottomY)
     // Distance from the newest end (the bottom); the "Вниз" button shows from 150 px on.
     readonly property real newestOffset: Math.max(0, bottomY - contentY)
-    readonly property bool atBottom: ChatUi.atBottom(newestOffset)
+    readonly property bool atBottom: scroller.atBottom
 
     // Placed once per chat, after the first frame in which the chat is entered; only then does
     // what is on screen count as read.
     property bool positioned: false
     property bool reporting: false
-    property string positionedChat: ""
+    // The feed the list was placed in (an object: comparing it at every move makes no string).
+    property var placedFeed: null
 
     function entered() {
         return !!feed && feed.ready && !!conversation && conversation.entered && conversation.chatId === chatId
@@ -107,7 +111,7 @@ ListView {
             }
         }
         reporting = true
-        positionedChat = chatId
+        placedFeed = feed
         jumpIfAsked()
         reading.reportSeen()
     }
@@ -125,7 +129,7 @@ ListView {
         holdsNewest = false
         positioned = false
         reporting = false
-        positionedChat = ""
+        placedFeed = null
         scrollAnimation.stop()
         scroller.clearHighlight()
         maybePosition()
@@ -264,7 +268,7 @@ ListView {
     // Moving, the place the chat is left follows, and what comes into view counts as read (once
     // an event-loop pass, however the list was moved: by hand, by a jump or to hold its end).
     onContentYChanged: {
-        if (!reporting || positionedChat !== chatId)
+        if (!reporting || placedFeed !== feed)
             return
         reading.keepPlace()
         Qt.callLater(reading.reportSeen)

@@ -204,7 +204,8 @@ Item {
         id: avatar
         shown: row.showAvatar
         node: row.fromNum
-        name: row.message.avatarName
+        // Read only for a row that shows it ("" elsewhere): other rows write no name.
+        name: row.showAvatar ? row.message.avatarName : ""
         x: 12 - swipe.offset
         y: bubble.y + bubble.height - 36
     }
@@ -215,16 +216,16 @@ Item {
     // rest.
     ListView.onPooled: {
         if (!swipe.atRest) {
-            list.spring.hold(swipe)
+            row.list.spring.hold(swipe)
             swipe.reset()
         }
-        revealed = false
-        visible = false
-        taking = true
+        row.revealed = false
+        row.visible = false
+        row.taking = true
     }
     ListView.onReused: {
-        visible = true
-        taking = false
+        row.visible = true
+        row.taking = false
         // Positioners lay out at the next frame; the list places the row now, at its new height.
         if (tail.item) {
             tail.item.images.forceLayout()

@@ -56,6 +56,14 @@ QHash<QString, FeedPlace>& feedPlaces() {
 
 }  // namespace
 
+void FeedScroll::setNewestOffset(double offset) {
+    if (offset == _newestOffset) return;
+    const bool wasAtBottom = atBottom();
+    _newestOffset = offset;
+    emit newestOffsetChanged();
+    if (atBottom() != wasAtBottom) emit atBottomChanged();
+}
+
 void FeedScroll::setDelay(Delay delay) { feedDelay() = std::move(delay); }
 
 void FeedScroll::highlight(double packetId) {

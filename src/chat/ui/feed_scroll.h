@@ -63,6 +63,10 @@ class FeedScroll : public QObject {
     Q_OBJECT
     QML_ELEMENT
     Q_PROPERTY(double highlighted READ highlighted NOTIFY highlightedChanged)
+    // The list's distance from its newest end, and whether that is at the bottom (atBottom): a
+    // typed value the list reads at every move, with no call into C++ from its script.
+    Q_PROPERTY(double newestOffset READ newestOffset WRITE setNewestOffset NOTIFY newestOffsetChanged)
+    Q_PROPERTY(bool atBottom READ atBottom NOTIFY atBottomChanged)
 
 public:
     using Delay = std::function<void(std::chrono::milliseconds pause, QObject* context, std::function<void()> then)>;
@@ -75,6 +79,9 @@ public:
     static void setDelay(Delay delay);
 
     double highlighted() const { return double(_highlighted); }
+    double newestOffset() const { return _newestOffset; }
+    void setNewestOffset(double offset);
+    bool atBottom() const { return feedscroll::atBottom(_newestOffset); }
     Q_INVOKABLE void highlight(double packetId);
     Q_INVOKABLE void clearHighlight();
 
@@ -95,8 +102,11 @@ public:
 
 signals:
     void highlightedChanged();
+    void newestOffsetChanged();
+    void atBottomChanged();
 
 private:
     qint64 _highlighted = 0;
     int _generation = 0;
+    double _newestOffset = 0;
 };
