@@ -13,6 +13,7 @@
 #include "store/sql/date_time_text.h"
 #include "store/sql/error_text.h"
 #include "store/sql/sql_error.h"
+#include "store/sql/sql_utf8_text.h"
 #include "store/tables/ack_state.h"
 #include "store/tables/app_settings_table.h"
 #include "store/tables/channels_table.h"
@@ -46,10 +47,16 @@ constexpr qint64 _primaryRole = 1;
     "first_heard = COALESCE(first_heard, " TM_FORWARD_HEARD(heard, now) "), last_heard = " TM_FORWARD_HEARD(heard, now)
 #define TM_HEARD_UPDATE(now) TM_HEARD_SET("excluded.last_heard", now)
 
+// The Julian day of the stored last-heard time: a text of the stored form is read by
+// stored_julianday(), far cheaper than SQLite's general date parser, anything else by JULIANDAY()
+// itself; the same value either way.
+#define TM_STORED_HEARD_DAY "COALESCE(stored_julianday(last_heard), JULIANDAY(last_heard))"
+
 // TM_FORWARD_HEARD for a heard time that is never NULL (?2) and whose Julian day (?6) and that of
 // the current time (?7) are bound: a stored time that does not read as a date stays, as there.
-#define TM_TOUCH_HEARD                                                                                    \
-    "CASE WHEN last_heard IS NULL THEN ?2 WHEN JULIANDAY(last_heard) < ?6 OR JULIANDAY(last_heard) > ?7 " \
+#define TM_TOUCH_HEARD                                                                               \
+    "CASE WHEN last_heard IS NULL THEN ?2 WHEN " TM_STORED_HEARD_DAY " < ?6 OR " TM_STORED_HEARD_DAY \
+    " > ?7 "                                                                                         \
     "THEN ?2 ELSE last_heard END"
 
 // The node-info update takes a name column's value only when the entry carries names (?20).
@@ -130,6 +137,7 @@ const char* const _sql[] = {
 
 #undef TM_NAME
 #undef TM_TOUCH_HEARD
+#undef TM_STORED_HEARD_DAY
 #undef TM_HEARD_UPDATE
 #undef TM_HEARD_SET
 #undef TM_FORWARD_HEARD
@@ -459,9 +467,14 @@ QString RouterBatch::_time(quint32 seconds) {
     return _lastText;
 }
 
-// The current time's stored text carries milliseconds: SQLite reads it itself, once a batch.
+// The current time's stored text carries milliseconds: read as JULIANDAY() reads it, once a batch
+// (by SQLite itself should the text not be of the stored form).
 double RouterBatch::_nowJulianDay() {
-    if (!_nowDay) _nowDay = _c.queryValue(QStringLiteral("SELECT JULIANDAY(?)"), {_nowText}).toDouble();
+    if (!_nowDay) {
+        const QByteArray text = _nowText.toUtf8();
+        _nowDay = DateTimeText::storedJulianDay(text.constData(), text.size());
+        if (!_nowDay) _nowDay = _c.queryValue(QStringLiteral("SELECT JULIANDAY(?)"), {_nowText}).toDouble();
+    }
     return *_nowDay;
 }
 
@@ -478,7 +491,7 @@ void RouterBatch::_packet(qsizetype index, const MeshPacket& packet) {
     const quint32 packetTime = _rxTime(packet);
     switch (data.portnum()) {
         case TEXT_MESSAGE_APP:
-            _text(packet, QString::fromStdString(data.payload()));
+            _text(packet);
             break;
         case ROUTING_APP:
             if (data.request_id() != 0)
@@ -543,8 +556,11 @@ QString RouterBatch::_channelKey(qint64 index) {
     return key;
 }
 
-void RouterBatch::_text(const MeshPacket& packet, const QString& text) {
+void RouterBatch::_text(const MeshPacket& packet) {
     const Data& data = packet.decoded();
+    // Bound as the bytes received where reading them into a QString would not change them.
+    const std::optional<SqlUtf8Text> utf8 = SqlUtf8Text::of(data.payload());
+    const QVariant text = utf8 ? QVariant::fromValue(*utf8) : QVariant(QString::fromStdString(data.payload()));
     const QString key = packet.to() == broadcastNodeNum ? _channelKey(qint64(packet.channel())) : QString();
     _c.exec(_statement(insertText),
             {_num(qint64(packet.id())), _num(qint64(packet.from())), _num(qint64(packet.to())), text,

@@ -91,7 +91,7 @@ private:
     void _user(qint64 sender, const durazodaze::User& user, quint32 packetTime);
     void _applyKey(qint64 num, const QByteArray& key);
     void _rememberGood(qint64 num, quint32 at, double latitude, double longitude);
-    void _text(const durazodaze::MeshPacket& packet, const QString& text);
+    void _text(const durazodaze::MeshPacket& packet);
     void _routing(quint32 requestId, const durazodaze::Routing& routing);
     void _position(qint64 sender, const durazodaze::Position& position, quint32 packetTime);
     void _telemetry(qint64 sender, const durazodaze::Telemetry& telemetry, quint32 packetTime);
