@@ -162,6 +162,14 @@ RouterBatch::RouterBatch(SqlConnection& connection, AppDatabase* settingsDb, QDa
     static_assert(std::size(_sql) == statementCount);
 }
 
+// The list of bound values of a hot statement, `count` long: filled again for each run instead of
+// a list made and freed per run.
+QVariantList& RouterBatch::_values(Statement which, qsizetype count) {
+    QVariantList& values = _hotValues[which == insertText ? 1 : 0];
+    values.resize(count);
+    return values;
+}
+
 SqlConnection::Prepared& RouterBatch::_statement(Statement which) {
     SqlConnection::Prepared& statement = _statements[which];
     if (!statement.isValid()) statement = _c.prepare(QString::fromLatin1(_sql[which]));
@@ -390,8 +398,15 @@ void RouterBatch::_touchNode(const MeshPacket& packet) {
     const QVariant snr = _nonZero(packet.rx_snr());
     const QVariant rssi = _nonZero(qint64(packet.rx_rssi()));
     const bool late = qint64(seconds) * 1000 > _nowMs;
-    _c.exec(_statement(touchKnownNode), {num, heard, snr, rssi, packet.via_mqtt(),
-                                         late ? _nowJulianDay() : DateTimeText::julianDay(seconds), _nowJulianDay()});
+    QVariantList& values = _values(touchKnownNode, 7);
+    values[0] = num;
+    values[1] = heard;
+    values[2] = snr;
+    values[3] = rssi;
+    values[4] = packet.via_mqtt();
+    values[5] = late ? _nowJulianDay() : DateTimeText::julianDay(seconds);
+    values[6] = _nowJulianDay();
+    _c.exec(_statement(touchKnownNode), values);
     if (_c.changes() == 0) {
         _nodesMayGrow = true;
         _c.exec(_statement(touchNode), {num, heard, snr, rssi, packet.via_mqtt(), _nowText});
@@ -562,12 +577,24 @@ void RouterBatch::_text(const MeshPacket& packet) {
     const std::optional<SqlUtf8Text> utf8 = SqlUtf8Text::of(data.payload());
     const QVariant text = utf8 ? QVariant::fromValue(*utf8) : QVariant(QString::fromStdString(data.payload()));
     const QString key = packet.to() == broadcastNodeNum ? _channelKey(qint64(packet.channel())) : QString();
-    _c.exec(_statement(insertText),
-            {_num(qint64(packet.id())), _num(qint64(packet.from())), _num(qint64(packet.to())), text,
-             _time(_rxTime(packet)), _num(qint64(packet.channel())), key, _nonZero(qint64(data.reply_id())),
-             _num(qint64(data.emoji())), _nonZero(packet.rx_snr()), _nonZero(qint64(packet.rx_rssi())),
-             _nonZero(qint64(packet.hop_start())), _num(qint64(packet.hop_limit())), packet.via_mqtt(),
-             packet.pki_encrypted(), packet.xeddsa_signed()});
+    QVariantList& values = _values(insertText, 16);
+    values[0] = _num(qint64(packet.id()));
+    values[1] = _num(qint64(packet.from()));
+    values[2] = _num(qint64(packet.to()));
+    values[3] = text;
+    values[4] = _time(_rxTime(packet));
+    values[5] = _num(qint64(packet.channel()));
+    values[6] = key;
+    values[7] = _nonZero(qint64(data.reply_id()));
+    values[8] = _num(qint64(data.emoji()));
+    values[9] = _nonZero(packet.rx_snr());
+    values[10] = _nonZero(qint64(packet.rx_rssi()));
+    values[11] = _nonZero(qint64(packet.hop_start()));
+    values[12] = _num(qint64(packet.hop_limit()));
+    values[13] = packet.via_mqtt();
+    values[14] = packet.pki_encrypted();
+    values[15] = packet.xeddsa_signed();
+    _c.exec(_statement(insertText), values);
     if (packet.xeddsa_signed()) _c.exec(_statement(markSigned), {_num(qint64(packet.from()))});
 }
 

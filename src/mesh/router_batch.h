@@ -81,6 +81,7 @@ private:
     };
 
     SqlConnection::Prepared& _statement(Statement which);
+    QVariantList& _values(Statement which, qsizetype count);
     void _frame(qsizetype index, const durazodaze::FromRadio& frame);
     void _packet(qsizetype index, const durazodaze::MeshPacket& packet);
     void _admin(qsizetype index, const durazodaze::MeshPacket& packet, const durazodaze::AdminMessage& message);
@@ -113,6 +114,7 @@ private:
     quint32 _lastSeconds = 0;
     QString _lastText;
     std::array<SqlConnection::Prepared, statementCount> _statements;
+    std::array<QVariantList, 2> _hotValues;  // a sender's refresh, a text
     std::optional<std::optional<qint64>> _own;
     QHash<qint64, QString> _channelKeys;
     std::optional<JammerZones> _jammerZones;
