@@ -13,6 +13,7 @@
 #include "store/sql/date_time_text.h"
 #include "store/sql/error_text.h"
 #include "store/sql/sql_error.h"
+#include "store/sql/sql_utf8_text.h"
 #include "store/tables/ack_state.h"
 #include "store/tables/app_settings_table.h"
 #include "store/tables/channels_table.h"
@@ -46,10 +47,16 @@ constexpr qint64 _primaryRole = 1;
     "first_heard = COALESCE(first_heard, " TM_FORWARD_HEARD(heard, now) "), last_heard = " TM_FORWARD_HEARD(heard, now)
 #define TM_HEARD_UPDATE(now) TM_HEARD_SET("excluded.last_heard", now)
 
+// The Julian day of the stored last-heard time: a text of the stored form is read by
+// stored_julianday(), far cheaper than SQLite's general date parser, anything else by JULIANDAY()
+// itself; the same value either way.
+#define TM_STORED_HEARD_DAY "COALESCE(stored_julianday(last_heard), JULIANDAY(last_heard))"
+
 // TM_FORWARD_HEARD for a heard time that is never NULL (?2) and whose Julian day (?6) and that of
 // the current time (?7) are bound: a stored time that does not read as a date stays, as there.
-#define TM_TOUCH_HEARD                                                                                    \
-    "CASE WHEN last_heard IS NULL THEN ?2 WHEN JULIANDAY(last_heard) < ?6 OR JULIANDAY(last_heard) > ?7 " \
+#define TM_TOUCH_HEARD                                                                               \
+    "CASE WHEN last_heard IS NULL THEN ?2 WHEN " TM_STORED_HEARD_DAY " < ?6 OR " TM_STORED_HEARD_DAY \
+    " > ?7 "                                                                                         \
     "THEN ?2 ELSE last_heard END"
 
 // The node-info update takes a name column's value only when the entry carries names (?20).
@@ -130,6 +137,7 @@ const char* const _sql[] = {
 
 #undef TM_NAME
 #undef TM_TOUCH_HEARD
+#undef TM_STORED_HEARD_DAY
 #undef TM_HEARD_UPDATE
 #undef TM_HEARD_SET
 #undef TM_FORWARD_HEARD
@@ -152,6 +160,14 @@ RouterBatch::RouterBatch(SqlConnection& connection, AppDatabase* settingsDb, QDa
       _nowMs(_now.toMSecsSinceEpoch()),
       _nowText(DateTimeText::write(_now)) {
     static_assert(std::size(_sql) == statementCount);
+}
+
+// The list of bound values of a hot statement, `count` long: filled again for each run instead of
+// a list made and freed per run.
+QVariantList& RouterBatch::_values(Statement which, qsizetype count) {
+    QVariantList& values = _hotValues[which == insertText ? 1 : 0];
+    values.resize(count);
+    return values;
 }
 
 SqlConnection::Prepared& RouterBatch::_statement(Statement which) {
@@ -382,8 +398,15 @@ void RouterBatch::_touchNode(const MeshPacket& packet) {
     const QVariant snr = _nonZero(packet.rx_snr());
     const QVariant rssi = _nonZero(qint64(packet.rx_rssi()));
     const bool late = qint64(seconds) * 1000 > _nowMs;
-    _c.exec(_statement(touchKnownNode), {num, heard, snr, rssi, packet.via_mqtt(),
-                                         late ? _nowJulianDay() : DateTimeText::julianDay(seconds), _nowJulianDay()});
+    QVariantList& values = _values(touchKnownNode, 7);
+    values[0] = num;
+    values[1] = heard;
+    values[2] = snr;
+    values[3] = rssi;
+    values[4] = packet.via_mqtt();
+    values[5] = late ? _nowJulianDay() : DateTimeText::julianDay(seconds);
+    values[6] = _nowJulianDay();
+    _c.exec(_statement(touchKnownNode), values);
     if (_c.changes() == 0) {
         _nodesMayGrow = true;
         _c.exec(_statement(touchNode), {num, heard, snr, rssi, packet.via_mqtt(), _nowText});
@@ -459,9 +482,14 @@ QString RouterBatch::_time(quint32 seconds) {
     return _lastText;
 }
 
-// The current time's stored text carries milliseconds: SQLite reads it itself, once a batch.
+// The current time's stored text carries milliseconds: read as JULIANDAY() reads it, once a batch
+// (by SQLite itself should the text not be of the stored form).
 double RouterBatch::_nowJulianDay() {
-    if (!_nowDay) _nowDay = _c.queryValue(QStringLiteral("SELECT JULIANDAY(?)"), {_nowText}).toDouble();
+    if (!_nowDay) {
+        const QByteArray text = _nowText.toUtf8();
+        _nowDay = DateTimeText::storedJulianDay(text.constData(), text.size());
+        if (!_nowDay) _nowDay = _c.queryValue(QStringLiteral("SELECT JULIANDAY(?)"), {_nowText}).toDouble();
+    }
     return *_nowDay;
 }
 
@@ -478,7 +506,7 @@ void RouterBatch::_packet(qsizetype index, const MeshPacket& packet) {
     const quint32 packetTime = _rxTime(packet);
     switch (data.portnum()) {
         case TEXT_MESSAGE_APP:
-            _text(packet, QString::fromStdString(data.payload()));
+            _text(packet);
             break;
         case ROUTING_APP:
             if (data.request_id() != 0)
@@ -543,15 +571,30 @@ QString RouterBatch::_channelKey(qint64 index) {
     return key;
 }
 
-void RouterBatch::_text(const MeshPacket& packet, const QString& text) {
+void RouterBatch::_text(const MeshPacket& packet) {
     const Data& data = packet.decoded();
+    // Bound as the bytes received where reading them into a QString would not change them.
+    const std::optional<SqlUtf8Text> utf8 = SqlUtf8Text::of(data.payload());
+    const QVariant text = utf8 ? QVariant::fromValue(*utf8) : QVariant(QString::fromStdString(data.payload()));
     const QString key = packet.to() == broadcastNodeNum ? _channelKey(qint64(packet.channel())) : QString();
-    _c.exec(_statement(insertText),
-            {_num(qint64(packet.id())), _num(qint64(packet.from())), _num(qint64(packet.to())), text,
-             _time(_rxTime(packet)), _num(qint64(packet.channel())), key, _nonZero(qint64(data.reply_id())),
-             _num(qint64(data.emoji())), _nonZero(packet.rx_snr()), _nonZero(qint64(packet.rx_rssi())),
-             _nonZero(qint64(packet.hop_start())), _num(qint64(packet.hop_limit())), packet.via_mqtt(),
-             packet.pki_encrypted(), packet.xeddsa_signed()});
+    QVariantList& values = _values(insertText, 16);
+    values[0] = _num(qint64(packet.id()));
+    values[1] = _num(qint64(packet.from()));
+    values[2] = _num(qint64(packet.to()));
+    values[3] = text;
+    values[4] = _time(_rxTime(packet));
+    values[5] = _num(qint64(packet.channel()));
+    values[6] = key;
+    values[7] = _nonZero(qint64(data.reply_id()));
+    values[8] = _num(qint64(data.emoji()));
+    values[9] = _nonZero(packet.rx_snr());
+    values[10] = _nonZero(qint64(packet.rx_rssi()));
+    values[11] = _nonZero(qint64(packet.hop_start()));
+    values[12] = _num(qint64(packet.hop_limit()));
+    values[13] = packet.via_mqtt();
+    values[14] = packet.pki_encrypted();
+    values[15] = packet.xeddsa_signed();
+    _c.exec(_statement(insertText), values);
     if (packet.xeddsa_signed()) _c.exec(_statement(markSigned), {_num(qint64(packet.from()))});
 }
 

@@ -81,6 +81,7 @@ private:
     };
 
     SqlConnection::Prepared& _statement(Statement which);
+    QVariantList& _values(Statement which, qsizetype count);
     void _frame(qsizetype index, const durazodaze::FromRadio& frame);
     void _packet(qsizetype index, const durazodaze::MeshPacket& packet);
     void _admin(qsizetype index, const durazodaze::MeshPacket& packet, const durazodaze::AdminMessage& message);
@@ -91,7 +92,7 @@ private:
     void _user(qint64 sender, const durazodaze::User& user, quint32 packetTime);
     void _applyKey(qint64 num, const QByteArray& key);
     void _rememberGood(qint64 num, quint32 at, double latitude, double longitude);
-    void _text(const durazodaze::MeshPacket& packet, const QString& text);
+    void _text(const durazodaze::MeshPacket& packet);
     void _routing(quint32 requestId, const durazodaze::Routing& routing);
     void _position(qint64 sender, const durazodaze::Position& position, quint32 packetTime);
     void _telemetry(qint64 sender, const durazodaze::Telemetry& telemetry, quint32 packetTime);
@@ -113,6 +114,7 @@ private:
     quint32 _lastSeconds = 0;
     QString _lastText;
     std::array<SqlConnection::Prepared, statementCount> _statements;
+    std::array<QVariantList, 2> _hotValues;  // a sender's refresh, a text
     std::optional<std::optional<qint64>> _own;
     QHash<qint64, QString> _channelKeys;
     std::optional<JammerZones> _jammerZones;

@@ -52,6 +52,57 @@ QString formatDateTime(int year, int month, int day, int hour, int minute, int s
 
 }  // namespace
 
+std::optional<double> DateTimeText::storedJulianDay(const char* utf8, qsizetype size) {
+    // "YYYY-MM-DDTHH:MM:SS.mmm" and then " +HH:MM" or "Z"; each field in the range SQLite takes.
+    if (size != 30 && size != 24) return std::nullopt;
+    const auto* t = reinterpret_cast<const unsigned char*>(utf8);
+    // The digit at `i` (above 9 for any other character) and the two-digit number from `i` (100 if
+    // either is no digit).
+    const auto at = [t](int i) { return unsigned(t[i]) - unsigned('0'); };
+    const auto two = [&at](int i) { return at(i) > 9 || at(i + 1) > 9 ? 100u : at(i) * 10 + at(i + 1); };
+    if (t[4] != '-' || t[7] != '-' || t[10] != 'T' || t[13] != ':' || t[16] != ':' || t[19] != '.') return std::nullopt;
+    const unsigned century = two(0);
+    const unsigned yearOfCentury = two(2);
+    const unsigned month = two(5);
+    const unsigned day = two(8);
+    const unsigned hour = two(11);
+    const unsigned minute = two(14);
+    const unsigned second = two(17);
+    const unsigned milli = at(20) > 9 || at(21) > 9 || at(22) > 9 ? 1000u : at(20) * 100 + at(21) * 10 + at(22);
+    // Years 1 to 9998: far from the ends of SQLite's range, whatever the offset.
+    const unsigned year = century * 100 + yearOfCentury;
+    if (century > 99 || yearOfCentury > 99 || year < 1 || year > 9998 || month < 1 || month > 12 || day < 1 ||
+        day > 31 || hour > 23 || minute > 59 || second > 59 || milli > 999)
+        return std::nullopt;
+    int offsetMinutes = 0;
+    if (size == 24) {
+        if (t[23] != 'Z') return std::nullopt;
+    } else {
+        if (t[23] != ' ' || (t[24] != '+' && t[24] != '-') || t[27] != ':') return std::nullopt;
+        const unsigned offsetHours = two(25);
+        const unsigned offsetRest = two(28);
+        if (offsetHours > 14 || offsetRest > 59) return std::nullopt;
+        offsetMinutes = (t[24] == '-' ? -1 : 1) * int(offsetHours * 60 + offsetRest);
+    }
+    int y = int(year);
+    int m = int(month);
+    const int d = int(day);
+    // SQLite's own arithmetic (its computeJD()), step by step, so that every bit agrees.
+    if (m <= 2) {
+        --y;
+        m += 12;
+    }
+    const int a = y / 100;
+    const int b = 2 - a + (a / 4);
+    const int x1 = 36525 * (y + 4716) / 100;
+    const int x2 = 306001 * (m + 1) / 10000;
+    qint64 ms = qint64((x1 + x2 + d + b - 1524.5) * 86400000);
+    const double seconds = second + double(milli) / 1000.0;
+    ms += qint64(hour) * 3600000 + qint64(minute) * 60000 + qint64(seconds * 1000 + 0.5);
+    ms -= qint64(offsetMinutes) * 60000;
+    return double(ms) / 86400000.0;
+}
+
 QString DateTimeText::writeLocal(qint64 secsSinceEpoch) {
     const std::time_t seconds = std::time_t(secsSinceEpoch);
     std::tm local{};

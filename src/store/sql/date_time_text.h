@@ -4,6 +4,8 @@
 #include <QString>
 #include <QStringView>
 
+#include <optional>
+
 // The stored text form of date-times, used by every date-time column:
 //   local time:  "2024-05-01T14:03:07.250 +03:00"  (wall-clock time, milliseconds, a blank and
 //                the offset from UTC as ±HH:MM)
@@ -24,6 +26,12 @@ public:
     // What SQLite's JULIANDAY() gives for writeLocal(secsSinceEpoch), to the last bit (SQLite
     // counts whole milliseconds and divides them by a day's), without reading the text.
     static double julianDay(qint64 secsSinceEpoch);
+
+    // What SQLite's JULIANDAY() gives for a stored text of the two forms above (UTF-8 bytes),
+    // to the last bit, read without SQLite's general date parser; nullopt for any other text
+    // (there JULIANDAY() itself has to be asked). Its SQL face is the function stored_julianday()
+    // of every connection (see SqlConnection): the hot paths compare a stored time with it.
+    static std::optional<double> storedJulianDay(const char* utf8, qsizetype size);
 
     // Reads a stored text. A text ending in an offset (an optional blank, '+' or '-', two
     // digits, then optionally an optional ':' and two digits) is that instant, returned as local

@@ -3,6 +3,7 @@
 #include "store/sql/date_time_text.h"
 #include "store/sql/private_file.h"
 #include "store/sql/sql_error.h"
+#include "store/sql/sql_utf8_text.h"
 
 #include <QDateTime>
 #include <QFile>
@@ -58,6 +59,10 @@ SqlConnection::SqlConnection(const QString& path) : _path(path) {
     sqlite3_db_config(_db, SQLITE_DBCONFIG_DEFENSIVE, 1, nullptr);
     sqlite3_db_config(_db, SQLITE_DBCONFIG_TRUSTED_SCHEMA, 0, nullptr);
     sqlite3_set_authorizer(_db, &SqlConnection::_authorize, this);
+    // stored_julianday(x): JULIANDAY(x) for a stored time text (DateTimeText::storedJulianDay),
+    // NULL for any other value; cheaper than SQLite's general date parser on the hot paths.
+    sqlite3_create_function_v2(_db, "stored_julianday", 1, SQLITE_UTF8 | SQLITE_DETERMINISTIC | SQLITE_INNOCUOUS,
+                               nullptr, &SqlConnection::_storedJulianDay, nullptr, nullptr, nullptr);
     sqlite3_update_hook(_db, &SqlConnection::_updateHook, this);
     // A file that is not a database fails on its first read: make that happen now.
     try {
@@ -75,6 +80,19 @@ void SqlConnection::configureLibrary() {
     // setting only takes before SQLite's first use; later calls change nothing.
     static const bool configured = sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0) == SQLITE_OK;
     Q_UNUSED(configured);
+}
+
+void SqlConnection::_storedJulianDay(sqlite3_context* context, int, sqlite3_value** values) {
+    if (sqlite3_value_type(values[0]) == SQLITE_TEXT) {
+        const char* text = reinterpret_cast<const char*>(sqlite3_value_text(values[0]));
+        const std::optional<double> day =
+            text ? DateTimeText::storedJulianDay(text, sqlite3_value_bytes(values[0])) : std::nullopt;
+        if (day) {
+            sqlite3_result_double(context, *day);
+            return;
+        }
+    }
+    sqlite3_result_null(context);
 }
 
 SqlConnection::~SqlConnection() {
@@ -244,6 +262,11 @@ void SqlConnection::_bind(sqlite3_stmt* stmt, const QVariantList& params, const 
                     break;
                 }
                 default:
+                    if (v.metaType() == QMetaType::fromType<SqlUtf8Text>()) {
+                        const QByteArray& utf8 = static_cast<const SqlUtf8Text*>(v.constData())->bytes();
+                        rc = sqlite3_bind_text(stmt, index, utf8.constData(), int(utf8.size()), SQLITE_TRANSIENT);
+                        break;
+                    }
                     throw SqlError(QStringLiteral("Значение типа %1 нельзя записать в базу")
                                        .arg(QString::fromLatin1(v.metaType().name())));
             }

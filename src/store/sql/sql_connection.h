@@ -19,6 +19,8 @@
 
 struct sqlite3;
 struct sqlite3_stmt;
+struct sqlite3_context;
+struct sqlite3_value;
 
 // One open SQLite connection. Code outside the SQLite layer meets it only inside
 // Database::run / Database::transaction / Database::runSync (on the handle's own thread) and
@@ -32,7 +34,8 @@ struct sqlite3_stmt;
 // 0/1; any integer type binds a 64-bit INTEGER (unsigned values above 2^63-1 are refused);
 // double/float bind REAL; QString binds TEXT (a null QString binds the empty text); QByteArray
 // binds a BLOB (a null QByteArray binds zero bytes, not NULL); QDateTime binds its stored text form
-// (DateTimeText::write). Anything else is refused with SqlError.
+// (DateTimeText::write); SqlUtf8Text binds TEXT of its bytes. Anything else is refused with
+// SqlError.
 //
 // Change tracking: every write through the connection records the tables it touched (SQLite's
 // update hook plus the tables a writing statement names, so "DELETE FROM t" without WHERE
@@ -187,6 +190,7 @@ private:
 
     static int _authorize(void* self, int action, const char* a, const char* b, const char* c, const char* d);
     static void _updateHook(void* self, int op, const char* database, const char* table, long long rowid);
+    static void _storedJulianDay(sqlite3_context* context, int count, sqlite3_value** values);
 
     QString _path;
     sqlite3* _db = nullptr;

@@ -203,3 +203,42 @@ TEST(DateTimeText, ReadsSignedAndLongYearsAndRefusesOtherDigits) {
     ASSERT_TRUE(padded.isValid());
     EXPECT_EQ(padded.toUTC().toString(Qt::ISODateWithMs), QStringLiteral("2024-05-01T10:00:00.000Z"));
 }
+
+// stored_julianday() of a connection reads the stored forms as JULIANDAY() does, to the last bit,
+// and leaves everything else (NULL) to JULIANDAY(): written local times in zones with odd offsets
+// and summer time, the edges of each field, and texts of other forms or no date at all.
+TEST(DateTimeText, StoredJulianDayIsJulianDayOfTheStoredForms) {
+    LocalZone local("UTC");
+    SqlConnection c(QStringLiteral(":memory:"));
+    const auto both = [&c](const QString& text) {
+        const SqlRow row = c.query(QStringLiteral("SELECT stored_julianday(?1), JULIANDAY(?1)"), {text}).value(0);
+        return std::pair{row.valueAt(0), row.valueAt(1)};
+    };
+    QStringList stored;
+    for (const char* zone : {"UTC", "Europe/Berlin", "America/St_Johns", "Asia/Kolkata", "Pacific/Kiritimati"}) {
+        local.set(zone);
+        for (qint64 seconds = 0; seconds < 4102444800; seconds += 86400 * 97 + 3671)
+            stored.append(DateTimeText::writeLocal(seconds));
+    }
+    stored << QStringLiteral("2024-02-29T23:59:59.999 +14:00") << QStringLiteral("2023-02-31T00:00:00.000 -14:00")
+           << QStringLiteral("0001-01-01T00:00:00.000 +00:00") << QStringLiteral("9998-12-31T23:59:59.999 -14:59")
+           << QStringLiteral("2024-05-01T11:03:07.250Z") << QStringLiteral("1970-01-01T00:00:00.001Z")
+           << QStringLiteral("2024-12-31T12:00:00.500 -09:30");
+    for (const QString& text : std::as_const(stored)) {
+        const auto [fast, sqlite] = both(text);
+        ASSERT_EQ(sqlite.metaType().id(), QMetaType::Double) << text.toStdString();
+        ASSERT_EQ(fast.metaType().id(), QMetaType::Double) << text.toStdString();
+        EXPECT_EQ(fast.toDouble(), sqlite.toDouble()) << text.toStdString();
+    }
+    for (const char* other :
+         {"2024-05-01T14:03:07.250+03:00", "2024-05-01 14:03:07.250 +03:00", "2024-05-01T14:03:07 +03:00",
+          "2024-05-01T24:00:00.000 +03:00", "2024-13-01T14:03:07.250 +03:00", "2024-05-00T14:03:07.250 +03:00",
+          "2024-05-01T14:60:07.250 +03:00", "2024-05-01T14:03:07.250 +15:00", "2024-05-01T14:03:07.250 *03:00",
+          "0000-01-01T00:00:00.000Z", "9999-12-31T23:59:59.999 -14:00", "2024-05-01T11:03:07.250z", "yesterday", ""}) {
+        const auto [fast, sqlite] = both(QString::fromLatin1(other));
+        EXPECT_TRUE(fast.isNull()) << other;
+        Q_UNUSED(sqlite);
+    }
+    EXPECT_TRUE(c.queryValue(QStringLiteral("SELECT stored_julianday(2460000.5)")).isNull());
+    EXPECT_TRUE(c.queryValue(QStringLiteral("SELECT stored_julianday(NULL)")).isNull());
+}

@@ -1,6 +1,7 @@
 #include "store/sql/sql_connection.h"
 #include "store/sql/sql_error.h"
 #include "store/sql/sql_quote.h"
+#include "store/sql/sql_utf8_text.h"
 #include "support/temp_dir.h"
 
 #include <gtest/gtest.h>
@@ -32,6 +33,29 @@ protected:
 };
 
 }  // namespace
+
+// Received bytes bound as UTF-8 store the very text their QString stores (value, type and bytes);
+// bytes whose reading into a QString could change them are not taken.
+TEST_F(SqlConnectionTest, Utf8TextStoresWhatItsQStringStores) {
+    for (const std::string& bytes : {std::string(), std::string("plain ascii"), std::string("Сообщение: как слышно?"),
+                                     std::string("emoji \xF0\x9F\x93\xA1 and \xE2\x82\xAC"),
+                                     std::string("nul\0inside", 11), std::string("\xF4\x8F\xBF\xBD last plane")}) {
+        const std::optional<SqlUtf8Text> text = SqlUtf8Text::of(bytes);
+        ASSERT_TRUE(text.has_value()) << bytes;
+        const QString viaQString = QString::fromStdString(bytes);
+        EXPECT_EQ(roundTrip(QVariant::fromValue(*text)), roundTrip(viaQString)) << bytes;
+        EXPECT_EQ(storageClass(), QStringLiteral("text")) << bytes;
+        const QVariant same = db.queryValue(QStringLiteral("SELECT CAST(?1 AS BLOB) = CAST(?2 AS BLOB)"),
+                                            {QVariant::fromValue(*text), viaQString});
+        EXPECT_EQ(same.toInt(), 1) << bytes;
+    }
+    for (const std::string& bytes :
+         {std::string("\xC0\xAF overlong"), std::string("\xED\xA0\x80 surrogate"), std::string("cut \xE2\x82"),
+          std::string("\xF4\x90\x80\x80 beyond"), std::string("\xEF\xBB\xBF byte order mark"),
+          std::string("\xEF\xBF\xBE non-character"), std::string("\xEF\xB7\x90 non-character"),
+          std::string("lone \x80 continuation"), std::string("\xFF")})
+        EXPECT_FALSE(SqlUtf8Text::of(bytes).has_value()) << bytes;
+}
 
 TEST_F(SqlConnectionTest, BindsAndReadsEveryValueKind) {
     struct Case {
