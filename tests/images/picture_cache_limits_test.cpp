@@ -45,7 +45,7 @@ TEST(PictureCacheLimits, ABodyWithoutEndIsReadNoFurtherThanOneBufferPastTheLimit
     QDeadlineTimer guard(10000);
     while (server.finished() < 1 && !guard.hasExpired()) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
     EXPECT_EQ(server.finished(), 1);
-    EXPECT_LT(server.sent(), 1024 * 1024 + 16 * 1024 * 1024);
+    EXPECT_LT(server.sent(), 1024 * 1024 + 256 * 1024 + FloodingHttpServer::heldBetweenEnds());
 }
 
 TEST(PictureCacheLimits, ADownloadTricklingInEndsAtItsOverallTimeLimit) {

@@ -216,8 +216,8 @@ TEST(MirrorRemoteInput, AnAnswerWithoutEndIsReadNoFurtherThanOneBufferPastTheLim
     EXPECT_EQ(failure->message(), QStringLiteral("ответ сервера больше 16 МБ"));
     ASSERT_TRUE(waitFor([&] { return server.finished() == 1; }));
     // The limit, the read buffer and what the system's socket buffers hold; not what the server
-    // kept sending meanwhile.
-    EXPECT_LT(server.sent(), qint64(32) * 1024 * 1024);
+    // kept sending meanwhile (it would send 1 GB).
+    EXPECT_LT(server.sent(), qint64(16) * 1024 * 1024 + 256 * 1024 + FloodingHttpServer::heldBetweenEnds());
 }
 
 namespace {

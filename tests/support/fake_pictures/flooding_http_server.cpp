@@ -6,6 +6,9 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <QFile>
+#include <QList>
+
 #include <cerrno>
 #include <cstring>
 
@@ -29,6 +32,20 @@ FloodingHttpServer::~FloodingHttpServer() {
     if (_listener >= 0) ::close(_listener);
 }
 
+qint64 FloodingHttpServer::heldBetweenEnds() {
+    // tcp_rmem: "min default max"; without it, the kernel's own default maximum.
+    qint64 receiveMax = 6 * 1024 * 1024;
+    QFile file(QStringLiteral("/proc/sys/net/ipv4/tcp_rmem"));
+    if (file.open(QIODevice::ReadOnly)) {
+        const QList<QByteArray> values = file.readAll().simplified().split(' ');
+        bool ok = false;
+        const qint64 max = values.size() == 3 ? values[2].toLongLong(&ok) : 0;
+        if (ok && max > 0) receiveMax = max;
+    }
+    // The kernel doubles a set send buffer for its own bookkeeping.
+    return receiveMax + 2 * sendBufferBytes;
+}
+
 QString FloodingHttpServer::base() const { return QStringLiteral("http://127.0.0.1:%1").arg(_port); }
 
 void FloodingHttpServer::_run() {
@@ -38,6 +55,8 @@ void FloodingHttpServer::_run() {
         if (::poll(&waiting, 1, 50) <= 0) continue;
         const int client = ::accept4(_listener, nullptr, nullptr, SOCK_CLOEXEC);
         if (client < 0) continue;
+        const int sendBuffer = sendBufferBytes;
+        ::setsockopt(client, SOL_SOCKET, SO_SNDBUF, &sendBuffer, sizeof(sendBuffer));
         // The request head, then the answer's head.
         QByteArray request;
         char buffer[4096];

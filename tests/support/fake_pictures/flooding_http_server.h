@@ -23,9 +23,15 @@ public:
     qint64 sent() const { return _sent.load(); }
     // Connections whose sending has ended (closed by the client, or the cap reached).
     int finished() const { return _finished.load(); }
+    // The most the two kernels can hold between the server and a client that stopped reading:
+    // the server's send buffer (fixed small, so it does not grow) and the largest receive buffer
+    // the system lets a socket grow to (tcp_rmem's maximum, 32 MB on some machines).
+    static qint64 heldBetweenEnds();
 
 private:
     void _run();
+
+    static constexpr int sendBufferBytes = 64 * 1024;
 
     qint64 _cap;
     int _listener = -1;
