@@ -330,8 +330,8 @@ void BubbleFooter::drawLine(QPainter* painter, const QRectF& rect, int flags, co
                c == QChar::LineSeparator || c == QChar::ParagraphSeparator;
     });
     const QFont& font = painter->font();
-    if (!plain || text.isEmpty() || text.back().isSpace() || font.underline() || font.overline() ||
-        font.strikeOut() || (flags & ~int(Qt::AlignHorizontal_Mask | Qt::AlignVertical_Mask)) != 0 ||
+    if (!plain || text.isEmpty() || text.back().isSpace() || font.underline() || font.overline() || font.strikeOut() ||
+        (flags & ~int(Qt::AlignHorizontal_Mask | Qt::AlignVertical_Mask)) != 0 ||
         (flags & (Qt::AlignRight | Qt::AlignJustify | Qt::AlignAbsolute | Qt::AlignBottom | Qt::AlignBaseline)) != 0) {
         painter->drawText(rect, flags, text);
         return;

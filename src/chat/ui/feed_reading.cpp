@@ -204,9 +204,7 @@ double FeedReading::reach(int index, double alignment) {
     // Straight to where the row should be, building only the rows around it; the viewport steps
     // below remain for when that misses.
     if (inRange && !_itemAt(index)) {
-        _positionAt(index, alignment >= 0.75   ? positionBeginning
-                           : alignment <= 0.25 ? positionEnd
-                                               : positionCenter);
+        _positionAt(index, alignment >= 0.75 ? positionBeginning : alignment <= 0.25 ? positionEnd : positionCenter);
         _forceLayout();
     }
     for (int step = 0; step < feedscroll::maxSteps; ++step) {

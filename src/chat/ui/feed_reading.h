@@ -9,7 +9,6 @@
 
 #include <QtQml/qqmlregistration.h>
 #include <QDateTime>
-#include <QMetaMethod>
 #include <QMetaProperty>
 #include <QObject>
 #include <QPointer>
@@ -29,8 +28,7 @@ class FeedReading : public QObject {
     Q_PROPERTY(FeedFilterModel* shownFeed READ shownFeed WRITE setShownFeed NOTIFY shownFeedChanged)
     Q_PROPERTY(FeedScroll* scroller READ scroller WRITE setScroller NOTIFY scrollerChanged)
     Q_PROPERTY(ChatFeedModel* feed READ feed WRITE setFeed NOTIFY feedChanged)
-    Q_PROPERTY(ConversationController* conversation READ conversation WRITE setConversation NOTIFY
-                   conversationChanged)
+    Q_PROPERTY(ConversationController* conversation READ conversation WRITE setConversation NOTIFY conversationChanged)
     // Placed once in the chat: what is on screen counts as read.
     Q_PROPERTY(bool reporting READ reporting WRITE setReporting NOTIFY reportingChanged)
     // Placed in the feed it shows now: moving keeps the place and loads older pages.

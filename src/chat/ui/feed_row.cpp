@@ -1,8 +1,7 @@
 #include "chat/ui/feed_row.h"
 
-#include <QHash>
-#include <QMetaMethod>
 #include <QtQml/qqml.h>
+#include <QHash>
 
 namespace {
 

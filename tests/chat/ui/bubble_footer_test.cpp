@@ -224,7 +224,11 @@ TEST(BubbleFooter, KeptLayoutsDrawExactlyAsThePainterDraws) {
         {"figures", text, {0, 0, 90, 16}, Qt::AlignLeft | Qt::AlignVCenter, QStringLiteral("S 6.5 · R -92")},
         {"cut short", text, {1, 1, 20, 8}, Qt::AlignLeft | Qt::AlignVCenter, QStringLiteral("Сообщение")},
         {"glyph", icons, {10.25, 3, 13, 16}, Qt::AlignCenter, BubbleFooter::glyphOf(QStringLiteral("radio"))},
-        {"glyph in a narrow box", icons, {2, 2, 6, 6}, Qt::AlignCenter, BubbleFooter::glyphOf(QStringLiteral("branch"))},
+        {"glyph in a narrow box",
+         icons,
+         {2, 2, 6, 6},
+         Qt::AlignCenter,
+         BubbleFooter::glyphOf(QStringLiteral("branch"))},
         {"top left", text, {5, 5, 80, 30}, Qt::AlignLeft, QStringLiteral("RX")},
         // Not laid out ahead: drawn by the painter itself.
         {"two lines", text, {0, 0, 90, 40}, Qt::AlignLeft | Qt::AlignVCenter, QStringLiteral("a\nb")},
