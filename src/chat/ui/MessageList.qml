@@ -238,6 +238,10 @@ ListView {
             holdsNewest = true
         reading.reportSeen()
     }
+
+    // Moving, the place the chat is left follows, and what comes into view counts as read (once
+    // an event-loop pass, however the list was moved: by hand, by a jump or to hold its end).
+    onContentYChanged: reading.moved()
     readonly property bool canLoadMore: {
         if (!feed || !conversation)
             return false

@@ -16,7 +16,6 @@ constexpr int positionEnd = 2;
 
 void FeedReading::setList(QQuickItem* list) {
     if (list == _list) return;
-    if (_list) disconnect(_list, nullptr, this, nullptr);
     _list = list;
     _view = {};
     if (list) {
@@ -39,7 +38,6 @@ void FeedReading::setList(QQuickItem* list) {
         _view.itemAtIndex = method("itemAtIndex(int)");
         _view.positionViewAtIndex = method("positionViewAtIndex(int,int)");
         _view.forceLayout = method("forceLayout()");
-        connect(list, SIGNAL(contentYChanged()), this, SLOT(_moved()));
     }
     emit listChanged();
 }
@@ -222,7 +220,7 @@ double FeedReading::reach(int index, double alignment) {
     return notReached;
 }
 
-void FeedReading::_moved() {
+void FeedReading::moved() {
     if (!_following) return;
     keepPlace();
     reportSeenLater();

@@ -69,6 +69,9 @@ public:
     // reportSeen once the event loop comes back (once however often asked meanwhile).
     Q_INVOKABLE void reportSeenLater();
     Q_INVOKABLE void keepPlace();
+    // The list moved (its contentY changed): the place follows, what shows counts as read once
+    // the event loop comes back, and near the oldest loaded message the next page loads.
+    Q_INVOKABLE void moved();
     // Brings row `index` among the built rows, the list moved a viewport at a time while it is
     // not (row heights are estimates until built), and gives the top edge that shows it at
     // `alignment` (0 bottom, 1 top, 0.5 centre); NaN when it is not reached.
@@ -84,9 +87,6 @@ signals:
     void followingChanged();
     void canLoadMoreChanged();
     void feedCountChanged();
-
-private slots:
-    void _moved();
 
 private:
     // The list view's own properties and methods, found once for the list given.
