@@ -155,50 +155,22 @@ ListView {
             alignment = 0.5
         if (duration === undefined)
             duration = 300
-        // Straight to where the row should be, building only the rows around it; the viewport
-        // steps below remain for when that misses (row heights are estimates until built).
-        if (index >= 0 && index < count && !itemAtIndex(index)) {
-            positionViewAtIndex(index, alignment >= 0.75 ? ListView.Beginning
-                                     : alignment <= 0.25 ? ListView.End : ListView.Center)
-            forceLayout()
+        const target = reading.reach(index, alignment)
+        if (isNaN(target))
+            return false
+        scrollAnimation.stop()
+        if (duration <= 0) {
+            contentY = target
+        } else {
+            scrollAnimation.duration = duration
+            scrollAnimation.to = target
+            scrollAnimation.start()
         }
-        for (let step = 0; step < 200; ++step) {
-            if (!list.model || list.height <= 0)
-                return false
-            const item = index >= 0 && index < count ? itemAtIndex(index) : null
-            if (item) {
-                const target = scroller.revealY(contentY, topY, bottomY, height, item.y, item.height, alignment)
-                scrollAnimation.stop()
-                if (duration <= 0) {
-                    contentY = target
-                } else {
-                    scrollAnimation.duration = duration
-                    scrollAnimation.to = target
-                    scrollAnimation.start()
-                }
-                return true
-            }
-            // The rows built now: the newest at the bottom edge, the oldest at the top.
-            const newest = builtRow(true)
-            const oldest = builtRow(false)
-            const next = scroller.stepY(contentY, topY, bottomY, height,
-                                          scroller.stepDirection(newest, oldest, index))
-            if (next === contentY)
-                return false
-            contentY = next
-            forceLayout()
-        }
-        return false
+        return true
     }
     // The row at the bottom (newest) or top (oldest) edge of the view; -1 when none.
     function builtRow(newest) {
-        const x = width / 2
-        for (let d = 0; d < height; d += 4) {
-            const row = indexAt(x, newest ? contentY + height - 1 - d : contentY + d)
-            if (row >= 0)
-                return row
-        }
-        return -1
+        return reading.builtRow(newest)
     }
     NumberAnimation {
         id: scrollAnimation
@@ -246,11 +218,19 @@ ListView {
         Qt.callLater(function() { list.jumpTo(packetId) })
     }
 
+    // What is on screen counts as read; moving, the place the chat is left follows and older
+    // pages load.
     FeedReading {
         id: reading
         list: list
         shownFeed: shownFeed
         scroller: scroller
+        feed: list.feed
+        conversation: list.conversation
+        reporting: list.reporting
+        following: list.reporting && list.placedFeed === list.feed
+        canLoadMore: list.canLoadMore
+        feedCount: list.feedCount
     }
     onMovementEnded: {
         // Brought back to the newest end by hand, the list holds it again.
@@ -258,24 +238,10 @@ ListView {
             holdsNewest = true
         reading.reportSeen()
     }
-    Connections {
-        target: shownFeed
-        function onRowsInserted() { Qt.callLater(reading.reportSeen) }
-        function onRowsRemoved() { Qt.callLater(reading.reportSeen) }
-        function onDataChanged() { Qt.callLater(reading.reportSeen) }
-    }
 
     // Moving, the place the chat is left follows, and what comes into view counts as read (once
     // an event-loop pass, however the list was moved: by hand, by a jump or to hold its end).
-    onContentYChanged: {
-        if (!reporting || placedFeed !== feed)
-            return
-        reading.keepPlace()
-        Qt.callLater(reading.reportSeen)
-        // Near the oldest loaded message, the next page; one at a time.
-        if (!conversation.loading && canLoadMore && scroller.loadsOlder(contentY - topY))
-            conversation.loadMore(feedCount)
-    }
+    onContentYChanged: reading.moved()
     readonly property bool canLoadMore: {
         if (!feed || !conversation)
             return false

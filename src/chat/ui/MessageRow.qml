@@ -6,15 +6,16 @@ import TarvoltMesh.Chat
 // One message of the list: the day chip and the unread divider above it when they stand there,
 // then its bubble (author, quote, text, pictures, reactions, footer) and the sender's avatar.
 // Everything it draws comes with the row from the model, decided in C++; the model tells the row
-// when any of it changes.
-Item {
+// when any of it changes. Kept for reuse and given another message, the row takes care of
+// itself (FeedRow).
+FeedRow {
     id: row
 
     required property int index
     // Everything the row draws (see BubbleRow): one value, so that a row given another message
     // runs each of its bindings once.
     required property bubbleRow message
-    readonly property real packetId: message.packetId
+    packetId: message.packetId
     readonly property real fromNum: message.fromNum
     readonly property bool outgoing: message.outgoing
     readonly property bubbleFacts facts: message.facts
@@ -40,16 +41,13 @@ Item {
 
     // The list the row is drawn in (MessageList).
     readonly property ListView list: ListView.view
-    // A folded message opened by a tap; lasts while the row shows this message.
-    property bool revealed: false
-    // Kept for reuse and not yet given its next message.
-    property bool taking: false
     readonly property bool bodyShown: !collapsed || revealed
     readonly property bool firstUnread: index === list.dividerRow
     readonly property real dayHeight: row.startsDay && above.item ? above.item.dayHeight : 0
     readonly property real dividerHeight: firstUnread ? 32 : 0
-    // Where the bubble starts in the row.
-    readonly property real bubbleY: bubble.y
+    bubbleY: bubble.y
+    tracker: swipe
+    column: content
 
     width: list.width
     height: bubble.height + spacingAbove + spacingBelow + dayHeight + dividerHeight
@@ -212,30 +210,8 @@ Item {
 
     // Swipe to reply: the bubble follows a leftward drag; let go far enough, it answers.
     SwipeTracker { id: swipe }
-    // A row kept for reuse is hidden, so that nothing reads it as on screen, and starts again at
-    // rest.
-    ListView.onPooled: {
-        if (!swipe.atRest) {
-            row.list.spring.hold(swipe)
-            swipe.reset()
-        }
-        row.revealed = false
-        row.visible = false
-        row.taking = true
-    }
-    ListView.onReused: {
-        row.visible = true
-        row.taking = false
-        // Positioners lay out at the next frame; the list places the row now, at its new height.
-        if (tail.item) {
-            tail.item.images.forceLayout()
-            tail.item.chips.forceLayout()
-            tail.item.forceLayout()
-        }
-        if (heads.item)
-            heads.item.forceLayout()
-        content.forceLayout()
-    }
+    // Kept for reuse while the bubble moved: the spring lets it go.
+    onPooledMoving: row.list.spring.hold(swipe)
     function reply() {
         if (list.conversation && list.conversation.canWrite)
             list.conversation.replyTo(packetId, fromNum, message.body)

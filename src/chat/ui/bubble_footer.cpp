@@ -4,6 +4,11 @@
 #include <QGuiApplication>
 #include <QHash>
 #include <QPainter>
+#include <QTextLayout>
+
+#include <algorithm>
+#include <memory>
+#include <unordered_map>
 
 namespace {
 
@@ -43,6 +48,52 @@ QFont glyphFont(int size) {
     QFont font(iconFamily);
     font.setPixelSize(size);
     return font;
+}
+
+// A one-line text laid out as QPainter::drawText lays it out: the painter's text direction, no
+// wrapping, the line at the top left and as high as its ascent and descent.
+struct LaidOutLine {
+    std::unique_ptr<QTextLayout> layout;
+    qreal width = 0;
+    qreal height = 0;
+    qreal advance = 0;
+};
+
+// The layouts of the texts drawn on this thread (each render thread draws its window's footers),
+// by font and text; started afresh when it grows past a screenful of distinct texts.
+LaidOutLine& laidOutLine(const QFont& font, Qt::LayoutDirection direction, const QString& text) {
+    struct Key {
+        QFont font;
+        Qt::LayoutDirection direction;
+        QString text;
+        bool operator==(const Key& other) const {
+            return direction == other.direction && text == other.text && font == other.font;
+        }
+    };
+    struct KeyHash {
+        size_t operator()(const Key& key) const { return qHash(key.text) ^ qHash(key.font) ^ size_t(key.direction); }
+    };
+    thread_local std::unordered_map<Key, LaidOutLine, KeyHash> lines;
+    if (lines.size() > 2048) lines.clear();
+    Key key{font, direction, text};
+    const auto found = lines.find(key);
+    if (found != lines.end()) return found->second;
+    LaidOutLine line;
+    line.layout = std::make_unique<QTextLayout>(text, font);
+    QTextOption option;
+    option.setTextDirection(direction);
+    option.setAlignment(Qt::AlignLeft);
+    line.layout->setTextOption(option);
+    line.layout->setCacheEnabled(true);
+    line.layout->beginLayout();
+    QTextLine only = line.layout->createLine();
+    only.setLineWidth(0x01000000);
+    only.setPosition(QPointF(0, 0));
+    line.height = only.ascent() + only.descent();
+    line.width = only.naturalTextWidth();
+    line.advance = only.horizontalAdvance();
+    line.layout->endLayout();
+    return lines.emplace(std::move(key), std::move(line)).first->second;
 }
 
 }  // namespace
@@ -260,13 +311,43 @@ void BubbleFooter::paint(QPainter* painter) {
                 if (piece.text.isEmpty()) break;
                 painter->setFont(glyphFont(piece.glyphSize));
                 painter->setPen(_colourOf(piece.role));
-                painter->drawText(rect, Qt::AlignCenter, piece.text);
+                drawLine(painter, rect, Qt::AlignCenter, piece.text);
                 break;
             case Piece::Kind::text:
                 painter->setFont(_textFont);
                 painter->setPen(_colourOf(piece.role));
-                painter->drawText(rect, Qt::AlignLeft | Qt::AlignVCenter, piece.text);
+                drawLine(painter, rect, Qt::AlignLeft | Qt::AlignVCenter, piece.text);
                 break;
         }
     }
+}
+
+void BubbleFooter::drawLine(QPainter* painter, const QRectF& rect, int flags, const QString& text) {
+    // Texts the painter would break, expand, mark or decorate, trailing spaces and alignments other
+    // than left and centred: its own way.
+    const bool plain = std::none_of(text.cbegin(), text.cend(), [](QChar c) {
+        return c == QLatin1Char('\n') || c == QLatin1Char('\r') || c == QLatin1Char('\t') || c == QLatin1Char('&') ||
+               c == QChar::LineSeparator || c == QChar::ParagraphSeparator;
+    });
+    const QFont& font = painter->font();
+    if (!plain || text.isEmpty() || text.back().isSpace() || font.underline() || font.overline() || font.strikeOut() ||
+        (flags & ~int(Qt::AlignHorizontal_Mask | Qt::AlignVertical_Mask)) != 0 ||
+        (flags & (Qt::AlignRight | Qt::AlignJustify | Qt::AlignAbsolute | Qt::AlignBottom | Qt::AlignBaseline)) != 0) {
+        painter->drawText(rect, flags, text);
+        return;
+    }
+    if (painter->pen().style() == Qt::NoPen) return;
+    const LaidOutLine& line = laidOutLine(font, painter->layoutDirection(), text);
+    const qreal yoff = (flags & Qt::AlignVCenter) ? (rect.height() - line.height) / 2 : 0;
+    const bool centred = flags & Qt::AlignHCenter;
+    const QRectF bounds(rect.x() + (centred ? (rect.width() - line.width) / 2 : 0), rect.y() + yoff, line.width,
+                        line.height);
+    const bool clipped = !rect.contains(bounds);
+    if (clipped) {
+        painter->save();
+        painter->setClipRect(rect, Qt::IntersectClip);
+    }
+    const qreal xoff = centred ? (rect.width() - line.advance) / 2 : 0;
+    line.layout->lineAt(0).draw(painter, QPointF(rect.x() + xoff, rect.y() + yoff));
+    if (clipped) painter->restore();
 }

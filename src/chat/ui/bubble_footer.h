@@ -77,6 +77,12 @@ public:
 
     void paint(QPainter* painter) override;
 
+    // Draws a one-line text exactly as painter->drawText(rect, flags, text) does (flags: an
+    // alignment), keeping the text's layout for the next footers drawn on the same thread: the
+    // footers of a list repeat the same marks, figures and times, and a frame that shows new
+    // rows then lays out each text once instead of at every footer.
+    static void drawLine(QPainter* painter, const QRectF& rect, int flags, const QString& text);
+
 protected:
     void componentComplete() override;
     void geometryChange(const QRectF& newGeometry, const QRectF& oldGeometry) override;

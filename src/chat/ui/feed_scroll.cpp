@@ -97,16 +97,3 @@ void FeedScroll::savePosition(const QString& chatId, double packetId, double gap
 double FeedScroll::savedPacket(const QString& chatId) { return double(feedPlaces().value(chatId).packetId); }
 
 double FeedScroll::savedGap(const QString& chatId) { return feedPlaces().value(chatId).gap; }
-
-double FeedScroll::revealY(double y, double minY, double maxY, double height, double itemY, double itemHeight,
-                           double alignment) {
-    return feedscroll::revealY({y, minY, maxY, height}, itemY, itemHeight, alignment);
-}
-
-int FeedScroll::stepDirection(int newestBuilt, int oldestBuilt, int target) {
-    return feedscroll::stepDirection(newestBuilt, oldestBuilt, target);
-}
-
-double FeedScroll::stepY(double y, double minY, double maxY, double height, int direction) {
-    return feedscroll::stepY({y, minY, maxY, height}, direction);
-}

@@ -93,13 +93,6 @@ public:
     Q_INVOKABLE static double savedPacket(const QString& chatId);
     Q_INVOKABLE static double savedGap(const QString& chatId);
 
-    // The rules above, for the list.
-    Q_INVOKABLE static double revealY(double y, double minY, double maxY, double height, double itemY,
-                                      double itemHeight, double alignment);
-    Q_INVOKABLE static int stepDirection(int newestBuilt, int oldestBuilt, int target);
-    Q_INVOKABLE static double stepY(double y, double minY, double maxY, double height, int direction);
-    Q_INVOKABLE static bool loadsOlder(double remaining) { return feedscroll::loadsOlder(remaining); }
-
 signals:
     void highlightedChanged();
     void newestOffsetChanged();

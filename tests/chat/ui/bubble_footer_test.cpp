@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QGuiApplication>
 #include <QImage>
 #include <QPainter>
 
@@ -201,4 +202,59 @@ TEST(BubbleFooter, ItsWordsAndNumbersAreDrawnInTheTextColour) {
         EXPECT_EQ(piece.role, QStringLiteral("time")) << piece.text.toStdString();
     }
     EXPECT_GE(texts, 4) << "RX, hops, S/R, the gateway count and the time";
+}
+
+// The footer draws its texts from layouts kept between footers: each comes out exactly as the
+// painter's own drawText draws it, whether it fits its box or is cut by it, in the text font and
+// in the icon font, drawn first or again from the kept layout.
+TEST(BubbleFooter, KeptLayoutsDrawExactlyAsThePainterDraws) {
+    QFont text = QGuiApplication::font();
+    text.setPixelSize(11);
+    QFont icons(QStringLiteral("Material Icons"));
+    icons.setPixelSize(13);
+    struct Case {
+        const char* name;
+        QFont font;
+        QRectF rect;
+        int flags;
+        QString text;
+    };
+    const Case cases[] = {
+        {"time", text, {3.5, 2, 40, 16}, Qt::AlignLeft | Qt::AlignVCenter, QStringLiteral("04:31")},
+        {"figures", text, {0, 0, 90, 16}, Qt::AlignLeft | Qt::AlignVCenter, QStringLiteral("S 6.5 · R -92")},
+        {"cut short", text, {1, 1, 20, 8}, Qt::AlignLeft | Qt::AlignVCenter, QStringLiteral("Сообщение")},
+        {"glyph", icons, {10.25, 3, 13, 16}, Qt::AlignCenter, BubbleFooter::glyphOf(QStringLiteral("radio"))},
+        {"glyph in a narrow box",
+         icons,
+         {2, 2, 6, 6},
+         Qt::AlignCenter,
+         BubbleFooter::glyphOf(QStringLiteral("branch"))},
+        {"top left", text, {5, 5, 80, 30}, Qt::AlignLeft, QStringLiteral("RX")},
+        // Not laid out ahead: drawn by the painter itself.
+        {"two lines", text, {0, 0, 90, 40}, Qt::AlignLeft | Qt::AlignVCenter, QStringLiteral("a\nb")},
+        {"right", text, {0, 0, 90, 16}, Qt::AlignRight | Qt::AlignVCenter, QStringLiteral("RX")},
+    };
+    const auto drawn = [](const Case& c, bool kept) {
+        QImage image(100, 40, QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::transparent);
+        QPainter painter(&image);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setRenderHint(QPainter::TextAntialiasing);
+        painter.setFont(c.font);
+        painter.setPen(QColor(20, 40, 60));
+        if (kept)
+            BubbleFooter::drawLine(&painter, c.rect, c.flags, c.text);
+        else
+            painter.drawText(c.rect, c.flags, c.text);
+        return image;
+    };
+    for (const Case& c : cases) {
+        const QImage expected = drawn(c, false);
+        EXPECT_EQ(drawn(c, true), expected) << c.name << ", laid out";
+        EXPECT_EQ(drawn(c, true), expected) << c.name << ", from the kept layout";
+        bool painted = false;
+        for (int y = 0; y < expected.height() && !painted; ++y)
+            for (int x = 0; x < expected.width() && !painted; ++x) painted = qAlpha(expected.pixel(x, y)) != 0;
+        EXPECT_TRUE(painted) << c.name << " draws something";
+    }
 }

@@ -1,0 +1,79 @@
+// One row of the message list as the list's own code sees it: the message it shows, where its
+// bubble starts, and what changes when the list keeps the row for reuse and gives it the next
+// message.
+#pragma once
+
+#include "chat/ui/swipe_tracker.h"
+
+#include <QtQml/qqmlregistration.h>
+#include <QPointer>
+#include <QQuickItem>
+
+// The root of MessageRow. A row kept for reuse is hidden, so that nothing (the list's reading,
+// a screen reader) takes it for one on screen, and starts again at rest: its swipe let go and
+// its folded body folded again. Given its next message, it shows again and its positioners lay
+// out at once, so that the list places it at its new height in the same pass.
+class FeedRow : public QQuickItem {
+    Q_OBJECT
+    QML_ELEMENT
+    Q_PROPERTY(double packetId READ packetId WRITE setPacketId NOTIFY packetIdChanged)
+    // Where the bubble starts in the row (below the day chip and the unread divider).
+    Q_PROPERTY(double bubbleY READ bubbleY WRITE setBubbleY NOTIFY bubbleYChanged)
+    // A folded message opened by a tap; lasts while the row shows this message.
+    Q_PROPERTY(bool revealed READ revealed WRITE setRevealed NOTIFY revealedChanged)
+    // Kept for reuse and not yet given its next message.
+    Q_PROPERTY(bool taking READ taking NOTIFY takingChanged)
+    // The bubble's swipe to reply, put at rest when the row is kept for reuse.
+    Q_PROPERTY(SwipeTracker* tracker READ tracker WRITE setTracker NOTIFY trackerChanged)
+    // The positioner holding the bubble's parts: it and the positioners inside it lay out at
+    // once when the row takes its next message.
+    Q_PROPERTY(QQuickItem* column READ column WRITE setColumn NOTIFY columnChanged)
+
+public:
+    explicit FeedRow(QQuickItem* parent = nullptr);
+
+    double packetId() const { return _packetId; }
+    void setPacketId(double packetId);
+    double bubbleY() const { return _bubbleY; }
+    void setBubbleY(double y);
+    bool revealed() const { return _revealed; }
+    void setRevealed(bool revealed);
+    bool taking() const { return _taking; }
+    SwipeTracker* tracker() const { return _tracker; }
+    void setTracker(SwipeTracker* tracker);
+    QQuickItem* column() const { return _column; }
+    void setColumn(QQuickItem* column);
+
+    // Lays out every positioner in `item`'s tree, the innermost first (as a frame's polish would).
+    static void layOutPositioners(QQuickItem* item);
+
+signals:
+    void packetIdChanged();
+    void bubbleYChanged();
+    void revealedChanged();
+    void takingChanged();
+    void trackerChanged();
+    void columnChanged();
+    // Kept for reuse while its bubble was dragged or springing back: whatever moves the bubble
+    // lets it go (the swipe is put at rest right after).
+    void pooledMoving();
+
+protected:
+    void componentComplete() override;
+
+private slots:
+    // The list keeps the row for reuse / gives it its next message (the list view's pooled and
+    // reused signals).
+    void _pooled();
+    void _reused();
+
+private:
+    void _setTaking(bool taking);
+
+    double _packetId = 0;
+    double _bubbleY = 0;
+    bool _revealed = false;
+    bool _taking = false;
+    QPointer<SwipeTracker> _tracker;
+    QPointer<QQuickItem> _column;
+};

@@ -1,0 +1,99 @@
+// The message list's rows as the list keeps them for reuse: hidden and at rest while kept, folded
+// again, and laid out at their new height as soon as they take another message, before the list
+// places them (a placing reads their heights at once).
+#include "chat/ui/feed_row.h"
+
+#include <gtest/gtest.h>
+
+#include <QQmlComponent>
+#include <QQmlEngine>
+#include <QQuickItem>
+#include <QQuickWindow>
+
+#include <memory>
+
+namespace {
+
+// Rows whose height comes from positioners nested two deep: a row given another index changes
+// the inner column's child, and so both columns' heights.
+constexpr char listSource[] = R"(
+import QtQuick
+import FeedRows
+ListView {
+    width: 200
+    height: 120
+    reuseItems: true
+    cacheBuffer: 0
+    // No current row: the list would keep its item whatever the place.
+    currentIndex: -1
+    model: 200
+    delegate: FeedRow {
+        id: row
+        required property int index
+        width: 200
+        height: outer.implicitHeight
+        column: outer
+        Column {
+            id: outer
+            Rectangle { width: 10; height: 10 + (row.index % 3) * 10 }
+            Column {
+                Rectangle { width: 10; height: row.index % 2 ? 30 : 5 }
+                Rectangle { width: 10; height: 2 }
+            }
+        }
+    }
+}
+)";
+
+double heightOf(int index) { return 10 + (index % 3) * 10 + (index % 2 ? 30 : 5) + 2; }
+
+QList<FeedRow*> rowsOf(QQuickItem* list) {
+    QList<FeedRow*> rows;
+    auto* content = list->property("contentItem").value<QQuickItem*>();
+    for (QQuickItem* child : content->childItems())
+        if (auto* row = qobject_cast<FeedRow*>(child)) rows.append(row);
+    return rows;
+}
+
+}  // namespace
+
+TEST(FeedRowReuse, KeptRowsRestAndTakenRowsStandAtTheirNewHeightAtOnce) {
+    qmlRegisterType<FeedRow>("FeedRows", 1, 0, "FeedRow");
+    QQmlEngine engine;
+    QQmlComponent component(&engine);
+    component.setData(listSource, QUrl(QStringLiteral("qrc:/tests/FeedRows.qml")));
+    std::unique_ptr<QQuickItem> list(qobject_cast<QQuickItem*>(component.create()));
+    ASSERT_TRUE(list) << component.errorString().toStdString();
+    QQuickWindow window;
+    window.resize(200, 120);
+    list->setParentItem(window.contentItem());
+    QMetaObject::invokeMethod(list.get(), "forceLayout");
+
+    const QList<FeedRow*> first = rowsOf(list.get());
+    ASSERT_FALSE(first.isEmpty());
+    for (FeedRow* row : first) row->setRevealed(true);
+
+    // Far away, with no event handled in between: the rows of the first place are let go and
+    // kept for reuse, hidden, at rest and folded again.
+    QMetaObject::invokeMethod(list.get(), "positionViewAtIndex", Q_ARG(int, 101), Q_ARG(int, 0));
+    QMetaObject::invokeMethod(list.get(), "forceLayout");
+    for (FeedRow* row : first) {
+        EXPECT_FALSE(row->isVisible());
+        EXPECT_TRUE(row->taking());
+        EXPECT_FALSE(row->revealed());
+    }
+
+    // Another place: the kept rows take its messages and stand at their new heights at once.
+    QMetaObject::invokeMethod(list.get(), "positionViewAtIndex", Q_ARG(int, 53), Q_ARG(int, 0));
+    QMetaObject::invokeMethod(list.get(), "forceLayout");
+    int reused = 0;
+    for (FeedRow* row : rowsOf(list.get())) {
+        if (!row->isVisible()) continue;
+        const int index = row->property("index").toInt();
+        EXPECT_FALSE(row->taking()) << index;
+        EXPECT_DOUBLE_EQ(row->height(), heightOf(index)) << "row " << index << " laid out at its new height";
+        EXPECT_FALSE(row->revealed()) << index;
+        if (first.contains(row)) ++reused;
+    }
+    EXPECT_GT(reused, 0) << "rows of the first place were given messages of the third";
+}
