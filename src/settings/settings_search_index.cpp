@@ -35,9 +35,16 @@ QStringList termsOf(const QString& query) {
 struct Term {
     QString word;
     QString wordStart;
+    quint64 letters = 0;
 };
 
 }  // namespace
+
+quint64 SettingsSearchIndex::lettersOf(QStringView text) {
+    quint64 letters = 0;
+    for (const QChar c : text) letters |= quint64(1) << (c.unicode() & 63);
+    return letters;
+}
 
 SettingsSearchIndex::SettingsSearchIndex(QList<SettingsEntry> entries) : _entries(std::move(entries)) {
     _prepared.reserve(_entries.size());
@@ -49,6 +56,7 @@ SettingsSearchIndex::SettingsSearchIndex(QList<SettingsEntry> entries) : _entrie
         prepared.title = normalForm(entry.title);
         prepared.rest =
             normalForm(entry.path.value_or(QString())) + u' ' + normalForm(entry.subtitle.value_or(QString()));
+        prepared.letters = lettersOf(prepared.title) | lettersOf(prepared.rest);
         const QString key = entry.route + u'|' + entry.title;
         const auto first = firstOf.constFind(key);
         prepared.same = first == firstOf.cend() ? i : *first;
@@ -63,7 +71,7 @@ QList<SettingsEntry> SettingsSearchIndex::search(const QString& query) const {
     if (words.isEmpty()) return {};
     std::vector<Term> terms;
     terms.reserve(words.size());
-    for (const QString& word : words) terms.push_back({word, u' ' + word});
+    for (const QString& word : words) terms.push_back({word, u' ' + word, lettersOf(word)});
 
     struct Hit {
         int score;
@@ -74,6 +82,12 @@ QList<SettingsEntry> SettingsSearchIndex::search(const QString& query) const {
         const Prepared& entry = _prepared.at(i);
         std::optional<int> score = entry.nested ? 1 : 0;
         for (const Term& term : terms) {
+            // Most entries lack a letter of the word: they are passed over without a look at
+            // their texts.
+            if (term.letters & ~entry.letters) {
+                score.reset();
+                break;
+            }
             if (entry.title.startsWith(term.word) || entry.title.contains(term.wordStart)) continue;
             if (entry.title.contains(term.word)) {
                 *score += 1;

@@ -19,10 +19,14 @@ public:
     QList<SettingsEntry> search(const QString& query) const;
 
 private:
+    // One bit for each letter of `text` (letters that share their low six bits share a bit too).
+    static quint64 lettersOf(QStringView text);
+
     struct Prepared {
-        QString title;  // normal form of the title
-        QString rest;   // normal forms of the breadcrumb and the subtitle, a space between
-        int same = 0;   // the first entry of the index with the same route and title
+        QString title;        // normal form of the title
+        QString rest;         // normal forms of the breadcrumb and the subtitle, a space between
+        quint64 letters = 0;  // lettersOf(title + rest): a word with a letter outside it is not there
+        int same = 0;         // the first entry of the index with the same route and title
         bool nested = false;
     };
 
