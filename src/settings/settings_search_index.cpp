@@ -88,8 +88,11 @@ QList<SettingsEntry> SettingsSearchIndex::search(const QString& query) const {
                 score.reset();
                 break;
             }
-            if (entry.title.startsWith(term.word) || entry.title.contains(term.wordStart)) continue;
-            if (entry.title.contains(term.word)) {
+            // The title is looked through once for the word: where it first stands, and from there
+            // on whether it begins a later word.
+            const qsizetype at = entry.title.indexOf(term.word);
+            if (at == 0 || (at > 0 && entry.title.indexOf(term.wordStart, at - 1) >= 0)) continue;
+            if (at > 0) {
                 *score += 1;
             } else if (entry.rest.contains(term.word)) {
                 *score += 3;

@@ -127,6 +127,24 @@ TEST(SettingsSearch, TiesKeepTheIndexOrder) {
     EXPECT_EQ(titles(searchSettings(entries, "канал")), costZero + costOne + costThree);
 }
 
+TEST(SettingsSearch, AWordIsFoundWhereverItStandsInItsEntry) {
+    const QList<SettingsEntry> entries = {
+        page("Переключить", "inside"),               // only inside a word: 1
+        page("Переключить ключ", "later"),           // inside a word first, then a word start: 0
+        page("Режим", "subtitle", QString("ключ")),  // only in the subtitle: 3
+        inside("Режим", "path", "Ключи"),            // only in the breadcrumb: 3 + 1
+        page("Ключик", "start"),                     // the title's start: 0
+        page("Лучик", "none", QString("Клюв")),      // every letter but not the word
+    };
+    EXPECT_EQ(
+        titles(searchSettings(entries, "ключ")),
+        (QStringList{"Переключить ключ@later", "Ключик@start", "Переключить@inside", "Режим@subtitle", "Режим@path"}));
+    // Letters of other alphabets that look alike to a quick test of the entry's letters ("x" and
+    // "и" share their low bits) are still told apart.
+    EXPECT_TRUE(searchSettings({page("Имя", "name")}, "x").isEmpty());
+    EXPECT_EQ(searchSettings({page("Имя x", "name")}, "x").size(), 1);
+}
+
 }  // namespace
 
 TEST(SettingsSearch, ANonBreakingHyphenMatchesTheTypedOne) {
