@@ -490,6 +490,15 @@ TEST_P(ScreenTour, EveryRouteWideAndNarrow) {
                         if (drawn.isEmpty() || (fits && map->zoom() == 9.0)) return false;
                         for (const auto& tile : drawn)
                             if (tile.imageOf.z != tile.id.z) return false;
+                        // A place whose tile has not come yet is left out of the drawn ones:
+                        // every point of the view lies in a drawn tile.
+                        for (double y = 0.5; y < map->height(); y += 16)
+                            for (double x = 0.5; x < map->width(); x += 16) {
+                                const bool covered = std::any_of(drawn.cbegin(), drawn.cend(), [&](const auto& tile) {
+                                    return tile.rect.contains(QPointF(x, y));
+                                });
+                                if (!covered) return false;
+                            }
                         return true;
                     })) << address.toStdString()
                         << ": the map's tiles did not load (zoom " << map->zoom() << ", " << map->drawnTiles().size()
