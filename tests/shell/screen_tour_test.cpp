@@ -532,6 +532,17 @@ TEST_P(ScreenTour, EveryRouteWideAndNarrow) {
                     })) << address.toStdString();
                     QTest::qWait(50);
                 }
+                // Wide, the conversation fits whole: opened at its first unread message, it
+                // stands at its newest end, the list's bottom margin under the newest message.
+                if (shot.name == QLatin1String("chat_conversation") && size.size.width() >= 840) {
+                    QQuickItem* list = nullptr;
+                    for (QQuickItem* item : currentPage(root)->findChildren<QQuickItem*>(QStringLiteral("messageList")))
+                        if (item->isVisible()) list = item;
+                    ASSERT_NE(list, nullptr);
+                    ASSERT_GT(list->property("dividerRow").toInt(), 0);
+                    EXPECT_NEAR(list->property("contentY").toDouble(), list->property("bottomY").toDouble(), 0.5)
+                        << "the newest message is not at the list's newest end";
+                }
 
                 // A node page, alone or beside the list, is drawn once its row has been read (not
                 // its loading state, which has a picture of its own).

@@ -92,7 +92,10 @@ ListView {
         const savedPacket = scroller.savedPacket(chatId)
         const savedRow = savedPacket !== 0 ? shownFeed.rowOfPacket(savedPacket) : -1
         if (row > 0) {
-            scrollToItem(row, 0.9, 0)
+            // All of it fits down to the newest end: that end is held, as below, while rows
+            // take their real heights.
+            if (scrollToItem(row, 0.9, 0) && contentY === bottomY)
+                holdsNewest = true
         } else if (savedRow < 0) {
             // Nothing unread and no place to return to: the list stands at its newest end; it
             // takes the end with its margin and holds it while the composer and the bars settle.
