@@ -6,7 +6,7 @@
 //
 //   settings_search_frame_bench [--runs N]     N processes (default 9), then the figures
 //   settings_search_frame_bench --one          one run, its timings as lines
-//                                              "open|focus|first|key|still|bare <ms> <cpu ms>"
+//                                              "open|focus|first|key|keystill|still|bare <ms> <cpu ms>"
 //
 // Also what comes before the first key and must not grow for it: the settings page's opening
 // (the application started at /settings, to the first frame that shows the page's search field)
@@ -16,7 +16,10 @@
 // with nothing changed) and the still frame of a bare window of the same size, made the same way
 // but showing nothing. What the platform takes from a requested update to the frame (the wait
 // before the frame begins, the clear and the swap) no key can go below. The goal of a further key
-// is set against the page's still frame: at most 2 ms above it.
+// is set against the page's still frame: at most 2 ms above it. A page's still frame grows with
+// the rows it shows (a screenful of results draws more text than a handful), so each further key
+// is also followed by a still frame of the results it left, and the key's figure is given above
+// that one as well as above the page's still frame at the end of the run ("ещё" typed).
 //
 // Runs on the offscreen platform unless a display is given (the figures of record are taken under
 // xvfb-run). For instruction counts, run one process under callgrind and count the key handler:
@@ -172,19 +175,21 @@ int runOnce(bool firstOnly, int settleMs) {
     std::printf("first %.3f %.3f\n", first.wallMs, first.cpuMs);
     if (firstOnly) return 0;
     idle(100);
+    // Each key's frame, then the same results drawn again with nothing changed: what drawing
+    // them costs whatever the key did, the floor under that key's own figure.
+    const auto keyAndStill = [&](int key, const QString& text) {
+        const Timing t = typeAndDraw(window, field, key, text);
+        std::printf("key %.3f %.3f\n", t.wallMs, t.cpuMs);
+        idle(60);
+        const Timing still = typeAndDraw(window, nullptr, 0, QString());
+        std::printf("keystill %.3f %.3f\n", still.wallMs, still.cpuMs);
+        idle(30);
+    };
     const auto type = [&](const QString& word) {
-        for (const QChar c : word) {
-            const Timing t = typeAndDraw(window, field, 0, QString(c));
-            std::printf("key %.3f %.3f\n", t.wallMs, t.cpuMs);
-            idle(60);
-        }
+        for (const QChar c : word) keyAndStill(0, QString(c));
     };
     const auto erase = [&](int count) {
-        for (int i = 0; i < count; ++i) {
-            const Timing t = typeAndDraw(window, field, Qt::Key_Backspace, QString());
-            std::printf("key %.3f %.3f\n", t.wallMs, t.cpuMs);
-            idle(60);
-        }
+        for (int i = 0; i < count; ++i) keyAndStill(Qt::Key_Backspace, QString());
     };
     type(QStringLiteral("ora"));
     erase(4);
@@ -242,7 +247,9 @@ int main(int argc, char** argv) {
 
     const int runs = parser.value(QStringLiteral("runs")).toInt();
     QList<double> openWall, openCpu, focusWall, focusCpu, firstWall, firstCpu, keyWall, keyCpu, stillWall, stillCpu,
-        bareWall, bareCpu;
+        bareWall, bareCpu, keyStillWall, keyStillCpu;
+    // Each further key's frame above the still frame of the results it left, run by run.
+    QList<double> keyAboveItsStill;
     for (int run = 0; run < runs; ++run) {
         QProcess child;
         child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
@@ -251,17 +258,26 @@ int main(int argc, char** argv) {
             std::fprintf(stderr, "run %d failed\n", run + 1);
             return 1;
         }
+        const qsizetype keysBefore = keyWall.size();
+        const qsizetype keyStillsBefore = keyStillWall.size();
         for (const QByteArray& line : child.readAllStandardOutput().split('\n')) {
             const QList<QByteArray> parts = line.split(' ');
             if (parts.size() != 3) continue;
             const QHash<QByteArray, std::pair<QList<double>*, QList<double>*>> figures{
                 {"open", {&openWall, &openCpu}}, {"focus", {&focusWall, &focusCpu}}, {"first", {&firstWall, &firstCpu}},
-                {"key", {&keyWall, &keyCpu}},    {"still", {&stillWall, &stillCpu}}, {"bare", {&bareWall, &bareCpu}}};
+                {"key", {&keyWall, &keyCpu}},    {"still", {&stillWall, &stillCpu}}, {"bare", {&bareWall, &bareCpu}},
+                {"keystill", {&keyStillWall, &keyStillCpu}}};
             const auto figure = figures.constFind(parts[0]);
             if (figure == figures.constEnd()) continue;
             figure->first->append(parts[1].toDouble());
             figure->second->append(parts[2].toDouble());
         }
+        if (keyWall.size() - keysBefore != keyStillWall.size() - keyStillsBefore) {
+            std::fprintf(stderr, "run %d: not every key was followed by its still frame\n", run + 1);
+            return 1;
+        }
+        for (qsizetype i = keysBefore; i < keyWall.size(); ++i)
+            keyAboveItsStill.append(keyWall.at(i) - keyStillWall.at(keyStillsBefore + (i - keysBefore)));
     }
     std::printf(
         "settings page, start at /settings to the first frame with its search field: median %.1f ms (%s, %lld runs); "
@@ -293,10 +309,21 @@ int main(int argc, char** argv) {
         "%lld frames); UI-thread CPU median %.1f ms (%s)\n",
         median(bareWall), qPrintable(range(bareWall)), static_cast<long long>(bareWall.size()), median(bareCpu),
         qPrintable(range(bareCpu)));
+    std::printf(
+        "the results each further key left, drawn again with nothing changed: median %.1f ms (%s, %lld frames); "
+        "UI-thread CPU median %.1f ms (%s)\n",
+        median(keyStillWall), qPrintable(range(keyStillWall)), static_cast<long long>(keyStillWall.size()),
+        median(keyStillCpu), qPrintable(range(keyStillCpu)));
     const double key = median(keyWall);
     const double still = median(stillWall);
     std::printf(
-        "goal: a further key's frame <= the page's still frame + %.0f ms: %.1f ms against %.1f ms (%+.1f ms above "
+        "goal: a further key's frame <= the still frame of the results it shows + %.0f ms: median %+.1f ms above "
+        "it (%s, %lld keys) - %s\n",
+        furtherKeyAboveStillMs, median(keyAboveItsStill), qPrintable(range(keyAboveItsStill)),
+        static_cast<long long>(keyAboveItsStill.size()),
+        median(keyAboveItsStill) <= furtherKeyAboveStillMs ? "met" : "not met");
+    std::printf(
+        "goal: a further key's frame <= the page's still frame (\"ещё\" shown) + %.0f ms: %.1f ms against %.1f ms (%+.1f ms above "
         "the still frame, %+.1f ms above the bare window's) - %s\n",
         furtherKeyAboveStillMs, key, still + furtherKeyAboveStillMs, key - still, key - median(bareWall),
         key <= still + furtherKeyAboveStillMs ? "met" : "not met");
