@@ -62,6 +62,10 @@ constexpr qint64 _primaryRole = 1;
 // The node-info update takes a name column's value only when the entry carries names (?20).
 #define TM_NAME(column, value) column " = CASE WHEN ?20 THEN " value " ELSE " column " END"
 
+#define TM_TOUCH_ROW                                                                                \
+    "UPDATE nodes SET first_heard = COALESCE(first_heard, " TM_TOUCH_HEARD "), last_heard = " TM_TOUCH_HEARD \
+    ", snr = ?3, rssi = ?4, via_mqtt = ?5, on_radio = 1 WHERE num = ?1"
+
 const char* const _sql[] = {
     // touchNode: the sender of every packet.
     "INSERT INTO nodes (num, last_heard, first_heard, snr, rssi, via_mqtt, on_radio) "
@@ -127,15 +131,18 @@ const char* const _sql[] = {
     // saveConfig
     "INSERT INTO config_blobs (key, data, updated) VALUES (?1, ?2, ?3) "
     "ON CONFLICT (key) DO UPDATE SET data = excluded.data, updated = excluded.updated",
-    // touchKnownNode: touchNode's update on its own, for a sender that has its row (nearly every
-    // packet): one lookup of the row instead of the insert's attempt and then the update. The
-    // heard time (?2, never NULL here) comes with its Julian day (?6) and the current time's (?7),
-    // so only the stored time is read as a date: the same rule as TM_FORWARD_HEARD.
-    "UPDATE nodes SET first_heard = COALESCE(first_heard, " TM_TOUCH_HEARD "), last_heard = " TM_TOUCH_HEARD
-    ", snr = ?3, rssi = ?4, via_mqtt = ?5, on_radio = 1 WHERE num = ?1",
+    // touchKnownNode: touchNode's update on its own, for a sender already heard on the radio
+    // (nearly every packet): one lookup of the row instead of the insert's attempt and then the
+    // update. The heard time (?2, never NULL here) comes with its Julian day (?6) and the current
+    // time's (?7), so only the stored time is read as a date: the same rule as TM_FORWARD_HEARD.
+    TM_TOUCH_ROW " AND on_radio = 1",
+    // touchJoiningNode: the same update for a sender whose row only the mirror brought; it joins
+    // the nodes heard on the radio.
+    TM_TOUCH_ROW,
 };
 
 #undef TM_NAME
+#undef TM_TOUCH_ROW
 #undef TM_TOUCH_HEARD
 #undef TM_STORED_HEARD_DAY
 #undef TM_HEARD_UPDATE
@@ -407,10 +414,11 @@ void RouterBatch::_touchNode(const MeshPacket& packet) {
     values[5] = late ? _nowJulianDay() : DateTimeText::julianDay(seconds);
     values[6] = _nowJulianDay();
     _c.exec(_statement(touchKnownNode), values);
-    if (_c.changes() == 0) {
-        _nodesMayGrow = true;
-        _c.exec(_statement(touchNode), {num, heard, snr, rssi, packet.via_mqtt(), _nowText});
-    }
+    if (_c.changes() != 0) return;
+    // A new sender, or one only the mirror knew: either adds to the nodes heard on the radio.
+    _nodesMayGrow = true;
+    _c.exec(_statement(touchJoiningNode), values);
+    if (_c.changes() == 0) _c.exec(_statement(touchNode), {num, heard, snr, rssi, packet.via_mqtt(), _nowText});
 }
 
 void RouterBatch::_user(qint64 sender, const User& user, quint32 packetTime) {

@@ -77,6 +77,7 @@ private:
         insertTraceroute,
         saveConfig,
         touchKnownNode,
+        touchJoiningNode,
         statementCount
     };
 

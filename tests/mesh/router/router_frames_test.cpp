@@ -719,6 +719,18 @@ TEST_F(RouterFrames, NodesHeardOnTheRadioStopAtTenThousand) {
     EXPECT_TRUE(nodeRow(firstOfTheFlood + 7));
     EXPECT_TRUE(nodeRow(firstOfTheFlood + 9999));
     for (quint32 i = 0; i < 5; ++i) EXPECT_TRUE(nodeRow(0x200000 + i)) << "the newest sender " << i;
+
+    // The node only the mirror knows now is heard on the radio again: it takes a place among the
+    // 10 000, and the node heard longest ago leaves it.
+    EXPECT_TRUE(awaitResult(r.handleBatch({frames::text(alsoOnMirror, frames::broadcast, 200, QStringLiteral("back"),
+                                                        base + 20001)}))
+                    .isEmpty());
+    EXPECT_EQ(heardOnRadio(), 10000);
+    const std::optional<Node> back = nodeRow(alsoOnMirror);
+    ASSERT_TRUE(back);
+    EXPECT_TRUE(back->onRadio);
+    EXPECT_FALSE(nodeRow(firstOfTheFlood + 7)) << "the oldest of the flood made room";
+    EXPECT_TRUE(nodeRow(firstOfTheFlood + 8));
 }
 
 }  // namespace
