@@ -1,6 +1,7 @@
 // The message list's rows as the list keeps them for reuse: hidden and at rest while kept, folded
 // again, and laid out at their new height as soon as they take another message, before the list
 // places them (a placing reads their heights at once).
+#include "chat/ui/feed_reading.h"
 #include "chat/ui/feed_row.h"
 
 #include <gtest/gtest.h>
@@ -10,6 +11,7 @@
 #include <QQuickItem>
 #include <QQuickWindow>
 
+#include <cmath>
 #include <memory>
 
 namespace {
@@ -41,6 +43,34 @@ ListView {
                 Rectangle { width: 10; height: 2 }
             }
         }
+    }
+}
+)";
+
+// A list laid out as the message list is: the newest row at the bottom, rows of three heights,
+// kept for reuse. It counts the rows it makes and the kept rows it gives another row.
+constexpr char feedSource[] = R"(
+import QtQuick
+import FeedRows
+ListView {
+    id: list
+    width: 200
+    height: 300
+    verticalLayoutDirection: ListView.BottomToTop
+    reuseItems: true
+    cacheBuffer: 0
+    currentIndex: -1
+    model: 1000
+    property int made: 0
+    property int taken: 0
+    readonly property real bottomY: originY + contentHeight + bottomMargin - height
+    readonly property real topY: Math.min(originY - topMargin, bottomY)
+    delegate: FeedRow {
+        required property int index
+        width: 200
+        height: 30 + (index % 3) * 10
+        Component.onCompleted: ++ListView.view.made
+        ListView.onReused: ++ListView.view.taken
     }
 }
 )";
@@ -96,4 +126,56 @@ TEST(FeedRowReuse, KeptRowsRestAndTakenRowsStandAtTheirNewHeightAtOnce) {
         if (first.contains(row)) ++reused;
     }
     EXPECT_GT(reused, 0) << "rows of the first place were given messages of the third";
+}
+
+// A row far from the rows built is brought to where it is asked: the list builds on the way only
+// the rows that stay in view (the list view lays a row it has not built out at its bottom edge
+// first; the row that stands there is the one chosen), and the row stands at its alignment.
+TEST(FeedRowReuse, ARowBroughtIntoViewBuildsOnlyTheRowsThatStay) {
+    qmlRegisterType<FeedRow>("FeedRows", 1, 0, "FeedRow");
+    QQmlEngine engine;
+    QQmlComponent component(&engine);
+    component.setData(feedSource, QUrl(QStringLiteral("qrc:/tests/FeedRowsReached.qml")));
+    std::unique_ptr<QQuickItem> list(qobject_cast<QQuickItem*>(component.create()));
+    ASSERT_TRUE(list) << component.errorString().toStdString();
+    QQuickWindow window;
+    window.resize(200, 300);
+    list->setParentItem(window.contentItem());
+    FeedReading reading;
+    reading.setList(list.get());
+
+    struct Reach {
+        int index;
+        double alignment;
+    };
+    const Reach reaches[] = {{500, 0.9}, {300, 0.5}, {700, 0}, {100, 1}};
+    for (const Reach& r : reaches) {
+        SCOPED_TRACE(r.index);
+        SCOPED_TRACE(r.alignment);
+        // From the newest end, its rows built.
+        QMetaObject::invokeMethod(list.get(), "positionViewAtBeginning");
+        QMetaObject::invokeMethod(list.get(), "forceLayout");
+        list->setProperty("made", 0);
+        list->setProperty("taken", 0);
+
+        const double y = reading.reach(r.index, r.alignment);
+        ASSERT_FALSE(std::isnan(y));
+        list->setProperty("contentY", y);
+        QMetaObject::invokeMethod(list.get(), "forceLayout");
+
+        int inView = 0;
+        QQuickItem* reached = nullptr;
+        for (FeedRow* row : rowsOf(list.get())) {
+            if (!row->isVisible()) continue;
+            ++inView;
+            if (row->property("index").toInt() == r.index) reached = row;
+        }
+        ASSERT_NE(reached, nullptr);
+        const double fromBottom = y + list->height() - (reached->y() + reached->height());
+        EXPECT_NEAR(fromBottom, r.alignment * (list->height() - reached->height()), 0.5)
+            << "the row stands at its alignment";
+        // One row more at most: a row at an edge let go as the list took its exact place.
+        EXPECT_LE(list->property("made").toInt() + list->property("taken").toInt(), inView + 1)
+            << "rows built on the way and let go again";
+    }
 }
