@@ -6,13 +6,19 @@
 
 #include <gtest/gtest.h>
 
+#include <QMetaProperty>
 #include <QQmlComponent>
 #include <QQmlEngine>
 #include <QQuickItem>
 #include <QQuickWindow>
+#include <QSignalSpy>
 
 #include <cmath>
+#include <functional>
+#include <map>
 #include <memory>
+#include <set>
+#include <string>
 
 namespace {
 
@@ -177,5 +183,70 @@ TEST(FeedRowReuse, ARowBroughtIntoViewBuildsOnlyTheRowsThatStay) {
         // One row more at most: a row at an edge let go as the list took its exact place.
         EXPECT_LE(list->property("made").toInt() + list->property("taken").toInt(), inView + 1)
             << "rows built on the way and let go again";
+    }
+}
+
+// A row given another message tells of a change of the values that differ, and of no other: the
+// bindings over a value both messages share do not run again.
+TEST(FeedRowMessage, TellsTheChangesOfTheValuesThatDifferAlone) {
+    BubbleRow base;
+    base.packetId = 100;
+    base.fromNum = 7;
+    base.body = QStringLiteral("Привет");
+    base.plainBody = base.body;
+    base.bodyWidth = 60;
+    base.author = QStringLiteral("Маяк");
+    struct Change {
+        const char* what;
+        std::function<void(BubbleRow&)> change;
+        std::set<std::string> told;
+    };
+    const Change changes[] = {
+        {"the body", [](BubbleRow& m) { m.body = QStringLiteral("Пока"); }, {"message"}},
+        {"the author", [](BubbleRow& m) { m.author = QStringLiteral("Буй"); }, {"message"}},
+        {"the packet", [](BubbleRow& m) { m.packetId = 101; }, {"message", "packetId"}},
+        {"the sender", [](BubbleRow& m) { m.fromNum = 8; }, {"message", "fromNum"}},
+        {"own", [](BubbleRow& m) { m.outgoing = true; }, {"message", "outgoing"}},
+        {"filtered", [](BubbleRow& m) { m.filtered = true; }, {"message", "filtered"}},
+        {"folded", [](BubbleRow& m) { m.collapsed = true; }, {"message", "collapsed"}},
+        {"the text's width", [](BubbleRow& m) { m.bodyWidth = 61; }, {"message", "bodyWidth"}},
+        {"a quote", [](BubbleRow& m) { m.quote.shown = true; }, {"message", "quoted"}},
+        {"the quote's text", [](BubbleRow& m) { m.quote.text = QStringLiteral("…"); }, {"message"}},
+        {"a day", [](BubbleRow& m) { m.startsDay = true; }, {"message", "startsDay"}},
+        {"links", [](BubbleRow& m) { m.links = true; }, {"message", "links"}},
+        {"a reaction", [](BubbleRow& m) { m.reactions = {QVariantMap{}}; }, {"message", "reactionCount"}},
+        {"the fill",
+         [](BubbleRow& m) { m.facts.colour = BubbleColour::primaryContainer; },
+         {"message", "facts", "colour"}},
+        {"space above", [](BubbleRow& m) { m.facts.spacingAbove = 8; }, {"message", "facts", "spacingAbove"}},
+        {"space below", [](BubbleRow& m) { m.facts.spacingBelow = 8; }, {"message", "facts", "spacingBelow"}},
+        {"the author line", [](BubbleRow& m) { m.facts.showAuthor = true; }, {"message", "facts", "showAuthor"}},
+        {"the avatar", [](BubbleRow& m) { m.facts.showAvatar = true; }, {"message", "facts", "showAvatar"}},
+        {"the time", [](BubbleRow& m) { m.facts.time = QStringLiteral("12:00"); }, {"message", "facts"}},
+    };
+    for (const Change& c : changes) {
+        SCOPED_TRACE(c.what);
+        FeedRow row;
+        row.setMessage(base);
+        // Every value of the message the row tells of.
+        std::map<std::string, std::unique_ptr<QSignalSpy>> spies;
+        const QMetaObject* type = row.metaObject();
+        for (int i = type->propertyOffset(); i < type->propertyCount(); ++i) {
+            const QMetaProperty property = type->property(i);
+            if (property.hasNotifySignal())
+                spies[property.name()] = std::make_unique<QSignalSpy>(&row, property.notifySignal());
+        }
+        BubbleRow next = base;
+        c.change(next);
+        row.setMessage(next);
+        std::set<std::string> told;
+        for (const auto& [name, spy] : spies)
+            if (!spy->isEmpty()) told.insert(name);
+        EXPECT_EQ(told, c.told);
+        EXPECT_TRUE(row.message() == next);
+        // The same message again tells nothing.
+        for (const auto& [name, spy] : spies) spy->clear();
+        row.setMessage(next);
+        for (const auto& [name, spy] : spies) EXPECT_TRUE(spy->isEmpty()) << name;
     }
 }
