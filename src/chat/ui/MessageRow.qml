@@ -68,7 +68,7 @@ FeedRow {
                                           ? ChatMedia.previews(message.body) : list.noAddresses
 
     // The width the rare parts ask of the bubble (the folded body's, the quote's, the thumbnails'
-    // and the chips'); read again only as they come or go, not as the row takes another message.
+    // and the chips'); read again as they come, go or change, not as the row takes another message.
     readonly property real partsWidth: Math.max(heads.item ? heads.item.hiddenWidth : 0,
                                                 heads.item ? heads.item.quoteWanted : 0,
                                                 tail.item ? tail.item.wantedWidth : 0)
