@@ -1,8 +1,10 @@
 // The message list's rows as the list keeps them for reuse: hidden and at rest while kept, folded
 // again, and laid out at their new height as soon as they take another message, before the list
-// places them (a placing reads their heights at once).
-#include "chat/ui/feed_reading.h"
+// places them (a placing reads their heights at once). A row brought into view from afar builds
+// on the way only the rows that stay, and a row given another message tells of the values that
+// change alone.
 #include "chat/ui/feed_row.h"
+#include "chat/ui/feed_reading.h"
 
 #include <gtest/gtest.h>
 
