@@ -13,27 +13,9 @@ FeedRow {
 
     required property int index
     // Everything the row draws (see BubbleRow): one value, so that a row given another message
-    // runs each of its bindings once.
-    required property bubbleRow message
-    packetId: message.packetId
-    readonly property real fromNum: message.fromNum
-    readonly property bool outgoing: message.outgoing
-    readonly property bubbleFacts facts: message.facts
-    // Shown though the word filter matched it; from an ignored node, drawn folded.
-    readonly property bool filtered: message.filtered
-    readonly property bool collapsed: message.collapsed
-    // Read by the bindings that run again as the row is laid out: kept as plain values, so that
-    // those runs do not read the whole row again.
-    readonly property int spacingAbove: facts.spacingAbove
-    readonly property int spacingBelow: facts.spacingBelow
-    readonly property real bodyWidth: message.bodyWidth
-    readonly property bool quoted: message.quote.shown
-    readonly property bool startsDay: message.startsDay
-    readonly property bool links: message.links
-    readonly property int colour: facts.fill
-    readonly property bool showAuthor: facts.showAuthor
-    readonly property bool showAvatar: facts.showAvatar
-    readonly property int reactionCount: message.reactionCount
+    // runs each of its bindings once. The row's own properties follow it (FeedRow): its fields,
+    // its facts, their spacing, colour, author and avatar.
+    required message
     // What the list's conversation decides for every row: read again only when it changes, not
     // as a row takes another message.
     readonly property bool inConversation: !!list.conversation
@@ -42,8 +24,11 @@ FeedRow {
     // The list the row is drawn in (MessageList).
     readonly property ListView list: ListView.view
     readonly property bool bodyShown: !collapsed || revealed
-    readonly property bool firstUnread: index === list.dividerRow
-    readonly property real dayHeight: row.startsDay && above.item ? above.item.dayHeight : 0
+    // The list's divider row, read from the list only when it moves: a row taking another
+    // message compares its index alone.
+    readonly property int dividerRow: list.dividerRow
+    readonly property bool firstUnread: index === dividerRow
+    readonly property real dayHeight: row.startsDay && above.item ? (above.item as MessageHeading).dayHeight : 0
     readonly property real dividerHeight: firstUnread ? 32 : 0
     bubbleY: bubble.y
     tracker: swipe
@@ -82,17 +67,20 @@ FeedRow {
     readonly property var imageAddresses: links && ChatMedia.showImages && visible && !collapsed
                                           ? ChatMedia.previews(message.body) : list.noAddresses
 
+    // The width the rare parts ask of the bubble (the folded body's, the quote's, the thumbnails'
+    // and the chips'); read again as they come, go or change, not as the row takes another message.
+    readonly property real partsWidth: Math.max(heads.item ? heads.item.hiddenWidth : 0,
+                                                heads.item ? heads.item.quoteWanted : 0,
+                                                tail.item ? tail.item.wantedWidth : 0)
+
     Rectangle {
         id: bubble
         objectName: "bubble"
         readonly property real lead: row.facts.avatarColumn ? 36 + 8 : 0
         x: (row.outgoing ? row.width - width - 12 : 12 + lead) - swipe.offset
         width: Math.min(Math.min(row.width - 24 - lead, 520),
-                        Math.max(author.shown ? author.implicitWidth : 0,
-                                 row.bodyShown ? row.bodyWidth : heads.item ? heads.item.hiddenWidth : 0,
-                                 meta.implicitWidth, heads.item ? heads.item.quoteWanted : 0,
-                                 tail.item ? tail.item.images.wantedWidth : 0,
-                                 tail.item ? tail.item.chips.wantedWidth : 0) + 24)
+                        Math.max(Math.max(author.shown ? author.implicitWidth : 0.0, row.bodyShown ? row.bodyWidth : 0.0),
+                                 Math.max(meta.implicitWidth, row.partsWidth)) + 24)
         y: row.dayHeight + row.dividerHeight + row.spacingAbove
         height: content.implicitHeight + 16
         radius: 16

@@ -15,6 +15,8 @@ Column {
     signal reactionTapped(string emoji)
     readonly property MessageImages images: images
     readonly property ReactionChips chips: chips
+    // The width the thumbnails and the chips ask of the bubble.
+    readonly property real wantedWidth: Math.max(images.wantedWidth, chips.wantedWidth)
 
     spacing: 2
     MessageImages {

@@ -2,12 +2,14 @@
 
 #include "chat/ui/feed_row.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
 namespace {
 
-// ListView.PositionMode.
+// ListView.PositionMode (in the list, whose newest row stands at the bottom, the beginning is the
+// bottom edge).
 constexpr int positionBeginning = 0;
 constexpr int positionCenter = 1;
 constexpr int positionEnd = 2;
@@ -134,6 +136,21 @@ void FeedReading::_forceLayout() {
     QMetaObject::metacall(_list, QMetaObject::InvokeMetaMethod, _view.forceLayout, arguments);
 }
 
+double FeedReading::_builtRowHeight() const {
+    const int newest = builtRow(true);
+    const int oldest = builtRow(false);
+    if (newest < 0 || oldest < newest) return 0;
+    double total = 0;
+    int rows = 0;
+    for (int row = newest; row <= oldest; ++row) {
+        if (const QQuickItem* item = _itemAt(row)) {
+            total += item->height();
+            ++rows;
+        }
+    }
+    return rows > 0 ? total / rows : 0;
+}
+
 bool FeedReading::entered() const {
     return _feed && _feed->ready() && _conversation && _conversation->entered() &&
            _conversation->chatId() == _feed->chatId();
@@ -200,9 +217,22 @@ double FeedReading::reach(int index, double alignment) {
     const int count = _count();
     const bool inRange = index >= 0 && index < count;
     // Straight to where the row should be, building only the rows around it; the viewport steps
-    // below remain for when that misses.
+    // below remain for when that misses. The list view lays a row it has not built out at its
+    // bottom edge first, building the rows above it, and only then moves to the place asked: the
+    // row that stands at the bottom edge when this one is at `alignment` (as far as the rows
+    // built tell) goes there instead, so that the rows built are those that stay in view.
     if (inRange && !_itemAt(index)) {
-        _positionAt(index, alignment >= 0.75 ? positionBeginning : alignment <= 0.25 ? positionEnd : positionCenter);
+        const double rowHeight = _builtRowHeight();
+        if (rowHeight > 0) {
+            _positionAt(std::max(0, index - feedscroll::rowsBelow(_list->height(), rowHeight, alignment)),
+                        positionBeginning);
+            _forceLayout();
+        }
+    }
+    // Nothing built to tell by, or rows taller than those: the row itself, at the end of the view
+    // nearer to where it goes (the bottom edge is the view's beginning).
+    if (inRange && !_itemAt(index)) {
+        _positionAt(index, alignment >= 0.75 ? positionEnd : alignment <= 0.25 ? positionBeginning : positionCenter);
         _forceLayout();
     }
     for (int step = 0; step < feedscroll::maxSteps; ++step) {

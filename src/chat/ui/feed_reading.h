@@ -107,6 +107,8 @@ private:
     QQuickItem* _itemAt(int index) const;
     void _positionAt(int index, int mode);
     void _forceLayout();
+    // The average height of the rows built in view; 0 when none is.
+    double _builtRowHeight() const;
 
     QPointer<QQuickItem> _list;
     View _view;

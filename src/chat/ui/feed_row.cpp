@@ -3,6 +3,8 @@
 #include <QtQml/qqml.h>
 #include <QHash>
 
+#include <utility>
+
 namespace {
 
 // Whether objects of this class are positioners (Column, Row, Flow, Grid): known per class.
@@ -32,6 +34,31 @@ const QMetaObject* listViewType(const QQuickItem* view) {
 }  // namespace
 
 FeedRow::FeedRow(QQuickItem* parent) : QQuickItem(parent) {}
+
+void FeedRow::setMessage(const BubbleRow& message) {
+    if (message == _message) return;
+    const BubbleRow was = std::exchange(_message, message);
+    // Every value is the new message's before any change is told.
+    const bool packetChanged = message.packetId != was.packetId;
+    if (packetChanged) _packetId = message.packetIdNumber();
+    emit messageChanged();
+    if (packetChanged) emit packetIdChanged();
+    if (message.fromNum != was.fromNum) emit fromNumChanged();
+    if (message.outgoing != was.outgoing) emit outgoingChanged();
+    if (!(message.facts == was.facts)) emit factsChanged();
+    if (message.filtered != was.filtered) emit filteredChanged();
+    if (message.collapsed != was.collapsed) emit collapsedChanged();
+    if (message.facts.spacingAbove != was.facts.spacingAbove) emit spacingAboveChanged();
+    if (message.facts.spacingBelow != was.facts.spacingBelow) emit spacingBelowChanged();
+    if (message.bodyWidth != was.bodyWidth) emit bodyWidthChanged();
+    if (message.quote.shown != was.quote.shown) emit quotedChanged();
+    if (message.startsDay != was.startsDay) emit startsDayChanged();
+    if (message.links != was.links) emit linksChanged();
+    if (message.facts.colour != was.facts.colour) emit colourChanged();
+    if (message.facts.showAuthor != was.facts.showAuthor) emit showAuthorChanged();
+    if (message.facts.showAvatar != was.facts.showAvatar) emit showAvatarChanged();
+    if (message.reactionCount() != was.reactionCount()) emit reactionCountChanged();
+}
 
 void FeedRow::setPacketId(double packetId) {
     if (packetId == _packetId) return;

@@ -3,6 +3,7 @@
 // message.
 #pragma once
 
+#include "chat/ui/bubble_row.h"
 #include "chat/ui/swipe_tracker.h"
 
 #include <QtQml/qqmlregistration.h>
@@ -16,7 +17,28 @@
 class FeedRow : public QQuickItem {
     Q_OBJECT
     QML_ELEMENT
+    // The message the row shows, as the list's model gives it. The properties after it follow
+    // it, each telling of a change only when its own value changes: a row given another message
+    // runs again only the bindings whose values differ.
+    Q_PROPERTY(BubbleRow message READ message WRITE setMessage NOTIFY messageChanged)
     Q_PROPERTY(double packetId READ packetId WRITE setPacketId NOTIFY packetIdChanged)
+    Q_PROPERTY(double fromNum READ fromNum NOTIFY fromNumChanged)
+    Q_PROPERTY(bool outgoing READ outgoing NOTIFY outgoingChanged)
+    Q_PROPERTY(BubbleFacts facts READ facts NOTIFY factsChanged)
+    // Shown though the word filter matched it; from an ignored node, drawn folded.
+    Q_PROPERTY(bool filtered READ filtered NOTIFY filteredChanged)
+    Q_PROPERTY(bool collapsed READ collapsed NOTIFY collapsedChanged)
+    Q_PROPERTY(int spacingAbove READ spacingAbove NOTIFY spacingAboveChanged)
+    Q_PROPERTY(int spacingBelow READ spacingBelow NOTIFY spacingBelowChanged)
+    Q_PROPERTY(double bodyWidth READ bodyWidth NOTIFY bodyWidthChanged)
+    Q_PROPERTY(bool quoted READ quoted NOTIFY quotedChanged)
+    Q_PROPERTY(bool startsDay READ startsDay NOTIFY startsDayChanged)
+    Q_PROPERTY(bool links READ links NOTIFY linksChanged)
+    // The bubble's fill, by its place in the list's fills.
+    Q_PROPERTY(int colour READ colour NOTIFY colourChanged)
+    Q_PROPERTY(bool showAuthor READ showAuthor NOTIFY showAuthorChanged)
+    Q_PROPERTY(bool showAvatar READ showAvatar NOTIFY showAvatarChanged)
+    Q_PROPERTY(int reactionCount READ reactionCount NOTIFY reactionCountChanged)
     // Where the bubble starts in the row (below the day chip and the unread divider).
     Q_PROPERTY(double bubbleY READ bubbleY WRITE setBubbleY NOTIFY bubbleYChanged)
     // A folded message opened by a tap; lasts while the row shows this message.
@@ -32,8 +54,25 @@ class FeedRow : public QQuickItem {
 public:
     explicit FeedRow(QQuickItem* parent = nullptr);
 
+    const BubbleRow& message() const { return _message; }
+    void setMessage(const BubbleRow& message);
     double packetId() const { return _packetId; }
     void setPacketId(double packetId);
+    double fromNum() const { return _message.fromNumber(); }
+    bool outgoing() const { return _message.outgoing; }
+    const BubbleFacts& facts() const { return _message.facts; }
+    bool filtered() const { return _message.filtered; }
+    bool collapsed() const { return _message.collapsed; }
+    int spacingAbove() const { return _message.facts.spacingAbove; }
+    int spacingBelow() const { return _message.facts.spacingBelow; }
+    double bodyWidth() const { return _message.bodyWidth; }
+    bool quoted() const { return _message.quote.shown; }
+    bool startsDay() const { return _message.startsDay; }
+    bool links() const { return _message.links; }
+    int colour() const { return _message.facts.fillIndex(); }
+    bool showAuthor() const { return _message.facts.showAuthor; }
+    bool showAvatar() const { return _message.facts.showAvatar; }
+    int reactionCount() const { return _message.reactionCount(); }
     double bubbleY() const { return _bubbleY; }
     void setBubbleY(double y);
     bool revealed() const { return _revealed; }
@@ -48,7 +87,23 @@ public:
     static void layOutPositioners(QQuickItem* item);
 
 signals:
+    void messageChanged();
     void packetIdChanged();
+    void fromNumChanged();
+    void outgoingChanged();
+    void factsChanged();
+    void filteredChanged();
+    void collapsedChanged();
+    void spacingAboveChanged();
+    void spacingBelowChanged();
+    void bodyWidthChanged();
+    void quotedChanged();
+    void startsDayChanged();
+    void linksChanged();
+    void colourChanged();
+    void showAuthorChanged();
+    void showAvatarChanged();
+    void reactionCountChanged();
     void bubbleYChanged();
     void revealedChanged();
     void takingChanged();
@@ -70,6 +125,7 @@ private slots:
 private:
     void _setTaking(bool taking);
 
+    BubbleRow _message;
     double _packetId = 0;
     double _bubbleY = 0;
     bool _revealed = false;

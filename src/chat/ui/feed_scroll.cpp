@@ -4,6 +4,7 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <cmath>
 
 namespace feedscroll {
 
@@ -26,6 +27,11 @@ double keptInSpan(const Span& span, double y) { return std::clamp(y, span.minY, 
 
 double revealY(const Span& span, double itemY, double itemHeight, double alignment) {
     return keptInSpan(span, itemY + itemHeight - span.height + alignment * (span.height - itemHeight));
+}
+
+int rowsBelow(double viewportHeight, double rowHeight, double alignment) {
+    if (rowHeight <= 0 || viewportHeight <= rowHeight) return 0;
+    return std::max(0, int(std::floor(alignment * (viewportHeight - rowHeight) / rowHeight - 0.5)));
 }
 
 int stepDirection(int newestBuilt, int oldestBuilt, int target) {

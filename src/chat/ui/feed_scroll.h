@@ -48,6 +48,10 @@ struct Span {
 // the span.
 double revealY(const Span& span, double itemY, double itemHeight, double alignment);
 
+// How many rows of `rowHeight` (the height of the rows built, on average) stand between a row
+// shown at `alignment` and the viewport's bottom edge, half a row left free; 0 without a height.
+int rowsBelow(double viewportHeight, double rowHeight, double alignment);
+
 // Which way to step towards an item that is not built: towards older messages (+1) when nothing
 // is built or the oldest built index is below the target, towards newer ones (-1) otherwise.
 int stepDirection(int newestBuilt, int oldestBuilt, int target);

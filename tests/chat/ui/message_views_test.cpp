@@ -400,6 +400,27 @@ TEST(FeedScroll, RevealAndStepTowardsAMessage) {
         EXPECT_DOUBLE_EQ(feedscroll::revealY(span, r.itemY, r.itemHeight, r.alignment), r.y);
     }
 
+    // The rows between a row brought to an alignment and the bottom edge, with half a row left
+    // free: the list lays the row that many rows newer out at the bottom edge.
+    struct Below {
+        double viewport, rowHeight, alignment;
+        int rows;
+    };
+    const Below belows[] = {
+        {600, 50, 0.9, 9},   // 0.9 × 550 / 50 = 9.9, less half a row
+        {600, 50, 0.5, 5},   // 5.5 - 0.5
+        {600, 50, 0, 0},     // at the bottom edge itself
+        {600, 50, 1, 10},    // 11 - 0.5
+        {600, 60, 0.9, 7},   // 8.1 - 0.5
+        {600, 0, 0.9, 0},    // no row built: nothing to tell by
+        {600, 700, 0.9, 0},  // a row taller than the viewport
+    };
+    for (const Below& b : belows) {
+        SCOPED_TRACE(b.rowHeight);
+        SCOPED_TRACE(b.alignment);
+        EXPECT_EQ(feedscroll::rowsBelow(b.viewport, b.rowHeight, b.alignment), b.rows);
+    }
+
     // Older messages lie above: nothing built or the oldest built below the target goes up.
     EXPECT_EQ(feedscroll::stepDirection(-1, -1, 10), 1);
     EXPECT_EQ(feedscroll::stepDirection(0, 9, 10), 1);
