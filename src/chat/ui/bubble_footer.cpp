@@ -6,7 +6,8 @@
 #include <QMutex>
 #include <QPainter>
 #include <QQuickWindow>
-#include <QSGImageNode>
+#include <QSGGeometryNode>
+#include <QSGTextureMaterial>
 #include <QSGTexture>
 #include <QTextLayout>
 
@@ -271,11 +272,58 @@ struct WindowCells {
     }
 };
 
-// A footer's node: a picture a piece, each kept for as long as the node shows it.
+// A footer's node: the pictures of its pieces, each kept for as long as the node shows it, drawn
+// by a child a texture they lie in (one while the scene graph's atlas holds them all).
 class FooterNode : public QSGNode {
 public:
     std::shared_ptr<FooterCells> cells;
     QList<std::shared_ptr<Cell>> shown;
+};
+
+// Quads over parts of one texture.
+class QuadsNode : public QSGGeometryNode {
+public:
+    struct Quad {
+        QRectF rect;    // in item coordinates
+        QRectF source;  // in the texture's normalized coordinates
+    };
+
+    QuadsNode() : _geometry(QSGGeometry::defaultAttributes_TexturedPoint2D(), 0, 0) {
+        _geometry.setDrawingMode(QSGGeometry::DrawTriangles);
+        setGeometry(&_geometry);
+        setMaterial(&_material);
+    }
+
+    void show(QSGTexture* texture, QSGTexture::Filtering filtering, const QList<Quad>& quads) {
+        if (_material.texture() != texture || _material.filtering() != filtering) {
+            _material.setTexture(texture);
+            _material.setFiltering(filtering);
+            markDirty(DirtyMaterial);
+        }
+        _geometry.allocate(int(quads.size()) * 4, int(quads.size()) * 6);
+        QSGGeometry::TexturedPoint2D* vertex = _geometry.vertexDataAsTexturedPoint2D();
+        quint16* index = _geometry.indexDataAsUShort();
+        for (qsizetype i = 0; i < quads.size(); ++i) {
+            const Quad& quad = quads.at(i);
+            const QRectF& r = quad.rect;
+            const QRectF& s = quad.source;
+            vertex[0].set(float(r.left()), float(r.top()), float(s.left()), float(s.top()));
+            vertex[1].set(float(r.right()), float(r.top()), float(s.right()), float(s.top()));
+            vertex[2].set(float(r.left()), float(r.bottom()), float(s.left()), float(s.bottom()));
+            vertex[3].set(float(r.right()), float(r.bottom()), float(s.right()), float(s.bottom()));
+            vertex += 4;
+            const auto first = quint16(i * 4);
+            const quint16 corners[] = {first, quint16(first + 1), quint16(first + 2),
+                                       quint16(first + 1), quint16(first + 3), quint16(first + 2)};
+            std::copy(std::begin(corners), std::end(corners), index);
+            index += 6;
+        }
+        markDirty(DirtyGeometry);
+    }
+
+private:
+    QSGGeometry _geometry;
+    QSGTextureMaterial _material;
 };
 
 }  // namespace
@@ -514,7 +562,8 @@ QSGNode* BubbleFooter::updatePaintNode(QSGNode* old, UpdatePaintNodeData*) {
     const auto stepsOf = [](qreal value) { return int(std::lround(value * steps)); };
     QList<std::shared_ptr<Cell>> shown;
     shown.reserve(_pieces.size());
-    QSGNode* child = node->firstChild();
+    // The quads in the pieces' order, a run of them a texture.
+    QList<std::pair<QSGTexture*, QList<QuadsNode::Quad>>> textures;
     for (const Piece& piece : _pieces) {
         if (!drawn(piece)) continue;
         const QRectF rect = placed(piece);
@@ -540,17 +589,28 @@ QSGNode* BubbleFooter::updatePaintNode(QSGNode* old, UpdatePaintNodeData*) {
         const QRect visible = cellRect.intersected(bounds);
         if (visible.isEmpty()) continue;
         shown.append(cell);
-        auto* image = static_cast<QSGImageNode*>(child);
-        if (!image) {
-            image = shownIn->createImageNode();
-            node->appendChildNode(image);
+        const QRectF within = cell->texture->normalizedTextureSubRect();
+        const QRect source = visible.translated(-cellRect.topLeft());
+        const QuadsNode::Quad quad{
+            QRectF(visible.x() / ratio, visible.y() / ratio, visible.width() / ratio, visible.height() / ratio),
+            QRectF(within.x() + within.width() * source.x() / size.width(),
+                   within.y() + within.height() * source.y() / size.height(),
+                   within.width() * source.width() / size.width(), within.height() * source.height() / size.height())};
+        if (!textures.isEmpty() && textures.back().first->comparisonKey() == cell->texture->comparisonKey())
+            textures.back().second.append(quad);
+        else
+            textures.append({cell->texture, {quad}});
+    }
+    const QSGTexture::Filtering filtering = smooth() ? QSGTexture::Linear : QSGTexture::Nearest;
+    QSGNode* child = node->firstChild();
+    for (const auto& [texture, quads] : textures) {
+        auto* quadsNode = static_cast<QuadsNode*>(child);
+        if (!quadsNode) {
+            quadsNode = new QuadsNode;
+            node->appendChildNode(quadsNode);
         }
-        child = image->nextSibling();
-        image->setFiltering(smooth() ? QSGTexture::Linear : QSGTexture::Nearest);
-        image->setTexture(cell->texture);
-        image->setSourceRect(QRectF(visible.translated(-cellRect.topLeft())));
-        image->setRect(QRectF(visible.x() / ratio, visible.y() / ratio, visible.width() / ratio,
-                              visible.height() / ratio));
+        quadsNode->show(texture, filtering, quads);
+        child = quadsNode->nextSibling();
     }
     while (child) {
         QSGNode* next = child->nextSibling();
