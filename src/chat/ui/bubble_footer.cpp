@@ -7,8 +7,8 @@
 #include <QPainter>
 #include <QQuickWindow>
 #include <QSGGeometryNode>
-#include <QSGTextureMaterial>
 #include <QSGTexture>
+#include <QSGTextureMaterial>
 #include <QTextLayout>
 
 #include <algorithm>
@@ -149,8 +149,8 @@ struct CellKey {
 };
 
 size_t qHash(const CellKey& key, size_t seed = 0) {
-    return qHashMulti(seed, int(key.kind), key.text, key.font, key.glyphSize, key.colour, key.width, key.height,
-                      key.x, key.y, key.ratio);
+    return qHashMulti(seed, int(key.kind), key.text, key.font, key.glyphSize, key.colour, key.width, key.height, key.x,
+                      key.y, key.ratio);
 }
 
 // A piece's picture (none when it draws nothing) and where it lies: its top left `offset` device
@@ -218,8 +218,8 @@ public:
             const QRect kept = ink.adjusted(-1, -1, 1, 1);
             cell->offset = kept.topLeft() - QPoint(margin, margin);
             cell->texture = window->createTextureFromImage(
-                image.copy(kept),
-                QQuickWindow::CreateTextureOptions(QQuickWindow::TextureCanUseAtlas) | QQuickWindow::TextureHasAlphaChannel);
+                image.copy(kept), QQuickWindow::CreateTextureOptions(QQuickWindow::TextureCanUseAtlas) |
+                                      QQuickWindow::TextureHasAlphaChannel);
         }
         _cells.insert(key, cell);
         return cell;
@@ -313,8 +313,12 @@ public:
             vertex[3].set(float(r.right()), float(r.bottom()), float(s.right()), float(s.bottom()));
             vertex += 4;
             const auto first = quint16(i * 4);
-            const quint16 corners[] = {first, quint16(first + 1), quint16(first + 2),
-                                       quint16(first + 1), quint16(first + 3), quint16(first + 2)};
+            const quint16 corners[] = {first,
+                                       quint16(first + 1),
+                                       quint16(first + 2),
+                                       quint16(first + 1),
+                                       quint16(first + 3),
+                                       quint16(first + 2)};
             std::copy(std::begin(corners), std::end(corners), index);
             index += 6;
         }

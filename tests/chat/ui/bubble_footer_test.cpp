@@ -80,9 +80,12 @@ public:
         _window.show();
         return QTest::qWaitForWindowExposed(&_window);
     }
+    // In device pixels, as the window shows them.
     QImage grab() { return _window.grabWindow().convertToFormat(QImage::Format_ARGB32); }
     QImage painted() const {
-        QImage image(_window.size(), QImage::Format_ARGB32);
+        const qreal ratio = _window.effectiveDevicePixelRatio();
+        QImage image(_window.size() * ratio, QImage::Format_ARGB32);
+        image.setDevicePixelRatio(ratio);
         image.fill(background);
         QPainter painter(&image);
         for (const BubbleFooter* footer : _footers) {
@@ -94,6 +97,11 @@ public:
             painter.restore();
         }
         return image;
+    }
+    // A footer's place and a little around it, in device pixels.
+    QRect around(const BubbleFooter& footer) const {
+        const qreal ratio = _window.effectiveDevicePixelRatio();
+        return QRectF(footer.position() * ratio, footer.size() * ratio).toAlignedRect().adjusted(-3, -3, 3, 3);
     }
 
 private:
@@ -119,10 +127,6 @@ int drawnPixels(const QImage& image, const QRect& area) {
     for (int y = area.top(); y <= area.bottom(); ++y)
         for (int x = area.left(); x <= area.right(); ++x) count += image.pixel(x, y) != ShownFooters::background;
     return count;
-}
-
-QRect around(const BubbleFooter& footer) {
-    return QRectF(footer.position(), footer.size()).toAlignedRect().adjusted(-3, -3, 3, 3);
 }
 
 }  // namespace
@@ -368,8 +372,9 @@ TEST(BubbleFooter, ShowsWhatItsPainterDraws) {
     const QImage painted = shown.painted();
     for (qsizetype i = 0; i < shown.footers().size(); ++i) {
         const Case& c = cases[i];
-        const QRect area = around(*shown.footers().at(i));
+        const QRect area = shown.around(*shown.footers().at(i));
         EXPECT_GT(drawnPixels(painted, area), 50) << c.name << " draws its line";
+        ASSERT_EQ(onScreen.size(), painted.size());
         EXPECT_EQ(differing(onScreen, painted, area), 0) << c.name;
     }
 }
@@ -395,11 +400,13 @@ TEST(BubbleFooter, ChangesReachTheShownFooter) {
         {"the chip's fill", [](BubbleFooter& f) { f.setOnSurface(QColor(0, 0, 255)); }},
         {"the primary colour", [](BubbleFooter& f) { f.setPrimary(QColor(230, 120, 0)); }},
         {"the error colour", [](BubbleFooter& f) { f.setError(QColor(120, 0, 160)); }},
-        {"the delivery", [](BubbleFooter& f) {
+        {"the delivery",
+         [](BubbleFooter& f) {
              if (f.ack() == QLatin1String("doubleTick")) f.setFacts(factsOf(sent(AckState::pending)));
          }},
         {"the width", [](BubbleFooter& f) { f.setWidth(f.width() + 30); }},
-        {"the text size", [](BubbleFooter& f) {
+        {"the text size",
+         [](BubbleFooter& f) {
              f.setPixelSize(13);
              f.setSize({f.implicitWidth(), f.implicitHeight()});
          }},
