@@ -20,8 +20,8 @@ class QPainter;
 // Each piece is drawn once into a small picture kept by the window for every footer that shows
 // the same piece in the same place within a pixel (the footers of a list repeat their marks,
 // figures and chips), and the footer's node is a quad a piece over those pictures: a frame that
-// shows new rows draws no footer anew, and the pictures share the scene graph's atlas, so all
-// footers are drawn together.
+// shows new rows draws only the pieces not shown before (mostly their times), and the pictures
+// share the scene graph's atlas, so all footers are drawn together.
 class BubbleFooter : public QQuickItem {
     Q_OBJECT
     QML_ELEMENT
