@@ -264,8 +264,12 @@ int main(int argc, char** argv) {
             const QList<QByteArray> parts = line.split(' ');
             if (parts.size() != 3) continue;
             const QHash<QByteArray, std::pair<QList<double>*, QList<double>*>> figures{
-                {"open", {&openWall, &openCpu}}, {"focus", {&focusWall, &focusCpu}}, {"first", {&firstWall, &firstCpu}},
-                {"key", {&keyWall, &keyCpu}},    {"still", {&stillWall, &stillCpu}}, {"bare", {&bareWall, &bareCpu}},
+                {"open", {&openWall, &openCpu}},
+                {"focus", {&focusWall, &focusCpu}},
+                {"first", {&firstWall, &firstCpu}},
+                {"key", {&keyWall, &keyCpu}},
+                {"still", {&stillWall, &stillCpu}},
+                {"bare", {&bareWall, &bareCpu}},
                 {"keystill", {&keyStillWall, &keyStillCpu}}};
             const auto figure = figures.constFind(parts[0]);
             if (figure == figures.constEnd()) continue;
@@ -323,7 +327,8 @@ int main(int argc, char** argv) {
         static_cast<long long>(keyAboveItsStill.size()),
         median(keyAboveItsStill) <= furtherKeyAboveStillMs ? "met" : "not met");
     std::printf(
-        "goal: a further key's frame <= the page's still frame (\"ещё\" shown) + %.0f ms: %.1f ms against %.1f ms (%+.1f ms above "
+        "goal: a further key's frame <= the page's still frame (\"ещё\" shown) + %.0f ms: %.1f ms against %.1f ms "
+        "(%+.1f ms above "
         "the still frame, %+.1f ms above the bare window's) - %s\n",
         furtherKeyAboveStillMs, key, still + furtherKeyAboveStillMs, key - still, key - median(bareWall),
         key <= still + furtherKeyAboveStillMs ? "met" : "not met");

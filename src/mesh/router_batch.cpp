@@ -62,7 +62,7 @@ constexpr qint64 _primaryRole = 1;
 // The node-info update takes a name column's value only when the entry carries names (?20).
 #define TM_NAME(column, value) column " = CASE WHEN ?20 THEN " value " ELSE " column " END"
 
-#define TM_TOUCH_ROW                                                                                \
+#define TM_TOUCH_ROW                                                                                         \
     "UPDATE nodes SET first_heard = COALESCE(first_heard, " TM_TOUCH_HEARD "), last_heard = " TM_TOUCH_HEARD \
     ", snr = ?3, rssi = ?4, via_mqtt = ?5, on_radio = 1 WHERE num = ?1"
 
