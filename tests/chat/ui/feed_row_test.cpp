@@ -93,18 +93,28 @@ QList<FeedRow*> rowsOf(QQuickItem* list) {
     return rows;
 }
 
+// A list of rows made from `source`, in a window of `size`.
+class FeedRowReuse : public ::testing::Test {
+protected:
+    void show(const QByteArray& source, const QString& name, QSize size) {
+        qmlRegisterType<FeedRow>("FeedRows", 1, 0, "FeedRow");
+        QQmlComponent component(&engine);
+        component.setData(source, QUrl(QStringLiteral("qrc:/tests/") + name));
+        list.reset(qobject_cast<QQuickItem*>(component.create()));
+        ASSERT_TRUE(list) << component.errorString().toStdString();
+        window.resize(size);
+        list->setParentItem(window.contentItem());
+    }
+
+    QQmlEngine engine;
+    QQuickWindow window;
+    std::unique_ptr<QQuickItem> list;
+};
+
 }  // namespace
 
-TEST(FeedRowReuse, KeptRowsRestAndTakenRowsStandAtTheirNewHeightAtOnce) {
-    qmlRegisterType<FeedRow>("FeedRows", 1, 0, "FeedRow");
-    QQmlEngine engine;
-    QQmlComponent component(&engine);
-    component.setData(listSource, QUrl(QStringLiteral("qrc:/tests/FeedRows.qml")));
-    std::unique_ptr<QQuickItem> list(qobject_cast<QQuickItem*>(component.create()));
-    ASSERT_TRUE(list) << component.errorString().toStdString();
-    QQuickWindow window;
-    window.resize(200, 120);
-    list->setParentItem(window.contentItem());
+TEST_F(FeedRowReuse, KeptRowsRestAndTakenRowsStandAtTheirNewHeightAtOnce) {
+    ASSERT_NO_FATAL_FAILURE(show(listSource, QStringLiteral("FeedRows.qml"), QSize(200, 120)));
     QMetaObject::invokeMethod(list.get(), "forceLayout");
 
     const QList<FeedRow*> first = rowsOf(list.get());
@@ -139,16 +149,8 @@ TEST(FeedRowReuse, KeptRowsRestAndTakenRowsStandAtTheirNewHeightAtOnce) {
 // A row far from the rows built is brought to where it is asked: the list builds on the way only
 // the rows that stay in view (the list view lays a row it has not built out at its bottom edge
 // first; the row that stands there is the one chosen), and the row stands at its alignment.
-TEST(FeedRowReuse, ARowBroughtIntoViewBuildsOnlyTheRowsThatStay) {
-    qmlRegisterType<FeedRow>("FeedRows", 1, 0, "FeedRow");
-    QQmlEngine engine;
-    QQmlComponent component(&engine);
-    component.setData(feedSource, QUrl(QStringLiteral("qrc:/tests/FeedRowsReached.qml")));
-    std::unique_ptr<QQuickItem> list(qobject_cast<QQuickItem*>(component.create()));
-    ASSERT_TRUE(list) << component.errorString().toStdString();
-    QQuickWindow window;
-    window.resize(200, 300);
-    list->setParentItem(window.contentItem());
+TEST_F(FeedRowReuse, ARowBroughtIntoViewBuildsOnlyTheRowsThatStay) {
+    ASSERT_NO_FATAL_FAILURE(show(feedSource, QStringLiteral("FeedRowsReached.qml"), QSize(200, 300)));
     FeedReading reading;
     reading.setList(list.get());
 
