@@ -315,18 +315,11 @@ int main(int argc, char** argv) {
     if (QCoreApplication::arguments().contains(QStringLiteral("--placing-only"))) return 0;
 
     // What one row costs: a viewport far from any row in use, without the cache buffer; taken
-    // from the rows kept for reuse, then made anew with reuse off. And the frame that shows such a
-    // viewport: every row in it shows other messages than before (texts, times and footers new).
-    struct RowCost {
-        double rows = 0;
-        double perRow = 0;
-        QList<double> frames;
-    };
+    // from the rows kept for reuse, then made anew with reuse off.
     const auto rowCost = [&] {
         list->setProperty("cacheBuffer", 0);
         QMetaObject::invokeMethod(list, "forceLayout");
         QList<double> perRow;
-        RowCost cost;
         int rows = 0;
         for (int round = 0; round < rounds; ++round) {
             QElapsedTimer timer;
@@ -339,27 +332,20 @@ int main(int argc, char** argv) {
             const int built = builtRows(list);
             rows += built;
             perRow.append(spent / std::max(1, built));
-            cost.frames.append(frameWork());
+            frameWork();
         }
         list->setProperty("cacheBuffer", 600);
-        cost.rows = double(rows) / rounds;
-        cost.perRow = bench::median(perRow);
-        return cost;
+        return std::pair{double(rows) / rounds, bench::median(perRow)};
     };
     {
-        const RowCost reused = rowCost();
+        const auto reused = rowCost();
         list->setProperty("reuseItems", false);
-        const RowCost made = rowCost();
+        const auto made = rowCost();
         list->setProperty("reuseItems", true);
         std::printf(
             "a viewport of %.1f rows far away: %.2f ms a row given to rows kept for reuse, %.2f ms a row made anew "
             "(medians of %d rounds)\n",
-            reused.rows, reused.perRow, made.perRow, rounds);
-        std::printf(
-            "its frame (polish, sync, render and swap): median %.1f ms (%s) with rows kept for reuse, %.1f ms (%s) "
-            "with rows made anew\n",
-            bench::median(reused.frames), qPrintable(range(reused.frames)), bench::median(made.frames),
-            qPrintable(range(made.frames)));
+            reused.first, reused.second, made.second, rounds);
     }
 
     // Scrolling through 2 000 messages towards older ones, a viewport at a time.
