@@ -39,10 +39,8 @@ void FeedRow::setMessage(const BubbleRow& message) {
     if (message == _message) return;
     const BubbleRow was = std::exchange(_message, message);
     // Every value is the new message's before any change is told.
-    const bool packetChanged = message.packetId != was.packetId;
-    if (packetChanged) _packetId = message.packetIdNumber();
     emit messageChanged();
-    if (packetChanged) emit packetIdChanged();
+    if (message.packetId != was.packetId) emit packetIdChanged();
     if (message.fromNum != was.fromNum) emit fromNumChanged();
     if (message.outgoing != was.outgoing) emit outgoingChanged();
     if (!(message.facts == was.facts)) emit factsChanged();
@@ -58,12 +56,6 @@ void FeedRow::setMessage(const BubbleRow& message) {
     if (message.facts.showAuthor != was.facts.showAuthor) emit showAuthorChanged();
     if (message.facts.showAvatar != was.facts.showAvatar) emit showAvatarChanged();
     if (message.reactionCount() != was.reactionCount()) emit reactionCountChanged();
-}
-
-void FeedRow::setPacketId(double packetId) {
-    if (packetId == _packetId) return;
-    _packetId = packetId;
-    emit packetIdChanged();
 }
 
 void FeedRow::setBubbleY(double y) {

@@ -21,7 +21,7 @@ class FeedRow : public QQuickItem {
     // it, each telling of a change only when its own value changes: a row given another message
     // runs again only the bindings whose values differ.
     Q_PROPERTY(BubbleRow message READ message WRITE setMessage NOTIFY messageChanged)
-    Q_PROPERTY(double packetId READ packetId WRITE setPacketId NOTIFY packetIdChanged)
+    Q_PROPERTY(double packetId READ packetId NOTIFY packetIdChanged)
     Q_PROPERTY(double fromNum READ fromNum NOTIFY fromNumChanged)
     Q_PROPERTY(bool outgoing READ outgoing NOTIFY outgoingChanged)
     Q_PROPERTY(BubbleFacts facts READ facts NOTIFY factsChanged)
@@ -56,8 +56,7 @@ public:
 
     const BubbleRow& message() const { return _message; }
     void setMessage(const BubbleRow& message);
-    double packetId() const { return _packetId; }
-    void setPacketId(double packetId);
+    double packetId() const { return _message.packetIdNumber(); }
     double fromNum() const { return _message.fromNumber(); }
     bool outgoing() const { return _message.outgoing; }
     const BubbleFacts& facts() const { return _message.facts; }
@@ -126,7 +125,6 @@ private:
     void _setTaking(bool taking);
 
     BubbleRow _message;
-    double _packetId = 0;
     double _bubbleY = 0;
     bool _revealed = false;
     bool _taking = false;
