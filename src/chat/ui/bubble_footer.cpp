@@ -3,10 +3,16 @@
 #include <QFontMetricsF>
 #include <QGuiApplication>
 #include <QHash>
+#include <QMutex>
 #include <QPainter>
+#include <QQuickWindow>
+#include <QSGGeometryNode>
+#include <QSGTexture>
+#include <QSGTextureMaterial>
 #include <QTextLayout>
 
 #include <algorithm>
+#include <cmath>
 #include <memory>
 #include <unordered_map>
 
@@ -96,12 +102,338 @@ LaidOutLine& laidOutLine(const QFont& font, Qt::LayoutDirection direction, const
     return lines.emplace(std::move(key), std::move(line)).first->second;
 }
 
+// Draws one piece in its colour (the chip's fill for the chip) at `rect`.
+void drawPiece(QPainter* painter, const BubbleFooter::Piece& piece, const QRectF& rect, const QColor& colour,
+               const QFont& textFont) {
+    switch (piece.kind) {
+        case BubbleFooter::Piece::Kind::chip:
+            painter->setPen(Qt::NoPen);
+            painter->setBrush(colour);
+            painter->drawRoundedRect(rect, chipHeight / 2, chipHeight / 2);
+            break;
+        case BubbleFooter::Piece::Kind::glyph:
+            painter->setFont(glyphFont(piece.glyphSize));
+            painter->setPen(colour);
+            BubbleFooter::drawLine(painter, rect, Qt::AlignCenter, piece.text);
+            break;
+        case BubbleFooter::Piece::Kind::text:
+            painter->setFont(textFont);
+            painter->setPen(colour);
+            BubbleFooter::drawLine(painter, rect, Qt::AlignLeft | Qt::AlignVCenter, piece.text);
+            break;
+    }
+}
+
+bool drawn(const BubbleFooter::Piece& piece) {
+    return piece.kind == BubbleFooter::Piece::Kind::chip || !piece.text.isEmpty();
+}
+
+// Positions within a pixel and sizes in 1/256 of a pixel: a piece drawn a fraction of that away
+// from its place comes out the same.
+constexpr qreal steps = 256;
+
+// What a piece's picture shows: the piece, its colour, its size, its place within a device pixel,
+// the device pixel ratio.
+struct CellKey {
+    BubbleFooter::Piece::Kind kind = BubbleFooter::Piece::Kind::text;
+    QString text;
+    QString font;  // texts: the text font's key
+    int glyphSize = 0;
+    quint64 colour = 0;
+    int width = 0;
+    int height = 0;
+    int x = 0;  // within the device pixel
+    int y = 0;
+    qreal ratio = 1;
+    bool operator==(const CellKey& other) const = default;
+};
+
+size_t qHash(const CellKey& key, size_t seed = 0) {
+    return qHashMulti(seed, int(key.kind), key.text, key.font, key.glyphSize, key.colour, key.width, key.height, key.x,
+                      key.y, key.ratio);
+}
+
+// A page of pieces' pictures, laid shelf by shelf, drawn from one texture by every footer of a
+// window that shows them. The texture is made again from the page, once, in the first frame after
+// pictures were added: pages are small, so that this costs little (a page of half a megabyte took
+// a software rasterizer over a millisecond a frame).
+class CellPage : public QSGTexture {
+public:
+    static constexpr QSize size{256, 128};
+
+    explicit CellPage(QQuickWindow* window) : _window(window), _image(size, QImage::Format_ARGB32_Premultiplied) {
+        _image.fill(Qt::transparent);
+    }
+    ~CellPage() override { delete _uploaded; }
+
+    // Where `picture` now lies in the page; an empty rectangle when the page has no room left.
+    QRect put(const QImage& picture) {
+        if (picture.width() > size.width() || picture.height() > size.height()) return {};
+        if (_shelfX + picture.width() > size.width()) {
+            _shelfY += _shelfHeight;
+            _shelfX = 0;
+            _shelfHeight = 0;
+        }
+        if (_shelfY + picture.height() > size.height()) return {};
+        const QRect placed(QPoint(_shelfX, _shelfY), picture.size());
+        QPainter painter(&_image);
+        painter.setCompositionMode(QPainter::CompositionMode_Source);
+        painter.drawImage(placed.topLeft(), picture);
+        painter.end();
+        // A clear pixel between pictures: none reaches into its neighbour's when filtered.
+        _shelfX += picture.width() + 1;
+        _shelfHeight = std::max(_shelfHeight, picture.height() + 1);
+        _changed = true;
+        return placed;
+    }
+
+    // The scene graph is gone, and with it what the page was uploaded to.
+    void release() {
+        delete _uploaded;
+        _uploaded = nullptr;
+        _changed = true;
+    }
+
+    qint64 comparisonKey() const override { return qint64(quintptr(this)); }
+    QRhiTexture* rhiTexture() const override { return _uploaded ? _uploaded->rhiTexture() : nullptr; }
+    QSize textureSize() const override { return size; }
+    bool hasAlphaChannel() const override { return true; }
+    bool hasMipmaps() const override { return false; }
+    void commitTextureOperations(QRhi* rhi, QRhiResourceUpdateBatch* updates) override {
+        if (_changed || !_uploaded) {
+            // As a texture of the scene graph's own whose picture changed: the frame the old one was
+            // drawn in is done, and the graphics backend lets go of it once this one is.
+            delete _uploaded;
+            _uploaded = _window->createTextureFromImage(_image, QQuickWindow::TextureHasAlphaChannel);
+            _changed = false;
+        }
+        _uploaded->commitTextureOperations(rhi, updates);
+    }
+
+private:
+    QQuickWindow* _window;
+    QImage _image;
+    QSGTexture* _uploaded = nullptr;
+    bool _changed = true;
+    int _shelfX = 0;
+    int _shelfY = 0;
+    int _shelfHeight = 0;
+};
+
+// A piece's picture (none when it draws nothing) and where it lies: its top left `offset` device
+// pixels from the device pixel the piece starts in. It holds what the piece draws and a clear
+// pixel around it, at `rect` in its page, or in a texture of its own when no page could hold it.
+struct Cell {
+    std::shared_ptr<CellPage> page;
+    QSGTexture* own = nullptr;
+    QRect rect;
+    QPoint offset;
+    QSGTexture* texture() const { return page ? page.get() : own; }
+    ~Cell() { delete own; }
+};
+
+// The smallest rectangle that holds every pixel of `image` that is not clear.
+QRect inkOf(const QImage& image) {
+    int top = image.height();
+    int bottom = -1;
+    int left = image.width();
+    int right = -1;
+    for (int y = 0; y < image.height(); ++y) {
+        const auto* line = reinterpret_cast<const QRgb*>(image.constScanLine(y));
+        int first = 0;
+        while (first < image.width() && line[first] == 0) ++first;
+        if (first == image.width()) continue;
+        int last = image.width() - 1;
+        while (line[last] == 0) --last;
+        top = std::min(top, y);
+        bottom = y;
+        left = std::min(left, first);
+        right = std::max(right, last);
+    }
+    return bottom < 0 ? QRect() : QRect(QPoint(left, top), QPoint(right, bottom));
+}
+
+// The pictures of the pieces a window's footers show, made and kept on its render thread, on small
+// pages: only the page being filled is uploaded again as pictures are added. The last few pages are
+// kept for footers to find their pictures in; a page let go stays with the footers that still show
+// its pictures until they show others.
+class FooterCells {
+public:
+    static constexpr qsizetype keptPages = 8;
+
+    std::shared_ptr<Cell> cell(QQuickWindow* window, const CellKey& key, const BubbleFooter::Piece& piece,
+                               const QColor& colour, const QFont& textFont) {
+        const auto found = _cells.constFind(key);
+        if (found != _cells.constEnd()) return *found;
+        auto cell = std::make_shared<Cell>();
+        // Texts may reach past their box (a glyph's overhang, the edge of its anti-aliasing): they
+        // are drawn with room around them, and the picture keeps what was drawn.
+        const int margin = int(std::ceil(textFont.pixelSize() * key.ratio)) + 2;
+        const qreal x = key.x / steps;
+        const qreal y = key.y / steps;
+        const qreal width = key.width / steps;
+        const qreal height = key.height / steps;
+        QImage image(int(std::ceil(x + width * key.ratio)) + 2 * margin,
+                     int(std::ceil(y + height * key.ratio)) + 2 * margin, QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::transparent);
+        {
+            QPainter painter(&image);
+            painter.setRenderHint(QPainter::Antialiasing);
+            painter.setRenderHint(QPainter::TextAntialiasing);
+            painter.translate(margin + x, margin + y);
+            painter.scale(key.ratio, key.ratio);
+            drawPiece(&painter, piece, QRectF(0, 0, width, height), colour, textFont);
+        }
+        const QRect ink = inkOf(image);
+        if (!ink.isEmpty()) {
+            const QRect kept = ink.adjusted(-1, -1, 1, 1);
+            cell->offset = kept.topLeft() - QPoint(margin, margin);
+            _place(window, *cell, image.copy(kept));
+        }
+        // A picture too large for a page is made again for the next footer that shows it (a rare
+        // piece: none are kept outside the pages).
+        if (!cell->own) _cells.insert(key, cell);
+        return cell;
+    }
+
+    // The scene graph is gone: so are the pictures' textures.
+    void invalidate() {
+        for (const std::weak_ptr<CellPage>& page : std::as_const(_pages))
+            if (const std::shared_ptr<CellPage> shown = page.lock()) shown->release();
+        _cells.clear();
+        _kept.clear();
+        _pages.clear();
+    }
+
+private:
+    void _begin(QQuickWindow* window) {
+        _kept.append(std::make_shared<CellPage>(window));
+        _pages.removeIf([](const std::weak_ptr<CellPage>& page) { return page.expired(); });
+        _pages.append(_kept.back());
+        if (_kept.size() <= keptPages) return;
+        // The oldest page is let go: its pictures are drawn again, onto the newest, as they come.
+        const std::shared_ptr<CellPage> oldest = _kept.takeFirst();
+        for (auto it = _cells.begin(); it != _cells.end();)
+            it = (*it)->page == oldest ? _cells.erase(it) : std::next(it);
+    }
+
+    void _place(QQuickWindow* window, Cell& cell, const QImage& picture) {
+        cell.rect = QRect(QPoint(), picture.size());
+        if (picture.width() > CellPage::size.width() || picture.height() > CellPage::size.height()) {
+            cell.own = window->createTextureFromImage(picture, QQuickWindow::TextureHasAlphaChannel);
+            return;
+        }
+        if (_kept.isEmpty()) _begin(window);
+        QRect placed = _kept.back()->put(picture);
+        if (placed.isEmpty()) {
+            _begin(window);
+            placed = _kept.back()->put(picture);
+        }
+        cell.page = _kept.back();
+        cell.rect = placed;
+    }
+
+    QHash<CellKey, std::shared_ptr<Cell>> _cells;
+    // The newest last: the one being filled.
+    QList<std::shared_ptr<CellPage>> _kept;
+    // Every page footers may still show, those let go included.
+    QList<std::weak_ptr<CellPage>> _pages;
+};
+
+// The windows' pictures, until a window's scene graph goes.
+struct WindowCells {
+    QMutex mutex;
+    QHash<QQuickWindow*, std::shared_ptr<FooterCells>> cells;
+
+    static WindowCells& instance() {
+        static WindowCells windows;
+        return windows;
+    }
+
+    std::shared_ptr<FooterCells> of(QQuickWindow* window) {
+        QMutexLocker lock(&mutex);
+        std::shared_ptr<FooterCells>& found = cells[window];
+        if (found) return found;
+        found = std::make_shared<FooterCells>();
+        std::weak_ptr<FooterCells> made = found;
+        const auto drop = [this, window, made] {
+            QMutexLocker dropping(&mutex);
+            const std::shared_ptr<FooterCells> kept = made.lock();
+            if (!kept) return;
+            kept->invalidate();
+            if (cells.value(window) == kept) cells.remove(window);
+        };
+        QObject::connect(window, &QQuickWindow::sceneGraphInvalidated, window, drop, Qt::DirectConnection);
+        QObject::connect(window, &QObject::destroyed, drop);
+        return found;
+    }
+};
+
+// A footer's node: the pictures of its pieces, each kept for as long as the node shows it, drawn
+// by a child a texture they lie in (one while a page holds them all).
+class FooterNode : public QSGNode {
+public:
+    std::shared_ptr<FooterCells> cells;
+    QList<std::shared_ptr<Cell>> shown;
+};
+
+// Quads over parts of one texture.
+class QuadsNode : public QSGGeometryNode {
+public:
+    struct Quad {
+        QRectF rect;    // in item coordinates
+        QRectF source;  // in the texture's normalized coordinates
+    };
+
+    QuadsNode() : _geometry(QSGGeometry::defaultAttributes_TexturedPoint2D(), 0, 0) {
+        _geometry.setDrawingMode(QSGGeometry::DrawTriangles);
+        setGeometry(&_geometry);
+        setMaterial(&_material);
+    }
+
+    void show(QSGTexture* texture, QSGTexture::Filtering filtering, const QList<Quad>& quads) {
+        if (_material.texture() != texture || _material.filtering() != filtering) {
+            _material.setTexture(texture);
+            _material.setFiltering(filtering);
+            markDirty(DirtyMaterial);
+        }
+        _geometry.allocate(int(quads.size()) * 4, int(quads.size()) * 6);
+        QSGGeometry::TexturedPoint2D* vertex = _geometry.vertexDataAsTexturedPoint2D();
+        quint16* index = _geometry.indexDataAsUShort();
+        for (qsizetype i = 0; i < quads.size(); ++i) {
+            const Quad& quad = quads.at(i);
+            const QRectF& r = quad.rect;
+            const QRectF& s = quad.source;
+            vertex[0].set(float(r.left()), float(r.top()), float(s.left()), float(s.top()));
+            vertex[1].set(float(r.right()), float(r.top()), float(s.right()), float(s.top()));
+            vertex[2].set(float(r.left()), float(r.bottom()), float(s.left()), float(s.bottom()));
+            vertex[3].set(float(r.right()), float(r.bottom()), float(s.right()), float(s.bottom()));
+            vertex += 4;
+            const auto first = quint16(i * 4);
+            const quint16 corners[] = {first,
+                                       quint16(first + 1),
+                                       quint16(first + 2),
+                                       quint16(first + 1),
+                                       quint16(first + 3),
+                                       quint16(first + 2)};
+            std::copy(std::begin(corners), std::end(corners), index);
+            index += 6;
+        }
+        markDirty(DirtyGeometry);
+    }
+
+private:
+    QSGGeometry _geometry;
+    QSGTextureMaterial _material;
+};
+
 }  // namespace
 
-BubbleFooter::BubbleFooter(QQuickItem* parent) : QQuickPaintedItem(parent) {
-    setAntialiasing(true);
+BubbleFooter::BubbleFooter(QQuickItem* parent) : QQuickItem(parent) {
+    setFlag(ItemHasContents);
     _textFont = QGuiApplication::font();
     _textFont.setPixelSize(_pixelSize);
+    _textFontKey = _textFont.key();
 }
 
 QString BubbleFooter::glyphOf(const QString& name) {
@@ -134,6 +466,7 @@ void BubbleFooter::setPixelSize(int size) {
     if (size == _pixelSize || size <= 0) return;
     _pixelSize = size;
     _textFont.setPixelSize(size);
+    _textFontKey = _textFont.key();
     _relayout();
     emit layoutChanged();
 }
@@ -153,7 +486,7 @@ void BubbleFooter::_setColour(QColor& slot, const QColor& colour) {
 }
 
 void BubbleFooter::componentComplete() {
-    QQuickPaintedItem::componentComplete();
+    QQuickItem::componentComplete();
     _layout();
 }
 
@@ -163,8 +496,13 @@ void BubbleFooter::_relayout() {
 }
 
 void BubbleFooter::geometryChange(const QRectF& newGeometry, const QRectF& oldGeometry) {
-    QQuickPaintedItem::geometryChange(newGeometry, oldGeometry);
-    if (newGeometry.width() != oldGeometry.width()) update();
+    QQuickItem::geometryChange(newGeometry, oldGeometry);
+    if (newGeometry.size() != oldGeometry.size()) update();
+}
+
+void BubbleFooter::itemChange(ItemChange change, const ItemChangeData& value) {
+    if (change == ItemDevicePixelRatioHasChanged) update();
+    QQuickItem::itemChange(change, value);
 }
 
 void BubbleFooter::_layout() {
@@ -293,33 +631,96 @@ bool BubbleFooter::chipAt(qreal x, qreal y) const {
     return false;
 }
 
-void BubbleFooter::paint(QPainter* painter) {
+QColor BubbleFooter::_chipFill() const {
+    QColor fill = _onSurface;
+    fill.setAlphaF(0.08f);
+    return fill;
+}
+
+void BubbleFooter::paint(QPainter* painter) const {
     painter->setRenderHint(QPainter::Antialiasing);
     painter->setRenderHint(QPainter::TextAntialiasing);
-    for (const Piece& piece : _pieces) {
-        const QRectF rect = placed(piece);
-        switch (piece.kind) {
-            case Piece::Kind::chip: {
-                QColor fill = _onSurface;
-                fill.setAlphaF(0.08f);
-                painter->setPen(Qt::NoPen);
-                painter->setBrush(fill);
-                painter->drawRoundedRect(rect, chipHeight / 2, chipHeight / 2);
-                break;
-            }
-            case Piece::Kind::glyph:
-                if (piece.text.isEmpty()) break;
-                painter->setFont(glyphFont(piece.glyphSize));
-                painter->setPen(_colourOf(piece.role));
-                drawLine(painter, rect, Qt::AlignCenter, piece.text);
-                break;
-            case Piece::Kind::text:
-                painter->setFont(_textFont);
-                painter->setPen(_colourOf(piece.role));
-                drawLine(painter, rect, Qt::AlignLeft | Qt::AlignVCenter, piece.text);
-                break;
-        }
+    for (const Piece& piece : _pieces)
+        if (drawn(piece))
+            drawPiece(painter, piece, placed(piece),
+                      piece.kind == Piece::Kind::chip ? _chipFill() : _colourOf(piece.role), _textFont);
+}
+
+QSGNode* BubbleFooter::updatePaintNode(QSGNode* old, UpdatePaintNodeData*) {
+    QQuickWindow* shownIn = window();
+    if (!shownIn) {
+        delete old;
+        return nullptr;
     }
+    auto* node = static_cast<FooterNode*>(old);
+    if (!node) {
+        node = new FooterNode;
+        node->cells = WindowCells::instance().of(shownIn);
+    }
+    const qreal ratio = shownIn->effectiveDevicePixelRatio();
+    // What lies outside the item is cut off, at whole device pixels.
+    const QRect bounds(0, 0, qRound(width() * ratio), qRound(height() * ratio));
+    const auto stepsOf = [](qreal value) { return int(std::lround(value * steps)); };
+    QList<std::shared_ptr<Cell>> shown;
+    shown.reserve(_pieces.size());
+    // The quads in the pieces' order, a run of them a texture.
+    QList<std::pair<QSGTexture*, QList<QuadsNode::Quad>>> textures;
+    for (const Piece& piece : _pieces) {
+        if (!drawn(piece)) continue;
+        const QRectF rect = placed(piece);
+        const qreal left = rect.x() * ratio;
+        const qreal top = rect.y() * ratio;
+        const int column = int(std::floor(left));
+        const int row = int(std::floor(top));
+        const QColor colour = piece.kind == Piece::Kind::chip ? _chipFill() : _colourOf(piece.role);
+        CellKey key{piece.kind,
+                    piece.text,
+                    piece.kind == Piece::Kind::text ? _textFontKey : QString(),
+                    piece.glyphSize,
+                    colour.rgba64(),
+                    stepsOf(rect.width()),
+                    stepsOf(rect.height()),
+                    stepsOf(left - column),
+                    stepsOf(top - row),
+                    ratio};
+        std::shared_ptr<Cell> cell = node->cells->cell(shownIn, key, piece, colour, _textFont);
+        QSGTexture* texture = cell->texture();
+        if (!texture) continue;
+        const QRect cellRect(QPoint(column, row) + cell->offset, cell->rect.size());
+        const QRect visible = cellRect.intersected(bounds);
+        if (visible.isEmpty()) continue;
+        shown.append(cell);
+        // The part of the picture shown, in the texture's normalized coordinates.
+        const QSizeF whole = texture->textureSize();
+        const QRect source = visible.translated(cell->rect.topLeft() - cellRect.topLeft());
+        const QuadsNode::Quad quad{
+            QRectF(visible.x() / ratio, visible.y() / ratio, visible.width() / ratio, visible.height() / ratio),
+            QRectF(source.x() / whole.width(), source.y() / whole.height(), source.width() / whole.width(),
+                   source.height() / whole.height())};
+        if (!textures.isEmpty() && textures.back().first->comparisonKey() == texture->comparisonKey())
+            textures.back().second.append(quad);
+        else
+            textures.append({texture, {quad}});
+    }
+    const QSGTexture::Filtering filtering = smooth() ? QSGTexture::Linear : QSGTexture::Nearest;
+    QSGNode* child = node->firstChild();
+    for (const auto& [texture, quads] : textures) {
+        auto* quadsNode = static_cast<QuadsNode*>(child);
+        if (!quadsNode) {
+            quadsNode = new QuadsNode;
+            node->appendChildNode(quadsNode);
+        }
+        quadsNode->show(texture, filtering, quads);
+        child = quadsNode->nextSibling();
+    }
+    while (child) {
+        QSGNode* next = child->nextSibling();
+        node->removeChildNode(child);
+        delete child;
+        child = next;
+    }
+    node->shown = std::move(shown);
+    return node;
 }
 
 void BubbleFooter::drawLine(QPainter* painter, const QRectF& rect, int flags, const QString& text) {

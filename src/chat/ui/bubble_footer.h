@@ -6,15 +6,24 @@
 #include <QColor>
 #include <QFont>
 #include <QList>
-#include <QQuickPaintedItem>
+#include <QQuickItem>
 #include <QVariantMap>
+
+class QPainter;
 
 // The footer line of a message bubble, drawn in one item: the lock and signature marks, the
 // source marks (an icon and its text each) on the left; the time and, for own messages, the
 // delivery mark on the right; the gateway chip midway between them. It reads the footer part of
 // the bubble facts (`bubble`, or by name as `BubbleFacts::toVariant` gives them), tells the hint
 // of the mark under a point and whether the chip is there.
-class BubbleFooter : public QQuickPaintedItem {
+//
+// Each piece is drawn once into a small picture kept by the window for every footer that shows
+// the same piece in the same place within a pixel (the footers of a list repeat their marks,
+// figures and chips), and the footer's node is a quad a piece over those pictures: a frame that
+// shows new rows draws only the pieces not shown before (mostly their times), and the pictures
+// share a few small pages of the window's own (not the scene graph's atlas, which is sized after
+// the window), so footers are drawn together.
+class BubbleFooter : public QQuickItem {
     Q_OBJECT
     QML_ELEMENT
     Q_PROPERTY(QVariantMap facts READ facts WRITE setFacts NOTIFY factsChanged)
@@ -75,7 +84,8 @@ public:
     // The icon font's code point of a source mark or delivery mark name; empty for unknown.
     static QString glyphOf(const QString& name);
 
-    void paint(QPainter* painter) override;
+    // Draws the footer at its present width with the painter, as its node shows it.
+    void paint(QPainter* painter) const;
 
     // Draws a one-line text exactly as painter->drawText(rect, flags, text) does (flags: an
     // alignment), keeping the text's layout for the next footers drawn on the same thread: the
@@ -86,6 +96,8 @@ public:
 protected:
     void componentComplete() override;
     void geometryChange(const QRectF& newGeometry, const QRectF& oldGeometry) override;
+    void itemChange(ItemChange change, const ItemChangeData& value) override;
+    QSGNode* updatePaintNode(QSGNode* node, UpdatePaintNodeData* data) override;
 
 signals:
     void factsChanged();
@@ -97,6 +109,7 @@ private:
     void _layout();
     void _relayout();
     QColor _colourOf(const QString& role) const;
+    QColor _chipFill() const;
 
     BubbleFacts _facts;
     int _pixelSize = 11;
@@ -111,4 +124,5 @@ private:
     int _flexCount = 1;
     QStringList _tips;
     QFont _textFont;
+    QString _textFontKey;
 };

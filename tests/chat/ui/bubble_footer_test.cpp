@@ -8,6 +8,12 @@
 #include <QGuiApplication>
 #include <QImage>
 #include <QPainter>
+#include <QQuickWindow>
+#include <QTest>
+
+#include <algorithm>
+#include <functional>
+#include <memory>
 
 namespace {
 
@@ -49,6 +55,79 @@ QPointF centreOf(const BubbleFooter& footer, const QString& text) {
         if (piece.text == text) return piece.rect.center();
     ADD_FAILURE() << "no piece " << text.toStdString();
     return {-1, -1};
+}
+
+// Footers shown in a window over a plain background, beside what a painter draws of them there.
+class ShownFooters {
+public:
+    static constexpr QRgb background = qRgb(246, 244, 238);
+
+    explicit ShownFooters(QSize size = {420, 240}) {
+        _window.setColor(QColor::fromRgb(background));
+        _window.resize(size);
+    }
+
+    BubbleFooter& add(const QVariantMap& facts, QPointF at, qreal extraWidth = 0) {
+        auto* footer = new BubbleFooter(_window.contentItem());
+        footer->setFacts(facts);
+        footer->setPosition(at);
+        footer->setSize({footer->implicitWidth() + extraWidth, footer->implicitHeight()});
+        _footers.append(footer);
+        return *footer;
+    }
+    const QList<BubbleFooter*>& footers() const { return _footers; }
+
+    bool show() {
+        _window.show();
+        return QTest::qWaitForWindowExposed(&_window);
+    }
+    // In device pixels, as the window shows them.
+    QImage grab() { return _window.grabWindow().convertToFormat(QImage::Format_ARGB32); }
+    QImage painted() const {
+        const qreal ratio = _window.effectiveDevicePixelRatio();
+        QImage image(_window.size() * ratio, QImage::Format_ARGB32);
+        image.setDevicePixelRatio(ratio);
+        image.fill(background);
+        QPainter painter(&image);
+        for (const BubbleFooter* footer : _footers) {
+            painter.save();
+            painter.translate(footer->position());
+            // What lies outside the footer is not its to draw.
+            painter.setClipRect(QRectF(QPointF(0, 0), footer->size()));
+            footer->paint(&painter);
+            painter.restore();
+        }
+        return image;
+    }
+    // A footer's place and a little around it, in device pixels.
+    QRect around(const BubbleFooter& footer) const {
+        const qreal ratio = _window.effectiveDevicePixelRatio();
+        return QRectF(footer.position() * ratio, footer.size() * ratio).toAlignedRect().adjusted(-3, -3, 3, 3);
+    }
+
+private:
+    QQuickWindow _window;
+    QList<BubbleFooter*> _footers;
+};
+
+// The pixels of `area` that differ by more than `by` in a channel.
+int differing(const QImage& one, const QImage& other, const QRect& area, int by = 24) {
+    int count = 0;
+    for (int y = area.top(); y <= area.bottom(); ++y)
+        for (int x = area.left(); x <= area.right(); ++x) {
+            const QRgb a = one.pixel(x, y);
+            const QRgb b = other.pixel(x, y);
+            count += std::abs(qRed(a) - qRed(b)) > by || std::abs(qGreen(a) - qGreen(b)) > by ||
+                     std::abs(qBlue(a) - qBlue(b)) > by;
+        }
+    return count;
+}
+
+int drawnPixels(const QImage& image, const QRect& area) {
+    int count = 0;
+    for (int y = area.top(); y <= area.bottom(); ++y)
+        for (int x = area.left(); x <= area.right(); ++x) count += image.pixel(x, y) != ShownFooters::background;
+    return count;
 }
 
 }  // namespace
@@ -256,5 +335,121 @@ TEST(BubbleFooter, KeptLayoutsDrawExactlyAsThePainterDraws) {
         for (int y = 0; y < expected.height() && !painted; ++y)
             for (int x = 0; x < expected.width() && !painted; ++x) painted = qAlpha(expected.pixel(x, y)) != 0;
         EXPECT_TRUE(painted) << c.name << " draws something";
+    }
+}
+
+// On screen, each footer shows what its painter draws: marks, figures, the chip, the time and the
+// delivery mark, wider than its line (the time and the chip move right), narrower (cut at its
+// edge), and the same footer again elsewhere (drawn from the pictures of the first).
+TEST(BubbleFooter, ShowsWhatItsPainterDraws) {
+    Message locked = radioText();
+    locked.pkiEncrypted = true;
+    locked.xeddsaSigned = true;
+    Message relayed = radioText();
+    relayed.relayCount = 3;
+    relayed.mirrorId = 42;
+    Message failed = sent(AckState::failed);
+    struct Case {
+        const char* name;
+        QVariantMap facts;
+        QPointF at;
+        qreal extraWidth;
+    };
+    const Case cases[] = {
+        {"incoming radio message", factsOf(radioText()), {6, 4}, 0},
+        {"pending", factsOf(sent(AckState::pending)), {6, 30}, 0},
+        {"delivered, wider than its line", factsOf(sent(AckState::acked)), {150, 30}, 60},
+        {"failed", factsOf(failed), {6, 56}, 0},
+        {"lock and signature", factsOf(locked), {6, 82}, 0},
+        {"gateway chip, wider than its line", factsOf(relayed, true), {6, 108}, 90},
+        {"narrower than its line", factsOf(radioText()), {6, 140}, -40},
+        {"the first again, elsewhere", factsOf(radioText()), {203, 166}, 0},
+        {"the time half a pixel on", factsOf(sent(AckState::acked)), {6, 192}, 7.5},
+    };
+    ShownFooters shown;
+    for (const Case& c : cases) shown.add(c.facts, c.at, c.extraWidth);
+    ASSERT_TRUE(shown.show());
+    const QImage onScreen = shown.grab();
+    const QImage painted = shown.painted();
+    for (qsizetype i = 0; i < shown.footers().size(); ++i) {
+        const Case& c = cases[i];
+        const QRect area = shown.around(*shown.footers().at(i));
+        EXPECT_GT(drawnPixels(painted, area), 50) << c.name << " draws its line";
+        ASSERT_EQ(onScreen.size(), painted.size());
+        EXPECT_EQ(differing(onScreen, painted, area), 0) << c.name;
+    }
+}
+
+// The pictures of many footers fill more than one page: each footer still shows what its painter
+// draws, those drawn from a page that filled up as well as those drawn from the next, and a piece
+// too large for any page is shown from a picture of its own.
+TEST(BubbleFooter, FootersShowWhatTheyDrawAcrossFullPages) {
+    ShownFooters shown({1260, 980});
+    // Every footer a minute apart, its time a fraction of a pixel along: no two share a picture.
+    // (More pages of pictures than a window keeps, at a device pixel ratio of 1.)
+    for (int i = 0; i < 145; ++i) {
+        Message m = i % 2 ? radioText() : sent(AckState::acked);
+        m.rxTime = m.rxTime.addSecs(qint64(i) * 60);
+        shown.add(factsOf(m), {6.0 + (i % 5) * 250, 6.0 + (i / 5) * 22}, (i % 9) * 0.37);
+    }
+    BubbleFooter& large = shown.add(factsOf(radioText()), {6, 660});
+    large.setPixelSize(260);
+    large.setSize({std::min(large.implicitWidth(), 1240.0), large.implicitHeight()});
+    qreal widest = 0;
+    for (const auto& piece : large.pieces()) widest = std::max(widest, piece.rect.width());
+    ASSERT_GT(widest, 520) << "a piece of the large footer is wider than a page";
+    ASSERT_TRUE(shown.show());
+    const QImage onScreen = shown.grab();
+    const QImage painted = shown.painted();
+    ASSERT_EQ(onScreen.size(), painted.size());
+    for (qsizetype i = 0; i < shown.footers().size(); ++i) {
+        const QRect area = shown.around(*shown.footers().at(i));
+        EXPECT_GT(drawnPixels(painted, area), 50) << "footer " << i << " draws its line";
+        EXPECT_EQ(differing(onScreen, painted, area), 0) << "footer " << i;
+    }
+}
+
+// A change of a colour (as a theme change sets them), of the facts or of the width reaches the
+// footers on screen at the next frame.
+TEST(BubbleFooter, ChangesReachTheShownFooter) {
+    Message relayed = radioText();
+    relayed.relayCount = 3;
+    relayed.mirrorId = 42;
+    ShownFooters shown;
+    shown.add(factsOf(relayed, true), {6, 6}, 20);
+    shown.add(factsOf(sent(AckState::acked)), {6, 40});
+    shown.add(factsOf(sent(AckState::failed)), {6, 74});
+    ASSERT_TRUE(shown.show());
+    struct Change {
+        const char* name;
+        std::function<void(BubbleFooter&)> make;
+    };
+    const Change changes[] = {
+        {"the time's colour", [](BubbleFooter& f) { f.setTimeColor(QColor(200, 30, 30)); }},
+        {"the outline", [](BubbleFooter& f) { f.setOutline(QColor(30, 160, 40)); }},
+        {"the chip's fill", [](BubbleFooter& f) { f.setOnSurface(QColor(0, 0, 255)); }},
+        {"the primary colour", [](BubbleFooter& f) { f.setPrimary(QColor(230, 120, 0)); }},
+        {"the error colour", [](BubbleFooter& f) { f.setError(QColor(120, 0, 160)); }},
+        {"the delivery",
+         [](BubbleFooter& f) {
+             if (f.ack() == QLatin1String("doubleTick")) f.setFacts(factsOf(sent(AckState::pending)));
+         }},
+        {"the width", [](BubbleFooter& f) { f.setWidth(f.width() + 30); }},
+        {"the text size",
+         [](BubbleFooter& f) {
+             f.setPixelSize(13);
+             f.setSize({f.implicitWidth(), f.implicitHeight()});
+         }},
+    };
+    QImage before = shown.grab();
+    const QRect all(0, 0, before.width(), before.height());
+    EXPECT_EQ(differing(before, shown.painted(), all), 0) << "as first shown";
+    for (const Change& change : changes) {
+        for (BubbleFooter* footer : shown.footers()) change.make(*footer);
+        const QImage after = shown.grab();
+        // The chip's fill is faint: a change of it moves a channel by a twelfth of the colour's.
+        EXPECT_GT(differing(after, before, all, 8), 0) << change.name << " did not reach the screen";
+        EXPECT_EQ(differing(after, shown.painted(), all), 0) << change.name;
+        before = after;
     }
 }
