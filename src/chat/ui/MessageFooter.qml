@@ -21,6 +21,7 @@ BubbleFooter {
                                   ? meta.tipAt(metaHover.point.position.x, metaHover.point.position.y) : ""
     Loader {
         active: meta.tip !== ""
+        visible: active
         sourceComponent: KitToolTip {
             parent: meta
             x: Math.max(0, Math.min(meta.width - implicitWidth, metaHover.point.position.x - implicitWidth / 2))

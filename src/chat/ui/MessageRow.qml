@@ -52,6 +52,8 @@ FeedRow {
     Loader {
         id: above
         active: row.startsDay || row.firstUnread
+        // An empty loader is left out of the scene, as the row's other rare parts are.
+        visible: active
         width: parent.width
         sourceComponent: MessageHeading {
             dayText: row.message.dayLabel
@@ -208,6 +210,7 @@ FeedRow {
     // Made while the bubble is dragged.
     Loader {
         active: swipe.offset > 0
+        visible: active
         anchors.right: parent.right
         anchors.rightMargin: 12
         anchors.verticalCenter: bubble.verticalCenter
