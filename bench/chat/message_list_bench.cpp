@@ -17,6 +17,12 @@
 // and the rasterizer did meanwhile (a frame still drawn when a placing began), not the placing's.
 // A run of the script engine's garbage collection falls into some placings and not others (about
 // 6 M instructions when it does): compare runs of the same number of collections (runGC).
+// The synchronization of the placings' frames alone (the render thread's file, the one that
+// holds QQuickWindowPrivate::syncSceneGraph), with `--frames`, which instruments each placing's
+// frame instead of the placing:
+//   xvfb-run -a valgrind --tool=callgrind --instr-atstart=no --separate-threads=yes
+//     --toggle-collect='QQuickWindowPrivate::syncSceneGraph()' message_list_bench --rounds 5
+//     --placing-only --frames   (one command line)
 // `--placing-only` stops after the placings and the still frames (the cost of a row and the
 // scrolling are left out).
 #include "bench_timing.h"
@@ -44,6 +50,7 @@
 #include <QTemporaryDir>
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <cstdio>
 #include <functional>
@@ -90,6 +97,14 @@ Rows rowsOf(QQuickItem* list) {
     return rows;
 }
 int builtRows(QQuickItem* list) { return rowsOf(list).inUse; }
+
+// A frame's time and three of its stages, in milliseconds.
+struct Frame {
+    double ms = 0;
+    double syncMs = 0;
+    double renderMs = 0;
+    double swapMs = 0;
+};
 
 }  // namespace
 
@@ -206,12 +221,21 @@ int main(int argc, char** argv) {
     // when it came (one the list asked for on its own) swaps first, and its swap is not this one's.
     // The render thread takes frames one after another, so the frame synchronized after the begin
     // is this frame.
+    // The stages of the frame are timed as well: the scene graph synchronized with the items
+    // (both threads stopped), the scene rendered, then swapped (where a software rasterizer does
+    // most of its drawing).
     const auto frameOf = [&](QQuickWindow& target) {
         QElapsedTimer timer;
         std::atomic<bool> begun = false;
-        std::atomic<bool> synchronized = false;
-        std::atomic<double> took = -1;
-        auto started = QObject::connect(
+        // Milliseconds from the begin: synchronizing begun and done, rendering begun and done, swapped.
+        std::array<std::atomic<double>, 5> at;
+        for (auto& stage : at) stage = -1;
+        const auto stamp = [&](int stage) {
+            if (at[stage] >= 0 || (stage > 0 && at[stage - 1] < 0)) return;
+            at[stage] = double(timer.nsecsElapsed()) / 1e6;
+        };
+        QList<QMetaObject::Connection> connections;
+        connections << QObject::connect(
             &target, &QQuickWindow::afterAnimating, &target,
             [&] {
                 if (begun) return;
@@ -219,50 +243,57 @@ int main(int argc, char** argv) {
                 begun = true;
             },
             Qt::DirectConnection);
-        auto synced = QObject::connect(
+        connections << QObject::connect(
             &target, &QQuickWindow::beforeSynchronizing, &target,
             [&] {
-                if (begun) synchronized = true;
+                if (begun) stamp(0);
             },
             Qt::DirectConnection);
-        auto done = QObject::connect(
-            &target, &QQuickWindow::frameSwapped, &target,
-            [&] {
-                if (took < 0 && synchronized) took = double(timer.nsecsElapsed()) / 1e6;
-            },
-            Qt::DirectConnection);
+        connections << QObject::connect(
+            &target, &QQuickWindow::afterSynchronizing, &target, [&] { stamp(1); }, Qt::DirectConnection);
+        connections << QObject::connect(
+            &target, &QQuickWindow::beforeRendering, &target, [&] { stamp(2); }, Qt::DirectConnection);
+        connections << QObject::connect(
+            &target, &QQuickWindow::afterRendering, &target, [&] { stamp(3); }, Qt::DirectConnection);
+        connections << QObject::connect(
+            &target, &QQuickWindow::frameSwapped, &target, [&] { stamp(4); }, Qt::DirectConnection);
         target.requestUpdate();
-        settle([&] { return took >= 0; });
-        QObject::disconnect(started);
-        QObject::disconnect(synced);
-        QObject::disconnect(done);
-        return took.load();
+        settle([&] { return at[4] >= 0; });
+        for (const QMetaObject::Connection& connection : std::as_const(connections)) QObject::disconnect(connection);
+        return Frame{at[4], at[1] - at[0], at[3] - at[2], at[4] - at[3]};
     };
     const auto frameWork = [&] { return frameOf(window); };
     QList<double> placingMs;
     QList<double> placingCpuMs;
     QList<double> frameMs;
+    QList<Frame> frames;
     QList<double> sumMs;
     // More rounds for a profile of the placing: `--rounds N`.
     const int roundsAt = QCoreApplication::arguments().indexOf(QStringLiteral("--rounds"));
     const int rounds = roundsAt > 0 ? std::max(1, QCoreApplication::arguments().value(roundsAt + 1).toInt()) : 30;
+    // `--frames`: callgrind counts the placings' frames instead of the placings (see the head of
+    // this file).
+    const bool countFrames = QCoreApplication::arguments().contains(QStringLiteral("--frames"));
     for (int round = 0; round < rounds; ++round) {
         QMetaObject::invokeMethod(list, "toNewestEnd");
         frameWork();
         QElapsedTimer timer;
         const double cpu = bench::threadCpuMs();
         timer.start();
-        CALLGRIND_START_INSTRUMENTATION;
+        if (!countFrames) CALLGRIND_START_INSTRUMENTATION;
         QMetaObject::invokeMethod(list, "position");
         // The rows let go on the way are deleted before the frame, as the event loop would.
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        CALLGRIND_STOP_INSTRUMENTATION;
+        if (!countFrames) CALLGRIND_STOP_INSTRUMENTATION;
         const double placed = double(timer.nsecsElapsed()) / 1e6;
         placingCpuMs.append(bench::threadCpuMs() - cpu);
-        const double drawn = frameWork();
+        if (countFrames) CALLGRIND_START_INSTRUMENTATION;
+        const Frame drawn = frameWork();
+        if (countFrames) CALLGRIND_STOP_INSTRUMENTATION;
         placingMs.append(placed);
-        frameMs.append(drawn);
-        sumMs.append(placed + drawn);
+        frameMs.append(drawn.ms);
+        frames.append(drawn);
+        sumMs.append(placed + drawn.ms);
     }
     QVariant top;
     QMetaObject::invokeMethod(list, "builtRow", Q_RETURN_ARG(QVariant, top), Q_ARG(QVariant, false));
@@ -279,7 +310,11 @@ int main(int argc, char** argv) {
     // The floors, in this run: the chat drawn again with nothing changed, then a bare window of the
     // same size alone on the screen, as the application's window was.
     QList<double> stillMs;
-    for (int round = 0; round < rounds; ++round) stillMs.append(frameWork());
+    QList<Frame> stillFrames;
+    for (int round = 0; round < rounds; ++round) {
+        stillFrames.append(frameWork());
+        stillMs.append(stillFrames.back().ms);
+    }
     QList<double> bareMs;
     {
         window.hide();
@@ -289,7 +324,7 @@ int main(int argc, char** argv) {
         bare.show();
         if (!settle([&] { return bare.isExposed(); }, 60)) return 1;
         frameOf(bare);
-        for (int round = 0; round < rounds; ++round) bareMs.append(frameOf(bare));
+        for (int round = 0; round < rounds; ++round) bareMs.append(frameOf(bare).ms);
         bare.hide();
         window.show();
         if (!settle([&] { return window.isExposed(); }, 60)) return 1;
@@ -306,6 +341,20 @@ int main(int argc, char** argv) {
     const double frame = bench::median(frameMs);
     std::printf("goal: a placing's frame <= the chat's still frame + 1 ms: %.1f ms against %.1f ms (%+.1f ms) - %s\n",
                 frame, still + 1, frame - still, frame <= still + 1 ? "met" : "not met");
+    // Where the placing's frame takes more than the still frame: the new rows' scene-graph nodes
+    // made and filled at the synchronization, their geometry and pictures uploaded as it renders,
+    // the rasterizer's drawing at the swap.
+    const auto stage = [&](double Frame::*part) {
+        QList<double> placingStage;
+        QList<double> stillStage;
+        for (const Frame& f : std::as_const(frames)) placingStage.append(f.*part);
+        for (const Frame& f : std::as_const(stillFrames)) stillStage.append(f.*part);
+        return bench::median(placingStage) - bench::median(stillStage);
+    };
+    std::printf(
+        "the placing's frame above the still frame, stage by stage (medians): synchronizing %+.2f ms, "
+        "rendering %+.2f ms, swapping %+.2f ms\n",
+        stage(&Frame::syncMs), stage(&Frame::renderMs), stage(&Frame::swapMs));
     const double cpu = bench::median(placingCpuMs);
     std::printf(
         "goal: a placing's own work <= 4 ms of UI-thread CPU: %.1f ms (%s) - %s; and <= 7 M instructions "
@@ -315,11 +364,18 @@ int main(int argc, char** argv) {
     if (QCoreApplication::arguments().contains(QStringLiteral("--placing-only"))) return 0;
 
     // What one row costs: a viewport far from any row in use, without the cache buffer; taken
-    // from the rows kept for reuse, then made anew with reuse off.
+    // from the rows kept for reuse, then made anew with reuse off. And the frame that shows such a
+    // viewport: every row in it shows other messages than before (texts, times and footers new).
+    struct RowCost {
+        double rows = 0;
+        double perRow = 0;
+        QList<double> frames;
+    };
     const auto rowCost = [&] {
         list->setProperty("cacheBuffer", 0);
         QMetaObject::invokeMethod(list, "forceLayout");
         QList<double> perRow;
+        RowCost cost;
         int rows = 0;
         for (int round = 0; round < rounds; ++round) {
             QElapsedTimer timer;
@@ -332,20 +388,27 @@ int main(int argc, char** argv) {
             const int built = builtRows(list);
             rows += built;
             perRow.append(spent / std::max(1, built));
-            frameWork();
+            cost.frames.append(frameWork().ms);
         }
         list->setProperty("cacheBuffer", 600);
-        return std::pair{double(rows) / rounds, bench::median(perRow)};
+        cost.rows = double(rows) / rounds;
+        cost.perRow = bench::median(perRow);
+        return cost;
     };
     {
-        const auto reused = rowCost();
+        const RowCost reused = rowCost();
         list->setProperty("reuseItems", false);
-        const auto made = rowCost();
+        const RowCost made = rowCost();
         list->setProperty("reuseItems", true);
         std::printf(
             "a viewport of %.1f rows far away: %.2f ms a row given to rows kept for reuse, %.2f ms a row made anew "
             "(medians of %d rounds)\n",
-            reused.first, reused.second, made.second, rounds);
+            reused.rows, reused.perRow, made.perRow, rounds);
+        std::printf(
+            "its frame (polish, sync, render and swap): median %.1f ms (%s) with rows kept for reuse, %.1f ms (%s) "
+            "with rows made anew\n",
+            bench::median(reused.frames), qPrintable(range(reused.frames)), bench::median(made.frames),
+            qPrintable(range(made.frames)));
     }
 
     // Scrolling through 2 000 messages towards older ones, a viewport at a time.
