@@ -7,6 +7,8 @@
 #include <QPainter>
 #include <QQuickWindow>
 #include <QSGGeometryNode>
+#include <QSGImageNode>
+#include <QSGRendererInterface>
 #include <QSGTexture>
 #include <QSGTextureMaterial>
 #include <QTextLayout>
@@ -375,7 +377,40 @@ class FooterNode : public QSGNode {
 public:
     std::shared_ptr<FooterCells> cells;
     QList<std::shared_ptr<Cell>> shown;
+    // Where the scene graph draws with the software renderer, which draws no geometry of its own
+    // kind: the whole footer in one picture, shown by its child.
+    std::unique_ptr<QSGTexture> painted;
 };
+
+// The footer drawn whole into one picture and shown by an image node: the software renderer's way.
+void showPainted(FooterNode* node, QQuickWindow* window, const BubbleFooter& footer) {
+    const qreal ratio = window->effectiveDevicePixelRatio();
+    // Whole device pixels, the last one partly covered: the picture is shown at its own size.
+    const QSize size(int(std::ceil(footer.width() * ratio)), int(std::ceil(footer.height() * ratio)));
+    auto* image = static_cast<QSGImageNode*>(node->firstChild());
+    if (size.isEmpty()) {
+        delete image;
+        node->painted.reset();
+        return;
+    }
+    QImage picture(size, QImage::Format_ARGB32_Premultiplied);
+    picture.setDevicePixelRatio(ratio);
+    picture.fill(Qt::transparent);
+    {
+        QPainter painter(&picture);
+        footer.paint(&painter);
+    }
+    if (!image) {
+        image = window->createImageNode();
+        image->setOwnsTexture(false);
+        node->appendChildNode(image);
+    }
+    std::unique_ptr<QSGTexture> texture(window->createTextureFromImage(picture, QQuickWindow::TextureHasAlphaChannel));
+    image->setTexture(texture.get());
+    image->setRect(QRectF(0, 0, size.width() / ratio, size.height() / ratio));
+    image->setFiltering(footer.smooth() ? QSGTexture::Linear : QSGTexture::Nearest);
+    node->painted = std::move(texture);
+}
 
 // Quads over parts of one texture.
 class QuadsNode : public QSGGeometryNode {
@@ -656,6 +691,10 @@ QSGNode* BubbleFooter::updatePaintNode(QSGNode* old, UpdatePaintNodeData*) {
     if (!node) {
         node = new FooterNode;
         node->cells = WindowCells::instance().of(shownIn);
+    }
+    if (shownIn->rendererInterface()->graphicsApi() == QSGRendererInterface::Software) {
+        showPainted(node, shownIn, *this);
+        return node;
     }
     const qreal ratio = shownIn->effectiveDevicePixelRatio();
     // What lies outside the item is cut off, at whole device pixels.

@@ -8,6 +8,7 @@
 #include <QGuiApplication>
 #include <QImage>
 #include <QPainter>
+#include <QProcess>
 #include <QQuickWindow>
 #include <QTest>
 
@@ -452,4 +453,23 @@ TEST(BubbleFooter, ChangesReachTheShownFooter) {
         EXPECT_EQ(differing(after, shown.painted(), all), 0) << change.name;
         before = after;
     }
+}
+
+// The software renderer (where there is no OpenGL, or QT_QUICK_BACKEND=software asks for it) draws
+// no geometry of the footer's own kind: there the footer shows one picture of itself. The cases
+// that compare the screen with the painter run again in a program of their own drawn that way (the
+// renderer is chosen once, before the first window).
+TEST(BubbleFooter, ShowsWhatItDrawsWithTheSoftwareRenderer) {
+    QProcess child;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("QT_QUICK_BACKEND"), QStringLiteral("software"));
+    child.setProcessEnvironment(environment);
+    child.setProcessChannelMode(QProcess::ForwardedChannels);
+    child.start(QCoreApplication::applicationFilePath(),
+                {QStringLiteral("--gtest_filter=BubbleFooter.ShowsWhatItsPainterDraws:BubbleFooter."
+                                "FootersShowWhatTheyDrawAcrossFullPages:BubbleFooter.ChangesReachTheShownFooter")});
+    ASSERT_TRUE(child.waitForStarted(30000));
+    ASSERT_TRUE(child.waitForFinished(120000)) << "the run with the software renderer did not end";
+    EXPECT_EQ(child.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(child.exitCode(), 0) << "the run with the software renderer failed (its output is above)";
 }
