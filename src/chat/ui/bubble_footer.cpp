@@ -688,14 +688,13 @@ QSGNode* BubbleFooter::updatePaintNode(QSGNode* old, UpdatePaintNodeData*) {
         return nullptr;
     }
     auto* node = static_cast<FooterNode*>(old);
-    if (!node) {
-        node = new FooterNode;
-        node->cells = WindowCells::instance().of(shownIn);
-    }
+    if (!node) node = new FooterNode;
     if (shownIn->rendererInterface()->graphicsApi() == QSGRendererInterface::Software) {
         showPainted(node, shownIn, *this);
         return node;
     }
+    // The window's pictures, looked up once a node.
+    if (!node->cells) node->cells = WindowCells::instance().of(shownIn);
     const qreal ratio = shownIn->effectiveDevicePixelRatio();
     // What lies outside the item is cut off, at whole device pixels.
     const QRect bounds(0, 0, qRound(width() * ratio), qRound(height() * ratio));
