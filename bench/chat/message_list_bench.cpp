@@ -98,9 +98,11 @@ Rows rowsOf(QQuickItem* list) {
 }
 int builtRows(QQuickItem* list) { return rowsOf(list).inUse; }
 
-// A frame's time and three of its stages, in milliseconds.
+// A frame's time and four of its stages, in milliseconds.
 struct Frame {
     double ms = 0;
+    // From the animations advanced to the synchronization begun: the items' polish.
+    double polishMs = 0;
     double syncMs = 0;
     double renderMs = 0;
     double swapMs = 0;
@@ -119,12 +121,44 @@ int main(int argc, char** argv) {
     qputenv("XDG_CONFIG_HOME", home.filePath(".config").toUtf8());
     QApplication app(argc, argv);
     AppDatabase::setDocumentsFolder(home.filePath("Documents"));
+    // The history is on disk before the application starts, as a user's is: 100 000 messages of
+    // one channel, from a few senders, one every 30 seconds, and a small chat to open first. Stored
+    // while the application runs, they would be new messages to it, and its watchers would read
+    // them all through the rounds.
+    const QString key = QStringLiteral("bench");
+    const QDateTime start = QDateTime::currentDateTime().addSecs(-qint64(messageCount) * 30);
     {
         QDir().mkpath(AppDatabase::documentsFolder());
         auto appDb = AppDatabase::onFile(AppDatabase::pathOf(AppDatabase::appDbName()));
         await(appDb->setSetting(QStringLiteral("update.autoCheck"), QStringLiteral("false")));
         await(appDb->setSetting(QStringLiteral("connection.autoConnect"), QStringLiteral("false")));
+        // The node database of radio 0, the one a profile without a radio list opens.
+        await(appDb->setSetting(QStringLiteral("db.nodes"), QStringLiteral("[0]")));
+        await(appDb->setSetting(AppSettingKeys::channelRead(key),
+                                readMarkText(start.addSecs(qint64(messageCount - unread - 1) * 30))));
         await(appDb->close());
+    }
+    {
+        const QString insert = QStringLiteral(
+            "INSERT INTO \"messages\" (\"packet_id\", \"from_num\", \"to_num\", \"channel\", \"channel_key\", "
+            "\"body\", \"rx_time\", \"heard_on_radio\") VALUES (?, ?, ?, ?, ?, ?, ?, ?)");
+        QElapsedTimer clock;
+        clock.start();
+        auto nodeDb = AppDatabase::onFile(AppDatabase::pathOf(AppDatabase::nodeDbName(0)));
+        await(nodeDb->transaction([&](SqlConnection& t) {
+            const SqlConnection::Prepared statement = t.prepare(insert);
+            for (int i = 0; i < messageCount; ++i)
+                t.exec(statement,
+                       {qlonglong(100000 + i), qlonglong(0x10000000LL + (i / 3) % 7), 4294967295LL, qlonglong(0), key,
+                        QStringLiteral("Сообщение %1%2").arg(i).arg(i % 4 == 0 ? "\nи вторая строка" : ""),
+                        start.addSecs(qint64(i) * 30), true});
+            for (int i = 0; i < 50; ++i)
+                t.exec(statement, {qlonglong(900000 + i), qlonglong(0x10000000LL), 4294967295LL, qlonglong(1),
+                                   QStringLiteral("warm"), QStringLiteral("Разминка %1").arg(i),
+                                   start.addSecs(qint64(i) * 30), true});
+        }));
+        std::printf("stored %d messages in %lld ms\n", messageCount, static_cast<long long>(clock.elapsed()));
+        await(nodeDb->close());
     }
 
     QQmlEngine engine;
@@ -135,29 +169,7 @@ int main(int argc, char** argv) {
     if (!settle([&] { return window.isExposed(); }, 60)) return 1;
     QQuickItem* root = window.contentItem()->childItems().value(0);
     ProviderContainer& providers = *appProviders();
-
-    // 100 000 messages of one channel, from a few senders, one every 30 seconds.
-    const QString key = QStringLiteral("bench");
-    const QDateTime start = QDateTime::currentDateTime().addSecs(-qint64(messageCount) * 30);
-    const QString insert = QStringLiteral(
-        "INSERT INTO \"messages\" (\"packet_id\", \"from_num\", \"to_num\", \"channel\", \"channel_key\", \"body\", "
-        "\"rx_time\", \"heard_on_radio\") VALUES (?, ?, ?, ?, ?, ?, ?, ?)");
     QElapsedTimer clock;
-    clock.start();
-    await(providers.databaseProvider().run([&](SqlConnection& c) {
-        c.transaction([&](SqlConnection& t) {
-            const SqlConnection::Prepared statement = t.prepare(insert);
-            for (int i = 0; i < messageCount; ++i)
-                t.exec(statement,
-                       {qlonglong(100000 + i), qlonglong(0x10000000LL + (i / 3) % 7), 4294967295LL, qlonglong(0), key,
-                        QStringLiteral("Сообщение %1%2").arg(i).arg(i % 4 == 0 ? "\nи вторая строка" : ""),
-                        start.addSecs(qint64(i) * 30), true});
-        });
-        c.notifyTablesChanged({QStringLiteral("messages")});
-    }));
-    std::printf("stored %d messages in %lld ms\n", messageCount, static_cast<long long>(clock.elapsed()));
-    await(providers.appDatabaseProvider().setSetting(
-        AppSettingKeys::channelRead(key), readMarkText(start.addSecs(qint64(messageCount - unread - 1) * 30))));
 
     ChatFeedModel* feed = providers.chatProviders().feed(key);
     feed->setLimit(messageCount);
@@ -187,16 +199,6 @@ int main(int argc, char** argv) {
     };
     // A small chat first: the conversation's page is made and its code compiled before the
     // figures are taken.
-    await(providers.databaseProvider().run([&](SqlConnection& c) {
-        c.transaction([&](SqlConnection& t) {
-            const SqlConnection::Prepared statement = t.prepare(insert);
-            for (int i = 0; i < 50; ++i)
-                t.exec(statement, {qlonglong(900000 + i), qlonglong(0x10000000LL), 4294967295LL, qlonglong(1),
-                                   QStringLiteral("warm"), QStringLiteral("Разминка %1").arg(i),
-                                   start.addSecs(qint64(i) * 30), true});
-        });
-        c.notifyTablesChanged({QStringLiteral("messages")});
-    }));
     router.go(QStringLiteral("/chat/warm"));
     if (!settle([&] { return placedList() && placedList()->property("chatId").toString() == QLatin1String("warm"); }))
         return 1;
@@ -260,7 +262,7 @@ int main(int argc, char** argv) {
         target.requestUpdate();
         settle([&] { return at[4] >= 0; });
         for (const QMetaObject::Connection& connection : std::as_const(connections)) QObject::disconnect(connection);
-        return Frame{at[4], at[1] - at[0], at[3] - at[2], at[4] - at[3]};
+        return Frame{at[4], at[0], at[1] - at[0], at[3] - at[2], at[4] - at[3]};
     };
     const auto frameWork = [&] { return frameOf(window); };
     QList<double> placingMs;
@@ -352,9 +354,9 @@ int main(int argc, char** argv) {
         return bench::median(placingStage) - bench::median(stillStage);
     };
     std::printf(
-        "the placing's frame above the still frame, stage by stage (medians): synchronizing %+.2f ms, "
-        "rendering %+.2f ms, swapping %+.2f ms\n",
-        stage(&Frame::syncMs), stage(&Frame::renderMs), stage(&Frame::swapMs));
+        "the placing's frame above the still frame, stage by stage (medians): polishing %+.2f ms, synchronizing "
+        "%+.2f ms, rendering %+.2f ms, swapping %+.2f ms\n",
+        stage(&Frame::polishMs), stage(&Frame::syncMs), stage(&Frame::renderMs), stage(&Frame::swapMs));
     const double cpu = bench::median(placingCpuMs);
     std::printf(
         "goal: a placing's own work <= 4 ms of UI-thread CPU: %.1f ms (%s) - %s; and <= 7 M instructions "
