@@ -25,6 +25,7 @@
 //     --placing-only --frames   (one command line)
 // `--placing-only` stops after the placings and the still frames (the cost of a row and the
 // scrolling are left out).
+#include "bench_app.h"
 #include "bench_timing.h"
 
 #include "app/provider_container.h"
@@ -42,7 +43,6 @@
 
 #include <QApplication>
 #include <QDeadlineTimer>
-#include <QDir>
 #include <QElapsedTimer>
 #include <QQmlEngine>
 #include <QQuickItem>
@@ -115,29 +115,19 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "the list is drawn on an X display: run under xvfb-run\n");
         return 1;
     }
-    QTemporaryDir home;
-    qputenv("HOME", home.path().toUtf8());
-    qputenv("XDG_DATA_HOME", home.filePath(".local/share").toUtf8());
-    qputenv("XDG_CONFIG_HOME", home.filePath(".config").toUtf8());
     QApplication app(argc, argv);
-    AppDatabase::setDocumentsFolder(home.filePath("Documents"));
     // The history is on disk before the application starts, as a user's is: 100 000 messages of
     // one channel, from a few senders, one every 30 seconds, and a small chat to open first. Stored
     // while the application runs, they would be new messages to it, and its watchers would read
     // them all through the rounds.
     const QString key = QStringLiteral("bench");
     const QDateTime start = QDateTime::currentDateTime().addSecs(-qint64(messageCount) * 30);
-    {
-        QDir().mkpath(AppDatabase::documentsFolder());
-        auto appDb = AppDatabase::onFile(AppDatabase::pathOf(AppDatabase::appDbName()));
-        await(appDb->setSetting(QStringLiteral("update.autoCheck"), QStringLiteral("false")));
-        await(appDb->setSetting(QStringLiteral("connection.autoConnect"), QStringLiteral("false")));
-        // The node database of radio 0, the one a profile without a radio list opens.
-        await(appDb->setSetting(QStringLiteral("db.nodes"), QStringLiteral("[0]")));
-        await(appDb->setSetting(AppSettingKeys::channelRead(key),
-                                readMarkText(start.addSecs(qint64(messageCount - unread - 1) * 30))));
-        await(appDb->close());
-    }
+    QTemporaryDir home;
+    // The node database of radio 0 is the one a profile without a radio list opens.
+    bench::useHome(home, {{QStringLiteral("connection.autoConnect"), QStringLiteral("false")},
+                          {QStringLiteral("db.nodes"), QStringLiteral("[0]")},
+                          {AppSettingKeys::channelRead(key),
+                           readMarkText(start.addSecs(qint64(messageCount - unread - 1) * 30))}});
     {
         const QString insert = QStringLiteral(
             "INSERT INTO \"messages\" (\"packet_id\", \"from_num\", \"to_num\", \"channel\", \"channel_key\", "
