@@ -44,7 +44,7 @@ public:
     // The full address of the query.
     QUrl requestUrl() const;
 
-    QFuture<std::optional<AppRelease>> fetchLatestRelease() override;
+    [[nodiscard]] QFuture<std::optional<AppRelease>> fetchLatestRelease() override;
 
     // Reads an answer of status 200; throws UpdateCheckError.
     std::optional<AppRelease> readRelease(const QByteArray& body) const;

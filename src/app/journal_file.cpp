@@ -1,6 +1,7 @@
 #include "app/journal_file.h"
 
 #include "app/journal_file_error.h"
+#include "core/async/future_outcome.h"
 #include "store/sql/private_file.h"
 
 #include <QCoreApplication>
@@ -131,7 +132,7 @@ JournalFile::JournalFile(QString folder, std::chrono::milliseconds flushDelay, Q
     _disk.setExpiryTimeout(-1);
     _flushTimer.setSingleShot(true);
     _flushTimer.setInterval(flushDelay);
-    connect(&_flushTimer, &QTimer::timeout, this, [this] { flush(); });
+    connect(&_flushTimer, &QTimer::timeout, this, [this] { ignoreOutcome(flush()); });
     if (auto* application = QCoreApplication::instance()) {
         connect(application, &QCoreApplication::aboutToQuit, this, [this] { flush().waitForFinished(); });
     }
@@ -185,7 +186,8 @@ QFuture<void> JournalFile::flush() {
 }
 
 QFuture<QString> JournalFile::readAll() {
-    flush();
+    // The disk thread runs the write before the read queued after it.
+    ignoreOutcome(flush());
     auto promise = std::make_shared<QPromise<QString>>();
     promise->start();
     QFuture<QString> answer = promise->future();

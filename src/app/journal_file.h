@@ -59,11 +59,11 @@ public:
     // Hands the pending text to a write now. The future finishes when that write and every earlier
     // one are done, successfully or not; with nothing pending it finishes with the writes already
     // queued.
-    QFuture<void> flush();
+    [[nodiscard]] QFuture<void> flush();
 
     // Flushes, then answers "journal.1.log" followed by "journal.log" ("" when neither exists).
     // A file that exists but cannot be read fails the future with JournalFileError.
-    QFuture<QString> readAll();
+    [[nodiscard]] QFuture<QString> readAll();
 
 private:
     // Puts the count of the repeats of the last line into the pending text.

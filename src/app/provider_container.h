@@ -135,7 +135,7 @@ public:
     RadioSession& radioProvider();
     // The automatic connection to the most recent endpoint, started by the first call; later
     // calls give the same future (see startupConnect).
-    QFuture<void> startupConnectProvider();
+    [[nodiscard]] QFuture<void> startupConnectProvider();
     // Whether the radio is ready; canSendProviderChanged only when that changes.
     bool canSendProvider();
     // The mirror settings; none until they were first read.
@@ -196,9 +196,9 @@ public:
     // ---- Actions ----------------------------------------------------------------------------
     // The start-up move to per-node databases and the start-up node number; completes when the
     // active number is set. Never fails (a failure is journalled and leaves node database 0).
-    QFuture<void> prepareNodeDb();
+    [[nodiscard]] QFuture<void> prepareNodeDb();
     // The radio reported its own node number: see ActiveNodeDb::switchTo.
-    QFuture<void> switchNodeDb(quint32 nodeNum);
+    [[nodiscard]] QFuture<void> switchNodeDb(quint32 nodeNum);
     // The connection screen's switch: sets the session's automatic reconnection and stores
     // connectionAutoReconnect (the write is not waited for; a failure is the settings' to report).
     void setAutoReconnect(bool on);

@@ -16,7 +16,7 @@ public:
     ~QtPositionSource() override;
 
     bool enabled() override;
-    QFuture<SourcePosition> currentPosition(std::chrono::milliseconds limit) override;
+    [[nodiscard]] QFuture<SourcePosition> currentPosition(std::chrono::milliseconds limit) override;
 
 private:
     QGeoPositionInfoSource* _source = nullptr;

@@ -32,5 +32,5 @@ Endpoint endpointOf(const RecentConnection& recent);
 // failure handled by the session) or was skipped. Fails only when the setting or the recent
 // connections cannot be read or the stored kind is unknown; then nothing is connected.
 // `db` answers the recent connections; `context` is where the steps run.
-QFuture<void> startupConnect(AppDatabase& db, AppSettings& settings, RadioSession& radio, Journal& journal,
-                             const LinkBackends& backends, QObject* context);
+[[nodiscard]] QFuture<void> startupConnect(AppDatabase& db, AppSettings& settings, RadioSession& radio,
+                                           Journal& journal, const LinkBackends& backends, QObject* context);

@@ -59,10 +59,10 @@ public:
     // Makes the chat's feed hold the message and 50 older ones beyond it (the limit grows to the
     // number of messages at or after its time plus 50, never shrinks), then asks the message list
     // to scroll to it. Completes when both are set.
-    QFuture<void> jumpToMessage(const QString& chatId, const Message& message);
+    [[nodiscard]] QFuture<void> jumpToMessage(const QString& chatId, const Message& message);
     // The chat's messages whose lower-cased text contains every word of the query: at most the
     // newest 5000 messages, reactions left out, newest first.
-    QFuture<QList<Message>> searchFeed(const QString& chatId, const QString& query);
+    [[nodiscard]] QFuture<QList<Message>> searchFeed(const QString& chatId, const QString& query);
 
     // The unsent composer text of a chat ("" when none); kept for the run, across switches.
     Q_INVOKABLE QString draft(const QString& chatId) const { return _drafts.value(chatId); }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "chat/message_filter.h"
+#include "core/async/future_outcome.h"
 
 #include <QFuture>
 #include <QObject>
@@ -47,8 +48,9 @@ public:
 
     // Records an emoji the user has just reacted with: it moves to the front of
     // the recent reactions (duplicates removed, at most 11). Completes when written.
-    QFuture<void> rememberReaction(const QString& emoji);
-    Q_INVOKABLE void useReaction(const QString& emoji) { rememberReaction(emoji); }
+    [[nodiscard]] QFuture<void> rememberReaction(const QString& emoji);
+    // The write goes through AppSettings, which reports its failure.
+    Q_INVOKABLE void useReaction(const QString& emoji) { ignoreOutcome(rememberReaction(emoji)); }
 
 signals:
     void messageFilterChanged();

@@ -36,4 +36,4 @@ struct ChatTarget {
 // id that names no peer, such as "dm:x", is a channel key). None while absent or unreadable.
 std::optional<QDateTime> storedReadMark(const AppSettings& settings, const QString& chatId);
 // Stores a chat's read marker; completes when written.
-QFuture<void> saveReadMark(AppSettings& settings, const QString& chatId, const QDateTime& mark);
+[[nodiscard]] QFuture<void> saveReadMark(AppSettings& settings, const QString& chatId, const QDateTime& mark);

@@ -35,12 +35,12 @@ public:
     //   acked → true; disconnected after the radio took the packet → true (the node may reboot
     //   to apply it); rejected or timeout → false; disconnected before → SaveError::linkLost;
     //   failed → SaveError::nodeError; radio not ready → SaveError::noLink, nothing sent.
-    QFuture<bool> send(const durazodaze::AdminMessage& message, bool response = false) const;
+    [[nodiscard]] QFuture<bool> send(const durazodaze::AdminMessage& message, bool response = false) const;
 
     // The messages inside the radio's edit bracket: begin, each message in order, commit. Stops
     // at the first message not acknowledged (false, nothing more sent); a SaveError ends it at
     // once. The result of the commit is the result.
-    QFuture<bool> transaction(const QList<durazodaze::AdminMessage>& messages) const;
+    [[nodiscard]] QFuture<bool> transaction(const QList<durazodaze::AdminMessage>& messages) const;
 
 private:
     SendPacket _sendPacket;
@@ -56,10 +56,10 @@ std::optional<durazodaze::AdminMessage_ModuleConfigType> moduleTypeOf(const dura
 // blob "config." + name and then asks the node for the section again (that answer is stored
 // when it arrives; a failure of the request is ignored). Gives the acknowledgement. A failing
 // store write fails the call, and the request is then not sent.
-QFuture<bool> saveConfig(const AdminSettings& admin, AppDatabase& database, const QString& name,
-                         const durazodaze::Config& config);
+[[nodiscard]] QFuture<bool> saveConfig(const AdminSettings& admin, AppDatabase& database, const QString& name,
+                                       const durazodaze::Config& config);
 // The same for a module section, stored as "module." + name.
-QFuture<bool> saveModuleConfig(const AdminSettings& admin, AppDatabase& database, const QString& name,
-                               const durazodaze::ModuleConfig& config);
+[[nodiscard]] QFuture<bool> saveModuleConfig(const AdminSettings& admin, AppDatabase& database, const QString& name,
+                                             const durazodaze::ModuleConfig& config);
 // Stores a section as the blob "config." + name (an existing row of the key is replaced).
-QFuture<void> storeConfig(AppDatabase& database, const QString& name, const durazodaze::Config& config);
+[[nodiscard]] QFuture<void> storeConfig(AppDatabase& database, const QString& name, const durazodaze::Config& config);

@@ -19,8 +19,9 @@ public:
     static FieldShapes fields();
     static durazodaze::ModuleConfig_AmbientLightingConfig apply(
         const durazodaze::ModuleConfig_AmbientLightingConfig& section, const ValuesMap& values);
-    static QFuture<bool> save(const AdminSettings& admin, AppDatabase& database,
-                              const durazodaze::ModuleConfig_AmbientLightingConfig& section, const ValuesMap& values);
+    [[nodiscard]] static QFuture<bool> save(const AdminSettings& admin, AppDatabase& database,
+                                            const durazodaze::ModuleConfig_AmbientLightingConfig& section,
+                                            const ValuesMap& values);
 
     // The colour of the red, green and blue values, opaque: 0xFF, red, green, blue from the
     // highest byte down (not clamped).

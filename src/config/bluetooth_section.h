@@ -20,8 +20,9 @@ public:
     static FieldShapes fields();
     static durazodaze::Config_BluetoothConfig apply(const durazodaze::Config_BluetoothConfig& bluetooth,
                                                     const ValuesMap& values);
-    static QFuture<bool> save(const AdminSettings& admin, AppDatabase& database,
-                              const durazodaze::Config_BluetoothConfig& bluetooth, const ValuesMap& values);
+    [[nodiscard]] static QFuture<bool> save(const AdminSettings& admin, AppDatabase& database,
+                                            const durazodaze::Config_BluetoothConfig& bluetooth,
+                                            const ValuesMap& values);
 
     // Six decimal digits, the first not 0.
     static bool isValidPin(const QString& text);

@@ -25,8 +25,9 @@ public:
     // radio reported (which goes back as it came).
     static durazodaze::ModuleConfig_CannedMessageConfig apply(
         const durazodaze::ModuleConfig_CannedMessageConfig& section, const ValuesMap& values);
-    static QFuture<bool> save(const AdminSettings& admin, AppDatabase& database,
-                              const durazodaze::ModuleConfig_CannedMessageConfig& section, const ValuesMap& values);
+    [[nodiscard]] static QFuture<bool> save(const AdminSettings& admin, AppDatabase& database,
+                                            const durazodaze::ModuleConfig_CannedMessageConfig& section,
+                                            const ValuesMap& values);
 
     // The key event choices.
     static const ChoiceEntries& events();

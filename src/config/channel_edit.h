@@ -36,8 +36,9 @@ public:
     static std::optional<QString> check(const ValuesMap& values);
     static durazodaze::Channel apply(const durazodaze::ChannelSettings& settings, int index, const ValuesMap& values);
     // Writes the channel to the node and stores the slot once the node acknowledged it.
-    static QFuture<bool> save(const AdminSettings& admin, AppDatabase& database,
-                              const durazodaze::ChannelSettings& settings, int index, const ValuesMap& values);
+    [[nodiscard]] static QFuture<bool> save(const AdminSettings& admin, AppDatabase& database,
+                                            const durazodaze::ChannelSettings& settings, int index,
+                                            const ValuesMap& values);
 
     // A new secondary channel with a random 128-bit key, positions and MQTT off.
     static ValuesMap fresh();

@@ -25,5 +25,6 @@ public:
     // Writes the plan's channels (and LoRa settings) inside the radio's edit bracket; when every
     // message was acknowledged, stores the slots and the LoRa section ("config.lora"). False, with
     // nothing stored, for a plan with an error or a node that did not acknowledge.
-    static QFuture<bool> apply(const AdminSettings& admin, AppDatabase& database, const ChannelImportPlan& plan);
+    [[nodiscard]] static QFuture<bool> apply(const AdminSettings& admin, AppDatabase& database,
+                                             const ChannelImportPlan& plan);
 };

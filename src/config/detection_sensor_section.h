@@ -21,6 +21,7 @@ public:
     static FieldShapes fields();
     static durazodaze::ModuleConfig_DetectionSensorConfig apply(
         const durazodaze::ModuleConfig_DetectionSensorConfig& section, const ValuesMap& values);
-    static QFuture<bool> save(const AdminSettings& admin, AppDatabase& database,
-                              const durazodaze::ModuleConfig_DetectionSensorConfig& section, const ValuesMap& values);
+    [[nodiscard]] static QFuture<bool> save(const AdminSettings& admin, AppDatabase& database,
+                                            const durazodaze::ModuleConfig_DetectionSensorConfig& section,
+                                            const ValuesMap& values);
 };

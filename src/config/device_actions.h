@@ -26,8 +26,8 @@ public:
     // for the router roles 2, 11 and 12), and a factory reset also deletes every stored channel and
     // configuration section. A command the node did not take changes nothing here and gives false;
     // a SaveError of the write path reaches the caller, also with nothing changed.
-    static QFuture<bool> run(const AdminSettings& admin, AppDatabase& database, quint32 ownNodeNum, DeviceAction action,
-                             bool keepFavourites, int ownRole);
+    [[nodiscard]] static QFuture<bool> run(const AdminSettings& admin, AppDatabase& database, quint32 ownNodeNum,
+                                           DeviceAction action, bool keepFavourites, int ownRole);
 
     // Whether the local node list keeps the favourites after a node database reset.
     static bool keepsFavourites(bool keepFavourites, int ownRole);

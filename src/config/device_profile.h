@@ -36,7 +36,7 @@ namespace deviceprofile {
 inline constexpr qsizetype maxFileSize = 262144;
 
 // Reads the stored sections, texts, own node row and channels of the node database.
-QFuture<ProfileSource> loadProfileSource(AppDatabase& database, quint32 ownNodeNum);
+[[nodiscard]] QFuture<ProfileSource> loadProfileSource(AppDatabase& database, quint32 ownNodeNum);
 // The profile of what was collected; the security section goes without the private key.
 durazodaze::DeviceProfile buildProfile(const ProfileSource& source);
 // "Durazodaze_" + the name's letters, digits, "_" and "-" ("Node" when none) + "_" + yyyyMMdd +
@@ -65,12 +65,12 @@ using SendAdmin = std::function<QFuture<bool>(const durazodaze::AdminMessage&)>;
 using Pause = std::function<QFuture<void>(std::chrono::milliseconds)>;
 
 // A pause on the event loop's timer.
-QFuture<void> timerPause(std::chrono::milliseconds duration);
+[[nodiscard]] QFuture<void> timerPause(std::chrono::milliseconds duration);
 
 // Writes the steps: begin editing (twice), the normal steps, the commit, then the after-commit
 // steps. A commit the node did not take ends the import as failed ("Сохранение на ноде"), not
 // committed.
-QFuture<ProfileResult> applyProfile(const QList<ProfileItem>& items, Progress progress, SendAdmin send,
-                                    Pause pause = timerPause);
+[[nodiscard]] QFuture<ProfileResult> applyProfile(const QList<ProfileItem>& items, Progress progress, SendAdmin send,
+                                                  Pause pause = timerPause);
 
 }  // namespace deviceprofile

@@ -24,8 +24,8 @@ public:
     static FieldShapes fields();
     static durazodaze::Config_DeviceConfig apply(const durazodaze::Config_DeviceConfig& device,
                                                  const ValuesMap& values);
-    static QFuture<bool> save(const AdminSettings& admin, AppDatabase& database,
-                              const durazodaze::Config_DeviceConfig& device, const ValuesMap& values);
+    [[nodiscard]] static QFuture<bool> save(const AdminSettings& admin, AppDatabase& database,
+                                            const durazodaze::Config_DeviceConfig& device, const ValuesMap& values);
 
     // The label of a role ("Client", …, "Router Client" and "Repeater" for 3 and 4), none for
     // a number without one.

@@ -19,8 +19,8 @@ public:
     static FieldShapes fields();
     static durazodaze::Config_DisplayConfig apply(const durazodaze::Config_DisplayConfig& display,
                                                   const ValuesMap& values);
-    static QFuture<bool> save(const AdminSettings& admin, AppDatabase& database,
-                              const durazodaze::Config_DisplayConfig& display, const ValuesMap& values);
+    [[nodiscard]] static QFuture<bool> save(const AdminSettings& admin, AppDatabase& database,
+                                            const durazodaze::Config_DisplayConfig& display, const ValuesMap& values);
 
     // "Всегда включен" for a year (31536000 s), else Intervals::label.
     static QString screenOnLabel(qint64 seconds);

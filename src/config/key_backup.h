@@ -21,8 +21,8 @@ struct KeyBackup {
 
     // A backup of the private key text made now, with the public key derived from it; nothing
     // when the text is not standard Base64 of 32 bytes.
-    static QFuture<std::optional<KeyBackup>> make(quint32 num, const QString& priv,
-                                                  const std::optional<QString>& name = std::nullopt);
+    [[nodiscard]] static QFuture<std::optional<KeyBackup>> make(quint32 num, const QString& priv,
+                                                                const std::optional<QString>& name = std::nullopt);
 
     // The JSON object: "num", "pub", "priv", "time" (milliseconds since the epoch) and "name"
     // (left out without a name).

@@ -35,21 +35,21 @@ public:
 
     // Every readable backup, newest first; entries that do not read as a backup are skipped and
     // stay in the store.
-    QFuture<QList<KeyBackup>> all();
+    [[nodiscard]] QFuture<QList<KeyBackup>> all();
     // Makes a backup of the private key text and stores it; nothing (and nothing written) when
     // the text is not standard Base64 of 32 bytes.
-    QFuture<std::optional<KeyBackup>> save(quint32 num, const QString& priv,
-                                           const std::optional<QString>& name = std::nullopt);
+    [[nodiscard]] QFuture<std::optional<KeyBackup>> save(quint32 num, const QString& priv,
+                                                         const std::optional<QString>& name = std::nullopt);
     // Removes the backup of a node number.
-    QFuture<void> remove(quint32 num);
+    [[nodiscard]] QFuture<void> remove(quint32 num);
 
 private:
     using Operation = std::function<QFuture<void>()>;
 
-    QFuture<QList<quint32>> _readIndex();
-    QFuture<void> _writeIndex(const QList<quint32>& numbers);
+    [[nodiscard]] QFuture<QList<quint32>> _readIndex();
+    [[nodiscard]] QFuture<void> _writeIndex(const QList<quint32>& numbers);
     template <class T>
-    QFuture<T> _enqueue(std::function<QFuture<T>()> work);
+    [[nodiscard]] QFuture<T> _enqueue(std::function<QFuture<T>()> work);
     void _runNext();
 
     std::shared_ptr<SecretStore> _store;

@@ -25,8 +25,8 @@ public:
     static void adjust(ValuesMap& values);
     static std::optional<QString> check(const ValuesMap& values);
     static durazodaze::Config_LoRaConfig apply(const durazodaze::Config_LoRaConfig& lora, const ValuesMap& values);
-    static QFuture<bool> save(const AdminSettings& admin, AppDatabase& database,
-                              const durazodaze::Config_LoRaConfig& lora, const ValuesMap& values);
+    [[nodiscard]] static QFuture<bool> save(const AdminSettings& admin, AppDatabase& database,
+                                            const durazodaze::Config_LoRaConfig& lora, const ValuesMap& values);
 
     // 10 (per cent) for the regions with a duty-cycle limit, none for the others.
     static std::optional<int> dutyCycle(qint64 region);

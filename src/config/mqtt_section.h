@@ -30,9 +30,9 @@ public:
     static void adjust(ValuesMap& values);
     static durazodaze::ModuleConfig_MQTTConfig apply(const durazodaze::ModuleConfig_MQTTConfig& mqtt,
                                                      const ValuesMap& values, const QString& firmware);
-    static QFuture<bool> save(const AdminSettings& admin, AppDatabase& database,
-                              const durazodaze::ModuleConfig_MQTTConfig& mqtt, const ValuesMap& values,
-                              const QString& firmware);
+    [[nodiscard]] static QFuture<bool> save(const AdminSettings& admin, AppDatabase& database,
+                                            const durazodaze::ModuleConfig_MQTTConfig& mqtt, const ValuesMap& values,
+                                            const QString& firmware);
 
     // The address names the public server: trimmed, lower case, without a port.
     static bool usesPublicServer(const QString& address);

@@ -20,6 +20,7 @@ public:
     static FieldShapes fields();
     static durazodaze::ModuleConfig_NeighborInfoConfig apply(const durazodaze::ModuleConfig_NeighborInfoConfig& section,
                                                              const ValuesMap& values);
-    static QFuture<bool> save(const AdminSettings& admin, AppDatabase& database,
-                              const durazodaze::ModuleConfig_NeighborInfoConfig& section, const ValuesMap& values);
+    [[nodiscard]] static QFuture<bool> save(const AdminSettings& admin, AppDatabase& database,
+                                            const durazodaze::ModuleConfig_NeighborInfoConfig& section,
+                                            const ValuesMap& values);
 };

@@ -28,8 +28,8 @@ public:
     // written only in static mode.
     static durazodaze::Config_NetworkConfig apply(const durazodaze::Config_NetworkConfig& network,
                                                   const ValuesMap& values);
-    static QFuture<bool> save(const AdminSettings& admin, AppDatabase& database,
-                              const durazodaze::Config_NetworkConfig& network, const ValuesMap& values);
+    [[nodiscard]] static QFuture<bool> save(const AdminSettings& admin, AppDatabase& database,
+                                            const durazodaze::Config_NetworkConfig& network, const ValuesMap& values);
 };
 
 // IPv4 addresses as 32-bit numbers with the first octet in the lowest byte; 0 is no address.

@@ -43,10 +43,10 @@ public:
 
     // Asks the node for the text; gives only the acknowledgement (the answer arrives later as a
     // received frame and is stored under the same key).
-    QFuture<bool> fetch(const AdminSettings& admin) const;
+    [[nodiscard]] QFuture<bool> fetch(const AdminSettings& admin) const;
     // Writes the text to the node and, once acknowledged, stores it as the blob `key`. A text over
     // the limit fails with std::invalid_argument carrying the check's text; nothing is sent.
-    QFuture<bool> save(const AdminSettings& admin, AppDatabase& database, const QString& text) const;
+    [[nodiscard]] QFuture<bool> save(const AdminSettings& admin, AppDatabase& database, const QString& text) const;
 
     // Stored bytes as text; malformed UTF-8 becomes replacement characters.
     static QString decode(const QByteArray& bytes);

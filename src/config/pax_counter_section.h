@@ -20,6 +20,7 @@ public:
     static FieldShapes fields();
     static durazodaze::ModuleConfig_PaxcounterConfig apply(const durazodaze::ModuleConfig_PaxcounterConfig& section,
                                                            const ValuesMap& values);
-    static QFuture<bool> save(const AdminSettings& admin, AppDatabase& database,
-                              const durazodaze::ModuleConfig_PaxcounterConfig& section, const ValuesMap& values);
+    [[nodiscard]] static QFuture<bool> save(const AdminSettings& admin, AppDatabase& database,
+                                            const durazodaze::ModuleConfig_PaxcounterConfig& section,
+                                            const ValuesMap& values);
 };

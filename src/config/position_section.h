@@ -24,8 +24,8 @@ public:
     // Flag bits outside the table keep their stored state.
     static durazodaze::Config_PositionConfig apply(const durazodaze::Config_PositionConfig& position,
                                                    const ValuesMap& values);
-    static QFuture<bool> save(const AdminSettings& admin, AppDatabase& database,
-                              const durazodaze::Config_PositionConfig& position, const ValuesMap& values);
+    [[nodiscard]] static QFuture<bool> save(const AdminSettings& admin, AppDatabase& database,
+                                            const durazodaze::Config_PositionConfig& position, const ValuesMap& values);
 
     static QString flagKey(int bit) { return QStringLiteral("flag%1").arg(bit); }
     // The flag bits, in display order.
@@ -34,7 +34,7 @@ public:
     // Sets the node's fixed position (or removes it with none). Once acknowledged, stores the
     // position section with its fixed-position flag following; nothing is stored otherwise and
     // no refresh is asked for.
-    static QFuture<bool> setFixed(const AdminSettings& admin, AppDatabase& database,
-                                  const durazodaze::Config_PositionConfig& stored,
-                                  const std::optional<durazodaze::Position>& position);
+    [[nodiscard]] static QFuture<bool> setFixed(const AdminSettings& admin, AppDatabase& database,
+                                                const durazodaze::Config_PositionConfig& stored,
+                                                const std::optional<durazodaze::Position>& position);
 };

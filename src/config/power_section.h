@@ -24,8 +24,8 @@ public:
     static ValuesMap read(const durazodaze::Config_PowerConfig& power);
     static FieldShapes fields(int hwModel, int role);
     static durazodaze::Config_PowerConfig apply(const durazodaze::Config_PowerConfig& power, const ValuesMap& values);
-    static QFuture<bool> save(const AdminSettings& admin, AppDatabase& database,
-                              const durazodaze::Config_PowerConfig& power, const ValuesMap& values);
+    [[nodiscard]] static QFuture<bool> save(const AdminSettings& admin, AppDatabase& database,
+                                            const durazodaze::Config_PowerConfig& power, const ValuesMap& values);
 
     // "esp32", "esp32-s3", "esp32-c3", "esp32-c6", "nrf52840", "rp2040" or "portduino"; none for
     // a hardware model the table lacks.

@@ -21,7 +21,7 @@ public:
     static FieldShapes fields(bool hasWifi, bool primaryPublic);
     static durazodaze::ModuleConfig_RangeTestConfig apply(const durazodaze::ModuleConfig_RangeTestConfig& section,
                                                           const ValuesMap& values, bool primaryPublic);
-    static QFuture<bool> save(const AdminSettings& admin, AppDatabase& database,
-                              const durazodaze::ModuleConfig_RangeTestConfig& section, const ValuesMap& values,
-                              bool primaryPublic);
+    [[nodiscard]] static QFuture<bool> save(const AdminSettings& admin, AppDatabase& database,
+                                            const durazodaze::ModuleConfig_RangeTestConfig& section,
+                                            const ValuesMap& values, bool primaryPublic);
 };

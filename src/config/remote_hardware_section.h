@@ -23,8 +23,9 @@ public:
     // UNKNOWN); an unchanged list keeps the stored pins as they came.
     static durazodaze::ModuleConfig_RemoteHardwareConfig apply(
         const durazodaze::ModuleConfig_RemoteHardwareConfig& section, const ValuesMap& values);
-    static QFuture<bool> save(const AdminSettings& admin, AppDatabase& database,
-                              const durazodaze::ModuleConfig_RemoteHardwareConfig& section, const ValuesMap& values);
+    [[nodiscard]] static QFuture<bool> save(const AdminSettings& admin, AppDatabase& database,
+                                            const durazodaze::ModuleConfig_RemoteHardwareConfig& section,
+                                            const ValuesMap& values);
 
     // One choice per pin type, labelled by its schema name.
     static const ChoiceEntries& types();

@@ -22,7 +22,7 @@ public:
     // True for the empty text and for text that decode() accepts.
     static bool isValid(const QString& text);
     // The X25519 public key of a private key; none unless exactly 32 bytes are given.
-    static QFuture<std::optional<QByteArray>> publicFor(const QByteArray& privateKey);
+    [[nodiscard]] static QFuture<std::optional<QByteArray>> publicFor(const QByteArray& privateKey);
     // The same, at once.
     static std::optional<QByteArray> publicKeyOf(const QByteArray& privateKey);
     // A new private key: 32 bytes from the system's secure random source, clamped for X25519

@@ -30,10 +30,10 @@ public:
     // The section with the values written back. An empty private key text writes no private key
     // and keeps the stored public key (the node then makes a new pair); a private key text that
     // is not a 32-byte key is refused with a SaveError and never sent.
-    static QFuture<durazodaze::Config_SecurityConfig> apply(const durazodaze::Config_SecurityConfig& security,
-                                                            const ValuesMap& values);
-    static QFuture<bool> save(const AdminSettings& admin, AppDatabase& database,
-                              const durazodaze::Config_SecurityConfig& security, const ValuesMap& values);
+    [[nodiscard]] static QFuture<durazodaze::Config_SecurityConfig> apply(
+        const durazodaze::Config_SecurityConfig& security, const ValuesMap& values);
+    [[nodiscard]] static QFuture<bool> save(const AdminSettings& admin, AppDatabase& database,
+                                            const durazodaze::Config_SecurityConfig& security, const ValuesMap& values);
 
     // The label of a policy number; "Unknown policy" for one not offered.
     static QString policyLabel(qint64 policy);

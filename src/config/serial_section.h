@@ -20,6 +20,7 @@ public:
     // A baud or mode number the enumeration does not list keeps the stored field.
     static durazodaze::ModuleConfig_SerialConfig apply(const durazodaze::ModuleConfig_SerialConfig& serial,
                                                        const ValuesMap& values);
-    static QFuture<bool> save(const AdminSettings& admin, AppDatabase& database,
-                              const durazodaze::ModuleConfig_SerialConfig& serial, const ValuesMap& values);
+    [[nodiscard]] static QFuture<bool> save(const AdminSettings& admin, AppDatabase& database,
+                                            const durazodaze::ModuleConfig_SerialConfig& serial,
+                                            const ValuesMap& values);
 };

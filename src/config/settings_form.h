@@ -65,7 +65,7 @@ public:
     // Saves through the action when canSave; false at once otherwise. On true the working values
     // become the initial ones; on false the submit error is unconfirmedText(); on a failure it is
     // the failure's text. Announces the change when it starts and when it ends.
-    QFuture<bool> submit(SaveAction action);
+    [[nodiscard]] QFuture<bool> submit(SaveAction action);
 
     // Takes values that arrived from the radio: shapes the user edited keep their working value,
     // the others take the new one. The adjust hook does not run and the submit error stays.

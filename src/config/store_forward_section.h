@@ -19,8 +19,9 @@ public:
     static FieldShapes fields();
     static durazodaze::ModuleConfig_StoreForwardConfig apply(const durazodaze::ModuleConfig_StoreForwardConfig& section,
                                                              const ValuesMap& values);
-    static QFuture<bool> save(const AdminSettings& admin, AppDatabase& database,
-                              const durazodaze::ModuleConfig_StoreForwardConfig& section, const ValuesMap& values);
+    [[nodiscard]] static QFuture<bool> save(const AdminSettings& admin, AppDatabase& database,
+                                            const durazodaze::ModuleConfig_StoreForwardConfig& section,
+                                            const ValuesMap& values);
 
     // The page's server note is shown while the module is on and acts as a server.
     static bool showServerNote(const ValuesMap& values);

@@ -21,6 +21,6 @@ public:
     static FieldShapes fields();
     static durazodaze::ModuleConfig_TAKConfig apply(const durazodaze::ModuleConfig_TAKConfig& section,
                                                     const ValuesMap& values);
-    static QFuture<bool> save(const AdminSettings& admin, AppDatabase& database,
-                              const durazodaze::ModuleConfig_TAKConfig& section, const ValuesMap& values);
+    [[nodiscard]] static QFuture<bool> save(const AdminSettings& admin, AppDatabase& database,
+                                            const durazodaze::ModuleConfig_TAKConfig& section, const ValuesMap& values);
 };

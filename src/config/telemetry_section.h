@@ -21,7 +21,8 @@ public:
     static FieldShapes fields(const QString& firmware);
     static durazodaze::ModuleConfig_TelemetryConfig apply(const durazodaze::ModuleConfig_TelemetryConfig& section,
                                                           const ValuesMap& values);
-    static QFuture<bool> save(const AdminSettings& admin, AppDatabase& database,
-                              const durazodaze::ModuleConfig_TelemetryConfig& section, const ValuesMap& values);
+    [[nodiscard]] static QFuture<bool> save(const AdminSettings& admin, AppDatabase& database,
+                                            const durazodaze::ModuleConfig_TelemetryConfig& section,
+                                            const ValuesMap& values);
     static bool hasDeviceToggle(const QString& firmware);
 };

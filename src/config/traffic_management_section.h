@@ -24,7 +24,8 @@ public:
     // The numbers of a copy of the values run through adjust.
     static durazodaze::ModuleConfig_TrafficManagementConfig apply(
         const durazodaze::ModuleConfig_TrafficManagementConfig& section, const ValuesMap& values);
-    static QFuture<bool> save(const AdminSettings& admin, AppDatabase& database,
-                              const durazodaze::ModuleConfig_TrafficManagementConfig& section, const ValuesMap& values);
+    [[nodiscard]] static QFuture<bool> save(const AdminSettings& admin, AppDatabase& database,
+                                            const durazodaze::ModuleConfig_TrafficManagementConfig& section,
+                                            const ValuesMap& values);
     static bool supported(const QString& firmware);
 };

@@ -32,6 +32,6 @@ public:
     // The status first when it changed (a status not acknowledged ends the save with false),
     // then the owner unless only the status changed; the own node's row takes the names once the
     // owner is acknowledged.
-    static QFuture<bool> save(const AdminSettings& admin, AppDatabase& database, quint32 ownNodeNum,
-                              const ValuesMap& values, const ValuesMap& initial);
+    [[nodiscard]] static QFuture<bool> save(const AdminSettings& admin, AppDatabase& database, quint32 ownNodeNum,
+                                            const ValuesMap& values, const ValuesMap& initial);
 };

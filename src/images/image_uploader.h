@@ -46,12 +46,13 @@ public:
     void setClock(Clock clock) { _clock = std::move(clock); }
 
     // POST api/v1/upload with the picture bytes; succeeds on 201 with the new upload's record.
-    QFuture<UploadedImage> upload(const QByteArray& image, quint32 nodeNum, const QByteArray& privateKey) const;
+    [[nodiscard]] QFuture<UploadedImage> upload(const QByteArray& image, quint32 nodeNum,
+                                                const QByteArray& privateKey) const;
     // POST api/v1/<id>/report with {"reason": reason}; succeeds on 200.
-    QFuture<void> report(const QString& imageId, const QString& reason, quint32 nodeNum,
-                         const QByteArray& privateKey) const;
+    [[nodiscard]] QFuture<void> report(const QString& imageId, const QString& reason, quint32 nodeNum,
+                                       const QByteArray& privateKey) const;
     // DELETE api/v1/<id> with the delete token; succeeds on 200 and on 404 (already gone).
-    QFuture<void> deleteImage(const QString& imageId, const QString& deleteToken) const;
+    [[nodiscard]] QFuture<void> deleteImage(const QString& imageId, const QString& deleteToken) const;
 
     // An image id of the service: exactly seven ASCII letters or digits.
     static bool isImageId(const QString& text);
@@ -65,8 +66,8 @@ private:
     std::optional<QNetworkRequest> _signedRequest(const QString& path, const QByteArray& contentType,
                                                   const QByteArray& body, quint32 nodeNum,
                                                   const QByteArray& privateKey) const;
-    QFuture<Response> _send(const QNetworkRequest& request, const QByteArray& method, const QByteArray& body,
-                            std::function<bool(int)> accepted) const;
+    [[nodiscard]] QFuture<Response> _send(const QNetworkRequest& request, const QByteArray& method,
+                                          const QByteArray& body, std::function<bool(int)> accepted) const;
 
     QUrl _base;
     QByteArray _servicePublicKey;

@@ -60,16 +60,16 @@ public:
     // than 10 MiB (nothing is sent), "Нет ключа ноды — подключитесь к своей ноде" without the own
     // identity, "Сервис не ответил вовремя" when the whole upload takes longer than its limit (an
     // upload that completes later is still recorded), and with the uploader's errors.
-    QFuture<UploadedImage> upload(const QByteArray& image);
+    [[nodiscard]] QFuture<UploadedImage> upload(const QByteArray& image);
     // The same for a picture file; its size is checked before it is read.
-    QFuture<UploadedImage> uploadFile(const QString& path);
+    [[nodiscard]] QFuture<UploadedImage> uploadFile(const QString& path);
     // The recorded own upload with this id; none when there is none.
-    QFuture<std::optional<UploadedImage>> own(const QString& imageId);
+    [[nodiscard]] QFuture<std::optional<UploadedImage>> own(const QString& imageId);
     // Reports a picture as the own node.
-    QFuture<void> report(const QString& imageId, const QString& reason);
+    [[nodiscard]] QFuture<void> report(const QString& imageId, const QString& reason);
     // Deletes an own picture on the service (needs only its delete token) and drops it from the
     // list; a failed delete leaves the list as it was.
-    QFuture<void> deleteImage(const UploadedImage& image);
+    [[nodiscard]] QFuture<void> deleteImage(const UploadedImage& image);
 
     // The stored list: absent, not JSON or not an array gives no records; elements that are no
     // readable record are skipped.
@@ -84,10 +84,10 @@ private:
     };
     using ListChange = std::function<QList<UploadedImage>(QList<UploadedImage>)>;
 
-    QFuture<Identity> _me();
-    QFuture<QList<UploadedImage>> _list();
+    [[nodiscard]] QFuture<Identity> _me();
+    [[nodiscard]] QFuture<QList<UploadedImage>> _list();
     // Runs the change after the changes asked for before it have been written.
-    QFuture<void> _change(ListChange change);
+    [[nodiscard]] QFuture<void> _change(ListChange change);
     QDateTime _now() const;
 
     ImageUploader _uploader;

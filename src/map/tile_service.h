@@ -45,7 +45,7 @@ public:
     // Deletes the whole cache folder on a worker thread: the stores are dropped at once and
     // prepared again (trim and clean-up included) the next time a map needs them, after the
     // deletion. The future finishes once the folder is gone.
-    QFuture<void> clearCache();
+    [[nodiscard]] QFuture<void> clearCache();
 
 signals:
     void cacheReadyChanged();
@@ -53,7 +53,7 @@ signals:
 private:
     void _prepared();
     // Runs the job on a worker thread after the folder work asked for before it.
-    QFuture<void> _queue(std::function<void()> job);
+    [[nodiscard]] QFuture<void> _queue(std::function<void()> job);
 
     QString _root;
     QNetworkAccessManager* _network = nullptr;

@@ -58,13 +58,13 @@ public:
     // with a MessageSendError: no ready radio ("нет соединения с нодой"), a text over 200 UTF-8
     // bytes ("длиннее 200 байт"); a store error is passed on (the row then stays pending when
     // it was already written).
-    QFuture<void> sendToChannel(quint32 channelIndex, const QString& channelKey, const QString& text,
-                                bool emoji = false, std::optional<qint64> replyId = std::nullopt);
+    [[nodiscard]] QFuture<void> sendToChannel(quint32 channelIndex, const QString& channelKey, const QString& text,
+                                              bool emoji = false, std::optional<qint64> replyId = std::nullopt);
     // A direct message on channel index 0, encrypted to the node's public key. Fails like
     // sendToChannel, and with "нет публичного ключа ноды — дождитесь её NodeInfo" or
     // "нода не принимает личные сообщения" when the node cannot take it (see directBlock).
-    QFuture<void> sendDirect(quint32 nodeNum, const QString& text, bool emoji = false,
-                             std::optional<qint64> replyId = std::nullopt);
+    [[nodiscard]] QFuture<void> sendDirect(quint32 nodeNum, const QString& text, bool emoji = false,
+                                           std::optional<qint64> replyId = std::nullopt);
 
     // Sends a failed, timed-out or not-sent outgoing message again under a new packet id and
     // time, as pending with no error or proof; text, destination, channel, reply id and
@@ -72,13 +72,13 @@ public:
     // delivered) is left alone and the call completes at once. A direct message whose node
     // cannot take it fails as in sendDirect, with the row unchanged. Completes when the new
     // outcome is stored.
-    QFuture<void> retry(const Message& row);
+    [[nodiscard]] QFuture<void> retry(const Message& row);
 
     // Settles what an earlier run, or a node-database switch, left in flight: every outgoing
     // row still pending whose time lies more than `window` before `now` becomes timeout (no
     // error, no proof). Meant for when a node database is opened. Gives the number of rows.
-    static QFuture<int> expireStale(AppDatabase& db, const QDateTime& now,
-                                    std::chrono::seconds window = acknowledgementWindow);
+    [[nodiscard]] static QFuture<int> expireStale(AppDatabase& db, const QDateTime& now,
+                                                  std::chrono::seconds window = acknowledgementWindow);
 
 private:
     struct LinkTargets;
@@ -86,8 +86,8 @@ private:
 
     using Done = std::shared_ptr<QPromise<void>>;
 
-    QFuture<void> _new(quint32 to, quint32 channel, const QString& channelKey, const QString& text, bool emoji,
-                       std::optional<qint64> replyId);
+    [[nodiscard]] QFuture<void> _new(quint32 to, quint32 channel, const QString& channelKey, const QString& text,
+                                     bool emoji, std::optional<qint64> replyId);
     // The public key of the node, handed to `next`; a node that cannot take direct messages
     // ends `done` with the reason instead.
     static void _publicKey(const std::shared_ptr<const LinkTargets>& links, quint32 nodeNum, const Done& done,

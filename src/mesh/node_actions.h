@@ -49,29 +49,29 @@ public:
     NodeActions(AppDatabase& database, RadioSession& session, std::shared_ptr<RadioClock> clock = nullptr);
 
     // Asks the node for its current values of one telemetry kind.
-    QFuture<DeliveryResult> requestTelemetry(quint32 nodeNum, TelemetryKind kind);
+    [[nodiscard]] QFuture<DeliveryResult> requestTelemetry(quint32 nodeNum, TelemetryKind kind);
     // Asks the node for its local radio statistics.
-    QFuture<DeliveryResult> requestLocalStats(quint32 nodeNum);
+    [[nodiscard]] QFuture<DeliveryResult> requestLocalStats(quint32 nodeNum);
     // Sends the own position to the node and asks for its position.
-    QFuture<DeliveryResult> exchangePosition(quint32 nodeNum);
+    [[nodiscard]] QFuture<DeliveryResult> exchangePosition(quint32 nodeNum);
     // Sends the own node information to the node and asks for its.
-    QFuture<DeliveryResult> exchangeNodeInfo(quint32 nodeNum);
+    [[nodiscard]] QFuture<DeliveryResult> exchangeNodeInfo(quint32 nodeNum);
     // Starts a traceroute towards the node and stores it as an unanswered request; a request
     // whose packet could not be handed over (the sender failed) is deleted again.
-    QFuture<TracerouteSent> traceroute(quint32 nodeNum);
+    [[nodiscard]] QFuture<TracerouteSent> traceroute(quint32 nodeNum);
     // The own position and node information to the whole mesh, without acknowledgement.
-    QFuture<DeliveryResult> broadcastPosition();
-    QFuture<DeliveryResult> broadcastNodeInfo();
+    [[nodiscard]] QFuture<DeliveryResult> broadcastPosition();
+    [[nodiscard]] QFuture<DeliveryResult> broadcastNodeInfo();
 
     // Asks the radio to mark (or unmark) the node as favourite and stores the mark only when
     // the radio acknowledged. True when it did.
-    QFuture<bool> setFavorite(quint32 nodeNum, bool favorite);
+    [[nodiscard]] QFuture<bool> setFavorite(quint32 nodeNum, bool favorite);
     // Stores the ignore mark first; then, when `tellRadio`, asks the radio to follow. True
     // without asking, else whether the radio acknowledged (the stored mark stays either way).
-    QFuture<bool> setIgnored(quint32 nodeNum, bool ignored, bool tellRadio);
+    [[nodiscard]] QFuture<bool> setIgnored(quint32 nodeNum, bool ignored, bool tellRadio);
     // Asks the radio to forget the node and deletes its row only when the radio acknowledged.
     // True when it did.
-    QFuture<bool> remove(quint32 nodeNum);
+    [[nodiscard]] QFuture<bool> remove(quint32 nodeNum);
 
 private:
     struct LinkTargets;
@@ -79,14 +79,14 @@ private:
 
     // The own node number; NodeActionError::noLink without one.
     static quint32 _me(const Links& links);
-    static QFuture<DeliveryResult> _requestTelemetry(const Links& links, quint32 nodeNum,
-                                                     const durazodaze::Telemetry& request);
+    [[nodiscard]] static QFuture<DeliveryResult> _requestTelemetry(const Links& links, quint32 nodeNum,
+                                                                   const durazodaze::Telemetry& request);
     // Sends an admin message to the own node; true exactly when it was acknowledged.
-    static QFuture<bool> _admin(const Links& links, const durazodaze::AdminMessage& message);
+    [[nodiscard]] static QFuture<bool> _admin(const Links& links, const durazodaze::AdminMessage& message);
     // Writes the present columns of `values` to the node's row.
-    static QFuture<int> _update(const Links& links, quint32 nodeNum, const NodesCompanion& values);
-    static QFuture<durazodaze::Position> _ownPosition(const Links& links);
-    static QFuture<durazodaze::User> _ownUser(const Links& links);
+    [[nodiscard]] static QFuture<int> _update(const Links& links, quint32 nodeNum, const NodesCompanion& values);
+    [[nodiscard]] static QFuture<durazodaze::Position> _ownPosition(const Links& links);
+    [[nodiscard]] static QFuture<durazodaze::User> _ownUser(const Links& links);
 
     Links _links;
 };

@@ -49,12 +49,12 @@ public:
     // the batch's writes (nothing of it is stored then). A batch may be handed over before the
     // ones before it are stored: the database stores the batches in the order they were handed
     // over, the security sections among them too.
-    QFuture<QList<FrameFailure>> handleBatch(const QList<durazodaze::FromRadio>& frames);
+    [[nodiscard]] QFuture<QList<FrameFailure>> handleBatch(const QList<durazodaze::FromRadio>& frames);
 
     // One frame: completes when its writes are stored; fails with the first database error or the
     // error of a packet payload that does not decode as its port's message (the sender's node row
     // has then been refreshed already).
-    QFuture<void> handle(const durazodaze::FromRadio& frame);
+    [[nodiscard]] QFuture<void> handle(const durazodaze::FromRadio& frame);
 
 private:
     AppDatabase& _db;

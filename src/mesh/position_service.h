@@ -90,7 +90,8 @@ private:
 // "геолокация на телефоне выключена" when the location service is off and with
 // "нет доступа к геолокации" when access is refused; other failures of the service pass on.
 // The altitude is dropped when exactly 0; the time is `now`.
-QFuture<PositionFix> phoneFix(PositionSource& source, const QDateTime& now = QDateTime::currentDateTime());
+[[nodiscard]] QFuture<PositionFix> phoneFix(PositionSource& source,
+                                            const QDateTime& now = QDateTime::currentDateTime());
 
 // A source position as a fix taken at `time` (an altitude of exactly 0 means none).
 PositionFix fixOf(const SourcePosition& position, const QDateTime& time);

@@ -58,7 +58,7 @@ public:
     // Sends the fix to the own node when the radio is ready and the fix is worth sending, then
     // remembers it and writes it to the own node's row. True when the fix was handed to the
     // radio and recorded. Errors of the packet sender and of the database reach the caller.
-    QFuture<bool> onFix(const PositionFix& fix);
+    [[nodiscard]] QFuture<bool> onFix(const PositionFix& fix);
 
 private:
     AppDatabase& _database;

@@ -43,5 +43,5 @@ public:
     virtual bool enabled() = 0;
     // The current position with high accuracy and no distance filter, within `limit`; fails with
     // a PositionSourceError.
-    virtual QFuture<SourcePosition> currentPosition(std::chrono::milliseconds limit) = 0;
+    [[nodiscard]] virtual QFuture<SourcePosition> currentPosition(std::chrono::milliseconds limit) = 0;
 };

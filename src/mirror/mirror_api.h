@@ -54,18 +54,18 @@ public:
 
     // GET "api/nodes": the records of the array "nodes" of the answer (elements that give no
     // record skipped); an empty list for any other answer.
-    QFuture<QList<MirrorNode>> nodes();
+    [[nodiscard]] QFuture<QList<MirrorNode>> nodes();
     // GET "api/nodes/!xxxxxxxx": the answer as one node, or none.
-    QFuture<std::optional<MirrorNode>> node(quint32 nodeNum);
+    [[nodiscard]] QFuture<std::optional<MirrorNode>> node(quint32 nodeNum);
     // GET "api/chat/history?before_id=<id>&limit=200": the messages of the answer when it is an
     // array (elements that give no record skipped); an empty list otherwise.
-    QFuture<QList<MirrorMessage>> chatHistory(qint64 beforeId);
+    [[nodiscard]] QFuture<QList<MirrorMessage>> chatHistory(qint64 beforeId);
     // GET "api/jammer-zones": the zones, or none when the answer is no zones document.
-    QFuture<std::optional<JammerZones>> jammerZones();
+    [[nodiscard]] QFuture<std::optional<JammerZones>> jammerZones();
     // The check before the mirror is switched on: the number of nodes of "api/nodes". Only an
     // object with an array "nodes" counts as the mirror's answer; anything else fails with
     // "ответ не похож на API зеркала (нет списка нод)".
-    QFuture<int> probe();
+    [[nodiscard]] QFuture<int> probe();
 
     // Closes the HTTP client: requests still running fail, later calls fail at once.
     void close();
@@ -77,7 +77,7 @@ public:
 private:
     using Query = QList<QPair<QString, QString>>;
     template <class T>
-    QFuture<T> _get(const QString& path, const Query& query, std::function<T(const MirrorJson&)> read);
+    [[nodiscard]] QFuture<T> _get(const QString& path, const Query& query, std::function<T(const MirrorJson&)> read);
 
     QUrl _base;
     Options _options;

@@ -59,16 +59,16 @@ public:
 
     // One upsert per node, in list order; then every heard node without a first-heard time gets
     // its last-heard time. Nodes whose id is no node id are skipped.
-    QFuture<void> nodes(const QList<MirrorNode>& nodes);
+    [[nodiscard]] QFuture<void> nodes(const QList<MirrorNode>& nodes);
     // One upsert per message on (packet_id, from_num), in list order, and the sender's names;
     // then the messages known only from the mirror are cut to their bound, the oldest first.
     // Messages without text or channel, from no node id, or of a hidden channel are skipped.
     // `live`: a message arriving now (its receive time is now; a stored time stays).
-    QFuture<void> messages(const QList<MirrorMessage>& messages, bool live = false);
+    [[nodiscard]] QFuture<void> messages(const QList<MirrorMessage>& messages, bool live = false);
     // One more relaying node for the mirrored message: a node counts once per message (while
     // this object remembers the message), and so do the entries without node id together. At
     // most mirrorlimits::relaysPerMessage nodes count for one message.
-    QFuture<void> relay(qint64 messageId, const MirrorRelay& relay);
+    [[nodiscard]] QFuture<void> relay(qint64 messageId, const MirrorRelay& relay);
 
     // The node number of a node id text: one leading "!" dropped, then exactly 8 hexadecimal
     // digits. None otherwise.

@@ -69,7 +69,7 @@ public:
     // The node page's refresh of one node: fetches it from the mirror and stores it in the active
     // node database. Completes when done; every failure is ignored. Completes at once without a
     // client.
-    QFuture<void> refreshNode(quint32 nodeNum);
+    [[nodiscard]] QFuture<void> refreshNode(quint32 nodeNum);
     // The program came back to the foreground: a feed that may have gone stale reconnects now.
     void resume();
 

@@ -63,13 +63,13 @@ public:
     // Closes any current client, then connects a new one to the target with the identifier.
     // Fails with MqttRejected when the broker refused or no connection came about, with
     // MqttLinkError for other failures (TLS).
-    QFuture<void> connect(const MqttProxyConfig& target, const QString& clientId);
+    [[nodiscard]] QFuture<void> connect(const MqttProxyConfig& target, const QString& clientId);
     // Subscribes the filters in order with QoS 1. The subscription is handed to the client at
     // once and the future has finished on return (the broker's answer is not waited for, so
     // that nothing the broker sends right after it can overtake the caller's next step; a
     // refusal comes later as `subscriptionRefused`). Without a client nothing happens; a client
     // that is not connected fails.
-    QFuture<void> subscribe(const QStringList& topics);
+    [[nodiscard]] QFuture<void> subscribe(const QStringList& topics);
     // Publishes with QoS 1 while connected; otherwise nothing.
     void publish(const QString& topic, const QByteArray& payload, bool retain);
     // Closes the current client (asked for: no `lost`), ignoring any failure.

@@ -48,7 +48,7 @@ public:
     // One connection attempt. Completes when the broker accepted it; fails with MqttRejected
     // (the broker's refusal, or no connection at all) or MqttLinkError (the TLS check failed,
     // the client could not be made). Call once per object.
-    QFuture<void> connect(const Settings& settings);
+    [[nodiscard]] QFuture<void> connect(const Settings& settings);
     // Hands the filters to the library as one SUBSCRIBE packet, in order; the broker's answer is
     // not waited for (a refusal of any filter comes as `subscriptionRefused`). The library's
     // return code (0: taken).

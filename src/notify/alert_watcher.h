@@ -52,7 +52,7 @@ public:
 
     // Takes the present highest message id (those rows never alert) and subscribes to the
     // table; finishes once subscribed, or fails with the database's error.
-    QFuture<void> start();
+    [[nodiscard]] QFuture<void> start();
     // Ends the subscription; a drain under way runs to its end, no new one starts.
     void dispose();
 
@@ -71,7 +71,7 @@ private:
     void _checkNext();
     void _stop(std::exception_ptr failure);
     // The alert of a row that is recent enough, read with the own number `own`.
-    QFuture<std::optional<MessageAlert>> _check(const Message& row, quint32 own);
+    [[nodiscard]] QFuture<std::optional<MessageAlert>> _check(const Message& row, quint32 own);
 
     AppDatabase& _db;
     OwnNum _ownNum;

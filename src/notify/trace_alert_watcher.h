@@ -47,7 +47,7 @@ public:
 
     // Notes the rows present now and subscribes to the table; finishes once subscribed, or fails
     // with the database's error.
-    QFuture<void> start();
+    [[nodiscard]] QFuture<void> start();
     // Ends the subscription; answers still on their way are dropped.
     void dispose();
 

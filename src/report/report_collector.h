@@ -10,4 +10,4 @@
 class ProviderContainer;
 
 // Reads each value once. Fails when the database or the journal files cannot be read.
-QFuture<DiagnosticReport> collectReport(ProviderContainer& providers, const PlatformFacts& platform);
+[[nodiscard]] QFuture<DiagnosticReport> collectReport(ProviderContainer& providers, const PlatformFacts& platform);

@@ -45,8 +45,9 @@ public:
     static QString readAnswer(int status, const QByteArray& body);
 
     // One upload; answers the report id.
-    QFuture<QString> send(const QString& comment, const QString& contact,
-                          const QList<DiagnosticReport::Section>& sections, const QString& journalTail) const;
+    [[nodiscard]] QFuture<QString> send(const QString& comment, const QString& contact,
+                                        const QList<DiagnosticReport::Section>& sections,
+                                        const QString& journalTail) const;
 
 private:
     QUrl _baseUrl;

@@ -60,14 +60,14 @@ public:
 
     NodeDbListModel* list() const { return _list; }
 
-    QFuture<QByteArray> exportApp();
+    [[nodiscard]] QFuture<QByteArray> exportApp();
     // Replaces the application settings (but "db.nodes") and the recent connections; gives the
     // number of settings taken over.
-    QFuture<int> importApp(const QByteArray& bytes);
-    QFuture<QByteArray> exportDb(quint32 nodeNum);
+    [[nodiscard]] QFuture<int> importApp(const QByteArray& bytes);
+    [[nodiscard]] QFuture<QByteArray> exportDb(quint32 nodeNum);
     // The imported node's number, or none when the question was answered no.
-    QFuture<std::optional<quint32>> importDb(const QByteArray& bytes, NodeDbStore::Question question);
-    QFuture<void> deleteDb(quint32 nodeNum);
+    [[nodiscard]] QFuture<std::optional<quint32>> importDb(const QByteArray& bytes, NodeDbStore::Question question);
+    [[nodiscard]] QFuture<void> deleteDb(quint32 nodeNum);
 
 private:
     LiveSources& _sources;

@@ -15,9 +15,9 @@ public:
 
     // The latest release, or none when the repository has none (or its tag is no version).
     // Fails when the repository cannot be asked or answers badly.
-    virtual QFuture<std::optional<AppRelease>> fetchLatestRelease() = 0;
+    [[nodiscard]] virtual QFuture<std::optional<AppRelease>> fetchLatestRelease() = 0;
 };
 
 // The latest release when it is newer than `installedVersion`, none otherwise. Failures of the
 // query reach the caller.
-QFuture<std::optional<AppRelease>> checkForUpdate(ReleaseSource& source, const QString& installedVersion);
+[[nodiscard]] QFuture<std::optional<AppRelease>> checkForUpdate(ReleaseSource& source, const QString& installedVersion);

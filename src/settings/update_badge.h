@@ -46,7 +46,7 @@ public:
 
     // The user's own check: the newer release than the installed one, or none. Fails with the
     // query's failure, or at once when the build has no release check.
-    QFuture<std::optional<AppRelease>> checkNow();
+    [[nodiscard]] QFuture<std::optional<AppRelease>> checkNow();
     // Runs the automatic check again (when it is on), as after a change of its setting.
     void recheck();
 

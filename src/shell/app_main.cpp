@@ -250,7 +250,7 @@ bool appMain(QQmlEngine& engine, QQuickWindow& window, const QStringList& argume
         _providers->mqttProxyProvider();
         // The root view's first start: the one automatic connection to the most recent endpoint
         // (not waited for), the background services, the lifecycle lines.
-        _providers->startupConnectProvider();
+        ignoreOutcome(_providers->startupConnectProvider());
         _shell->followLifecycle(window);
         _shell->keepServicesAlive(&window);
         // SIGTERM and SIGINT end the program as closing the window does.

@@ -42,7 +42,7 @@ public:
 
     // True: into the tray; false: quit; none: dismissed. The settings writes are done when the
     // answer arrives.
-    QFuture<std::optional<bool>> ask();
+    [[nodiscard]] QFuture<std::optional<bool>> ask();
 
     bool isOpen() const { return bool(_pending); }
     bool viewReady() const { return _viewReady; }

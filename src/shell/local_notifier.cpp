@@ -44,8 +44,8 @@ QFuture<void> LocalNotifier::init() {
 }
 
 bool LocalNotifier::requestPermission() {
-    init();
-    return true;
+    // init() has finished when it returns.
+    return !failureOf(init());
 }
 
 QFuture<void> LocalNotifier::show(qint64 id, const QString& title, const QString& body, const QString& payload) {

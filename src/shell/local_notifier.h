@@ -32,10 +32,11 @@ public:
 
     // Subscribes to the clicks; only the first call does anything. Fails when there is neither a
     // session bus nor a fallback.
-    QFuture<void> init();
+    [[nodiscard]] QFuture<void> init();
     // Shows one notification (after init). Fails when neither the service nor the fallback takes it.
-    QFuture<void> show(qint64 id, const QString& title, const QString& body, const QString& payload);
-    // Answers true (after init).
+    [[nodiscard]] QFuture<void> show(qint64 id, const QString& title, const QString& body, const QString& payload);
+    // Answers whether notifications can be shown (after init): false with neither a session bus
+    // nor a fallback.
     bool requestPermission();
 
     // Called by the fallback when its message was clicked: the payload it was given.

@@ -2,6 +2,7 @@
 
 #include "app/journal_file.h"
 #include "app/provider_container.h"
+#include "core/async/future_outcome.h"
 #include "core/radio/journal.h"
 #include "kit/kit_services.h"
 #include "kit/theme.h"
@@ -211,6 +212,7 @@ void ShellServices::followLifecycle(QWindow& window) {
     });
     connect(_lifecycle.get(), &AppLifecycle::paused, this, [this] {
         _providers->journalProvider().add(JournalKind::app, QStringLiteral("Приложение свёрнуто"));
-        _providers->journalFileProvider().flush();
+        // Nothing waits for the write: the journal on screen keeps its lines whatever the file does.
+        ignoreOutcome(_providers->journalFileProvider().flush());
     });
 }

@@ -131,7 +131,7 @@ public:
     }
 
     // Closes the connection after the work queued before; the handle must not be used again.
-    QFuture<void> close();
+    [[nodiscard]] QFuture<void> close();
 
     // ---- Table handles, each made on its first use and addressing the table of this file.
     NodesTable& nodes();
@@ -156,9 +156,9 @@ public:
     using Settings = QMap<QString, QString>;
 
     // The value of a setting, none when the key is not set.
-    QFuture<std::optional<QString>> getSetting(const QString& key);
+    [[nodiscard]] QFuture<std::optional<QString>> getSetting(const QString& key);
     // Writes the value (a new row, or the stored row takes the value).
-    QFuture<void> setSetting(const QString& key, const QString& value);
+    [[nodiscard]] QFuture<void> setSetting(const QString& key, const QString& value);
     // The value of one key: none while it is not set, then its text; first at once, again after
     // writes to the settings through the answering handle.
     std::unique_ptr<LiveQuery> watchSetting(const QString& key, QObject* context,
@@ -170,24 +170,24 @@ public:
 
     // Records that the radio became ready through an endpoint (kind "ble", "tcp" or "serial"):
     // upsert on (kind, address) with the name, the node number (none writes NULL) and now.
-    QFuture<void> touchRecent(const QString& kind, const QString& address, const QString& name,
-                              std::optional<qint64> nodeNum);
+    [[nodiscard]] QFuture<void> touchRecent(const QString& kind, const QString& address, const QString& name,
+                                            std::optional<qint64> nodeNum);
     // At most `limit` recent connections, most recently used first.
     std::unique_ptr<LiveQuery> watchRecent(QObject* context,
                                            std::function<void(const QList<RecentConnection>&)> onResult, int limit = 5,
                                            ErrorHandler onError = {});
-    QFuture<void> forgetRecent(const QString& kind, const QString& address);
+    [[nodiscard]] QFuture<void> forgetRecent(const QString& kind, const QString& address);
 
     // Hidden channel chats (the setting "chat.hiddenChannels").
-    QFuture<QSet<QString>> hiddenChannels();
+    [[nodiscard]] QFuture<QSet<QString>> hiddenChannels();
     std::unique_ptr<LiveQuery> watchHiddenChannels(QObject* context, std::function<void(const QSet<QString>&)> onResult,
                                                    ErrorHandler onError = {});
     // Hides the chat and, in one transaction of this handle, deletes its messages known only
     // from the mirror service. The setting itself is written by the settings handle, outside
     // that transaction.
-    QFuture<void> hideChannel(const QString& channelKey);
+    [[nodiscard]] QFuture<void> hideChannel(const QString& channelKey);
     // Shows the chat again; messages are not touched.
-    QFuture<void> unhideChannel(const QString& channelKey);
+    [[nodiscard]] QFuture<void> unhideChannel(const QString& channelKey);
 
     // ---- Chat and node queries (defined in app_database_queries.cpp, library tm_queries) -------
     // Live ("watch...") results arrive on `context`'s event loop at once and again after writes
@@ -210,9 +210,9 @@ public:
                                               ErrorHandler onError = {});
     // How many messages of the chat have a receive time at or after `since`. Fails at once,
     // running no SQL, when the scope names no chat.
-    QFuture<qint64> feedCountSince(const QDateTime& since, const FeedScope& scope);
+    [[nodiscard]] QFuture<qint64> feedCountSince(const QDateTime& since, const FeedScope& scope);
     // The chat's messages without reactions, newest first, at most 5000; the same refusal.
-    QFuture<QList<Message>> feedForSearch(const FeedScope& scope);
+    [[nodiscard]] QFuture<QList<Message>> feedForSearch(const FeedScope& scope);
     // Incoming channel messages of the key received after the read marker (all without one).
     std::unique_ptr<LiveQuery> watchUnreadCount(const QString& channelKey, const std::optional<QDateTime>& readMarker,
                                                 bool includeMirror, QObject* context,
@@ -226,29 +226,29 @@ public:
                                                        std::function<void(const QStringList&)> onResult,
                                                        ErrorHandler onError = {});
     // The smallest mirror id of any message; none when no message has one.
-    QFuture<std::optional<qint64>> oldestMirrorId();
+    [[nodiscard]] QFuture<std::optional<qint64>> oldestMirrorId();
     // Deletes the direct chat with the peer in both directions; the peer's channel messages stay.
-    QFuture<int> deleteDirectChat(qint64 peer);
+    [[nodiscard]] QFuture<int> deleteDirectChat(qint64 peer);
 
     // Every channel slot, by index.
     std::unique_ptr<LiveQuery> watchChannels(QObject* context, std::function<void(const QList<MeshChannel>&)> onResult,
                                              ErrorHandler onError = {});
     // Writes the slot of the channel's index (insert or replace).
-    QFuture<void> upsertChannel(const durazodaze::Channel& channel);
+    [[nodiscard]] QFuture<void> upsertChannel(const durazodaze::Channel& channel);
     // In one transaction deletes every channel slot and every stored configuration section;
     // afterwards forgets the radio's private key kept for this database.
-    QFuture<void> clearDeviceConfig();
+    [[nodiscard]] QFuture<void> clearDeviceConfig();
 
     // The node list: every node with the include-mirror flag, else the radio's nodes only;
     // favourites first, then the most recently heard, never-heard nodes last.
     std::unique_ptr<LiveQuery> watchNodes(bool includeMirror, QObject* context,
                                           std::function<void(const QList<Node>&)> onResult, ErrorHandler onError = {});
     // Gives every heard node without a first-heard time its last-heard time; returns how many.
-    QFuture<int> fillFirstHeard();
+    [[nodiscard]] QFuture<int> fillFirstHeard();
     // In one transaction: spares the own node (and with keepFavourites the favourites), deletes
     // the other nodes only the radio knew, and clears the favourite mark and the radio mark of
     // the rest.
-    QFuture<void> resetRadioNodes(qint64 ownNum, bool keepFavourites);
+    [[nodiscard]] QFuture<void> resetRadioNodes(qint64 ownNum, bool keepFavourites);
     // ---- End of chat and node queries ---------------------------------------------------------
 
 private:

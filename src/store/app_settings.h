@@ -57,24 +57,24 @@ public:
     bool ready() const;
     // Completes once the settings have been read (at once when they have been), fails with the
     // read's failure when they cannot be read (at once when the last reading failed).
-    QFuture<void> loaded();
+    [[nodiscard]] QFuture<void> loaded();
     TARVOLT_APP_SETTINGS(TARVOLT_SETTING_ACCESSORS)
 
     // Alerts from the node are muted: "true" under "node.mute." + number; off by default.
     bool nodeMuted(qint64 nodeNum) const;
-    QFuture<void> saveNodeMuted(qint64 nodeNum, bool muted);
+    [[nodiscard]] QFuture<void> saveNodeMuted(qint64 nodeNum, bool muted);
     // The user's note on the node: the text under "node.note." + number; empty by default.
     QString nodeNote(qint64 nodeNum) const;
-    QFuture<void> saveNodeNote(qint64 nodeNum, const QString& note);
+    [[nodiscard]] QFuture<void> saveNodeNote(qint64 nodeNum, const QString& note);
     // The read marker of a direct chat ("dm.read." + node number) and of a channel chat
     // ("chat.read." + channel key): the stored text, none while absent.
     std::optional<QString> directReadMark(qint64 nodeNum) const;
-    QFuture<void> saveDirectReadMark(qint64 nodeNum, const QString& text);
+    [[nodiscard]] QFuture<void> saveDirectReadMark(qint64 nodeNum, const QString& text);
     std::optional<QString> channelReadMark(const QString& channelKey) const;
-    QFuture<void> saveChannelReadMark(const QString& channelKey, const QString& text);
+    [[nodiscard]] QFuture<void> saveChannelReadMark(const QString& channelKey, const QString& text);
     // Writes the list of own uploads as the last step of an upload or a deletion: a failure is
     // that operation's, which reports it, and is not reported through writeFailed.
-    QFuture<void> saveImagesUploadsOfOperation(const QString& text);
+    [[nodiscard]] QFuture<void> saveImagesUploadsOfOperation(const QString& text);
 
 signals:
     void readyChanged();
@@ -96,11 +96,11 @@ private:
         return Rule::read(_stored(key), fallback);
     }
     template <class Rule>
-    QFuture<void> _write(QLatin1String key, const typename Rule::Type& value) {
+    [[nodiscard]] QFuture<void> _write(QLatin1String key, const typename Rule::Type& value) {
         return _store(QString(key), Rule::text(value));
     }
     std::optional<QString> _stored(const QString& key) const;
-    QFuture<void> _store(const QString& key, const QString& text, bool report = true);
+    [[nodiscard]] QFuture<void> _store(const QString& key, const QString& text, bool report = true);
     void _onStoredChanged(const QSet<QString>& keys);
     void _onChanged(const QSet<QString>& keys);
     void _emitAll();

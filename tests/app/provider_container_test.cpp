@@ -346,6 +346,10 @@ TEST_F(ProviderContainerTest, StartupConnectOpensTheMostRecentEndpointOnlyWhenWa
             failed = true;
         }
         EXPECT_EQ(failed, c.fails);
+        // A failure nobody waits for is journalled as an error.
+        EXPECT_TRUE(waitFor([&] {
+            return errorLines().filter(QStringLiteral("Автоподключение: ")).size() == (c.fails ? 1 : 0);
+        })) << errorLines().join('\n').toStdString();
         const bool journalled = journalTexts().contains(QStringLiteral("Автоподключение: TCP fake"));
         EXPECT_EQ(journalled, c.connects) << journalTexts().join('\n').toStdString();
         if (c.connects) {

@@ -258,6 +258,8 @@ TEST_F(NotificationsTest, FailuresAreJournalled) {
     wire();
     EXPECT_EQ(journalTexts().filter(QRegularExpression("^Уведомления не запущены: .+")).size(), 1)
         << journalTexts().join('\n').toStdString();
+    // Nor is the permission reported as given.
+    EXPECT_FALSE(notifier->requestPermission());
     QDBusConnection::disconnectFromBus("dead-bus");
 }
 

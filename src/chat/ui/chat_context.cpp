@@ -140,7 +140,8 @@ ConversationController::Ports ChatContext::conversationPorts() const {
     };
     ports.openChat = [providers](const QString& chatId) { providers->openChatsProvider().open(chatId); };
     ports.closeChat = [providers](const QString& chatId) { providers->openChatsProvider().close(chatId); };
-    ports.rememberReaction = [chat](const QString& emoji) { chat->settings()->rememberReaction(emoji); };
+    // AppSettings reports a write that fails.
+    ports.rememberReaction = [chat](const QString& emoji) { ignoreOutcome(chat->settings()->rememberReaction(emoji)); };
     ports.mirrorActive = [providers] { return providers->mirrorActiveProvider(); };
     ports.radioReady = [providers] { return providers->canSendProvider(); };
     ports.recentReactions = [chat] { return chat->settings()->recentReactions(); };
@@ -148,7 +149,8 @@ ConversationController::Ports ChatContext::conversationPorts() const {
         if (QClipboard* clipboard = QGuiApplication::clipboard()) clipboard->setText(text);
     };
     ports.retry = [providers](const Message& message) {
-        if (const auto sender = providers->messageSenderProvider()) sender->retry(message);
+        const auto sender = providers->messageSenderProvider();
+        return sender ? sender->retry(message) : readyFuture();
     };
     ports.fetchMirrorPage = [providers]() -> QFuture<int> {
         std::shared_ptr<MirrorApi> api = providers->mirrorProvider().mirrorApi();

@@ -318,7 +318,8 @@ void ConversationController::_error(const QString& text) { emit toast(QStringLit
 
 void ConversationController::reactTo(const Message& message, const QString& emoji) {
     if (_ports.rememberReaction) _ports.rememberReaction(emoji);
-    _send(emoji, true, message);
+    // _send shows its own failure.
+    ignoreOutcome(_send(emoji, true, message));
 }
 
 void ConversationController::react(qint64 packetId, qint64 fromNum, const QString& emoji) {
@@ -423,7 +424,12 @@ void ConversationController::chooseMenuEntry(int entry, const QString& emoji) {
             emit toast(QStringLiteral("Скопировано"), 1);
             break;
         case MenuEntryKind::retry:
-            if (_ports.retry) _ports.retry(message);
+            if (_ports.retry) {
+                QPointer<ConversationController> self(this);
+                onOutcome(_ports.retry(message), this, [self](const std::exception_ptr& failure) {
+                    if (failure && self) self->_error(errorText(failure));
+                });
+            }
             break;
         case MenuEntryKind::divider:
             break;

@@ -96,7 +96,7 @@ public:
         // Puts text on the clipboard.
         std::function<void(const QString& text)> copy;
         // Sends a failed own message again.
-        std::function<void(const Message& message)> retry;
+        std::function<QFuture<void>(const Message& message)> retry;
         Delay delay;
     };
 
@@ -143,7 +143,7 @@ public:
 
     // One part of the composer's message. The first part of a one-part text in the primary
     // channel may ask about pings first; only the first part carries the reply.
-    QFuture<bool> sendPart(const QString& text, bool first, int partCount = 1);
+    [[nodiscard]] QFuture<bool> sendPart(const QString& text, bool first, int partCount = 1);
     // The question about a ping answered (or dismissed: Cancel).
     Q_INVOKABLE void answerPing(int choice);
     // A reaction to a message (the list gives its packet id and sender).
@@ -186,8 +186,8 @@ signals:
 private:
     void contextSet() override;
     void _enter();
-    QFuture<bool> _send(const QString& text, bool emoji, std::optional<Message> replyTo);
-    QFuture<bool> _sendToServices(const QString& text);
+    [[nodiscard]] QFuture<bool> _send(const QString& text, bool emoji, std::optional<Message> replyTo);
+    [[nodiscard]] QFuture<bool> _sendToServices(const QString& text);
     void _error(const QString& text);
     bool _primary() const;
 

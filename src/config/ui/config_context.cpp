@@ -2,6 +2,7 @@
 
 #include "app/provider_container.h"
 #include "config/ui/file_dialogs.h"
+#include "core/async/future_outcome.h"
 #include "core/radio/radio_session.h"
 #include "store/app_settings.h"
 
@@ -16,7 +17,8 @@ ConfigContext::Values ConfigContext::containerValues(ProviderContainer& provider
     values.settings = &providers.appSettings();
     values.mqttProxy = [container] { return &container->mqttProxyProvider(); };
     values.positionSource = [container] { return &container->positionSourceProvider(); };
-    values.disconnect = [container] { container->radioProvider().disconnectRadio(); };
+    // The link badge and the page follow the radio's state as the link closes.
+    values.disconnect = [container] { ignoreOutcome(container->radioProvider().disconnectRadio()); };
     values.files = std::move(files);
     values.container = container;
     return values;

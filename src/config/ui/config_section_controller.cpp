@@ -3,6 +3,7 @@
 #include "app/provider_container.h"
 #include "config/admin_settings.h"
 #include "config/device_section.h"
+#include "core/async/future_outcome.h"
 #include "core/radio/radio_session.h"
 #include "settings/radio_config.h"
 #include "store/app_database.h"
@@ -131,15 +132,17 @@ void ConfigSectionController::save() {
     const DeviceCapabilities caps = _caps;
     const ConfigSectionSpec* spec = _spec;
     ProviderContainer* container = linked.container;
-    _form->submit([admin, &database, payload, caps, spec, container](const ValuesMap& values, const ValuesMap&) {
-        QFuture<bool> saved = spec->save(admin, database, payload, values, caps);
-        if (!spec->refreshesNodes || !container) return saved;
-        // Runs also when the page has gone meanwhile.
-        return saved.then(QtFuture::Launch::Sync, [container](bool ok) {
-            if (ok) container->radioProvider().refreshNodes();
-            return ok;
-        });
-    });
+    // The form shows how the save went (saving, then its error or the saved values).
+    ignoreOutcome(
+        _form->submit([admin, &database, payload, caps, spec, container](const ValuesMap& values, const ValuesMap&) {
+            QFuture<bool> saved = spec->save(admin, database, payload, values, caps);
+            if (!spec->refreshesNodes || !container) return saved;
+            // Runs also when the page has gone meanwhile.
+            return saved.then(QtFuture::Launch::Sync, [container](bool ok) {
+                if (ok) container->radioProvider().refreshNodes();
+                return ok;
+            });
+        }));
 }
 
 void ConfigSectionController::usePhoneTimeZone() {

@@ -4,6 +4,7 @@
 #include "config/failure_text.h"
 #include "config/settings_form.h"
 #include "config/user_section.h"
+#include "core/async/future_outcome.h"
 #include "core/proto/enum_values.h"
 #include "core/proto/node_id.h"
 #include "settings/radio_config.h"
@@ -117,7 +118,8 @@ void UserConfigController::save() {
     const AdminSettings admin = *linked.admin;
     AppDatabase& database = linked.sources->database();
     const quint32 own = quint32(_row->num);
-    _form->submit([admin, &database, own](const ValuesMap& values, const ValuesMap& initial) {
+    // The form shows how the save went (saving, then its error or the saved values).
+    ignoreOutcome(_form->submit([admin, &database, own](const ValuesMap& values, const ValuesMap& initial) {
         return UserSection::save(admin, database, own, values, initial);
-    });
+    }));
 }

@@ -143,7 +143,7 @@ public:
 
     // Completes when the connection started last (after stopping scan and discovery) has been
     // handed to the radio session; for tests.
-    QFuture<void> lastConnect() const { return _lastConnect; }
+    [[nodiscard]] QFuture<void> lastConnect() const { return _lastConnect; }
 
 signals:
     void activeChanged();

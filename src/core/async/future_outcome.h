@@ -27,10 +27,10 @@ public:
 };
 
 // A future that has already completed.
-QFuture<void> readyFuture();
+[[nodiscard]] QFuture<void> readyFuture();
 
 template <typename T>
-QFuture<T> readyFuture(T value) {
+[[nodiscard]] QFuture<T> readyFuture(T value) {
     QPromise<T> promise;
     promise.start();
     promise.addResult(std::move(value));
@@ -40,7 +40,7 @@ QFuture<T> readyFuture(T value) {
 
 // A future that has already failed with the exception.
 template <typename T = void>
-QFuture<T> failedFuture(std::exception_ptr failure) {
+[[nodiscard]] QFuture<T> failedFuture(std::exception_ptr failure) {
     QPromise<T> promise;
     promise.start();
     promise.setException(std::move(failure));
@@ -49,9 +49,8 @@ QFuture<T> failedFuture(std::exception_ptr failure) {
 }
 
 template <typename T = void, typename E>
-requires std::derived_from<E, std::exception> QFuture<T> failedFuture(const E& error) {
-    return failedFuture<T>(std::make_exception_ptr(error));
-}
+requires std::derived_from<E, std::exception>
+[[nodiscard]] QFuture<T> failedFuture(const E& error) { return failedFuture<T>(std::make_exception_ptr(error)); }
 
 // The failure of a finished future: its exception, OperationInterrupted when it ended without
 // its value, nothing when it has it.
@@ -76,6 +75,12 @@ T resultOf(QFuture<T> future) {
     if (std::exception_ptr failure = failureOf(future)) std::rethrow_exception(failure);
     if constexpr (!std::is_void_v<T>) return future.result();
 }
+
+// Lets a started operation finish on its own, for the few whose outcome nobody acts on: a link
+// closed after its error was already reported, teardown in a destructor. Every other future is
+// read (the functions that return one are [[nodiscard]]).
+template <typename T>
+void ignoreOutcome(const QFuture<T>&) {}
 
 // What a failure says, wherever it is shown or logged: what() of a standard exception (the
 // program's own error types carry their message there), "неизвестная ошибка" for anything else,

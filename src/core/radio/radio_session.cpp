@@ -46,7 +46,8 @@ RadioSession::RadioSession(Journal& journal, std::shared_ptr<RadioClock> clock, 
     _nodesWatch = _clock->makeTimer();
     _nodesWatch->setAction([this] { _onNodesWatch(); });
     _reconnectTimer = _clock->makeTimer();
-    _reconnectTimer->setAction([this] { _connect(); });
+    // An attempt tells how it went through the state and the journal; its future always finishes.
+    _reconnectTimer->setAction([this] { ignoreOutcome(_connect()); });
 }
 
 RadioSession::~RadioSession() {
@@ -108,7 +109,7 @@ QFuture<void> RadioSession::_connect() {
     _reconnectTimer->stop();
     if (_transport) {
         // Never two links at once: a transport left over is closed before a new one opens.
-        _teardown();
+        ignoreOutcome(_teardown());
     }
     ++_attempt;
     _setState(RadioState::connecting);
@@ -378,7 +379,7 @@ void RadioSession::dispose() {
     _disposed = true;
     _manual = true;
     _reconnectTimer->stop();
-    _teardown();
+    ignoreOutcome(_teardown());
     emit packetsClosed();
 }
 

@@ -89,14 +89,14 @@ public:
     // Closes any current link quietly, stores the target, zeroes the counters and makes one
     // connection attempt. Completes once the attempt has sent its first configuration request,
     // or has failed and been handled (journalled, reconnection planned); never fails.
-    QFuture<void> connectTo(const RadioTarget& target);
+    [[nodiscard]] QFuture<void> connectTo(const RadioTarget& target);
     // One attempt to the stored target, counters kept. Acts only while idle or waiting to
     // reconnect: it never replaces a link that is open or opening.
-    QFuture<void> reconnect();
+    [[nodiscard]] QFuture<void> reconnect();
     // The user's disconnect: stops reconnecting, tells the radio, tears the link down,
     // forgets the own-node facts and goes idle, writing "Отключено" unless `quiet` or no
     // connection was wanted anyway.
-    QFuture<void> disconnectRadio(bool quiet = false);
+    [[nodiscard]] QFuture<void> disconnectRadio(bool quiet = false);
     // Only while ready: asks the radio for its node database again.
     void refreshNodes();
     // Asks the link to stop (true) or go on (false) handing on frames, for the frames' consumer
@@ -105,10 +105,10 @@ public:
 
     // Writes one `ToRadio` to the current transport; fails with "нет соединения с нодой"
     // without one.
-    QFuture<void> send(const durazodaze::ToRadio& message);
+    [[nodiscard]] QFuture<void> send(const durazodaze::ToRadio& message);
     // Queues a mesh packet (a packet id of 0 is replaced, in the caller's packet too); without
     // a transport the result is `disconnected` at once. Never fails.
-    QFuture<DeliveryResult> sendPacket(durazodaze::MeshPacket& packet);
+    [[nodiscard]] QFuture<DeliveryResult> sendPacket(durazodaze::MeshPacket& packet);
 
     // Stops for good: no reconnection, the link is torn down, `packetsClosed` is emitted and
     // no further change is announced.
@@ -127,13 +127,13 @@ signals:
     void packetsClosed();
 
 private:
-    QFuture<void> _disconnect(bool quiet);
-    QFuture<void> _connect();
+    [[nodiscard]] QFuture<void> _disconnect(bool quiet);
+    [[nodiscard]] QFuture<void> _connect();
     void _failAttempt(const LinkError& error, const std::shared_ptr<QPromise<void>>& done);
     void _dropSuperseded(const QPointer<Transport>& transport, const QFuture<void>& connected);
     void _subscribe(Transport* transport);
-    QFuture<void> _sendOn(Transport* transport, const durazodaze::ToRadio& message);
-    QFuture<void> _teardown();
+    [[nodiscard]] QFuture<void> _sendOn(Transport* transport, const durazodaze::ToRadio& message);
+    [[nodiscard]] QFuture<void> _teardown();
     void _onClosed(Transport* transport, const QString& reason);
     void _scheduleReconnect(std::optional<std::chrono::milliseconds> delay = std::nullopt);
 

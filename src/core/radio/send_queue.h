@@ -45,7 +45,7 @@ public:
 
     // Queues the packet; a packet id of 0 is replaced by `nextId()` first (in the caller's
     // packet too). The result completes once the packet's fate is known.
-    QFuture<DeliveryResult> enqueue(durazodaze::MeshPacket& packet);
+    [[nodiscard]] QFuture<DeliveryResult> enqueue(durazodaze::MeshPacket& packet);
 
     // The radio's queue report; only the one for the packet in flight counts.
     void onQueueStatus(const durazodaze::QueueStatus& status);

@@ -41,25 +41,26 @@ class BleCentral : public QObject {
 public:
     using QObject::QObject;
 
-    virtual QFuture<void> requestPermissions() = 0;
-    virtual QFuture<BleAdapterState> adapterState() = 0;
+    [[nodiscard]] virtual QFuture<void> requestPermissions() = 0;
+    [[nodiscard]] virtual QFuture<BleAdapterState> adapterState() = 0;
     // Scans until stopScan(); reports devices advertising one of the service UUIDs (all
     // devices for an empty list) through scanResult.
-    virtual QFuture<void> startScan(const QStringList& serviceUuids) = 0;
-    virtual QFuture<void> stopScan() = 0;
+    [[nodiscard]] virtual QFuture<void> startScan(const QStringList& serviceUuids) = 0;
+    [[nodiscard]] virtual QFuture<void> stopScan() = 0;
 
-    virtual QFuture<void> connectDevice(const QString& deviceId) = 0;
-    virtual QFuture<void> disconnectDevice(const QString& deviceId) = 0;
-    virtual QFuture<QList<BleService>> discoverServices(const QString& deviceId) = 0;
+    [[nodiscard]] virtual QFuture<void> connectDevice(const QString& deviceId) = 0;
+    [[nodiscard]] virtual QFuture<void> disconnectDevice(const QString& deviceId) = 0;
+    [[nodiscard]] virtual QFuture<QList<BleService>> discoverServices(const QString& deviceId) = 0;
     // Asks for an MTU; gives the MTU granted.
-    virtual QFuture<int> requestMtu(const QString& deviceId, int mtu) = 0;
-    virtual QFuture<QByteArray> readCharacteristic(const QString& deviceId, const QString& serviceUuid,
-                                                   const QString& characteristicUuid) = 0;
+    [[nodiscard]] virtual QFuture<int> requestMtu(const QString& deviceId, int mtu) = 0;
+    [[nodiscard]] virtual QFuture<QByteArray> readCharacteristic(const QString& deviceId, const QString& serviceUuid,
+                                                                 const QString& characteristicUuid) = 0;
     // A write with response.
-    virtual QFuture<void> writeCharacteristic(const QString& deviceId, const QString& serviceUuid,
-                                              const QString& characteristicUuid, const QByteArray& value) = 0;
-    virtual QFuture<void> setNotifications(const QString& deviceId, const QString& serviceUuid,
-                                           const QString& characteristicUuid, bool enabled) = 0;
+    [[nodiscard]] virtual QFuture<void> writeCharacteristic(const QString& deviceId, const QString& serviceUuid,
+                                                            const QString& characteristicUuid,
+                                                            const QByteArray& value) = 0;
+    [[nodiscard]] virtual QFuture<void> setNotifications(const QString& deviceId, const QString& serviceUuid,
+                                                         const QString& characteristicUuid, bool enabled) = 0;
 
 signals:
     void scanResult(const BleScanResult& result);

@@ -49,9 +49,9 @@ public:
     QString description() const override;
     EndpointKind kind() const override { return EndpointKind::ble; }
 
-    QFuture<void> connect() override;
-    QFuture<void> send(const QByteArray& bytes) override;
-    QFuture<void> close() override;
+    [[nodiscard]] QFuture<void> connect() override;
+    [[nodiscard]] QFuture<void> send(const QByteArray& bytes) override;
+    [[nodiscard]] QFuture<void> close() override;
 
 private:
     // True when the two UUID texts are equal ignoring case.

@@ -27,9 +27,9 @@ public:
                                std::chrono::milliseconds closePause = defaultClosePause, QObject* parent = nullptr);
     ~DesktopSerialLink() override;
 
-    QFuture<void> open(const QString& portName, int baudRate) override;
-    QFuture<void> write(const QByteArray& bytes) override;
-    QFuture<void> close() override;
+    [[nodiscard]] QFuture<void> open(const QString& portName, int baudRate) override;
+    [[nodiscard]] QFuture<void> write(const QByteArray& bytes) override;
+    [[nodiscard]] QFuture<void> close() override;
 
 private:
     void _read(sp_port* port);

@@ -31,8 +31,8 @@ public:
     using QObject::QObject;
 
     // Starts browsing for the type, e.g. "_durazodaze._tcp".
-    virtual QFuture<void> start(const QString& serviceType) = 0;
-    virtual QFuture<void> stop() = 0;
+    [[nodiscard]] virtual QFuture<void> start(const QString& serviceType) = 0;
+    [[nodiscard]] virtual QFuture<void> stop() = 0;
     // The services found so far, in the browser's order.
     virtual QList<DnsSdService> services() const = 0;
 

@@ -48,8 +48,8 @@ public:
     explicit MdnsBrowser(Options options, QObject* parent = nullptr);
     ~MdnsBrowser() override;
 
-    QFuture<void> start(const QString& serviceType) override;
-    QFuture<void> stop() override;
+    [[nodiscard]] QFuture<void> start(const QString& serviceType) override;
+    [[nodiscard]] QFuture<void> stop() override;
     QList<DnsSdService> services() const override { return _services; }
 
     bool isListeningOnPort() const { return _listening; }

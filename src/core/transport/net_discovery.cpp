@@ -13,7 +13,7 @@ NetDiscovery::NetDiscovery(BrowserFactory browserFactory, QObject* parent)
 NetDiscovery::~NetDiscovery() {
     if (_browser) {
         _browser->disconnect(this);
-        _browser->stop();
+        ignoreOutcome(_browser->stop());
     }
 }
 

@@ -29,9 +29,9 @@ public:
 
     // Starts a browse unless one runs (then nothing happens and `onNodes` is not used).
     // Errors of starting reach the caller; the browse then stays stored until stop().
-    QFuture<void> start(NodesAction onNodes);
+    [[nodiscard]] QFuture<void> start(NodesAction onNodes);
     // Stops the running browse, if any.
-    QFuture<void> stop();
+    [[nodiscard]] QFuture<void> stop();
     bool isRunning() const { return _browser != nullptr; }
 
     QList<NetNode> nodes() const;

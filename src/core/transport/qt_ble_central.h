@@ -24,21 +24,22 @@ public:
     explicit QtBleCentral(QObject* parent = nullptr);
     ~QtBleCentral() override;
 
-    QFuture<void> requestPermissions() override;
-    QFuture<BleAdapterState> adapterState() override;
-    QFuture<void> startScan(const QStringList& serviceUuids) override;
-    QFuture<void> stopScan() override;
+    [[nodiscard]] QFuture<void> requestPermissions() override;
+    [[nodiscard]] QFuture<BleAdapterState> adapterState() override;
+    [[nodiscard]] QFuture<void> startScan(const QStringList& serviceUuids) override;
+    [[nodiscard]] QFuture<void> stopScan() override;
 
-    QFuture<void> connectDevice(const QString& deviceId) override;
-    QFuture<void> disconnectDevice(const QString& deviceId) override;
-    QFuture<QList<BleService>> discoverServices(const QString& deviceId) override;
-    QFuture<int> requestMtu(const QString& deviceId, int mtu) override;
-    QFuture<QByteArray> readCharacteristic(const QString& deviceId, const QString& serviceUuid,
-                                           const QString& characteristicUuid) override;
-    QFuture<void> writeCharacteristic(const QString& deviceId, const QString& serviceUuid,
-                                      const QString& characteristicUuid, const QByteArray& value) override;
-    QFuture<void> setNotifications(const QString& deviceId, const QString& serviceUuid,
-                                   const QString& characteristicUuid, bool enabled) override;
+    [[nodiscard]] QFuture<void> connectDevice(const QString& deviceId) override;
+    [[nodiscard]] QFuture<void> disconnectDevice(const QString& deviceId) override;
+    [[nodiscard]] QFuture<QList<BleService>> discoverServices(const QString& deviceId) override;
+    [[nodiscard]] QFuture<int> requestMtu(const QString& deviceId, int mtu) override;
+    [[nodiscard]] QFuture<QByteArray> readCharacteristic(const QString& deviceId, const QString& serviceUuid,
+                                                         const QString& characteristicUuid) override;
+    [[nodiscard]] QFuture<void> writeCharacteristic(const QString& deviceId, const QString& serviceUuid,
+                                                    const QString& characteristicUuid,
+                                                    const QByteArray& value) override;
+    [[nodiscard]] QFuture<void> setNotifications(const QString& deviceId, const QString& serviceUuid,
+                                                 const QString& characteristicUuid, bool enabled) override;
 
     // The text form of a UUID used throughout: lower case, without braces.
     static QString uuidText(const QBluetoothUuid& uuid);

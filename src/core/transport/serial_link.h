@@ -16,11 +16,11 @@ public:
 
     // Opens the port for reading and writing at the baud rate, 8N1, no flow control, DTR and
     // RTS on, and starts reading.
-    virtual QFuture<void> open(const QString& portName, int baudRate) = 0;
+    [[nodiscard]] virtual QFuture<void> open(const QString& portName, int baudRate) = 0;
     // Writes all bytes; fails with "порт закрыт" when the port is not open.
-    virtual QFuture<void> write(const QByteArray& bytes) = 0;
+    [[nodiscard]] virtual QFuture<void> write(const QByteArray& bytes) = 0;
     // Stops reading and releases the port.
-    virtual QFuture<void> close() = 0;
+    [[nodiscard]] virtual QFuture<void> close() = 0;
 
 signals:
     void received(const QByteArray& chunk);

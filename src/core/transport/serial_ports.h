@@ -7,4 +7,4 @@
 
 // The computer's serial ports in the order the serial library lists them. Fails with the
 // library's error when listing or looking up any port fails (no partial list).
-QFuture<QList<SerialPortInfo>> listSerialPorts();
+[[nodiscard]] QFuture<QList<SerialPortInfo>> listSerialPorts();

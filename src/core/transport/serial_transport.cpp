@@ -36,10 +36,11 @@ QFuture<void> SerialTransport::connect() {
     SerialLink* link = _link.get();
     QObject::connect(link, &SerialLink::received, this,
                      [this](const QByteArray& chunk) { _framerInstance().add(chunk); });
-    QObject::connect(link, &SerialLink::readFailed, this,
-                     [this](const QString& message) { _closeWith(QStringLiteral("ошибка порта: ") + message); });
+    QObject::connect(link, &SerialLink::readFailed, this, [this](const QString& message) {
+        ignoreOutcome(_closeWith(QStringLiteral("ошибка порта: ") + message));
+    });
     QObject::connect(link, &SerialLink::ended, this,
-                     [this] { _closeWith(QStringLiteral("порт закрыт (кабель отключён?)")); });
+                     [this] { ignoreOutcome(_closeWith(QStringLiteral("порт закрыт (кабель отключён?)"))); });
 
     whenFinished(link->open(_port.name, baudRate), this, [this](const QFuture<void>& opened) { _onOpened(opened); });
     return result;

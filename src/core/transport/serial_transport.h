@@ -32,13 +32,13 @@ public:
     QString description() const override;
     EndpointKind kind() const override { return EndpointKind::serial; }
 
-    QFuture<void> connect() override;
-    QFuture<void> send(const QByteArray& bytes) override;
-    QFuture<void> close() override;
+    [[nodiscard]] QFuture<void> connect() override;
+    [[nodiscard]] QFuture<void> send(const QByteArray& bytes) override;
+    [[nodiscard]] QFuture<void> close() override;
 
 private:
     StreamFramer& _framerInstance();
-    QFuture<void> _closeWith(const QString& reason);
+    [[nodiscard]] QFuture<void> _closeWith(const QString& reason);
     void _onOpened(const QFuture<void>& opened);
     void _failConnect(const LinkError& error);
 

@@ -36,9 +36,9 @@ public:
     QString description() const override;
     EndpointKind kind() const override { return EndpointKind::tcp; }
 
-    QFuture<void> connect() override;
-    QFuture<void> send(const QByteArray& bytes) override;
-    QFuture<void> close() override;
+    [[nodiscard]] QFuture<void> connect() override;
+    [[nodiscard]] QFuture<void> send(const QByteArray& bytes) override;
+    [[nodiscard]] QFuture<void> close() override;
 
     // Most bytes taken from the socket at a time: while reading is paused, at most this much waits
     // inside the program and the rest stays with the system and the radio.

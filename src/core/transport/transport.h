@@ -45,12 +45,12 @@ public:
     virtual EndpointKind kind() const = 0;
 
     // Opens the link; finishes when it is usable, fails with a LinkError otherwise.
-    virtual QFuture<void> connect() = 0;
+    [[nodiscard]] virtual QFuture<void> connect() = 0;
     // Writes one encoded `ToRadio`. Payloads above `maxFramePayload` bytes are refused.
-    virtual QFuture<void> send(const QByteArray& bytes) = 0;
+    [[nodiscard]] virtual QFuture<void> send(const QByteArray& bytes) = 0;
     // Ends the link with the kind's user-close reason (unless it has already ended) and
     // releases it; also aborts a connect still in progress.
-    virtual QFuture<void> close() = 0;
+    [[nodiscard]] virtual QFuture<void> close() = 0;
 
     // Stops handing on received frames while paused, and goes on with them afterwards; nothing
     // is dropped. A link with flow control of its own (TCP) then stops reading, so that the radio
@@ -58,7 +58,7 @@ public:
     virtual void setReadingPaused(bool paused) { Q_UNUSED(paused); }
 
     // The one-shot reason the link ended.
-    QFuture<QString> closed() const { return _closedFuture; }
+    [[nodiscard]] QFuture<QString> closed() const { return _closedFuture; }
     bool isClosed() const { return _reason.has_value(); }
     std::optional<QString> closeReason() const { return _reason; }
 

@@ -97,7 +97,8 @@ void NodeActionsController::_refresh() {
 
 void NodeActionsController::setMuted(bool muted) {
     if (NodesContext* environment = context(); environment && _nodeNum >= 0)
-        environment->container().appSettings().saveNodeMuted(quint32(_nodeNum), muted);
+        // AppSettings reports a write that fails (a toast).
+        ignoreOutcome(environment->container().appSettings().saveNodeMuted(quint32(_nodeNum), muted));
 }
 
 QString NodeActionsController::outcomeToast(const Outcome& outcome, const QString& successText) {

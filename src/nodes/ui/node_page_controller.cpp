@@ -221,7 +221,8 @@ void NodePageController::_askMirror() {
 
 void NodePageController::setNote(const QString& text) {
     if (NodesContext* environment = context(); environment && _nodeNum >= 0)
-        environment->container().appSettings().saveNodeNote(quint32(_nodeNum), text.trimmed());
+        // AppSettings reports a write that fails (a toast).
+        ignoreOutcome(environment->container().appSettings().saveNodeNote(quint32(_nodeNum), text.trimmed()));
 }
 
 void NodePageController::copy(const QString& text) const {

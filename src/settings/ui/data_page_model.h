@@ -59,7 +59,7 @@ signals:
 
 private:
     void contextSet() override;
-    QFuture<bool> _ask(const QString& title, const QString& text, const QString& action);
+    [[nodiscard]] QFuture<bool> _ask(const QString& title, const QString& text, const QString& action);
     void _save(const QByteArray& bytes, const QString& name, const QString& savedText);
     // The picked file's bytes, or a toast and none.
     std::optional<QByteArray> _read(const QString& path);

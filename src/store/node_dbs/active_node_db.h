@@ -56,7 +56,7 @@ public:
 
     // The one-time move to per-node files (migrateToNodeDbs) and the start-up number. A failure
     // is journalled as "Базы нод: " + its text and leaves number 0 active; never fails.
-    QFuture<quint32> prepare();
+    [[nodiscard]] QFuture<quint32> prepare();
     // The radio reported `nodeNum`: "db.nodes" is stored with it in front, it becomes active
     // ("База ноды " + node id is journalled when it was not), and the files of the numbers that
     // fell off the list are deleted with the secure-store entries of their keys; each deletion is
@@ -64,13 +64,13 @@ public:
     // number is tried.
     // Completes when all that is done; fails only when "db.nodes" cannot be read or written.
     // Switches run one after another: each reads the list the previous one wrote.
-    QFuture<void> switchTo(quint32 nodeNum);
+    [[nodiscard]] QFuture<void> switchTo(quint32 nodeNum);
 
 signals:
     void activeChanged(quint32 nodeNum);
 
 private:
-    QFuture<void> _switchNow(quint32 nodeNum);
+    [[nodiscard]] QFuture<void> _switchNow(quint32 nodeNum);
     void _setActive(quint32 nodeNum);
     void _retire(std::unique_ptr<AppDatabase> handle);
     void _journalApp(const QString& text) const;

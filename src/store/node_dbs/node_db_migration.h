@@ -22,4 +22,4 @@ class AppDatabase;
 //
 // The result is the node number to make active. Failures reach the future (SqlError,
 // NodeDbError); the application database then keeps its data and has no "db.nodes".
-QFuture<quint32> migrateToNodeDbs(AppDatabase& appDb, std::function<QString(quint32)> nodeDbPath);
+[[nodiscard]] QFuture<quint32> migrateToNodeDbs(AppDatabase& appDb, std::function<QString(quint32)> nodeDbPath);

@@ -49,14 +49,14 @@ public:
     // database is listed even before its file exists; its name is read through `activeDb`,
     // another one's through a handle opened for the moment (a file that cannot be read is
     // named by its node id).
-    QFuture<QList<NodeDbEntry>> list(quint32 activeNum, AppDatabase& activeDb);
+    [[nodiscard]] QFuture<QList<NodeDbEntry>> list(quint32 activeNum, AppDatabase& activeDb);
 
     // The bytes of a consistent copy ("VACUUM INTO") of a node database; the active one is
     // copied through its open handle while it stays in use. A missing file of another node is
     // refused.
-    QFuture<QByteArray> exportDb(quint32 nodeNum, quint32 activeNum, AppDatabase& activeDb);
+    [[nodiscard]] QFuture<QByteArray> exportDb(quint32 nodeNum, quint32 activeNum, AppDatabase& activeDb);
     // The bytes of a copy of the application database.
-    QFuture<QByteArray> exportApp();
+    [[nodiscard]] QFuture<QByteArray> exportApp();
 
     // Installs the node database in `bytes` and returns its node number, or none when the
     // question was answered no. The file must be an SQLite file of this program's schema with
@@ -66,16 +66,16 @@ public:
     // list of five lose their files. A refused file changes nothing. `activeNum` tells the active
     // node at the moment it is asked: a radio may become active while the question is open, and
     // its database is never replaced.
-    QFuture<std::optional<quint32>> importDb(const QByteArray& bytes, std::function<quint32()> activeNum,
-                                             Question question);
+    [[nodiscard]] QFuture<std::optional<quint32>> importDb(const QByteArray& bytes, std::function<quint32()> activeNum,
+                                                           Question question);
     // Replaces every setting but "db.nodes" and every recent connection with those of the
     // application database in `bytes`, in one transaction; returns the number of settings taken
     // over. The file's own "db.nodes" is ignored.
-    QFuture<int> importApp(const QByteArray& bytes);
+    [[nodiscard]] QFuture<int> importApp(const QByteArray& bytes);
 
     // Deletes the files of a node database (with their companions), the secure-store entry of
     // its private key, and its entry in "db.nodes". The active database cannot be deleted.
-    QFuture<void> deleteDb(quint32 nodeNum, quint32 activeNum);
+    [[nodiscard]] QFuture<void> deleteDb(quint32 nodeNum, quint32 activeNum);
 
     // Throws NodeDbError "Это не файл базы SQLite" unless the bytes are at least 100 long and
     // begin with "SQLite format 3".
@@ -84,13 +84,13 @@ public:
     static QString nameOn(SqlConnection& connection, quint32 nodeNum);
 
 private:
-    QFuture<QList<quint32>> _order();
-    QFuture<void> _save(const QList<quint32>& list);
+    [[nodiscard]] QFuture<QList<quint32>> _order();
+    [[nodiscard]] QFuture<void> _save(const QList<quint32>& list);
     qint64 _size(quint32 nodeNum) const;
     QString _nameOfFile(quint32 nodeNum);
     quint32 _numOf(const QString& file);
     void _forgetKey(quint32 nodeNum);
-    QFuture<QByteArray> _readExport(QFuture<void> copied);
+    [[nodiscard]] QFuture<QByteArray> _readExport(QFuture<void> copied);
     QString _exportTemp() const;
     QString _importTemp() const;
 

@@ -11,7 +11,8 @@ Database::Database(Options options, QObject* parent) : QObject(parent) {
 }
 
 Database::~Database() {
-    close();
+    // join() below waits for the close.
+    ignoreOutcome(close());
     _core->join();
 }
 

@@ -117,7 +117,7 @@ public:
                                      std::function<void(std::exception_ptr)> onError = {});
 
     // Closes the connection after the work queued before; later work fails with SqlError.
-    QFuture<void> close();
+    [[nodiscard]] QFuture<void> close();
     bool isClosed() const { return _core->isClosing(); }
 
 private:

@@ -22,8 +22,8 @@ public:
     static void setOn(SqlConnection& connection, const QString& key, const QString& value);
     static Settings allOn(SqlConnection& connection);
 
-    QFuture<std::optional<QString>> get(const QString& key);
-    QFuture<void> set(const QString& key, const QString& value);
+    [[nodiscard]] QFuture<std::optional<QString>> get(const QString& key);
+    [[nodiscard]] QFuture<void> set(const QString& key, const QString& value);
 
     // The settings the store itself keeps, read and written inside its own work on the database's
     // thread (the application reads and writes its settings through AppSettings):

@@ -29,25 +29,25 @@ public:
     QString secretEntry() const { return _entry; }
 
     // Insert-or-update on the key: a stored row with the same key takes data and time.
-    QFuture<qint64> upsert(const ConfigBlobsCompanion& row);
+    [[nodiscard]] QFuture<qint64> upsert(const ConfigBlobsCompanion& row);
     // Plain insert; fails when the key is already stored.
-    QFuture<qint64> insert(const ConfigBlobsCompanion& row);
+    [[nodiscard]] QFuture<qint64> insert(const ConfigBlobsCompanion& row);
     // The row of one key, none when there is none.
-    QFuture<std::optional<ConfigBlob>> get(const QString& key);
+    [[nodiscard]] QFuture<std::optional<ConfigBlob>> get(const QString& key);
     // Every row, ordered by key.
-    QFuture<Rows> all();
+    [[nodiscard]] QFuture<Rows> all();
     // The row of one key, watched.
     std::unique_ptr<LiveQuery> watch(const QString& key, QObject* context,
                                      std::function<void(const std::optional<ConfigBlob>&)> onResult,
                                      ErrorHandler onError = {});
     // Deletes the rows matching `where` (all rows when empty).
-    QFuture<int> remove(const SqlExpr& where);
+    [[nodiscard]] QFuture<int> remove(const SqlExpr& where);
     static int deleteOn(SqlConnection& connection, const SqlExpr& where);
 
 private:
     using Table = StoreTable<ConfigBlob, ConfigBlobsCompanion>;
 
-    QFuture<qint64> _write(ConfigBlobsCompanion row, bool upsert);
+    [[nodiscard]] QFuture<qint64> _write(ConfigBlobsCompanion row, bool upsert);
     void _merge(ConfigBlob row, std::function<void(ConfigBlob)> done);
 
     AppDatabase& _db;

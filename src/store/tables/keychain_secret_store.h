@@ -8,9 +8,9 @@ class KeychainSecretStore : public SecretStore {
 public:
     explicit KeychainSecretStore(QString service = QStringLiteral("Tarvolt Mesh"));
 
-    QFuture<std::optional<QByteArray>> read(const QString& key) override;
-    QFuture<void> write(const QString& key, const QByteArray& value) override;
-    QFuture<void> remove(const QString& key) override;
+    [[nodiscard]] QFuture<std::optional<QByteArray>> read(const QString& key) override;
+    [[nodiscard]] QFuture<void> write(const QString& key, const QByteArray& value) override;
+    [[nodiscard]] QFuture<void> remove(const QString& key) override;
 
 private:
     QString _service;

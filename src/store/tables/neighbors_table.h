@@ -15,6 +15,6 @@ public:
     // Replaces the rows of `nodeNum` with those of a new report, in one transaction. A
     // neighbour listed twice in one report is stored once (the last entry counts), so a
     // repeated entry cannot make every later report of that node fail.
-    QFuture<void> replaceReport(qint64 nodeNum, const QList<NeighborsCompanion>& rows);
+    [[nodiscard]] QFuture<void> replaceReport(qint64 nodeNum, const QList<NeighborsCompanion>& rows);
     static void replaceReportOn(SqlConnection& connection, qint64 nodeNum, const QList<NeighborsCompanion>& rows);
 };

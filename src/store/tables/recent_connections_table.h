@@ -16,11 +16,11 @@ public:
     using Connections = QList<RecentConnection>;
 
     // Upsert on (kind, address) of all five columns; a missing node number writes NULL.
-    QFuture<void> touch(const QString& kind, const QString& address, const QString& name, std::optional<qint64> nodeNum,
-                        const QDateTime& lastUsed);
+    [[nodiscard]] QFuture<void> touch(const QString& kind, const QString& address, const QString& name,
+                                      std::optional<qint64> nodeNum, const QDateTime& lastUsed);
     // At most `limit` rows, most recently used first.
     static Connections recentOn(SqlConnection& connection, int limit);
     std::unique_ptr<LiveQuery> watchRecent(int limit, QObject* context,
                                            std::function<void(const Connections&)> onResult, ErrorHandler onError = {});
-    QFuture<void> forget(const QString& kind, const QString& address);
+    [[nodiscard]] QFuture<void> forget(const QString& kind, const QString& address);
 };

@@ -14,9 +14,9 @@ public:
     virtual ~SecretStore() = default;
 
     // The value stored under `key`, or none when there is no such entry.
-    virtual QFuture<std::optional<QByteArray>> read(const QString& key) = 0;
+    [[nodiscard]] virtual QFuture<std::optional<QByteArray>> read(const QString& key) = 0;
     // Stores (or replaces) the value under `key`.
-    virtual QFuture<void> write(const QString& key, const QByteArray& value) = 0;
+    [[nodiscard]] virtual QFuture<void> write(const QString& key, const QByteArray& value) = 0;
     // Removes the entry; a missing entry is not an error.
-    virtual QFuture<void> remove(const QString& key) = 0;
+    [[nodiscard]] virtual QFuture<void> remove(const QString& key) = 0;
 };

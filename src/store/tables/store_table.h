@@ -80,19 +80,19 @@ public:
     // ---- Asynchronous ----------------------------------------------------------------------
 
     // The row is checked here, on the caller's thread; the write goes to the database's thread.
-    QFuture<qint64> insert(const Companion& row);
-    QFuture<qint64> upsert(const Companion& row, const QStringList& target = {},
-                           const std::optional<Companion>& update = std::nullopt);
-    QFuture<qint64> write(const Companion& row, const sqlstatement::OnConflict& conflict);
+    [[nodiscard]] QFuture<qint64> insert(const Companion& row);
+    [[nodiscard]] QFuture<qint64> upsert(const Companion& row, const QStringList& target = {},
+                                         const std::optional<Companion>& update = std::nullopt);
+    [[nodiscard]] QFuture<qint64> write(const Companion& row, const sqlstatement::OnConflict& conflict);
     // Writes a whole row as insert-or-update on the primary key. Optional fields without a
     // value are not written, so they never overwrite a stored value with NULL.
-    QFuture<qint64> upsertRow(const Row& row);
-    QFuture<qint64> insertSlots(const QList<SqlSlot>& cells, const sqlstatement::OnConflict& conflict);
-    QFuture<int> update(const Companion& values, const SqlExpr& where);
-    QFuture<int> remove(const SqlExpr& where);
-    QFuture<Rows> select(const SqlExpr& where = {}, const QString& orderBy = {},
-                         std::optional<qint64> limit = std::nullopt);
-    QFuture<std::optional<Row>> selectOne(const SqlExpr& where);
+    [[nodiscard]] QFuture<qint64> upsertRow(const Row& row);
+    [[nodiscard]] QFuture<qint64> insertSlots(const QList<SqlSlot>& cells, const sqlstatement::OnConflict& conflict);
+    [[nodiscard]] QFuture<int> update(const Companion& values, const SqlExpr& where);
+    [[nodiscard]] QFuture<int> remove(const SqlExpr& where);
+    [[nodiscard]] QFuture<Rows> select(const SqlExpr& where = {}, const QString& orderBy = {},
+                                       std::optional<qint64> limit = std::nullopt);
+    [[nodiscard]] QFuture<std::optional<Row>> selectOne(const SqlExpr& where);
 
     // Watched reads: the first result at once, then again after writes through the same
     // database handle that change it. Results arrive on `context`'s event loop; the watch ends

@@ -1,6 +1,7 @@
 #include "chat/ui/conversation_controller.h"
 #include "chat/ui/composer_controller.h"
 #include "chat/ui/fake_clock.h"
+#include "core/async/future_outcome.h"
 
 #include <gtest/gtest.h>
 
@@ -47,6 +48,7 @@ struct ConversationRig {
     bool radioReady = true;
     QStringList copied;
     QList<qint64> retried;
+    QString retryFailure;  // empty: a retry succeeds
     std::unique_ptr<ConversationController> conversation;
 
     ConversationRig() { channels = {{"longfast", "LongFast", 0, true}, {"маяк", "Маяк", 1, false}}; }
@@ -105,7 +107,11 @@ struct ConversationRig {
         ports.navigate = [this](const QString& address) { navigated.append(address); };
         ports.radioReady = [this] { return radioReady; };
         ports.copy = [this](const QString& text) { copied.append(text); };
-        ports.retry = [this](const Message& m) { retried.append(m.packetId); };
+        ports.retry = [this](const Message& m) {
+            retried.append(m.packetId);
+            return retryFailure.isEmpty() ? QtFuture::makeReadyFuture()
+                                          : failedFuture(std::runtime_error(retryFailure.toStdString()));
+        };
         ports.delay = clock.delay();
         return ports;
     }
@@ -471,6 +477,14 @@ TEST(ConversationController, MessageMenuActsOnItsMessageAndStaysAsOpened) {
 
     c.chooseMenuEntry(at(MenuEntryKind::retry));
     EXPECT_EQ(rig.retried, QList<qint64>{255});
+    FakeClock::settle();
+    EXPECT_EQ(toasts.size(), 2);
+    // A retry that fails is told where it was asked for.
+    rig.retryFailure = QStringLiteral("нода не принимает личные сообщения");
+    c.chooseMenuEntry(at(MenuEntryKind::retry));
+    FakeClock::settle();
+    ASSERT_EQ(toasts.size(), 3);
+    EXPECT_EQ(toasts.at(2).at(0).toString(), QStringLiteral("Не отправлено: нода не принимает личные сообщения"));
 
     c.chooseMenuEntry(at(MenuEntryKind::reactions), QStringLiteral("🔥"));
     ASSERT_EQ(rig.sent.size(), 1u);
