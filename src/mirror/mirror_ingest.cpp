@@ -349,6 +349,14 @@ QFuture<void> MirrorIngest::relay(qint64 messageId, const MirrorRelay& relay) {
     });
 }
 
+QFuture<std::optional<qint64>> MirrorIngest::newestMirrorId() {
+    return _db.run([](SqlConnection& c) -> std::optional<qint64> {
+        const QVariant newest = c.queryValue(QStringLiteral("SELECT MAX(mirror_id) FROM messages"));
+        if (newest.isNull()) return std::nullopt;
+        return newest.toLongLong();
+    });
+}
+
 MirrorIngest::Relays& MirrorIngest::_relaysOf(qint64 messageId) {
     auto found = _relayIds.find(messageId);
     if (found != _relayIds.end()) return *found;

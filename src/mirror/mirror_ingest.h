@@ -71,6 +71,10 @@ public:
     // mirrorlimits::relaysPerMessage reports count for one message.
     QFuture<void> relay(qint64 messageId, const MirrorRelay& relay);
 
+    // The highest mirror message id stored in the database, or none when it holds no mirrored
+    // message.
+    QFuture<std::optional<qint64>> newestMirrorId();
+
     // The node number of a node id text: one leading "!" dropped, then exactly 8 hexadecimal
     // digits. None otherwise.
     static std::optional<quint32> nodeNumber(const QString& nodeId);
