@@ -8,7 +8,7 @@
 #include "chat/chat_providers.h"
 #include "chat/chat_settings.h"
 #include "chat/read_marker.h"
-#include "chat/ui/chat_media.h"
+#include "chat/ui/chat_context.h"
 #include "config/channel_link.h"
 #include "config/key_backup_store.h"
 #include "config/security_key.h"
@@ -276,6 +276,9 @@ TEST_P(ScreenTour, EveryRouteWideAndNarrow) {
     // The radio settings screens' context of the tour (see below), in place of the shell's; it
     // outlives the program's window.
     std::unique_ptr<ConfigContext> config;
+    // The chat screens' context of the tour's pictures (see below), in place of the shell's; it
+    // outlives the program's window too.
+    std::unique_ptr<ChatContext> chatWithPictures;
     AppWindow app;
     ASSERT_TRUE(app.show());
     QQuickWindow& window = app.window;
@@ -907,7 +910,12 @@ TEST_P(ScreenTour, EveryRouteWideAndNarrow) {
         pictureServer.put(
             QStringLiteral("/field.png"),
             FakePictureServer::png(QSize(1200, 1600), QColor(0x4c, 0xaf, 0x50), QColor(0x1e, 0x5a, 0x8c)));
-        ChatMedia::setLinks(ImageLinks(QStringLiteral("img.test"), QStringLiteral("pics.test")));
+        // The chat screens made from now on preview the picture links of these hosts.
+        QObject* shellChat = enginecontext::find(&app.engine, ChatContext::staticMetaObject);
+        chatWithPictures = std::make_unique<ChatContext>(
+            providers,
+            ChatContext::Setup{.imageLinks = ImageLinks(QStringLiteral("img.test"), QStringLiteral("pics.test"))});
+        enginecontext::attach(app.engine, chatWithPictures.get());
         PictureCache::shared().setResolver([&](const QUrl& address) { return pictureServer.address(address.path()); });
 
         const quint32 channel = 1;
@@ -1136,7 +1144,7 @@ TEST_P(ScreenTour, EveryRouteWideAndNarrow) {
             }
         }
         PictureCache::shared().setResolver({});
-        ChatMedia::setLinks(std::nullopt);
+        enginecontext::attach(app.engine, shellChat, ChatContext::staticMetaObject);
     }
 
     if (qEnvironmentVariableIsEmpty("TOUR_ROUTES")) {

@@ -417,9 +417,8 @@ TEST(ChatScreens, MessageListOpensAtTheFirstUnreadScrollsJumpsAndLoads) {
     useTemporaryHome();
 
     FakeClock clock;
-    FeedScroll::setDelay(clock.delay());
-    const auto restoreDelay = qScopeGuard([] { FeedScroll::setDelay({}); });
     ChatScreenRig rig;
+    rig.setup.delay = clock.delay();
     FakeRadio& radio = rig.radio;
     radio.channels[1].set_role(durazodaze::Channel_Role_SECONDARY);
     radio.channels[1].mutable_settings()->set_name("Маяк");

@@ -298,8 +298,7 @@ TEST(ImageViewer, DragDownClosesFarEnoughOrFastEnough) {
 
 // The previews a bubble shows, from the hosts in use; without an image service no upload action.
 TEST(MessageImages, PreviewsAreTheFirstThreeDistinctPictureLinksOverHttps) {
-    ChatMedia::setLinks(ImageLinks(QStringLiteral("img.test"), QStringLiteral("pics.test")));
-    ChatMedia media(nullptr);
+    ChatMedia media(nullptr, ImageLinks(QStringLiteral("img.test"), QStringLiteral("pics.test")));
     EXPECT_TRUE(media.showImages());
     const QString text = QStringLiteral(
         "смотри https://pics.test/a.png и http://pics.test/b.PNG, https://pics.test/c.png?x=1 "
@@ -311,7 +310,6 @@ TEST(MessageImages, PreviewsAreTheFirstThreeDistinctPictureLinksOverHttps) {
     EXPECT_EQ(media.uploadAction(QStringLiteral("https://img.test/Ab3dE5f")), QString());
     EXPECT_TRUE(ChatMedia::thumbnailSource(QStringLiteral("https://pics.test/a.png"))
                     .startsWith(QStringLiteral("image://net/thumb/https%3A%2F%2Fpics.test")));
-    ChatMedia::setLinks(std::nullopt);
 }
 
 struct Fetched {

@@ -441,8 +441,7 @@ TEST(FeedScroll, RevealAndStepTowardsAMessage) {
 
 TEST(FeedScroll, HighlightLastsFromTheLatestJump) {
     FakeClock clock;
-    FeedScroll::setDelay(clock.delay());
-    FeedScroll scroll;
+    FeedScroll scroll(clock.delay());
     scroll.highlight(7);
     EXPECT_EQ(scroll.highlighted(), 7);
     clock.advance(std::chrono::milliseconds(600));
@@ -453,7 +452,6 @@ TEST(FeedScroll, HighlightLastsFromTheLatestJump) {
     EXPECT_EQ(scroll.highlighted(), 9);
     clock.advance(std::chrono::milliseconds(1));
     EXPECT_EQ(scroll.highlighted(), 0);
-    FeedScroll::setDelay({});
 
     FeedScroll::savePosition(QStringLiteral("маяк"), 1234, 42);
     EXPECT_EQ(FeedScroll::savedPacket(QStringLiteral("маяк")), 1234);
