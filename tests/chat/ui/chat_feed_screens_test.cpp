@@ -9,11 +9,14 @@
 #include "chat/chat_settings.h"
 #include "chat/read_marker.h"
 #include "chat/ui/bubble_footer.h"
+#include "chat/ui/chat_context.h"
 #include "chat/ui/chat_ui.h"
 #include "chat_screen_rig.h"
 #include "core/radio/radio_session.h"
 #include "fake/fake_mirror.h"
 #include "fake_radio/fake_radio.h"
+#include "kit/kit_services.h"
+#include "kit/toasts.h"
 #include "store/app_database.h"
 #include "store/sql/sql_connection.h"
 #include "store/tables/app_setting_keys.h"
@@ -27,6 +30,8 @@
 #include <gtest/gtest.h>
 
 #include <QAccessible>
+#include <QColor>
+#include <QFont>
 #include <QPointer>
 #include <QQuickItem>
 #include <QQuickWindow>
@@ -157,7 +162,7 @@ TEST(ChatFeedScreens, ChatListKeepsItsPlaceAndShortChatsStandAtTheBottom) {
         EXPECT_GT(lowest, messages->height() - 24)
             << width << ": the newest message is " << messages->height() - lowest << " px above the bottom";
         EXPECT_LE(lowest, messages->height()) << width;
-        EXPECT_TRUE(shown(messages, QStringLiteral("feedDown")).isEmpty()) << width << ": \"Вниз\" at the bottom";
+        EXPECT_TRUE(shown(messages, QStringLiteral("feedDown:") + id).isEmpty()) << width << ": \"Вниз\" at the bottom";
         EXPECT_LT(messages->property("newestOffset").toDouble(), 1) << width;
     };
     standsAtTheBottom(chatId, "wide");
@@ -251,6 +256,10 @@ TEST(ChatFeedScreens, LockKeyMismatchBarAndFilterMenu) {
     // The peer's key comes with its node from the radio: a key written into the node rows here
     // could be overwritten by the radio's node list, which is still being stored.
     rig.radio.nodes[1].mutable_user()->set_public_key(std::string(32, '\x5'));
+    // A name longer than the bar has room for at any width.
+    const QString peerName = QStringLiteral(
+        "Северная водонапорная башня у старого депо на краю посёлка, крыша, мачта номер три, антенна на восемь дБи");
+    rig.radio.nodes[1].mutable_user()->set_long_name(peerName.toStdString());
     ASSERT_TRUE(rig.start(QSize(1280, 720)));
     const qint64 peer = rig.radio.nodes.at(1).num();
     const QString chatId = QStringLiteral("dm:") + QString::number(peer);
@@ -278,6 +287,27 @@ TEST(ChatFeedScreens, LockKeyMismatchBarAndFilterMenu) {
     EXPECT_TRUE(waitFor([&] { return lock->property("hint").toString() == QStringLiteral("Зашифровано"); }))
         << lock->property("hint").toString().toStdString();
     EXPECT_TRUE(shown(feed, QStringLiteral("keyMismatchBar")).isEmpty());
+
+    // A direct chat names the author over the first bubble of an incoming group too.
+    EXPECT_TRUE(waitFor([&] {
+        const QList<QQuickItem*> authors = shown(feed, QStringLiteral("bubbleAuthor"));
+        return !authors.isEmpty() && authors.first()->property("text").toString() == peerName;
+    })) << "no author over the peer's message";
+
+    // The title is the peer's name on one line at the large size, cut with an ellipsis, wide
+    // and narrow alike.
+    const auto oneLine = [&](const char* width) {
+        QQuickItem* title = nullptr;
+        ASSERT_TRUE(waitFor([&] {
+            QQuickItem* shownFeed = rig.feedOf(chatId);
+            title = shownFeed ? shown(shownFeed, QStringLiteral("appBarTitle")).value(0) : nullptr;
+            return title && title->property("text").toString() == peerName && title->width() > 0;
+        })) << width;
+        EXPECT_EQ(title->property("lineCount").toInt(), 1) << width;
+        EXPECT_TRUE(title->property("truncated").toBool()) << width;
+        EXPECT_EQ(title->property("font").value<QFont>().pixelSize(), 22) << width << ": the large title size";
+    };
+    oneLine("wide");
 
     // The filter's button: the count of hidden messages on it, its menu's entries.
     QQuickItem* filter = shown(feed, QStringLiteral("filterButton")).value(0);
@@ -368,6 +398,11 @@ TEST(ChatFeedScreens, LockKeyMismatchBarAndFilterMenu) {
     const QList<RecordingNavigation::Request> peerOpened{{RecordingNavigation::Step::openNode, {}, double(peer)}};
     EXPECT_EQ(rig.navigation().requests(), peerOpened)
         << "the details did not open the peer's node: " << rig.requestsText();
+
+    // Narrow, the conversation alone: its title still on one line.
+    rig.window().resize(420, 860);
+    ASSERT_TRUE(waitFor([&] { return rig.page()->width() == 420; }));
+    oneLine("narrow");
 }
 
 // A word added to the message filter while the chat is out of sight (the settings' tab shown in

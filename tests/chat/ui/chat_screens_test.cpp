@@ -533,7 +533,8 @@ TEST(ChatScreens, MessageListOpensAtTheFirstUnreadScrollsJumpsAndLoads) {
         }
         ASSERT_NEAR(num(list, "newestOffset"), fromNewest, 0.01);
     };
-    const auto downShown = [&] { return !shown(list, QStringLiteral("feedDown")).isEmpty(); };
+    // The button is tagged with its chat: "feedDown:" and the chat id.
+    const auto downShown = [&] { return !shown(list, QStringLiteral("feedDown:маяк")).isEmpty(); };
     scrollTo(149);
     EXPECT_FALSE(downShown()) << "149 px";
     scrollTo(150);
