@@ -779,6 +779,12 @@ TEST(ChatFeedScreens, TheChatListsLockClosesWhenThePeersKeyArrives) {
     const QPointer<QQuickItem> sameRow = row;
     EXPECT_FALSE(row->property("directOpen").toBool());
     EXPECT_EQ(row->property("title").toString(), QStringLiteral("!00007001"));
+    // The lock's colour is the same opaque amber, and then green, in every theme.
+    const auto lockColour = [&] {
+        QQuickItem* lock = sameRow ? shown(sameRow.data(), QStringLiteral("directLock")).value(0) : nullptr;
+        return lock ? lock->property("color").value<QColor>() : QColor();
+    };
+    EXPECT_EQ(lockColour(), QColor(0xF2, 0x99, 0x00));
     // What a screen reader hears of the row.
     const auto description = [&] {
         QAccessibleInterface* spoken = sameRow ? QAccessible::queryAccessibleInterface(sameRow.data()) : nullptr;
@@ -797,6 +803,7 @@ TEST(ChatFeedScreens, TheChatListsLockClosesWhenThePeersKeyArrives) {
         << "the row still shows the open lock";
     ASSERT_FALSE(sameRow.isNull());
     EXPECT_EQ(sameRow->property("title").toString(), QStringLiteral("Поздний"));
+    EXPECT_TRUE(waitFor([&] { return lockColour() == QColor(0x34, 0xA8, 0x53); })) << lockColour().name().toStdString();
     EXPECT_TRUE(waitFor([&] {
         return description().contains(QStringLiteral("Зашифровано")) &&
                !description().contains(QStringLiteral("Нет ключа"));
@@ -866,4 +873,79 @@ TEST(ChatFeedScreens, MirrorMarksFollowTheMirrorsSwitch) {
     EXPECT_TRUE(waitFor([&] { return footer() && !drawnTexts().contains(QStringLiteral("TX")); }))
         << drawnTexts().join(u' ').toStdString();
     EXPECT_FALSE(chipShown());
+}
+
+// Deleting a direct conversation or hiding a mirror-only channel that the database refuses is
+// said on the chat list, in the toast queue, with what the failure says; the conversation stays.
+TEST(ChatFeedScreens, AFailedDeleteOrHideIsShownWhereTheUserAsked) {
+    if (qEnvironmentVariableIsEmpty("DISPLAY"))
+        GTEST_FAIL() << "the chat screens are drawn on an X display: is Xvfb installed? (the GUI test main starts one)";
+    useTemporaryHome();
+    FeedRig rig;
+    ASSERT_TRUE(rig.start(QSize(1280, 720)));
+    const qint64 peer = 0x7002;
+    rig.directMessage(720001, peer, QStringLiteral("удалите меня"), 2);
+    const auto refuse = [](AppDatabase& db, const QString& sql) {
+        await(db.run([sql](SqlConnection& c) { c.exec(sql); }));
+    };
+    refuse(rig.providers().databaseProvider(),
+           QStringLiteral(
+               "CREATE TRIGGER refuse_delete BEFORE DELETE ON messages BEGIN SELECT RAISE(ABORT, 'refused'); END"));
+    Toasts& toasts = KitServices::current().toasts();
+    // An error toast that starts with `what` and tells the database's refusal.
+    const auto errorToast = [&](const QString& what) {
+        for (const Toasts::Toast& toast : toasts.shown())
+            if (toast.kind == ToastKind::error && toast.text.startsWith(what) && toast.text.contains("refused"))
+                return true;
+        return false;
+    };
+    const auto toastTexts = [&] {
+        QStringList texts;
+        for (const Toasts::Toast& toast : toasts.shown()) texts.append(toast.text);
+        return texts.join(" | ").toStdString();
+    };
+
+    ASSERT_TRUE(rig.go(QStringLiteral("/chat")));
+    const QString chatId = QStringLiteral("dm:") + QString::number(peer);
+    QQuickItem* row = nullptr;
+    ASSERT_TRUE(waitFor([&] {
+        QQuickItem* page = rig.page();
+        for (QQuickItem* r : page ? shown(page, QStringLiteral("directRow")) : QList<QQuickItem*>())
+            if (r->property("chatId").toString() == chatId) row = r;
+        return row != nullptr;
+    }));
+    // The row's menu key asks as a long press does; "Удалить" answers.
+    row->forceActiveFocus();
+    QTest::keyClick(&rig.window(), Qt::Key_Menu);
+    QObject* dialog = nullptr;
+    ASSERT_TRUE(waitFor([&] {
+        dialog = rig.page()->findChild<QObject*>(QStringLiteral("deleteDirectDialog"));
+        return dialog && dialog->property("opened").toBool() && dialog->property("opacity").toDouble() == 1.0;
+    })) << "no question";
+    QQuickItem* remove = nullptr;
+    for (QQuickItem* button : shown(dialog->property("footer").value<QQuickItem*>(), QStringLiteral("dialogButton")))
+        if (button->property("text").toString() == QStringLiteral("Удалить")) remove = button;
+    ASSERT_NE(remove, nullptr);
+    QTest::mouseClick(&rig.window(), Qt::LeftButton, Qt::NoModifier, centreOf(remove));
+    EXPECT_TRUE(waitFor([&] { return errorToast(QStringLiteral("Переписка не удалена: ")); }, 60))
+        << "the refused delete was not shown: " << toastTexts();
+    EXPECT_EQ(
+        await(rig.providers().databaseProvider().run([](SqlConnection& c) {
+            return c.queryValue(QStringLiteral("SELECT COUNT(*) FROM messages WHERE packet_id = 720001")).toLongLong();
+        })),
+        1);
+
+    // Hiding a channel writes the hidden list in the application's settings: refused there too.
+    refuse(
+        rig.providers().appDatabaseProvider(),
+        QStringLiteral("CREATE TRIGGER refuse_hide BEFORE INSERT ON app_settings WHEN NEW.key = 'chat.hiddenChannels' "
+                       "BEGIN SELECT RAISE(ABORT, 'refused'); END"));
+    refuse(rig.providers().appDatabaseProvider(),
+           QStringLiteral("CREATE TRIGGER refuse_hide_again BEFORE UPDATE ON app_settings WHEN NEW.key = "
+                          "'chat.hiddenChannels' BEGIN SELECT RAISE(ABORT, 'refused'); END"));
+    ChatContext context(rig.providers());
+    ChatUi chats(&context);
+    chats.hideChannel(QStringLiteral("зеркальный"));
+    EXPECT_TRUE(waitFor([&] { return errorToast(QStringLiteral("Канал не скрыт: ")); }, 60))
+        << "the refused hide was not shown: " << toastTexts();
 }
