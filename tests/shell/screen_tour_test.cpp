@@ -1007,16 +1007,17 @@ TEST_P(ScreenTour, EveryRouteWideAndNarrow) {
                 int chips = 0;
                 for (QQuickItem* chip : findAll(list, QStringLiteral("reactionChip"))) chips += chip->isVisible();
                 EXPECT_GE(chips, 3);
-                // The picture that is gone: the broken-picture mark over a text of body size.
+                // The picture that is gone: its text alone, in the small label size.
                 int gone = 0;
                 for (QQuickItem* thumb : findAll(list, QStringLiteral("messageThumb"))) {
                     if (!thumb->property("failed").toBool()) continue;
                     ++gone;
-                    auto* mark = thumb->findChild<QQuickItem*>(QStringLiteral("thumbUnavailableIcon"));
                     auto* text = thumb->findChild<QQuickItem*>(QStringLiteral("thumbUnavailable"));
-                    EXPECT_TRUE(mark && mark->isVisible()) << "no mark on the gone picture";
                     ASSERT_NE(text, nullptr);
-                    EXPECT_GE(text->property("font").value<QFont>().pixelSize(), 14);
+                    EXPECT_TRUE(text->isVisible());
+                    EXPECT_EQ(text->property("text").toString(),
+                              QStringLiteral("Картинка недоступна\n(удалена или истёк срок)"));
+                    EXPECT_EQ(text->property("font").value<QFont>().pixelSize(), 11);
                 }
                 EXPECT_GE(gone, 1);
                 // The open chat read to its newest message (its mark is stored a moment after the
@@ -1039,12 +1040,18 @@ TEST_P(ScreenTour, EveryRouteWideAndNarrow) {
                 ASSERT_NE(sheet, nullptr);
                 ASSERT_TRUE(waitFor([&] { return sheet->property("opened").toBool(); }));
                 EXPECT_EQ(sheet->property("currentTab").toInt(), 2);
-                // As tall as the one row of its tab shows (the handle's strip, the tabs, the row
-                // and the space under it), not as "Все" with every row would be.
-                EXPECT_LE(sheet->property("height").toDouble(), 28 + 48 + 1 + (72 + 16) + 12 + 1)
-                    << "the reactions sheet is taller than the tab it shows";
+                // Its pages' box as tall as the largest tab ("Все") needs, not only the one row of
+                // the tab it opened on; the sheet keeps that height on another tab.
+                const double opened = sheet->property("height").toDouble();
+                EXPECT_GT(opened, 28 + 48 + 1 + (72 + 16) + 12 + 1) << "only as tall as the tab it opened on";
                 QTest::qWait(50);
                 shoot(QStringLiteral("chat_reactions"));
+                QObject* tabs = sheet->property("tabsModel").value<QObject*>();
+                ASSERT_NE(tabs, nullptr);
+                tabs->setProperty("currentTab", 0);
+                ASSERT_TRUE(waitFor([&] { return sheet->property("currentTab").toInt() == 0; }));
+                EXPECT_DOUBLE_EQ(sheet->property("height").toDouble(), opened)
+                    << "the sheet changed its height with the tab";
                 QMetaObject::invokeMethod(sheet, "close");
                 ASSERT_TRUE(waitFor([&] { return !sheet->property("visible").toBool(); }));
 

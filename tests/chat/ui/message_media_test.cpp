@@ -203,6 +203,11 @@ TEST(ReactionsSheet, RelayChipOnlyForMirroredReactionsWhileTheMirrorIsActive) {
     EXPECT_EQ(on.at(0).mirrorId, 555);
     EXPECT_FALSE(on.at(1).relayChip);
     EXPECT_FALSE(rowsOf(false).at(0).relayChip);
+    // The chip's tooltip, as the row reads it.
+    const ReactionRowsModel rows(on);
+    EXPECT_EQ(rows.data(rows.index(0), ReactionRowsModel::RelayHintRole).toString(),
+              QStringLiteral("Шлюзы: 3. Показать на карте"));
+    EXPECT_EQ(rows.roleNames().value(ReactionRowsModel::RelayHintRole), QByteArray("relayHint"));
 }
 
 TEST(ReactionsSheet, TheSheetShowsTheTabsAndRowsOfTheMessageOpenedLast) {
