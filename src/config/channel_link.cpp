@@ -120,8 +120,6 @@ ChannelLink ChannelLink::parse(const QString& input) {
         if (question >= 0) flag = _flag(fragment.mid(question + 1));
         if (!flag && url.hasQuery()) flag = _flag(url.query(QUrl::FullyEncoded));
         add = flag.value_or(false);
-    } else if (!url.isValid() && text.contains(QLatin1Char(':'))) {
-        _fail("Это не ссылка на каналы Durazodaze");
     }
 
     if (payload.isEmpty()) _fail("В ссылке нет данных каналов");

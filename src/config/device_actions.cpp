@@ -35,7 +35,11 @@ QFuture<bool> DeviceActions::run(const AdminSettings& admin, AppDatabase& databa
     const QPointer<AppDatabase> db(&database);
     return admin.send(message(action, keepFavourites))
         .then([db, ownNodeNum, action, keepFavourites, ownRole](bool took) -> QFuture<bool> {
-            if (!took || action == DeviceAction::reboot || action == DeviceAction::shutdown) return readyFuture(took);
+            if (action == DeviceAction::reboot || action == DeviceAction::shutdown) return readyFuture(took);
+            // A node often applies a reset before its acknowledgement gets out (it clears its
+            // tables and restarts), so a missing acknowledgement does not keep the local copy:
+            // it follows the reset either way. Nothing is lost by that, since the node list,
+            // the channels and the sections all come again with the next download from the node.
             if (!db) throw std::runtime_error("База нод закрыта до того, как сброс был применён");
             const bool factory = action != DeviceAction::nodeDbReset;
             const bool keep = !factory && keepsFavourites(keepFavourites, ownRole);

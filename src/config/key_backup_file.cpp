@@ -9,6 +9,7 @@
 #include <QStringDecoder>
 
 #include <cmath>
+#include <stdexcept>
 
 namespace {
 
@@ -105,7 +106,10 @@ QList<KeyBackup> KeyBackupFile::decode(const QByteArray& bytes) {
         throw ConfigFormatError(QStringLiteral("Файл сохранён более новой версией приложения"));
 
     const QJsonValue keysValue = root.value(QLatin1String("keys"));
-    if (!keysValue.isUndefined() && !keysValue.isArray()) throw ConfigFormatError(QString::fromUtf8(_notABackup));
+    // A file of the right format whose key list is something else is damaged, not foreign: it
+    // fails as such, not with the text of a file of another kind.
+    if (!keysValue.isUndefined() && !keysValue.isArray())
+        throw std::invalid_argument("поле «keys» в файле — не список ключей");
     QList<KeyBackup> backups;
     for (const QJsonValue& element : keysValue.toArray()) {
         if (!element.isObject()) continue;

@@ -15,11 +15,6 @@
 
 namespace {
 
-// Where the user's own credentials wait while the public server is chosen; no shape has these
-// keys and they are never written to the radio.
-const QString _ownUser = QStringLiteral("_ownUsername");
-const QString _ownPassword = QStringLiteral("_ownPassword");
-
 QString _publicUser() { return QString::fromUtf8(PublicMqttSettings::user); }
 
 QString _publicPassword() { return QString::fromUtf8(PublicMqttSettings::password); }
@@ -195,17 +190,9 @@ FieldShapes MqttSection::fields(const QString& firmware) {
 }
 
 void MqttSection::adjust(ValuesMap& values) {
-    if (_public(values)) {
-        if (!values.contains(_ownUser)) {
-            values.insert(_ownUser, textIn(values, QStringLiteral("username")));
-            values.insert(_ownPassword, textIn(values, QStringLiteral("password")));
-        }
-        values.insert(QStringLiteral("username"), _publicUser());
-        values.insert(QStringLiteral("password"), _publicPassword());
-    } else if (values.contains(_ownUser)) {
-        values.insert(QStringLiteral("username"), values.take(_ownUser));
-        values.insert(QStringLiteral("password"), values.take(_ownPassword));
-    }
+    if (!_public(values)) return;
+    values.insert(QStringLiteral("username"), _publicUser());
+    values.insert(QStringLiteral("password"), _publicPassword());
 }
 
 durazodaze::ModuleConfig_MQTTConfig MqttSection::apply(const durazodaze::ModuleConfig_MQTTConfig& mqtt,

@@ -24,9 +24,9 @@ public:
 
     static ValuesMap read(const durazodaze::ModuleConfig_MQTTConfig& mqtt);
     static FieldShapes fields(const QString& firmware);
-    // Forces the public credentials while the address names the public server. The user's own
-    // user name and password are kept aside meanwhile and come back when the address changes
-    // to another server.
+    // Forces the public credentials while the address names the public server. They replace what
+    // the form held: after a change to another server the fields show the public user name and
+    // password until the user types others.
     static void adjust(ValuesMap& values);
     static durazodaze::ModuleConfig_MQTTConfig apply(const durazodaze::ModuleConfig_MQTTConfig& mqtt,
                                                      const ValuesMap& values, const QString& firmware);

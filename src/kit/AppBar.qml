@@ -19,6 +19,9 @@ ToolBar {
     default property alias actions: actionRow.data
     // A mark that stands before the title (a conversation's lock), 8 pixels from it; none when null.
     property Component leading: null
+    // Whether a title too long for one line may wrap to two smaller lines; false keeps it on one
+    // line at the large size, cut with an ellipsis.
+    property bool wrapsTitle: true
 
     Material.background: scrolled && !Theme.black ? Theme.surfaceContainer : Theme.background
     Material.foreground: Theme.onSurface
@@ -54,13 +57,14 @@ ToolBar {
         }
 
         // A title too long for one line at the large size (a narrow window) takes the smaller
-        // title size and up to two lines, broken between words, so that it stays readable whole.
+        // title size and up to two lines, broken between words, so that it stays readable whole
+        // (unless the screen keeps it on one line).
         KitText {
             id: titleLabel
             objectName: "appBarTitle"
             Layout.fillWidth: true
             readonly property string fullText: bar.title
-            readonly property bool compact: largeTitle.advanceWidth > width
+            readonly property bool compact: bar.wrapsTitle && largeTitle.advanceWidth > width
             text: fullText
             textFormat: Text.PlainText
             wrapMode: compact ? Text.WordWrap : Text.NoWrap

@@ -3,19 +3,23 @@ import QtQuick.Templates as T
 import TarvoltMesh.Kit
 
 // The kit's search bar: a filled pill with a magnifier at its start and, while it holds more than
-// blanks, a button at its end that empties it (reported by `cleared()` after the text is emptied).
+// blanks (any text at all with `clearsBlanks`), a button at its end that empties it (reported by
+// `cleared()` after the text is emptied).
 T.TextField {
     id: control
 
     signal cleared()
 
-    // Blanks alone search for nothing, so they offer nothing to clear.
+    // Blanks alone search for nothing, so they offer nothing to clear...
     readonly property bool hasQuery: text.trim().length > 0
+    // ...unless the screen offers to clear whatever the field holds.
+    property bool clearsBlanks: false
+    readonly property bool offersClear: clearsBlanks ? length > 0 : hasQuery
 
     implicitWidth: 280
     implicitHeight: 48
     leftPadding: 48
-    rightPadding: hasQuery ? 48 : 16
+    rightPadding: offersClear ? 48 : 16
     verticalAlignment: TextInput.AlignVCenter
     font.pixelSize: Theme.bodyLarge
     color: Theme.onSurface
@@ -58,7 +62,7 @@ T.TextField {
 
     IconButton {
         objectName: "clearSearch"
-        visible: control.hasQuery
+        visible: control.offersClear
         x: control.width - width - 4
         anchors.verticalCenter: parent.verticalCenter
         icon.name: Icons.close

@@ -64,7 +64,8 @@ public:
     [[nodiscard]] QFuture<std::optional<JammerZones>> jammerZones();
     // The check before the mirror is switched on: the number of nodes of "api/nodes". Only an
     // object with an array "nodes" counts as the mirror's answer; anything else fails with
-    // "ответ не похож на API зеркала (нет списка нод)".
+    // "ответ не похож на API зеркала (нет списка нод)". Read as the node list reads it, any JSON
+    // server (a web site's own API) would pass the check as a mirror without nodes.
     [[nodiscard]] QFuture<int> probe();
 
     // Closes the HTTP client: requests still running fail, later calls fail at once.

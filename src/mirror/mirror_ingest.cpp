@@ -155,10 +155,6 @@ private:
     qint64 _count = 0;
 };
 
-// Who relayed, as remembered for a message: the node id, or the empty text for every entry
-// without one (relays the mirror could not name count as one node, not once each report).
-QString relayKey(const MirrorRelay& relay) { return relay.nodeId.value_or(QString()); }
-
 // The messages only the mirror brought (not heard on the radio, not sent from here), counted
 // once per call: past the bound the oldest of them go, so that no feed, however many messages it
 // invents, grows the message table without end.
@@ -282,10 +278,11 @@ QFuture<void> MirrorIngest::messages(const QList<MirrorMessage>& messages, bool 
                       // "i̇"): the key is cut to the radio's channel limit after it.
                       const QString channelKey = trimToBytes(m.channel->toLower(), mirrorlimits::channelBytes);
                       if (hidden.contains(channelKey)) continue;
-                      QSet<QString>& relays = _relaysOf(m.id);
+                      // A message counts the relaying nodes that have a node id, each once.
+                      QSet<QString>& relays = _relaysOf(m.id).named;
                       for (const MirrorRelay& relay : m.relays) {
                           if (relays.size() >= mirrorlimits::relaysPerMessage) break;
-                          relays.insert(relayKey(relay));
+                          if (relay.nodeId) relays.insert(*relay.nodeId);
                       }
                       const std::optional<quint32> to = m.toId ? nodeNumber(*m.toId) : std::nullopt;
                       const qint64 packetId = m.packetId ? *m.packetId : -m.id;
@@ -337,17 +334,30 @@ QFuture<void> MirrorIngest::messages(const QList<MirrorMessage>& messages, bool 
 }
 
 QFuture<void> MirrorIngest::relay(qint64 messageId, const MirrorRelay& relay) {
-    QSet<QString>& relays = _relaysOf(messageId);
-    const QString key = relayKey(relay);
-    if (relays.contains(key) || relays.size() >= mirrorlimits::relaysPerMessage) return readyIngestStep();
-    relays.insert(key);
+    Relays& relays = _relaysOf(messageId);
+    if (relays.named.size() + relays.unnamed >= mirrorlimits::relaysPerMessage) return readyIngestStep();
+    if (relay.nodeId) {
+        if (relays.named.contains(*relay.nodeId)) return readyIngestStep();
+        relays.named.insert(*relay.nodeId);
+    } else {
+        // The mirror could not name the relaying node: every such report counts.
+        ++relays.unnamed;
+    }
     return _db.run([messageId](SqlConnection& c) {
         c.exec(QStringLiteral("UPDATE messages SET relay_count = relay_count + 1 WHERE mirror_id = ?"), {messageId});
         c.notifyTablesChanged({QStringLiteral("messages")});
     });
 }
 
-QSet<QString>& MirrorIngest::_relaysOf(qint64 messageId) {
+QFuture<std::optional<qint64>> MirrorIngest::newestMirrorId() {
+    return _db.run([](SqlConnection& c) -> std::optional<qint64> {
+        const QVariant newest = c.queryValue(QStringLiteral("SELECT MAX(mirror_id) FROM messages"));
+        if (newest.isNull()) return std::nullopt;
+        return newest.toLongLong();
+    });
+}
+
+MirrorIngest::Relays& MirrorIngest::_relaysOf(qint64 messageId) {
     auto found = _relayIds.find(messageId);
     if (found != _relayIds.end()) return *found;
     while (!_relayOrder.isEmpty() && _relayOrder.size() >= std::max(1, _options.relayMessages))

@@ -61,14 +61,19 @@ public:
     // its last-heard time. Nodes whose id is no node id are skipped.
     [[nodiscard]] QFuture<void> nodes(const QList<MirrorNode>& nodes);
     // One upsert per message on (packet_id, from_num), in list order, and the sender's names;
+    // its relay count is the number of relaying nodes with a node id remembered for it;
     // then the messages known only from the mirror are cut to their bound, the oldest first.
     // Messages without text or channel, from no node id, or of a hidden channel are skipped.
     // `live`: a message arriving now (its receive time is now; a stored time stays).
     [[nodiscard]] QFuture<void> messages(const QList<MirrorMessage>& messages, bool live = false);
     // One more relaying node for the mirrored message: a node counts once per message (while
-    // this object remembers the message), and so do the entries without node id together. At
-    // most mirrorlimits::relaysPerMessage nodes count for one message.
+    // this object remembers the message); a report without node id counts each time. At most
+    // mirrorlimits::relaysPerMessage reports count for one message.
     [[nodiscard]] QFuture<void> relay(qint64 messageId, const MirrorRelay& relay);
+
+    // The highest mirror message id stored in the database, or none when it holds no mirrored
+    // message.
+    [[nodiscard]] QFuture<std::optional<qint64>> newestMirrorId();
 
     // The node number of a node id text: one leading "!" dropped, then exactly 8 hexadecimal
     // digits. None otherwise.
@@ -86,10 +91,15 @@ private:
 
     AppDatabase& _db;
     Options _options;
-    // The relaying node ids of a message, remembered (the oldest message forgotten first).
-    QSet<QString>& _relaysOf(qint64 messageId);
+    // What was counted of a message's relays: the node ids, and the reports without one.
+    struct Relays {
+        QSet<QString> named;
+        int unnamed = 0;
+    };
+    // The relays of a message, remembered (the oldest message forgotten first).
+    Relays& _relaysOf(qint64 messageId);
 
-    // Relaying node ids seen so far, by mirror message id, and the ids in the order first seen.
-    QHash<qint64, QSet<QString>> _relayIds;
+    // Relays seen so far, by mirror message id, and the ids in the order first seen.
+    QHash<qint64, Relays> _relayIds;
     QQueue<qint64> _relayOrder;
 };

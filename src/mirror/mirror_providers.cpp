@@ -7,12 +7,16 @@
 
 #include <QPromise>
 
+#include <algorithm>
+#include <limits>
 #include <variant>
 
 namespace {
 
 const char* const loadingNodesProperty = "tarvoltLoadingNodes";
 const char* const loadAgainProperty = "tarvoltLoadNodesAgain";
+const char* const loadingMessagesProperty = "tarvoltLoadingMessages";
+const char* const loadMessagesAgainProperty = "tarvoltLoadMessagesAgain";
 
 template <class... F>
 struct Overloaded : F... {
@@ -114,7 +118,10 @@ void MirrorProviders::_rebuildRealtime() {
         if (_wiring.reportError) _wiring.reportError(QStringLiteral("Зеркало: ") + error.message);
     });
     realtime->setLimits(_options.realtimeLimits);
-    realtime->setResyncHandler([this, realtime, ingestGuard] { _loadNodes(realtime, ingestGuard); });
+    realtime->setResyncHandler([this, realtime, ingestGuard] {
+        _loadNodes(realtime, ingestGuard);
+        _loadMissedMessages(realtime, ingestGuard);
+    });
     // The ingest lives as long as the feed it serves.
     ingest->setParent(realtime);
 
@@ -171,6 +178,70 @@ void MirrorProviders::_loadNodes(MirrorRealtime* realtime, const QPointer<Mirror
                   done();
               })
         .onCanceled(realtime, done);
+}
+
+void MirrorProviders::_loadMissedMessages(MirrorRealtime* realtime, const QPointer<MirrorIngest>& ingest) {
+    if (!_api || !ingest) return;
+    // One load at a time for a feed, as for the nodes.
+    if (realtime->property(loadingMessagesProperty).toBool()) {
+        realtime->setProperty(loadMessagesAgainProperty, true);
+        return;
+    }
+    realtime->setProperty(loadingMessagesProperty, true);
+    const QPointer<MirrorRealtime> feed(realtime);
+    const std::shared_ptr<MirrorApi> api = _api;
+    const std::function<void(const std::exception_ptr&)> done = [this, feed,
+                                                                 ingest](const std::exception_ptr& failure) {
+        if (failure) _log(QStringLiteral("Зеркало: пропущенные сообщения не загружены"), MirrorLogError::of(failure));
+        if (!feed) return;
+        feed->setProperty(loadingMessagesProperty, false);
+        if (!feed->property(loadMessagesAgainProperty).toBool()) return;
+        feed->setProperty(loadMessagesAgainProperty, false);
+        _loadMissedMessages(feed, ingest);
+    };
+    onOutcome(ingest->newestMirrorId(), realtime,
+              [this, feed, ingest, api, done](const std::optional<std::optional<qint64>>& newest,
+                                              const std::exception_ptr& failure) {
+                  if (failure) {
+                      done(failure);
+                      return;
+                  }
+                  // From the newest message the mirror has, back to the newest one stored here.
+                  _historyPage(feed, ingest, api, std::numeric_limits<qint64>::max(), *newest, 0, done);
+              });
+}
+
+void MirrorProviders::_historyPage(const QPointer<MirrorRealtime>& feed, const QPointer<MirrorIngest>& ingest,
+                                   const std::shared_ptr<MirrorApi>& api, qint64 before, std::optional<qint64> floor,
+                                   int fetched, const std::function<void(const std::exception_ptr&)>& done) {
+    if (!feed || !ingest) return;
+    onOutcome(
+        api->chatHistory(before), feed,
+        [this, feed, ingest, api, before, floor, fetched, done](const std::optional<QList<MirrorMessage>>& page,
+                                                                const std::exception_ptr& failure) {
+            if (failure || !ingest) {
+                done(failure);
+                return;
+            }
+            // What is stored already is left as it is.
+            QList<MirrorMessage> missed;
+            qint64 oldest = before;
+            for (const MirrorMessage& m : *page) {
+                oldest = std::min(oldest, m.id);
+                if (!floor || m.id > *floor) missed.append(m);
+            }
+            const int total = fetched + int(page->size());
+            const bool more =
+                !page->isEmpty() && oldest < before && (!floor || oldest > *floor) && total < mirrorlimits::messages;
+            onOutcome(ingest->messages(missed), feed,
+                      [this, feed, ingest, api, oldest, floor, total, more, done](const std::exception_ptr& stored) {
+                          if (stored || !more) {
+                              done(stored);
+                              return;
+                          }
+                          _historyPage(feed, ingest, api, oldest, floor, total, done);
+                      });
+        });
 }
 
 QFuture<void> MirrorProviders::refreshNode(quint32 nodeNum) {

@@ -25,8 +25,9 @@ class MirrorIngest;
 //   MirrorIngest over the node database of that moment, starts the load of all the mirror's
 //   nodes into it and of the jamming zones into the settings (neither waited for), and
 //   then starts the feed, whose events go to that ingest one at a time. When the feed had to drop
-//   events it could not keep up with, the nodes are loaded again (the messages come again with
-//   the feed's next greeting).
+//   events it could not keep up with, the nodes are loaded again, and the messages after the
+//   newest one stored are fetched through the history request, page by page from the newest
+//   back (at most as many as the node database keeps of the mirror's messages).
 // Switching the mirror off forgets the jamming zones it reported.
 // While the mirror is disabled nothing here contacts any server.
 class MirrorProviders : public QObject {
@@ -82,6 +83,13 @@ private:
     void _rebuildRealtime();
     void _disposeRealtime();
     void _loadNodes(MirrorRealtime* realtime, const QPointer<MirrorIngest>& ingest);
+    void _loadMissedMessages(MirrorRealtime* realtime, const QPointer<MirrorIngest>& ingest);
+    // One history page before `before` into the ingest; then the next one, until a page is empty,
+    // reaches `floor` (the newest message stored before) or `fetched` reaches the bound. `done`
+    // gets the failure that ended it, or none.
+    void _historyPage(const QPointer<MirrorRealtime>& feed, const QPointer<MirrorIngest>& ingest,
+                      const std::shared_ptr<MirrorApi>& api, qint64 before, std::optional<qint64> floor, int fetched,
+                      const std::function<void(const std::exception_ptr&)>& done);
     void _log(const QString& text, const std::optional<MirrorLogError>& error = std::nullopt);
     bool _acceptKeys() const;
 

@@ -31,7 +31,10 @@ class QWebSocket;
 //
 // Every connection attempt carries a token: a socket whose attempt was superseded (by
 // reconnectNow) or that opens after dispose is closed with the code 1001 ("going away") as soon
-// as it opens, and its frames are never handled.
+// as it opens, and its frames are never handled. An older attempt that opens late never takes
+// the place of the newer one: the socket it would replace would stay open unwatched beside it,
+// or the newer attempt, opening after it, would replace it again, so that the feed could hold
+// two connections and take its events from the stale one.
 class MirrorRealtime : public QObject {
     Q_OBJECT
 

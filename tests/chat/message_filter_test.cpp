@@ -61,6 +61,24 @@ TEST(MessageFilter, SeveralEntriesAnswerAsEachOnItsOwn) {
     for (const Case& c : cases) EXPECT_EQ(filter.hides(QString::fromUtf8(c.text)), c.hidden) << c.text;
 }
 
+// Plain entries of a list are matched together; each keeps its characters literal there too, so
+// that "." "+" "|" and "[" of one entry neither match other text nor split the others.
+TEST(MessageFilter, PlainEntriesOfAListAreLiteral) {
+    const MessageFilter filter(true, {QStringLiteral("кот"), QStringLiteral("котёнок"), QStringLiteral("1.5"),
+                                      QStringLiteral("a+b"), QStringLiteral("x|y"), QStringLiteral("[tag]")});
+    struct Case {
+        const char* text;
+        bool hidden;
+    } const cases[] = {
+        {"1x5", false}, {"1.5", true},                     // "."
+        {"aab", false}, {"a+b", true},                     // "+"
+        {"x", false},   {"y", false},      {"x|y", true},  // "|"
+        {"t", false},   {"[tag]", true},                   // "["
+        {"кот", true},  {"котёнок", true},
+    };
+    for (const Case& c : cases) EXPECT_EQ(filter.hides(QString::fromUtf8(c.text)), c.hidden) << c.text;
+}
+
 TEST(MessageFilter, LongEntryLists) {
     // Plain entries are matched in groups of 200; here the first group is too large for one
     // pattern and runs entry by entry, the second runs as one. Either way every entry counts as a

@@ -123,6 +123,9 @@ TEST(ChannelLinkTest, Refusals) {
         {QStringLiteral("https://%1/e/#?add=true").arg(host), QStringLiteral("В ссылке нет данных каналов")},
         {QStringLiteral("https://%1/e/#A").arg(host), QStringLiteral("Неверные данные каналов в ссылке")},
         {QStringLiteral("abc$def"), QStringLiteral("Неверные данные каналов в ссылке")},
+        // Text that does not read as a URI at all is taken whole as the payload, a ":" included.
+        {QStringLiteral("12:ab"), QStringLiteral("Неверные данные каналов в ссылке")},
+        {QStringLiteral("https://[::1/e/#%1").arg(payload), QStringLiteral("Неверные данные каналов в ссылке")},
         {QStringLiteral("//8="), QStringLiteral("Не удалось прочитать данные каналов")},
     };
     for (const auto& [text, error] : cases) EXPECT_EQ(parseError(text), error) << text.toStdString();

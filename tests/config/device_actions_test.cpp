@@ -118,15 +118,43 @@ TEST_F(DeviceResetTest, ALinkLostAfterTheRadioTookTheResetCountsAsTaken) {
     EXPECT_EQ(channelCount(), 0);
 }
 
-TEST_F(DeviceResetTest, AResetTheNodeDidNotTakeChangesNothingLocally) {
+TEST_F(DeviceResetTest, AResetTheNodeDidNotAcknowledgeStillResetsTheLocalDataAndGivesTrue) {
+    const std::pair<const char*, DeliveryResult> results[] = {
+        {"timeout", DeliveryResult(DeliveryStatus::timeout)},
+        {"rejected", DeliveryResult(DeliveryStatus::rejected)},
+    };
+    for (const auto& [name, result] : results) {
+        SCOPED_TRACE(name);
+        seed();
+        radio.result = result;
+        QFuture<bool> done = run(DeviceAction::nodeDbReset, false, 0);
+        ASSERT_TRUE(finishes(done));
+        EXPECT_TRUE(done.result());
+        EXPECT_FALSE(node(10).has_value());
+        EXPECT_FALSE(node(11).has_value());
+        EXPECT_TRUE(node(own).has_value());
+        EXPECT_EQ(channelCount(), 1);
+        EXPECT_EQ(blobCount(), 1);
+
+        for (const DeviceAction action : {DeviceAction::factoryResetConfig, DeviceAction::factoryResetDevice}) {
+            seed();
+            done = run(action, true, 2);
+            ASSERT_TRUE(finishes(done));
+            EXPECT_TRUE(done.result());
+            EXPECT_FALSE(node(10).has_value());
+            EXPECT_EQ(channelCount(), 0);
+            EXPECT_EQ(blobCount(), 0);
+        }
+    }
+}
+
+TEST_F(DeviceResetTest, AResetThatNeverReachedTheNodeChangesNothingLocally) {
     struct Case {
         const char* name;
         DeliveryResult result;
-        const char* error;  // empty: gives false
+        const char* error;
     };
     const Case cases[] = {
-        {"timeout", DeliveryResult(DeliveryStatus::timeout), ""},
-        {"rejected", DeliveryResult(DeliveryStatus::rejected), ""},
         {"link lost before", DeliveryResult(DeliveryStatus::disconnected, false),
          "Связь с нодой пропала — похоже, она перезагружается и применяет настройки. После переподключения "
          "проверьте значения."},
@@ -137,15 +165,9 @@ TEST_F(DeviceResetTest, AResetTheNodeDidNotTakeChangesNothingLocally) {
         for (const Case& c : cases) {
             SCOPED_TRACE(c.name);
             radio.result = c.result;
-            QFuture<bool> done = run(action, false, 0);
             QString error;
-            if (*c.error) {
-                EXPECT_FALSE(finishes(done, &error));
-                EXPECT_EQ(error, QString::fromUtf8(c.error));
-            } else {
-                ASSERT_TRUE(finishes(done));
-                EXPECT_FALSE(done.result());
-            }
+            EXPECT_FALSE(finishes(run(action, false, 0), &error));
+            EXPECT_EQ(error, QString::fromUtf8(c.error));
             EXPECT_TRUE(node(10).has_value());
             EXPECT_TRUE(node(11).has_value());
             EXPECT_TRUE(node(11)->onRadio);
@@ -153,6 +175,11 @@ TEST_F(DeviceResetTest, AResetTheNodeDidNotTakeChangesNothingLocally) {
             EXPECT_EQ(blobCount(), 1);
         }
     }
+    radio.own.reset();
+    QString error;
+    EXPECT_FALSE(finishes(run(DeviceAction::factoryResetConfig, false, 0), &error));
+    EXPECT_EQ(error, QStringLiteral("Нет соединения с нодой"));
+    EXPECT_EQ(channelCount(), 1);
 }
 
 TEST_F(DeviceResetTest, RebootAndShutdownGiveTheAcknowledgementOnly) {

@@ -149,8 +149,6 @@ TEST(KeyBackupFileTest, ReadingRules) {
         {file(QStringLiteral("[1]")), notABackup},
         {file(QStringLiteral(R"({"version":1,"keys":[%1]})").arg(key)), notABackup},
         {file(QStringLiteral(R"({"format":"other","version":1,"keys":[%1]})").arg(key)), notABackup},
-        {file(QStringLiteral(R"({"format":"tarvolt-mesh-keys","version":1,"keys":{"a":%1}})").arg(key)), notABackup},
-        {file(QStringLiteral(R"({"format":"tarvolt-mesh-keys","version":1,"keys":"x"})")), notABackup},
         {file(QStringLiteral(R"({"format":"tarvolt-mesh-keys","keys":[%1]})").arg(key)), newer},
         {file(QStringLiteral(R"({"format":"tarvolt-mesh-keys","version":2,"keys":[%1]})").arg(key)), newer},
         {file(QStringLiteral(R"({"format":"tarvolt-mesh-keys","version":"1","keys":[%1]})").arg(key)), newer},
@@ -169,6 +167,22 @@ TEST(KeyBackupFileTest, ReadingRules) {
             EXPECT_EQ(KeyBackupFile::decode(c.bytes).size(), 1);
         } else {
             EXPECT_EQ(formatError(c.bytes), c.result);
+        }
+    }
+
+    // A key list that is no array fails, but not with a text of the format's refusals.
+    for (const QString& keys : {QStringLiteral(R"({"a":%1})").arg(key), QStringLiteral(R"("x")"), QStringLiteral("7"),
+                                QStringLiteral("null")}) {
+        SCOPED_TRACE(keys.toStdString());
+        const QByteArray bytes =
+            file(QStringLiteral(R"({"format":"tarvolt-mesh-keys","version":1,"keys":%1})").arg(keys));
+        try {
+            KeyBackupFile::decode(bytes);
+            ADD_FAILURE() << "accepted";
+        } catch (const ConfigFormatError& e) {
+            ADD_FAILURE() << e.message().toStdString();
+        } catch (const std::exception& e) {
+            EXPECT_EQ(QString::fromUtf8(e.what()), QStringLiteral("поле «keys» в файле — не список ключей"));
         }
     }
 

@@ -1,5 +1,4 @@
-// The MQTT module section: the public server, consent, read defaults and the credentials kept
-// aside while the public server is chosen.
+// The MQTT module section: the public server and its credentials, consent and read defaults.
 #include "config/mqtt_section.h"
 #include "config/choice_field_shape.h"
 #include "config/settings_form.h"
@@ -126,7 +125,7 @@ TEST(MqttSectionTest, MapReportNeedsConsent) {
     EXPECT_FALSE(applied.map_reporting_enabled());
 }
 
-TEST(MqttSectionTest, OwnCredentialsComeBackAfterThePublicServer) {
+TEST(MqttSectionTest, ThePublicCredentialsStayAfterLeavingThePublicServer) {
     const FieldShapes shapes = MqttSection::fields(QStringLiteral("2.8.0"));
     SettingsForm form(shapes, MqttSection::read(privateServer()), &MqttSection::adjust);
 
@@ -135,19 +134,26 @@ TEST(MqttSectionTest, OwnCredentialsComeBackAfterThePublicServer) {
     EXPECT_EQ(form.value(QStringLiteral("password")), FieldValue(publicPassword));
     EXPECT_FALSE(findShape(shapes, QStringLiteral("username"))->visible(form.values()));
     EXPECT_FALSE(findShape(shapes, QStringLiteral("password"))->visible(form.values()));
-    form.set(QStringLiteral("enabled"), false);  // another edit while public keeps the user's values aside
+    form.set(QStringLiteral("enabled"), false);
 
+    // Back on a server of the user's own: the fields reappear with the public credentials.
     form.set(QStringLiteral("address"), QStringLiteral("broker.example.net"));
-    EXPECT_EQ(form.value(QStringLiteral("username")), FieldValue(QStringLiteral("alice")));
-    EXPECT_EQ(form.value(QStringLiteral("password")), FieldValue(QStringLiteral("alice-secret")));
+    EXPECT_TRUE(findShape(shapes, QStringLiteral("username"))->visible(form.values()));
+    EXPECT_TRUE(findShape(shapes, QStringLiteral("password"))->visible(form.values()));
+    EXPECT_EQ(form.value(QStringLiteral("username")), FieldValue(publicUser));
+    EXPECT_EQ(form.value(QStringLiteral("password")), FieldValue(publicPassword));
     const auto applied = MqttSection::apply(privateServer(), form.values(), QStringLiteral("2.8.0"));
-    EXPECT_EQ(applied.password(), "alice-secret");
-    EXPECT_EQ(applied.username(), "alice");
-    // What is kept aside never reaches the radio; only enabled differs from what it holds.
+    EXPECT_EQ(QString::fromStdString(applied.username()), publicUser);
+    EXPECT_EQ(QString::fromStdString(applied.password()), publicPassword);
+    EXPECT_TRUE(applied.tls_enabled());  // a private server keeps the user's TLS choice
+
+    // The user's own values typed then stay, and nothing but the form's keys is written.
+    form.set(QStringLiteral("username"), QStringLiteral("alice"));
+    form.set(QStringLiteral("password"), QStringLiteral("alice-secret"));
     durazodaze::ModuleConfig_MQTTConfig expected = privateServer();
     expected.set_enabled(false);
-    EXPECT_EQ(bytesOf(applied), bytesOf(expected));
-    EXPECT_TRUE(form.dirty());
+    EXPECT_EQ(bytesOf(MqttSection::apply(privateServer(), form.values(), QStringLiteral("2.8.0"))), bytesOf(expected));
+    EXPECT_EQ(form.values().size(), 13);
 }
 
 class MqttSaveTest : public NodeDbFixture {};

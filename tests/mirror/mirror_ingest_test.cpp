@@ -226,8 +226,8 @@ TEST_F(MirrorIngestTest, MessagesAreKeyedByPacketAndSender) {
     EXPECT_EQ(message(QStringLiteral("mirror_id"), -500).toLongLong(), 500);
     EXPECT_EQ(message(QStringLiteral("to_num"), -500).toLongLong(), 4294967295LL);
     EXPECT_EQ(message(QStringLiteral("channel_key"), -500).toString(), QStringLiteral("longfast"));
-    // Two named relaying nodes and one the mirror could not name.
-    EXPECT_EQ(message(QStringLiteral("relay_count"), -500).toLongLong(), 3);
+    // Two named relaying nodes; the one the mirror could not name is not counted here.
+    EXPECT_EQ(message(QStringLiteral("relay_count"), -500).toLongLong(), 2);
     EXPECT_EQ(message(QStringLiteral("heard_on_mirror"), -500).toLongLong(), 1);
     EXPECT_EQ(value(QStringLiteral("SELECT julianday(rx_time) = julianday(?) FROM messages"), {at(9)}).toLongLong(), 1);
 }
@@ -326,11 +326,16 @@ TEST_F(MirrorIngestTest, RelayReportsCountANodeOncePerMessage) {
     await(ingest->relay(7, MirrorRelay{QStringLiteral("!00000002")}));
     await(ingest->relay(7, MirrorRelay{QStringLiteral("!00000002")}));
     EXPECT_EQ(message(QStringLiteral("relay_count"), 1234).toLongLong(), 2);
-    // Reports without node id count as one node too, however many come.
+    // A report without node id counts each time it comes.
     for (int i = 0; i < 50; ++i) await(ingest->relay(7, MirrorRelay{}));
-    EXPECT_EQ(message(QStringLiteral("relay_count"), 1234).toLongLong(), 3);
+    EXPECT_EQ(message(QStringLiteral("relay_count"), 1234).toLongLong(), 52);
+    // A message carrying only unnamed relays counts none of them.
+    MirrorMessage unnamed = mirrorMessage(8, 1235);
+    unnamed.relays = {MirrorRelay{}, MirrorRelay{}};
+    await(ingest->messages({unnamed}));
+    EXPECT_EQ(message(QStringLiteral("relay_count"), 1235).toLongLong(), 0);
     await(ingest->relay(99, MirrorRelay{}));  // no such message: nothing
-    EXPECT_EQ(count(QStringLiteral("messages")), 1);
+    EXPECT_EQ(count(QStringLiteral("messages")), 2);
 }
 
 // A node time after now (a server clock running ahead, a forged year 9999) is stored as now plus a

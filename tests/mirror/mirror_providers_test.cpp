@@ -3,6 +3,7 @@
 #include "mirror/mirror_providers.h"
 #include "core/radio/journal.h"
 #include "fake/fake_mirror.h"
+#include "mirror/mirror_ingest.h"
 #include "mirror_test_support.h"
 #include "nodes/jammer_zones.h"
 #include "store/app_database.h"
@@ -11,10 +12,15 @@
 #include "store/tables/setting_keys.h"
 #include "support/temp_dir.h"
 
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QSignalSpy>
+#include <QUrlQuery>
 
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <memory>
 
 namespace {
@@ -238,6 +244,86 @@ TEST_F(MirrorProvidersTest, EventsDroppedByAFullQueueBringTheNodesAgainOverRest)
     ASSERT_TRUE(waitFor([&] { return mirror.requestsFor(QStringLiteral("/api/nodes")) == 2; }));
     ASSERT_TRUE(waitFor([&] { return mirror.feedsOpened() == 2; }));
     EXPECT_EQ(count(*nodeDbs.back(), QStringLiteral("SELECT count(*) FROM nodes WHERE num = 3")), 0);
+}
+
+// A mirror holding the messages 1 to `newest`: the history answers the 200 below "before_id",
+// newest first, as the service does.
+QByteArray historyPage(const QString& query, qint64 newest) {
+    const QUrlQuery params(query);
+    const qint64 before = params.queryItemValue(QStringLiteral("before_id")).toLongLong();
+    const int limit = params.queryItemValue(QStringLiteral("limit")).toInt();
+    QJsonArray page;
+    for (qint64 id = std::min(before - 1, newest); id >= 1 && page.size() < limit; --id) {
+        page.append(QJsonObject{{"id", id},
+                                {"from_id", "!00000007"},
+                                {"packet_id", 5000 + id},
+                                {"text", QStringLiteral("m%1").arg(id)},
+                                {"channel", "LongFast"}});
+    }
+    return QJsonDocument(page).toJson(QJsonDocument::Compact);
+}
+
+TEST_F(MirrorProvidersTest, EventsDroppedByAFullQueueBringTheMissedMessagesOverTheHistoryRequest) {
+    MirrorProviders::Wiring wiring;
+    wiring.database = [this]() -> AppDatabase& { return *nodeDbs.back(); };
+    wiring.journal = &journal;
+    MirrorProviders::Options options;
+    options.realtime.second = std::chrono::milliseconds(5);
+    options.realtimeLimits.queuedEvents = 0;  // every event overflows
+    providers = std::make_unique<MirrorProviders>(std::move(wiring), options);
+    // The messages up to 100 were stored before; the mirror has 600 now.
+    {
+        MirrorIngest stored(*nodeDbs.back());
+        MirrorMessage m;
+        m.id = 100;
+        m.fromId = QStringLiteral("!00000007");
+        m.packetId = 5100;
+        m.text = QStringLiteral("m100");
+        m.channel = QStringLiteral("LongFast");
+        await(stored.messages({m}));
+    }
+    QStringList asked;
+    mirror.setHandler(QStringLiteral("/api/chat/history"), [&asked](const QString& query) {
+        asked.append(query);
+        FakeMirror::Response response;
+        response.body = historyPage(query, 600);
+        return response;
+    });
+    providers->setConfig(enabled());
+    ASSERT_TRUE(waitFor([&] { return feedConnected(); }));
+    EXPECT_TRUE(asked.isEmpty());  // nothing was missed yet
+
+    mirror.sendText(QStringLiteral(R"({"type":"new_message","message":{"id":600,"from_id":"!00000007",)"
+                                   R"("text":"m600","channel":"LongFast"}})"));
+    const QString everyMissed = QStringLiteral("SELECT count(*) FROM messages WHERE mirror_id > 100");
+    ASSERT_TRUE(waitFor([&] { return count(*nodeDbs.back(), everyMissed) == 500; }));
+    // Pages of 200 from the newest back, until the page that reaches the newest stored message.
+    ASSERT_TRUE(waitFor([&] { return asked.size() == 3; }));
+    const QString max = QString::number(std::numeric_limits<qint64>::max());
+    EXPECT_EQ(asked,
+              (QStringList{QStringLiteral("before_id=%1&limit=200").arg(max), QStringLiteral("before_id=401&limit=200"),
+                           QStringLiteral("before_id=201&limit=200")}));
+    EXPECT_EQ(count(*nodeDbs.back(), QStringLiteral("SELECT count(*) FROM messages")), 501);
+    EXPECT_EQ(count(*nodeDbs.back(), QStringLiteral("SELECT count(*) FROM messages WHERE body = 'm350'")), 1);
+    spin(200);
+    EXPECT_EQ(asked.size(), 3);
+}
+
+TEST_F(MirrorProvidersTest, AHistoryRequestThatFailsAfterAnOverflowIsJournalled) {
+    MirrorProviders::Wiring wiring;
+    wiring.database = [this]() -> AppDatabase& { return *nodeDbs.back(); };
+    wiring.journal = &journal;
+    MirrorProviders::Options options;
+    options.realtime.second = std::chrono::milliseconds(5);
+    options.realtimeLimits.queuedEvents = 0;
+    providers = std::make_unique<MirrorProviders>(std::move(wiring), options);
+    providers->setConfig(enabled());
+    ASSERT_TRUE(waitFor([&] { return feedConnected(); }));
+    mirror.sendText(QStringLiteral(R"({"type":"node_update","node":{"node_id":"!00000003"}})"));
+    ASSERT_TRUE(
+        waitFor([&] { return line(QStringLiteral("Зеркало: пропущенные сообщения не загружены")).has_value(); }));
+    EXPECT_EQ(line(QStringLiteral("Зеркало: пропущенные сообщения не загружены"))->text(),
+              QStringLiteral("Зеркало: пропущенные сообщения не загружены: сервер ответил 404 на /api/chat/history"));
 }
 
 TEST_F(MirrorProvidersTest, OverflowsWhileTheNodesLoadFetchThemOnceMoreAfterwardsNotEachTime) {

@@ -8,7 +8,7 @@
 #include "chat/chat_providers.h"
 #include "chat/chat_settings.h"
 #include "chat/read_marker.h"
-#include "chat/ui/chat_media.h"
+#include "chat/ui/chat_context.h"
 #include "config/channel_link.h"
 #include "config/key_backup_store.h"
 #include "config/security_key.h"
@@ -276,6 +276,9 @@ TEST_P(ScreenTour, EveryRouteWideAndNarrow) {
     // The radio settings screens' context of the tour (see below), in place of the shell's; it
     // outlives the program's window.
     std::unique_ptr<ConfigContext> config;
+    // The chat screens' context of the tour's pictures (see below), in place of the shell's; it
+    // outlives the program's window too.
+    std::unique_ptr<ChatContext> chatWithPictures;
     AppWindow app;
     ASSERT_TRUE(app.show());
     QQuickWindow& window = app.window;
@@ -907,7 +910,12 @@ TEST_P(ScreenTour, EveryRouteWideAndNarrow) {
         pictureServer.put(
             QStringLiteral("/field.png"),
             FakePictureServer::png(QSize(1200, 1600), QColor(0x4c, 0xaf, 0x50), QColor(0x1e, 0x5a, 0x8c)));
-        ChatMedia::setLinks(ImageLinks(QStringLiteral("img.test"), QStringLiteral("pics.test")));
+        // The chat screens made from now on preview the picture links of these hosts.
+        QObject* shellChat = enginecontext::find(&app.engine, ChatContext::staticMetaObject);
+        chatWithPictures = std::make_unique<ChatContext>(
+            providers,
+            ChatContext::Setup{.imageLinks = ImageLinks(QStringLiteral("img.test"), QStringLiteral("pics.test"))});
+        enginecontext::attach(app.engine, chatWithPictures.get());
         PictureCache::shared().setResolver([&](const QUrl& address) { return pictureServer.address(address.path()); });
 
         const quint32 channel = 1;
@@ -999,16 +1007,17 @@ TEST_P(ScreenTour, EveryRouteWideAndNarrow) {
                 int chips = 0;
                 for (QQuickItem* chip : findAll(list, QStringLiteral("reactionChip"))) chips += chip->isVisible();
                 EXPECT_GE(chips, 3);
-                // The picture that is gone: the broken-picture mark over a text of body size.
+                // The picture that is gone: its text alone, in the small label size.
                 int gone = 0;
                 for (QQuickItem* thumb : findAll(list, QStringLiteral("messageThumb"))) {
                     if (!thumb->property("failed").toBool()) continue;
                     ++gone;
-                    auto* mark = thumb->findChild<QQuickItem*>(QStringLiteral("thumbUnavailableIcon"));
                     auto* text = thumb->findChild<QQuickItem*>(QStringLiteral("thumbUnavailable"));
-                    EXPECT_TRUE(mark && mark->isVisible()) << "no mark on the gone picture";
                     ASSERT_NE(text, nullptr);
-                    EXPECT_GE(text->property("font").value<QFont>().pixelSize(), 14);
+                    EXPECT_TRUE(text->isVisible());
+                    EXPECT_EQ(text->property("text").toString(),
+                              QStringLiteral("Картинка недоступна\n(удалена или истёк срок)"));
+                    EXPECT_EQ(text->property("font").value<QFont>().pixelSize(), 11);
                 }
                 EXPECT_GE(gone, 1);
                 // The open chat read to its newest message (its mark is stored a moment after the
@@ -1031,12 +1040,18 @@ TEST_P(ScreenTour, EveryRouteWideAndNarrow) {
                 ASSERT_NE(sheet, nullptr);
                 ASSERT_TRUE(waitFor([&] { return sheet->property("opened").toBool(); }));
                 EXPECT_EQ(sheet->property("currentTab").toInt(), 2);
-                // As tall as the one row of its tab shows (the handle's strip, the tabs, the row
-                // and the space under it), not as "Все" with every row would be.
-                EXPECT_LE(sheet->property("height").toDouble(), 28 + 48 + 1 + (72 + 16) + 12 + 1)
-                    << "the reactions sheet is taller than the tab it shows";
+                // Its pages' box as tall as the largest tab ("Все") needs, not only the one row of
+                // the tab it opened on; the sheet keeps that height on another tab.
+                const double opened = sheet->property("height").toDouble();
+                EXPECT_GT(opened, 28 + 48 + 1 + (72 + 16) + 12 + 1) << "only as tall as the tab it opened on";
                 QTest::qWait(50);
                 shoot(QStringLiteral("chat_reactions"));
+                QObject* tabs = sheet->property("tabsModel").value<QObject*>();
+                ASSERT_NE(tabs, nullptr);
+                tabs->setProperty("currentTab", 0);
+                ASSERT_TRUE(waitFor([&] { return sheet->property("currentTab").toInt() == 0; }));
+                EXPECT_DOUBLE_EQ(sheet->property("height").toDouble(), opened)
+                    << "the sheet changed its height with the tab";
                 QMetaObject::invokeMethod(sheet, "close");
                 ASSERT_TRUE(waitFor([&] { return !sheet->property("visible").toBool(); }));
 
@@ -1136,7 +1151,7 @@ TEST_P(ScreenTour, EveryRouteWideAndNarrow) {
             }
         }
         PictureCache::shared().setResolver({});
-        ChatMedia::setLinks(std::nullopt);
+        enginecontext::attach(app.engine, shellChat, ChatContext::staticMetaObject);
     }
 
     if (qEnvironmentVariableIsEmpty("TOUR_ROUTES")) {

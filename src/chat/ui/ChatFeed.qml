@@ -62,6 +62,8 @@ Page {
     header: AppBar {
         hasBack: feedPage.showBack
         title: feedPage.title
+        // The chat's name stays on one line at every width, cut with an ellipsis.
+        wrapsTitle: false
         // A direct chat's lock: closed while writing is possible, open while a notice says why not.
         leading: conversation.direct ? lockMark : null
 
@@ -153,22 +155,23 @@ Page {
             onLeaveRequested: feedPage.leaveRequested()
         }
 
-        Rectangle {
+        // Why nothing can be written here: the text centred in the outline colour, 12 pixels of
+        // space around it.
+        Item {
             objectName: "chatNotice"
             Layout.fillWidth: true
             visible: !conversation.canWrite
-            implicitHeight: noticeText.implicitHeight + 32
-            color: Theme.surfaceContainer
-            Rectangle { width: parent.width; height: 1; color: Theme.outlineVariant }
+            implicitHeight: noticeText.implicitHeight + 24
             KitText {
                 id: noticeText
-                anchors { left: parent.left; right: parent.right; verticalCenter: parent.verticalCenter; margins: 16 }
+                objectName: "chatNoticeText"
+                anchors { left: parent.left; right: parent.right; verticalCenter: parent.verticalCenter; margins: 12 }
                 text: conversation.notice
                 textFormat: Text.PlainText
                 wrapMode: Text.Wrap
                 horizontalAlignment: Text.AlignHCenter
                 font.pixelSize: Theme.bodyMedium
-                color: Theme.onSurfaceVariant
+                color: Theme.outline
             }
         }
     }

@@ -24,4 +24,6 @@ QtObject {
     readonly property string addReaction: "\ue1d3"
     readonly property string arrowDownward: "\ue5db"
     readonly property string chatBubble: "\ue0ca"
+    // The gateway chip's antenna.
+    readonly property string relay: "\uebba"
 }

@@ -192,12 +192,14 @@ Page {
             trailing: Component {
                 Row {
                     spacing: 8
+                    // Closed and green, or open and amber: the same opaque colours in every theme.
                     Icon {
                         id: rowLock
+                        objectName: "directLock"
                         anchors.verticalCenter: parent.verticalCenter
                         glyph: direct.directOpen ? ChatGlyphs.lock : ChatGlyphs.lockOpen
                         size: 18
-                        color: direct.directOpen ? Theme.success : Theme.warning
+                        color: direct.directOpen ? "#34A853" : "#F29900"
                         HoverHandler { id: lockHover }
                         Loader {
                             active: lockHover.hovered
@@ -227,13 +229,14 @@ Page {
         return count > 0 ? "непрочитанных: " + count : ""
     }
 
+    // A small title (14 px, medium weight) in the primary colour.
     component SectionTitle: Label {
         width: parent ? parent.width : 0
         leftPadding: 16
         topPadding: 16
         bottomPadding: 4
         textFormat: Text.PlainText
-        font.pixelSize: Theme.titleMedium
+        font.pixelSize: 14
         font.weight: Font.Medium
         color: Theme.primary
     }

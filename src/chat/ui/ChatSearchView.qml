@@ -55,6 +55,8 @@ Rectangle {
                 objectName: "searchField"
                 Layout.fillWidth: true
                 placeholderText: "Поиск"
+                // Anything typed, blanks too, can be cleared.
+                clearsBlanks: true
                 text: search.query
                 onTextChanged: search.query = text
             }

@@ -48,7 +48,6 @@ Item {
             width: parent.width - 24
             height: 1
             color: Theme.primary
-            opacity: 0.5
         }
         // The label on the page's background, 8 px of it on either side.
         Rectangle {

@@ -57,28 +57,18 @@ Flow {
                 running: picture.status === Image.Loading
                 visible: running
             }
-            // A picture that cannot be had: the broken-picture mark over its reason.
-            Column {
+            // A picture that cannot be had: its reason, centred in the small label style.
+            KitText {
+                objectName: "thumbUnavailable"
                 visible: thumb.failed
                 anchors.centerIn: parent
                 width: parent.width - 24
-                spacing: 8
-                Icon {
-                    objectName: "thumbUnavailableIcon"
-                    anchors.horizontalCenter: parent.horizontalCenter
-                    glyph: "\ue3ad"
-                    size: 40
-                    color: Theme.onSurfaceVariant
-                }
-                KitText {
-                    objectName: "thumbUnavailable"
-                    width: parent.width
-                    horizontalAlignment: Text.AlignHCenter
-                    wrapMode: Text.WordWrap
-                    text: "Картинка недоступна\n(удалена или истёк срок)"
-                    font.pixelSize: Theme.bodyMedium
-                    color: Theme.onSurfaceVariant
-                }
+                horizontalAlignment: Text.AlignHCenter
+                wrapMode: Text.WordWrap
+                text: "Картинка недоступна\n(удалена или истёк срок)"
+                font.pixelSize: Theme.labelSmall
+                font.weight: Font.Medium
+                color: Theme.onSurface
             }
             MouseArea {
                 anchors.fill: parent

@@ -306,7 +306,7 @@ ListView {
             conversation.seen(mark)
     }
     DownButton {
-        objectName: "feedDown"
+        objectName: "feedDown:" + (list.conversation ? list.conversation.chatId : "")
         parent: list
         visible: !list.atBottom
         anchors.right: parent.right

@@ -19,7 +19,6 @@ FeedRow {
     // What the list's conversation decides for every row: read again only when it changes, not
     // as a row takes another message.
     readonly property bool inConversation: !!list.conversation
-    readonly property bool showsAuthors: inConversation && !list.conversation.direct
 
     // The list the row is drawn in (MessageList).
     readonly property ListView list: ListView.view
@@ -120,11 +119,12 @@ FeedRow {
             width: bubble.width - 24
             spacing: 2
 
-            // The sender's name over the first bubble of a group (not in a direct chat); always
+            // The sender's name over the first bubble of an incoming group, in every chat; always
             // there, so that a row given another message only changes its text.
             Text {
                 id: author
-                readonly property bool shown: row.showAuthor && row.showsAuthors
+                objectName: "bubbleAuthor"
+                readonly property bool shown: row.showAuthor
                 visible: shown
                 text: shown ? row.message.author : ""
                 textFormat: Text.PlainText

@@ -6,8 +6,8 @@ import TarvoltMesh.Kit
 import TarvoltMesh.Chat
 
 // Who reacted to a message: a bottom sheet with a tab per emoji (and "Все" before them when
-// there are several), one row per reaction; a row opens its sender's node page. The sheet is as
-// tall as the tab it shows, within the screen.
+// there are several), one row per reaction; a row opens its sender's node page. The box of the
+// tabs' pages is as tall as the largest tab needs, within the screen, whichever tab shows.
 KitSheet {
     id: sheet
 
@@ -148,6 +148,7 @@ KitSheet {
                         required property bool relayChip
                         required property double relayCount
                         required property double mirrorId
+                        required property string relayHint
                         objectName: "reactionRow"
                         width: rowsView.width
                         height: 72
@@ -200,39 +201,83 @@ KitSheet {
                                     color: Theme.onSurfaceVariant
                                 }
                             }
-                            Rectangle {
-                                objectName: "reactionRelayChip"
-                                visible: reactionRow.relayChip
-                                implicitWidth: relayText.implicitWidth + 16
-                                implicitHeight: 22
-                                radius: 11
-                                color: Qt.rgba(Theme.onSurface.r, Theme.onSurface.g, Theme.onSurface.b, 0.08)
-                                Label {
-                                    id: relayText
-                                    anchors.centerIn: parent
-                                    text: String(reactionRow.relayCount)
-                                    font.pixelSize: Theme.labelSmall
-                                    color: Theme.outline
-                                }
-                                TapHandler {
-                                    onTapped: {
+                            // The trailing items: the gateway chip, 8 pixels, then the emoji
+                            // or the chevron.
+                            Row {
+                                spacing: 8
+                                Layout.alignment: Qt.AlignVCenter
+                                T.AbstractButton {
+                                    id: relayChip
+                                    objectName: "reactionRelayChip"
+                                    visible: reactionRow.relayChip
+                                    anchors.verticalCenter: parent.verticalCenter
+                                    implicitWidth: relayContent.implicitWidth + 16
+                                    implicitHeight: 22
+                                    hoverEnabled: true
+                                    focusPolicy: Qt.StrongFocus
+                                    Accessible.role: Accessible.Button
+                                    Accessible.name: reactionRow.relayHint
+                                    Keys.onReturnPressed: clicked()
+                                    Keys.onEnterPressed: clicked()
+                                    onClicked: {
                                         sheet.close()
                                         sheet.relayMapAsked(reactionRow.mirrorId)
                                     }
+                                    background: Rectangle {
+                                        radius: height / 2
+                                        color: Qt.alpha(Theme.onSurface, 0.08)
+                                        FocusRing {
+                                            visible: relayChip.visualFocus
+                                            gap: 0
+                                            radius: height / 2
+                                        }
+                                    }
+                                    contentItem: Item {
+                                        Row {
+                                            id: relayContent
+                                            anchors.centerIn: parent
+                                            spacing: 3
+                                            Icon {
+                                                anchors.verticalCenter: parent.verticalCenter
+                                                glyph: ChatGlyphs.relay
+                                                size: 13
+                                                color: Theme.outline
+                                            }
+                                            Label {
+                                                anchors.verticalCenter: parent.verticalCenter
+                                                text: String(reactionRow.relayCount)
+                                                textFormat: Text.PlainText
+                                                font.pixelSize: Theme.labelSmall
+                                                color: Theme.outline
+                                            }
+                                        }
+                                    }
+                                    // "Шлюзы: N. Показать на карте", made on hover only.
+                                    Loader {
+                                        active: relayChip.hovered
+                                        sourceComponent: KitToolTip {
+                                            objectName: "reactionRelayHint"
+                                            parent: relayChip
+                                            text: reactionRow.relayHint
+                                            visible: true
+                                        }
+                                    }
                                 }
-                            }
-                            Label {
-                                visible: sheet.tabsModel.showEmoji
-                                text: EmojiFont.presented(reactionRow.emoji)
-                                textFormat: Text.PlainText
-                                font.family: EmojiFont.family
-                                font.pointSize: 22
-                            }
-                            Icon {
-                                visible: !sheet.tabsModel.showEmoji
-                                glyph: sheet.chevronGlyph
-                                size: 24
-                                color: Theme.onSurfaceVariant
+                                Label {
+                                    visible: sheet.tabsModel.showEmoji
+                                    anchors.verticalCenter: parent.verticalCenter
+                                    text: EmojiFont.presented(reactionRow.emoji)
+                                    textFormat: Text.PlainText
+                                    font.family: EmojiFont.family
+                                    font.pointSize: 22
+                                }
+                                Icon {
+                                    visible: !sheet.tabsModel.showEmoji
+                                    anchors.verticalCenter: parent.verticalCenter
+                                    glyph: sheet.chevronGlyph
+                                    size: 24
+                                    color: Theme.onSurfaceVariant
+                                }
                             }
                         }
                     }

@@ -23,7 +23,10 @@
 #include <QGuiApplication>
 #include <QPromise>
 
-ChatContext::ChatContext(ProviderContainer& providers, QObject* parent) : QObject(parent), _providers(providers) {
+ChatContext::ChatContext(ProviderContainer& providers, QObject* parent) : ChatContext(providers, Setup(), parent) {}
+
+ChatContext::ChatContext(ProviderContainer& providers, Setup setup, QObject* parent)
+    : QObject(parent), _providers(providers), _setup(std::move(setup)) {
     StoredNodes& stored = providers.liveSources().storedNodes();
     connect(&stored, &StoredNodes::rowsChanged, this, &ChatContext::directoryChanged);
     ChatChannelsModel* channels = providers.chatProviders().channels();

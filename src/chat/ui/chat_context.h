@@ -1,11 +1,16 @@
 #pragma once
 
+#include "chat/image_links.h"
 #include "chat/ui/composer_controller.h"
 #include "chat/ui/conversation_controller.h"
 #include "store/tables/node.h"
 
 #include <QHash>
 #include <QObject>
+
+#include <chrono>
+#include <functional>
+#include <optional>
 
 class ProviderContainer;
 
@@ -17,8 +22,23 @@ class ChatContext : public QObject {
     Q_OBJECT
 
 public:
+    // Runs `then` after the pause, while `context` lives.
+    using Delay = std::function<void(std::chrono::milliseconds pause, QObject* context, std::function<void()> then)>;
+
+    // What the chat screens take from their context beside the providers: their pauses (a jump's
+    // highlight; none: the event loop's timers) and the hosts whose picture links are previewed
+    // (none: the hosts this build is configured for).
+    struct Setup {
+        Delay delay;
+        std::optional<ImageLinks> imageLinks;
+    };
+
     explicit ChatContext(ProviderContainer& providers, QObject* parent = nullptr);
+    ChatContext(ProviderContainer& providers, Setup setup, QObject* parent = nullptr);
     ~ChatContext() override;
+
+    const Delay& delay() const { return _setup.delay; }
+    const ImageLinks& imageLinks() const { return _setup.imageLinks ? *_setup.imageLinks : ImageLinks::configured(); }
 
     ProviderContainer& container() const { return _providers; }
     ComposerController::Ports composerPorts() const;
@@ -38,4 +58,5 @@ signals:
 
 private:
     ProviderContainer& _providers;
+    Setup _setup;
 };

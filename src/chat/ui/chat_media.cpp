@@ -17,16 +17,7 @@
 #include <QPointer>
 #include <QQmlEngine>
 
-namespace {
-
-std::optional<ImageLinks>& linksOverride() {
-    static std::optional<ImageLinks> links;
-    return links;
-}
-
-}  // namespace
-
-ChatMedia::ChatMedia(QQmlEngine* engine) : _context(enginecontext::find<ChatContext>(engine)) {
+ChatMedia::ChatMedia(QQmlEngine* engine, std::optional<ImageLinks> links) : _engine(engine), _links(std::move(links)) {
     PictureCache::shared();
     if (engine && !engine->imageProvider(QLatin1String(NetImageProvider::id)))
         engine->addImageProvider(QLatin1String(NetImageProvider::id), new NetImageProvider);
@@ -37,16 +28,23 @@ ChatMedia::ChatMedia(QQmlEngine* engine) : _context(enginecontext::find<ChatCont
 
 ChatMedia* ChatMedia::create(QQmlEngine* engine, QJSEngine*) { return new ChatMedia(engine); }
 
-ProviderContainer* ChatMedia::_container() const { return _context ? &_context->container() : nullptr; }
+ChatContext* ChatMedia::_context() const { return enginecontext::find<ChatContext>(_engine.data()); }
+
+ProviderContainer* ChatMedia::_container() const {
+    ChatContext* context = _context();
+    return context ? &context->container() : nullptr;
+}
 
 ImageUploads* ChatMedia::_uploads() const {
     ProviderContainer* providers = _container();
     return providers ? providers->imageUploadsProvider() : nullptr;
 }
 
-void ChatMedia::setLinks(std::optional<ImageLinks> links) { linksOverride() = std::move(links); }
-
-const ImageLinks& ChatMedia::links() { return linksOverride() ? *linksOverride() : ImageLinks::configured(); }
+const ImageLinks& ChatMedia::links() const {
+    if (_links) return *_links;
+    ChatContext* context = _context();
+    return context ? context->imageLinks() : ImageLinks::configured();
+}
 
 bool ChatMedia::showImages() const {
     ProviderContainer* providers = _container();

@@ -33,12 +33,12 @@ public:
     // Gives the engine the network picture provider ("image://net/...") and reads the chat context
     // attached to it. Made only through
     // create(): a default constructor would be preferred by the engine and skip the provider.
-    explicit ChatMedia(QQmlEngine* engine);
+    // `links`: the hosts whose picture links are previewed; none: those of the chat context
+    // attached to the engine when asked (the build's without one).
+    explicit ChatMedia(QQmlEngine* engine, std::optional<ImageLinks> links = std::nullopt);
     static ChatMedia* create(QQmlEngine* engine, QJSEngine* script);
 
-    // The hosts whose links are previewed: the build's, unless a test set others.
-    static void setLinks(std::optional<ImageLinks> links);
-    static const ImageLinks& links();
+    const ImageLinks& links() const;
 
     bool showImages() const;
 
@@ -73,10 +73,12 @@ signals:
     void actionDone(const QString& address, bool ok, const QString& text);
 
 private:
+    // The context attached to the engine now; none: no providers.
+    ChatContext* _context() const;
     ProviderContainer* _container() const;
     ImageUploads* _uploads() const;
 
-    // The context attached to the engine; none: no providers.
-    QPointer<ChatContext> _context;
+    QPointer<QQmlEngine> _engine;
+    std::optional<ImageLinks> _links;
     QHash<QString, UploadedImage> _own;
 };

@@ -6,7 +6,10 @@
 #include "chat/chat_providers.h"
 #include "chat/link_split.h"
 #include "chat/ui/chat_context.h"
+#include "core/async/future_outcome.h"
 #include "kit/engine_context.h"
+#include "kit/kit_services.h"
+#include "kit/toasts.h"
 #include "store/app_database.h"
 #include "store/app_settings.h"
 #include "store/live_sources.h"
@@ -128,12 +131,33 @@ QString ChatUi::nodeShortName(double nodeNum) const {
     return {};
 }
 
+namespace {
+
+// A write the user asked for on the chat list that failed is shown there, in the toast queue,
+// with what the failure says; one that succeeded shows itself as the lists change.
+template <class T>
+void toastFailure(QFuture<T> write, QObject* context, const QString& what) {
+    const auto show = [what](const std::exception_ptr& failure) {
+        if (failure) KitServices::current().toasts().show(what + failureMessage(failure), ToastKind::error);
+    };
+    if constexpr (std::is_void_v<T>)
+        onOutcome(write, context, show);
+    else
+        onOutcome(write, context,
+                  [show](const std::optional<T>&, const std::exception_ptr& failure) { show(failure); });
+}
+
+}  // namespace
+
 void ChatUi::hideChannel(const QString& key) {
-    if (ProviderContainer* providers = _container()) providers->databaseProvider().hideChannel(key);
+    if (ProviderContainer* providers = _container())
+        toastFailure(providers->databaseProvider().hideChannel(key), this, QStringLiteral("Канал не скрыт: "));
 }
 
 void ChatUi::deleteDirect(double nodeNum) {
-    if (ProviderContainer* providers = _container()) providers->databaseProvider().deleteDirectChat(qint64(nodeNum));
+    if (ProviderContainer* providers = _container())
+        toastFailure(providers->databaseProvider().deleteDirectChat(qint64(nodeNum)), this,
+                     QStringLiteral("Переписка не удалена: "));
 }
 
 void ChatUi::setZipLevel(int level) {

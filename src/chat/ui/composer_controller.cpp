@@ -153,9 +153,9 @@ void ComposerController::_sendFrom(int index) {
         const QString& part = self->_sendingParts.at(index);
         QFuture<bool> answer;
         if (self->_conversation)
-            answer = self->_conversation->sendPart(part, index == 0, int(self->_sendingParts.size()));
+            answer = self->_conversation->sendPart(part, index == 0);
         else if (self->_ports.send)
-            answer = self->_ports.send(part, index == 0, int(self->_sendingParts.size()));
+            answer = self->_ports.send(part, index == 0);
         else
             answer = QtFuture::makeReadyFuture(false);
         onOutcome(answer, self.data(), [self, index](std::optional<bool> handed, const std::exception_ptr&) {

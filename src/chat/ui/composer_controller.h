@@ -42,9 +42,8 @@ class ComposerController : public QObject, public ContextLink<ChatContext> {
     Q_PROPERTY(QString zipTooltip READ zipTooltip NOTIFY levelChanged)
 
 public:
-    // One part handed to the conversation: true when it went to sending. `partCount` is the
-    // number of parts of the whole message.
-    using SendStep = std::function<QFuture<bool>(const QString& part, bool first, int partCount)>;
+    // One part handed to the conversation: true when it went to sending.
+    using SendStep = std::function<QFuture<bool>(const QString& part, bool first)>;
     // Runs `then` after the pause (the composer's own pacing; tests give a fake clock).
     using Delay = std::function<void(std::chrono::milliseconds pause, QObject* context, std::function<void()> then)>;
 

@@ -216,10 +216,9 @@ bool ConversationController::canLoadMore(int rows) const {
     return mirror && !_mirrorExhausted;
 }
 
-QFuture<bool> ConversationController::sendPart(const QString& text, bool first, int partCount) {
+QFuture<bool> ConversationController::sendPart(const QString& text, bool first) {
     if (!first) return _send(text, false, std::nullopt);
-    // A message of several parts never asks: the answer could only ever move its first part.
-    if (partCount > 1 || !PingGuard::shouldAsk(text, _primary())) {
+    if (!PingGuard::shouldAsk(text, _primary())) {
         std::optional<Message> reply = std::exchange(_reply, std::nullopt);
         if (reply) emit replyChanged();
         return _send(text, false, reply);
@@ -286,7 +285,6 @@ QFuture<bool> ConversationController::_sendToServices(const QString& text) {
         return QtFuture::makeReadyFuture(false);
     }
     const QString address = QStringLiteral("/chat/") + QString::fromLatin1(QUrl::toPercentEncoding(services->key));
-    if (_ports.navigate) _ports.navigate(address);
     emit navigateRequested(address);
     return QtFuture::makeReadyFuture(true);
 }
@@ -320,13 +318,6 @@ void ConversationController::reactTo(const Message& message, const QString& emoj
     if (_ports.rememberReaction) _ports.rememberReaction(emoji);
     // _send shows its own failure.
     ignoreOutcome(_send(emoji, true, message));
-}
-
-void ConversationController::react(qint64 packetId, qint64 fromNum, const QString& emoji) {
-    Message message;
-    message.packetId = packetId;
-    message.fromNum = fromNum;
-    reactTo(message, emoji);
 }
 
 void ConversationController::loadMore(int rows) {

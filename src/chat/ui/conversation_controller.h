@@ -87,8 +87,6 @@ public:
         // Stores the next older page of the mirror's history; gives the number of messages in
         // it (0: the mirror has nothing older). Empty without a mirror client.
         std::function<QFuture<int>()> fetchMirrorPage;
-        // Goes to a screen address.
-        std::function<void(const QString& address)> navigate;
         // Whether the radio is ready to send (read once as the message menu opens).
         std::function<bool()> radioReady;
         // The recently used reaction emoji, most recent first.
@@ -141,13 +139,12 @@ public:
     // Whether more can be loaded after the feed returned `rows` rows.
     Q_INVOKABLE bool canLoadMore(int rows) const;
 
-    // One part of the composer's message. The first part of a one-part text in the primary
-    // channel may ask about pings first; only the first part carries the reply.
-    [[nodiscard]] QFuture<bool> sendPart(const QString& text, bool first, int partCount = 1);
+    // One part of the composer's message. The first part (of a split message too) may ask about
+    // pings first in the primary channel; only the first part carries the reply.
+    [[nodiscard]] QFuture<bool> sendPart(const QString& text, bool first);
     // The question about a ping answered (or dismissed: Cancel).
     Q_INVOKABLE void answerPing(int choice);
-    // A reaction to a message (the list gives its packet id and sender).
-    Q_INVOKABLE void react(qint64 packetId, qint64 fromNum, const QString& emoji);
+    // A reaction to a message.
     void reactTo(const Message& message, const QString& emoji);
     // The next text answers this message.
     Q_INVOKABLE void replyTo(qint64 packetId, qint64 fromNum, const QString& body);

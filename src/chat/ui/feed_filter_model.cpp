@@ -117,16 +117,19 @@ void FeedFilterModel::_reread() {
 }
 
 void FeedFilterModel::_applyRules(Rules rules) {
-    // Rows that stay may change between shown, filtered and collapsed.
-    const bool marksMove = rules.showIgnored != _rules.showIgnored || rules.ignoredNodes != _rules.ignoredNodes ||
-                           rules.disabledHere != _rules.disabledHere ||
-                           rules.filter.enabled() != _rules.filter.enabled() ||
-                           rules.filter.patterns() != _rules.filter.patterns();
+    // The rules are read again whenever a node row or a setting changes, far more often than
+    // they change: the same rules leave every row as it is, and the rows are not filtered again.
+    const bool changed = rules.showIgnored != _rules.showIgnored || rules.ignoredNodes != _rules.ignoredNodes ||
+                         rules.disabledHere != _rules.disabledHere ||
+                         rules.filter.enabled() != _rules.filter.enabled() ||
+                         rules.filter.patterns() != _rules.filter.patterns();
+    if (!changed) return;
     _rules = std::move(rules);
     _packetsKnown = false;
     invalidateFilter();
-    // The reactions and quotes shown follow the rules too.
-    if (marksMove && rowCount() > 0)
+    // Rows that stay may change between shown, filtered and collapsed; the reactions and quotes
+    // shown follow the rules too.
+    if (rowCount() > 0)
         emit dataChanged(index(0, 0), index(rowCount() - 1, 0),
                          QList<int>{FilteredRole, CollapsedRole} + bubbleRoles());
     emit rulesChanged();

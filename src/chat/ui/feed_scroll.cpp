@@ -1,5 +1,7 @@
 #include "chat/ui/feed_scroll.h"
 
+#include "chat/ui/chat_context.h"
+
 #include <QPointer>
 #include <QTimer>
 
@@ -45,11 +47,6 @@ double stepY(const Span& span, int direction) { return keptInSpan(span, span.y -
 
 namespace {
 
-FeedScroll::Delay& feedDelay() {
-    static FeedScroll::Delay delay;
-    return delay;
-}
-
 struct FeedPlace {
     qint64 packetId = 0;
     double gap = 0;
@@ -70,7 +67,13 @@ void FeedScroll::setNewestOffset(double offset) {
     if (atBottom() != wasAtBottom) emit atBottomChanged();
 }
 
-void FeedScroll::setDelay(Delay delay) { feedDelay() = std::move(delay); }
+FeedScroll::FeedScroll(QObject* parent) : QObject(parent) {}
+
+FeedScroll::FeedScroll(Delay delay, QObject* parent) : QObject(parent), _delay(std::move(delay)) {}
+
+void FeedScroll::contextSet() {
+    if (!_delay) _delay = context()->delay();
+}
 
 void FeedScroll::highlight(double packetId) {
     const qint64 id = qint64(packetId);
@@ -83,8 +86,8 @@ void FeedScroll::highlight(double packetId) {
     auto fade = [self, generation] {
         if (self && self->_generation == generation) self->clearHighlight();
     };
-    if (feedDelay())
-        feedDelay()(highlightTime, this, std::move(fade));
+    if (_delay)
+        _delay(highlightTime, this, std::move(fade));
     else
         QTimer::singleShot(highlightTime, this, std::move(fade));
 }

@@ -4,6 +4,8 @@
 // one pass of the list: the highlighted message after a jump and the position of every chat.
 #pragma once
 
+#include "kit/context_link.h"
+
 #include <QtQml/qqmlregistration.h>
 #include <QHash>
 #include <QObject>
@@ -12,6 +14,7 @@
 #include <chrono>
 #include <functional>
 
+class ChatContext;
 class QJSEngine;
 class QQmlEngine;
 
@@ -62,10 +65,11 @@ double stepY(const Span& span, int direction);
 
 // What the message list keeps beyond its items: the message highlighted after a jump (for
 // 1.2 s; a later jump moves it and the earlier pause then leaves it alone) and where each chat
-// was left, for the rest of the run.
-class FeedScroll : public QObject {
+// was left, for the rest of the run. Its pause is the chat context's.
+class FeedScroll : public QObject, public ContextLink<ChatContext> {
     Q_OBJECT
     QML_ELEMENT
+    Q_INTERFACES(QQmlParserStatus)
     Q_PROPERTY(double highlighted READ highlighted NOTIFY highlightedChanged)
     // The list's distance from its newest end, and whether that is at the bottom (atBottom): a
     // typed value the list reads at every move, with no call into C++ from its script.
@@ -77,10 +81,9 @@ public:
 
     static constexpr std::chrono::milliseconds highlightTime{1200};
 
-    explicit FeedScroll(QObject* parent = nullptr) : QObject(parent) {}
-
-    // The pauses of every list (tests let the time pass themselves); none restores the timer.
-    static void setDelay(Delay delay);
+    explicit FeedScroll(QObject* parent = nullptr);
+    // With its own pause (none: the event loop's timer).
+    explicit FeedScroll(Delay delay, QObject* parent = nullptr);
 
     double highlighted() const { return double(_highlighted); }
     double newestOffset() const { return _newestOffset; }
@@ -103,6 +106,9 @@ signals:
     void atBottomChanged();
 
 private:
+    void contextSet() override;
+
+    Delay _delay;
     qint64 _highlighted = 0;
     int _generation = 0;
     double _newestOffset = 0;

@@ -1,5 +1,7 @@
 #include "chat/ui/reaction_rows_model.h"
 
+#include "chat/ui/bubble_facts.h"
+
 ReactionRowsModel::ReactionRowsModel(QList<ReactionSheetRow> rows, QObject* parent)
     : QAbstractListModel(parent), _rows(std::move(rows)) {}
 
@@ -25,6 +27,8 @@ QVariant ReactionRowsModel::data(const QModelIndex& index, int role) const {
             return double(row.relayCount);
         case MirrorIdRole:
             return double(row.mirrorId);
+        case RelayHintRole:
+            return relayHint(row.relayCount);
     }
     return {};
 }
@@ -32,5 +36,5 @@ QVariant ReactionRowsModel::data(const QModelIndex& index, int role) const {
 QHash<int, QByteArray> ReactionRowsModel::roleNames() const {
     return {{NodeNumRole, "nodeNum"},       {ShortNameRole, "shortName"}, {TitleRole, "title"},
             {SubtitleRole, "subtitle"},     {EmojiRole, "emoji"},         {RelayChipRole, "relayChip"},
-            {RelayCountRole, "relayCount"}, {MirrorIdRole, "mirrorId"}};
+            {RelayCountRole, "relayCount"}, {MirrorIdRole, "mirrorId"},   {RelayHintRole, "relayHint"}};
 }

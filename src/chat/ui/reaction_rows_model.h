@@ -23,6 +23,7 @@ public:
         RelayChipRole,
         RelayCountRole,
         MirrorIdRole,
+        RelayHintRole,  // the gateway chip's tooltip
     };
 
     explicit ReactionRowsModel(QList<ReactionSheetRow> rows, QObject* parent = nullptr);

@@ -50,8 +50,10 @@ int ReactionSheetRules::initialTab(const QList<ReactionGroup>& groups, const QSt
     return 0;
 }
 
-double ReactionSheetRules::listHeight(const ReactionTab& tab, double screenHeight) {
-    const double wanted = double(tab.reactions.size()) * rowHeight + listPadding;
+double ReactionSheetRules::listHeight(const QList<ReactionTab>& tabs, double screenHeight) {
+    qsizetype largest = 0;
+    for (const ReactionTab& tab : tabs) largest = std::max(largest, tab.reactions.size());
+    const double wanted = double(largest) * rowHeight + listPadding;
     return std::max(0.0, std::min(wanted, screenHeight * maxScreenShare));
 }
 
@@ -73,7 +75,7 @@ ReactionSheetContent ReactionSheetRules::sheet(const QList<ReactionGroup>& group
     const QList<ReactionTab> all = tabs(groups);
     ReactionSheetContent content;
     for (const ReactionTab& tab : all) {
-        ReactionSheetTab shown{tab.label, tab.title(), {}, listHeight(tab, screenHeight)};
+        ReactionSheetTab shown{tab.label, tab.title(), {}};
         for (const Message& reaction : tab.reactions) {
             const std::optional<Node> sender = nodeOf ? nodeOf(quint32(reaction.fromNum)) : std::nullopt;
             const RowText text = rowText(reaction, sender);
@@ -91,6 +93,7 @@ ReactionSheetContent ReactionSheetRules::sheet(const QList<ReactionGroup>& group
         content.tabs.append(shown);
     }
     content.initialTab = initialTab(groups, tappedEmoji);
+    content.listHeight = listHeight(all, screenHeight);
     content.showEmoji = groups.size() > 1;
     content.singleTitle = all.size() == 1 ? all.first().title() : QString();
     return content;

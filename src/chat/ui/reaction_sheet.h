@@ -63,21 +63,22 @@ struct ReactionSheetRow {
     bool operator==(const ReactionSheetRow& other) const = default;
 };
 
-// One tab as the sheet shows it: its label, its tab bar text, its rows and the height of its page.
+// One tab as the sheet shows it: its label, its tab bar text and its rows.
 struct ReactionSheetTab {
     QString label;
     QString title;
     QList<ReactionSheetRow> rows;
-    double listHeight = 0;
 
     bool operator==(const ReactionSheetTab& other) const = default;
 };
 
-// The whole sheet of a message: its tabs, the tab it opens on, whether the rows end with their
-// emoji rather than a chevron, and the title line of a sheet with a single tab (empty otherwise).
+// The whole sheet of a message: its tabs, the tab it opens on, the height of the box of the tabs'
+// pages, whether the rows end with their emoji rather than a chevron, and the title line of a
+// sheet with a single tab (empty otherwise).
 struct ReactionSheetContent {
     QList<ReactionSheetTab> tabs;
     int initialTab = 0;
+    double listHeight = 0;
     bool showEmoji = false;
     QString singleTitle;
 
@@ -95,9 +96,10 @@ public:
     // The tab the sheet opens on: the tapped emoji's tab (after "Все" when there is one); the
     // first tab when the emoji is no longer among the groups.
     static int initialTab(const QList<ReactionGroup>& groups, const QString& tappedEmoji);
-    // The height of a tab's page: its rows at 72 px and 16 px below them, at most 60 % of the
-    // screen's height (the list scrolls beyond). The sheet is as tall as the tab it shows.
-    static double listHeight(const ReactionTab& tab, double screenHeight);
+    // The height of the box of the tabs' pages: the rows of the largest tab at 72 px and 16 px
+    // below them, at most 60 % of the screen's height (a list scrolls beyond). Every tab has this
+    // box, so the sheet keeps its height as the tab changes.
+    static double listHeight(const QList<ReactionTab>& tabs, double screenHeight);
 
     struct RowText {
         QString title;

@@ -33,10 +33,6 @@ void ReactionSheetModel::setCurrentTab(int tab) {
     emit currentTabChanged();
 }
 
-double ReactionSheetModel::listHeight() const {
-    return _currentTab < count() ? _content.tabs.at(_currentTab).listHeight : 0;
-}
-
 int ReactionSheetModel::rowCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : count(); }
 
 QVariant ReactionSheetModel::data(const QModelIndex& index, int role) const {

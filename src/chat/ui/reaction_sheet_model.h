@@ -21,8 +21,8 @@ class ReactionSheetModel : public QAbstractListModel {
     Q_PROPERTY(int initialTab READ initialTab NOTIFY contentChanged)
     // The tab shown; set to the tab the sheet opens on whenever the content changes.
     Q_PROPERTY(int currentTab READ currentTab WRITE setCurrentTab NOTIFY currentTabChanged)
-    // The height of the shown tab's page.
-    Q_PROPERTY(double listHeight READ listHeight NOTIFY currentTabChanged)
+    // The height of the box of the tabs' pages, the same for every tab.
+    Q_PROPERTY(double listHeight READ listHeight NOTIFY contentChanged)
     Q_PROPERTY(bool showEmoji READ showEmoji NOTIFY contentChanged)
     Q_PROPERTY(QString singleTitle READ singleTitle NOTIFY contentChanged)
 
@@ -40,7 +40,7 @@ public:
     int currentTab() const { return _currentTab; }
     // A tab outside the tabs is refused.
     void setCurrentTab(int tab);
-    double listHeight() const;
+    double listHeight() const { return _content.listHeight; }
     bool showEmoji() const { return _content.showEmoji; }
     const QString& singleTitle() const { return _content.singleTitle; }
     // The rows of a tab; null outside the tabs.

@@ -86,6 +86,8 @@ Page {
                     anchors.topMargin: 4
                     anchors.bottomMargin: 4
                     placeholderText: "Имя или !id"
+                    // Anything typed, blanks too, can be cleared.
+                    clearsBlanks: true
                     text: listVm.query
                     onTextEdited: listVm.query = text
                     onCleared: listVm.query = ""

@@ -9,11 +9,14 @@
 #include "chat/chat_settings.h"
 #include "chat/read_marker.h"
 #include "chat/ui/bubble_footer.h"
+#include "chat/ui/chat_context.h"
 #include "chat/ui/chat_ui.h"
 #include "chat_screen_rig.h"
 #include "core/radio/radio_session.h"
 #include "fake/fake_mirror.h"
 #include "fake_radio/fake_radio.h"
+#include "kit/kit_services.h"
+#include "kit/toasts.h"
 #include "store/app_database.h"
 #include "store/sql/sql_connection.h"
 #include "store/tables/app_setting_keys.h"
@@ -27,6 +30,8 @@
 #include <gtest/gtest.h>
 
 #include <QAccessible>
+#include <QColor>
+#include <QFont>
 #include <QPointer>
 #include <QQuickItem>
 #include <QQuickWindow>
@@ -157,7 +162,7 @@ TEST(ChatFeedScreens, ChatListKeepsItsPlaceAndShortChatsStandAtTheBottom) {
         EXPECT_GT(lowest, messages->height() - 24)
             << width << ": the newest message is " << messages->height() - lowest << " px above the bottom";
         EXPECT_LE(lowest, messages->height()) << width;
-        EXPECT_TRUE(shown(messages, QStringLiteral("feedDown")).isEmpty()) << width << ": \"Вниз\" at the bottom";
+        EXPECT_TRUE(shown(messages, QStringLiteral("feedDown:") + id).isEmpty()) << width << ": \"Вниз\" at the bottom";
         EXPECT_LT(messages->property("newestOffset").toDouble(), 1) << width;
     };
     standsAtTheBottom(chatId, "wide");
@@ -251,6 +256,10 @@ TEST(ChatFeedScreens, LockKeyMismatchBarAndFilterMenu) {
     // The peer's key comes with its node from the radio: a key written into the node rows here
     // could be overwritten by the radio's node list, which is still being stored.
     rig.radio.nodes[1].mutable_user()->set_public_key(std::string(32, '\x5'));
+    // A name longer than the bar has room for at any width.
+    const QString peerName = QStringLiteral(
+        "Северная водонапорная башня у старого депо на краю посёлка, крыша, мачта номер три, антенна на восемь дБи");
+    rig.radio.nodes[1].mutable_user()->set_long_name(peerName.toStdString());
     ASSERT_TRUE(rig.start(QSize(1280, 720)));
     const qint64 peer = rig.radio.nodes.at(1).num();
     const QString chatId = QStringLiteral("dm:") + QString::number(peer);
@@ -278,6 +287,27 @@ TEST(ChatFeedScreens, LockKeyMismatchBarAndFilterMenu) {
     EXPECT_TRUE(waitFor([&] { return lock->property("hint").toString() == QStringLiteral("Зашифровано"); }))
         << lock->property("hint").toString().toStdString();
     EXPECT_TRUE(shown(feed, QStringLiteral("keyMismatchBar")).isEmpty());
+
+    // A direct chat names the author over the first bubble of an incoming group too.
+    EXPECT_TRUE(waitFor([&] {
+        const QList<QQuickItem*> authors = shown(feed, QStringLiteral("bubbleAuthor"));
+        return !authors.isEmpty() && authors.first()->property("text").toString() == peerName;
+    })) << "no author over the peer's message";
+
+    // The title is the peer's name on one line at the large size, cut with an ellipsis, wide
+    // and narrow alike.
+    const auto oneLine = [&](const char* width) {
+        QQuickItem* title = nullptr;
+        ASSERT_TRUE(waitFor([&] {
+            QQuickItem* shownFeed = rig.feedOf(chatId);
+            title = shownFeed ? shown(shownFeed, QStringLiteral("appBarTitle")).value(0) : nullptr;
+            return title && title->property("text").toString() == peerName && title->width() > 0;
+        })) << width;
+        EXPECT_EQ(title->property("lineCount").toInt(), 1) << width;
+        EXPECT_TRUE(title->property("truncated").toBool()) << width;
+        EXPECT_EQ(title->property("font").value<QFont>().pixelSize(), 22) << width << ": the large title size";
+    };
+    oneLine("wide");
 
     // The filter's button: the count of hidden messages on it, its menu's entries.
     QQuickItem* filter = shown(feed, QStringLiteral("filterButton")).value(0);
@@ -368,6 +398,11 @@ TEST(ChatFeedScreens, LockKeyMismatchBarAndFilterMenu) {
     const QList<RecordingNavigation::Request> peerOpened{{RecordingNavigation::Step::openNode, {}, double(peer)}};
     EXPECT_EQ(rig.navigation().requests(), peerOpened)
         << "the details did not open the peer's node: " << rig.requestsText();
+
+    // Narrow, the conversation alone: its title still on one line.
+    rig.window().resize(420, 860);
+    ASSERT_TRUE(waitFor([&] { return rig.page()->width() == 420; }));
+    oneLine("narrow");
 }
 
 // A word added to the message filter while the chat is out of sight (the settings' tab shown in
@@ -744,6 +779,12 @@ TEST(ChatFeedScreens, TheChatListsLockClosesWhenThePeersKeyArrives) {
     const QPointer<QQuickItem> sameRow = row;
     EXPECT_FALSE(row->property("directOpen").toBool());
     EXPECT_EQ(row->property("title").toString(), QStringLiteral("!00007001"));
+    // The lock's colour is the same opaque amber, and then green, in every theme.
+    const auto lockColour = [&] {
+        QQuickItem* lock = sameRow ? shown(sameRow.data(), QStringLiteral("directLock")).value(0) : nullptr;
+        return lock ? lock->property("color").value<QColor>() : QColor();
+    };
+    EXPECT_EQ(lockColour(), QColor(0xF2, 0x99, 0x00));
     // What a screen reader hears of the row.
     const auto description = [&] {
         QAccessibleInterface* spoken = sameRow ? QAccessible::queryAccessibleInterface(sameRow.data()) : nullptr;
@@ -762,6 +803,7 @@ TEST(ChatFeedScreens, TheChatListsLockClosesWhenThePeersKeyArrives) {
         << "the row still shows the open lock";
     ASSERT_FALSE(sameRow.isNull());
     EXPECT_EQ(sameRow->property("title").toString(), QStringLiteral("Поздний"));
+    EXPECT_TRUE(waitFor([&] { return lockColour() == QColor(0x34, 0xA8, 0x53); })) << lockColour().name().toStdString();
     EXPECT_TRUE(waitFor([&] {
         return description().contains(QStringLiteral("Зашифровано")) &&
                !description().contains(QStringLiteral("Нет ключа"));
@@ -831,4 +873,79 @@ TEST(ChatFeedScreens, MirrorMarksFollowTheMirrorsSwitch) {
     EXPECT_TRUE(waitFor([&] { return footer() && !drawnTexts().contains(QStringLiteral("TX")); }))
         << drawnTexts().join(u' ').toStdString();
     EXPECT_FALSE(chipShown());
+}
+
+// Deleting a direct conversation or hiding a mirror-only channel that the database refuses is
+// said on the chat list, in the toast queue, with what the failure says; the conversation stays.
+TEST(ChatFeedScreens, AFailedDeleteOrHideIsShownWhereTheUserAsked) {
+    if (qEnvironmentVariableIsEmpty("DISPLAY"))
+        GTEST_FAIL() << "the chat screens are drawn on an X display: is Xvfb installed? (the GUI test main starts one)";
+    useTemporaryHome();
+    FeedRig rig;
+    ASSERT_TRUE(rig.start(QSize(1280, 720)));
+    const qint64 peer = 0x7002;
+    rig.directMessage(720001, peer, QStringLiteral("удалите меня"), 2);
+    const auto refuse = [](AppDatabase& db, const QString& sql) {
+        await(db.run([sql](SqlConnection& c) { c.exec(sql); }));
+    };
+    refuse(rig.providers().databaseProvider(),
+           QStringLiteral(
+               "CREATE TRIGGER refuse_delete BEFORE DELETE ON messages BEGIN SELECT RAISE(ABORT, 'refused'); END"));
+    Toasts& toasts = KitServices::current().toasts();
+    // An error toast that starts with `what` and tells the database's refusal.
+    const auto errorToast = [&](const QString& what) {
+        for (const Toasts::Toast& toast : toasts.shown())
+            if (toast.kind == ToastKind::error && toast.text.startsWith(what) && toast.text.contains("refused"))
+                return true;
+        return false;
+    };
+    const auto toastTexts = [&] {
+        QStringList texts;
+        for (const Toasts::Toast& toast : toasts.shown()) texts.append(toast.text);
+        return texts.join(" | ").toStdString();
+    };
+
+    ASSERT_TRUE(rig.go(QStringLiteral("/chat")));
+    const QString chatId = QStringLiteral("dm:") + QString::number(peer);
+    QQuickItem* row = nullptr;
+    ASSERT_TRUE(waitFor([&] {
+        QQuickItem* page = rig.page();
+        for (QQuickItem* r : page ? shown(page, QStringLiteral("directRow")) : QList<QQuickItem*>())
+            if (r->property("chatId").toString() == chatId) row = r;
+        return row != nullptr;
+    }));
+    // The row's menu key asks as a long press does; "Удалить" answers.
+    row->forceActiveFocus();
+    QTest::keyClick(&rig.window(), Qt::Key_Menu);
+    QObject* dialog = nullptr;
+    ASSERT_TRUE(waitFor([&] {
+        dialog = rig.page()->findChild<QObject*>(QStringLiteral("deleteDirectDialog"));
+        return dialog && dialog->property("opened").toBool() && dialog->property("opacity").toDouble() == 1.0;
+    })) << "no question";
+    QQuickItem* remove = nullptr;
+    for (QQuickItem* button : shown(dialog->property("footer").value<QQuickItem*>(), QStringLiteral("dialogButton")))
+        if (button->property("text").toString() == QStringLiteral("Удалить")) remove = button;
+    ASSERT_NE(remove, nullptr);
+    QTest::mouseClick(&rig.window(), Qt::LeftButton, Qt::NoModifier, centreOf(remove));
+    EXPECT_TRUE(waitFor([&] { return errorToast(QStringLiteral("Переписка не удалена: ")); }, 60))
+        << "the refused delete was not shown: " << toastTexts();
+    EXPECT_EQ(
+        await(rig.providers().databaseProvider().run([](SqlConnection& c) {
+            return c.queryValue(QStringLiteral("SELECT COUNT(*) FROM messages WHERE packet_id = 720001")).toLongLong();
+        })),
+        1);
+
+    // Hiding a channel writes the hidden list in the application's settings: refused there too.
+    refuse(
+        rig.providers().appDatabaseProvider(),
+        QStringLiteral("CREATE TRIGGER refuse_hide BEFORE INSERT ON app_settings WHEN NEW.key = 'chat.hiddenChannels' "
+                       "BEGIN SELECT RAISE(ABORT, 'refused'); END"));
+    refuse(rig.providers().appDatabaseProvider(),
+           QStringLiteral("CREATE TRIGGER refuse_hide_again BEFORE UPDATE ON app_settings WHEN NEW.key = "
+                          "'chat.hiddenChannels' BEGIN SELECT RAISE(ABORT, 'refused'); END"));
+    ChatContext context(rig.providers());
+    ChatUi chats(&context);
+    chats.hideChannel(QStringLiteral("зеркальный"));
+    EXPECT_TRUE(waitFor([&] { return errorToast(QStringLiteral("Канал не скрыт: ")); }, 60))
+        << "the refused hide was not shown: " << toastTexts();
 }

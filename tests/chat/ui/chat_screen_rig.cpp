@@ -43,7 +43,7 @@ bool ChatScreenRig::start(QSize size) {
     _providers = std::make_unique<ProviderContainer>(std::move(options));
     const QFuture<void> prepared = _providers->prepareNodeDb();
     if (!screens::waitFor([&] { return prepared.isFinished(); })) return false;
-    _context = std::make_unique<ChatContext>(*_providers);
+    _context = std::make_unique<ChatContext>(*_providers, setup);
     // What the program keeps alive for its whole run: the mirror, the one automatic connection.
     _providers->mirrorProvider();
     _providers->startupConnectProvider();

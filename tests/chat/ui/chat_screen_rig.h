@@ -1,5 +1,6 @@
 #pragma once
 
+#include "chat/ui/chat_context.h"
 #include "fake_radio/fake_radio.h"
 #include "fake_radio/fake_radio_server.h"
 #include "support/feature_window.h"
@@ -11,7 +12,6 @@
 #include <optional>
 #include <string>
 
-class ChatContext;
 class ProviderContainer;
 class QQuickItem;
 class QQuickWindow;
@@ -48,6 +48,8 @@ public:
     bool follow();
 
     FakeRadio radio;
+    // What the chat screens' context is made with at start (their pauses, the picture hosts).
+    ChatContext::Setup setup;
     ProviderContainer& providers() { return *_providers; }
     FeatureWindow& screen() { return *_screen; }
     RecordingNavigation& navigation() { return _screen->navigation(); }

@@ -326,6 +326,21 @@ TEST(ChatScreens, SendReceiveAndLayouts) {
         })) << "no hit for a stored text";
         typeText(window, QStringLiteral("zzz"));
         EXPECT_TRUE(waitFor([&] { return message() == QStringLiteral("Ничего не найдено"); }));
+        // The clear button empties the field and goes; two blanks are too short a query, and they
+        // can be cleared as any text can.
+        QQuickItem* field = findItem(search, QStringLiteral("searchField"));
+        ASSERT_NE(field, nullptr);
+        const auto clearButton = [&] { return shown(search, QStringLiteral("clearSearch")).value(0); };
+        ASSERT_NE(clearButton(), nullptr) << "a query that found nothing offers no clear button";
+        EXPECT_EQ(clearButton()->property("hint").toString(), QStringLiteral("Очистить"));
+        clickItem(window, clearButton());
+        EXPECT_TRUE(waitFor([&] { return field->property("text").toString().isEmpty(); }));
+        EXPECT_TRUE(waitFor([&] { return clearButton() == nullptr; })) << "the clear button stays on an empty field";
+        typeText(window, QStringLiteral("  "));
+        EXPECT_TRUE(waitFor([&] { return message() == QStringLiteral("Введите хотя бы 2 символа"); }));
+        EXPECT_TRUE(waitFor([&] { return clearButton() != nullptr; })) << "two blanks offer no clear button";
+        clickItem(window, clearButton());
+        EXPECT_TRUE(waitFor([&] { return field->property("text").toString().isEmpty(); }));
         QMetaObject::invokeMethod(search, "close");
         EXPECT_TRUE(waitFor([&] { return !search->isVisible(); }));
         field->forceActiveFocus();
@@ -417,9 +432,8 @@ TEST(ChatScreens, MessageListOpensAtTheFirstUnreadScrollsJumpsAndLoads) {
     useTemporaryHome();
 
     FakeClock clock;
-    FeedScroll::setDelay(clock.delay());
-    const auto restoreDelay = qScopeGuard([] { FeedScroll::setDelay({}); });
     ChatScreenRig rig;
+    rig.setup.delay = clock.delay();
     FakeRadio& radio = rig.radio;
     radio.channels[1].set_role(durazodaze::Channel_Role_SECONDARY);
     radio.channels[1].mutable_settings()->set_name("Маяк");
@@ -519,7 +533,8 @@ TEST(ChatScreens, MessageListOpensAtTheFirstUnreadScrollsJumpsAndLoads) {
         }
         ASSERT_NEAR(num(list, "newestOffset"), fromNewest, 0.01);
     };
-    const auto downShown = [&] { return !shown(list, QStringLiteral("feedDown")).isEmpty(); };
+    // The button is tagged with its chat: "feedDown:" and the chat id.
+    const auto downShown = [&] { return !shown(list, QStringLiteral("feedDown:маяк")).isEmpty(); };
     scrollTo(149);
     EXPECT_FALSE(downShown()) << "149 px";
     scrollTo(150);

@@ -20,7 +20,6 @@ struct ComposerRig {
     struct Sent {
         QString part;
         bool first;
-        int count;
         std::shared_ptr<QPromise<bool>> answer;
     };
     std::vector<Sent> sent;
@@ -40,10 +39,10 @@ struct ComposerRig {
         };
         ports.writeLevel = [this](int level) { written.append(QString::number(level)); };
         ports.canSendNow = [this] { return radioReady; };
-        ports.send = [this](const QString& part, bool first, int count) {
+        ports.send = [this](const QString& part, bool first) {
             auto answer = std::make_shared<QPromise<bool>>();
             answer->start();
-            sent.push_back({part, first, count, answer});
+            sent.push_back({part, first, answer});
             return answer->future();
         };
         ports.delay = clock.delay();
@@ -132,7 +131,6 @@ TEST(ComposerController, PartsLeaveFourSecondsApartAndTheFieldClears) {
     rig.composer->submit();
     ASSERT_EQ(rig.sent.size(), 1u);
     EXPECT_TRUE(rig.sent[0].first);
-    EXPECT_EQ(rig.sent[0].count, 3);
     EXPECT_EQ(rig.composer->progressText(), QStringLiteral("0/3"));
     rig.answer(0, true);
     EXPECT_EQ(rig.composer->progressText(), QStringLiteral("1/3"));

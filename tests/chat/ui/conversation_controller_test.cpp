@@ -40,7 +40,6 @@ struct ConversationRig {
     std::vector<Sent> sent;
     QStringList opened;
     QStringList closed;
-    QStringList navigated;
     int mirrorFetches = 0;
     std::shared_ptr<QPromise<int>> mirrorPage;
     bool withMirror = false;
@@ -104,7 +103,6 @@ struct ConversationRig {
                 mirrorPage->start();
                 return mirrorPage->future();
             };
-        ports.navigate = [this](const QString& address) { navigated.append(address); };
         ports.radioReady = [this] { return radioReady; };
         ports.copy = [this](const QString& text) { copied.append(text); };
         ports.retry = [this](const Message& m) {
@@ -233,7 +231,7 @@ TEST(ConversationController, PingInThePrimaryChannelAsksFirst) {
     ConversationRig rig;
     ConversationController& chat = rig.open(QStringLiteral("longfast"));
     QSignalSpy asked(&chat, &ConversationController::pingQuestion);
-    QFuture<bool> answer = chat.sendPart(QStringLiteral("ping"), true, 1);
+    QFuture<bool> answer = chat.sendPart(QStringLiteral("ping"), true);
     ASSERT_EQ(asked.size(), 1);
     EXPECT_FALSE(asked[0][0].toBool()) << "no Services channel: two buttons";
     EXPECT_TRUE(rig.sent.empty());
@@ -241,7 +239,7 @@ TEST(ConversationController, PingInThePrimaryChannelAsksFirst) {
     EXPECT_FALSE(waitResult(answer));
     EXPECT_TRUE(rig.sent.empty());
 
-    answer = chat.sendPart(QStringLiteral("Ping!"), true, 1);
+    answer = chat.sendPart(QStringLiteral("Ping!"), true);
     chat.answerPing(ConversationController::Send);
     EXPECT_TRUE(waitResult(answer));
     ASSERT_EQ(rig.sent.size(), 1u);
@@ -255,7 +253,7 @@ TEST(ConversationController, PingGoesToServicesWithoutTheReply) {
     chat.replyTo(41, 5, QStringLiteral("кто тут"));
     QSignalSpy asked(&chat, &ConversationController::pingQuestion);
     QSignalSpy navigate(&chat, &ConversationController::navigateRequested);
-    QFuture<bool> answer = chat.sendPart(QStringLiteral("пинг"), true, 1);
+    QFuture<bool> answer = chat.sendPart(QStringLiteral("пинг"), true);
     ASSERT_EQ(asked.size(), 1);
     EXPECT_TRUE(asked[0][0].toBool()) << "three buttons";
     chat.answerPing(ConversationController::Services);
@@ -265,24 +263,58 @@ TEST(ConversationController, PingGoesToServicesWithoutTheReply) {
     EXPECT_EQ(rig.sent[0].key, QStringLiteral("services"));
     EXPECT_FALSE(rig.sent[0].replyId.has_value());
     EXPECT_FALSE(chat.hasReply());
-    EXPECT_EQ(rig.navigated, QStringList{"/chat/services"});
-    EXPECT_EQ(navigate.size(), 1);
+    ASSERT_EQ(navigate.size(), 1);
+    EXPECT_EQ(navigate[0][0].toString(), QStringLiteral("/chat/services"));
 }
 
-TEST(ConversationController, PingElsewhereOrInSeveralPartsNeverAsks) {
+TEST(ConversationController, PingElsewhereNeverAsks) {
     ConversationRig rig;
     rig.nodes.insert(5, ConversationRig::node(5, "Алиса", true));
     for (const QString& chatId : {QStringLiteral("маяк"), QStringLiteral("dm:5")}) {
         ConversationController& chat = rig.open(chatId);
         QSignalSpy asked(&chat, &ConversationController::pingQuestion);
-        EXPECT_TRUE(waitResult(chat.sendPart(QStringLiteral("ping"), true, 1)));
+        EXPECT_TRUE(waitResult(chat.sendPart(QStringLiteral("ping"), true)));
         EXPECT_EQ(asked.size(), 0) << chatId.toStdString();
     }
-    // The first part of a long message in the primary channel: sent as it is, no question.
+}
+
+// A split message whose first part reads as a ping asks before that part, as a short one does;
+// the other parts follow the answer without asking, and a cancel sends none of them.
+TEST(ConversationController, TheFirstPartOfASplitPingAsksFirst) {
+    ConversationRig rig;
     ConversationController& chat = rig.open(QStringLiteral("longfast"));
+    ComposerController::Ports ports;
+    ports.canSendNow = [] { return true; };
+    ports.delay = rig.clock.delay();
+    ComposerController composer(ports);
+    composer.setConversation(&chat);
+    composer.setCanSend(true);
+    composer.setChatId(QStringLiteral("longfast"));
     QSignalSpy asked(&chat, &ConversationController::pingQuestion);
-    EXPECT_TRUE(waitResult(chat.sendPart(QStringLiteral("test"), true, 2)));
-    EXPECT_EQ(asked.size(), 0);
+    const QString text = QStringLiteral("ping") + QString(250, QLatin1Char('!'));
+
+    composer.setText(text);
+    ASSERT_EQ(composer.partCount(), 2);
+    composer.submit();
+    FakeClock::settle();
+    ASSERT_EQ(asked.size(), 1) << "the first part of two reads as a ping";
+    EXPECT_TRUE(rig.sent.empty());
+    chat.answerPing(ConversationController::Cancel);
+    FakeClock::settle();
+    rig.clock.advance(ComposerController::partPause * 2);
+    EXPECT_TRUE(rig.sent.empty());
+    EXPECT_EQ(composer.text(), text);
+
+    composer.submit();
+    FakeClock::settle();
+    ASSERT_EQ(asked.size(), 2);
+    chat.answerPing(ConversationController::Send);
+    FakeClock::settle();
+    rig.clock.advance(ComposerController::partPause);
+    ASSERT_EQ(rig.sent.size(), 2u);
+    EXPECT_TRUE(rig.sent[0].text.startsWith(QStringLiteral("[1/2] ping")));
+    EXPECT_EQ(asked.size(), 2) << "the second part does not ask again";
+    EXPECT_TRUE(composer.text().isEmpty());
 }
 
 TEST(ConversationController, OnlyTheFirstPartCarriesTheReply) {
@@ -316,7 +348,7 @@ TEST(ConversationController, ChannelNotOnTheRadioSendsNothing) {
     ConversationRig rig;
     rig.channels.append({"зеркальный", "Зеркальный", std::nullopt, false});
     ConversationController& chat = rig.open(QStringLiteral("зеркальный"));
-    EXPECT_FALSE(waitResult(chat.sendPart(QStringLiteral("привет"), true, 1)));
+    EXPECT_FALSE(waitResult(chat.sendPart(QStringLiteral("привет"), true)));
     EXPECT_TRUE(rig.sent.empty());
 }
 
@@ -333,7 +365,7 @@ TEST(ConversationController, AFailedSendSaysSo) {
     ConversationController chat(ports);
     chat.setChatId(QStringLiteral("маяк"));
     QSignalSpy toasts(&chat, &ConversationController::toast);
-    EXPECT_TRUE(waitResult(chat.sendPart(QStringLiteral("привет"), true, 1)));
+    EXPECT_TRUE(waitResult(chat.sendPart(QStringLiteral("привет"), true)));
     FakeClock::settle();
     ASSERT_EQ(toasts.size(), 1);
     EXPECT_EQ(toasts[0][0].toString(), QStringLiteral("Не отправлено: нет соединения с нодой"));
@@ -342,7 +374,10 @@ TEST(ConversationController, AFailedSendSaysSo) {
 TEST(ConversationController, ReactionsAnswerTheirMessage) {
     ConversationRig rig;
     ConversationController& chat = rig.open(QStringLiteral("longfast"));
-    chat.react(99, 5, QStringLiteral("👍"));
+    Message answered;
+    answered.packetId = 99;
+    answered.fromNum = 5;
+    chat.reactTo(answered, QStringLiteral("👍"));
     ASSERT_EQ(rig.sent.size(), 1u);
     EXPECT_TRUE(rig.sent[0].emoji);
     EXPECT_EQ(rig.sent[0].replyId, 99);

@@ -131,7 +131,7 @@ TEST(ReactionsSheet, TabsAndTheTabItOpensOn) {
     EXPECT_EQ(shownTitles, (QStringList{QStringLiteral("Все 4"), QStringLiteral("👍 3"), QStringLiteral("🔥 1")}));
 }
 
-TEST(ReactionsSheet, ATabsPageIsAsTallAsItsRowsUpTo60PercentOfTheScreen) {
+TEST(ReactionsSheet, TheListBoxIsAsTallAsTheLargestTabUpTo60PercentOfTheScreen) {
     QList<Message> ten;
     for (int i = 0; i < 10; ++i) ten.append(reaction(10 + i, 1, QStringLiteral("👍"), 0x100 + i, true, i));
     struct Case {
@@ -147,15 +147,14 @@ TEST(ReactionsSheet, ATabsPageIsAsTallAsItsRowsUpTo60PercentOfTheScreen) {
     };
     for (const Case& c : cases)
         EXPECT_DOUBLE_EQ(
-            ReactionSheetRules::listHeight(ReactionSheetRules::tabs(groupReactions(c.reactions)).first(), c.screen),
-            c.height);
-    // With several groups each tab has its own height: "Все" holds them all.
-    const ReactionSheetContent sheet =
-        ReactionSheetRules::sheet(thumbsThreeFireOne(), QStringLiteral("🔥"), 1000, false, {});
-    ASSERT_EQ(sheet.tabs.size(), 3);
-    EXPECT_DOUBLE_EQ(sheet.tabs.at(0).listHeight, 4 * 72 + 16);
-    EXPECT_DOUBLE_EQ(sheet.tabs.at(1).listHeight, 3 * 72 + 16);
-    EXPECT_DOUBLE_EQ(sheet.tabs.at(2).listHeight, 1 * 72 + 16);
+            ReactionSheetRules::listHeight(ReactionSheetRules::tabs(groupReactions(c.reactions)), c.screen), c.height);
+    // With several groups the box fits the largest tab ("Все" holds them all), whichever tab the
+    // sheet opens on.
+    for (const QString& tapped : {QStringLiteral("🔥"), QStringLiteral("👍")}) {
+        const ReactionSheetContent sheet = ReactionSheetRules::sheet(thumbsThreeFireOne(), tapped, 1000, false, {});
+        ASSERT_EQ(sheet.tabs.size(), 3);
+        EXPECT_DOUBLE_EQ(sheet.listHeight, 4 * 72 + 16) << tapped.toStdString();
+    }
 }
 
 TEST(ReactionsSheet, RowTexts) {
@@ -204,6 +203,11 @@ TEST(ReactionsSheet, RelayChipOnlyForMirroredReactionsWhileTheMirrorIsActive) {
     EXPECT_EQ(on.at(0).mirrorId, 555);
     EXPECT_FALSE(on.at(1).relayChip);
     EXPECT_FALSE(rowsOf(false).at(0).relayChip);
+    // The chip's tooltip, as the row reads it.
+    const ReactionRowsModel rows(on);
+    EXPECT_EQ(rows.data(rows.index(0), ReactionRowsModel::RelayHintRole).toString(),
+              QStringLiteral("Шлюзы: 3. Показать на карте"));
+    EXPECT_EQ(rows.roleNames().value(ReactionRowsModel::RelayHintRole), QByteArray("relayHint"));
 }
 
 TEST(ReactionsSheet, TheSheetShowsTheTabsAndRowsOfTheMessageOpenedLast) {
@@ -217,16 +221,16 @@ TEST(ReactionsSheet, TheSheetShowsTheTabsAndRowsOfTheMessageOpenedLast) {
     EXPECT_EQ(sheet.count(), 3);
     EXPECT_EQ(sheet.initialTab(), 2);
     EXPECT_TRUE(sheet.showEmoji());
-    // Opened on the fire's one row: as tall as that row, not as "Все"; another tab, its own height.
+    // Opened on the fire's one row, the box is as tall as "Все" needs, and stays so on another tab.
     EXPECT_EQ(sheet.currentTab(), 2);
-    EXPECT_DOUBLE_EQ(sheet.listHeight(), 88);
-    QSignalSpy heights(&sheet, &ReactionSheetModel::currentTabChanged);
+    EXPECT_DOUBLE_EQ(sheet.listHeight(), 304);
+    QSignalSpy tabs(&sheet, &ReactionSheetModel::currentTabChanged);
     sheet.setCurrentTab(0);
-    EXPECT_EQ(heights.size(), 1);
+    EXPECT_EQ(tabs.size(), 1);
     EXPECT_DOUBLE_EQ(sheet.listHeight(), 304);
     sheet.setCurrentTab(3);
     EXPECT_EQ(sheet.currentTab(), 0) << "a tab beyond the tabs";
-    EXPECT_EQ(heights.size(), 1);
+    EXPECT_EQ(tabs.size(), 1);
     EXPECT_EQ(sheet.singleTitle(), QString());
     EXPECT_EQ(sheet.data(sheet.index(1), ReactionSheetModel::TitleRole).toString(), QStringLiteral("👍 3"));
     EXPECT_EQ(sheet.data(sheet.index(2), ReactionSheetModel::LabelRole).toString(), QStringLiteral("🔥"));
@@ -298,8 +302,7 @@ TEST(ImageViewer, DragDownClosesFarEnoughOrFastEnough) {
 
 // The previews a bubble shows, from the hosts in use; without an image service no upload action.
 TEST(MessageImages, PreviewsAreTheFirstThreeDistinctPictureLinksOverHttps) {
-    ChatMedia::setLinks(ImageLinks(QStringLiteral("img.test"), QStringLiteral("pics.test")));
-    ChatMedia media(nullptr);
+    ChatMedia media(nullptr, ImageLinks(QStringLiteral("img.test"), QStringLiteral("pics.test")));
     EXPECT_TRUE(media.showImages());
     const QString text = QStringLiteral(
         "смотри https://pics.test/a.png и http://pics.test/b.PNG, https://pics.test/c.png?x=1 "
@@ -311,7 +314,6 @@ TEST(MessageImages, PreviewsAreTheFirstThreeDistinctPictureLinksOverHttps) {
     EXPECT_EQ(media.uploadAction(QStringLiteral("https://img.test/Ab3dE5f")), QString());
     EXPECT_TRUE(ChatMedia::thumbnailSource(QStringLiteral("https://pics.test/a.png"))
                     .startsWith(QStringLiteral("image://net/thumb/https%3A%2F%2Fpics.test")));
-    ChatMedia::setLinks(std::nullopt);
 }
 
 struct Fetched {

@@ -441,8 +441,7 @@ TEST(FeedScroll, RevealAndStepTowardsAMessage) {
 
 TEST(FeedScroll, HighlightLastsFromTheLatestJump) {
     FakeClock clock;
-    FeedScroll::setDelay(clock.delay());
-    FeedScroll scroll;
+    FeedScroll scroll(clock.delay());
     scroll.highlight(7);
     EXPECT_EQ(scroll.highlighted(), 7);
     clock.advance(std::chrono::milliseconds(600));
@@ -453,7 +452,6 @@ TEST(FeedScroll, HighlightLastsFromTheLatestJump) {
     EXPECT_EQ(scroll.highlighted(), 9);
     clock.advance(std::chrono::milliseconds(1));
     EXPECT_EQ(scroll.highlighted(), 0);
-    FeedScroll::setDelay({});
 
     FeedScroll::savePosition(QStringLiteral("маяк"), 1234, 42);
     EXPECT_EQ(FeedScroll::savedPacket(QStringLiteral("маяк")), 1234);
@@ -635,6 +633,80 @@ TEST_F(MessageListRows, IgnoredAndFilteredMessagesAreMarked) {
         return marks() == QStringList{"5", "1"};
     })) << marks().join(' ').toStdString()
         << ": ignored nodes' messages dropped when not asked for";
+}
+
+// The feed's rules with a count of the rows it filters.
+class CountingFeedFilter : public FeedFilterModel {
+public:
+    using FeedFilterModel::FeedFilterModel;
+    mutable int filtered = 0;
+
+protected:
+    bool filterAcceptsRow(int sourceRow, const QModelIndex& sourceParent) const override {
+        ++filtered;
+        return FeedFilterModel::filterAcceptsRow(sourceRow, sourceParent);
+    }
+};
+
+// Node rows change all the time (every packet heard refreshes its sender's row): one that leaves
+// the rules as they were (who is ignored, the word filter) renames the authors shown and filters
+// no row again; one that changes who is ignored filters them again.
+TEST_F(MessageListRows, ANodeChangeThatKeepsTheRulesFiltersNoRowAgain) {
+    ProviderContainer::Options options;
+    options.documentsFolder = path(QStringLiteral("Documents"));
+    options.journalFolder = path(QStringLiteral("logs"));
+    options.secretStore = std::make_shared<MemorySecretStore>();
+    ProviderContainer providers(options);
+    awaitResult(providers.prepareNodeDb());
+    ASSERT_TRUE(waitFor([&] { return providers.liveSettings().ready(); }));
+    awaitResult(providers.appSettings().saveMessagesFilterOn(true));
+    awaitResult(providers.appSettings().saveMessagesFilterWords(QStringLiteral(R"(["спам"])")));
+    AppDatabase& database = providers.liveSources().database();
+    const auto node = [&](const QString& name, bool ignored) {
+        NodesCompanion row;
+        row.num = 2;
+        row.onRadio = true;
+        row.longName = name;
+        row.isIgnored = ignored;
+        awaitResult(database.nodes().upsert(row));
+    };
+    node(QStringLiteral("Маяк"), false);
+    const QString ops = QStringLiteral("ops");
+    for (int i = 0; i < 20; ++i)
+        awaitResult(database.messages().insert(
+            rowOf({.from = 2, .key = ops, .time = at(0).addSecs(60 * i), .body = QStringLiteral("сообщение %1").arg(i)},
+                  i + 1)));
+
+    ChatContext context(providers);
+    ChatFeedModel feed(providers.liveSources(), ops);
+    CountingFeedFilter model(&context);
+    model.setFeed(&feed);
+    ASSERT_TRUE(waitFor([&] { return model.rowCount() == 20; }));
+    ASSERT_TRUE(waitFor(
+        [&] { return model.index(0, 0).data(FeedFilterModel::AuthorRole).toString() == QStringLiteral("Маяк"); }));
+    FakeClock::settle();
+
+    model.filtered = 0;
+    QSignalSpy rules(&model, &FeedFilterModel::rulesChanged);
+    QSignalSpy layout(&model, &QAbstractItemModel::layoutChanged);
+    QSignalSpy removed(&model, &QAbstractItemModel::rowsRemoved);
+    QSignalSpy inserted(&model, &QAbstractItemModel::rowsInserted);
+    QSignalSpy reset(&model, &QAbstractItemModel::modelReset);
+    node(QStringLiteral("Буй"), false);
+    ASSERT_TRUE(waitFor([&] {
+        return model.index(0, 0).data(FeedFilterModel::AuthorRole).toString() == QStringLiteral("Буй");
+    })) << "the new name never reached the rows";
+    FakeClock::settle();
+    EXPECT_EQ(model.filtered, 0) << "the rows were filtered again under the same rules";
+    EXPECT_EQ(rules.size(), 0);
+    EXPECT_EQ(layout.size() + removed.size() + inserted.size() + reset.size(), 0);
+    EXPECT_EQ(model.rowCount(), 20);
+
+    // The node ignored: the rules changed, every row is looked at again and goes.
+    node(QStringLiteral("Буй"), true);
+    EXPECT_TRUE(waitFor([&] { return model.rowCount() == 0; }));
+    EXPECT_GE(model.filtered, 20);
+    EXPECT_GE(rules.size(), 1);
 }
 
 // A change tells the list exactly the rows it alters, with the roles their bubbles read: a

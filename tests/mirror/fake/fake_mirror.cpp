@@ -72,6 +72,10 @@ QString FakeMirror::address() const { return QStringLiteral("http://127.0.0.1:%1
 
 void FakeMirror::setRoute(const QString& path, Response response) { _routes.insert(path, std::move(response)); }
 
+void FakeMirror::setHandler(const QString& path, std::function<Response(const QString& query)> handler) {
+    _handlers.insert(path, std::move(handler));
+}
+
 void FakeMirror::setJson(const QString& path, const QByteArray& body, int status) {
     Response response;
     response.status = status;
@@ -148,12 +152,15 @@ void FakeMirror::_onData(QTcpSocket* socket) {
     }
     socket->read(head.size());
     _requests.append(request);
-    _answer(socket, request.path);
+    _answer(socket, request);
 }
 
-void FakeMirror::_answer(QTcpSocket* socket, const QString& path) {
+void FakeMirror::_answer(QTcpSocket* socket, const Request& request) {
+    const QString& path = request.path;
     Response response;
-    if (_routes.contains(path)) {
+    if (_handlers.contains(path)) {
+        response = _handlers.value(path)(request.query);
+    } else if (_routes.contains(path)) {
         response = _routes.value(path);
     } else {
         response.status = 404;

@@ -9,6 +9,7 @@
 #include <QStringList>
 #include <QUrl>
 
+#include <functional>
 #include <optional>
 
 class QTcpServer;
@@ -64,6 +65,8 @@ public:
 
     void setRoute(const QString& path, Response response);
     void setJson(const QString& path, const QByteArray& body, int status = 200);
+    // A route answered by a function of the request's query (its encoded text).
+    void setHandler(const QString& path, std::function<Response(const QString& query)> handler);
 
     // The mode of the next upgrade requests; `count` of them (then normal), or all when -1.
     void setFeedMode(FeedMode mode, int count = -1);
@@ -95,13 +98,14 @@ signals:
 private:
     void _onConnection();
     void _onData(QTcpSocket* socket);
-    void _answer(QTcpSocket* socket, const QString& path);
+    void _answer(QTcpSocket* socket, const Request& request);
     void _upgrade(QTcpSocket* socket, const QByteArray& head, const Request& request);
     void _silentHandshake(QTcpSocket* socket, const QByteArray& head);
 
     QTcpServer* _server = nullptr;
     QWebSocketServer* _feeds = nullptr;
     QHash<QString, Response> _routes;
+    QHash<QString, std::function<Response(const QString&)>> _handlers;
     FeedMode _mode = FeedMode::normal;
     int _modeCount = -1;
     bool _closeOnConnect = false;

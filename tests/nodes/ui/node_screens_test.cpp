@@ -328,6 +328,16 @@ TEST_F(NodeScreens, ListSearchPageTracerouteFavouriteWriteAndMirrorDetail) {
     ASSERT_NE(search, nullptr);
     click(window, search);
     ASSERT_TRUE(waitFor([&] { return search->hasActiveFocus(); }));
+    // Blanks alone search for every node, and can be cleared as any text can.
+    typeText(window, QStringLiteral("  "));
+    QQuickItem* clear = nullptr;
+    EXPECT_TRUE(waitFor([&] { return (clear = shownNamed(search, QStringLiteral("clearSearch"))) != nullptr; }))
+        << "two blanks offer no clear button";
+    if (clear) click(window, clear);
+    EXPECT_TRUE(waitFor([&] { return search->property("text").toString().isEmpty(); }));
+    EXPECT_TRUE(waitFor([&] { return shownNamed(search, QStringLiteral("clearSearch")) == nullptr; }));
+    click(window, search);
+    ASSERT_TRUE(waitFor([&] { return search->hasActiveFocus(); }));
     typeText(window, QStringLiteral("сокол"));
     EXPECT_EQ(search->property("text").toString(), "сокол");
     ASSERT_TRUE(waitFor([&] { return title() == "Ноды (2 из 40)"; })) << title().toStdString();

@@ -350,11 +350,12 @@ TEST_F(ConfigUiFixture, AdministrationCommands) {
     ASSERT_TRUE(waitFor([&] { return !page.busy(); }));
     EXPECT_TRUE(radio.messages().last().has_nodedb_reset());
 
-    // Not acknowledged: info toast; the full factory reset disconnects anyway.
+    // Not acknowledged in time: a reset counts as sent all the same (the node may have applied it
+    // before answering); the full factory reset disconnects.
     radio.result = DeliveryResult{DeliveryStatus::timeout};
     page.run(AdminController::FactoryResetDevice);
     ASSERT_TRUE(waitFor([&] { return !page.busy(); }));
-    EXPECT_EQ(toasts.shown.last(), "0:Нода не подтвердила");
+    EXPECT_EQ(toasts.shown.last(), "0:Команда отправлена");
     EXPECT_EQ(radio.messages().last().factory_reset_device(), 5);
     EXPECT_EQ(disconnects, 1);
 
