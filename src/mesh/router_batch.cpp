@@ -229,6 +229,7 @@ void RouterBatch::_frame(qsizetype index, const FromRadio& frame) {
     switch (payloadVariant(frame)) {
         case FromRadio_PayloadVariant::packet:
             _packet(index, frame.packet());
+            _fillFirstHeard();
             break;
         case FromRadio_PayloadVariant::myInfo: {
             const MyNodeInfo& info = frame.my_info();
@@ -245,6 +246,7 @@ void RouterBatch::_frame(qsizetype index, const FromRadio& frame) {
         }
         case FromRadio_PayloadVariant::nodeInfo:
             _nodeInfo(frame.node_info());
+            _fillFirstHeard();
             break;
         case FromRadio_PayloadVariant::config:
             _saveConfig(index, PacketRouter::sectionKey(frame.config()), writeToBuffer(frame.config()));
@@ -273,6 +275,17 @@ void RouterBatch::_frame(qsizetype index, const FromRadio& frame) {
             // Log records, queue reports, completion ids and the rest are the session's business.
             break;
     }
+}
+
+// After a packet or a node entry, every node heard before without a first-heard time (a row from
+// an older version, or one the mirror brought) takes its last-heard time, also when the frame
+// wrote no node row. Once a batch is enough: from then on every statement that writes a
+// last-heard time sets a missing first-heard time with it, so the rows stay as a pass after each
+// frame would leave them.
+void RouterBatch::_fillFirstHeard() {
+    if (_firstHeardFilled) return;
+    NodeQueries::fillFirstHeardOn(_c);
+    _firstHeardFilled = true;
 }
 
 // ---- Own radio's configuration -------------------------------------------------------------
