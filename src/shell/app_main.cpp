@@ -9,6 +9,7 @@
 #include "kit/kit_services.h"
 #include "kit/theme.h"
 #include "shell/app_router.h"
+#include "shell/error_journal.h"
 #include "shell/exit_signals.h"
 #include "shell/feature_contexts.h"
 #include "shell/shell_services.h"
@@ -32,9 +33,6 @@
 #include <cstdlib>
 #include <exception>
 
-#if defined(__GLIBC__)
-#include <execinfo.h>
-#endif
 #include <utility>
 
 void qml_register_types_TarvoltMesh();
@@ -63,29 +61,13 @@ void _await(const QFuture<void>& future) {
 
 std::terminate_handler _previousTerminate = nullptr;
 
-// The stack of the calling thread as text, one frame a line; "" where it cannot be had.
-QString _stackText() {
-#if defined(__GLIBC__)
-    void* frames[64];
-    const int count = backtrace(frames, 64);
-    char** symbols = backtrace_symbols(frames, count);
-    if (!symbols) return {};
-    QStringList lines;
-    for (int i = 0; i < count; ++i) lines << QString::fromLocal8Bit(symbols[i]);
-    std::free(symbols);
-    return lines.join(QLatin1Char('\n'));
-#else
-    return {};
-#endif
-}
-
 // An error nobody caught: it becomes an error line of the journal (written out at once), then the
 // handling that was there before runs, so the platform still reports the crash.
 void _onUncaught() {
     if (_providers) {
         const std::exception_ptr error = std::current_exception();
-        const QString text = error ? failureMessage(error) : QStringLiteral("неперехваченная ошибка");
-        _providers->journalProvider().add(JournalKind::error, text + QLatin1Char('\n') + _stackText());
+        const QString text = error ? failureDetail(error) : QStringLiteral("неперехваченная ошибка");
+        journalError(_providers->journalProvider(), text);
         _providers->journalFileProvider().flush().waitForFinished();
     }
     if (_previousTerminate) _previousTerminate();

@@ -18,9 +18,9 @@
 
 namespace {
 
-// The failure of a finished future, or none.
+// The failure of a finished future in its own words (for the journal), or none.
 std::optional<QString> _futureFailure(QFuture<void> future) {
-    if (const std::exception_ptr failure = failureOf(future)) return failureMessage(failure);
+    if (const std::exception_ptr failure = failureOf(future)) return failureDetail(failure);
     return std::nullopt;
 }
 

@@ -258,7 +258,18 @@ TEST(MeshApp, AFailedSettingsWriteIsShownOnceInAToast) {
     ASSERT_TRUE(screens::waitFor([&] { return !failures().isEmpty(); }));
     const Toasts::Toast& shown = toasts.shown().first();
     EXPECT_EQ(shown.kind, ToastKind::error);
-    EXPECT_TRUE(shown.text.contains("readonly")) << shown.text.toStdString();
+    // In the user's words; the database's own words go to the journal, as an error line.
+    EXPECT_EQ(shown.text, "Не удалось сохранить: Файл базы данных недоступен.");
+    const auto journalled = [&] {
+        QStringList lines;
+        for (const JournalLine& line : providers.journalProvider().lines())
+            if (line.kind() == JournalKind::error &&
+                line.text().startsWith("Настройка «app.closeToTray» не сохранена: "))
+                lines.append(line.text());
+        return lines;
+    };
+    ASSERT_EQ(journalled().size(), 1);
+    EXPECT_TRUE(journalled().first().contains("readonly")) << journalled().first().toStdString();
     // On screen, in the window's toast list.
     QQuickItem* list = findItem(app.root(), "toastList");
     ASSERT_NE(list, nullptr);
