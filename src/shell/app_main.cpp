@@ -19,6 +19,7 @@
 
 #include <QEventLoop>
 #include <QGuiApplication>
+#include <QLocale>
 #include <QMetaMethod>
 #include <QQmlComponent>
 #include <QQmlEngine>
@@ -48,8 +49,6 @@ namespace {
 ProviderContainer* _providers = nullptr;
 ShellServices* _shell = nullptr;
 FeatureContexts* _contexts = nullptr;
-std::shared_ptr<ReleaseSource> _releaseSource;
-std::shared_ptr<const Clock> _clock;
 
 // Start-up waits for some steps before the first view; the event loop keeps running meanwhile.
 void _await(const QFuture<void>& future) {
@@ -76,11 +75,11 @@ void _onUncaught() {
 
 // The container and what must exist before the first view: the journal with its file and the
 // first line, the node databases with the active one chosen, and the shell's services.
-void _start(const QStringList& arguments) {
+void _start(const QStringList& arguments, const AppStartOptions& start) {
     ProviderContainer::Options options;
-    // The program asks the release repository; tests give their own source.
-    options.releaseSource = _releaseSource ? _releaseSource : std::make_shared<GitHubReleaseSource>();
-    options.clock = _clock;
+    // The program asks the release repository unless it is given another source.
+    options.releaseSource = start.releaseSource ? start.releaseSource : std::make_shared<GitHubReleaseSource>();
+    options.clock = start.clock;
     _providers = new ProviderContainer(std::move(options));
     Journal& journal = _providers->journalProvider();
     journal.add(JournalKind::app, QStringLiteral("Запуск приложения"));
@@ -162,8 +161,6 @@ void _registerQmlTypes() {
 
 }  // namespace
 
-ProviderContainer* appProviders() { return _providers; }
-
 void appPrepare() {
     registerKitQmlTypes();
     _registerQmlTypes();
@@ -171,10 +168,6 @@ void appPrepare() {
     buildColorScheme(Theme::defaultSeed, false);
     buildColorScheme(Theme::defaultSeed, true);
 }
-
-void setAppReleaseSource(std::shared_ptr<ReleaseSource> source) { _releaseSource = std::move(source); }
-
-void setAppClock(std::shared_ptr<const Clock> clock) { _clock = std::move(clock); }
 
 void appShutDown() { _shutDownNow(); }
 
@@ -188,13 +181,17 @@ void registerAppQmlModules(QQmlEngine& engine) {
     if (_contexts) _contexts->attach(engine);
 }
 
-bool appMain(QQmlEngine& engine, QQuickWindow& window, const QStringList& arguments) {
+bool appMain(QQmlEngine& engine, QQuickWindow& window, const QStringList& arguments, const AppStartOptions& options) {
     // Set once: Qt refuses a new setting after an engine has loaded the controls.
     if (QQuickStyle::name() != QLatin1String("Material")) QQuickStyle::setStyle(QStringLiteral("Material"));
+    // The application's one locale. Every text of the screens is a Russian literal and formats its
+    // numbers and dates itself; only what Qt says on its own is English. (The diagnostics report
+    // names the system's locale, not this one.)
+    QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
 
     // One container at a time: made by the first start, released only by appShutDown.
     const bool first = !_providers;
-    if (first) _start(arguments);
+    if (first) _start(arguments, options);
 
     _registerFontsIntoEmptyWindow(window);
     registerAppQmlModules(engine);
@@ -228,10 +225,11 @@ bool appMain(QQmlEngine& engine, QQuickWindow& window, const QStringList& argume
     QObject::connect(&window, &QQuickWindow::heightChanged, item, fit);
 
     if (first) {
-        // The MQTT client proxy lives for the whole run.
-        _providers->mqttProxyProvider();
         // The root view's first start: the one automatic connection to the most recent endpoint
-        // (not waited for), the background services, the lifecycle lines.
+        // (not waited for), the lifecycle lines, then the background services in their order
+        // (the mirror feed, position sharing, the MQTT client proxy, the keep-alive status, ...),
+        // each for the whole run. Nothing of the connection arrives before control returns to
+        // the event loop, so every service sees its first frame.
         _providers->startupConnectProvider();
         _shell->followLifecycle(window);
         _shell->keepServicesAlive(&window);

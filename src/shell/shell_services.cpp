@@ -151,8 +151,9 @@ void ShellServices::followUpdates() {
 
 void ShellServices::keepServicesAlive(QWindow* window) {
     if (!_providers || _keepAlive) return;
-    // In the root view's order; the message alerts, the tray and the orientation applier join here
-    // as they are built.
+    // In the root view's order: the mirror feed, position sharing, the MQTT client proxy, the
+    // keep-alive status, the message alerts and the tray (_startDesktop), the node filter's
+    // persistence. A desktop window has no screen orientation to apply.
     _providers->mirrorProvider();
     _providers->positionServiceProvider();
     MqttProxy& mqtt = _providers->mqttProxyProvider();
