@@ -148,7 +148,7 @@ void runOnOwnBus() {
     ASSERT_TRUE(app.show(QSize(1280, 900)));
     QQuickItem* root = app.root();
     AppRouter& router = ShellServices::current().router();
-    RadioSession& session = appProviders()->radioProvider();
+    RadioSession& session = ShellServices::current().providers()->radioProvider();
     ASSERT_EQ(router.location(), "/connection");
 
     TreeProbe probe;
