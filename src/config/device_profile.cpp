@@ -435,7 +435,9 @@ void _commit(const RunPtr& run) {
     run->report(_commitTitle);
     _handOutcome(_send(run, makeAdminMessage({.commitEditSettings = true})),
                  [run](std::optional<bool> ok, std::exception_ptr error) {
-                     // A commit the node did not take leaves everything sent so far unapplied.
+                     // A commit the node did not take leaves everything sent so far unapplied:
+                     // going on as if it had would report an import that never took effect as
+                     // done, so the commit ends the import like any refused step.
                      if (error || !*ok) {
                          run->result.failedStep = _commitTitle;
                          run->result.error = error;
