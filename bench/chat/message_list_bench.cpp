@@ -158,7 +158,7 @@ int main(int argc, char** argv) {
     window.show();
     if (!settle([&] { return window.isExposed(); }, 60)) return 1;
     QQuickItem* root = window.contentItem()->childItems().value(0);
-    ProviderContainer& providers = *appProviders();
+    ProviderContainer& providers = *ShellServices::current().providers();
     QElapsedTimer clock;
 
     ChatFeedModel* feed = providers.chatProviders().feed(key);

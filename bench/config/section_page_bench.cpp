@@ -66,7 +66,7 @@ int main(int argc, char** argv) {
     QQuickWindow window;
     QQuickItem* root = startApp(engine, window, QSize(1280, 900), QStringLiteral("/settings"));
     if (!root) return 1;
-    ProviderContainer& providers = *appProviders();
+    ProviderContainer& providers = *ShellServices::current().providers();
     RadioSession& session = providers.radioProvider();
     (void)session.connectTo(Endpoint(EndpointKind::tcp, server.address(), QStringLiteral("fake")).toTarget());
     StoredSection* lora = providers.radioConfigProvider().config(QStringLiteral("lora"));

@@ -98,7 +98,7 @@ int main(int argc, char** argv) {
     QQuickWindow window;
     QQuickItem* root = startApp(engine, window, QSize(1280, 720), QStringLiteral("/nodes"));
     if (!root) return 1;
-    ProviderContainer& providers = *appProviders();
+    ProviderContainer& providers = *ShellServices::current().providers();
     NodeListModel& model = *providers.nodeProviders().nodes();
 
     // The nodes, heard in the last 17 hours: the default filter (heard within 24 h) keeps them all.

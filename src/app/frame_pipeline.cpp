@@ -2,7 +2,6 @@
 
 #include "core/async/future_outcome.h"
 #include "store/app_database.h"
-#include "store/sql/error_text.h"
 
 #include <QMetaObject>
 
@@ -157,7 +156,7 @@ void FramePipeline::_await(QFuture<void> future, Next next) {
 }
 
 void FramePipeline::_fail(std::exception_ptr error, const durazodaze::FromRadio& frame) {
-    _fail(errorText(error), frame);
+    _fail(failureDetail(error), frame);
 }
 
 void FramePipeline::_fail(const QString& error, const durazodaze::FromRadio& frame) {

@@ -168,9 +168,11 @@ durazodaze::DeviceProfile buildProfile(const ProfileSource& source) {
 }
 
 QString profileFileName(const std::optional<QString>& nodeName, const QDate& date) {
+    // By code point, so that a letter outside the basic plane is kept whole; numbers that are not
+    // digits (superscripts, fractions) are dropped.
     QString kept;
-    for (const QChar c : nodeName.value_or(QString())) {
-        if (c.isLetterOrNumber() || c == QLatin1Char('_') || c == QLatin1Char('-')) kept.append(c);
+    for (const char32_t c : nodeName.value_or(QString()).toUcs4()) {
+        if (QChar::isLetter(c) || QChar::isDigit(c) || c == U'_' || c == U'-') kept.append(QString::fromUcs4(&c, 1));
     }
     if (kept.isEmpty()) kept = QStringLiteral("Node");
     return QStringLiteral("Durazodaze_") + kept + QLatin1Char('_') + date.toString(QStringLiteral("yyyyMMdd")) +
@@ -435,7 +437,9 @@ void _commit(const RunPtr& run) {
     run->report(_commitTitle);
     _handOutcome(_send(run, makeAdminMessage({.commitEditSettings = true})),
                  [run](std::optional<bool> ok, std::exception_ptr error) {
-                     // A commit the node did not take leaves everything sent so far unapplied.
+                     // A commit the node did not take leaves everything sent so far unapplied:
+                     // going on as if it had would report an import that never took effect as
+                     // done, so the commit ends the import like any refused step.
                      if (error || !*ok) {
                          run->result.failedStep = _commitTitle;
                          run->result.error = error;

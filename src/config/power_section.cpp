@@ -60,6 +60,10 @@ const QList<qint64>& _longDurations() {
 constexpr qint64 _defaultShutdownSecs = 1800;
 constexpr double _defaultAdcMultiplier = 2.0;
 
+// A multiplier that is not a number counts as no override. Read as "on", the field would hold a
+// value it cannot show (its range normalises NaN to 2.0), and a save would send the radio either
+// NaN again or a multiplier nobody chose. As "off" the page shows the default and a save writes
+// 0.0, which the firmware takes as "use its own calibration".
 bool _adcOn(double multiplier) { return multiplier != 0.0 && !std::isnan(multiplier); }
 
 FieldShapePtr _intervalChoice(const QString& key, const QString& label, const QList<qint64>& seconds,

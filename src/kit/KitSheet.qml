@@ -61,20 +61,22 @@ T.Popup {
         Behavior on opacity { NumberAnimation { duration: 150 } }
     }
 
-    background: Rectangle {
-        objectName: "sheetSurface"
-        color: Theme.surfaceContainerLow
-        radius: 28
-        // On a dark theme's dimmed page a dark surface alone does not stand out (it merges with a
-        // dimmed card or bubble behind it): a hairline edge does.
-        border.width: Theme.dark ? 1 : 0
-        border.color: Theme.outlineVariant
+    background: Item {
+        // Round top corners, square bottom ones standing on the window's edge: a rounded surface
+        // one radius taller than the sheet, its lower corners cut off.
+        clip: true
+
         Rectangle {
-            x: parent.border.width
-            width: parent.width - 2 * parent.border.width
-            height: parent.radius
-            anchors.bottom: parent.bottom
-            color: parent.color
+            objectName: "sheetSurface"
+            width: parent.width
+            height: parent.height + radius
+            color: Theme.surfaceContainerLow
+            radius: 28
+            // On a dark theme's dimmed page a dark surface alone does not stand out (it merges
+            // with a dimmed card or bubble behind it): a hairline edge does, following the
+            // sheet's shape down both sides to the window's edge.
+            border.width: Theme.dark ? 1 : 0
+            border.color: Theme.outlineVariant
         }
 
         // The drag handle over the whole top strip, so that it is easy to catch.

@@ -137,6 +137,8 @@ T.TextField {
             focusPolicy: Qt.StrongFocus
             Accessible.role: Accessible.Button
             Accessible.name: control.trailingIconLabel
+            // Pressed by a screen reader it does what a click does ("Показать" shows the text).
+            Accessible.onPressAction: if (enabled) control.trailingClicked()
             // Its label is its tooltip too.
             Loader {
                 active: control.trailingIconLabel !== "" && trailing.hovered

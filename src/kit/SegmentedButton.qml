@@ -3,7 +3,8 @@ import QtQuick.Templates as T
 import TarvoltMesh.Kit
 
 // The kit's segmented button: one choice out of a few, as outlined segments in a pill, a divider
-// between two segments; the chosen one is filled and carries a check. The segments are equal
+// between two segments; the chosen one is filled and carries a check unless `showSelectedIcon` is
+// off. The segments are equal
 // while that shows every label whole, else each is as wide as its label needs plus an equal share
 // of what is left (`neededWidth` is the least width that shows them all). Tab reaches each
 // segment, the arrow keys move the choice, Space and Enter choose the focused segment.
@@ -13,11 +14,14 @@ FocusScope {
     // The segments' texts.
     property var model: []
     property int currentIndex: -1
+    // Whether the chosen segment carries the check mark before its label.
+    property bool showSelectedIcon: true
     // Per segment, false for one that cannot be chosen (drawn disabled, skipped by the arrow
     // keys); empty: every segment can.
     property var segmentsEnabled: []
     readonly property int count: repeater.count
-    // A segment's label with its padding (24), and the chosen one's check (26).
+    // A segment's label with its padding (24), and the chosen one's check (26, none without it).
+    readonly property int checkWidth: showSelectedIcon ? 26 : 0
     readonly property var labelWidths: {
         const widths = []
         for (let i = 0; i < measures.count; ++i) {
@@ -26,8 +30,8 @@ FocusScope {
         }
         return widths
     }
-    readonly property real neededWidth: labelWidths.reduce((sum, width) => sum + width, 0) + 26
-    readonly property bool equalSegments: Math.max(0, ...labelWidths) + 26 <= width / Math.max(1, labelWidths.length)
+    readonly property real neededWidth: labelWidths.reduce((sum, width) => sum + width, 0) + checkWidth
+    readonly property bool equalSegments: Math.max(0, ...labelWidths) + checkWidth <= width / Math.max(1, labelWidths.length)
 
     // Whole pixels, the last segment taking what rounding leaves: the dividers fall on pixels.
     readonly property var segmentWidths: {
@@ -37,7 +41,7 @@ FocusScope {
         for (let i = 0; i < n; ++i) {
             let w = width / n
             if (!equalSegments && width >= neededWidth)
-                w = labelWidths[i] + (i === currentIndex ? 26 : 0) + (width - neededWidth) / n
+                w = labelWidths[i] + (i === currentIndex ? checkWidth : 0) + (width - neededWidth) / n
             w = i === n - 1 ? width - used : Math.floor(w)
             used += w
             widths.push(w)
@@ -123,7 +127,8 @@ FocusScope {
                         width: Math.min(implicitWidth, parent.width)
                         spacing: 8
                         Icon {
-                            visible: segment.chosen
+                            objectName: "segmentCheck"
+                            visible: segment.chosen && control.showSelectedIcon
                             anchors.verticalCenter: parent.verticalCenter
                             glyph: "\ue5ca"
                             size: 18
@@ -132,7 +137,7 @@ FocusScope {
                         Text {
                             id: label
                             anchors.verticalCenter: parent.verticalCenter
-                            width: Math.min(implicitWidth, segment.width - 24 - (segment.chosen ? 26 : 0))
+                            width: Math.min(implicitWidth, segment.width - 24 - (segment.chosen ? control.checkWidth : 0))
                             text: segment.text
                             textFormat: Text.PlainText
                             elide: Text.ElideRight

@@ -48,14 +48,14 @@ void _fail(QPromise<void>& done, std::exception_ptr failure) {
 }
 
 // The exception a finished future failed with; a future given up without its result fails as
-// interrupted, told as a database failure.
+// interrupted, told as a database failure in the interruption's words.
 template <class T>
 std::exception_ptr _failureOf(const QFuture<T>& future) {
     std::exception_ptr failure = failureOf(future);
     try {
         if (failure) std::rethrow_exception(failure);
     } catch (const OperationInterrupted&) {
-        return std::make_exception_ptr(SqlError(QStringLiteral("Операция прервана")));
+        return std::make_exception_ptr(SqlError(failureMessage(failure)));
     } catch (...) {
     }
     return failure;
@@ -84,6 +84,10 @@ void _afterDb(AppDatabase* db, QFuture<T> work, const std::shared_ptr<QPromise<v
 
 QDateTime _now(const RadioClock& clock) { return clock.now(); }
 
+// A retry takes only a row whose sending ended without delivery (failed, timed out, not sent),
+// the only rows the message menu offers it for. The menu acts on the row as it was when it
+// opened: a row delivered or being sent again meanwhile is not sent once more, nor its
+// acknowledgement and proof dropped.
 bool _retryable(AckState state) {
     return state == AckState::failed || state == AckState::timeout || state == AckState::notSent;
 }

@@ -5,7 +5,6 @@
 #include "core/radio/journal.h"
 #include "mesh/router_batch.h"
 #include "store/app_database.h"
-#include "store/sql/error_text.h"
 #include "store/tables/config_blobs_table.h"
 
 #include <QMetaObject>
@@ -38,7 +37,7 @@ void _collectVaultWrites(AppDatabase* db, QList<RouterBatch::VaultSection> secti
             resultOf(f);
         } catch (...) {
             const qsizetype index = sections.at(next).index;
-            failures.append(FrameFailure{index, errorText(std::current_exception()), std::current_exception()});
+            failures.append(FrameFailure{index, failureDetail(std::current_exception()), std::current_exception()});
         }
         _collectVaultWrites(db, std::move(sections), std::move(writes), next + 1, std::move(failures), promise);
     });

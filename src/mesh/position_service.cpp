@@ -73,18 +73,14 @@ void PositionService::attempt() {
         .onFailed(this,
                   [this, alive](const PositionSourceError& error) {
                       if (alive.expired() || !*alive.lock()) return;
-                      switch (error.kind()) {
-                          case PositionSourceError::Kind::accessDenied:
-                              _timer.stop();
-                              _set(Status::noPermission);
-                              break;
-                          case PositionSourceError::Kind::closed:
-                              _timer.stop();
-                              _set(Status::serviceOff);
-                              break;
-                          default:
-                              _set(Status::error, textOf(error));
+                      // A refused access is the answer of the permission check, which this
+                      // platform makes through the first request: the service never asks again.
+                      if (error.kind() == PositionSourceError::Kind::accessDenied) {
+                          _timer.stop();
+                          _set(Status::noPermission);
+                          return;
                       }
+                      _set(Status::error, textOf(error));
                   })
         .onFailed(this,
                   [this, alive](const std::exception& error) {

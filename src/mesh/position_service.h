@@ -21,9 +21,10 @@ class PositionSharer;
 // Start: a location service that is off gives `serviceOff` and nothing more (no timer, no
 // attempt). Otherwise one attempt runs at once and then one every third of the sharing interval,
 // never more often than once a minute. An attempt that the location service refuses for lack of
-// access gives `noPermission`, one that finds the service closed gives `serviceOff`; both stop the
-// timer, since the service never asks again by itself. Any other failure (the 30-second limit
-// included) gives `error` and the timer keeps running; the next good attempt clears it.
+// access gives `noPermission` and stops the timer: with no permission query on this platform, the
+// refusal is the permission check's answer, and the service never asks again by itself. Any other
+// failure (a service switched off meanwhile, the 30-second limit) gives `error` and the timer
+// keeps running; the next good attempt clears it.
 class PositionService : public QObject {
     Q_OBJECT
     Q_PROPERTY(Status status READ status NOTIFY changed)

@@ -1,5 +1,6 @@
 #include "mesh/router_batch.h"
 
+#include "core/async/future_outcome.h"
 #include "core/proto/channel_names.h"
 #include "core/proto/node_id.h"
 #include "core/proto/oneof_members.h"
@@ -11,7 +12,6 @@
 #include "store/queries/channel_queries.h"
 #include "store/queries/node_queries.h"
 #include "store/sql/date_time_text.h"
-#include "store/sql/error_text.h"
 #include "store/sql/sql_error.h"
 #include "store/sql/sql_utf8_text.h"
 #include "store/tables/ack_state.h"
@@ -206,8 +206,8 @@ void RouterBatch::handle(qsizetype index, const FromRadio& frame) {
         if (!failure) failure = std::current_exception();
     }
     if (_c.transactionLost())
-        throw SqlError(QStringLiteral("Кадры не сохранены: %1").arg(failure ? errorText(failure) : QString()));
-    if (failure) _outcome.failures.append(FrameFailure{index, errorText(failure), failure});
+        throw SqlError(QStringLiteral("Кадры не сохранены: %1").arg(failure ? failureDetail(failure) : QString()));
+    if (failure) _outcome.failures.append(FrameFailure{index, failureDetail(failure), failure});
 }
 
 void RouterBatch::boundNodes() {
@@ -221,7 +221,7 @@ void RouterBatch::boundNodes() {
             _c.transaction(trim);
     } catch (...) {
         if (_c.transactionLost()) throw;
-        _outcome.journal.append(QStringLiteral("Старые ноды не удалены: ") + errorText(std::current_exception()));
+        _outcome.journal.append(QStringLiteral("Старые ноды не удалены: ") + failureDetail(std::current_exception()));
     }
 }
 
@@ -229,6 +229,7 @@ void RouterBatch::_frame(qsizetype index, const FromRadio& frame) {
     switch (payloadVariant(frame)) {
         case FromRadio_PayloadVariant::packet:
             _packet(index, frame.packet());
+            _fillFirstHeard();
             break;
         case FromRadio_PayloadVariant::myInfo: {
             const MyNodeInfo& info = frame.my_info();
@@ -245,6 +246,7 @@ void RouterBatch::_frame(qsizetype index, const FromRadio& frame) {
         }
         case FromRadio_PayloadVariant::nodeInfo:
             _nodeInfo(frame.node_info());
+            _fillFirstHeard();
             break;
         case FromRadio_PayloadVariant::config:
             _saveConfig(index, PacketRouter::sectionKey(frame.config()), writeToBuffer(frame.config()));
@@ -273,6 +275,17 @@ void RouterBatch::_frame(qsizetype index, const FromRadio& frame) {
             // Log records, queue reports, completion ids and the rest are the session's business.
             break;
     }
+}
+
+// After a packet or a node entry, every node heard before without a first-heard time (a row from
+// an older version, or one the mirror brought) takes its last-heard time, also when the frame
+// wrote no node row. Once a batch is enough: from then on every statement that writes a
+// last-heard time sets a missing first-heard time with it, so the rows stay as a pass after each
+// frame would leave them.
+void RouterBatch::_fillFirstHeard() {
+    if (_firstHeardFilled) return;
+    NodeQueries::fillFirstHeardOn(_c);
+    _firstHeardFilled = true;
 }
 
 // ---- Own radio's configuration -------------------------------------------------------------

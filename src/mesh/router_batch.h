@@ -22,7 +22,9 @@ class AppDatabase;
 // Each frame stands on its own: a step that fails ends its frame, keeps the writes of the
 // frame's earlier steps and is recorded as that frame's failure; the next frame goes on. The hot
 // paths (node rows, texts, routing answers, positions, telemetry) run fixed prepared statements;
-// the first-heard time of a node is set by the same statement that writes its last-heard time.
+// the first-heard time of a node is set by the same statement that writes its last-heard time,
+// and the first packet or node entry of a batch gives every other heard node without one its
+// last-heard time.
 // The own node number, the channel keys and the jamming zones are read once per batch and read
 // again after a frame of the batch changed them.
 //
@@ -89,6 +91,7 @@ private:
     void _saveConfig(qsizetype index, const QString& key, const QByteArray& bytes);
     void _channel(const durazodaze::Channel& channel);
     void _nodeInfo(const durazodaze::NodeInfo& info);
+    void _fillFirstHeard();
     void _touchNode(const durazodaze::MeshPacket& packet);
     void _user(qint64 sender, const durazodaze::User& user, quint32 packetTime);
     void _applyKey(qint64 num, const QByteArray& key);
@@ -121,4 +124,5 @@ private:
     std::optional<JammerZones> _jammerZones;
     Outcome _outcome;
     bool _nodesMayGrow = false;
+    bool _firstHeardFilled = false;
 };

@@ -19,7 +19,7 @@ void NodeFilterState::_load() {
     onOutcome(_settings.loaded(), this, [this, generation](const std::exception_ptr& failure) {
         if (generation != _generation) return;
         if (failure)
-            emit failed(failureMessage(failure));
+            emit failed(failureMessage(failure), failureDetail(failure));
         else
             _apply();
     });

@@ -34,8 +34,9 @@ public:
 signals:
     void filterChanged();
     void loadedChanged();
-    // The settings could not be read.
-    void failed(const QString& error);
+    // The settings could not be read. `error`: what the user is told; `detail`: the failure's own
+    // text, for the journal.
+    void failed(const QString& error, const QString& detail);
 
 private:
     void _load();

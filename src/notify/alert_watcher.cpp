@@ -6,6 +6,7 @@
 #include "notify/message_alerts.h"
 #include "store/app_database.h"
 #include "store/sql/error_text.h"
+#include "store/tables/app_setting_keys.h"
 #include "store/tables/channels_table.h"
 #include "store/tables/messages_table.h"
 #include "store/tables/nodes_table.h"
@@ -138,15 +139,26 @@ void AlertWatcher::_checkNext() {
         // Without the own number, and for a row received too long ago, there is nothing to read.
         const std::optional<quint32> ownNum = _ownNum();
         if (!ownNum || row.rxTime.msecsTo(_clock()) > maxAgeMs) continue;
-        onOutcome(_check(row, *ownNum), this,
-                  [this](std::optional<std::optional<MessageAlert>> alert, const std::exception_ptr& failure) {
-                      if (failure) {
-                          _stop(failure);
-                          return;
-                      }
-                      if (*alert) _onAlert(**alert);
-                      _checkNext();
-                  });
+        // Whether the sender is muted is read from the stored settings for each row, so that it
+        // holds from the first row on, before anything has read the settings.
+        onOutcome(
+            _db.getSetting(AppSettingKeys::nodeMuted(row.fromNum)), this,
+            [this, row, own = *ownNum](std::optional<std::optional<QString>> muted, const std::exception_ptr& failure) {
+                if (failure) {
+                    _stop(failure);
+                    return;
+                }
+                const bool senderMuted = *muted == QStringLiteral("true");
+                onOutcome(_check(row, own, senderMuted), this,
+                          [this](std::optional<std::optional<MessageAlert>> alert, const std::exception_ptr& failure) {
+                              if (failure) {
+                                  _stop(failure);
+                                  return;
+                              }
+                              if (*alert) _onAlert(**alert);
+                              _checkNext();
+                          });
+            });
         return;
     }
     _nextPage();
@@ -158,12 +170,12 @@ void AlertWatcher::_stop(std::exception_ptr failure) {
     if (failure) emit failed(errorText(failure));
 }
 
-QFuture<std::optional<MessageAlert>> AlertWatcher::_check(const Message& row, quint32 own) {
+QFuture<std::optional<MessageAlert>> AlertWatcher::_check(const Message& row, quint32 own, bool senderMuted) {
     using Result = std::optional<MessageAlert>;
     const bool direct = row.toNum == qint64(own);
 
     return _db.run([row, own, direct](SqlConnection& connection) { return _readFacts(connection, row, own, direct); })
-        .then(this, [this, row, own, direct](const RowFacts& read) -> Result {
+        .then(this, [this, row, own, direct, senderMuted](const RowFacts& read) -> Result {
             const RowFacts* facts = &read;
             AlertContext context;
             context.ownNum = own;
@@ -172,7 +184,7 @@ QFuture<std::optional<MessageAlert>> AlertWatcher::_check(const Message& row, qu
                 row.replyId && facts->parent && (facts->parent->isOutgoing || facts->parent->fromNum == qint64(own));
             context.senderIgnored = facts->sender && facts->sender->isIgnored;
             context.channelMuted = !direct && _channelMuted(facts->channel);
-            context.senderMuted = _senderMuted && _senderMuted(row.fromNum);
+            context.senderMuted = senderMuted;
 
             const std::optional<AlertKind> kind = MessageAlerts::classify(row, context);
             if (!kind || !_settings().isOn(*kind)) return std::nullopt;

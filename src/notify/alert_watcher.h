@@ -46,10 +46,6 @@ public:
                  OnAlert onAlert, Clock clock = {}, QObject* parent = nullptr);
     ~AlertWatcher() override;
 
-    // Whether alerts from a node are muted; none muted until set.
-    using SenderMuted = std::function<bool(qint64 nodeNum)>;
-    void setSenderMuted(SenderMuted muted) { _senderMuted = std::move(muted); }
-
     // Takes the present highest message id (those rows never alert) and subscribes to the
     // table; finishes once subscribed, or fails with the database's error.
     [[nodiscard]] QFuture<void> start();
@@ -58,7 +54,6 @@ public:
 
     // The highest row id examined so far.
     qint64 lastSeenId() const { return _lastSeenId; }
-    bool isDraining() const { return _draining; }
 
 signals:
     // A drain stopped on a failing read; the next write to the table starts a new one after the
@@ -70,8 +65,9 @@ private:
     void _nextPage();
     void _checkNext();
     void _stop(std::exception_ptr failure);
-    // The alert of a row that is recent enough, read with the own number `own`.
-    [[nodiscard]] QFuture<std::optional<MessageAlert>> _check(const Message& row, quint32 own);
+    // The alert of a row that is recent enough, read with the own number `own`; `senderMuted`:
+    // the stored setting mutes the sender's alerts.
+    [[nodiscard]] QFuture<std::optional<MessageAlert>> _check(const Message& row, quint32 own, bool senderMuted);
 
     AppDatabase& _db;
     OwnNum _ownNum;
@@ -79,7 +75,6 @@ private:
     ChatVisible _chatVisible;
     Filtered _filtered;
     OnAlert _onAlert;
-    SenderMuted _senderMuted;
     Clock _clock;
 
     qint64 _lastSeenId = 0;

@@ -45,25 +45,8 @@ QString DiagnosticReport::label(const QString& key) {
 QString DiagnosticReport::valueText(const Value& value) {
     if (const auto* text = std::get_if<QString>(&value)) return *text;
     if (const auto* number = std::get_if<qint64>(&value)) return QString::number(*number);
-    if (const auto* flag = std::get_if<bool>(&value)) return *flag ? QStringLiteral("да") : QStringLiteral("нет");
+    if (const auto* flag = std::get_if<bool>(&value)) return *flag ? QStringLiteral("true") : QStringLiteral("false");
     return QString();
-}
-
-QString DiagnosticReport::entryText(const QString& key, const Value& value) {
-    // The link's state in the words of the connection screen; the service gets the state's name.
-    if (key == QLatin1String("state")) {
-        static const QHash<QString, QString> states{
-            {QStringLiteral("idle"), QStringLiteral("не подключено")},
-            {QStringLiteral("connecting"), QStringLiteral("подключение")},
-            {QStringLiteral("configuring"), QStringLiteral("получение конфигурации")},
-            {QStringLiteral("loadingNodes"), QStringLiteral("загрузка нод")},
-            {QStringLiteral("ready"), QStringLiteral("на связи")},
-            {QStringLiteral("waitingReconnect"), QStringLiteral("ожидание переподключения")},
-        };
-        const QString name = valueText(value);
-        return states.value(name, name);
-    }
-    return valueText(value);
 }
 
 QString DiagnosticReport::describe() const {
@@ -72,8 +55,7 @@ QString DiagnosticReport::describe() const {
         text += label(section.key) + u'\n';
         for (const Entry& entry : section.entries) {
             if (std::holds_alternative<std::monostate>(entry.value)) continue;
-            text += QStringLiteral("  ") + label(entry.key) + QStringLiteral(": ") + entryText(entry.key, entry.value) +
-                    u'\n';
+            text += QStringLiteral("  ") + label(entry.key) + QStringLiteral(": ") + valueText(entry.value) + u'\n';
         }
     }
     // Trailing white space of the whole text goes.

@@ -51,11 +51,9 @@ public:
 
     // The Russian label of a section or entry key; the key itself when it has none.
     static QString label(const QString& key);
-    // A value as the preview writes it: integers in decimal, flags as "да" or "нет".
+    // A value as the preview writes it: texts as they are (the link's state is its RadioState
+    // name), integers in decimal, flags as "true" or "false".
     static QString valueText(const Value& value);
-    // An entry's value as the preview writes it: the link's state in Russian words ("на связи"),
-    // any other value as valueText.
-    static QString entryText(const QString& key, const Value& value);
 
 private:
     QList<Section> _sections;

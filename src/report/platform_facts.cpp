@@ -31,7 +31,8 @@ PlatformFacts PlatformFacts::current() {
     facts.platform = operatingSystem();
     facts.osVersion = QSysInfo::prettyProductName() + QStringLiteral(" (") + QSysInfo::kernelType() + u' ' +
                       QSysInfo::kernelVersion() + u')';
-    facts.locale = QLocale().name().replace(u'_', u'-');
+    // The system's, not the application's own (English, United States, for Qt's texts).
+    facts.locale = QLocale::system().name().replace(u'_', u'-');
     facts.utcOffset = std::chrono::seconds(QDateTime::currentDateTime().offsetFromUtc());
     return facts;
 }

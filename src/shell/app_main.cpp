@@ -9,6 +9,7 @@
 #include "kit/kit_services.h"
 #include "kit/theme.h"
 #include "shell/app_router.h"
+#include "shell/error_journal.h"
 #include "shell/exit_signals.h"
 #include "shell/feature_contexts.h"
 #include "shell/shell_services.h"
@@ -18,6 +19,7 @@
 
 #include <QEventLoop>
 #include <QGuiApplication>
+#include <QLocale>
 #include <QMetaMethod>
 #include <QQmlComponent>
 #include <QQmlEngine>
@@ -32,9 +34,6 @@
 #include <cstdlib>
 #include <exception>
 
-#if defined(__GLIBC__)
-#include <execinfo.h>
-#endif
 #include <utility>
 
 void qml_register_types_TarvoltMesh();
@@ -50,8 +49,6 @@ namespace {
 ProviderContainer* _providers = nullptr;
 ShellServices* _shell = nullptr;
 FeatureContexts* _contexts = nullptr;
-std::shared_ptr<ReleaseSource> _releaseSource;
-std::shared_ptr<const Clock> _clock;
 
 // Start-up waits for some steps before the first view; the event loop keeps running meanwhile.
 void _await(const QFuture<void>& future) {
@@ -63,29 +60,13 @@ void _await(const QFuture<void>& future) {
 
 std::terminate_handler _previousTerminate = nullptr;
 
-// The stack of the calling thread as text, one frame a line; "" where it cannot be had.
-QString _stackText() {
-#if defined(__GLIBC__)
-    void* frames[64];
-    const int count = backtrace(frames, 64);
-    char** symbols = backtrace_symbols(frames, count);
-    if (!symbols) return {};
-    QStringList lines;
-    for (int i = 0; i < count; ++i) lines << QString::fromLocal8Bit(symbols[i]);
-    std::free(symbols);
-    return lines.join(QLatin1Char('\n'));
-#else
-    return {};
-#endif
-}
-
 // An error nobody caught: it becomes an error line of the journal (written out at once), then the
 // handling that was there before runs, so the platform still reports the crash.
 void _onUncaught() {
     if (_providers) {
         const std::exception_ptr error = std::current_exception();
-        const QString text = error ? failureMessage(error) : QStringLiteral("неперехваченная ошибка");
-        _providers->journalProvider().add(JournalKind::error, text + QLatin1Char('\n') + _stackText());
+        const QString text = error ? failureDetail(error) : QStringLiteral("неперехваченная ошибка");
+        journalError(_providers->journalProvider(), text);
         _providers->journalFileProvider().flush().waitForFinished();
     }
     if (_previousTerminate) _previousTerminate();
@@ -94,11 +75,11 @@ void _onUncaught() {
 
 // The container and what must exist before the first view: the journal with its file and the
 // first line, the node databases with the active one chosen, and the shell's services.
-void _start(const QStringList& arguments) {
+void _start(const QStringList& arguments, const AppStartOptions& start) {
     ProviderContainer::Options options;
-    // The program asks the release repository; tests give their own source.
-    options.releaseSource = _releaseSource ? _releaseSource : std::make_shared<GitHubReleaseSource>();
-    options.clock = _clock;
+    // The program asks the release repository unless it is given another source.
+    options.releaseSource = start.releaseSource ? start.releaseSource : std::make_shared<GitHubReleaseSource>();
+    options.clock = start.clock;
     _providers = new ProviderContainer(std::move(options));
     Journal& journal = _providers->journalProvider();
     journal.add(JournalKind::app, QStringLiteral("Запуск приложения"));
@@ -180,8 +161,6 @@ void _registerQmlTypes() {
 
 }  // namespace
 
-ProviderContainer* appProviders() { return _providers; }
-
 void appPrepare() {
     registerKitQmlTypes();
     _registerQmlTypes();
@@ -189,10 +168,6 @@ void appPrepare() {
     buildColorScheme(Theme::defaultSeed, false);
     buildColorScheme(Theme::defaultSeed, true);
 }
-
-void setAppReleaseSource(std::shared_ptr<ReleaseSource> source) { _releaseSource = std::move(source); }
-
-void setAppClock(std::shared_ptr<const Clock> clock) { _clock = std::move(clock); }
 
 void appShutDown() { _shutDownNow(); }
 
@@ -206,13 +181,17 @@ void registerAppQmlModules(QQmlEngine& engine) {
     if (_contexts) _contexts->attach(engine);
 }
 
-bool appMain(QQmlEngine& engine, QQuickWindow& window, const QStringList& arguments) {
+bool appMain(QQmlEngine& engine, QQuickWindow& window, const QStringList& arguments, const AppStartOptions& options) {
     // Set once: Qt refuses a new setting after an engine has loaded the controls.
     if (QQuickStyle::name() != QLatin1String("Material")) QQuickStyle::setStyle(QStringLiteral("Material"));
+    // The application's one locale. Every text of the screens is a Russian literal and formats its
+    // numbers and dates itself; only what Qt says on its own is English. (The diagnostics report
+    // names the system's locale, not this one.)
+    QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
 
     // One container at a time: made by the first start, released only by appShutDown.
     const bool first = !_providers;
-    if (first) _start(arguments);
+    if (first) _start(arguments, options);
 
     _registerFontsIntoEmptyWindow(window);
     registerAppQmlModules(engine);
@@ -246,10 +225,11 @@ bool appMain(QQmlEngine& engine, QQuickWindow& window, const QStringList& argume
     QObject::connect(&window, &QQuickWindow::heightChanged, item, fit);
 
     if (first) {
-        // The MQTT client proxy lives for the whole run.
-        _providers->mqttProxyProvider();
         // The root view's first start: the one automatic connection to the most recent endpoint
-        // (not waited for), the background services, the lifecycle lines.
+        // (not waited for), the lifecycle lines, then the background services in their order
+        // (the mirror feed, position sharing, the MQTT client proxy, the keep-alive status, ...),
+        // each for the whole run. Nothing of the connection arrives before control returns to
+        // the event loop, so every service sees its first frame.
         ignoreOutcome(_providers->startupConnectProvider());
         _shell->followLifecycle(window);
         _shell->keepServicesAlive(&window);

@@ -18,9 +18,16 @@ class ShellServices;
 // modules and loads the root view `MeshApp` into `window`. The root view's first start begins the
 // automatic connection to the most recent endpoint (once per container), keeps the background
 // services alive and journals the window's trips to the background. The first argument that
-// begins with "/" is the starting location. Returns false (with a message on stderr) when the
-// root view cannot be created.
-bool appMain(QQmlEngine& engine, QQuickWindow& window, const QStringList& arguments);
+// begins with "/" is the starting location. `options` matter to the first start only. Returns
+// false (with a message on stderr) when the root view cannot be created.
+struct AppStartOptions {
+    // Where the update check asks for a newer release; none: the release repository.
+    std::shared_ptr<ReleaseSource> releaseSource;
+    // What "now" is (ProviderContainer::Options::clock); none: the system's.
+    std::shared_ptr<const Clock> clock;
+};
+bool appMain(QQmlEngine& engine, QQuickWindow& window, const QStringList& arguments,
+             const AppStartOptions& options = {});
 
 // What the start can do ahead on any thread, before the window's engine exists: the host calls it
 // on the thread that loads the application library, beside the window's own set-up. The QML
@@ -34,17 +41,6 @@ void appPrepare();
 // runs once per support folder, so a start in the same process needs another one (tests give
 // each start a home of its own).
 void appShutDown();
-
-// Where the update check of the next start asks for a newer release: tests give a scripted
-// source; none (the default) is the release repository.
-void setAppReleaseSource(std::shared_ptr<ReleaseSource> source);
-
-// What "now" is for the next start (ProviderContainer::Options::clock): tests that replay a mesh
-// recorded at another time give a clock held at that time; none (the default) is the system's.
-void setAppClock(std::shared_ptr<const Clock> clock);
-
-// The provider container made by appMain; null before it ran.
-ProviderContainer* appProviders();
 
 // Registers the application's QML modules and fonts with the engine (idempotent) and, once the
 // application was started, attaches the features' contexts to it. Tests that load pages without

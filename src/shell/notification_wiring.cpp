@@ -18,9 +18,9 @@
 
 namespace {
 
-// The failure of a finished future, or none.
+// The failure of a finished future in its own words (for the journal), or none.
 std::optional<QString> _futureFailure(QFuture<void> future) {
-    if (const std::exception_ptr failure = failureOf(future)) return failureMessage(failure);
+    if (const std::exception_ptr failure = failureOf(future)) return failureDetail(failure);
     return std::nullopt;
 }
 
@@ -84,8 +84,6 @@ void NotificationWiring::_build() {
             return chatSettings->messageFilter().hides(body, chatSettings->messageFilterOffChats().contains(chat));
         },
         [show](const MessageAlert& alert) { show(AlertNotification::of(alert)); });
-    AppSettings& settings = _providers.appSettings();
-    _alerts->setSenderMuted([&settings](qint64 nodeNum) { return settings.nodeMuted(nodeNum); });
     _traces = std::make_unique<TraceAlertWatcher>(
         db, ownNum, [this] { return traceSwitch(); },
         [show](const TraceAlert& alert) { show(AlertNotification::of(alert)); });

@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QCursor>
+#include <QFileInfo>
 #include <QMenu>
 #include <QSystemTrayIcon>
 #include <QWindow>
@@ -11,6 +12,10 @@
 QtTrayBackend::QtTrayBackend(QObject* parent) : TrayBackend(parent) {}
 
 QtTrayBackend::~QtTrayBackend() = default;
+
+QString QtTrayBackend::iconPath(const QString& programFolder) {
+    return programFolder + QStringLiteral("/data/assets/tray/icon.ico");
+}
 
 std::optional<QString> QtTrayBackend::showIcon(const QString& tooltip, const QList<MenuItem>& menu) {
     if (!qobject_cast<QApplication*>(QCoreApplication::instance())) return QStringLiteral("трей требует QApplication");
@@ -25,7 +30,11 @@ std::optional<QString> QtTrayBackend::showIcon(const QString& tooltip, const QLi
         const QString key = item.key;
         connect(action, &QAction::triggered, this, [this, key] { emit menuChosen(key); });
     }
-    _icon = std::make_unique<QSystemTrayIcon>(QIcon(QStringLiteral(":/TarvoltMesh/tray/icon.svg")));
+    // Without its picture the icon would not show, and a window closed to the tray could not be
+    // brought back.
+    const QString picture = iconPath(QCoreApplication::applicationDirPath());
+    if (!QFileInfo::exists(picture)) return QStringLiteral("нет значка трея: ") + picture;
+    _icon = std::make_unique<QSystemTrayIcon>(QIcon(picture));
     _icon->setToolTip(tooltip);
     _icon->setContextMenu(_menu.get());
     connect(_icon.get(), &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason reason) {

@@ -16,6 +16,11 @@ public:
     explicit QtTrayBackend(QObject* parent = nullptr);
     ~QtTrayBackend() override;
 
+    // The tray icon's file among the program's assets, below the folder of the running program
+    // (`programFolder`): "data/assets/tray/icon.ico".
+    static QString iconPath(const QString& programFolder);
+
+    // Fails when the icon's file is missing: an icon without its picture would not show.
     std::optional<QString> showIcon(const QString& tooltip, const QList<MenuItem>& menu) override;
     void destroyIcon() override;
     void popUpMenu() override;

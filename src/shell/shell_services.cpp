@@ -12,6 +12,7 @@
 #include "shell/app_router.h"
 #include "shell/close_question.h"
 #include "shell/desktop_tray.h"
+#include "shell/error_journal.h"
 #include "shell/keep_alive.h"
 #include "shell/link_badge_state.h"
 #include "shell/linked_node.h"
@@ -29,6 +30,7 @@
 #include "mirror/mirror_realtime.h"
 #include "mqtt/mqtt_proxy.h"
 #include "mqtt/mqtt_proxy_state.h"
+#include "nodes/node_filter_state.h"
 #include "nodes/node_providers.h"
 #include "settings/setting_values.h"
 #include "settings/update_badge.h"
@@ -100,12 +102,17 @@ void ShellServices::_followProviders() {
     applyMention();
 
     // A setting that could not be stored is shown once, whoever wrote it; a failed reading of the
-    // settings once for each new failure text.
+    // settings once for each new failure text. Each failure is also an error line of the journal,
+    // in the failure's own words, as an error nothing caught would be.
     AppSettings& settings = _providers->appSettings();
-    connect(&settings, &AppSettings::writeFailed, this, [this](const QString&, const QString& error) {
-        toasts().show(QStringLiteral("Не удалось сохранить: ") + error, ToastKind::error);
-    });
-    connect(&settings, &AppSettings::readFailed, this, [this](const QString& error) {
+    Journal& journal = _providers->journalProvider();
+    connect(&settings, &AppSettings::writeFailed, this,
+            [this, &journal](const QString& key, const QString& error, const QString& detail) {
+                journalError(journal, QStringLiteral("Настройка «%1» не сохранена: %2").arg(key, detail));
+                toasts().show(QStringLiteral("Не удалось сохранить: ") + error, ToastKind::error);
+            });
+    connect(&settings, &AppSettings::readFailed, this, [this, &journal](const QString& error, const QString& detail) {
+        journalError(journal, QStringLiteral("Настройки не прочитаны: ") + detail);
         if (error == std::exchange(_settingsReadFailure, error)) return;
         toasts().show(QStringLiteral("Не удалось загрузить: ") + error, ToastKind::error);
     });
@@ -145,8 +152,9 @@ void ShellServices::followUpdates() {
 
 void ShellServices::keepServicesAlive(QWindow* window) {
     if (!_providers || _keepAlive) return;
-    // In the root view's order; the message alerts, the tray and the orientation applier join here
-    // as they are built.
+    // In the root view's order: the mirror feed, position sharing, the MQTT client proxy, the
+    // keep-alive status, the message alerts and the tray (_startDesktop), the node filter's
+    // persistence. A desktop window has no screen orientation to apply.
     _providers->mirrorProvider();
     _providers->positionServiceProvider();
     MqttProxy& mqtt = _providers->mqttProxyProvider();
@@ -159,8 +167,14 @@ void ShellServices::keepServicesAlive(QWindow* window) {
     connect(&mqtt, &MqttProxy::changed, this, applyMqtt);
     applyMqtt();
     if (window) _startDesktop(*window);
-    // The node filter's persistence lives with the node list's filter.
-    _providers->nodeProviders().filter();
+    // The node filter's persistence lives with the node list's filter; a filter that could not be
+    // read is not stored either, which the journal tells.
+    if (NodeFilterState* filter = _providers->nodeProviders().filter()) {
+        Journal& journal = _providers->journalProvider();
+        connect(filter, &NodeFilterState::failed, this, [&journal](const QString&, const QString& detail) {
+            journalError(journal, QStringLiteral("Фильтр нод не прочитан: ") + detail);
+        });
+    }
 }
 
 void ShellServices::bringToFront() {

@@ -10,6 +10,22 @@
 #include <memory>
 #include <stdexcept>
 
+namespace {
+
+// A failed reading of the settings as the future of loaded() reports it: the user's sentence
+// and the failure's own text, as the reading gave them.
+class SettingsReadError : public std::runtime_error, public ExplainedFailure {
+public:
+    SettingsReadError(const QString& message, const QString& detail)
+        : std::runtime_error(detail.toStdString()), _message(message) {}
+    QString userMessage() const override { return _message; }
+
+private:
+    QString _message;
+};
+
+}  // namespace
+
 AppSettings::AppSettings(LiveSettings& settings, Writer write, QObject* parent)
     : QObject(parent), _settings(settings), _writeText(std::move(write)) {
     connect(&_settings, &LiveSettings::changed, this, &AppSettings::_onStoredChanged);
@@ -25,19 +41,21 @@ bool AppSettings::ready() const { return _settings.ready(); }
 QFuture<void> AppSettings::loaded() {
     if (ready()) return readyFuture();
     // The reading failed already: the next one answers only after a write or a switch of database.
-    if (!_settings.error().isEmpty()) return failedFuture(std::runtime_error(_settings.error().toStdString()));
+    if (!_settings.error().isEmpty())
+        return failedFuture(SettingsReadError(_settings.error(), _settings.errorDetail()));
     auto promise = std::make_shared<QPromise<void>>();
     promise->start();
     // Gone with the settings: the promise is dropped then, and the future reads as interrupted.
     auto* waiter = new QObject(this);
-    auto settle = [this, waiter, promise](const std::optional<QString>& failure) {
+    auto settle = [this, waiter, promise](const std::optional<std::pair<QString, QString>>& failure) {
         disconnect(this, nullptr, waiter, nullptr);
         waiter->deleteLater();
-        if (failure) promise->setException(std::make_exception_ptr(std::runtime_error(failure->toStdString())));
+        if (failure) promise->setException(std::make_exception_ptr(SettingsReadError(failure->first, failure->second)));
         promise->finish();
     };
     connect(this, &AppSettings::readyChanged, waiter, [settle] { settle(std::nullopt); });
-    connect(this, &AppSettings::readFailed, waiter, [settle](const QString& error) { settle(error); });
+    connect(this, &AppSettings::readFailed, waiter,
+            [settle](const QString& error, const QString& detail) { settle(std::pair(error, detail)); });
     return promise->future();
 }
 
@@ -89,7 +107,7 @@ QFuture<void> AppSettings::_store(const QString& key, const QString& text, bool 
         if (!_writeText) throw std::logic_error("настройки не подключены к базе");
         written = _writeText(key, text);
     } catch (const std::exception& error) {
-        if (report) emit writeFailed(key, QString::fromUtf8(error.what()));
+        if (report) emit writeFailed(key, failureMessage(std::current_exception()), QString::fromUtf8(error.what()));
         return failedFuture(std::current_exception());
     }
     const std::optional<QString> before = _stored(key);
@@ -107,7 +125,7 @@ QFuture<void> AppSettings::_store(const QString& key, const QString& text, bool 
                 _pending.erase(found);
                 if (differs) _onChanged({key});
             }
-            if (report) emit writeFailed(key, failureMessage(failure));
+            if (report) emit writeFailed(key, failureMessage(failure), failureDetail(failure));
         } else if (last && _settings.value(key) == found->text) {
             _pending.erase(found);
         }

@@ -86,9 +86,10 @@ signals:
     void readMarksChanged();
     // Any setting changed, after the signals of the settings themselves.
     void anyChanged();
-    void writeFailed(const QString& key, const QString& error);
+    // `error`: what the user is told; `detail`: the failure's own text, for the journal.
+    void writeFailed(const QString& key, const QString& error, const QString& detail);
     // The settings could not be read (the properties keep what they had, or their defaults).
-    void readFailed(const QString& error);
+    void readFailed(const QString& error, const QString& detail);
 
 private:
     template <class Rule, class Constant>

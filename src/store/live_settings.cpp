@@ -27,7 +27,8 @@ void LiveSettings::_bind() {
         this, [this](const QMap<QString, QString>& settings) { _onSettings(settings); },
         [this](std::exception_ptr failure) {
             _error = failureMessage(failure);
-            emit failed(_error);
+            _errorDetail = failureDetail(failure);
+            emit failed(_error, _errorDetail);
         });
 }
 
@@ -41,6 +42,7 @@ void LiveSettings::_onSettings(const QMap<QString, QString>& settings) {
         if (!settings.contains(it.key())) keys.insert(it.key());
     _values = settings;
     _error.clear();
+    _errorDetail.clear();
     const bool first = !_ready;
     _ready = true;
     if (first) emit readyChanged();

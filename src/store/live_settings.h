@@ -28,13 +28,16 @@ public:
     std::optional<QString> value(const QString& key) const;
     // The last query failure, empty while there is none.
     const QString& error() const { return _error; }
+    // The last reading failure's own text; empty as error() is.
+    const QString& errorDetail() const { return _errorDetail; }
 
 signals:
     void readyChanged();
     // The keys whose stored text changed (on the first result: every stored key).
     void changed(const QSet<QString>& keys);
     // The settings could not be read; error() holds the text.
-    void failed(const QString& error);
+    // `error`: what the user is told; `detail`: the failure's own text, for the journal.
+    void failed(const QString& error, const QString& detail);
 
 private:
     void _bind();
@@ -45,4 +48,5 @@ private:
     QMap<QString, QString> _values;
     bool _ready = false;
     QString _error;
+    QString _errorDetail;
 };

@@ -68,6 +68,11 @@ TEST(DeviceProfileTest, FileName) {
     EXPECT_EQ(profileFileName(QStringLiteral("Ёжик/٣"), date),
               QStringLiteral("Durazodaze_Ёжик٣_20260307_nodeConfig.cfg"));
     EXPECT_EQ(profileFileName(QStringLiteral("../x"), date), QStringLiteral("Durazodaze_x_20260307_nodeConfig.cfg"));
+    // Numbers that are no digits (superscripts, fractions, Roman numerals) go; a letter outside the
+    // basic plane stays whole.
+    EXPECT_EQ(profileFileName(QStringLiteral("N²½Ⅻ"), date), QStringLiteral("Durazodaze_N_20260307_nodeConfig.cfg"));
+    EXPECT_EQ(profileFileName(QStringLiteral("\U0001D400\U0001F600b"), date),
+              QStringLiteral("Durazodaze_\U0001D400b_20260307_nodeConfig.cfg"));
 }
 
 TEST(DeviceProfileTest, ReadingAFile) {

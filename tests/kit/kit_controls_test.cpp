@@ -186,6 +186,12 @@ TEST_F(KitControls, FieldShowsHelperOrErrorLine) {
     EXPECT_FALSE(findItem(field, "fieldPlaceholder")->isVisible());
     click(findItem(field, "fieldTrailing"));
     EXPECT_EQ(render->root()->property("trailingClicks").toInt(), 1);
+    // Pressed as a screen reader presses it, it does the same.
+    QAccessibleInterface* trailing = QAccessible::queryAccessibleInterface(findItem(field, "fieldTrailing"));
+    ASSERT_NE(trailing, nullptr);
+    ASSERT_NE(trailing->actionInterface(), nullptr);
+    trailing->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+    EXPECT_EQ(render->root()->property("trailingClicks").toInt(), 2);
     EXPECT_TRUE(controlWarnings.isEmpty()) << controlWarnings.join('\n').toStdString();
 }
 
@@ -480,6 +486,30 @@ TEST_F(KitControls, SegmentsSitOnWholePixelsWithDividers) {
     segments->setWidth(120);
     QTest::qWait(20);
     EXPECT_EQ(findItem(segments, "segment0")->width(), 40);
+    EXPECT_TRUE(controlWarnings.isEmpty()) << controlWarnings.join('\n').toStdString();
+}
+
+// The chosen segment carries a check before its label unless the button is told to leave it out;
+// without it the labels need that much less room.
+TEST_F(KitControls, SegmentCheckMarkCanBeLeftOut) {
+    auto render = show();
+    ASSERT_TRUE(render);
+    QQuickItem* segments = findItem(render->root(), "segments");
+    ASSERT_NE(segments, nullptr);
+    auto checkShown = [&](int index) {
+        QQuickItem* check = findItem(findItem(segments, QString("segment%1").arg(index)), "segmentCheck");
+        return check != nullptr && check->isVisible();
+    };
+    EXPECT_TRUE(checkShown(0));
+    EXPECT_FALSE(checkShown(1));
+    const double withCheck = segments->property("neededWidth").toDouble();
+
+    segments->setProperty("showSelectedIcon", false);
+    EXPECT_FALSE(checkShown(0));
+    EXPECT_DOUBLE_EQ(segments->property("neededWidth").toDouble(), withCheck - 26);
+    click(findItem(segments, "segment1"));
+    EXPECT_EQ(segments->property("currentIndex").toInt(), 1);
+    EXPECT_FALSE(checkShown(1));
     EXPECT_TRUE(controlWarnings.isEmpty()) << controlWarnings.join('\n').toStdString();
 }
 

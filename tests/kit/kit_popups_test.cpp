@@ -235,6 +235,19 @@ TEST_F(KitPopups, DrawInEveryThemeWithoutWarnings) {
             EXPECT_GE(kit::contrastRatio(edge, behind), 1.5)
                 << appThemeName(choice).toStdString() << ": the sheet's edge " << edge.name().toStdString()
                 << " merges with the page " << behind.name().toStdString();
+            // The outline follows the sheet's shape: round at the top, its sides running straight
+            // down to the window's edge like the fill, with no rounded bottom corners.
+            if (theme.dark()) {
+                const QPointF left = surface->mapToScene(QPointF(0, 0));
+                const int x = int(std::floor(left.x() * scale));
+                const int middle = int((left.y() + surface->height() / 2) * scale);
+                const int bottom = int(std::floor((left.y() + surface->height()) * scale)) - 2;
+                ASSERT_LT(bottom, drawn.height());
+                EXPECT_EQ(drawn.pixelColor(x, bottom), drawn.pixelColor(x, middle))
+                    << appThemeName(choice).toStdString() << ": the side line ends above the window's edge";
+                EXPECT_EQ(drawn.pixelColor(x + int(4 * scale), bottom), drawn.pixelColor(x + int(4 * scale), middle))
+                    << appThemeName(choice).toStdString() << ": the fill ends above the window's edge";
+            }
         }
         const QString sheetPicture = QString("kit_popups_sheet_%1.png").arg(appThemeName(choice));
         EXPECT_FALSE(render->saveTo(QDir(QmlRender::screenshotDir()).filePath(sheetPicture)).isEmpty());

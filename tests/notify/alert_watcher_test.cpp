@@ -1,6 +1,8 @@
 #include "notify/alert_watcher.h"
 #include "alert_db_fixture.h"
 
+#include "store/tables/app_setting_keys.h"
+
 #include <QSet>
 #include <QSignalSpy>
 #include <algorithm>
@@ -30,15 +32,24 @@ protected:
                 return chat != QStringLiteral("dm:200") && body.contains(QStringLiteral("spam"));
             },
             [this](const MessageAlert& alert) { alerts.append(alert); }, [this] { return now; });
-        watcher->setSenderMuted([this](qint64 nodeNum) { return mutedNodes.contains(nodeNum); });
         awaitResult(watcher->start());
     }
 
-    // Waits until the watcher has examined every row up to `id` and stopped (a long backlog gets a
-    // longer guard: on a busy machine an unoptimised build walks it slowly).
+    // Waits until the watcher has examined every row up to `id` (a long backlog gets a longer
+    // guard: on a busy machine an unoptimised build walks it slowly). Rows are examined one after
+    // another, so a row stored after them, old enough to need no reading, is taken up only once
+    // they are done.
     void settle(qint64 id, int guardMs = 10000) {
-        ASSERT_TRUE(waitFor([&] { return watcher->lastSeenId() >= id && !watcher->isDraining(); }, guardMs))
+        MessagesCompanion probe = ownMessage(QStringLiteral("probe"), nextPacket++);
+        probe.rxTime = now.addDays(-1);
+        const qint64 probeId = insert(probe);
+        ASSERT_GT(probeId, id);
+        ASSERT_TRUE(waitFor([&] { return watcher->lastSeenId() >= probeId; }, guardMs))
             << "last seen " << watcher->lastSeenId() << ", waiting for " << id;
+    }
+
+    void mute(qint64 nodeNum, const QString& value) {
+        awaitResult(app->setSetting(AppSettingKeys::nodeMuted(nodeNum), value));
     }
 
     // Inserts one row and returns the alert it gave, none when it stayed silent.
@@ -66,7 +77,6 @@ protected:
     std::uintptr_t stackHighest = 0;
     std::optional<quint32> own;
     AlertSettings switches;
-    QSet<qint64> mutedNodes;
     QSet<QString> visibleChats;
     QList<MessageAlert> alerts;
     std::unique_ptr<AlertWatcher> watcher;
@@ -244,10 +254,13 @@ TEST_F(AlertWatcherTest, SilentCases) {
     EXPECT_FALSE(alertFor(onChannel(QStringLiteral("me spam"))));
     EXPECT_TRUE(alertFor(direct(QStringLiteral("spam for me"))));  // the filter is off in this chat
 
-    // A muted node.
-    mutedNodes.insert(bob);
+    // A muted node: only the stored text "true" mutes.
+    mute(bob, QStringLiteral("true"));
     EXPECT_FALSE(alertFor(direct(QStringLiteral("muted"))));
-    mutedNodes.clear();
+    EXPECT_FALSE(alertFor(onChannel(QStringLiteral("muted ME"))));
+    mute(bob, QStringLiteral("TRUE"));
+    EXPECT_TRUE(alertFor(direct(QStringLiteral("not the stored form"))));
+    mute(bob, QStringLiteral("false"));
     EXPECT_TRUE(alertFor(direct(QStringLiteral("unmuted again"))));
 
     // An ignored node, an own row.
@@ -282,21 +295,26 @@ TEST_F(AlertWatcherTest, RowsOfAClosedChatAreNotReconsidered) {
 TEST_F(AlertWatcherTest, FailedReadEndsTheDrainAndTheNextWriteGoesOn) {
     startWatcher();
     QSignalSpy failures(watcher.get(), &AlertWatcher::failed);
-    // Read when the failure is told: a later run of the watch may start the next drain before the
-    // test looks again.
-    bool drainingAtFailure = true;
-    QObject::connect(watcher.get(), &AlertWatcher::failed, watcher.get(),
-                     [&] { drainingAtFailure = watcher->isDraining(); });
     awaitResult(node->run([](SqlConnection& c) { c.exec(QStringLiteral("DROP TABLE channels")); }));
     const qint64 broken = insert(onChannel(QStringLiteral("me?")));
     ASSERT_TRUE(waitFor([&] { return failures.size() == 1; }));
-    EXPECT_FALSE(drainingAtFailure);
     EXPECT_EQ(watcher->lastSeenId(), broken);
     EXPECT_FALSE(failures.first().first().toString().isEmpty());
 
+    // The failure ended the drain: the next write starts another.
     const std::optional<MessageAlert> alert = alertFor(direct(QStringLiteral("still here")));
     ASSERT_TRUE(alert);
     EXPECT_EQ(alerts.size(), 1);
+}
+
+// A sender muted before the watcher starts stays silent from the first row on: the stored setting
+// is what counts, not what has been read of the settings so far.
+TEST_F(AlertWatcherTest, SenderMutedBeforeStartIsSilentFromTheFirstRow) {
+    mute(bob, QStringLiteral("true"));
+    startWatcher();
+    EXPECT_FALSE(alertFor(direct(QStringLiteral("first"))));
+    EXPECT_FALSE(alertFor(onChannel(QStringLiteral("ME first"))));
+    EXPECT_TRUE(alerts.isEmpty());
 }
 
 // The radio's backlog, an import or the mirror can store a great many old messages in one go:

@@ -118,9 +118,9 @@ TEST(DiagnosticReport, DescribeShowsLabelsAndSkipsAbsentValues) {
                                                         "Система\n"
                                                         "  Платформа: linux\n"
                                                         "Соединение\n"
-                                                        "  Состояние: на связи\n"
+                                                        "  Состояние: ready\n"
                                                         "  Попыток: 2\n"
-                                                        "  Зеркало: нет\n"
+                                                        "  Зеркало: false\n"
                                                         "  extra: x\n"
                                                         "Своя нода"));
 }

@@ -21,6 +21,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 
 #include <QCoreApplication>
@@ -148,7 +149,7 @@ void runOnOwnBus() {
     ASSERT_TRUE(app.show(QSize(1280, 900)));
     QQuickItem* root = app.root();
     AppRouter& router = ShellServices::current().router();
-    RadioSession& session = appProviders()->radioProvider();
+    RadioSession& session = ShellServices::current().providers()->radioProvider();
     ASSERT_EQ(router.location(), "/connection");
 
     TreeProbe probe;
@@ -269,7 +270,21 @@ void runOnOwnBus() {
         }
         const auto mentionsSecret = [](const QString& text) { return text.contains(QStringLiteral("tajna")); };
         for (const bool revealed : {false, true}) {
-            revealAll(fields, revealed);
+            if (revealed) {
+                // Shown as a screen reader shows it: "Показать" pressed through the tree, once per
+                // field (a pressed one is named "Скрыть" from then on).
+                for (int i = 0; i < fields.size(); ++i) {
+                    const QJsonObject pressed =
+                        probe.ask({{"cmd", "press"}, {"name", QStringLiteral("Показать")}, {"role", "push button"}});
+                    EXPECT_TRUE(pressed.value("ok").toBool())
+                        << address.toStdString() << ": " << compact(pressed).toStdString();
+                }
+                EXPECT_TRUE(waitFor([&] {
+                    return std::all_of(fields.begin(), fields.end(),
+                                       [](QQuickItem* field) { return field->property("echoMode").toInt() == 0; });
+                })) << address.toStdString()
+                    << ": «Показать» pressed through the tree leaves a field hidden";
+            }
             QTest::qWait(300);
             const QJsonObject tree = probe.ask({{"cmd", "walk"}});
             QHash<QString, QString> textByName;

@@ -47,11 +47,11 @@ struct ChatRig {
         programrun::storeAppSettings(AppDatabase::documentsFolder(), {}, server.address(),
                                      QStringLiteral("Фейковое радио"));
         if (!app.show(size)) return false;
-        ProviderContainer& providers = *appProviders();
+        ProviderContainer& providers = *ShellServices::current().providers();
         return waitFor([&] { return providers.radioProvider().state() == RadioState::ready; }) &&
                waitFor([&] { return providers.activeNodeDbProvider() == radio.ownNodeNum(); });
     }
-    ProviderContainer& providers() { return *appProviders(); }
+    ProviderContainer& providers() { return *ShellServices::current().providers(); }
     AppRouter& router() { return ShellServices::current().router(); }
     QQuickItem* root() { return app.root(); }
     QQuickWindow& window() { return app.window; }

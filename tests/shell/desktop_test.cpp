@@ -1,6 +1,7 @@
 // The single-instance guard, the tray's state machine and the close question.
 #include "shell/close_question.h"
 #include "shell/desktop_tray.h"
+#include "shell/qt_tray_backend.h"
 #include "shell/single_instance.h"
 #include "shell/tray_backend.h"
 
@@ -10,6 +11,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QImageReader>
 #include <QPromise>
 #include <QRegularExpression>
 #include <QSignalSpy>
@@ -240,6 +242,21 @@ struct TrayFixture : ::testing::Test {
 };
 
 }  // namespace
+
+// The tray's icon is a file of the program's assets below the program's folder, placed there by the
+// build, not a picture compiled into the program.
+TEST(TrayIcon, IsTheAssetFileBelowTheProgramsFolder) {
+    EXPECT_EQ(QtTrayBackend::iconPath(QStringLiteral("/opt/tarvolt")),
+              QStringLiteral("/opt/tarvolt/data/assets/tray/icon.ico"));
+    const QString placed = QtTrayBackend::iconPath(QStringLiteral(TARVOLT_TEST_BIN_DIR));
+    ASSERT_TRUE(QFileInfo::exists(placed)) << placed.toStdString();
+    QImageReader reader(placed);
+    EXPECT_EQ(reader.format(), "ico");
+    const QImage picture = reader.read();
+    EXPECT_FALSE(picture.isNull()) << reader.errorString().toStdString();
+    EXPECT_GE(picture.width(), 16);
+    EXPECT_FALSE(QFileInfo::exists(QStringLiteral(":/TarvoltMesh/tray/icon.svg")));
+}
 
 TEST_F(TrayFixture, ShowsTheIconWithItsMenuAndHidesOnCloseAfterTheAnswerTray) {
     desktop->setCloseToTray(true);

@@ -5,6 +5,7 @@
 #include "fake/fake_mirror.h"
 #include "shell/app_lifecycle.h"
 #include "shell/app_main.h"
+#include "shell/shell_services.h"
 #include "store/app_database.h"
 #include "store/tables/setting_keys.h"
 #include "support/app_window.h"
@@ -72,7 +73,7 @@ TEST(MeshApp, RestoringTheWindowReconnectsTheMirrorFeedOnce) {
     QQuickWindow window;
     window.resize(900, 600);
     ASSERT_TRUE(appMain(engine, window, {"/settings"}));
-    ProviderContainer* providers = appProviders();
+    ProviderContainer* providers = ShellServices::current().providers();
     ASSERT_NE(providers, nullptr);
 
     FakeMirror mirror;

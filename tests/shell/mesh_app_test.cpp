@@ -19,6 +19,7 @@
 #include <QFileInfo>
 #include <QFontDatabase>
 #include <QFontMetrics>
+#include <QLocale>
 #include <QQmlComponent>
 #include <QQmlEngine>
 #include <QQuickItem>
@@ -73,13 +74,22 @@ TEST(MeshApp, StartsInsideAHostWindowWithOneProviderContainer) {
     QQuickWindow window;
     window.resize(1280, 720);
     ASSERT_TRUE(appMain(engine, window, {}));
-    ProviderContainer* first = appProviders();
+    ProviderContainer* first = ShellServices::current().providers();
     ASSERT_NE(first, nullptr);
 
     ASSERT_EQ(window.contentItem()->childItems().size(), 1);
     QQuickItem* root = window.contentItem()->childItems().first();
     EXPECT_EQ(root->objectName(), "meshApp");
     EXPECT_EQ(root->width(), 1280);
+    // One locale, English (United States), for what Qt says itself; the views' texts are Russian
+    // literals that format their numbers themselves.
+    EXPECT_EQ(QLocale().name(), "en_US");
+    QQmlComponent probe(&engine);
+    probe.setData("import QtQuick\nQtObject { property string locale: Qt.locale().name }",
+                  QUrl("qrc:/test/Locale.qml"));
+    std::unique_ptr<QObject> made(probe.create());
+    ASSERT_NE(made, nullptr) << probe.errorString().toStdString();
+    EXPECT_EQ(made->property("locale").toString(), "en_US");
     window.resize(900, 600);
     EXPECT_EQ(root->width(), 900);
 
@@ -87,7 +97,7 @@ TEST(MeshApp, StartsInsideAHostWindowWithOneProviderContainer) {
     QQmlEngine engine2;
     QQuickWindow window2;
     ASSERT_TRUE(appMain(engine2, window2, {}));
-    EXPECT_EQ(appProviders(), first);
+    EXPECT_EQ(ShellServices::current().providers(), first);
 
     // Start-up prepared the node databases: a fresh installation lists node database 0.
     EXPECT_TRUE(QFileInfo::exists(AppDatabase::pathOf(AppDatabase::appDbName())));
@@ -122,7 +132,7 @@ TEST(MeshApp, JournalsTripsToTheBackground) {
     QQuickWindow window;
     window.resize(900, 600);
     ASSERT_TRUE(appMain(engine, window, {"/settings/lora"}));
-    Journal& journal = appProviders()->journalProvider();
+    Journal& journal = ShellServices::current().providers()->journalProvider();
     const auto texts = [&] {
         QStringList list;
         for (const JournalLine& line : journal.lines()) list.append(line.text());
@@ -176,7 +186,7 @@ TEST(MeshApp, ViewErrorsBecomeJournalErrors) {
     QQmlComponent broken(&engine);
     broken.setData("import QtQuick\nItem { Component.onCompleted: noSuchFunction() }", QUrl("qrc:/test/Broken.qml"));
     std::unique_ptr<QObject> item(broken.create());
-    const QList<JournalLine> lines = appProviders()->journalProvider().lines();
+    const QList<JournalLine> lines = ShellServices::current().providers()->journalProvider().lines();
     const auto error = std::find_if(lines.begin(), lines.end(), [](const JournalLine& line) {
         return line.kind() == JournalKind::error && line.text().contains("noSuchFunction");
     });
@@ -233,7 +243,7 @@ TEST(MeshApp, AFailedSettingsWriteIsShownOnceInAToast) {
     useTemporaryHome();
     AppWindow app;
     ASSERT_TRUE(app.show(QSize(1280, 1000), {"/settings/app"}));
-    ProviderContainer& providers = *appProviders();
+    ProviderContainer& providers = *ShellServices::current().providers();
     AppSettings& settings = providers.appSettings();
     ASSERT_TRUE(screens::waitFor([&] { return settings.ready(); }));
     QQuickItem* row = nullptr;
@@ -258,7 +268,18 @@ TEST(MeshApp, AFailedSettingsWriteIsShownOnceInAToast) {
     ASSERT_TRUE(screens::waitFor([&] { return !failures().isEmpty(); }));
     const Toasts::Toast& shown = toasts.shown().first();
     EXPECT_EQ(shown.kind, ToastKind::error);
-    EXPECT_TRUE(shown.text.contains("readonly")) << shown.text.toStdString();
+    // In the user's words; the database's own words go to the journal, as an error line.
+    EXPECT_EQ(shown.text, "Не удалось сохранить: Файл базы данных недоступен.");
+    const auto journalled = [&] {
+        QStringList lines;
+        for (const JournalLine& line : providers.journalProvider().lines())
+            if (line.kind() == JournalKind::error &&
+                line.text().startsWith("Настройка «app.closeToTray» не сохранена: "))
+                lines.append(line.text());
+        return lines;
+    };
+    ASSERT_EQ(journalled().size(), 1);
+    EXPECT_TRUE(journalled().first().contains("readonly")) << journalled().first().toStdString();
     // On screen, in the window's toast list.
     QQuickItem* list = findItem(app.root(), "toastList");
     ASSERT_NE(list, nullptr);

@@ -71,10 +71,8 @@ TEST(NodeRoutes, ANodeOpenedFromElsewhereOnAWideWindowShowsBesideTheListInItsVie
     if (qEnvironmentVariableIsEmpty("DISPLAY"))
         GTEST_FAIL() << "the shell is drawn on an X display: is Xvfb installed? (the GUI test main starts one)";
     useTemporaryHome();
-    setAppClock(std::make_shared<HeldClock>(QDateTime::fromSecsSinceEpoch(recorded + 300)));
-    struct HeldUntilTheEnd {
-        ~HeldUntilTheEnd() { setAppClock(nullptr); }
-    } held;
+    AppStartOptions start;
+    start.clock = std::make_shared<HeldClock>(QDateTime::fromSecsSinceEpoch(recorded + 300));
     FakeRadio radio(fixture_mesh::nodeCount);
     fixture_mesh::shape(radio);
     FakeRadioServer server(radio);
@@ -83,11 +81,11 @@ TEST(NodeRoutes, ANodeOpenedFromElsewhereOnAWideWindowShowsBesideTheListInItsVie
                                  QStringLiteral("Фейковое радио"));
 
     AppWindow app;
-    ASSERT_TRUE(app.show(QSize(1280, 960), {QStringLiteral("/nodes")}));
+    ASSERT_TRUE(app.show(QSize(1280, 960), {QStringLiteral("/nodes")}, start));
     QQuickWindow& window = app.window;
     QQuickItem* root = app.root();
     AppRouter& router = ShellServices::current().router();
-    ProviderContainer& providers = *appProviders();
+    ProviderContainer& providers = *ShellServices::current().providers();
     ASSERT_TRUE(waitFor([&] { return providers.radioProvider().state() == RadioState::ready; }));
     QQuickItem* list = nullptr;
     ASSERT_TRUE(waitFor([&] { return (list = shownNamed(root, QStringLiteral("nodeList"))) != nullptr; }));
@@ -183,7 +181,7 @@ TEST(NodeRoutes, StoredNodesAreReadAfterTheFirstFrameOrForTheFirstPageThatShowsT
         AppWindow app;
         app.window.resize(1280, 800);
         ASSERT_TRUE(appMain(app.engine, app.window, {QString::fromLatin1(c.start)}));
-        ProviderContainer& providers = *appProviders();
+        ProviderContainer& providers = *ShellServices::current().providers();
         StoredNodes& nodes = providers.liveSources().storedNodes();
         if (c.shown) {
             // No event has run since the start: no frame is drawn, no screen asked.

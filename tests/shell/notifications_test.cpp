@@ -118,10 +118,16 @@ protected:
         return inserted.result();
     }
 
-    // Waits until the watcher has examined the row.
+    // Waits until the watcher has examined the row: rows are examined one after another, so a row
+    // stored after it, old enough to need no reading, is taken up only once it is done.
     void examined(qint64 id) {
-        ASSERT_TRUE(waitUntil(
-            [&] { return wiring->alertWatcher()->lastSeenId() >= id && !wiring->alertWatcher()->isDraining(); }));
+        MessagesCompanion probe =
+            MessagesCompanion::insert(nextPacket++, bob(), ownNum, "probe", QDateTime::currentDateTime().addDays(-1));
+        auto inserted = providers->databaseProvider().messages().insert(probe);
+        ASSERT_TRUE(waitUntil([&] { return inserted.isFinished(); }));
+        const qint64 probeId = inserted.result();
+        ASSERT_GT(probeId, id);
+        ASSERT_TRUE(waitUntil([&] { return wiring->alertWatcher()->lastSeenId() >= probeId; }));
     }
 
     void click(uint serverId, const QString& action = "default") {

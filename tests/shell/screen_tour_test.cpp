@@ -247,10 +247,8 @@ TEST_P(ScreenTour, EveryRouteWideAndNarrow) {
     const QDir home(useTemporaryHome());
     // The program's clock is held at the fixture's recording time: relative times and telemetry
     // periods read as on the day the mesh was heard.
-    setAppClock(std::make_shared<HeldClock>(QDateTime::fromSecsSinceEpoch(1773489600 + 300)));
-    struct ClockReset {
-        ~ClockReset() { setAppClock(nullptr); }
-    } clockReset;
+    AppStartOptions start;
+    start.clock = std::make_shared<HeldClock>(QDateTime::fromSecsSinceEpoch(1773489600 + 300));
 
     FakeRadio radio(fixture_mesh::nodeCount);
     fixture_mesh::shape(radio);
@@ -268,10 +266,7 @@ TEST_P(ScreenTour, EveryRouteWideAndNarrow) {
     // The about card shows a version; the update banner comes when the tour gives a newer release.
     QCoreApplication::setApplicationVersion(QStringLiteral("0.1.10"));
     auto releases = std::make_shared<TourReleases>();
-    setAppReleaseSource(releases);
-    struct ReleaseSourceReset {
-        ~ReleaseSourceReset() { setAppReleaseSource(nullptr); }
-    } releaseSourceReset;
+    start.releaseSource = releases;
 
     // The radio settings screens' context of the tour (see below), in place of the shell's; it
     // outlives the program's window.
@@ -280,11 +275,11 @@ TEST_P(ScreenTour, EveryRouteWideAndNarrow) {
     // outlives the program's window too.
     std::unique_ptr<ChatContext> chatWithPictures;
     AppWindow app;
-    ASSERT_TRUE(app.show());
+    ASSERT_TRUE(app.show(QSize(1280, 720), {}, start));
     QQuickWindow& window = app.window;
     QQuickItem* root = app.root();
 
-    ProviderContainer& providers = *appProviders();
+    ProviderContainer& providers = *ShellServices::current().providers();
     ASSERT_TRUE(waitFor([&] { return providers.radioProvider().state() == RadioState::ready; }))
         << "the program did not link to the fake radio";
     const fixture_mesh::Traffic traffic = fixture_mesh::push(radio);

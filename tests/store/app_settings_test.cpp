@@ -196,6 +196,7 @@ TEST_F(AppSettingsTest, AFailedWriteIsReportedOnceAndTheStoredValueStays) {
     ASSERT_TRUE(waitFor([&] { return failed.count() == 1; }));
     EXPECT_EQ(failed.first().at(0).toString(), "map.rotate");
     EXPECT_EQ(failed.first().at(1).toString(), "база только для чтения");
+    EXPECT_EQ(failed.first().at(2).toString(), "база только для чтения");
     EXPECT_TRUE(written.isFinished());
     EXPECT_TRUE(failureOf(written));
     EXPECT_TRUE(failing.mapRotate());
@@ -235,8 +236,11 @@ TEST_F(AppSettingsTest, LoadedWaitsForTheFirstReading) {
     ASSERT_TRUE(waitFor([&] { return never.isFinished(); }));
     const std::exception_ptr failure = failureOf(never);
     ASSERT_TRUE(failure);
-    EXPECT_TRUE(failureMessage(failure).contains("app_settings")) << failureMessage(failure).toStdString();
+    // The user's sentence, and the database's own words for the journal.
+    EXPECT_EQ(failureMessage(failure), "Ошибка базы данных.");
+    EXPECT_TRUE(failureDetail(failure).contains("app_settings")) << failureDetail(failure).toStdString();
     EXPECT_EQ(broken.error(), failureMessage(failure));
+    EXPECT_EQ(broken.errorDetail(), failureDetail(failure));
     EXPECT_FALSE(unread.ready());
     EXPECT_TRUE(unread.mapCluster()) << "the defaults hold";
 }

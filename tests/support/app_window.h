@@ -24,10 +24,11 @@ public:
 class AppWindow {
 public:
     // Starts the application in a window of that size, with the program's arguments (a start
-    // address), and shows it; false when the start failed or the window was never exposed.
-    bool show(QSize size = QSize(1280, 720), const QStringList& arguments = {}) {
+    // address) and start options, and shows it; false when the start failed or the window was
+    // never exposed.
+    bool show(QSize size = QSize(1280, 720), const QStringList& arguments = {}, const AppStartOptions& options = {}) {
         window.resize(size);
-        if (!appMain(engine, window, arguments)) return false;
+        if (!appMain(engine, window, arguments, options)) return false;
         window.show();
         return QTest::qWaitForWindowExposed(&window, 60000) && root() != nullptr;
     }

@@ -19,12 +19,18 @@ KitDialog {
         delegate: MeshTile {
             required property int index
             required property string modelData
+            // The date at the end ("Thu, Dec 17") is never broken over two lines.
+            readonly property string datePrefix: ", резервное копирование "
+            readonly property int dateAt: modelData.lastIndexOf(datePrefix)
+            objectName: "pickerOption" + index
             width: picker.availableWidth
-            // "Name (!id)" over ", резервное копирование …": both whole on a narrow window.
-            readonly property int split: modelData.indexOf(", ")
-            title: split > 0 ? modelData.substring(0, split) : modelData
-            subtitle: split > 0 ? modelData.substring(split + 2) : ""
+            // One line of text an option, wrapping only where the window is too narrow for it.
+            title: dateAt < 0 ? modelData
+                              : modelData.substring(0, dateAt + datePrefix.length)
+                                + modelData.substring(dateAt + datePrefix.length).replace(/ /g, "\u00a0")
             wrapsText: true
+            // An option closes the dialog with its choice: no chevron, it leads nowhere further.
+            trailing: Item {}
             tapAction: function() { picker.answer = index; picker.close() }
             Accessible.role: Accessible.Button
             Accessible.name: modelData

@@ -75,15 +75,18 @@ Page {
             }
         }
 
-        // The view the section's row names, from this module.
+        // The view the section's row names, from this module; loaded once the section is known.
         Loader {
+            id: extras
             objectName: "sectionExtras"
+            readonly property string view: controller.extraView
             width: flick.column.width
-            Component.onCompleted: {
-                if (controller.extraView !== "")
-                    setSource(Qt.resolvedUrl(controller.extraView + ".qml"),
-                              { controller: controller, page: sectionPage })
+            function load() {
+                if (view !== "" && status === Loader.Null)
+                    setSource(Qt.resolvedUrl(view + ".qml"), { controller: controller, page: sectionPage })
             }
+            onViewChanged: load()
+            Component.onCompleted: load()
         }
 
         SaveBar {

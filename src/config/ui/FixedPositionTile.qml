@@ -23,6 +23,17 @@ SectionCard {
         title: "Фиксированная позиция"
         subtitle: fixed.subtitle
         wrapsText: true
+        // Set as every switch row's help text is.
+        subtitleElement: Component {
+            KitText {
+                objectName: "fixedPositionSubtitle"
+                text: fixed.subtitle
+                textFormat: Text.PlainText
+                wrapMode: Text.Wrap
+                font.pixelSize: Theme.bodySmall
+                color: Theme.onSurfaceVariant
+            }
+        }
         leading: Component {
             Item {
                 implicitWidth: 24

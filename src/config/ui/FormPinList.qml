@@ -36,13 +36,25 @@ Item {
                 required property int type
                 Layout.fillWidth: true
                 spacing: 8
+                // The number applies with every edit. A new number from the list replaces the text
+                // unless the text already reads as it ("07" stays as typed), so that a number held
+                // within the list's bounds shows at once.
+                onGpioChanged: {
+                    const typed = gpioInput.text.trim()
+                    if (!/^[+-]?[0-9]+$/.test(typed) || Number(typed) !== Number(gpio)) {
+                        gpioInput.text = String(gpio)
+                        gpioInput.cursorPosition = gpioInput.text.length
+                    }
+                }
                 KitTextField {
+                    id: gpioInput
+                    objectName: "pinGpio" + pinRow.index
                     Layout.preferredWidth: 112
                     label: "Контакт GPIO"
-                    text: String(pinRow.gpio)
+                    Component.onCompleted: text = String(pinRow.gpio)
                     inputMethodHints: Qt.ImhDigitsOnly
                     readOnly: !list.field.active
-                    onEditingFinished: list.field.setPinGpio(pinRow.index, text)
+                    onTextEdited: list.field.setPinGpio(pinRow.index, text)
                 }
                 KitTextField {
                     Layout.fillWidth: true

@@ -13,20 +13,24 @@ KitDialog {
     title: "Импорт настроек"
     width: parent ? Math.max(280, Math.min(parent.width - 32, 468)) : 468
 
-    // The rows and notes scroll when the window is too low for them.
+    // What the dialog takes besides its rows: title, buttons, paddings and 24 above and below
+    // it in the window.
+    readonly property real chromeHeight: implicitHeaderHeight + implicitFooterHeight + topPadding + bottomPadding + 48
+
+    // The rows and notes scroll when the window is too low for them: the whole dialog stays in
+    // the window, the last line reachable above the buttons.
     Flickable {
         id: rows
         objectName: "reviewRows"
         width: dialog.availableWidth
-        height: Math.min(content.implicitHeight, Math.max(120, (dialog.parent ? dialog.parent.height : 600) - 220))
+        height: Math.min(content.implicitHeight,
+                         Math.max(120, (dialog.parent ? dialog.parent.height : 600) - dialog.chromeHeight))
         contentWidth: width
         contentHeight: content.implicitHeight
         clip: true
         boundsBehavior: Flickable.StopAtBounds
-        // While the rows do not all fit, the bar stays to say that there is more below.
-        ScrollBar.vertical: ScrollBar {
-            policy: rows.contentHeight > rows.height + 1 ? ScrollBar.AlwaysOn : ScrollBar.AsNeeded
-        }
+        // The scroll bar every other list has.
+        ScrollBar.vertical: ScrollBar {}
 
         Column {
             id: content

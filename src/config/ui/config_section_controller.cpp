@@ -18,7 +18,9 @@ ConfigSectionController::ConfigSectionController(ConfigContext* context, QObject
 ConfigSectionController::~ConfigSectionController() = default;
 
 void ConfigSectionController::setAddress(const QString& address) {
-    if (!_address.isEmpty() || address.isEmpty()) return;
+    // The page follows the router's location until that names a section; from then on it is that
+    // section's page for good (a picker pushed over it moves the location, not the page).
+    if (_spec || address.isEmpty() || address == _address) return;
     _address = address;
     _spec = configsections::byRoute(address.section(QLatin1Char('/'), -1));
     emit addressChanged();

@@ -55,7 +55,8 @@ public:
     ~ConfigSectionController() override;
 
     const QString& address() const { return _address; }
-    // Chooses the section by the address's last segment; only the first address counts.
+    // Chooses the section by the address's last segment; the first address that names a section
+    // counts, later ones are ignored.
     void setAddress(const QString& address);
     const ConfigSectionSpec* spec() const { return _spec; }
     QString title() const { return _spec ? _spec->title : QString(); }

@@ -84,7 +84,9 @@ void FixedPositionTileController::fromPhone() {
 }
 
 void FixedPositionTileController::setManual(double latitude, double longitude, bool hasAltitude, double altitude) {
-    if (!commandsEnabled()) return;
+    // The position the user chose goes out even when the radio went away while the picker was
+    // open: the write then fails and says why. Only a write already running keeps it back.
+    if (_busy) return;
     PositionFix fix;
     fix.lat = latitude;
     fix.lon = longitude;

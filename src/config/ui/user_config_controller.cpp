@@ -78,23 +78,20 @@ void UserConfigController::_rebuild() {
     }
 
     if (page.state == SectionPageState::editing) {
-        const durazodaze::DeviceMetadata* metadata = device.metadata() ? &*device.metadata() : nullptr;
-        const bool statusPresent = _status && _status->moduleConfig().has_value();
-        const bool supported = UserSection::supportsStatusMessage(device.firmware(), metadata, statusPresent);
-        const std::optional<QString> status =
-            supported
-                ? std::optional<QString>(QString::fromStdString(_status->moduleConfig()->statusmessage().node_status()))
-                : std::nullopt;
-        const ValuesMap values = UserSection::read(*_row, status);
+        const ValuesMap values = _storedValues();
         if (!_form) {
-            _form = std::make_unique<SettingsForm>(UserSection::fields(device.firmware(), supported), values);
+            _form = std::make_unique<SettingsForm>(UserSection::fields(device.firmware(), _statusSupported()), values);
             _formModel = std::make_unique<SettingsFormModel>(*_form, QStringLiteral("Сведения о пользователе"));
             emit formChanged();
         } else if (!(_form->values() == values) && !_form->dirty() && !_form->saving() && !_reloadQueued) {
             _reloadQueued = true;
-            QTimer::singleShot(0, this, [this, values] {
+            // At the end of the frame, with the values as they are then: a change that arrives
+            // in between (the row, then the status) is taken too.
+            QTimer::singleShot(0, this, [this] {
                 _reloadQueued = false;
-                if (_form && !_form->dirty() && !_form->saving()) _form->reload(values);
+                if (!_form || _form->dirty() || _form->saving() || _page.state != SectionPageState::editing) return;
+                const ValuesMap latest = _storedValues();
+                if (!(_form->values() == latest)) _form->reload(latest);
             });
         }
         const QString nodeId = nodeIdString(quint64(_row->num));
@@ -110,6 +107,21 @@ void UserConfigController::_rebuild() {
     }
     if (_formModel) _formModel->setLocked(!_canSend);
     if (changedNow) emit changed();
+}
+
+bool UserConfigController::_statusSupported() const {
+    const OwnDevice& device = *program().radioConfig->ownDevice();
+    const durazodaze::DeviceMetadata* metadata = device.metadata() ? &*device.metadata() : nullptr;
+    const bool statusPresent = _status && _status->moduleConfig().has_value();
+    return UserSection::supportsStatusMessage(device.firmware(), metadata, statusPresent);
+}
+
+ValuesMap UserConfigController::_storedValues() const {
+    const std::optional<QString> status =
+        _statusSupported()
+            ? std::optional<QString>(QString::fromStdString(_status->moduleConfig()->statusmessage().node_status()))
+            : std::nullopt;
+    return UserSection::read(*_row, status);
 }
 
 void UserConfigController::save() {

@@ -64,6 +64,10 @@ private:
     void contextSet() override;
     void _bindRow();
     void _rebuild();
+    // Whether the firmware and the stored status section give the status message field.
+    bool _statusSupported() const;
+    // The form's values from the own node's row and the stored status (editing state only).
+    ValuesMap _storedValues() const;
 
     StoredSection* _status = nullptr;
     std::unique_ptr<LiveQuery> _rowWatch;

@@ -13,6 +13,19 @@ QString failureMessage(const std::exception_ptr& failure) {
     if (!failure) return {};
     try {
         std::rethrow_exception(failure);
+    } catch (const ExplainedFailure& error) {
+        return error.userMessage();
+    } catch (const std::exception& error) {
+        return QString::fromUtf8(error.what());
+    } catch (...) {
+        return QStringLiteral("неизвестная ошибка");
+    }
+}
+
+QString failureDetail(const std::exception_ptr& failure) {
+    if (!failure) return {};
+    try {
+        std::rethrow_exception(failure);
     } catch (const std::exception& error) {
         return QString::fromUtf8(error.what());
     } catch (...) {

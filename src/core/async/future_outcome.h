@@ -82,10 +82,23 @@ T resultOf(QFuture<T> future) {
 template <typename T>
 void ignoreOutcome(const QFuture<T>&) {}
 
-// What a failure says, wherever it is shown or logged: what() of a standard exception (the
-// program's own error types carry their message there), "неизвестная ошибка" for anything else,
-// empty for no failure.
+// A failure that has a sentence of its own for the user beside its raw text (what()), such as a
+// database error whose engine speaks English: toasts and pages show the sentence, the journal
+// keeps the raw text.
+class ExplainedFailure {
+public:
+    virtual ~ExplainedFailure() = default;
+    virtual QString userMessage() const = 0;
+};
+
+// What a failure says to the user, in every toast and page: an ExplainedFailure's sentence,
+// otherwise what() of a standard exception (the program's own error types carry their Russian
+// message there), "неизвестная ошибка" for anything else; empty for no failure.
 QString failureMessage(const std::exception_ptr& failure);
+
+// The raw text of a failure, for the journal: what() of a standard exception as it was thrown,
+// otherwise as failureMessage.
+QString failureDetail(const std::exception_ptr& failure);
 
 // Calls `callback(future)` on the event loop of `context` once the future has finished, also
 // when it finished long ago. Nothing is called when `context` is destroyed first. The call is

@@ -55,6 +55,7 @@ Page {
         SegmentedButton {
             objectName: "periodSwitch"
             width: Math.min(flick.column.width, 360)
+            showSelectedIcon: false
             model: ["1Ч", "24Ч", "7Д", "Всё"]
             currentIndex: view.period
             onActivated: index => view.period = index

@@ -27,8 +27,6 @@
 #include <QUrl>
 #include <QUrlQuery>
 
-#include <sqlite3.h>
-
 namespace {
 
 // The mirror fetches running, one per node.
@@ -78,7 +76,8 @@ void NodePageController::_watch() {
                 if (NodesContext* environment = context(); environment && shown != _failure)
                     environment->container().reportError(node_texts::nodeIdText(num) + QStringLiteral(": ") +
                                                          QString(shown).replace(QLatin1Char('\n'), QLatin1Char(' ')) +
-                                                         QStringLiteral(" (") + errorText(failure) + QLatin1Char(')'));
+                                                         QStringLiteral(" (") + failureDetail(failure) +
+                                                         QLatin1Char(')'));
                 _failure = shown;
                 _refresh();
             });
@@ -87,34 +86,7 @@ void NodePageController::_watch() {
 }
 
 QString NodePageController::failureText(const std::exception_ptr& failure) {
-    QString reason = QStringLiteral("Ошибка чтения базы данных.");
-    try {
-        if (failure) std::rethrow_exception(failure);
-    } catch (const SqlError& error) {
-        switch (error.primaryCode()) {
-            case SQLITE_BUSY:
-            case SQLITE_LOCKED:
-                reason = QStringLiteral("База данных занята, попробуйте ещё раз.");
-                break;
-            case SQLITE_CORRUPT:
-            case SQLITE_NOTADB:
-                reason = QStringLiteral("Файл базы данных повреждён.");
-                break;
-            case SQLITE_FULL:
-                reason = QStringLiteral("На диске не осталось места.");
-                break;
-            case SQLITE_PERM:
-            case SQLITE_READONLY:
-            case SQLITE_IOERR:
-            case SQLITE_CANTOPEN:
-                reason = QStringLiteral("Файл базы данных недоступен.");
-                break;
-            default:
-                break;
-        }
-    } catch (...) {
-    }
-    return QStringLiteral("Не удалось загрузить ноду.\n") + reason;
+    return QStringLiteral("Не удалось загрузить ноду.\n") + failureMessage(failure);
 }
 
 QString NodePageController::mapSearchAddress(const QString& base, double latitude, double longitude) {

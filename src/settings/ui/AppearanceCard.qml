@@ -18,12 +18,13 @@ SectionCard {
         spacing: 12
 
         // The four themes side by side while every segment shows its whole label (the chosen one
-        // with its check); where they would be cut, as chips.
+        // filled, without a check); where they would be cut, as chips.
         SegmentedButton {
             id: themeChoice
             objectName: "themeChoice"
             visible: width >= neededWidth
             width: parent.width - 32
+            showSelectedIcon: false
             model: card.vm.themeLabelList()
             currentIndex: card.vm.themeIndex
             onActivated: function(index) { card.vm.setTheme(index) }

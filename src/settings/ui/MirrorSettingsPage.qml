@@ -14,6 +14,7 @@ SettingsPageFrame {
     MirrorPageModel {
         id: vm
         objectName: "mirrorModel"
+        onToast: function(text) { if (page.visible) Toasts.error(text) }
     }
 
     SectionCard {

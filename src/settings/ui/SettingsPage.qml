@@ -47,13 +47,16 @@ Page {
         bottomSpace: 24
         spacing: 20
 
-        UpdateBanner { width: flick.column.width }
+        // 16 above the first card, where the cards stand 20 apart.
+        UpdateBanner { width: flick.column.width; spacingBeyond: flick.spacing - 16 }
 
         Repeater {
             model: vm.cards
             delegate: SectionCard {
                 id: card
+                required property int index
                 required property var modelData
+                objectName: "treeCard" + index
                 width: flick.column.width
                 title: modelData.title
 
@@ -70,6 +73,7 @@ Page {
                             required property string address
                             required property bool opensHardwareIds
                             required property bool hasTrailingText
+                            required property bool outlined
                             width: card.width
 
                             RowDivider { first: row.index === 0 }
@@ -78,6 +82,7 @@ Page {
                                 title: row.title
                                 subtitle: row.subtitle
                                 glyph: row.glyph
+                                glyphOutlined: row.outlined
                                 trailingText: row.hasTrailingText ? vm.mirrorText : ""
                                 showsTrailingText: row.hasTrailingText
                                 onActivated: {

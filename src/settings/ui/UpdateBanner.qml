@@ -13,11 +13,16 @@ Item {
         objectName: "updateBanner"
     }
 
+    // How far the column that holds the banner spaces its items beyond the banner's own 16
+    // logical pixels to the first card: the banner takes that much less room.
+    property real spacingBeyond: 0
+
     visible: vm.shown
-    implicitHeight: vm.shown ? box.implicitHeight : 0
+    implicitHeight: vm.shown ? box.implicitHeight - spacingBeyond : 0
 
     Rectangle {
         id: box
+        objectName: "bannerCard"
         width: parent.width
         implicitHeight: content.implicitHeight + 32
         radius: Theme.cardRadius

@@ -190,5 +190,10 @@ void MirrorPageModel::reconnect() {
 }
 
 void MirrorPageModel::unhide(const QString& channelKey) {
-    if (_providers) _providers->databaseProvider().unhideChannel(channelKey);
+    if (!_providers) return;
+    // The row goes when the stored set changes; a write that fails leaves it and says why.
+    QPointer<MirrorPageModel> self = this;
+    _providers->databaseProvider().unhideChannel(channelKey).onFailed(this, [self](const std::exception& error) {
+        if (self) emit self->toast(QStringLiteral("Не удалось вернуть: ") + errorText(error));
+    });
 }

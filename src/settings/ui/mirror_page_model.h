@@ -74,7 +74,7 @@ public:
     // The switch turned off; the address stays.
     Q_INVOKABLE void disable();
     Q_INVOKABLE void reconnect();
-    // "Вернуть": shows a hidden channel again.
+    // "Вернуть": shows a hidden channel again; a write that fails is told by `toast`.
     Q_INVOKABLE void unhide(const QString& channelKey);
 
 signals:
@@ -84,6 +84,8 @@ signals:
     void stateChanged();
     void messageChanged();
     void hiddenChannelsChanged();
+    // An error toast: "Не удалось вернуть: " and the failure's text.
+    void toast(const QString& text);
 
 private:
     void contextSet() override;

@@ -11,11 +11,34 @@ const char* const kCardTitles[] = {
     "", "Настройка радио", "Конфигурация устройства", "Конфигурация модуля", "Обслуживание", "Поддержка",
 };
 
+// The rows whose icon is the outlined form of a glyph the icon font has filled only (person and
+// light bulb have outline glyphs of their own).
+bool outlinedIcon(const QString& routeId) {
+    static const QStringList outlined{
+        "data",
+        "message-filter",
+        "security",
+        "position",
+        "mqtt",
+        "external-notification",
+        "store-forward",
+        "range-test",
+        "canned-messages",
+        "remote-hardware",
+        "neighbor-info",
+        "tak",
+        "traffic-management",
+        "admin",
+    };
+    return outlined.contains(routeId);
+}
+
 SettingsTreeRow rowOf(const SettingsPageEntry& page) {
     SettingsTreeRow row;
     row.title = page.title;
     row.subtitle = page.subtitle;
     row.glyph = QString(QChar(page.glyph));
+    row.outlined = outlinedIcon(page.routeId);
     row.address = QStringLiteral("/settings/") + page.routeId;
     row.trailingText = page.routeId == QLatin1String("mirror");
     return row;
@@ -55,6 +78,8 @@ QVariant SettingsTreeCard::data(const QModelIndex& index, int role) const {
             return row.action == SettingsTreeRow::Action::hardwareIds;
         case TrailingRole:
             return row.trailingText;
+        case OutlinedRole:
+            return row.outlined;
         default:
             return {};
     }
@@ -66,7 +91,8 @@ QHash<int, QByteArray> SettingsTreeCard::roleNames() const {
             {GlyphRole, "glyph"},
             {AddressRole, "address"},
             {HardwareIdsRole, "opensHardwareIds"},
-            {TrailingRole, "hasTrailingText"}};
+            {TrailingRole, "hasTrailingText"},
+            {OutlinedRole, "outlined"}};
 }
 
 QList<SettingsTreeCard*> SettingsTreeCard::makeTree(QObject* parent) {

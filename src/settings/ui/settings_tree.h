@@ -10,7 +10,10 @@ struct SettingsTreeRow {
 
     QString title;
     QString subtitle;
-    QString glyph;    // code point of the icon font
+    QString glyph;  // code point of the icon font
+    // The icon is drawn as its outline: the font has only the filled form of the outlined icon
+    // this row shows.
+    bool outlined = false;
     QString address;  // "/settings/…" for go
     Action action = Action::go;
     // The row shows a trailing text instead of the chevron (the mirror row).
@@ -23,7 +26,15 @@ class SettingsTreeCard : public QAbstractListModel {
     Q_PROPERTY(QString title READ title CONSTANT)
 
 public:
-    enum Role { TitleRole = Qt::UserRole + 1, SubtitleRole, GlyphRole, AddressRole, HardwareIdsRole, TrailingRole };
+    enum Role {
+        TitleRole = Qt::UserRole + 1,
+        SubtitleRole,
+        GlyphRole,
+        AddressRole,
+        HardwareIdsRole,
+        TrailingRole,
+        OutlinedRole
+    };
 
     SettingsTreeCard(QString title, QList<SettingsTreeRow> rows, QObject* parent = nullptr);
 

@@ -8,7 +8,6 @@
 #include "store/node_dbs/node_db_files.h"
 #include "store/node_dbs/node_db_list.h"
 #include "store/node_dbs/node_db_migration.h"
-#include "store/sql/error_text.h"
 #include "store/tables/app_settings_table.h"
 #include "store/tables/private_key_vault.h"
 
@@ -46,7 +45,7 @@ QFuture<quint32> ActiveNodeDb::prepare() {
             try {
                 nodeNum = resultOf(migrated);
             } catch (...) {
-                _journalError(QStringLiteral("Базы нод: ") + errorText(std::current_exception()));
+                _journalError(QStringLiteral("Базы нод: ") + failureDetail(std::current_exception()));
             }
             _setActive(nodeNum);
             return nodeNum;
@@ -96,7 +95,7 @@ QFuture<void> ActiveNodeDb::_switchNow(quint32 nodeNum) {
                             } catch (...) {
                                 _journalError(QStringLiteral("Удаление базы %1: %2")
                                                   .arg(dropped)
-                                                  .arg(errorText(std::current_exception())));
+                                                  .arg(failureDetail(std::current_exception())));
                                 continue;
                             }
                             _appDb.privateKeys().forget(PrivateKeyVault::entryFor(AppDatabase::nodeDbName(dropped)));

@@ -16,6 +16,7 @@
 #include <gtest/gtest.h>
 
 #include <QSet>
+#include <QSignalSpy>
 
 namespace {
 
@@ -204,6 +205,48 @@ TEST(SectionSpecs, TwentyThreeSectionsWithTheirRoutesTitlesAndPrompts) {
     EXPECT_EQ(configsections::byRoute(QStringLiteral("paxcounter")), nullptr);
 }
 
+// The page hands the controller the router's location as it goes: a location that names no
+// section yet is followed by the section's own, which then holds for good (a picker pushed over
+// the page moves the location, not the page). Each change is told, so that the extra view loads.
+TEST_F(SectionPageTest, TheFirstAddressThatNamesASectionChoosesItAndTellsIt) {
+    ConfigSectionController page(context());
+    QSignalSpy told(&page, &ConfigSectionController::addressChanged);
+    page.setAddress(QStringLiteral("/settings"));
+    EXPECT_EQ(told.count(), 1);
+    EXPECT_EQ(page.extraView(), QString());
+    EXPECT_EQ(page.title(), QString());
+
+    page.setAddress(QStringLiteral("/settings/mqtt"));
+    EXPECT_EQ(told.count(), 2);
+    EXPECT_EQ(page.extraView(), QStringLiteral("MqttExtras"));
+    EXPECT_EQ(page.title(), QStringLiteral("Настройка MQTT"));
+
+    page.setAddress(QStringLiteral("/settings/position/fixed"));
+    page.setAddress(QStringLiteral("/settings/lora"));
+    EXPECT_EQ(told.count(), 2);
+    EXPECT_EQ(page.address(), QStringLiteral("/settings/mqtt"));
+    EXPECT_EQ(page.extraView(), QStringLiteral("MqttExtras"));
+}
+
+// The state, message and form the page binds tell their changes: the radio reporting itself, the
+// section arriving, the form made.
+TEST_F(SectionPageTest, TheControllerTellsItsStateAndItsForm) {
+    auto page = open("lora");
+    QSignalSpy changed(page.get(), &ConfigSectionController::changed);
+    QSignalSpy form(page.get(), &ConfigSectionController::formChanged);
+    connectRadio();
+    ASSERT_TRUE(reaches(*page, State::NotReported));
+    EXPECT_GE(changed.count(), 1);
+    const qsizetype before = changed.count();
+    storeHopLimit(3);
+    ASSERT_TRUE(reaches(*page, State::Editing));
+    EXPECT_GT(changed.count(), before);
+    EXPECT_EQ(form.count(), 1);
+    sources->setCanSend(false);
+    EXPECT_FALSE(page->canSend());
+    EXPECT_GT(changed.count(), before + 1) << "canSend changed without telling";
+}
+
 TEST_F(SectionPageTest, WithoutARadioThePageAsksToConnectWhateverIsStored) {
     storeHopLimit(3);
     auto page = open("lora");
@@ -306,6 +349,47 @@ TEST_F(SectionPageTest, ANewStoredSectionReloadsACleanFormButNeverADirtyOne) {
     storeHopLimit(7);
     ASSERT_TRUE(waitFor([&] { return form.value("hopLimit") == FieldValue(7); }));
     EXPECT_EQ(page->fieldBuilds(), 1);
+}
+
+// The user page: two stored changes that reach it in one turn of the event loop (the own node's
+// row and the status section, written together) both show in the clean form; the reload waiting
+// for the end of the frame takes the values as they are then, not as the first change left them.
+TEST_F(SectionPageTest, TheUserPageTakesEveryStoredChangeThatArrivesWhileItsReloadWaits) {
+    exec(*node, QStringLiteral("INSERT INTO my_node (id, my_node_num, firmware_version) VALUES (0, 5, '2.8.0')"));
+    addNode({.num = me, .longName = QStringLiteral("Моя")});
+    durazodaze::ModuleConfig status;
+    status.mutable_statusmessage()->set_node_status("На связи");
+    storeModule(status, QStringLiteral("statusmessage"));
+    connectRadio();
+    UserConfigController user(context());
+    ASSERT_TRUE(waitFor([&] {
+        return user.state() == UserConfigController::Editing && user.settingsForm() &&
+               user.settingsForm()->value("statusMessage") == FieldValue(QStringLiteral("На связи"));
+    }));
+    SettingsForm& form = *user.settingsForm();
+    QSignalSpy told(&user, &UserConfigController::changed);
+
+    status.mutable_statusmessage()->set_node_status("В пути");
+    const QByteArray statusBytes = writeToBuffer(status);
+    // Both tables in one job; the next job ends after both watches have read again, so that both
+    // answers wait in the event queue together.
+    node->database()
+        .run([statusBytes](SqlConnection& c) {
+            c.exec(QStringLiteral("UPDATE nodes SET long_name = 'Базовая' WHERE num = 5"));
+            c.exec(QStringLiteral("UPDATE config_blobs SET data = ? WHERE key = 'module.statusmessage'"),
+                   {statusBytes});
+            c.notifyTablesChanged({QStringLiteral("nodes"), QStringLiteral("config_blobs")});
+        })
+        .waitForFinished();
+    node->database().run([](SqlConnection&) {}).waitForFinished();
+    ASSERT_TRUE(waitFor([&] { return user.prompt().contains(QStringLiteral("Базовая")); }));
+    EXPECT_FALSE(told.isEmpty()) << "the save question changed without telling";
+    ASSERT_TRUE(waitFor([&] {
+        return form.value("longName") == FieldValue(QStringLiteral("Базовая")) &&
+               form.value("statusMessage") == FieldValue(QStringLiteral("В пути"));
+    })) << form.value("longName").toString().toStdString()
+        << " / " << form.value("statusMessage").toString().toStdString();
+    EXPECT_FALSE(form.dirty());
 }
 
 TEST_F(SectionPageTest, SavingStoresTheSectionOnlyAfterTheAcknowledgement) {

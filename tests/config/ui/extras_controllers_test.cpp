@@ -601,6 +601,36 @@ TEST_F(ExtrasTest, FixedPositionSwitchSendsNothingUntilAPositionIsChosen) {
     EXPECT_FALSE(tile.commandsEnabled());
 }
 
+// A position chosen by hand is sent even when the radio could no longer take commands by the time
+// the picker answered: the write fails and its failure is what the user sees, never silence.
+TEST_F(ExtrasTest, AManualPositionIsSentAndItsFailureShownWhenTheRadioCannotTakeIt) {
+    connectRadio();
+    durazodaze::Config position;
+    position.mutable_position();
+    storeConfig(position, QStringLiteral("position"));
+    FixedPositionTileController tile(context());
+    QSignalSpy failures(&tile, &FixedPositionTileController::failed);
+    ASSERT_TRUE(waitFor([&] { return radioConfig->config("position")->config().has_value(); }));
+    tile.toggle(true);
+
+    sources->setCanSend(false);
+    radio.own = std::nullopt;
+    tile.setManual(59.5, 30.3, false, 0);
+    ASSERT_TRUE(waitFor([&] { return failures.size() == 1 && !tile.busy(); }));
+    EXPECT_TRUE(failures.last().at(0).toString().contains(QStringLiteral("соединения")))
+        << failures.last().at(0).toString().toStdString();
+    EXPECT_TRUE(tile.pending());
+    EXPECT_FALSE(tile.stored());
+
+    // A radio that is there but does not acknowledge: its own text.
+    radio.own = 0x1234;
+    radio.result = DeliveryResult{DeliveryStatus::timeout};
+    tile.setManual(59.5, 30.3, false, 0);
+    ASSERT_TRUE(waitFor([&] { return failures.size() == 2 && !tile.busy(); }));
+    EXPECT_EQ(failures.last().at(0).toString(), QStringLiteral("Нода не подтвердила команду"));
+    EXPECT_EQ(radio.messages().size(), 1);
+}
+
 TEST(MqttProxyCard, TrafficLine) {
     EXPECT_EQ(MqttProxyCardController::trafficText(12, 3, 0),
               QStringLiteral("В брокер: 12 · в ноду: 3 · отброшено: 0"));

@@ -217,4 +217,21 @@ TEST(FailureMessage, EveryKindOfFailureHasOneWording) {
     for (const WordingCase& c : cases) EXPECT_EQ(failureMessage(c.failure), c.text) << c.name;
 }
 
+// A failure with a sentence for the user: toasts and pages show the sentence, the journal its
+// raw text.
+class ExplainedError : public std::runtime_error, public ExplainedFailure {
+public:
+    ExplainedError() : std::runtime_error("disk I/O error") {}
+    QString userMessage() const override { return QStringLiteral("Файл базы данных недоступен."); }
+};
+
+TEST(FailureMessage, AnExplainedFailureShowsItsSentenceAndJournalsItsText) {
+    const std::exception_ptr failure = std::make_exception_ptr(ExplainedError());
+    EXPECT_EQ(failureMessage(failure), QStringLiteral("Файл базы данных недоступен."));
+    EXPECT_EQ(failureDetail(failure), QStringLiteral("disk I/O error"));
+    EXPECT_EQ(failureDetail(std::make_exception_ptr(std::runtime_error("диск полон"))), QStringLiteral("диск полон"));
+    EXPECT_EQ(failureDetail(std::make_exception_ptr(42)), QStringLiteral("неизвестная ошибка"));
+    EXPECT_EQ(failureDetail(nullptr), QString());
+}
+
 }  // namespace

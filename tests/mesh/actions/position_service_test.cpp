@@ -123,24 +123,28 @@ TEST_F(PositionServiceTest, ATimeoutIsAnErrorThatTheNextGoodAttemptClears) {
     EXPECT_FALSE(s.error());
 }
 
-TEST_F(PositionServiceTest, RefusedAccessOrAClosedServiceStopsTheTimer) {
+// A refused access answers the permission check, which the platform makes through the first
+// request: the service stops asking. A location service closed during a request is a failed
+// attempt like any other: an error, and the next attempt comes on time.
+TEST_F(PositionServiceTest, RefusedAccessStopsTheTimerAClosedServiceIsAnError) {
     struct Case {
         PositionSourceError::Kind kind;
         PositionService::Status status;
         const char* text;
+        bool timerRunning;
     };
     const Case cases[] = {
         {PositionSourceError::Kind::accessDenied, PositionService::Status::noPermission,
-         "Нет доступа к геолокации — разрешите в настройках системы"},
-        {PositionSourceError::Kind::closed, PositionService::Status::serviceOff, "Геолокация выключена в системе"},
+         "Нет доступа к геолокации — разрешите в настройках системы", false},
+        {PositionSourceError::Kind::closed, PositionService::Status::error, "Ошибка: служба геолокации закрыта", true},
     };
     for (const Case& c : cases) {
         PositionService& s = make();
         s.start();
-        source.fail(c.kind, QStringLiteral("x"));
+        source.fail(c.kind, QStringLiteral("служба геолокации закрыта"));
         ASSERT_TRUE(waitFor([&] { return s.status() == c.status; })) << c.text;
         EXPECT_EQ(s.statusText(), QString::fromUtf8(c.text));
-        EXPECT_FALSE(s.timerRunning());
+        EXPECT_EQ(s.timerRunning(), c.timerRunning) << c.text;
     }
 }
 

@@ -502,23 +502,59 @@ TEST_F(RouterFrames, EveryPacketRefreshesItsSender) {
 }
 
 TEST_F(RouterFrames, FirstHeardIsSetOnceFromTheRowsLastHeard) {
-    // A row known before (from the mirror, say) that was heard but has no first-heard time.
-    exec(*node, QStringLiteral("INSERT INTO nodes (num, last_heard) VALUES (77, '2023-01-01T00:00:00.000Z')"));
+    // Rows heard before that have no first-heard time (kept from an older version, or brought by
+    // the mirror).
+    const auto unfilled = [this](qint64 num) {
+        exec(*node,
+             QStringLiteral("INSERT INTO nodes (num, last_heard) VALUES (%1, '2023-01-01T00:00:00.000Z')").arg(num));
+        return nodeOf(num).lastHeard;
+    };
+    const std::optional<QDateTime> stored77 = unfilled(77);
+
+    // A frame other than a packet or a node entry leaves them.
+    feed(frames::config(Config()));
+    EXPECT_FALSE(nodeOf(77).firstHeard.has_value());
+
+    // A packet from another node gives every such row its last-heard time.
     feed(frames::packet(frames::received(78, 1, 5, PortNum(256), QByteArray(), 1'699'999'000)));
     EXPECT_EQ(nodeOf(78).firstHeard, at(1'699'999'000));
-    // Rows the frame did not touch are left alone: no table-wide pass per frame.
-    EXPECT_FALSE(nodeOf(77).firstHeard.has_value());
+    EXPECT_EQ(nodeOf(77).firstHeard, stored77);
 
     // Later packets move last_heard on; first_heard stays.
     feed(frames::packet(frames::received(78, 1, 6, PortNum(256), QByteArray(), 1'699'999'500)));
     EXPECT_EQ(nodeOf(78).firstHeard, at(1'699'999'000));
     EXPECT_EQ(nodeOf(78).lastHeard, at(1'699'999'500));
 
+    // Also a frame that writes no node row: a packet from no node, a node entry refused.
+    const std::optional<QDateTime> stored80 = unfilled(80);
+    durazodaze::MeshPacket fromNoNode = frames::received(78, 1, 7, PortNum(256), QByteArray(), 1'699'999'600);
+    fromNoNode.set_from(0);
+    feed(frames::packet(fromNoNode));
+    EXPECT_EQ(nodeOf(80).firstHeard, stored80);
+    const std::optional<QDateTime> stored81 = unfilled(81);
+    durazodaze::NodeInfo broadcast;
+    broadcast.set_num(frames::broadcast);
+    feed(frames::nodeInfo(broadcast));
+    EXPECT_EQ(nodeOf(81).firstHeard, stored81);
+
     // A touched row without first-heard time takes its last-heard time after the write: a late
     // packet leaves the newer stored time, which becomes the first-heard time.
-    feed(frames::packet(frames::received(77, 1, 7, PortNum(256), QByteArray(), 1'600'000'000)));
-    EXPECT_EQ(nodeOf(77).firstHeard, nodeOf(77).lastHeard);
-    EXPECT_GT(*nodeOf(77).lastHeard, at(1'600'000'000));
+    unfilled(82);
+    feed(frames::packet(frames::received(82, 1, 8, PortNum(256), QByteArray(), 1'600'000'000)));
+    EXPECT_EQ(nodeOf(82).firstHeard, nodeOf(82).lastHeard);
+    EXPECT_GT(*nodeOf(82).lastHeard, at(1'600'000'000));
+
+    // Within one batch, a row filled by the batch's first packet keeps that time when a later
+    // frame of the batch hears it again, as a pass after each frame would leave it.
+    const std::optional<QDateTime> stored83 = unfilled(83);
+    PacketRouter batch = router();
+    EXPECT_TRUE(
+        awaitResult(
+            batch.handleBatch({frames::packet(frames::received(78, 1, 9, PortNum(256), QByteArray(), 1'699'999'700)),
+                               frames::packet(frames::received(83, 1, 10, PortNum(256), QByteArray(), 1'699'999'800))}))
+            .isEmpty());
+    EXPECT_EQ(nodeOf(83).firstHeard, stored83);
+    EXPECT_EQ(nodeOf(83).lastHeard, at(1'699'999'800));
 
     // A node entry without a time leaves both empty; its first time heard sets both.
     durazodaze::NodeInfo info;

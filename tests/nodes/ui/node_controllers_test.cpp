@@ -187,14 +187,14 @@ TEST_F(NodeControllersTest, ThePageShowsItsReadFailingAndComingBack) {
     EXPECT_FALSE(page.exists());
     EXPECT_FALSE(page.loading());
     // The page says it in the user's words; the database's own text goes to the journal.
-    EXPECT_EQ(page.error(), "Не удалось загрузить ноду.\nОшибка чтения базы данных.");
+    EXPECT_EQ(page.error(), "Не удалось загрузить ноду.\nОшибка базы данных.");
     EXPECT_EQ(page.title(), "!33cc44dd");
     QStringList logged;
     for (const JournalLine& line : providers->journalProvider().lines())
         if (line.kind() == JournalKind::error && line.text().contains("Не удалось загрузить ноду"))
             logged.append(line.text());
     ASSERT_EQ(logged.size(), 1) << "one line for one failure: " << logged.join(" | ").toStdString();
-    EXPECT_TRUE(logged[0].startsWith("!33cc44dd: Не удалось загрузить ноду. Ошибка чтения базы данных. ("))
+    EXPECT_TRUE(logged[0].startsWith("!33cc44dd: Не удалось загрузить ноду. Ошибка базы данных. ("))
         << logged[0].toStdString();
     EXPECT_TRUE(logged[0].contains("nodes"))
         << "the database's text is not in the journal: " << logged[0].toStdString();
@@ -204,8 +204,8 @@ TEST_F(NodeControllersTest, ThePageShowsItsReadFailingAndComingBack) {
     EXPECT_EQ(page.title(), "Браво");
 }
 
-// What the node page says when its row cannot be read: a reason in the user's words, never the
-// database's text.
+// What the node page says when its row cannot be read: a reason in the user's words (the one every
+// toast and page gives), never the database's text.
 TEST(NodePageFailureText, TheReasonInTheUsersWords) {
     const QString prefix = QStringLiteral("Не удалось загрузить ноду.\n");
     const struct {
@@ -227,9 +227,11 @@ TEST(NodePageFailureText, TheReasonInTheUsersWords) {
         {std::make_exception_ptr(SqlError(QStringLiteral("unable to open database file"), SQLITE_CANTOPEN)),
          "Файл базы данных недоступен."},
         {std::make_exception_ptr(SqlError(QStringLiteral("no such table: nodes"), SQLITE_ERROR)),
-         "Ошибка чтения базы данных."},
-        {std::make_exception_ptr(std::runtime_error("SELECT failed")), "Ошибка чтения базы данных."},
-        {std::make_exception_ptr(42), "Ошибка чтения базы данных."},
+         "Ошибка базы данных."},
+        // The program's own failures say what they say, as in every other toast and page.
+        {std::make_exception_ptr(SqlError(QStringLiteral("База данных закрыта"))), "База данных закрыта"},
+        {std::make_exception_ptr(OperationInterrupted()), "операция прервана"},
+        {std::make_exception_ptr(42), "неизвестная ошибка"},
     };
     for (const auto& [failure, reason] : cases)
         EXPECT_EQ(NodePageController::failureText(failure), prefix + QString::fromUtf8(reason)) << reason;

@@ -6,6 +6,8 @@
 #include "settings_fixture.h"
 
 #include "fake/fake_mirror.h"
+#include "store/app_database.h"
+#include "store/sql/sql_connection.h"
 
 #include <gtest/gtest.h>
 
@@ -73,6 +75,38 @@ TEST_F(MirrorPageTest, AddressTextsAndButtonStates) {
         EXPECT_EQ(page->buttonEnabled(), *c.helper != 0) << c.typed;
         EXPECT_EQ(page->errorMessage(), "") << "every edit clears the message";
     }
+}
+
+// What the page binds tells its change as the address is typed: the button's state and label
+// through `stateChanged`, the lines under the field through `addressChanged`.
+TEST_F(MirrorPageTest, TypingTellsTheButtonAndTheLinesUnderTheField) {
+    MirrorPageModel& model = *page;
+    struct Case {
+        const char* property;
+        const char* typed;
+        QVariant expected;
+    };
+    const Case cases[] = {
+        {"buttonEnabled", "mirror.example.org", true},
+        {"buttonEnabled", "ftp://mirror.example.org", false},
+        {"helperText", "mirror.example.org", QStringLiteral("Будет использован: https://mirror.example.org")},
+        {"addressError", "ftp://mirror.example.org", QStringLiteral("Неверный адрес")},
+        {"address", "  mirror.example.org", QStringLiteral("  mirror.example.org")},
+    };
+    for (const Case& c : cases) {
+        EXPECT_TRUE(tellsChange(
+            model, c.property, [&] { model.setAddress(QString::fromUtf8(c.typed)); }, c.expected))
+            << c.property << " after " << c.typed;
+    }
+    // The switch's state line and the button's label after the mirror was turned on elsewhere.
+    EXPECT_TRUE(tellsChange(
+        model, "buttonText",
+        [&] {
+            store("mirror.address", "mirror.example.org");
+            store("mirror.enabled", "true");
+            model.setAddress(QStringLiteral("other.example.org"));
+        },
+        QStringLiteral("Проверить и применить")));
 }
 
 TEST_F(MirrorPageTest, ACheckedMirrorIsStoredAndItsFeedFollowed) {
@@ -149,8 +183,24 @@ TEST_F(MirrorPageTest, HiddenChannelsAreListedSortedAndComeBack) {
     store("chat.hiddenChannels", R"(["Zeta","Alpha","Mid"])");
     ASSERT_TRUE(waitUntil([&] { return page->hiddenChannels().size() == 3; }));
     EXPECT_EQ(page->hiddenChannels(), (QStringList{"Alpha", "Mid", "Zeta"}));
+    QSignalSpy toasts(page.get(), &MirrorPageModel::toast);
     page->unhide("Mid");
     ASSERT_TRUE(waitUntil([&] { return page->hiddenChannels() == QStringList{"Alpha", "Zeta"}; }));
+    EXPECT_EQ(toasts.count(), 0);
+
+    // A write that fails: the row stays and the failure is told, with its text.
+    ASSERT_TRUE(waitForFuture(providers->appDatabaseProvider().run([](SqlConnection& c) {
+        for (const char* change : {"UPDATE", "INSERT"})
+            c.exec(QStringLiteral("CREATE TRIGGER refuse_%1 BEFORE %1 ON app_settings "
+                                  "BEGIN SELECT RAISE(ABORT, 'диск только для чтения'); END")
+                       .arg(QLatin1String(change)));
+    })));
+    page->unhide("Zeta");
+    ASSERT_TRUE(waitUntil([&] { return toasts.count() == 1; }));
+    const QString text = toasts.first().at(0).toString();
+    EXPECT_TRUE(text.startsWith("Не удалось вернуть: ")) << text.toStdString();
+    EXPECT_TRUE(text.contains("диск только для чтения")) << text.toStdString();
+    EXPECT_EQ(page->hiddenChannels(), (QStringList{"Alpha", "Zeta"}));
 }
 
 TEST_F(MirrorPageTest, WhileTheCheckRunsTheButtonIsOffAndASecondCheckAsksNothing) {

@@ -9,7 +9,13 @@
 #include "support/memory_secret_store.h"
 #include "support/temp_dir.h"
 
+#include <gtest/gtest.h>
+
 #include <QDir>
+#include <QMetaProperty>
+#include <QSignalSpy>
+
+#include <functional>
 
 #include <memory>
 
@@ -39,3 +45,23 @@ protected:
 
     std::unique_ptr<ProviderContainer> providers;
 };
+
+// Runs the action and waits until the property reads `expected`; true when its change signal
+// fired on the way, so that a page bound to the property shows the new value.
+inline bool tellsChange(QObject& object, const char* name, const std::function<void()>& act, const QVariant& expected) {
+    const QMetaObject* type = object.metaObject();
+    const QMetaProperty property = type->property(type->indexOfProperty(name));
+    if (!property.isValid() || !property.hasNotifySignal()) {
+        ADD_FAILURE() << type->className() << "." << name << " has no change signal";
+        return false;
+    }
+    QSignalSpy told(&object, property.notifySignal());
+    act();
+    if (!waitUntil([&] { return property.read(&object) == expected; })) {
+        ADD_FAILURE() << type->className() << "." << name << " reads "
+                      << property.read(&object).toString().toStdString() << ", not "
+                      << expected.toString().toStdString();
+        return false;
+    }
+    return !told.isEmpty();
+}

@@ -300,6 +300,18 @@ TEST(SettingsTree, SixCardsWithEveryRow) {
     EXPECT_EQ(mirror.title, "Зеркало");
     EXPECT_TRUE(mirror.trailingText);
     EXPECT_EQ(cards.last()->rows().at(0).subtitle, "Журнал и сведения о приложении и ноде");
+
+    // The outlined icons are drawn as outlines, the font having only their filled form; the rows
+    // whose icons are filled ones, or have outline glyphs of their own, are drawn as they are.
+    QSet<QString> outlined;
+    for (SettingsTreeCard* card : cards)
+        for (int row = 0; row < card->rowCount(); ++row)
+            if (card->data(card->index(row), SettingsTreeCard::OutlinedRole).toBool())
+                outlined.insert(card->data(card->index(row), SettingsTreeCard::TitleRole).toString());
+    EXPECT_EQ(outlined, (QSet<QString>{"Данные", "Фильтр сообщений", "Безопасность", "Позиция", "MQTT",
+                                       "Внешние уведомления", "Сохранить и переслать", "Тест дальности",
+                                       "Сохраненные сообщения", "Удаленное оборудование", "Информация о соседях", "TAK",
+                                       "Управление движением", "Администрирование"}));
 }
 
 TEST(SettingsPage, MirrorRowText) {

@@ -5,6 +5,7 @@
 #include "settings/ui/area_picker_model.h"
 #include "settings/ui/hardware_ids_model.h"
 #include "settings/ui/message_filter_model.h"
+#include "settings/ui/settings_search_model.h"
 #include "settings/ui/update_banner_model.h"
 #include "settings_fixture.h"
 #include "store/app_settings.h"
@@ -239,6 +240,41 @@ TEST_F(SettingsPagesTest, MessageFilterAddsRefusesAndRemoves) {
 
     filter.remove("спам");
     ASSERT_TRUE(waitUntil([&] { return filter.words() == QStringList{"regex:бот\\d+"}; }));
+}
+
+// Every value the settings pages bind tells its change: a write through the page's controller
+// (or the search typed into it) reaches the property through its change signal, not only its getter.
+TEST_F(SettingsPagesTest, TheControllersTellEveryChangeOfWhatThePagesShow) {
+    AppSettingsModel app(providers.get(), {}, nullptr);
+    MessageFilterModel filter(providers->chatProviders().settings(), &providers->appSettings(), nullptr);
+    AboutModel about(providers.get(), nullptr);
+    AreaPickerModel picker(providers.get(), nullptr);
+    SettingsSearchModel search;
+    struct Case {
+        QObject* object;
+        const char* property;
+        std::function<void()> act;
+        QVariant expected;
+    };
+    const Case cases[] = {
+        {&app, "themeIndex", [&] { app.setTheme(3); }, 3},
+        {&app, "theme", [&] { app.setTheme(1); }, QStringLiteral("light")},
+        {&app, "accent", [&] { app.setAccent(QStringLiteral("blue")); }, QStringLiteral("blue")},
+        {&app, "mentionColor", [&] { app.setMentionColor(QStringLiteral("off")); }, QStringLiteral("off")},
+        {&app, "radiusText", [&] { app.submitRadius(QStringLiteral("250")); }, QStringLiteral("250")},
+        {&app, "intervalMin", [&] { app.setInterval(30); }, 30},
+        {&filter, "enabled", [&] { filter.setEnabled(true); }, true},
+        {&filter, "words", [&] { filter.add(QStringLiteral("спам")); }, QStringList{QStringLiteral("спам")}},
+        {&about, "autoCheck", [&] { about.setAutoCheck(false); }, false},
+        {&picker, "cardText", [&] { picker.setCentre(45.123456, 7.5); },
+         QStringLiteral("45.12346, 7.50000 · радиус 250 км")},
+        {&picker, "latitude", [&] { picker.setCentre(10, 20); }, 10.0},
+        {&search, "searching", [&] { search.setQuery(QStringLiteral("lora")); }, true},
+        {&search, "query", [&] { search.setQuery(QStringLiteral("  ")); }, QStringLiteral("  ")},
+    };
+    for (const Case& c : cases)
+        EXPECT_TRUE(tellsChange(*c.object, c.property, c.act, c.expected))
+            << c.object->metaObject()->className() << "." << c.property << " changed without telling";
 }
 
 TEST(MessageFilterPatterns, CatastrophicPatternIsBoundedOnALongMessage) {

@@ -11,6 +11,7 @@
 #include "settings/release_source.h"
 #include "settings/setting_values.h"
 #include "settings/ui/settings_context.h"
+#include "store/app_database.h"
 #include "store/app_settings.h"
 #include "store/live_settings.h"
 #include "support/feature_window.h"
@@ -127,9 +128,10 @@ protected:
     }
 
     // The container, asking `releases` for a newer release (none: no check).
-    void start(std::shared_ptr<ReleaseSource> releases = nullptr) {
+    void start(std::shared_ptr<ReleaseSource> releases = nullptr, const QString& appVersion = {}) {
         ProviderContainer::Options options;
         options.releaseSource = std::move(releases);
+        if (!appVersion.isEmpty()) options.appVersion = appVersion;
         options.secretStore = std::make_shared<MemorySecretStore>();
         providers = std::make_unique<ProviderContainer>(std::move(options));
         const QFuture<void> prepared = providers->prepareNodeDb();
@@ -366,6 +368,8 @@ TEST_F(SettingsScreens, TheUpdateCheckKeepsItsRowWhileItRuns) {
     click(window, black);
     QObject* appModel = appPage->findChild<QObject*>("appSettings");
     EXPECT_TRUE(waitFor([&] { return appModel->property("themeIndex").toInt() == 3; }));
+    // The chosen theme is filled, with no check mark.
+    EXPECT_TRUE(shown(segments, "segmentCheck").isEmpty());
 
     // A switch shows a change that arrives from another writer, and the user's turn is stored.
     QQuickItem* directRow = findItem(appPage, "notifyDirect");
@@ -385,6 +389,34 @@ TEST_F(SettingsScreens, TheUpdateCheckKeepsItsRowWhileItRuns) {
     EXPECT_TRUE(rotate->property("checked").toBool());
     providers->appSettings().setMapRotate(false);
     EXPECT_TRUE(waitFor([&] { return !rotate->property("checked").toBool(); })) << "the binding survives the click";
+}
+
+// A newer release: its banner stands 16 logical pixels above the first card of the tree, where
+// the cards themselves stand 20 apart.
+TEST_F(SettingsScreens, TheUpdateBannerStandsSixteenAboveTheFirstCard) {
+    auto releases = std::make_shared<HeldReleases>();
+    ASSERT_NO_FATAL_FAILURE(start(releases, QStringLiteral("1.2.0")));
+    FeatureWindow screen(QSize(1280, 1000));
+    screen.attach(settings.get());
+    QQuickItem* page = openPage(screen, "/settings", settingsModule, "SettingsPage", "updateBanner");
+    ASSERT_NE(page, nullptr);
+    QObject* banner = page->findChild<QObject*>("updateBanner");
+    // The automatic check on: it asks the repository, which answers with a newer release.
+    const QFuture<void> stored = providers->databaseProvider().setSetting("update.autoCheck", "true");
+    ASSERT_TRUE(waitFor([&] { return stored.isFinished(); }));
+    ASSERT_TRUE(waitFor([&] {
+        releases->answer(AppRelease{"9.9.0", QUrl("https://example.org/r/9.9.0"), "Исправления."});
+        return banner->property("shown").toBool();
+    }));
+    QQuickItem* card = findItem(page, "bannerCard");
+    QQuickItem* first = findItem(page, "treeCard0");
+    QQuickItem* second = findItem(page, "treeCard1");
+    ASSERT_TRUE(card && first && second);
+    const auto top = [](QQuickItem* item) { return item->mapToScene(QPointF(0, 0)).y(); };
+    const auto gap = [&] { return top(first) - (top(card) + card->height()); };
+    // Once the column has placed the banner's card.
+    EXPECT_TRUE(waitFor([&] { return card->isVisible() && card->height() > 0 && gap() == 16; })) << gap();
+    EXPECT_DOUBLE_EQ(top(second) - (top(first) + first->height()), 20);
 }
 
 // The search as typed letter by letter: every query shows its best matches from the top, also

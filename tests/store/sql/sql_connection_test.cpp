@@ -385,3 +385,45 @@ TEST_F(SqlConnectionTest, NotesTheRowsWrittenToAFollowedTable) {
     SqlConnection another(QStringLiteral(":memory:"));
     EXPECT_FALSE(another.followsWrittenRows(first));
 }
+
+// The user is told a failure of the database in a sentence of its own, chosen by SQLite's result
+// code, wherever it is shown; the journal keeps SQLite's words. Failures of the program's own say
+// what they say.
+TEST(SqlErrorText, ASentenceForTheUserTheDatabasesWordsForTheJournal) {
+    const struct {
+        int code;
+        const char* sentence;
+    } cases[] = {
+        {SQLITE_BUSY, "База данных занята, попробуйте ещё раз."},
+        {SQLITE_LOCKED_SHAREDCACHE, "База данных занята, попробуйте ещё раз."},
+        {SQLITE_CORRUPT, "Файл базы данных повреждён."},
+        {SQLITE_NOTADB, "Файл базы данных повреждён."},
+        {SQLITE_FULL, "На диске не осталось места."},
+        {SQLITE_PERM, "Файл базы данных недоступен."},
+        {SQLITE_READONLY, "Файл базы данных недоступен."},
+        {SQLITE_IOERR_WRITE, "Файл базы данных недоступен."},
+        {SQLITE_CANTOPEN, "Файл базы данных недоступен."},
+        {SQLITE_ERROR, "Ошибка базы данных."},
+        {SQLITE_CONSTRAINT_UNIQUE, "Ошибка базы данных."},
+    };
+    for (const auto& c : cases) {
+        const std::exception_ptr failure = std::make_exception_ptr(SqlError(QStringLiteral("raw words"), c.code));
+        EXPECT_EQ(failureMessage(failure), QString::fromUtf8(c.sentence)) << c.code;
+        EXPECT_EQ(failureDetail(failure), QStringLiteral("raw words")) << c.code;
+    }
+    const std::exception_ptr own = std::make_exception_ptr(SqlError(QStringLiteral("База данных закрыта")));
+    EXPECT_EQ(failureMessage(own), QStringLiteral("База данных закрыта"));
+
+    // A statement SQLite refuses.
+    SqlConnection db(QStringLiteral(":memory:"));
+    std::exception_ptr refused;
+    try {
+        db.exec(QStringLiteral("INSERT INTO nodes (num) VALUES (1)"));
+    } catch (...) {
+        refused = std::current_exception();
+    }
+    ASSERT_TRUE(refused);
+    EXPECT_EQ(failureMessage(refused), QStringLiteral("Ошибка базы данных."));
+    EXPECT_TRUE(failureDetail(refused).contains(QStringLiteral("no such table: nodes")))
+        << failureDetail(refused).toStdString();
+}

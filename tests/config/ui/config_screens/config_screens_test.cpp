@@ -33,6 +33,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QColor>
+#include <QFont>
 #include <QMap>
 #include <QQuickItem>
 #include <QQuickWindow>
@@ -292,6 +294,57 @@ TEST_F(ConfigScreens, MqttAndUserPagesSaveWhatWasTyped) {
     ASSERT_TRUE(waitFor([&] { return radio.ownUser().long_name() == "Base camp"; }));
     ASSERT_TRUE(
         waitFor([&] { return providers->radioConfigProvider().ownNode()->longName() == QStringLiteral("Base camp"); }));
+}
+
+// A pin's GPIO number applies with every key, before the input loses focus: the save button shows
+// while the user is still in the field. A number beyond the list's bounds shows held at once.
+TEST_F(ConfigScreens, APinNumberAppliesWhileItIsTyped) {
+    QQuickItem* page = open(QStringLiteral("/settings/remote-hardware"), "configSectionPage");
+    ASSERT_NE(page, nullptr);
+    auto* controller = page->findChild<ConfigSectionController*>(QStringLiteral("sectionController"));
+    ASSERT_TRUE(waitFor([&] { return controller->state() == ConfigSectionController::Editing; }));
+    SettingsForm* form = controller->settingsForm();
+    const auto gpio = [&] { return form->value(QStringLiteral("availablePins")).toPins().pins.value(0).gpio; };
+    click(findItem(page, QStringLiteral("addPin_availablePins")));
+    QQuickItem* input = nullptr;
+    ASSERT_TRUE(waitFor([&] { return (input = findItem(page, QStringLiteral("pinGpio0"))) != nullptr; }));
+    type(input, QStringLiteral("12"));
+    EXPECT_TRUE(input->hasActiveFocus());
+    EXPECT_EQ(gpio(), 12);
+    EXPECT_EQ(input->property("text").toString(), QStringLiteral("12"));
+
+    type(input, QStringLiteral("300"));
+    EXPECT_EQ(gpio(), 255);
+    EXPECT_EQ(input->property("text").toString(), QStringLiteral("255"));
+    // Text that is no number is ignored and stays as typed.
+    type(input, QStringLiteral("пять"));
+    EXPECT_EQ(gpio(), 255);
+    EXPECT_EQ(input->property("text").toString(), QStringLiteral("пять"));
+}
+
+// The fixed position's switch row reads like every other switch row of the page: its subtitle is
+// set in the help text's size.
+TEST_F(ConfigScreens, TheFixedPositionSubtitleIsSetAsTheOtherSwitchRowsHelp) {
+    QQuickItem* page = open(QStringLiteral("/settings/position"), "configSectionPage");
+    ASSERT_NE(page, nullptr);
+    auto* controller = page->findChild<ConfigSectionController*>(QStringLiteral("sectionController"));
+    ASSERT_TRUE(waitFor([&] { return controller->state() == ConfigSectionController::Editing; }));
+    if (!controller->showFixedPosition()) controller->settingsForm()->set(QStringLiteral("gpsMode"), 2);
+    QQuickItem* subtitle = nullptr;
+    QQuickItem* help = nullptr;
+    ASSERT_TRUE(waitFor([&] {
+        subtitle = shown(page, QStringLiteral("fixedPositionSubtitle")).value(0);
+        help = nullptr;
+        QList<QQuickItem*> items{page};
+        for (int i = 0; i < items.size() && !help; ++i) {
+            items.append(items.at(i)->childItems());
+            if (items.at(i)->objectName().startsWith(QStringLiteral("help_")) && items.at(i)->isVisible())
+                help = items.at(i);
+        }
+        return subtitle && help;
+    }));
+    EXPECT_EQ(subtitle->property("font").value<QFont>().pixelSize(), help->property("font").value<QFont>().pixelSize());
+    EXPECT_EQ(subtitle->property("color").value<QColor>(), help->property("color").value<QColor>());
 }
 
 TEST_F(ConfigScreens, AFixedPositionIsSetByHandAndRemovedAfterTheQuestion) {

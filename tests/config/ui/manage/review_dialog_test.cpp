@@ -112,3 +112,60 @@ TEST(ReviewDialog, TicksNotesAndTheWriteButtonFollowTheReview) {
     EXPECT_EQ(review.chosen(), QSet<ProfileSection>{ProfileSection::modules});
     EXPECT_TRUE(waitFor([&] { return ticks() == QStringLiteral("-x-") && write->isEnabled() && lateNoteShown(); }));
 }
+
+// In a narrow, low window the dialog stays inside the window: its rows scroll above the buttons
+// and their last line can be brought fully into view; the scroll bar is the plain one of every
+// other list.
+TEST(ReviewDialog, ANarrowLowWindowScrollsTheRowsAboveTheButtons) {
+    if (qEnvironmentVariableIsEmpty("DISPLAY"))
+        GTEST_SKIP() << "the dialog is drawn on an X display: is Xvfb installed? (the GUI test main starts one)";
+    if (QQuickStyle::name() != "Material") QQuickStyle::setStyle("Material");
+    ProfilePlan plan;
+    plan.items = {reviewItem(ProfileSection::device, "Устройство"), reviewItem(ProfileSection::security, "Ключи ноды"),
+                  reviewItem(ProfileSection::modules, "MQTT", true), reviewItem(ProfileSection::channels, "Каналы"),
+                  reviewItem(ProfileSection::owner, "Владелец")};
+    ProfileReview review(plan);
+    QmlRender render(QSize(360, 520), [](QQmlEngine& engine) {
+        registerKitQmlModule(engine);
+        FeatureWindow::registerModule(qml_register_types_TarvoltMesh_Map);
+        FeatureWindow::registerModule(qml_register_types_TarvoltMesh_Config);
+    });
+    ASSERT_TRUE(render.loadText(QString::fromUtf8(kReviewDialog)
+                                    .replace(QStringLiteral("width: 640"), QStringLiteral("width: 360"))
+                                    .replace(QStringLiteral("height: 720"), QStringLiteral("height: 520"))
+                                    .toUtf8()))
+        << render.errors().toStdString();
+    auto* dialog = render.root()->findChild<QObject*>(QStringLiteral("reviewDialog"));
+    ASSERT_NE(dialog, nullptr);
+    dialog->setProperty("review", QVariant::fromValue(&review));
+    render.window()->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(render.window(), 60000));
+    QMetaObject::invokeMethod(dialog, "open");
+    QQuickItem* scene = render.window()->contentItem();
+    QQuickItem* rows = nullptr;
+    QQuickItem* write = nullptr;
+    ASSERT_TRUE(waitFor([&] {
+        rows = findItem(scene, QStringLiteral("reviewRows"));
+        write = findItem(scene, QStringLiteral("writeButton"));
+        return rows && write && dialog->property("opened").toBool();
+    }));
+    ASSERT_GT(rows->property("contentHeight").toDouble(), rows->height()) << "the rows fit: no scrolling to check";
+    const double dialogTop = dialog->property("y").toDouble();
+    const double dialogBottom = dialogTop + dialog->property("height").toDouble();
+    EXPECT_GE(dialogTop, 0);
+    EXPECT_LE(dialogBottom, 520) << "the dialog runs out of the window";
+    const double rowsBottom = rows->mapToScene(QPointF(0, rows->height())).y();
+    EXPECT_LE(rowsBottom, write->mapToScene(QPointF(0, 0)).y()) << "the rows run under the buttons";
+    // Scrolled to the end, the content's last pixel is in the viewport.
+    rows->setProperty("contentY", rows->property("contentHeight").toDouble() - rows->height());
+    EXPECT_NEAR(rows->property("contentY").toDouble() + rows->height(), rows->property("contentHeight").toDouble(),
+                0.5);
+    // The plain scroll bar: shown only while the rows move, like every other list's.
+    QObject* bar = rows->property("ScrollBar.vertical").value<QObject*>();
+    if (!bar) {
+        for (QQuickItem* item : itemsUnder(rows->parentItem()))
+            if (item->inherits("QQuickScrollBar")) bar = item;
+    }
+    ASSERT_NE(bar, nullptr);
+    EXPECT_NE(bar->property("policy").toInt(), 2 /* ScrollBar.AlwaysOn */);
+}
