@@ -129,7 +129,8 @@ int main(int argc, char** argv) {
     window.show();
     if (!bench::spinUntil([&] { return window.isExposed(); })) return 1;
     std::atomic<qint64> frames = 0;
-    QObject::connect(&window, &QQuickWindow::frameSwapped, &window, [&] { ++frames; }, Qt::DirectConnection);
+    QObject::connect(
+        &window, &QQuickWindow::frameSwapped, &window, [&] { ++frames; }, Qt::DirectConnection);
 
     ProviderContainer& providers = *appProviders();
     AppRouter& router = ShellServices::current().router();
@@ -182,8 +183,9 @@ int main(int argc, char** argv) {
                 if (value.isValid() && value.toBool())
                     running << QStringLiteral("%1(%2, parent %3 %4)")
                                    .arg(QString::fromLatin1(object->metaObject()->className()), object->objectName(),
-                                        object->parent() ? QString::fromLatin1(object->parent()->metaObject()->className())
-                                                         : QString(),
+                                        object->parent()
+                                            ? QString::fromLatin1(object->parent()->metaObject()->className())
+                                            : QString(),
                                         object->parent() ? object->parent()->objectName() : QString());
             }
             std::printf("%6lld ms, %lld frames: %s\n", static_cast<long long>(clock.elapsed()),
@@ -210,8 +212,8 @@ int main(int argc, char** argv) {
         std::printf(
             "chatter: frames per minute median %.0f (range %.0f-%.0f, %d periods); memory %.1f -> %.1f MiB "
             "(%+.2f MiB from the second period on, %+.0f KiB a minute)\n",
-            bench::median(rates), *std::min_element(rates.begin(), rates.end()), bench::worst(rates),
-            int(rates.size()), memory.front(), memory.back(), memory.back() - from,
+            bench::median(rates), *std::min_element(rates.begin(), rates.end()), bench::worst(rates), int(rates.size()),
+            memory.front(), memory.back(), memory.back() - from,
             memory.size() > 2 ? (memory.back() - from) * 1024.0 / ((memory.size() - 2) * period / 60.0) : 0.0);
     }
 
@@ -228,7 +230,10 @@ int main(int argc, char** argv) {
         }));
         const qint64 newestPacket = 1000000 + 2000000 + burst - 1;
         const bool shown = bench::spinUntil(
-            [&] { return feed->count() > 0 && qint64(feed->index(0, 0).data(ChatFeedModel::PacketIdRole).toLongLong()) == newestPacket; },
+            [&] {
+                return feed->count() > 0 &&
+                       qint64(feed->index(0, 0).data(ChatFeedModel::PacketIdRole).toLongLong()) == newestPacket;
+            },
             300000);
         const qint64 shownMs = burstClock.elapsed();
         // The frames and the CPU second by second after the newest row is shown.

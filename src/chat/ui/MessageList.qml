@@ -96,10 +96,9 @@ ListView {
         const savedPacket = scroller.savedPacket(chatId)
         const savedRow = savedPacket !== 0 ? shownFeed.rowOfPacket(savedPacket) : -1
         if (row > 0) {
-            // The first unread message near the top; the place is held, as below, while rows take
-            // their real heights and the bars settle, until the list is moved: once all of it fits
-            // down to the newest end, that end with its margin (what is on screen then counts as
-            // read).
+            // The first unread message near the top; once all of it fits down to the newest end
+            // (now, or as rows take their real heights and the bars settle, until the list is
+            // moved), that end with its margin, held as below.
             if (scrollToItem(row, 0.9, 0)) {
                 holdsEntry = true
                 keepEntry()
@@ -296,26 +295,17 @@ ListView {
         if (holdsNewest && !moving && !scrollAnimation.running && contentY !== bottomY)
             contentY = bottomY
     }
-    // Opened at the first unread message: that message stays near the top as the rows and the bars
-    // settle, and once the whole chat fits, the list takes its newest end and holds it instead.
+    // Opened at the first unread message: once the whole chat fits (at once, or as the rows and the
+    // bars settle), the list takes its newest end with its margin and holds it, until it is moved.
     property bool holdsEntry: false
     readonly property bool fitsWhole: topY >= bottomY - 0.5
     function keepEntry() {
-        if (!holdsEntry || moving || scrollAnimation.running)
+        if (!holdsEntry || moving || scrollAnimation.running || !fitsWhole)
             return
-        if (fitsWhole) {
-            holdsEntry = false
-            holdsNewest = true
-            if (contentY !== bottomY)
-                contentY = bottomY
-            return
-        }
-        const item = itemAtIndex(dividerRow)
-        if (!item)
-            return
-        const target = reading.reach(dividerRow, 0.9)
-        if (!isNaN(target) && Math.abs(contentY - target) >= 0.5)
-            contentY = target
+        holdsEntry = false
+        holdsNewest = true
+        if (contentY !== bottomY)
+            contentY = bottomY
     }
     // After the layout that moved the ends: setting the place inside it would lay the list out
     // again. What shows then counts as read, as when the list moves.
