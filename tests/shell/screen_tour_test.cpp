@@ -541,6 +541,25 @@ TEST_P(ScreenTour, EveryRouteWideAndNarrow) {
                     EXPECT_NEAR(list->property("contentY").toDouble(), list->property("bottomY").toDouble(), 0.5)
                         << "the newest message is not at the list's newest end";
                 }
+                // Every open chat: a chat that fits whole stands at its newest end, and with the newest
+                // message wholly on screen nothing of it stays unread.
+                if (const auto location = routes::parse(address);
+                    location && location->params.contains(QStringLiteral("chatId"))) {
+                    const QString chatId = location->params.value(QStringLiteral("chatId")).toString();
+                    QQuickItem* list = nullptr;
+                    for (QQuickItem* item : currentPage(root)->findChildren<QQuickItem*>(QStringLiteral("messageList")))
+                        if (item->isVisible()) list = item;
+                    ASSERT_NE(list, nullptr) << address.toStdString();
+                    const auto at = [&](const char* name) { return list->property(name).toDouble(); };
+                    if (at("topY") >= at("bottomY") - 0.5)
+                        EXPECT_TRUE(waitFor([&] { return std::abs(at("contentY") - at("bottomY")) < 0.5; }))
+                            << address.toStdString() << ": the newest message is not at the list's newest end ("
+                            << at("contentY") << " against " << at("bottomY") << ")";
+                    if (at("newestOffset") < 0.5)
+                        EXPECT_TRUE(waitFor([&] { return providers.chatProviders().unreadCount(chatId) == 0; }))
+                            << address.toStdString() << ": the newest message on screen, and "
+                            << providers.chatProviders().unreadCount(chatId) << " stay unread";
+                }
 
                 // A node page, alone or beside the list, is drawn once its row has been read (not
                 // its loading state, which has a picture of its own).
