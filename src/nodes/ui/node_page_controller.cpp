@@ -15,9 +15,7 @@
 #include "store/app_database.h"
 #include "store/app_settings.h"
 #include "store/live_sources.h"
-#include "store/sql/error_text.h"
 #include "store/sql/live_query.h"
-#include "store/sql/sql_error.h"
 #include "store/tables/nodes_table.h"
 
 #include <QClipboard>
@@ -26,8 +24,6 @@
 #include <QSet>
 #include <QUrl>
 #include <QUrlQuery>
-
-#include <sqlite3.h>
 
 namespace {
 
@@ -73,48 +69,16 @@ void NodePageController::_watch() {
                 _refresh();
             },
             [this, num](std::exception_ptr failure) {
-                const QString shown = failureText(failure);
-                // The database's own words go to the journal, for the report.
+                // The page shows the failure's own text; the journal gets it once, for the report.
+                const QString shown = failureMessage(failure);
                 if (NodesContext* environment = context(); environment && shown != _failure)
                     environment->container().reportError(node_texts::nodeIdText(num) + QStringLiteral(": ") +
-                                                         QString(shown).replace(QLatin1Char('\n'), QLatin1Char(' ')) +
-                                                         QStringLiteral(" (") + errorText(failure) + QLatin1Char(')'));
+                                                         QString(shown).replace(QLatin1Char('\n'), QLatin1Char(' ')));
                 _failure = shown;
                 _refresh();
             });
     }
     _refresh();
-}
-
-QString NodePageController::failureText(const std::exception_ptr& failure) {
-    QString reason = QStringLiteral("Ошибка чтения базы данных.");
-    try {
-        if (failure) std::rethrow_exception(failure);
-    } catch (const SqlError& error) {
-        switch (error.primaryCode()) {
-            case SQLITE_BUSY:
-            case SQLITE_LOCKED:
-                reason = QStringLiteral("База данных занята, попробуйте ещё раз.");
-                break;
-            case SQLITE_CORRUPT:
-            case SQLITE_NOTADB:
-                reason = QStringLiteral("Файл базы данных повреждён.");
-                break;
-            case SQLITE_FULL:
-                reason = QStringLiteral("На диске не осталось места.");
-                break;
-            case SQLITE_PERM:
-            case SQLITE_READONLY:
-            case SQLITE_IOERR:
-            case SQLITE_CANTOPEN:
-                reason = QStringLiteral("Файл базы данных недоступен.");
-                break;
-            default:
-                break;
-        }
-    } catch (...) {
-    }
-    return QStringLiteral("Не удалось загрузить ноду.\n") + reason;
 }
 
 QString NodePageController::mapSearchAddress(const QString& base, double latitude, double longitude) {
