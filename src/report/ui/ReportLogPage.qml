@@ -1,64 +1,57 @@
 import QtQuick
 import QtQuick.Controls
 import TarvoltMesh.Kit
+import TarvoltMesh.Report
 
-// The report's journal tail over the whole screen, one line per row, built as the list scrolls.
-// The back arrow and Esc close it.
-Popup {
-    id: view
+// The journal tail of the report on screen, pushed above the report's page: one line per row,
+// built as the list scrolls (tails reach 2 MiB).
+Page {
+    id: page
 
-    property var lines
+    property string address
+    property bool hasBack: true
 
-    parent: Overlay.overlay
-    x: 0
-    y: 0
-    width: parent ? parent.width : 0
-    height: parent ? parent.height : 0
-    padding: 0
-    modal: true
-    focus: true
-    closePolicy: Popup.CloseOnEscape
+    ReportLogController { id: log }
 
+    title: "Журнал для отчёта"
     background: Rectangle { color: Theme.background }
+    header: AppBar {
+        title: page.title
+        hasBack: page.hasBack
+        scrolled: !logList.atYBeginning
+    }
 
-    contentItem: Column {
-        AppBar {
-            id: bar
-            width: parent.width
-            title: "Журнал для отчёта"
-            hasBack: true
-            backAction: () => view.close()
-            scrolled: !logList.atYBeginning
-        }
-        ListView {
-            id: logList
-            objectName: "reportLogList"
-            width: parent.width
-            height: view.height - bar.height
-            clip: true
-            // The arrow keys scroll the journal from the start.
-            focus: true
-            model: view.lines
-            ScrollBar.vertical: ScrollBar {}
-            // A long line wraps at its words; its further lines stand indented under the first.
-            delegate: KitText {
-                required text
-                readonly property int hang: 24
-                width: ListView.view.width
-                leftPadding: 12 + hang
-                rightPadding: 12
-                textFormat: Text.PlainText
-                wrapMode: Text.Wrap
-                onLineLaidOut: line => {
-                    if (line.number === 0) {
-                        line.x -= hang
-                        line.width += hang
-                    }
+    ListView {
+        id: logList
+        objectName: "reportLogList"
+        anchors.fill: parent
+        clip: true
+        // The arrow keys scroll the journal from the start.
+        focus: true
+        activeFocusOnTab: true
+        boundsBehavior: Flickable.StopAtBounds
+        model: log.lines
+        Accessible.role: Accessible.List
+        Accessible.name: page.title
+        ScrollBar.vertical: ScrollBar {}
+        // A long line wraps at its words; its further lines stand indented under the first.
+        delegate: KitText {
+            required text
+            readonly property int hang: 24
+            width: ListView.view.width
+            leftPadding: 12 + hang
+            rightPadding: 12
+            textFormat: Text.PlainText
+            wrapMode: Text.Wrap
+            onLineLaidOut: line => {
+                if (line.number === 0) {
+                    line.x -= hang
+                    line.width += hang
                 }
-                font.family: "DejaVu Sans Mono"
-                font.pixelSize: 11
-                color: Theme.onSurface
             }
+            font.family: "DejaVu Sans Mono"
+            font.pixelSize: 11
+            color: Theme.onSurface
         }
     }
 }

@@ -333,6 +333,29 @@ TEST(ConnectionScreen, ATypedAddressConnectsAndTheJournalFollowsUntilScrolledUp)
     QTest::keyClick(&window, 'b');
     EXPECT_EQ(description->property("text").toString().size(), 2000) << "typing stops at the limit";
 
+    // The report's journal row pushes the page of the whole tail, which lists the report's lines.
+    auto* report = reportPage->findChild<ReportPageModel*>();
+    ASSERT_NE(report, nullptr);
+    QQuickItem* logRow = nullptr;
+    ASSERT_TRUE(waitFor([&] {
+        logRow = findItem(reportPage, QStringLiteral("reportLogRow"));
+        return logRow && logRow->height() > 0 && report->logLines()->rowCount() > 0;
+    }));
+    bringIntoView(logRow);
+    const qsizetype asked = navigation.requests().size();
+    ASSERT_TRUE(clickAtRest(window, logRow)) << "the journal row never came to rest";
+    ASSERT_TRUE(waitFor([&] { return navigation.requests().size() > asked; }));
+    EXPECT_EQ(navigation.addresses(RecordingNavigation::Step::push).value(0), "/settings/report/log");
+    QQuickItem* logPage = screen.openAt(QStringLiteral("/settings/report/log"), QStringLiteral("TarvoltMesh.Report"),
+                                        QStringLiteral("ReportLogPage"));
+    ASSERT_NE(logPage, nullptr) << screen.errors().toStdString();
+    QQuickItem* logList = nullptr;
+    ASSERT_TRUE(waitFor([&] {
+        logList = findItem(logPage, QStringLiteral("reportLogList"));
+        return logList && logList->property("count").toInt() == report->logLines()->rowCount();
+    })) << "the pushed page lists the report's lines";
+    ASSERT_TRUE(screen.close());
+
     // Network discovery against the responder: the radio appears in the Wi-Fi card, a tap connects.
     ASSERT_TRUE(published) << "discovery on the page: "
                            << (noResponder.isEmpty() ? std::string("publishing failed") : noResponder.toStdString());
