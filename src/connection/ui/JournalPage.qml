@@ -108,7 +108,8 @@ Page {
             delegate: Text {
                 id: line
                 required property int index
-                required property string text
+                // Text's own property, filled from the model's role of that name.
+                required text
                 required property string kind
                 readonly property bool selected: selection.firstRow <= index && index <= selection.lastRow
                                                  && selection.hasSelection

@@ -263,6 +263,8 @@ TEST(ConnectionScreen, ATypedAddressConnectsAndTheJournalFollowsUntilScrolledUp)
         return nullptr;
     };
     ASSERT_TRUE(waitFor([&] { return lineItem(0) && lineItem(4); }));
+    EXPECT_EQ(lineItem(0)->property("text").toString(), rows->data(rows->index(0, 0), Qt::DisplayRole).toString())
+        << "a row shows its line";
     EXPECT_EQ(lineItem(0)->property("font").value<QFont>().pointSize(), 12);
     EXPECT_TRUE(lineItem(0)->property("font").value<QFont>().family().contains("Mono"));
     EXPECT_LT(builtLines().size(), rows->rowCount()) << "every line was built";
