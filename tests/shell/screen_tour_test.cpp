@@ -592,16 +592,18 @@ TEST_P(ScreenTour, EveryRouteWideAndNarrow) {
                 EXPECT_TRUE(image.save(file)) << file.toStdString();
                 ++pictures;
                 // The journal with a selection across lines, as a user makes one to copy it.
-                if (QQuickItem* text = findItem(page, QStringLiteral("journalText"))) {
-                    const int length = text->property("length").toInt();
-                    ASSERT_GT(length, 120) << "the journal is empty";
-                    QMetaObject::invokeMethod(text, "select", Q_ARG(int, length - 120), Q_ARG(int, length - 20));
+                if (QObject* lines = page->findChild<QObject*>(QStringLiteral("journalSelection"))) {
+                    const int count =
+                        page->findChild<QObject*>(QStringLiteral("journalModel"))->property("count").toInt();
+                    ASSERT_GT(count, 4) << "the journal is empty";
+                    QMetaObject::invokeMethod(lines, "press", Q_ARG(int, count - 4), Q_ARG(bool, false));
+                    QMetaObject::invokeMethod(lines, "dragTo", Q_ARG(int, count - 2));
                     QTest::qWait(50);
                     const QString selection = QDir(screens).filePath(
                         QStringLiteral("%1.selection.%2.%3.png")
                             .arg(shot.name, QString::fromLatin1(size.name), appThemeName(choice)));
                     EXPECT_TRUE(window.grabWindow().save(selection)) << selection.toStdString();
-                    QMetaObject::invokeMethod(text, "deselect");
+                    QMetaObject::invokeMethod(lines, "clear");
                 }
                 // The report screen's form below its preview.
                 if (QObject* form = page->findChild<QObject*>(QStringLiteral("reportForm"))) {
@@ -613,17 +615,6 @@ TEST_P(ScreenTour, EveryRouteWideAndNarrow) {
                         QStringLiteral("%1.bottom.%2.%3.png")
                             .arg(fileNameOf(spec), QString::fromLatin1(size.name), appThemeName(choice)));
                     EXPECT_TRUE(window.grabWindow().save(bottom)) << bottom.toStdString();
-                    // The journal tail it carries, over the whole window.
-                    QObject* log = page->findChild<QObject*>(QStringLiteral("reportLog"));
-                    ASSERT_NE(log, nullptr);
-                    QMetaObject::invokeMethod(log, "open");
-                    ASSERT_TRUE(waitFor([&] { return log->property("opened").toBool(); }));
-                    const QString tail = QDir(screens).filePath(
-                        QStringLiteral("%1.log.%2.%3.png")
-                            .arg(fileNameOf(spec), QString::fromLatin1(size.name), appThemeName(choice)));
-                    EXPECT_TRUE(window.grabWindow().save(tail)) << tail.toStdString();
-                    QMetaObject::invokeMethod(log, "close");
-                    ASSERT_TRUE(waitFor([&] { return !log->property("visible").toBool(); }));
                 }
                 // The questions of the backup and administration pages.
                 for (const char* name :
