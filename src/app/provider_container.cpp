@@ -157,6 +157,7 @@ Journal& ProviderContainer::journalProvider() {
         JournalFile* file = &journalFileProvider();
         _journal = std::make_unique<Journal>();
         _journal->setSink([file](const JournalLine& line) { file->add(line); });
+        connect(file, &JournalFile::problem, this, [this](const QString& text) { reportError(text); });
     }
     return *_journal;
 }
