@@ -730,9 +730,10 @@ TEST_F(FramePipelineTest, AFloodingRadioIsHeldBackAndEveryFrameLands) {
 TEST(FramePipelineDurability, DISABLED_ChildWritesAMessageDuringADownloadAndDies) {
     const QString folder = qEnvironmentVariable("TM_DURABILITY_DIR");
     ASSERT_FALSE(folder.isEmpty());
-    AppDatabase::setDocumentsFolder(folder);
-    AppDatabase appDb;
-    std::unique_ptr<AppDatabase> nodeDb = AppDatabase::forNode(5, &appDb);
+    AppDatabase appDb(
+        std::make_unique<Database>(AppDatabase::defaultOptions(folder + QStringLiteral("/durazodaze.sqlite"))));
+    auto nodeDb = std::make_unique<AppDatabase>(
+        std::make_unique<Database>(AppDatabase::nodeDbOptions(folder + QStringLiteral("/node_5.sqlite"))), &appDb);
     nodeDb->runSync([](SqlConnection&) {});
 
     FramePipeline::Options options;
