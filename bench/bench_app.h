@@ -36,7 +36,6 @@ inline void useHome(const QTemporaryDir& home, const QList<std::pair<QString, QS
     qputenv("HOME", home.path().toUtf8());
     qputenv("XDG_DATA_HOME", home.filePath(".local/share").toUtf8());
     qputenv("XDG_CONFIG_HOME", home.filePath(".config").toUtf8());
-    AppDatabase::setDocumentsFolder(home.filePath("Documents"));
     QDir().mkpath(AppDatabase::documentsFolder());
     auto appDb = AppDatabase::onFile(AppDatabase::pathOf(AppDatabase::appDbName()));
     wait(appDb->setSetting(QStringLiteral("update.autoCheck"), QStringLiteral("false")));

@@ -524,7 +524,6 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "cannot make a folder in %s\n", qPrintable(base));
         return 1;
     }
-    AppDatabase::setDocumentsFolder(dir.path());
     const int nodeCount = qMax(1, parser.value(nodesOption).toInt());
     const int textCount = qMax(1, parser.value(textsOption).toInt());
     const int burst = qMax(1, parser.value(burstOption).toInt());

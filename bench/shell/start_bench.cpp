@@ -261,7 +261,6 @@ void settle(const QFuture<void>& future) {
 // read up to its newest message.
 bool makeProfile(const QString& home, bool loaded) {
     useHome(home);
-    AppDatabase::setDocumentsFolder(QDir(home).filePath(QStringLiteral("Documents")));
     {
         auto appDb = AppDatabase::onFile(AppDatabase::pathOf(AppDatabase::appDbName()));
         appDb->runSync([](SqlConnection& c) {
@@ -311,7 +310,6 @@ bool makeProfile(const QString& home, bool loaded) {
 // last connected to it; the update check off.
 bool makeRadioProfile(const QString& home, const QString& address) {
     useHome(home);
-    AppDatabase::setDocumentsFolder(QDir(home).filePath(QStringLiteral("Documents")));
     auto appDb = AppDatabase::onFile(AppDatabase::pathOf(AppDatabase::appDbName()));
     settle(appDb->touchRecent(QStringLiteral("tcp"), address, QStringLiteral("fake radio"), std::nullopt));
     appDb->runSync([](SqlConnection& c) {

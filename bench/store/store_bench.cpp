@@ -29,6 +29,7 @@
 #include <QThread>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
@@ -130,7 +131,14 @@ public:
         auto last = std::make_shared<std::optional<R>>();
         auto lastAt = std::make_shared<qint64>(0);
         auto final = std::make_shared<std::optional<R>>();
-        _queries.push_back(_db.watch({}, query, &_context, [this, last, lastAt](const R& r) {
+        // Each run counted on the database's thread, where the query runs.
+        auto runs = std::make_shared<std::atomic<int>>(0);
+        _runs.push_back(runs);
+        const auto counted = [query, runs](SqlConnection& c) {
+            runs->fetch_add(1);
+            return query(c);
+        };
+        _queries.push_back(_db.watch({}, counted, &_context, [this, last, lastAt](const R& r) {
             *last = r;
             *lastAt = _clock ? _clock->elapsed() : 0;
         }));
@@ -173,7 +181,7 @@ public:
     }
     QList<int> runCounts() const {
         QList<int> runs;
-        for (auto& q : _queries) runs.append(q->runCount());
+        for (const auto& count : _runs) runs.append(count->load());
         return runs;
     }
     QObject* context() { return &_context; }
@@ -181,6 +189,7 @@ public:
 private:
     AppDatabase& _db;
     QObject _context;
+    std::vector<std::shared_ptr<std::atomic<int>>> _runs;
     std::vector<std::unique_ptr<LiveQuery>> _queries;
     std::vector<std::function<void()>> _takeFinal;
     std::vector<std::function<bool()>> _settled;

@@ -2,6 +2,8 @@
 
 #include "core/async/future_outcome.h"
 #include "store/app_database.h"
+#include "store/sql/error_text.h"
+#include "store/sql/sql_error.h"
 
 #include <QMetaObject>
 
@@ -12,6 +14,10 @@ FramePipeline::FramePipeline(Options options, QObject* parent) : QObject(parent)
     _options.maxGroup = std::max(1, _options.maxGroup);
     _options.framesInFlight = std::max(0, _options.framesInFlight);
     _options.resumeBelow = std::clamp(_options.resumeBelow, 0, std::max(0, _options.pauseAbove));
+    _options.holdAbove = std::max(_options.holdAbove, _options.pauseAbove);
+    _retryTimer.setSingleShot(true);
+    _retryTimer.setInterval(_options.retryDelay);
+    connect(&_retryTimer, &QTimer::timeout, this, &FramePipeline::_retry);
 }
 
 FramePipeline::~FramePipeline() = default;
@@ -24,7 +30,8 @@ void FramePipeline::push(const durazodaze::FromRadio& frame) {
 
 void FramePipeline::_followQueue() {
     const int count = waiting();
-    if (!_paused && count > _options.pauseAbove) {
+    const int pauseAbove = _storeError.isEmpty() ? _options.pauseAbove : _options.holdAbove;
+    if (!_paused && count > pauseAbove) {
         _paused = true;
         emit readingPaused(true);
     } else if (_paused && count < _options.resumeBelow) {
@@ -50,6 +57,12 @@ void FramePipeline::_schedule() {
 void FramePipeline::_takeNext() {
     bool routed = false;
     while (!_switching && !_queue.empty()) {
+        if (!_storeError.isEmpty()) {
+            // One try at a time while the store fails, once what was handed over before has settled.
+            if (!_tryAllowed || !_flights.empty()) return;
+            _tryAllowed = false;
+            _keptInFront = 0;
+        }
         if (_queue.front().has_my_info()) {
             // The own node's database becomes the active one once every frame before it is stored.
             if (_flights.empty()) _switch();
@@ -69,18 +82,21 @@ void FramePipeline::_switch() {
     _queue.pop_front();
     _followQueue();
     QFuture<void> switched;
+    // A switch that cannot be made (the list of node databases cannot be read or written) leaves
+    // the frame for the next try: stored in the database that is active now, it and the frames
+    // after it would land in another radio's history.
     try {
         switched = _options.switchNodeDb(frame.my_info().my_node_num());
     } catch (...) {
         _switching = false;
-        _fail(std::current_exception(), frame);
+        _keep({frame}, errorText(std::current_exception()));
         _done();
         return;
     }
     _await(switched, [this, frame](std::exception_ptr error) {
         _switching = false;
         if (error) {
-            _fail(error, frame);
+            _keep({frame}, errorText(error));
             _done();
             return;
         }
@@ -101,6 +117,7 @@ void FramePipeline::_route(QList<durazodaze::FromRadio> batch) {
     _followQueue();
     auto flight = std::make_shared<Flight>();
     flight->frames = batch;
+    flight->retry = !_storeError.isEmpty();
     _flights.push_back(flight);
     _framesInFlight += batch.size();
     QFuture<QList<FrameFailure>> routed;
@@ -133,14 +150,60 @@ void FramePipeline::_report() {
         _flights.pop_front();
         _framesInFlight -= flight->frames.size();
         if (flight->error) {
-            for (const durazodaze::FromRadio& frame : std::as_const(flight->frames)) _fail(flight->error, frame);
+            _keep(flight->frames, errorText(flight->error));
             continue;
         }
+        QList<durazodaze::FromRadio> kept;
+        QString keptError;
         for (const FrameFailure& failure : std::as_const(flight->failures)) {
-            if (failure.index >= 0 && failure.index < flight->frames.size())
+            if (failure.index < 0 || failure.index >= flight->frames.size()) continue;
+            if (_storageFailed(failure.cause)) {
+                kept.append(flight->frames.at(failure.index));
+                keptError = failure.error;
+            } else {
                 _fail(failure.error, flight->frames.at(failure.index));
+            }
+        }
+        if (!kept.isEmpty()) {
+            _keep(kept, keptError);
+        } else if (flight->retry && !_storeError.isEmpty()) {
+            // The store takes frames again: the kept ones follow at once.
+            _storeError.clear();
+            _retryTimer.stop();
+            emit storeRecovered();
+            _followQueue();
         }
     }
+}
+
+bool FramePipeline::_storageFailed(const std::exception_ptr& cause) {
+    if (!cause) return false;
+    try {
+        std::rethrow_exception(cause);
+    } catch (const SqlError& error) {
+        return error.storageFailed();
+    } catch (...) {
+        return false;
+    }
+}
+
+void FramePipeline::_keep(const QList<durazodaze::FromRadio>& frames, const QString& error) {
+    // Behind the frames put back before (they came first), ahead of every frame still waiting.
+    _queue.insert(_queue.begin() + _keptInFront, frames.begin(), frames.end());
+    _keptInFront += frames.size();
+    const bool first = _storeError.isEmpty();
+    const QString reason = error.isEmpty() ? QStringLiteral("запись не удалась") : error;
+    if (reason != _storeError) {
+        _storeError = reason;
+        emit storeFailed(_storeError);
+    }
+    if (first || !_retryTimer.isActive()) _retryTimer.start();
+    _followQueue();
+}
+
+void FramePipeline::_retry() {
+    _tryAllowed = true;
+    _schedule();
 }
 
 void FramePipeline::_done() {

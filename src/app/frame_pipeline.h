@@ -7,7 +7,9 @@
 #include <QList>
 #include <QObject>
 #include <QString>
+#include <QTimer>
 
+#include <chrono>
 #include <deque>
 #include <exception>
 #include <functional>
@@ -22,8 +24,16 @@ class AppDatabase;
 // in which each frame stands on its own), at most `maxGroup` of them. A frame with the radio's own
 // node information first waits until every batch before it is stored, then switches the node
 // database to that node and waits for the switch; it ends the batch before it and starts the next
-// one, which goes to the database active at that moment. A frame whose switch or storing fails is
-// reported and the next frame is taken.
+// one, which goes to the database active at that moment. A frame that the router reports as failed
+// on its own (the frame, not the file, was at fault) is reported and the next frame is taken.
+//
+// Frames that could not be stored because the store failed (a batch that failed as a whole: the disk
+// is full, the database cannot be opened or is damaged; a frame failed by such an error; a switch
+// that could not be made) are not lost: they go back to the front of the queue, in their order, and
+// nothing more is handed over until `retryDelay` later one batch is tried again. `storeFailed` tells
+// the first such failure (and each new reason); once a batch is stored again, `storeRecovered`, and
+// the frames kept meanwhile follow. While the store fails, frames are kept in memory up to
+// `holdAbove`; above it reading pauses (the radio keeps the rest), as it does for a slow store.
 //
 // While fewer than `framesInFlight` frames are handed to the router and not yet stored, the next
 // batch is handed over without waiting: the frames that arrive while a batch is stored go to the
@@ -67,6 +77,10 @@ public:
         // Reading pauses while more frames than this wait, and resumes below `resumeBelow`.
         int pauseAbove = 2000;
         int resumeBelow = 500;
+        // While the store fails: how long until the next try, and how many frames are kept in
+        // memory before reading pauses.
+        std::chrono::milliseconds retryDelay{5000};
+        int holdAbove = 20000;
     };
 
     explicit FramePipeline(Options options, QObject* parent = nullptr);
@@ -80,12 +94,18 @@ public:
     // No frame waits or is being stored.
     bool isIdle() const { return !_switching && _flights.empty() && _queue.empty(); }
     bool isReadingPaused() const { return _paused; }
+    // The reason the store fails while frames wait for it; empty while it works.
+    const QString& storeError() const { return _storeError; }
 
 signals:
     // The last waiting frame has been stored.
     void idle();
     // The link should stop (true) or resume (false) reading.
     void readingPaused(bool paused);
+    // Frames could not be stored and are kept for the next try; `error` is the reason.
+    void storeFailed(const QString& error);
+    // A batch was stored again after the store failed.
+    void storeRecovered();
 
 private:
     using Next = std::function<void(std::exception_ptr)>;
@@ -96,6 +116,7 @@ private:
         bool done = false;
         QList<FrameFailure> failures;  // of single frames
         std::exception_ptr error;      // of the whole batch
+        bool retry = false;            // handed over as the try after the store failed
     };
 
     void _schedule();
@@ -108,6 +129,10 @@ private:
     void _await(QFuture<void> future, Next next);
     void _fail(std::exception_ptr error, const durazodaze::FromRadio& frame);
     void _fail(const QString& error, const durazodaze::FromRadio& frame);
+    // Puts frames that the store could not take back in front of the queue, and waits to try again.
+    void _keep(const QList<durazodaze::FromRadio>& frames, const QString& error);
+    void _retry();
+    static bool _storageFailed(const std::exception_ptr& cause);
 
     Options _options;
     std::deque<durazodaze::FromRadio> _queue;
@@ -117,4 +142,10 @@ private:
     bool _switching = false;
     bool _scheduled = false;
     bool _paused = false;
+    // While the store fails: the reason, whether the next try may be handed over, and how many
+    // frames at the front of the queue were put back there since the last try.
+    QString _storeError;
+    bool _tryAllowed = false;
+    qsizetype _keptInFront = 0;
+    QTimer _retryTimer;
 };

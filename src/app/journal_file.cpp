@@ -11,106 +11,96 @@
 #include <QPromise>
 #include <QStandardPaths>
 
+#include <functional>
 #include <memory>
 #include <utility>
-
-#ifdef Q_OS_WIN
-#include <io.h>
-#else
-#include <unistd.h>
-#endif
 
 namespace {
 
 const QString _currentName = QStringLiteral("journal.log");
 const QString _previousName = QStringLiteral("journal.1.log");
 
-// Pushes what was written down to the disk, not only to the system's cache.
-bool _syncToDisk(QFile& file) {
-    if (!file.flush()) {
-        return false;
-    }
-#ifdef Q_OS_WIN
-    return _commit(file.handle()) == 0;
-#else
-    return ::fsync(file.handle()) == 0;
-#endif
-}
-
-// Appends the bytes to the file and pushes them to the disk; false when that failed.
-bool _append(const QString& path, const char* bytes, qsizetype size) {
+// Ends the file's last line when an earlier run stopped in the middle of one, so that the batch
+// does not run on from it.
+bool _endsMidLine(const QString& path, qint64 size) {
+    if (size <= 0) return false;
     QFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Append)) {
-        return false;
-    }
-    if (file.write(bytes, size) != size) {
-        return false;
-    }
-    return _syncToDisk(file);
+    if (!file.open(QIODevice::ReadOnly) || !file.seek(size - 1)) return false;
+    char last = '\n';
+    return file.getChar(&last) && last != '\n';
 }
 
-// Appends one batch, line by line: a line that would take the file past the limit (its bytes and
-// the line's UTF-16 units) first moves it to the previous generation. So a file passes the limit
-// by its last line at most; a single line longer than the limit goes whole into a new file.
-// Failures end the write quietly.
-void _write(const QString& folder, const QString& text) {
+// Appends one batch. When the file's bytes and the batch's UTF-16 units pass the limit, the file
+// first becomes the previous generation, and the whole batch goes into a new file: a batch is never
+// split, so a file passes the limit by the UTF-8 surplus of its last batch, and a batch longer than
+// the limit goes whole into a new file. An empty file is not rotated: that would only replace the
+// previous generation with nothing.
+//
+// The journal never writes through a link: a link where one of the files should be is removed (the
+// file it points to stays as it was) and reported, and the file is made anew; something else that
+// is not a regular file is reported and left alone. Other failures end the write quietly; an
+// append that fails leaves no part of the batch in the file.
+void _write(const QString& folder, const QString& text, const std::function<void(const QString&)>& report) {
     if (!QDir().mkpath(folder)) {
         return;
     }
     const QDir dir(folder);
     const QString current = dir.filePath(_currentName);
     const QString previous = dir.filePath(_previousName);
-    // The journal tells who was heard and when: like the databases, both generations are their
-    // owner's only, also when an older run left them readable by others.
-    if (QFile::exists(previous) && !privatefile::restrictToOwner(previous)) {
-        return;
-    }
-    const QByteArray bytes = text.toUtf8();
-    const QFileInfo info(current);
-    qint64 size = info.exists() ? info.size() : 0;
-    qsizetype unit = 0;  // where the next line starts in `text`
-    qsizetype byte = 0;  // and in `bytes`
-    while (byte < bytes.size()) {
-        // The lines that fit into the file as it is.
-        const qsizetype firstByte = byte;
-        while (byte < bytes.size()) {
-            const qsizetype unitEnd = text.indexOf(QLatin1Char('\n'), unit);
-            const qsizetype byteEnd = bytes.indexOf('\n', byte);
-            const qsizetype units = (unitEnd < 0 ? text.size() : unitEnd + 1) - unit;
-            const qsizetype lineBytes = (byteEnd < 0 ? bytes.size() : byteEnd + 1) - byte;
-            if (size > 0 && size + units > JournalFile::maxBytes) {
+    bool canRotate = true;
+    for (const QString& path : {current, previous}) {
+        const QString shown = QDir::toNativeSeparators(path);
+        switch (privatefile::kindOf(path)) {
+            case privatefile::Kind::link:
+                if (!QFile::remove(path)) {
+                    report(QStringLiteral("Журнал: «%1» — ссылка, и удалить её не удалось; журнал в неё не пишется")
+                               .arg(shown));
+                    return;
+                }
+                report(QStringLiteral("Журнал: «%1» был ссылкой на другой файл; ссылка удалена, журнал пишется в "
+                                      "новый файл")
+                           .arg(shown));
                 break;
-            }
-            size += lineBytes;
-            unit += units;
-            byte += lineBytes;
-        }
-        if (byte == firstByte) {
-            // The next line does not fit: the file becomes the previous generation.
-            if (QFile::exists(previous) && !QFile::remove(previous)) {
-                return;
-            }
-            if (!QFile::rename(current, previous)) {
-                return;
-            }
-            size = 0;
-            continue;
-        }
-        if (!privatefile::create(current) || !privatefile::restrictToOwner(current)) {
-            return;
-        }
-        if (!_append(current, bytes.constData() + firstByte, byte - firstByte)) {
-            return;
+            case privatefile::Kind::other:
+                report(QStringLiteral("Журнал: «%1» — не обычный файл; журнал в него не пишется").arg(shown));
+                if (path == current) return;
+                canRotate = false;
+                break;
+            case privatefile::Kind::regular:
+                // The journal tells who was heard and when: like the databases, both generations are
+                // their owner's only, also when an older run left them readable by others.
+                if (!privatefile::restrictToOwner(path)) return;
+                break;
+            case privatefile::Kind::missing:
+                break;
         }
     }
+    QByteArray bytes = text.toUtf8();
+    const QFileInfo info(current);
+    const qint64 size = info.exists() ? info.size() : 0;
+    if (canRotate && size > 0 && size + text.size() > JournalFile::maxBytes) {
+        // The file takes its owner-only mode with it (set above), whether or not anything is
+        // written after it.
+        if (QFile::exists(previous) && !QFile::remove(previous)) {
+            return;
+        }
+        if (!QFile::rename(current, previous)) {
+            return;
+        }
+    } else if (_endsMidLine(current, size)) {
+        bytes.prepend('\n');
+    }
+    privatefile::append(current, bytes);
 }
 
 // Reads one generation whole; a missing file reads as nothing.
 QString _read(const QString& path) {
-    QFile file(path);
-    if (!file.exists()) {
+    // A link is not the journal's: what it points to is not read into a report.
+    const privatefile::Kind kind = privatefile::kindOf(path);
+    if (kind == privatefile::Kind::missing || kind == privatefile::Kind::link) {
         return {};
     }
+    QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) {
         throw JournalFileError(QStringLiteral("не удалось прочитать ") + QDir::toNativeSeparators(path) +
                                QStringLiteral(": ") + file.errorString());
@@ -178,11 +168,23 @@ QFuture<void> JournalFile::flush() {
     auto promise = std::make_shared<QPromise<void>>();
     promise->start();
     _writeChain = promise->future();
-    _disk.start([promise, folder = _folder, text = std::exchange(_buffer, QString())] {
-        _write(folder, text);
+    // Told on the journal file's own thread; the destructor waits for the disk thread, and a call
+    // queued for an object that is gone is dropped.
+    const auto report = [this](const QString& text) {
+        QMetaObject::invokeMethod(
+            this, [this, text] { _report(text); }, Qt::QueuedConnection);
+    };
+    _disk.start([promise, folder = _folder, text = std::exchange(_buffer, QString()), report] {
+        _write(folder, text, report);
         promise->finish();
     });
     return _writeChain;
+}
+
+void JournalFile::_report(const QString& text) {
+    if (_reported.contains(text)) return;
+    _reported.insert(text);
+    emit problem(text);
 }
 
 QFuture<QString> JournalFile::readAll() {

@@ -2,6 +2,7 @@
 
 #include <QFuture>
 #include <QObject>
+#include <QSet>
 #include <QString>
 #include <QThreadPool>
 #include <QTimer>
@@ -13,12 +14,12 @@
 
 // The journal's copy on disk, "journal.log" in its folder, so that a diagnostics report can include
 // the history of earlier runs. Lines are buffered and appended in batches, each written one flush
-// delay (2 seconds) after its first line arrived. When the next line would take the file past
-// `maxBytes` (its bytes on disk and the line's UTF-16 units), the file first becomes
-// "journal.1.log" (replacing the previous one), so at most two generations exist; a batch larger
-// than that is split across the rotation. A file thus passes `maxBytes` by at most its last line
-// (the UTF-8 surplus of that line, or the whole of a single line longer than `maxBytes`). Nothing
-// else is written into the files: no header, no separators between runs.
+// delay (2 seconds) after its first line arrived. When a batch would take the file past `maxBytes`
+// (its bytes on disk and the batch's UTF-16 units), the file first becomes "journal.1.log"
+// (replacing the previous one), and the whole batch goes into a new "journal.log"; so at most two
+// generations exist, and a batch is never split between them. A file thus passes `maxBytes` by at
+// most the UTF-8 surplus of its last batch, or by the whole of a single batch longer than
+// `maxBytes`. Nothing else is written into the files: no header, no separators between runs.
 //
 // A line that repeats the one before it (same kind and file text) is not written again: the count
 // of such repeats goes into one line at the end of the batch, the line's file text followed by
@@ -27,7 +28,10 @@
 //
 // The disk work runs on a worker thread of its own, one write after another in the order the
 // flushes were asked for. Write failures (folder, rename, append, full disk) are swallowed: that
-// batch is lost and later batches are written normally.
+// batch is lost (no part of it stays in the file) and later batches are written normally. The files
+// are private (privatefile): never written through a link; a link where a file should be is
+// removed and a new file made, which `problem` tells once per run, as it tells a path that is not a
+// regular file.
 //
 // On an orderly exit (QCoreApplication::aboutToQuit) the lines still waiting for their batch are
 // written before the application object goes away; the journal file connects to that signal
@@ -65,7 +69,13 @@ public:
     // A file that exists but cannot be read fails the future with JournalFileError.
     [[nodiscard]] QFuture<QString> readAll();
 
+signals:
+    // Something at the files' paths that the journal does not write through (a link, a folder);
+    // each text once per run.
+    void problem(const QString& text);
+
 private:
+    void _report(const QString& text);
     // Puts the count of the repeats of the last line into the pending text.
     void _closeRepeats();
 
@@ -77,4 +87,5 @@ private:
     QTimer _flushTimer;
     QThreadPool _disk;
     QFuture<void> _writeChain;
+    QSet<QString> _reported;
 };

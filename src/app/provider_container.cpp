@@ -8,6 +8,7 @@
 #include "app/recent_connections_model.h"
 #include "app/screen_clock.h"
 #include "app/startup_connect.h"
+#include "app/store_status.h"
 #include "chat/chat_providers.h"
 #include "config/admin_settings.h"
 #include "config/key_backup_store.h"
@@ -157,8 +158,14 @@ Journal& ProviderContainer::journalProvider() {
         JournalFile* file = &journalFileProvider();
         _journal = std::make_unique<Journal>();
         _journal->setSink([file](const JournalLine& line) { file->add(line); });
+        connect(file, &JournalFile::problem, this, [this](const QString& text) { reportError(text); });
     }
     return *_journal;
+}
+
+StoreStatus& ProviderContainer::storeStatusProvider() {
+    if (!_storeStatus) _storeStatus = std::make_unique<StoreStatus>();
+    return *_storeStatus;
 }
 
 void ProviderContainer::reportError(const QString& text, const std::optional<QString>& fileText) {
@@ -193,6 +200,16 @@ RadioSession& ProviderContainer::radioProvider() {
     _pipeline = std::make_unique<FramePipeline>(std::move(pipeline));
     connect(radio, &RadioSession::packets, _pipeline.get(), &FramePipeline::push);
     connect(_pipeline.get(), &FramePipeline::readingPaused, radio, &RadioSession::setReadingPaused);
+    // Frames the store does not take wait in memory: told once in the journal and shown until they
+    // are stored.
+    connect(_pipeline.get(), &FramePipeline::storeFailed, this, [this](const QString& error) {
+        reportError(QStringLiteral("Кадры не сохраняются и ждут в памяти: ") + error);
+        storeStatusProvider().setFramesWaiting(error);
+    });
+    connect(_pipeline.get(), &FramePipeline::storeRecovered, this, [this] {
+        journalProvider().add(JournalKind::app, QStringLiteral("Кадры снова сохраняются"));
+        storeStatusProvider().setFramesWaiting(QString());
+    });
 
     _wasReady = false;
     _canSend = radio->state() == RadioState::ready;
@@ -368,7 +385,16 @@ LiveSettings& ProviderContainer::liveSettings() {
     if (!_liveSettings) {
         // Making the sources makes the mirror settings, which read these: made once, on that way.
         LiveSources& sources = liveSources();
-        if (!_liveSettings) _liveSettings = std::make_unique<LiveSettings>(sources);
+        if (!_liveSettings) {
+            _liveSettings = std::make_unique<LiveSettings>(sources);
+            // Settings that cannot be read are shown until they are.
+            LiveSettings* live = _liveSettings.get();
+            connect(live, &LiveSettings::failed, this,
+                    [this](const QString& error) { storeStatusProvider().setAppDatabaseFailed(error); });
+            connect(live, &LiveSettings::changed, this, [this, live] {
+                if (live->error().isEmpty()) storeStatusProvider().setAppDatabaseFailed(QString());
+            });
+        }
     }
     return *_liveSettings;
 }

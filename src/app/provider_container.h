@@ -47,6 +47,7 @@ class QNetworkAccessManager;
 class RadioSession;
 class ScreenClock;
 class SecretStore;
+class StoreStatus;
 
 // The one owner of every long-lived object of the program. Created once at start-up and never
 // released: services, databases and the radio session hang off it and live until the process
@@ -127,6 +128,9 @@ public:
     AppDatabase& databaseProvider();
     // The journal's file.
     JournalFile& journalFileProvider();
+    // What the program cannot keep (frames waiting for the node database, an application
+    // database that cannot be read), for the screen.
+    StoreStatus& storeStatusProvider();
     // The journal of the run; every line also goes to the journal file.
     Journal& journalProvider();
     // The radio session of the run, with the frame pipeline and the recent-connection record
@@ -239,6 +243,7 @@ private:
 
     // Declared in the order of their dependencies: destroyed the other way round.
     std::unique_ptr<JournalFile> _journalFile;
+    std::unique_ptr<StoreStatus> _storeStatus;
     std::unique_ptr<Journal> _journal;
     std::unique_ptr<AppDatabase> _appDatabase;
     std::unique_ptr<ActiveNodeDb> _nodeDbs;

@@ -20,13 +20,14 @@
 namespace {
 
 // The outcome of a finished future: its value, or its failure thrown again. A future whose work
-// was dropped without an outcome (a closed database) fails as interrupted.
+// was dropped without an outcome (a closed database) fails as interrupted, in the one wording of
+// every interrupted operation, as an ImageError like the other failures of this service.
 template <class T>
 T outcomeOf(QFuture<T> future) {
     try {
         return resultOf(future);
     } catch (const OperationInterrupted&) {
-        throw ImageError(QStringLiteral("Операция прервана"));
+        throw ImageError(QString::fromUtf8(OperationInterrupted().what()));
     }
 }
 

@@ -30,6 +30,7 @@ class Theme : public QObject {
     Q_PROPERTY(QColor onPrimaryContainer READ onPrimaryContainer NOTIFY changed)
     Q_PROPERTY(QColor secondaryContainer READ secondaryContainer NOTIFY changed)
     Q_PROPERTY(QColor onSecondaryContainer READ onSecondaryContainer NOTIFY changed)
+    Q_PROPERTY(QColor tertiary READ tertiary NOTIFY changed)
     Q_PROPERTY(QColor tertiaryContainer READ tertiaryContainer NOTIFY changed)
     Q_PROPERTY(QColor onTertiaryContainer READ onTertiaryContainer NOTIFY changed)
     Q_PROPERTY(QColor error READ error NOTIFY changed)
@@ -108,6 +109,7 @@ public:
     QColor onPrimaryContainer() const { return _scheme.onPrimaryContainer; }
     QColor secondaryContainer() const { return _scheme.secondaryContainer; }
     QColor onSecondaryContainer() const { return _scheme.onSecondaryContainer; }
+    QColor tertiary() const { return _scheme.tertiary; }
     QColor tertiaryContainer() const { return _scheme.tertiaryContainer; }
     QColor onTertiaryContainer() const { return _scheme.onTertiaryContainer; }
     QColor error() const { return _scheme.error; }

@@ -2,11 +2,13 @@
 
 #include "map/tile_source.h"
 
+#include <QByteArray>
 #include <QHash>
 #include <QImage>
 #include <QList>
 #include <QObject>
 #include <QPointer>
+#include <QSet>
 #include <QUrl>
 
 #include <memory>
@@ -34,7 +36,10 @@ QByteArray tileUserAgent();
 
 // Loads the tiles of one layer: from the cache store when it holds them, else from the
 // layer's address and then its fallback, keeping the newest images in memory. Views say which
-// tiles they want; requests for tiles no longer wanted are dropped before they start.
+// tiles they want; requests for tiles no longer wanted are dropped before they start. The file
+// system and the decoding stay off the UI thread: a stored tile is read and decoded on a worker
+// thread, and a fetched one is decoded and stored there; each image is taken in, and
+// `tileLoaded` told, as it comes back.
 class TileLoader : public QObject {
     Q_OBJECT
 public:
@@ -45,10 +50,13 @@ public:
 
     // The tile's image when loaded; a null image otherwise.
     QImage image(const TileId& id) const;
-    // The tiles the view shows now, most important first; the ones not loaded are fetched.
+    // The tiles the view shows now, most important first; the ones not loaded are looked up in
+    // the store and then fetched.
     void want(const QList<TileId>& tiles);
 
     int requestsStarted() const { return _started; }
+    // How often the view said which tiles it wants (diagnostics and tests).
+    int wants() const { return _wants; }
 
 signals:
     void tileLoaded(const TileId& id);
@@ -59,18 +67,26 @@ private:
         bool fallback = false;
     };
     void _pump();
+    void _pumpStore();
     void _start(const Pending& pending);
     void _finished(QNetworkReply* reply, Pending pending);
-    bool _fromStore(const TileId& id);
+    void _fetched(const Pending& pending, const QImage& image);
+    void _read(const TileId& id, const QImage& image);
+    bool _busy(const TileId& id) const;
     void _keep(const TileId& id, const QImage& image);
 
     TileLayer _layer;
     TileService& _service;
     std::shared_ptr<TileStore> _store;
     QHash<TileId, QImage> _images;
-    QList<TileId> _recent;  // oldest first, for dropping images beyond the memory limit
-    QList<TileId> _queue;
+    QList<TileId> _recent;      // oldest first, for dropping images beyond the memory limit
+    QSet<TileId> _wanted;       // what the view asked for last
+    QList<TileId> _storeQueue;  // to look up in the store, most important first
+    QSet<TileId> _reading;      // read and decoded on a worker thread
+    QList<TileId> _queue;       // to fetch
+    QSet<TileId> _decoding;     // fetched, decoded and stored on a worker thread
     QHash<TileId, QPointer<QNetworkReply>> _running;
     QHash<TileId, qint64> _failedAt;  // milliseconds since the epoch
     int _started = 0;
+    int _wants = 0;
 };

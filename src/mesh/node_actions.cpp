@@ -214,25 +214,30 @@ QFuture<TracerouteSent> NodeActions::traceroute(quint32 nodeNum) {
             .insert(request)
             .then(links->db,
                   [links, nodeNum, id](qint64 rowId) {
-                      return _guard<DeliveryResult>([&] {
-                                 return links->sendPacket(
-                                     _request(nodeNum, id, durazodaze::TRACEROUTE_APP, QByteArray()));
-                             })
-                          .then(links->db,
-                                [links, id, rowId](QFuture<DeliveryResult> sent) -> QFuture<TracerouteSent> {
-                                    try {
-                                        return readyFuture(TracerouteSent{id, sent.result()});
-                                    } catch (...) {
-                                        // The packet never left: the request it stored goes too.
-                                        const std::exception_ptr failure = std::current_exception();
-                                        return links->db->traceroutes()
-                                            .remove(_rowOf("id", rowId))
-                                            .then(links->db, [failure](int) -> TracerouteSent {
-                                                std::rethrow_exception(failure);
-                                            });
-                                    }
-                                })
-                          .unwrap();
+                      auto done = std::make_shared<QPromise<TracerouteSent>>();
+                      done->start();
+                      const QFuture<DeliveryResult> sending = _guard<DeliveryResult>([&] {
+                          return links->sendPacket(_request(nodeNum, id, durazodaze::TRACEROUTE_APP, QByteArray()));
+                      });
+                      // Watched to its end, also when the send is given up without its result
+                      // (the link's promise dropped): that send failed too, as interrupted.
+                      whenFinished(sending, links->db, [links, id, rowId, done](QFuture<DeliveryResult> sent) {
+                          const std::exception_ptr failure = failureOf(sent);
+                          if (!failure) {
+                              done->addResult(TracerouteSent{id, sent.result()});
+                              done->finish();
+                              return;
+                          }
+                          // The packet never left: the request it stored goes too, and then the
+                          // send's failure reaches the caller (a failed removal's own, if any).
+                          whenFinished(links->db->traceroutes().remove(_rowOf("id", rowId)), links->db,
+                                       [done, failure](QFuture<int> removed) {
+                                           const std::exception_ptr removal = failureOf(removed);
+                                           done->setException(removal ? removal : failure);
+                                           done->finish();
+                                       });
+                      });
+                      return done->future();
                   })
             .unwrap();
     });

@@ -54,10 +54,42 @@ Item {
         color: Theme.outlineVariant
     }
 
+    // What the program cannot keep (frames waiting for a database that does not take them, a
+    // database that cannot be read), with its reason above the pages until it is mended.
+    Rectangle {
+        id: storeProblem
+        objectName: "storeProblem"
+        visible: LinkBadgeState.storeProblem !== ""
+        anchors { left: divider.right; right: parent.right; top: parent.top }
+        height: visible ? problemText.implicitHeight + 16 : 0
+        color: Theme.errorContainer
+        Accessible.role: Accessible.AlertMessage
+        Accessible.name: LinkBadgeState.storeProblem
+
+        Icon {
+            id: problemIcon
+            anchors { left: parent.left; leftMargin: 16; top: parent.top; topMargin: 8 }
+            glyph: Icons.warning
+            size: 20
+            color: problemText.color
+        }
+        KitText {
+            id: problemText
+            objectName: "storeProblemText"
+            anchors { left: problemIcon.right; leftMargin: 12; right: parent.right; rightMargin: 16; top: parent.top; topMargin: 8 }
+            text: LinkBadgeState.storeProblem
+            textFormat: Text.PlainText
+            wrapMode: Text.Wrap
+            font.pixelSize: Theme.bodyMedium
+            color: Kit.readableOn(Theme.onSurface, Theme.errorContainer, 4.5)
+            Accessible.ignored: true
+        }
+    }
+
     StackLayout {
         id: branches
         objectName: "branches"
-        anchors { left: divider.right; right: parent.right; top: parent.top; bottom: bar.top }
+        anchors { left: divider.right; right: parent.right; top: storeProblem.bottom; bottom: bar.top }
         currentIndex: AppRouter.currentTab
 
         TabStack { objectName: "tabStack0"; tab: 0 }

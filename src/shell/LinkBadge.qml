@@ -4,7 +4,7 @@ import TarvoltMesh.Kit
 
 // The link badge: the mirror's globe and the linked radio's short name, each in the colour of its
 // link; a tap leads to the screen that manages that link. Takes no space when there is nothing
-// to show.
+// to show. A red warning stands first while the program cannot keep what arrives.
 Item {
     id: badge
     objectName: "linkBadge"
@@ -24,6 +24,19 @@ Item {
         active: LinkBadgeState.shown || badge.drawn
         sourceComponent: Row {
             spacing: 2
+
+            // Frames that wait for the database, a database that cannot be read: the reason in its
+            // tooltip and for a screen reader; a tap leads to the connection screen.
+            IconButton {
+                id: storeBadge
+                objectName: "storeBadge"
+                visible: LinkBadgeState.storeProblem !== ""
+                icon.name: Icons.warning
+                glyphSize: 18
+                tint: Kit.readableOn(LinkBadgeState.storeProblemColor, Theme.surfaceContainer, 3.0)
+                hint: LinkBadgeState.storeProblem
+                onClicked: LinkBadgeState.openRadio()
+            }
 
             IconButton {
                 id: mirrorBadge

@@ -25,6 +25,12 @@ void LinkBadgeState::setMirrorLevel(const std::optional<LinkLevel>& level) {
     emit changed();
 }
 
+void LinkBadgeState::setStoreProblem(const QString& text) {
+    if (text == _storeProblem) return;
+    _storeProblem = text;
+    emit changed();
+}
+
 QString LinkBadgeState::shortName() const {
     if (!_node || !_node->node()) return {};
     return _node->node()->shortName;

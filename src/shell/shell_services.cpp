@@ -2,6 +2,7 @@
 
 #include "app/journal_file.h"
 #include "app/provider_container.h"
+#include "app/store_status.h"
 #include "core/async/future_outcome.h"
 #include "core/radio/journal.h"
 #include "kit/kit_services.h"
@@ -123,6 +124,12 @@ void ShellServices::_followProviders() {
     };
     connect(&chats, &ChatProviders::totalUnreadChanged, this, applyUnread);
     applyUnread();
+
+    // What the program cannot keep stays on the badge and above the pages until it is mended.
+    StoreStatus& store = _providers->storeStatusProvider();
+    auto applyStore = [this, &store] { _linkBadge->setStoreProblem(store.message()); };
+    connect(&store, &StoreStatus::changed, this, applyStore);
+    applyStore();
 
     // The mirror's globe on the link badge follows the realtime feed while there is one.
     MirrorProviders& mirror = _providers->mirrorProvider();

@@ -20,7 +20,6 @@
 #include "store/tables/traceroutes_table.h"
 
 #include <QDir>
-#include <QMutex>
 #include <QStandardPaths>
 
 #include <sqlite3.h>
@@ -28,9 +27,6 @@
 #include <mutex>
 
 namespace {
-
-QMutex folderMutex;
-QString folderOverride;
 
 // SQLite's process-wide temporary directory, set once before the first file is opened.
 void setTemporaryDirectoryOnce() {
@@ -49,18 +45,7 @@ QString AppDatabase::appDbName() { return QStringLiteral("durazodaze"); }
 
 QString AppDatabase::nodeDbName(quint32 nodeNum) { return QStringLiteral("node_") + QString::number(nodeNum); }
 
-QString AppDatabase::documentsFolder() {
-    {
-        QMutexLocker lock(&folderMutex);
-        if (!folderOverride.isEmpty()) return folderOverride;
-    }
-    return QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
-}
-
-void AppDatabase::setDocumentsFolder(const QString& folder) {
-    QMutexLocker lock(&folderMutex);
-    folderOverride = folder;
-}
+QString AppDatabase::documentsFolder() { return QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation); }
 
 QString AppDatabase::pathOf(const QString& name) {
     const QString folder = documentsFolder();

@@ -59,12 +59,10 @@ public:
     // A node database's name: "node_" followed by the node number in decimal.
     static QString nodeDbName(quint32 nodeNum);
 
-    // The folder of the database files: the user's documents folder, or the folder set with
-    // setDocumentsFolder. Empty when none can be found (opening then fails).
+    // The folder of the database files: the user's documents folder. Empty when none can be found
+    // (opening then fails). A caller that keeps its files elsewhere names the folder itself
+    // (ProviderContainer::Options::documentsFolder) or the path (defaultOptions).
     static QString documentsFolder();
-    // Replaces the documents folder for this process (tests); an empty text restores the
-    // system's folder.
-    static void setDocumentsFolder(const QString& folder);
     // documentsFolder() + "/" + name + ".sqlite".
     static QString pathOf(const QString& name);
 

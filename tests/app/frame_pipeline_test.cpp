@@ -10,6 +10,7 @@
 #include "store/app_database.h"
 #include "store/sql/database.h"
 #include "store/sql/sql_connection.h"
+#include "store/sql/sql_error.h"
 #include "store/tables/messages_table.h"
 #include "support/temp_dir.h"
 
@@ -26,6 +27,7 @@
 #include <cstdio>
 #include <memory>
 #include <stdexcept>
+#include <utility>
 
 using durazodaze::FromRadio;
 
@@ -145,6 +147,7 @@ public:
             return QtFuture::makeReadyFuture();
         };
         options.database = [this]() -> AppDatabase& {
+            ++lookups;
             if (databaseFails) throw std::runtime_error("нет базы");
             return *current;
         };
@@ -162,6 +165,8 @@ public:
         options.pauseAbove = pauseAbove;
         options.resumeBelow = resumeBelow;
         options.framesInFlight = framesInFlight;
+        options.retryDelay = std::chrono::milliseconds(20);
+        options.holdAbove = holdAbove;
         pipeline = std::make_unique<FramePipeline>(std::move(options));
     }
 
@@ -187,6 +192,11 @@ public:
     std::unique_ptr<AppDatabase> b;
     AppDatabase* current = nullptr;
     bool databaseFails = false;
+    // The store fails while set (for the hooks that follow it).
+    bool broken = false;
+    int holdAbove = 20000;
+    // How often a batch asked for the database (every batch handed over does, first).
+    int lookups = 0;
     std::function<QFuture<void>(quint32)> switchHook;
     std::function<QFuture<QList<FrameFailure>>(AppDatabase&, const QList<FromRadio>&)> routeHook;
     std::unique_ptr<FramePipeline> pipeline;
@@ -245,22 +255,6 @@ TEST_F(FramePipelineTest, FailuresAreReportedPerFrameAndTheNextFramesGoOn) {
          },
          {{"кадр сломан", 2}},
          {1, 2, 3}},
-        {"the batch fails as a whole",
-         [](FramePipelineTest& t) {
-             t.routeHook = [](AppDatabase&, const QList<FromRadio>&) {
-                 return failed<QList<FrameFailure>>("диск полон");
-             };
-         },
-         {{"диск полон", 1}, {"диск полон", 2}, {"диск полон", 3}},
-         {}},
-        {"the router throws before it starts",
-         [](FramePipelineTest& t) {
-             t.routeHook = [](AppDatabase&, const QList<FromRadio>&) -> QFuture<QList<FrameFailure>> {
-                 throw std::runtime_error("кадр сломан");
-             };
-         },
-         {{"кадр сломан", 1}, {"кадр сломан", 2}, {"кадр сломан", 3}},
-         {}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -285,28 +279,142 @@ TEST_F(FramePipelineTest, FailuresAreReportedPerFrameAndTheNextFramesGoOn) {
     }
 }
 
-TEST_F(FramePipelineTest, AFailingSwitchIsReportedAndTheNextFramesGoOn) {
-    switchHook = [](quint32) { return failed<void>("кадр сломан"); };
-    make();
-    pipeline->push(packet(1));
-    pipeline->push(myInfo(2));
-    pipeline->push(packet(3));
-    ASSERT_TRUE(waitIdle());
-    EXPECT_EQ(framesRouted(), QList<quint32>({1, 3}));
-    EXPECT_EQ(failures, QList<Failure>({{"кадр сломан", 1000002}}));
-    EXPECT_EQ(rowsOf(*a), QList<qint64>({1, 3}));
+// The store fails (a full disk, a database that cannot be opened, a switch that cannot be made):
+// no frame is lost or reported as failed; the frames wait, in their order, the reason is told once,
+// and once the store works again every frame lands, those that came meanwhile after them.
+TEST_F(FramePipelineTest, FramesTheStoreCannotTakeAreKeptAndStoredWhenItWorksAgain) {
+    struct Case {
+        const char* name;
+        std::function<void(FramePipelineTest&)> arrange;
+        QString reason;
+        QList<qint64> storedWhileBroken;  // at least these; frame 2 never
+    };
+    const QList<Case> cases = {
+        {"the batch fails as a whole",
+         [](FramePipelineTest& t) {
+             t.routeHook = [&t](AppDatabase& db, const QList<FromRadio>& frames) {
+                 if (t.broken) return failed<QList<FrameFailure>>("database or disk is full");
+                 return store(db, frames);
+             };
+         },
+         "database or disk is full",
+         {}},
+        {"the router throws before it starts",
+         [](FramePipelineTest& t) {
+             t.routeHook = [&t](AppDatabase& db, const QList<FromRadio>& frames) -> QFuture<QList<FrameFailure>> {
+                 if (t.broken) throw std::runtime_error("file is not a database");
+                 return store(db, frames);
+             };
+         },
+         "file is not a database",
+         {}},
+        {"the database cannot be found", [](FramePipelineTest& t) { t.databaseFails = true; }, "нет базы", {}},
+        {"one frame fails with a full disk, the others are stored",
+         [](FramePipelineTest& t) {
+             // Frame 2 does not fit; the others of its batch do.
+             t.routeHook = [&t](AppDatabase& db, const QList<FromRadio>& frames) {
+                 QList<FromRadio> others;
+                 qsizetype failedAt = -1;
+                 for (qsizetype i = 0; i < frames.size(); ++i) {
+                     if (t.broken && frameId(frames.at(i)) == 2)
+                         failedAt = i;
+                     else
+                         others.append(frames.at(i));
+                 }
+                 if (failedAt < 0) return store(db, frames);
+                 return store(db, others).then([failedAt](QList<FrameFailure> f) {
+                     f.append(FrameFailure{failedAt, QStringLiteral("database or disk is full"),
+                                           std::make_exception_ptr(SqlError("database or disk is full", 13))});
+                     return f;
+                 });
+             };
+         },
+         "database or disk is full",
+         {1, 3}},
+        {"the switch cannot be made",
+         [](FramePipelineTest& t) {
+             t.switchHook = [&t](quint32) {
+                 if (t.broken) return failed<void>("db.nodes: database or disk is full");
+                 t.current = t.b.get();
+                 return QtFuture::makeReadyFuture();
+             };
+         },
+         "db.nodes: database or disk is full",
+         {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        a->runSync([](SqlConnection& conn) { conn.exec(QStringLiteral("DELETE FROM t")); });
+        routed.clear();
+        failures.clear();
+        routeHook = {};
+        switchHook = {};
+        databaseFails = false;
+        broken = true;
+        c.arrange(*this);
+        make();
+        QStringList told;
+        int recovered = 0;
+        QObject::connect(pipeline.get(), &FramePipeline::storeFailed, [&told](const QString& e) { told << e; });
+        QObject::connect(pipeline.get(), &FramePipeline::storeRecovered, [&recovered] { ++recovered; });
+        const bool switching = QString(c.name).contains("switch");
+        if (switching) pipeline->push(myInfo(7));
+        for (quint32 id = 1; id <= 3; ++id) pipeline->push(packet(id));
+        ASSERT_TRUE(waitFor([&told] { return !told.isEmpty(); }));
+        // Tried again and again while it fails, told once.
+        const qsizetype tries = lookups + switches.size();
+        ASSERT_TRUE(waitFor([&] { return lookups + switches.size() >= tries + 2; }));
+        pipeline->push(packet(4));
+        spin(100);
+        EXPECT_EQ(told, QStringList{c.reason});
+        EXPECT_EQ(pipeline->storeError(), c.reason);
+        EXPECT_FALSE(pipeline->isIdle());
+        EXPECT_TRUE(failures.isEmpty());
+        const QList<qint64> rows = rowsOf(*a);
+        EXPECT_FALSE(rows.contains(2));
+        if (c.storedWhileBroken.isEmpty()) EXPECT_EQ(rows, QList<qint64>());
+        for (qint64 id : c.storedWhileBroken) EXPECT_TRUE(rows.contains(id)) << id;
+
+        broken = false;
+        databaseFails = false;
+        ASSERT_TRUE(waitIdle());
+        EXPECT_TRUE(failures.isEmpty());
+        EXPECT_EQ(recovered, 1);
+        EXPECT_EQ(pipeline->storeError(), QString());
+        if (switching) {
+            EXPECT_EQ(rowsOf(*b), QList<qint64>({1, 2, 3, 4, 1000007}));
+            EXPECT_EQ(rowsOf(*a), QList<qint64>());
+            current = a.get();
+            b->runSync([](SqlConnection& conn) { conn.exec(QStringLiteral("DELETE FROM t")); });
+        } else {
+            EXPECT_EQ(rowsOf(*a), QList<qint64>({1, 2, 3, 4}));
+        }
+    }
 }
 
-TEST_F(FramePipelineTest, AFailingDatabaseLookupIsReportedAndTheNextFrameHandled) {
-    make();
-    databaseFails = true;
+// While the store fails, frames are kept up to their limit before reading pauses; a slow store
+// that works pauses it at its own, lower mark.
+TEST_F(FramePipelineTest, WhileTheStoreFailsFramesAreKeptUpToTheirLimit) {
+    broken = true;
+    routeHook = [this](AppDatabase& db, const QList<FromRadio>& frames) {
+        if (broken) return failed<QList<FrameFailure>>("database or disk is full");
+        return store(db, frames);
+    };
+    holdAbove = 50;
+    make(1000, 10, 5);
+    QList<bool> pauses;
+    QObject::connect(pipeline.get(), &FramePipeline::readingPaused, [&pauses](bool p) { pauses << p; });
     pipeline->push(packet(1));
+    ASSERT_TRUE(waitFor([this] { return !pipeline->storeError().isEmpty(); }));
+    for (quint32 id = 2; id <= 50; ++id) pipeline->push(packet(id));
+    EXPECT_FALSE(pipeline->isReadingPaused());
+    pipeline->push(packet(51));
+    EXPECT_TRUE(pipeline->isReadingPaused());
+    broken = false;
     ASSERT_TRUE(waitIdle());
-    databaseFails = false;
-    pipeline->push(packet(2));
-    ASSERT_TRUE(waitIdle());
-    EXPECT_EQ(failures, QList<Failure>({Failure{"нет базы", 1}}));
-    EXPECT_EQ(framesRouted(), QList<quint32>({2}));
+    EXPECT_FALSE(pipeline->isReadingPaused());
+    EXPECT_EQ(pauses, QList<bool>({true, false}));
+    EXPECT_EQ(committedRows(*a), 51);
 }
 
 TEST_F(FramePipelineTest, BackToBackFramesGoTogetherUpToTheBatchSize) {
@@ -426,11 +534,18 @@ TEST_F(FramePipelineTest, FailuresOfBatchesInFlightAreReportedInFrameOrder) {
             });
         };
     };
+    // A store that fails once: the batch is kept and stored by the next try.
     auto failBatch = [](const char* error) {
-        return [error](AppDatabase&, const QList<FromRadio>&) { return failed<QList<FrameFailure>>(error); };
+        auto tried = std::make_shared<bool>(false);
+        return [error, tried](AppDatabase& db, const QList<FromRadio>& frames) {
+            if (std::exchange(*tried, true)) return store(db, frames);
+            return failed<QList<FrameFailure>>(error);
+        };
     };
     auto throwing = [](const char* error) {
-        return [error](AppDatabase&, const QList<FromRadio>&) -> QFuture<QList<FrameFailure>> {
+        auto tried = std::make_shared<bool>(false);
+        return [error, tried](AppDatabase& db, const QList<FromRadio>& frames) -> QFuture<QList<FrameFailure>> {
+            if (std::exchange(*tried, true)) return store(db, frames);
             throw std::runtime_error(error);
         };
     };
@@ -443,18 +558,18 @@ TEST_F(FramePipelineTest, FailuresOfBatchesInFlightAreReportedInFrameOrder) {
         {"the later batch fails as a whole",
          failFrame(0, QStringLiteral("первый")),
          failBatch("диск полон"),
-         {{"первый", 1}, {"диск полон", 3}, {"диск полон", 4}},
-         {1, 2}},
+         {{"первый", 1}},
+         {1, 2, 3, 4}},
         {"the later batch throws before it starts",
          failFrame(1, QStringLiteral("первый")),
          throwing("кадр сломан"),
-         {{"первый", 2}, {"кадр сломан", 3}, {"кадр сломан", 4}},
-         {1, 2}},
+         {{"первый", 2}},
+         {1, 2, 3, 4}},
         {"the earlier batch fails as a whole",
          failBatch("диск полон"),
          failFrame(1, QStringLiteral("второй")),
-         {{"диск полон", 1}, {"диск полон", 2}, {"второй", 4}},
-         {3, 4}},
+         {{"второй", 4}},
+         {1, 2, 3, 4}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -467,14 +582,19 @@ TEST_F(FramePipelineTest, FailuresOfBatchesInFlightAreReportedInFrameOrder) {
         routeHook = [&c, hold](AppDatabase& db, const QList<FromRadio>& frames) -> QFuture<QList<FrameFailure>> {
             if (frameId(frames.first()) == 1)
                 return hold->future().then([&c, &db, frames] { return c.first(db, frames); }).unwrap();
-            // The first batch goes on once the second has been handed over and given its answer.
-            QTimer::singleShot(0, [hold] { hold->finish(); });
+            // The first batch goes on once the second has been handed over and given its answer
+            // (a second batch handed over again finds it gone on).
+            QTimer::singleShot(0, [hold] {
+                if (!hold->future().isFinished()) hold->finish();
+            });
             return c.second(db, frames);
         };
         make(2, 2000, 500, 4);
         for (quint32 id = 1; id <= 4; ++id) pipeline->push(packet(id));
         ASSERT_TRUE(waitIdle());
-        EXPECT_EQ(routed, QList<Routed>({{"A", {1, 2}}, {"A", {3, 4}}}));
+        // A batch the store could not take is handed over again.
+        ASSERT_GE(routed.size(), 2);
+        EXPECT_EQ(routed.mid(0, 2), QList<Routed>({{"A", {1, 2}}, {"A", {3, 4}}}));
         EXPECT_EQ(failures, c.failures);
         EXPECT_EQ(rowsOf(*a), c.stored);
     }
@@ -610,9 +730,10 @@ TEST_F(FramePipelineTest, AFloodingRadioIsHeldBackAndEveryFrameLands) {
 TEST(FramePipelineDurability, DISABLED_ChildWritesAMessageDuringADownloadAndDies) {
     const QString folder = qEnvironmentVariable("TM_DURABILITY_DIR");
     ASSERT_FALSE(folder.isEmpty());
-    AppDatabase::setDocumentsFolder(folder);
-    AppDatabase appDb;
-    std::unique_ptr<AppDatabase> nodeDb = AppDatabase::forNode(5, &appDb);
+    AppDatabase appDb(
+        std::make_unique<Database>(AppDatabase::defaultOptions(folder + QStringLiteral("/durazodaze.sqlite"))));
+    auto nodeDb = std::make_unique<AppDatabase>(
+        std::make_unique<Database>(AppDatabase::nodeDbOptions(folder + QStringLiteral("/node_5.sqlite"))), &appDb);
     nodeDb->runSync([](SqlConnection&) {});
 
     FramePipeline::Options options;

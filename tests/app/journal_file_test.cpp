@@ -14,6 +14,12 @@
 #include <algorithm>
 #include <chrono>
 
+#ifdef Q_OS_UNIX
+#include <sys/resource.h>
+
+#include <csignal>
+#endif
+
 using namespace std::chrono_literals;
 
 namespace {
@@ -101,6 +107,18 @@ TEST_F(JournalFileTest, TheFileIsReadableByItsOwnerOnly) {
     ASSERT_TRUE(QFile::exists(previous()));
     EXPECT_EQ(mode(previous()), ownerOnly);
     EXPECT_EQ(mode(current()), ownerOnly);
+
+    // An open journal of an older run that the first batch of this run rotates: it takes the
+    // owner-only mode with it, though nothing is written into it after the rotation.
+    QDir(folder()).removeRecursively();
+    writeFile(current(), "older run\n");
+    ASSERT_TRUE(QFile::setPermissions(current(), ownerOnly | QFileDevice::ReadGroup | QFileDevice::WriteGroup |
+                                                     QFileDevice::ReadOther | QFileDevice::WriteOther));
+    JournalFile next(folder(), 1h);
+    next.add(_lineOfUnits(int(JournalFile::maxBytes)));
+    next.flush().waitForFinished();
+    EXPECT_EQ(contents(previous()), "older run\n");
+    EXPECT_EQ(mode(previous()), ownerOnly);
 }
 
 TEST_F(JournalFileTest, FlushWritesNowAndCancelsTheScheduledFlush) {
@@ -136,7 +154,7 @@ TEST_F(JournalFileTest, EmptyFlushWritesNothingAndWaitsForQueuedWrites) {
 }
 
 TEST_F(JournalFileTest, RotationCountsTheBatchInUtf16Units) {
-    const QByteArray old(JournalFile::maxBytes - 100, 'o');
+    const QByteArray old = QByteArray(JournalFile::maxBytes - 101, 'o') + "\n";
     struct Case {
         const char* name;
         JournalLine batch;
@@ -200,48 +218,135 @@ TEST_F(JournalFileTest, RepeatsFoldIntoOneCountedLinePerBatch) {
                                      "2026-12-13T19:21:36.123 node  скрыто\n"));
 }
 
-// 3 MiB of the radio's log in one batch, after a file already half full: the batch is split across
-// the rotations, no generation passes 1 048 576 bytes by more than its last line, and the two
-// generations join without a gap.
-TEST_F(JournalFileTest, BigBatchIsSplitAcrossTheRotation) {
-    writeFile(current(), QByteArray(524288, 'o') + "\n");
-    JournalFile file(folder(), 1h);
-    qsizetype longest = 0;
-    qsizetype total = 0;
-    int lines = 0;
-    QString lastText;
-    while (total < 3 * 1048576) {
-        // Cyrillic and Latin lines of different lengths: the UTF-8 surplus varies.
-        const QString text = lines % 3 == 0
-                                 ? QStringLiteral("DEBUG | строка %1 ").arg(lines) + QString(lines % 97, QChar(0x0436))
-                                 : QStringLiteral("INFO  | line %1 ").arg(lines) + QString(lines % 211, 'x');
-        const JournalLine line(_stamp, JournalKind::node, text);
-        const qsizetype bytes = (line.fileLine() + "\n").toUtf8().size();
-        longest = std::max(longest, bytes);
-        total += bytes;
-        file.add(line);
-        lastText = text;
-        ++lines;
-    }
-    file.flush().waitForFinished();
-    const QByteArray older = contents(previous());
-    const QByteArray newer = contents(current());
-    EXPECT_LE(older.size(), 1048576 + longest);
-    EXPECT_LE(newer.size(), 1048576 + longest);
-    EXPECT_GT(older.size(), 1048576 - longest) << "the previous generation was filled before it rotated";
-    // The last line of the batch closes the newer file; the older one ends on the line before the
-    // newer one's first.
-    const QList<QByteArray> newerLines = newer.split('\n');
-    const QList<QByteArray> olderLines = older.split('\n');
-    ASSERT_GE(newerLines.size(), 2);
-    ASSERT_GE(olderLines.size(), 2);
-    EXPECT_TRUE(QString::fromUtf8(newerLines.at(newerLines.size() - 2)).endsWith(lastText));
-    const auto number = [](const QByteArray& fileLine) {
-        const QList<QByteArray> words = fileLine.split(' ');
-        return words.at(words.indexOf(QByteArray(fileLine.contains("строка") ? "строка" : "line")) + 1).toInt();
+// Rotation is decided once for the whole batch: a batch of many lines that passes the limit goes
+// whole into the new file, one that does not is appended whole, even when its UTF-8 form passes it.
+TEST_F(JournalFileTest, RotationIsDecidedOncePerBatchOfManyLines) {
+    // 150 bytes short of the limit, its last line ended.
+    const QByteArray old = QByteArray(JournalFile::maxBytes - 151, 'o') + "\n";
+    struct Case {
+        const char* name;
+        QList<int> lineUnits;  // the batch's lines, each this many UTF-16 units with its line break
+        QChar fill;
+        bool rotates;
     };
-    EXPECT_EQ(number(olderLines.at(olderLines.size() - 2)) + 1, number(newerLines.first()));
+    const Case cases[] = {
+        {"three lines, 150 units in all", {60, 50, 40}, QLatin1Char('x'), false},
+        {"three lines, 150 units in all, Cyrillic", {60, 50, 40}, QChar(0x0436), false},
+        {"three lines, 151 units in all: the first ones would still fit", {60, 50, 41}, QLatin1Char('x'), true},
+        {"many lines, far over the limit", QList<int>(30000, 60), QLatin1Char('x'), true},
+    };
+    for (const auto& c : cases) {
+        QDir(folder()).removeRecursively();
+        writeFile(current(), old);
+        writeFile(previous(), "older generation\n");
+        JournalFile file(folder(), 1h);
+        QByteArray batch;
+        for (int i = 0; i < c.lineUnits.size(); ++i) {
+            // Lines that differ, so that none folds into a repeat.
+            const JournalLine line = _lineOfUnits(c.lineUnits.at(i) - 6, c.fill);
+            const JournalLine numbered(line.time(), line.kind(),
+                                       line.fileText() + QStringLiteral(" %1").arg(i, 5, 10, QLatin1Char('0')));
+            file.add(numbered);
+            batch += (numbered.fileLine() + "\n").toUtf8();
+        }
+        file.flush().waitForFinished();
+        if (c.rotates) {
+            EXPECT_EQ(contents(previous()), old) << c.name;  // the earlier journal.1.log is replaced
+            EXPECT_EQ(contents(current()), batch) << c.name;
+        } else {
+            EXPECT_EQ(contents(previous()), "older generation\n") << c.name;
+            EXPECT_EQ(contents(current()), old + batch) << c.name;
+        }
+    }
 }
+
+// "journal.log" and "journal.1.log" made links to two files of the user before a start: neither
+// file gets a byte or a changed mode; the links are replaced by the journal's own file (the
+// previous generation's link is removed), and the journal is told so once.
+TEST_F(JournalFileTest, LinksAreReplacedNeverWrittenThrough) {
+    const QByteArray mine(180, 'u');
+    const QString first = path("user/notes.txt");
+    const QString second = path("user/diary.txt");
+    writeFile(first, mine);
+    writeFile(second, "diary\n");
+    const QFileDevice::Permissions open = QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup |
+                                          QFileDevice::WriteGroup | QFileDevice::ReadOther | QFileDevice::WriteOther;
+    ASSERT_TRUE(QFile::setPermissions(first, open));
+    ASSERT_TRUE(QFile::setPermissions(second, open));
+    ASSERT_TRUE(QDir().mkpath(folder()));
+    ASSERT_TRUE(QFile::link(first, current()));
+    ASSERT_TRUE(QFile::link(second, previous()));
+
+    JournalFile file(folder(), 1h);
+    QStringList problems;
+    QObject::connect(&file, &JournalFile::problem, [&problems](const QString& text) { problems << text; });
+    file.add(_line("Запуск приложения"));
+    file.flush().waitForFinished();
+
+    EXPECT_EQ(contents(first), mine);
+    EXPECT_EQ(contents(second), "diary\n");
+    EXPECT_EQ(QFile::permissions(first) & open, open);
+    EXPECT_EQ(QFile::permissions(second) & open, open);
+    EXPECT_FALSE(QFileInfo(current()).isSymLink());
+    EXPECT_EQ(contents(current()), "2026-12-13T19:21:36.123 app   Запуск приложения\n");
+    EXPECT_EQ(QFile::permissions(current()) & open, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    EXPECT_FALSE(QFileInfo::exists(previous()) || QFileInfo(previous()).isSymLink());
+    QTRY_COMPARE_WITH_TIMEOUT(problems.size(), 2, 5000);
+    EXPECT_TRUE(problems.at(0).contains("journal.log") && problems.at(0).contains("ссылкой"))
+        << problems.at(0).toStdString();
+    EXPECT_TRUE(problems.at(1).contains("journal.1.log")) << problems.at(1).toStdString();
+
+    // A link made again during the run is replaced again, and not told twice.
+    ASSERT_TRUE(QFile::remove(current()));
+    ASSERT_TRUE(QFile::link(first, current()));
+    file.add(_line("снова"));
+    file.flush().waitForFinished();
+    EXPECT_EQ(contents(first), mine);
+    EXPECT_EQ(contents(current()), "2026-12-13T19:21:36.123 app   снова\n");
+    QCoreApplication::processEvents();
+    EXPECT_EQ(problems.size(), 2);
+
+    // What a link at the previous generation points to is not read into a report.
+    ASSERT_TRUE(QFile::link(second, previous()));
+    EXPECT_EQ(file.readAll().result(), "2026-12-13T19:21:36.123 app   снова\n");
+}
+
+#ifdef Q_OS_UNIX
+// The files' size limit of the process stands in for a full disk: the write stops in the middle of
+// the batch. What got in is taken out again, so the next batch starts on a line of its own.
+TEST_F(JournalFileTest, BatchThatDoesNotFitLeavesNoPartOfItself) {
+    JournalFile file(folder(), 1h);
+    file.add(_line("before"));
+    file.flush().waitForFinished();
+    const QByteArray before = contents(current());
+
+    const auto oldHandler = ::signal(SIGXFSZ, SIG_IGN);
+    struct rlimit old {};
+    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &old), 0);
+    struct rlimit small = old;
+    small.rlim_cur = rlim_t(before.size() + 20);
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
+    file.add(_line("this batch is longer than the room left on the disk"));
+    file.add(_line("and has a second line"));
+    file.flush().waitForFinished();
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &old), 0);
+    ::signal(SIGXFSZ, oldHandler);
+    EXPECT_EQ(contents(current()), before);
+
+    file.add(_line("after"));
+    file.flush().waitForFinished();
+    EXPECT_EQ(contents(current()), before + "2026-12-13T19:21:36.123 app   after\n");
+}
+
+// A file that an earlier run left in the middle of a line: the next batch starts on a new line.
+TEST_F(JournalFileTest, BatchAfterAnUnfinishedLineStartsOnANewLine) {
+    writeFile(current(), "2026-12-13T19:21:36.123 app   cut sh");
+    JournalFile file(folder(), 1h);
+    file.add(_line("next"));
+    file.flush().waitForFinished();
+    EXPECT_EQ(contents(current()), "2026-12-13T19:21:36.123 app   cut sh\n2026-12-13T19:21:36.123 app   next\n");
+}
+#endif
 
 TEST_F(JournalFileTest, ReadAllAnswersOlderGenerationFirst) {
     JournalFile file(folder(), 1h);
@@ -274,8 +379,12 @@ TEST_F(JournalFileTest, ReadAllReportsAnUnreadableFile) {
 TEST_F(JournalFileTest, FailedBatchIsLostAndTheNextOneIsWritten) {
     JournalFile file(folder(), 1h);
     ASSERT_TRUE(QDir().mkpath(current()));  // appending fails while this folder is in the way
+    QStringList problems;
+    QObject::connect(&file, &JournalFile::problem, [&problems](const QString& text) { problems << text; });
     file.add(_line("lost"));
     file.flush().waitForFinished();  // swallowed
+    QTRY_COMPARE_WITH_TIMEOUT(problems.size(), 1, 5000);
+    EXPECT_TRUE(problems.first().contains("не обычный файл")) << problems.first().toStdString();
 
     ASSERT_TRUE(QDir(current()).removeRecursively());
     file.add(_line("kept"));

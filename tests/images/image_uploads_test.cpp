@@ -83,6 +83,8 @@ protected:
         sources.database = [this]() -> AppDatabase& { return *nodeDb; };
         sources.storedList = [this] { return appDb->getSetting(QString(SettingKeys::imagesUploads)); };
         sources.storeList = [this](const QString& text) {
+            // A write whose work is dropped without an outcome, as by a database being closed.
+            if (dropWrites) return QPromise<void>().future();
             return appDb->setSetting(QString(SettingKeys::imagesUploads), text);
         };
         sources.now = [this] { return now; };
@@ -121,6 +123,7 @@ protected:
     QDateTime now = QDateTime(QDate(2029, 6, 1), QTime(12, 0), Qt::UTC);
     int uploaded = 0;
     int deleteStatus = 200;
+    bool dropWrites = false;
 };
 
 TEST_F(ImageUploadsTest, TenMebibytesGoOneByteMoreIsRefusedWithoutARequest) {
@@ -251,6 +254,16 @@ TEST_F(ImageUploadsTest, OverlappingChangesLoseNoRecord) {
     QStringList expected{QStringLiteral("Second1"), idA, idB};
     expected.sort();
     EXPECT_EQ(ids, expected);
+}
+
+TEST_F(ImageUploadsTest, AListWriteDroppedWithoutAnOutcomeFailsAsInterrupted) {
+    storeKey(uploadsNodePrivate);
+    store(QString::fromUtf8("[" + record(QStringLiteral("First12"), QStringLiteral("2030-01-01T00:00:00Z")) + "]"));
+    const UploadedImage first = *await(uploads->own(QStringLiteral("First12")));
+    dropWrites = true;
+    EXPECT_EQ(imageError(uploads->deleteImage(first)), QStringLiteral("операция прервана"));
+    EXPECT_EQ(imageError(uploads->upload("a")), QStringLiteral("операция прервана"));
+    EXPECT_EQ(storedIds(), QStringList{QStringLiteral("First12")});
 }
 
 TEST_F(ImageUploadsTest, AnUploadOverItsTimeLimitIsReportedAsSuch) {

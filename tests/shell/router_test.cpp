@@ -23,7 +23,7 @@ QStringList addresses(const QVariantList& stack) {
 
 TEST(RouteTable, HasEveryRouteInItsPlace) {
     const auto& table = routes::table();
-    EXPECT_EQ(table.size(), 49);
+    EXPECT_EQ(table.size(), 50);
     // The 32 settings pages in the settings tree's order.
     const QStringList settingsOrder{"app",
                                     "user",
@@ -111,6 +111,7 @@ TEST(RouteTable, ParsesAndRebuildsEveryRoute) {
         {"/settings/channels/3", "ChannelEditPage", {{"channelIndex", 3}, {"isNew", false}}},
         {"/settings/channels/3?new=1", "ChannelEditPage", {{"channelIndex", 3}, {"isNew", true}}},
         {"/settings/report", "ReportPage", {}},
+        {"/settings/report/log", "ReportLogPage", {}},
         {"/node/305419896", "NodeDetailPage", {{"nodeNum", 305419896u}}},
         {"/node/7/telemetry/airQuality", "TelemetryPage", {{"nodeNum", 7u}, {"telemetryKind", "airQuality"}}},
         {"/node/7/traceroutes", "TracerouteLogPage", {{"nodeNum", 7u}}},

@@ -541,6 +541,25 @@ TEST_P(ScreenTour, EveryRouteWideAndNarrow) {
                     EXPECT_NEAR(list->property("contentY").toDouble(), list->property("bottomY").toDouble(), 0.5)
                         << "the newest message is not at the list's newest end";
                 }
+                // Every open chat: a chat that fits whole stands at its newest end, and with the newest
+                // message wholly on screen nothing of it stays unread.
+                if (const auto location = routes::parse(address);
+                    location && location->params.contains(QStringLiteral("chatId"))) {
+                    const QString chatId = location->params.value(QStringLiteral("chatId")).toString();
+                    QQuickItem* list = nullptr;
+                    for (QQuickItem* item : currentPage(root)->findChildren<QQuickItem*>(QStringLiteral("messageList")))
+                        if (item->isVisible()) list = item;
+                    ASSERT_NE(list, nullptr) << address.toStdString();
+                    const auto at = [&](const char* name) { return list->property(name).toDouble(); };
+                    if (at("topY") >= at("bottomY") - 0.5)
+                        EXPECT_TRUE(waitFor([&] { return std::abs(at("contentY") - at("bottomY")) < 0.5; }))
+                            << address.toStdString() << ": the newest message is not at the list's newest end ("
+                            << at("contentY") << " against " << at("bottomY") << ")";
+                    if (at("newestOffset") < 0.5)
+                        EXPECT_TRUE(waitFor([&] { return providers.chatProviders().unreadCount(chatId) == 0; }))
+                            << address.toStdString() << ": the newest message on screen, and "
+                            << providers.chatProviders().unreadCount(chatId) << " stay unread";
+                }
 
                 // A node page, alone or beside the list, is drawn once its row has been read (not
                 // its loading state, which has a picture of its own).
@@ -573,16 +592,18 @@ TEST_P(ScreenTour, EveryRouteWideAndNarrow) {
                 EXPECT_TRUE(image.save(file)) << file.toStdString();
                 ++pictures;
                 // The journal with a selection across lines, as a user makes one to copy it.
-                if (QQuickItem* text = findItem(page, QStringLiteral("journalText"))) {
-                    const int length = text->property("length").toInt();
-                    ASSERT_GT(length, 120) << "the journal is empty";
-                    QMetaObject::invokeMethod(text, "select", Q_ARG(int, length - 120), Q_ARG(int, length - 20));
+                if (QObject* lines = page->findChild<QObject*>(QStringLiteral("journalSelection"))) {
+                    const int count =
+                        page->findChild<QObject*>(QStringLiteral("journalModel"))->property("count").toInt();
+                    ASSERT_GT(count, 4) << "the journal is empty";
+                    QMetaObject::invokeMethod(lines, "press", Q_ARG(int, count - 4), Q_ARG(bool, false));
+                    QMetaObject::invokeMethod(lines, "dragTo", Q_ARG(int, count - 2));
                     QTest::qWait(50);
                     const QString selection = QDir(screens).filePath(
                         QStringLiteral("%1.selection.%2.%3.png")
                             .arg(shot.name, QString::fromLatin1(size.name), appThemeName(choice)));
                     EXPECT_TRUE(window.grabWindow().save(selection)) << selection.toStdString();
-                    QMetaObject::invokeMethod(text, "deselect");
+                    QMetaObject::invokeMethod(lines, "clear");
                 }
                 // The report screen's form below its preview.
                 if (QObject* form = page->findChild<QObject*>(QStringLiteral("reportForm"))) {
@@ -594,17 +615,6 @@ TEST_P(ScreenTour, EveryRouteWideAndNarrow) {
                         QStringLiteral("%1.bottom.%2.%3.png")
                             .arg(fileNameOf(spec), QString::fromLatin1(size.name), appThemeName(choice)));
                     EXPECT_TRUE(window.grabWindow().save(bottom)) << bottom.toStdString();
-                    // The journal tail it carries, over the whole window.
-                    QObject* log = page->findChild<QObject*>(QStringLiteral("reportLog"));
-                    ASSERT_NE(log, nullptr);
-                    QMetaObject::invokeMethod(log, "open");
-                    ASSERT_TRUE(waitFor([&] { return log->property("opened").toBool(); }));
-                    const QString tail = QDir(screens).filePath(
-                        QStringLiteral("%1.log.%2.%3.png")
-                            .arg(fileNameOf(spec), QString::fromLatin1(size.name), appThemeName(choice)));
-                    EXPECT_TRUE(window.grabWindow().save(tail)) << tail.toStdString();
-                    QMetaObject::invokeMethod(log, "close");
-                    ASSERT_TRUE(waitFor([&] { return !log->property("visible").toBool(); }));
                 }
                 // The questions of the backup and administration pages.
                 for (const char* name :

@@ -6,6 +6,7 @@
 #include "kit/toasts.h"
 #include "shell/app_main.h"
 #include "shell/app_router.h"
+#include "shell/link_badge_state.h"
 #include "shell/shell_services.h"
 #include "shell/shell_status.h"
 #include "support/qml_render.h"
@@ -168,6 +169,48 @@ TEST_F(ShellView, StatusDotColourAndTooltipPerState) {
     const QImage image = render->grab();
     const QPointF centre = dot->mapToScene(QPointF(dot->width() / 2, dot->height() / 2));
     EXPECT_EQ(image.pixelColor(centre.toPoint()).name(), drawn("#d93025"));
+}
+
+// What the program cannot keep (frames waiting for a database, a database that cannot be read) is
+// shown until it is mended, wide and narrow: a red warning on the link badge whose tooltip gives
+// the reason, and the reason itself above the pages, which move down for it.
+TEST_F(ShellView, StoreProblemOnTheBadgeAndAboveThePages) {
+    LinkBadgeState& badge = ShellServices::current().linkBadge();
+    const QString text =
+        "Принятое с радио не сохраняется: на диске нет места. Оно ждёт в памяти и будет записано, когда запись снова "
+        "удастся.";
+    for (const QSize size : {QSize(1000, 700), QSize(420, 800)}) {
+        SCOPED_TRACE(size.width());
+        auto render = show(size);
+        QQuickItem* banner = findItem(render->root(), "storeProblem");
+        QQuickItem* branches = findItem(render->root(), "branches");
+        ASSERT_TRUE(banner && branches);
+        EXPECT_FALSE(banner->isVisible());
+        const qreal pagesTop = branches->mapToScene(QPointF(0, 0)).y();
+
+        badge.setStoreProblem(text);
+        EXPECT_TRUE(banner->isVisible());
+        EXPECT_EQ(findItem(banner, "storeProblemText")->property("text").toString(), text);
+        EXPECT_GT(banner->height(), 20);
+        EXPECT_GE(branches->mapToScene(QPointF(0, 0)).y(), pagesTop + banner->height() - 0.5);
+        QQuickItem* warning = nullptr;
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] {
+                for (QQuickItem* item : findAll(render->root(), "storeBadge"))
+                    if (item->isVisible()) warning = item;
+                return warning != nullptr;
+            },
+            10000));
+        EXPECT_EQ(warning->property("hint").toString(), text);
+        const QImage picture = render->grab();
+        QDir().mkpath("screens");
+        picture.save(QStringLiteral("screens/store_problem_%1.png").arg(size.width()));
+
+        badge.setStoreProblem(QString());
+        EXPECT_FALSE(banner->isVisible());
+        EXPECT_FALSE(warning->isVisible());
+        EXPECT_EQ(branches->mapToScene(QPointF(0, 0)).y(), pagesTop);
+    }
 }
 
 // The area picker slides in from the right edge, whole, over the application settings page,

@@ -4,6 +4,7 @@
 #include "support/temp_dir.h"
 
 #include <gtest/gtest.h>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QThread>
@@ -12,10 +13,28 @@
 
 namespace {
 
+// The files of a user whose home is a folder of the test: the documents folder is its
+// "Documents", as the system names it.
 class AppDatabaseTest : public TempDirTest {
 protected:
-    void SetUp() override { AppDatabase::setDocumentsFolder(tempDir.path()); }
-    void TearDown() override { AppDatabase::setDocumentsFolder(QString()); }
+    void SetUp() override {
+        _home = qgetenv("HOME");
+        _config = qgetenv("XDG_CONFIG_HOME");
+        qputenv("HOME", tempDir.path().toUtf8());
+        qputenv("XDG_CONFIG_HOME", tempDir.filePath(".config").toUtf8());
+        ASSERT_TRUE(QDir().mkpath(documents()));
+    }
+    void TearDown() override {
+        qputenv("HOME", _home);
+        qputenv("XDG_CONFIG_HOME", _config);
+    }
+    QString documents() const { return tempDir.filePath("Documents"); }
+    // A file of the documents folder.
+    QString path(const QString& name) const { return documents() + QLatin1Char('/') + name; }
+
+private:
+    QByteArray _home;
+    QByteArray _config;
 };
 
 }  // namespace
@@ -29,8 +48,8 @@ TEST(AppDatabaseNames, NodeDatabasesAreNamedByTheirNumberInDecimal) {
 }
 
 TEST_F(AppDatabaseTest, FilesLiveInTheDocumentsFolder) {
-    EXPECT_EQ(AppDatabase::documentsFolder(), tempDir.path());
-    EXPECT_EQ(AppDatabase::pathOf(AppDatabase::nodeDbName(7)), tempDir.path() + QStringLiteral("/node_7.sqlite"));
+    EXPECT_EQ(AppDatabase::documentsFolder(), documents());
+    EXPECT_EQ(AppDatabase::pathOf(AppDatabase::nodeDbName(7)), documents() + QStringLiteral("/node_7.sqlite"));
 }
 
 TEST_F(AppDatabaseTest, ApplicationDatabaseOpensOnItsFirstStatementWithTheSchema) {

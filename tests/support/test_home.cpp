@@ -21,6 +21,5 @@ void useHome(const QString& home) {
     qputenv("HOME", home.toUtf8());
     qputenv("XDG_DATA_HOME", (home + QStringLiteral("/.local/share")).toUtf8());
     qputenv("XDG_CONFIG_HOME", (home + QStringLiteral("/.config")).toUtf8());
-    AppDatabase::setDocumentsFolder(home + QStringLiteral("/Documents"));
     programrun::storeAppSettings(AppDatabase::documentsFolder(), {});
 }

@@ -42,6 +42,10 @@ ListView {
     cacheBuffer: 600
     // Rows that leave are kept and given the next message instead of being made anew.
     reuseItems: true
+    // No current row: the list has no use for one, and its invisible highlight would glide after
+    // it (a frame each step) whenever a message arrives below it.
+    currentIndex: -1
+    highlightFollowsCurrentItem: false
     ScrollBar.vertical: ScrollBar {}
 
     FeedScroll {
@@ -92,10 +96,13 @@ ListView {
         const savedPacket = scroller.savedPacket(chatId)
         const savedRow = savedPacket !== 0 ? shownFeed.rowOfPacket(savedPacket) : -1
         if (row > 0) {
-            // All of it fits down to the newest end: that end is held, as below, while rows
-            // take their real heights.
-            if (scrollToItem(row, 0.9, 0) && contentY === bottomY)
-                holdsNewest = true
+            // The first unread message near the top; once all of it fits down to the newest end
+            // (now, or as rows take their real heights and the bars settle, until the list is
+            // moved), that end with its margin, held as below.
+            if (scrollToItem(row, 0.9, 0)) {
+                holdsEntry = true
+                keepEntry()
+            }
         } else if (savedRow < 0) {
             // Nothing unread and no place to return to: the list stands at its newest end; it
             // takes the end with its margin and holds it while the composer and the bars settle.
@@ -130,6 +137,7 @@ ListView {
     onFeedChanged: {
         // Another chat: it is placed anew.
         holdsNewest = false
+        holdsEntry = false
         positioned = false
         reporting = false
         placedFeed = null
@@ -154,6 +162,7 @@ ListView {
     // reached.
     function scrollToItem(index, alignment, duration) {
         holdsNewest = false
+        holdsEntry = false
         if (alignment === undefined)
             alignment = 0.5
         if (duration === undefined)
@@ -278,6 +287,7 @@ ListView {
         positionViewAtBeginning()
         forceLayout()
         contentY = bottomY
+        holdsEntry = false
         holdsNewest = true
     }
     property bool holdsNewest: false
@@ -285,12 +295,37 @@ ListView {
         if (holdsNewest && !moving && !scrollAnimation.running && contentY !== bottomY)
             contentY = bottomY
     }
-    // After the layout that moved the end: setting the place inside it would lay the list out again.
-    onBottomYChanged: if (holdsNewest) Qt.callLater(keepNewest)
-    onMovementStarted: holdsNewest = false
+    // Opened at the first unread message: once the whole chat fits (at once, or as the rows and the
+    // bars settle), the list takes its newest end with its margin and holds it, until it is moved.
+    property bool holdsEntry: false
+    readonly property bool fitsWhole: topY >= bottomY - 0.5
+    function keepEntry() {
+        if (!holdsEntry || moving || scrollAnimation.running || !fitsWhole)
+            return
+        holdsEntry = false
+        holdsNewest = true
+        if (contentY !== bottomY)
+            contentY = bottomY
+    }
+    // After the layout that moved the ends: setting the place inside it would lay the list out
+    // again. What shows then counts as read, as when the list moves.
+    onBottomYChanged: {
+        if (holdsNewest)
+            Qt.callLater(keepNewest)
+        if (holdsEntry)
+            Qt.callLater(keepEntry)
+        if (reporting)
+            reading.reportSeenLater()
+    }
+    onTopYChanged: if (holdsEntry) Qt.callLater(keepEntry)
+    onMovementStarted: {
+        holdsNewest = false
+        holdsEntry = false
+    }
     function toBottom() {
         if (count === 0 && !canLoadMore)
             return
+        holdsEntry = false
         scrollAnimation.stop()
         if (ChatUi.jumpsToBottom(newestOffset, height)) {
             toNewestEnd()

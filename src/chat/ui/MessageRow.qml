@@ -159,7 +159,8 @@ FeedRow {
                 width: content.width
                 // A plain text that fits is laid out unwrapped: it lines up the same, and a row
                 // given another message lays it out once instead of again at the bubble's new width.
-                wrapMode: row.links || implicitWidth > width ? Text.Wrap : Text.NoWrap
+                // Told by the body's measured width, not the text's own, which the wrapping changes.
+                wrapMode: row.links || row.bodyWidth > width ? Text.Wrap : Text.NoWrap
                 font.pixelSize: Theme.bodyLarge
                 color: row.outgoing ? Theme.onPrimaryContainer : Theme.onSurface
             }

@@ -1,6 +1,6 @@
 #include "config/ui/file_dialogs.h"
 
-#include "config/ui/private_file.h"
+#include "store/sql/private_file.h"
 
 QFuture<std::optional<QString>> FileDialogs::saveToFile(FileDialogs& dialogs, const QByteArray& bytes,
                                                         const QString& suggestedName) {

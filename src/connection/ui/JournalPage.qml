@@ -60,118 +60,215 @@ Page {
             page.follow = follows
     }
 
-    // Never while the user moves the text: a new line must not cut a flick short.
+    // Never while the user moves the list: a new line must not cut a flick short.
     function jumpToEnd() {
-        if (page.follow && !lines.moving && lines.contentHeight > lines.height)
-            lines.contentY = lines.originY + lines.contentHeight - lines.height
+        if (page.follow && !lines.moving && lines.count > 0)
+            lines.positionViewAtEnd()
     }
 
-    // Rows of the model become the paragraphs of the one text below, so that a selection can
-    // run across lines.
-    JournalDocument {
-        id: journalText
-        objectName: "journalDocument"
+    // The lines a selection spans, kept in C++: rows selected whole, from press to drag, with
+    // Shift and a click or the arrow keys, or all at once; copied as plain lines.
+    JournalSelection {
+        id: selection
+        objectName: "journalSelection"
         model: journal
-        appColor: Theme.primary
-        radioColor: Theme.onSurfaceVariant
-        nodeColor: Theme.onSurface
-        errorColor: Theme.error
-        emojiFamily: Kit.colorEmojiFamily
-        onLineCountChanged: Qt.callLater(page.jumpToEnd)
+    }
+
+    function copySelection() {
+        selection.copy()
     }
 
     ColumnLayout {
         anchors.fill: parent
         spacing: 0
 
-        Flickable {
+        // The lines, oldest at the top, each a row built as it scrolls into view.
+        ListView {
             id: lines
             objectName: "journalList"
             Layout.fillWidth: true
             Layout.fillHeight: true
             clip: true
-            contentWidth: width
-            contentHeight: textView.height
+            model: journal
             boundsBehavior: Flickable.StopAtBounds
-            ScrollBar.vertical: ScrollBar {}
+            // The keys below move the selection; the list is not the one to move its own current row.
+            keyNavigationEnabled: false
+            activeFocusOnTab: true
+            // 4 px above the first line and below the last (part of the content, so that the
+            // end of the list is its last line's end).
+            header: Item { width: 1; height: 4 }
+            footer: Item { width: 1; height: 4 }
+            // Above the pointer's area below, so that it can be dragged.
+            ScrollBar.vertical: ScrollBar { z: 3 }
+            Accessible.role: Accessible.List
+            Accessible.name: page.title
+            Accessible.description: selection.hasSelection
+                                    ? "Выделено строк: " + (selection.lastRow - selection.firstRow + 1) : ""
 
-            TextEdit {
-                id: textView
-                objectName: "journalText"
-                width: lines.width
+            delegate: Text {
+                id: line
+                required property int index
+                // Text's own property, filled from the model's role of that name.
+                required text
+                required property string kind
+                readonly property bool selected: selection.firstRow <= index && index <= selection.lastRow
+                                                 && selection.hasSelection
+                objectName: "journalLine"
+                width: ListView.view.width
                 leftPadding: 12
                 rightPadding: 12
-                topPadding: 4
-                bottomPadding: 4
-                textFormat: TextEdit.RichText
-                readOnly: true
-                selectByMouse: true
-                selectByKeyboard: true
-                persistentSelection: true
-                activeFocusOnTab: true
-                wrapMode: TextEdit.Wrap
+                textFormat: Text.PlainText
+                wrapMode: Text.Wrap
                 font.family: "DejaVu Sans Mono"
                 font.pointSize: 12
-                color: Theme.onSurface
-                selectionColor: Theme.primaryContainer
-                selectedTextColor: Theme.onPrimaryContainer
-                Accessible.role: Accessible.EditableText
-                Accessible.name: page.title
-                Accessible.readOnly: true
-                Accessible.multiLine: true
-                // Handed over once the text item has set up its (empty) document.
-                Component.onCompleted: journalText.document = textDocument
+                color: kind === "app" ? Theme.primary
+                     : kind === "radio" ? Theme.onSurfaceVariant
+                     : kind === "error" ? Theme.error : Theme.onSurface
+                Accessible.role: Accessible.ListItem
+                Accessible.name: text
+                Accessible.selectable: true
+                Accessible.selected: selected
+                Rectangle {
+                    z: -1
+                    anchors.fill: parent
+                    visible: line.selected
+                    color: Theme.primaryContainer
+                }
+                // Where the keys stand while the list has the focus.
+                Rectangle {
+                    anchors.fill: parent
+                    visible: lines.activeFocus && selection.currentRow === line.index
+                    color: "transparent"
+                    border.width: 1
+                    border.color: Theme.primary
+                }
+            }
 
-                function copySelection() {
-                    journalText.copy(selectionStart, selectionEnd)
+            // The row at a height of the view: the nearest row above or below when the point is
+            // past either end.
+            function rowAt(y) {
+                const row = indexAt(width / 2, contentY + y)
+                if (row >= 0)
+                    return row
+                if (y <= 0 || contentY + y < originY + 4)
+                    return Math.max(0, indexAt(width / 2, contentY + 1))
+                return count - 1
+            }
+            function showCurrent() {
+                if (selection.currentRow >= 0)
+                    positionViewAtIndex(selection.currentRow, ListView.Contain)
+            }
+            // Rows that fill the view, for a page up or down.
+            function pageRows() {
+                const item = itemAtIndex(Math.max(0, indexAt(width / 2, contentY + 1)))
+                return Math.max(1, Math.floor(height / Math.max(1, item ? item.height : 20)) - 1)
+            }
+
+            Keys.onPressed: event => {
+                const extend = (event.modifiers & Qt.ShiftModifier) !== 0
+                if (event.matches(StandardKey.Copy)) {
+                    page.copySelection()
+                } else if (event.matches(StandardKey.SelectAll)) {
+                    selection.selectAll()
+                } else if (event.key === Qt.Key_Up) {
+                    selection.move(-1, extend)
+                    showCurrent()
+                } else if (event.key === Qt.Key_Down) {
+                    selection.move(1, extend)
+                    showCurrent()
+                } else if (event.key === Qt.Key_PageUp) {
+                    selection.move(-pageRows(), extend)
+                    showCurrent()
+                } else if (event.key === Qt.Key_PageDown) {
+                    selection.move(pageRows(), extend)
+                    showCurrent()
+                } else if (event.key === Qt.Key_Home) {
+                    selection.moveTo(0, extend)
+                    showCurrent()
+                } else if (event.key === Qt.Key_End) {
+                    selection.moveTo(count - 1, extend)
+                    showCurrent()
+                } else if (event.key === Qt.Key_Menu || (event.key === Qt.Key_F10 && extend)) {
+                    const item = itemAtIndex(selection.currentRow)
+                    const at = item ? lines.mapFromItem(item, 16, item.height) : Qt.point(16, 16)
+                    copyMenu.popup(lines, at.x, at.y)
+                } else {
+                    return
                 }
-                Keys.onPressed: event => {
-                    if (event.matches(StandardKey.Copy)) {
-                        copySelection()
-                        event.accepted = true
-                    } else if (event.key === Qt.Key_Menu || (event.key === Qt.Key_F10 && (event.modifiers & Qt.ShiftModifier))) {
-                        copyMenu.popup(textView, cursorRectangle.x, cursorRectangle.y + cursorRectangle.height)
-                        event.accepted = true
-                    }
-                }
-                // Keeps the end of the selection in view while it is made by keyboard.
-                onCursorRectangleChanged: {
-                    if (!activeFocus)
+                event.accepted = true
+            }
+
+            // Over the view, not in its scrolling content.
+            FocusRing { parent: lines; z: 2; visible: lines.activeFocus && !selection.hasSelection; gap: -2 }
+
+            // A press selects its line (Shift: up to it), a drag carries the selection over the
+            // lines (scrolling when the pointer leaves the list above or below), the right button
+            // opens the copy menu. The wheel and the scroll bar scroll.
+            MouseArea {
+                id: pointer
+                objectName: "journalPointer"
+                // Over the view, not in its scrolling content.
+                parent: lines
+                z: 1
+                anchors.fill: parent
+                acceptedButtons: Qt.LeftButton | Qt.RightButton
+                preventStealing: true
+                property real lastY: 0
+                onPressed: mouse => {
+                    lines.forceActiveFocus()
+                    const row = lines.rowAt(mouse.y)
+                    if (mouse.button === Qt.RightButton) {
+                        if (!selection.isSelected(row))
+                            selection.press(row, false)
+                        copyMenu.popup(lines, mouse.x, mouse.y)
                         return
-                    const r = cursorRectangle
-                    if (r.y < lines.contentY)
-                        lines.contentY = r.y
-                    else if (r.y + r.height > lines.contentY + lines.height)
-                        lines.contentY = r.y + r.height - lines.height
-                }
-
-                TapHandler {
-                    acceptedButtons: Qt.RightButton
-                    onTapped: eventPoint => copyMenu.popup(textView, eventPoint.position.x, eventPoint.position.y)
-                }
-
-                // The usual copy menu.
-                KitMenu {
-                    id: copyMenu
-                    objectName: "journalCopyMenu"
-                    KitMenuItem {
-                        objectName: "journalCopySelection"
-                        text: "Копировать"
-                        enabled: textView.selectionStart !== textView.selectionEnd
-                        onTriggered: textView.copySelection()
                     }
-                    KitMenuItem {
-                        objectName: "journalSelectAll"
-                        text: "Выделить всё"
-                        onTriggered: {
-                            textView.selectAll()
-                            textView.forceActiveFocus()
-                        }
+                    lastY = mouse.y
+                    selection.press(row, (mouse.modifiers & Qt.ShiftModifier) !== 0)
+                }
+                onPositionChanged: mouse => {
+                    if (!(pressedButtons & Qt.LeftButton))
+                        return
+                    lastY = mouse.y
+                    selection.dragTo(lines.rowAt(mouse.y))
+                }
+                Timer {
+                    interval: 30
+                    repeat: true
+                    running: pointer.pressed && (pointer.lastY < 0 || pointer.lastY > lines.height)
+                    onTriggered: {
+                        const step = pointer.lastY < 0 ? Math.max(-40, pointer.lastY) : Math.min(40, pointer.lastY - lines.height)
+                        const top = lines.originY
+                        const bottom = lines.originY + lines.contentHeight - lines.height
+                        lines.contentY = Math.max(top, Math.min(bottom, lines.contentY + step))
+                        selection.dragTo(lines.rowAt(pointer.lastY))
+                        page.recomputeFollow()
                     }
                 }
             }
 
-            // Wrapped lines settle their height after the jump: keep to the end meanwhile.
+            // The usual copy menu.
+            KitMenu {
+                id: copyMenu
+                objectName: "journalCopyMenu"
+                KitMenuItem {
+                    objectName: "journalCopySelection"
+                    text: "Копировать"
+                    enabled: selection.hasSelection
+                    onTriggered: page.copySelection()
+                }
+                KitMenuItem {
+                    objectName: "journalSelectAll"
+                    text: "Выделить всё"
+                    onTriggered: {
+                        selection.selectAll()
+                        lines.forceActiveFocus()
+                    }
+                }
+            }
+
+            onCountChanged: Qt.callLater(page.jumpToEnd)
+            // Rows built late settle their heights after the jump: keep to the end meanwhile.
             onContentHeightChanged: if (page.follow && !moving) Qt.callLater(page.jumpToEnd)
             onHeightChanged: if (page.follow) Qt.callLater(page.jumpToEnd)
             onMovementStarted: page.recomputeFollow()

@@ -20,7 +20,7 @@ Item {
     function ringColor() {
         switch (ring) {
         case "highlighted": return "#B71C1C"
-        case "own": return Theme.onTertiaryContainer
+        case "own": return Theme.tertiary
         case "favorite": return "#FFC107"
         case "spoofed": return "#FF5722"
         case "corrected": return "#9C27B0"

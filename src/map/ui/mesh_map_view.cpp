@@ -230,10 +230,16 @@ void MeshMapView::_rebuildLayer() {
     TileService& service = _service ? *_service : TileService::shared();
     if (!_service) _service = &service;
     ++_layerGeneration;
+    _places.clear();
     _plan.clear();
     _planImages.clear();
     _loader = std::make_unique<TileLoader>(service.layer(source()), service);
-    connect(_loader.get(), &TileLoader::tileLoaded, this, [this] { _planTiles(); });
+    // Tiles arriving one by one are placed together, once before the next frame: the places and
+    // the wanted tiles stay as the camera set them.
+    connect(_loader.get(), &TileLoader::tileLoaded, this, [this] {
+        _imagesArrived = true;
+        polish();
+    });
     _planTiles();
 }
 
@@ -247,8 +253,10 @@ void MeshMapView::_planTiles() {
         return;
     }
     const TileLayer& layer = _loader->layer();
+    _places.clear();
     _plan.clear();
     _planImages.clear();
+    _imagesArrived = false;
     update();
     if (layer.maxZoom && _camera.zoom > *layer.maxZoom + 1e-9) {
         _loader->want({});
@@ -273,32 +281,47 @@ void MeshMapView::_planTiles() {
     const qint64 lastY = std::min<qint64>(count - 1, qint64(std::floor((centre.y() * scale + halfH) / tile)));
     if (lastX - firstX > 64 || lastY - firstY > 64) return;  // a view larger than any screen: nothing sensible to draw
 
-    QList<TileId> wanted;
-    QList<std::pair<TileId, QRectF>> places;
-    // Nearest the centre first, so the middle of the view loads first.
+    // Nearest the centre first, so the middle of the view loads first: the distance of each
+    // tile's middle from the view's middle, in tiles.
     const double midX = centre.x() * scale / tile;
     const double midY = centre.y() * scale / tile;
+    struct Place {
+        TileId id;
+        QRectF rect;
+        double distance;
+    };
+    QList<Place> places;
     for (qint64 ty = firstY; ty <= lastY; ++ty) {
         for (qint64 tx = firstX; tx <= lastX; ++tx) {
             const int wrapped = int(((tx % count) + count) % count);
             const TileId id{level, wrapped, int(ty)};
             const QRectF rect(w / 2.0 + tx * tile - centre.x() * scale, h / 2.0 + ty * tile - centre.y() * scale, tile,
                               tile);
-            places.append({id, rect});
+            places.append({id, rect, std::hypot(double(tx) + 0.5 - midX, double(ty) + 0.5 - midY)});
         }
     }
-    std::stable_sort(places.begin(), places.end(), [&](const auto& a, const auto& b) {
-        const QPointF ca = a.second.center();
-        const QPointF cb = b.second.center();
-        const QPointF mid(w / 2.0, h / 2.0);
-        return QLineF(ca, mid).length() < QLineF(cb, mid).length();
-    });
-    (void)midX;
-    (void)midY;
-    for (const auto& [id, rect] : places) wanted.append(id);
+    std::stable_sort(places.begin(), places.end(),
+                     [](const Place& a, const Place& b) { return a.distance < b.distance; });
+    QList<TileId> wanted;
+    wanted.reserve(places.size());
+    _places.reserve(places.size());
+    for (const Place& place : places) {
+        wanted.append(place.id);
+        _places.append({place.id, place.rect});
+    }
     _loader->want(wanted);
+    _placeImages();
+}
 
-    for (const auto& [id, rect] : places) {
+// Each place drawn with its own tile's image or, while that loads, with the part of the nearest
+// loaded parent that covers it.
+void MeshMapView::_placeImages() {
+    _imagesArrived = false;
+    _plan.clear();
+    _planImages.clear();
+    update();
+    if (!_loader) return;
+    for (const auto& [id, rect] : std::as_const(_places)) {
         TileId source = id;
         QImage image = _loader->image(id);
         for (int up = 1; image.isNull() && up <= _parentLevels && source.z > 0; ++up) {
@@ -309,6 +332,10 @@ void MeshMapView::_planTiles() {
         _plan.append({id, source, rect});
         _planImages.insert(source, image);
     }
+}
+
+void MeshMapView::updatePolish() {
+    if (_imagesArrived) _placeImages();
 }
 
 QSGNode* MeshMapView::updatePaintNode(QSGNode* oldNode, UpdatePaintNodeData*) {

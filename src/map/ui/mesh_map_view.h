@@ -119,12 +119,14 @@ protected:
     void wheelEvent(QWheelEvent* event) override;
     void touchEvent(QTouchEvent* event) override;
     void releaseResources() override;
+    void updatePolish() override;
 
 private:
     void _applyCamera(const MapCamera& camera);
     void _checkReady();
     void _rebuildLayer();
     void _planTiles();
+    void _placeImages();
     void _panBy(const QPointF& delta);
     void _flingStep();
     void _stopFling();
@@ -143,8 +145,12 @@ private:
     QPointer<TileService> _service;
     std::unique_ptr<TileLoader> _loader;
     int _layerGeneration = 0;
+    // The places of the view's tiles, nearest the centre first, as the camera last set them.
+    QList<std::pair<TileId, QRectF>> _places;
     QList<DrawnTile> _plan;
     QHash<TileId, QImage> _planImages;
+    // Tiles came in since the images were last placed: placed again before the next frame.
+    bool _imagesArrived = false;
 
     // Dragging and flinging.
     bool _pressed = false;

@@ -63,9 +63,12 @@ SectionCard {
         }
     }
 
+    // The cells' labels keep the card's 16 px from its edges (12 here and 4 in the cell).
     RowLayout {
+        objectName: "actionRow"
         visible: !card.can.own
-        width: parent.width
+        x: 12
+        width: parent.width - 24
         spacing: 0
         Action {
             visible: card.can.canWrite
@@ -78,8 +81,10 @@ SectionCard {
         Action { text: "Обменяться местоположением"; glyph: NodeGlyphs.swap; ready: card.can.canExchangePosition; run: () => card.can.exchangePosition() }
     }
     RowLayout {
+        objectName: "ownActionRow"
         visible: card.can.own && card.can.canSend
-        width: parent.width
+        x: 12
+        width: parent.width - 24
         spacing: 0
         Action { text: "Отправить Nodeinfo"; glyph: NodeGlyphs.badge; run: () => card.can.broadcastNodeInfo() }
         Action { text: "Отправить позицию"; glyph: NodeGlyphs.myLocation; ready: card.can.ownPosition; run: () => card.can.broadcastPosition() }

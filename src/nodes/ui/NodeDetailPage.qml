@@ -63,62 +63,68 @@ Page {
         clip: true
         spacing: 16
 
-        // Header
-        RowLayout {
+        // The header, the key warning and the actions, 8 px above the actions.
+        Column {
             width: parent.width
-            spacing: 16
-            NodeAvatar { nodeNum: page.num; shortName: page.facts.shortName; size: 64 }
-            Column {
-                Layout.fillWidth: true
-                spacing: 2
-                Label {
-                    width: parent.width
-                    text: page.facts.title
-                    textFormat: Text.PlainText
-                    elide: Text.ElideRight
-                    font.pixelSize: Theme.titleLarge
-                    color: Theme.onSurface
+            // Header
+            RowLayout {
+                width: parent.width
+                spacing: 16
+                NodeAvatar { nodeNum: page.num; shortName: page.facts.shortName; size: 64 }
+                Column {
+                    Layout.fillWidth: true
+                    spacing: 2
+                    Label {
+                        width: parent.width
+                        text: page.facts.title
+                        textFormat: Text.PlainText
+                        elide: Text.ElideRight
+                        font.pixelSize: Theme.titleLarge
+                        color: Theme.onSurface
+                    }
+                    TextEdit {
+                        readOnly: true
+                        selectByMouse: true
+                        text: page.facts.shortName + "  " + page.facts.idText
+                        textFormat: Text.PlainText
+                        font.pixelSize: Theme.bodyMedium
+                        color: Theme.onSurfaceVariant
+                    }
+                    Label {
+                        visible: text !== ""
+                        text: page.facts.headerLine
+                        textFormat: Text.PlainText
+                        font.pixelSize: Theme.bodySmall
+                        color: Theme.onSurfaceVariant
+                    }
                 }
-                TextEdit {
-                    readOnly: true
-                    selectByMouse: true
-                    text: page.facts.shortName + "  " + page.facts.idText
-                    textFormat: Text.PlainText
-                    font.pixelSize: Theme.bodyMedium
-                    color: Theme.onSurfaceVariant
-                }
-                Label {
-                    visible: text !== ""
-                    text: page.facts.headerLine
-                    textFormat: Text.PlainText
-                    font.pixelSize: Theme.bodySmall
-                    color: Theme.onSurfaceVariant
+                Icon { visible: page.facts.favorite; glyph: NodeGlyphs.star; color: "#FFC107" }
+            }
+
+            // Key mismatch, 16 px under the header.
+            Item { width: 1; height: 16; visible: page.facts.mismatch }
+            RowLayout {
+                objectName: "keyMismatch"
+                visible: page.facts.mismatch
+                width: parent.width
+                spacing: 12
+                Icon { Layout.alignment: Qt.AlignTop; glyph: NodeGlyphs.keyOff; color: Theme.error }
+                Column {
+                    Layout.fillWidth: true
+                    spacing: 4
+                    Label { text: "Несоответствие открытого ключа"; font.pixelSize: Theme.titleMedium; color: Theme.error }
+                    KitText {
+                        width: parent.width
+                        wrapMode: Text.Wrap
+                        font.pixelSize: Theme.bodySmall
+                        color: Theme.onSurface
+                        text: "Проверьте, с кем вы общаетесь, сравнив открытые ключи при личной встрече или по телефону. Самый последний открытый ключ для этой ноды не совпадает с ранее записанным ключом. Вы можете удалить ноду и позволить ей снова обменяться ключами, если смена ключа произошла из-за сброса настроек или другого преднамеренного действия, но это также может указывать на более серьезную проблему безопасности."
+                    }
                 }
             }
-            Icon { visible: page.facts.favorite; glyph: NodeGlyphs.star; color: "#FFC107" }
+            Item { width: 1; height: 8 }
+            NodeActionsCard { objectName: "nodeActions"; width: parent.width; facts: page.facts; can: page.can }
         }
-
-        // Key mismatch
-        RowLayout {
-            visible: page.facts.mismatch
-            width: parent.width
-            spacing: 12
-            Icon { Layout.alignment: Qt.AlignTop; glyph: NodeGlyphs.key; color: Theme.error }
-            Column {
-                Layout.fillWidth: true
-                spacing: 4
-                Label { text: "Несоответствие открытого ключа"; font.pixelSize: Theme.titleMedium; color: Theme.error }
-                KitText {
-                    width: parent.width
-                    wrapMode: Text.Wrap
-                    font.pixelSize: Theme.bodySmall
-                    color: Theme.onSurface
-                    text: "Проверьте, с кем вы общаетесь, сравнив открытые ключи при личной встрече или по телефону. Самый последний открытый ключ для этой ноды не совпадает с ранее записанным ключом. Вы можете удалить ноду и позволить ей снова обменяться ключами, если смена ключа произошла из-за сброса настроек или другого преднамеренного действия, но это также может указывать на более серьезную проблему безопасности."
-                }
-            }
-        }
-
-        NodeActionsCard { width: parent.width; facts: page.facts; can: page.can }
 
         // Hardware
         Loader {

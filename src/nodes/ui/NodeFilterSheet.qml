@@ -63,22 +63,36 @@ KitSheet {
     }
 
     Heading { text: "Роли" }
+    // Chips 8 px apart, their rows 4 px apart: the flow keeps 4 px each way and every chip
+    // takes 4 px more after it.
     Flow {
+        objectName: "roleChips"
         width: parent.width
-        spacing: 8
-        ChoiceChip {
+        spacing: 4
+        RoleChip {
             text: "все"
             chosen: vm.noRoleChosen
             onClicked: vm.clearRoles()
         }
         Repeater {
             model: vm.roleChips
-            ChoiceChip {
+            RoleChip {
                 required property var modelData
                 text: modelData.label
                 chosen: modelData.chosen
                 onClicked: vm.setRoleChosen(modelData.role, !chosen)
             }
+        }
+    }
+    component RoleChip: Item {
+        property alias text: chip.text
+        property alias chosen: chip.chosen
+        signal clicked()
+        width: chip.width + 4
+        height: chip.height
+        ChoiceChip {
+            id: chip
+            onClicked: parent.clicked()
         }
     }
 

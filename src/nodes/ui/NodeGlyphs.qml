@@ -15,6 +15,7 @@ QtObject {
     readonly property string star: "\ue838"
     readonly property string starBorder: "\ue83a"
     readonly property string key: "\ue0da"
+    readonly property string keyOff: "\ueb84"
     readonly property string phoneOff: "\ue0db"
     readonly property string badge: "\ue0d0"
     readonly property string swap: "\ue8d4"

@@ -33,11 +33,15 @@ MeshTile {
                 font.pixelSize: Theme.bodySmall
                 color: Theme.onSurfaceVariant
             }
+            // Items 8 px apart, rows 2 px apart: the flow keeps 2 px each way and every item
+            // takes 6 px more after it.
             Flow {
+                objectName: "factsRun"
                 width: parent.width
-                spacing: 8
+                spacing: 2
                 visible: children.length > 0
                 Label {
+                    rightPadding: 6
                     visible: tile.facts.lastHeard !== ""
                     text: tile.facts.lastHeard
                     textFormat: Text.PlainText
@@ -50,6 +54,7 @@ MeshTile {
                 IconText { shown: tile.facts.snrText !== ""; glyph: NodeGlyphs.signal; text: tile.facts.snrText; tint: tile.facts.snrColor }
                 IconText { shown: tile.facts.rssiText !== ""; glyph: NodeGlyphs.antenna; text: tile.facts.rssiText; tint: tile.facts.rssiColor }
                 Label {
+                    rightPadding: 6
                     visible: tile.facts.mqtt
                     text: "MQTT"
                     font.pixelSize: Theme.bodySmall
@@ -72,9 +77,10 @@ MeshTile {
         Icon {
             id: keyIcon
             size: 14
-            glyph: NodeGlyphs.key
+            objectName: "keyMark"
+            // A key changed since it was first stored: crossed out, as the chat's warning bar has it.
+            glyph: tile.facts.keyMark === "mismatch" ? NodeGlyphs.keyOff : NodeGlyphs.key
             color: tile.facts.keyMark === "ok" ? Theme.success : Theme.error
-            opacity: tile.facts.keyMark === "mismatch" ? 0.6 : 1
             HoverHandler { id: keyHover }
             Loader {
                 active: keyHover.hovered
@@ -97,6 +103,7 @@ MeshTile {
         property var tint
         visible: shown
         spacing: 2
+        rightPadding: 6
         Icon {
             id: iconTextIcon
             anchors.verticalCenter: parent.verticalCenter

@@ -108,7 +108,7 @@ Page {
                         HoverHandler { id: chartHover }
                         readonly property var tipEntries: chartHover.hovered ? chartItem.tooltipAt(chartHover.point.position.x) : []
                         // The values under the pointer, on an opaque card that stays inside its own
-                        // chart; each entry's colour is the dot before it, the text is the surface's.
+                        // chart.
                         Rectangle {
                             objectName: "chartTooltip"
                             visible: chartHover.hovered && chartItem.tipEntries.length > 0
@@ -126,24 +126,14 @@ Page {
                                 spacing: 2
                                 Repeater {
                                     model: chartItem.tipEntries
-                                    Row {
+                                    // Each line's values in its colour, at 12 points.
+                                    Text {
                                         required property var modelData
-                                        spacing: 6
-                                        Rectangle {
-                                            anchors.verticalCenter: parent.verticalCenter
-                                            width: 8
-                                            height: 8
-                                            radius: 4
-                                            color: modelData.color
-                                            border.width: 1
-                                            border.color: Theme.inverseOnSurface
-                                        }
-                                        Text {
-                                            text: modelData.text
-                                            textFormat: Text.PlainText
-                                            color: Theme.inverseOnSurface
-                                            font.pixelSize: Theme.bodySmall
-                                        }
+                                        objectName: "chartTooltipEntry"
+                                        text: modelData.text
+                                        textFormat: Text.PlainText
+                                        color: modelData.color
+                                        font.pointSize: 12
                                     }
                                 }
                             }

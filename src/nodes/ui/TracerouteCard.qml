@@ -23,10 +23,13 @@ SectionCard {
         width: card.width
         title: newest ? newest.time : ""
         subtitle: newest ? newest.summary : ""
+        // A request that got no answer: a crossed-out wireless mark in the disabled colour.
+        readonly property bool noAnswer: newest !== null && newest.noAnswer
         trailing: Component {
             Icon {
-                glyph: newestTile.newest && (newestTile.newest.answered || newestTile.newest.summary !== "нет ответа") ? NodeGlyphs.route : NodeGlyphs.wifiOff
-                color: Theme.onSurfaceVariant
+                objectName: "newestTraceMark"
+                glyph: newestTile.noAnswer ? NodeGlyphs.wifiOff : NodeGlyphs.route
+                color: newestTile.noAnswer ? Theme.disabledContent : Theme.onSurfaceVariant
             }
         }
         tapAction: newest && newest.answered ? () => Navigation.push("/traceroute/" + newest.id) : null

@@ -24,13 +24,15 @@ QString NodeListController::title() const {
     return node_texts::listTitle(_nodes->ready(), _nodes->count(), _nodes->totalCount());
 }
 
-bool NodeListController::loading() const { return _nodes && !_nodes->ready(); }
+// A first reading that failed is over: the page shows its text, not a spinner.
+bool NodeListController::loading() const { return _nodes && !_nodes->ready() && _nodes->error().isEmpty(); }
 
 QString NodeListController::error() const { return _nodes ? _nodes->error() : QString(); }
 
 QString NodeListController::emptyText() const {
-    if (!_nodes || !_nodes->ready()) return {};
+    if (!_nodes) return {};
     if (!_nodes->error().isEmpty()) return _nodes->error();
+    if (!_nodes->ready()) return {};
     return node_texts::listEmptyText(_nodes->count(), _nodes->totalCount());
 }
 

@@ -33,7 +33,8 @@ public:
     QString title() const;
     bool loading() const;
     QString error() const;
-    // Empty while the list has rows or is still loading; the failure's text shows as `error`.
+    // The failure's text once a reading failed (the first one too); else empty while the list
+    // has rows or is still loading.
     QString emptyText() const;
     QString query() const;
     void setQuery(const QString& query);

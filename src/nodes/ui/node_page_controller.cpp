@@ -15,9 +15,7 @@
 #include "store/app_database.h"
 #include "store/app_settings.h"
 #include "store/live_sources.h"
-#include "store/sql/error_text.h"
 #include "store/sql/live_query.h"
-#include "store/sql/sql_error.h"
 #include "store/tables/nodes_table.h"
 
 #include <QClipboard>
@@ -71,8 +69,8 @@ void NodePageController::_watch() {
                 _refresh();
             },
             [this, num](std::exception_ptr failure) {
-                const QString shown = failureText(failure);
-                // The database's own words go to the journal, for the report.
+                // The page shows the failure's own text; the journal gets it once, for the report.
+                const QString shown = failureMessage(failure);
                 if (NodesContext* environment = context(); environment && shown != _failure)
                     environment->container().reportError(node_texts::nodeIdText(num) + QStringLiteral(": ") +
                                                          QString(shown).replace(QLatin1Char('\n'), QLatin1Char(' ')) +
@@ -83,10 +81,6 @@ void NodePageController::_watch() {
             });
     }
     _refresh();
-}
-
-QString NodePageController::failureText(const std::exception_ptr& failure) {
-    return QStringLiteral("Не удалось загрузить ноду.\n") + failureMessage(failure);
 }
 
 QString NodePageController::mapSearchAddress(const QString& base, double latitude, double longitude) {

@@ -75,11 +75,6 @@ public:
     // The address of the web map at a point: the base address with "q" set to the latitude, ","
     // and the longitude at full precision; empty without a base address.
     static QString mapSearchAddress(const QString& base, double latitude, double longitude);
-    // What the page says when the node's row could not be read: "Не удалось загрузить ноду." and,
-    // on a line of its own, the reason in the user's words (busy, damaged, unreadable, no room on
-    // the disk), never the database's text.
-    static QString failureText(const std::exception_ptr& failure);
-
     double nodeNum() const { return double(_nodeNum); }
     void setNodeNum(double nodeNum);
 

@@ -5,6 +5,9 @@
 #include <QPainter>
 #include <QPainterPath>
 
+#include <QHash>
+
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -14,20 +17,79 @@ constexpr double kMargin = 44.0;
 TelemetryChart::TelemetryChart(QQuickItem* parent) : QQuickPaintedItem(parent) {
     setAntialiasing(true);
     connect(this, &TelemetryChart::chartChanged, this, [this] { update(); });
+    _animation.setDuration(changeAnimationMs);
+    _animation.setStartValue(0.0);
+    _animation.setEndValue(1.0);
+    _animation.setEasingCurve(QEasingCurve::InOutQuad);
+    connect(&_animation, &QVariantAnimation::valueChanged, this, [this] { update(); });
+    connect(&_animation, &QAbstractAnimation::stateChanged, this, [this] { emit animatingChanged(); });
 }
 
 void TelemetryChart::setChart(const QVariantMap& chart) {
+    if (chart == _chart) return;
+    // From what is on screen now, also when a change comes in the middle of another.
+    const bool drawn = !_chart.isEmpty() && width() > 0 && height() > 0;
+    _before = drawn ? blend(_before, _chart, animating() ? _animation.currentValue().toDouble() : 1.0) : QVariantMap();
     _chart = chart;
+    _animation.stop();
+    if (drawn) _animation.start();
     emit chartChanged();
 }
 
+namespace {
+
+double lerp(double a, double b, double t) { return a + (b - a) * t; }
+
+}  // namespace
+
+QVariantMap TelemetryChart::blend(const QVariantMap& from, const QVariantMap& to, double progress) {
+    if (from.isEmpty() || progress >= 1.0) return to;
+    const double t = std::max(0.0, progress);
+    QVariantMap mixed = to;
+    for (const char* key : {"min", "max"}) {
+        const QString name = QLatin1String(key);
+        if (from.contains(name)) mixed[name] = lerp(from.value(name).toDouble(), to.value(name).toDouble(), t);
+    }
+    QHash<QString, QVariantList> before;
+    for (const QVariant& entry : from.value(QStringLiteral("lines")).toList()) {
+        const QVariantMap line = entry.toMap();
+        before.insert(line.value(QStringLiteral("label")).toString(), line.value(QStringLiteral("points")).toList());
+    }
+    QVariantList lines;
+    for (const QVariant& entry : to.value(QStringLiteral("lines")).toList()) {
+        QVariantMap line = entry.toMap();
+        const QVariantList points = line.value(QStringLiteral("points")).toList();
+        const QVariantList old = before.value(line.value(QStringLiteral("label")).toString());
+        if (old.size() == points.size()) {
+            QVariantList moved;
+            moved.reserve(points.size());
+            for (qsizetype i = 0; i < points.size(); ++i) {
+                const QVariantList a = old.at(i).toList();
+                const QVariantList b = points.at(i).toList();
+                // A break stays a break; a point glides in time and value.
+                if (a.size() != 2 || b.size() != 2) {
+                    moved.append(points.at(i));
+                    continue;
+                }
+                moved.append(QVariant(QVariantList{lerp(a[0].toDouble(), b[0].toDouble(), t),
+                                                   lerp(a[1].toDouble(), b[1].toDouble(), t)}));
+            }
+            line[QStringLiteral("points")] = moved;
+        }
+        lines.append(line);
+    }
+    mixed[QStringLiteral("lines")] = lines;
+    return mixed;
+}
+
 void TelemetryChart::paint(QPainter* painter) {
-    const double from = _chart.value(QStringLiteral("from")).toDouble();
-    const double to = _chart.value(QStringLiteral("to")).toDouble();
-    const double low = _chart.value(QStringLiteral("min")).toDouble();
-    const double high = _chart.value(QStringLiteral("max")).toDouble();
-    const double step = _chart.value(QStringLiteral("step")).toDouble();
-    const int digits = _chart.value(QStringLiteral("digits")).toInt();
+    const QVariantMap shown = animating() ? blend(_before, _chart, _animation.currentValue().toDouble()) : _chart;
+    const double from = shown.value(QStringLiteral("from")).toDouble();
+    const double to = shown.value(QStringLiteral("to")).toDouble();
+    const double low = shown.value(QStringLiteral("min")).toDouble();
+    const double high = shown.value(QStringLiteral("max")).toDouble();
+    const double step = shown.value(QStringLiteral("step")).toDouble();
+    const int digits = shown.value(QStringLiteral("digits")).toInt();
     if (to <= from || high <= low || step <= 0) return;
     const double w = width() - kMargin;
     const double h = height() - 8;
@@ -38,7 +100,7 @@ void TelemetryChart::paint(QPainter* painter) {
     font.setPixelSize(11);
     painter->setFont(font);
     painter->setPen(QPen(_grid, 0.5));
-    for (const QVariant& tick : _chart.value(QStringLiteral("ticks")).toList()) {
+    for (const QVariant& tick : shown.value(QStringLiteral("ticks")).toList()) {
         const double x = xOf(tick.toMap().value(QStringLiteral("at")).toDouble());
         painter->drawLine(QPointF(x, 4), QPointF(x, 4 + h));
     }
@@ -52,7 +114,7 @@ void TelemetryChart::paint(QPainter* painter) {
         painter->drawText(QRectF(0, y - 8, kMargin - 6, 16), Qt::AlignRight | Qt::AlignVCenter,
                           QString::number(value, 'f', digits));
     }
-    for (const QVariant& entry : _chart.value(QStringLiteral("lines")).toList()) {
+    for (const QVariant& entry : shown.value(QStringLiteral("lines")).toList()) {
         const QVariantMap line = entry.toMap();
         const QColor colour = line.value(QStringLiteral("color")).value<QColor>();
         QPainterPath path;

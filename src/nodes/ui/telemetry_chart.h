@@ -4,18 +4,29 @@
 #include <QColor>
 #include <QQuickPaintedItem>
 #include <QVariant>
+#include <QVariantAnimation>
 
 // A line chart of one chart group: lines broken at gaps, horizontal grid lines at the axis steps
-// with their value labels in a 44 px left margin, vertical grid lines at the time ticks.
+// with their value labels in a 44 px left margin, vertical grid lines at the time ticks. A new
+// chart of the same lines moves there over 150 ms: the axis range and every value of a line that
+// keeps its number of points glide from the old to the new; anything else is drawn new at once.
 class TelemetryChart : public QQuickPaintedItem {
     Q_OBJECT
     QML_ELEMENT
     Q_PROPERTY(QVariantMap chart READ chart WRITE setChart NOTIFY chartChanged)
+    Q_PROPERTY(bool animating READ animating NOTIFY animatingChanged)
     Q_PROPERTY(QColor gridColor MEMBER _grid NOTIFY chartChanged)
     Q_PROPERTY(QColor labelColor MEMBER _label NOTIFY chartChanged)
 
 public:
+    static constexpr int changeAnimationMs = 150;
+
     explicit TelemetryChart(QQuickItem* parent = nullptr);
+
+    bool animating() const { return _animation.state() == QAbstractAnimation::Running; }
+    // The chart drawn at `progress` (0 … 1) of the way from `from` to `to`: the axis range and the
+    // values of the lines (matched by label) that have as many points in both; `to` otherwise.
+    static QVariantMap blend(const QVariantMap& from, const QVariantMap& to, double progress);
 
     QVariantMap chart() const { return _chart; }
     void setChart(const QVariantMap& chart);
@@ -29,9 +40,12 @@ public:
 
 signals:
     void chartChanged();
+    void animatingChanged();
 
 private:
     QVariantMap _chart;
+    QVariantMap _before;  // what was drawn when the chart changed
+    QVariantAnimation _animation;
     QColor _grid{0xC4, 0xC7, 0xC5};
     QColor _label{0x44, 0x47, 0x46};
 };

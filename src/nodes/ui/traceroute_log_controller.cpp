@@ -44,12 +44,14 @@ void TracerouteLogController::_refresh() {
     if (_history && environment) {
         const Instant now = environment->clock().now();
         for (const TracerouteResult& result : _history->rows()) {
-            pending = pending || traceStatus(result, now) == TraceStatus::pending;
+            const TraceStatus status = traceStatus(result, now);
+            pending = pending || status == TraceStatus::pending;
             rows.append(QVariantMap{{QStringLiteral("id"), double(result.id)},
                                     {QStringLiteral("time"), node_texts::dateTimeText(result.time)},
                                     {QStringLiteral("target"), environment->longName(result.target)},
                                     {QStringLiteral("summary"), traceSummary(result, now)},
-                                    {QStringLiteral("answered"), result.answered}});
+                                    {QStringLiteral("answered"), result.answered},
+                                    {QStringLiteral("noAnswer"), status == TraceStatus::noAnswer}});
         }
     }
     if (pending && !_tick.isActive())

@@ -20,7 +20,8 @@ class TracerouteLogController : public QObject, public ContextLink<NodesContext>
     QML_ELEMENT
     Q_INTERFACES(QQmlParserStatus)
     Q_PROPERTY(double nodeNum READ nodeNum WRITE setNodeNum NOTIFY nodeNumChanged)
-    // Each with "id", "time" ("dd.MM HH:mm"), "target" (its long name), "summary" and "answered".
+    // Each with "id", "time" ("dd.MM HH:mm"), "target" (its long name), "summary", "answered" and
+    // "noAnswer" (unanswered for 120 s or more).
     Q_PROPERTY(QVariantList rows READ rows NOTIFY rowsChanged)
     Q_PROPERTY(int count READ count NOTIFY rowsChanged)
     Q_PROPERTY(bool pending READ pending NOTIFY rowsChanged)

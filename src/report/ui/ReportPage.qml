@@ -105,7 +105,8 @@ Page {
                         title: "Журнал"
                         subtitle: report.logSummary
                         leading: Component { Icon { glyph: "\ue873"; color: Theme.onSurfaceVariant } }
-                        tapAction: function() { logView.open() }
+                        // The whole tail on a page of its own, above this one.
+                        tapAction: function() { Navigation.push("/settings/report/log") }
                     }
                 }
             }
@@ -208,12 +209,6 @@ Page {
                 Toasts.success("Номер скопирован")
             }
         }
-    }
-
-    ReportLogView {
-        id: logView
-        objectName: "reportLog"
-        lines: report.logLines
     }
 
     // A multi-line field from three to eight lines high (then it scrolls) that refuses text beyond

@@ -1,11 +1,13 @@
 #pragma once
 
 #include <QObject>
+#include <QPointer>
 
 #include <memory>
 
 class ProviderContainer;
 class ReportFlow;
+class ReportLogModel;
 class ReportProviders;
 
 // What the report screen reaches of the program: the report's providers over the run's provider
@@ -21,7 +23,16 @@ public:
     // A new report's flow.
     std::unique_ptr<ReportFlow> newFlow();
 
+    // The journal tail of the report on screen, for the page that shows it whole (pushed above
+    // the report's page); null while no report page is shown.
+    ReportLogModel* shownLog() const;
+    void setShownLog(ReportLogModel* log);
+
+signals:
+    void shownLogChanged();
+
 private:
+    QPointer<ReportLogModel> _shownLog;
     ProviderContainer& _providers;
     std::unique_ptr<ReportProviders> _reports;
 };

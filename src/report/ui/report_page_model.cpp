@@ -33,7 +33,10 @@ ReportPageModel::ReportPageModel(std::unique_ptr<ReportFlow> flow, QObject* pare
     _useFlow(std::move(flow));
 }
 
-void ReportPageModel::contextSet() { _useFlow(context()->newFlow()); }
+void ReportPageModel::contextSet() {
+    _useFlow(context()->newFlow());
+    context()->setShownLog(&_log);
+}
 
 void ReportPageModel::_useFlow(std::unique_ptr<ReportFlow> flow) {
     _flow = std::move(flow);
@@ -43,7 +46,10 @@ void ReportPageModel::_useFlow(std::unique_ptr<ReportFlow> flow) {
     }
 }
 
-ReportPageModel::~ReportPageModel() = default;
+ReportPageModel::~ReportPageModel() {
+    if (ReportContext* environment = context(); environment && environment->shownLog() == &_log)
+        environment->setShownLog(nullptr);
+}
 
 ReportView ReportPageModel::view() const {
     if (!_flow) return ReportView::of(ReportFlow::Stage::collecting, false, false, QString());

@@ -97,6 +97,12 @@ auto _readImported(const QString& file, F&& read) {
     }
 }
 
+// The own node's number in an imported file (ImportedDbFile::ownNodeNumberOn); any other failure
+// than a refusal of its own is "Это не база Tarvolt Mesh".
+quint32 _ownNumberOf(const QString& file) {
+    return _readImported(file, [](SqlConnection& c) { return ImportedDbFile::ownNodeNumberOn(c); });
+}
+
 // The database of node 0, used while no radio has been identified.
 QString _mirrorOnlyName() { return QStringLiteral("Без ноды (только зеркало)"); }
 
@@ -177,10 +183,6 @@ QString NodeDbStore::_nameOfFile(quint32 nodeNum) {
     }
 }
 
-quint32 NodeDbStore::_numOf(const QString& file) {
-    return _readImported(file, [](SqlConnection& c) { return ImportedDbFile::ownNodeNumberOn(c); });
-}
-
 void NodeDbStore::_forgetKey(quint32 nodeNum) {
     _appDb.privateKeys().forget(PrivateKeyVault::entryFor(AppDatabase::nodeDbName(nodeNum)));
 }
@@ -250,8 +252,16 @@ QFuture<QByteArray> NodeDbStore::exportDb(quint32 nodeNum, quint32 activeNum, Ap
         if (nodeNum == activeNum) {
             copied = activeDb.runAlone([temp](SqlConnection& c) { c.exec(QStringLiteral("VACUUM INTO ?"), {temp}); });
         } else {
-            _with(nodeNum, [temp](SqlConnection& c) { c.exec(QStringLiteral("VACUUM INTO ?"), {temp}); });
-            copied = readyFuture();
+            const QString file = path(nodeNum);
+            // Opening would create the file: a missing one is an error here, not a new database.
+            if (!QFileInfo::exists(file))
+                _fileError(QStringLiteral("Нет файла базы"), file, QStringLiteral("файл не найден"));
+            // A copy of the whole file: on a thread of the pool, on a handle of its own there
+            // (with the version check of every opening), not on the window's thread.
+            copied = _inBackground([file, temp] {
+                std::unique_ptr<AppDatabase> handle = AppDatabase::onFile(file, nullptr);
+                handle->runSync([temp](SqlConnection& c) { c.exec(QStringLiteral("VACUUM INTO ?"), {temp}); });
+            });
         }
     } catch (...) {
         copied = failedFuture<void>(std::current_exception());
@@ -291,10 +301,21 @@ QFuture<std::optional<quint32>> NodeDbStore::importDb(const QByteArray& bytes, s
         written = failedFuture<void>(std::current_exception());
     }
 
-    auto installed = written.then(this, [this, temp, activeNum, question]() {
-        const quint32 nodeNum = _numOf(temp);
-        if (nodeNum == activeNum()) throw NodeDbError::importOfOpenNode();
-        ImportedDbFile::rebuild(temp);
+    // The checks and the rebuild read and write the whole file, row by row: on a thread of the
+    // pool, so that the window goes on meanwhile. Only the answers come back to this thread.
+    auto numbered =
+        written.then(this, [temp] { return _inBackground([temp] { return _ownNumberOf(temp); }); }).unwrap();
+    auto rebuilt = numbered
+                       .then(this,
+                             [temp, activeNum](quint32 nodeNum) {
+                                 if (nodeNum == activeNum()) throw NodeDbError::importOfOpenNode();
+                                 return _inBackground([temp, nodeNum] {
+                                     ImportedDbFile::rebuild(temp);
+                                     return nodeNum;
+                                 });
+                             })
+                       .unwrap();
+    auto installed = rebuilt.then(this, [this, temp, activeNum, question](quint32 nodeNum) {
         QFuture<bool> replace = _order()
                                     .then(this,
                                           [this, nodeNum, question](const QList<quint32>& order) {

@@ -22,7 +22,8 @@ class SqlConnection;
 // The store holds the folder and the application database; it owns neither. Handles it opens
 // on a file for one operation run SQLite on the calling thread and are closed when the
 // operation ends, whether it succeeded or not. Statements on the active node database and on
-// the application database run on their own threads. File reads, writes and renames run on a
+// the application database run on their own threads. File reads, writes and renames, the checks
+// and the rebuild of an imported file and the copy of a database that is not active run on a
 // thread of Qt's global pool; file tests, sizes and deletions happen at once. Results arrive on
 // the thread of this object (the UI thread); failures reach the futures: NodeDbError with a
 // text ready to show, SqlError from SQLite.
@@ -88,7 +89,6 @@ private:
     [[nodiscard]] QFuture<void> _save(const QList<quint32>& list);
     qint64 _size(quint32 nodeNum) const;
     QString _nameOfFile(quint32 nodeNum);
-    quint32 _numOf(const QString& file);
     void _forgetKey(quint32 nodeNum);
     [[nodiscard]] QFuture<QByteArray> _readExport(QFuture<void> copied);
     QString _exportTemp() const;

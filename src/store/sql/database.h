@@ -224,7 +224,6 @@ public:
     std::weak_ptr<TypedLiveQueryEntry> self;
 
     void run(SqlConnection& connection) override {
-        runs.fetch_add(1);
         connection.beginReadTracking();
         std::optional<R> result;
         std::exception_ptr failure;

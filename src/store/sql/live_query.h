@@ -31,7 +31,6 @@ public:
     // Held while a result is posted to the context and while the watch ends, so nothing is
     // posted to a context after its LiveQuery was destroyed.
     std::mutex postMutex;
-    std::atomic<int> runs{0};
     std::atomic<int> deliveries{0};
 };
 
@@ -49,8 +48,7 @@ public:
     LiveQuery(const LiveQuery&) = delete;
     LiveQuery& operator=(const LiveQuery&) = delete;
 
-    // How often the query ran (the first run included) and how often it delivered a result.
-    int runCount() const { return _entry->runs.load(); }
+    // How often the query delivered a result.
     int deliveryCount() const { return _entry->deliveries.load(); }
 
 private:

@@ -14,47 +14,114 @@
 
 namespace privatefile {
 
-bool create(const QString& path) {
+namespace {
+
+const QString _linkRefused = QStringLiteral("на этом месте ссылка, а не файл");
+const QString _otherRefused = QStringLiteral("на этом месте не обычный файл");
+
+}  // namespace
+
 #ifdef Q_OS_UNIX
-    const QByteArray name = QFile::encodeName(path);
-    // Made with its final mode: there is no moment when others may open it.
-    const int fd = ::open(name.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, S_IRUSR | S_IWUSR);
-    if (fd >= 0) {
-        ::close(fd);
-        return true;
+
+namespace {
+
+constexpr mode_t _ownerOnly = S_IRUSR | S_IWUSR;
+
+// Opens without following a link; a FIFO or device does not hold the call up.
+int _openNoFollow(const QByteArray& name, int flags, mode_t mode = 0) {
+    int fd;
+    do {
+        fd = ::open(name.constData(), flags | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, mode);
+    } while (fd < 0 && errno == EINTR);
+    return fd;
+}
+
+// The text of a failed open: a link or something else than a file is named as such.
+QString _openError(int error, const QString& path) {
+    if (error == ELOOP) return _linkRefused;
+    if (error == ENXIO || error == EISDIR) return _otherRefused;
+    if (kindOf(path) == Kind::link) return _linkRefused;
+    return qt_error_string(error);
+}
+
+bool _writeAll(int fd, const QByteArray& bytes, int* error) {
+    for (qsizetype done = 0; done < bytes.size();) {
+        const ssize_t n = ::write(fd, bytes.constData() + done, size_t(bytes.size() - done));
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            *error = errno;
+            return false;
+        }
+        done += n;
     }
-    return errno == EEXIST;
-#else
-    if (QFile::exists(path)) return true;
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly);
-#endif
+    return true;
+}
+
+}  // namespace
+
+Kind kindOf(const QString& path) {
+    struct stat info {};
+    if (::lstat(QFile::encodeName(path).constData(), &info) != 0) return Kind::missing;
+    if (S_ISLNK(info.st_mode)) return Kind::link;
+    return S_ISREG(info.st_mode) ? Kind::regular : Kind::other;
+}
+
+bool create(const QString& path) {
+    // Made with its final mode: there is no moment when others may open it. O_EXCL does not
+    // follow a link either: a link at the path fails with EEXIST, and is not taken for a file.
+    const int fd = _openNoFollow(QFile::encodeName(path), O_WRONLY | O_CREAT | O_EXCL, _ownerOnly);
+    if (fd >= 0) {
+        // A umask may have taken the owner's own bits.
+        const bool ok = ::fchmod(fd, _ownerOnly) == 0;
+        ::close(fd);
+        return ok;
+    }
+    return errno == EEXIST && kindOf(path) == Kind::regular;
 }
 
 bool restrictToOwner(const QString& path) {
-#ifdef Q_OS_UNIX
-    const QByteArray name = QFile::encodeName(path);
+    const int fd = _openNoFollow(QFile::encodeName(path), O_RDONLY);
+    if (fd < 0) return false;
     struct stat info {};
-    if (::stat(name.constData(), &info) != 0 || !S_ISREG(info.st_mode)) return false;
-    if ((info.st_mode & 0777) == (S_IRUSR | S_IWUSR)) return true;
-    return ::chmod(name.constData(), S_IRUSR | S_IWUSR) == 0;
-#else
-    (void)path;
-    return true;
-#endif
+    bool ok = ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode);
+    if (ok && (info.st_mode & 0777) != _ownerOnly) ok = ::fchmod(fd, _ownerOnly) == 0;
+    ::close(fd);
+    return ok;
+}
+
+QString append(const QString& path, const QByteArray& bytes) {
+    const int fd = _openNoFollow(QFile::encodeName(path), O_WRONLY | O_APPEND | O_CREAT, _ownerOnly);
+    if (fd < 0) return _openError(errno, path);
+    const auto fail = [fd](const QString& reason) {
+        ::close(fd);
+        return reason;
+    };
+    struct stat info {};
+    if (::fstat(fd, &info) != 0) return fail(qt_error_string(errno));
+    if (!S_ISREG(info.st_mode)) return fail(_otherRefused);
+    if ((info.st_mode & 0777) != _ownerOnly && ::fchmod(fd, _ownerOnly) != 0) return fail(qt_error_string(errno));
+    int error = 0;
+    if (!_writeAll(fd, bytes, &error) || ::fsync(fd) != 0) {
+        if (error == 0) error = errno;
+        // What did get in is taken out again: a later append starts on a line of its own.
+        while (::ftruncate(fd, info.st_size) != 0 && errno == EINTR) {
+        }
+        return fail(qt_error_string(error));
+    }
+    if (::close(fd) != 0) return qt_error_string(errno);
+    return QString();
 }
 
 QString write(const QString& path, const QByteArray& bytes) {
-#ifdef Q_OS_UNIX
     // The bytes go to a temporary file next to the target, made owner-only by the call that
-    // creates it (no moment when others may open it, whatever the umask), then take its name.
-    const QFileInfo info(path);
-    const QByteArray target = QFile::encodeName(info.isSymLink() ? info.symLinkTarget() : path);
+    // creates it (no moment when others may open it, whatever the umask), then take its name. The
+    // name is the path's own: a link there is replaced, and the file it points to stays as it was.
+    const QByteArray target = QFile::encodeName(path);
     QByteArray temporary;
     int fd = -1;
     for (int attempt = 0; fd < 0; ++attempt) {
         temporary = target + ".tmp" + QByteArray::number(QRandomGenerator::global()->generate64(), 36);
-        fd = ::open(temporary.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, S_IRUSR | S_IWUSR);
+        fd = _openNoFollow(temporary, O_WRONLY | O_CREAT | O_EXCL, _ownerOnly);
         if (fd < 0 && (errno != EEXIST || attempt == 100)) return qt_error_string(errno);
     }
     const auto fail = [&](int error) {
@@ -63,28 +130,58 @@ QString write(const QString& path, const QByteArray& bytes) {
         return qt_error_string(error);
     };
     // A umask may have taken the owner's own bits: the file is exactly the owner's to read and write.
-    if (::fchmod(fd, S_IRUSR | S_IWUSR) != 0) return fail(errno);
-    for (qsizetype done = 0; done < bytes.size();) {
-        const ssize_t n = ::write(fd, bytes.constData() + done, size_t(bytes.size() - done));
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            return fail(errno);
-        }
-        done += n;
-    }
+    if (::fchmod(fd, _ownerOnly) != 0) return fail(errno);
+    int error = 0;
+    if (!_writeAll(fd, bytes, &error)) return fail(error);
     if (::fsync(fd) != 0) return fail(errno);
     if (::close(fd) != 0) {
-        const int error = errno;
+        const int closeError = errno;
         ::unlink(temporary.constData());
-        return qt_error_string(error);
+        return qt_error_string(closeError);
     }
     if (::rename(temporary.constData(), target.constData()) != 0) {
-        const int error = errno;
+        const int renameError = errno;
         ::unlink(temporary.constData());
-        return qt_error_string(error);
+        return qt_error_string(renameError);
     }
     return QString();
+}
+
 #else
+
+Kind kindOf(const QString& path) {
+    const QFileInfo info(path);
+    if (info.isSymLink()) return Kind::link;
+    if (!info.exists()) return Kind::missing;
+    return info.isFile() ? Kind::regular : Kind::other;
+}
+
+bool create(const QString& path) {
+    const Kind kind = kindOf(path);
+    if (kind != Kind::missing) return kind == Kind::regular;
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly);
+}
+
+bool restrictToOwner(const QString& path) { return kindOf(path) == Kind::regular; }
+
+QString append(const QString& path, const QByteArray& bytes) {
+    const Kind kind = kindOf(path);
+    if (kind == Kind::link) return _linkRefused;
+    if (kind == Kind::other) return _otherRefused;
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Append)) return file.errorString();
+    const qint64 start = file.size();
+    if (file.write(bytes) != bytes.size() || !file.flush()) {
+        const QString reason = file.errorString();
+        file.resize(start);
+        return reason;
+    }
+    return QString();
+}
+
+QString write(const QString& path, const QByteArray& bytes) {
+    if (kindOf(path) == Kind::link) QFile::remove(path);
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly)) return file.errorString();
     if (file.write(bytes) != bytes.size()) {
@@ -94,7 +191,13 @@ QString write(const QString& path, const QByteArray& bytes) {
     }
     if (!file.commit()) return file.errorString();
     return QString();
-#endif
 }
 
+#endif
+
 }  // namespace privatefile
+
+void writePrivateFile(const QString& path, const QByteArray& bytes) {
+    const QString failure = privatefile::write(path, bytes);
+    if (!failure.isEmpty()) throw FileWriteError(failure);
+}

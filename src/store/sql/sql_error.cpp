@@ -23,3 +23,18 @@ QString SqlError::sentence(int code) {
             return QStringLiteral("Ошибка базы данных.");
     }
 }
+
+bool SqlError::storageFailed() const {
+    switch (primaryCode()) {
+        case SQLITE_FULL:
+        case SQLITE_IOERR:
+        case SQLITE_CANTOPEN:
+        case SQLITE_NOTADB:
+        case SQLITE_CORRUPT:
+        case SQLITE_READONLY:
+        case SQLITE_NOMEM:
+            return true;
+        default:
+            return false;
+    }
+}

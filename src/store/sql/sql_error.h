@@ -25,6 +25,10 @@ public:
     int code() const { return _code; }
     // The primary result code (the low byte of the extended one), e.g. SQLITE_CONSTRAINT.
     int primaryCode() const { return _code & 0xff; }
+    // Whether the file or the disk failed rather than the statement: the disk is full, the file
+    // cannot be opened, read or written, is not a database or is damaged. The same statement may
+    // succeed once that is mended.
+    bool storageFailed() const;
 
 private:
     int _code;

@@ -248,6 +248,74 @@ TEST(ChatFeedScreens, AChatWithNothingUnreadOpensWithItsNewestMessageWhollyInVie
     }
 }
 
+// A chat opened at its first unread message whose rows or bars settle only after it was placed
+// (a slow machine draws its first frames late): once all of it fits, it stands at its newest end
+// with its margin, and what is on screen then counts as read.
+TEST(ChatFeedScreens, AChatThatComesToFitWholeAfterItsPlacingStandsAtItsNewestEndAndIsRead) {
+    if (qEnvironmentVariableIsEmpty("DISPLAY"))
+        GTEST_FAIL() << "the chat screens are drawn on an X display: is Xvfb installed? (the GUI test main starts one)";
+    useTemporaryHome();
+    FeedRig rig;
+    rig.radio.channels[1].set_role(durazodaze::Channel_Role_SECONDARY);
+    rig.radio.channels[1].mutable_settings()->set_name("Маяк");
+    rig.radio.channels[1].mutable_settings()->set_psk(std::string(16, '\1'));
+    // Wide but low: the chat is placed while it does not fit.
+    ASSERT_TRUE(rig.start(QSize(1280, 360)));
+    const QString key = QStringLiteral("маяк");
+    const QDateTime start = QDateTime::currentDateTime().addSecs(-3600);
+    constexpr int messages = 5;
+    constexpr int unread = 3;
+    for (int i = 0; i < messages; ++i) {
+        MessagesCompanion row =
+            MessagesCompanion::insert(7100 + i, rig.radio.nodes.at(1 + i % 2).num(), FakeRadio::broadcast,
+                                      QStringLiteral("сообщение %1").arg(i), start.addSecs(60 * i));
+        row.channel = qint64(1);
+        row.channelKey = key;
+        row.heardOnRadio = true;
+        await(rig.providers().databaseProvider().messages().insert(row));
+    }
+    rig.setting(AppSettingKeys::channelRead(key), readMarkText(start.addSecs(60 * (messages - unread) - 30)));
+    ChatProviders& chats = rig.providers().chatProviders();
+    ASSERT_TRUE(waitFor([&] { return chats.unreadCount(key) == unread; })) << chats.unreadCount(key);
+
+    ASSERT_TRUE(rig.go(QStringLiteral("/chat")));
+    ASSERT_TRUE(rig.go(QStringLiteral("/chat/%D0%BC%D0%B0%D1%8F%D0%BA")));
+    QQuickItem* list = nullptr;
+    ASSERT_TRUE(waitFor([&] {
+        list = rig.page() ? shown(rig.page(), QStringLiteral("messageList")).value(0) : nullptr;
+        return list && list->property("reporting").toBool() && list->property("count").toInt() == messages;
+    }));
+    ASSERT_EQ(list->property("dividerRow").toInt(), unread - 1);
+    ASSERT_LT(list->property("topY").toDouble(), list->property("bottomY").toDouble() - 1) << "the chat fits already";
+
+    // The list takes its full height only now: all of it fits.
+    rig.window().resize(1280, 720);
+    ASSERT_TRUE(waitFor([&] { return rig.page()->height() > 600; }));
+    ASSERT_TRUE(
+        waitFor([&] { return list->property("topY").toDouble() >= list->property("bottomY").toDouble() - 0.5; }, 10))
+        << "the chat does not fit whole at 1280x720: topY " << list->property("topY").toDouble() << ", bottomY "
+        << list->property("bottomY").toDouble();
+    EXPECT_TRUE(waitFor(
+        [&] { return std::abs(list->property("contentY").toDouble() - list->property("bottomY").toDouble()) < 0.5; },
+        10))
+        << "the newest message is not at the list's newest end: contentY " << list->property("contentY").toDouble()
+        << ", bottomY " << list->property("bottomY").toDouble();
+    EXPECT_TRUE(waitFor([&] { return chats.unreadCount(key) == 0; }, 10))
+        << "every message is on screen, and " << chats.unreadCount(key) << " stay unread";
+
+    // Then the list made a little shorter (the composer takes a second line): the newest end is held.
+    QQuickItem* composer = shown(rig.page(), QStringLiteral("composerField")).value(0);
+    ASSERT_NE(composer, nullptr);
+    const double listHeight = list->height();
+    composer->setProperty("text", QStringLiteral("первая\nвторая"));
+    ASSERT_TRUE(waitFor([&] { return list->height() < listHeight - 10; }, 10)) << "the composer did not grow";
+    EXPECT_TRUE(waitFor(
+        [&] { return std::abs(list->property("contentY").toDouble() - list->property("bottomY").toDouble()) < 0.5; },
+        10))
+        << "the composer grown, the newest message left the list's newest end: contentY "
+        << list->property("contentY").toDouble() << ", bottomY " << list->property("bottomY").toDouble();
+}
+
 TEST(ChatFeedScreens, LockKeyMismatchBarAndFilterMenu) {
     if (qEnvironmentVariableIsEmpty("DISPLAY"))
         GTEST_FAIL() << "the chat screens are drawn on an X display: is Xvfb installed? (the GUI test main starts one)";

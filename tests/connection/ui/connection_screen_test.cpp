@@ -213,10 +213,15 @@ TEST(ConnectionScreen, ATypedAddressConnectsAndTheJournalFollowsUntilScrolledUp)
     EXPECT_TRUE(sawDisconnect) << "the session's lines are listed";
     // Enough lines to scroll.
     for (int i = 0; i < 80; ++i) providers.journalProvider().add(JournalKind::app, QStringLiteral("строка %1").arg(i));
-    ASSERT_TRUE(waitFor([&] {
-        return list->property("contentHeight").toDouble() > list->height() + 300 && list->property("atYEnd").toBool() &&
-               list->property("contentY").toDouble() > 300;
-    })) << "the list follows its end";
+    ASSERT_TRUE(waitFor(
+        [&] {
+            return list->property("contentHeight").toDouble() > list->height() + 300 &&
+                   list->property("atYEnd").toBool() && list->property("contentY").toDouble() > 300;
+        },
+        20))
+        << "the list follows its end: contentY " << list->property("contentY").toDouble() << " contentHeight "
+        << list->property("contentHeight").toDouble() << " height " << list->height() << " atYEnd "
+        << list->property("atYEnd").toBool() << " originY " << list->property("originY").toDouble();
     EXPECT_TRUE(journalPage->property("follow").toBool());
     // The text lays its new lines out over a few frames: the end is where it stays.
     ASSERT_TRUE(waitFor([&] {
@@ -238,50 +243,76 @@ TEST(ConnectionScreen, ATypedAddressConnectsAndTheJournalFollowsUntilScrolledUp)
     EXPECT_DOUBLE_EQ(list->property("contentY").toDouble(), contentY) << "new lines no longer move the view";
     EXPECT_FALSE(list->property("atYEnd").toBool());
 
-    // The lines are one text in a 12-point monospace font: a drag from one line into the second
-    // below selects across them, Ctrl+C copies them as plain lines, and so does the copy menu.
-    auto* text = journalPage->findChild<QQuickItem*>(QStringLiteral("journalText"));
-    QObject* document = journalPage->findChild<QObject*>(QStringLiteral("journalDocument"));
-    ASSERT_TRUE(text && document);
-    EXPECT_EQ(text->property("font").value<QFont>().pointSize(), 12);
-    EXPECT_EQ(document->property("lineCount").toInt(), rows->rowCount());
-    list->setProperty("contentY", 0);
-    QTest::qWait(50);
-    QRectF first;
-    QMetaObject::invokeMethod(text, "positionToRectangle", Q_RETURN_ARG(QRectF, first), Q_ARG(int, 3));
-    const QPoint from = text->mapToScene(first.center()).toPoint();
-    const QPoint to = from + QPoint(40, int(first.height() * 2));
+    // The lines are a list whose rows are built as they scroll into view, each line 12-point
+    // monospace text. A press on a line and a drag over the next two select the three lines
+    // (whole), Ctrl+C copies them as plain lines; Shift and a click, Shift+Down carry the
+    // selection on; the copy menu copies it too, and Ctrl+A takes every line.
+    QObject* selection = journalPage->findChild<QObject*>(QStringLiteral("journalSelection"));
+    ASSERT_NE(selection, nullptr);
+    QMetaObject::invokeMethod(list, "positionViewAtBeginning");
+    // The rows the list has built (they hang on its content item).
+    const auto builtLines = [&] {
+        QList<QQuickItem*> built;
+        for (QQuickItem* item : list->property("contentItem").value<QQuickItem*>()->childItems())
+            if (item->objectName() == QLatin1String("journalLine") && item->isVisible()) built.append(item);
+        return built;
+    };
+    const auto lineItem = [&](int row) -> QQuickItem* {
+        for (QQuickItem* item : builtLines())
+            if (item->property("index").toInt() == row) return item;
+        return nullptr;
+    };
+    ASSERT_TRUE(waitFor([&] { return lineItem(0) && lineItem(4); }));
+    EXPECT_EQ(lineItem(0)->property("text").toString(), rows->data(rows->index(0, 0), Qt::DisplayRole).toString())
+        << "a row shows its line";
+    EXPECT_EQ(lineItem(0)->property("font").value<QFont>().pointSize(), 12);
+    EXPECT_TRUE(lineItem(0)->property("font").value<QFont>().family().contains("Mono"));
+    EXPECT_LT(builtLines().size(), rows->rowCount()) << "every line was built";
+    const auto rowText = [&](int row) { return rows->data(rows->index(row, 0), Qt::DisplayRole).toString(); };
+    const auto linesText = [&](int first, int last) {
+        QStringList texts;
+        for (int row = first; row <= last; ++row) texts.append(rowText(row));
+        return texts.join('\n');
+    };
+    const auto selected = [&] {
+        return QStringLiteral("%1-%2")
+            .arg(selection->property("firstRow").toInt())
+            .arg(selection->property("lastRow").toInt());
+    };
+    const QPoint from = centreOf(lineItem(0));
+    const QPoint to = centreOf(lineItem(2));
     QTest::mousePress(&window, Qt::LeftButton, {}, from);
     for (int step = 1; step <= 8; ++step) QTest::mouseMove(&window, from + (to - from) * step / 8, 16);
     QTest::mouseRelease(&window, Qt::LeftButton, {}, to, 16);
-    const int start = text->property("selectionStart").toInt();
-    const int end = text->property("selectionEnd").toInt();
-    EXPECT_EQ(start, 3);
-    QString selected;
-    QMetaObject::invokeMethod(document, "plainText", Q_RETURN_ARG(QString, selected), Q_ARG(int, start),
-                              Q_ARG(int, end));
-    EXPECT_EQ(selected.count('\n'), 2) << selected.toStdString();
-    const QString firstRow = rows->data(rows->index(0, 0), Qt::DisplayRole).toString();
-    const QString secondRow = rows->data(rows->index(1, 0), Qt::DisplayRole).toString();
-    EXPECT_TRUE(selected.startsWith(firstRow.mid(3) + '\n' + secondRow + '\n')) << selected.toStdString();
+    EXPECT_EQ(selected(), "0-2");
+    EXPECT_TRUE(lineItem(1)->property("selected").toBool());
+    EXPECT_FALSE(lineItem(3)->property("selected").toBool());
+    EXPECT_TRUE(list->hasActiveFocus());
     QClipboard* clipboard = QGuiApplication::clipboard();
     clipboard->clear();
-    EXPECT_TRUE(text->hasActiveFocus());
     QTest::keyClick(&window, Qt::Key_C, Qt::ControlModifier);
-    EXPECT_TRUE(waitFor([&] { return clipboard->text() == selected; }, 10)) << clipboard->text().toStdString();
+    EXPECT_TRUE(waitFor([&] { return clipboard->text() == linesText(0, 2); }, 10)) << clipboard->text().toStdString();
+    QTest::mouseClick(&window, Qt::LeftButton, Qt::ShiftModifier, centreOf(lineItem(4)));
+    EXPECT_EQ(selected(), "0-4");
+    QTest::keyClick(&window, Qt::Key_Down, Qt::ShiftModifier);
+    EXPECT_EQ(selected(), "0-5");
     clipboard->clear();
-    QTest::mouseClick(&window, Qt::RightButton, {}, to);
+    QTest::mouseClick(&window, Qt::RightButton, {}, centreOf(lineItem(1)));
     QObject* copyMenu = journalPage->findChild<QObject*>(QStringLiteral("journalCopyMenu"));
     ASSERT_NE(copyMenu, nullptr);
     ASSERT_TRUE(waitFor([&] { return copyMenu->property("opened").toBool(); })) << "no copy menu";
+    EXPECT_EQ(selected(), "0-5") << "the right button keeps a selection it falls in";
     QQuickItem* copyItem = nullptr;
     QMetaObject::invokeMethod(copyMenu, "itemAt", Q_RETURN_ARG(QQuickItem*, copyItem), Q_ARG(int, 0));
     ASSERT_NE(copyItem, nullptr);
     EXPECT_EQ(copyItem->property("text").toString(), "Копировать");
     EXPECT_TRUE(copyItem->isEnabled());
     QTest::mouseClick(&window, Qt::LeftButton, {}, centreOf(copyItem));
-    EXPECT_TRUE(waitFor([&] { return clipboard->text() == selected; }, 10)) << clipboard->text().toStdString();
+    EXPECT_TRUE(waitFor([&] { return clipboard->text() == linesText(0, 5); }, 10)) << clipboard->text().toStdString();
     EXPECT_TRUE(waitFor([&] { return !copyMenu->property("visible").toBool(); }));
+    list->forceActiveFocus();
+    QTest::keyClick(&window, Qt::Key_A, Qt::ControlModifier);
+    EXPECT_EQ(selected(), QStringLiteral("0-%1").arg(rows->rowCount() - 1));
 
     // The report screen from the journal's action: the description stops at 2000 characters.
     QQuickItem* reportPage = screen.openAt(QStringLiteral("/settings/report"), QStringLiteral("TarvoltMesh.Report"),
@@ -303,6 +334,29 @@ TEST(ConnectionScreen, ATypedAddressConnectsAndTheJournalFollowsUntilScrolledUp)
     QTest::keyClick(&window, 'a');
     QTest::keyClick(&window, 'b');
     EXPECT_EQ(description->property("text").toString().size(), 2000) << "typing stops at the limit";
+
+    // The report's journal row pushes the page of the whole tail, which lists the report's lines.
+    auto* report = reportPage->findChild<ReportPageModel*>();
+    ASSERT_NE(report, nullptr);
+    QQuickItem* logRow = nullptr;
+    ASSERT_TRUE(waitFor([&] {
+        logRow = findItem(reportPage, QStringLiteral("reportLogRow"));
+        return logRow && logRow->height() > 0 && report->logLines()->rowCount() > 0;
+    }));
+    bringIntoView(logRow);
+    const qsizetype asked = navigation.requests().size();
+    ASSERT_TRUE(clickAtRest(window, logRow)) << "the journal row never came to rest";
+    ASSERT_TRUE(waitFor([&] { return navigation.requests().size() > asked; }));
+    EXPECT_EQ(navigation.addresses(RecordingNavigation::Step::push).value(0), "/settings/report/log");
+    QQuickItem* logPage = screen.openAt(QStringLiteral("/settings/report/log"), QStringLiteral("TarvoltMesh.Report"),
+                                        QStringLiteral("ReportLogPage"));
+    ASSERT_NE(logPage, nullptr) << screen.errors().toStdString();
+    QQuickItem* logList = nullptr;
+    ASSERT_TRUE(waitFor([&] {
+        logList = findItem(logPage, QStringLiteral("reportLogList"));
+        return logList && logList->property("count").toInt() == report->logLines()->rowCount();
+    })) << "the pushed page lists the report's lines";
+    ASSERT_TRUE(screen.close());
 
     // Network discovery against the responder: the radio appears in the Wi-Fi card, a tap connects.
     ASSERT_TRUE(published) << "discovery on the page: "

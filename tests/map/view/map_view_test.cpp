@@ -187,9 +187,53 @@ TEST_F(MapViewTest, ParentTileFillsInWhileTheChildLoadsAndTheCacheServesTheNextR
         ASSERT_TRUE(waitFor([&] { return again.cacheReady(); }));
         const auto& first = drawn.first().imageOf;
         loader.want({first});
-        EXPECT_FALSE(loader.image(first).isNull());
+        // Read and decoded on a worker thread: not there at once, there soon.
+        EXPECT_TRUE(loader.image(first).isNull());
+        EXPECT_TRUE(waitFor([&] { return !loader.image(first).isNull(); }));
         EXPECT_EQ(loader.requestsStarted(), 0);
     }
+}
+
+// A map opened again over a warm cache: the stored tiles come from a worker thread and are
+// placed as they come, while the view asks for its tiles once per camera, not once per tile.
+TEST_F(MapViewTest, StoredTilesComeOffTheUiThreadAndTheViewAsksOnce) {
+    view->setCamera(59.94, 30.31, 12.0, 0.0);
+    show();
+    ASSERT_TRUE(waitFor([&] { return settled(12) && service->cacheReady(); }));
+    const qsizetype places = view->drawnTiles().size();
+    ASSERT_GE(places, 4);
+    // Every tile went to the store (they were fetched once the cache was ready, or the next
+    // fetch stores them): a new service over the same folder finds them there.
+    ASSERT_TRUE(waitFor([&] {
+        const auto store = service->store(QStringLiteral("common"));
+        for (const auto& tile : view->drawnTiles())
+            if (!store || !store->read(QStringLiteral("osm"), tile.id.z, tile.id.x, tile.id.y)) return false;
+        return true;
+    }));
+    server.failPrefix(QStringLiteral("/"));  // nothing more from the network
+
+    TileService again(service->cacheRoot());
+    again.setLayerResolver([this](TileSource s) { return service->layer(s); });
+    again.prepareCache();
+    ASSERT_TRUE(waitFor([&] { return again.cacheReady(); }));
+    QQuickWindow second;
+    second.resize(512, 512);
+    auto* reopened = new MeshMapView(second.contentItem());
+    reopened->setTileService(&again);
+    reopened->setSize(QSizeF(512, 512));
+    reopened->setCamera(59.94, 30.31, 12.0, 0.0);
+    second.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&second));
+    ASSERT_TRUE(waitFor([&] { return reopened->isReady() && reopened->loader(); }));
+    ASSERT_TRUE(waitFor([&] {
+        const auto drawn = reopened->drawnTiles();
+        if (drawn.size() < places) return false;
+        for (const auto& tile : drawn)
+            if (tile.imageOf.z != 12) return false;
+        return true;
+    })) << "the stored tiles never all came";
+    EXPECT_EQ(reopened->loader()->requestsStarted(), 0) << "the store served every tile";
+    EXPECT_LE(reopened->loader()->wants(), 2) << "the view asked again for its tiles as each one came";
 }
 
 TEST_F(MapViewTest, InteractionAndCameraLimits) {

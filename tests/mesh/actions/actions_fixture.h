@@ -23,7 +23,7 @@
 
 // Stands in for the radio session's packet sender, own number and packet ids.
 struct ScriptedRadio {
-    enum class Failure { none, throws, failedFuture };
+    enum class Failure { none, throws, failedFuture, dropped };
 
     QList<durazodaze::MeshPacket> sent;
     // The statuses of the next sends, in order; `status` once they are used up.
@@ -38,6 +38,8 @@ struct ScriptedRadio {
         if (failure == Failure::throws) throw std::runtime_error("sender broke");
         if (failure == Failure::failedFuture)
             return failedFuture<DeliveryResult>(std::make_exception_ptr(std::runtime_error("link broke")));
+        // A send whose promise is given up without an outcome.
+        if (failure == Failure::dropped) return QPromise<DeliveryResult>().future();
         DeliveryStatus next = status;
         if (!script.empty()) {
             next = script.front();

@@ -322,6 +322,7 @@ TEST_F(NodeActionsTest, TracerouteWhoseSenderFailsLeavesNoRow) {
     const QList<std::pair<ScriptedRadio::Failure, QString>> failures = {
         {ScriptedRadio::Failure::throws, QStringLiteral("sender broke")},
         {ScriptedRadio::Failure::failedFuture, QStringLiteral("link broke")},
+        {ScriptedRadio::Failure::dropped, QStringLiteral("операция прервана")},
     };
     // An older request stays untouched.
     NodeActions a = actions();

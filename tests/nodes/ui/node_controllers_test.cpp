@@ -18,7 +18,6 @@
 #include "store/live_settings.h"
 #include "store/live_sources.h"
 #include "store/sql/sql_connection.h"
-#include "store/sql/sql_error.h"
 #include "store/tables/nodes_table.h"
 #include "store/tables/sql_expr.h"
 #include "support/held_clock.h"
@@ -29,10 +28,6 @@
 
 #include <QDir>
 #include <QSignalSpy>
-
-#include <sqlite3.h>
-
-#include <stdexcept>
 
 namespace {
 
@@ -186,55 +181,21 @@ TEST_F(NodeControllersTest, ThePageShowsItsReadFailingAndComingBack) {
     ASSERT_TRUE(waitUntil([&] { return page.error() != ""; }));
     EXPECT_FALSE(page.exists());
     EXPECT_FALSE(page.loading());
-    // The page says it in the user's words; the database's own text goes to the journal.
-    EXPECT_EQ(page.error(), "Не удалось загрузить ноду.\nОшибка базы данных.");
+    // The page shows the failure's own text (in the user's words: the one every toast and page
+    // gives); the database's own text goes to the journal, once.
+    EXPECT_EQ(page.error(), "Ошибка базы данных.");
     EXPECT_EQ(page.title(), "!33cc44dd");
     QStringList logged;
     for (const JournalLine& line : providers->journalProvider().lines())
-        if (line.kind() == JournalKind::error && line.text().contains("Не удалось загрузить ноду"))
-            logged.append(line.text());
+        if (line.kind() == JournalKind::error && line.text().startsWith("!33cc44dd: ")) logged.append(line.text());
     ASSERT_EQ(logged.size(), 1) << "one line for one failure: " << logged.join(" | ").toStdString();
-    EXPECT_TRUE(logged[0].startsWith("!33cc44dd: Не удалось загрузить ноду. Ошибка базы данных. ("))
-        << logged[0].toStdString();
+    EXPECT_TRUE(logged[0].startsWith("!33cc44dd: Ошибка базы данных. (")) << logged[0].toStdString();
     EXPECT_TRUE(logged[0].contains("nodes"))
         << "the database's text is not in the journal: " << logged[0].toStdString();
     rename("nodes_away", "nodes");
     ASSERT_TRUE(waitUntil([&] { return page.exists(); }));
     EXPECT_EQ(page.error(), "");
     EXPECT_EQ(page.title(), "Браво");
-}
-
-// What the node page says when its row cannot be read: a reason in the user's words (the one every
-// toast and page gives), never the database's text.
-TEST(NodePageFailureText, TheReasonInTheUsersWords) {
-    const QString prefix = QStringLiteral("Не удалось загрузить ноду.\n");
-    const struct {
-        std::exception_ptr failure;
-        const char* reason;
-    } cases[] = {
-        {std::make_exception_ptr(SqlError(QStringLiteral("database is locked"), SQLITE_BUSY)),
-         "База данных занята, попробуйте ещё раз."},
-        {std::make_exception_ptr(SqlError(QStringLiteral("database table is locked"), SQLITE_LOCKED_SHAREDCACHE)),
-         "База данных занята, попробуйте ещё раз."},
-        {std::make_exception_ptr(SqlError(QStringLiteral("database disk image is malformed"), SQLITE_CORRUPT)),
-         "Файл базы данных повреждён."},
-        {std::make_exception_ptr(SqlError(QStringLiteral("file is not a database"), SQLITE_NOTADB)),
-         "Файл базы данных повреждён."},
-        {std::make_exception_ptr(SqlError(QStringLiteral("database or disk is full"), SQLITE_FULL)),
-         "На диске не осталось места."},
-        {std::make_exception_ptr(SqlError(QStringLiteral("disk I/O error"), SQLITE_IOERR_READ)),
-         "Файл базы данных недоступен."},
-        {std::make_exception_ptr(SqlError(QStringLiteral("unable to open database file"), SQLITE_CANTOPEN)),
-         "Файл базы данных недоступен."},
-        {std::make_exception_ptr(SqlError(QStringLiteral("no such table: nodes"), SQLITE_ERROR)),
-         "Ошибка базы данных."},
-        // The program's own failures say what they say, as in every other toast and page.
-        {std::make_exception_ptr(SqlError(QStringLiteral("База данных закрыта"))), "База данных закрыта"},
-        {std::make_exception_ptr(OperationInterrupted()), "операция прервана"},
-        {std::make_exception_ptr(42), "неизвестная ошибка"},
-    };
-    for (const auto& [failure, reason] : cases)
-        EXPECT_EQ(NodePageController::failureText(failure), prefix + QString::fromUtf8(reason)) << reason;
 }
 
 TEST_F(NodeControllersTest, NoteAndMuteAreStoredAndReadBack) {
@@ -459,4 +420,38 @@ TEST_F(ProgramClocks, TwoProgramsSideBySideCountFromTheirOwn) {
             QVariant(QVariantList{QStringLiteral("Слышали"), QString::fromUtf8(c.age)})));
         EXPECT_EQ(program.providers->nodeProviders().nodes()->rowOfNode(kAlpha) == 0, c.listed);
     }
+}
+
+// A node list whose very first reading fails says so with the failure's text, not a spinner for
+// ever; a reading that works again brings the rows.
+using NodeListFailureTest = TempDirTest;
+
+TEST_F(NodeListFailureTest, TheFirstReadingFailingShowsItsText) {
+    ASSERT_TRUE(QDir().mkpath(path("Documents")));
+    ProviderContainer::Options options;
+    options.documentsFolder = path("Documents");
+    options.journalFolder = path("logs");
+    options.secretStore = std::make_shared<MemorySecretStore>();
+    ProviderContainer providers(options);
+    ASSERT_TRUE(waitForFuture(providers.prepareNodeDb()));
+    ASSERT_TRUE(waitUntil([&] { return providers.liveSettings().ready(); }));
+    const auto rename = [&](const char* from, const char* to) {
+        ASSERT_TRUE(waitForFuture(providers.databaseProvider().run([from, to](SqlConnection& c) {
+            c.exec(QStringLiteral("ALTER TABLE \"%1\" RENAME TO \"%2\"").arg(QLatin1String(from), QLatin1String(to)));
+            c.notifyTablesChanged({QStringLiteral("nodes")});
+        })));
+    };
+    // Before anything reads the nodes.
+    rename("nodes", "nodes_away");
+    NodesContext context(providers);
+    NodeListController list(&context);
+    ASSERT_TRUE(waitUntil([&] { return list.error() != ""; }));
+    EXPECT_FALSE(list.loading()) << "no spinner for ever";
+    EXPECT_EQ(list.emptyText(), list.error());
+    EXPECT_TRUE(list.error().contains("nodes")) << list.error().toStdString();
+    EXPECT_EQ(list.title(), "Ноды");
+
+    rename("nodes_away", "nodes");
+    ASSERT_TRUE(waitUntil([&] { return list.error() == "" && !list.loading(); }));
+    EXPECT_EQ(list.emptyText(), "Нод пока нет.\nПодключитесь к своей ноде.");
 }

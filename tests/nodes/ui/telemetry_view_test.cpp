@@ -109,3 +109,37 @@ TEST(TelemetryView, TooltipEntriesTakeTheirMetricsColours) {
     // Off the chart's span there is nothing to show.
     EXPECT_TRUE(TelemetryChart::tooltipEntries(airtime(), 40, 20).isEmpty());
 }
+
+// A new chart of the same lines glides there over 150 ms: halfway, the axis range and each value
+// of a line that keeps its number of points lie halfway; a break stays a break, and a line whose
+// number of points changed is drawn new at once.
+TEST(TelemetryChartChange, ValuesAndAxisGlideHalfwayAtHalfTime) {
+    EXPECT_EQ(TelemetryChart::changeAnimationMs, 150);
+    const auto line = [](const QString& label, const QVariantList& points) {
+        return QVariant(QVariantMap{{"label", label}, {"points", points}});
+    };
+    const auto point = [](double t, double v) { return QVariant(QVariantList{t, v}); };
+    const QVariantMap before{{"min", 0.0},
+                             {"max", 100.0},
+                             {"lines", QVariantList{line("Батарея", {point(0, 10), QVariant(), point(20, 30)}),
+                                                    line("Напряжение", {point(0, 3.0)})}}};
+    const QVariantMap after{{"min", 20.0},
+                            {"max", 60.0},
+                            {"lines", QVariantList{line("Батарея", {point(0, 50), QVariant(), point(40, 70)}),
+                                                   line("Напряжение", {point(0, 4.0), point(10, 4.1)})}}};
+    const QVariantMap half = TelemetryChart::blend(before, after, 0.5);
+    EXPECT_DOUBLE_EQ(half.value("min").toDouble(), 10.0);
+    EXPECT_DOUBLE_EQ(half.value("max").toDouble(), 80.0);
+    const QVariantList lines = half.value("lines").toList();
+    ASSERT_EQ(lines.size(), 2);
+    const QVariantList battery = lines[0].toMap().value("points").toList();
+    ASSERT_EQ(battery.size(), 3);
+    EXPECT_EQ(battery[0].toList(), (QVariantList{0.0, 30.0}));
+    EXPECT_FALSE(battery[1].isValid()) << "a break stays a break";
+    EXPECT_EQ(battery[2].toList(), (QVariantList{30.0, 50.0}));
+    EXPECT_EQ(lines[1].toMap().value("points").toList(),
+              after.value("lines").toList()[1].toMap().value("points").toList())
+        << "a line that gained a point is drawn new";
+    EXPECT_EQ(TelemetryChart::blend(before, after, 1.0), after);
+    EXPECT_EQ(TelemetryChart::blend({}, after, 0.2), after) << "nothing drawn before: the new chart at once";
+}

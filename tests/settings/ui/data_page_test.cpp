@@ -1,9 +1,9 @@
 // The data page's flows over the real node databases with fake file dialogs: the save step shared
 // by every export, the imports with their refusals and questions, the size texts.
 #include "config/ui/file_dialogs.h"
-#include "config/ui/private_file.h"
 #include "settings/ui/data_page_model.h"
 #include "settings_fixture.h"
+#include "store/sql/private_file.h"
 
 #include "settings/node_db_actions.h"
 #include "store/node_dbs/node_db_entry.h"

@@ -7,6 +7,7 @@
 #include <QSemaphore>
 #include <QThread>
 
+#include <atomic>
 #include <stdexcept>
 
 namespace {
@@ -45,12 +46,22 @@ protected:
     struct Watcher {
         QObject context;
         QList<Rows> results;
+        // How often the query ran (the first run included), counted on the database's thread.
+        std::atomic<int> runs{0};
         std::unique_ptr<LiveQuery> query;
+
+        int runCount() const { return runs.load(); }
     };
     std::unique_ptr<Watcher> watchValues(Database& db) {
         auto w = std::make_unique<Watcher>();
         Watcher* raw = w.get();
-        w->query = db.watch({}, &values, &w->context, [raw](const Rows& rows) { raw->results.append(rows); });
+        w->query = db.watch(
+            {},
+            [raw](SqlConnection& c) {
+                raw->runs.fetch_add(1);
+                return values(c);
+            },
+            &w->context, [raw](const Rows& rows) { raw->results.append(rows); });
         EXPECT_TRUE(waitFor([&] { return !raw->results.isEmpty(); }));
         return w;
     }
@@ -186,17 +197,17 @@ TEST_F(DatabaseTest, LiveQueryDeliversFirstResultAndChangesOnly) {
     EXPECT_EQ(w->results.last(), Rows({7}));
 
     // A write to the table that leaves the result as it was re-runs the query but delivers nothing.
-    const int runs = w->query->runCount();
+    const int runs = w->runCount();
     awaitResult(db->run([](SqlConnection& c) { c.exec(QStringLiteral("UPDATE t SET v = 7")); }));
-    ASSERT_TRUE(waitFor([&] { return w->query->runCount() > runs; }));
+    ASSERT_TRUE(waitFor([&] { return w->runCount() > runs; }));
     // A write to a table the query does not read does not re-run it.
-    const int runsBefore = w->query->runCount();
+    const int runsBefore = w->runCount();
     awaitResult(db->run([](SqlConnection& c) { c.exec(QStringLiteral("INSERT INTO other (x) VALUES (1)")); }));
     // A later write that changes the result proves the queue has moved past both.
     awaitResult(db->run([](SqlConnection& c) { c.exec(QStringLiteral("DELETE FROM t")); }));
     ASSERT_TRUE(waitFor([&] { return w->results.size() == 3; }));
     EXPECT_EQ(w->results.last(), Rows());
-    EXPECT_EQ(w->query->runCount(), runsBefore + 1);
+    EXPECT_EQ(w->runCount(), runsBefore + 1);
     EXPECT_EQ(w->query->deliveryCount(), 3);
 }
 
@@ -205,7 +216,7 @@ TEST_F(DatabaseTest, LiveQueryReRunsOncePerBurst) {
     const auto now = std::chrono::steady_clock::now();
     auto db = open(Database::Thread::worker, std::chrono::milliseconds(0), [now] { return now; });
     auto w = watchValues(*db);
-    const int runs = w->query->runCount();
+    const int runs = w->runCount();
 
     // Hold the worker so that the whole burst is queued before any of it runs.
     QSemaphore started, release;
@@ -220,7 +231,7 @@ TEST_F(DatabaseTest, LiveQueryReRunsOncePerBurst) {
     awaitResult(last);
     ASSERT_TRUE(waitFor([&] { return !w->results.isEmpty() && w->results.last().size() == 500; }));
     spinEventLoop();
-    EXPECT_EQ(w->query->runCount(), runs + 1);
+    EXPECT_EQ(w->runCount(), runs + 1);
     EXPECT_EQ(w->results.size(), 2);
 }
 
@@ -228,7 +239,7 @@ TEST_F(DatabaseTest, LiveQueryReRunsOfABusyHandleAreSpacedByTheInterval) {
     const auto interval = std::chrono::milliseconds(100);
     auto db = open(Database::Thread::worker, interval);
     auto w = watchValues(*db);
-    const int runs = w->query->runCount();
+    const int runs = w->runCount();
 
     // One write at a time, each awaited before the next: the worker is idle between them.
     QElapsedTimer clock;
@@ -237,7 +248,7 @@ TEST_F(DatabaseTest, LiveQueryReRunsOfABusyHandleAreSpacedByTheInterval) {
     const qint64 elapsed = clock.elapsed();
     // The last change always arrives.
     ASSERT_TRUE(waitFor([&] { return w->results.last().size() == 200; }));
-    const int reRuns = w->query->runCount() - runs;
+    const int reRuns = w->runCount() - runs;
     EXPECT_GE(reRuns, 1);
     EXPECT_LE(reRuns, 2 + int(elapsed / interval.count())) << "elapsed " << elapsed << " ms";
     EXPECT_LT(reRuns, 200);
@@ -246,13 +257,13 @@ TEST_F(DatabaseTest, LiveQueryReRunsOfABusyHandleAreSpacedByTheInterval) {
 TEST_F(DatabaseTest, WritesThroughAnotherHandleDoNotReRunLiveQueries) {
     auto db = open();
     auto w = watchValues(*db);
-    const int runs = w->query->runCount();
+    const int runs = w->runCount();
     auto second = open();
     awaitResult(second->run([](SqlConnection& c) { insert(c, 1); }));
     // A write on the watched handle to another table makes sure the worker went idle once.
     awaitResult(db->run([](SqlConnection& c) { c.exec(QStringLiteral("INSERT INTO other (x) VALUES (1)")); }));
     spinEventLoop();
-    EXPECT_EQ(w->query->runCount(), runs);
+    EXPECT_EQ(w->runCount(), runs);
     EXPECT_EQ(w->results.size(), 1);
     // notifyTablesChanged announces what the handle did not see itself.
     awaitResult(db->run([](SqlConnection& c) { c.notifyTablesChanged({QStringLiteral("t")}); }));
@@ -295,5 +306,5 @@ TEST_F(DatabaseTest, CallerModeLiveQueriesFollowWrites) {
     auto w = watchValues(*db);
     for (int i = 0; i < 20; ++i) db->runSync([i](SqlConnection& c) { insert(c, i); });
     ASSERT_TRUE(waitFor([&] { return w->results.last().size() == 20; }));
-    EXPECT_LT(w->query->runCount(), 22);
+    EXPECT_LT(w->runCount(), 22);
 }

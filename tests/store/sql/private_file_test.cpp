@@ -7,6 +7,8 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+#include <functional>
+
 #include <gtest/gtest.h>
 
 #ifdef Q_OS_UNIX
@@ -109,5 +111,71 @@ TEST(PrivateFiles, NoFileOnTheWayIsEverCreatedOpenToOthers) {
     EXPECT_EQ(written.readAll(), QByteArray("{}"));
     // Nothing is left beside it.
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("keys.json")});
+}
+// A link where a private file should be is never written through, and the mode of the file it
+// points to is never changed: create, restrictToOwner and append refuse it, write replaces the link
+// by a file of its own. A folder at the path is refused as well.
+TEST(PrivateFiles, LinksAreNeverWrittenThrough) {
+    OpenUmask umask;
+    QTemporaryDir dir;
+    const QString theirs = dir.filePath(QStringLiteral("their_file.txt"));
+    const QByteArray content(180, 'u');
+    struct Case {
+        const char* name;
+        std::function<bool(const QString&)> call;  // whether it says it succeeded
+        bool succeeds;
+    };
+    const Case cases[] = {
+        {"create", [](const QString& path) { return privatefile::create(path); }, false},
+        {"restrictToOwner", [](const QString& path) { return privatefile::restrictToOwner(path); }, false},
+        {"append", [](const QString& path) { return privatefile::append(path, "journal line\n").isEmpty(); }, false},
+        {"write", [](const QString& path) { return privatefile::write(path, "export").isEmpty(); }, true},
+    };
+    for (const Case& c : cases) {
+        QFile::remove(theirs);
+        {
+            QFile file(theirs);
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+            file.write(content);
+        }
+        ASSERT_EQ(::chmod(QFile::encodeName(theirs).constData(), 0666), 0);
+        const QString link = dir.filePath(QStringLiteral("journal.log"));
+        QFile::remove(link);
+        ASSERT_TRUE(QFile::link(theirs, link));
+        EXPECT_EQ(privatefile::kindOf(link), privatefile::Kind::link);
+
+        EXPECT_EQ(c.call(link), c.succeeds) << c.name;
+        QFile file(theirs);
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        EXPECT_EQ(file.readAll(), content) << c.name;
+        EXPECT_EQ(modeOf(theirs), 0666) << c.name;
+        if (c.succeeds) {
+            EXPECT_EQ(privatefile::kindOf(link), privatefile::Kind::regular) << c.name;
+            EXPECT_EQ(modeOf(link), 0600) << c.name;
+        } else {
+            EXPECT_EQ(privatefile::kindOf(link), privatefile::Kind::link) << c.name;
+        }
+
+        const QString folder = dir.filePath(QStringLiteral("folder"));
+        ASSERT_TRUE(QDir().mkpath(folder));
+        EXPECT_EQ(privatefile::kindOf(folder), privatefile::Kind::other);
+        if (!c.succeeds) {
+            EXPECT_FALSE(c.call(folder)) << c.name;
+        }
+    }
+}
+
+TEST(PrivateFiles, AppendMakesAnOwnerOnlyFileAndClosesAnOpenOne) {
+    OpenUmask umask;
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("journal.log"));
+    EXPECT_EQ(privatefile::append(path, "one\n"), QString());
+    EXPECT_EQ(modeOf(path), 0600);
+    ASSERT_EQ(::chmod(QFile::encodeName(path).constData(), 0666), 0);
+    EXPECT_EQ(privatefile::append(path, "two\n"), QString());
+    EXPECT_EQ(modeOf(path), 0600);
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll(), QByteArray("one\ntwo\n"));
 }
 #endif

@@ -5,9 +5,9 @@
 #include "config/device_profile.h"
 #include "config/ui/admin_controller.h"
 #include "config/ui/backup_controller.h"
-#include "config/ui/private_file.h"
 #include "config/ui/profile_review.h"
 #include "manage_fixture.h"
+#include "store/sql/private_file.h"
 #include "store/tables/my_node_table.h"
 
 #include <QDir>

@@ -1,0 +1,314 @@
+// What arrives from the radio while the store fails is not lost, and the user is shown why: a full
+// disk (a layer under SQLite that refuses every write, as a full disk does) and database files
+// damaged before the start (real files, cut short or overwritten with garbage).
+#include "app/frame_pipeline.h"
+#include "app/provider_container.h"
+#include "app/store_status.h"
+#include "core/radio/journal.h"
+#include "store/app_database.h"
+#include "store/sql/sql_connection.h"
+#include "store/sql/sql_error.h"
+#include "store/tables/setting_keys.h"
+#include "support/memory_secret_store.h"
+#include "support/temp_dir.h"
+
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QFile>
+
+#include <atomic>
+#include <cstring>
+#include <functional>
+#include <memory>
+
+namespace storefailure {
+
+using durazodaze::FromRadio;
+
+namespace {
+
+bool waitFor(const std::function<bool()>& done, int guardMs = 20000) {
+    QDeadlineTimer guard(guardMs);
+    while (!done()) {
+        if (guard.hasExpired()) return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    }
+    return true;
+}
+
+// SQLite's default file system with every write refused while `full` is set: what a disk that has
+// no room left answers (SQLITE_FULL, "database or disk is full"). Reads go on as before.
+class FullDiskVfs {
+public:
+    static inline std::atomic<bool> full{false};
+
+    FullDiskVfs() {
+        _base = sqlite3_vfs_find(nullptr);
+        _vfs = *_base;
+        _vfs.zName = "full_disk";
+        _vfs.szOsFile = int(sizeof(File)) + _base->szOsFile;
+        _vfs.xOpen = &FullDiskVfs::_open;
+        _vfs.pAppData = this;
+        sqlite3_vfs_register(&_vfs, 1);
+    }
+    ~FullDiskVfs() {
+        sqlite3_vfs_unregister(&_vfs);
+        sqlite3_vfs_register(_base, 1);
+        full = false;
+    }
+
+private:
+    struct File {
+        sqlite3_file base;
+        sqlite3_file* real;
+    };
+
+    static sqlite3_file* _real(sqlite3_file* f) { return reinterpret_cast<File*>(f)->real; }
+
+    static int _open(sqlite3_vfs* vfs, const char* name, sqlite3_file* file, int flags, int* outFlags) {
+        auto* self = static_cast<FullDiskVfs*>(vfs->pAppData);
+        auto* wrapped = reinterpret_cast<File*>(file);
+        wrapped->real = reinterpret_cast<sqlite3_file*>(wrapped + 1);
+        wrapped->base.pMethods = nullptr;
+        const int rc = self->_base->xOpen(self->_base, name, wrapped->real, flags, outFlags);
+        if (wrapped->real->pMethods) wrapped->base.pMethods = &_methods;
+        return rc;
+    }
+
+    static int _close(sqlite3_file* f) { return _real(f)->pMethods->xClose(_real(f)); }
+    static int _read(sqlite3_file* f, void* b, int n, sqlite3_int64 o) {
+        return _real(f)->pMethods->xRead(_real(f), b, n, o);
+    }
+    static int _write(sqlite3_file* f, const void* b, int n, sqlite3_int64 o) {
+        if (full) return SQLITE_FULL;
+        return _real(f)->pMethods->xWrite(_real(f), b, n, o);
+    }
+    static int _truncate(sqlite3_file* f, sqlite3_int64 size) { return _real(f)->pMethods->xTruncate(_real(f), size); }
+    static int _sync(sqlite3_file* f, int flags) { return _real(f)->pMethods->xSync(_real(f), flags); }
+    static int _fileSize(sqlite3_file* f, sqlite3_int64* size) { return _real(f)->pMethods->xFileSize(_real(f), size); }
+    static int _lock(sqlite3_file* f, int l) { return _real(f)->pMethods->xLock(_real(f), l); }
+    static int _unlock(sqlite3_file* f, int l) { return _real(f)->pMethods->xUnlock(_real(f), l); }
+    static int _checkReserved(sqlite3_file* f, int* out) {
+        return _real(f)->pMethods->xCheckReservedLock(_real(f), out);
+    }
+    static int _fileControl(sqlite3_file* f, int op, void* arg) {
+        return _real(f)->pMethods->xFileControl(_real(f), op, arg);
+    }
+    static int _sectorSize(sqlite3_file* f) { return _real(f)->pMethods->xSectorSize(_real(f)); }
+    static int _characteristics(sqlite3_file* f) { return _real(f)->pMethods->xDeviceCharacteristics(_real(f)); }
+    static int _shmMap(sqlite3_file* f, int region, int size, int extend, void volatile** out) {
+        return _real(f)->pMethods->xShmMap(_real(f), region, size, extend, out);
+    }
+    static int _shmLock(sqlite3_file* f, int offset, int n, int flags) {
+        return _real(f)->pMethods->xShmLock(_real(f), offset, n, flags);
+    }
+    static void _shmBarrier(sqlite3_file* f) { _real(f)->pMethods->xShmBarrier(_real(f)); }
+    static int _shmUnmap(sqlite3_file* f, int del) { return _real(f)->pMethods->xShmUnmap(_real(f), del); }
+    static int _fetch(sqlite3_file* f, sqlite3_int64 o, int n, void** out) {
+        return _real(f)->pMethods->xFetch(_real(f), o, n, out);
+    }
+    static int _unfetch(sqlite3_file* f, sqlite3_int64 o, void* p) {
+        return _real(f)->pMethods->xUnfetch(_real(f), o, p);
+    }
+
+    static inline const sqlite3_io_methods _methods = {
+        3,          &_close,         &_read,        &_write,      &_truncate,        &_sync,   &_fileSize, &_lock,
+        &_unlock,   &_checkReserved, &_fileControl, &_sectorSize, &_characteristics, &_shmMap, &_shmLock,  &_shmBarrier,
+        &_shmUnmap, &_fetch,         &_unfetch,
+    };
+
+    sqlite3_vfs* _base = nullptr;
+    sqlite3_vfs _vfs{};
+};
+
+constexpr quint32 ownNum = 0xA1B2C3D4;
+
+FromRadio myInfo() {
+    FromRadio frame;
+    frame.mutable_my_info()->set_my_node_num(ownNum);
+    return frame;
+}
+
+FromRadio text(quint32 id) {
+    FromRadio frame;
+    auto* packet = frame.mutable_packet();
+    packet->set_id(id);
+    packet->set_from(0x11110000 + id);
+    packet->set_to(0xFFFFFFFF);
+    packet->set_rx_time(1765000000 + id);
+    packet->mutable_decoded()->set_portnum(durazodaze::TEXT_MESSAGE_APP);
+    packet->mutable_decoded()->set_payload(QStringLiteral("сообщение %1").arg(id).toUtf8().toStdString());
+    return frame;
+}
+
+class StoreFailureTest : public TempDirTest {
+protected:
+    void SetUp() override { ASSERT_TRUE(QDir().mkpath(documents())); }
+    void TearDown() override {
+        FullDiskVfs::full = false;
+        providers.reset();
+    }
+
+    // Every database of the test opens through it; it outlives them all.
+    FullDiskVfs vfs;
+
+    QString documents() const { return path("Documents"); }
+    QString nodeDb() const { return documents() + "/node_" + QString::number(ownNum) + ".sqlite"; }
+    QString appDb() const { return documents() + "/durazodaze.sqlite"; }
+
+    ProviderContainer& start() {
+        ProviderContainer::Options options;
+        options.documentsFolder = documents();
+        options.journalFolder = path("logs");
+        options.nodeDbCloseDelay = std::chrono::milliseconds(100);
+        options.secretStore = std::make_shared<MemorySecretStore>();
+        providers = std::make_unique<ProviderContainer>(options);
+        QFuture<void> prepared = providers->prepareNodeDb();
+        EXPECT_TRUE(waitFor([&] { return prepared.isFinished(); }));
+        return *providers;
+    }
+
+    // The texts stored in the own node's database, read through a connection of its own.
+    qint64 storedTexts() {
+        try {
+            SqlConnection reader(nodeDb());
+            return reader.queryValue(QStringLiteral("SELECT count(*) FROM messages")).toLongLong();
+        } catch (const SqlError&) {
+            return -1;
+        }
+    }
+
+    int journalLines(const QString& part) {
+        int n = 0;
+        for (const JournalLine& line : providers->journalProvider().lines()) n += line.text().contains(part) ? 1 : 0;
+        return n;
+    }
+
+    static QByteArray contents(const QString& file) {
+        QFile f(file);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    }
+
+    // A node database of the own node with `texts` messages, made by a run of its own.
+    void makeNodeDb(int texts) {
+        ProviderContainer& app = start();
+        app.framePipeline().push(myInfo());
+        for (int i = 1; i <= texts; ++i) app.framePipeline().push(text(quint32(i)));
+        ASSERT_TRUE(waitFor([&] { return storedTexts() == texts; }));
+        ASSERT_TRUE(waitFor([&] { return app.framePipeline().isIdle(); }));
+        providers.reset();
+    }
+
+    std::unique_ptr<ProviderContainer> providers;
+};
+
+}  // namespace
+
+// Home on a full disk, the radio chatting: every text that arrives meanwhile waits in memory, the
+// reason is shown (and journalled once), and the texts are stored once the disk takes writes again.
+TEST_F(StoreFailureTest, TextsReceivedOnAFullDiskAreKeptShownAndStoredLater) {
+    ProviderContainer& app = start();
+    app.framePipeline().push(myInfo());
+    app.framePipeline().push(text(1));
+    ASSERT_TRUE(waitFor([&] { return storedTexts() == 1; }));
+    EXPECT_EQ(app.storeStatusProvider().message(), "");
+
+    FullDiskVfs::full = true;
+    for (quint32 id = 2; id <= 40; ++id) app.framePipeline().push(text(id));
+    ASSERT_TRUE(waitFor([&] { return !app.storeStatusProvider().message().isEmpty(); }));
+    EXPECT_EQ(app.storeStatusProvider().message(),
+              "Принятое с радио не сохраняется: на диске нет места. Оно ждёт в памяти и будет записано, когда запись "
+              "снова удастся.");
+    for (quint32 id = 41; id <= 94; ++id) app.framePipeline().push(text(id));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(storedTexts(), 1);
+    EXPECT_FALSE(app.framePipeline().isIdle());
+
+    FullDiskVfs::full = false;
+    ASSERT_TRUE(waitFor([&] { return storedTexts() == 94; }));
+    ASSERT_TRUE(waitFor([&] { return app.storeStatusProvider().message().isEmpty(); }));
+    EXPECT_EQ(journalLines("Кадры не сохраняются и ждут в памяти: "), 1);
+    EXPECT_EQ(journalLines("Кадры снова сохраняются"), 1);
+    EXPECT_EQ(journalLines("кадр: "), 0);  // no frame reported as failed
+}
+
+// A node database damaged before the start: nothing is stored into it and nothing repairs or
+// replaces it; the reason is shown once instead of a journal line a frame; what arrives waits.
+TEST_F(StoreFailureTest, DamagedNodeDatabaseIsShownAndLeftAsItIs) {
+    struct Case {
+        const char* name;
+        std::function<void(QByteArray&)> damage;
+    };
+    const Case cases[] = {
+        {"garbage header", [](QByteArray& file) { std::memset(file.data(), 0x5a, 100); }},
+        {"cut short", [](QByteArray& file) { file.truncate(file.size() / 2); }},
+        {"garbage pages",
+         [](QByteArray& file) {
+             for (qsizetype i = 4096; i < file.size(); ++i) file[i] = char((i * 7919) & 0xff);
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QDir(documents()).removeRecursively();
+        ASSERT_TRUE(QDir().mkpath(documents()));
+        makeNodeDb(300);
+        QByteArray damaged = contents(nodeDb());
+        c.damage(damaged);
+        {
+            QFile f(nodeDb());
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            ASSERT_EQ(f.write(damaged), damaged.size());
+        }
+
+        ProviderContainer& app = start();
+        app.framePipeline().push(myInfo());
+        for (quint32 id = 1000; id < 1073; ++id) app.framePipeline().push(text(id));
+        ASSERT_TRUE(waitFor([&] { return !app.storeStatusProvider().message().isEmpty(); }));
+        const QString message = app.storeStatusProvider().message();
+        EXPECT_TRUE(message.startsWith("Принятое с радио не сохраняется: файл базы ноды повреждён ("))
+            << message.toStdString();
+        EXPECT_TRUE(message.endsWith("Файл оставлен как есть; принятое ждёт в памяти.")) << message.toStdString();
+        // Tried again later, still told once.
+        QDeadlineTimer later(300);
+        waitFor([&] { return later.hasExpired(); });
+        EXPECT_EQ(journalLines("Кадры не сохраняются и ждут в памяти: "), 1);
+        EXPECT_EQ(journalLines("кадр: "), 0);
+        EXPECT_FALSE(app.framePipeline().isIdle());
+        providers.reset();
+        EXPECT_EQ(contents(nodeDb()), damaged);
+    }
+}
+
+// A damaged application database: the start goes on with the defaults, says why the settings and
+// recent connections are missing, and leaves the file as it is.
+TEST_F(StoreFailureTest, DamagedApplicationDatabaseIsShownAndLeftAsItIs) {
+    {
+        ProviderContainer& app = start();
+        QFuture<void> saved = app.appDatabaseProvider().setSetting(QStringLiteral("app.theme"), QStringLiteral("dark"));
+        ASSERT_TRUE(waitFor([&] { return saved.isFinished(); }));
+        providers.reset();
+    }
+    QByteArray damaged = contents(appDb());
+    ASSERT_GT(damaged.size(), 100);
+    std::memset(damaged.data(), 0x5a, 100);
+    {
+        QFile f(appDb());
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        ASSERT_EQ(f.write(damaged), damaged.size());
+    }
+
+    ProviderContainer& app = start();
+    app.liveSettings();
+    ASSERT_TRUE(waitFor([&] { return !app.storeStatusProvider().message().isEmpty(); }));
+    EXPECT_EQ(app.storeStatusProvider().message(),
+              "Не удалось открыть базу настроек (файл базы повреждён): настройки и недавние подключения не "
+              "загружены. Файл оставлен как есть.");
+    providers.reset();
+    EXPECT_EQ(contents(appDb()), damaged);
+}
+
+}  // namespace storefailure
