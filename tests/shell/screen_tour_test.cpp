@@ -520,6 +520,10 @@ TEST_P(ScreenTour, EveryRouteWideAndNarrow) {
                     EXPECT_EQ(name->property("color").value<QColor>().name(),
                               kit::readableOn(QColor("#34c759"), theme.surfaceContainer(), kit::textContrast).name())
                         << address.toStdString();
+                    // Its touch area: corners of 8 pixels, not the icon buttons' circle.
+                    QQuickItem* shape = name->parentItem()->property("background").value<QQuickItem*>();
+                    ASSERT_NE(shape, nullptr);
+                    EXPECT_EQ(shape->childItems().value(0)->property("radius").toDouble(), 8) << address.toStdString();
                     ++badges;
                 }
                 if (spec.page.isEmpty()) {
