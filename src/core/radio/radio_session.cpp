@@ -456,7 +456,7 @@ void RadioSession::_onFromRadio(const QByteArray& bytes) {
         if (data.portnum() == durazodaze::ROUTING_APP && data.request_id() != 0) {
             // An answer whose payload does not parse reaches nobody: its packet times out.
             durazodaze::Routing routing;
-            if (routing.ParseFromArray(data.payload().data(), int(data.payload().size())))
+            if (parseInto(routing, data.payload().data(), qsizetype(data.payload().size())))
                 _queue->onRouting(data.request_id(), routing.error_reason(), packet.ack_proof_status());
         }
     }
@@ -478,7 +478,7 @@ void RadioSession::_onLog(const NodeLogChunk& chunk) {
     ++_rxCount;
     if (const auto* record = std::get_if<NodeLogRecord>(&chunk)) {
         durazodaze::LogRecord parsed;
-        if (!parsed.ParseFromArray(record->bytes.constData(), int(record->bytes.size()))) {
+        if (!parseInto(parsed, record->bytes.constData(), record->bytes.size())) {
             _journal.add(JournalKind::node,
                          QStringLiteral("LogRecord (%1 байт) не разобран").arg(record->bytes.size()));
         } else {
