@@ -177,13 +177,12 @@ QFuture<void> RadioSession::_connect() {
 
 void RadioSession::_failAttempt(const LinkError& error, const std::shared_ptr<QPromise<void>>& done) {
     QString line = QStringLiteral("Ошибка подключения: ") + error.message();
-    // Only a Bluetooth radio asks for a PIN while pairing.
-    if (error.isTimeout() && _target && _target->endpoint().kind() == EndpointKind::ble)
-        line += QStringLiteral(" (возможно, ждали ввода PIN при сопряжении)");
+    // A time-out may be a radio that waited for its PIN while pairing.
+    if (error.isTimeout()) line += QStringLiteral(" (возможно, ждали ввода PIN при сопряжении)");
     _app(line);
-    // Recognised by its code: a message that merely contains the digits (an address, a port)
-    // is no such failure.
-    const bool gattError = error.status() == LinkError::gattError;
+    // Status 133, a Bluetooth stack's failure for no stated reason, is usually gone a moment later;
+    // it shows in the error's text.
+    const bool gattError = error.message().contains(QStringLiteral("133"));
     const QFuture<void> torn = _teardown();
     const quint64 generation = _generation;
     whenFinished(torn, this, [this, generation, gattError, done](const QFuture<void>&) {

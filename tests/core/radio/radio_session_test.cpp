@@ -319,7 +319,7 @@ TEST_F(RadioSessionTest, AFailedAttemptIsRetriedEveryFiveSeconds) {
     EXPECT_EQ(session.attempt(), 3);
 }
 
-TEST_F(RadioSessionTest, AGattError133RetriesAfterOneSecondAndABluetoothTimeOutHintsAtThePin) {
+TEST_F(RadioSessionTest, AnErrorMentioning133RetriesAfterOneSecondAndATimeOutHintsAtThePin) {
     struct Case {
         EndpointKind kind;
         LinkError error;
@@ -327,19 +327,26 @@ TEST_F(RadioSessionTest, AGattError133RetriesAfterOneSecondAndABluetoothTimeOutH
         QString wait;
         std::chrono::milliseconds delay;
     };
+    const QString pin = QStringLiteral(" (возможно, ждали ввода PIN при сопряжении)");
     const Case cases[] = {
-        {EndpointKind::ble, LinkError(QStringLiteral("GATT 133"), LinkError::Kind::failure, 133),
-         QStringLiteral("Ошибка подключения: GATT 133"), QStringLiteral("Переподключение через 1 с"), 1s},
-        // Digits in a message are not a status: this radio's address ends in 133.
+        {EndpointKind::ble, LinkError(QStringLiteral("GATT 133")), QStringLiteral("Ошибка подключения: GATT 133"),
+         QStringLiteral("Переподключение через 1 с"), 1s},
+        // The text decides, wherever the digits stand in it.
         {EndpointKind::tcp, LinkError(QStringLiteral("TCP: нет ответа от 10.0.0.133")),
          QStringLiteral("Ошибка подключения: TCP: нет ответа от 10.0.0.133"),
+         QStringLiteral("Переподключение через 1 с"), 1s},
+        {EndpointKind::serial, LinkError(QStringLiteral("не удалось открыть COM3: 13 3")),
+         QStringLiteral("Ошибка подключения: не удалось открыть COM3: 13 3"),
          QStringLiteral("Переподключение через 5 с"), 5s},
+        // Every time-out carries the hint, not only a Bluetooth one; other failures do not.
         {EndpointKind::ble, LinkError(QStringLiteral("BLE: нет соединения за 20 с"), LinkError::Kind::timeout),
-         QStringLiteral("Ошибка подключения: BLE: нет соединения за 20 с (возможно, ждали ввода PIN при сопряжении)"),
+         QStringLiteral("Ошибка подключения: BLE: нет соединения за 20 с") + pin,
          QStringLiteral("Переподключение через 5 с"), 5s},
-        // A TCP radio has no PIN: its time-out line carries no hint.
         {EndpointKind::tcp, LinkError(QStringLiteral("TCP: нет соединения за 10 с"), LinkError::Kind::timeout),
-         QStringLiteral("Ошибка подключения: TCP: нет соединения за 10 с"), QStringLiteral("Переподключение через 5 с"),
+         QStringLiteral("Ошибка подключения: TCP: нет соединения за 10 с") + pin,
+         QStringLiteral("Переподключение через 5 с"), 5s},
+        {EndpointKind::ble, LinkError(QStringLiteral("сервис Durazodaze не найден")),
+         QStringLiteral("Ошибка подключения: сервис Durazodaze не найден"), QStringLiteral("Переподключение через 5 с"),
          5s},
     };
     HeldTarget held;
