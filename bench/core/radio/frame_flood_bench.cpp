@@ -172,7 +172,8 @@ std::optional<Round> runRound(TimedApplication& app, int frames, int journalLine
 
     // A journal as full as after a long session.
     for (int i = 0; i < journalLines; ++i)
-        receiver.log().add(JournalKind::radio, QStringLiteral("!%1 → ^all TEXT_MESSAGE_APP: строка %2").arg(i, 8, 16).arg(i));
+        receiver.log().add(JournalKind::radio,
+                           QStringLiteral("!%1 → ^all TEXT_MESSAGE_APP: строка %2").arg(i, 8, 16).arg(i));
     spinUntil([&] { return receiver.settled(); });
 
     QByteArray flood;
@@ -188,8 +189,7 @@ std::optional<Round> runRound(TimedApplication& app, int frames, int journalLine
     wall.start();
     const double cpu = threadCpuMs();
     radio.sendRaw(flood);
-    const bool done =
-        spinUntil([&] { return session.framesReceived() >= target && receiver.settled(); }, 600000);
+    const bool done = spinUntil([&] { return session.framesReceived() >= target && receiver.settled(); }, 600000);
     Round round;
     round.wallMs = double(wall.nsecsElapsed()) / 1e6;
     round.cpuMs = threadCpuMs() - cpu;
