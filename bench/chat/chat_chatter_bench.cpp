@@ -132,7 +132,7 @@ int main(int argc, char** argv) {
     QObject::connect(
         &window, &QQuickWindow::frameSwapped, &window, [&] { ++frames; }, Qt::DirectConnection);
 
-    ProviderContainer& providers = *appProviders();
+    ProviderContainer& providers = *ShellServices::current().providers();
     AppRouter& router = ShellServices::current().router();
     router.go(QStringLiteral("/chat/bench"));
     ChatFeedModel* feed = providers.chatProviders().feed(key);

@@ -19,7 +19,8 @@
 
 namespace {
 
-// A member that must be text when present; JSON null counts as absent.
+// A member that must be text when present; JSON null counts as absent: GitHub answers null for
+// the name and the notes of a release published without them, and such a release is still one.
 std::optional<QString> optionalText(const QJsonObject& object, const QString& key) {
     const QJsonValue value = object.value(key);
     if (value.isUndefined() || value.isNull()) return std::nullopt;

@@ -13,6 +13,9 @@ T.AbstractButton {
     // The glyph's colour; muted by default, primary for a chosen state.
     property color tint: Theme.onSurfaceVariant
     property int glyphSize: 24
+    // The corner radius of the hover, press and focus shape: a circle (a pill when wider) unless
+    // set smaller.
+    property real cornerRadius: 20
 
     implicitWidth: 40
     implicitHeight: 40
@@ -53,13 +56,13 @@ T.AbstractButton {
             // A circle; a pill when the button is made wider for a short text.
             width: Math.max(40, control.width)
             height: 40
-            radius: 20
+            radius: control.cornerRadius
             color: control.tint
             opacity: !control.enabled ? 0 : control.pressed ? 0.12 : control.visualFocus ? 0.08
                                        : control.hovered ? 0.08 : 0
             FocusRing {
                 visible: control.visualFocus
-                radius: width / 2
+                radius: Math.min(width / 2, control.cornerRadius)
                 gap: 0
             }
         }

@@ -21,12 +21,13 @@ PositionFix fixOf(const SourcePosition& position, const QDateTime& time) {
 }
 
 PositionService::PositionService(PositionSharer& sharer, PositionSource& source, std::chrono::minutes interval,
-                                 Clock clock, QObject* parent)
+                                 Clock clock, QTimer* timer, QObject* parent)
     : QObject(parent),
       _sharer(sharer),
       _source(source),
       _clock(clock ? std::move(clock) : Clock([] { return QDateTime::currentDateTime(); })),
-      _period(periodFor(interval)) {
+      _period(periodFor(interval)),
+      _timer(timer ? *timer : _ownTimer) {
     _sharer.setInterval(interval);
     _timer.setInterval(_period);
     connect(&_timer, &QTimer::timeout, this, &PositionService::attempt);

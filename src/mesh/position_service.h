@@ -41,9 +41,11 @@ public:
     using Clock = std::function<QDateTime()>;
 
     // Gives the sharer the interval (replacing whatever it had). Neither the sharer nor the source
-    // is owned; both must outlive the service.
+    // is owned; both must outlive the service. The attempts follow `timer` when one is given (not
+    // owned, outliving the service; its interval and timeout are the service's from now on), a
+    // timer of the service's own otherwise.
     PositionService(PositionSharer& sharer, PositionSource& source, std::chrono::minutes interval,
-                    Clock clock = nullptr, QObject* parent = nullptr);
+                    Clock clock = nullptr, QTimer* timer = nullptr, QObject* parent = nullptr);
     ~PositionService() override;
 
     // One third of the interval, at least a minute.
@@ -58,8 +60,6 @@ public:
     QString errorText() const { return _error.value_or(QString()); }
     // When a fix was last handed to the radio; none yet.
     const std::optional<QDateTime>& lastSent() const { return _lastSent; }
-    bool timerRunning() const { return _timer.isActive(); }
-    std::chrono::milliseconds period() const { return _period; }
     // The settings page's text: "Ждём координаты", "Передано " + age, "Нет доступа к геолокации —
     // разрешите в настройках системы", "Геолокация выключена в системе", "Ошибка: " + text.
     QString statusText() const;
@@ -79,7 +79,8 @@ private:
     PositionSource& _source;
     Clock _clock;
     std::chrono::milliseconds _period;
-    QTimer _timer;
+    QTimer _ownTimer;
+    QTimer& _timer;
     Status _status = Status::waiting;
     std::optional<QString> _error;
     std::optional<QDateTime> _lastSent;

@@ -54,6 +54,7 @@ Item {
                 objectName: "radioBadge"
                 visible: LinkBadgeState.shortName !== ""
                 implicitWidth: Math.max(40, radioName.implicitWidth + 16)
+                cornerRadius: 8
                 text: LinkBadgeState.shortName
                 tint: Kit.readableOn(LinkBadgeState.radioColor, Theme.surfaceContainer, 4.5)
                 hint: LinkBadgeState.radioTooltip

@@ -17,10 +17,7 @@ ShellStatus* ShellStatus::create(QQmlEngine*, QJSEngine*) {
     return status;
 }
 
-RadioState ShellStatus::state() const {
-    if (_override) return *_override;
-    return _radio ? _radio->state() : RadioState::idle;
-}
+RadioState ShellStatus::state() const { return _radio ? _radio->state() : RadioState::idle; }
 
 QColor ShellStatus::stateColor() const { return radioStateColor(state()); }
 
@@ -38,9 +35,4 @@ void ShellStatus::setUpdateAvailable(bool available) {
     if (available == _update) return;
     _update = available;
     emit updateAvailableChanged();
-}
-
-void ShellStatus::setStateOverride(RadioState state) {
-    _override = state;
-    emit radioChanged();
 }

@@ -41,9 +41,6 @@ public:
     bool updateAvailable() const { return _update; }
     void setUpdateAvailable(bool available);
 
-    // For views shown without a radio session: the state to show.
-    void setStateOverride(RadioState state);
-
 signals:
     void radioChanged();
     void unreadTotalChanged();
@@ -51,7 +48,6 @@ signals:
 
 private:
     RadioSession* _radio;
-    std::optional<RadioState> _override;
     int _unread = 0;
     bool _update = false;
 };

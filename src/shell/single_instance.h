@@ -22,7 +22,8 @@ public:
         // does not matter). The caller ends with exit code 0.
         handedOver,
         // The guard could not be set up (locking unsupported, permission denied, no port): the
-        // program runs without it. `error` says why.
+        // program runs without it, and `error` says why. A start that ended here instead would
+        // leave the user with no program at all over a guard that only spares a second window.
         unguarded,
     };
 
@@ -49,7 +50,9 @@ public:
 
 // The loopback server of the instance that holds the lock. Each connection is read until its
 // peer closes, at most `maxMessageBytes` and at most `limit`; a valid "show" calls onActivate.
-// Anything longer, slower or different is dropped without effect.
+// Anything longer, slower or different is dropped without effect: the port is open to every
+// local process, and a connection read without bounds could hold the program's memory and
+// sockets for as long as its peer likes.
 class HandOverServer : public QObject {
     Q_OBJECT
 

@@ -67,7 +67,6 @@ Database::Options AppDatabase::nodeDbOptions(const QString& path) {
     options.onOpen = [](SqlConnection& c) {
         SchemaMigration::openCheck(c);
         c.setPageCacheKiB(nodeDbPageCacheKiB);
-        c.keepJournal(nodeDbPageCacheKiB);
     };
     return options;
 }

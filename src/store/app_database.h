@@ -73,11 +73,8 @@ public:
     // The default opener's options for a node database: those of defaultOptions, and a page cache
     // that holds the node table of a large mesh (tens of thousands of rows), so that the cost of
     // a write does not grow with the number of known nodes, while the rest of the file (a long
-    // chat is read a page of rows at a time) is read again when needed. The rollback journal is
-    // kept between commits while the file is open (see SqlConnection::keepJournal), at most the
-    // size of the page cache: frames from senders all over a large mesh change pages all over the
-    // node table in every commit, and making and deleting a journal of that size for each commit
-    // cost more than the writes into it.
+    // chat is read a page of rows at a time) is read again when needed. The journal mode stays
+    // SQLite's own (a rollback journal made and deleted by each commit).
     static Database::Options nodeDbOptions(const QString& path);
     static constexpr int nodeDbPageCacheKiB = 8192;
 

@@ -89,7 +89,8 @@ TEST_F(RadioDataTest, ASectionWhoseRowCannotBeReadIsInItsErrorState) {
     for (StoredSection* section : {config.config(QStringLiteral("lora")), config.moduleConfig(QStringLiteral("mqtt")),
                                    config.nodeText(QStringLiteral("ringtone"))}) {
         ASSERT_TRUE(waitFor([&] { return section->ready(); })) << section->key().toStdString();
-        EXPECT_TRUE(section->error().contains(QStringLiteral("config_blobs"))) << section->error().toStdString();
+        // The user reads the database failure as a sentence; the missing table stays in the journal.
+        EXPECT_EQ(section->error(), QStringLiteral("Ошибка базы данных.")) << section->key().toStdString();
         EXPECT_FALSE(section->present());
     }
 

@@ -43,7 +43,9 @@
 #include "shell/shell_services.h"
 #include "store/app_database.h"
 #include "store/app_settings.h"
+#include "store/live_sources.h"
 #include "store/sql/sql_connection.h"
+#include "store/stored_nodes.h"
 #include "store/tables/messages_table.h"
 #include "support/app_window.h"
 #include "support/held_clock.h"
@@ -423,6 +425,14 @@ TEST_P(ScreenTour, EveryRouteWideAndNarrow) {
             c.notifyTablesChanged({QStringLiteral("messages"), QStringLiteral("nodes")});
         }));
     };
+    // The peer's key is known from the start, so that every picture shows the direct chat alike
+    // (the chat list's closed lock too, drawn before the direct conversation's own picture): the
+    // pictures start once the node rows the screens read hold it.
+    markDirect();
+    ASSERT_TRUE(waitFor([&] {
+        const std::optional<Node> peer = providers.liveSources().askStoredNodes().node(radio.nodes.at(1).num());
+        return peer && peer->publicKey && !peer->publicKey->isEmpty();
+    })) << "the direct chat's peer key did not reach the node rows";
 
     const int chatRoute = routes::indexOf(QStringLiteral("/chat/:chatId"));
     shots.append({chatRoute, QStringLiteral("/chat/longfast"), QStringLiteral("chat_primary")});
@@ -510,6 +520,10 @@ TEST_P(ScreenTour, EveryRouteWideAndNarrow) {
                     EXPECT_EQ(name->property("color").value<QColor>().name(),
                               kit::readableOn(QColor("#34c759"), theme.surfaceContainer(), kit::textContrast).name())
                         << address.toStdString();
+                    // Its touch area: corners of 8 pixels, not the icon buttons' circle.
+                    QQuickItem* shape = name->parentItem()->property("background").value<QQuickItem*>();
+                    ASSERT_NE(shape, nullptr);
+                    EXPECT_EQ(shape->childItems().value(0)->property("radius").toDouble(), 8) << address.toStdString();
                     ++badges;
                 }
                 if (spec.page.isEmpty()) {

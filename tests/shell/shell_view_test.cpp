@@ -1,5 +1,9 @@
 // The shell drawn: rail and bottom bar by the width rule, badges, the status dot, tab stacks that
 // follow the router, toasts. Views are shown on their own (no provider container).
+#include "app/provider_container.h"
+#include "core/radio/radio_session.h"
+#include "fake_radio/fake_radio.h"
+#include "fake_radio/fake_radio_server.h"
 #include "kit/kit.h"
 #include "kit/kit_services.h"
 #include "kit/theme.h"
@@ -9,8 +13,12 @@
 #include "shell/link_badge_state.h"
 #include "shell/shell_services.h"
 #include "shell/shell_status.h"
+#include "store/app_database.h"
+#include "support/app_window.h"
+#include "support/program_run.h"
 #include "support/qml_render.h"
 #include "support/quick_items.h"
+#include "support/test_home.h"
 
 #include <gtest/gtest.h>
 
@@ -26,6 +34,7 @@ namespace {
 
 using screens::findAll;
 using screens::findItem;
+using screens::waitFor;
 
 class ShellView : public ::testing::Test {
 protected:
@@ -137,13 +146,47 @@ TEST_F(ShellView, ChatBadgeAndUpdateDot) {
     status().setUpdateAvailable(false);
 }
 
-TEST_F(ShellView, StatusDotColourAndTooltipPerState) {
-    auto render = show(QSize(1000, 700));
-    QQuickItem* dot = findItem(render->root(), "statusDot");
+// The dot follows the program's own radio session through every state, from the automatic
+// connection to a fake radio, through the link's loss, to the user's disconnect.
+TEST(StatusDot, ColourAndTooltipFollowTheRadioThroughItsStates) {
+    if (qEnvironmentVariableIsEmpty("DISPLAY"))
+        GTEST_FAIL() << "the shell is drawn on an X display: is Xvfb installed? (the GUI test main starts one)";
+    useTemporaryHome();
+    FakeRadio radio(3);
+    FakeRadioServer server(radio);
+    ASSERT_TRUE(server.listen());
+    programrun::storeAppSettings(AppDatabase::documentsFolder(), {}, server.address(),
+                                 QStringLiteral("Фейковое радио"));
+
+    struct Seen {
+        QString state;
+        QString colour;
+        QString tooltip;
+    };
+    QList<Seen> seen;
+    AppWindow app;
+    ASSERT_TRUE(app.show(QSize(1000, 700)));
+    QQuickItem* dot = screens::findItem(app.root(), "statusDot");
     ASSERT_NE(dot, nullptr);
+    // The status of the started program (the one the singleton hands the views), and what the dot
+    // shows at each of its changes.
+    ShellStatus& shown = ShellServices::current().status();
+    const auto record = [&] {
+        seen.append(
+            {shown.radioState(), dot->property("color").value<QColor>().name(), dot->property("tooltip").toString()});
+    };
+    record();
+    QObject::connect(&shown, &ShellStatus::radioChanged, dot, record);
+    ASSERT_TRUE(waitFor([&] { return shown.state() == RadioState::ready; }));
+    server.stopListening();
+    server.closeAll();
+    ASSERT_TRUE(waitFor([&] { return shown.state() == RadioState::waitingReconnect; }));
+    ShellServices::current().providers()->radioProvider().disconnectRadio();
+    ASSERT_TRUE(waitFor([&] { return shown.state() == RadioState::idle; }));
+
     struct Case {
         RadioState state;
-        const char* color;
+        const char* colour;
         const char* tooltip;
     };
     const Case cases[] = {
@@ -156,19 +199,24 @@ TEST_F(ShellView, StatusDotColourAndTooltipPerState) {
     };
     // The state's colour, as dark (or light) as the rail needs to show it at 3:1.
     const QColor rail = ShellServices::current().theme().bar();
-    const auto drawn = [&](const char* colour) {
-        return kit::readableOn(QColor(colour), rail, kit::largeContrast).name();
-    };
     for (const Case& c : cases) {
-        status().setStateOverride(c.state);
-        EXPECT_EQ(dot->property("color").value<QColor>().name(), drawn(c.color));
-        EXPECT_GE(kit::contrastRatio(dot->property("color").value<QColor>(), rail), kit::largeContrast);
-        EXPECT_EQ(dot->property("tooltip").toString(), QString(c.tooltip));
+        const QString name = radioStateName(c.state);
+        const QString drawn = kit::readableOn(QColor(c.colour), rail, kit::largeContrast).name();
+        bool met = false;
+        for (const Seen& s : seen) {
+            if (s.state != name) continue;
+            met = true;
+            EXPECT_EQ(s.colour, drawn) << name.toStdString();
+            EXPECT_GE(kit::contrastRatio(QColor(s.colour), rail), kit::largeContrast) << name.toStdString();
+            EXPECT_EQ(s.tooltip, QString::fromUtf8(c.tooltip)) << name.toStdString();
+        }
+        EXPECT_TRUE(met) << "the dot never showed " << name.toStdString();
     }
     // The rendered dot has the state's colour.
-    const QImage image = render->grab();
+    const QImage image = app.window.grabWindow();
     const QPointF centre = dot->mapToScene(QPointF(dot->width() / 2, dot->height() / 2));
-    EXPECT_EQ(image.pixelColor(centre.toPoint()).name(), drawn("#d93025"));
+    EXPECT_EQ(image.pixelColor(centre.toPoint()).name(),
+              kit::readableOn(QColor("#9aa0a6"), rail, kit::largeContrast).name());
 }
 
 // What the program cannot keep (frames waiting for a database, a database that cannot be read) is

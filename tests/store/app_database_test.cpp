@@ -110,84 +110,33 @@ TEST_F(AppDatabaseTest, FileOfALaterVersionFailsEveryStatementAndStaysAsItWas) {
     EXPECT_EQ(check.queryValue(QStringLiteral("SELECT count(*) FROM sqlite_master")).toInt(), 1);
 }
 
-namespace {
-
-// The first bytes of a file (empty when there is none).
-QByteArray headOf(const QString& file, qint64 bytes) {
-    QFile f(file);
-    if (!f.open(QIODevice::ReadOnly)) return {};
-    return f.read(bytes);
-}
-
-qint64 sizeOf(const QString& file) { return QFileInfo(file).size(); }
-
-// `count` node rows named `name`, each carrying `blobBytes` of key bytes, written in one commit.
-void writeNodes(AppDatabase& node, int count, const QString& name, int blobBytes = 0) {
-    awaitResult(node.run([count, name, blobBytes](SqlConnection& c) {
-        for (int i = 1; i <= count; ++i)
-            c.exec(QStringLiteral("INSERT INTO nodes (num, long_name, public_key) VALUES (?1, ?2, ?3) "
-                                  "ON CONFLICT (num) DO UPDATE SET long_name = ?2, public_key = ?3"),
-                   {i, name, QByteArray(blobBytes, char(name.size()))});
-    }));
-}
-
-}  // namespace
-
-// A node database keeps its rollback journal between commits. Whatever moment the program stops
-// at between them, the journal beside the file must read as finished: one that read as unfinished
-// would be played back into the file by the next opening and undo committed rows.
-TEST_F(AppDatabaseTest, NodeDatabaseJournalIsFinishedAfterEveryCommitAndLeavesWithTheConnection) {
+// The databases keep SQLite's own journal mode: a rollback journal that each commit makes and
+// deletes, so that between commits the folder holds the database files alone.
+TEST_F(AppDatabaseTest, DatabasesKeepSqlitesOwnJournalMode) {
     AppDatabase app;
     auto node = AppDatabase::forNode(7, &app);
-    const QString file = path(QStringLiteral("node_7.sqlite"));
-    const QString journal = file + QStringLiteral("-journal");
-    writeNodes(*node, 300, QStringLiteral("first"));
-    writeNodes(*node, 300, QStringLiteral("second"));
-
-    // Between commits the kept journal is there (its pages of the second commit) with a cleared
-    // header: SQLite takes a journal whose first byte is zero for a finished one.
-    ASSERT_TRUE(QFileInfo::exists(journal));
-    EXPECT_GT(sizeOf(journal), 0);
-    EXPECT_EQ(headOf(journal, 28), QByteArray(28, '\0'));
-
-    // The program stopping right now: the file and its journal, as they are, opened afresh.
-    const QString copy = path(QStringLiteral("stopped.sqlite"));
-    ASSERT_TRUE(QFile::copy(file, copy));
-    ASSERT_TRUE(QFile::copy(journal, copy + QStringLiteral("-journal")));
-    {
-        SqlConnection reopened(copy);
-        EXPECT_EQ(reopened.queryValue(QStringLiteral("SELECT count(*) FROM nodes WHERE long_name = 'second'")).toInt(),
-                  300);
+    struct Case {
+        const char* name;
+        AppDatabase& db;
+        QString file;
+    };
+    const Case cases[] = {
+        {"application", app, path(QStringLiteral("durazodaze.sqlite"))},
+        {"node", *node, path(QStringLiteral("node_7.sqlite"))},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (int round = 0; round < 2; ++round)
+            awaitResult(c.db.run([round](SqlConnection& sql) {
+                sql.exec(QStringLiteral("INSERT INTO app_settings (key, value) VALUES ('k', ?1) "
+                                        "ON CONFLICT (key) DO UPDATE SET value = ?1"),
+                         {QString::number(round)});
+            }));
+        const auto pragmas = awaitResult(c.db.run([](SqlConnection& sql) {
+            return QStringList{sql.queryValue(QStringLiteral("PRAGMA journal_mode")).toString(),
+                               sql.queryValue(QStringLiteral("PRAGMA journal_size_limit")).toString()};
+        }));
+        EXPECT_EQ(pragmas, (QStringList{"delete", "-1"}));
+        EXPECT_FALSE(QFileInfo::exists(c.file + QStringLiteral("-journal")));
     }
-    // Another connection on the open file reads the committed rows too.
-    {
-        SqlConnection reader(file);
-        EXPECT_EQ(reader.queryValue(QStringLiteral("SELECT count(*) FROM nodes WHERE long_name = 'second'")).toInt(),
-                  300);
-    }
-
-    // Closing takes the journal away: the folder holds the database alone again.
-    awaitResult(node->close());
-    EXPECT_FALSE(QFileInfo::exists(journal));
-    SqlConnection after(file);
-    EXPECT_EQ(after.queryValue(QStringLiteral("SELECT count(*) FROM nodes WHERE long_name = 'second'")).toInt(), 300);
-}
-
-// A commit that changed more than the page cache holds (8 MiB) leaves no journal of that size
-// behind: it is cut back to 8 MiB once the commit is done.
-TEST_F(AppDatabaseTest, NodeDatabaseJournalIsCutBackAfterALargeCommit) {
-    AppDatabase app;
-    auto node = AppDatabase::forNode(8, &app);
-    const QString journal = path(QStringLiteral("node_8.sqlite-journal"));
-    constexpr int rows = 3000;
-    constexpr int keyBytes = 4000;  // about a page a row: 3000 pages, 12 MiB
-    writeNodes(*node, rows, QStringLiteral("a"), keyBytes);
-    // Every page of those rows goes into the journal before the update changes it.
-    writeNodes(*node, rows, QStringLiteral("bb"), keyBytes);
-    EXPECT_LE(sizeOf(journal), 8 * 1024 * 1024);
-    EXPECT_EQ(headOf(journal, 28), QByteArray(28, '\0'));
-    EXPECT_EQ(awaitResult(node->run([](SqlConnection& c) {
-                  return c.queryValue(QStringLiteral("SELECT count(*) FROM nodes WHERE long_name = 'bb'")).toInt();
-              })),
-              rows);
 }

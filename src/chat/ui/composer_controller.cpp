@@ -114,7 +114,8 @@ QString ComposerController::zipTooltip() const {
 }
 
 int ComposerController::nextZipLevel(int level) {
-    const int next = (level + 1) % 4;
+    // Counted wide: the stored text may be the largest int, whose next one does not fit.
+    const int next = int((qint64(level) + 1) % 4);
     return next < 0 ? next + 4 : next;
 }
 
@@ -183,7 +184,8 @@ void ComposerController::_finish() {
     emit progressChanged();
     emit shapeChanged();
     if (sent == total && total > 0) {
-        // What was typed meanwhile stays: only the text that was sent is cleared.
+        // Only the text that was sent is cleared: the field stays editable while the parts go out,
+        // and clearing it whole would lose what was typed meanwhile.
         if (_text == _sentText) setText(QString());
     } else if (sent > 0) {
         emit toast(QStringLiteral("Отправлено %1 из %2").arg(sent).arg(total), 0);

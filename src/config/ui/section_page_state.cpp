@@ -9,6 +9,8 @@ SectionPageView view(bool hasOwnNum, const QString& sectionError, bool sectionRe
     if (!hasOwnNum) return {SectionPageState::notConnected, QStringLiteral("Подключитесь к своей ноде")};
     if (!sectionError.isEmpty())
         return {SectionPageState::failed, QStringLiteral("Ошибка чтения конфигурации: ") + sectionError};
+    // An own-device record that cannot be read would otherwise hold the page on a spinner that
+    // never ends, with the failure hidden from the user: it shows as the read error instead.
     if (!deviceError.isEmpty())
         return {SectionPageState::failed, QStringLiteral("Ошибка чтения конфигурации: ") + deviceError};
     if (sectionReady && !sectionPresent)

@@ -178,13 +178,12 @@ QFuture<void> RadioSession::_connect() {
 
 void RadioSession::_failAttempt(const LinkError& error, const std::shared_ptr<QPromise<void>>& done) {
     QString line = QStringLiteral("Ошибка подключения: ") + error.message();
-    // Only a Bluetooth radio asks for a PIN while pairing.
-    if (error.isTimeout() && _target && _target->endpoint().kind() == EndpointKind::ble)
-        line += QStringLiteral(" (возможно, ждали ввода PIN при сопряжении)");
+    // A time-out may be a radio that waited for its PIN while pairing.
+    if (error.isTimeout()) line += QStringLiteral(" (возможно, ждали ввода PIN при сопряжении)");
     _app(line);
-    // Recognised by its code: a message that merely contains the digits (an address, a port)
-    // is no such failure.
-    const bool gattError = error.status() == LinkError::gattError;
+    // Status 133, a Bluetooth stack's failure for no stated reason, is usually gone a moment later;
+    // it shows in the error's text.
+    const bool gattError = error.message().contains(QStringLiteral("133"));
     const QFuture<void> torn = _teardown();
     const quint64 generation = _generation;
     whenFinished(torn, this, [this, generation, gattError, done](const QFuture<void>&) {
@@ -457,7 +456,7 @@ void RadioSession::_onFromRadio(const QByteArray& bytes) {
         if (data.portnum() == durazodaze::ROUTING_APP && data.request_id() != 0) {
             // An answer whose payload does not parse reaches nobody: its packet times out.
             durazodaze::Routing routing;
-            if (routing.ParseFromArray(data.payload().data(), int(data.payload().size())))
+            if (parseInto(routing, data.payload().data(), qsizetype(data.payload().size())))
                 _queue->onRouting(data.request_id(), routing.error_reason(), packet.ack_proof_status());
         }
     }
@@ -479,7 +478,7 @@ void RadioSession::_onLog(const NodeLogChunk& chunk) {
     ++_rxCount;
     if (const auto* record = std::get_if<NodeLogRecord>(&chunk)) {
         durazodaze::LogRecord parsed;
-        if (!parsed.ParseFromArray(record->bytes.constData(), int(record->bytes.size()))) {
+        if (!parseInto(parsed, record->bytes.constData(), record->bytes.size())) {
             _journal.add(JournalKind::node,
                          QStringLiteral("LogRecord (%1 байт) не разобран").arg(record->bytes.size()));
         } else {

@@ -48,10 +48,12 @@ DesktopSerialLink::~DesktopSerialLink() {
 
 QFuture<void> DesktopSerialLink::open(const QString& portName, int baudRate) {
     if (_port) return failedFuture(LinkError(QStringLiteral("порт уже открыт")));
-    const QString prefix = QStringLiteral("не удалось открыть %1: ").arg(portName);
     sp_port* port = nullptr;
+    // A name the library cannot look up fails with the library's own error; a port that is there
+    // but cannot be opened or set up names itself in front of it.
     const sp_return found = sp_get_port_by_name(portName.toUtf8().constData(), &port);
-    if (found != SP_OK) return failedFuture(LinkError(prefix + serialErrorText(found)));
+    if (found != SP_OK) return failedFuture(LinkError(serialErrorText(found)));
+    const QString prefix = QStringLiteral("не удалось открыть ") + portName + QStringLiteral(": ");
 
     sp_return r = sp_open(port, SP_MODE_READ_WRITE);
     if (r == SP_OK) {

@@ -1,7 +1,6 @@
 #include "core/transport/link_error.h"
 
-LinkError::LinkError(const QString& message, Kind kind, int status)
-    : _message(message), _kind(kind), _status(status), _what(message.toUtf8()) {}
+LinkError::LinkError(const QString& message, Kind kind) : _message(message), _kind(kind), _what(message.toUtf8()) {}
 
 std::optional<LinkError> linkErrorOf(const std::exception_ptr& failure) {
     if (!failure) return std::nullopt;

@@ -11,22 +11,16 @@
 
 // The error with which an operation of a radio link fails. It travels through QFuture
 // (QPromise::setException) and keeps its type there. `timeout` marks a limit that passed,
-// which the session uses to add a hint to its journal line. `status` is the link's own numeric
-// error code where its platform gives one (a Bluetooth stack's GATT status), 0 where it gives none.
+// which the session uses to add a hint to its journal line.
 class LinkError : public QException {
 public:
     enum class Kind { failure, timeout };
 
-    // The GATT status with which a Bluetooth stack reports a connection that failed for no
-    // stated reason; such a failure is usually gone a moment later.
-    static constexpr int gattError = 133;
-
-    explicit LinkError(const QString& message, Kind kind = Kind::failure, int status = 0);
+    explicit LinkError(const QString& message, Kind kind = Kind::failure);
 
     const QString& message() const { return _message; }
     Kind kind() const { return _kind; }
     bool isTimeout() const { return _kind == Kind::timeout; }
-    int status() const { return _status; }
 
     const char* what() const noexcept override { return _what.constData(); }
     void raise() const override { throw *this; }
@@ -35,7 +29,6 @@ public:
 private:
     QString _message;
     Kind _kind;
-    int _status = 0;
     QByteArray _what;
 };
 

@@ -80,5 +80,5 @@ QString discoveryName(const QString& host, int port, const QString& serviceName,
     if (!shortName.isEmpty()) return shortName;
     const QString instance = serviceName.trimmed();
     if (!instance.isEmpty()) return instance;
-    return QStringLiteral("%1:%2").arg(host).arg(port);
+    return host + QLatin1Char(':') + QString::number(port);
 }

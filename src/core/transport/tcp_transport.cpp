@@ -21,7 +21,10 @@ TcpTransport::~TcpTransport() {
     }
 }
 
-QString TcpTransport::description() const { return QStringLiteral("TCP %1:%2").arg(_host).arg(_port); }
+QString TcpTransport::description() const {
+    // Joined as text: a chained arg() would put the port into a host that holds "%1".
+    return QStringLiteral("TCP ") + _host + QLatin1Char(':') + QString::number(_port);
+}
 
 StreamFramer& TcpTransport::_framerInstance() {
     if (!_framer) {

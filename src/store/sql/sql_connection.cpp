@@ -98,9 +98,6 @@ void SqlConnection::_storedJulianDay(sqlite3_context* context, int, sqlite3_valu
 SqlConnection::~SqlConnection() {
     for (std::vector<Prepared>& statements : _controls) statements.clear();
     _dropStatements();
-    // Back to a journal per transaction: SQLite deletes the kept one, and the folder holds the
-    // database alone. A failure leaves a finished journal, which SQLite ignores.
-    if (_db && _journalKept) sqlite3_exec(_db, "PRAGMA journal_mode = DELETE", nullptr, nullptr, nullptr);
     if (_db) sqlite3_close_v2(_db);
 }
 
@@ -474,11 +471,6 @@ void SqlConnection::_rollback() {
 }
 
 void SqlConnection::setPageCacheKiB(int kib) { exec(QStringLiteral("PRAGMA cache_size = %1").arg(-std::max(kib, 1))); }
-
-void SqlConnection::keepJournal(int limitKiB) {
-    exec(QStringLiteral("PRAGMA journal_size_limit = %1").arg(qint64(std::max(limitKiB, 0)) * 1024));
-    _journalKept = queryValue(QStringLiteral("PRAGMA journal_mode = PERSIST")).toString() == QLatin1String("persist");
-}
 
 int SqlConnection::userVersion() { return queryValue(QStringLiteral("PRAGMA user_version")).toInt(); }
 

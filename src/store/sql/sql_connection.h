@@ -119,13 +119,6 @@ public:
     // Pages beyond it are read from the file again when next needed.
     void setPageCacheKiB(int kib);
 
-    // Keeps the rollback journal file between write transactions instead of making and deleting
-    // one for each: every commit then only overwrites it, and marks it finished by clearing its
-    // header (a journal with a cleared header is never rolled back into the file). After a commit
-    // it is cut back to at most `limitKiB`. Closing the connection deletes it again. A database in
-    // memory keeps its journal in memory, and this changes nothing there.
-    void keepJournal(int limitKiB);
-
     // PRAGMA user_version.
     int userVersion();
     void setUserVersion(int version);
@@ -208,8 +201,7 @@ private:
     int _depth = 0;
     qint64 _writes = 0;
     std::vector<Prepared> _controls[3];
-    bool _restricted = false;   // restrictToUntrustedFile
-    bool _journalKept = false;  // keepJournal
+    bool _restricted = false;  // restrictToUntrustedFile
 };
 
 template <class MakeSql>

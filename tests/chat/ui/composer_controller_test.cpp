@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include <QHash>
 #include <QPromise>
 #include <QSignalSpy>
@@ -198,7 +200,13 @@ TEST(ComposerController, ZipLevelShownClampedAndATapStoresTheNext) {
         QString next;
     };
     // A stored text that is no number reads as 0 before it gets here.
-    const Case cases[] = {{7, 3, "0"}, {-2, 0, "3"}, {0, 0, "1"}, {3, 3, "0"}, {1, 1, "2"}};
+    const Case cases[] = {{7, 3, "0"},
+                          {-2, 0, "3"},
+                          {0, 0, "1"},
+                          {3, 3, "0"},
+                          {1, 1, "2"},
+                          {std::numeric_limits<int>::max(), 3, "0"},
+                          {std::numeric_limits<int>::min(), 0, "1"}};
     for (const Case& c : cases) {
         ComposerRig rig;
         rig.composer->setLevel(c.stored);

@@ -31,7 +31,7 @@ inline std::unique_ptr<google::protobuf::Message> parsedLike(const google::proto
                                                              const std::string& hexText) {
     std::unique_ptr<google::protobuf::Message> message(prototype.New());
     const QByteArray bytes = bytesOf(hexText);
-    if (!message->ParseFromArray(bytes.constData(), static_cast<int>(bytes.size()))) {
+    if (!parseInto(*message, bytes.constData(), bytes.size())) {
         return nullptr;
     }
     return message;

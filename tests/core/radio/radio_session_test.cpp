@@ -319,7 +319,7 @@ TEST_F(RadioSessionTest, AFailedAttemptIsRetriedEveryFiveSeconds) {
     EXPECT_EQ(session.attempt(), 3);
 }
 
-TEST_F(RadioSessionTest, AGattError133RetriesAfterOneSecondAndABluetoothTimeOutHintsAtThePin) {
+TEST_F(RadioSessionTest, AnErrorMentioning133RetriesAfterOneSecondAndATimeOutHintsAtThePin) {
     struct Case {
         EndpointKind kind;
         LinkError error;
@@ -327,19 +327,26 @@ TEST_F(RadioSessionTest, AGattError133RetriesAfterOneSecondAndABluetoothTimeOutH
         QString wait;
         std::chrono::milliseconds delay;
     };
+    const QString pin = QStringLiteral(" (возможно, ждали ввода PIN при сопряжении)");
     const Case cases[] = {
-        {EndpointKind::ble, LinkError(QStringLiteral("GATT 133"), LinkError::Kind::failure, 133),
-         QStringLiteral("Ошибка подключения: GATT 133"), QStringLiteral("Переподключение через 1 с"), 1s},
-        // Digits in a message are not a status: this radio's address ends in 133.
+        {EndpointKind::ble, LinkError(QStringLiteral("GATT 133")), QStringLiteral("Ошибка подключения: GATT 133"),
+         QStringLiteral("Переподключение через 1 с"), 1s},
+        // The text decides, wherever the digits stand in it.
         {EndpointKind::tcp, LinkError(QStringLiteral("TCP: нет ответа от 10.0.0.133")),
          QStringLiteral("Ошибка подключения: TCP: нет ответа от 10.0.0.133"),
+         QStringLiteral("Переподключение через 1 с"), 1s},
+        {EndpointKind::serial, LinkError(QStringLiteral("не удалось открыть COM3: 13 3")),
+         QStringLiteral("Ошибка подключения: не удалось открыть COM3: 13 3"),
          QStringLiteral("Переподключение через 5 с"), 5s},
+        // Every time-out carries the hint, not only a Bluetooth one; other failures do not.
         {EndpointKind::ble, LinkError(QStringLiteral("BLE: нет соединения за 20 с"), LinkError::Kind::timeout),
-         QStringLiteral("Ошибка подключения: BLE: нет соединения за 20 с (возможно, ждали ввода PIN при сопряжении)"),
+         QStringLiteral("Ошибка подключения: BLE: нет соединения за 20 с") + pin,
          QStringLiteral("Переподключение через 5 с"), 5s},
-        // A TCP radio has no PIN: its time-out line carries no hint.
         {EndpointKind::tcp, LinkError(QStringLiteral("TCP: нет соединения за 10 с"), LinkError::Kind::timeout),
-         QStringLiteral("Ошибка подключения: TCP: нет соединения за 10 с"), QStringLiteral("Переподключение через 5 с"),
+         QStringLiteral("Ошибка подключения: TCP: нет соединения за 10 с") + pin,
+         QStringLiteral("Переподключение через 5 с"), 5s},
+        {EndpointKind::ble, LinkError(QStringLiteral("сервис Durazodaze не найден")),
+         QStringLiteral("Ошибка подключения: сервис Durazodaze не найден"), QStringLiteral("Переподключение через 5 с"),
          5s},
     };
     HeldTarget held;
@@ -570,23 +577,74 @@ TEST_F(RadioSessionTest, ReconnectActsOnlyWhenIdleOrWaiting) {
 TEST_F(RadioSessionTest, AnUnparsableFrameIsJournalledAndNotPublished) {
     connectReady();
     clock->advance(1s);
-    const qint64 frames = session.framesReceived();
-    const int published = packets.size();
-    const auto lastRx = session.lastRxAt();
+    struct Case {
+        const char* what;
+        const char* bytes;
+        QString line;
+    };
+    const Case cases[] = {
+        {"a length past the end", "ffffff", QStringLiteral("Не разобран FromRadio (3 байт): ")},
+        // The frame's id is a varint.
+        {"a fixed32 under a varint tag", "0d01000000", QStringLiteral("Не разобран FromRadio (5 байт): ")},
+        // The packet's sender is fixed32.
+        {"a varint under a fixed32 tag of the packet", "12020805", QStringLiteral("Не разобран FromRadio (4 байт): ")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        journal.clear();
+        const qint64 frames = session.framesReceived();
+        const int published = packets.size();
+        const auto lastRx = session.lastRxAt();
+        radio.sendFramePayload(QByteArray::fromHex(c.bytes));
+        ASSERT_TRUE(waitUntil([&] { return !linesStarting(c.line).isEmpty(); }));
+        EXPECT_TRUE(linesStarting(c.line).first().contains(QStringLiteral("Invalid protocol message")));
+        EXPECT_EQ(session.framesReceived(), frames);
+        EXPECT_EQ(packets.size(), published);
+        EXPECT_EQ(session.lastRxAt(), lastRx);
+        EXPECT_EQ(session.state(), RadioState::ready);
 
-    radio.sendFramePayload(QByteArray::fromHex("ffffff"));
-    ASSERT_TRUE(
-        waitUntil([&] { return !linesStarting(QStringLiteral("Не разобран FromRadio (3 байт): ")).isEmpty(); }));
-    EXPECT_EQ(session.framesReceived(), frames);
-    EXPECT_EQ(packets.size(), published);
-    EXPECT_EQ(session.lastRxAt(), lastRx);
+        // The link goes on: the next frame is handled and published.
+        radio.pushRebooted();
+        ASSERT_TRUE(waitLine(QStringLiteral("нода перезагрузилась")));
+        EXPECT_EQ(session.framesReceived(), frames + 1);
+        ASSERT_EQ(packets.size(), published + 1);
+        EXPECT_TRUE(packets.last().rebooted());
+    }
 
     // An empty frame is a valid FromRadio with nothing set.
+    const qint64 frames = session.framesReceived();
+    const int published = packets.size();
     radio.sendFramePayload(QByteArray());
     ASSERT_TRUE(waitLine(QStringLiteral("FromRadio notSet")));
     EXPECT_EQ(session.framesReceived(), frames + 1);
     EXPECT_EQ(packets.size(), published + 1);
     EXPECT_EQ(session.lastRxAt(), clock->now());
+}
+
+TEST_F(RadioSessionTest, ALogRecordThatDoesNotParseIsOneLineOfItsOwn) {
+    HeldTarget held;
+    session.connectTo(held.target(EndpointKind::ble));
+    ASSERT_TRUE(waitUntil([&] { return !held.made.isEmpty() && held.made.last()->connectPending(); }));
+    held.made.last()->completeConnect();
+    ASSERT_TRUE(waitState(RadioState::configuring));
+    struct Case {
+        const char* what;
+        const char* bytes;
+        QString line;
+    };
+    const Case cases[] = {
+        {"cut off", "0a05", QStringLiteral("LogRecord (2 байт) не разобран")},
+        // The level is an enumeration, a varint.
+        {"a fixed32 under the level's tag", "2519000000", QStringLiteral("LogRecord (5 байт) не разобран")},
+        {"whole", "0a026f6b", QStringLiteral("ok")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        held.made.last()->emitLog(NodeLogRecord{QByteArray::fromHex(c.bytes)});
+        ASSERT_TRUE(waitLine(c.line)) << screen().join('\n').toStdString();
+        EXPECT_EQ(journal.lines().last().kind(), JournalKind::node);
+    }
+    EXPECT_EQ(session.state(), RadioState::configuring);
 }
 
 TEST_F(RadioSessionTest, StreamFaultsAndDebugOutputAreSortedOut) {
@@ -725,6 +783,27 @@ TEST_F(RadioSessionTest, NoAcknowledgementTimesOutAfterFiveMinutes) {
     EXPECT_FALSE(outcome(unparsable));
     clock->advance(300s);
     EXPECT_EQ(outcome(unparsable)->status(), DeliveryStatus::timeout) << screen().join('\n').toStdString();
+
+    // Nor does one whose error reason (an enumeration, a varint) comes as a fixed32: read as an
+    // acknowledgement without error, it would report a packet delivered that may not have been.
+    radio.ackMode = FakeRadio::AckMode::none;
+    durazodaze::MeshPacket third = textPacket(23, true);
+    const auto misplaced = session.sendPacket(third);
+    ASSERT_TRUE(waitUntil([&] { return session.queue().awaitingCount() == 1; }));
+    durazodaze::FromRadio answer;
+    durazodaze::MeshPacket* routing = answer.mutable_packet();
+    routing->set_from(third.to());
+    routing->set_to(radio.ownNodeNum());
+    routing->set_id(9023);
+    routing->mutable_decoded()->set_portnum(durazodaze::ROUTING_APP);
+    routing->mutable_decoded()->set_request_id(23);
+    routing->mutable_decoded()->set_payload(std::string("\x1d\x00\x00\x00\x00", 5));
+    radio.sendFrame(answer);
+    ASSERT_TRUE(waitUntil([&] { return packets.last().packet().id() == 9023; }));
+    EXPECT_EQ(session.queue().awaitingCount(), 1);
+    EXPECT_FALSE(outcome(misplaced));
+    clock->advance(300s);
+    EXPECT_EQ(outcome(misplaced)->status(), DeliveryStatus::timeout);
 }
 
 TEST_F(RadioSessionTest, ADropFinishesWaitingPacketsByWhatTheRadioHadTaken) {

@@ -168,6 +168,7 @@ public:
         if (_closing) _closing->finish();
     }
     void emitFrame(const QByteArray& frame) { emit fromRadio(frame); }
+    void emitLog(const NodeLogChunk& chunk) { emit logs(chunk); }
     void end(const QString& reason) { _finish(reason); }
 
     QList<QByteArray> sent;

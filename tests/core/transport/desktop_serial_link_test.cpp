@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <thread>
 
@@ -28,6 +29,60 @@ protected:
 
     std::unique_ptr<DesktopSerialLink> link;
 };
+
+TEST(DesktopSerialLinkOpen, ThePortGetsTheRadiosSettings) {
+    device::reset();
+    DesktopSerialLink link(20s, 0ms);
+    const QFuture<void> opened = link.open(QStringLiteral("/dev/ttyFAKE0"), 115200);
+    ASSERT_TRUE(waitForFuture(opened));
+    ASSERT_EQ(futureErrorText(opened), QString());
+    // A radio that waits for DTR sends nothing without it.
+    EXPECT_EQ(device::settings().join(QStringLiteral(", ")).toStdString(),
+              "mode read-write, baud 115200, bits 8, parity none, stop bits 1, flow control none, dtr on, rts on");
+    ASSERT_TRUE(waitForFuture(link.close()));
+}
+
+TEST(DesktopSerialLinkOpen, FailuresTellWhatFailed) {
+    struct Case {
+        const char* what;
+        std::function<void()> setUp;
+        QString error;
+        QStringList calls;
+    };
+    const Case cases[] = {
+        // A name the library cannot look up: its own error, nothing in front.
+        {"lookup, with the system's message",
+         [] { device::failLookup(SP_ERR_FAIL, "No such file or directory"); },
+         QStringLiteral("No such file or directory"),
+         {}},
+        {"lookup, a bad name", [] { device::failLookup(SP_ERR_ARG); }, QStringLiteral("порт не найден"), {}},
+        // A port that is there but cannot be opened names itself.
+        {"open, busy",
+         [] { device::failOpen(SP_ERR_FAIL, "Device or resource busy"); },
+         QStringLiteral("не удалось открыть /dev/ttyFAKE0: Device or resource busy"),
+         {"open"}},
+        {"open, without a message",
+         [] { device::failOpen(SP_ERR_FAIL); },
+         QStringLiteral("не удалось открыть /dev/ttyFAKE0: неизвестная ошибка"),
+         {"open"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        device::reset();
+        c.setUp();
+        DesktopSerialLink link(20s, 0ms);
+        const QFuture<void> opened = link.open(QStringLiteral("/dev/ttyFAKE0"), 115200);
+        ASSERT_TRUE(waitForFuture(opened));
+        EXPECT_EQ(futureErrorText(opened).toStdString(), c.error.toStdString());
+        EXPECT_EQ(device::calls(), c.calls);
+        // Nothing is held: writing fails, closing has nothing to close.
+        const QFuture<void> written = link.write("x");
+        ASSERT_TRUE(waitForFuture(written));
+        EXPECT_EQ(futureErrorText(written), QStringLiteral("порт закрыт"));
+        ASSERT_TRUE(waitForFuture(link.close()));
+        EXPECT_EQ(device::calls(), c.calls);
+    }
+}
 
 TEST_F(DesktopSerialLinkWrites, ASlowDeviceLeavesTheCallerAtOnceAndWritesKeepTheirOrder) {
     device::holdWrites();

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <libserialport.h>
 #include <QByteArray>
 #include <QStringList>
 
@@ -16,6 +17,16 @@ void holdWrites();
 void release();
 // Each write call from now on writes nothing.
 void refuseWrites(bool refuse);
+// Looking the port up by name, or opening it, fails from now on with this code; the library's last
+// error message then reads `message` (none when empty).
+void failLookup(sp_return code, const QByteArray& message = {});
+void failOpen(sp_return code, const QByteArray& message = {});
+
+// What the port was opened with and the settings the last configuration applied to it, one
+// "name value" each: "mode read-write", "baud 115200", "bits 8", "parity none", "stop bits 1",
+// "flow control none", "dtr on", "rts on". A setting given to a configuration that never reached
+// the port is not among them.
+QStringList settings();
 
 // What reached the device, and the port calls in their order ("open", "write <bytes>", "close").
 QByteArray written();

@@ -52,6 +52,15 @@ TEST(NetNodeTest, AddressBracketsIpv6) {
               QStringLiteral("10.0.0.7:4404"));
 }
 
+TEST(NetNodeTest, AHostIsTextAsFoundEvenWithPercentDigitsInIt) {
+    // A scoped IPv6 host ("%1" is its interface) and a name a network announced.
+    EXPECT_EQ((NetNode{QStringLiteral("x"), QStringLiteral("fe80::1%1"), 4403}).address(),
+              QStringLiteral("[fe80::1%1]:4403"));
+    EXPECT_EQ((NetNode{QStringLiteral("x"), QStringLiteral("radio%1"), 4404}).address(),
+              QStringLiteral("radio%1:4404"));
+    EXPECT_EQ(discoveryName(QStringLiteral("radio%1"), 4403, QString(), {}), QStringLiteral("radio%1:4403"));
+}
+
 TEST(NetNodeTest, FromServicePrefersIpv4AndNeedsHostAndPort) {
     const auto v4 =
         netNodeOf(service(QStringLiteral("Radio"), QStringLiteral("radio.local."), 4403, {},

@@ -213,7 +213,9 @@ TEST(DesktopSerialLinkTest, MissingPortFailsCleanly) {
     DesktopSerialLink link;
     const QFuture<void> opened = link.open(QStringLiteral("/dev/ttyNOPE"), 115200);
     ASSERT_TRUE(waitForFuture(opened));
-    EXPECT_TRUE(futureErrorText(opened).startsWith(QStringLiteral("не удалось открыть /dev/ttyNOPE: ")))
+    // The library cannot look the name up: its own error, with nothing in front ("порт не найден").
+    EXPECT_FALSE(futureErrorText(opened).isEmpty());
+    EXPECT_FALSE(futureErrorText(opened).startsWith(QStringLiteral("не удалось открыть")))
         << futureErrorText(opened).toStdString();
     const QFuture<void> written = link.write(QByteArray("x"));
     ASSERT_TRUE(waitForFuture(written));
@@ -226,7 +228,9 @@ TEST(DesktopSerialLinkTest, TransportOverAMissingPortFailsToConnect) {
     EXPECT_EQ(transport.description(), QStringLiteral("Serial  (/dev/ttyNOPE)"));
     const QFuture<void> connected = transport.connect();
     ASSERT_TRUE(waitForFuture(connected));
-    EXPECT_TRUE(futureErrorText(connected).startsWith(QStringLiteral("не удалось открыть /dev/ttyNOPE: ")));
+    EXPECT_FALSE(futureErrorText(connected).isEmpty());
+    EXPECT_FALSE(futureErrorText(connected).startsWith(QStringLiteral("не удалось открыть")))
+        << futureErrorText(connected).toStdString();
     EXPECT_FALSE(transport.isClosed());
 }
 

@@ -55,6 +55,9 @@ protected:
 TEST_F(TcpTransportTest, DescriptionNamesHostAndPort) {
     EXPECT_EQ(transport->description(), QStringLiteral("TCP 127.0.0.1:%1").arg(server.serverPort()));
     EXPECT_EQ(TcpTransport(QStringLiteral("fe80::1"), 4403).description(), QStringLiteral("TCP fe80::1:4403"));
+    // The host is text as given: a "%1" in it stays as it is, the port goes after it.
+    EXPECT_EQ(TcpTransport(QStringLiteral("radio%1.lan"), 4403).description(), QStringLiteral("TCP radio%1.lan:4403"));
+    EXPECT_EQ(TcpTransport(QStringLiteral("%2%1"), 80).description(), QStringLiteral("TCP %2%1:80"));
     EXPECT_EQ(transport->kind(), EndpointKind::tcp);
 }
 

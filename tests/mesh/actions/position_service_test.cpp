@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <QPromise>
+#include <QTimer>
 
 #include <chrono>
 #include <deque>
@@ -57,11 +58,14 @@ protected:
         ActionsFixture::TearDown();
     }
     PositionService& make(std::chrono::minutes interval = 15min) {
-        service = std::make_unique<PositionService>(*sharer, source, interval, [this] { return now; });
+        service = std::make_unique<PositionService>(
+            *sharer, source, interval, [this] { return now; }, &timer);
         return *service;
     }
 
     FakeSource source;
+    // The timer that runs the service's attempts.
+    QTimer timer;
     QDateTime now{QDate(2026, 3, 14), QTime(12, 0)};
     std::unique_ptr<PositionSharer> sharer;
     std::unique_ptr<PositionService> service;
@@ -84,8 +88,8 @@ TEST_F(PositionServiceTest, StartTriesAtOnceThenByThePeriodAndGivesTheSharerTheI
     EXPECT_EQ(s.status(), PositionService::Status::waiting);
     EXPECT_EQ(s.statusText(), QStringLiteral("Ждём координаты"));
     s.start();
-    EXPECT_TRUE(s.timerRunning());
-    EXPECT_EQ(s.period(), 80s);
+    EXPECT_TRUE(timer.isActive());
+    EXPECT_EQ(timer.intervalAsDuration(), 80s);
     ASSERT_EQ(source.limits, QList<std::chrono::milliseconds>{30000ms});
 
     // A position at altitude exactly 0 is shared without altitude, dated by the computer's clock.
@@ -106,7 +110,7 @@ TEST_F(PositionServiceTest, ALocationServiceThatIsOffGivesNoTimerAndNoAttempt) {
     s.start();
     EXPECT_EQ(s.status(), PositionService::Status::serviceOff);
     EXPECT_EQ(s.statusText(), QStringLiteral("Геолокация выключена в системе"));
-    EXPECT_FALSE(s.timerRunning());
+    EXPECT_FALSE(timer.isActive());
     EXPECT_TRUE(source.limits.isEmpty());
 }
 
@@ -116,7 +120,7 @@ TEST_F(PositionServiceTest, ATimeoutIsAnErrorThatTheNextGoodAttemptClears) {
     source.fail(PositionSourceError::Kind::timeout, QStringLiteral("координаты не получены за 30 секунд"));
     ASSERT_TRUE(waitFor([&] { return s.status() == PositionService::Status::error; }));
     EXPECT_EQ(s.statusText(), QStringLiteral("Ошибка: координаты не получены за 30 секунд"));
-    EXPECT_TRUE(s.timerRunning());
+    EXPECT_TRUE(timer.isActive());
     s.attempt();
     source.answer({55.75, 37.6, 120.0});
     ASSERT_TRUE(waitFor([&] { return s.status() == PositionService::Status::active; }));
@@ -144,7 +148,7 @@ TEST_F(PositionServiceTest, RefusedAccessStopsTheTimerAClosedServiceIsAnError) {
         source.fail(c.kind, QStringLiteral("служба геолокации закрыта"));
         ASSERT_TRUE(waitFor([&] { return s.status() == c.status; })) << c.text;
         EXPECT_EQ(s.statusText(), QString::fromUtf8(c.text));
-        EXPECT_EQ(s.timerRunning(), c.timerRunning) << c.text;
+        EXPECT_EQ(timer.isActive(), c.timerRunning) << c.text;
     }
 }
 
@@ -170,7 +174,7 @@ TEST_F(PositionServiceTest, AfterDisposalAnAnswerChangesNothing) {
     QObject::connect(&s, &PositionService::changed, [&] { ++changes; });
     s.start();
     s.dispose();
-    EXPECT_FALSE(s.timerRunning());
+    EXPECT_FALSE(timer.isActive());
     source.answer({55.75, 37.6, 100.0});
     QCoreApplication::processEvents();
     QCoreApplication::processEvents();

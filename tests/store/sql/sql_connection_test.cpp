@@ -287,40 +287,6 @@ TEST_F(SqlConnectionTest, VacuumIntoReplacesAFileLeftByACrash) {
     EXPECT_EQ(copy.queryValue(QStringLiteral("SELECT v FROM t")).toString(), QStringLiteral("kept"));
 }
 
-// A kept journal changes where the journal lives between transactions, not what a transaction
-// does: one that fails still leaves nothing behind, on a file and in memory alike.
-TEST_F(SqlConnectionTest, AKeptJournalStillUndoesAFailedTransactionAndGoesWithTheConnection) {
-    struct Case {
-        const char* name;
-        QString file;
-        bool journalFile;  // a journal file stays beside the database between transactions
-    };
-    const Case cases[] = {
-        {"file", path(QStringLiteral("kept.sqlite")), true},
-        {"memory", QStringLiteral(":memory:"), false},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        const QString journal = c.file + QStringLiteral("-journal");
-        {
-            SqlConnection kept(c.file);
-            kept.keepJournal(64);
-            kept.exec(QStringLiteral("CREATE TABLE t (id INTEGER PRIMARY KEY, v)"));
-            kept.exec(QStringLiteral("INSERT INTO t (v) VALUES ('kept')"));
-            EXPECT_THROW(kept.transaction([](SqlConnection& t) {
-                t.exec(QStringLiteral("UPDATE t SET v = 'changed'"));
-                t.exec(QStringLiteral("INSERT INTO t (v) VALUES ('undone')"));
-                throw std::runtime_error("the work failed");
-            }),
-                         std::runtime_error);
-            EXPECT_EQ(kept.queryValue(QStringLiteral("SELECT group_concat(v) FROM t")).toString(),
-                      QStringLiteral("kept"));
-            EXPECT_EQ(QFile::exists(journal), c.journalFile);
-        }
-        EXPECT_FALSE(QFile::exists(journal));
-    }
-}
-
 TEST_F(SqlConnectionTest, OpeningFailsForFilesThatAreNoDatabase) {
     const QString file = path(QStringLiteral("text.sqlite"));
     QFile f(file);
