@@ -45,6 +45,9 @@ QList<UploadedImage> ImageUploads::readList(const std::optional<QString>& stored
     if (!stored) return images;
     const QJsonDocument document = QJsonDocument::fromJson(stored->toUtf8());
     if (!document.isArray()) return images;
+    // Elements are read one by one rather than the whole value being dropped for one bad
+    // element: the next save would then overwrite the good records and their delete tokens,
+    // and those pictures could never be deleted from here again.
     for (const QJsonValue& element : document.array()) {
         if (!element.isObject()) continue;
         try {

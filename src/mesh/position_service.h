@@ -79,7 +79,8 @@ private:
     PositionSource& _source;
     Clock _clock;
     std::chrono::milliseconds _period;
-    QTimer _ownTimer;
+    // A child of the service, so that whoever holds the service can find the timer it runs on.
+    QTimer _ownTimer{this};
     QTimer& _timer;
     Status _status = Status::waiting;
     std::optional<QString> _error;

@@ -104,6 +104,11 @@ void MqttProxyTarget::_watch(AppDatabase& db) {
 void MqttProxyTarget::_recompute() {
     std::optional<MqttProxyConfig> next;
     if (_ready) {
+        // Unread facts are not guessed: an unread switch taken as on would forward the radio's
+        // traffic to an outside broker the user may have refused, and an unread LoRa section or
+        // channel list would subscribe to the wrong topics (an unnamed primary channel under
+        // "LongFast" instead of the radio's preset), handing another channel's traffic to the
+        // radio. The answer so far stands until all of them are read.
         if (!_settingLoaded) return;
         if (_settings.mqttProxyLocal()) {
             if (!_mqttLoaded || !_loraLoaded || !_channelsLoaded) return;

@@ -35,6 +35,7 @@
 #include <QQmlComponent>
 #include <QQmlEngine>
 #include <QSignalSpy>
+#include <QTimer>
 
 #include <memory>
 
@@ -176,14 +177,18 @@ TEST_F(ProvidersScenarioTest, PositionSharingRunsExactlyWhileOnAndTheRadioIsRead
 
     connectTo(first, radioA.ownNodeNum());
     ASSERT_TRUE(waitUntil([&] { return sharing.running(); }));
-    EXPECT_EQ(sharing.service()->period(), std::chrono::minutes(5));
+    // The service's own timer runs the attempts, a third of the interval apart.
+    const auto period = [&] {
+        const QTimer* timer = sharing.service() ? sharing.service()->findChild<QTimer*>() : nullptr;
+        return timer ? timer->intervalAsDuration() : std::chrono::milliseconds(0);
+    };
+    EXPECT_EQ(period(), std::chrono::minutes(5));
     EXPECT_EQ(sharing.statusText(), QStringLiteral("Ждём координаты"));
 
     // A new interval: a new service with its period.
     QSignalSpy rebuilt(&sharing, &PositionSharing::serviceChanged);
     awaitFuture(providers->appSettings().savePositionIntervalMin(4));
-    ASSERT_TRUE(
-        waitUntil([&] { return sharing.service() && sharing.service()->period() == std::chrono::seconds(80); }));
+    ASSERT_TRUE(waitUntil([&] { return period() == std::chrono::seconds(80); }));
     EXPECT_EQ(rebuilt.count(), 1);
 
     providers->radioProvider().disconnectRadio();

@@ -119,7 +119,8 @@ signals:
     void stateChanged(RadioState state);
     void autoReconnectChanged(bool on);
     // Any change of the state, the target, the counters and times, the own-node facts or
-    // the reconnection flag.
+    // the reconnection flag. Counters and times announce themselves too: the connection screen
+    // shows them live and would otherwise go on showing the figures of the last state change.
     void changed();
     // Every parsed frame, after the session has handled it.
     void packets(const durazodaze::FromRadio& frame);

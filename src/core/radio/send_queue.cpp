@@ -195,7 +195,9 @@ void SendQueue::reset() {
 
     for (const PendingPtr& pending : queued) pending->finish(DeliveryResult(DeliveryStatus::disconnected));
     for (const auto& [id, pending] : awaiting) {
-        // Only a packet the radio was seen to take counts as delivered to it.
+        // Only a packet the radio was seen to take counts as delivered to it: callers take
+        // `disconnected` with `sent` as success, and a packet merely assumed taken after the
+        // queue report's silence may never have reached the radio.
         const bool observed = pending->acceptanceObserved;
         pending->finish(DeliveryResult(DeliveryStatus::disconnected, observed, std::nullopt, std::nullopt, observed));
     }

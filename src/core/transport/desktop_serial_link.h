@@ -14,8 +14,9 @@ struct sp_port;
 // chunk, and a read error, to the event loop (a device that went away shows as the error of its
 // hung-up port; this link never reports the end of the data on its own). Writes run one after
 // another on a writer thread of the link's own, each limited by the write limit, so the caller
-// never waits for the device. Closing stops and joins the reader, lets the writes already
-// asked for end, then waits the close pause before the port itself is closed and freed.
+// never waits for the device: made on the event loop, every blocking write to a stalled radio
+// would hold the whole window still for up to the write limit, once per call. Closing stops and joins the reader, lets
+// the writes already asked for end, then waits the close pause before the port itself is closed and freed.
 class DesktopSerialLink : public SerialLink {
     Q_OBJECT
 

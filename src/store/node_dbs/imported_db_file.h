@@ -16,7 +16,7 @@ class SqlConnection;
 // - the file holds no trigger and no view, and "PRAGMA quick_check" finds it intact;
 // - after the version check (which may upgrade the file in place or empty an obsolete one) its
 //   schema is exactly this program's: the eleven tables as plain rowid tables with their
-//   columns (type, NULL or NOT NULL, default, primary key), their unique keys, the three
+//   columns (type, NULL or NOT NULL, default, primary key), their unique keys, the schema's
 //   indexes and nothing else but SQLite's own entries.
 // Before a file is installed it is rebuilt (see rebuild()).
 // A file that fails a check is refused with NodeDbError "Это не база Tarvolt Mesh".

@@ -392,6 +392,11 @@ QFuture<int> NodeDbStore::importApp(const QByteArray& bytes) {
             AppRows read;
             read.settings = AppSettingsTable::selectOn(c);
             read.recent = RecentConnectionsTable::selectOn(c);
+            // A time that names no instant could not be written back: the file is not one of
+            // ours, and the settings in use stay as they are.
+            for (const RecentConnection& connection : read.recent) {
+                if (!connection.lastUsed.isValid()) throw NodeDbError::notOurDatabase();
+            }
             return read;
         });
         // The handle on the file is closed here; from now on only the copies are used.

@@ -9,6 +9,12 @@
 // The database schema shared by the application database and the node databases: eleven
 // tables and the indexes of the queries that need them, schema version 14.
 //
+// Version 14 is version 13 with four more indexes on "messages" (the channel list, the pending
+// own messages and the unread counts would otherwise read the whole table on every change);
+// step 14 adds them and nothing else. The number stays at 14: the files of the users who ran
+// this program are at 14 already, and a file of a later version than the program's is refused
+// (see SchemaMigration), so going back to 13 would lock them out of their own history.
+//
 // Every identifier is written in double quotes. A table is created by
 //   CREATE TABLE IF NOT EXISTS "t" (<column>, <column>, ...[, PRIMARY KEY (...)][, UNIQUE (...)]);
 // and a column definition is
@@ -54,7 +60,8 @@ public:
 
     // The eleven tables in creation order.
     static const QList<Table>& tables();
-    // The three indexes in creation order.
+    // The indexes in creation order: messages_channel_time, positions_node_time,
+    // telemetry_node_kind_time, then the four of step 14.
     static const QList<Index>& indexes();
     static const Table& table(const QString& name);
 

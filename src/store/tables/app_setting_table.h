@@ -47,7 +47,9 @@ struct WholeNumber {
     static QString text(int value) { return QString::number(value); }
 };
 
-// A whole number of at least 1.
+// A whole number of at least 1; 0, a negative number or other text gives the default. Minutes
+// between shared positions are read this way: an interval of 0 or less would send the
+// computer's position with every reading and flood the mesh.
 struct Count {
     using Type = int;
     using Constant = int;
@@ -58,7 +60,9 @@ struct Count {
     static QString text(int value) { return QString::number(value); }
 };
 
-// A finite decimal number above 0 ("12.5").
+// A finite decimal number above 0 ("12.5"); 0, a negative number or other text gives the
+// default. The node area's radius is read this way: a radius of 0 or less would hide every node
+// that has a position, which is never what the user asked for.
 struct PositiveDecimal {
     using Type = double;
     using Constant = int;

@@ -397,6 +397,36 @@ TEST_F(NodeDbStoreTest, ImportAppWithoutSettingsChangesNothing) {
     EXPECT_EQ(fileNames(), QStringList({"durazodaze.sqlite"}));
 }
 
+TEST_F(NodeDbStoreTest, ImportAppRefusesARecentConnectionWithoutAReadableTime) {
+    // The column is TEXT NOT NULL, so SQLite takes any of these; none names an instant.
+    const QStringList lastUsed = {"'yesterday'", "''", "12345", "X'00'", "'2024-13-45T10:00:00.000 +03:00'"};
+    setSetting("app.theme", "dark");
+    awaitResult(app->touchRecent("ble", "AA:BB", "Radio", 1));
+    const QStringList keys = settingKeys();
+    for (const QString& value : lastUsed) {
+        const QString path = dir + "/elsewhere.sqlite";
+        AppDatabase::onFile(path)->runSync([&](SqlConnection& c) {
+            c.exec("INSERT INTO app_settings (\"key\", value) VALUES ('app.theme', 'light')");
+            c.exec(
+                "INSERT INTO recent_connections (kind, address, name, node_num, last_used) VALUES "
+                "('tcp', '10.0.0.5', 'Home', 42, " +
+                value + ")");
+        });
+        const QByteArray bytes = readFile(path);
+        QFile::remove(path);
+
+        EXPECT_EQ(failureOf(store->importApp(bytes)), QStringLiteral("Это не база Tarvolt Mesh"))
+            << value.toStdString();
+        EXPECT_EQ(settingKeys(), keys) << value.toStdString();
+        EXPECT_EQ(setting("app.theme"), QStringLiteral("dark")) << value.toStdString();
+        const QList<SqlRow> recent =
+            awaitResult(app->run([](SqlConnection& c) { return c.query("SELECT address FROM recent_connections"); }));
+        ASSERT_EQ(recent.size(), 1) << value.toStdString();
+        EXPECT_EQ(recent.at(0).value(u"address").toString(), QStringLiteral("AA:BB")) << value.toStdString();
+        EXPECT_EQ(fileNames(), QStringList({"durazodaze.sqlite"})) << value.toStdString();
+    }
+}
+
 // ---- delete ----------------------------------------------------------------------------------
 
 TEST_F(NodeDbStoreTest, DeleteOfTheActiveDatabaseIsRefused) {
