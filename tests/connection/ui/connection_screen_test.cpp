@@ -143,7 +143,7 @@ TEST(ConnectionScreen, ATypedAddressConnectsAndTheJournalFollowsUntilScrolledUp)
     auto* button = page->findChild<QQuickItem*>(QStringLiteral("tcpConnectButton"));
     ASSERT_TRUE(field && button);
     bringIntoView(field);
-    QTest::qWait(50);
+    ASSERT_TRUE(waitForFrames(window));
     QTest::mouseClick(&window, Qt::LeftButton, {}, centreOf(field));
     ASSERT_TRUE(waitFor([&] { return field->hasActiveFocus(); }));
     for (const QChar c : server.address()) QTest::keyClick(&window, c.toLatin1());
@@ -175,7 +175,7 @@ TEST(ConnectionScreen, ATypedAddressConnectsAndTheJournalFollowsUntilScrolledUp)
     ASSERT_NE(statusButton, nullptr);
     EXPECT_EQ(model->property("buttonText").toString(), "Отключить");
     bringIntoView(statusButton);
-    QTest::qWait(50);
+    ASSERT_TRUE(waitForFrames(window));
     QTest::mouseClick(&window, Qt::LeftButton, {}, centreOf(statusButton));
     ASSERT_TRUE(waitFor([&] { return session.state() == RadioState::idle; }));
     ASSERT_TRUE(waitFor([&] { return model->property("buttonText").toString() == "Подключить"; }));
@@ -184,7 +184,7 @@ TEST(ConnectionScreen, ATypedAddressConnectsAndTheJournalFollowsUntilScrolledUp)
 
     if (qEnvironmentVariableIsSet("SCREEN_DEBUG")) {
         bringIntoView(findItem(page, QStringLiteral("journalRow")));
-        QTest::qWait(100);
+        ASSERT_TRUE(waitForFrames(window));
         window.grabWindow().save(QStringLiteral("/tmp/connection_bottom.png"));
     }
     // The journal row asks for the journal's page, which the router shows over this one.
@@ -226,7 +226,7 @@ TEST(ConnectionScreen, ATypedAddressConnectsAndTheJournalFollowsUntilScrolledUp)
     // The text lays its new lines out over a few frames: the end is where it stays.
     ASSERT_TRUE(waitFor([&] {
         const double height = list->property("contentHeight").toDouble();
-        QTest::qWait(100);
+        waitForFrames(window);
         return height == list->property("contentHeight").toDouble() && list->property("atYEnd").toBool();
     })) << "the list does not settle at its end";
 
@@ -238,8 +238,11 @@ TEST(ConnectionScreen, ATypedAddressConnectsAndTheJournalFollowsUntilScrolledUp)
     EXPECT_LE(list->property("contentY").toDouble(), endY - 100);
     EXPECT_FALSE(journalPage->property("follow").toBool()) << "scrolling up turned following off";
     const double contentY = list->property("contentY").toDouble();
+    const double grown = list->property("contentHeight").toDouble();
     for (int i = 0; i < 10; ++i) providers.journalProvider().add(JournalKind::app, QStringLiteral("новая %1").arg(i));
-    QTest::qWait(200);
+    // Waits for the new lines to be laid out in the list, then for the frames after.
+    ASSERT_TRUE(waitFor([&] { return list->property("contentHeight").toDouble() > grown; }));
+    ASSERT_TRUE(waitForFrames(window));
     EXPECT_DOUBLE_EQ(list->property("contentY").toDouble(), contentY) << "new lines no longer move the view";
     EXPECT_FALSE(list->property("atYEnd").toBool());
 
@@ -327,7 +330,7 @@ TEST(ConnectionScreen, ATypedAddressConnectsAndTheJournalFollowsUntilScrolledUp)
     EXPECT_EQ(description->property("text").toString().size(), 2000) << "the 2001st character is refused";
     description->setProperty("text", QString(1999, QLatin1Char('y')));
     bringIntoView(description);
-    QTest::qWait(100);
+    ASSERT_TRUE(waitForFrames(window));
     QMetaObject::invokeMethod(description, "forceActiveFocus");
     ASSERT_TRUE(waitFor([&] { return description->hasActiveFocus(); }));
     description->setProperty("cursorPosition", 1999);
@@ -372,7 +375,7 @@ TEST(ConnectionScreen, ATypedAddressConnectsAndTheJournalFollowsUntilScrolledUp)
     auto* search = netRow->findChild<QQuickItem*>(QStringLiteral("searchButton"));
     ASSERT_NE(search, nullptr);
     bringIntoView(search);
-    QTest::qWait(50);
+    ASSERT_TRUE(waitForFrames(window));
     QTest::mouseClick(&window, Qt::LeftButton, {}, centreOf(search));
     ASSERT_TRUE(waitFor([&] { return model->property("discovering").toBool(); }));
     auto* found = model->property("netNodes").value<QAbstractItemModel*>();
@@ -392,7 +395,7 @@ TEST(ConnectionScreen, ATypedAddressConnectsAndTheJournalFollowsUntilScrolledUp)
         return row && row->height() > 0;
     }));
     bringIntoView(row);
-    QTest::qWait(50);
+    ASSERT_TRUE(waitForFrames(window));
     QTest::mouseClick(&window, Qt::LeftButton, {}, centreOf(row));
     ASSERT_TRUE(waitFor([&] { return session.state() == RadioState::ready; }, 30))
         << int(session.state()) << " " << (session.target() ? session.target()->title().toStdString() : "none") << " "
@@ -458,7 +461,7 @@ TEST(ConnectionScreen, TheFirstFrameShowsWhatTheWholePageShows) {
                    findItem(page, QStringLiteral("autoReconnectSwitch")) &&
                    findItem(page, QStringLiteral("framesMetric")) && findItem(page, QStringLiteral("statusButton"));
         })) << "the rest of the page is made after the first frame";
-        QTest::qWait(50);
+        ASSERT_TRUE(waitForFrames(window));
         const QImage whole = window.grabWindow();
         ASSERT_EQ(first.size(), whole.size());
         int differing = 0;
