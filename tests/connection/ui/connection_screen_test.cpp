@@ -32,6 +32,7 @@
 #include <QLocalSocket>
 #include <QProcess>
 #include <QQmlEngine>
+#include <QQmlProperty>
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QStandardPaths>
@@ -326,6 +327,10 @@ TEST(ConnectionScreen, ATypedAddressConnectsAndTheJournalFollowsUntilScrolledUp)
         description = findItem(reportPage, QStringLiteral("reportDescriptionText"));
         return description != nullptr;
     }));
+    // The sent view's copy button carries the copy icon.
+    QQuickItem* copyNumber = findItem(reportPage, QStringLiteral("copyNumber"));
+    ASSERT_NE(copyNumber, nullptr);
+    EXPECT_EQ(QQmlProperty::read(copyNumber, QStringLiteral("icon.name")).toString(), QStringLiteral("\ue14d"));
     description->setProperty("text", QString(2001, QLatin1Char('x')));
     EXPECT_EQ(description->property("text").toString().size(), 2000) << "the 2001st character is refused";
     description->setProperty("text", QString(1999, QLatin1Char('y')));

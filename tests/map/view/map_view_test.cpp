@@ -205,9 +205,11 @@ TEST_F(MapViewTest, ParentTileFillsInWhileTheChildLoadsAndTheCacheServesTheNextR
 TEST_F(MapViewTest, StoredTilesComeOffTheUiThreadAndTheViewAsksOnce) {
     view->setCamera(59.94, 30.31, 12.0, 0.0);
     show();
-    ASSERT_TRUE(waitFor([&] { return settled(12) && service->cacheReady(); }));
+    // Tiles are placed as they arrive: the first ones may stand alone for a while, so the view is
+    // taken as drawn once its 512 px square holds at least 2 × 2 tiles of the level.
+    ASSERT_TRUE(waitFor([&] { return settled(12) && view->drawnTiles().size() >= 4 && service->cacheReady(); }))
+        << view->drawnTiles().size() << " places drawn";
     const qsizetype places = view->drawnTiles().size();
-    ASSERT_GE(places, 4);
     // Every tile went to the store (they were fetched once the cache was ready, or the next
     // fetch stores them): a new service over the same folder finds them there.
     ASSERT_TRUE(waitFor([&] {
