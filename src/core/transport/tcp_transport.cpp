@@ -129,9 +129,10 @@ void TcpTransport::_handOn(bool bounded) {
         }
         if (bounded && turn.nsecsElapsed() >= std::chrono::nanoseconds(readTurn).count()) {
             // The rest goes on the next turn, after whatever else waits.
+            // A zero timer rather than a posted call: timers due meanwhile get their turn too.
             if (!_turnQueued) {
                 _turnQueued = true;
-                QMetaObject::invokeMethod(this, &TcpTransport::_onReadyRead, Qt::QueuedConnection);
+                QTimer::singleShot(0, this, &TcpTransport::_onReadyRead);
             }
             return;
         }
