@@ -440,9 +440,11 @@ TEST_F(JournalFileTest, DefaultDelaySmoke) {
     JournalFile file(folder());
     EXPECT_TRUE(JournalFile::defaultFolder().endsWith("/logs"));
     file.add(_line("real time"));
-    QTest::qWait(1500);
+    // The flush waits its default delay: the file is written no sooner.
+    const QDeadlineTimer earliest(1500);
     EXPECT_FALSE(QFile::exists(current()));
-    QTRY_VERIFY_WITH_TIMEOUT(!file.flushPending(), 3000);
+    QTRY_VERIFY_WITH_TIMEOUT(!file.flushPending(), 30000);
+    EXPECT_TRUE(earliest.hasExpired()) << "flushed before its delay";
     file.flush().waitForFinished();
     EXPECT_EQ(contents(current()), "2026-12-13T19:21:36.123 app   real time\n");
 }

@@ -295,8 +295,8 @@ TEST_F(KitControls, ProgressBarFillsOrRunsInThemeColours) {
         ASSERT_NE(segment, nullptr);
         EXPECT_FALSE(findItem(running, "progressIndicator")->isVisible());
         QList<double> starts;
-        for (int i = 0; i < 20 && starts.size() < 2; ++i) {
-            QTest::qWait(60);
+        for (QDeadlineTimer guard(std::chrono::seconds{60}); starts.size() < 2 && !guard.hasExpired();) {
+            ASSERT_TRUE(screens::waitForFrames(*render.window(), 1));
             if (!segment->isVisible()) continue;
             EXPECT_GE(segment->x(), 0);
             EXPECT_LE(segment->x() + segment->width(), running->width() + 0.5);
@@ -306,7 +306,8 @@ TEST_F(KitControls, ProgressBarFillsOrRunsInThemeColours) {
         // Hidden, it stops.
         running->setVisible(false);
         const double phase = segment->property("phase").toDouble();
-        QTest::qWait(100);
+        // The frames drawn since would each have moved a running segment on.
+        ASSERT_TRUE(screens::waitForFrames(*render.window(), 3));
         EXPECT_EQ(segment->property("phase").toDouble(), phase);
     }
     EXPECT_TRUE(controlWarnings.isEmpty()) << controlWarnings.join('\n').toStdString();
@@ -459,7 +460,7 @@ TEST_F(KitControls, SegmentsSitOnWholePixelsWithDividers) {
     const QColor outline = KitServices::current().theme().outline();
     for (double width : {361.0, 359.5, 300.0}) {
         segments->setWidth(width);
-        QTest::qWait(20);
+        ASSERT_TRUE(screens::waitForFrames(*render->window()));
         double total = 0;
         for (int index = 0; index < 3; ++index) {
             QQuickItem* segment = findItem(segments, QString("segment%1").arg(index));
@@ -484,7 +485,7 @@ TEST_F(KitControls, SegmentsSitOnWholePixelsWithDividers) {
     }
     // Narrower than the labels need: equal segments again, the labels cut.
     segments->setWidth(120);
-    QTest::qWait(20);
+    ASSERT_TRUE(screens::waitForFrames(*render->window()));
     EXPECT_EQ(findItem(segments, "segment0")->width(), 40);
     EXPECT_TRUE(controlWarnings.isEmpty()) << controlWarnings.join('\n').toStdString();
 }

@@ -2,6 +2,7 @@
 // HTTP server on 127.0.0.1, and the flow of the report screen.
 #include "app/frame_pipeline.h"
 #include "app/provider_container.h"
+#include "core/radio/journal.h"
 #include "core/radio/radio_session.h"
 #include "core/transport/endpoint.h"
 #include "fake_radio/fake_radio.h"
@@ -29,6 +30,8 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QNetworkRequest>
 #include <QPromise>
 #include <QTest>
 
@@ -417,7 +420,9 @@ TEST_F(ReportFlowTest, AFailedCollectionCannotBeSent) {
     EXPECT_EQ(flow.errorText(), QStringLiteral("не удалось собрать отчёт: нет файла"));
     flow.send(QStringLiteral("x"), QStringLiteral("y"));
     EXPECT_EQ(flow.stage(), ReportFlow::Stage::failed);
-    QTest::qWait(50);
+    // An upload it started would have gone out on the same client before a request made now.
+    std::unique_ptr<QNetworkReply> probe(client.get(QNetworkRequest(server.base().resolved(QUrl("probe")))));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return probe->isFinished(); }, 60000));
     EXPECT_EQ(server.requests, 0);
 
     // A collection that is dropped unfinished fails too.
@@ -437,7 +442,9 @@ TEST_F(ReportFlowTest, WithoutAReportServiceItPreviewsButSendsNothing) {
     ASSERT_TRUE(QTest::qWaitFor([&] { return flow.stage() == ReportFlow::Stage::ready; }, 5000));
     flow.send(QStringLiteral("x"), QStringLiteral("y"));
     EXPECT_EQ(flow.stage(), ReportFlow::Stage::ready);
-    QTest::qWait(50);
+    // An upload it started would have gone out on the same client before a request made now.
+    std::unique_ptr<QNetworkReply> probe(client.get(QNetworkRequest(server.base().resolved(QUrl("probe")))));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return probe->isFinished(); }, 60000));
     EXPECT_EQ(server.requests, 0);
 }
 
@@ -508,7 +515,14 @@ TEST_F(ReportCollectorTest, ASessionsReportHoldsNoPrivateText) {
                         QStringLiteral("Fix lat=55.7512345 lon=37.6178901 msg=ТекстИзЛога channel=ТайныйКанал"));
     await(p.messageSenderProvider()->sendToChannel(0, QString(), QStringLiteral("МойИсходящий")));
     ASSERT_TRUE(QTest::qWaitFor([&] { return p.framePipeline().isIdle(); }, 20000));
-    QTest::qWait(100);
+    // The radio's log line has reached the journal, which the report's tail is taken from.
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            for (const JournalLine& line : p.journalProvider().lines())
+                if (line.text().contains(QStringLiteral("GPS"))) return true;
+            return false;
+        },
+        20000));
     ASSERT_TRUE(QTest::qWaitFor([&] { return p.framePipeline().isIdle(); }, 20000));
 
     // The version as the host program names it, from the build: the report splits off the build

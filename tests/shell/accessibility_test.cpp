@@ -185,7 +185,7 @@ void runOnOwnBus() {
         EXPECT_TRUE(press.value("ok").toBool()) << tabs[tab].toStdString() << ": " << compact(press).toStdString();
         ASSERT_TRUE(waitFor([&] { return router.currentTab() == tab && pageSettled(root); }, 30))
             << "the tab " << tabs[tab].toStdString() << " did not open through its action";
-        QTest::qWait(200);
+        ASSERT_TRUE(waitForFrames(app.window));
         const QJsonObject tree = probe.ask({{"cmd", "walk"}});
         ASSERT_FALSE(tree.contains("error")) << compact(tree).toStdString();
         EXPECT_GT(tree.value("interactive").toArray().size(), 5) << tabs[tab].toStdString();
@@ -285,7 +285,7 @@ void runOnOwnBus() {
                 })) << address.toStdString()
                     << ": «Показать» pressed through the tree leaves a field hidden";
             }
-            QTest::qWait(300);
+            ASSERT_TRUE(waitForFrames(app.window));
             const QJsonObject tree = probe.ask({{"cmd", "walk"}});
             QHash<QString, QString> textByName;
             for (const QJsonValue& node : tree.value(revealed ? "interactive" : "hidden").toArray())

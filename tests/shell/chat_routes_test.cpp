@@ -182,7 +182,11 @@ TEST(ChatRoutes, FromTheFilterSettingsBackToTheChatLeftOpen) {
             rig.router().location() == QStringLiteral("/settings/message-filter") ? currentPage(rig.root()) : nullptr;
         return page && page->findChild<QObject*>(QStringLiteral("filterModel"));
     }));
-    QTest::qWait(500);  // the push transition
+    ASSERT_TRUE(waitFor([&] {  // the push transition has ended
+        QVariant settled;
+        QMetaObject::invokeMethod(rig.root(), "pageSettled", Q_RETURN_ARG(QVariant, settled));
+        return settled.toBool();
+    }));
     QObject* filter = page->findChild<QObject*>(QStringLiteral("filterModel"));
     QQuickItem* toggle = findItem(findItem(page, QStringLiteral("filterSwitch")), QStringLiteral("switch"));
     ASSERT_NE(toggle, nullptr);

@@ -4,6 +4,7 @@
 #include "shell/qt_tray_backend.h"
 #include "shell/single_instance.h"
 #include "shell/tray_backend.h"
+#include "support/queued_work.h"
 
 #include <gtest/gtest.h>
 
@@ -238,7 +239,7 @@ struct TrayFixture : ::testing::Test {
             return QtFuture::makeReadyFuture(answer);
         });
 
-    void settle() { QTest::qWait(5); }
+    void settle() { ASSERT_TRUE(runQueuedWork()); }
 };
 
 }  // namespace

@@ -16,6 +16,7 @@
 
 #include <QQmlEngine>
 #include <QQuickWindow>
+#include <QTcpSocket>
 #include <QTest>
 
 namespace {
@@ -95,6 +96,7 @@ TEST(MeshApp, RestoringTheWindowReconnectsTheMirrorFeedOnce) {
     };
     const int shownBefore = count(QStringLiteral("Приложение на экране"));
     const qsizetype asked = mirror.upgrades().size();
+    const qsizetype closed = mirror.closeCodes().size();
     // Minimised: another program gets the focus.
     window.hide();
     ASSERT_TRUE(x11::focusElsewhere());
@@ -104,7 +106,13 @@ TEST(MeshApp, RestoringTheWindowReconnectsTheMirrorFeedOnce) {
         QTest::qWaitFor([&] { return count(QStringLiteral("Приложение на экране")) == shownBefore + 1; }, 60000));
     ASSERT_TRUE(QTest::qWaitFor([&] { return mirror.openFeeds() == 1 && mirror.upgrades().size() > asked; }, 60000));
     // Nothing else reconnects it: a second path used to ask for another feed right after.
-    QTest::qWait(1500);
+    // Waits for the retired feed's close to reach the mirror, then for a round trip to the mirror
+    // made after it: a feed asked for on that close would have come first.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return mirror.closeCodes().size() > closed; }, 60000));
+    QTcpSocket probe;
+    probe.connectToHost(QHostAddress::LocalHost, mirror.port());
+    probe.write("GET /nothing HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return probe.bytesAvailable() > 0; }, 60000));
     EXPECT_EQ(mirror.upgrades().size(), asked + 1);
 
     set(SettingKeys::mirrorEnabled, QStringLiteral("false"));

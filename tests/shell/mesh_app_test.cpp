@@ -288,8 +288,11 @@ TEST(MeshApp, AFailedSettingsWriteIsShownOnceInAToast) {
             if (toast->property("text").toString() == shown.text) return true;
         return false;
     }));
-    // Once: the settings read back after the failure bring no second toast.
-    QTest::qWait(500);
+    // Once: the settings read back after the failure bring no second toast. Waits for the read
+    // back to reach the switch, for a round trip to the database after it and for two frames.
+    ASSERT_TRUE(screens::waitFor([&] { return toggle->property("checked").toBool() && settings.appCloseToTray(); }));
+    db.runSync([](SqlConnection&) {});
+    ASSERT_TRUE(screens::waitForFrames(app.window));
     EXPECT_EQ(failures().size(), 1) << failures().join(" | ").toStdString();
     EXPECT_TRUE(toggle->property("checked").toBool());
     EXPECT_TRUE(settings.appCloseToTray());

@@ -482,12 +482,12 @@ TEST_P(ScreenTour, EveryRouteWideAndNarrow) {
                     if (waitWithin(
                             [&] { return section->property("state").toInt() != ConfigSectionController::Waiting; },
                             std::chrono::milliseconds(5000)))
-                        QTest::qWait(50);
+                        ASSERT_TRUE(waitForFrames(window));
                 }
                 // The report screen is drawn with its report collected.
                 if (QObject* report = page->findChild<QObject*>(QStringLiteral("reportModel"))) {
                     ASSERT_TRUE(waitFor([&] { return report->property("preview").toBool(); })) << "no report collected";
-                    QTest::qWait(50);
+                    ASSERT_TRUE(waitForFrames(window));
                 }
                 if (auto* map = page->findChild<MeshMapView*>()) {
                     // The first fit happens after a frame; then every place of the view has its tile.
@@ -511,7 +511,7 @@ TEST_P(ScreenTour, EveryRouteWideAndNarrow) {
                     })) << address.toStdString()
                         << ": the map's tiles did not load (zoom " << map->zoom() << ", " << map->drawnTiles().size()
                         << " places)";
-                    QTest::qWait(50);
+                    ASSERT_TRUE(waitForFrames(window));
                 }
                 // Every app bar ends with the link badge: the linked radio's short name, green (as
                 // dark a green as the light theme needs to read it).
@@ -542,7 +542,7 @@ TEST_P(ScreenTour, EveryRouteWideAndNarrow) {
                             if (view->isVisible() && view->property("entered").toBool()) return true;
                         return false;
                     })) << address.toStdString();
-                    QTest::qWait(50);
+                    ASSERT_TRUE(waitForFrames(window));
                 }
                 // Wide, the conversation fits whole: opened at its first unread message, it
                 // stands at its newest end, the list's bottom margin under the newest message.
@@ -586,7 +586,7 @@ TEST_P(ScreenTour, EveryRouteWideAndNarrow) {
                         return facts && !facts->property("loading").toBool();
                     })) << address.toStdString()
                         << " stays loading";
-                    QTest::qWait(50);
+                    ASSERT_TRUE(waitForFrames(window));
                 }
 
                 // The telemetry page over the whole history, where the fixture's samples lie.
@@ -612,7 +612,7 @@ TEST_P(ScreenTour, EveryRouteWideAndNarrow) {
                     ASSERT_GT(count, 4) << "the journal is empty";
                     QMetaObject::invokeMethod(lines, "press", Q_ARG(int, count - 4), Q_ARG(bool, false));
                     QMetaObject::invokeMethod(lines, "dragTo", Q_ARG(int, count - 2));
-                    QTest::qWait(50);
+                    ASSERT_TRUE(waitForFrames(window));
                     const QString selection = QDir(screens).filePath(
                         QStringLiteral("%1.selection.%2.%3.png")
                             .arg(shot.name, QString::fromLatin1(size.name), appThemeName(choice)));
@@ -624,7 +624,7 @@ TEST_P(ScreenTour, EveryRouteWideAndNarrow) {
                     auto* flick = qobject_cast<QQuickItem*>(form);
                     flick->setProperty("contentY",
                                        std::max(0.0, flick->property("contentHeight").toDouble() - flick->height()));
-                    QTest::qWait(50);
+                    ASSERT_TRUE(waitForFrames(window));
                     const QString bottom = QDir(screens).filePath(
                         QStringLiteral("%1.bottom.%2.%3.png")
                             .arg(fileNameOf(spec), QString::fromLatin1(size.name), appThemeName(choice)));
@@ -675,7 +675,7 @@ TEST_P(ScreenTour, EveryRouteWideAndNarrow) {
                                                                  QStringLiteral("true")));
                 providers.updateBadgeProvider().recheck();
                 ASSERT_TRUE(waitFor([&] { return banner->property("shown").toBool(); })) << "no banner";
-                QTest::qWait(50);
+                ASSERT_TRUE(waitForFrames(window));
                 shoot(QStringLiteral("settings_update"));
                 QObject* notes = settingsPage->findChild<QObject*>(QStringLiteral("releaseNotes"));
                 ASSERT_NE(notes, nullptr);
@@ -717,7 +717,7 @@ TEST_P(ScreenTour, EveryRouteWideAndNarrow) {
                 const QObject* facts = page ? page->property("facts").value<QObject*>() : nullptr;
                 return facts && !facts->property("loading").toBool() && facts->property("exists").toBool();
             })) << "the plain node's page stays loading";
-            QTest::qWait(50);
+            ASSERT_TRUE(waitForFrames(window));
             shoot(QStringLiteral("node_plain"));
 
             // The settings screens' other states: the security page over a key backup with the
@@ -749,7 +749,7 @@ TEST_P(ScreenTour, EveryRouteWideAndNarrow) {
                 QQuickItem* card = findItem(currentPage(root), QStringLiteral("deleteKeyBackup"));
                 ASSERT_NE(card, nullptr);
                 bringIntoView(card);
-                QTest::qWait(50);
+                ASSERT_TRUE(waitForFrames(window));
                 shoot(QStringLiteral("settings_security.withBackup"));
                 QMetaObject::invokeMethod(keys, "deleteBackup");
                 openPopup(currentPage(root)->findChild<QObject*>(QStringLiteral("backupPicker")),
@@ -857,7 +857,7 @@ TEST_P(ScreenTour, EveryRouteWideAndNarrow) {
                 QMetaObject::invokeMethod(picker, "openSearch");
                 for (QQuickItem* field : picker->findChildren<QQuickItem*>(QStringLiteral("emojiSearchField")))
                     field->setProperty("text", QStringLiteral("кот"));
-                QTest::qWait(50);
+                ASSERT_TRUE(waitForFrames(window));
                 shoot(QStringLiteral("chat_emoji_search"));
                 // The skin tones of the thumbs-up, as a long press offers them.
                 for (QQuickItem* field : picker->findChildren<QQuickItem*>(QStringLiteral("emojiSearchField")))
@@ -889,7 +889,7 @@ TEST_P(ScreenTour, EveryRouteWideAndNarrow) {
                     return !shown(currentPage(root), QStringLiteral("keyMismatchBar")).isEmpty() &&
                            !shown(currentPage(root), QStringLiteral("messageList")).isEmpty();
                 }));
-                QTest::qWait(50);
+                ASSERT_TRUE(waitForFrames(window));
                 shoot(QStringLiteral("chat_key_mismatch"));
                 markDirect(false);
 
@@ -912,7 +912,7 @@ TEST_P(ScreenTour, EveryRouteWideAndNarrow) {
                 ASSERT_NE(filterMenu, nullptr);
                 QMetaObject::invokeMethod(filterMenu, "open");
                 ASSERT_TRUE(waitFor([&] { return filterMenu->property("opened").toBool(); }));
-                QTest::qWait(50);
+                ASSERT_TRUE(waitForFrames(window));
                 shoot(QStringLiteral("chat_filter_menu"));
                 QMetaObject::invokeMethod(filterMenu, "close");
                 ASSERT_TRUE(waitFor([&] { return !filterMenu->property("visible").toBool(); }));
@@ -1043,7 +1043,7 @@ TEST_P(ScreenTour, EveryRouteWideAndNarrow) {
                 // list shows it), so that the picture shows the badges as they stay.
                 ASSERT_TRUE(waitFor([&] { return providers.chatProviders().unreadCount(QStringLiteral("маяк")) == 0; }))
                     << "the open chat stayed unread: " << providers.chatProviders().unreadCount(QStringLiteral("маяк"));
-                QTest::qWait(50);
+                ASSERT_TRUE(waitForFrames(window));
                 shoot(QStringLiteral("chat_media"));
 
                 // A click on the fire chip opens the sheet on its tab (after "Все" and the thumbs-up).
@@ -1063,7 +1063,7 @@ TEST_P(ScreenTour, EveryRouteWideAndNarrow) {
                 // the tab it opened on; the sheet keeps that height on another tab.
                 const double opened = sheet->property("height").toDouble();
                 EXPECT_GT(opened, 28 + 48 + 1 + (72 + 16) + 12 + 1) << "only as tall as the tab it opened on";
-                QTest::qWait(50);
+                ASSERT_TRUE(waitForFrames(window));
                 shoot(QStringLiteral("chat_reactions"));
                 QObject* tabs = sheet->property("tabsModel").value<QObject*>();
                 ASSERT_NE(tabs, nullptr);
@@ -1089,7 +1089,7 @@ TEST_P(ScreenTour, EveryRouteWideAndNarrow) {
                     auto* picture = viewer->findChild<QQuickItem*>(QStringLiteral("viewerPicture"));
                     return viewer->property("opened").toBool() && picture && picture->property("status").toInt() == 1;
                 }));
-                QTest::qWait(50);
+                ASSERT_TRUE(waitForFrames(window));
                 shoot(QStringLiteral("chat_viewer"));
                 if (choice == AppTheme::light && size.size.width() > 1000) {
                     // Not zoomed: dragged down 100 px slowly it springs back, 130 px closes, a
@@ -1101,7 +1101,7 @@ TEST_P(ScreenTour, EveryRouteWideAndNarrow) {
                         for (int step = 1; step <= steps; ++step)
                             QTest::mouseMove(&window, middle + QPoint(0, distance * step / steps), stepMs);
                         QTest::mouseRelease(&window, Qt::LeftButton, {}, middle + QPoint(0, distance), 400);
-                        QTest::qWait(50);
+                        ASSERT_TRUE(waitForFrames(window));
                     };
                     const auto reopen = [&] {
                         QMetaObject::invokeMethod(list, "showImage",
@@ -1139,7 +1139,7 @@ TEST_P(ScreenTour, EveryRouteWideAndNarrow) {
                         .press(0, middle - QPoint(40, 0))
                         .press(1, middle + QPoint(40, 0));
                     for (int step = 1; step <= 10; ++step) {
-                        QTest::qWait(16);
+                        ASSERT_TRUE(waitForFrames(window, 1));
                         QTest::touchEvent(&window, touchScreen)
                             .move(0, middle - QPoint(40 + step * 8, 0))
                             .move(1, middle + QPoint(40 + step * 8, 0));
@@ -1248,7 +1248,7 @@ TEST_P(ScreenTour, EveryRouteWideAndNarrow) {
                 window.resize(size.size);
                 ASSERT_TRUE(waitFor([&] { return root->width() == size.size.width(); }));
                 ASSERT_TRUE(waitFor([&] { return pageSettled(root); }));
-                QTest::qWait(50);
+                ASSERT_TRUE(waitForFrames(window));
                 const QImage image = window.grabWindow();
                 const QString file = QDir(screens).filePath(
                     QStringLiteral("connection.%1.%2.%3.png")

@@ -88,8 +88,11 @@ TEST(SystemColorScheme, StaysLightWithoutAPortal) {
     SystemColorScheme scheme(clientBus);
     QSignalSpy changed(&scheme, &SystemColorScheme::darkChanged);
     scheme.start();
-    // The bus answers at once that nobody owns the portal's name.
-    QTest::qWait(200);
+    // The bus answers at once that nobody owns the portal's name: a round trip to the bus made
+    // after the start comes back after that answer.
+    clientBus.call(QDBusMessage::createMethodCall("org.freedesktop.DBus", "/org/freedesktop/DBus",
+                                                  "org.freedesktop.DBus", "GetId"));
+    QCoreApplication::processEvents();
     EXPECT_FALSE(scheme.dark());
     EXPECT_EQ(changed.count(), 0);
 

@@ -1,5 +1,7 @@
 #include "support/qml_render.h"
 
+#include "support/quick_items.h"
+
 #include <QDir>
 #include <QQmlComponent>
 #include <QQmlEngine>
@@ -60,8 +62,8 @@ QQuickWindow* QmlRender::window() const { return &_state->window; }
 QImage QmlRender::grab() {
     _state->window.show();
     if (!QTest::qWaitForWindowExposed(&_state->window, 5000)) return {};
-    // Let bindings, layouts and animations settle before the picture is taken.
-    QTest::qWait(150);
+    // Bindings and layouts settle in the frames drawn before the picture is taken.
+    if (!screens::waitForFrames(_state->window)) return {};
     return _state->window.grabWindow();
 }
 

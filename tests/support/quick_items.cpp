@@ -24,6 +24,17 @@ bool whole(qreal value) { return std::abs(value - 1.0) < 1e-6; }
 
 }  // namespace
 
+bool waitForFrames(QQuickWindow& window, int frames, int seconds) {
+    int swapped = 0;
+    QObject guard;
+    QObject::connect(&window, &QQuickWindow::frameSwapped, &guard, [&swapped, &window] {
+        ++swapped;
+        window.update();
+    });
+    window.update();
+    return waitFor([&] { return swapped >= frames; }, seconds);
+}
+
 QQuickItem* findItem(QQuickItem* root, const QString& name) {
     if (root->objectName() == name) return root;
     for (QQuickItem* child : root->childItems())
@@ -144,12 +155,13 @@ double listOffset(QQuickItem* list) {
 }
 
 bool scrollListTo(QQuickItem* list, double offset) {
-    for (int attempt = 0; attempt < 50; ++attempt) {
-        list->setProperty("contentY", list->property("originY").toDouble() + offset);
-        QTest::qWait(50);
-        if (std::abs(listOffset(list) - offset) < 1) return true;
-    }
-    return false;
+    // Each setting is looked at after the next frame was drawn: rows built for it have laid out.
+    return waitFor(
+        [&] {
+            list->setProperty("contentY", list->property("originY").toDouble() + offset);
+            return waitForFrames(*list->window()) && std::abs(listOffset(list) - offset) < 1;
+        },
+        30);
 }
 
 QQuickItem* wholeInView(QQuickItem* list, const QString& name, const std::function<bool(QQuickItem*)>& wanted) {

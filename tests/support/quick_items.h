@@ -35,6 +35,12 @@ inline bool waitFor(const std::function<bool()>& condition, int seconds = 120) {
     return waitWithin(condition, std::chrono::seconds{seconds});
 }
 
+// Asks the window for a new frame and keeps the event loop going until it has swapped `frames`
+// more frames; false when it did not within `seconds`. Changes made before the call (bindings,
+// layouts, a scrolled offset) are in the picture after the first; the second also takes in what
+// that frame's own layout pass moved.
+bool waitForFrames(QQuickWindow& window, int frames = 2, int seconds = 30);
+
 // The result of a future once it finished (its failure thrown again). One that does not finish
 // within the limit fails the test instead of blocking it.
 template <class T>

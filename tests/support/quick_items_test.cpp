@@ -79,7 +79,7 @@ TEST_P(ClickAtRest, ReachesTheRowWithinTheListsEnds) {
         const double top = list->property("originY").toDouble() - list->property("topMargin").toDouble();
         list->setProperty("contentY", top + c.scrolledTo);
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
-        QTest::qWait(50);
+        ASSERT_TRUE(screens::waitForFrames(window));
     }
     if (c.narrowed) {
         QMetaObject::invokeMethod(list.get(), "narrow");

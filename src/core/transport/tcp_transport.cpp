@@ -2,6 +2,7 @@
 
 #include "core/async/future_outcome.h"
 
+#include <QElapsedTimer>
 #include <QTcpSocket>
 #include <QTimer>
 
@@ -110,14 +111,40 @@ void TcpTransport::_onSocketError(QAbstractSocket::SocketError error) {
 }
 
 void TcpTransport::_onReadyRead() {
+    _turnQueued = false;
     if (_readingPaused) return;
-    _readAvailable();
+    _handOn(true);
 }
 
-void TcpTransport::_readAvailable() {
-    if (!_open || !_socket) return;
-    const QByteArray bytes = _socket->readAll();
-    if (!bytes.isEmpty()) _framerInstance().add(bytes);
+void TcpTransport::_readAvailable() { _handOn(false); }
+
+void TcpTransport::_handOn(bool bounded) {
+    QElapsedTimer turn;
+    turn.start();
+    while (_open && _socket && (!bounded || !_readingPaused)) {
+        if (_takenAt >= _taken.size()) {
+            _taken = _socket->readAll();
+            _takenAt = 0;
+            if (_taken.isEmpty()) return;
+        }
+        if (bounded && turn.nsecsElapsed() >= std::chrono::nanoseconds(readTurn).count()) {
+            // The rest goes on the next turn, after whatever else waits.
+            // A zero timer rather than a posted call: timers due meanwhile get their turn too.
+            if (!_turnQueued) {
+                _turnQueued = true;
+                QTimer::singleShot(0, this, &TcpTransport::_onReadyRead);
+            }
+            return;
+        }
+        const qsizetype size = bounded ? qMin(handPiece, _taken.size() - _takenAt) : _taken.size() - _takenAt;
+        const QByteArray piece = _taken.mid(_takenAt, size);
+        _takenAt += size;
+        if (_takenAt >= _taken.size()) {
+            _taken.clear();
+            _takenAt = 0;
+        }
+        _framerInstance().add(piece);
+    }
 }
 
 void TcpTransport::setReadingPaused(bool paused) {
@@ -125,12 +152,22 @@ void TcpTransport::setReadingPaused(bool paused) {
     _readingPaused = paused;
     // Bytes that waited meanwhile are taken on the next turn of the event loop; new ones announce
     // themselves.
-    if (!paused && _socket && _socket->bytesAvailable() > 0)
+    if (!paused && _socket && (_takenAt < _taken.size() || _socket->bytesAvailable() > 0) && !_turnQueued) {
+        _turnQueued = true;
         QMetaObject::invokeMethod(this, &TcpTransport::_onReadyRead, Qt::QueuedConnection);
+    }
 }
 
 void TcpTransport::_onDisconnected() {
     if (!_open) return;
+    // What was taken from the socket but not yet handed on still belongs to the stream.
+    if (_takenAt < _taken.size()) {
+        const QByteArray rest = _taken.mid(_takenAt);
+        _taken.clear();
+        _takenAt = 0;
+        _framerInstance().add(rest);
+        if (!_open) return;
+    }
     _stopReading();
     const QString reason = QStringLiteral("TCP: нода закрыла соединение");
     _failPendingSends(LinkError(reason));

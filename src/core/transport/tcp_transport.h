@@ -43,6 +43,13 @@ public:
     // Most bytes taken from the socket at a time: while reading is paused, at most this much waits
     // inside the program and the rest stays with the system and the radio.
     static constexpr qint64 readChunk = 16 * 1024;
+    // Longest a single turn of the event loop spends handing on received frames. A read full of
+    // small frames is handed on in pieces over several turns, so that input and painting get a
+    // look in between; the socket is not read until what was taken is handed on, and nothing is
+    // dropped or reordered.
+    static constexpr std::chrono::milliseconds readTurn{10};
+    // Bytes fed to the framer between two looks at the clock.
+    static constexpr qsizetype handPiece = 512;
     void setReadingPaused(bool paused) override;
     bool isReadingPaused() const { return _readingPaused; }
 
@@ -58,6 +65,7 @@ private:
     void _onSocketError(QAbstractSocket::SocketError error);
     void _onReadyRead();
     void _readAvailable();
+    void _handOn(bool bounded);
     void _onDisconnected();
     void _failConnect(const LinkError& error);
     void _completeFlushedSends();
@@ -78,6 +86,10 @@ private:
     bool _connectCalled = false;
     bool _open = false;
     bool _readingPaused = false;
+    bool _turnQueued = false;
+    // Taken from the socket, not yet handed to the framer (from `_takenAt` on).
+    QByteArray _taken;
+    qsizetype _takenAt = 0;
     std::unique_ptr<StreamFramer> _framer;
     std::deque<PendingSend> _pendingSends;
     qint64 _queuedBytes = 0;

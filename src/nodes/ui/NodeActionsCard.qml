@@ -57,7 +57,7 @@ SectionCard {
                 elide: Text.ElideRight
                 text: action.text
                 textFormat: Text.PlainText
-                font.pixelSize: Theme.labelMedium
+                font.pixelSize: Theme.labelSmall
                 color: action.ready ? Theme.onSurface : Theme.disabledContent
             }
         }

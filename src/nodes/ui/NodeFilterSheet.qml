@@ -10,9 +10,11 @@ KitSheet {
 
     NodeFilterController { id: vm }
 
+    // A small title: 14 px, medium weight.
     component Heading: Label {
+        objectName: "filterHeading"
         topPadding: 8
-        font.pixelSize: Theme.titleMedium
+        font.pixelSize: 14
         font.weight: Font.Medium
         color: Theme.onSurface
     }

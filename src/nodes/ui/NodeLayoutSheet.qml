@@ -10,9 +10,11 @@ KitSheet {
 
     NodeLayoutController { id: vm }
 
+    // A small title: 14 px, medium weight.
     Label {
+        objectName: "layoutHeading"
         text: "Вид строки ноды"
-        font.pixelSize: Theme.titleMedium
+        font.pixelSize: 14
         font.weight: Font.Medium
         color: Theme.onSurface
     }

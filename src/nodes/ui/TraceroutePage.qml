@@ -68,7 +68,8 @@ Page {
         Row {
             spacing: 8
             Rectangle { width: 16; height: 4; radius: 2; color: block.tint; anchors.verticalCenter: parent.verticalCenter }
-            Label { text: block.title; font.pixelSize: Theme.titleMedium; color: Theme.onSurface }
+            // A small title: 14 px, medium weight.
+            Label { objectName: "pathTitle"; text: block.title; font.pixelSize: 14; font.weight: Font.Medium; color: Theme.onSurface }
         }
         Repeater {
             model: block.hops
@@ -84,7 +85,7 @@ Page {
                     elide: Text.ElideRight
                     color: Theme.onSurface
                 }
-                Icon { visible: !modelData.placed; glyph: NodeGlyphs.locationOff; size: 14; color: Theme.onSurfaceVariant; opacity: 0.5; anchors.verticalCenter: parent.verticalCenter }
+                Icon { objectName: "hopUnplaced"; visible: !modelData.placed; glyph: NodeGlyphs.locationOff; size: 14; color: Theme.disabledContent; anchors.verticalCenter: parent.verticalCenter }
                 Label { visible: modelData.snr !== ""; text: modelData.snr; font.pixelSize: Theme.bodySmall; color: Theme.onSurfaceVariant; anchors.verticalCenter: parent.verticalCenter }
             }
         }

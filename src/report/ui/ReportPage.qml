@@ -204,6 +204,7 @@ Page {
             objectName: "copyNumber"
             anchors.horizontalCenter: parent.horizontalCenter
             text: "Скопировать номер"
+            icon.name: "\ue14d"
             onClicked: {
                 report.copyNumber()
                 Toasts.success("Номер скопирован")

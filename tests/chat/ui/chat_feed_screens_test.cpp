@@ -154,7 +154,7 @@ TEST(ChatFeedScreens, ChatListKeepsItsPlaceAndShortChatsStandAtTheBottom) {
         })) << width;
         ASSERT_TRUE(waitFor([&] { return messages->property("reporting").toBool(); })) << width;
         ASSERT_EQ(messages->property("count").toInt(), 3) << width;
-        QTest::qWait(100);
+        ASSERT_TRUE(waitForFrames(rig.window())) << width;
         double lowest = 0;
         for (QQuickItem* bubble : shown(messages, QStringLiteral("bubble")))
             lowest = std::max(
@@ -216,7 +216,7 @@ TEST(ChatFeedScreens, AChatWithNothingUnreadOpensWithItsNewestMessageWhollyInVie
         EXPECT_GT(lowest, listBottom - 24)
             << when << ": the newest message stands " << listBottom - lowest << " px above the bottom";
     };
-    const auto settle = [&] { QTest::qWait(150); };
+    const auto settle = [&] { ASSERT_TRUE(waitForFrames(rig.window())); };
     for (const QSize size : {QSize(420, 860), QSize(1280, 720)}) {
         const std::string name = size.width() < 840 ? "narrow" : "wide";
         ASSERT_TRUE(rig.go(QStringLiteral("/chat")));
@@ -553,7 +553,7 @@ TEST(ChatFeedScreens, MenuAndPickerMarkOnlyTheEntryUnderThePointer) {
     QObject* menu = nullptr;
     ASSERT_TRUE(waitFor([&] { return (menu = openPopupNamed(rig.page(), QStringLiteral("messageMenu"))) != nullptr; }));
     QQuickItem* sheet = menu->property("contentItem").value<QQuickItem*>();
-    QTest::qWait(400);  // the sheet slides in
+    ASSERT_TRUE(waitFor([&] { return menu->property("opened").toBool(); }));  // the sheet has slid in
     QList<QQuickItem*> rows;
     collectNamedLike(sheet, QStringLiteral("menuEntry_"), rows);
     ASSERT_GE(rows.size(), 2);
@@ -569,7 +569,7 @@ TEST(ChatFeedScreens, MenuAndPickerMarkOnlyTheEntryUnderThePointer) {
     ASSERT_TRUE(
         waitFor([&] { return (picker = openPopupNamed(rig.page(), QStringLiteral("emojiPicker"))) != nullptr; }));
     ASSERT_TRUE(waitFor([&] { return !menu->property("visible").toBool(); }));
-    QTest::qWait(400);
+    ASSERT_TRUE(waitFor([&] { return picker->property("opened").toBool(); }));  // the sheet has slid in
     QQuickItem* pickerSheet = picker->property("contentItem").value<QQuickItem*>();
     QMetaObject::invokeMethod(picker, "openSearch");
     QQuickItem* search = shown(pickerSheet, QStringLiteral("emojiSearchField")).value(0);

@@ -259,7 +259,8 @@ TEST(ChatScreens, SendReceiveAndLayouts) {
         EXPECT_EQ(model->property("category").toInt(), 0);
         QTest::keyClick(&window, Qt::Key_Escape);
         ASSERT_TRUE(waitFor([&] { return !picker->property("visible").toBool(); }));
-        QTest::qWait(100);
+        // The frames after the close: a reaction it sent would have gone out before them.
+        ASSERT_TRUE(waitForFrames(window));
         EXPECT_TRUE(reactions().isEmpty()) << "a dismissed picker sends nothing";
 
         picker = openPicker();
@@ -721,7 +722,7 @@ TEST(ChatScreens, EnterOpensAChatInItsComposerAndEscGoesBackToTheList) {
             row = page ? shown(page, QStringLiteral("channelRow")).value(0) : nullptr;
             return row != nullptr;
         }));
-        QTest::qWait(300);  // the page's entrance
+        ASSERT_TRUE(waitFor([&] { return atRest(row); }));  // the page's entrance
         row->forceActiveFocus(Qt::TabFocusReason);
         ASSERT_TRUE(waitFor([&] { return row->hasActiveFocus(); }, 10));
         navigation.clear();
@@ -766,7 +767,8 @@ TEST(ChatScreens, EnterOpensAChatInItsComposerAndEscGoesBackToTheList) {
     field->forceActiveFocus();
     typeText(window, QStringLiteral("черновик"));
     QTest::keyClick(&window, Qt::Key_Escape);
-    QTest::qWait(100);
+    // The frames after the key: a way back it took would have moved the focus by then.
+    ASSERT_TRUE(waitForFrames(window));
     EXPECT_TRUE(field->hasActiveFocus());
     field->setProperty("text", QString());
 

@@ -445,7 +445,11 @@ TEST_F(PictureCacheTest, ResolverSendsAddressesElsewhereAndGoneCallersHearNothin
                     [&heard](const QImage&, const QString&) { heard = true; });
     }
     ASSERT_TRUE(waitUntil([&] { return cache.contains(QUrl(QStringLiteral("https://pics.example/wide.png")), 0); }));
-    QTest::qWait(10);
+    // A call queued now runs after any answer queued before it.
+    bool later = false;
+    QMetaObject::invokeMethod(
+        &cache, [&later] { later = true; }, Qt::QueuedConnection);
+    ASSERT_TRUE(waitUntil([&] { return later; }));
     EXPECT_FALSE(heard);
 }
 
@@ -537,7 +541,12 @@ TEST_F(PictureCacheTest, DecodingRunsOnAWorkerAndTheCacheThreadStaysFree) {
         *result = {true, p, e};
     });
     ASSERT_TRUE(waitUntil([&] { return server.requests(QStringLiteral("/wide.png")) == 1; }));
-    QTest::qWait(100);
+    // A request through the cache after it is answered: the picture's own answer came first.
+    auto after = std::make_shared<Fetched>();
+    cache.fetch(server.address(QStringLiteral("/missing.png")), 0, nullptr, [after](const QImage& p, const QString& e) {
+        *after = {true, p, e};
+    });
+    ASSERT_TRUE(waitUntil([&] { return after->done; }));
     // Downloaded, and waiting for a worker: nothing was decoded here.
     EXPECT_FALSE(result->done);
     // An eviction meanwhile keeps the picture out of the cache, and a second caller joins.

@@ -16,6 +16,7 @@
 #include "config/ui/security_keys_controller.h"
 #include "mesh/position_source.h"
 #include "support/memory_secret_store.h"
+#include "support/queued_work.h"
 
 #include "config_ui_fixture.h"
 
@@ -182,7 +183,7 @@ TEST_F(ExtrasTest, ANodeTextBeingSavedTakesNoEditAndNoSecondSave) {
     // Typing and saving again while the node has not answered: nothing changes, nothing is sent.
     tile.edit(QStringLiteral("d=8:e"));
     tile.save();
-    QTest::qWait(30);
+    ASSERT_TRUE(runQueuedWork());
     EXPECT_EQ(tile.content(), QStringLiteral("d=4:c"));
     EXPECT_EQ(radio.sent.size(), asked + 1);
 
@@ -213,7 +214,7 @@ TEST_F(ExtrasTest, AFixedPositionBeingSentTakesNoSecondCommand) {
     tile.remove();
     tile.fromPhone();
     EXPECT_FALSE(tile.toggle(false));
-    QTest::qWait(30);
+    ASSERT_TRUE(runQueuedWork());
     EXPECT_EQ(radio.sent.size(), 1);
 
     ASSERT_TRUE(waitFor([&] {

@@ -150,7 +150,9 @@ TEST_F(ConnectionModelTest, RecentCardListsFiveNewestForgetsAtOnceAndConnectsOnT
     for (int i = 1; i <= 6; ++i) {
         ASSERT_TRUE(waitForFuture(db.touchRecent(QStringLiteral("tcp"), QStringLiteral("10.0.0.%1:4403").arg(i),
                                                  i == 6 ? QStringLiteral("Шестая") : QString(), std::nullopt)));
-        QTest::qWait(5);
+        // The next one is used at a later millisecond: the list orders by the time of use.
+        const qint64 used = QDateTime::currentMSecsSinceEpoch();
+        ASSERT_TRUE(waitUntil([&] { return QDateTime::currentMSecsSinceEpoch() > used; }));
     }
     ASSERT_TRUE(waitUntil([&] { return recent->count() == 5 && recent->at(0)->title == "Шестая"; }));
     EXPECT_EQ(recent->at(0)->subtitle, "TCP · 10.0.0.6:4403");

@@ -32,6 +32,7 @@
 #include <QLocalSocket>
 #include <QProcess>
 #include <QQmlEngine>
+#include <QQmlProperty>
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QStandardPaths>
@@ -143,7 +144,7 @@ TEST(ConnectionScreen, ATypedAddressConnectsAndTheJournalFollowsUntilScrolledUp)
     auto* button = page->findChild<QQuickItem*>(QStringLiteral("tcpConnectButton"));
     ASSERT_TRUE(field && button);
     bringIntoView(field);
-    QTest::qWait(50);
+    ASSERT_TRUE(waitForFrames(window));
     QTest::mouseClick(&window, Qt::LeftButton, {}, centreOf(field));
     ASSERT_TRUE(waitFor([&] { return field->hasActiveFocus(); }));
     for (const QChar c : server.address()) QTest::keyClick(&window, c.toLatin1());
@@ -175,7 +176,7 @@ TEST(ConnectionScreen, ATypedAddressConnectsAndTheJournalFollowsUntilScrolledUp)
     ASSERT_NE(statusButton, nullptr);
     EXPECT_EQ(model->property("buttonText").toString(), "Отключить");
     bringIntoView(statusButton);
-    QTest::qWait(50);
+    ASSERT_TRUE(waitForFrames(window));
     QTest::mouseClick(&window, Qt::LeftButton, {}, centreOf(statusButton));
     ASSERT_TRUE(waitFor([&] { return session.state() == RadioState::idle; }));
     ASSERT_TRUE(waitFor([&] { return model->property("buttonText").toString() == "Подключить"; }));
@@ -184,7 +185,7 @@ TEST(ConnectionScreen, ATypedAddressConnectsAndTheJournalFollowsUntilScrolledUp)
 
     if (qEnvironmentVariableIsSet("SCREEN_DEBUG")) {
         bringIntoView(findItem(page, QStringLiteral("journalRow")));
-        QTest::qWait(100);
+        ASSERT_TRUE(waitForFrames(window));
         window.grabWindow().save(QStringLiteral("/tmp/connection_bottom.png"));
     }
     // The journal row asks for the journal's page, which the router shows over this one.
@@ -226,7 +227,7 @@ TEST(ConnectionScreen, ATypedAddressConnectsAndTheJournalFollowsUntilScrolledUp)
     // The text lays its new lines out over a few frames: the end is where it stays.
     ASSERT_TRUE(waitFor([&] {
         const double height = list->property("contentHeight").toDouble();
-        QTest::qWait(100);
+        waitForFrames(window);
         return height == list->property("contentHeight").toDouble() && list->property("atYEnd").toBool();
     })) << "the list does not settle at its end";
 
@@ -238,8 +239,11 @@ TEST(ConnectionScreen, ATypedAddressConnectsAndTheJournalFollowsUntilScrolledUp)
     EXPECT_LE(list->property("contentY").toDouble(), endY - 100);
     EXPECT_FALSE(journalPage->property("follow").toBool()) << "scrolling up turned following off";
     const double contentY = list->property("contentY").toDouble();
+    const double grown = list->property("contentHeight").toDouble();
     for (int i = 0; i < 10; ++i) providers.journalProvider().add(JournalKind::app, QStringLiteral("новая %1").arg(i));
-    QTest::qWait(200);
+    // Waits for the new lines to be laid out in the list, then for the frames after.
+    ASSERT_TRUE(waitFor([&] { return list->property("contentHeight").toDouble() > grown; }));
+    ASSERT_TRUE(waitForFrames(window));
     EXPECT_DOUBLE_EQ(list->property("contentY").toDouble(), contentY) << "new lines no longer move the view";
     EXPECT_FALSE(list->property("atYEnd").toBool());
 
@@ -323,11 +327,15 @@ TEST(ConnectionScreen, ATypedAddressConnectsAndTheJournalFollowsUntilScrolledUp)
         description = findItem(reportPage, QStringLiteral("reportDescriptionText"));
         return description != nullptr;
     }));
+    // The sent view's copy button carries the copy icon.
+    QQuickItem* copyNumber = findItem(reportPage, QStringLiteral("copyNumber"));
+    ASSERT_NE(copyNumber, nullptr);
+    EXPECT_EQ(QQmlProperty::read(copyNumber, QStringLiteral("icon.name")).toString(), QStringLiteral("\ue14d"));
     description->setProperty("text", QString(2001, QLatin1Char('x')));
     EXPECT_EQ(description->property("text").toString().size(), 2000) << "the 2001st character is refused";
     description->setProperty("text", QString(1999, QLatin1Char('y')));
     bringIntoView(description);
-    QTest::qWait(100);
+    ASSERT_TRUE(waitForFrames(window));
     QMetaObject::invokeMethod(description, "forceActiveFocus");
     ASSERT_TRUE(waitFor([&] { return description->hasActiveFocus(); }));
     description->setProperty("cursorPosition", 1999);
@@ -372,7 +380,7 @@ TEST(ConnectionScreen, ATypedAddressConnectsAndTheJournalFollowsUntilScrolledUp)
     auto* search = netRow->findChild<QQuickItem*>(QStringLiteral("searchButton"));
     ASSERT_NE(search, nullptr);
     bringIntoView(search);
-    QTest::qWait(50);
+    ASSERT_TRUE(waitForFrames(window));
     QTest::mouseClick(&window, Qt::LeftButton, {}, centreOf(search));
     ASSERT_TRUE(waitFor([&] { return model->property("discovering").toBool(); }));
     auto* found = model->property("netNodes").value<QAbstractItemModel*>();
@@ -392,7 +400,7 @@ TEST(ConnectionScreen, ATypedAddressConnectsAndTheJournalFollowsUntilScrolledUp)
         return row && row->height() > 0;
     }));
     bringIntoView(row);
-    QTest::qWait(50);
+    ASSERT_TRUE(waitForFrames(window));
     QTest::mouseClick(&window, Qt::LeftButton, {}, centreOf(row));
     ASSERT_TRUE(waitFor([&] { return session.state() == RadioState::ready; }, 30))
         << int(session.state()) << " " << (session.target() ? session.target()->title().toStdString() : "none") << " "
@@ -458,7 +466,7 @@ TEST(ConnectionScreen, TheFirstFrameShowsWhatTheWholePageShows) {
                    findItem(page, QStringLiteral("autoReconnectSwitch")) &&
                    findItem(page, QStringLiteral("framesMetric")) && findItem(page, QStringLiteral("statusButton"));
         })) << "the rest of the page is made after the first frame";
-        QTest::qWait(50);
+        ASSERT_TRUE(waitForFrames(window));
         const QImage whole = window.grabWindow();
         ASSERT_EQ(first.size(), whole.size());
         int differing = 0;

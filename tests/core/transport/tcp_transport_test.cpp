@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QElapsedTimer>
 #include <QPointer>
 #include <QSignalSpy>
 #include <QTcpServer>
@@ -15,6 +16,7 @@
 #include <unistd.h>
 
 #include <memory>
+#include <optional>
 #include <vector>
 
 using namespace std::chrono_literals;
@@ -240,4 +242,63 @@ TEST(TcpTransportTimeoutTest, ConnectTimeOutIsATimeoutError) {
     EXPECT_TRUE(error->isTimeout()) << error->message().toStdString();
     EXPECT_EQ(error->message(), QStringLiteral("TCP: нет соединения за 0.2 с"));
     EXPECT_FALSE(transport.isClosed());
+}
+
+TEST_F(TcpTransportTest, AFloodOfFramesIsHandedOnInBoundedTurnsLosingNone) {
+    QTcpSocket* peer = connectPeer();
+    ASSERT_NE(peer, nullptr);
+
+    // 100 000 frames, each carrying its number, in one write.
+    constexpr int count = 100000;
+    QByteArray flood;
+    for (int i = 0; i < count; ++i) flood.append(StreamFramer::frame(QByteArray::number(i)));
+    // The first frame takes longer than a whole turn: what the event loop queued meanwhile must
+    // get its turn before most of the read is handed on.
+    std::optional<size_t> framesBeforeNextTurn;
+    QObject::connect(transport.get(), &Transport::fromRadio, [this, &framesBeforeNextTurn] {
+        if (frames.size() != 1) return;
+        QMetaObject::invokeMethod(
+            &server, [this, &framesBeforeNextTurn] { framesBeforeNextTurn = frames.size(); }, Qt::QueuedConnection);
+        QElapsedTimer busy;
+        busy.start();
+        while (busy.nsecsElapsed() < std::chrono::nanoseconds(TcpTransport::readTurn * 2).count()) {
+        }
+    });
+    peer->write(flood);
+    peer->flush();
+
+    ASSERT_TRUE(waitUntil([this] { return frames.size() >= size_t(count); }, 60000));
+    ASSERT_TRUE(framesBeforeNextTurn.has_value());
+    // At most the piece being cut (frames here are 5 bytes or more).
+    EXPECT_LE(*framesBeforeNextTurn, size_t(TcpTransport::handPiece / 5));
+    ASSERT_EQ(frames.size(), size_t(count));
+    for (int i = 0; i < count; ++i) ASSERT_EQ(frames[size_t(i)], QByteArray::number(i)) << "frame " << i;
+    EXPECT_TRUE(texts.empty());
+}
+
+TEST_F(TcpTransportTest, PausedReadingHandsOnNothingUntilResumed) {
+    QTcpSocket* peer = connectPeer();
+    ASSERT_NE(peer, nullptr);
+    constexpr int count = 20000;
+    QByteArray flood;
+    for (int i = 0; i < count; ++i) flood.append(StreamFramer::frame(QByteArray::number(i)));
+
+    // Paused from within the flood: the frames taken but not yet handed on wait too.
+    QObject::connect(transport.get(), &Transport::fromRadio, [this] {
+        if (frames.size() == 100) transport->setReadingPaused(true);
+    });
+    peer->write(flood);
+    peer->flush();
+    ASSERT_TRUE(waitUntil([this] { return frames.size() >= 100; }));
+    drainEvents(50);
+    // At most the rest of the piece being cut when the pause came.
+    const size_t whilePaused = frames.size();
+    EXPECT_LE(whilePaused, size_t(100 + TcpTransport::handPiece / 5));
+    drainEvents(50);
+    EXPECT_EQ(frames.size(), whilePaused);
+
+    transport->setReadingPaused(false);
+    ASSERT_TRUE(waitUntil([this] { return frames.size() >= size_t(count); }, 60000));
+    ASSERT_EQ(frames.size(), size_t(count));
+    for (int i = 0; i < count; ++i) ASSERT_EQ(frames[size_t(i)], QByteArray::number(i)) << "frame " << i;
 }

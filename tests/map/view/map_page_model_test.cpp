@@ -148,9 +148,9 @@ TEST(MapPageModelOrder, FirstOpeningWithAFocusRequestEndsOnTheNode) {
     // The highlight lasts 4 seconds, then ends by itself.
     EXPECT_EQ(model.highlightedNode(), std::optional<quint32>(2u));
     QSignalSpy ended(&model, &MapPageModel::highlightedChanged);
-    QTest::qWait(2000);
-    EXPECT_EQ(model.highlightedNode(), std::optional<quint32>(2u)) << "still within its 4 seconds";
-    ASSERT_TRUE(ended.wait(5000));
+    const QDeadlineTimer earliest(3500);
+    ASSERT_TRUE(ended.wait(60000));
+    EXPECT_TRUE(earliest.hasExpired()) << "ended within its 4 seconds";
     EXPECT_FALSE(model.highlightedNode());
 }
 

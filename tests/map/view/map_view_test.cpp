@@ -10,6 +10,8 @@
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
+#include <QNetworkReply>
+#include <QNetworkRequest>
 #include <QQuickWindow>
 #include <QSemaphore>
 #include <QSignalSpy>
@@ -145,7 +147,11 @@ TEST_F(MapViewTest, DarkAbove19DrawsNothingTopoAt18DrawsScaledLevel17) {
     ASSERT_TRUE(waitFor([&] { return settled(19); }));
     view->setZoom(19.5);
     EXPECT_TRUE(view->drawnTiles().isEmpty());
-    QTest::qWait(50);
+    // The frames drawn since would have asked for the tiles the view needs, and a request to the
+    // server made after them has come back.
+    ASSERT_TRUE(screens::waitForFrames(window));
+    std::unique_ptr<QNetworkReply> probe(service->network().get(QNetworkRequest(QUrl(server.base() + "/probe"))));
+    ASSERT_TRUE(waitFor([&] { return probe->isFinished(); }));
     for (const auto& request : server.requests())
         EXPECT_FALSE(request.path.contains(QStringLiteral("/dark_all/20/"))) << request.path.toStdString();
 
@@ -199,9 +205,11 @@ TEST_F(MapViewTest, ParentTileFillsInWhileTheChildLoadsAndTheCacheServesTheNextR
 TEST_F(MapViewTest, StoredTilesComeOffTheUiThreadAndTheViewAsksOnce) {
     view->setCamera(59.94, 30.31, 12.0, 0.0);
     show();
-    ASSERT_TRUE(waitFor([&] { return settled(12) && service->cacheReady(); }));
+    // Tiles are placed as they arrive: the first ones may stand alone for a while, so the view is
+    // taken as drawn once its 512 px square holds at least 2 × 2 tiles of the level.
+    ASSERT_TRUE(waitFor([&] { return settled(12) && view->drawnTiles().size() >= 4 && service->cacheReady(); }))
+        << view->drawnTiles().size() << " places drawn";
     const qsizetype places = view->drawnTiles().size();
-    ASSERT_GE(places, 4);
     // Every tile went to the store (they were fetched once the cache was ready, or the next
     // fetch stores them): a new service over the same folder finds them there.
     ASSERT_TRUE(waitFor([&] {
@@ -297,7 +305,7 @@ TEST_F(MapViewTest, WheelDoubleClickTapAndFling) {
     ASSERT_TRUE(waitFor([&] { return view->longitude() > lonReleased; })) << "no fling";
     double last = view->longitude();
     ASSERT_TRUE(waitFor([&] {
-        QTest::qWait(100);
+        EXPECT_TRUE(screens::waitForFrames(window));
         const bool still = view->longitude() == last;
         last = view->longitude();
         return still;
@@ -340,7 +348,8 @@ TEST(TileServiceCache, TrimmedOnceOldestFirstAndOldDarkTilesDropped) {
     // Once per run: a file that arrives later is not dropped by another preparation.
     makeFile(root + QStringLiteral("/carto/carto/3/1/3.png"), 1000, now.addDays(-41));
     service.prepareCache();
-    QTest::qWait(50);
+    // Any folder work it started runs on the pool's threads: they are done with it.
+    ASSERT_TRUE(QThreadPool::globalInstance()->waitForDone(60000));
     EXPECT_TRUE(QFile::exists(root + QStringLiteral("/carto/carto/3/1/3.png")));
     // Clearing removes the folder; the next map prepares again.
     const QFuture<void> cleared = service.clearCache();

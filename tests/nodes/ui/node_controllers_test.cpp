@@ -422,7 +422,7 @@ TEST_F(ProgramClocks, TwoProgramsSideBySideCountFromTheirOwn) {
     }
 }
 
-// A node list whose very first reading fails says so with the failure's text, not a spinner for
+// A node list whose very first reading fails says so in words, not a spinner for
 // ever; a reading that works again brings the rows.
 using NodeListFailureTest = TempDirTest;
 
@@ -448,7 +448,8 @@ TEST_F(NodeListFailureTest, TheFirstReadingFailingShowsItsText) {
     ASSERT_TRUE(waitUntil([&] { return list.error() != ""; }));
     EXPECT_FALSE(list.loading()) << "no spinner for ever";
     EXPECT_EQ(list.emptyText(), list.error());
-    EXPECT_TRUE(list.error().contains("nodes")) << list.error().toStdString();
+    // The user's sentence for the SQL error (the journal keeps the raw text).
+    EXPECT_EQ(list.error(), "Ошибка базы данных.");
     EXPECT_EQ(list.title(), "Ноды");
 
     rename("nodes_away", "nodes");

@@ -36,7 +36,10 @@
 
 #include <QDeadlineTimer>
 #include <QDir>
+#include <QPointer>
+#include <QQmlComponent>
 #include <QQmlEngine>
+#include <QQmlProperty>
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QTemporaryDir>
@@ -444,6 +447,10 @@ TEST_F(NodeScreens, ListSearchPageTracerouteFavouriteWriteAndMirrorDetail) {
     EXPECT_EQ(shownTrace->legs().size(), 5) << "three legs there, two back";
     QQuickItem* routeMap = shownNamed(routePage, QStringLiteral("routeMap"));
     ASSERT_NE(routeMap, nullptr) << "the route page shows no map";
+    QQuickItem* pathTitle = shownNamed(routePage, QStringLiteral("pathTitle"));
+    ASSERT_NE(pathTitle, nullptr);
+    EXPECT_EQ(QQmlProperty::read(pathTitle, QStringLiteral("font.pixelSize")).toInt(), 14)
+        << "the hop list's title in the small title style";
     EXPECT_TRUE(scrollsLikeEveryPage(routePage)) << "the route page";
     // The camera fits the route: every node's chip stands inside the map.
     const auto chips = [&] {
@@ -780,4 +787,154 @@ TEST_F(NodeScreens, TelemetryChartTooltipStaysInsideItsChartAndIsOpaque) {
     }
     QTest::mouseMove(&window, QPoint(2, window.height() - 2));
     EXPECT_TRUE(waitFor([&] { return !tooltip->isVisible(); })) << "the tooltip stays after the pointer left";
+}
+
+// Spacings, sizes and shapes read from the drawn items: the list row's facts, the actions card and
+// its place on the node page, the small map, and the contact code's dialog.
+TEST_F(NodeScreens, RowsPageAndDialogKeepTheirSpacings) {
+    const quint32 shownNode = radio.nodes.at(5).num();
+    place(radio.nodes[5], 56.92, 36.00);
+    // A key, so that the node can be written to and its contact shared.
+    radio.nodes[5].mutable_user()->set_public_key(std::string(32, '\x07'));
+    ASSERT_TRUE(showNodes());
+    QQuickWindow& window = screen->window();
+    QQuickItem* listPage = screen->page();
+    QQuickItem* factsRun = nullptr;
+    ASSERT_TRUE(waitFor([&] {
+        factsRun = shownNamed(listPage, QStringLiteral("factsRun"));
+        return factsRun != nullptr;
+    })) << "no row shows its facts";
+    // The two sheets' headings in the small title style; the role chips' rows 4 px apart.
+    const auto fontSize = [](QQuickItem* item) {
+        return QQmlProperty::read(item, QStringLiteral("font.pixelSize")).toDouble();
+    };
+    QMetaObject::invokeMethod(listPage, "openFilterSheet");
+    ASSERT_TRUE(waitFor([&] { return listPage->property("sheetOpen").toBool(); })) << "the filter sheet";
+    QQuickItem* filterHeading = listPage->findChild<QQuickItem*>(QStringLiteral("filterHeading"));
+    QQuickItem* roleChips = listPage->findChild<QQuickItem*>(QStringLiteral("roleChips"));
+    ASSERT_TRUE(filterHeading && roleChips);
+    const double filterHeadingSize = fontSize(filterHeading);
+    const double roleRowsGap = roleChips->property("spacing").toDouble();
+    QMetaObject::invokeMethod(listPage, "closeSheets");
+    ASSERT_TRUE(waitFor([&] { return !listPage->property("sheetVisible").toBool(); }));
+    QMetaObject::invokeMethod(listPage, "openLayoutSheet");
+    ASSERT_TRUE(waitFor([&] { return listPage->property("sheetOpen").toBool(); })) << "the layout sheet";
+    QQuickItem* layoutHeading = listPage->findChild<QQuickItem*>(QStringLiteral("layoutHeading"));
+    ASSERT_NE(layoutHeading, nullptr);
+    const double layoutHeadingSize = fontSize(layoutHeading);
+    QMetaObject::invokeMethod(listPage, "closeSheets");
+    ASSERT_TRUE(waitFor([&] { return !listPage->property("sheetVisible").toBool(); }));
+
+    ASSERT_TRUE(waitFor([&] { return context->node(shownNode).has_value(); }));
+    QQuickItem* page = openAt(nodeAddress(shownNode), QStringLiteral("NodeDetailPage"),
+                              {{QStringLiteral("nodeNum"), QVariant::fromValue(shownNode)}});
+    ASSERT_NE(page, nullptr);
+    QQuickItem* actions = nullptr;
+    QQuickItem* corners = nullptr;
+    ASSERT_TRUE(waitFor([&] {
+        actions = shownNamed(page, QStringLiteral("nodeActions"));
+        corners = shownNamed(page, QStringLiteral("mapCorners"));
+        return actions && corners && shownNamed(actions, QStringLiteral("actionLabel"));
+    })) << "the actions card or the small map is missing";
+    QQuickItem* actionRow = shownNamed(actions, QStringLiteral("actionRow"));
+    ASSERT_NE(actionRow, nullptr);
+    // The room between the card and the last shown item above it in the page's column (spacers,
+    // one pixel wide, are room).
+    const auto gapAbove = [](QQuickItem* item) {
+        double bottom = 0;
+        for (QQuickItem* sibling : item->parentItem()->childItems())
+            if (sibling != item && sibling->isVisible() && sibling->width() > 1 && sibling->y() < item->y())
+                bottom = std::max(bottom, sibling->y() + sibling->height());
+        return item->y() - bottom;
+    };
+    struct Case {
+        const char* what;
+        double value;
+        double expected;
+    };
+    const Case cases[] = {
+        {"the filter sheet's headings", filterHeadingSize, 14},
+        {"the layout sheet's heading", layoutHeadingSize, 14},
+        {"the role chips' gap between rows", roleRowsGap, 4},
+        {"the row facts' gap between rows", factsRun->property("spacing").toDouble(), 2},
+        {"the space above the actions card", gapAbove(actions), 8},
+        {"the action cells' inset from the card", actionRow->x(), 12},
+        {"an action's label size (the small label style)",
+         QQmlProperty::read(shownNamed(actions, QStringLiteral("actionLabel")), QStringLiteral("font.pixelSize"))
+             .toDouble(),
+         11},
+        {"the small map's corner rounding", corners->parentItem()->property("radius").toDouble(), 8},
+    };
+    for (const Case& c : cases) EXPECT_EQ(c.value, c.expected) << c.what;
+
+    // The own node's ring on the map in the theme's tertiary colour.
+    QQmlComponent markerType(&screen->engine());
+    markerType.setData("import TarvoltMesh.Map\nMapNodeMarker { ring: \"own\"; ringWidth: 3 }", QUrl());
+    std::unique_ptr<QObject> marker(markerType.create());
+    ASSERT_NE(marker, nullptr) << markerType.errorString().toStdString();
+    auto* ring = marker->findChild<QQuickItem*>(QStringLiteral("markerRing"));
+    ASSERT_NE(ring, nullptr);
+    EXPECT_EQ(ring->property("color").value<QColor>().rgba(), screen->kit().theme().tertiary().rgba())
+        << "the own node's ring";
+
+    // The contact code with its hint 8 px under it.
+    QQuickItem* qrTile = shown(actions, [](QQuickItem* item) {
+                             return item->property("title").toString() == "Поделиться QR контакта" &&
+                                    item->property("tapAction").isValid();
+                         }).value(0);
+    ASSERT_NE(qrTile, nullptr) << "no contact code row";
+    click(window, qrTile);
+    QQuickItem* code = nullptr;
+    QQuickItem* hint = nullptr;
+    ASSERT_TRUE(waitFor([&] {
+        code = actions->findChild<QQuickItem*>(QStringLiteral("contactQr"));
+        hint = actions->findChild<QQuickItem*>(QStringLiteral("contactQrHint"));
+        return code && hint && code->height() > 0 && hint->height() > 0;
+    })) << "the contact dialog did not open";
+    settle();
+    // Read in the dialog's own coordinates: it may still be scaling in.
+    ASSERT_EQ(code->parentItem(), hint->parentItem());
+    EXPECT_EQ(code->width(), 260);
+    EXPECT_EQ(hint->y() - (code->y() + code->height()), 8) << "the hint's distance from the code";
+
+    // A traceroute that no answer follows: past 120 s the card marks it in the disabled colour.
+    QQuickItem* trace =
+        shown(actions, [](QQuickItem* item) {
+            return item->property("text").toString() == "Трассировка маршрута" && item->property("ready").isValid();
+        }).value(0);
+    ASSERT_NE(trace, nullptr);
+    const auto markOf = [&](QQuickItem* on) { return shownNamed(on, QStringLiteral("newestTraceMark")); };
+    // The dialog is gone once closed.
+    const QPointer<QQuickItem> shownCode = code;
+    QTest::keyClick(&window, Qt::Key_Escape);
+    ASSERT_TRUE(waitFor([&] { return !shownCode || !shownCode->isVisible(); })) << "the contact dialog stays open";
+    ASSERT_TRUE(waitFor([&] { return trace->property("ready").toBool(); }));
+    click(window, trace);
+    ASSERT_TRUE(waitFor([&] { return sentPacket(radio, durazodaze::TRACEROUTE_APP).has_value(); }));
+    QQuickItem* mark = nullptr;
+    ASSERT_TRUE(waitFor([&] { return (mark = markOf(page)) != nullptr; })) << "the card shows no request";
+    const auto disabled = [&](QQuickItem* item) {
+        return item->property("color").value<QColor>().rgba() == screen->kit().theme().disabledContent().rgba();
+    };
+    EXPECT_FALSE(disabled(mark)) << "while pending";
+    // Well past the 120 s, whichever clock stamped the request (the radio's commands keep the
+    // computer's own).
+    clock->set(QDateTime::currentDateTimeUtc().addSecs(130));
+    QQuickItem* later = openAt(nodeAddress(shownNode), QStringLiteral("NodeDetailPage"),
+                               {{QStringLiteral("nodeNum"), QVariant::fromValue(shownNode)}});
+    ASSERT_NE(later, nullptr);
+    EXPECT_TRUE(waitFor(
+        [&] {
+            mark = markOf(later);
+            return mark && disabled(mark);
+        },
+        30))
+        << "an unanswered traceroute is not marked in the disabled colour: "
+        << (mark ? mark->property("color").value<QColor>().name(QColor::HexArgb).toStdString() : "no mark") << " " <<
+        [&] {
+            for (QQuickItem* up = mark; up; up = up->parentItem())
+                if (up->property("subtitle").isValid())
+                    return (up->property("title").toString() + " " + up->property("subtitle").toString()).toStdString();
+            return std::string();
+        }();
 }

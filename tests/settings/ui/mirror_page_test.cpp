@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <QSignalSpy>
+#include <QTcpSocket>
 #include <QTest>
 
 namespace {
@@ -220,7 +221,11 @@ TEST_F(MirrorPageTest, WhileTheCheckRunsTheButtonIsOffAndASecondCheckAsksNothing
     page->checkAndEnable();
     page->checkAndEnable();
     ASSERT_TRUE(waitUntil([&] { return mirror.requestsFor("/api/nodes") >= 1; }));
-    QTest::qWait(100);
+    // A round trip to the mirror made now comes back after a second check would have asked.
+    QTcpSocket probe;
+    probe.connectToHost(QHostAddress::LocalHost, mirror.port());
+    probe.write("GET /nothing HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n");
+    ASSERT_TRUE(waitUntil([&] { return probe.bytesAvailable() > 0; }));
     ASSERT_TRUE(page->busy()) << "the answer came too soon for this test";
     EXPECT_EQ(mirror.requestsFor("/api/nodes"), 1);
     EXPECT_FALSE(page->buttonEnabled());

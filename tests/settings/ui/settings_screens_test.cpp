@@ -54,7 +54,7 @@ const QString configModule = QStringLiteral("TarvoltMesh.Config");
 // Clicks into a field and types the text key by key (any script).
 void typeInto(QQuickWindow& window, QQuickItem* field, const QString& text) {
     bringIntoView(field);
-    QTest::qWait(50);
+    ASSERT_TRUE(waitForFrames(window));
     QTest::mouseClick(&window, Qt::LeftButton, {}, centreOf(field));
     // A page still sliding in moves the field under the click: focus it as Tab would.
     if (!waitWithin([&] { return field->hasActiveFocus(); }, std::chrono::milliseconds(2000)))
@@ -209,7 +209,7 @@ TEST_F(SettingsScreens, SearchMirrorFilterAndMapCacheAsAUserWouldUseThem) {
         const QPointF now = clearButton->mapToScene(QPointF(0, 0));
         const bool still = now == at;
         at = now;
-        QTest::qWait(100);
+        waitForFrames(window);
         return still;
     }));
     click(window, clearButton);
@@ -308,7 +308,7 @@ TEST_F(SettingsScreens, TheUpdateCheckKeepsItsRowWhileItRuns) {
     // While the check runs: the row stays where it was, disabled, with a spinner at its end.
     click(window, row);
     ASSERT_TRUE(waitFor([&] { return about->property("checking").toBool() && !releases->pending.isEmpty(); }));
-    QTest::qWait(100);
+    ASSERT_TRUE(waitForFrames(window));
     EXPECT_TRUE(rowShown()) << "the row vanished while its check ran";
     EXPECT_FALSE(row->isEnabled());
     EXPECT_FALSE(shown(row, "updateSpinner").isEmpty());
@@ -335,7 +335,7 @@ TEST_F(SettingsScreens, TheUpdateCheckKeepsItsRowWhileItRuns) {
     EXPECT_TRUE(shown(window.contentItem(), "copyIds").isEmpty()) << "nothing to copy without a node";
     QQuickItem* close = shown(window.contentItem(), "closeIds").value(0);
     ASSERT_NE(close, nullptr);
-    QTest::qWait(300);  // the dialog's entrance
+    ASSERT_TRUE(waitFor([&] { return atRest(close); }));  // the dialog's entrance
     QTest::mouseClick(&window, Qt::LeftButton, {}, centreOf(close));
     EXPECT_TRUE(waitFor([&] { return !ids->property("visible").toBool(); }));
 
@@ -438,7 +438,7 @@ TEST_F(SettingsScreens, TheSearchShowsItsBestMatchesFirstAsTheQueryGrows) {
 
     // The field's focus alone: the row made ahead for the first key is neither shown nor kept.
     search->forceActiveFocus();
-    QTest::qWait(100);
+    ASSERT_TRUE(waitForFrames(window));
     EXPECT_TRUE(shown(page, "result_0").isEmpty());
     EXPECT_TRUE(page->findChildren<QQuickItem*>("result_0").isEmpty()) << "the row made ahead is kept";
     EXPECT_FALSE(shown(page, "settingsTree").isEmpty());
@@ -446,7 +446,7 @@ TEST_F(SettingsScreens, TheSearchShowsItsBestMatchesFirstAsTheQueryGrows) {
 
     // Blanks: the tree, nothing to clear.
     typeInto(window, search, "   ");
-    QTest::qWait(100);
+    ASSERT_TRUE(waitForFrames(window));
     EXPECT_FALSE(shown(page, "settingsTree").isEmpty()) << "blanks search for nothing";
     EXPECT_TRUE(shown(page, "settingsResults").isEmpty());
     EXPECT_FALSE(clearButton->isVisible()) << "blanks offer a clear button";
@@ -459,7 +459,7 @@ TEST_F(SettingsScreens, TheSearchShowsItsBestMatchesFirstAsTheQueryGrows) {
         SCOPED_TRACE(query.toStdString());
         typeInto(window, search, query.right(1));
         ASSERT_TRUE(waitFor([&] { return search->property("text").toString() == query; }, 10));
-        QTest::qWait(200);
+        ASSERT_TRUE(waitForFrames(window));
         ASSERT_GT(results->rowCount(), 0);
         EXPECT_EQ(list->property("contentY").toDouble(), list->property("originY").toDouble())
             << "the results open scrolled down";
@@ -515,7 +515,7 @@ TEST_F(SettingsScreens, TheRowsMadeAheadOfTheFirstKeyStayOutOfReachUntilItComes)
         // rows and icons are drawn.
         QImage before = window.grabWindow();
         for (int i = 0; i < 30; ++i) {
-            QTest::qWait(50);
+            ASSERT_TRUE(waitForFrames(window));
             QImage again = window.grabWindow();
             if (again == before) break;
             before = std::move(again);
@@ -525,7 +525,7 @@ TEST_F(SettingsScreens, TheRowsMadeAheadOfTheFirstKeyStayOutOfReachUntilItComes)
             EXPECT_TRUE(view->property("warmed").toBool()) << "the focus does not prepare the rows";
         }
         ASSERT_TRUE(waitFor([&] { return view->property("warmed").toBool(); })) << "the rows are never prepared";
-        QTest::qWait(100);
+        ASSERT_TRUE(waitForFrames(window));
         const QImage after = window.grabWindow();
         ASSERT_EQ(before.size(), after.size());
         const QRect field = search->mapRectToScene(QRectF(0, 0, search->width(), search->height()))
@@ -596,7 +596,7 @@ TEST_F(SettingsScreens, TheRowsMadeAheadOfTheFirstKeyStayOutOfReachUntilItComes)
         search->forceActiveFocus();
         typeInto(window, search, "к");
         ASSERT_TRUE(waitFor([&] { return !shown(page, "result_0").isEmpty(); }));
-        QTest::qWait(100);
+        ASSERT_TRUE(waitForFrames(window));
         ASSERT_GT(results->rowCount(), 0);
         QQuickItem* first = shown(page, "result_0").value(0);
         ASSERT_NE(first, nullptr);
@@ -646,7 +646,7 @@ TEST_F(SettingsScreens, RowsThatStayInTheResultsKeepTheirItems) {
     for (const QString& key :
          {QStringLiteral("н"), QStringLiteral("т"), QStringLiteral("е"), QString(), QString(), QString()}) {
         ASSERT_TRUE(waitFor([&] { return search->property("text").toString() == query; }, 10));
-        QTest::qWait(200);
+        ASSERT_TRUE(waitForFrames(window));
         const QHash<QString, QPointer<QQuickItem>> before = rowItems();
         ASSERT_FALSE(before.isEmpty()) << query.toStdString();
         if (key.isEmpty()) {
@@ -658,7 +658,7 @@ TEST_F(SettingsScreens, RowsThatStayInTheResultsKeepTheirItems) {
         }
         SCOPED_TRACE(query.toStdString());
         ASSERT_TRUE(waitFor([&] { return search->property("text").toString() == query; }, 10));
-        QTest::qWait(200);
+        ASSERT_TRUE(waitForFrames(window));
         const QHash<QString, QPointer<QQuickItem>> after = rowItems();
         ASSERT_FALSE(after.isEmpty());
         for (auto row = after.constBegin(); row != after.constEnd(); ++row) {
@@ -709,7 +709,7 @@ TEST_F(SettingsScreens, PageTitlesStayWholeInANarrowWindow) {
             title = shown(page, "appBarTitle").value(0);
             return title && title->width() > 0;
         }));
-        QTest::qWait(100);
+        ASSERT_TRUE(waitForFrames(screen.window()));
         const QString full = title->property("fullText").toString();
         EXPECT_EQ(title->property("text").toString(), full);
         EXPECT_FALSE(title->property("truncated").toBool()) << "cut: " << full.toStdString();

@@ -446,7 +446,8 @@ TEST_F(ConfigScreens, ThePickerIsAPageInTheStoredMapStyle) {
     ASSERT_TRUE(waitFor([&] { return !shown(picker, QStringLiteral("backButton")).isEmpty(); }));
     click(shown(picker, QStringLiteral("backButton")).value(0));
     ASSERT_NO_FATAL_FAILURE(pickerAskedBack(page));
-    QTest::qWait(200);
+    // The frames after going back: a position it sent would have gone out by then.
+    ASSERT_TRUE(waitForFrames(window()));
     EXPECT_FALSE(fixedSent()) << "going back sent a position";
 }
 
@@ -530,7 +531,7 @@ TEST_F(ConfigScreens, DisabledControlsHaveOneReadableLookAndKeepTheirExplanation
             ASSERT_NE(page, nullptr);
             auto* controller = page->findChild<ConfigSectionController*>(QStringLiteral("sectionController"));
             ASSERT_TRUE(waitFor([&] { return controller->state() == ConfigSectionController::Editing; }));
-            QTest::qWait(50);
+            ASSERT_TRUE(waitForFrames(window()));
             // Every shown text of a disabled field, by its text.
             QMap<QString, QQuickItem*> disabled;
             QList<QQuickItem*> helps;
@@ -575,7 +576,7 @@ TEST_F(ConfigScreens, EveryControlOfACardEndsOnOneRightEdge) {
         ASSERT_TRUE(waitFor([&] { return controller->state() == ConfigSectionController::Editing; })) << address;
         if (QLatin1String(address) == QLatin1String("/settings/position") && !controller->showFixedPosition())
             controller->settingsForm()->set(QStringLiteral("gpsMode"), 2);
-        QTest::qWait(100);
+        ASSERT_TRUE(waitForFrames(window()));
 
         // Each shown control's right edge in the window, by its name.
         QMap<QString, double> edges;

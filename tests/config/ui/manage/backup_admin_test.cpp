@@ -9,6 +9,7 @@
 #include "manage_fixture.h"
 #include "store/sql/private_file.h"
 #include "store/tables/my_node_table.h"
+#include "support/queued_work.h"
 
 #include <QDir>
 #include <QFile>
@@ -157,7 +158,7 @@ TEST_F(BackupPageTest, ExportAsksForAPathAndWritesTheProfile) {
     ASSERT_TRUE(waitFor([&] { return files->titles.size() == 1; }));
     EXPECT_EQ(files->titles[0], "Сохранить в файл");
     EXPECT_EQ(files->suggestedName, "Durazodaze_M-1ё_20260305_nodeConfig.cfg");
-    QTest::qWait(20);
+    ASSERT_TRUE(runQueuedWork());
     EXPECT_TRUE(toasts.shown.isEmpty());
 
     files->savePath = file(files->suggestedName);
@@ -190,7 +191,7 @@ TEST_F(BackupPageTest, ImportChecksTheFileAndReviewsItsParts) {
 
     // Cancelled open dialog: nothing.
     page.importProfile();
-    QTest::qWait(20);
+    ASSERT_TRUE(runQueuedWork());
     EXPECT_EQ(files->titles, QStringList{"Импорт настроек"});
     EXPECT_TRUE(toasts.shown.isEmpty());
 
@@ -285,7 +286,7 @@ TEST_F(BackupPageTest, ImportChecksTheFileAndReviewsItsParts) {
     page.dismissReview();
     EXPECT_EQ(page.review(), nullptr);
     page.write();
-    QTest::qWait(20);
+    ASSERT_TRUE(runQueuedWork());
     EXPECT_TRUE(radio.sent.isEmpty());
 }
 

@@ -9,6 +9,7 @@
 #include "config/ui/profile_review.h"
 #include "manage_fixture.h"
 #include "store/tables/my_node_table.h"
+#include "support/queued_work.h"
 
 #include <QFile>
 #include <QSignalSpy>
@@ -22,7 +23,7 @@ QFuture<void> withoutPause(std::chrono::milliseconds) { return QtFuture::makeRea
 class BusyPagesTest : public ConfigUiFixture {
 protected:
     // Lets queued work run, to show that nothing more is sent.
-    static void settle() { QTest::qWait(30); }
+    static void settle() { ASSERT_TRUE(runQueuedWork()); }
 };
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include "core/proto/wire.h"
 #include "manage_fixture.h"
 #include "store/tables/channels_table.h"
+#include "support/queued_work.h"
 
 #include <QTest>
 
@@ -180,7 +181,7 @@ TEST_F(ChannelScreensTest, EditorOfAStoredSlotKeepsItsEditsAcrossChannelReports)
     ASSERT_TRUE(waitFor([&] {
         return awaitResult(node->channels().select({}, QStringLiteral("\"index\" ASC"))).value(1).name == "Другой";
     }));
-    QTest::qWait(50);
+    ASSERT_TRUE(runQueuedWork());
     EXPECT_EQ(editor.form(), form);
     EXPECT_EQ(form->value("name"), FieldValue(QString("Юг-2")));
 

@@ -337,7 +337,7 @@ TEST(ConfigScreens, ChannelsBackupAndRebootAgainstTheFakeRadio) {
     ASSERT_NE(importer, nullptr);
     pasteOver(QStringLiteral("x"));
     ASSERT_TRUE(waitFor([&] { return !importer->property("error").toString().isEmpty(); }));
-    QTest::qWait(50);
+    ASSERT_TRUE(waitForFrames(window));
     const double oneLine = field->height();
     pasteOver(QString(2000, QLatin1Char('x')));
     ASSERT_TRUE(waitFor([&] { return field->height() > oneLine; })) << "a long text is cut to one line";
@@ -345,7 +345,7 @@ TEST(ConfigScreens, ChannelsBackupAndRebootAgainstTheFakeRadio) {
     const QFontMetricsF metrics(qvariant_cast<QFont>(field->property("font")));
     EXPECT_NEAR(fourLines - oneLine, 3 * metrics.lineSpacing(), metrics.lineSpacing() / 2);
     pasteOver(QString(4000, QLatin1Char('x')));
-    QTest::qWait(50);
+    ASSERT_TRUE(waitForFrames(window));
     EXPECT_EQ(field->height(), fourLines);
     // A megabyte never enters the field, by the paste key nor by its paste button: the field keeps
     // its text and says at once why.
