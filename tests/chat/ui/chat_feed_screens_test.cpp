@@ -960,10 +960,10 @@ TEST(ChatFeedScreens, AFailedDeleteOrHideIsShownWhereTheUserAsked) {
            QStringLiteral(
                "CREATE TRIGGER refuse_delete BEFORE DELETE ON messages BEGIN SELECT RAISE(ABORT, 'refused'); END"));
     Toasts& toasts = KitServices::current().toasts();
-    // An error toast that starts with `what` and tells the database's refusal.
+    // An error toast that starts with `what` and tells the database's refusal in the user's words.
     const auto errorToast = [&](const QString& what) {
         for (const Toasts::Toast& toast : toasts.shown())
-            if (toast.kind == ToastKind::error && toast.text.startsWith(what) && toast.text.contains("refused"))
+            if (toast.kind == ToastKind::error && toast.text == what + QStringLiteral("Ошибка базы данных."))
                 return true;
         return false;
     };
