@@ -31,17 +31,20 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QFile>
 #include <QQmlEngine>
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QTemporaryDir>
+#include <QTimer>
 
 #include <sys/resource.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
+#include <cmath>
 #include <cstdio>
 
 namespace {
@@ -72,6 +75,17 @@ QString textArgument(const QString& name, const QString& fallback) {
     const QStringList arguments = QCoreApplication::arguments();
     const int at = arguments.indexOf(name);
     return at > 0 && at + 1 < arguments.size() ? arguments.at(at + 1) : fallback;
+}
+
+// Runs the application's event loop for `ms` milliseconds as the program's own loop runs it:
+// sleeping until an event or a timer is due. (Polling for events meanwhile would keep the process
+// busy by itself and count that as the application's CPU.)
+void idle(qint64 ms) {
+    QEventLoop loop;
+    QTimer::singleShot(std::chrono::milliseconds(std::max<qint64>(0, ms)), Qt::PreciseTimer, &loop, &QEventLoop::quit);
+    loop.exec();
+    // What was deleted later from outside any loop (by the bench's own code between the waits).
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 
 constexpr int senders = 300;
@@ -172,8 +186,12 @@ int main(int argc, char** argv) {
             db.messages().insert(row);
             ++stored;
         }
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        // Until the next message, line or look at what runs is due.
+        qint64 wake = qint64(lineAt * 1000);
+        if (stored < total) wake = std::min(wake, qint64(std::ceil(double(stored) * 1000.0 / rate)));
+        if (why) wake = std::min(wake, whyAt);
+        if (stored >= total) wake = std::min(wake, qint64(minutes * 60000));
+        idle(wake - clock.elapsed());
         if (why && clock.elapsed() >= whyAt) {
             // What runs now: every object of the window whose `running` is true.
             whyAt += 250;
@@ -243,7 +261,7 @@ int main(int argc, char** argv) {
         double lastCpu = processCpuMs();
         double restAfter = -1;
         for (int second = 1; second <= 20; ++second) {
-            bench::spinUntil([] { return false; }, 1000);
+            idle(1000);
             const qint64 drawn = frames - lastFrames;
             const double cpu = processCpuMs();
             std::printf("  second %2d after: %3lld frames, CPU %.0f ms\n", second, static_cast<long long>(drawn),

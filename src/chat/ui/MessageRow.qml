@@ -18,14 +18,16 @@ FeedRow {
     required message
     // What the list's conversation decides for every row: read again only when it changes, not
     // as a row takes another message.
-    readonly property bool inConversation: !!list.conversation
+    readonly property bool inConversation: !!view?.conversation
 
-    // The list the row is drawn in (MessageList).
-    readonly property ListView list: ListView.view
+    // The list the row is drawn in (MessageList). Null for a row that outlives its list (let go
+    // as the list goes, it is deleted a moment later, and a change may still reach its
+    // bindings): what the row reads of the list is read null-safe.
+    readonly property ListView view: ListView.view
     readonly property bool bodyShown: !collapsed || revealed
     // The list's divider row, read from the list only when it moves: a row taking another
     // message compares its index alone.
-    readonly property int dividerRow: list.dividerRow
+    readonly property int dividerRow: view?.dividerRow ?? -1
     readonly property bool firstUnread: index === dividerRow
     readonly property real dayHeight: row.startsDay && above.item ? (above.item as MessageHeading).dayHeight : 0
     readonly property real dividerHeight: firstUnread ? 32 : 0
@@ -33,18 +35,20 @@ FeedRow {
     tracker: swipe
     column: content
 
-    width: list.width
+    width: view?.width ?? 0
     height: bubble.height + spacingAbove + spacingBelow + dayHeight + dividerHeight
 
     // The fill of a bubble colour by its name (as the facts read by name give it).
     function fill(name) {
-        const at = list.fillNames.indexOf(name)
-        return list.fills[at >= 0 ? at : list.fills.length - 1]
+        if (!view)
+            return "transparent"
+        const at = view.fillNames.indexOf(name)
+        return view.fills[at >= 0 ? at : view.fills.length - 1]
     }
     // Tapping the quote scrolls to the answered message, when it is loaded.
     function quoteTap() {
         if (row.message.quote.shown && row.message.quote.loaded)
-            list.jumpTo(row.message.quote.replyId)
+            view?.jumpTo(row.message.quote.replyId)
     }
 
     // The day chip and the divider are made only for the rows that carry them.
@@ -59,14 +63,14 @@ FeedRow {
             showDay: row.startsDay
             showDivider: row.firstUnread
             dividerHeight: row.dividerHeight
-            dayFont: row.list.dayFont
-            dividerFont: row.list.dividerFont
+            dayFont: row.view?.dayFont ?? Qt.application.font
+            dividerFont: row.view?.dividerFont ?? Qt.application.font
         }
     }
 
     // The previews of the body's picture links.
     readonly property var imageAddresses: links && ChatMedia.showImages && visible && !collapsed
-                                          ? ChatMedia.previews(message.body) : list.noAddresses
+                                          ? ChatMedia.previews(message.body) : view?.noAddresses ?? []
 
     // The width the rare parts ask of the bubble (the folded body's, the quote's, the thumbnails'
     // and the chips'); read again as they come, go or change, not as the row takes another message.
@@ -85,7 +89,7 @@ FeedRow {
         y: row.dayHeight + row.dividerHeight + row.spacingAbove
         height: content.implicitHeight + 16
         radius: 16
-        color: row.list.fills[row.colour]
+        color: row.view?.fills[row.colour] ?? "transparent"
         // A screen reader reads the message as one item: its sender and text, then its time and
         // delivery.
         Accessible.role: Accessible.ListItem
@@ -174,8 +178,8 @@ FeedRow {
                     addresses: row.imageAddresses
                     reactions: row.message.reactions
                     outgoing: row.outgoing
-                    onOpenImage: function(address) { row.list.showImage(address) }
-                    onReactionTapped: function(emoji) { row.list.showReactions(row.packetId, emoji) }
+                    onOpenImage: function(address) { row.view?.showImage(address) }
+                    onReactionTapped: function(emoji) { row.view?.showReactions(row.packetId, emoji) }
                 }
             }
             // The footer: its marks, the time and the delivery, with the hint of the mark under
@@ -202,10 +206,10 @@ FeedRow {
     // Swipe to reply: the bubble follows a leftward drag; let go far enough, it answers.
     SwipeTracker { id: swipe }
     // Kept for reuse while the bubble moved: the spring lets it go.
-    onPooledMoving: row.list.spring.hold(swipe)
+    onPooledMoving: row.view?.spring.hold(swipe)
     function reply() {
-        if (list.conversation && list.conversation.canWrite)
-            list.conversation.replyTo(packetId, fromNum, message.body)
+        if (view?.conversation?.canWrite)
+            view.conversation.replyTo(packetId, fromNum, message.body)
     }
 
     // Made while the bubble is dragged.
@@ -231,15 +235,15 @@ FeedRow {
         height: bubble.height
         enabled: row.inConversation
         swipe: swipe
-        spring: row.list.spring
-        canWrite: row.inConversation && row.list.conversation.canWrite
+        spring: row.view?.spring ?? null
+        canWrite: row.inConversation && row.view.conversation.canWrite
         heads: heads
         tail: tail
         bodyText: text
         footer: meta
         bodyShown: row.bodyShown
         quoted: row.quoted
-        onMenu: row.list.openMenu(row.packetId)
+        onMenu: row.view?.openMenu(row.packetId)
         onReveal: row.revealed = true
         onRelayMap: ChatMedia.openRelayMap(row.facts.mirrorId)
         onQuoteTapped: row.quoteTap()

@@ -9,7 +9,9 @@
 #include "support/program_run.h"
 #include "support/quick_items.h"
 
+#include <QMutex>
 #include <QQuickItem>
+#include <QStringList>
 #include <QUrl>
 
 void qml_register_types_TarvoltMesh_Chat();
@@ -20,9 +22,29 @@ const QString chatModule = QStringLiteral("TarvoltMesh.Chat");
 const QString chatPage = QStringLiteral("ChatPage");
 const QString listAddress = QStringLiteral("/chat");
 
+QMutex warningsLock;
+QStringList warnings;
+QtMessageHandler passedOn = nullptr;
+
+// Keeps what QML warns of (its messages name the .qml file), and passes every message on.
+void collectWarnings(QtMsgType type, const QMessageLogContext& context, const QString& message) {
+    if (type == QtWarningMsg && message.contains(QLatin1String(".qml:"))) {
+        QMutexLocker lock(&warningsLock);
+        warnings.append(message);
+    }
+    if (passedOn) passedOn(type, context, message);
+}
+
 }  // namespace
 
-ChatScreenRig::ChatScreenRig(int nodes) : radio(nodes) {}
+ChatScreenRig::ChatScreenRig(int nodes) : radio(nodes) {
+    {
+        QMutexLocker lock(&warningsLock);
+        warnings.clear();
+    }
+    _previousHandler = qInstallMessageHandler(collectWarnings);
+    passedOn = _previousHandler;
+}
 
 ChatScreenRig::~ChatScreenRig() {
     // The pages go before the values they show, the values before the radio they link to.
@@ -30,6 +52,13 @@ ChatScreenRig::~ChatScreenRig() {
     _context.reset();
     _providers.reset();
     _server.reset();
+    qInstallMessageHandler(_previousHandler);
+    passedOn = nullptr;
+}
+
+std::string ChatScreenRig::qmlWarnings() {
+    QMutexLocker lock(&warningsLock);
+    return warnings.join(QLatin1Char('\n')).toStdString();
 }
 
 bool ChatScreenRig::start(QSize size) {

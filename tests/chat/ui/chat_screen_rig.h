@@ -61,6 +61,10 @@ public:
     // when it did not come.
     QQuickItem* feedOf(const QString& chatId);
 
+    // The warnings the chat screens' QML printed since the rig was made (a binding loop, a
+    // binding that read a property of null), one a line; empty when there were none.
+    static std::string qmlWarnings();
+
 private:
     QQuickItem* _openChat(const QString& address, const QString& chatId);
 
@@ -69,4 +73,5 @@ private:
     std::unique_ptr<ChatContext> _context;
     std::unique_ptr<FeatureWindow> _screen;
     int _depth = 0;
+    QtMessageHandler _previousHandler = nullptr;
 };

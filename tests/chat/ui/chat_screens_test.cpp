@@ -271,6 +271,8 @@ TEST(ChatScreens, SendReceiveAndLayouts) {
         ASSERT_NE(search, nullptr);
         ASSERT_TRUE(waitFor([&] { return search->hasActiveFocus(); }));
         typeText(window, QStringLiteral("огонь"));
+        ASSERT_TRUE(waitFor([&] { return search->property("text").toString() == QStringLiteral("огонь"); }))
+            << search->property("text").toString().toStdString();
         QTest::keyClick(&window, Qt::Key_Return);
         EXPECT_TRUE(waitFor([&] { return reactions() == QStringList{QStringLiteral("🔥")}; }))
             << reactions().join(' ').toStdString();
@@ -406,6 +408,36 @@ TEST(ChatScreens, SendReceiveAndLayouts) {
         return !helloBubble.isNull() && !shown(helloBubble, QStringLiteral("reactionChip")).isEmpty();
     })) << "the reaction did not reach the bubble";
     EXPECT_FALSE(helloBubble.isNull()) << "the bubble was made anew instead of told";
+
+    // Rows released and given other messages while texts arrive and the window narrows and widens,
+    // then every row going with the conversation: none of them warns (of a binding loop, or of a
+    // list it no longer has). A window made narrow or wide lays the conversation out anew.
+    QPointer<QQuickItem> list;
+    for (int i = 0; i < 30; ++i)
+        radio.pushText(peer, QStringLiteral("волна ").repeated(1 + i % 9) + QString::number(i), radio.ownNodeNum(), 0);
+    for (const QSize size : {QSize(420, 860), QSize(1280, 720), QSize(600, 500), QSize(1280, 720)}) {
+        window.resize(size);
+        ASSERT_TRUE(waitFor([&] {
+            list = rig.page() && rig.page()->width() == size.width()
+                       ? shown(rig.page(), QStringLiteral("messageList")).value(0)
+                       : nullptr;
+            return !list.isNull();
+        }));
+        list->setProperty("contentY", list->property("topY"));
+        list->setProperty("contentY", list->property("bottomY"));
+    }
+    ChatFeedModel* direct = providers.chatProviders().feed(QStringLiteral("dm:") + QString::number(peer));
+    // (They all carry the same time: the last of them is anywhere among the newest.)
+    ASSERT_TRUE(waitFor([&] {
+        for (int row = 0; row < direct->count(); ++row)
+            if (direct->index(row, 0).data(ChatFeedModel::BodyRole).toString() ==
+                QStringLiteral("волна волна волна 29"))
+                return true;
+        return false;
+    }));
+    ASSERT_TRUE(rig.go(QStringLiteral("/chat")));
+    ASSERT_TRUE(waitFor([&] { return list.isNull(); })) << "the conversation stayed";
+    EXPECT_EQ(ChatScreenRig::qmlWarnings(), "");
 }
 
 namespace {
