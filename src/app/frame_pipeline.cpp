@@ -159,7 +159,8 @@ void FramePipeline::_report() {
             if (failure.index < 0 || failure.index >= flight->frames.size()) continue;
             if (_storageFailed(failure.cause)) {
                 kept.append(flight->frames.at(failure.index));
-                keptError = failure.error;
+                // What the user is told; the frame's own text is the journal's.
+                keptError = failure.cause ? failureMessage(failure.cause) : failure.error;
             } else {
                 _fail(failure.error, flight->frames.at(failure.index));
             }

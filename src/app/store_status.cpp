@@ -6,14 +6,21 @@ QString _damaged() { return QStringLiteral("файл базы повреждён
 
 }  // namespace
 
+// The failure texts reach here as the user is told them (the database's sentence, such as "На
+// диске не осталось места."); the engine's own words are recognised too.
 QString StoreStatus::reasonOf(const QString& error) {
     if (error.contains(QLatin1String("disk is full"), Qt::CaseInsensitive) ||
-        error.contains(QLatin1String("No space left"), Qt::CaseInsensitive))
+        error.contains(QLatin1String("No space left"), Qt::CaseInsensitive) ||
+        error.contains(QStringLiteral("не осталось места"), Qt::CaseInsensitive))
         return QStringLiteral("на диске нет места");
     if (error.contains(QLatin1String("not a database"), Qt::CaseInsensitive) ||
-        error.contains(QLatin1String("malformed"), Qt::CaseInsensitive))
+        error.contains(QLatin1String("malformed"), Qt::CaseInsensitive) ||
+        error.contains(QStringLiteral("повреждён"), Qt::CaseInsensitive))
         return _damaged();
-    return error;
+    // A sentence's own full stop would double the message's.
+    QString reason = error.trimmed();
+    while (reason.endsWith(QLatin1Char('.'))) reason.chop(1);
+    return reason;
 }
 
 QString StoreStatus::message() const {
@@ -22,9 +29,8 @@ QString StoreStatus::message() const {
         const QString reason = reasonOf(_frames);
         if (reason == _damaged())
             parts << QStringLiteral(
-                         "Принятое с радио не сохраняется: файл базы ноды повреждён (%1). Файл оставлен "
-                         "как есть; принятое ждёт в памяти.")
-                         .arg(_frames);
+                "Принятое с радио не сохраняется: файл базы ноды повреждён. Файл оставлен как есть; принятое "
+                "ждёт в памяти.");
         else
             parts << QStringLiteral(
                          "Принятое с радио не сохраняется: %1. Оно ждёт в памяти и будет записано, когда "

@@ -269,9 +269,9 @@ TEST_F(StoreFailureTest, DamagedNodeDatabaseIsShownAndLeftAsItIs) {
         for (quint32 id = 1000; id < 1073; ++id) app.framePipeline().push(text(id));
         ASSERT_TRUE(waitFor([&] { return !app.storeStatusProvider().message().isEmpty(); }));
         const QString message = app.storeStatusProvider().message();
-        EXPECT_TRUE(message.startsWith("Принятое с радио не сохраняется: файл базы ноды повреждён ("))
-            << message.toStdString();
-        EXPECT_TRUE(message.endsWith("Файл оставлен как есть; принятое ждёт в памяти.")) << message.toStdString();
+        EXPECT_EQ(message,
+                  "Принятое с радио не сохраняется: файл базы ноды повреждён. Файл оставлен как есть; принятое ждёт "
+                  "в памяти.");
         // Tried again later, still told once.
         QDeadlineTimer later(300);
         waitFor([&] { return later.hasExpired(); });

@@ -309,7 +309,8 @@ TEST_F(NodeProvidersTest, AListMadeAfterAFailedReadingShowsTheFailure) {
 
     NodeListModel late(*sources, *preset, filter, nodeSettings, clock);
     EXPECT_FALSE(late.ready());
-    EXPECT_TRUE(late.error().contains("nodes")) << late.error().toStdString();
+    // The failure in the user's words, as every list and page tells it.
+    EXPECT_EQ(late.error(), "Ошибка базы данных.");
     EXPECT_EQ(late.count(), 0);
 
     rename("nodes_away", "nodes");
