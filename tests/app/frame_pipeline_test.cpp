@@ -329,7 +329,8 @@ TEST_F(FramePipelineTest, FramesTheStoreCannotTakeAreKeptAndStoredWhenItWorksAga
                  });
              };
          },
-         "database or disk is full",
+         // Told in the user's words, the database's sentence.
+         "На диске не осталось места.",
          {1, 3}},
         {"the switch cannot be made",
          [](FramePipelineTest& t) {
