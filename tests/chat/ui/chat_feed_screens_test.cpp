@@ -285,7 +285,9 @@ TEST(ChatFeedScreens, AChatThatComesToFitWholeAfterItsPlacingStandsAtItsNewestEn
         list = rig.page() ? shown(rig.page(), QStringLiteral("messageList")).value(0) : nullptr;
         return list && list->property("reporting").toBool() && list->property("count").toInt() == messages;
     }));
-    ASSERT_EQ(list->property("dividerRow").toInt(), unread - 1);
+    // The divider follows the stored read mark, which is read after the rows.
+    ASSERT_TRUE(waitFor([&] { return list->property("dividerRow").toInt() == unread - 1; }))
+        << "divider at " << list->property("dividerRow").toInt();
     ASSERT_LT(list->property("topY").toDouble(), list->property("bottomY").toDouble() - 1) << "the chat fits already";
 
     // The list takes its full height only now: all of it fits.
