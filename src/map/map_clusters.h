@@ -9,12 +9,9 @@
 // level (a fractional zoom counts as the next whole level up), so they stay the same while the
 // camera moves within a level.
 
+// Markers group within this distance of each other at the whole level; zooms just above the
+// level below show the same groups, with distances up to half as long on screen.
 inline constexpr double markerClusterRadius = 45.0;  // pixels
-// The camera shows a level's groups from just above the level below it, where distances on
-// screen are up to half as long as at the level: markers group within twice the radius at the
-// level, so that a marker left by itself stands at least `markerClusterRadius` from the group
-// it did not join (its bubble stands on the group's first point) at every zoom of the level.
-inline constexpr double markerClusterLevelRadius = 2.0 * markerClusterRadius;
 inline constexpr int markerClusterMaxLevel = 17;
 
 // The whole level whose groups a zoom shows: the zoom taken up to the next whole level.

@@ -158,10 +158,11 @@ void MapMarkerModel::_regroup() {
         alone.reserve(_points.size());
         for (const MapPoint& p : std::as_const(_points)) {
             geo.append({p.lat, p.lon});
-            // The highlighted node is never hidden inside a group.
+            // The highlighted node is never hidden inside a group: a focused node is shown at
+            // zoom 17, where groups still form, and its ring would otherwise be lost in a bubble.
             alone.append(_highlighted && *_highlighted == p.num);
         }
-        for (const MarkerCluster& group : clusterPoints(geo, _groupedLevel, markerClusterLevelRadius, alone)) {
+        for (const MarkerCluster& group : clusterPoints(geo, _groupedLevel, markerClusterRadius, alone)) {
             const MapPoint& first = _points[group.members.first()];
             if (group.members.size() == 1) {
                 next.append(single(first));
@@ -169,7 +170,7 @@ void MapMarkerModel::_regroup() {
             }
             MapMarker m;
             m.key = -1 - qint64(first.num);
-            // On the point the group formed around: every marker left out is clear of it.
+            // On the point the group formed around.
             m.world = worldPixel(first.lat, first.lon, 0.0);
             m.point = first;
             for (int i : group.members) m.members.append(_points[i].num);

@@ -16,11 +16,7 @@
 
 namespace {
 
-constexpr double _fitMargin = 48.0;
-// The column of round buttons at the right (16 px from the edge, 44 px wide), a gap and half a
-// marker: fitted markers stay clear of the buttons.
-constexpr double _controlsMargin = 16.0 + 44.0 + 8.0 + 20.0;
-const QMarginsF _fitMargins(_fitMargin, _fitMargin, _controlsMargin, _fitMargin);
+constexpr double _fitMargin = 48.0;  // on every side
 constexpr double _fitMaxZoom = 15.0;
 constexpr double _onePointZoom = 13.0;
 constexpr double _focusZoom = 17.0;
@@ -132,6 +128,7 @@ bool MapPageModel::hasOwnPoint() const {
 
 QString MapPageModel::emptyText() const {
     if (!_points.isEmpty()) return {};
+    // A query of blanks hides no node, so it does not count as a filter here either.
     if (filterBadge()) return QStringLiteral("Под фильтр не подходит ни одна нода с координатами.");
     return QStringLiteral(
         "Нет нод с координатами.\nЭто нормально: начиная с прошивки 2.8 отправка позиции по "
@@ -284,7 +281,7 @@ void MapPageModel::fitAll() {
     }
     QList<GeoPoint> geo;
     for (const MapPoint& p : std::as_const(_points)) geo.append({p.lat, p.lon});
-    _view->fitBounds(geo, _fitMargins, _fitMaxZoom);
+    _view->fitBounds(geo, _fitMargin, _fitMaxZoom);
 }
 
 void MapPageModel::zoomBy(int step) {
@@ -328,7 +325,7 @@ QVariantList MapPageModel::tapMarker(int row) {
     if (members.size() > 1) {
         QList<GeoPoint> geo;
         for (const MapPoint& p : members) geo.append({p.lat, p.lon});
-        _view->fitBounds(geo, _fitMargins, double(markerClusterMaxLevel));
+        _view->fitBounds(geo, _fitMargin, double(markerClusterMaxLevel));
         return out;
     }
     if (members.isEmpty()) return out;

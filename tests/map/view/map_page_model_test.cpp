@@ -84,11 +84,15 @@ TEST_F(MapPageModelTest, FitAllZoomButtonsAndOwnNode) {
     for (const MapPoint& p : model.points()) {
         const QPointF at = view->project(p.lat, p.lon);
         EXPECT_GE(at.x(), 48.0 - 1e-6);
-        // Clear of the column of round buttons at the right, by half a marker and a gap.
-        EXPECT_LE(at.x(), 800.0 - 88.0 + 1e-6);
+        EXPECT_LE(at.x(), 800.0 - 48.0 + 1e-6);
         EXPECT_GE(at.y(), 48.0 - 1e-6);
         EXPECT_LE(at.y(), 600.0 - 48.0 + 1e-6);
     }
+    // The same margin on every side: the points' middle in the view's middle.
+    const QPointF first = view->project(55.0, 37.0);
+    const QPointF second = view->project(59.0, 30.0);
+    EXPECT_NEAR((first.x() + second.x()) / 2.0, 400.0, 1e-6);
+    EXPECT_NEAR((first.y() + second.y()) / 2.0, 300.0, 1e-6);
     // Close together: never beyond 15.
     model.setPoints({point(1, 55.0, 37.0), point(3, 55.00001, 37.00001)});
     model.fitAll();
@@ -188,26 +192,29 @@ TEST_F(MapPageModelTest, HighlightedNodeIsNeverHiddenInAGroup) {
     EXPECT_EQ(markers.rowCount(), 3);
 }
 
-TEST_F(MapPageModelTest, NoMarkerOverlapsAnotherOrAGroupAtAnyZoomOfALevel) {
+TEST_F(MapPageModelTest, MarkersGroupWithin45PixelsAtTheWholeLevel) {
     model.setMapReady(true);
-    // Markers 30, 50, 100 and 95 px from the first at zoom 14, whose groups zooms just above 13
-    // show too (screen distances there are little more than half as long).
-    view->setCamera(55.0, 37.0, 14.0, 0.0);
     const MapPoint a = point(1, 55.0, 37.0);
-    model.setPoints({a, pointBeside(2, a, view->camera(), {30, 0}), pointBeside(3, a, view->camera(), {50, 0}),
-                     pointBeside(4, a, view->camera(), {100, 0}), pointBeside(5, a, view->camera(), {0, 95}),
-                     pointBeside(6, a, view->camera(), {200, 200})});
-    model.runScheduled();
-    MapMarkerModel& markers = *model.markers();
-    for (double zoom : {13.05, 13.5, 14.0}) {
-        view->setCamera(55.0, 37.0, zoom, 0.0);
-        ASSERT_GE(markers.rowCount(), 2) << zoom;
-        // Markers and bubbles are 40 px circles: no two closer than that.
-        for (int i = 0; i < markers.rowCount(); ++i)
-            for (int j = i + 1; j < markers.rowCount(); ++j) {
-                const QPointF d = markers.screenPosition(i) - markers.screenPosition(j);
-                EXPECT_GE(std::hypot(d.x(), d.y()), 40.0) << "rows " << i << " and " << j << " at zoom " << zoom;
-            }
+    view->setCamera(55.0, 37.0, 14.0, 0.0);
+    const MapCamera level14 = view->camera();
+    struct Case {
+        QPointF offset;  // of the second marker at level 14
+        double zoom;     // of the camera
+        int rows;
+    };
+    const Case cases[] = {
+        {{44, 0}, 14.0, 1}, {{0, 45}, 14.0, 1}, {{46, 0}, 14.0, 2},
+        {{80, 0}, 14.0, 2}, {{44, 0}, 13.2, 1},  // level 14's groups: 25 px apart on screen
+        {{60, 0}, 13.2, 2},                      // apart at level 14, though 34 px on screen
+        {{80, 0}, 13.0, 1},                      // level 13: 40 px apart
+    };
+    for (const Case& c : cases) {
+        model.setPoints({a, pointBeside(2, a, level14, c.offset)});
+        model.runScheduled();
+        view->setCamera(55.0, 37.0, c.zoom, 0.0);
+        const MapMarkerModel& markers = *model.markers();
+        EXPECT_EQ(markers.rowCount(), c.rows) << c.offset.x() << "," << c.offset.y() << " at zoom " << c.zoom;
+        if (c.rows == 1) EXPECT_EQ(markers.data(markers.index(0), MapMarkerModel::CountRole).toInt(), 2);
     }
 }
 
