@@ -17,9 +17,10 @@ namespace {
 constexpr double _dragThreshold = 4.0;  // pixels before a press becomes a drag
 constexpr double _flingMinSpeed = 0.3;  // pixels per millisecond to start a fling
 constexpr double _flingStopSpeed = 0.02;
-constexpr double _flingDecayPerMs = 0.004;  // velocity falls by e^(−0.004·t)
-constexpr int _parentLevels = 6;            // how far up a loading tile borrows a parent's image
-constexpr double _wheelStep = 0.5;          // zoom levels per wheel notch
+constexpr double _flingDecayPerMs = 0.004;    // velocity falls by e^(−0.004·t)
+constexpr int _parentLevels = 6;              // how far up a loading tile borrows a parent's image
+constexpr double _wheelStep = 0.5;            // zoom levels per wheel notch
+constexpr double _doubleTapDragStep = 100.0;  // pixels of a double-tap drag per zoom level
 
 quint64 _textureKey(int generation, const TileId& id) {
     return (quint64(quint32(generation) & 0xFFF) << 52) | (quint64(id.z & 0x1F) << 47) |
@@ -431,6 +432,7 @@ void MeshMapView::mousePressEvent(QMouseEvent* event) {
     _stopFling();
     _pressed = true;
     _dragging = false;
+    _doubleTap = false;
     _pressPos = _lastPos = event->position();
     _lastMoveMs = qint64(event->timestamp());
     _velocity = {};
@@ -444,6 +446,11 @@ void MeshMapView::mouseMoveEvent(QMouseEvent* event) {
     if (!_dragging) {
         _dragging = true;
         setKeepMouseGrab(true);
+    }
+    if (_doubleTap) {
+        // Down zooms in, up zooms out, about the view's centre.
+        setZoom(std::clamp(_doubleTapZoom + (pos.y() - _pressPos.y()) / _doubleTapDragStep, _minZoom, _maxZoom));
+        return;
     }
     const qint64 now = qint64(event->timestamp());
     const qint64 dt = now - _lastMoveMs;
@@ -461,6 +468,14 @@ void MeshMapView::mouseReleaseEvent(QMouseEvent* event) {
     if (!_pressed) return;
     _pressed = false;
     setKeepMouseGrab(false);
+    if (_doubleTap) {
+        _doubleTap = false;
+        if (!_dragging)
+            _applyCamera(
+                zoomAbout(camera(), std::clamp(std::round(_camera.zoom) + 1.0, _minZoom, _maxZoom), event->position()));
+        _dragging = false;
+        return;
+    }
     if (!_dragging) {
         const GeoPoint p = unprojectFromScreen(camera(), event->position());
         emit clicked(p.lat, p.lon);
@@ -475,12 +490,16 @@ void MeshMapView::mouseReleaseEvent(QMouseEvent* event) {
     }
 }
 
+// The second press of a double tap: released where it was pressed it zooms one whole level in
+// about that point; dragged, it zooms with the drag.
 void MeshMapView::mouseDoubleClickEvent(QMouseEvent* event) {
     if (!_interactive) return;
     _stopFling();
-    const MapCamera next =
-        zoomAbout(camera(), std::clamp(std::round(_camera.zoom) + 1.0, _minZoom, _maxZoom), event->position());
-    _applyCamera(next);
+    _pressed = true;
+    _dragging = false;
+    _doubleTap = true;
+    _doubleTapZoom = _camera.zoom;
+    _pressPos = _lastPos = event->position();
     event->accept();
 }
 

@@ -159,6 +159,9 @@ private:
     QPointF _lastPos;
     qint64 _lastMoveMs = 0;
     QPointF _velocity;  // pixels per millisecond
+    // The second press of a double tap: zooms in where it is released, or by the drag's length.
+    bool _doubleTap = false;
+    double _doubleTapZoom = 0.0;
     QTimer _fling;
     QElapsedTimer _flingClock;
     // Pinching.

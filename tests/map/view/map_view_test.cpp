@@ -288,6 +288,32 @@ TEST_F(MapViewTest, WheelDoubleClickTapAndFling) {
     QTest::mouseDClick(&window, Qt::LeftButton, {}, QPoint(256, 256));
     EXPECT_DOUBLE_EQ(view->zoom(), 11.0);
 
+    // A double tap whose second press is dragged zooms with the drag (down: in) about the
+    // centre, without moving the map.
+    const double lat = view->latitude();
+    const double lon = view->longitude();
+    // (The events go straight to the window: the test library's clicks are kept from pairing.)
+    ulong time = ulong(QTest::lastMouseTimestamp) + 1000;
+    auto send = [&](QEvent::Type type, QPoint at) {
+        const bool held = type != QEvent::MouseButtonRelease;
+        QMouseEvent event(type, QPointF(at), window.mapToGlobal(QPointF(at)),
+                          type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton,
+                          held ? Qt::LeftButton : Qt::NoButton, Qt::NoModifier);
+        event.setTimestamp(time += 20);
+        QCoreApplication::sendEvent(&window, &event);
+    };
+    send(QEvent::MouseButtonPress, {256, 200});
+    send(QEvent::MouseButtonRelease, {256, 200});
+    send(QEvent::MouseButtonPress, {256, 200});
+    send(QEvent::MouseButtonDblClick, {256, 200});
+    send(QEvent::MouseMove, {256, 250});
+    send(QEvent::MouseMove, {256, 300});
+    send(QEvent::MouseButtonRelease, {256, 300});
+    EXPECT_DOUBLE_EQ(view->zoom(), 12.0);
+    EXPECT_DOUBLE_EQ(view->latitude(), lat);
+    EXPECT_DOUBLE_EQ(view->longitude(), lon);
+    view->setZoom(11.0);
+
     // A tap reports where on the earth it landed.
     QSignalSpy clicked(view, &MeshMapView::clicked);
     QTest::mouseClick(&window, Qt::LeftButton, {}, QPoint(256, 256), 400);
