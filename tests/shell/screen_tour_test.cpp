@@ -212,8 +212,7 @@ void checkMapPixels(QQuickItem* page, const QImage& image) {
         }
     }
     EXPECT_GE(groups, 1);
-    // Markers group within twice the radius at their level (no marker over a bubble): fewer stand
-    // alone than markers in the mesh.
+    // Markers group within 45 px of each other at their level: some stand alone.
     EXPECT_GE(singles, 5);
 
     // The area's outline: dark red dashes on white, never the bare tile along the line.
@@ -236,6 +235,40 @@ void checkMapPixels(QQuickItem* page, const QImage& image) {
     EXPECT_GT(qGray(pixel({map->width() - 2.0, map->height() - 2.0})), 200);
     EXPECT_EQ(attribution->findChild<QQuickItem*>(QStringLiteral("attributionText"))->property("text").toString(),
               QStringLiteral("OpenStreetMap contributors"));
+}
+
+// A node focused as another screen asks: its marker at zoom 17 with the dark red ring and the
+// red glow around it, in a picture of its own; the map is fitted again once the highlight ends.
+void checkMapHighlight(QQuickWindow& window, QQuickItem* page, const QString& file) {
+    auto* map = page->findChild<MeshMapView*>();
+    auto* vm = page->findChild<MapPageModel*>(QStringLiteral("mapPageModel"));
+    ASSERT_TRUE(map && vm);
+    ASSERT_FALSE(vm->points().isEmpty());
+    const MapPoint target = vm->points().first();
+    vm->focusNode(target.num);
+    ASSERT_TRUE(waitFor([&] {
+        const QList<MeshMapView::DrawnTile> drawn = map->drawnTiles();
+        return !drawn.isEmpty() && std::all_of(drawn.begin(), drawn.end(),
+                                               [](const MeshMapView::DrawnTile& tile) { return tile.imageOf.z == 17; });
+    })) << "the tiles of zoom 17 never came";
+    ASSERT_TRUE(waitForFrames(window));
+    const QImage image = window.grabWindow();
+    EXPECT_TRUE(image.save(file)) << file.toStdString();
+    const qreal dpr = image.devicePixelRatio();
+    auto pixel = [&](QPointF inMap) {
+        const QPointF p = map->mapToScene(inMap) * dpr;
+        return image.pixel(int(p.x()), int(p.y()));
+    };
+    const QPointF at = map->project(target.lat, target.lon);
+    const QRgb tile = FakeTileServer::tileColor(17).rgb();
+    EXPECT_TRUE(near(pixel(at + QPointF(0, -19)), qRgb(0xB7, 0x1C, 0x1C), 16)) << "no dark red ring";
+    // Red over the tile 4 px beyond the marker, fading out by 26 px beyond it.
+    const QRgb glow = pixel(at + QPointF(-24, 0));
+    EXPECT_LT(qGreen(glow), qGreen(tile) - 40) << "no glow";
+    EXPECT_LT(qBlue(glow), qBlue(tile));
+    EXPECT_TRUE(near(pixel(at + QPointF(-46, 0)), tile, 8)) << "the glow reaches too far";
+    ASSERT_TRUE(waitFor([&] { return vm->highlightedOrZero() == 0; }, 60)) << "the highlight never ended";
+    vm->fitAll();
 }
 
 }  // namespace
@@ -598,8 +631,13 @@ TEST_P(ScreenTour, EveryRouteWideAndNarrow) {
                 const QImage image = window.grabWindow();
                 ASSERT_FALSE(image.isNull()) << address.toStdString();
                 EXPECT_FALSE(singleColour(image)) << address.toStdString() << " drew nothing";
-                if (spec.screen == QLatin1String("MapPage") && choice == AppTheme::light && size.size.width() > 1000)
+                if (spec.screen == QLatin1String("MapPage") && choice == AppTheme::light && size.size.width() > 1000) {
                     checkMapPixels(page, image);
+                    checkMapHighlight(window, page,
+                                      QDir(screens).filePath(
+                                          QStringLiteral("%1.highlight.%2.%3.png")
+                                              .arg(shot.name, QString::fromLatin1(size.name), appThemeName(choice))));
+                }
                 const QString file =
                     QDir(screens).filePath(QStringLiteral("%1.%2.%3.png")
                                                .arg(shot.name, QString::fromLatin1(size.name), appThemeName(choice)));

@@ -9,8 +9,6 @@ Rectangle {
     height: 40
     radius: 20
     color: Theme.primary
-    border.color: Qt.rgba(1, 1, 1, 0.9)
-    border.width: 2
 
     Text {
         objectName: "clusterCount"

@@ -1,4 +1,5 @@
 import QtQuick
+import QtQuick.Shapes
 import TarvoltMesh.Kit
 
 // One node on the map: its avatar in a ring whose colour says what the node is to the user.
@@ -28,18 +29,33 @@ Item {
         return Theme.surface
     }
 
-    // The red glow of a highlighted node: rings fading outwards.
-    Repeater {
-        model: marker.highlighted ? 5 : 0
-        Rectangle {
-            required property int index
-            anchors.centerIn: parent
-            width: 40 + 12 + index * 4
-            height: width
-            radius: width / 2
-            color: "transparent"
-            border.color: Qt.rgba(1, 0, 0, 0.6 * (1 - index / 5))
-            border.width: 3
+    // The red glow of a highlighted node, made for it only: red at 60 % spread 6 px beyond the
+    // marker and blurred by 16 px (a Gaussian fall-off from the spread's edge).
+    Loader {
+        active: marker.highlighted
+        anchors.centerIn: parent
+        sourceComponent: Shape {
+            objectName: "markerGlow"
+            width: 92
+            height: 92
+            ShapePath {
+                strokeColor: "transparent"
+                fillGradient: RadialGradient {
+                    centerX: 46
+                    centerY: 46
+                    centerRadius: 46
+                    focalX: 46
+                    focalY: 46
+                    GradientStop { position: 0.435; color: Qt.rgba(1, 0, 0, 0.44) }
+                    GradientStop { position: 0.565; color: Qt.rgba(1, 0, 0, 0.30) }
+                    GradientStop { position: 0.652; color: Qt.rgba(1, 0, 0, 0.205) }
+                    GradientStop { position: 0.739; color: Qt.rgba(1, 0, 0, 0.124) }
+                    GradientStop { position: 0.826; color: Qt.rgba(1, 0, 0, 0.065) }
+                    GradientStop { position: 0.913; color: Qt.rgba(1, 0, 0, 0.03) }
+                    GradientStop { position: 1.0; color: Qt.rgba(1, 0, 0, 0) }
+                }
+                PathAngleArc { centerX: 46; centerY: 46; radiusX: 46; radiusY: 46; sweepAngle: 360 }
+            }
         }
     }
     // A soft shadow.

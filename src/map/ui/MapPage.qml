@@ -2,7 +2,6 @@ import QtQuick
 import QtQuick.Controls
 import QtQuick.Controls.Material
 import QtQuick.Shapes
-import QtQuick.Templates as T
 import TarvoltMesh.Kit
 import TarvoltMesh.Map
 
@@ -56,41 +55,10 @@ Page {
             icon.name: "\ue53b"
             tint: Theme.onSurface
             onClicked: layersMenu.open()
-            KitMenu {
+            MapLayersMenu {
                 id: layersMenu
-                objectName: "mapLayersMenu"
+                model: vm
                 y: parent.height
-                Repeater {
-                    model: vm.styles
-                    KitMenuItem {
-                        required property var modelData
-                        text: modelData.label
-                        checkable: true
-                        checked: vm.mapStyle === modelData.name
-                        onTriggered: vm.chooseStyle(modelData.name)
-                    }
-                }
-                T.MenuSeparator {
-                    topPadding: 8
-                    bottomPadding: 8
-                    contentItem: Rectangle {
-                        implicitWidth: 112
-                        implicitHeight: 1
-                        color: Theme.outlineVariant
-                    }
-                }
-                KitMenuItem {
-                    text: "Группировать ноды"
-                    checkable: true
-                    checked: vm.cluster
-                    onTriggered: vm.toggleCluster()
-                }
-                KitMenuItem {
-                    text: "Корректировка позиций"
-                    checkable: true
-                    checked: vm.correction
-                    onTriggered: vm.toggleCorrection()
-                }
             }
         }
     }
@@ -106,7 +74,8 @@ Page {
         maxZoom: 19
         Component.onCompleted: vm.view = map
 
-        // The node area's outline: dark red dashes over a white border.
+        // The node area's outline: dark red dashes of 12 px with gaps of 8 (lengths count in line
+        // widths; flat ends keep them exact) over a white border of 1.5 px on each side.
         Shape {
             objectName: "areaCircle"
             anchors.fill: parent
@@ -121,6 +90,7 @@ Page {
                 strokeColor: "#B71C1C"
                 strokeWidth: 2
                 fillColor: "transparent"
+                capStyle: ShapePath.FlatCap
                 strokeStyle: ShapePath.DashLine
                 dashPattern: [6, 4]
                 PathPolyline { path: vm.areaPath }
