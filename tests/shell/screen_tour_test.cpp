@@ -271,6 +271,34 @@ void checkMapHighlight(QQuickWindow& window, QQuickItem* page, const QString& fi
     vm->fitAll();
 }
 
+// The search sheet starts empty each time it opens: a query left from the last search neither
+// stays in the field nor shows its "nothing found".
+void checkMapSearchStartsEmpty(QQuickWindow& window, QQuickItem* page) {
+    QQuickItem* button = findItem(page, QStringLiteral("mapSearchButton"));
+    ASSERT_TRUE(button);
+    QQuickItem* field = nullptr;
+    auto open = [&] {
+        QMetaObject::invokeMethod(button, "clicked");
+        return waitFor([&] {
+            field = findItem(window.contentItem(), QStringLiteral("mapSearchField"));
+            return field && field->isVisible() && field->hasActiveFocus();
+        });
+    };
+    ASSERT_TRUE(open()) << "the search sheet did not open";
+    field->setProperty("text", QStringLiteral("нет такой ноды"));
+    QQuickItem* nothing = findItem(window.contentItem(), QStringLiteral("mapSearchNothing"));
+    ASSERT_TRUE(nothing);
+    EXPECT_TRUE(nothing->isVisible());
+    // Closed by a press above it (Esc would empty the field first).
+    QTest::mouseClick(&window, Qt::LeftButton, {}, QPoint(window.width() / 2, 80));
+    ASSERT_TRUE(waitFor([&] { return !field->isVisible(); })) << "a press outside did not close the search sheet";
+    ASSERT_TRUE(open()) << "the search sheet did not open again";
+    EXPECT_EQ(field->property("text").toString(), QString());
+    EXPECT_FALSE(nothing->isVisible());
+    QTest::mouseClick(&window, Qt::LeftButton, {}, QPoint(window.width() / 2, 80));
+    ASSERT_TRUE(waitFor([&] { return !field->isVisible(); }));
+}
+
 }  // namespace
 
 class ScreenTour : public ::testing::TestWithParam<AppTheme> {};
@@ -633,6 +661,7 @@ TEST_P(ScreenTour, EveryRouteWideAndNarrow) {
                 EXPECT_FALSE(singleColour(image)) << address.toStdString() << " drew nothing";
                 if (spec.screen == QLatin1String("MapPage") && choice == AppTheme::light && size.size.width() > 1000) {
                     checkMapPixels(page, image);
+                    checkMapSearchStartsEmpty(window, page);
                     checkMapHighlight(window, page,
                                       QDir(screens).filePath(
                                           QStringLiteral("%1.highlight.%2.%3.png")

@@ -25,6 +25,8 @@ KitSheet {
         open()
     }
 
+    // Each search starts with an empty field.
+    onAboutToShow: if (searching) field.clear()
     onOpened: if (searching) field.forceActiveFocus()
 
     Label {
