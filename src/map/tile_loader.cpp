@@ -86,6 +86,8 @@ bool TileLoader::_busy(const TileId& id) const {
 
 void TileLoader::want(const QList<TileId>& tiles) {
     ++_wants;
+    // A cache cleared since this layer was made is prepared again once the map needs tiles.
+    if (!_store && !tiles.isEmpty()) _service.prepareCache();
     const qint64 now = QDateTime::currentMSecsSinceEpoch();
     _queue.clear();
     _storeQueue.clear();

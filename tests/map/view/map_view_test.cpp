@@ -200,6 +200,28 @@ TEST_F(MapViewTest, ParentTileFillsInWhileTheChildLoadsAndTheCacheServesTheNextR
     }
 }
 
+// Clearing the cache under an open map: the map goes on without a cache until it needs tiles
+// again, and then prepares the cache anew and stores what it fetches there.
+TEST_F(MapViewTest, OpenMapPreparesTheCacheAgainAfterItWasCleared) {
+    view->setCamera(59.94, 30.31, 9.0, 0.0);
+    show();
+    ASSERT_TRUE(waitFor([&] { return settled(9) && service->cacheReady(); }));
+    const QFuture<void> cleared = service->clearCache();
+    ASSERT_TRUE(waitFor([&] { return cleared.isFinished(); }));
+    EXPECT_FALSE(service->cacheReady());
+    view->setCamera(48.85, 2.35, 11.0, 0.0);
+    ASSERT_TRUE(waitFor([&] { return service->cacheReady(); }, 30)) << "the cache was never prepared again";
+    ASSERT_TRUE(waitFor([&] { return settled(11); }));
+    // Tiles fetched from now on go to the store.
+    view->setCamera(40.71, -74.0, 12.0, 0.0);
+    ASSERT_TRUE(waitFor([&] { return settled(12); }));
+    const MeshMapView::DrawnTile tile = view->drawnTiles().first();
+    const auto store = service->store(QStringLiteral("common"));
+    ASSERT_TRUE(store);
+    EXPECT_TRUE(
+        waitFor([&] { return store->read(QStringLiteral("osm"), tile.id.z, tile.id.x, tile.id.y).has_value(); }));
+}
+
 // A map opened again over a warm cache: the stored tiles come from a worker thread and are
 // placed as they come, while the view asks for its tiles once per camera, not once per tile.
 TEST_F(MapViewTest, StoredTilesComeOffTheUiThreadAndTheViewAsksOnce) {
