@@ -74,8 +74,9 @@ Page {
         maxZoom: 19
         Component.onCompleted: vm.view = map
 
-        // The node area's outline: dark red dashes of 12 px with gaps of 8 (lengths count in line
-        // widths; flat ends keep them exact) over a white border of 1.5 px on each side.
+        // The node area's outline: dark red dashes of 12 px with gaps of 8, stretched to go
+        // round a whole number of times (lengths count in line widths; flat ends keep them
+        // exact), over a white border of 1.5 px on each side.
         Shape {
             objectName: "areaCircle"
             anchors.fill: parent
@@ -92,7 +93,7 @@ Page {
                 fillColor: "transparent"
                 capStyle: ShapePath.FlatCap
                 strokeStyle: ShapePath.DashLine
-                dashPattern: [6, 4]
+                dashPattern: vm.areaDashes.map(length => length / strokeWidth)
                 PathPolyline { path: vm.areaPath }
             }
         }

@@ -163,6 +163,24 @@ QVariantList MapPageModel::areaPath() const {
     return out;
 }
 
+QList<qreal> MapPageModel::areaDashes() const {
+    constexpr qreal dash = 12.0;
+    constexpr qreal gap = 8.0;
+    double length = 0.0;
+    if (_view && _areaCircle.size() > 1) {
+        const MapCamera camera = _view->camera();
+        QPointF last = projectToScreen(camera, _areaCircle.first().lat, _areaCircle.first().lon);
+        for (qsizetype i = 1; i < _areaCircle.size(); ++i) {
+            const QPointF next = projectToScreen(camera, _areaCircle[i].lat, _areaCircle[i].lon);
+            length += std::hypot(next.x() - last.x(), next.y() - last.y());
+            last = next;
+        }
+    }
+    const double patterns = std::floor(length / (dash + gap));
+    const qreal stretch = patterns >= 1.0 && std::isfinite(length) ? length / (patterns * (dash + gap)) : 1.0;
+    return {dash * stretch, gap * stretch};
+}
+
 void MapPageModel::setPoints(const QList<MapPoint>& points) {
     if (points == _points) return;
     const bool wasEmpty = _points.isEmpty();

@@ -46,6 +46,7 @@ class MapPageModel : public QObject, public ContextLink<MapContext> {
     Q_PROPERTY(QString mapStyle READ mapStyle NOTIFY settingsChanged)
     Q_PROPERTY(QVariantList styles READ styles CONSTANT)
     Q_PROPERTY(QVariantList areaPath READ areaPath NOTIFY areaPathChanged)
+    Q_PROPERTY(QList<qreal> areaDashes READ areaDashes NOTIFY areaPathChanged)
 
 public:
     static constexpr double startLatitude = 59.94;
@@ -78,6 +79,9 @@ public:
     QString mapStyle() const { return _style; }
     QVariantList styles() const;
     QVariantList areaPath() const;
+    // The outline's dashes and gaps in pixels (12 and 8), stretched so that a whole number of
+    // them goes round the outline as it stands on screen.
+    QList<qreal> areaDashes() const;
 
     // ---- Inputs -----------------------------------------------------------------------------
     void setPoints(const QList<MapPoint>& points);

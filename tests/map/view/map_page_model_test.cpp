@@ -218,6 +218,30 @@ TEST_F(MapPageModelTest, MarkersGroupWithin45PixelsAtTheWholeLevel) {
     }
 }
 
+TEST_F(MapPageModelTest, AreaOutlineGoesRoundWithWholeStretchedDashes) {
+    model.setArea(GeoPoint{59.94, 30.31}, 10.0);
+    for (double zoom : {9.0, 10.3, 12.0}) {
+        view->setCamera(59.94, 30.31, zoom, 0.0);
+        const QVariantList path = model.areaPath();
+        ASSERT_EQ(path.size(), 129);
+        double length = 0.0;
+        for (int i = 1; i < path.size(); ++i) {
+            const QPointF d = path[i].toPointF() - path[i - 1].toPointF();
+            length += std::hypot(d.x(), d.y());
+        }
+        const QList<qreal> dashes = model.areaDashes();
+        ASSERT_EQ(dashes.size(), 2);
+        EXPECT_GE(dashes[0], 12.0) << zoom;
+        EXPECT_LT(dashes[0], 24.0) << zoom;
+        EXPECT_NEAR(dashes[0] / dashes[1], 1.5, 1e-9);
+        const double turns = length / (dashes[0] + dashes[1]);
+        EXPECT_NEAR(turns, std::round(turns), 1e-6) << zoom;
+    }
+    model.setArea(std::nullopt, 0.0);
+    EXPECT_TRUE(model.areaPath().isEmpty());
+    EXPECT_EQ(model.areaDashes(), (QList<qreal>{12.0, 8.0}));
+}
+
 TEST_F(MapPageModelTest, MarkersFollowTheCameraWithoutRegrouping) {
     model.setMapReady(true);
     model.setPoints({point(1, 55.0, 37.0), point(2, 55.2, 37.4)});
