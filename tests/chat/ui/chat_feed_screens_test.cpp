@@ -18,6 +18,7 @@
 #include "kit/kit_services.h"
 #include "kit/toasts.h"
 #include "store/app_database.h"
+#include "store/app_settings.h"
 #include "store/sql/sql_connection.h"
 #include "store/tables/app_setting_keys.h"
 #include "store/tables/messages_table.h"
@@ -59,6 +60,15 @@ struct FeedRig : ChatScreenRig {
     }
     void setting(const QString& key, const QString& value) {
         await(providers().appDatabaseProvider().setSetting(key, value));
+    }
+    // Stores a channel's read mark and waits until the application's settings hold it: a chat
+    // entered earlier would take the mark it had before (the unread counts, read from the
+    // database, may already follow the new one).
+    void channelReadMark(const QString& channelKey, const QDateTime& mark) {
+        const QString text = readMarkText(mark);
+        setting(AppSettingKeys::channelRead(channelKey), text);
+        if (!waitFor([&] { return providers().appSettings().channelReadMark(channelKey) == text; }))
+            ADD_FAILURE() << "the settings do not hold the read mark " << text.toStdString();
     }
 
     // Clicks the item and, when it asked for exactly one chat's screen (and nothing else), goes
@@ -197,7 +207,7 @@ TEST(ChatFeedScreens, AChatWithNothingUnreadOpensWithItsNewestMessageWhollyInVie
         row.heardOnRadio = true;
         await(rig.providers().databaseProvider().messages().insert(row));
     }
-    rig.setting(AppSettingKeys::channelRead(key), readMarkText(start.addSecs(60 * 40)));
+    rig.channelReadMark(key, start.addSecs(60 * 40));
 
     // The newest bubble's bottom and the composer's top, in the window.
     const auto newestWhole = [&](const std::string& when) {
@@ -274,7 +284,7 @@ TEST(ChatFeedScreens, AChatThatComesToFitWholeAfterItsPlacingStandsAtItsNewestEn
         row.heardOnRadio = true;
         await(rig.providers().databaseProvider().messages().insert(row));
     }
-    rig.setting(AppSettingKeys::channelRead(key), readMarkText(start.addSecs(60 * (messages - unread) - 30)));
+    rig.channelReadMark(key, start.addSecs(60 * (messages - unread) - 30));
     ChatProviders& chats = rig.providers().chatProviders();
     ASSERT_TRUE(waitFor([&] { return chats.unreadCount(key) == unread; })) << chats.unreadCount(key);
 
@@ -285,7 +295,6 @@ TEST(ChatFeedScreens, AChatThatComesToFitWholeAfterItsPlacingStandsAtItsNewestEn
         list = rig.page() ? shown(rig.page(), QStringLiteral("messageList")).value(0) : nullptr;
         return list && list->property("reporting").toBool() && list->property("count").toInt() == messages;
     }));
-    // The divider follows the stored read mark, which is read after the rows.
     ASSERT_TRUE(waitFor([&] { return list->property("dividerRow").toInt() == unread - 1; }))
         << "divider at " << list->property("dividerRow").toInt();
     ASSERT_LT(list->property("topY").toDouble(), list->property("bottomY").toDouble() - 1) << "the chat fits already";
@@ -316,6 +325,82 @@ TEST(ChatFeedScreens, AChatThatComesToFitWholeAfterItsPlacingStandsAtItsNewestEn
         10))
         << "the composer grown, the newest message left the list's newest end: contentY "
         << list->property("contentY").toDouble() << ", bottomY " << list->property("bottomY").toDouble();
+}
+
+// Rows that take other heights after the chat was placed (here: the window made wider, so long
+// messages wrap into fewer lines) leave a chat opened at its first unread message whole on
+// screen: it then stands at its newest end with its margin, and every message counts as read.
+TEST(ChatFeedScreens, AChatWhoseRowsGrowShorterAfterItsPlacingStandsAtItsNewestEndAndIsRead) {
+    if (qEnvironmentVariableIsEmpty("DISPLAY"))
+        GTEST_FAIL() << "the chat screens are drawn on an X display: is Xvfb installed? (the GUI test main starts one)";
+    useTemporaryHome();
+    FeedRig rig;
+    rig.radio.channels[1].set_role(durazodaze::Channel_Role_SECONDARY);
+    rig.radio.channels[1].mutable_settings()->set_name("Маяк");
+    rig.radio.channels[1].mutable_settings()->set_psk(std::string(16, '\1'));
+    // Narrow: the long messages wrap into many lines, and the unread ones do not fit.
+    ASSERT_TRUE(rig.start(QSize(320, 720)));
+    const QString key = QStringLiteral("маяк");
+    const QDateTime start = QDateTime::currentDateTime().addSecs(-3600);
+    const QString longText = QStringLiteral("длинное сообщение о погоде на перевале и о заряде батарей ").repeated(5);
+    const QStringList bodies{QStringLiteral("привет"), longText, longText};
+    const int unread = 2;
+    for (int i = 0; i < bodies.size(); ++i) {
+        MessagesCompanion row = MessagesCompanion::insert(7200 + i, rig.radio.nodes.at(1).num(), FakeRadio::broadcast,
+                                                          bodies.at(i), start.addSecs(60 * i));
+        row.channel = qint64(1);
+        row.channelKey = key;
+        row.heardOnRadio = true;
+        await(rig.providers().databaseProvider().messages().insert(row));
+    }
+    rig.channelReadMark(key, start.addSecs(60 * (bodies.size() - unread) - 30));
+    ChatProviders& chats = rig.providers().chatProviders();
+    ASSERT_TRUE(waitFor([&] { return chats.unreadCount(key) == unread; })) << chats.unreadCount(key);
+
+    ASSERT_TRUE(rig.go(QStringLiteral("/chat")));
+    ASSERT_TRUE(rig.go(QStringLiteral("/chat/%D0%BC%D0%B0%D1%8F%D0%BA")));
+    // The chat's list as it stands now (the page lays itself out anew for its width).
+    const auto feedList = [&]() -> QQuickItem* {
+        return rig.page() ? shown(rig.page(), QStringLiteral("messageList")).value(0) : nullptr;
+    };
+    const auto number = [&](const char* name) { return feedList() ? feedList()->property(name).toDouble() : qQNaN(); };
+    const auto place = [&] {
+        return QStringLiteral("contentY %1, topY %2, bottomY %3")
+            .arg(number("contentY"))
+            .arg(number("topY"))
+            .arg(number("bottomY"))
+            .toStdString();
+    };
+    ASSERT_TRUE(waitFor([&] {
+        return number("reporting") == 1 && number("count") == bodies.size() && number("dividerRow") == unread - 1;
+    })) << "divider at "
+        << number("dividerRow") << ", rows " << number("count") << ", reporting " << number("reporting") << ", unread "
+        << chats.unreadCount(key);
+    // Placed at the first unread message, above the newest end: the unread ones do not fit.
+    ASSERT_TRUE(waitFor([&] { return number("contentY") < number("bottomY") - 1; }))
+        << "the unread messages fit already: " << place();
+    const QPointer<QQuickItem> placed = feedList();
+    // The newest message, below the screen, stays unread.
+    EXPECT_GT(chats.unreadCount(key), 0) << place();
+
+    // Wider, still one pane: the rows take fewer lines and the whole chat comes to fit.
+    rig.window().resize(800, 720);
+    ASSERT_TRUE(waitFor([&] { return number("topY") >= number("bottomY") - 0.5; }, 10))
+        << "the chat does not fit whole at 800x720: " << place();
+    ASSERT_TRUE(placed && feedList() == placed) << "the chat's list was made anew";
+    EXPECT_TRUE(waitFor([&] { return std::abs(number("contentY") - number("bottomY")) < 0.5; }, 10))
+        << "the newest message is not at the list's newest end: " << place();
+    EXPECT_TRUE(waitFor([&] { return chats.unreadCount(key) == 0; }, 10))
+        << "every message is on screen, and " << chats.unreadCount(key) << " stay unread";
+
+    // The newest end is then held: the composer taking a second line keeps the newest message in view.
+    QQuickItem* composer = shown(rig.page(), QStringLiteral("composerField")).value(0);
+    ASSERT_NE(composer, nullptr);
+    const double listHeight = placed->height();
+    composer->setProperty("text", QStringLiteral("первая\nвторая"));
+    ASSERT_TRUE(waitFor([&] { return placed->height() < listHeight - 10; }, 10)) << "the composer did not grow";
+    EXPECT_TRUE(waitFor([&] { return std::abs(number("contentY") - number("bottomY")) < 0.5; }, 10))
+        << "the composer grown, the newest message left the list's newest end: " << place();
 }
 
 TEST(ChatFeedScreens, LockKeyMismatchBarAndFilterMenu) {
