@@ -4,6 +4,7 @@
 
 #include "nodes/telemetry_kind.h"
 #include "nodes/telemetry_sample.h"
+#include "store/tables/node.h"
 
 #include <QtQml/qqmlregistration.h>
 #include <QDateTime>
@@ -65,6 +66,9 @@ signals:
 
 private:
     void contextSet() override;
+    // The node's row or the ability to send changed: the screen is drawn again, its period
+    // ending at the clock's time now.
+    void _followInputs();
     void _bind();
     void _recompute();
     // The end of the periods: the context's clock, else the one given, else (no samples to show)
@@ -82,4 +86,6 @@ private:
     QVariantList _charts;
     QVariantList _columns;
     QSet<QString> _hidden;  // group + "/" + key
+    std::optional<Node> _node;
+    bool _canSend = false;
 };

@@ -1,5 +1,7 @@
-// The telemetry screen's selection: the samples table and its paging, out-of-range values, a
-// span that samples dated ahead of the clock never turn empty or backwards, and chart tooltips.
+// The telemetry screen's selection: the samples table and its paging (kept over a change of period,
+// back at 30 rows when the table shows again), out-of-range values, a span that samples dated ahead
+// of the clock never turn empty or backwards, metrics hidden for as long as their chart stays, and
+// chart tooltips.
 #include "nodes/ui/telemetry_view.h"
 #include "nodes/ui/telemetry_chart.h"
 #include "support/held_clock.h"
@@ -35,6 +37,62 @@ TEST(TelemetryView, FortyFiveSamplesShowThirtyThenAllAfterOnePress) {
     EXPECT_EQ(view.shownRows(), 45);
     // Newest first.
     EXPECT_EQ(view.rowCells(0).first().toMap().value("text").toString(), kNow.toLocalTime().toString("dd.MM HH:mm"));
+}
+
+// Samples every 30 minutes for three days up to two hours ago: 145 in "7Д", 45 in "24Ч", none in
+// "1Ч". The rows shown stay over a change of period while the table stays; the table that goes
+// and comes back starts at 30 rows again.
+TEST(TelemetryView, TheRowsShownLastAsLongAsTheTable) {
+    QList<TelemetrySample> samples;
+    for (int i = 144; i >= 0; --i)
+        samples.append(sample(kNow.addSecs(-7200 - 1800 * i), {{QStringLiteral("battery"), 50.0 + i % 10}}));
+    HeldClock clock(kNow);
+    TelemetryView view(clock);
+    view.setSamples(samples);
+    view.setPeriod(2);
+    ASSERT_EQ(view.sampleCount(), 145);
+    view.showMore();
+    EXPECT_EQ(view.shownRows(), 60);
+    view.setPeriod(1);
+    ASSERT_EQ(view.sampleCount(), 45);
+    EXPECT_EQ(view.shownRows(), 45) << "the table stayed: its rows shown stay";
+    view.setPeriod(2);
+    EXPECT_EQ(view.shownRows(), 60);
+    view.setPeriod(0);
+    ASSERT_EQ(view.sampleCount(), 0);
+    view.setPeriod(2);
+    EXPECT_EQ(view.shownRows(), 30) << "a table shown anew starts at 30 rows";
+}
+
+// A metric hidden on a chart stays hidden while the chart stays over a change of period, and shows
+// again on a chart of its group that comes back after its group was gone.
+TEST(TelemetryView, AHiddenMetricLastsAsLongAsItsChart) {
+    QList<TelemetrySample> samples;
+    for (int i = 10; i >= 1; --i)
+        samples.append(sample(kNow.addSecs(-7200 * i),
+                              {{QStringLiteral("chUtil"), 10.0 + i}, {QStringLiteral("airUtil"), 2.0 + i}}));
+    samples.append(sample(kNow.addSecs(-1200), {{QStringLiteral("battery"), 60.0}}));
+    samples.append(sample(kNow.addSecs(-600), {{QStringLiteral("battery"), 61.0}}));
+    HeldClock clock(kNow);
+    TelemetryView view(clock);
+    view.setSamples(samples);
+    const auto hidden = [&](const QString& key) -> std::optional<bool> {
+        for (const QVariant& chart : view.charts())
+            if (chart.toMap().value("group").toString() == "Загрузка эфира")
+                for (const QVariant& entry : chart.toMap().value("legend").toList())
+                    if (entry.toMap().value("key").toString() == key) return entry.toMap().value("hidden").toBool();
+        return std::nullopt;
+    };
+    ASSERT_EQ(hidden("chUtil"), false);
+    view.toggleHidden("Загрузка эфира", "chUtil");
+    EXPECT_EQ(hidden("chUtil"), true);
+    view.setPeriod(2);
+    EXPECT_EQ(hidden("chUtil"), true) << "the chart stayed over the change of period";
+    view.setPeriod(0);
+    EXPECT_EQ(hidden("chUtil"), std::nullopt) << "the last hour has no airtime figures";
+    view.setPeriod(1);
+    EXPECT_EQ(hidden("chUtil"), false) << "a chart that comes back starts with every metric shown";
+    EXPECT_EQ(hidden("airUtil"), false);
 }
 
 TEST(TelemetryView, OutOfRangeValueIsMarkedAndNotCharted) {
