@@ -66,43 +66,48 @@ Page {
             color: Theme.onSurfaceVariant
         }
         Repeater {
-            model: view.charts
+            model: view.chartCards
             SectionCard {
-                required property var modelData
+                id: chartCard
+                required property string group
+                required property string heading
+                required property var legend
+                required property string single
+                required property bool drawn
+                required property var chart
                 width: flick.column.width
-                title: modelData.title
+                title: chartCard.heading
                 Column {
                     width: parent.width
                     padding: 12
                     spacing: 8
                     Flow {
-                        visible: modelData.legend.length > 0
+                        visible: chartCard.legend.length > 0
                         width: parent.width - 24
                         spacing: 12
                         Repeater {
-                            model: modelData.legend
+                            model: chartCard.legend
                             Row {
                                 required property var modelData
                                 spacing: 6
                                 opacity: modelData.hidden ? 0.35 : 1
                                 Rectangle { width: 10; height: 10; radius: 5; color: modelData.color; anchors.verticalCenter: parent.verticalCenter }
                                 Label { text: modelData.label; font.pixelSize: Theme.bodySmall; color: Theme.onSurface }
-                                TapHandler { onTapped: view.toggleHidden(legendOwner.groupName, modelData.key) }
+                                TapHandler { onTapped: view.toggleHidden(chartCard.group, modelData.key) }
                             }
                         }
                     }
-                    Item { id: legendOwner; readonly property string groupName: modelData.group; width: 1; height: 0 }
                     Label {
-                        visible: modelData.single !== ""
-                        text: modelData.single
+                        visible: chartCard.single !== ""
+                        text: chartCard.single
                         color: Theme.onSurface
                     }
                     TelemetryChart {
                         id: chartItem
-                        visible: modelData.drawn
+                        visible: chartCard.drawn
                         width: parent.width - 24
                         height: visible ? 180 : 0
-                        chart: modelData
+                        chart: chartCard.chart
                         gridColor: Theme.outlineVariant
                         labelColor: Theme.onSurfaceVariant
                         HoverHandler { id: chartHover }
@@ -140,11 +145,11 @@ Page {
                         }
                     }
                     Item {
-                        visible: modelData.drawn
+                        visible: chartCard.drawn
                         width: parent.width - 24
                         height: visible ? 18 : 0
                         Repeater {
-                            model: modelData.ticks || []
+                            model: chartCard.chart.ticks || []
                             Label {
                                 required property var modelData
                                 width: 40

@@ -38,6 +38,32 @@ QString valueText(const Metric& metric, double value) {
 
 }  // namespace
 
+QVariant TelemetryChartCards::data(const QModelIndex& index, int role) const {
+    if (!hasRow(index)) return {};
+    const TelemetryChartCard& card = rowAt(index.row());
+    switch (role) {
+        case GroupRole:
+            return card.group;
+        case TitleRole:
+            return card.chart.value(QStringLiteral("title"));
+        case LegendRole:
+            return card.chart.value(QStringLiteral("legend"));
+        case SingleRole:
+            return card.chart.value(QStringLiteral("single"));
+        case DrawnRole:
+            return card.chart.value(QStringLiteral("drawn"));
+        case ChartRole:
+            return card.chart;
+        default:
+            return {};
+    }
+}
+
+QHash<int, QByteArray> TelemetryChartCards::roleNames() const {
+    return {{GroupRole, "group"},   {TitleRole, "heading"}, {LegendRole, "legend"},
+            {SingleRole, "single"}, {DrawnRole, "drawn"},   {ChartRole, "chart"}};
+}
+
 TelemetryView::TelemetryView(NodesContext* context, QObject* parent) : QObject(parent), ContextLink(context) {
     if (context) contextSet();
 }
@@ -142,7 +168,7 @@ void TelemetryView::_recompute() {
         if (sample.time < from) from = sample.time;
     if (from >= to) from = to.addSecs(-60);
 
-    _charts.clear();
+    QList<TelemetryChartCard> cards;
     QSet<QString> shownGroups;
     for (const auto& [group, metrics] : chartGroups(_kind, _samples)) {
         shownGroups.insert(group);
@@ -209,8 +235,9 @@ void TelemetryView::_recompute() {
             chart[QStringLiteral("to")] = double(to.toMSecsSinceEpoch());
             chart[QStringLiteral("lines")] = lines;
         }
-        _charts.append(chart);
+        cards.append(TelemetryChartCard{group, chart});
     }
+    _cards.apply(cards);
     // What the user hid lasts as long as its group's chart does.
     _hidden.removeIf(
         [&](const QString& id) { return !shownGroups.contains(id.left(id.lastIndexOf(QLatin1Char('/')))); });
@@ -233,6 +260,12 @@ void TelemetryView::_recompute() {
                  metric.unit.isEmpty() ? metric.shortLabel : metric.shortLabel + QStringLiteral(", ") + metric.unit}});
     }
     emit changed();
+}
+
+QVariantList TelemetryView::charts() const {
+    QVariantList charts;
+    for (const TelemetryChartCard& card : _cards.rows()) charts.append(card.chart);
+    return charts;
 }
 
 QVariantList TelemetryView::rowCells(int row) const {

@@ -45,6 +45,7 @@
 #include <QQmlProperty>
 #include <QQuickItem>
 #include <QQuickWindow>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -920,6 +921,39 @@ TEST_F(NodeScreens, AKeyChangedSinceFirstStoredIsCrossedOut) {
                  : QList<QQuickItem*>();
         return tiles.size() == 1 && shownNamed(tiles.first(), QStringLiteral("keyMark")) == nullptr;
     })) << "the key mark stays with the field hidden";
+}
+
+// A change of period redraws the chart of a group that stays: the same chart glides to its new
+// span over 150 ms, with the pointer's tooltip still on it, rather than a new chart drawn at once.
+TEST_F(NodeScreens, AChartThatStaysGlidesToItsNewPeriod) {
+    const quint32 reporter = radio.nodes.at(5).num();
+    ASSERT_TRUE(showNodes());
+    ASSERT_TRUE(waitFor([&] { return providers().radioProvider().state() == RadioState::ready; }));
+    for (int step = 10; step >= 1; --step) {
+        durazodaze::DeviceMetrics metrics;
+        metrics.set_battery_level(quint32(40 + step * 3));
+        radio.pushTelemetry(reporter, metrics, kRecorded - quint32(step) * 1800u);
+    }
+    QQuickItem* page =
+        openAt(nodeAddress(reporter) + QStringLiteral("/telemetry/device"), QStringLiteral("TelemetryPage"),
+               {{QStringLiteral("nodeNum"), QVariant::fromValue(reporter)},
+                {QStringLiteral("telemetryKind"), QStringLiteral("device")}});
+    ASSERT_NE(page, nullptr);
+    QPointer<QQuickItem> chart;
+    ASSERT_TRUE(waitFor([&] {
+        chart = shown(page, [](QQuickItem* item) { return item->inherits("TelemetryChart"); }).value(0);
+        return chart && chart->height() > 100 &&
+               chart->property("chart").toMap().value(QStringLiteral("lines")).toList().size() == 1;
+    })) << "no chart drawn";
+    settle();
+    QSignalSpy animating(chart.data(), SIGNAL(animatingChanged()));
+    page->setProperty("period", 2);
+    EXPECT_TRUE(waitFor([&] { return !animating.isEmpty() || chart.isNull(); }));
+    ASSERT_FALSE(chart.isNull()) << "the chart was made anew";
+    EXPECT_TRUE(chart->isVisible());
+    EXPECT_GE(animating.size(), 1) << "the chart did not glide";
+    EXPECT_TRUE(waitFor([&] { return !chart->property("animating").toBool(); }));
+    EXPECT_EQ(shown(page, [](QQuickItem* item) { return item->inherits("TelemetryChart"); }).value(0), chart.data());
 }
 
 // Spacings, sizes and shapes read from the drawn items: the list row's facts, the actions card and
