@@ -1,6 +1,7 @@
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
+import QtQuick.Templates as T
 import TarvoltMesh.Kit
 import TarvoltMesh.Nodes
 
@@ -32,6 +33,47 @@ Page {
             icon.name: NodeGlyphs.refresh
             tint: Theme.onSurface
             onClicked: page.can.requestTelemetry(page.telemetryKind)
+        }
+    }
+
+    // One metric of a chart's legend: its colour's dot and its label, faded while the metric is
+    // hidden. A click (the pointer, Space, Enter, a screen reader's press or toggle) hides or shows
+    // the metric; a screen reader hears a check box, checked while the metric is shown.
+    component LegendEntry: T.CheckBox {
+        id: entry
+
+        property color dot
+        property bool shown: true
+        checked: shown
+        // A click does not tick the box: the view's answer does.
+        nextCheckState: function() { return checkState }
+
+        implicitWidth: implicitContentWidth + leftPadding + rightPadding
+        implicitHeight: implicitContentHeight + topPadding + bottomPadding
+        padding: 2
+        focusPolicy: Qt.StrongFocus
+        font.pixelSize: Theme.bodySmall
+        opacity: shown ? 1 : 0.35
+
+        Accessible.name: text
+        Accessible.checkable: true
+        Accessible.onPressAction: entry.clicked()
+        Accessible.onToggleAction: entry.clicked()
+        Keys.onReturnPressed: event => { entry.clicked(); event.accepted = true }
+        Keys.onEnterPressed: event => { entry.clicked(); event.accepted = true }
+
+        background: Item { FocusRing { visible: entry.visualFocus; radius: 4 } }
+        indicator: null
+        contentItem: Row {
+            spacing: 6
+            Rectangle { width: 10; height: 10; radius: 5; color: entry.dot; anchors.verticalCenter: parent.verticalCenter }
+            Text {
+                anchors.verticalCenter: parent.verticalCenter
+                text: entry.text
+                textFormat: Text.PlainText
+                font: entry.font
+                color: Theme.onSurface
+            }
         }
     }
 
@@ -85,15 +127,16 @@ Page {
                         visible: chartCard.legend.length > 0
                         width: parent.width - 24
                         spacing: 12
+                        // By count, so that hiding a metric keeps the entries (and the focus on one).
                         Repeater {
-                            model: chartCard.legend
-                            Row {
-                                required property var modelData
-                                spacing: 6
-                                opacity: modelData.hidden ? 0.35 : 1
-                                Rectangle { width: 10; height: 10; radius: 5; color: modelData.color; anchors.verticalCenter: parent.verticalCenter }
-                                Label { text: modelData.label; font.pixelSize: Theme.bodySmall; color: Theme.onSurface }
-                                TapHandler { onTapped: view.toggleHidden(chartCard.group, modelData.key) }
+                            model: chartCard.legend.length
+                            LegendEntry {
+                                required property int index
+                                readonly property var metric: chartCard.legend[index]
+                                text: metric.label
+                                dot: metric.color
+                                shown: !metric.hidden
+                                onClicked: view.toggleHidden(chartCard.group, metric.key)
                             }
                         }
                     }

@@ -37,6 +37,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QAccessible>
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QPointer>
@@ -954,6 +955,61 @@ TEST_F(NodeScreens, AChartThatStaysGlidesToItsNewPeriod) {
     EXPECT_GE(animating.size(), 1) << "the chart did not glide";
     EXPECT_TRUE(waitFor([&] { return !chart->property("animating").toBool(); }));
     EXPECT_EQ(shown(page, [](QQuickItem* item) { return item->inherits("TelemetryChart"); }).value(0), chart.data());
+}
+
+// A chart's legend entry is a check box for the keyboard and a screen reader: Tab reaches it, Space
+// hides its metric (the entry fades, the chart loses the line) and Enter shows it again.
+TEST_F(NodeScreens, ALegendEntryHidesItsMetricFromTheKeyboard) {
+    const quint32 reporter = radio.nodes.at(5).num();
+    ASSERT_TRUE(showNodes());
+    QQuickWindow& window = screen->window();
+    ASSERT_TRUE(waitFor([&] { return providers().radioProvider().state() == RadioState::ready; }));
+    for (int step = 6; step >= 1; --step) {
+        durazodaze::DeviceMetrics metrics;
+        metrics.set_channel_utilization(8.0f + float(step));
+        metrics.set_air_util_tx(1.0f + float(step % 3));
+        radio.pushTelemetry(reporter, metrics, kRecorded - quint32(step) * 1800u);
+    }
+    QQuickItem* page =
+        openAt(nodeAddress(reporter) + QStringLiteral("/telemetry/device"), QStringLiteral("TelemetryPage"),
+               {{QStringLiteral("nodeNum"), QVariant::fromValue(reporter)},
+                {QStringLiteral("telemetryKind"), QStringLiteral("device")}});
+    ASSERT_NE(page, nullptr);
+    QPointer<QQuickItem> entry;
+    QQuickItem* chart = nullptr;
+    const auto lines = [&] { return chart->property("chart").toMap().value(QStringLiteral("lines")).toList().size(); };
+    ASSERT_TRUE(waitFor([&] {
+        entry = shown(page, [](QQuickItem* item) {
+                    return item->inherits("QQuickCheckBox") &&
+                           item->property("text").toString() == QStringLiteral("Использование канала");
+                }).value(0);
+        chart = shown(page, [](QQuickItem* item) { return item->inherits("TelemetryChart"); }).value(0);
+        return entry && chart && lines() == 2;
+    })) << "no legend entry beside a chart of two lines";
+    QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(entry.data());
+    ASSERT_NE(accessible, nullptr);
+    EXPECT_EQ(accessible->role(), QAccessible::CheckBox);
+    EXPECT_EQ(accessible->text(QAccessible::Name), "Использование канала");
+    EXPECT_TRUE(accessible->state().checked);
+
+    // Tab by Tab from the page's first control to the entry.
+    scrollTo(window, entry);
+    int presses = 0;
+    while (!entry->hasActiveFocus() && presses++ < 40) {
+        QTest::keyClick(&window, Qt::Key_Tab);
+        settle();
+    }
+    ASSERT_TRUE(entry->hasActiveFocus()) << "Tab never reaches the legend entry";
+    QTest::keyClick(&window, Qt::Key_Space);
+    EXPECT_TRUE(waitFor([&] { return lines() == 1; })) << "Space did not hide the metric";
+    ASSERT_FALSE(entry.isNull()) << "the legend was made anew, and the focus lost";
+    EXPECT_LT(entry->opacity(), 0.5);
+    EXPECT_TRUE(entry->hasActiveFocus());
+    EXPECT_FALSE(accessible->state().checked);
+    QTest::keyClick(&window, Qt::Key_Return);
+    EXPECT_TRUE(waitFor([&] { return lines() == 2; })) << "Enter did not show it again";
+    ASSERT_FALSE(entry.isNull());
+    EXPECT_EQ(entry->opacity(), 1.0);
 }
 
 // Spacings, sizes and shapes read from the drawn items: the list row's facts, the actions card and
