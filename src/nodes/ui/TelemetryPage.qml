@@ -53,7 +53,6 @@ Page {
         padding: 2
         focusPolicy: Qt.StrongFocus
         font.pixelSize: Theme.bodySmall
-        opacity: shown ? 1 : 0.35
 
         Accessible.name: text
         Accessible.checkable: true
@@ -64,8 +63,11 @@ Page {
 
         background: Item { FocusRing { visible: entry.visualFocus; radius: 4 } }
         indicator: null
+        // The focus ring stays at full strength on a faded entry.
         contentItem: Row {
+            objectName: "legendFace"
             spacing: 6
+            opacity: entry.shown ? 1 : 0.35
             Rectangle { width: 10; height: 10; radius: 5; color: entry.dot; anchors.verticalCenter: parent.verticalCenter }
             Text {
                 anchors.verticalCenter: parent.verticalCenter

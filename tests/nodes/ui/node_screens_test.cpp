@@ -1003,13 +1003,14 @@ TEST_F(NodeScreens, ALegendEntryHidesItsMetricFromTheKeyboard) {
     QTest::keyClick(&window, Qt::Key_Space);
     EXPECT_TRUE(waitFor([&] { return lines() == 1; })) << "Space did not hide the metric";
     ASSERT_FALSE(entry.isNull()) << "the legend was made anew, and the focus lost";
-    EXPECT_LT(entry->opacity(), 0.5);
+    EXPECT_LT(entry->property("contentItem").value<QQuickItem*>()->opacity(), 0.5)
+        << "the hidden metric's entry is not faded";
     EXPECT_TRUE(entry->hasActiveFocus());
     EXPECT_FALSE(accessible->state().checked);
     QTest::keyClick(&window, Qt::Key_Return);
     EXPECT_TRUE(waitFor([&] { return lines() == 2; })) << "Enter did not show it again";
     ASSERT_FALSE(entry.isNull());
-    EXPECT_EQ(entry->opacity(), 1.0);
+    EXPECT_EQ(entry->property("contentItem").value<QQuickItem*>()->opacity(), 1.0);
 }
 
 // Spacings, sizes and shapes read from the drawn items: the list row's facts, the actions card and

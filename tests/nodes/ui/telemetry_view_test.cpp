@@ -169,8 +169,8 @@ TEST(TelemetryView, TooltipEntriesTakeTheirMetricsColours) {
 }
 
 // A new chart of the same lines glides there over 150 ms: halfway, the axis range and each value
-// of a line that keeps its number of points lie halfway; a break stays a break, and a line whose
-// number of points changed is drawn new at once.
+// of a line that keeps its number of points lie halfway, the grid at the wider of the two steps; a
+// break stays a break, and a line whose number of points changed is drawn new at once.
 TEST(TelemetryChartChange, ValuesAndAxisGlideHalfwayAtHalfTime) {
     EXPECT_EQ(TelemetryChart::changeAnimationMs, 150);
     const auto line = [](const QString& label, const QVariantList& points) {
@@ -179,15 +179,23 @@ TEST(TelemetryChartChange, ValuesAndAxisGlideHalfwayAtHalfTime) {
     const auto point = [](double t, double v) { return QVariant(QVariantList{t, v}); };
     const QVariantMap before{{"min", 0.0},
                              {"max", 100.0},
+                             {"step", 25.0},
+                             {"digits", 0},
                              {"lines", QVariantList{line("Батарея", {point(0, 10), QVariant(), point(20, 30)}),
                                                     line("Напряжение", {point(0, 3.0)})}}};
     const QVariantMap after{{"min", 20.0},
                             {"max", 60.0},
+                            {"step", 0.5},
+                            {"digits", 1},
                             {"lines", QVariantList{line("Батарея", {point(0, 50), QVariant(), point(40, 70)}),
                                                    line("Напряжение", {point(0, 4.0), point(10, 4.1)})}}};
     const QVariantMap half = TelemetryChart::blend(before, after, 0.5);
     EXPECT_DOUBLE_EQ(half.value("min").toDouble(), 10.0);
     EXPECT_DOUBLE_EQ(half.value("max").toDouble(), 80.0);
+    // The grid keeps the wider step while it glides: the new one over the old range would draw 160
+    // lines.
+    EXPECT_DOUBLE_EQ(half.value("step").toDouble(), 25.0);
+    EXPECT_EQ(half.value("digits").toInt(), 0);
     const QVariantList lines = half.value("lines").toList();
     ASSERT_EQ(lines.size(), 2);
     const QVariantList battery = lines[0].toMap().value("points").toList();
