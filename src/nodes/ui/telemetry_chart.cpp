@@ -128,7 +128,8 @@ void TelemetryChart::paint(QPainter* painter) {
         const QVariantMap line = entry.toMap();
         const QColor colour = line.value(QStringLiteral("color")).value<QColor>();
         QPainterPath path;
-        // A point with no neighbour on either side has no segment to draw: it gets a small dot.
+        // A point with no neighbour on either side has no segment to draw: it gets a small dot, as
+        // a chart of bare lines would not show that value at all.
         QList<QPointF> alone;
         int run = 0;
         QPointF last;

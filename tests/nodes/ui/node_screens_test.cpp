@@ -895,6 +895,18 @@ TEST_F(NodeScreens, AKeyChangedSinceFirstStoredIsCrossedOut) {
             });
             ASSERT_EQ(title.size(), 1);
             EXPECT_EQ(title.first()->property("color").value<QColor>(), theme.error());
+            // 16 px under the header (the first item of the column they share), the text 4 px
+            // under its title.
+            QQuickItem* header = warning->parentItem()->childItems().value(0);
+            ASSERT_NE(header, nullptr);
+            EXPECT_NEAR(warning->mapToScene(QPointF(0, 0)).y() - header->mapToScene(QPointF(0, header->height())).y(),
+                        16, 0.5);
+            QQuickItem* text = title.first()->parentItem()->childItems().value(1);
+            ASSERT_NE(text, nullptr);
+            EXPECT_NEAR(text->mapToScene(QPointF(0, 0)).y() -
+                            title.first()->mapToScene(QPointF(0, title.first()->height())).y(),
+                        4, 0.5);
+            EXPECT_EQ(QQmlProperty::read(text, QStringLiteral("font.pixelSize")).toInt(), theme.bodySmall());
             EXPECT_EQ(QQmlProperty::read(title.first(), QStringLiteral("font.pixelSize")).toInt(), theme.titleMedium());
             EXPECT_EQ(shown(warning,
                             [](QQuickItem* item) {
