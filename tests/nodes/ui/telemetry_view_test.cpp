@@ -1,6 +1,7 @@
 // The telemetry screen's selection: the samples table and its paging (kept over a change of period,
-// back at 30 rows when the table shows again), out-of-range values, a span that samples dated ahead
-// of the clock never turn empty or backwards, metrics hidden for as long as their chart stays, and
+// back at 30 rows when the table shows again), battery-only and externally powered samples,
+// out-of-range values, a span that samples dated ahead of the clock never turn empty or backwards,
+// metrics hidden for as long as their chart stays (every one hidden leaves title and legend), and
 // chart tooltips.
 #include "nodes/ui/telemetry_view.h"
 #include "nodes/ui/telemetry_chart.h"
@@ -93,6 +94,53 @@ TEST(TelemetryView, AHiddenMetricLastsAsLongAsItsChart) {
     view.setPeriod(1);
     EXPECT_EQ(hidden("chUtil"), false) << "a chart that comes back starts with every metric shown";
     EXPECT_EQ(hidden("airUtil"), false);
+}
+
+// Device samples that hold only a battery level: one chart (the battery level's) and a table of
+// "Время" and the battery level. A level above 100 in every sample (external power): no chart, and
+// the battery column reads "сеть" in every row.
+TEST(TelemetryView, BatteryOnlyAndExternalPower) {
+    HeldClock clock(kNow);
+    TelemetryView view(clock);
+    QList<TelemetrySample> levels;
+    for (int i = 3; i >= 1; --i) levels.append(sample(kNow.addSecs(-600 * i), {{QStringLiteral("battery"), 70.0 + i}}));
+    view.setSamples(levels);
+    ASSERT_EQ(view.charts().size(), 1);
+    EXPECT_EQ(view.charts().first().toMap().value("title").toString(), "Уровень заряда, %");
+    ASSERT_EQ(view.columns().size(), 1);
+    EXPECT_EQ(view.columns().first().toMap().value("head").toString(), "Заряд, %");
+    EXPECT_EQ(view.rowCells(0).at(1).toMap().value("text").toString(), "71");
+
+    QList<TelemetrySample> powered;
+    for (int i = 3; i >= 1; --i) {
+        TelemetrySample s = sample(kNow.addSecs(-600 * i), {});
+        s.powered = true;
+        powered.append(s);
+    }
+    view.setSamples(powered);
+    EXPECT_TRUE(view.charts().isEmpty());
+    ASSERT_EQ(view.columns().size(), 1);
+    for (int row = 0; row < view.sampleCount(); ++row)
+        EXPECT_EQ(view.rowCells(row).at(1).toMap().value("text").toString(), "сеть") << row;
+}
+
+// Hiding every metric of a group leaves its title and legend, and no chart or value line.
+TEST(TelemetryView, EveryMetricHiddenLeavesTitleAndLegend) {
+    QList<TelemetrySample> samples;
+    for (int i = 4; i >= 1; --i)
+        samples.append(sample(kNow.addSecs(-1800 * i),
+                              {{QStringLiteral("chUtil"), 10.0 + i}, {QStringLiteral("airUtil"), 2.0 + i}}));
+    HeldClock clock(kNow);
+    TelemetryView view(clock);
+    view.setSamples(samples);
+    view.toggleHidden("Загрузка эфира", "chUtil");
+    view.toggleHidden("Загрузка эфира", "airUtil");
+    ASSERT_EQ(view.charts().size(), 1);
+    const QVariantMap card = view.charts().first().toMap();
+    EXPECT_EQ(card.value("title").toString(), "Загрузка эфира, %");
+    EXPECT_EQ(card.value("legend").toList().size(), 2);
+    EXPECT_FALSE(card.value("drawn").toBool());
+    EXPECT_EQ(card.value("single").toString(), "");
 }
 
 TEST(TelemetryView, OutOfRangeValueIsMarkedAndNotCharted) {
