@@ -1,6 +1,7 @@
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
+import QtQuick.Templates as T
 import TarvoltMesh.Kit
 import TarvoltMesh.Nodes
 
@@ -35,6 +36,49 @@ Page {
         }
     }
 
+    // One metric of a chart's legend: its colour's dot and its label, faded while the metric is
+    // hidden. A click (the pointer, Space, Enter, a screen reader's press or toggle) hides or shows
+    // the metric; a screen reader hears a check box, checked while the metric is shown.
+    component LegendEntry: T.CheckBox {
+        id: entry
+
+        property color dot
+        property bool shown: true
+        checked: shown
+        // A click does not tick the box: the view's answer does.
+        nextCheckState: function() { return checkState }
+
+        implicitWidth: implicitContentWidth + leftPadding + rightPadding
+        implicitHeight: implicitContentHeight + topPadding + bottomPadding
+        padding: 2
+        focusPolicy: Qt.StrongFocus
+        font.pixelSize: Theme.bodySmall
+
+        Accessible.name: text
+        Accessible.checkable: true
+        Accessible.onPressAction: entry.clicked()
+        Accessible.onToggleAction: entry.clicked()
+        Keys.onReturnPressed: event => { entry.clicked(); event.accepted = true }
+        Keys.onEnterPressed: event => { entry.clicked(); event.accepted = true }
+
+        background: Item { FocusRing { visible: entry.visualFocus; radius: 4 } }
+        indicator: null
+        // The focus ring stays at full strength on a faded entry.
+        contentItem: Row {
+            objectName: "legendFace"
+            spacing: 6
+            opacity: entry.shown ? 1 : 0.35
+            Rectangle { width: 10; height: 10; radius: 5; color: entry.dot; anchors.verticalCenter: parent.verticalCenter }
+            Text {
+                anchors.verticalCenter: parent.verticalCenter
+                text: entry.text
+                textFormat: Text.PlainText
+                font: entry.font
+                color: Theme.onSurface
+            }
+        }
+    }
+
     TelemetryView {
         id: view
         nodeNum: Number(page.nodeNum)
@@ -66,43 +110,49 @@ Page {
             color: Theme.onSurfaceVariant
         }
         Repeater {
-            model: view.charts
+            model: view.chartCards
             SectionCard {
-                required property var modelData
+                id: chartCard
+                required property string group
+                required property string heading
+                required property var legend
+                required property string single
+                required property bool drawn
+                required property var chart
                 width: flick.column.width
-                title: modelData.title
+                title: chartCard.heading
                 Column {
                     width: parent.width
                     padding: 12
                     spacing: 8
                     Flow {
-                        visible: modelData.legend.length > 0
+                        visible: chartCard.legend.length > 0
                         width: parent.width - 24
                         spacing: 12
+                        // By count, so that hiding a metric keeps the entries (and the focus on one).
                         Repeater {
-                            model: modelData.legend
-                            Row {
-                                required property var modelData
-                                spacing: 6
-                                opacity: modelData.hidden ? 0.35 : 1
-                                Rectangle { width: 10; height: 10; radius: 5; color: modelData.color; anchors.verticalCenter: parent.verticalCenter }
-                                Label { text: modelData.label; font.pixelSize: Theme.bodySmall; color: Theme.onSurface }
-                                TapHandler { onTapped: view.toggleHidden(legendOwner.groupName, modelData.key) }
+                            model: chartCard.legend.length
+                            LegendEntry {
+                                required property int index
+                                readonly property var metric: chartCard.legend[index]
+                                text: metric.label
+                                dot: metric.color
+                                shown: !metric.hidden
+                                onClicked: view.toggleHidden(chartCard.group, metric.key)
                             }
                         }
                     }
-                    Item { id: legendOwner; readonly property string groupName: modelData.group; width: 1; height: 0 }
                     Label {
-                        visible: modelData.single !== ""
-                        text: modelData.single
+                        visible: chartCard.single !== ""
+                        text: chartCard.single
                         color: Theme.onSurface
                     }
                     TelemetryChart {
                         id: chartItem
-                        visible: modelData.drawn
+                        visible: chartCard.drawn
                         width: parent.width - 24
                         height: visible ? 180 : 0
-                        chart: modelData
+                        chart: chartCard.chart
                         gridColor: Theme.outlineVariant
                         labelColor: Theme.onSurfaceVariant
                         HoverHandler { id: chartHover }
@@ -140,11 +190,11 @@ Page {
                         }
                     }
                     Item {
-                        visible: modelData.drawn
+                        visible: chartCard.drawn
                         width: parent.width - 24
                         height: visible ? 18 : 0
                         Repeater {
-                            model: modelData.ticks || []
+                            model: chartCard.chart.ticks || []
                             Label {
                                 required property var modelData
                                 width: 40

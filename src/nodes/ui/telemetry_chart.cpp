@@ -50,6 +50,13 @@ QVariantMap TelemetryChart::blend(const QVariantMap& from, const QVariantMap& to
         const QString name = QLatin1String(key);
         if (from.contains(name)) mixed[name] = lerp(from.value(name).toDouble(), to.value(name).toDouble(), t);
     }
+    // Between two axes the grid keeps the wider of their steps: the new, finer step over the old,
+    // wider range would draw a crowd of lines (without bound, for a range many steps wide).
+    const QString step = QStringLiteral("step");
+    if (from.value(step).toDouble() > to.value(step).toDouble()) {
+        mixed[step] = from.value(step);
+        mixed[QStringLiteral("digits")] = from.value(QStringLiteral("digits"));
+    }
     QHash<QString, QVariantList> before;
     for (const QVariant& entry : from.value(QStringLiteral("lines")).toList()) {
         const QVariantMap line = entry.toMap();
@@ -104,9 +111,12 @@ void TelemetryChart::paint(QPainter* painter) {
         const double x = xOf(tick.toMap().value(QStringLiteral("at")).toDouble());
         painter->drawLine(QPointF(x, 4), QPointF(x, 4 + h));
     }
-    const int lines = int(std::round((high - low) / step));
-    for (int i = 0; i <= lines; ++i) {
-        const double value = low + i * step;
+    // A line at every multiple of the step inside the range (the ends themselves once the axis
+    // settles; the range moves between them while it glides).
+    const double first = std::ceil(low / step - 1e-6);
+    const double last = std::floor(high / step + 1e-6);
+    for (double k = first; k <= last && k - first <= 100; ++k) {
+        const double value = k * step;
         const double y = yOf(value);
         painter->setPen(QPen(_grid, 0.5));
         painter->drawLine(QPointF(kMargin, y), QPointF(width(), y));
@@ -118,7 +128,8 @@ void TelemetryChart::paint(QPainter* painter) {
         const QVariantMap line = entry.toMap();
         const QColor colour = line.value(QStringLiteral("color")).value<QColor>();
         QPainterPath path;
-        // A point with no neighbour on either side has no segment to draw: it gets a small dot.
+        // A point with no neighbour on either side has no segment to draw: it gets a small dot, as
+        // a chart of bare lines would not show that value at all.
         QList<QPointF> alone;
         int run = 0;
         QPointF last;

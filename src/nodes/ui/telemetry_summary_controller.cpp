@@ -9,9 +9,17 @@
 #include "nodes/ui/nodes_context.h"
 
 TelemetrySummaryController::TelemetrySummaryController(NodesContext* context, QObject* parent)
-    : QObject(parent), ContextLink(context) {}
+    : QObject(parent), ContextLink(context) {
+    if (context) contextSet();
+}
 
-void TelemetrySummaryController::contextSet() {}
+// The card is drawn again when the node's row or the ability to send changes, and so its ages
+// count to the clock's time then.
+void TelemetrySummaryController::contextSet() {
+    NodesContext* environment = context();
+    connect(environment, &NodesContext::nodesChanged, this, &TelemetrySummaryController::_refresh);
+    connect(environment, &NodesContext::stateChanged, this, &TelemetrySummaryController::_refresh);
+}
 
 void TelemetrySummaryController::setNodeNum(double nodeNum) {
     const qint64 num = qint64(nodeNum);

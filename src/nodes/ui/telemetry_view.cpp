@@ -38,11 +38,53 @@ QString valueText(const Metric& metric, double value) {
 
 }  // namespace
 
-TelemetryView::TelemetryView(NodesContext* context, QObject* parent) : QObject(parent), ContextLink(context) {}
+QVariant TelemetryChartCards::data(const QModelIndex& index, int role) const {
+    if (!hasRow(index)) return {};
+    const TelemetryChartCard& card = rowAt(index.row());
+    switch (role) {
+        case GroupRole:
+            return card.group;
+        case TitleRole:
+            return card.chart.value(QStringLiteral("title"));
+        case LegendRole:
+            return card.chart.value(QStringLiteral("legend"));
+        case SingleRole:
+            return card.chart.value(QStringLiteral("single"));
+        case DrawnRole:
+            return card.chart.value(QStringLiteral("drawn"));
+        case ChartRole:
+            return card.chart;
+        default:
+            return {};
+    }
+}
+
+QHash<int, QByteArray> TelemetryChartCards::roleNames() const {
+    return {{GroupRole, "group"},   {TitleRole, "heading"}, {LegendRole, "legend"},
+            {SingleRole, "single"}, {DrawnRole, "drawn"},   {ChartRole, "chart"}};
+}
+
+TelemetryView::TelemetryView(NodesContext* context, QObject* parent) : QObject(parent), ContextLink(context) {
+    if (context) contextSet();
+}
 
 TelemetryView::TelemetryView(const Clock& clock, QObject* parent) : QObject(parent), _clock(&clock) {}
 
-void TelemetryView::contextSet() {}
+void TelemetryView::contextSet() {
+    NodesContext* environment = context();
+    connect(environment, &NodesContext::nodesChanged, this, &TelemetryView::_followInputs);
+    connect(environment, &NodesContext::stateChanged, this, &TelemetryView::_followInputs);
+}
+
+void TelemetryView::_followInputs() {
+    NodesContext* environment = context();
+    std::optional<Node> node = environment->node(quint32(_nodeNum));
+    const bool canSend = environment->canSend();
+    if (node == _node && canSend == _canSend) return;
+    _node = std::move(node);
+    _canSend = canSend;
+    _recompute();
+}
 
 void TelemetryView::setNodeNum(double nodeNum) {
     if (nodeNum == _nodeNum) return;
@@ -79,6 +121,10 @@ void TelemetryView::_bind() {
     } else {
         _all.clear();
     }
+    if (NodesContext* environment = context()) {
+        _node = environment->node(quint32(_nodeNum));
+        _canSend = environment->canSend();
+    }
     _shown = 30;
     _recompute();
 }
@@ -107,9 +153,9 @@ void TelemetryView::toggleHidden(const QString& group, const QString& key) {
 void TelemetryView::_recompute() {
     const QDateTime now = _now();
     const std::optional<std::chrono::microseconds> length = periodLength(_period);
-    const int before = int(_samples.size());
     _samples = inPeriod(_all, length, instantOf(now));
-    if (_samples.size() < before) _shown = 30;
+    // The table goes while the period has no samples; shown again, it starts at 30 rows.
+    if (_samples.isEmpty()) _shown = 30;
 
     // The shown span. Samples dated ahead of this computer's clock stretch its end, so the span
     // is never empty or reversed.
@@ -122,8 +168,10 @@ void TelemetryView::_recompute() {
         if (sample.time < from) from = sample.time;
     if (from >= to) from = to.addSecs(-60);
 
-    _charts.clear();
+    QList<TelemetryChartCard> cards;
+    QSet<QString> shownGroups;
     for (const auto& [group, metrics] : chartGroups(_kind, _samples)) {
+        shownGroups.insert(group);
         QVariantMap chart;
         QString title = group;
         if (!metrics.isEmpty() && !metrics.first().unit.isEmpty()) title += QStringLiteral(", ") + metrics.first().unit;
@@ -187,8 +235,12 @@ void TelemetryView::_recompute() {
             chart[QStringLiteral("to")] = double(to.toMSecsSinceEpoch());
             chart[QStringLiteral("lines")] = lines;
         }
-        _charts.append(chart);
+        cards.append(TelemetryChartCard{group, chart});
     }
+    _cards.apply(cards);
+    // What the user hid lasts as long as its group's chart does.
+    _hidden.removeIf(
+        [&](const QString& id) { return !shownGroups.contains(id.left(id.lastIndexOf(QLatin1Char('/')))); });
 
     _columns.clear();
     bool anyPowered = false;
@@ -208,6 +260,12 @@ void TelemetryView::_recompute() {
                  metric.unit.isEmpty() ? metric.shortLabel : metric.shortLabel + QStringLiteral(", ") + metric.unit}});
     }
     emit changed();
+}
+
+QVariantList TelemetryView::charts() const {
+    QVariantList charts;
+    for (const TelemetryChartCard& card : _cards.rows()) charts.append(card.chart);
+    return charts;
 }
 
 QVariantList TelemetryView::rowCells(int row) const {

@@ -2,6 +2,7 @@
 // sheet refreshes its typed properties when the node's row, the shared filter or a setting
 // changes (what the screens bind to), and the commands keep to the page being shown.
 #include "app/provider_container.h"
+#include "core/proto/wire.h"
 #include "core/radio/journal.h"
 #include "core/transport/fakes/future_wait.h"
 #include "nodes/node_filter_state.h"
@@ -14,12 +15,15 @@
 #include "nodes/ui/node_page_controller.h"
 #include "nodes/ui/node_row_controller.h"
 #include "nodes/ui/nodes_context.h"
+#include "nodes/ui/telemetry_summary_controller.h"
+#include "nodes/ui/telemetry_view.h"
 #include "store/app_database.h"
 #include "store/live_settings.h"
 #include "store/live_sources.h"
 #include "store/sql/sql_connection.h"
 #include "store/tables/nodes_table.h"
 #include "store/tables/sql_expr.h"
+#include "store/tables/telemetry_log_table.h"
 #include "support/held_clock.h"
 #include "support/memory_secret_store.h"
 #include "support/temp_dir.h"
@@ -43,6 +47,7 @@ protected:
         options.journalFolder = path("logs");
         options.nodeDbCloseDelay = std::chrono::milliseconds(200);
         options.secretStore = std::make_shared<MemorySecretStore>();
+        if (clock) options.clock = clock;
         providers = std::make_unique<ProviderContainer>(options);
         ASSERT_TRUE(waitForFuture(providers->prepareNodeDb()));
         ASSERT_TRUE(waitUntil([&] { return providers->liveSettings().ready(); }));
@@ -80,8 +85,19 @@ protected:
             providers->databaseProvider().nodes().remove(SqlExpr(QStringLiteral("\"num\" = ?"), {QVariant(num)}))));
     }
 
+    // The program's clock when a test holds it (set before SetUp); the system's otherwise.
+    std::shared_ptr<HeldClock> clock;
     std::unique_ptr<ProviderContainer> providers;
     std::unique_ptr<NodesContext> context;
+};
+
+// The node controllers with the program's clock held, and moved on by the test.
+class HeldTimeControllersTest : public NodeControllersTest {
+protected:
+    void SetUp() override {
+        clock = std::make_shared<HeldClock>(QDateTime::currentDateTime());
+        NodeControllersTest::SetUp();
+    }
 };
 
 }  // namespace
@@ -331,6 +347,32 @@ TEST_F(NodeControllersTest, TheLayoutSheetStoresAFieldAndTheRowsFollow) {
     const QString keyMark = row.keyMark();
     sheet.setFieldShown(QStringLiteral("publicKey"), !shown("publicKey"));
     ASSERT_TRUE(waitUntil([&] { return row.keyMark() != keyMark; }));
+}
+
+// The telemetry card and screen are drawn again when their node's row changes, and what they show
+// then counts to the clock's time: the card's age grows, and "1Ч" drops a sample that has grown
+// older than an hour, though no telemetry came in.
+TEST_F(HeldTimeControllersTest, TheTelemetryViewsFollowTheClockWhenTheNodeChanges) {
+    const QDateTime start = QDateTime::fromMSecsSinceEpoch(clock->now().time_since_epoch().count() / 1000);
+    durazodaze::Telemetry report;
+    report.mutable_device_metrics()->set_battery_level(70);
+    ASSERT_TRUE(waitForFuture(providers->databaseProvider().telemetryLog().insert(TelemetryLogCompanion::insert(
+        kAlpha, start.addSecs(-50 * 60), QStringLiteral("deviceMetrics"), writeToBuffer(report)))));
+    TelemetrySummaryController card(context.get());
+    card.setNodeNum(double(kAlpha));
+    TelemetryView screen(context.get());
+    screen.setNodeNum(double(kAlpha));
+    screen.setPeriod(0);
+    const auto age = [&] {
+        return card.kinds().isEmpty() ? QString() : card.kinds().first().toMap().value("age").toString();
+    };
+    ASSERT_TRUE(waitUntil([&] { return age() == "50 мин назад" && screen.sampleCount() == 1; }))
+        << age().toStdString() << ", " << screen.sampleCount() << " samples";
+
+    clock->set(start.addSecs(20 * 60));
+    write(kAlpha, [](NodesCompanion& row) { row.snr = 6.5; });
+    EXPECT_TRUE(waitUntil([&] { return age() == "1 ч назад"; })) << age().toStdString();
+    EXPECT_TRUE(waitUntil([&] { return screen.sampleCount() == 0; })) << "the hour-old sample is still in \"1Ч\"";
 }
 
 TEST(NodePageMapAddress, TheWebMapGetsTheQueryParameterQ) {

@@ -3,7 +3,8 @@
 // traceroute answered by the radio and shown on the route page, the favourite switch that follows
 // the radio's acknowledgement, the write action of a node without a key once a direct chat with
 // it exists, and the one mirror fetch of a node the mirror knows only in part; a node opened from
-// elsewhere brought into the list's view; the telemetry chart's tooltip kept inside its chart.
+// elsewhere brought into the list's view; the telemetry chart's tooltip kept inside its chart; a
+// key changed since it was first stored crossed out on the node's row and page.
 // Where a screen asks to go is read from the recorded navigation; the page that the router shows
 // there is then opened as it would open it.
 // The node rules' clock is held at the fixture's recording time, so "heard within 24 hours" holds
@@ -17,8 +18,10 @@
 #include "fake_tiles/local_tiles.h"
 #include "kit/theme.h"
 #include "kit/toasts.h"
+#include "nodes/node_filter_state.h"
 #include "nodes/node_list_model.h"
 #include "nodes/node_providers.h"
+#include "nodes/ui/node_layout_controller.h"
 #include "nodes/ui/node_page_controller.h"
 #include "nodes/ui/nodes_context.h"
 #include "nodes/ui/traceroute_controller.h"
@@ -34,6 +37,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QAccessible>
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QPointer>
@@ -42,6 +46,7 @@
 #include <QQmlProperty>
 #include <QQuickItem>
 #include <QQuickWindow>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -787,6 +792,237 @@ TEST_F(NodeScreens, TelemetryChartTooltipStaysInsideItsChartAndIsOpaque) {
     }
     QTest::mouseMove(&window, QPoint(2, window.height() - 2));
     EXPECT_TRUE(waitFor([&] { return !tooltip->isVisible(); })) << "the tooltip stays after the pointer left";
+}
+
+// A node whose public key changed since it was first stored: its row's key mark is a red crossed-out
+// key with the tooltip "Несоответствие открытого ключа", and its page shows the warning under the
+// header. A node that announced the key it first gave keeps a green key and no warning; a node
+// without a key has a red key that is not crossed out.
+TEST_F(NodeScreens, AKeyChangedSinceFirstStoredIsCrossedOut) {
+    const quint32 changed = radio.nodes.at(5).num();  // "Сокол-2"
+    const quint32 kept = radio.nodes.at(2).num();     // "Base Station"
+    const quint32 keyless = radio.nodes.at(7).num();  // "Лесник"
+    radio.nodes[5].mutable_user()->set_public_key(std::string(32, '\x05'));
+    radio.nodes[2].mutable_user()->set_public_key(std::string(32, '\x02'));
+    ASSERT_TRUE(showNodes());
+    QQuickWindow& window = screen->window();
+    QQuickItem* root = window.contentItem();
+    ASSERT_TRUE(waitFor([&] { return providers().radioProvider().state() == RadioState::ready; }));
+    ASSERT_TRUE(waitFor([&] {
+        const std::optional<Node> row = context->node(changed);
+        return row && row->publicKey && context->node(kept) && context->node(keyless);
+    }));
+
+    // Both announce themselves again: one with the key it first gave, then one with a new key.
+    radio.sendFrame(nodeFrame(radio.nodes.at(2)));
+    radio.nodes[5].mutable_user()->set_public_key(std::string(32, '\x55'));
+    radio.sendFrame(nodeFrame(radio.nodes.at(5)));
+    ASSERT_TRUE(waitFor([&] {
+        const std::optional<Node> row = context->node(changed);
+        return row && row->newPublicKey.has_value();
+    })) << "the new key was not set aside";
+    ASSERT_FALSE(context->node(kept)->newPublicKey.has_value());
+
+    const Theme& theme = screen->kit().theme();
+    const QString crossedKey = QStringLiteral("\ueb84");
+    const QString key = QStringLiteral("\ue0da");
+    struct Row {
+        quint32 num;
+        QString query;
+        QString glyph;
+        QColor colour;
+        QString tip;
+        bool warned;
+    };
+    const QList<Row> rows = {
+        {changed, QStringLiteral("сокол"), crossedKey, theme.error(), QStringLiteral("Несоответствие открытого ключа"),
+         true},
+        {kept, QStringLiteral("base"), key, theme.success(), QStringLiteral("Есть публичный ключ"), false},
+        {keyless, QStringLiteral("лесник"), key, theme.error(), QStringLiteral("Нет публичного ключа"), false},
+    };
+    NodeFilterState& filter = *providers().nodeProviders().filter();
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.query.toStdString());
+        // --- The node's row in the list. ---
+        filter.setFilter(filter.filter().copyWith({.query = row.query}));
+        QQuickItem* tile = nullptr;
+        ASSERT_TRUE(waitFor([&] {
+            QQuickItem* list = shownNamed(root, QStringLiteral("nodeList"));
+            tile = list ? shown(list,
+                                [&](QQuickItem* item) {
+                                    return item->property("nodeNum").toDouble() == double(row.num) &&
+                                           item->property("tapAction").isValid();
+                                })
+                              .value(0)
+                        : nullptr;
+            return tile != nullptr;
+        })) << "the node's row is not in the list";
+        QQuickItem* mark = nullptr;
+        ASSERT_TRUE(waitFor([&] { return (mark = shownNamed(tile, QStringLiteral("keyMark"))) != nullptr; }))
+            << "the row has no key mark";
+        EXPECT_TRUE(waitFor([&] { return mark->property("glyph").toString() == row.glyph; }))
+            << "glyph U+" << QString::number(mark->property("glyph").toString().at(0).unicode(), 16).toStdString();
+        EXPECT_EQ(mark->property("color").value<QColor>(), row.colour);
+        EXPECT_EQ(mark->width(), 14);
+        // Its tooltip under the pointer.
+        QTest::mouseMove(&window, mark->mapToScene(QPointF(mark->width() / 2, mark->height() / 2)).toPoint());
+        QObject* tip = nullptr;
+        EXPECT_TRUE(waitFor([&] {
+            tip = nullptr;
+            for (QObject* object : mark->findChildren<QObject*>())
+                if (object->inherits("QQuickToolTip") && object->property("visible").toBool()) tip = object;
+            return tip != nullptr;
+        })) << "no tooltip on the key mark";
+        if (tip) EXPECT_EQ(tip->property("text").toString(), row.tip);
+        QTest::mouseMove(&window, QPoint(2, window.height() - 2));
+
+        // --- The node's page. ---
+        QQuickItem* page = openAt(nodeAddress(row.num), QStringLiteral("NodeDetailPage"),
+                                  {{QStringLiteral("nodeNum"), QVariant::fromValue(row.num)}});
+        ASSERT_NE(page, nullptr);
+        ASSERT_TRUE(waitFor([&] { return shownNamed(page, QStringLiteral("nodeBody")) != nullptr; }));
+        settle();
+        QQuickItem* warning = shownNamed(page, QStringLiteral("keyMismatch"));
+        EXPECT_EQ(warning != nullptr, row.warned);
+        if (warning) {
+            const QList<QQuickItem*> icons =
+                shown(warning, [&](QQuickItem* item) { return item->property("glyph").isValid(); });
+            ASSERT_EQ(icons.size(), 1);
+            EXPECT_EQ(icons.first()->property("glyph").toString(), crossedKey);
+            EXPECT_EQ(icons.first()->property("color").value<QColor>(), theme.error());
+            const QList<QQuickItem*> title = shown(warning, [](QQuickItem* item) {
+                return item->property("text").toString() == QStringLiteral("Несоответствие открытого ключа");
+            });
+            ASSERT_EQ(title.size(), 1);
+            EXPECT_EQ(title.first()->property("color").value<QColor>(), theme.error());
+            // 16 px under the header (the first item of the column they share), the text 4 px
+            // under its title.
+            QQuickItem* header = warning->parentItem()->childItems().value(0);
+            ASSERT_NE(header, nullptr);
+            EXPECT_NEAR(warning->mapToScene(QPointF(0, 0)).y() - header->mapToScene(QPointF(0, header->height())).y(),
+                        16, 0.5);
+            QQuickItem* text = title.first()->parentItem()->childItems().value(1);
+            ASSERT_NE(text, nullptr);
+            EXPECT_NEAR(text->mapToScene(QPointF(0, 0)).y() -
+                            title.first()->mapToScene(QPointF(0, title.first()->height())).y(),
+                        4, 0.5);
+            EXPECT_EQ(QQmlProperty::read(text, QStringLiteral("font.pixelSize")).toInt(), theme.bodySmall());
+            EXPECT_EQ(QQmlProperty::read(title.first(), QStringLiteral("font.pixelSize")).toInt(), theme.titleMedium());
+            EXPECT_EQ(shown(warning,
+                            [](QQuickItem* item) {
+                                return item->property("text").toString().startsWith(
+                                    QStringLiteral("Проверьте, с кем вы общаетесь, сравнив открытые ключи"));
+                            })
+                          .size(),
+                      1);
+        }
+        ASSERT_TRUE(screen->close());
+    }
+
+    // A row layout without the public key: no key mark, crossed out or not.
+    NodeLayoutController layout(context.get());
+    layout.setFieldShown(QStringLiteral("publicKey"), false);
+    filter.setFilter(filter.filter().copyWith({.query = QStringLiteral("сокол")}));
+    EXPECT_TRUE(waitFor([&] {
+        QQuickItem* list = shownNamed(root, QStringLiteral("nodeList"));
+        const QList<QQuickItem*> tiles =
+            list ? shown(list,
+                         [&](QQuickItem* item) {
+                             return item->property("nodeNum").toDouble() == double(changed) &&
+                                    item->property("tapAction").isValid();
+                         })
+                 : QList<QQuickItem*>();
+        return tiles.size() == 1 && shownNamed(tiles.first(), QStringLiteral("keyMark")) == nullptr;
+    })) << "the key mark stays with the field hidden";
+}
+
+// A change of period redraws the chart of a group that stays: the same chart glides to its new
+// span over 150 ms, with the pointer's tooltip still on it, rather than a new chart drawn at once.
+TEST_F(NodeScreens, AChartThatStaysGlidesToItsNewPeriod) {
+    const quint32 reporter = radio.nodes.at(5).num();
+    ASSERT_TRUE(showNodes());
+    ASSERT_TRUE(waitFor([&] { return providers().radioProvider().state() == RadioState::ready; }));
+    for (int step = 10; step >= 1; --step) {
+        durazodaze::DeviceMetrics metrics;
+        metrics.set_battery_level(quint32(40 + step * 3));
+        radio.pushTelemetry(reporter, metrics, kRecorded - quint32(step) * 1800u);
+    }
+    QQuickItem* page =
+        openAt(nodeAddress(reporter) + QStringLiteral("/telemetry/device"), QStringLiteral("TelemetryPage"),
+               {{QStringLiteral("nodeNum"), QVariant::fromValue(reporter)},
+                {QStringLiteral("telemetryKind"), QStringLiteral("device")}});
+    ASSERT_NE(page, nullptr);
+    QPointer<QQuickItem> chart;
+    ASSERT_TRUE(waitFor([&] {
+        chart = shown(page, [](QQuickItem* item) { return item->inherits("TelemetryChart"); }).value(0);
+        return chart && chart->height() > 100 &&
+               chart->property("chart").toMap().value(QStringLiteral("lines")).toList().size() == 1;
+    })) << "no chart drawn";
+    settle();
+    QSignalSpy animating(chart.data(), SIGNAL(animatingChanged()));
+    page->setProperty("period", 2);
+    EXPECT_TRUE(waitFor([&] { return !animating.isEmpty() || chart.isNull(); }));
+    ASSERT_FALSE(chart.isNull()) << "the chart was made anew";
+    EXPECT_TRUE(chart->isVisible());
+    EXPECT_GE(animating.size(), 1) << "the chart did not glide";
+    EXPECT_TRUE(waitFor([&] { return !chart->property("animating").toBool(); }));
+    EXPECT_EQ(shown(page, [](QQuickItem* item) { return item->inherits("TelemetryChart"); }).value(0), chart.data());
+}
+
+// A chart's legend entry is a check box for the keyboard and a screen reader: Tab reaches it, Space
+// hides its metric (the entry fades, the chart loses the line) and Enter shows it again.
+TEST_F(NodeScreens, ALegendEntryHidesItsMetricFromTheKeyboard) {
+    const quint32 reporter = radio.nodes.at(5).num();
+    ASSERT_TRUE(showNodes());
+    QQuickWindow& window = screen->window();
+    ASSERT_TRUE(waitFor([&] { return providers().radioProvider().state() == RadioState::ready; }));
+    for (int step = 6; step >= 1; --step) {
+        durazodaze::DeviceMetrics metrics;
+        metrics.set_channel_utilization(8.0f + float(step));
+        metrics.set_air_util_tx(1.0f + float(step % 3));
+        radio.pushTelemetry(reporter, metrics, kRecorded - quint32(step) * 1800u);
+    }
+    QQuickItem* page =
+        openAt(nodeAddress(reporter) + QStringLiteral("/telemetry/device"), QStringLiteral("TelemetryPage"),
+               {{QStringLiteral("nodeNum"), QVariant::fromValue(reporter)},
+                {QStringLiteral("telemetryKind"), QStringLiteral("device")}});
+    ASSERT_NE(page, nullptr);
+    QPointer<QQuickItem> entry;
+    QQuickItem* chart = nullptr;
+    const auto lines = [&] { return chart->property("chart").toMap().value(QStringLiteral("lines")).toList().size(); };
+    ASSERT_TRUE(waitFor([&] {
+        entry = shown(page, [](QQuickItem* item) {
+                    return item->inherits("QQuickCheckBox") &&
+                           item->property("text").toString() == QStringLiteral("Использование канала");
+                }).value(0);
+        chart = shown(page, [](QQuickItem* item) { return item->inherits("TelemetryChart"); }).value(0);
+        return entry && chart && lines() == 2;
+    })) << "no legend entry beside a chart of two lines";
+    QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(entry.data());
+    ASSERT_NE(accessible, nullptr);
+    EXPECT_EQ(accessible->role(), QAccessible::CheckBox);
+    EXPECT_EQ(accessible->text(QAccessible::Name), "Использование канала");
+    EXPECT_TRUE(accessible->state().checked);
+
+    // Tab by Tab from the page's first control to the entry.
+    scrollTo(window, entry);
+    int presses = 0;
+    while (!entry->hasActiveFocus() && presses++ < 40) {
+        QTest::keyClick(&window, Qt::Key_Tab);
+        settle();
+    }
+    ASSERT_TRUE(entry->hasActiveFocus()) << "Tab never reaches the legend entry";
+    QTest::keyClick(&window, Qt::Key_Space);
+    EXPECT_TRUE(waitFor([&] { return lines() == 1; })) << "Space did not hide the metric";
+    ASSERT_FALSE(entry.isNull()) << "the legend was made anew, and the focus lost";
+    EXPECT_LT(entry->property("contentItem").value<QQuickItem*>()->opacity(), 0.5)
+        << "the hidden metric's entry is not faded";
+    EXPECT_TRUE(entry->hasActiveFocus());
+    EXPECT_FALSE(accessible->state().checked);
+    QTest::keyClick(&window, Qt::Key_Return);
+    EXPECT_TRUE(waitFor([&] { return lines() == 2; })) << "Enter did not show it again";
+    ASSERT_FALSE(entry.isNull());
+    EXPECT_EQ(entry->property("contentItem").value<QQuickItem*>()->opacity(), 1.0);
 }
 
 // Spacings, sizes and shapes read from the drawn items: the list row's facts, the actions card and

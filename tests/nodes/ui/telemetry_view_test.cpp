@@ -1,5 +1,8 @@
-// The telemetry screen's selection: the samples table and its paging, out-of-range values, a
-// span that samples dated ahead of the clock never turn empty or backwards, and chart tooltips.
+// The telemetry screen's selection: the samples table and its paging (kept over a change of period,
+// back at 30 rows when the table shows again), battery-only and externally powered samples,
+// out-of-range values, a span that samples dated ahead of the clock never turn empty or backwards,
+// metrics hidden for as long as their chart stays (every one hidden leaves title and legend), and
+// chart tooltips.
 #include "nodes/ui/telemetry_view.h"
 #include "nodes/ui/telemetry_chart.h"
 #include "support/held_clock.h"
@@ -35,6 +38,109 @@ TEST(TelemetryView, FortyFiveSamplesShowThirtyThenAllAfterOnePress) {
     EXPECT_EQ(view.shownRows(), 45);
     // Newest first.
     EXPECT_EQ(view.rowCells(0).first().toMap().value("text").toString(), kNow.toLocalTime().toString("dd.MM HH:mm"));
+}
+
+// Samples every 30 minutes for three days up to two hours ago: 145 in "7Д", 45 in "24Ч", none in
+// "1Ч". The rows shown stay over a change of period while the table stays; the table that goes
+// and comes back starts at 30 rows again.
+TEST(TelemetryView, TheRowsShownLastAsLongAsTheTable) {
+    QList<TelemetrySample> samples;
+    for (int i = 144; i >= 0; --i)
+        samples.append(sample(kNow.addSecs(-7200 - 1800 * i), {{QStringLiteral("battery"), 50.0 + i % 10}}));
+    HeldClock clock(kNow);
+    TelemetryView view(clock);
+    view.setSamples(samples);
+    view.setPeriod(2);
+    ASSERT_EQ(view.sampleCount(), 145);
+    view.showMore();
+    EXPECT_EQ(view.shownRows(), 60);
+    view.setPeriod(1);
+    ASSERT_EQ(view.sampleCount(), 45);
+    EXPECT_EQ(view.shownRows(), 45) << "the table stayed: its rows shown stay";
+    view.setPeriod(2);
+    EXPECT_EQ(view.shownRows(), 60);
+    view.setPeriod(0);
+    ASSERT_EQ(view.sampleCount(), 0);
+    view.setPeriod(2);
+    EXPECT_EQ(view.shownRows(), 30) << "a table shown anew starts at 30 rows";
+}
+
+// A metric hidden on a chart stays hidden while the chart stays over a change of period, and shows
+// again on a chart of its group that comes back after its group was gone.
+TEST(TelemetryView, AHiddenMetricLastsAsLongAsItsChart) {
+    QList<TelemetrySample> samples;
+    for (int i = 10; i >= 1; --i)
+        samples.append(sample(kNow.addSecs(-7200 * i),
+                              {{QStringLiteral("chUtil"), 10.0 + i}, {QStringLiteral("airUtil"), 2.0 + i}}));
+    samples.append(sample(kNow.addSecs(-1200), {{QStringLiteral("battery"), 60.0}}));
+    samples.append(sample(kNow.addSecs(-600), {{QStringLiteral("battery"), 61.0}}));
+    HeldClock clock(kNow);
+    TelemetryView view(clock);
+    view.setSamples(samples);
+    const auto hidden = [&](const QString& key) -> std::optional<bool> {
+        for (const QVariant& chart : view.charts())
+            if (chart.toMap().value("group").toString() == "Загрузка эфира")
+                for (const QVariant& entry : chart.toMap().value("legend").toList())
+                    if (entry.toMap().value("key").toString() == key) return entry.toMap().value("hidden").toBool();
+        return std::nullopt;
+    };
+    ASSERT_EQ(hidden("chUtil"), false);
+    view.toggleHidden("Загрузка эфира", "chUtil");
+    EXPECT_EQ(hidden("chUtil"), true);
+    view.setPeriod(2);
+    EXPECT_EQ(hidden("chUtil"), true) << "the chart stayed over the change of period";
+    view.setPeriod(0);
+    EXPECT_EQ(hidden("chUtil"), std::nullopt) << "the last hour has no airtime figures";
+    view.setPeriod(1);
+    EXPECT_EQ(hidden("chUtil"), false) << "a chart that comes back starts with every metric shown";
+    EXPECT_EQ(hidden("airUtil"), false);
+}
+
+// Device samples that hold only a battery level: one chart (the battery level's) and a table of
+// "Время" and the battery level. A level above 100 in every sample (external power): no chart, and
+// the battery column reads "сеть" in every row.
+TEST(TelemetryView, BatteryOnlyAndExternalPower) {
+    HeldClock clock(kNow);
+    TelemetryView view(clock);
+    QList<TelemetrySample> levels;
+    for (int i = 3; i >= 1; --i) levels.append(sample(kNow.addSecs(-600 * i), {{QStringLiteral("battery"), 70.0 + i}}));
+    view.setSamples(levels);
+    ASSERT_EQ(view.charts().size(), 1);
+    EXPECT_EQ(view.charts().first().toMap().value("title").toString(), "Уровень заряда, %");
+    ASSERT_EQ(view.columns().size(), 1);
+    EXPECT_EQ(view.columns().first().toMap().value("head").toString(), "Заряд, %");
+    EXPECT_EQ(view.rowCells(0).at(1).toMap().value("text").toString(), "71");
+
+    QList<TelemetrySample> powered;
+    for (int i = 3; i >= 1; --i) {
+        TelemetrySample s = sample(kNow.addSecs(-600 * i), {});
+        s.powered = true;
+        powered.append(s);
+    }
+    view.setSamples(powered);
+    EXPECT_TRUE(view.charts().isEmpty());
+    ASSERT_EQ(view.columns().size(), 1);
+    for (int row = 0; row < view.sampleCount(); ++row)
+        EXPECT_EQ(view.rowCells(row).at(1).toMap().value("text").toString(), "сеть") << row;
+}
+
+// Hiding every metric of a group leaves its title and legend, and no chart or value line.
+TEST(TelemetryView, EveryMetricHiddenLeavesTitleAndLegend) {
+    QList<TelemetrySample> samples;
+    for (int i = 4; i >= 1; --i)
+        samples.append(sample(kNow.addSecs(-1800 * i),
+                              {{QStringLiteral("chUtil"), 10.0 + i}, {QStringLiteral("airUtil"), 2.0 + i}}));
+    HeldClock clock(kNow);
+    TelemetryView view(clock);
+    view.setSamples(samples);
+    view.toggleHidden("Загрузка эфира", "chUtil");
+    view.toggleHidden("Загрузка эфира", "airUtil");
+    ASSERT_EQ(view.charts().size(), 1);
+    const QVariantMap card = view.charts().first().toMap();
+    EXPECT_EQ(card.value("title").toString(), "Загрузка эфира, %");
+    EXPECT_EQ(card.value("legend").toList().size(), 2);
+    EXPECT_FALSE(card.value("drawn").toBool());
+    EXPECT_EQ(card.value("single").toString(), "");
 }
 
 TEST(TelemetryView, OutOfRangeValueIsMarkedAndNotCharted) {
@@ -111,8 +217,8 @@ TEST(TelemetryView, TooltipEntriesTakeTheirMetricsColours) {
 }
 
 // A new chart of the same lines glides there over 150 ms: halfway, the axis range and each value
-// of a line that keeps its number of points lie halfway; a break stays a break, and a line whose
-// number of points changed is drawn new at once.
+// of a line that keeps its number of points lie halfway, the grid at the wider of the two steps; a
+// break stays a break, and a line whose number of points changed is drawn new at once.
 TEST(TelemetryChartChange, ValuesAndAxisGlideHalfwayAtHalfTime) {
     EXPECT_EQ(TelemetryChart::changeAnimationMs, 150);
     const auto line = [](const QString& label, const QVariantList& points) {
@@ -121,15 +227,23 @@ TEST(TelemetryChartChange, ValuesAndAxisGlideHalfwayAtHalfTime) {
     const auto point = [](double t, double v) { return QVariant(QVariantList{t, v}); };
     const QVariantMap before{{"min", 0.0},
                              {"max", 100.0},
+                             {"step", 25.0},
+                             {"digits", 0},
                              {"lines", QVariantList{line("Батарея", {point(0, 10), QVariant(), point(20, 30)}),
                                                     line("Напряжение", {point(0, 3.0)})}}};
     const QVariantMap after{{"min", 20.0},
                             {"max", 60.0},
+                            {"step", 0.5},
+                            {"digits", 1},
                             {"lines", QVariantList{line("Батарея", {point(0, 50), QVariant(), point(40, 70)}),
                                                    line("Напряжение", {point(0, 4.0), point(10, 4.1)})}}};
     const QVariantMap half = TelemetryChart::blend(before, after, 0.5);
     EXPECT_DOUBLE_EQ(half.value("min").toDouble(), 10.0);
     EXPECT_DOUBLE_EQ(half.value("max").toDouble(), 80.0);
+    // The grid keeps the wider step while it glides: the new one over the old range would draw 160
+    // lines.
+    EXPECT_DOUBLE_EQ(half.value("step").toDouble(), 25.0);
+    EXPECT_EQ(half.value("digits").toInt(), 0);
     const QVariantList lines = half.value("lines").toList();
     ASSERT_EQ(lines.size(), 2);
     const QVariantList battery = lines[0].toMap().value("points").toList();
