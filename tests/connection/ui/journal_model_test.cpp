@@ -139,6 +139,53 @@ TEST_F(JournalModelTest, RepeatsChangeTheLastRowInPlace) {
     EXPECT_TRUE(rowText(model, 3).endsWith(" FromRadio notSet (повторено 1 раз)"));
 }
 
+// The model against the journal's own lines through appends past the bound, repeats, filter
+// changes and clears: the rows are always the journal's lines that the filter shows, in order, and
+// every change is one the model tester accepts.
+TEST_F(JournalModelTest, RowsAreTheJournalsLinesThroughDropsRepeatsFiltersAndClears) {
+    Journal journal;
+    JournalModel model(journal);
+    QSignalSpy resets(&model, &QAbstractItemModel::modelReset);
+    const auto expected = [&] {
+        QStringList texts;
+        for (const JournalLine& line : journal.lines())
+            if (!model.nodeOnly() || line.kind() == JournalKind::node) texts.append(JournalModel::lineText(line));
+        return texts;
+    };
+    const auto rows = [&] {
+        QStringList texts;
+        for (int row = 0; row < model.rowCount(); ++row) texts.append(rowText(model, row));
+        return texts;
+    };
+    const JournalKind kinds[] = {JournalKind::radio, JournalKind::node, JournalKind::app, JournalKind::node};
+    int added = 0;
+    const auto addLines = [&](int count) {
+        for (int i = 0; i < count; ++i, ++added) {
+            journal.add(kinds[added % 4], QStringLiteral("line %1").arg(added));
+            // Now and then the same line again, folded into the newest.
+            if (added % 7 == 0) journal.add(kinds[added % 4], QStringLiteral("line %1").arg(added));
+        }
+    };
+
+    addLines(Journal::maxLines + 1234);
+    ASSERT_EQ(journal.lines().size(), Journal::maxLines);
+    EXPECT_EQ(rows(), expected());
+    // The tester looks over every row at every change: from here on only.
+    QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::Fatal);
+    model.setNodeOnly(true);
+    addLines(41);
+    EXPECT_EQ(rows(), expected());
+    EXPECT_EQ(model.rowCount(), Journal::maxLines / 2);
+    model.clear();
+    EXPECT_EQ(model.rowCount(), 0);
+    addLines(9);
+    EXPECT_EQ(rows(), expected());
+    model.setNodeOnly(false);
+    addLines(3);
+    EXPECT_EQ(rows(), expected());
+    EXPECT_EQ(resets.count(), 2) << "only the two filter changes reset the rows";
+}
+
 TEST(JournalFollow, FollowsWithin24PixelsOfTheEnd) {
     EXPECT_TRUE(JournalModel::followsAt(1000, 1000));
     EXPECT_TRUE(JournalModel::followsAt(976, 1000));
