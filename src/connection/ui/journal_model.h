@@ -51,9 +51,6 @@ public:
     // Puts copyText() on the clipboard.
     Q_INVOKABLE void copyAll() const;
     Q_INVOKABLE void clear();
-    // Whether a list scrolled to `position` of at most `maxPosition` follows the end: within
-    // 24 pixels of it.
-    Q_INVOKABLE static bool followsAt(double position, double maxPosition) { return position >= maxPosition - 24; }
 
 signals:
     void nodeOnlyChanged();
