@@ -121,43 +121,10 @@ Page {
             Accessible.description: selection.hasSelection
                                     ? "Выделено строк: " + (selection.lastRow - selection.firstRow + 1) : ""
 
-            delegate: Text {
-                id: line
-                required property int index
-                // Text's own property, filled from the model's role of that name.
-                required text
-                required property string kind
-                readonly property bool selected: selection.firstRow <= index && index <= selection.lastRow
-                                                 && selection.hasSelection
-                objectName: "journalLine"
+            delegate: JournalLineText {
                 width: ListView.view.width
-                leftPadding: 12
-                rightPadding: 12
-                textFormat: Text.PlainText
-                wrapMode: Text.Wrap
-                font.family: "DejaVu Sans Mono"
-                font.pointSize: 12
-                color: kind === "app" ? Theme.primary
-                     : kind === "radio" ? Theme.onSurfaceVariant
-                     : kind === "error" ? Theme.error : Theme.onSurface
-                Accessible.role: Accessible.ListItem
-                Accessible.name: text
-                Accessible.selectable: true
-                Accessible.selected: selected
-                Rectangle {
-                    z: -1
-                    anchors.fill: parent
-                    visible: line.selected
-                    color: Theme.primaryContainer
-                }
-                // Where the keys stand while the list has the focus.
-                Rectangle {
-                    anchors.fill: parent
-                    visible: lines.activeFocus && selection.currentRow === line.index
-                    color: "transparent"
-                    border.width: 1
-                    border.color: Theme.primary
-                }
+                selected: selection.hasSelection && selection.firstRow <= index && index <= selection.lastRow
+                current: lines.activeFocus && selection.currentRow === index
             }
 
             // The row at a height of the view: the nearest row above or below when the point is
