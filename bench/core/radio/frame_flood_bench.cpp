@@ -14,9 +14,11 @@
 // the number of rounds. The goal: no event over 50 ms.
 //
 // `--session-only` leaves the program out: the session over a journal alone, to see the share of
-// the link, the framer and the session.
+// the link, the framer and the session. `--distinct` makes every frame a line of its own in the
+// journal (a configuration-complete id that counts up, 6 or 7 bytes on the wire) where empty frames
+// fold into one line that counts them: a full journal then drops its oldest line at every frame.
 //
-//   frame_flood_bench [--frames N] [--rounds R] [--journal-lines L] [--session-only]
+//   frame_flood_bench [--frames N] [--rounds R] [--journal-lines L] [--session-only] [--distinct]
 //
 // Profile one round with, for instance:
 //   perf record -g frame_flood_bench --rounds 1        valgrind --tool=callgrind frame_flood_bench --rounds 1
@@ -160,7 +162,28 @@ struct Receiver {
     std::unique_ptr<RadioSession> session;
 };
 
-std::optional<Round> runRound(TimedApplication& app, int frames, int journalLines, bool sessionOnly) {
+// One framed FromRadio: empty, or with a configuration-complete id of its own (one that no request
+// of the session's ever had).
+void appendFrame(QByteArray& flood, int index, bool distinct) {
+    if (!distinct) {
+        flood.append("\x94\xC3\x00\x00", 4);
+        return;
+    }
+    QByteArray payload(1, char(0x38));  // field 7, a varint
+    for (quint32 id = 1000000u + quint32(index);; id >>= 7) {
+        if (id < 0x80) {
+            payload.append(char(id));
+            break;
+        }
+        payload.append(char((id & 0x7F) | 0x80));
+    }
+    flood.append("\x94\xC3", 2);
+    flood.append(char(0));
+    flood.append(char(payload.size()));
+    flood.append(payload);
+}
+
+std::optional<Round> runRound(TimedApplication& app, int frames, int journalLines, bool sessionOnly, bool distinct) {
     QTemporaryDir temp;
     FakeRadio radio(3);
     FakeRadioServer server(radio);
@@ -177,8 +200,8 @@ std::optional<Round> runRound(TimedApplication& app, int frames, int journalLine
     spinUntil([&] { return receiver.settled(); });
 
     QByteArray flood;
-    flood.reserve(qsizetype(frames) * 4);
-    for (int i = 0; i < frames; ++i) flood.append("\x94\xC3\x00\x00", 4);
+    flood.reserve(qsizetype(frames) * 8);
+    for (int i = 0; i < frames; ++i) appendFrame(flood, i, distinct);
     const qint64 target = session.framesReceived() + frames;
 
     AnswerProbe probe;
@@ -228,19 +251,21 @@ int main(int argc, char** argv) {
     parser.addOption({QStringLiteral("journal-lines"), QStringLiteral("Lines in the journal before the flood."),
                       QStringLiteral("n"), QString::number(Journal::maxLines)});
     parser.addOption({QStringLiteral("session-only"), QStringLiteral("The session over a journal alone.")});
+    parser.addOption({QStringLiteral("distinct"), QStringLiteral("Every frame a journal line of its own.")});
     parser.process(app);
     const int frames = qMax(1, parser.value(QStringLiteral("frames")).toInt());
     const int rounds = qMax(1, parser.value(QStringLiteral("rounds")).toInt());
     const bool sessionOnly = parser.isSet(QStringLiteral("session-only"));
+    const bool distinct = parser.isSet(QStringLiteral("distinct"));
     const int journalLines = qMax(0, parser.value(QStringLiteral("journal-lines")).toInt());
 
-    std::printf("frame_flood_bench: %d empty frames (%d bytes) over TCP into %s, %d lines in the journal before\n",
-                frames, frames * 4,
+    std::printf("frame_flood_bench: %d %s frames over TCP into %s, %d lines in the journal before\n", frames,
+                distinct ? "distinct" : "empty",
                 sessionOnly ? "the radio session alone" : "the program's providers and the connection screen's models",
                 journalLines);
     QList<double> longest, longestCpu, over, late, lateAll, cpu, wallTimes;
     for (int r = 1; r <= rounds; ++r) {
-        const std::optional<Round> round = runRound(app, frames, journalLines, sessionOnly);
+        const std::optional<Round> round = runRound(app, frames, journalLines, sessionOnly, distinct);
         if (!round) {
             std::fprintf(stderr, "round %d failed\n", r);
             return 1;

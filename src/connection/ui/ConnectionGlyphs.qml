@@ -22,7 +22,7 @@ QtObject {
     readonly property string router: "\ue328"
     readonly property string hub: "\ue9f4"
     readonly property string copy: "\ue14d"
-    readonly property string bugReport: "\ue868"
+    readonly property string report: "\ue160"
     readonly property string deleteIcon: "\ue872"
     readonly property string close: "\ue5cd"
     readonly property string refresh: "\ue5d5"

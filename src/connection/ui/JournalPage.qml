@@ -12,13 +12,21 @@ Page {
     property string address
     property bool hasBack: true
     // On while the list keeps to the newest line.
-    property bool follow: true
+    property alias follow: follower.follow
 
     title: "Журнал"
 
     JournalModel {
         id: journal
         objectName: "journalModel"
+    }
+
+    // When the list keeps to its end: the user's scrolling reaches it below, never the list's own
+    // jumps to the end.
+    JournalFollow {
+        id: follower
+        objectName: "journalFollow"
+        onJumpToEnd: Qt.callLater(page.jumpToEnd)
     }
 
     header: AppBar {
@@ -38,7 +46,7 @@ Page {
         }
         IconButton {
             objectName: "sendReport"
-            icon.name: ConnectionGlyphs.bugReport
+            icon.name: ConnectionGlyphs.report
             tint: Theme.onSurface
             hint: "Отправить отчёт"
             onClicked: Navigation.replace("/settings/report")
@@ -54,15 +62,17 @@ Page {
 
     background: Rectangle { color: Theme.background }
 
-    function recomputeFollow() {
-        const follows = journal.followsAt(lines.contentY - lines.originY, lines.contentHeight - lines.height)
-        if (follows !== page.follow)
-            page.follow = follows
+    // Where the list stands and how far it goes, below its first line's top.
+    function scrollPosition() {
+        return lines.contentY - lines.originY
+    }
+    function scrollEnd() {
+        return lines.contentHeight - lines.height
     }
 
-    // Never while the user moves the list: a new line must not cut a flick short.
+    // Never while the user scrolls: a new line must not cut a flick short.
     function jumpToEnd() {
-        if (page.follow && !lines.moving && lines.count > 0)
+        if (follower.follow && !follower.scrolling && lines.count > 0)
             lines.positionViewAtEnd()
     }
 
@@ -98,50 +108,23 @@ Page {
             // end of the list is its last line's end).
             header: Item { width: 1; height: 4 }
             footer: Item { width: 1; height: 4 }
-            // Above the pointer's area below, so that it can be dragged.
-            ScrollBar.vertical: ScrollBar { z: 3 }
+            // Above the pointer's area below, so that it can be dragged; dragging it is the user's
+            // scrolling.
+            ScrollBar.vertical: ScrollBar {
+                objectName: "journalScrollBar"
+                z: 3
+                onPressedChanged: pressed ? follower.scrollStarted(page.scrollPosition(), page.scrollEnd())
+                                          : follower.scrollEnded(page.scrollPosition(), page.scrollEnd())
+            }
             Accessible.role: Accessible.List
             Accessible.name: page.title
             Accessible.description: selection.hasSelection
                                     ? "Выделено строк: " + (selection.lastRow - selection.firstRow + 1) : ""
 
-            delegate: Text {
-                id: line
-                required property int index
-                // Text's own property, filled from the model's role of that name.
-                required text
-                required property string kind
-                readonly property bool selected: selection.firstRow <= index && index <= selection.lastRow
-                                                 && selection.hasSelection
-                objectName: "journalLine"
+            delegate: JournalLineText {
                 width: ListView.view.width
-                leftPadding: 12
-                rightPadding: 12
-                textFormat: Text.PlainText
-                wrapMode: Text.Wrap
-                font.family: "DejaVu Sans Mono"
-                font.pointSize: 12
-                color: kind === "app" ? Theme.primary
-                     : kind === "radio" ? Theme.onSurfaceVariant
-                     : kind === "error" ? Theme.error : Theme.onSurface
-                Accessible.role: Accessible.ListItem
-                Accessible.name: text
-                Accessible.selectable: true
-                Accessible.selected: selected
-                Rectangle {
-                    z: -1
-                    anchors.fill: parent
-                    visible: line.selected
-                    color: Theme.primaryContainer
-                }
-                // Where the keys stand while the list has the focus.
-                Rectangle {
-                    anchors.fill: parent
-                    visible: lines.activeFocus && selection.currentRow === line.index
-                    color: "transparent"
-                    border.width: 1
-                    border.color: Theme.primary
-                }
+                selected: selection.hasSelection && selection.firstRow <= index && index <= selection.lastRow
+                current: lines.activeFocus && selection.currentRow === index
             }
 
             // The row at a height of the view: the nearest row above or below when the point is
@@ -154,9 +137,16 @@ Page {
                     return Math.max(0, indexAt(width / 2, contentY + 1))
                 return count - 1
             }
+            // Brings the keys' row into view: a scroll of the user's.
             function showCurrent() {
-                if (selection.currentRow >= 0)
-                    positionViewAtIndex(selection.currentRow, ListView.Contain)
+                if (selection.currentRow < 0)
+                    return
+                const from = page.scrollPosition()
+                positionViewAtIndex(selection.currentRow, ListView.Contain)
+                if (page.scrollPosition() === from)
+                    return
+                follower.scrollStarted(from, page.scrollEnd())
+                follower.scrollEnded(page.scrollPosition(), page.scrollEnd())
             }
             // Rows that fill the view, for a page up or down.
             function pageRows() {
@@ -232,17 +222,19 @@ Page {
                     lastY = mouse.y
                     selection.dragTo(lines.rowAt(mouse.y))
                 }
+                // Scrolling while the pointer is above or below the list: the user's scrolling.
                 Timer {
                     interval: 30
                     repeat: true
                     running: pointer.pressed && (pointer.lastY < 0 || pointer.lastY > lines.height)
+                    onRunningChanged: running ? follower.scrollStarted(page.scrollPosition(), page.scrollEnd())
+                                              : follower.scrollEnded(page.scrollPosition(), page.scrollEnd())
                     onTriggered: {
                         const step = pointer.lastY < 0 ? Math.max(-40, pointer.lastY) : Math.min(40, pointer.lastY - lines.height)
                         const top = lines.originY
                         const bottom = lines.originY + lines.contentHeight - lines.height
                         lines.contentY = Math.max(top, Math.min(bottom, lines.contentY + step))
                         selection.dragTo(lines.rowAt(pointer.lastY))
-                        page.recomputeFollow()
                     }
                 }
             }
@@ -267,14 +259,15 @@ Page {
                 }
             }
 
-            onCountChanged: Qt.callLater(page.jumpToEnd)
+            onCountChanged: follower.contentChanged()
             // Rows built late settle their heights after the jump: keep to the end meanwhile.
-            onContentHeightChanged: if (page.follow && !moving) Qt.callLater(page.jumpToEnd)
-            onHeightChanged: if (page.follow) Qt.callLater(page.jumpToEnd)
-            onMovementStarted: page.recomputeFollow()
-            onMovementEnded: page.recomputeFollow()
-            // While the user scrolls (the jump to the end is not the user's).
-            onContentYChanged: if (moving) page.recomputeFollow()
+            onContentHeightChanged: follower.contentChanged()
+            onHeightChanged: follower.contentChanged()
+            // A drag, a flick, the wheel.
+            onMovementStarted: follower.scrollStarted(page.scrollPosition(), page.scrollEnd())
+            onMovementEnded: follower.scrollEnded(page.scrollPosition(), page.scrollEnd())
+            // Counts only while the user scrolls (the jump to the end is not the user's).
+            onContentYChanged: follower.scrolledTo(page.scrollPosition(), page.scrollEnd())
             Component.onCompleted: Qt.callLater(page.jumpToEnd)
         }
 
@@ -287,63 +280,17 @@ Page {
                 id: chips
                 anchors { left: parent.left; leftMargin: 12; verticalCenter: parent.verticalCenter }
                 spacing: 8
-                JournalChip {
+                ChoiceChip {
                     objectName: "nodeOnlyChip"
                     text: "Только лог ноды"
-                    checked: journal.nodeOnly
-                    onToggled: journal.nodeOnly = checked
+                    chosen: journal.nodeOnly
+                    onClicked: journal.nodeOnly = !journal.nodeOnly
                 }
-                JournalChip {
+                ChoiceChip {
                     objectName: "followChip"
                     text: "Следить"
-                    checked: page.follow
-                    onToggled: {
-                        page.follow = checked
-                        page.jumpToEnd()
-                    }
-                }
-            }
-        }
-    }
-
-    // A filter chip: outlined, filled with a check mark while selected.
-    component JournalChip: AbstractButton {
-        id: chip
-        checkable: true
-        implicitHeight: 32
-        implicitWidth: chipRow.implicitWidth + 24
-        hoverEnabled: true
-        focusPolicy: Qt.StrongFocus
-        Accessible.role: Accessible.CheckBox
-        Accessible.name: text
-        Accessible.checkable: true
-        Accessible.checked: checked
-        background: Rectangle {
-            radius: 8
-            color: chip.checked ? Theme.secondaryContainer
-                 : chip.hovered ? Qt.rgba(Theme.onSurface.r, Theme.onSurface.g, Theme.onSurface.b, 0.08) : "transparent"
-            border.width: chip.checked ? 0 : 1
-            border.color: Theme.outline
-            FocusRing { visible: chip.visualFocus; radius: parent.radius }
-        }
-        contentItem: Item {
-            Row {
-                id: chipRow
-                anchors.centerIn: parent
-                spacing: 6
-                Icon {
-                    visible: chip.checked
-                    anchors.verticalCenter: parent.verticalCenter
-                    glyph: "\ue5ca"
-                    size: 18
-                    color: Theme.onSecondaryContainer
-                }
-                Label {
-                    anchors.verticalCenter: parent.verticalCenter
-                    text: chip.text
-                    font.pixelSize: Theme.labelLarge
-                    font.weight: Font.Medium
-                    color: chip.checked ? Theme.onSecondaryContainer : Theme.onSurfaceVariant
+                    chosen: follower.follow
+                    onClicked: follower.follow = !follower.follow
                 }
             }
         }

@@ -83,7 +83,10 @@ void ConnectionModel::_follow() {
 void ConnectionModel::setActive(bool active) {
     if (active == _timer.isActive()) return;
     if (active) {
+        // The figures as they stand now (frames and the last reception move on unannounced), then
+        // every second.
         _timer.start();
+        emit metricsChanged();
         if (!std::exchange(_listedOnce, true)) refreshPorts();
     } else {
         _timer.stop();

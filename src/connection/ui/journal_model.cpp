@@ -6,6 +6,9 @@
 #include <QClipboard>
 #include <QGuiApplication>
 
+#include <algorithm>
+#include <vector>
+
 JournalModel::JournalModel(ConnectionContext* context, QObject* parent)
     : QAbstractListModel(parent), ContextLink(context) {
     if (context) contextSet();
@@ -35,61 +38,46 @@ void JournalModel::setNodeOnly(bool on) {
     // A different filter is a different list.
     beginResetModel();
     _shown.clear();
-    for (const JournalLine& line : _all)
-        if (_shows(line)) _shown.append(line);
+    if (_journal) {
+        const qint64 first = _journal->firstNumber();
+        for (int i = 0; i < _journal->count(); ++i)
+            if (_shows(_journal->at(i))) _shown.push_back(first + i);
+        _seen = first + _journal->count();
+    }
     endResetModel();
     emit nodeOnlyChanged();
     emit countChanged();
 }
 
-// The journal only ever appends lines at the end, drops its oldest ones and clears: find how many
-// of the lines held were dropped and which are new, and apply that to the rows.
+// The journal only ever appends lines at the end, drops its oldest ones and clears: the rows of
+// lines numbered below its oldest one go, the lines numbered from the last one seen on come.
 void JournalModel::_sync() {
-    const QList<JournalLine> next = _journal ? _journal->lines() : QList<JournalLine>();
-    qsizetype kept = 0;
-    if (!_all.isEmpty() && !next.isEmpty()) {
-        // The newest line held, found from the end of the new list.
-        const JournalLine& last = _all.last();
-        for (qsizetype i = next.size() - 1; i >= 0; --i)
-            if (next.at(i) == last) {
-                kept = i + 1;
-                break;
-            }
-        // What stays must be the end of what was held.
-        if (kept > _all.size() || next.at(0) != _all.at(_all.size() - kept)) kept = 0;
-    }
-    const qsizetype dropped = _all.size() - kept;
-    // Rows to remove from the front: the dropped lines that were shown.
-    qsizetype droppedShown = 0;
-    for (qsizetype i = 0; i < dropped; ++i)
-        if (_shows(_all.at(i))) ++droppedShown;
-    if (droppedShown > 0) {
-        beginRemoveRows(QModelIndex(), 0, int(droppedShown) - 1);
-        _shown.remove(0, droppedShown);
+    const qint64 first = _journal ? _journal->firstNumber() : _seen;
+    const qint64 end = _journal ? first + _journal->count() : _seen;
+    std::size_t dropped = 0;
+    while (dropped < _shown.size() && _shown[dropped] < first) ++dropped;
+    if (dropped > 0) {
+        beginRemoveRows(QModelIndex(), 0, int(dropped) - 1);
+        _shown.erase(_shown.begin(), _shown.begin() + qsizetype(dropped));
         endRemoveRows();
     }
-    QList<JournalLine> added;
-    for (qsizetype i = kept; i < next.size(); ++i)
-        if (_shows(next.at(i))) added.append(next.at(i));
-    if (!added.isEmpty()) {
-        beginInsertRows(QModelIndex(), int(_shown.size()), int(_shown.size() + added.size()) - 1);
-        _shown.append(added);
+    std::vector<qint64> added;
+    for (qint64 number = std::max(_seen, first); number < end; ++number)
+        if (_shows(_journal->at(int(number - first)))) added.push_back(number);
+    _seen = std::max(_seen, end);
+    if (!added.empty()) {
+        const int from = int(_shown.size());
+        beginInsertRows(QModelIndex(), from, from + int(added.size()) - 1);
+        _shown.insert(_shown.end(), added.begin(), added.end());
         endInsertRows();
     }
-    _all = next;
-    if (droppedShown > 0 || !added.isEmpty()) emit countChanged();
+    if (dropped > 0 || !added.empty()) emit countChanged();
 }
 
 void JournalModel::_lastLineChanged() {
-    const QList<JournalLine> next = _journal ? _journal->lines() : QList<JournalLine>();
-    if (next.isEmpty() || _all.size() != next.size()) {
-        _sync();
-        return;
-    }
-    const bool shown = _shows(_all.last());
-    _all.last() = next.last();
-    if (!shown || _shown.isEmpty()) return;
-    _shown.last() = next.last();
+    if (!_journal || _journal->count() == 0 || _shown.empty()) return;
+    // Only when the newest line is the last row (the filter may hide it).
+    if (_shown.back() != _journal->firstNumber() + _journal->count() - 1) return;
     const QModelIndex row = index(int(_shown.size()) - 1);
     emit dataChanged(row, row, {TextRole, Qt::DisplayRole});
 }
@@ -97,8 +85,10 @@ void JournalModel::_lastLineChanged() {
 int JournalModel::rowCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : int(_shown.size()); }
 
 QVariant JournalModel::data(const QModelIndex& index, int role) const {
-    if (!index.isValid() || index.row() < 0 || index.row() >= _shown.size()) return {};
-    const JournalLine& line = _shown.at(index.row());
+    if (!_journal || !index.isValid() || index.row() < 0 || std::size_t(index.row()) >= _shown.size()) return {};
+    const qint64 at = _shown[std::size_t(index.row())] - _journal->firstNumber();
+    if (at < 0 || at >= _journal->count()) return {};
+    const JournalLine& line = _journal->at(int(at));
     switch (role) {
         case TextRole:
         case Qt::DisplayRole:
@@ -119,7 +109,7 @@ QString JournalModel::lineText(const JournalLine& line) {
 QString JournalModel::copyText() const {
     QStringList texts;
     if (_journal)
-        for (const JournalLine& line : _journal->lines()) texts.append(lineText(line));
+        for (int i = 0; i < _journal->count(); ++i) texts.append(lineText(_journal->at(i)));
     return texts.join(QLatin1Char('\n'));
 }
 

@@ -6,8 +6,9 @@
 
 #include <QtQml/qqmlregistration.h>
 #include <QAbstractListModel>
-#include <QList>
 #include <QPointer>
+
+#include <deque>
 
 class Journal;
 
@@ -15,8 +16,11 @@ class ConnectionContext;
 
 // The journal screen's lines, oldest first: every line of the journal, or only the radio's own
 // log while `nodeOnly` is on. New lines are appended and lines dropped from the front as row
-// changes, so the list keeps its place; a repeat of the newest line changes that row only. Copying takes every line
-// whatever the filter; clearing empties the journal in memory only.
+// changes, so the list keeps its place; a repeat of the newest line changes that row only. Copying
+// takes every line whatever the filter; clearing empties the journal in memory only.
+//
+// The rows hold the numbers of the journal's lines they show, not copies of them: a new line costs
+// the rows that come and go, never a pass over the whole journal.
 class JournalModel : public QAbstractListModel, public ContextLink<ConnectionContext> {
     Q_OBJECT
     QML_ELEMENT
@@ -47,9 +51,6 @@ public:
     // Puts copyText() on the clipboard.
     Q_INVOKABLE void copyAll() const;
     Q_INVOKABLE void clear();
-    // Whether a list scrolled to `position` of at most `maxPosition` follows the end: within
-    // 24 pixels of it.
-    Q_INVOKABLE static bool followsAt(double position, double maxPosition) { return position >= maxPosition - 24; }
 
 signals:
     void nodeOnlyChanged();
@@ -64,6 +65,8 @@ private:
 
     QPointer<Journal> _journal;
     bool _nodeOnly = false;
-    QList<JournalLine> _all;    // the journal's lines as last seen
-    QList<JournalLine> _shown;  // what the rows are
+    // The numbers of the journal's lines that the rows show, oldest first.
+    std::deque<qint64> _shown;
+    // The number after the newest line taken into account.
+    qint64 _seen = 0;
 };

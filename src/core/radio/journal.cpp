@@ -10,10 +10,10 @@ void Journal::setSink(Sink sink) { _sink = std::move(sink); }
 
 void Journal::add(JournalKind kind, const QString& text, std::optional<QString> fileText, bool toFile) {
     const JournalLine line(QDateTime::currentDateTime(), kind, text, std::move(fileText));
-    if (_newest && !_lines.isEmpty() && line.kind() == _newest->kind() && line.text() == _newest->text() &&
+    if (_newest && !_lines.empty() && line.kind() == _newest->kind() && line.text() == _newest->text() &&
         line.fileText() == _newest->fileText()) {
         ++_repeats;
-        _lines.last() = JournalLine(line.time(), kind, JournalLine::withRepeats(line.text(), _repeats),
+        _lines.back() = JournalLine(line.time(), kind, JournalLine::withRepeats(line.text(), _repeats),
                                     JournalLine::withRepeats(line.fileText(), _repeats));
         if (toFile && _sink) {
             _sink(line);
@@ -23,12 +23,13 @@ void Journal::add(JournalKind kind, const QString& text, std::optional<QString> 
     }
     _newest = line;
     _repeats = 0;
-    _lines.append(line);
+    _lines.push_back(line);
     if (toFile && _sink) {
         _sink(line);
     }
-    if (_lines.size() > maxLines) {
-        _lines.remove(0, _lines.size() - maxLines);
+    while (_lines.size() > std::size_t(maxLines)) {
+        _lines.pop_front();
+        ++_first;
     }
     emit changed();
 }
@@ -40,7 +41,10 @@ void Journal::fileOnly(const QString& text) {
     _sink(JournalLine(QDateTime::currentDateTime(), JournalKind::radio, text));
 }
 
+QList<JournalLine> Journal::lines() const { return QList<JournalLine>(_lines.begin(), _lines.end()); }
+
 void Journal::clear() {
+    _first += qint64(_lines.size());
     _lines.clear();
     _newest.reset();
     _repeats = 0;

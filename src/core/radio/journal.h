@@ -4,6 +4,7 @@
 #include <QObject>
 #include <QString>
 
+#include <deque>
 #include <functional>
 #include <optional>
 
@@ -18,6 +19,11 @@
 // radio that sends the same frame a hundred thousand times thus leaves one line, not a journal
 // whose earlier lines were all pushed out. The sink still receives every line as added (the
 // journal file folds repeats of its own).
+//
+// Adding a line costs the same however many lines are held: the oldest line goes out at the front
+// as the newest comes in at the back, and nothing copies the held lines but `lines()`. Every line
+// held gets a number, one more than the line before it; a line keeps its number while older ones go
+// out, so a listener tells by the numbers which lines left and which came since it last looked.
 class Journal : public QObject {
     Q_OBJECT
 
@@ -43,18 +49,27 @@ public:
     void fileOnly(const QString& text);
 
     // A copy of the held lines, oldest first.
-    QList<JournalLine> lines() const { return _lines; }
+    QList<JournalLine> lines() const;
+
+    // How many lines are held, and the one at `index` (0 the oldest; within 0 and count() - 1).
+    int count() const { return int(_lines.size()); }
+    const JournalLine& at(int index) const { return _lines.at(std::size_t(index)); }
+    // The number of the oldest line held (of the next line to come while none is held); the line
+    // at `index` has the number firstNumber() + index.
+    qint64 firstNumber() const { return _first; }
 
     // Removes every held line; the journal file is not touched.
     void clear();
 
 signals:
+    // A line added (older ones perhaps gone) or the lines cleared.
     void changed();
     // The newest line was replaced by itself with one repeat more; nothing else changed.
     void lastLineChanged();
 
 private:
-    QList<JournalLine> _lines;
+    std::deque<JournalLine> _lines;
+    qint64 _first = 0;
     Sink _sink;
     // The newest line as added, before any count was put on it, and its repeats since.
     std::optional<JournalLine> _newest;

@@ -4,6 +4,7 @@
 #include <variant>
 
 #include "core/async/future_outcome.h"
+#include "core/proto/message_equality.h"
 #include "core/proto/wire.h"
 #include "core/radio/frame_description.h"
 #include "core/radio/journal_redaction.h"
@@ -68,6 +69,7 @@ RadioSession::~RadioSession() {
 }
 
 void RadioSession::setAutoReconnect(bool on) {
+    if (on == _autoReconnect) return;
     _autoReconnect = on;
     if (_disposed) return;
     emit autoReconnectChanged(on);
@@ -112,6 +114,8 @@ QFuture<void> RadioSession::_connect() {
         ignoreOutcome(_teardown());
     }
     ++_attempt;
+    // The attempt's number is a change of its own when the state stays.
+    if (_state == RadioState::connecting) _notify();
     _setState(RadioState::connecting);
 
     const quint64 generation = ++_generation;
@@ -442,13 +446,7 @@ void RadioSession::_onFromRadio(const QByteArray& bytes) {
     ++_rxCount;
     _lastRxAt = _clock->now();
 
-    if (frame.has_my_info()) {
-        _myInfo = frame.my_info();
-        _myNodeNum = frame.my_info().my_node_num();
-    }
-    if (frame.has_metadata()) _metadata = frame.metadata();
-    if (frame.has_node_info() && _myNodeNum && frame.node_info().num() == *_myNodeNum)
-        _myUser = frame.node_info().user();
+    const bool ownFactsChanged = _takeOwnFacts(frame);
     if (frame.has_queue_status()) _queue->onQueueStatus(frame.queue_status());
     if (frame.has_packet() && frame.packet().has_decoded()) {
         const durazodaze::MeshPacket& packet = frame.packet();
@@ -469,7 +467,7 @@ void RadioSession::_onFromRadio(const QByteArray& bytes) {
     const JournalKind kind = frame.has_log_record() ? JournalKind::node : JournalKind::radio;
     _journal.add(kind, describeFromRadio(frame), describeFromRadio(frame, true), !batched);
 
-    _notify();
+    if (ownFactsChanged) _notify();
     if (!_disposed) emit packets(frame);
 }
 
@@ -489,7 +487,6 @@ void RadioSession::_onLog(const NodeLogChunk& chunk) {
         const QStringList lines = _nodeLog.add(text->text);
         for (const QString& line : lines) _journal.add(JournalKind::node, line, redactNodeLog(line));
     }
-    _notify();
 }
 
 void RadioSession::_onConfigComplete(quint32 number) {
@@ -537,15 +534,44 @@ void RadioSession::_flushNodeInfos() {
 
 // --- State -----------------------------------------------------------------------------
 
+// Every state set is told to `stateChanged`; `changed` only hears of another state.
 void RadioSession::_setState(RadioState state) {
     if (state == RadioState::ready || state == RadioState::connecting) _flushNodeInfos();
     if (_disposed) return;
+    const bool other = state != _state;
     _state = state;
     emit stateChanged(state);
-    emit changed();
+    if (other) emit changed();
+}
+
+// The own node's facts a frame carries; true when one of them took another value (a radio repeats
+// its own node and metadata at every configuration download).
+bool RadioSession::_takeOwnFacts(const durazodaze::FromRadio& frame) {
+    bool changed = false;
+    if (frame.has_my_info()) {
+        if (!_myInfo || !sameMessage(*_myInfo, frame.my_info())) {
+            _myInfo = frame.my_info();
+            changed = true;
+        }
+        if (_myNodeNum != frame.my_info().my_node_num()) {
+            _myNodeNum = frame.my_info().my_node_num();
+            changed = true;
+        }
+    }
+    if (frame.has_metadata() && (!_metadata || !sameMessage(*_metadata, frame.metadata()))) {
+        _metadata = frame.metadata();
+        changed = true;
+    }
+    if (frame.has_node_info() && _myNodeNum && frame.node_info().num() == *_myNodeNum &&
+        (!_myUser || !sameMessage(*_myUser, frame.node_info().user()))) {
+        _myUser = frame.node_info().user();
+        changed = true;
+    }
+    return changed;
 }
 
 void RadioSession::_clearOwnNode() {
+    if (!_myNodeNum && !_myInfo && !_myUser && !_metadata) return;
     _myNodeNum.reset();
     _myInfo.reset();
     _myUser.reset();

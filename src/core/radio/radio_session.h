@@ -63,9 +63,9 @@ public:
     const std::optional<RadioTarget>& target() const { return _target; }
     // When the link last became ready; cleared whenever it is torn down.
     const std::optional<QDateTime>& connectedAt() const { return _connectedAt; }
-    // When the last frame or debug output arrived.
+    // When the last frame or debug output arrived. Moves on without `changed`.
     const std::optional<QDateTime>& lastRxAt() const { return _lastRxAt; }
-    // Frames parsed since the session was made.
+    // Frames parsed since the session was made. Moves on without `changed`.
     qint64 framesReceived() const { return _framesReceived; }
     // Unexpected losses of the link, and connection attempts, since the last `connectTo`.
     int dropCount() const { return _dropCount; }
@@ -116,11 +116,14 @@ public:
     bool isDisposed() const { return _disposed; }
 
 signals:
+    // Every state set, also the one it had.
     void stateChanged(RadioState state);
     void autoReconnectChanged(bool on);
-    // Any change of the state, the target, the counters and times, the own-node facts or
-    // the reconnection flag. Counters and times announce themselves too: the connection screen
-    // shows them live and would otherwise go on showing the figures of the last state change.
+    // A change of the state, the target, `connectedAt`, the drops or attempts, the own-node facts
+    // or the reconnection flag; only when one of them took another value. The figures that move
+    // with every frame or piece of debug output (`framesReceived`, `lastRxAt`) do not announce
+    // themselves: under a flood of frames every listener would work once per frame for nothing. The
+    // connection screen, the one that shows them, reads them again every second while it is shown.
     void changed();
     // Every parsed frame, after the session has handled it.
     void packets(const durazodaze::FromRadio& frame);
@@ -151,6 +154,7 @@ private:
     void _flushNodeInfos();
 
     void _setState(RadioState state);
+    bool _takeOwnFacts(const durazodaze::FromRadio& frame);
     void _clearOwnNode();
     void _notify();
     void _app(const QString& text);

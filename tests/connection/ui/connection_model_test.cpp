@@ -19,6 +19,7 @@
 #include <QAbstractItemModelTester>
 #include <QDir>
 #include <QPromise>
+#include <QSignalSpy>
 #include <QTest>
 
 #include <memory>
@@ -139,6 +140,29 @@ TEST_F(ConnectionModelTest, StatusCardFollowsTheSessionThroughConnectDisconnectA
         const auto stored = providers->appDatabaseProvider().getSetting(QStringLiteral("connection.autoReconnect"));
         return waitForFuture(stored) && stored.result() == QStringLiteral("false");
     })) << "the switch stores its setting";
+}
+
+// Frames move the figures without a word from the session: the card takes them as it is shown and
+// then every second, and its status stays as it is.
+TEST_F(ConnectionModelTest, FramesReachTheFiguresAsTheCardIsShownAndEverySecond) {
+    model->connectTcp(server.address());
+    ASSERT_TRUE(waitState(RadioState::ready));
+    ASSERT_TRUE(waitUntil([&] { return model->statsAvailable(); }));
+    drainEvents();
+    QSignalSpy status(model.get(), &ConnectionModel::statusChanged);
+    QSignalSpy metrics(model.get(), &ConnectionModel::metricsChanged);
+    const qint64 frames = radio().framesReceived();
+    for (int i = 0; i < 20; ++i) fake.pushRebooted();
+    ASSERT_TRUE(waitUntil([&] { return radio().framesReceived() == frames + 20; }));
+    EXPECT_EQ(status.count(), 0);
+    EXPECT_EQ(metrics.count(), 0) << "a card not shown is not told";
+
+    model->setActive(true);
+    EXPECT_EQ(metrics.count(), 1) << "shown, the card reads the figures at once";
+    EXPECT_EQ(model->framesText(), QString::number(frames + 20));
+    EXPECT_TRUE(waitUntil([&] { return metrics.count() >= 2; })) << "and again a second later";
+    EXPECT_EQ(status.count(), 0);
+    model->setActive(false);
 }
 
 TEST_F(ConnectionModelTest, RecentCardListsFiveNewestForgetsAtOnceAndConnectsOnTap) {

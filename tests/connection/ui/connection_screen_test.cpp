@@ -247,6 +247,65 @@ TEST(ConnectionScreen, ATypedAddressConnectsAndTheJournalFollowsUntilScrolledUp)
     EXPECT_DOUBLE_EQ(list->property("contentY").toDouble(), contentY) << "new lines no longer move the view";
     EXPECT_FALSE(list->property("atYEnd").toBool());
 
+    // The bar's actions in order, the report's with the report icon, as the settings tree draws it.
+    QStringList hints;
+    for (const char* name : {"copyJournal", "sendReport", "clearJournal"}) {
+        QQuickItem* action = findItem(journalPage, QString::fromLatin1(name));
+        ASSERT_NE(action, nullptr) << name;
+        hints.append(action->property("hint").toString());
+    }
+    EXPECT_EQ(hints, QStringList({"Копировать", "Отправить отчёт", "Очистить"}));
+    EXPECT_EQ(
+        QQmlProperty::read(findItem(journalPage, QStringLiteral("sendReport")), QStringLiteral("icon.name")).toString(),
+        QStringLiteral("\ue160"));
+
+    // "Следить" by the keyboard: Enter on the chip follows again and goes to the end.
+    QQuickItem* followChip = findItem(journalPage, QStringLiteral("followChip"));
+    ASSERT_NE(followChip, nullptr);
+    EXPECT_FALSE(followChip->property("chosen").toBool());
+    followChip->forceActiveFocus(Qt::TabFocusReason);
+    ASSERT_TRUE(waitFor([&] { return followChip->hasActiveFocus(); }));
+    QTest::keyClick(&window, Qt::Key_Return);
+    EXPECT_TRUE(journalPage->property("follow").toBool()) << "Enter on «Следить» turned following on";
+    EXPECT_TRUE(followChip->property("chosen").toBool());
+    ASSERT_TRUE(waitFor([&] { return list->property("atYEnd").toBool(); })) << "following goes to the end";
+
+    // Dragging the scroll bar up is the user's scrolling too: following stops, new lines stay put.
+    QQuickItem* scrollBar = findItem(journalPage, QStringLiteral("journalScrollBar"));
+    ASSERT_NE(scrollBar, nullptr);
+    const auto handleAt = [&] {
+        const double middle = scrollBar->property("position").toDouble() + scrollBar->property("size").toDouble() / 2;
+        return scrollBar->mapToScene(QPointF(scrollBar->width() / 2, scrollBar->height() * middle)).toPoint();
+    };
+    const QPoint grip = handleAt();
+    QTest::mousePress(&window, Qt::LeftButton, {}, grip);
+    for (int step = 1; step <= 8; ++step) QTest::mouseMove(&window, grip - QPoint(0, 25 * step), 16);
+    QTest::mouseRelease(&window, Qt::LeftButton, {}, grip - QPoint(0, 200), 16);
+    ASSERT_TRUE(waitFor([&] { return !scrollBar->property("pressed").toBool(); }));
+    EXPECT_FALSE(journalPage->property("follow").toBool()) << "dragging the scroll bar up turned following off";
+    const double barY = list->property("contentY").toDouble();
+    const double barGrown = list->property("contentHeight").toDouble();
+    for (int i = 0; i < 5; ++i) providers.journalProvider().add(JournalKind::app, QStringLiteral("ещё %1").arg(i));
+    ASSERT_TRUE(waitFor([&] { return list->property("contentHeight").toDouble() > barGrown; }));
+    ASSERT_TRUE(waitForFrames(window));
+    // (The list puts its content on whole pixels.)
+    EXPECT_NEAR(list->property("contentY").toDouble(), barY, 1.0) << "new lines no longer move the view";
+
+    // So are the keys: following again, Home takes the list to its first line and following stops.
+    ASSERT_TRUE(clickAtRest(window, followChip));
+    EXPECT_TRUE(journalPage->property("follow").toBool());
+    ASSERT_TRUE(waitFor([&] { return list->property("atYEnd").toBool(); }));
+    list->forceActiveFocus();
+    QTest::keyClick(&window, Qt::Key_Home);
+    // The first line whole in view, below the list's 4 px of space.
+    ASSERT_TRUE(waitFor([&] { return listOffset(list) <= 4; }, 20)) << listOffset(list);
+    EXPECT_FALSE(journalPage->property("follow").toBool()) << "the keys scrolled up: following stopped";
+    const double keysGrown = list->property("contentHeight").toDouble();
+    for (int i = 0; i < 5; ++i) providers.journalProvider().add(JournalKind::app, QStringLiteral("и ещё %1").arg(i));
+    ASSERT_TRUE(waitFor([&] { return list->property("contentHeight").toDouble() > keysGrown; }));
+    ASSERT_TRUE(waitForFrames(window));
+    EXPECT_LE(listOffset(list), 4) << "new lines no longer move the view";
+
     // The lines are a list whose rows are built as they scroll into view, each line 12-point
     // monospace text. A press on a line and a drag over the next two select the three lines
     // (whole), Ctrl+C copies them as plain lines; Shift and a click, Shift+Down carry the

@@ -1,6 +1,9 @@
 // The journal screen's model: row changes as the journal grows and drops its oldest lines, the
-// radio-log filter, copying every line whatever the filter, clearing memory only.
+// radio-log filter, copying every line whatever the filter, clearing memory only; and when its list
+// follows the newest line.
 #include "connection/ui/journal_model.h"
+
+#include "connection/ui/journal_follow.h"
 
 #include "app/journal_file.h"
 #include "core/radio/journal.h"
@@ -11,6 +14,8 @@
 
 #include <QAbstractItemModelTester>
 #include <QSignalSpy>
+
+#include <vector>
 
 namespace {
 
@@ -139,10 +144,145 @@ TEST_F(JournalModelTest, RepeatsChangeTheLastRowInPlace) {
     EXPECT_TRUE(rowText(model, 3).endsWith(" FromRadio notSet (повторено 1 раз)"));
 }
 
+// The model against the journal's own lines through appends past the bound, repeats, filter
+// changes and clears: the rows are always the journal's lines that the filter shows, in order, and
+// every change is one the model tester accepts.
+TEST_F(JournalModelTest, RowsAreTheJournalsLinesThroughDropsRepeatsFiltersAndClears) {
+    Journal journal;
+    JournalModel model(journal);
+    QSignalSpy resets(&model, &QAbstractItemModel::modelReset);
+    const auto expected = [&] {
+        QStringList texts;
+        for (const JournalLine& line : journal.lines())
+            if (!model.nodeOnly() || line.kind() == JournalKind::node) texts.append(JournalModel::lineText(line));
+        return texts;
+    };
+    const auto rows = [&] {
+        QStringList texts;
+        for (int row = 0; row < model.rowCount(); ++row) texts.append(rowText(model, row));
+        return texts;
+    };
+    const JournalKind kinds[] = {JournalKind::radio, JournalKind::node, JournalKind::app, JournalKind::node};
+    int added = 0;
+    const auto addLines = [&](int count) {
+        for (int i = 0; i < count; ++i, ++added) {
+            journal.add(kinds[added % 4], QStringLiteral("line %1").arg(added));
+            // Now and then the same line again, folded into the newest.
+            if (added % 7 == 0) journal.add(kinds[added % 4], QStringLiteral("line %1").arg(added));
+        }
+    };
+
+    addLines(Journal::maxLines + 1234);
+    ASSERT_EQ(journal.lines().size(), Journal::maxLines);
+    EXPECT_EQ(rows(), expected());
+    // The tester looks over every row at every change: from here on only.
+    QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::Fatal);
+    model.setNodeOnly(true);
+    addLines(41);
+    EXPECT_EQ(rows(), expected());
+    EXPECT_EQ(model.rowCount(), Journal::maxLines / 2);
+    model.clear();
+    EXPECT_EQ(model.rowCount(), 0);
+    addLines(9);
+    EXPECT_EQ(rows(), expected());
+    model.setNodeOnly(false);
+    addLines(3);
+    EXPECT_EQ(rows(), expected());
+    EXPECT_EQ(resets.count(), 2) << "only the two filter changes reset the rows";
+}
+
 TEST(JournalFollow, FollowsWithin24PixelsOfTheEnd) {
-    EXPECT_TRUE(JournalModel::followsAt(1000, 1000));
-    EXPECT_TRUE(JournalModel::followsAt(976, 1000));
-    EXPECT_FALSE(JournalModel::followsAt(975, 1000));
-    EXPECT_FALSE(JournalModel::followsAt(900, 1000));
-    EXPECT_TRUE(JournalModel::followsAt(0, -200)) << "a list shorter than its view follows";
+    EXPECT_TRUE(JournalFollow::followsAt(1000, 1000));
+    EXPECT_TRUE(JournalFollow::followsAt(976, 1000));
+    EXPECT_FALSE(JournalFollow::followsAt(975, 1000));
+    EXPECT_FALSE(JournalFollow::followsAt(900, 1000));
+    EXPECT_TRUE(JournalFollow::followsAt(0, -200)) << "a list shorter than its view follows";
+}
+
+// What the list reports, step by step, and whether it follows and how often it was sent to its end
+// after each step. Positions are the list's position and its largest one.
+TEST(JournalFollow, TheUsersScrollingDecidesWhenItStartsTurnsAndRests) {
+    enum class Step { start, move, end, rows, tap, untap };
+    struct Action {
+        Step step;
+        double position = 0;
+        double maxPosition = 0;
+        bool follows;
+        int jumps;  // jumps to the end so far
+    };
+    struct Case {
+        const char* what;
+        std::vector<Action> actions;
+    };
+    const Case cases[] = {
+        {"new rows go to the end while following", {{Step::rows, 0, 0, true, 1}, {Step::rows, 0, 0, true, 2}}},
+        {"scrolling 100 px up stops following; new rows then stay where they are",
+         {{Step::start, 1000, 1000, true, 0},
+          {Step::move, 950, 1000, true, 0},
+          {Step::move, 900, 1000, true, 0},
+          {Step::end, 900, 1000, false, 0},
+          {Step::rows, 0, 0, false, 0}}},
+        {"worked out when the scroll turns, not at every step",
+         {{Step::start, 1000, 1000, true, 0},
+          {Step::move, 990, 1000, true, 0},
+          {Step::move, 900, 1000, true, 0},
+          {Step::move, 940, 1000, false, 0},
+          {Step::move, 990, 1000, false, 0},
+          {Step::end, 995, 1000, true, 1}}},
+        {"back down to the end follows again and goes there",
+         {{Step::untap, 0, 0, false, 0},
+          {Step::start, 500, 1000, false, 0},
+          {Step::move, 800, 1000, false, 0},
+          {Step::end, 990, 1000, true, 1},
+          {Step::rows, 0, 0, true, 2}}},
+        {"a few pixels up and at rest: still following, no jump of its own",
+         {{Step::start, 1000, 1000, true, 0}, {Step::move, 990, 1000, true, 0}, {Step::end, 990, 1000, true, 0}}},
+        {"rows that come while the user scrolls wait for the rest, and only while still following",
+         {{Step::start, 1000, 1000, true, 0},
+          {Step::rows, 0, 0, true, 0},
+          {Step::end, 1090, 1100, true, 1},
+          {Step::start, 1100, 1100, true, 1},
+          {Step::rows, 0, 0, true, 1},
+          {Step::move, 1000, 1200, true, 1},
+          {Step::end, 1000, 1200, false, 1}}},
+        {"the list's own moves are no scrolling of the user's",
+         {{Step::move, 100, 1000, true, 0}, {Step::end, 100, 1000, true, 0}}},
+        {"\"Следить\" sets the flag; turned on it goes to the end",
+         {{Step::start, 1000, 1000, true, 0},
+          {Step::end, 500, 1000, false, 0},
+          {Step::tap, 0, 0, true, 1},
+          {Step::untap, 0, 0, false, 1},
+          {Step::rows, 0, 0, false, 1}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        JournalFollow follow;
+        QSignalSpy jumps(&follow, &JournalFollow::jumpToEnd);
+        int index = 0;
+        for (const Action& a : c.actions) {
+            switch (a.step) {
+                case Step::start:
+                    follow.scrollStarted(a.position, a.maxPosition);
+                    break;
+                case Step::move:
+                    follow.scrolledTo(a.position, a.maxPosition);
+                    break;
+                case Step::end:
+                    follow.scrollEnded(a.position, a.maxPosition);
+                    break;
+                case Step::rows:
+                    follow.contentChanged();
+                    break;
+                case Step::tap:
+                    follow.setFollow(true);
+                    break;
+                case Step::untap:
+                    follow.setFollow(false);
+                    break;
+            }
+            EXPECT_EQ(follow.follow(), a.follows) << "after step " << index;
+            EXPECT_EQ(jumps.count(), a.jumps) << "after step " << index;
+            ++index;
+        }
+    }
 }

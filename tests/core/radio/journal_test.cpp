@@ -115,6 +115,35 @@ TEST_F(JournalTest, KeepsTheNewest5000Lines) {
     EXPECT_EQ(sunk.front().text(), "0");
 }
 
+// Every line held has a number one above the line before; a line keeps it while older ones go,
+// a repeat keeps the newest line's, and a clear moves the first number past every line it removed.
+TEST_F(JournalTest, LinesKeepTheirNumbersAsOlderOnesGo) {
+    QSignalSpy changed(&journal, &Journal::changed);
+    QSignalSpy lastLine(&journal, &Journal::lastLineChanged);
+    EXPECT_EQ(journal.firstNumber(), 0);
+    EXPECT_EQ(journal.count(), 0);
+    for (int i = 0; i < Journal::maxLines + 10; ++i) journal.add(JournalKind::app, QString::number(i));
+    EXPECT_EQ(journal.count(), Journal::maxLines);
+    EXPECT_EQ(journal.firstNumber(), 10);
+    EXPECT_EQ(journal.at(0).text(), "10");
+    EXPECT_EQ(journal.at(Journal::maxLines - 1).text(), QString::number(Journal::maxLines + 9));
+
+    journal.add(JournalKind::app, QString::number(Journal::maxLines + 9));
+    EXPECT_EQ(journal.firstNumber(), 10) << "a repeat is no new line";
+    EXPECT_EQ(journal.at(Journal::maxLines - 1).text(), QString::number(Journal::maxLines + 9) + " (повторено 1 раз)");
+    EXPECT_EQ(lastLine.count(), 1);
+    EXPECT_EQ(changed.count(), Journal::maxLines + 10)
+        << "every new line is announced, a repeat as the last line's change";
+
+    journal.clear();
+    EXPECT_EQ(journal.count(), 0);
+    EXPECT_EQ(journal.firstNumber(), Journal::maxLines + 10);
+    journal.add(JournalKind::node, "after");
+    EXPECT_EQ(journal.firstNumber(), Journal::maxLines + 10);
+    EXPECT_EQ(journal.at(0).text(), "after");
+    EXPECT_EQ(journal.lines().size(), 1);
+}
+
 TEST_F(JournalTest, AddNotForTheFileIsHeldButNeverSunk) {
     wireSink();
     journal.add(JournalKind::node, "shown only", std::nullopt, false);

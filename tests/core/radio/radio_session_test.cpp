@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QSignalSpy>
 #include <QTcpSocket>
 
 #ifdef Q_OS_LINUX
@@ -674,6 +675,80 @@ TEST_F(RadioSessionTest, StreamFaultsAndDebugOutputAreSortedOut) {
             EXPECT_EQ(line.kind(), JournalKind::radio);
         }
     }
+}
+
+// Frames and debug output move the counters and the time of the last reception without a word;
+// `changed` comes only when a fact it stands for takes another value.
+TEST_F(RadioSessionTest, OnlyAFactThatTakesAnotherValueIsAnnounced) {
+    connectReady();
+    QSignalSpy changed(&session, &RadioSession::changed);
+    QSignalSpy stateChanges(&session, &RadioSession::stateChanged);
+    QSignalSpy reconnectChanges(&session, &RadioSession::autoReconnectChanged);
+    clock->advance(1s);
+    const auto handled = [&](qint64 frames) { return waitUntil([&] { return session.framesReceived() >= frames; }); };
+
+    // Empty frames, a text, a reboot notice and debug output change no fact.
+    qint64 frames = session.framesReceived();
+    for (int i = 0; i < 30; ++i) radio.sendFramePayload(QByteArray());
+    radio.pushText(0x10000002, QStringLiteral("привет"));
+    radio.pushRebooted();
+    radio.sendText(QStringLiteral("INFO  | boot\n"));
+    ASSERT_TRUE(handled(frames + 32));
+    ASSERT_TRUE(waitLine(QStringLiteral("INFO  | boot")));
+    EXPECT_EQ(session.lastRxAt(), clock->now());
+    EXPECT_EQ(changed.count(), 0);
+
+    // The own node's facts as the radio told them already.
+    durazodaze::FromRadio own;
+    *own.mutable_my_info() = radio.myInfo;
+    radio.sendFrame(own);
+    own.Clear();
+    *own.mutable_metadata() = radio.metadata;
+    radio.sendFrame(own);
+    own.Clear();
+    own.mutable_node_info()->set_num(radio.myInfo.my_node_num());
+    *own.mutable_node_info()->mutable_user() = radio.ownUser();
+    radio.sendFrame(own);
+    frames += 32 + 3;
+    ASSERT_TRUE(handled(frames));
+    EXPECT_EQ(changed.count(), 0) << "the same facts again are no change";
+
+    // Another firmware, another name: each is one change.
+    durazodaze::DeviceMetadata updated = radio.metadata;
+    updated.set_firmware_version("2.7.0.fake");
+    own.Clear();
+    *own.mutable_metadata() = updated;
+    radio.sendFrame(own);
+    ASSERT_TRUE(handled(++frames));
+    EXPECT_EQ(changed.count(), 1);
+    ASSERT_TRUE(session.metadata());
+    EXPECT_EQ(session.metadata()->firmware_version(), "2.7.0.fake");
+    own.Clear();
+    own.mutable_node_info()->set_num(radio.myInfo.my_node_num());
+    *own.mutable_node_info()->mutable_user() = radio.ownUser();
+    own.mutable_node_info()->mutable_user()->set_long_name("Другое имя");
+    radio.sendFrame(own);
+    ASSERT_TRUE(handled(++frames));
+    EXPECT_EQ(changed.count(), 2);
+    ASSERT_TRUE(session.myUser());
+    EXPECT_EQ(session.myUser()->long_name(), "Другое имя");
+
+    // The reconnection flag set to what it is already; then changed.
+    session.setAutoReconnect(true);
+    EXPECT_EQ(changed.count(), 2);
+    EXPECT_EQ(reconnectChanges.count(), 0);
+    session.setAutoReconnect(false);
+    EXPECT_EQ(changed.count(), 3);
+    EXPECT_EQ(reconnectChanges.count(), 1);
+    EXPECT_EQ(stateChanges.count(), 0);
+
+    // A disconnection: the state and the own node go (announced); a second one changes nothing.
+    ASSERT_TRUE(waitForFuture(session.disconnectRadio()));
+    const int afterDisconnect = int(changed.count());
+    EXPECT_GT(afterDisconnect, 3);
+    EXPECT_EQ(session.state(), RadioState::idle);
+    ASSERT_TRUE(waitForFuture(session.disconnectRadio()));
+    EXPECT_EQ(changed.count(), afterDisconnect);
 }
 
 // --- Send queue over the link -----------------------------------------------------------------
