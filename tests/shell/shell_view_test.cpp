@@ -372,6 +372,48 @@ TEST_F(ShellView, ReselectingATabPopsItToItsRootWhileAnotherKeepsItsStack) {
     EXPECT_EQ(router().location(), "/connection");
 }
 
+// On a wide window the selection of a split screen comes and goes without a transition: the
+// node's page beside the list appears at once, and so does the tab's root when the selection is
+// left (by the tab's own button, or going back to the list) — also for a page opened while the
+// window was narrow. On a narrow window the page moves in and out as any other.
+TEST_F(ShellView, ASplitSelectionComesAndGoesAtOnceOnAWideWindow) {
+    auto render = show(QSize(1000, 700));
+    QQuickItem* nodesStack = findItem(render->root(), "tabStack1");
+    ASSERT_NE(nodesStack, nullptr);
+    const auto depth = [&] { return nodesStack->property("depth").toInt(); };
+    const auto busy = [&] { return nodesStack->property("busy").toBool(); };
+    router().go("/nodes");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !busy() && depth() == 1; }, 60000));
+
+    router().go("/nodes/42");
+    EXPECT_EQ(depth(), 2);
+    EXPECT_FALSE(busy()) << "the selection moved in";
+    click(findItem(render->root(), "railTab1"));
+    EXPECT_EQ(router().location(), "/nodes");
+    EXPECT_EQ(depth(), 1);
+    EXPECT_FALSE(busy()) << "the tab's root came back with a transition";
+
+    router().go("/nodes/42");
+    ASSERT_EQ(depth(), 2);
+    router().back();
+    EXPECT_EQ(depth(), 1);
+    EXPECT_FALSE(busy()) << "going back to the list moved the selection out";
+
+    // Opened narrow, left wide.
+    render->window()->resize(600, 700);
+    render->root()->setSize(QSizeF(600, 700));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !router().wide(); }, 60000));
+    router().go("/nodes/42");
+    EXPECT_TRUE(busy()) << "a narrow window's page came in without its transition";
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !busy() && depth() == 2; }, 60000));
+    render->window()->resize(1000, 700);
+    render->root()->setSize(QSizeF(1000, 700));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return router().wide(); }, 60000));
+    router().go("/nodes");
+    EXPECT_EQ(depth(), 1);
+    EXPECT_FALSE(busy()) << "the selection left with a transition on a wide window";
+}
+
 // A tab's icon looks different selected and unselected, in the rail and in the bottom bar: another
 // glyph, or the glyph's outline where the icon font has no outlined one. "Связь" alone keeps the
 // same link, drawn alike selected and not.
