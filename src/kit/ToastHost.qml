@@ -41,6 +41,9 @@ Item {
             height: Math.max(48, body.implicitHeight + 24)
             radius: 12
             color: kind === Toasts.Success ? "#2E7D32" : kind === Toasts.Error ? "#C62828" : "#1565C0"
+            // A screen reader reads the toast as an alert with its text.
+            Accessible.role: Accessible.AlertMessage
+            Accessible.name: text
 
             Timer {
                 interval: toast.duration
@@ -66,6 +69,8 @@ Item {
                 elide: Text.ElideRight
                 font.pixelSize: Theme.bodyMedium
                 color: "white"
+                // The toast says it.
+                Accessible.ignored: true
             }
             IconButton {
                 id: closeButton
@@ -76,6 +81,7 @@ Item {
                 icon.name: Icons.close
                 tint: "white"
                 glyphSize: 20
+                Accessible.name: "Закрыть"
                 onClicked: Toasts.dismiss(toast.toastId)
             }
         }

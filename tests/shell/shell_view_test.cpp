@@ -22,6 +22,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QAccessible>
 #include <QDir>
 #include <QQmlEngine>
 #include <QQuickItem>
@@ -508,6 +509,15 @@ TEST_F(ShellView, FourthToastDismissesTheOldestAndAClickRunsTheAction) {
             return first != nullptr;
         },
         60000));
+    // A screen reader reads the toast as an alert with its text, and names its close button.
+    QAccessibleInterface* spoken = QAccessible::queryAccessibleInterface(first);
+    ASSERT_NE(spoken, nullptr);
+    EXPECT_EQ(spoken->role(), QAccessible::AlertMessage);
+    EXPECT_EQ(spoken->text(QAccessible::Name), "Скопировано");
+    QAccessibleInterface* close = QAccessible::queryAccessibleInterface(findItem(first, "toastClose"));
+    ASSERT_NE(close, nullptr);
+    EXPECT_EQ(close->role(), QAccessible::Button);
+    EXPECT_EQ(close->text(QAccessible::Name), "Закрыть");
     click(findItem(first, "toastClose"));
     EXPECT_EQ(toasts.rowCount(), 1);
     EXPECT_FALSE(tapped);
