@@ -7,6 +7,9 @@ import TarvoltMesh.Kit
 Item {
     id: host
 
+    // Only the toasts take the pointer: the host lies over the whole window, dialogs included.
+    containmentMask: list
+
     ListView {
         id: list
         objectName: "toastList"

@@ -24,6 +24,8 @@
 
 #include <QAccessible>
 #include <QDir>
+#include <QQmlComponent>
+#include <QQmlContext>
 #include <QQmlEngine>
 #include <QQuickItem>
 #include <QQuickStyle>
@@ -464,7 +466,7 @@ TEST_F(ShellView, NarrowBarSwitchesTabs) {
 TEST_F(ShellView, FourthToastDismissesTheOldestAndAClickRunsTheAction) {
     auto render = show(QSize(1000, 700));
     Toasts& toasts = ShellServices::current().toasts();
-    QQuickItem* list = findItem(render->root(), "toastList");
+    QQuickItem* list = findItem(render->window()->contentItem(), "toastList");
     ASSERT_NE(list, nullptr);
     bool tapped = false;
     toasts.show("Первый", ToastKind::info, [&] { tapped = true; });
@@ -521,6 +523,50 @@ TEST_F(ShellView, FourthToastDismissesTheOldestAndAClickRunsTheAction) {
     click(findItem(first, "toastClose"));
     EXPECT_EQ(toasts.rowCount(), 1);
     EXPECT_FALSE(tapped);
+}
+
+// Toasts stand above everything, a dialog or a sheet over the page included: one raised while a
+// dialog is open shows in its own colour over the dimmed window, and a click on it runs its action
+// while the dialog stays open.
+TEST_F(ShellView, AToastShowsAndIsClickedAboveAnOpenDialog) {
+    auto render = show(QSize(1000, 700));
+    QQmlComponent component(qmlEngine(render->root()));
+    component.setData(
+        "import QtQuick\nimport TarvoltMesh.Kit\n"
+        "Item { property alias dialog: question; KitDialog { id: question; title: \"Вопрос\" } }",
+        QUrl("qrc:/tests/ToastOverDialog.qml"));
+    QObject* holder = component.beginCreate(qmlContext(render->root()));
+    ASSERT_NE(holder, nullptr) << component.errorString().toStdString();
+    holder->setParent(render->root());
+    qobject_cast<QQuickItem*>(holder)->setParentItem(render->root());
+    component.completeCreate();
+    QObject* dialog = holder->property("dialog").value<QObject*>();
+    ASSERT_NE(dialog, nullptr);
+    QMetaObject::invokeMethod(dialog, "open");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return dialog->property("opened").toBool(); }, 60000));
+
+    Toasts& toasts = ShellServices::current().toasts();
+    bool tapped = false;
+    toasts.show("Скопировано", ToastKind::info, [&] { tapped = true; });
+    QQuickItem* toast = nullptr;
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            for (QQuickItem* item : findAll(render->root()->window()->contentItem(), "toast"))
+                if (item->property("text").toString() == "Скопировано" && item->opacity() == 1.0 && item->x() == 0)
+                    toast = item;
+            return toast != nullptr;
+        },
+        60000));
+    const QImage image = render->grab();
+    const QPointF top = toast->mapToScene(QPointF(toast->width() / 2, 3));
+    EXPECT_EQ(image.pixelColor((top * image.devicePixelRatio()).toPoint()).name().toStdString(),
+              toast->property("color").value<QColor>().name().toStdString())
+        << "the toast is under the dialog's dimming";
+    click(toast);
+    EXPECT_TRUE(tapped) << "the click did not reach the toast";
+    EXPECT_TRUE(dialog->property("opened").toBool()) << "the click on the toast closed the dialog";
+    QMetaObject::invokeMethod(dialog, "close");
+    delete holder;
 }
 
 namespace {
