@@ -558,6 +558,7 @@ TEST_F(ShellView, AToastShowsAndIsClickedAboveAnOpenDialog) {
         },
         60000));
     const QImage image = render->grab();
+    EXPECT_TRUE(image.save(QDir(QmlRender::screenshotDir()).filePath("toast_over_dialog.png")));
     const QPointF top = toast->mapToScene(QPointF(toast->width() / 2, 3));
     EXPECT_EQ(image.pixelColor((top * image.devicePixelRatio()).toPoint()).name().toStdString(),
               toast->property("color").value<QColor>().name().toStdString())
