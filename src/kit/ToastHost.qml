@@ -7,6 +7,9 @@ import TarvoltMesh.Kit
 Item {
     id: host
 
+    // Only the toasts take the pointer: the host lies over the whole window, dialogs included.
+    containmentMask: list
+
     ListView {
         id: list
         objectName: "toastList"
@@ -41,6 +44,9 @@ Item {
             height: Math.max(48, body.implicitHeight + 24)
             radius: 12
             color: kind === Toasts.Success ? "#2E7D32" : kind === Toasts.Error ? "#C62828" : "#1565C0"
+            // A screen reader reads the toast as an alert with its text.
+            Accessible.role: Accessible.AlertMessage
+            Accessible.name: text
 
             Timer {
                 interval: toast.duration
@@ -66,6 +72,8 @@ Item {
                 elide: Text.ElideRight
                 font.pixelSize: Theme.bodyMedium
                 color: "white"
+                // The toast says it.
+                Accessible.ignored: true
             }
             IconButton {
                 id: closeButton
@@ -76,6 +84,7 @@ Item {
                 icon.name: Icons.close
                 tint: "white"
                 glyphSize: 20
+                Accessible.name: "Закрыть"
                 onClicked: Toasts.dismiss(toast.toastId)
             }
         }

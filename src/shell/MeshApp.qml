@@ -120,8 +120,11 @@ Page {
         }
     }
 
+    // Above all of the window, the dialogs and sheets of its overlay included.
     ToastHost {
+        objectName: "toastHost"
+        parent: root.Window.window ? root.Window.window.contentItem : root
         anchors.fill: parent
-        z: 100
+        z: Overlay.overlay ? Overlay.overlay.z + 1 : 100
     }
 }

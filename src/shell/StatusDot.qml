@@ -8,6 +8,8 @@ Item {
     id: dot
 
     readonly property string tooltip: ShellStatus.stateText
+    // The state's own colour, made only as much darker (or lighter) as the rail needs for the dot
+    // to be seen at 3:1: amber and grey are too faint on the light theme's rail otherwise.
     readonly property color color: Kit.readableOn(ShellStatus.stateColor, Theme.bar, 3.0)
 
     width: 24

@@ -8,7 +8,9 @@ import TarvoltMesh.Kit
 // top page of a split screen in a wide window that takes another item of its list: a page that
 // says so (`followsRoute`) is handed the new parameters and stays, so its list keeps its place.
 // The page of a route that slides (`slides`) comes in from the right over the page below it,
-// leaves the same way, and is dragged back from the left edge.
+// leaves the same way, and is dragged back from the left edge. The page of a split route comes
+// and goes without a transition while the window is wide, so that the detail pane beside the
+// list changes at once.
 StackView {
     id: view
 
@@ -18,6 +20,7 @@ StackView {
     property var keys: []
     property var pages: []
     property var slides: []
+    property var splits: []
     // The style's own transitions, for every page that does not slide.
     property var standard: null
     readonly property bool topSlides: depth > 1 && slides.length === depth && slides[depth - 1] === true
@@ -65,7 +68,9 @@ StackView {
             const leavingSlides = slides[depth - 1] === true
             popExit = leavingSlides ? slideOut : standard.popExit
             popEnter = leavingSlides ? holdBelow : standard.popEnter
-            const operation = pushing || keys.length === 0 ? StackView.Immediate : StackView.PopTransition
+            const leavingSplit = splits[depth - 1] === true && AppRouter.wide
+            const operation = pushing || keys.length === 0 || leavingSplit ? StackView.Immediate
+                                                                           : StackView.PopTransition
             if (keep === 0)
                 view.clear(operation)
             else
@@ -82,6 +87,7 @@ StackView {
         keys = wanted.map(entry => entry.key)
         pages = wanted.map(entry => entry.page)
         slides = wanted.map(entry => entry.slides === true)
+        splits = wanted.map(entry => entry.split === true)
     }
 
     Transition {

@@ -45,6 +45,7 @@ QVariantMap AppRouter::_entry(const Location& location) const {
     entry.insert(QStringLiteral("screen"), spec.screen);
     entry.insert(QStringLiteral("title"), spec.title);
     entry.insert(QStringLiteral("tab"), spec.tab);
+    entry.insert(QStringLiteral("split"), spec.split);
     entry.insert(QStringLiteral("immediate"), spec.split && _wide);
     entry.insert(QStringLiteral("slides"), spec.slides);
     // Every route has its page (the route table's test holds it).
@@ -60,6 +61,7 @@ QVariantMap AppRouter::_errorEntry(const QString& address) const {
     entry.insert(QStringLiteral("screen"), QStringLiteral("RouteErrorPage"));
     entry.insert(QStringLiteral("title"), QStringLiteral("Страница не найдена"));
     entry.insert(QStringLiteral("tab"), -1);
+    entry.insert(QStringLiteral("split"), false);
     entry.insert(QStringLiteral("immediate"), false);
     entry.insert(QStringLiteral("slides"), false);
     entry.insert(QStringLiteral("page"), errorPage);

@@ -18,8 +18,9 @@ class QQmlEngine;
 // above the shell (the node and traceroute pages); the views follow its stacks.
 //
 // Each page entry is a map with: key (unique for the entry's life), address, route, screen,
-// title, page (the QML page to build), properties (the page's initial properties), immediate
-// (show without a transition: a split route in a wide window).
+// title, page (the QML page to build), properties (the page's initial properties), split (its
+// screen changes with the width rule), immediate (show without a transition: a split route in a
+// wide window; one leaves without a transition too while the window is wide).
 class AppRouter : public Navigation {
     Q_OBJECT
     QML_ELEMENT

@@ -77,9 +77,17 @@ TEST(MeshApp, StartsInsideAHostWindowWithOneProviderContainer) {
     ProviderContainer* first = ShellServices::current().providers();
     ASSERT_NE(first, nullptr);
 
-    ASSERT_EQ(window.contentItem()->childItems().size(), 1);
-    QQuickItem* root = window.contentItem()->childItems().first();
-    EXPECT_EQ(root->objectName(), "meshApp");
+    // The root view, and beside it only the window's overlay and the toasts above that.
+    QQuickItem* root = nullptr;
+    QStringList children;
+    for (QQuickItem* child : window.contentItem()->childItems()) {
+        children.append(child->objectName().isEmpty() ? QString::fromLatin1(child->metaObject()->className())
+                                                      : child->objectName());
+        if (child->objectName() == "meshApp") root = child;
+    }
+    ASSERT_NE(root, nullptr) << children.join(", ").toStdString();
+    EXPECT_EQ(children.size(), 3) << children.join(", ").toStdString();
+    EXPECT_TRUE(children.contains("toastHost")) << children.join(", ").toStdString();
     EXPECT_EQ(root->width(), 1280);
     // One locale, English (United States), for what Qt says itself; the views' texts are Russian
     // literals that format their numbers themselves.
@@ -281,7 +289,7 @@ TEST(MeshApp, AFailedSettingsWriteIsShownOnceInAToast) {
     ASSERT_EQ(journalled().size(), 1);
     EXPECT_TRUE(journalled().first().contains("readonly")) << journalled().first().toStdString();
     // On screen, in the window's toast list.
-    QQuickItem* list = findItem(app.root(), "toastList");
+    QQuickItem* list = findItem(app.window.contentItem(), "toastList");
     ASSERT_NE(list, nullptr);
     ASSERT_TRUE(screens::waitFor([&] {
         for (QQuickItem* toast : screens::findAll(list, "toast"))

@@ -158,8 +158,9 @@ bool pageSettled(QQuickItem* root) {
 void clearToasts(QQuickItem* root) {
     Toasts& toasts = KitServices::current().toasts();
     while (!toasts.shown().isEmpty()) toasts.dismiss(toasts.shown().first().id);
-    QQuickItem* list = findItem(root, QStringLiteral("toastList"));
-    if (!list) return;
+    // The toasts stand above the window's dialogs and sheets, beside the root view.
+    QQuickItem* list = findItem(root->window()->contentItem(), QStringLiteral("toastList"));
+    ASSERT_NE(list, nullptr);
     auto* content = list->property("contentItem").value<QQuickItem*>();
     ASSERT_TRUE(waitFor([&] {
         const QList<QQuickItem*> shown = content ? content->childItems() : QList<QQuickItem*>();

@@ -22,7 +22,10 @@
 
 #include <gtest/gtest.h>
 
+#include <QAccessible>
 #include <QDir>
+#include <QQmlComponent>
+#include <QQmlContext>
 #include <QQmlEngine>
 #include <QQuickItem>
 #include <QQuickStyle>
@@ -372,6 +375,48 @@ TEST_F(ShellView, ReselectingATabPopsItToItsRootWhileAnotherKeepsItsStack) {
     EXPECT_EQ(router().location(), "/connection");
 }
 
+// On a wide window the selection of a split screen comes and goes without a transition: the
+// node's page beside the list appears at once, and so does the tab's root when the selection is
+// left (by the tab's own button, or going back to the list) — also for a page opened while the
+// window was narrow. On a narrow window the page moves in and out as any other.
+TEST_F(ShellView, ASplitSelectionComesAndGoesAtOnceOnAWideWindow) {
+    auto render = show(QSize(1000, 700));
+    QQuickItem* nodesStack = findItem(render->root(), "tabStack1");
+    ASSERT_NE(nodesStack, nullptr);
+    const auto depth = [&] { return nodesStack->property("depth").toInt(); };
+    const auto busy = [&] { return nodesStack->property("busy").toBool(); };
+    router().go("/nodes");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !busy() && depth() == 1; }, 60000));
+
+    router().go("/nodes/42");
+    EXPECT_EQ(depth(), 2);
+    EXPECT_FALSE(busy()) << "the selection moved in";
+    click(findItem(render->root(), "railTab1"));
+    EXPECT_EQ(router().location(), "/nodes");
+    EXPECT_EQ(depth(), 1);
+    EXPECT_FALSE(busy()) << "the tab's root came back with a transition";
+
+    router().go("/nodes/42");
+    ASSERT_EQ(depth(), 2);
+    router().back();
+    EXPECT_EQ(depth(), 1);
+    EXPECT_FALSE(busy()) << "going back to the list moved the selection out";
+
+    // Opened narrow, left wide.
+    render->window()->resize(600, 700);
+    render->root()->setSize(QSizeF(600, 700));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !router().wide(); }, 60000));
+    router().go("/nodes/42");
+    EXPECT_TRUE(busy()) << "a narrow window's page came in without its transition";
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !busy() && depth() == 2; }, 60000));
+    render->window()->resize(1000, 700);
+    render->root()->setSize(QSizeF(1000, 700));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return router().wide(); }, 60000));
+    router().go("/nodes");
+    EXPECT_EQ(depth(), 1);
+    EXPECT_FALSE(busy()) << "the selection left with a transition on a wide window";
+}
+
 // A tab's icon looks different selected and unselected, in the rail and in the bottom bar: another
 // glyph, or the glyph's outline where the icon font has no outlined one. "Связь" alone keeps the
 // same link, drawn alike selected and not.
@@ -421,7 +466,7 @@ TEST_F(ShellView, NarrowBarSwitchesTabs) {
 TEST_F(ShellView, FourthToastDismissesTheOldestAndAClickRunsTheAction) {
     auto render = show(QSize(1000, 700));
     Toasts& toasts = ShellServices::current().toasts();
-    QQuickItem* list = findItem(render->root(), "toastList");
+    QQuickItem* list = findItem(render->window()->contentItem(), "toastList");
     ASSERT_NE(list, nullptr);
     bool tapped = false;
     toasts.show("Первый", ToastKind::info, [&] { tapped = true; });
@@ -466,9 +511,63 @@ TEST_F(ShellView, FourthToastDismissesTheOldestAndAClickRunsTheAction) {
             return first != nullptr;
         },
         60000));
+    // A screen reader reads the toast as an alert with its text, and names its close button.
+    QAccessibleInterface* spoken = QAccessible::queryAccessibleInterface(first);
+    ASSERT_NE(spoken, nullptr);
+    EXPECT_EQ(spoken->role(), QAccessible::AlertMessage);
+    EXPECT_EQ(spoken->text(QAccessible::Name), "Скопировано");
+    QAccessibleInterface* close = QAccessible::queryAccessibleInterface(findItem(first, "toastClose"));
+    ASSERT_NE(close, nullptr);
+    EXPECT_EQ(close->role(), QAccessible::Button);
+    EXPECT_EQ(close->text(QAccessible::Name), "Закрыть");
     click(findItem(first, "toastClose"));
     EXPECT_EQ(toasts.rowCount(), 1);
     EXPECT_FALSE(tapped);
+}
+
+// Toasts stand above everything, a dialog or a sheet over the page included: one raised while a
+// dialog is open shows in its own colour over the dimmed window, and a click on it runs its action
+// while the dialog stays open.
+TEST_F(ShellView, AToastShowsAndIsClickedAboveAnOpenDialog) {
+    auto render = show(QSize(1000, 700));
+    QQmlComponent component(qmlEngine(render->root()));
+    component.setData(
+        "import QtQuick\nimport TarvoltMesh.Kit\n"
+        "Item { property alias dialog: question; KitDialog { id: question; title: \"Вопрос\" } }",
+        QUrl("qrc:/tests/ToastOverDialog.qml"));
+    QObject* holder = component.beginCreate(qmlContext(render->root()));
+    ASSERT_NE(holder, nullptr) << component.errorString().toStdString();
+    holder->setParent(render->root());
+    qobject_cast<QQuickItem*>(holder)->setParentItem(render->root());
+    component.completeCreate();
+    QObject* dialog = holder->property("dialog").value<QObject*>();
+    ASSERT_NE(dialog, nullptr);
+    QMetaObject::invokeMethod(dialog, "open");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return dialog->property("opened").toBool(); }, 60000));
+
+    Toasts& toasts = ShellServices::current().toasts();
+    bool tapped = false;
+    toasts.show("Скопировано", ToastKind::info, [&] { tapped = true; });
+    QQuickItem* toast = nullptr;
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            for (QQuickItem* item : findAll(render->root()->window()->contentItem(), "toast"))
+                if (item->property("text").toString() == "Скопировано" && item->opacity() == 1.0 && item->x() == 0)
+                    toast = item;
+            return toast != nullptr;
+        },
+        60000));
+    const QImage image = render->grab();
+    EXPECT_TRUE(image.save(QDir(QmlRender::screenshotDir()).filePath("toast_over_dialog.png")));
+    const QPointF top = toast->mapToScene(QPointF(toast->width() / 2, 3));
+    EXPECT_EQ(image.pixelColor((top * image.devicePixelRatio()).toPoint()).name().toStdString(),
+              toast->property("color").value<QColor>().name().toStdString())
+        << "the toast is under the dialog's dimming";
+    click(toast);
+    EXPECT_TRUE(tapped) << "the click did not reach the toast";
+    EXPECT_TRUE(dialog->property("opened").toBool()) << "the click on the toast closed the dialog";
+    QMetaObject::invokeMethod(dialog, "close");
+    delete holder;
 }
 
 namespace {
