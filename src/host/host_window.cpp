@@ -1,6 +1,7 @@
 #include "host/host_window.h"
 
 #include <QFileInfo>
+#include <QPointer>
 #include <QQuickItem>
 
 namespace {
@@ -18,8 +19,11 @@ HostWindow::HostWindow(EngineProject project, std::unique_ptr<AppLibraryLoad> lo
 HostWindow::~HostWindow() {
     // The root view belongs to the window; the engine goes after it. The library stays
     // loaded: code from it may still run during process exit.
-    const auto children = contentItem()->childItems();
-    for (QQuickItem* child : children) delete child;
+    // Deleting one item may delete another with it (an item shown in the window's content but
+    // owned by the root view): each is deleted only while it still exists.
+    const QList<QQuickItem*> children = contentItem()->childItems();
+    const QList<QPointer<QQuickItem>> items(children.cbegin(), children.cend());
+    for (const QPointer<QQuickItem>& child : items) delete child.data();
     _engine.reset();
     // The application's orderly end: its services and databases close, its journal is written out.
     QLibrary& library = _appLoad->library();

@@ -56,6 +56,7 @@ Page {
     Component.onCompleted: {
         AppRouter.wide = wide
         CloseQuestion.viewReady = true
+        raiseToasts()
     }
 
     // The link badge at the end of every app bar.
@@ -120,11 +121,21 @@ Page {
         }
     }
 
-    // Above all of the window, the dialogs and sheets of its overlay included.
+    // Above all of the window, the dialogs and sheets of its overlay included: moved there once the
+    // page stands in its window and left there. (Bound to the window, the place would be worked out
+    // again while the window is being destroyed, from a window that is no longer whole.)
     ToastHost {
+        id: toastHost
         objectName: "toastHost"
-        parent: root.Window.window ? root.Window.window.contentItem : root
         anchors.fill: parent
-        z: Overlay.overlay ? Overlay.overlay.z + 1 : 100
+        z: 100
     }
+    function raiseToasts() {
+        const window = root.Window.window
+        if (!window || toastHost.parent === window.contentItem)
+            return
+        toastHost.parent = window.contentItem
+        toastHost.z = root.Overlay.overlay ? root.Overlay.overlay.z + 1 : 100
+    }
+    onWindowChanged: raiseToasts()
 }
