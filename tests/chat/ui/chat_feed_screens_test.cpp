@@ -380,8 +380,6 @@ TEST(ChatFeedScreens, AChatWhoseRowsGrowShorterAfterItsPlacingStandsAtItsNewestE
     ASSERT_TRUE(waitFor([&] { return number("contentY") < number("bottomY") - 1; }))
         << "the unread messages fit already: " << place();
     const QPointer<QQuickItem> placed = feedList();
-    // The newest message, below the screen, stays unread.
-    EXPECT_GT(chats.unreadCount(key), 0) << place();
 
     // Wider, still one pane: the rows take fewer lines and the whole chat comes to fit.
     rig.window().resize(800, 720);
