@@ -9,10 +9,13 @@
 //
 //   xvfb-run -a chat_chatter_bench                      the real case: 1 message a second, 30 minutes
 //   xvfb-run -a chat_chatter_bench --rate 20 --minutes 3 --period 15 --burst 50000
+//   xvfb-run -a chat_chatter_bench --rate 20 --minutes 5 --trim --gc     where the memory goes
 //
 // `--rate N` messages a second; `--minutes M` of chatter; `--period S` seconds a printed line;
 // `--burst N` messages stored at once after the chatter (0: none); `--route /nodes` leaves the chat
-// for that route once it is open, for the same figures without a chat on screen.
+// for that route once it is open, for the same figures without a chat on screen. `--trim` gives the
+// allocator's free memory back to the system and `--gc` collects the script engine's garbage before
+// each line: what they take off the resident figure was held, not used.
 #include "bench_app.h"
 #include "bench_timing.h"
 
@@ -39,6 +42,7 @@
 #include <QTemporaryDir>
 #include <QTimer>
 
+#include <malloc.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -55,6 +59,12 @@ double residentMiB() {
     if (!statm.open(QIODevice::ReadOnly)) return 0;
     const QList<QByteArray> fields = statm.readAll().split(' ');
     return double(fields.value(1).toLongLong()) * double(sysconf(_SC_PAGESIZE)) / (1024.0 * 1024.0);
+}
+
+// Memory the allocator has handed out and not had back, in MiB.
+double heapInUseMiB() {
+    const struct mallinfo2 info = mallinfo2();
+    return double(info.uordblks + info.hblkhd) / (1024.0 * 1024.0);
 }
 
 // CPU time of the whole process (every thread), in milliseconds.
@@ -158,7 +168,10 @@ int main(int argc, char** argv) {
     }
     std::printf("open: %s, %.2f messages a second for %.1f minutes, a line every %.0f s\n",
                 route.isEmpty() ? "the chat" : qPrintable(route), rate, minutes, period);
-    std::printf("%8s %8s %10s %12s %10s %8s\n", "time s", "stored", "frames", "frames/min", "RSS MiB", "CPU %");
+    std::printf("%8s %8s %10s %12s %10s %10s %8s\n", "time s", "stored", "frames", "frames/min", "RSS MiB", "heap MiB",
+                "CPU %");
+    const bool trim = QCoreApplication::arguments().contains(QStringLiteral("--trim"));
+    const bool collect = QCoreApplication::arguments().contains(QStringLiteral("--gc"));
 
     AppDatabase& db = providers.databaseProvider();
     qint64 stored = 0;
@@ -213,9 +226,11 @@ int main(int argc, char** argv) {
             const qint64 drawn = frames - framesAt;
             const double cpu = processCpuMs();
             const double perMinute = double(drawn) * 60.0 / period;
+            if (collect) engine.collectGarbage();
+            if (trim) malloc_trim(0);
             const double rss = residentMiB();
-            std::printf("%8.0f %8lld %10lld %12.0f %10.1f %8.1f\n", lineAt, static_cast<long long>(stored),
-                        static_cast<long long>(drawn), perMinute, rss, (cpu - cpuAt) / (period * 10.0));
+            std::printf("%8.0f %8lld %10lld %12.0f %10.1f %10.1f %8.1f\n", lineAt, static_cast<long long>(stored),
+                        static_cast<long long>(drawn), perMinute, rss, heapInUseMiB(), (cpu - cpuAt) / (period * 10.0));
             std::fflush(stdout);
             rates.append(perMinute);
             memory.append(rss);

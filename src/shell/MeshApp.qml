@@ -56,7 +56,7 @@ Page {
     Component.onCompleted: {
         AppRouter.wide = wide
         CloseQuestion.viewReady = true
-        raiseToasts()
+        raiseToasts(root.Window.window)
     }
 
     // The link badge at the end of every app bar.
@@ -130,12 +130,11 @@ Page {
         anchors.fill: parent
         z: 100
     }
-    function raiseToasts() {
-        const window = root.Window.window
+    function raiseToasts(window) {
         if (!window || toastHost.parent === window.contentItem)
             return
         toastHost.parent = window.contentItem
         toastHost.z = root.Overlay.overlay ? root.Overlay.overlay.z + 1 : 100
     }
-    onWindowChanged: raiseToasts()
+    onWindowChanged: (window) => raiseToasts(window)
 }
