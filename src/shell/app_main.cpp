@@ -12,6 +12,7 @@
 #include "shell/error_journal.h"
 #include "shell/exit_signals.h"
 #include "shell/feature_contexts.h"
+#include "shell/hover_rest.h"
 #include "shell/shell_services.h"
 #include "shell/single_instance.h"
 #include "shell/system_color_scheme.h"
@@ -223,6 +224,8 @@ bool appMain(QQmlEngine& engine, QQuickWindow& window, const QStringList& argume
     }
     QObject::connect(&window, &QQuickWindow::widthChanged, item, fit);
     QObject::connect(&window, &QQuickWindow::heightChanged, item, fit);
+    // The pointer resting over a window whose content changes holds no growing memory.
+    new HoverRest(window);
 
     if (first) {
         // The root view's first start: the one automatic connection to the most recent endpoint
