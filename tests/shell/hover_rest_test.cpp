@@ -74,8 +74,8 @@ TEST(HoverRest, APointerRestingOverADrawingWindowIsToldWhereItIsAtMostOnceAnInte
 
     // The pointer away from the window: nothing told.
     QCursor::setPos(window.mapToGlobal(QPoint(-60, -60)));
-    ASSERT_TRUE(waitFor([&] { return !QRect(QPoint(0, 0), window.size()).contains(window.mapFromGlobal(QCursor::pos())); },
-                        10));
+    ASSERT_TRUE(waitFor(
+        [&] { return !QRect(QPoint(0, 0), window.size()).contains(window.mapFromGlobal(QCursor::pos())); }, 10));
     const int away = given.count;
     span.restart();
     ASSERT_TRUE(waitFor([&] { return span.elapsed() >= 3 * interval; }, 30));
