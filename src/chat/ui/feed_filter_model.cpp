@@ -20,6 +20,7 @@
 #include <QFontMetricsF>
 #include <QGuiApplication>
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -317,9 +318,10 @@ qreal FeedFilterModel::_bodyWidth(const QString& body) const {
     for (const QStringView line : QStringView(body).split(QLatin1Char('\n')))
         widest = std::max(widest, _bodyMetrics->horizontalAdvance(line.toString()));
     const qreal width = std::ceil(widest) + 2;
-    // The rows of a long chat come and go while it scrolls: the measures of the last few
-    // thousand texts are kept.
-    if (_bodyWidths.size() >= 8192) _bodyWidths.clear();
+    // The rows of a long chat come and go while it scrolls: the measures of about twice the rows
+    // the feed holds are kept (at least a thousand), so that a chat left open while messages
+    // arrive does not keep the texts of every message it was ever shown.
+    if (_bodyWidths.size() >= std::max<qsizetype>(1024, 2 * qsizetype(rowCount()))) _bodyWidths.clear();
     _bodyWidths.insert(body, width);
     return width;
 }
