@@ -70,6 +70,29 @@ struct FeedRig : ChatScreenRig {
         if (!waitFor([&] { return providers().appSettings().channelReadMark(channelKey) == text; }))
             ADD_FAILURE() << "the settings do not hold the read mark " << text.toStdString();
     }
+    // The radio's secondary channel «Маяк» (chat id "маяк"), set before start.
+    void addBeacon() {
+        radio.channels[1].set_role(durazodaze::Channel_Role_SECONDARY);
+        radio.channels[1].mutable_settings()->set_name("Маяк");
+        radio.channels[1].mutable_settings()->set_psk(std::string(16, '\1'));
+    }
+    // Stores the bodies as «Маяк»'s messages a minute apart from an hour ago, from two nodes in
+    // turn, the last `unread` of them unread; true once the unread count says so.
+    bool beaconMessages(const QStringList& bodies, int unread, qint64 firstPacket) {
+        const QString key = QStringLiteral("маяк");
+        const QDateTime start = QDateTime::currentDateTime().addSecs(-3600);
+        for (int i = 0; i < bodies.size(); ++i) {
+            MessagesCompanion row =
+                MessagesCompanion::insert(firstPacket + i, radio.nodes.at(1 + i % 2).num(), FakeRadio::broadcast,
+                                          bodies.at(i), start.addSecs(60 * i));
+            row.channel = qint64(1);
+            row.channelKey = key;
+            row.heardOnRadio = true;
+            await(providers().databaseProvider().messages().insert(row));
+        }
+        channelReadMark(key, start.addSecs(60 * (bodies.size() - unread) - 30));
+        return waitFor([&] { return providers().chatProviders().unreadCount(key) == unread; });
+    }
 
     // Clicks the item and, when it asked for exactly one chat's screen (and nothing else), goes
     // there as the router would; false, with the failure reported, when it asked otherwise.
@@ -266,27 +289,16 @@ TEST(ChatFeedScreens, AChatThatComesToFitWholeAfterItsPlacingStandsAtItsNewestEn
         GTEST_FAIL() << "the chat screens are drawn on an X display: is Xvfb installed? (the GUI test main starts one)";
     useTemporaryHome();
     FeedRig rig;
-    rig.radio.channels[1].set_role(durazodaze::Channel_Role_SECONDARY);
-    rig.radio.channels[1].mutable_settings()->set_name("Маяк");
-    rig.radio.channels[1].mutable_settings()->set_psk(std::string(16, '\1'));
+    rig.addBeacon();
     // Wide but low: the chat is placed while it does not fit.
     ASSERT_TRUE(rig.start(QSize(1280, 360)));
     const QString key = QStringLiteral("маяк");
-    const QDateTime start = QDateTime::currentDateTime().addSecs(-3600);
     constexpr int messages = 5;
     constexpr int unread = 3;
-    for (int i = 0; i < messages; ++i) {
-        MessagesCompanion row =
-            MessagesCompanion::insert(7100 + i, rig.radio.nodes.at(1 + i % 2).num(), FakeRadio::broadcast,
-                                      QStringLiteral("сообщение %1").arg(i), start.addSecs(60 * i));
-        row.channel = qint64(1);
-        row.channelKey = key;
-        row.heardOnRadio = true;
-        await(rig.providers().databaseProvider().messages().insert(row));
-    }
-    rig.channelReadMark(key, start.addSecs(60 * (messages - unread) - 30));
+    QStringList bodies;
+    for (int i = 0; i < messages; ++i) bodies << QStringLiteral("сообщение %1").arg(i);
+    ASSERT_TRUE(rig.beaconMessages(bodies, unread, 7100));
     ChatProviders& chats = rig.providers().chatProviders();
-    ASSERT_TRUE(waitFor([&] { return chats.unreadCount(key) == unread; })) << chats.unreadCount(key);
 
     ASSERT_TRUE(rig.go(QStringLiteral("/chat")));
     ASSERT_TRUE(rig.go(QStringLiteral("/chat/%D0%BC%D0%B0%D1%8F%D0%BA")));
@@ -335,27 +347,15 @@ TEST(ChatFeedScreens, AChatWhoseRowsGrowShorterAfterItsPlacingStandsAtItsNewestE
         GTEST_FAIL() << "the chat screens are drawn on an X display: is Xvfb installed? (the GUI test main starts one)";
     useTemporaryHome();
     FeedRig rig;
-    rig.radio.channels[1].set_role(durazodaze::Channel_Role_SECONDARY);
-    rig.radio.channels[1].mutable_settings()->set_name("Маяк");
-    rig.radio.channels[1].mutable_settings()->set_psk(std::string(16, '\1'));
+    rig.addBeacon();
     // Narrow: the long messages wrap into many lines, and the unread ones do not fit.
     ASSERT_TRUE(rig.start(QSize(320, 720)));
     const QString key = QStringLiteral("маяк");
-    const QDateTime start = QDateTime::currentDateTime().addSecs(-3600);
     const QString longText = QStringLiteral("длинное сообщение о погоде на перевале и о заряде батарей ").repeated(5);
     const QStringList bodies{QStringLiteral("привет"), longText, longText};
     const int unread = 2;
-    for (int i = 0; i < bodies.size(); ++i) {
-        MessagesCompanion row = MessagesCompanion::insert(7200 + i, rig.radio.nodes.at(1).num(), FakeRadio::broadcast,
-                                                          bodies.at(i), start.addSecs(60 * i));
-        row.channel = qint64(1);
-        row.channelKey = key;
-        row.heardOnRadio = true;
-        await(rig.providers().databaseProvider().messages().insert(row));
-    }
-    rig.channelReadMark(key, start.addSecs(60 * (bodies.size() - unread) - 30));
+    ASSERT_TRUE(rig.beaconMessages(bodies, unread, 7200));
     ChatProviders& chats = rig.providers().chatProviders();
-    ASSERT_TRUE(waitFor([&] { return chats.unreadCount(key) == unread; })) << chats.unreadCount(key);
 
     ASSERT_TRUE(rig.go(QStringLiteral("/chat")));
     ASSERT_TRUE(rig.go(QStringLiteral("/chat/%D0%BC%D0%B0%D1%8F%D0%BA")));
