@@ -1,25 +1,47 @@
 #include "shell/hover_rest.h"
 
 #include <QCoreApplication>
-#include <QCursor>
+#include <QEnterEvent>
 #include <QGuiApplication>
 #include <QMouseEvent>
 #include <QQuickWindow>
 
 HoverRest::HoverRest(QQuickWindow& window, int intervalMs)
     : QObject(&window), _window(window), _intervalMs(intervalMs) {
+    window.installEventFilter(this);
     // Emitted on this thread before each frame is synchronised.
     connect(&window, &QQuickWindow::afterAnimating, this, &HoverRest::_frame);
 }
 
+bool HoverRest::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == &_window) {
+        switch (event->type()) {
+            case QEvent::Enter:
+                _at = static_cast<QEnterEvent*>(event)->position();
+                _over = true;
+                break;
+            case QEvent::MouseMove:
+            case QEvent::MouseButtonPress:
+            case QEvent::MouseButtonRelease:
+                _at = static_cast<QMouseEvent*>(event)->position();
+                _over = QRectF(0, 0, _window.width(), _window.height()).contains(_at);
+                break;
+            case QEvent::Leave:
+                _over = false;
+                break;
+            default:
+                break;
+        }
+    }
+    return false;
+}
+
 void HoverRest::_frame() {
-    if (_since.isValid() && _since.elapsed() < _intervalMs) return;
+    if (!_over || (_since.isValid() && _since.elapsed() < _intervalMs)) return;
     if (!_window.isVisible() || QGuiApplication::mouseButtons() != Qt::NoButton) return;
-    const QPoint global = QCursor::pos(_window.screen());
-    const QPointF local = _window.mapFromGlobal(QPointF(global));
-    if (!QRectF(0, 0, _window.width(), _window.height()).contains(local)) return;
     _since.start();
     // Posted: the frame under way is not disturbed by the hover it delivers.
-    QCoreApplication::postEvent(&_window, new QMouseEvent(QEvent::MouseMove, local, QPointF(global), Qt::NoButton,
-                                                          Qt::NoButton, QGuiApplication::keyboardModifiers()));
+    QCoreApplication::postEvent(
+        &_window, new QMouseEvent(QEvent::MouseMove, _at, _window.mapToGlobal(_at), Qt::NoButton, Qt::NoButton,
+                                  QGuiApplication::keyboardModifiers()));
 }

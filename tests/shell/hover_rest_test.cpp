@@ -61,11 +61,14 @@ TEST(HoverRest, APointerRestingOverADrawingWindowIsToldWhereItIsAtMostOnceAnInte
     span.start();
     ASSERT_TRUE(waitFor([&] { return span.elapsed() >= 5 * interval && drawn - drawnBefore >= 10; }, 30));
     const qint64 elapsed = span.elapsed();
-    EXPECT_LE(given.count - before, elapsed / interval + 1) << drawn - drawnBefore << " frames in " << elapsed << " ms";
+    // (One told just before the span may arrive within it.)
+    EXPECT_LE(given.count - before, elapsed / interval + 2) << drawn - drawnBefore << " frames in " << elapsed << " ms";
     EXPECT_GE(given.count - before, 1);
 
     // A button held: nothing told (a move then would be a drag).
     QTest::mousePress(&window, Qt::LeftButton, Qt::NoModifier, QPoint(50, 60));
+    // A move told before the press is handed over first.
+    QCoreApplication::sendPostedEvents(&window, QEvent::MouseMove);
     const int pressed = given.count;
     span.restart();
     ASSERT_TRUE(waitFor([&] { return span.elapsed() >= 3 * interval; }, 30));
@@ -76,6 +79,7 @@ TEST(HoverRest, APointerRestingOverADrawingWindowIsToldWhereItIsAtMostOnceAnInte
     QCursor::setPos(window.mapToGlobal(QPoint(-60, -60)));
     ASSERT_TRUE(waitFor(
         [&] { return !QRect(QPoint(0, 0), window.size()).contains(window.mapFromGlobal(QCursor::pos())); }, 10));
+    QCoreApplication::sendPostedEvents(&window, QEvent::MouseMove);
     const int away = given.count;
     span.restart();
     ASSERT_TRUE(waitFor([&] { return span.elapsed() >= 3 * interval; }, 30));
