@@ -14,7 +14,10 @@ HoverRest::HoverRest(QQuickWindow& window, int intervalMs)
 }
 
 bool HoverRest::eventFilter(QObject* watched, QEvent* event) {
-    if (watched == &_window) {
+    // Only what the window system tells counts: a move this object posted says nothing new, and
+    // when it is handed over after the pointer left it must not mark the pointer over the window
+    // again.
+    if (watched == &_window && event->spontaneous()) {
         switch (event->type()) {
             case QEvent::Enter:
                 _at = static_cast<QEnterEvent*>(event)->position();

@@ -21,7 +21,9 @@ using screens::waitFor;
 struct GivenMoves : QObject {
     int count = 0;
     QPointF last;
+    bool left = false;
     bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::Leave) left = true;
         if (event->type() == QEvent::MouseMove && !event->spontaneous()) {
             ++count;
             last = static_cast<QMouseEvent*>(event)->position();
@@ -75,10 +77,11 @@ TEST(HoverRest, APointerRestingOverADrawingWindowIsToldWhereItIsAtMostOnceAnInte
     EXPECT_EQ(given.count, pressed) << "told while the button was held";
     QTest::mouseRelease(&window, Qt::LeftButton, Qt::NoModifier, QPoint(50, 60));
 
-    // The pointer away from the window: nothing told.
+    // The pointer away from the window: nothing told once the window knows it left (a move told
+    // before that may still be handed over; it must not bring the pointer back).
+    given.left = false;
     QCursor::setPos(window.mapToGlobal(QPoint(-60, -60)));
-    ASSERT_TRUE(waitFor(
-        [&] { return !QRect(QPoint(0, 0), window.size()).contains(window.mapFromGlobal(QCursor::pos())); }, 10));
+    ASSERT_TRUE(waitFor([&] { return given.left; }, 10)) << "the window was not told the pointer left";
     QCoreApplication::sendPostedEvents(&window, QEvent::MouseMove);
     const int away = given.count;
     span.restart();
