@@ -15,7 +15,8 @@
 // `--burst N` messages stored at once after the chatter (0: none); `--route /nodes` leaves the chat
 // for that route once it is open, for the same figures without a chat on screen. `--trim` gives the
 // allocator's free memory back to the system and `--gc` collects the script engine's garbage before
-// each line: what they take off the resident figure was held, not used.
+// each line: what they take off the resident figure was held, not used. `--maps` names, at the end,
+// the memory mappings whose resident part grew most from the second line to the last.
 #include "bench_app.h"
 #include "bench_timing.h"
 
@@ -36,9 +37,11 @@
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFile>
+#include <QHash>
 #include <QQmlEngine>
 #include <QQuickItem>
 #include <QQuickWindow>
+#include <QSet>
 #include <QTemporaryDir>
 #include <QTimer>
 
@@ -59,6 +62,29 @@ double residentMiB() {
     if (!statm.open(QIODevice::ReadOnly)) return 0;
     const QList<QByteArray> fields = statm.readAll().split(' ');
     return double(fields.value(1).toLongLong()) * double(sysconf(_SC_PAGESIZE)) / (1024.0 * 1024.0);
+}
+
+// The resident KiB of each memory mapping, by its address and what it maps.
+QHash<QString, qint64> residentByMapping() {
+    QHash<QString, qint64> result;
+    QFile smaps(QStringLiteral("/proc/self/smaps"));
+    if (!smaps.open(QIODevice::ReadOnly)) return result;
+    QString mapping;
+    for (const QByteArray& line : smaps.readAll().split('\n')) {
+        if (line.isEmpty()) continue;
+        const int colon = line.indexOf(':');
+        const int space = line.indexOf(' ');
+        if (space >= 0 && (colon < 0 || space < colon)) {
+            // "start-end perms offset dev inode path"
+            const QList<QByteArray> fields = line.simplified().split(' ');
+            mapping = QString::fromLatin1(fields.value(0).split('-').value(0)) + u' ' +
+                      QString::fromUtf8(fields.value(1)) + u' ' +
+                      (fields.size() > 5 ? QString::fromUtf8(fields.mid(5).join(' ')) : QStringLiteral("[anon]"));
+        } else if (line.startsWith("Rss:")) {
+            result[mapping] += line.mid(4).trimmed().split(' ').value(0).toLongLong();
+        }
+    }
+    return result;
 }
 
 // Memory the allocator has handed out and not had back, in MiB.
@@ -172,6 +198,9 @@ int main(int argc, char** argv) {
                 "CPU %");
     const bool trim = QCoreApplication::arguments().contains(QStringLiteral("--trim"));
     const bool collect = QCoreApplication::arguments().contains(QStringLiteral("--gc"));
+    const bool maps = QCoreApplication::arguments().contains(QStringLiteral("--maps"));
+    QHash<QString, qint64> mapsFrom;
+    QHash<QString, qint64> mapsLast;
 
     AppDatabase& db = providers.databaseProvider();
     qint64 stored = 0;
@@ -232,6 +261,7 @@ int main(int argc, char** argv) {
             std::printf("%8.0f %8lld %10lld %12.0f %10.1f %10.1f %8.1f\n", lineAt, static_cast<long long>(stored),
                         static_cast<long long>(drawn), perMinute, rss, heapInUseMiB(), (cpu - cpuAt) / (period * 10.0));
             std::fflush(stdout);
+            if (maps) (memory.size() == 1 ? mapsFrom : mapsLast) = residentByMapping();
             rates.append(perMinute);
             memory.append(rss);
             framesAt = frames;
@@ -248,6 +278,25 @@ int main(int argc, char** argv) {
             bench::median(rates), *std::min_element(rates.begin(), rates.end()), bench::worst(rates), int(rates.size()),
             memory.front(), memory.back(), memory.back() - from,
             memory.size() > 2 ? (memory.back() - from) * 1024.0 / ((memory.size() - 2) * period / 60.0) : 0.0);
+    }
+
+    if (maps && !mapsLast.isEmpty()) {
+        // The mappings whose resident part changed most, grown or shrunk.
+        QList<std::pair<qint64, QString>> changes;
+        QSet<QString> names(mapsFrom.keyBegin(), mapsFrom.keyEnd());
+        for (auto it = mapsLast.cbegin(); it != mapsLast.cend(); ++it) names.insert(it.key());
+        for (const QString& name : names)
+            if (const qint64 change = mapsLast.value(name) - mapsFrom.value(name); change != 0)
+                changes.append({change, name});
+        std::sort(changes.begin(), changes.end(),
+                  [](const auto& a, const auto& b) { return std::abs(a.first) > std::abs(b.first); });
+        qint64 sum = 0;
+        for (const auto& change : changes) sum += change.first;
+        std::printf("mappings changed from the second line to the last: %+lld KiB in all\n",
+                    static_cast<long long>(sum));
+        for (int i = 0; i < std::min<qsizetype>(20, changes.size()); ++i)
+            std::printf("  %+8lld KiB  %s (now %lld KiB)\n", static_cast<long long>(changes.at(i).first),
+                        qPrintable(changes.at(i).second), static_cast<long long>(mapsLast.value(changes.at(i).second)));
     }
 
     if (burst > 0) {
