@@ -16,7 +16,9 @@
 // for that route once it is open, for the same figures without a chat on screen. `--trim` gives the
 // allocator's free memory back to the system and `--gc` collects the script engine's garbage before
 // each line: what they take off the resident figure was held, not used. `--maps` names, at the end,
-// the memory mappings whose resident part grew most from the second line to the last.
+// the memory mappings whose resident part grew most from the second line to the last. `--leave`
+// ends the process right after the chatter without taking the window down, so that a heap profiler
+// counts as not freed what the process held at that moment (compare a short run with a long one).
 #include "bench_app.h"
 #include "bench_timing.h"
 
@@ -53,6 +55,7 @@
 #include <atomic>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 
 namespace {
 
@@ -215,6 +218,7 @@ int main(int argc, char** argv) {
     double cpuAt = processCpuMs();
     QList<double> rates;
     QList<double> memory;
+    QList<double> trimMs;
     while (stored < total || clock.elapsed() < minutes * 60000) {
         const double dueMs = double(stored) * 1000.0 / rate;
         if (stored < total && clock.elapsed() >= dueMs) {
@@ -256,7 +260,12 @@ int main(int argc, char** argv) {
             const double cpu = processCpuMs();
             const double perMinute = double(drawn) * 60.0 / period;
             if (collect) engine.collectGarbage();
-            if (trim) malloc_trim(0);
+            if (trim) {
+                QElapsedTimer took;
+                took.start();
+                malloc_trim(0);
+                trimMs.append(double(took.nsecsElapsed()) / 1e6);
+            }
             const double rss = residentMiB();
             std::printf("%8.0f %8lld %10lld %12.0f %10.1f %10.1f %8.1f\n", lineAt, static_cast<long long>(stored),
                         static_cast<long long>(drawn), perMinute, rss, heapInUseMiB(), (cpu - cpuAt) / (period * 10.0));
@@ -280,6 +289,9 @@ int main(int argc, char** argv) {
             memory.size() > 2 ? (memory.back() - from) * 1024.0 / ((memory.size() - 2) * period / 60.0) : 0.0);
     }
 
+    if (!trimMs.isEmpty())
+        std::printf("trim: %.2f ms median (range %.2f-%.2f)\n", bench::median(trimMs),
+                    *std::min_element(trimMs.begin(), trimMs.end()), bench::worst(trimMs));
     if (maps && !mapsLast.isEmpty()) {
         // The mappings whose resident part changed most, grown or shrunk.
         QList<std::pair<qint64, QString>> changes;
@@ -297,6 +309,11 @@ int main(int argc, char** argv) {
         for (int i = 0; i < std::min<qsizetype>(20, changes.size()); ++i)
             std::printf("  %+8lld KiB  %s (now %lld KiB)\n", static_cast<long long>(changes.at(i).first),
                         qPrintable(changes.at(i).second), static_cast<long long>(mapsLast.value(changes.at(i).second)));
+    }
+
+    if (QCoreApplication::arguments().contains(QStringLiteral("--leave"))) {
+        std::fflush(stdout);
+        std::exit(0);
     }
 
     if (burst > 0) {
