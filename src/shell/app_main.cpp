@@ -12,6 +12,7 @@
 #include "shell/error_journal.h"
 #include "shell/exit_signals.h"
 #include "shell/feature_contexts.h"
+#include "shell/heap_trim.h"
 #include "shell/hover_rest.h"
 #include "shell/shell_services.h"
 #include "shell/single_instance.h"
@@ -226,6 +227,8 @@ bool appMain(QQmlEngine& engine, QQuickWindow& window, const QStringList& argume
     QObject::connect(&window, &QQuickWindow::heightChanged, item, fit);
     // The pointer resting over a window whose content changes holds no growing memory.
     new HoverRest(window);
+    // Nor does its drawing leave the process's resident memory drifting.
+    new HeapTrim(window);
 
     if (first) {
         // The root view's first start: the one automatic connection to the most recent endpoint
