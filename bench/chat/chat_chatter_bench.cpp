@@ -67,24 +67,29 @@ double residentMiB() {
     return double(fields.value(1).toLongLong()) * double(sysconf(_SC_PAGESIZE)) / (1024.0 * 1024.0);
 }
 
-// The resident KiB of each memory mapping, by its address and what it maps.
+// The resident KiB of each memory mapping, by its address and what it maps. Read a line at a time
+// into a buffer of its own: the file is megabytes of text, and holding it would itself move the
+// figures it is read for.
 QHash<QString, qint64> residentByMapping() {
     QHash<QString, qint64> result;
     QFile smaps(QStringLiteral("/proc/self/smaps"));
     if (!smaps.open(QIODevice::ReadOnly)) return result;
+    result.reserve(4096);
     QString mapping;
-    for (const QByteArray& line : smaps.readAll().split('\n')) {
-        if (line.isEmpty()) continue;
-        const int colon = line.indexOf(':');
-        const int space = line.indexOf(' ');
+    char line[1024];
+    qint64 length = 0;
+    while ((length = smaps.readLine(line, sizeof line)) > 0) {
+        const QByteArray text = QByteArray::fromRawData(line, length);
+        const qsizetype colon = text.indexOf(':');
+        const qsizetype space = text.indexOf(' ');
         if (space >= 0 && (colon < 0 || space < colon)) {
             // "start-end perms offset dev inode path"
-            const QList<QByteArray> fields = line.simplified().split(' ');
+            const QList<QByteArray> fields = text.simplified().split(' ');
             mapping = QString::fromLatin1(fields.value(0).split('-').value(0)) + u' ' +
                       QString::fromUtf8(fields.value(1)) + u' ' +
                       (fields.size() > 5 ? QString::fromUtf8(fields.mid(5).join(' ')) : QStringLiteral("[anon]"));
-        } else if (line.startsWith("Rss:")) {
-            result[mapping] += line.mid(4).trimmed().split(' ').value(0).toLongLong();
+        } else if (text.startsWith("Rss:")) {
+            result[mapping] += text.mid(4).trimmed().split(' ').value(0).toLongLong();
         }
     }
     return result;
