@@ -536,7 +536,9 @@ void RadioSession::_setState(RadioState state) {
 }
 
 // The own node's facts a frame carries. Taken without a word: the radio tells them while the link
-// is configured and its nodes are loaded, and the state set that ends that step announces them.
+// is configured and its nodes are loaded, and the state set that ends that step announces them. The
+// own user may come again with a node download asked for while ready; it waits for the next state
+// set, and what a screen shows of it (the model, the MAC address) is the same for the same radio.
 void RadioSession::_takeOwnFacts(const durazodaze::FromRadio& frame) {
     if (frame.has_my_info()) {
         _myInfo = frame.my_info();
