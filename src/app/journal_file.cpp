@@ -135,33 +135,15 @@ QString JournalFile::defaultFolder() {
 }
 
 void JournalFile::add(const JournalLine& line) {
-    if (_last && line.kind() == _last->kind() && line.fileText() == _last->fileText()) {
-        ++_repeats;
-        _lastRepeat = line.time();
-    } else {
-        _closeRepeats();
-        _buffer += line.fileLine();
-        _buffer += QLatin1Char('\n');
-        _last = line;
-    }
+    _buffer += line.fileLine();
+    _buffer += QLatin1Char('\n');
     if (!_flushTimer.isActive()) {
         _flushTimer.start();
     }
 }
 
-void JournalFile::_closeRepeats() {
-    if (_repeats == 0) {
-        return;
-    }
-    _buffer +=
-        JournalLine(_lastRepeat, _last->kind(), JournalLine::withRepeats(_last->fileText(), _repeats)).fileLine();
-    _buffer += QLatin1Char('\n');
-    _repeats = 0;
-}
-
 QFuture<void> JournalFile::flush() {
     _flushTimer.stop();
-    _closeRepeats();
     if (_buffer.isEmpty()) {
         return _writeChain;
     }

@@ -8,7 +8,6 @@
 #include <QTimer>
 
 #include <chrono>
-#include <optional>
 
 #include "core/radio/journal_line.h"
 
@@ -20,11 +19,6 @@
 // generations exist, and a batch is never split between them. A file thus passes `maxBytes` by at
 // most the UTF-8 surplus of its last batch, or by the whole of a single batch longer than
 // `maxBytes`. Nothing else is written into the files: no header, no separators between runs.
-//
-// A line that repeats the one before it (same kind and file text) is not written again: the count
-// of such repeats goes into one line at the end of the batch, the line's file text followed by
-// "(повторено N раз)" at the time of the last repeat, and repeats in the next batch are counted
-// anew.
 //
 // The disk work runs on a worker thread of its own, one write after another in the order the
 // flushes were asked for. Write failures (folder, rename, append, full disk) are swallowed: that
@@ -76,14 +70,9 @@ signals:
 
 private:
     void _report(const QString& text);
-    // Puts the count of the repeats of the last line into the pending text.
-    void _closeRepeats();
 
     QString _folder;
     QString _buffer;
-    std::optional<JournalLine> _last;
-    qint64 _repeats = 0;
-    QDateTime _lastRepeat;
     QTimer _flushTimer;
     QThreadPool _disk;
     QFuture<void> _writeChain;

@@ -261,14 +261,11 @@ void ProviderContainer::_onFrameFailed(const QString& error, const std::optional
 
 QFuture<void> ProviderContainer::startupConnectProvider() {
     if (!_startupConnect) {
+        // A failure to start it (the settings or the recent connections unreadable, an unknown stored
+        // kind) stays in this future; nothing else reacts to it. A failed attempt itself is the
+        // session's to journal.
         _startupConnect = startupConnect(databaseProvider(), appSettings(), radioProvider(), journalProvider(),
                                          _options.linkBackends, this);
-        // Nobody waits for the automatic connection: a failure to start it is journalled here.
-        QPointer<Journal> journal(&journalProvider());
-        onOutcome(*_startupConnect, this, [journal](const std::exception_ptr& failure) {
-            if (failure && journal)
-                journal->add(JournalKind::error, QStringLiteral("Автоподключение: ") + failureMessage(failure));
-        });
     }
     return *_startupConnect;
 }

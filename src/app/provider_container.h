@@ -138,7 +138,7 @@ public:
     // (read once, when the settings have been read).
     RadioSession& radioProvider();
     // The automatic connection to the most recent endpoint, started by the first call; later
-    // calls give the same future (see startupConnect).
+    // calls give the same future (see startupConnect), which alone holds a failure to start it.
     [[nodiscard]] QFuture<void> startupConnectProvider();
     // Whether the radio is ready; canSendProviderChanged only when that changes.
     bool canSendProvider();

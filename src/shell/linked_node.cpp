@@ -6,7 +6,9 @@
 #include "store/tables/nodes_table.h"
 
 LinkedNode::LinkedNode(ProviderContainer& providers, QObject* parent) : QObject(parent), _providers(providers) {
-    // Only the own node number of the session matters, not its other changes.
+    // Only the own node number of the session matters, not its other changes. The session does not
+    // announce the number itself: it comes while the link is configured and goes with a
+    // disconnection, and the state set that follows each is announced.
     connect(&_providers.radioProvider(), &RadioSession::changed, this, [this] { _rebind(); });
     connect(&_providers, &ProviderContainer::activeNodeDbProviderChanged, this, [this] { _rebind(); });
     connect(&_providers, &ProviderContainer::databaseProviderChanged, this, [this] { _rebind(true); });

@@ -1,6 +1,7 @@
 #include "app/journal_file.h"
 
 #include "app/journal_file_error.h"
+#include "core/async/future_outcome.h"
 #include "core/radio/frame_description.h"
 #include "core/radio/journal.h"
 #include "support/temp_dir.h"
@@ -192,30 +193,38 @@ TEST_F(JournalFileTest, BatchLargerThanTheLimitGoesWholeIntoAFreshFile) {
     EXPECT_EQ(QFileInfo(current()).size(), JournalFile::maxBytes + 10);
 }
 
-// A flood of one frame: the file gets the line, then one line with the count at the time of the
-// last repeat; the next batch counts its repeats anew in one line.
-TEST_F(JournalFileTest, RepeatsFoldIntoOneCountedLinePerBatch) {
+// A flood of one frame: the file gets every line as it came, and the two generations still keep
+// to the limit, the older batches going out with the rotations.
+TEST_F(JournalFileTest, ARepeatedLineIsWrittenEachTimeWithinTheLimit) {
     JournalFile file(folder(), 1h);
-    file.add(_line("Попытка #1"));
-    for (int i = 0; i < 100000; ++i) file.add(JournalLine(_stamp.addMSecs(i), JournalKind::radio, "FromRadio notSet"));
-    file.add(_line("после"));
+    constexpr int batches = 10;
+    constexpr int perBatch = 10000;
+    for (int b = 0; b < batches; ++b) {
+        for (int i = 0; i < perBatch; ++i)
+            file.add(JournalLine(_stamp.addMSecs(b * perBatch + i), JournalKind::radio, "FromRadio notSet"));
+        ignoreOutcome(file.flush());
+    }
     file.flush().waitForFinished();
-    EXPECT_EQ(contents(current()),
-              "2026-12-13T19:21:36.123 app   Попытка #1\n"
-              "2026-12-13T19:21:36.123 radio FromRadio notSet\n"
-              "2026-12-13T19:23:16.122 radio FromRadio notSet (повторено 99999 раз)\n"
-              "2026-12-13T19:21:36.123 app   после\n");
 
-    for (int i = 0; i < 3; ++i) file.add(_line("после"));
-    // Another kind, or another file text, is not a repeat.
-    file.add(_line("после", JournalKind::node));
-    file.add(JournalLine(_stamp, JournalKind::node, "после", QString("скрыто")));
-    file.flush().waitForFinished();
+    // 47 bytes a line, 470000 a batch: two batches fit into a generation, a third rotates it.
+    const QByteArray line = (_line("FromRadio notSet", JournalKind::radio).fileLine() + "\n").toUtf8();
+    ASSERT_EQ(line.size(), 47);
+    for (const QString& generation : {previous(), current()}) {
+        const QByteArray bytes = contents(generation);
+        EXPECT_LE(bytes.size(), JournalFile::maxBytes) << generation.toStdString();
+        const QList<QByteArray> lines = bytes.split('\n');
+        ASSERT_EQ(lines.size(), 2 * perBatch + 1) << generation.toStdString();  // and the end after the last
+        for (qsizetype i = 0; i + 1 < lines.size(); ++i)
+            ASSERT_TRUE(lines[i].endsWith(" radio FromRadio notSet")) << i << ": " << lines[i].toStdString();
+    }
     EXPECT_TRUE(
-        contents(current()).endsWith("2026-12-13T19:21:36.123 app   после\n"
-                                     "2026-12-13T19:21:36.123 app   после (повторено 3 раза)\n"
-                                     "2026-12-13T19:21:36.123 node  после\n"
-                                     "2026-12-13T19:21:36.123 node  скрыто\n"));
+        contents(previous())
+            .startsWith(
+                (JournalLine(_stamp.addMSecs(6 * perBatch), JournalKind::radio, "FromRadio notSet").fileLine() + "\n")
+                    .toUtf8()));
+    EXPECT_TRUE(contents(current()).endsWith(
+        (JournalLine(_stamp.addMSecs(batches * perBatch - 1), JournalKind::radio, "FromRadio notSet").fileLine() + "\n")
+            .toUtf8()));
 }
 
 // Rotation is decided once for the whole batch: a batch of many lines that passes the limit goes

@@ -7,6 +7,7 @@
 #include "config/key_backup_store.h"
 #include "config/node_text.h"
 #include "config/save_error.h"
+#include "core/async/future_outcome.h"
 #include "core/proto/node_id.h"
 #include "core/proto/wire.h"
 #include "core/radio/journal.h"
@@ -346,10 +347,14 @@ TEST_F(ProviderContainerTest, StartupConnectOpensTheMostRecentEndpointOnlyWhenWa
             failed = true;
         }
         EXPECT_EQ(failed, c.fails);
-        // A failure nobody waits for is journalled as an error.
-        EXPECT_TRUE(waitFor([&] {
-            return errorLines().filter(QStringLiteral("Автоподключение: ")).size() == (c.fails ? 1 : 0);
-        })) << errorLines().join('\n').toStdString();
+        // A failure stays in the provider's future: nothing reacts to it, and no line tells of it
+        // (watched after everything that reacted to the end of the provider's future).
+        bool looked = false;
+        QObject probe;
+        whenFinished(started, &probe, [&looked](const QFuture<void>&) { looked = true; });
+        ASSERT_TRUE(waitFor([&] { return looked; }));
+        EXPECT_TRUE(errorLines().filter(QStringLiteral("Автоподключение")).isEmpty())
+            << errorLines().join('\n').toStdString();
         const bool journalled = journalTexts().contains(QStringLiteral("Автоподключение: TCP fake"));
         EXPECT_EQ(journalled, c.connects) << journalTexts().join('\n').toStdString();
         if (c.connects) {

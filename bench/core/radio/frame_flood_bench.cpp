@@ -14,9 +14,10 @@
 // the number of rounds. The goal: no event over 50 ms.
 //
 // `--session-only` leaves the program out: the session over a journal alone, to see the share of
-// the link, the framer and the session. `--distinct` makes every frame a line of its own in the
-// journal (a configuration-complete id that counts up, 6 or 7 bytes on the wire) where empty frames
-// fold into one line that counts them: a full journal then drops its oldest line at every frame.
+// the link, the framer and the session. Every frame is a line of its own in the journal, so a full
+// journal drops its oldest line at every frame; the empty frames' lines all read the same, and
+// `--distinct` makes every line read differently (a configuration-complete id that counts up, 6 or
+// 7 bytes on the wire).
 //
 //   frame_flood_bench [--frames N] [--rounds R] [--journal-lines L] [--session-only] [--distinct]
 //
@@ -251,7 +252,7 @@ int main(int argc, char** argv) {
     parser.addOption({QStringLiteral("journal-lines"), QStringLiteral("Lines in the journal before the flood."),
                       QStringLiteral("n"), QString::number(Journal::maxLines)});
     parser.addOption({QStringLiteral("session-only"), QStringLiteral("The session over a journal alone.")});
-    parser.addOption({QStringLiteral("distinct"), QStringLiteral("Every frame a journal line of its own.")});
+    parser.addOption({QStringLiteral("distinct"), QStringLiteral("Every frame's journal line reads differently.")});
     parser.process(app);
     const int frames = qMax(1, parser.value(QStringLiteral("frames")).toInt());
     const int rounds = qMax(1, parser.value(QStringLiteral("rounds")).toInt());

@@ -55,6 +55,9 @@ void ConnectionModel::_bind() {
 
 void ConnectionModel::_follow() {
     RadioSession& radio = _providers->radioProvider();
+    // The session announces its state sets and its reconnection flag only; the target, the own
+    // node id, the uptime and the drops take their new values on the way to a state set, so the
+    // card reads them all there.
     connect(&radio, &RadioSession::changed, this, [this] {
         emit statusChanged();
         emit metricsChanged();

@@ -26,7 +26,6 @@ void JournalModel::contextSet() {
 
 void JournalModel::_follow() {
     connect(_journal, &Journal::changed, this, &JournalModel::_sync);
-    connect(_journal, &Journal::lastLineChanged, this, &JournalModel::_lastLineChanged);
     _sync();
 }
 
@@ -72,14 +71,6 @@ void JournalModel::_sync() {
         endInsertRows();
     }
     if (dropped > 0 || !added.empty()) emit countChanged();
-}
-
-void JournalModel::_lastLineChanged() {
-    if (!_journal || _journal->count() == 0 || _shown.empty()) return;
-    // Only when the newest line is the last row (the filter may hide it).
-    if (_shown.back() != _journal->firstNumber() + _journal->count() - 1) return;
-    const QModelIndex row = index(int(_shown.size()) - 1);
-    emit dataChanged(row, row, {TextRole, Qt::DisplayRole});
 }
 
 int JournalModel::rowCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : int(_shown.size()); }

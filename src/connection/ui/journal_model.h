@@ -16,8 +16,8 @@ class ConnectionContext;
 
 // The journal screen's lines, oldest first: every line of the journal, or only the radio's own
 // log while `nodeOnly` is on. New lines are appended and lines dropped from the front as row
-// changes, so the list keeps its place; a repeat of the newest line changes that row only. Copying
-// takes every line whatever the filter; clearing empties the journal in memory only.
+// changes, so the list keeps its place. Copying takes every line whatever the filter; clearing
+// empties the journal in memory only.
 //
 // The rows hold the numbers of the journal's lines they show, not copies of them: a new line costs
 // the rows that come and go, never a pass over the whole journal.
@@ -60,7 +60,6 @@ private:
     void contextSet() override;
     void _follow();
     void _sync();
-    void _lastLineChanged();
     bool _shows(const JournalLine& line) const;
 
     QPointer<Journal> _journal;

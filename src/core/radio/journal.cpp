@@ -10,19 +10,6 @@ void Journal::setSink(Sink sink) { _sink = std::move(sink); }
 
 void Journal::add(JournalKind kind, const QString& text, std::optional<QString> fileText, bool toFile) {
     const JournalLine line(QDateTime::currentDateTime(), kind, text, std::move(fileText));
-    if (_newest && !_lines.empty() && line.kind() == _newest->kind() && line.text() == _newest->text() &&
-        line.fileText() == _newest->fileText()) {
-        ++_repeats;
-        _lines.back() = JournalLine(line.time(), kind, JournalLine::withRepeats(line.text(), _repeats),
-                                    JournalLine::withRepeats(line.fileText(), _repeats));
-        if (toFile && _sink) {
-            _sink(line);
-        }
-        emit lastLineChanged();
-        return;
-    }
-    _newest = line;
-    _repeats = 0;
     _lines.push_back(line);
     if (toFile && _sink) {
         _sink(line);
@@ -46,7 +33,5 @@ QList<JournalLine> Journal::lines() const { return QList<JournalLine>(_lines.beg
 void Journal::clear() {
     _first += qint64(_lines.size());
     _lines.clear();
-    _newest.reset();
-    _repeats = 0;
     emit changed();
 }

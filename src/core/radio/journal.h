@@ -12,13 +12,8 @@
 
 // The program's in-memory event log: the newest lines, oldest first, shown by the journal screen.
 // Each added line is also handed to the file sink (the journal file) unless the writer says not to.
-// One journal exists per run; it notifies its listeners through `changed` on every change.
-//
-// A line that repeats the newest one (same kind, text and file text) is not held again: the newest
-// line takes its time and counts it, "… (повторено 5 раз)", and `lastLineChanged` tells so. A
-// radio that sends the same frame a hundred thousand times thus leaves one line, not a journal
-// whose earlier lines were all pushed out. The sink still receives every line as added (the
-// journal file folds repeats of its own).
+// One journal exists per run; it notifies its listeners through `changed` on every change. Every
+// line added is a line of its own, also one that reads like the line before it.
 //
 // Adding a line costs the same however many lines are held: the oldest line goes out at the front
 // as the newest comes in at the back, and nothing copies the held lines but `lines()`. Every line
@@ -64,14 +59,9 @@ public:
 signals:
     // A line added (older ones perhaps gone) or the lines cleared.
     void changed();
-    // The newest line was replaced by itself with one repeat more; nothing else changed.
-    void lastLineChanged();
 
 private:
     std::deque<JournalLine> _lines;
     qint64 _first = 0;
     Sink _sink;
-    // The newest line as added, before any count was put on it, and its repeats since.
-    std::optional<JournalLine> _newest;
-    qint64 _repeats = 0;
 };

@@ -38,11 +38,3 @@ QString JournalLine::fileLine() const {
     return stamp + QLatin1Char(' ') + journalKindName(_kind).leftJustified(_kindWidth, QLatin1Char(' ')) +
            QLatin1Char(' ') + singleLine(_fileText);
 }
-
-QString JournalLine::withRepeats(const QString& text, qint64 repeats) {
-    const qint64 lastTwo = repeats % 100;
-    const qint64 last = repeats % 10;
-    const bool few = last >= 2 && last <= 4 && (lastTwo < 12 || lastTwo > 14);
-    return text +
-           QStringLiteral(" (повторено %1 %2)").arg(repeats).arg(few ? QStringLiteral("раза") : QStringLiteral("раз"));
-}

@@ -24,10 +24,6 @@ public:
     // the kind's name padded to 5 characters, the file text).
     QString fileLine() const;
 
-    // The text of a line that came `repeats` more times in a row after its first:
-    // "FromRadio notSet (повторено 3 раза)".
-    static QString withRepeats(const QString& text, qint64 repeats);
-
     bool operator==(const JournalLine& other) const = default;
 
 private:

@@ -4,7 +4,6 @@
 #include <variant>
 
 #include "core/async/future_outcome.h"
-#include "core/proto/message_equality.h"
 #include "core/proto/wire.h"
 #include "core/radio/frame_description.h"
 #include "core/radio/journal_redaction.h"
@@ -92,7 +91,6 @@ QFuture<void> RadioSession::connectTo(const RadioTarget& target) {
         _attempt = 0;
         _dropCount = 0;
         _manual = false;
-        _notify();
         whenFinished(_connect(), this, [done](const QFuture<void>&) { done->finish(); });
     });
     return done->future();
@@ -114,8 +112,6 @@ QFuture<void> RadioSession::_connect() {
         ignoreOutcome(_teardown());
     }
     ++_attempt;
-    // The attempt's number is a change of its own when the state stays.
-    if (_state == RadioState::connecting) _notify();
     _setState(RadioState::connecting);
 
     const quint64 generation = ++_generation;
@@ -331,10 +327,7 @@ QFuture<void> RadioSession::_teardown() {
     Transport* transport = _transport;
     _transport = nullptr;
     _heartbeatTransport.clear();
-    if (_connectedAt) {
-        _connectedAt.reset();
-        _notify();
-    }
+    _connectedAt.reset();
     if (!transport) return readyFuture();
 
     auto done = std::make_shared<QPromise<void>>();
@@ -357,7 +350,6 @@ void RadioSession::_onClosed(Transport* transport, const QString& reason) {
         line += QStringLiteral(" (держалось ") + formatDuration(held) + QLatin1Char(')');
     }
     _app(line);
-    _notify();
     const QFuture<void> torn = _teardown();
     const quint64 generation = _generation;
     whenFinished(torn, this, [this, generation](const QFuture<void>&) {
@@ -446,7 +438,7 @@ void RadioSession::_onFromRadio(const QByteArray& bytes) {
     ++_rxCount;
     _lastRxAt = _clock->now();
 
-    const bool ownFactsChanged = _takeOwnFacts(frame);
+    _takeOwnFacts(frame);
     if (frame.has_queue_status()) _queue->onQueueStatus(frame.queue_status());
     if (frame.has_packet() && frame.packet().has_decoded()) {
         const durazodaze::MeshPacket& packet = frame.packet();
@@ -467,7 +459,6 @@ void RadioSession::_onFromRadio(const QByteArray& bytes) {
     const JournalKind kind = frame.has_log_record() ? JournalKind::node : JournalKind::radio;
     _journal.add(kind, describeFromRadio(frame), describeFromRadio(frame, true), !batched);
 
-    if (ownFactsChanged) _notify();
     if (!_disposed) emit packets(frame);
 }
 
@@ -534,53 +525,35 @@ void RadioSession::_flushNodeInfos() {
 
 // --- State -----------------------------------------------------------------------------
 
-// Every state set is told to `stateChanged`; `changed` only hears of another state.
+// Every state set is announced, also one to the state the session had: a disconnection while idle
+// forgets the own node's facts, and its listeners read that here.
 void RadioSession::_setState(RadioState state) {
     if (state == RadioState::ready || state == RadioState::connecting) _flushNodeInfos();
     if (_disposed) return;
-    const bool other = state != _state;
     _state = state;
     emit stateChanged(state);
-    if (other) emit changed();
+    emit changed();
 }
 
-// The own node's facts a frame carries; true when one of them took another value (a radio repeats
-// its own node and metadata at every configuration download).
-bool RadioSession::_takeOwnFacts(const durazodaze::FromRadio& frame) {
-    bool changed = false;
+// The own node's facts a frame carries. Taken without a word: the radio tells them while the link
+// is configured and its nodes are loaded, and the state set that ends that step announces them. The
+// own user may come again with a node download asked for while ready; it waits for the next state
+// set, and what a screen shows of it (the model, the MAC address) is the same for the same radio.
+void RadioSession::_takeOwnFacts(const durazodaze::FromRadio& frame) {
     if (frame.has_my_info()) {
-        if (!_myInfo || !sameMessage(*_myInfo, frame.my_info())) {
-            _myInfo = frame.my_info();
-            changed = true;
-        }
-        if (_myNodeNum != frame.my_info().my_node_num()) {
-            _myNodeNum = frame.my_info().my_node_num();
-            changed = true;
-        }
+        _myInfo = frame.my_info();
+        _myNodeNum = frame.my_info().my_node_num();
     }
-    if (frame.has_metadata() && (!_metadata || !sameMessage(*_metadata, frame.metadata()))) {
-        _metadata = frame.metadata();
-        changed = true;
-    }
-    if (frame.has_node_info() && _myNodeNum && frame.node_info().num() == *_myNodeNum &&
-        (!_myUser || !sameMessage(*_myUser, frame.node_info().user()))) {
+    if (frame.has_metadata()) _metadata = frame.metadata();
+    if (frame.has_node_info() && _myNodeNum && frame.node_info().num() == *_myNodeNum)
         _myUser = frame.node_info().user();
-        changed = true;
-    }
-    return changed;
 }
 
 void RadioSession::_clearOwnNode() {
-    if (!_myNodeNum && !_myInfo && !_myUser && !_metadata) return;
     _myNodeNum.reset();
     _myInfo.reset();
     _myUser.reset();
     _metadata.reset();
-    _notify();
-}
-
-void RadioSession::_notify() {
-    if (!_disposed) emit changed();
 }
 
 void RadioSession::_app(const QString& text) { _journal.add(JournalKind::app, text); }

@@ -63,9 +63,9 @@ public:
     const std::optional<RadioTarget>& target() const { return _target; }
     // When the link last became ready; cleared whenever it is torn down.
     const std::optional<QDateTime>& connectedAt() const { return _connectedAt; }
-    // When the last frame or debug output arrived. Moves on without `changed`.
+    // When the last frame or debug output arrived.
     const std::optional<QDateTime>& lastRxAt() const { return _lastRxAt; }
-    // Frames parsed since the session was made. Moves on without `changed`.
+    // Frames parsed since the session was made.
     qint64 framesReceived() const { return _framesReceived; }
     // Unexpected losses of the link, and connection attempts, since the last `connectTo`.
     int dropCount() const { return _dropCount; }
@@ -119,11 +119,14 @@ signals:
     // Every state set, also the one it had.
     void stateChanged(RadioState state);
     void autoReconnectChanged(bool on);
-    // A change of the state, the target, `connectedAt`, the drops or attempts, the own-node facts
-    // or the reconnection flag; only when one of them took another value. The figures that move
-    // with every frame or piece of debug output (`framesReceived`, `lastRxAt`) do not announce
-    // themselves: under a flood of frames every listener would work once per frame for nothing. The
-    // connection screen, the one that shows them, reads them again every second while it is shown.
+    // Every state set (also the one it had) and every change of the reconnection flag; nothing
+    // else. The target, the counters, the times and the own node's facts change without a word, and
+    // listeners read them when the state is set: each of them takes its new value on the way to a
+    // state set (a new target and attempt before `connecting`, the own node's facts while
+    // configuring and loading nodes, a drop and the cleared `connectedAt` before the state after
+    // the teardown, the forgotten facts of a disconnection before `idle`). The figures that move
+    // with every frame (`framesReceived`, `lastRxAt`) are read by the connection screen every
+    // second while it is shown.
     void changed();
     // Every parsed frame, after the session has handled it.
     void packets(const durazodaze::FromRadio& frame);
@@ -154,9 +157,8 @@ private:
     void _flushNodeInfos();
 
     void _setState(RadioState state);
-    bool _takeOwnFacts(const durazodaze::FromRadio& frame);
+    void _takeOwnFacts(const durazodaze::FromRadio& frame);
     void _clearOwnNode();
-    void _notify();
     void _app(const QString& text);
 
     Journal& _journal;

@@ -19,6 +19,9 @@ void HardwareIdsModel::contextSet() { _bind(&context()->container().radioProvide
 
 void HardwareIdsModel::_bind(RadioSession* radio) {
     _radio = radio;
+    // The session announces only its state sets (and its reconnection flag): the own node's facts
+    // come while the link is configured and its nodes are loaded, and go with a disconnection, each
+    // followed by a state set, so the rows are read again there.
     if (_radio) connect(_radio, &RadioSession::changed, this, &HardwareIdsModel::_update);
     _update();
 }

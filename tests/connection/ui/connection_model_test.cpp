@@ -23,6 +23,7 @@
 #include <QTest>
 
 #include <memory>
+#include <optional>
 
 namespace {
 
@@ -163,6 +164,49 @@ TEST_F(ConnectionModelTest, FramesReachTheFiguresAsTheCardIsShownAndEverySecond)
     EXPECT_TRUE(waitUntil([&] { return metrics.count() >= 2; })) << "and again a second later";
     EXPECT_EQ(status.count(), 0);
     model->setActive(false);
+}
+
+// The session announces only its state sets; the card, not shown (no tick), reads the own node id,
+// the drops and the uptime there, and none of them is stale at any announcement.
+TEST_F(ConnectionModelTest, TheCardReadsTheSessionsFactsAtItsStateSets) {
+    struct Card {
+        QString line;
+        QString drops;
+        QString uptime;
+    };
+    QList<Card> seen;
+    QObject::connect(model.get(), &ConnectionModel::statusChanged, model.get(), [&] {
+        seen.append({model->secondLine(), model->dropsText(), model->uptimeText()});
+    });
+    const auto first = [&](const QString& line) -> std::optional<Card> {
+        for (const Card& card : seen)
+            if (card.line == line) return card;
+        return std::nullopt;
+    };
+    const QString id = QStringLiteral("!1234abcd · ");
+
+    model->connectTcp(server.address());
+    ASSERT_TRUE(waitState(RadioState::ready));
+    ASSERT_TRUE(first(id + "загрузка нод")) << "the own node is told with the node download";
+    ASSERT_FALSE(seen.isEmpty());
+    EXPECT_EQ(seen.last().line, id + "на связи");
+    EXPECT_NE(seen.last().uptime, "—");
+
+    seen.clear();
+    server.closeAll();
+    ASSERT_TRUE(waitUntil([&] { return first(id + "ожидание переподключения").has_value(); }));
+    EXPECT_EQ(first(id + "ожидание переподключения")->drops, "1");
+    EXPECT_EQ(first(id + "ожидание переподключения")->uptime, "—");
+    ASSERT_TRUE(waitState(RadioState::ready));
+
+    // Without reconnection a drop ends idle with the id kept; "Отключить" is not offered there, but
+    // a disconnection from elsewhere (a device reset) forgets the node, and the card says so.
+    model->setAutoReconnect(false);
+    server.closeAll();
+    ASSERT_TRUE(waitState(RadioState::idle));
+    ASSERT_TRUE(waitUntil([&] { return !seen.isEmpty() && seen.last().line == id + "не подключено"; }));
+    ASSERT_TRUE(waitForFuture(radio().disconnectRadio()));
+    ASSERT_TRUE(waitUntil([&] { return seen.last().line == "не подключено"; }));
 }
 
 TEST_F(ConnectionModelTest, RecentCardListsFiveNewestForgetsAtOnceAndConnectsOnTap) {

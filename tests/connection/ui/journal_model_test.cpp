@@ -15,6 +15,7 @@
 #include <QAbstractItemModelTester>
 #include <QSignalSpy>
 
+#include <memory>
 #include <vector>
 
 namespace {
@@ -111,37 +112,35 @@ TEST_F(JournalModelTest, ClearEmptiesTheListButNotTheFile) {
     EXPECT_TRUE(rowText(model, 0).endsWith(" after"));
 }
 
-// The screen after a flood of one repeated frame: one row whose text counts the repeats, changed
-// in place (no rows added, no reset), under the filter too.
-TEST_F(JournalModelTest, RepeatsChangeTheLastRowInPlace) {
+// The screen after a flood of one repeated frame: a row for every line as it came, each read as
+// the radio sent it, and no more rows than the journal holds.
+TEST_F(JournalModelTest, ARepeatedFrameIsARowEachTime) {
     Journal journal;
     JournalModel model(journal);
-    QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::Fatal);
+    auto tester =
+        std::make_unique<QAbstractItemModelTester>(&model, QAbstractItemModelTester::FailureReportingMode::Fatal);
     journal.add(JournalKind::app, QStringLiteral("Запуск приложения"));
     journal.add(JournalKind::radio, QStringLiteral("FromRadio notSet"));
     QSignalSpy resets(&model, &QAbstractItemModel::modelReset);
     QSignalSpy inserted(&model, &QAbstractItemModel::rowsInserted);
     QSignalSpy changed(&model, &QAbstractItemModel::dataChanged);
     for (int i = 0; i < 1000; ++i) journal.add(JournalKind::radio, QStringLiteral("FromRadio notSet"));
-    ASSERT_EQ(model.rowCount(), 2);
+    ASSERT_EQ(model.rowCount(), 1002);
     EXPECT_TRUE(rowText(model, 0).endsWith(" Запуск приложения"));
-    EXPECT_TRUE(rowText(model, 1).endsWith(" FromRadio notSet (повторено 1000 раз)"))
-        << rowText(model, 1).toStdString();
+    for (int row = 1; row < model.rowCount(); ++row)
+        ASSERT_TRUE(rowText(model, row).endsWith(" FromRadio notSet"))
+            << row << ": " << rowText(model, row).toStdString();
     EXPECT_EQ(resets.count(), 0);
-    EXPECT_EQ(inserted.count(), 0);
-    ASSERT_EQ(changed.count(), 1000);
-    EXPECT_EQ(changed.last().at(0).toModelIndex().row(), 1);
+    EXPECT_EQ(inserted.count(), 1000);
+    EXPECT_EQ(changed.count(), 0) << "no row changes once shown";
 
-    // A repeat of a line the filter hides changes no row.
-    model.setNodeOnly(true);
-    journal.add(JournalKind::node, QStringLiteral("INFO | boot"));
-    journal.add(JournalKind::radio, QStringLiteral("FromRadio notSet"));
-    journal.add(JournalKind::radio, QStringLiteral("FromRadio notSet"));
-    ASSERT_EQ(model.rowCount(), 1);
-    EXPECT_TRUE(rowText(model, 0).endsWith(" INFO | boot"));
-    model.setNodeOnly(false);
-    ASSERT_EQ(model.rowCount(), 4);
-    EXPECT_TRUE(rowText(model, 3).endsWith(" FromRadio notSet (повторено 1 раз)"));
+    // A flood past the journal's bound leaves as many rows as it holds, the oldest gone (the tester,
+    // which looks over every row at every change, is left out of that).
+    tester.reset();
+    for (int i = 0; i < Journal::maxLines; ++i) journal.add(JournalKind::radio, QStringLiteral("FromRadio notSet"));
+    ASSERT_EQ(model.rowCount(), Journal::maxLines);
+    EXPECT_TRUE(rowText(model, 0).endsWith(" FromRadio notSet"));
+    EXPECT_EQ(resets.count(), 0);
 }
 
 // The model against the journal's own lines through appends past the bound, repeats, filter
@@ -167,7 +166,7 @@ TEST_F(JournalModelTest, RowsAreTheJournalsLinesThroughDropsRepeatsFiltersAndCle
     const auto addLines = [&](int count) {
         for (int i = 0; i < count; ++i, ++added) {
             journal.add(kinds[added % 4], QStringLiteral("line %1").arg(added));
-            // Now and then the same line again, folded into the newest.
+            // Now and then the same line again, a line of its own.
             if (added % 7 == 0) journal.add(kinds[added % 4], QStringLiteral("line %1").arg(added));
         }
     };
@@ -180,7 +179,7 @@ TEST_F(JournalModelTest, RowsAreTheJournalsLinesThroughDropsRepeatsFiltersAndCle
     model.setNodeOnly(true);
     addLines(41);
     EXPECT_EQ(rows(), expected());
-    EXPECT_EQ(model.rowCount(), Journal::maxLines / 2);
+    EXPECT_NEAR(model.rowCount(), Journal::maxLines / 2, 10) << "the radio's log: every second line";
     model.clear();
     EXPECT_EQ(model.rowCount(), 0);
     addLines(9);

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <QSignalSpy>
 
+#include <algorithm>
 #include <vector>
 
 namespace {
@@ -116,10 +117,9 @@ TEST_F(JournalTest, KeepsTheNewest5000Lines) {
 }
 
 // Every line held has a number one above the line before; a line keeps it while older ones go,
-// a repeat keeps the newest line's, and a clear moves the first number past every line it removed.
+// and a clear moves the first number past every line it removed.
 TEST_F(JournalTest, LinesKeepTheirNumbersAsOlderOnesGo) {
     QSignalSpy changed(&journal, &Journal::changed);
-    QSignalSpy lastLine(&journal, &Journal::lastLineChanged);
     EXPECT_EQ(journal.firstNumber(), 0);
     EXPECT_EQ(journal.count(), 0);
     for (int i = 0; i < Journal::maxLines + 10; ++i) journal.add(JournalKind::app, QString::number(i));
@@ -128,12 +128,7 @@ TEST_F(JournalTest, LinesKeepTheirNumbersAsOlderOnesGo) {
     EXPECT_EQ(journal.at(0).text(), "10");
     EXPECT_EQ(journal.at(Journal::maxLines - 1).text(), QString::number(Journal::maxLines + 9));
 
-    journal.add(JournalKind::app, QString::number(Journal::maxLines + 9));
-    EXPECT_EQ(journal.firstNumber(), 10) << "a repeat is no new line";
-    EXPECT_EQ(journal.at(Journal::maxLines - 1).text(), QString::number(Journal::maxLines + 9) + " (повторено 1 раз)");
-    EXPECT_EQ(lastLine.count(), 1);
-    EXPECT_EQ(changed.count(), Journal::maxLines + 10)
-        << "every new line is announced, a repeat as the last line's change";
+    EXPECT_EQ(changed.count(), Journal::maxLines + 10) << "every new line is announced";
 
     journal.clear();
     EXPECT_EQ(journal.count(), 0);
@@ -193,55 +188,34 @@ TEST_F(JournalTest, LinesIsACopy) {
     EXPECT_EQ(journal.lines().size(), 1);
 }
 
-TEST(JournalLine, RepeatCountTakesTheRightWord) {
-    const struct {
-        qint64 repeats;
-        const char* expected;
-    } cases[] = {
-        {1, "x (повторено 1 раз)"},     {2, "x (повторено 2 раза)"},        {4, "x (повторено 4 раза)"},
-        {5, "x (повторено 5 раз)"},     {11, "x (повторено 11 раз)"},       {12, "x (повторено 12 раз)"},
-        {14, "x (повторено 14 раз)"},   {21, "x (повторено 21 раз)"},       {22, "x (повторено 22 раза)"},
-        {112, "x (повторено 112 раз)"}, {99999, "x (повторено 99999 раз)"},
-    };
-    for (const auto& c : cases) EXPECT_EQ(JournalLine::withRepeats("x", c.repeats), QString(c.expected)) << c.repeats;
-}
-
-// A radio that sends the same empty frame a hundred thousand times: one line counts them, the
-// lines before it stay, and the file still gets every line to fold on its own.
-TEST_F(JournalTest, RepeatsOfTheNewestLineFoldIntoIt) {
+// A radio that sends the same empty frame a hundred thousand times: every frame is a line of its
+// own, as it came, announced and handed to the file; memory keeps the newest 5000 of them.
+TEST_F(JournalTest, ARepeatedLineIsALineOfItsOwnEachTime) {
     wireSink();
     journal.add(JournalKind::app, "Попытка #1: TCP 127.0.0.1:4403");
     journal.add(JournalKind::radio, "FromRadio notSet");
     QSignalSpy changed(&journal, &Journal::changed);
-    QSignalSpy lastChanged(&journal, &Journal::lastLineChanged);
     for (int i = 0; i < 99999; ++i) journal.add(JournalKind::radio, "FromRadio notSet");
-    QList<JournalLine> lines = journal.lines();
-    ASSERT_EQ(lines.size(), 2);
-    EXPECT_EQ(lines[0].text(), "Попытка #1: TCP 127.0.0.1:4403");
-    EXPECT_EQ(lines[1].text(), "FromRadio notSet (повторено 99999 раз)");
-    EXPECT_EQ(lines[1].fileText(), "FromRadio notSet (повторено 99999 раз)");
-    EXPECT_EQ(changed.count(), 0);
-    EXPECT_EQ(lastChanged.count(), 99999);
-    EXPECT_EQ(sunk.size(), 100001u);
-    EXPECT_EQ(sunk.back().text(), "FromRadio notSet");
+    EXPECT_EQ(changed.count(), 99999);
+    ASSERT_EQ(journal.count(), Journal::maxLines);
+    EXPECT_EQ(journal.firstNumber(), 100001 - Journal::maxLines);
+    for (const JournalLine& line : journal.lines()) {
+        ASSERT_EQ(line.kind(), JournalKind::radio);
+        ASSERT_EQ(line.text(), "FromRadio notSet");
+        ASSERT_EQ(line.fileText(), "FromRadio notSet");
+    }
+    ASSERT_EQ(sunk.size(), 100001u);
+    EXPECT_EQ(sunk.front().text(), "Попытка #1: TCP 127.0.0.1:4403");
+    EXPECT_TRUE(std::all_of(sunk.begin() + 1, sunk.end(), [](const JournalLine& line) {
+        return line.text() == "FromRadio notSet" && line.fileText() == "FromRadio notSet";
+    }));
 
-    // Only the same kind, text and file text is a repeat; after another line counting starts anew.
-    journal.add(JournalKind::node, "FromRadio notSet");
-    journal.add(JournalKind::node, "FromRadio notSet", QString("другой вид для файла"));
-    journal.add(JournalKind::radio, "FromRadio notSet");
-    journal.add(JournalKind::radio, "FromRadio notSet");
-    lines = journal.lines();
-    ASSERT_EQ(lines.size(), 5);
-    EXPECT_EQ(lines[2].text(), "FromRadio notSet");
-    EXPECT_EQ(lines[2].kind(), JournalKind::node);
-    EXPECT_EQ(lines[3].fileText(), "другой вид для файла");
-    EXPECT_EQ(lines[4].text(), "FromRadio notSet (повторено 1 раз)");
-
-    // After clearing, the same line is a first line again.
+    // Two in a row after the flood, and after a clear: two lines.
     journal.clear();
     journal.add(JournalKind::radio, "FromRadio notSet");
-    ASSERT_EQ(journal.lines().size(), 1);
-    EXPECT_EQ(journal.lines()[0].text(), "FromRadio notSet");
+    journal.add(JournalKind::radio, "FromRadio notSet");
+    ASSERT_EQ(journal.count(), 2);
+    EXPECT_EQ(journal.at(1).text(), "FromRadio notSet");
 }
 
 }  // namespace

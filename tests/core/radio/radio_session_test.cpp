@@ -677,78 +677,120 @@ TEST_F(RadioSessionTest, StreamFaultsAndDebugOutputAreSortedOut) {
     }
 }
 
-// Frames and debug output move the counters and the time of the last reception without a word;
-// `changed` comes only when a fact it stands for takes another value.
-TEST_F(RadioSessionTest, OnlyAFactThatTakesAnotherValueIsAnnounced) {
-    connectReady();
-    QSignalSpy changed(&session, &RadioSession::changed);
-    QSignalSpy stateChanges(&session, &RadioSession::stateChanged);
-    QSignalSpy reconnectChanges(&session, &RadioSession::autoReconnectChanged);
-    clock->advance(1s);
-    const auto handled = [&](qint64 frames) { return waitUntil([&] { return session.framesReceived() >= frames; }); };
+// What a listener of `changed` reads when it is called.
+struct Announced {
+    RadioState state;
+    bool hasTarget;
+    int attempt;
+    int drops;
+    bool connected;
+    std::optional<quint32> own;
+    std::optional<QString> firmware;
+};
 
-    // Empty frames, a text, a reboot notice and debug output change no fact.
+// Only a state set and a change of the reconnection flag are announced. The target, the counters,
+// the times and the own node's facts change without a word, and each is in place when the state
+// set that follows it is announced, so a listener that reads them then shows nothing stale.
+TEST_F(RadioSessionTest, OnlyStateSetsAndTheReconnectionFlagAreAnnounced) {
+    QList<Announced> seen;
+    int stateSets = 0;
+    int flagChanges = 0;
+    QObject::connect(&session, &RadioSession::changed, [&] {
+        seen.append({session.state(), session.target().has_value(), session.attempt(), session.dropCount(),
+                     session.connectedAt().has_value(), session.myNodeNum(),
+                     session.metadata()
+                         ? std::optional<QString>(QString::fromStdString(session.metadata()->firmware_version()))
+                         : std::nullopt});
+    });
+    QObject::connect(&session, &RadioSession::stateChanged, [&] { ++stateSets; });
+    QObject::connect(&session, &RadioSession::autoReconnectChanged, [&] { ++flagChanges; });
+    const auto firstIn = [&](RadioState state, qsizetype from = 0) -> std::optional<Announced> {
+        for (qsizetype i = from; i < seen.size(); ++i)
+            if (seen[i].state == state) return seen[i];
+        return std::nullopt;
+    };
+    const quint32 own = radio.myInfo.my_node_num();
+
+    // Connecting: the new target and attempt, then the own node, are seen with the states.
+    connectReady();
+    EXPECT_EQ(seen.size(), stateSets + flagChanges);
+    const std::optional<Announced> connecting = firstIn(RadioState::connecting);
+    ASSERT_TRUE(connecting);
+    EXPECT_TRUE(connecting->hasTarget);
+    EXPECT_EQ(connecting->attempt, 1);
+    const std::optional<Announced> loading = firstIn(RadioState::loadingNodes);
+    ASSERT_TRUE(loading);
+    EXPECT_EQ(loading->own, own);
+    EXPECT_EQ(loading->firmware, QString::fromStdString(radio.metadata.firmware_version()));
+    ASSERT_EQ(seen.last().state, RadioState::ready);
+    EXPECT_TRUE(seen.last().connected);
+
+    // Frames and debug output, also ones that bring the own node's facts with other values, are
+    // taken without a word.
+    const qsizetype atReady = seen.size();
+    clock->advance(1s);
     qint64 frames = session.framesReceived();
     for (int i = 0; i < 30; ++i) radio.sendFramePayload(QByteArray());
     radio.pushText(0x10000002, QStringLiteral("привет"));
     radio.pushRebooted();
     radio.sendText(QStringLiteral("INFO  | boot\n"));
-    ASSERT_TRUE(handled(frames + 32));
-    ASSERT_TRUE(waitLine(QStringLiteral("INFO  | boot")));
-    EXPECT_EQ(session.lastRxAt(), clock->now());
-    EXPECT_EQ(changed.count(), 0);
-
-    // The own node's facts as the radio told them already.
-    durazodaze::FromRadio own;
-    *own.mutable_my_info() = radio.myInfo;
-    radio.sendFrame(own);
-    own.Clear();
-    *own.mutable_metadata() = radio.metadata;
-    radio.sendFrame(own);
-    own.Clear();
-    own.mutable_node_info()->set_num(radio.myInfo.my_node_num());
-    *own.mutable_node_info()->mutable_user() = radio.ownUser();
-    radio.sendFrame(own);
-    frames += 32 + 3;
-    ASSERT_TRUE(handled(frames));
-    EXPECT_EQ(changed.count(), 0) << "the same facts again are no change";
-
-    // Another firmware, another name: each is one change.
     durazodaze::DeviceMetadata updated = radio.metadata;
     updated.set_firmware_version("2.7.0.fake");
-    own.Clear();
-    *own.mutable_metadata() = updated;
-    radio.sendFrame(own);
-    ASSERT_TRUE(handled(++frames));
-    EXPECT_EQ(changed.count(), 1);
+    durazodaze::FromRadio fact;
+    *fact.mutable_metadata() = updated;
+    radio.sendFrame(fact);
+    fact.Clear();
+    fact.mutable_node_info()->set_num(own);
+    *fact.mutable_node_info()->mutable_user() = radio.ownUser();
+    fact.mutable_node_info()->mutable_user()->set_long_name("Другое имя");
+    radio.sendFrame(fact);
+    frames += 34;
+    ASSERT_TRUE(waitUntil([&] { return session.framesReceived() >= frames; }));
+    ASSERT_TRUE(waitLine(QStringLiteral("INFO  | boot")));
+    EXPECT_EQ(session.lastRxAt(), clock->now());
     ASSERT_TRUE(session.metadata());
     EXPECT_EQ(session.metadata()->firmware_version(), "2.7.0.fake");
-    own.Clear();
-    own.mutable_node_info()->set_num(radio.myInfo.my_node_num());
-    *own.mutable_node_info()->mutable_user() = radio.ownUser();
-    own.mutable_node_info()->mutable_user()->set_long_name("Другое имя");
-    radio.sendFrame(own);
-    ASSERT_TRUE(handled(++frames));
-    EXPECT_EQ(changed.count(), 2);
     ASSERT_TRUE(session.myUser());
     EXPECT_EQ(session.myUser()->long_name(), "Другое имя");
+    EXPECT_EQ(seen.size(), atReady);
 
-    // The reconnection flag set to what it is already; then changed.
+    // A drop: counted and `connectedAt` cleared before the state after the teardown is announced;
+    // the next attempt is seen with its state.
+    radio.closeConnection();
+    ASSERT_TRUE(waitState(RadioState::waitingReconnect));
+    EXPECT_EQ(seen.size(), stateSets + flagChanges);
+    const std::optional<Announced> waiting = firstIn(RadioState::waitingReconnect, atReady);
+    ASSERT_TRUE(waiting);
+    EXPECT_EQ(waiting->drops, 1);
+    EXPECT_FALSE(waiting->connected);
+    EXPECT_EQ(waiting->own, own) << "the own node survives a drop";
+    clock->advance(5s);
+    ASSERT_TRUE(waitState(RadioState::ready));
+    drainEvents();
+    EXPECT_EQ(seen.size(), stateSets + flagChanges);
+    const std::optional<Announced> again = firstIn(RadioState::connecting, atReady);
+    ASSERT_TRUE(again);
+    EXPECT_EQ(again->attempt, 2);
+
+    // The reconnection flag set to what it is already, then changed.
+    const qsizetype beforeFlag = seen.size();
     session.setAutoReconnect(true);
-    EXPECT_EQ(changed.count(), 2);
-    EXPECT_EQ(reconnectChanges.count(), 0);
+    EXPECT_EQ(seen.size(), beforeFlag);
     session.setAutoReconnect(false);
-    EXPECT_EQ(changed.count(), 3);
-    EXPECT_EQ(reconnectChanges.count(), 1);
-    EXPECT_EQ(stateChanges.count(), 0);
+    EXPECT_EQ(seen.size(), beforeFlag + 1);
+    EXPECT_EQ(flagChanges, 1);
 
-    // A disconnection: the state and the own node go (announced); a second one changes nothing.
+    // Without reconnection a drop ends idle with the own node kept; a disconnection then forgets
+    // it, and the state set to idle once more tells the listeners so.
+    radio.closeConnection();
+    ASSERT_TRUE(waitState(RadioState::idle));
+    ASSERT_EQ(seen.last().state, RadioState::idle);
+    EXPECT_EQ(seen.last().own, own);
     ASSERT_TRUE(waitForFuture(session.disconnectRadio()));
-    const int afterDisconnect = int(changed.count());
-    EXPECT_GT(afterDisconnect, 3);
-    EXPECT_EQ(session.state(), RadioState::idle);
-    ASSERT_TRUE(waitForFuture(session.disconnectRadio()));
-    EXPECT_EQ(changed.count(), afterDisconnect);
+    EXPECT_EQ(seen.last().state, RadioState::idle);
+    EXPECT_EQ(seen.last().own, std::nullopt);
+    EXPECT_EQ(seen.last().firmware, std::nullopt);
+    EXPECT_EQ(seen.size(), stateSets + flagChanges);
 }
 
 // --- Send queue over the link -----------------------------------------------------------------

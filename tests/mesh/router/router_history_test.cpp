@@ -397,9 +397,10 @@ TEST_F(RouterAdmin, OwnAnswersThatCameOverTheAirOrABridgeAreRefused) {
         feed(frames::packet(p));
         EXPECT_FALSE(blob(QStringLiteral("module.mqtt")).has_value());
     }
-    // Each refusal is journalled; the four read the same, so one line counts the three repeats.
-    ASSERT_EQ(radioJournal.lines().size(), 1);
-    EXPECT_TRUE(radioJournal.lines().first().text().endsWith(QStringLiteral(" (повторено 3 раза)")))
+    // Each refusal is journalled, a line each, the four reading the same.
+    ASSERT_EQ(radioJournal.lines().size(), 4);
+    for (const JournalLine& line : radioJournal.lines()) EXPECT_EQ(line.text(), radioJournal.lines().first().text());
+    EXPECT_TRUE(radioJournal.lines().first().text().contains(QStringLiteral("пропущен")))
         << radioJournal.lines().first().text().toStdString();
 
     // Hops given but none used: the radio's own answer.
