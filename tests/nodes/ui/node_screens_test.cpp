@@ -908,6 +908,8 @@ TEST_F(NodeScreens, AKeyChangedSinceFirstStoredIsCrossedOut) {
                         4, 0.5);
             EXPECT_EQ(QQmlProperty::read(text, QStringLiteral("font.pixelSize")).toInt(), theme.bodySmall());
             EXPECT_EQ(QQmlProperty::read(title.first(), QStringLiteral("font.pixelSize")).toInt(), theme.titleMedium());
+            EXPECT_EQ(QQmlProperty::read(title.first(), QStringLiteral("font.weight")).toInt(), QFont::Medium)
+                << "the warning's title in the medium title style, medium weight";
             EXPECT_EQ(shown(warning,
                             [](QQuickItem* item) {
                                 return item->property("text").toString().startsWith(
@@ -1074,6 +1076,18 @@ TEST_F(NodeScreens, RowsPageAndDialogKeepTheirSpacings) {
     })) << "the actions card or the small map is missing";
     QQuickItem* actionRow = shownNamed(actions, QStringLiteral("actionRow"));
     ASSERT_NE(actionRow, nullptr);
+    // The hardware card's name of the model.
+    const QObject* facts = page->property("facts").value<QObject*>();
+    ASSERT_NE(facts, nullptr);
+    const QString board = facts->property("boardName").toString();
+    const QString boardTitle = facts->property("boardTitle").toString();
+    ASSERT_FALSE(board.isEmpty() || boardTitle.isEmpty()) << "the node's model has no hardware card";
+    QQuickItem* boardCard =
+        shown(page, [&](QQuickItem* item) { return item->property("title").toString() == boardTitle; }).value(0);
+    ASSERT_NE(boardCard, nullptr) << "no hardware card";
+    QQuickItem* boardName =
+        shown(boardCard, [&](QQuickItem* item) { return item->property("text").toString() == board; }).value(0);
+    ASSERT_NE(boardName, nullptr) << "the hardware card does not name the model";
     // The room between the card and the last shown item above it in the page's column (spacers,
     // one pixel wide, are room).
     const auto gapAbove = [](QQuickItem* item) {
@@ -1100,6 +1114,10 @@ TEST_F(NodeScreens, RowsPageAndDialogKeepTheirSpacings) {
              .toDouble(),
          11},
         {"the small map's corner rounding", corners->parentItem()->property("radius").toDouble(), 8},
+        {"the hardware name's size (the medium title style)",
+         QQmlProperty::read(boardName, QStringLiteral("font.pixelSize")).toDouble(), 16},
+        {"the hardware name's weight (the medium title style)",
+         QQmlProperty::read(boardName, QStringLiteral("font.weight")).toDouble(), QFont::Medium},
     };
     for (const Case& c : cases) EXPECT_EQ(c.value, c.expected) << c.what;
 
