@@ -62,6 +62,7 @@
 #include <QFutureWatcher>
 #include <QGuiApplication>
 #include <QImage>
+#include <QLineF>
 #include <QMutex>
 #include <QPromise>
 #include <QQmlEngine>
@@ -216,17 +217,35 @@ void checkMapPixels(QQuickItem* page, const QImage& image) {
     // Markers group within 45 px of each other at their level: some stand alone.
     EXPECT_GE(singles, 5);
 
-    // The area's outline: dark red dashes on white, never the bare tile along the line.
-    int outline = 0, seen = 0;
-    for (const QVariant& value : vm->areaPath()) {
-        const QPointF p = value.toPointF();
-        if (p.x() < 10 || p.y() < 10 || p.x() > map->width() - 10 || p.y() > map->height() - 10) continue;
-        ++seen;
-        const QRgb c = pixel(p);
-        if (!near(c, tile, 10)) ++outline;
+    // The area's outline: dark red dashes, each in a white border of its own, and the bare tile in
+    // the gaps between them (a border running on under the gaps would show white there).
+    const auto dashRed = [](QRgb c) { return qRed(c) > 120 && qGreen(c) < 110 && qBlue(c) < 110; };
+    const auto white = [](QRgb c) { return qRed(c) > 200 && qGreen(c) > 200 && qBlue(c) > 200; };
+    int seen = 0, dashes = 0, bare = 0, bordered = 0;
+    const QVariantList path = vm->areaPath();
+    for (qsizetype i = 1; i < path.size(); ++i) {
+        const QPointF a = path[i - 1].toPointF();
+        const QPointF b = path[i].toPointF();
+        const double length = QLineF(a, b).length();
+        if (length == 0) continue;
+        const QPointF along = (b - a) / length;
+        const QPointF across(-along.y(), along.x());
+        for (double t = 0; t < length; t += 1.0) {
+            const QPointF p = a + along * t;
+            if (p.x() < 10 || p.y() < 10 || p.x() > map->width() - 10 || p.y() > map->height() - 10) continue;
+            ++seen;
+            const QRgb c = pixel(p);
+            if (near(c, tile, 10)) ++bare;
+            if (!dashRed(c)) continue;
+            ++dashes;
+            if (white(pixel(p + across * 1.75)) || white(pixel(p - across * 1.75))) ++bordered;
+        }
     }
-    EXPECT_GE(seen, 10);
-    EXPECT_GE(outline, seen * 9 / 10);
+    EXPECT_GE(seen, 200);
+    EXPECT_GE(dashes, seen * 4 / 10) << "dark red dashes along the outline";
+    EXPECT_GE(bordered, dashes * 8 / 10) << "the dashes' white border";
+    EXPECT_GE(bare, seen / 10) << "the tile in the gaps between the dashes (of " << seen << " pixels, " << dashes
+                               << " dashes)";
 
     // The attribution box at the bottom right, light with dark text.
     auto* attribution = page->findChild<QQuickItem*>(QStringLiteral("mapAttribution"));

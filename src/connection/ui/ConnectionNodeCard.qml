@@ -50,13 +50,13 @@ SectionCard {
                         font.weight: Font.Medium
                         color: Theme.onSurface
                     }
-                    Label {
+                    // Wrapped where it does not fit beside the button: the heading alone keeps to
+                    // one line.
+                    KitText {
                         objectName: "statusLine"
                         width: parent.width
                         visible: card.screen.hasTarget
                         text: card.screen.secondLine
-                        textFormat: Text.PlainText
-                        elide: Text.ElideRight
                         font.pixelSize: Theme.bodyMedium
                         color: Theme.onSurfaceVariant
                     }

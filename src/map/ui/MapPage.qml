@@ -75,26 +75,27 @@ Page {
         Component.onCompleted: vm.view = map
 
         // The node area's outline: dark red dashes of 12 px with gaps of 8, stretched to go
-        // round a whole number of times (lengths count in line widths; flat ends keep them
-        // exact), over a white border of 1.5 px on each side.
+        // round a whole number of times, each in a white border of 1.5 px. The model cuts the
+        // dashes from the outline once, and the border is the same dashes drawn wider and
+        // lengthened at both ends: two dash patterns stroked apart would not keep in step, and
+        // a border under the whole line would show white in the gaps.
         Shape {
             objectName: "areaCircle"
             anchors.fill: parent
             visible: vm.areaPath.length > 0
             ShapePath {
                 strokeColor: "white"
-                strokeWidth: 5
+                strokeWidth: 2 + 2 * 1.5
                 fillColor: "transparent"
-                PathPolyline { path: vm.areaPath }
+                capStyle: ShapePath.FlatCap
+                PathMultiline { paths: vm.areaDashBorders }
             }
             ShapePath {
                 strokeColor: "#B71C1C"
                 strokeWidth: 2
                 fillColor: "transparent"
                 capStyle: ShapePath.FlatCap
-                strokeStyle: ShapePath.DashLine
-                dashPattern: vm.areaDashes.map(length => length / strokeWidth)
-                PathPolyline { path: vm.areaPath }
+                PathMultiline { paths: vm.areaDashLines }
             }
         }
 

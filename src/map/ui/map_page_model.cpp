@@ -2,6 +2,7 @@
 
 #include "app/provider_container.h"
 #include "map/map_clusters.h"
+#include "map/map_dashes.h"
 #include "map/map_providers.h"
 #include "map/ui/map_context.h"
 #include "map/ui/mesh_map_view.h"
@@ -11,6 +12,9 @@
 #include "store/app_database.h"
 #include "store/app_settings.h"
 #include "store/live_sources.h"
+
+#include <QLineF>
+#include <QPolygonF>
 
 #include <cmath>
 
@@ -154,12 +158,18 @@ QVariantList MapPageModel::styles() const {
     return out;
 }
 
+QPolygonF MapPageModel::_areaLine() const {
+    QPolygonF line;
+    if (!_view || _areaCircle.isEmpty()) return line;
+    const MapCamera camera = _view->camera();
+    line.reserve(_areaCircle.size());
+    for (const GeoPoint& p : _areaCircle) line.append(projectToScreen(camera, p.lat, p.lon));
+    return line;
+}
+
 QVariantList MapPageModel::areaPath() const {
     QVariantList out;
-    if (!_view || _areaCircle.isEmpty()) return out;
-    const MapCamera camera = _view->camera();
-    out.reserve(_areaCircle.size());
-    for (const GeoPoint& p : _areaCircle) out.append(projectToScreen(camera, p.lat, p.lon));
+    for (const QPointF& p : _areaLine()) out.append(p);
     return out;
 }
 
@@ -167,19 +177,31 @@ QList<qreal> MapPageModel::areaDashes() const {
     constexpr qreal dash = 12.0;
     constexpr qreal gap = 8.0;
     double length = 0.0;
-    if (_view && _areaCircle.size() > 1) {
-        const MapCamera camera = _view->camera();
-        QPointF last = projectToScreen(camera, _areaCircle.first().lat, _areaCircle.first().lon);
-        for (qsizetype i = 1; i < _areaCircle.size(); ++i) {
-            const QPointF next = projectToScreen(camera, _areaCircle[i].lat, _areaCircle[i].lon);
-            length += std::hypot(next.x() - last.x(), next.y() - last.y());
-            last = next;
-        }
-    }
+    const QPolygonF line = _areaLine();
+    for (qsizetype i = 1; i < line.size(); ++i) length += QLineF(line[i - 1], line[i]).length();
     const double patterns = std::floor(length / (dash + gap));
     const qreal stretch = patterns >= 1.0 && std::isfinite(length) ? length / (patterns * (dash + gap)) : 1.0;
     return {dash * stretch, gap * stretch};
 }
+
+QVariantList MapPageModel::_areaPieces(qreal grow) const {
+    QVariantList out;
+    const QPolygonF line = _areaLine();
+    if (line.size() < 2) return out;
+    const QList<qreal> pattern = areaDashes();
+    const QRectF view(QPointF(0, 0), _view->camera().viewport);
+    for (const QPolygonF& piece : mapdashes::dashes(line, pattern[0], pattern[1], grow, view)) {
+        QVariantList points;
+        points.reserve(piece.size());
+        for (const QPointF& p : piece) points.append(p);
+        out.append(QVariant(points));
+    }
+    return out;
+}
+
+QVariantList MapPageModel::areaDashLines() const { return _areaPieces(0); }
+
+QVariantList MapPageModel::areaDashBorders() const { return _areaPieces(areaBorderWidth); }
 
 void MapPageModel::setPoints(const QList<MapPoint>& points) {
     if (points == _points) return;

@@ -9,6 +9,7 @@
 #include <QtQml/qqmlregistration.h>
 #include <QObject>
 #include <QPointer>
+#include <QPolygonF>
 #include <QTimer>
 #include <QVariantList>
 
@@ -46,7 +47,8 @@ class MapPageModel : public QObject, public ContextLink<MapContext> {
     Q_PROPERTY(QString mapStyle READ mapStyle NOTIFY settingsChanged)
     Q_PROPERTY(QVariantList styles READ styles CONSTANT)
     Q_PROPERTY(QVariantList areaPath READ areaPath NOTIFY areaPathChanged)
-    Q_PROPERTY(QList<qreal> areaDashes READ areaDashes NOTIFY areaPathChanged)
+    Q_PROPERTY(QVariantList areaDashLines READ areaDashLines NOTIFY areaPathChanged)
+    Q_PROPERTY(QVariantList areaDashBorders READ areaDashBorders NOTIFY areaPathChanged)
 
 public:
     static constexpr double startLatitude = 59.94;
@@ -82,6 +84,13 @@ public:
     // The outline's dashes and gaps in pixels (12 and 8), stretched so that a whole number of
     // them goes round the outline as it stands on screen.
     QList<qreal> areaDashes() const;
+    // The outline's dashes in view, each a list of points, and the white border under each of
+    // them: the same dashes lengthened by the border's 1.5 pixels at both ends. Both are cut from
+    // the one outline by the one pattern, so the border lies exactly round its dash and the gaps
+    // show the map.
+    QVariantList areaDashLines() const;
+    QVariantList areaDashBorders() const;
+    static constexpr qreal areaBorderWidth = 1.5;
 
     // ---- Inputs -----------------------------------------------------------------------------
     void setPoints(const QList<MapPoint>& points);
@@ -143,6 +152,9 @@ private:
     void _onCamera();
     void _checkRotation();
     std::optional<MapPoint> _point(quint32 num) const;
+    // The area's outline as it stands on screen.
+    QPolygonF _areaLine() const;
+    QVariantList _areaPieces(qreal grow) const;
 
     QPointer<MeshMapView> _view;
     MapMarkerModel _markers;

@@ -5,8 +5,6 @@
 #include <QtQml/qqmlregistration.h>
 #include <QObject>
 #include <QPointF>
-#include <QSizeF>
-#include <QVariantList>
 
 // Where the world's points stand in a map's view: its camera (centre, zoom, rotation) and its
 // size as they are now. The map's `projection` changes once per move of the camera or change of
@@ -22,10 +20,6 @@ public:
 
     // A point's position in the view.
     Q_INVOKABLE QPointF project(double lat, double lon) const;
-    // The view's boxes of name chips of that size for points given as {latitude, longitude} maps,
-    // placed so that none covers another chip or another point, 5 pixels apart (see
-    // maplabels::place).
-    Q_INVOKABLE QVariantList labelBoxes(const QVariantList& points, const QSizeF& chip) const;
 
     const MapCamera& camera() const { return _camera; }
     bool operator==(const MapProjection& other) const = default;

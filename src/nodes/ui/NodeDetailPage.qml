@@ -112,7 +112,7 @@ Page {
                 Column {
                     Layout.fillWidth: true
                     spacing: 4
-                    Label { text: "Несоответствие открытого ключа"; font.pixelSize: Theme.titleMedium; color: Theme.error }
+                    Label { text: "Несоответствие открытого ключа"; font.pixelSize: Theme.titleMedium; font.weight: Font.Medium; color: Theme.error }
                     KitText {
                         width: parent.width
                         wrapMode: Text.Wrap
@@ -170,7 +170,7 @@ Page {
                         Layout.fillWidth: true
                         Layout.rightMargin: 16
                         spacing: 4
-                        KitText { width: parent.width; text: page.facts.boardName; wrapMode: Text.Wrap; font.pixelSize: Theme.titleMedium; color: Theme.onSurface }
+                        KitText { width: parent.width; text: page.facts.boardName; wrapMode: Text.Wrap; font.pixelSize: Theme.titleMedium; font.weight: Font.Medium; color: Theme.onSurface }
                         KitText { width: parent.width; text: page.facts.boardDescription; wrapMode: Text.Wrap; font.pixelSize: Theme.bodySmall; color: Theme.onSurfaceVariant }
                     }
                 }

@@ -99,56 +99,33 @@ Rectangle {
             }
         }
 
-        // The chips' places on the view: beside their points where they would cover each other
-        // or another point.
-        readonly property var chipBoxes: projection.labelBoxes(box.markers.map(m => ({ latitude: m.lat, longitude: m.lon })),
-                                                               Qt.size(64, 22))
-
+        // One chip per placed node, centred on its point (chips of nodes close together overlap).
         Repeater {
             model: box.markers
-            Item {
-                id: marker
+            Rectangle {
+                id: chip
                 required property var modelData
-                required property int index
-                anchors.fill: parent
                 readonly property point at: map.projection.project(modelData.lat, modelData.lon)
-                readonly property rect chip: map.chipBoxes[index] ?? Qt.rect(at.x - 32, at.y - 11, 64, 22)
-                readonly property bool moved: Math.abs(chip.x + chip.width / 2 - at.x) > 0.5
-                                              || Math.abs(chip.y + chip.height / 2 - at.y) > 0.5
-                // A chip moved off its point leaves a dot on the point.
-                Rectangle {
-                    visible: marker.moved
-                    x: marker.at.x - 4
-                    y: marker.at.y - 4
-                    width: 8
-                    height: 8
-                    radius: 4
-                    color: Theme.primary
-                    border.width: 1
-                    border.color: Theme.surface
-                }
-                Rectangle {
-                    objectName: "routeChip"
-                    x: marker.chip.x
-                    y: marker.chip.y
-                    width: marker.chip.width
-                    height: marker.chip.height
-                    radius: 10
-                    border.width: 1
-                    border.color: Theme.primary
-                    color: marker.modelData.highlighted ? Theme.primary : Theme.surface
-                    Label {
-                        anchors.fill: parent
-                        anchors.leftMargin: 4
-                        anchors.rightMargin: 4
-                        horizontalAlignment: Text.AlignHCenter
-                        verticalAlignment: Text.AlignVCenter
-                        text: marker.modelData.label
-                        textFormat: Text.PlainText
-                        elide: Text.ElideRight
-                        font.pixelSize: 11
-                        color: marker.modelData.highlighted ? Theme.onPrimary : Theme.onSurface
-                    }
+                objectName: "routeChip"
+                x: at.x - width / 2
+                y: at.y - height / 2
+                width: 64
+                height: 22
+                radius: 10
+                border.width: 1
+                border.color: Theme.primary
+                color: modelData.highlighted ? Theme.primary : Theme.surface
+                Label {
+                    anchors.fill: parent
+                    anchors.leftMargin: 4
+                    anchors.rightMargin: 4
+                    horizontalAlignment: Text.AlignHCenter
+                    verticalAlignment: Text.AlignVCenter
+                    text: chip.modelData.label
+                    textFormat: Text.PlainText
+                    elide: Text.ElideRight
+                    font.pixelSize: 11
+                    color: chip.modelData.highlighted ? Theme.onPrimary : Theme.onSurface
                 }
             }
         }

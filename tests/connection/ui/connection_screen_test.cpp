@@ -8,6 +8,7 @@
 #include "connection/ui/journal_model.h"
 #include "core/radio/journal.h"
 #include "core/radio/radio_session.h"
+#include "core/transport/endpoint.h"
 #include "core/transport/mdns_browser.h"
 #include "fake_radio/fake_radio.h"
 #include "fake_radio/fake_radio_server.h"
@@ -36,6 +37,8 @@
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QStandardPaths>
+#include <QTcpServer>
+#include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QWheelEvent>
@@ -563,4 +566,51 @@ TEST(ConnectionScreen, TheFirstFrameShowsWhatTheWholePageShows) {
                                 "searchButton",      "searchButton", "portRow",  "journalRow"};
         EXPECT_EQ(reached, order) << reached.join(", ").toStdString();
     }
+}
+
+// On a narrow window the card's second line wraps rather than cutting the state short: a radio
+// that takes the link but never answers keeps the card on "получение конфигурации".
+TEST(ConnectionScreen, TheStatusLineWrapsOnANarrowCard) {
+    if (qEnvironmentVariableIsEmpty("DISPLAY"))
+        GTEST_FAIL() << "the screens draw on an X display: is Xvfb installed? (the GUI test main starts one)";
+
+    useTemporaryHome();
+    QTcpServer silent;
+    ASSERT_TRUE(silent.listen(QHostAddress::LocalHost));
+    QList<QTcpSocket*> held;
+    QObject::connect(&silent, &QTcpServer::newConnection, [&] {
+        while (QTcpSocket* socket = silent.nextPendingConnection()) held.append(socket);
+    });
+    ConnectionBackends backends;
+    backends.listPorts = [] { return QtFuture::makeReadyFuture(QList<SerialPortInfo>()); };
+    ConnectionRig rig(backends);
+    ASSERT_TRUE(rig.ready());
+    RadioSession& session = rig.providers.radioProvider();
+    session.setAutoReconnect(false);
+
+    FeatureWindow screen(QSize(420, 860));
+    rig.attachTo(screen);
+    QQuickWindow& window = screen.window();
+    QQuickItem* page = screen.openAt(QStringLiteral("/connection"), QStringLiteral("TarvoltMesh.Connection"),
+                                     QStringLiteral("ConnectionPage"));
+    ASSERT_NE(page, nullptr) << screen.errors().toStdString();
+    (void)session.connectTo(Endpoint(EndpointKind::tcp, QStringLiteral("127.0.0.1:%1").arg(silent.serverPort()),
+                                     QStringLiteral("Молчащее радио"))
+                                .toTarget());
+    ASSERT_TRUE(waitFor([&] { return session.state() == RadioState::configuring; }));
+    QQuickItem* line = nullptr;
+    QQuickItem* button = nullptr;
+    ASSERT_TRUE(waitFor([&] {
+        line = findItem(page, QStringLiteral("statusLine"));
+        button = findItem(page, QStringLiteral("statusButton"));
+        return line && button && line->isVisible() && button->isVisible() &&
+               line->property("text").toString() == QStringLiteral("получение конфигурации");
+    })) << "the card does not show the configuration's wait";
+    ASSERT_TRUE(waitForFrames(window));
+    EXPECT_FALSE(line->property("truncated").toBool()) << "the state is cut short";
+    EXPECT_LE(line->property("contentWidth").toDouble(), line->width() + 0.5);
+    // Beside the button, not under it.
+    EXPECT_LE(line->mapToScene(QPointF(line->width(), 0)).x(), button->mapToScene(QPointF(0, 0)).x());
+    (void)session.disconnectRadio(true);
+    qDeleteAll(held);
 }

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QLineF>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -240,6 +241,53 @@ TEST_F(MapPageModelTest, AreaOutlineGoesRoundWithWholeStretchedDashes) {
     model.setArea(std::nullopt, 0.0);
     EXPECT_TRUE(model.areaPath().isEmpty());
     EXPECT_EQ(model.areaDashes(), (QList<qreal>{12.0, 8.0}));
+}
+
+// The white border under the outline's dashes is cut with them: each white piece is its dash
+// lengthened by 1.5 px at both ends, so that the gaps between the dashes show the map; only the
+// dashes that reach into the view are given.
+TEST_F(MapPageModelTest, AreaBorderFollowsEachDash) {
+    const auto length = [](const QVariantList& piece) {
+        double sum = 0.0;
+        for (qsizetype i = 1; i < piece.size(); ++i)
+            sum += QLineF(piece[i - 1].toPointF(), piece[i].toPointF()).length();
+        return sum;
+    };
+    model.setArea(GeoPoint{59.94, 30.31}, 10.0);
+    for (double zoom : {9.0, 10.3, 11.5}) {
+        SCOPED_TRACE(zoom);
+        view->setCamera(59.94, 30.31, zoom, 0.0);
+        const QVariantList lines = model.areaDashLines();
+        const QVariantList borders = model.areaDashBorders();
+        const QList<qreal> pattern = model.areaDashes();
+        ASSERT_FALSE(lines.isEmpty());
+        ASSERT_EQ(lines.size(), borders.size());
+        for (qsizetype i = 0; i < lines.size(); ++i) {
+            const QVariantList line = lines[i].toList();
+            const QVariantList border = borders[i].toList();
+            ASSERT_GE(line.size(), 2);
+            ASSERT_GE(border.size(), 2);
+            EXPECT_NEAR(length(line), pattern[0], 1e-6) << "dash " << i;
+            EXPECT_NEAR(length(border), pattern[0] + 3.0, 1e-6) << "dash " << i;
+            EXPECT_NEAR(QLineF(border.first().toPointF(), line.first().toPointF()).length(), 1.5, 1e-3);
+            EXPECT_NEAR(QLineF(border.last().toPointF(), line.last().toPointF()).length(), 1.5, 1e-3);
+            for (const QVariant& p : border)
+                EXPECT_TRUE(QRectF(-30, -30, 860, 660).contains(p.toPointF())) << "a dash out of view";
+            if (i + 1 < lines.size() && zoom == 9.0)
+                EXPECT_NEAR(QLineF(line.last().toPointF(), lines[i + 1].toList().first().toPointF()).length(),
+                            pattern[1], 0.5)
+                    << "the gap after dash " << i;
+        }
+        // The whole outline is in view at zoom 9: its dashes go round it once.
+        if (zoom == 9.0) EXPECT_NEAR(double(lines.size()) * (pattern[0] + pattern[1]), length(model.areaPath()), 1e-6);
+    }
+    // Round the whole view, nothing of the outline shows.
+    view->setCamera(59.94, 30.31, 13.0, 0.0);
+    EXPECT_FALSE(model.areaPath().isEmpty());
+    EXPECT_TRUE(model.areaDashLines().isEmpty());
+    model.setArea(std::nullopt, 0.0);
+    EXPECT_TRUE(model.areaDashLines().isEmpty());
+    EXPECT_TRUE(model.areaDashBorders().isEmpty());
 }
 
 TEST_F(MapPageModelTest, MarkersFollowTheCameraWithoutRegrouping) {

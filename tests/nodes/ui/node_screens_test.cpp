@@ -18,6 +18,7 @@
 #include "fake_tiles/local_tiles.h"
 #include "kit/theme.h"
 #include "kit/toasts.h"
+#include "map/ui/mesh_map_view.h"
 #include "nodes/node_filter_state.h"
 #include "nodes/node_list_model.h"
 #include "nodes/node_providers.h"
@@ -50,6 +51,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <algorithm>
+#include <cmath>
 #include <functional>
 #include <future>
 
@@ -482,6 +485,36 @@ TEST_F(NodeScreens, ListSearchPageTracerouteFavouriteWriteAndMirrorDetail) {
         return routeMap->property("bearing").toDouble() == 0.0 &&
                shownNamed(routePage, QStringLiteral("routeCompass")) == nullptr;
     })) << "the compass did not turn north up";
+    // Zoomed far out the route's points come together: every chip stays centred on its own point,
+    // over the others, and leaves no dot behind.
+    auto* routeView = qobject_cast<MeshMapView*>(routeMap);
+    ASSERT_NE(routeView, nullptr);
+    routeView->setZoom(4);
+    const auto chipLabel = [](QQuickItem* chip) {
+        for (QQuickItem* child : chip->childItems())
+            if (child->property("text").isValid()) return child->property("text").toString();
+        return QString();
+    };
+    QStringList offCentre;
+    EXPECT_TRUE(waitFor([&] {
+        offCentre.clear();
+        const QList<QQuickItem*> placed = chips();
+        if (placed.size() != 4 || routeView->zoom() != 4) return false;
+        for (const QVariant& value : shownTrace->markers()) {
+            const QVariantMap marker = value.toMap();
+            const QPointF at = routeView->project(marker.value("lat").toDouble(), marker.value("lon").toDouble());
+            const auto chip = std::find_if(placed.begin(), placed.end(),
+                                           [&](QQuickItem* c) { return chipLabel(c) == marker.value("label"); });
+            if (chip == placed.end()) return false;
+            const QPointF middle = (*chip)->mapToItem(routeMap, QPointF(32, 11));
+            if (std::abs(middle.x() - at.x()) > 0.5 || std::abs(middle.y() - at.y()) > 0.5)
+                offCentre << marker.value("label").toString();
+        }
+        return offCentre.isEmpty();
+    })) << "chips moved off their points: "
+        << offCentre.join(", ").toStdString();
+    EXPECT_TRUE(shown(routeMap, [](QQuickItem* item) { return item->width() == 8 && item->height() == 8; }).isEmpty())
+        << "a dot marks a point whose chip was moved";
     for (const char* name : {"Base Station", "Дача Петровых"})
         EXPECT_FALSE(
             shown(routePage,
@@ -908,6 +941,8 @@ TEST_F(NodeScreens, AKeyChangedSinceFirstStoredIsCrossedOut) {
                         4, 0.5);
             EXPECT_EQ(QQmlProperty::read(text, QStringLiteral("font.pixelSize")).toInt(), theme.bodySmall());
             EXPECT_EQ(QQmlProperty::read(title.first(), QStringLiteral("font.pixelSize")).toInt(), theme.titleMedium());
+            EXPECT_EQ(QQmlProperty::read(title.first(), QStringLiteral("font.weight")).toInt(), QFont::Medium)
+                << "the warning's title in the medium title style, medium weight";
             EXPECT_EQ(shown(warning,
                             [](QQuickItem* item) {
                                 return item->property("text").toString().startsWith(
@@ -1074,6 +1109,18 @@ TEST_F(NodeScreens, RowsPageAndDialogKeepTheirSpacings) {
     })) << "the actions card or the small map is missing";
     QQuickItem* actionRow = shownNamed(actions, QStringLiteral("actionRow"));
     ASSERT_NE(actionRow, nullptr);
+    // The hardware card's name of the model.
+    const QObject* facts = page->property("facts").value<QObject*>();
+    ASSERT_NE(facts, nullptr);
+    const QString board = facts->property("boardName").toString();
+    const QString boardTitle = facts->property("boardTitle").toString();
+    ASSERT_FALSE(board.isEmpty() || boardTitle.isEmpty()) << "the node's model has no hardware card";
+    QQuickItem* boardCard =
+        shown(page, [&](QQuickItem* item) { return item->property("title").toString() == boardTitle; }).value(0);
+    ASSERT_NE(boardCard, nullptr) << "no hardware card";
+    QQuickItem* boardName =
+        shown(boardCard, [&](QQuickItem* item) { return item->property("text").toString() == board; }).value(0);
+    ASSERT_NE(boardName, nullptr) << "the hardware card does not name the model";
     // The room between the card and the last shown item above it in the page's column (spacers,
     // one pixel wide, are room).
     const auto gapAbove = [](QQuickItem* item) {
@@ -1100,6 +1147,10 @@ TEST_F(NodeScreens, RowsPageAndDialogKeepTheirSpacings) {
              .toDouble(),
          11},
         {"the small map's corner rounding", corners->parentItem()->property("radius").toDouble(), 8},
+        {"the hardware name's size (the medium title style)",
+         QQmlProperty::read(boardName, QStringLiteral("font.pixelSize")).toDouble(), 16},
+        {"the hardware name's weight (the medium title style)",
+         QQmlProperty::read(boardName, QStringLiteral("font.weight")).toDouble(), QFont::Medium},
     };
     for (const Case& c : cases) EXPECT_EQ(c.value, c.expected) << c.what;
 
