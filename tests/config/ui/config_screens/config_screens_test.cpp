@@ -577,6 +577,28 @@ TEST_F(ConfigScreens, DisabledControlsHaveOneReadableLookAndKeepTheirExplanation
     theme.setChoice(AppTheme::light);
 }
 
+// In a narrow window the key tile "Создать заново закрытый ключ" shows its whole explanation,
+// both sentences, however many lines that takes.
+TEST_F(ConfigScreens, TheRegenerateKeyTileShowsItsWholeExplanationInANarrowWindow) {
+    window().resize(420, 860);
+    QQuickItem* page = open(QStringLiteral("/settings/security"), "configSectionPage");
+    ASSERT_NE(page, nullptr);
+    QQuickItem* subtitle = nullptr;
+    ASSERT_TRUE(waitFor([&] {
+        QQuickItem* tile = shown(page, QStringLiteral("regenerateKey")).value(0);
+        subtitle = tile ? shown(tile, QStringLiteral("tileSubtitle")).value(0) : nullptr;
+        return page->width() == 420 && subtitle && subtitle->width() > 0;
+    }));
+    ASSERT_TRUE(waitForFrames(window()));
+    EXPECT_LT(subtitle->width(), 400);
+    EXPECT_EQ(subtitle->property("text").toString(),
+              QStringLiteral("Создать новый закрытый ключ для замены текущего. Открытый ключ будет автоматически "
+                             "создан из вашего закрытого ключа."));
+    EXPECT_GT(subtitle->property("lineCount").toInt(), 2) << "the explanation fits two lines: nothing to check";
+    EXPECT_FALSE(subtitle->property("truncated").toBool()) << "the explanation is cut";
+    EXPECT_LE(subtitle->property("contentHeight").toDouble(), subtitle->height() + 1);
+}
+
 // In a settings card every control ends on one right edge: switches (the form's and the fixed
 // position's), number fields with their units, drop-downs and text fields.
 TEST_F(ConfigScreens, EveryControlOfACardEndsOnOneRightEdge) {
