@@ -5,8 +5,8 @@ import TarvoltMesh.Kit
 
 // One list row: leading element, title (with an optional element right after it), subtitle
 // element or up to two lines of subtitle text, and at the end the trailing element, or a chevron
-// when the row can be tapped. A disabled row greys its title and its icons as disabled controls
-// are greyed; its subtitle, which often says why, stays readable.
+// when the row can be tapped. A disabled row greys its title, its subtitle and its icons as
+// disabled controls are greyed, so the whole row reads as out of use.
 Item {
     id: tile
 
@@ -134,7 +134,7 @@ Item {
                 maximumLineCount: tile.wrapsText ? 12 : 2
                 elide: Text.ElideRight
                 font.pixelSize: Theme.bodyMedium
-                color: Theme.onSurfaceVariant
+                color: tile.enabled ? Theme.onSurfaceVariant : Theme.disabledContent
             }
         }
 

@@ -6,8 +6,10 @@ import TarvoltMesh.Kit
 // between two segments; the chosen one is filled and carries a check unless `showSelectedIcon` is
 // off. The segments are equal
 // while that shows every label whole, else each is as wide as its label needs plus an equal share
-// of what is left (`neededWidth` is the least width that shows them all). Tab reaches each
-// segment, the arrow keys move the choice, Space and Enter choose the focused segment.
+// of what is left (`neededWidth` is the least width that shows them all). Where even that is
+// too narrow, the room around the labels and then the labels themselves may get smaller, down to
+// `minimumPixelSize`, before they are cut. Tab reaches each segment, the arrow keys move the
+// choice, Space and Enter choose the focused segment.
 FocusScope {
     id: control
 
@@ -20,17 +22,58 @@ FocusScope {
     // keys); empty: every segment can.
     property var segmentsEnabled: []
     readonly property int count: repeater.count
-    // A segment's label with its padding (24), and the chosen one's check (26, none without it).
+    // The smallest size the labels shrink to where the segments are too narrow for them at their
+    // own size; by default they keep it and are cut instead. A button that may shrink its labels
+    // first narrows the room around them (24 to 16), then makes them smaller a pixel at a time.
+    property int minimumPixelSize: Theme.labelLarge
+    // The chosen one's check (26, none without it).
     readonly property int checkWidth: showSelectedIcon ? 26 : 0
-    readonly property var labelWidths: {
+    // The label sizes tried, largest first, and the labels measured at each of them.
+    readonly property var labelSizes: {
+        const sizes = []
+        for (let size = Theme.labelLarge; size >= Math.min(minimumPixelSize, Theme.labelLarge); --size)
+            sizes.push(size)
+        return sizes
+    }
+    readonly property var labelTexts: {
+        const texts = []
+        const source = model || []
+        for (let i = 0; i < (source.length || 0); ++i)
+            texts.push(String(source[i]))
+        return texts
+    }
+    // The looks tried in turn until every label fits: a label size (its index in labelSizes) and
+    // the room around a label.
+    readonly property var looks: {
+        const list = [{ size: 0, padding: 24 }]
+        for (let k = 0; labelSizes.length > 1 && k < labelSizes.length; ++k)
+            list.push({ size: k, padding: 16 })
+        return list
+    }
+    // Each segment's label with its room, in a look.
+    function widthsAt(look) {
         const widths = []
-        for (let i = 0; i < measures.count; ++i) {
-            const label = measures.itemAt(i)
-            widths.push(Math.ceil(label ? label.implicitWidth : 0) + 24)
+        const n = labelTexts.length
+        for (let i = 0; i < n && measures.count === labelSizes.length * n; ++i) {
+            const label = measures.itemAt(look.size * n + i)
+            widths.push(Math.ceil(label ? label.implicitWidth : 0) + look.padding)
         }
         return widths
     }
-    readonly property real neededWidth: labelWidths.reduce((sum, width) => sum + width, 0) + checkWidth
+    function sum(widths) { return widths.reduce((total, width) => total + width, 0) }
+    readonly property real neededWidth: sum(widthsAt(looks[0])) + checkWidth
+    // The first look that shows every label whole, else the last one (whose labels are cut).
+    readonly property var look: {
+        for (let k = 0; k < looks.length; ++k) {
+            if (sum(widthsAt(looks[k])) + checkWidth <= width)
+                return looks[k]
+        }
+        return looks[looks.length - 1]
+    }
+    readonly property int labelPixelSize: labelSizes[look.size]
+    readonly property int labelPadding: look.padding
+    readonly property var labelWidths: widthsAt(look)
+    readonly property real fittedWidth: sum(labelWidths) + checkWidth
     readonly property bool equalSegments: Math.max(0, ...labelWidths) + checkWidth <= width / Math.max(1, labelWidths.length)
 
     // Whole pixels, the last segment taking what rounding leaves: the dividers fall on pixels.
@@ -40,8 +83,8 @@ FocusScope {
         let used = 0
         for (let i = 0; i < n; ++i) {
             let w = width / n
-            if (!equalSegments && width >= neededWidth)
-                w = labelWidths[i] + (i === currentIndex ? checkWidth : 0) + (width - neededWidth) / n
+            if (!equalSegments && width >= fittedWidth)
+                w = labelWidths[i] + (i === currentIndex ? checkWidth : 0) + (width - fittedWidth) / n
             w = i === n - 1 ? width - used : Math.floor(w)
             used += w
             widths.push(w)
@@ -49,15 +92,16 @@ FocusScope {
         return widths
     }
 
-    // The labels as a segment draws them, measured.
+    // The labels as a segment draws them, measured at every size tried.
     Repeater {
         id: measures
-        model: control.model
+        model: control.labelSizes.length * control.labelTexts.length
         Text {
+            required property int index
             visible: false
-            text: String(modelData)
+            text: control.labelTexts[index % control.labelTexts.length]
             textFormat: Text.PlainText
-            font.pixelSize: Theme.labelLarge
+            font.pixelSize: control.labelSizes[Math.floor(index / control.labelTexts.length)]
             font.weight: Font.Medium
         }
     }
@@ -137,11 +181,11 @@ FocusScope {
                         Text {
                             id: label
                             anchors.verticalCenter: parent.verticalCenter
-                            width: Math.min(implicitWidth, segment.width - 24 - (segment.chosen ? control.checkWidth : 0))
+                            width: Math.min(implicitWidth, segment.width - control.labelPadding - (segment.chosen ? control.checkWidth : 0))
                             text: segment.text
                             textFormat: Text.PlainText
                             elide: Text.ElideRight
-                            font.pixelSize: Theme.labelLarge
+                            font.pixelSize: control.labelPixelSize
                             font.weight: Font.Medium
                             color: segment.contentColor
                         }

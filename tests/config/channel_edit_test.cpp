@@ -226,6 +226,8 @@ TEST(ChannelEditTest, FreshSlotsAndHelpers) {
     };
     EXPECT_EQ(ChannelEdit::nextFreeIndex(rows({{0, 1}, {1, 2}, {2, 2}, {4, 2}})), std::optional<int>(3));
     EXPECT_EQ(ChannelEdit::nextFreeIndex(rows({{1, 2}, {2, 2}, {3, 2}, {4, 2}, {5, 2}, {6, 2}, {7, 2}})), std::nullopt);
+    EXPECT_EQ(ChannelEdit::nextFreeIndex(rows({{0, 1}, {1, 2}, {2, 2}, {3, 2}, {4, 2}, {5, 2}, {6, 2}})),
+              std::optional<int>(7));
     EXPECT_EQ(ChannelEdit::nextFreeIndex(rows({{0, 1}, {1, 0}})), std::optional<int>(1));
     EXPECT_EQ(ChannelEdit::nextFreeIndex({}), std::optional<int>(1));
 

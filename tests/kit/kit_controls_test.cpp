@@ -372,7 +372,7 @@ Rectangle {
             tapAction: () => {}
             leading: Component { Icon { objectName: "rowIcon"; glyph: Icons.search; color: Theme.onSurfaceVariant } }
         }
-        MeshTile { objectName: "enabledRow"; title: "Журнал"; tapAction: () => {} }
+        MeshTile { objectName: "enabledRow"; title: "Журнал"; subtitle: "События связи"; tapAction: () => {} }
         MeshTile {
             objectName: "switchTile"
             title: "Фиксированная позиция"
@@ -387,8 +387,8 @@ Rectangle {
 }
 )";
 
-// What a row and a field look like, in every theme: a disabled row greys its title (the kit's one
-// disabled look, still readable) and its icon while its explanation stays readable; a switch's track ends at the
+// What a row and a field look like, in every theme: a disabled row greys its title and its
+// subtitle (the kit's one disabled look, still readable) and its icon; a switch's track ends at the
 // switch's edge (or its side margin), in a tile where the tile's fields end; a unit stands inside
 // its field's box; a placeholder plainly differs from entered text and still reads.
 TEST_F(KitControls, RowsAndFieldsLookAsTheirStateSays) {
@@ -414,13 +414,14 @@ TEST_F(KitControls, RowsAndFieldsLookAsTheirStateSays) {
         QQuickItem* on = findItem(root, "enabledRow");
         ASSERT_TRUE(off && on);
         EXPECT_EQ(colourOf(findItem(on, "tileTitle")), theme.onSurface()) << name;
+        EXPECT_EQ(colourOf(findItem(on, "tileSubtitle")), theme.onSurfaceVariant()) << name;
         EXPECT_EQ(colourOf(findItem(off, "tileTitle")), disabled) << name << ": a disabled row's title is not greyed";
         EXPECT_GE(kit::contrastRatio(disabled, card), kit::largeContrast)
             << name << ": a disabled title cannot be read";
         EXPECT_LE(shownOpacity(findItem(off, "rowIcon")), 0.4) << name << ": a disabled row's icon is not greyed";
-        QQuickItem* why = findItem(off, "tileSubtitle");
-        EXPECT_GE(shownOpacity(why), 0.99) << name;
-        EXPECT_GE(kit::contrastRatio(colourOf(why), card), kit::textContrast) << name;
+        QQuickItem* subtitle = findItem(off, "tileSubtitle");
+        EXPECT_EQ(colourOf(subtitle), disabled) << name << ": a disabled row's subtitle is not greyed";
+        EXPECT_GE(shownOpacity(subtitle), 0.99) << name << ": a disabled row's subtitle is dimmed further";
 
         // The switch's track: at the edge, at the side margin, at the tile's field edge (16).
         const auto trackRight = [&](const char* which) {

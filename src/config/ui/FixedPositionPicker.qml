@@ -17,6 +17,19 @@ Page {
 
     title: "Установить вручную"
 
+    // The text size of the three fields: the usual one while the widest coordinate fits a
+    // coordinate field whole.
+    readonly property int fieldTextSize: widestCoordinate.advanceWidth <= latField.width - 24 ? Theme.bodyLarge
+                                                                                            : Theme.bodyMedium
+
+    component DenseField: KitTextField {
+        leftPadding: 12
+        rightPadding: 12
+        topPadding: topInset + 8
+        bottomPadding: bottomInset + 8
+        font.pixelSize: picker.fieldTextSize
+    }
+
     FixedPositionPickerController {
         id: choice
         objectName: "pickerController"
@@ -147,14 +160,20 @@ Page {
                 font.pixelSize: Theme.bodySmall
                 color: Theme.onSurfaceVariant
             }
-            // On a narrow window the altitude goes under the latitude, leaving the two coordinates
-            // wide enough for all their digits. Equal preferred widths share the row equally.
-            GridLayout {
+            // One row at every width: the two coordinates share what the altitude's 96 pixels
+            // leave (equal preferred widths share it equally). Dense fields: less room around
+            // the text, and a smaller text where a coordinate with all six decimals would not show
+            // whole at the usual size (a narrow window).
+            TextMetrics {
+                id: widestCoordinate
+                font.pixelSize: Theme.bodyLarge
+                text: "-180.000000"
+            }
+            RowLayout {
+                objectName: "pickerFields"
                 Layout.fillWidth: true
-                columns: picker.width < 480 ? 2 : 3
-                columnSpacing: 8
-                rowSpacing: 8
-                KitTextField {
+                spacing: 8
+                DenseField {
                     id: latField
                     objectName: "latitudeField"
                     Layout.fillWidth: true
@@ -164,7 +183,7 @@ Page {
                     inputMethodHints: Qt.ImhFormattedNumbersOnly
                     onEditingFinished: if (choice.typed(latField.text, lonField.text)) map.setCenter(choice.latitude, choice.longitude)
                 }
-                KitTextField {
+                DenseField {
                     id: lonField
                     objectName: "longitudeField"
                     Layout.fillWidth: true
@@ -174,10 +193,12 @@ Page {
                     inputMethodHints: Qt.ImhFormattedNumbersOnly
                     onEditingFinished: if (choice.typed(latField.text, lonField.text)) map.setCenter(choice.latitude, choice.longitude)
                 }
-                KitTextField {
+                DenseField {
                     id: altField
                     objectName: "altitudeField"
                     Layout.preferredWidth: 96
+                    Layout.minimumWidth: 96
+                    Layout.maximumWidth: 96
                     label: "Высота, м"
                     text: choice.altitudeText
                     inputMethodHints: Qt.ImhFormattedNumbersOnly

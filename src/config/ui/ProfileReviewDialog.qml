@@ -1,5 +1,6 @@
 import QtQuick
 import QtQuick.Controls
+import QtQuick.Controls.Material
 import TarvoltMesh.Kit
 import TarvoltMesh.Config
 
@@ -22,15 +23,25 @@ KitDialog {
     Flickable {
         id: rows
         objectName: "reviewRows"
-        width: dialog.availableWidth
+        // The scroll bar stands in the dialog's right padding, beside the rows and notes rather
+        // than over their ends.
+        width: dialog.availableWidth + bar.width + 4
         height: Math.min(content.implicitHeight,
                          Math.max(120, (dialog.parent ? dialog.parent.height : 600) - dialog.chromeHeight))
-        contentWidth: width
+        contentWidth: dialog.availableWidth
         contentHeight: content.implicitHeight
         clip: true
         boundsBehavior: Flickable.StopAtBounds
-        // The scroll bar every other list has.
-        ScrollBar.vertical: ScrollBar {}
+        // While rows or notes lie below the visible part, the bar stays shown: the cut at the
+        // bottom edge alone does not tell that there is more. At the end it is the bar every
+        // other list has, shown while the rows move.
+        ScrollBar.vertical: ScrollBar {
+            id: bar
+            // A dialog lies over the window, outside the page whose theme the bar would follow:
+            // told here, its handle reads on a dark dialog too.
+            Material.theme: Theme.dark ? Material.Dark : Material.Light
+            policy: rows.contentHeight > rows.height + 0.5 && !rows.atYEnd ? ScrollBar.AlwaysOn : ScrollBar.AsNeeded
+        }
 
         Column {
             id: content

@@ -80,6 +80,8 @@ Column {
         MeshTile {
             objectName: "regenerateKey"
             title: "Создать заново закрытый ключ"
+            // The whole explanation: what happens to the public key is in its second sentence.
+            wrapsText: true
             subtitle: "Создать новый закрытый ключ для замены текущего. Открытый ключ будет автоматически создан из вашего закрытого ключа."
             leading: Component { Icon { glyph: ConfigGlyphs.renew; color: Theme.onSurfaceVariant } }
             tapAction: keys.canRegenerate ? function() {

@@ -17,34 +17,18 @@ SectionCard {
         padding: 16
         spacing: 12
 
-        // The four themes side by side while every segment shows its whole label (the chosen one
-        // filled, without a check); where they would be cut, as chips.
+        // The four themes side by side at every width, the chosen one filled without a check;
+        // where the segments are too narrow for their labels, the labels get smaller first and
+        // are cut only below the smallest label size.
         SegmentedButton {
             id: themeChoice
             objectName: "themeChoice"
-            visible: width >= neededWidth
             width: parent.width - 32
             showSelectedIcon: false
+            minimumPixelSize: Theme.labelSmall
             model: card.vm.themeLabelList()
             currentIndex: card.vm.themeIndex
             onActivated: function(index) { card.vm.setTheme(index) }
-        }
-        Flow {
-            objectName: "themeChips"
-            visible: !themeChoice.visible
-            width: parent.width - 32
-            spacing: 8
-            Repeater {
-                model: themeChoice.model
-                delegate: ChoiceChip {
-                    required property int index
-                    required property var modelData
-                    objectName: "theme_" + index
-                    text: String(modelData)
-                    chosen: card.vm.themeIndex === index
-                    onClicked: card.vm.setTheme(index)
-                }
-            }
         }
 
         Label {

@@ -771,3 +771,61 @@ TEST_F(SettingsScreens, TreeRowsAskForTheirPages) {
     ASSERT_TRUE(waitFor([&] { return ids->property("opened").toBool(); }));
     EXPECT_TRUE(navigation.requests().isEmpty());
 }
+
+// The themes are one segmented choice at every width, the chosen one filled without a check:
+// where the labels do not fit at their own size they get smaller, whole down to the smallest
+// label size, and only below that are they cut; every segment stays inside the choice and
+// chooses its theme.
+TEST_F(SettingsScreens, TheThemesStaySegmentedWithoutACheckAtEveryWidth) {
+    ASSERT_NO_FATAL_FAILURE(start());
+    FeatureWindow screen(QSize(420, 860));
+    screen.attach(settings.get());
+    QQuickWindow& window = screen.window();
+    QQuickItem* page = openPage(screen, "/settings/app", settingsModule, "AppSettingsPage", "appSettings");
+    ASSERT_NE(page, nullptr);
+    QObject* model = page->findChild<QObject*>("appSettings");
+    ASSERT_NE(model, nullptr);
+    // 360, 340 and 320: too narrow for the labels at their own size and room, wide enough for
+    // them smaller; 240: too narrow even for the smallest size.
+    for (const int width : {420, 360, 340, 320, 240}) {
+        SCOPED_TRACE(width);
+        window.resize(width, 860);
+        QQuickItem* choice = nullptr;
+        ASSERT_TRUE(waitFor([&] {
+            choice = shown(page, "themeChoice").value(0);
+            return page->width() == width && choice && choice->width() > 0 && choice->width() < width;
+        })) << "no segmented choice of the themes";
+        ASSERT_TRUE(waitForFrames(window));
+        EXPECT_TRUE(shown(page, "themeChips").isEmpty());
+        const double needed = choice->property("neededWidth").toDouble();
+        if (width == 420) EXPECT_GE(choice->width(), needed);
+        if (width != 420 && width != 240) EXPECT_LT(choice->width(), needed) << "the labels fit at their own size";
+        const int size = choice->property("labelPixelSize").toInt();
+        EXPECT_GE(size, 11);
+        EXPECT_LE(size, 14);
+        double right = 0;
+        for (int index = 0; index < 4; ++index) {
+            QQuickItem* segment = findItem(choice, QString("segment%1").arg(index));
+            ASSERT_NE(segment, nullptr);
+            const QPointF at = segment->mapToItem(choice, QPointF(0, 0));
+            EXPECT_GE(at.x(), right - 0.5) << index;
+            right = at.x() + segment->width();
+            const QString text = segment->property("text").toString();
+            for (QQuickItem* item : segment->findChildren<QQuickItem*>()) {
+                if (item->property("text").toString() != text) continue;
+                EXPECT_TRUE(item->isVisible()) << text.toStdString();
+                EXPECT_GT(item->width(), 0) << text.toStdString();
+                if (width != 240)
+                    EXPECT_FALSE(item->property("truncated").toBool())
+                        << "the label of " << text.toStdString() << " is cut";
+            }
+        }
+        EXPECT_LE(right, choice->width() + 0.5);
+        // A segment chooses its theme, which shows filled with no check mark.
+        const int index = width == 420 ? 1 : width == 360 ? 2 : width == 340 ? 3 : width == 320 ? 1 : 0;
+        click(window, findItem(choice, QString("segment%1").arg(index)));
+        EXPECT_TRUE(waitFor([&] { return model->property("themeIndex").toInt() == index; }));
+        ASSERT_TRUE(waitForFrames(window));
+        EXPECT_TRUE(shown(choice, "segmentCheck").isEmpty());
+    }
+}

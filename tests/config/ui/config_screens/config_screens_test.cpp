@@ -452,7 +452,8 @@ TEST_F(ConfigScreens, ThePickerIsAPageInTheStoredMapStyle) {
 }
 
 // The picker in a wide, a narrow and a small window: the map keeps room, and the three fields
-// stand wholly inside the window, apart, each coordinate showing all its digits.
+// stand wholly inside the window, apart, in one row, the two coordinates sharing the width
+// beside the altitude's 96 pixels, each coordinate showing all its digits.
 TEST_F(ConfigScreens, ThePickersFieldsShowWholeOnWideAndNarrowWindows) {
     QQuickItem* page = nullptr;
     QQuickItem* lat = nullptr;
@@ -491,6 +492,16 @@ TEST_F(ConfigScreens, ThePickersFieldsShowWholeOnWideAndNarrowWindows) {
             for (int b = a + 1; b < fields.size(); ++b)
                 EXPECT_FALSE(sceneRect(fields[a]).intersects(sceneRect(fields[b])))
                     << fields[a]->objectName().toStdString() << " overlaps " << fields[b]->objectName().toStdString();
+        // One row: latitude, longitude, altitude from left to right on one line.
+        const QRectF latRect = sceneRect(fields[0]);
+        const QRectF lonRect = sceneRect(fields[1]);
+        const QRectF altRect = sceneRect(fields[2]);
+        EXPECT_DOUBLE_EQ(lonRect.top(), latRect.top()) << "the longitude is not beside the latitude";
+        EXPECT_DOUBLE_EQ(altRect.top(), latRect.top()) << "the altitude is not in the coordinates' row";
+        EXPECT_LT(latRect.right(), lonRect.left());
+        EXPECT_LT(lonRect.right(), altRect.left());
+        EXPECT_DOUBLE_EQ(altRect.width(), 96);
+        EXPECT_NEAR(latRect.width(), lonRect.width(), 1) << "the coordinates do not share the width";
         for (QQuickItem* field : fields.mid(0, 2)) {
             const double room =
                 field->width() - field->property("leftPadding").toDouble() - field->property("rightPadding").toDouble();
@@ -564,6 +575,28 @@ TEST_F(ConfigScreens, DisabledControlsHaveOneReadableLookAndKeepTheirExplanation
         }
     }
     theme.setChoice(AppTheme::light);
+}
+
+// In a narrow window the key tile "Создать заново закрытый ключ" shows its whole explanation,
+// both sentences, however many lines that takes.
+TEST_F(ConfigScreens, TheRegenerateKeyTileShowsItsWholeExplanationInANarrowWindow) {
+    window().resize(420, 860);
+    QQuickItem* page = open(QStringLiteral("/settings/security"), "configSectionPage");
+    ASSERT_NE(page, nullptr);
+    QQuickItem* subtitle = nullptr;
+    ASSERT_TRUE(waitFor([&] {
+        QQuickItem* tile = shown(page, QStringLiteral("regenerateKey")).value(0);
+        subtitle = tile ? shown(tile, QStringLiteral("tileSubtitle")).value(0) : nullptr;
+        return page->width() == 420 && subtitle && subtitle->width() > 0;
+    }));
+    ASSERT_TRUE(waitForFrames(window()));
+    EXPECT_LT(subtitle->width(), 400);
+    EXPECT_EQ(subtitle->property("text").toString(),
+              QStringLiteral("Создать новый закрытый ключ для замены текущего. Открытый ключ будет автоматически "
+                             "создан из вашего закрытого ключа."));
+    EXPECT_GT(subtitle->property("lineCount").toInt(), 2) << "the explanation fits two lines: nothing to check";
+    EXPECT_FALSE(subtitle->property("truncated").toBool()) << "the explanation is cut";
+    EXPECT_LE(subtitle->property("contentHeight").toDouble(), subtitle->height() + 1);
 }
 
 // In a settings card every control ends on one right edge: switches (the form's and the fixed

@@ -114,8 +114,8 @@ TEST(ReviewDialog, TicksNotesAndTheWriteButtonFollowTheReview) {
 }
 
 // In a narrow, low window the dialog stays inside the window: its rows scroll above the buttons
-// and their last line can be brought fully into view; the scroll bar is the plain one of every
-// other list.
+// and their last line can be brought fully into view. While more lies below, a scroll bar stays
+// shown to say so; at the end it is the plain one of every other list again.
 TEST(ReviewDialog, ANarrowLowWindowScrollsTheRowsAboveTheButtons) {
     if (qEnvironmentVariableIsEmpty("DISPLAY"))
         GTEST_SKIP() << "the dialog is drawn on an X display: is Xvfb installed? (the GUI test main starts one)";
@@ -156,16 +156,24 @@ TEST(ReviewDialog, ANarrowLowWindowScrollsTheRowsAboveTheButtons) {
     EXPECT_LE(dialogBottom, 520) << "the dialog runs out of the window";
     const double rowsBottom = rows->mapToScene(QPointF(0, rows->height())).y();
     EXPECT_LE(rowsBottom, write->mapToScene(QPointF(0, 0)).y()) << "the rows run under the buttons";
-    // Scrolled to the end, the content's last pixel is in the viewport.
-    rows->setProperty("contentY", rows->property("contentHeight").toDouble() - rows->height());
-    EXPECT_NEAR(rows->property("contentY").toDouble() + rows->height(), rows->property("contentHeight").toDouble(),
-                0.5);
-    // The plain scroll bar: shown only while the rows move, like every other list's.
     QObject* bar = rows->property("ScrollBar.vertical").value<QObject*>();
     if (!bar) {
         for (QQuickItem* item : itemsUnder(rows->parentItem()))
             if (item->inherits("QQuickScrollBar")) bar = item;
     }
     ASSERT_NE(bar, nullptr);
-    EXPECT_NE(bar->property("policy").toInt(), 2 /* ScrollBar.AlwaysOn */);
+    constexpr int alwaysOn = 2;  // ScrollBar.AlwaysOn
+    // At the top, with rows hidden below: the bar is shown without any scrolling.
+    EXPECT_EQ(bar->property("policy").toInt(), alwaysOn) << "nothing says that the rows go on";
+    EXPECT_TRUE(waitFor([&] {
+        auto* handle = bar->property("contentItem").value<QQuickItem*>();
+        return handle && handle->isVisible() && handle->opacity() == 1.0;
+    })) << "the bar's handle is not drawn";
+    EXPECT_LT(bar->property("size").toDouble(), 1.0);
+    // Scrolled to the end, the content's last pixel is in the viewport, and the bar is the plain
+    // one: shown only while the rows move.
+    rows->setProperty("contentY", rows->property("contentHeight").toDouble() - rows->height());
+    EXPECT_NEAR(rows->property("contentY").toDouble() + rows->height(), rows->property("contentHeight").toDouble(),
+                0.5);
+    EXPECT_TRUE(waitFor([&] { return bar->property("policy").toInt() != alwaysOn; }));
 }
