@@ -692,13 +692,16 @@ TEST_P(ScreenTour, EveryRouteWideAndNarrow) {
                                                .arg(shot.name, QString::fromLatin1(size.name), appThemeName(choice)));
                 EXPECT_TRUE(image.save(file)) << file.toStdString();
                 ++pictures;
-                // The journal with a selection across lines, as a user makes one to copy it.
+                // The journal with a selection across lines, from within one line to within
+                // another, as a user makes one to copy it.
                 if (QObject* lines = page->findChild<QObject*>(QStringLiteral("journalSelection"))) {
                     const int count =
                         page->findChild<QObject*>(QStringLiteral("journalModel"))->property("count").toInt();
                     ASSERT_GT(count, 4) << "the journal is empty";
-                    QMetaObject::invokeMethod(lines, "press", Q_ARG(int, count - 4), Q_ARG(bool, false));
-                    QMetaObject::invokeMethod(lines, "dragTo", Q_ARG(int, count - 2));
+                    ASSERT_TRUE(QMetaObject::invokeMethod(lines, "press", Q_ARG(int, count - 4), Q_ARG(int, 12),
+                                                          Q_ARG(bool, false)));
+                    ASSERT_TRUE(QMetaObject::invokeMethod(lines, "dragTo", Q_ARG(int, count - 2), Q_ARG(int, 15)));
+                    ASSERT_TRUE(lines->property("hasSelection").toBool());
                     ASSERT_TRUE(waitForFrames(window));
                     const QString selection = QDir(screens).filePath(
                         QStringLiteral("%1.selection.%2.%3.png")

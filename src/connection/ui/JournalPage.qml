@@ -76,8 +76,9 @@ Page {
             lines.positionViewAtEnd()
     }
 
-    // The lines a selection spans, kept in C++: rows selected whole, from press to drag, with
-    // Shift and a click or the arrow keys, or all at once; copied as plain lines.
+    // The selected text, kept in C++: any span from a character of one line to a character of
+    // another, from press to drag, with Shift and a click or the arrow keys, or all at once;
+    // copied as plain text.
     JournalSelection {
         id: selection
         objectName: "journalSelection"
@@ -103,6 +104,9 @@ Page {
             boundsBehavior: Flickable.StopAtBounds
             // The keys below move the selection; the list is not the one to move its own current row.
             keyNavigationEnabled: false
+            // No current row either: the view would give it the focus, and its text would take the
+            // copy and select-all keys for itself.
+            currentIndex: -1
             activeFocusOnTab: true
             // 4 px above the first line and below the last (part of the content, so that the
             // end of the list is its last line's end).
@@ -123,20 +127,11 @@ Page {
 
             delegate: JournalLineText {
                 width: ListView.view.width
-                selected: selection.hasSelection && selection.firstRow <= index && index <= selection.lastRow
-                current: lines.activeFocus && selection.currentRow === index
+                selectedFrom: selection.span.startIn(index)
+                selectedTo: selection.span.endIn(index)
+                caret: lines.activeFocus && selection.currentRow === index ? selection.currentColumn : -1
             }
 
-            // The row at a height of the view: the nearest row above or below when the point is
-            // past either end.
-            function rowAt(y) {
-                const row = indexAt(width / 2, contentY + y)
-                if (row >= 0)
-                    return row
-                if (y <= 0 || contentY + y < originY + 4)
-                    return Math.max(0, indexAt(width / 2, contentY + 1))
-                return count - 1
-            }
             // Brings the keys' row into view: a scroll of the user's.
             function showCurrent() {
                 if (selection.currentRow < 0)
@@ -160,23 +155,22 @@ Page {
                     page.copySelection()
                 } else if (event.matches(StandardKey.SelectAll)) {
                     selection.selectAll()
-                } else if (event.key === Qt.Key_Up) {
-                    selection.move(-1, extend)
+                } else if (event.key === Qt.Key_Escape && selection.hasSelection) {
+                    selection.collapse()
+                } else if (event.key === Qt.Key_Left || event.key === Qt.Key_Right) {
+                    selection.moveBy(event.key === Qt.Key_Left ? -1 : 1, extend)
                     showCurrent()
-                } else if (event.key === Qt.Key_Down) {
-                    selection.move(1, extend)
+                } else if (event.key === Qt.Key_Up || event.key === Qt.Key_Down) {
+                    selection.moveLines(event.key === Qt.Key_Up ? -1 : 1, extend)
                     showCurrent()
-                } else if (event.key === Qt.Key_PageUp) {
-                    selection.move(-pageRows(), extend)
-                    showCurrent()
-                } else if (event.key === Qt.Key_PageDown) {
-                    selection.move(pageRows(), extend)
+                } else if (event.key === Qt.Key_PageUp || event.key === Qt.Key_PageDown) {
+                    selection.moveLines(event.key === Qt.Key_PageUp ? -pageRows() : pageRows(), extend)
                     showCurrent()
                 } else if (event.key === Qt.Key_Home) {
-                    selection.moveTo(0, extend)
+                    selection.moveToStart(extend)
                     showCurrent()
                 } else if (event.key === Qt.Key_End) {
-                    selection.moveTo(count - 1, extend)
+                    selection.moveToEnd(extend)
                     showCurrent()
                 } else if (event.key === Qt.Key_Menu || (event.key === Qt.Key_F10 && extend)) {
                     const item = itemAtIndex(selection.currentRow)
@@ -191,52 +185,12 @@ Page {
             // Over the view, not in its scrolling content.
             FocusRing { parent: lines; z: 2; visible: lines.activeFocus && !selection.hasSelection; gap: -2 }
 
-            // A press selects its line (Shift: up to it), a drag carries the selection over the
-            // lines (scrolling when the pointer leaves the list above or below), the right button
-            // opens the copy menu. The wheel and the scroll bar scroll.
-            MouseArea {
-                id: pointer
-                objectName: "journalPointer"
-                // Over the view, not in its scrolling content.
-                parent: lines
-                z: 1
-                anchors.fill: parent
-                acceptedButtons: Qt.LeftButton | Qt.RightButton
-                preventStealing: true
-                property real lastY: 0
-                onPressed: mouse => {
-                    lines.forceActiveFocus()
-                    const row = lines.rowAt(mouse.y)
-                    if (mouse.button === Qt.RightButton) {
-                        if (!selection.isSelected(row))
-                            selection.press(row, false)
-                        copyMenu.popup(lines, mouse.x, mouse.y)
-                        return
-                    }
-                    lastY = mouse.y
-                    selection.press(row, (mouse.modifiers & Qt.ShiftModifier) !== 0)
-                }
-                onPositionChanged: mouse => {
-                    if (!(pressedButtons & Qt.LeftButton))
-                        return
-                    lastY = mouse.y
-                    selection.dragTo(lines.rowAt(mouse.y))
-                }
-                // Scrolling while the pointer is above or below the list: the user's scrolling.
-                Timer {
-                    interval: 30
-                    repeat: true
-                    running: pointer.pressed && (pointer.lastY < 0 || pointer.lastY > lines.height)
-                    onRunningChanged: running ? follower.scrollStarted(page.scrollPosition(), page.scrollEnd())
-                                              : follower.scrollEnded(page.scrollPosition(), page.scrollEnd())
-                    onTriggered: {
-                        const step = pointer.lastY < 0 ? Math.max(-40, pointer.lastY) : Math.min(40, pointer.lastY - lines.height)
-                        const top = lines.originY
-                        const bottom = lines.originY + lines.contentHeight - lines.height
-                        lines.contentY = Math.max(top, Math.min(bottom, lines.contentY + step))
-                        selection.dragTo(lines.rowAt(pointer.lastY))
-                    }
-                }
+            JournalPointer {
+                list: lines
+                textSelection: selection
+                onMenuAsked: (x, y) => copyMenu.popup(lines, x, y)
+                onEdgeScrollStarted: follower.scrollStarted(page.scrollPosition(), page.scrollEnd())
+                onEdgeScrollEnded: follower.scrollEnded(page.scrollPosition(), page.scrollEnd())
             }
 
             // The usual copy menu.

@@ -24,6 +24,7 @@
 #include <gtest/gtest.h>
 
 #include <QAbstractItemModel>
+#include <QAccessible>
 #include <QClipboard>
 #include <QDeadlineTimer>
 #include <QDir>
@@ -310,11 +311,7 @@ TEST(ConnectionScreen, ATypedAddressConnectsAndTheJournalFollowsUntilScrolledUp)
     EXPECT_LE(listOffset(list), 4) << "new lines no longer move the view";
 
     // The lines are a list whose rows are built as they scroll into view, each line 12-point
-    // monospace text. A press on a line and a drag over the next two select the three lines
-    // (whole), Ctrl+C copies them as plain lines; Shift and a click, Shift+Down carry the
-    // selection on; the copy menu copies it too, and Ctrl+A takes every line.
-    QObject* selection = journalPage->findChild<QObject*>(QStringLiteral("journalSelection"));
-    ASSERT_NE(selection, nullptr);
+    // monospace text (selecting it is the next test's).
     QMetaObject::invokeMethod(list, "positionViewAtBeginning");
     // The rows the list has built (they hang on its content item).
     const auto builtLines = [&] {
@@ -334,51 +331,6 @@ TEST(ConnectionScreen, ATypedAddressConnectsAndTheJournalFollowsUntilScrolledUp)
     EXPECT_EQ(lineItem(0)->property("font").value<QFont>().pointSize(), 12);
     EXPECT_TRUE(lineItem(0)->property("font").value<QFont>().family().contains("Mono"));
     EXPECT_LT(builtLines().size(), rows->rowCount()) << "every line was built";
-    const auto rowText = [&](int row) { return rows->data(rows->index(row, 0), Qt::DisplayRole).toString(); };
-    const auto linesText = [&](int first, int last) {
-        QStringList texts;
-        for (int row = first; row <= last; ++row) texts.append(rowText(row));
-        return texts.join('\n');
-    };
-    const auto selected = [&] {
-        return QStringLiteral("%1-%2")
-            .arg(selection->property("firstRow").toInt())
-            .arg(selection->property("lastRow").toInt());
-    };
-    const QPoint from = centreOf(lineItem(0));
-    const QPoint to = centreOf(lineItem(2));
-    QTest::mousePress(&window, Qt::LeftButton, {}, from);
-    for (int step = 1; step <= 8; ++step) QTest::mouseMove(&window, from + (to - from) * step / 8, 16);
-    QTest::mouseRelease(&window, Qt::LeftButton, {}, to, 16);
-    EXPECT_EQ(selected(), "0-2");
-    EXPECT_TRUE(lineItem(1)->property("selected").toBool());
-    EXPECT_FALSE(lineItem(3)->property("selected").toBool());
-    EXPECT_TRUE(list->hasActiveFocus());
-    QClipboard* clipboard = QGuiApplication::clipboard();
-    clipboard->clear();
-    QTest::keyClick(&window, Qt::Key_C, Qt::ControlModifier);
-    EXPECT_TRUE(waitFor([&] { return clipboard->text() == linesText(0, 2); }, 10)) << clipboard->text().toStdString();
-    QTest::mouseClick(&window, Qt::LeftButton, Qt::ShiftModifier, centreOf(lineItem(4)));
-    EXPECT_EQ(selected(), "0-4");
-    QTest::keyClick(&window, Qt::Key_Down, Qt::ShiftModifier);
-    EXPECT_EQ(selected(), "0-5");
-    clipboard->clear();
-    QTest::mouseClick(&window, Qt::RightButton, {}, centreOf(lineItem(1)));
-    QObject* copyMenu = journalPage->findChild<QObject*>(QStringLiteral("journalCopyMenu"));
-    ASSERT_NE(copyMenu, nullptr);
-    ASSERT_TRUE(waitFor([&] { return copyMenu->property("opened").toBool(); })) << "no copy menu";
-    EXPECT_EQ(selected(), "0-5") << "the right button keeps a selection it falls in";
-    QQuickItem* copyItem = nullptr;
-    QMetaObject::invokeMethod(copyMenu, "itemAt", Q_RETURN_ARG(QQuickItem*, copyItem), Q_ARG(int, 0));
-    ASSERT_NE(copyItem, nullptr);
-    EXPECT_EQ(copyItem->property("text").toString(), "Копировать");
-    EXPECT_TRUE(copyItem->isEnabled());
-    QTest::mouseClick(&window, Qt::LeftButton, {}, centreOf(copyItem));
-    EXPECT_TRUE(waitFor([&] { return clipboard->text() == linesText(0, 5); }, 10)) << clipboard->text().toStdString();
-    EXPECT_TRUE(waitFor([&] { return !copyMenu->property("visible").toBool(); }));
-    list->forceActiveFocus();
-    QTest::keyClick(&window, Qt::Key_A, Qt::ControlModifier);
-    EXPECT_EQ(selected(), QStringLiteral("0-%1").arg(rows->rowCount() - 1));
 
     // The report screen from the journal's action: the description stops at 2000 characters.
     QQuickItem* reportPage = screen.openAt(QStringLiteral("/settings/report"), QStringLiteral("TarvoltMesh.Report"),
@@ -471,6 +423,204 @@ TEST(ConnectionScreen, ATypedAddressConnectsAndTheJournalFollowsUntilScrolledUp)
     EXPECT_EQ(session.target()->title(), "TCP FR_fee0");
     EXPECT_FALSE(model->property("discovering").toBool()) << "discovery stops before connecting";
     EXPECT_EQ(found->rowCount(), 1) << "the rows found stay listed";
+}
+
+// The journal's text selected as in a text editor, with the real pointer and keys on the drawn
+// page: from a character of one line to a character of another (a drag either way, within one
+// line, Shift and a click, Shift and the arrow keys, Ctrl+A); Ctrl+C and the copy menu put exactly
+// that text on the clipboard; each line draws its part selected and tells it to a screen reader;
+// Esc leaves nothing selected. A drag below the list scrolls it (the user's scrolling: following
+// stops), and the span stays right as new lines come.
+TEST(ConnectionScreen, TheJournalSelectsAnySpanOfItsText) {
+    if (qEnvironmentVariableIsEmpty("DISPLAY"))
+        GTEST_FAIL() << "the screens draw on an X display: is Xvfb installed? (the GUI test main starts one)";
+
+    useTemporaryHome();
+    ConnectionBackends backends;
+    backends.listPorts = [] { return QtFuture::makeReadyFuture(QList<SerialPortInfo>()); };
+    ConnectionRig rig(backends);
+    ASSERT_TRUE(rig.ready());
+    Journal& journal = rig.providers.journalProvider();
+    const JournalKind kinds[] = {JournalKind::app, JournalKind::radio, JournalKind::node, JournalKind::error};
+    for (int i = 0; i < 60; ++i)
+        journal.add(kinds[i % 4], QStringLiteral("строка %1: пакет от !%2").arg(i).arg(0x1000 + i, 0, 16));
+
+    FeatureWindow screen(QSize(900, 700));
+    rig.attachTo(screen);
+    QQuickWindow& window = screen.window();
+    QQuickItem* page = screen.openAt(QStringLiteral("/connection/journal"), QStringLiteral("TarvoltMesh.Connection"),
+                                     QStringLiteral("JournalPage"));
+    ASSERT_NE(page, nullptr) << screen.errors().toStdString();
+    QQuickItem* list = nullptr;
+    ASSERT_TRUE(waitFor([&] {
+        list = findItem(page, QStringLiteral("journalList"));
+        return list && list->property("count").toInt() == 60;
+    }));
+    auto* rows = qobject_cast<QAbstractItemModel*>(page->findChild<QObject*>(QStringLiteral("journalModel")));
+    ASSERT_NE(rows, nullptr);
+    const auto rowText = [&](int row) { return rows->data(rows->index(row, 0), Qt::DisplayRole).toString(); };
+    const auto linesText = [&](int first, int last) {
+        QStringList texts;
+        for (int row = first; row <= last; ++row) texts.append(rowText(row));
+        return texts.join('\n');
+    };
+    const auto lineItem = [&](int row) -> QQuickItem* {
+        for (QQuickItem* item : list->property("contentItem").value<QQuickItem*>()->childItems())
+            if (item->objectName() == QLatin1String("journalLine") && item->isVisible() &&
+                item->property("index").toInt() == row)
+                return item;
+        return nullptr;
+    };
+    // Home: the cursor at the first character, the list at its top.
+    list->forceActiveFocus();
+    ASSERT_TRUE(waitFor([&] { return list->hasActiveFocus(); }));
+    QTest::keyClick(&window, Qt::Key_Home);
+    ASSERT_TRUE(waitFor([&] { return listOffset(list) <= 4 && lineItem(0) && lineItem(12); }, 20));
+    ASSERT_TRUE(waitForFrames(window));
+    EXPECT_FALSE(page->property("follow").toBool()) << "Home scrolled up: following stopped";
+
+    // The window's point just after the boundary before the character at `column` of the line.
+    const auto at = [&](int row, int column) {
+        QQuickItem* item = lineItem(row);
+        if (!item) {
+            ADD_FAILURE() << "line " << row << " is not built";
+            return QPoint();
+        }
+        QRectF box;
+        QMetaObject::invokeMethod(item, "positionToRectangle", Q_RETURN_ARG(QRectF, box), Q_ARG(int, column));
+        return item->mapToScene(QPointF(box.x() + 2, box.center().y())).toPoint();
+    };
+    const auto drag = [&](QPoint from, QPoint to) {
+        QTest::mousePress(&window, Qt::LeftButton, {}, from);
+        for (int step = 1; step <= 8; ++step) QTest::mouseMove(&window, from + (to - from) * step / 8, 16);
+        QTest::mouseRelease(&window, Qt::LeftButton, {}, to, 16);
+    };
+    QClipboard* clipboard = QGuiApplication::clipboard();
+    const auto copied = [&](const QString& expected) {
+        clipboard->setText(QStringLiteral("-"));
+        QTest::keyClick(&window, Qt::Key_C, Qt::ControlModifier);
+        return waitFor([&] { return clipboard->text() == expected; }, 10);
+    };
+
+    // Each row reads "HH:mm:ss строка N: …": the time is 8 characters, "строка" begins at 9.
+    const struct {
+        const char* what;
+        std::function<void()> act;
+        QString text;
+    } cases[] = {
+        {"a drag from a character of one line to one of another", [&] { drag(at(1, 9), at(3, 14)); },
+         rowText(1).mid(9) + '\n' + rowText(2) + '\n' + rowText(3).left(14)},
+        {"a drag within one line", [&] { drag(at(5, 9), at(5, 15)); }, rowText(5).mid(9, 6)},
+        {"a drag backwards", [&] { drag(at(8, 12), at(6, 3)); },
+         rowText(6).mid(3) + '\n' + rowText(7) + '\n' + rowText(8).left(12)},
+        {"a click and Shift and a click",
+         [&] {
+             QTest::mouseClick(&window, Qt::LeftButton, {}, at(2, 4));
+             QTest::mouseClick(&window, Qt::LeftButton, Qt::ShiftModifier, at(4, 10));
+         },
+         rowText(2).mid(4) + '\n' + rowText(3) + '\n' + rowText(4).left(10)},
+        {"Shift+Right and Shift+Down",
+         [&] {
+             QTest::mouseClick(&window, Qt::LeftButton, {}, at(3, 5));
+             for (int i = 0; i < 3; ++i) QTest::keyClick(&window, Qt::Key_Right, Qt::ShiftModifier);
+             QTest::keyClick(&window, Qt::Key_Down, Qt::ShiftModifier);
+         },
+         rowText(3).mid(5) + '\n' + rowText(4).left(8)},
+        {"Shift+Left over the line's start",
+         [&] {
+             QTest::mouseClick(&window, Qt::LeftButton, {}, at(7, 2));
+             for (int i = 0; i < 4; ++i) QTest::keyClick(&window, Qt::Key_Left, Qt::ShiftModifier);
+         },
+         rowText(6).right(1) + '\n' + rowText(7).left(2)},
+        {"Ctrl+A", [&] { QTest::keyClick(&window, Qt::Key_A, Qt::ControlModifier); }, linesText(0, 59)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        c.act();
+        EXPECT_TRUE(list->hasActiveFocus());
+        EXPECT_TRUE(copied(c.text)) << clipboard->text().toStdString() << "\nwanted\n" << c.text.toStdString();
+    }
+
+    // Each line draws its part of the span selected and tells it: the first line its end, the
+    // lines between whole, the last its start.
+    drag(at(1, 9), at(3, 14));
+    ASSERT_TRUE(waitForFrames(window));
+    // The part of each line, the columns its fill spans (−1: to the line's right edge, its line
+    // break being selected too).
+    const struct {
+        int row;
+        QString part;
+        int from;
+        int to;
+    } parts[] = {{0, "", 0, 0},
+                 {1, rowText(1).mid(9), 9, -1},
+                 {2, rowText(2), 0, -1},
+                 {3, rowText(3).left(14), 0, 14},
+                 {4, "", 0, 0}};
+    for (const auto& part : parts) {
+        QQuickItem* item = lineItem(part.row);
+        ASSERT_NE(item, nullptr);
+        const QVariantList boxes = item->property("selectedBoxes").toList();
+        ASSERT_EQ(boxes.size(), part.part.isEmpty() ? 0 : 1) << part.row;
+        if (!part.part.isEmpty()) {
+            const QRectF box = boxes.first().toRectF();
+            EXPECT_NEAR(item->mapToScene(box.topLeft()).x(), at(part.row, part.from).x() - 2, 1) << part.row;
+            if (part.to < 0)
+                EXPECT_NEAR(box.right(), item->width() - 12, 1) << part.row;
+            else
+                EXPECT_NEAR(item->mapToScene(box.topRight()).x(), at(part.row, part.to).x() - 2, 1) << part.row;
+        }
+        QAccessibleInterface* spoken = QAccessible::queryAccessibleInterface(item);
+        ASSERT_NE(spoken, nullptr);
+        EXPECT_EQ(spoken->role(), QAccessible::ListItem);
+        EXPECT_EQ(spoken->text(QAccessible::Name), rowText(part.row));
+        EXPECT_EQ(spoken->state().selected, !part.part.isEmpty()) << part.row;
+        EXPECT_EQ(spoken->text(QAccessible::Description), part.part == rowText(part.row) ? QString() : part.part)
+            << part.row;
+    }
+
+    // The copy menu, opened by the right button within the span, copies it.
+    clipboard->setText(QStringLiteral("-"));
+    QTest::mouseClick(&window, Qt::RightButton, {}, at(2, 6));
+    QObject* copyMenu = page->findChild<QObject*>(QStringLiteral("journalCopyMenu"));
+    ASSERT_NE(copyMenu, nullptr);
+    ASSERT_TRUE(waitFor([&] { return copyMenu->property("opened").toBool(); })) << "no copy menu";
+    QQuickItem* copyItem = nullptr;
+    QMetaObject::invokeMethod(copyMenu, "itemAt", Q_RETURN_ARG(QQuickItem*, copyItem), Q_ARG(int, 0));
+    ASSERT_NE(copyItem, nullptr);
+    EXPECT_EQ(copyItem->property("text").toString(), "Копировать");
+    EXPECT_TRUE(copyItem->isEnabled());
+    QTest::mouseClick(&window, Qt::LeftButton, {}, centreOf(copyItem));
+    const QString span = rowText(1).mid(9) + '\n' + rowText(2) + '\n' + rowText(3).left(14);
+    EXPECT_TRUE(waitFor([&] { return clipboard->text() == span; }, 10)) << clipboard->text().toStdString();
+    ASSERT_TRUE(waitFor([&] { return !copyMenu->property("visible").toBool(); }));
+
+    // New lines at the end leave the span on its text.
+    list->forceActiveFocus();
+    for (int i = 0; i < 5; ++i) journal.add(JournalKind::app, QStringLiteral("новая %1").arg(i));
+    ASSERT_TRUE(waitFor([&] { return list->property("count").toInt() == 65; }));
+    EXPECT_TRUE(copied(span));
+
+    // Esc: nothing selected, nothing copied.
+    QTest::keyClick(&window, Qt::Key_Escape);
+    ASSERT_TRUE(waitFor([&] { return lineItem(2) && lineItem(2)->property("selectedBoxes").toList().isEmpty(); }));
+    clipboard->setText(QStringLiteral("kept"));
+    QTest::keyClick(&window, Qt::Key_C, Qt::ControlModifier);
+    EXPECT_EQ(clipboard->text(), "kept");
+
+    // A drag held below the list scrolls it down, the span growing with it.
+    const QPoint below = list->mapToScene(QPointF(list->width() / 2, list->height() + 30)).toPoint();
+    const QPoint from = at(2, 9);
+    QTest::mousePress(&window, Qt::LeftButton, {}, from);
+    for (int step = 1; step <= 8; ++step) QTest::mouseMove(&window, from + (below - from) * step / 8, 16);
+    QObject* selection = page->findChild<QObject*>(QStringLiteral("journalSelection"));
+    ASSERT_NE(selection, nullptr);
+    ASSERT_TRUE(waitFor([&] { return selection->property("lastRow").toInt() == 64; }, 30))
+        << "the drag did not scroll to the end: " << selection->property("lastRow").toInt();
+    QTest::mouseRelease(&window, Qt::LeftButton, {}, below, 16);
+    ASSERT_TRUE(waitFor([&] { return list->property("atYEnd").toBool(); }));
+    EXPECT_TRUE(page->property("follow").toBool()) << "the drag's scrolling is the user's: at the end it follows";
+    EXPECT_TRUE(copied(rowText(2).mid(9) + '\n' + linesText(3, 64))) << "below the last line: to its end";
 }
 
 // The page's first frame, at the sizes the program is drawn at and at one that holds the whole
