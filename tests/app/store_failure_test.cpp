@@ -6,6 +6,7 @@
 #include "app/store_status.h"
 #include "core/radio/journal.h"
 #include "store/app_database.h"
+#include "store/sql/live_query.h"
 #include "store/sql/sql_connection.h"
 #include "store/sql/sql_error.h"
 #include "store/tables/setting_keys.h"
@@ -280,6 +281,94 @@ TEST_F(StoreFailureTest, DamagedNodeDatabaseIsShownAndLeftAsItIs) {
         EXPECT_FALSE(app.framePipeline().isIdle());
         providers.reset();
         EXPECT_EQ(contents(nodeDb()), damaged);
+    }
+}
+
+// A node database with a few pages in its middle overwritten (its header and schema intact): most
+// writes would still succeed around the damage. Once anything reading it meets the damage (a live
+// query of the screens, or another connection of the same file), the warning is shown at once and
+// nothing writes to the file any more: neither the router's frames, nor configuration sections,
+// nor the retries; what arrives waits in memory, and the file stays byte for byte as it was.
+TEST_F(StoreFailureTest, NodeDatabaseFoundDamagedIsNeverWrittenAgain) {
+    enum class Reader { liveQuery, otherConnection };
+    const std::pair<const char*, Reader> cases[] = {{"live query", Reader::liveQuery},
+                                                    {"another connection", Reader::otherConnection}};
+    const auto scanTexts = [](SqlConnection& c) {
+        return c.queryValue(QStringLiteral("SELECT sum(length(body)) FROM messages")).toLongLong();
+    };
+    for (const auto& [name, reader] : cases) {
+        SCOPED_TRACE(name);
+        QDir(documents()).removeRecursively();
+        ASSERT_TRUE(QDir().mkpath(documents()));
+        makeNodeDb(400);
+        // Two pages holding early texts are overwritten; the newest rows, where new texts go, are not.
+        QByteArray damaged = contents(nodeDb());
+        const qsizetype at = damaged.indexOf(QStringLiteral("сообщение 60").toUtf8());
+        ASSERT_GT(at, 4096);
+        const qsizetype page = at / 4096 * 4096;
+        ASSERT_LT(page + 3 * 4096, damaged.size());
+        for (qsizetype i = page; i < page + 2 * 4096; ++i) damaged[i] = char((i * 7919) & 0xff);
+        {
+            QFile f(nodeDb());
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            ASSERT_EQ(f.write(damaged), damaged.size());
+        }
+
+        ProviderContainer& app = start();
+        AppDatabase& db = app.databaseProvider();
+        QObject context;
+        std::unique_ptr<LiveQuery> watch;
+        // SQLite's answer to the reader that met the damage.
+        int code = 0;
+        const auto codeOf = [](std::exception_ptr error) {
+            try {
+                std::rethrow_exception(error);
+            } catch (const SqlError& e) {
+                return e.primaryCode();
+            } catch (...) {
+                return -1;
+            }
+        };
+        if (reader == Reader::liveQuery) {
+            watch = db.watch(
+                {}, scanTexts, &context, [](const qint64&) {}, [&](std::exception_ptr error) { code = codeOf(error); });
+            ASSERT_TRUE(waitFor([&] { return code != 0; }));
+        } else {
+            std::unique_ptr<AppDatabase> other = AppDatabase::onFile(nodeDb());
+            try {
+                other->runSync(scanTexts);
+            } catch (...) {
+                code = codeOf(std::current_exception());
+            }
+        }
+        ASSERT_EQ(code, SQLITE_CORRUPT);
+        // Told when the damage is first met, before any frame came.
+        ASSERT_TRUE(waitFor([&] { return !app.storeStatusProvider().message().isEmpty(); }));
+        EXPECT_EQ(app.storeStatusProvider().message(),
+                  "Принятое с радио не сохраняется: файл базы ноды повреждён. Файл оставлен как есть; принятое ждёт "
+                  "в памяти.");
+
+        app.framePipeline().push(myInfo());
+        for (quint32 id = 1000; id < 1040; ++id) app.framePipeline().push(text(id));
+        FromRadio lora;
+        lora.mutable_config()->mutable_lora()->set_hop_limit(5);
+        app.framePipeline().push(lora);
+        ASSERT_TRUE(waitFor([&] { return !app.framePipeline().storeError().isEmpty(); }));
+        // A configuration write of the node database is refused; a setting (another file) is stored.
+        durazodaze::Channel channel;
+        channel.set_index(1);
+        channel.mutable_settings()->set_name("Друзья");
+        QFuture<void> channelWrite = db.upsertChannel(channel);
+        QFuture<void> setting =
+            app.appDatabaseProvider().setSetting(QStringLiteral("app.theme"), QStringLiteral("dark"));
+        ASSERT_TRUE(waitFor([&] { return channelWrite.isFinished() && setting.isFinished(); }));
+        EXPECT_THROW(channelWrite.waitForFinished(), SqlError);
+        EXPECT_NO_THROW(setting.waitForFinished());
+        EXPECT_FALSE(app.framePipeline().isIdle());
+        EXPECT_EQ(journalLines("кадр: "), 0);
+        watch.reset();
+        providers.reset();
+        EXPECT_TRUE(contents(nodeDb()) == damaged) << "the damaged file was written";
     }
 }
 
