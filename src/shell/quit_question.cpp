@@ -80,6 +80,5 @@ void QuitQuestion::answer(bool quit) {
 
 void QuitQuestion::_journalLoss(int lost) {
     if (_journal)
-        _journal->add(JournalKind::error,
-                      QStringLiteral("Выход: не сохранено принятых пакетов: %1").arg(lost));
+        _journal->add(JournalKind::error, QStringLiteral("Выход: не сохранено принятых пакетов: %1").arg(lost));
 }

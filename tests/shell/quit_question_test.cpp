@@ -1,11 +1,11 @@
 // Quitting while frames received from the radio wait in memory (the disk was full): one more try to
 // store them, then a question where the window is on screen, a journal line where it is not; and the
 // tray's ways out go through it.
+#include "shell/quit_question.h"
 #include "app/frame_pipeline.h"
 #include "app/provider_container.h"
 #include "core/radio/journal.h"
 #include "shell/desktop_tray.h"
-#include "shell/quit_question.h"
 #include "shell/tray_backend.h"
 #include "store/sql/sql_connection.h"
 #include "store/sql/sql_error.h"
@@ -223,8 +223,7 @@ TEST(DesktopTrayQuit, EveryWayOutIsConfirmedFirst) {
             NoTray tray;
             Window window;
             int confirmations = 0;
-            DesktopTray desktop(
-                tray, window, {}, [] { return QtFuture::makeReadyFuture(std::optional<bool>(false)); });
+            DesktopTray desktop(tray, window, {}, [] { return QtFuture::makeReadyFuture(std::optional<bool>(false)); });
             desktop.setConfirmQuit([&] {
                 ++confirmations;
                 return QtFuture::makeReadyFuture(go);
