@@ -20,7 +20,7 @@ FramePipeline::FramePipeline(Options options, QObject* parent) : QObject(parent)
     connect(&_retryTimer, &QTimer::timeout, this, &FramePipeline::_retry);
 }
 
-FramePipeline::~FramePipeline() = default;
+FramePipeline::~FramePipeline() { _endExitTry(unstored()); }
 
 void FramePipeline::push(const durazodaze::FromRadio& frame) {
     _queue.push_back(frame);
@@ -73,7 +73,10 @@ void FramePipeline::_takeNext() {
         routed = true;
     }
     // Every frame taken failed at once (the router threw).
-    if (routed && isIdle()) emit idle();
+    if (routed && isIdle()) {
+        _endExitTry(0);
+        emit idle();
+    }
 }
 
 void FramePipeline::_switch() {
@@ -200,6 +203,7 @@ void FramePipeline::_keep(const QList<durazodaze::FromRadio>& frames, const QStr
     }
     if (first || !_retryTimer.isActive()) _retryTimer.start();
     _followQueue();
+    _endExitTry(unstored());
 }
 
 void FramePipeline::_retry() {
@@ -207,8 +211,31 @@ void FramePipeline::_retry() {
     _schedule();
 }
 
+QFuture<int> FramePipeline::storeBeforeExit() {
+    if (isIdle()) return QtFuture::makeReadyFuture(0);
+    if (!_exitTry) {
+        _exitTry = std::make_shared<QPromise<int>>();
+        _exitTry->start();
+    }
+    QFuture<int> tried = _exitTry->future();
+    // Kept frames are tried now instead of after the delay; frames on their way are simply awaited.
+    if (!_storeError.isEmpty()) {
+        _retryTimer.stop();
+        _retry();
+    }
+    return tried;
+}
+
+void FramePipeline::_endExitTry(int unstored) {
+    if (!_exitTry) return;
+    const std::shared_ptr<QPromise<int>> tried = std::move(_exitTry);
+    tried->addResult(unstored);
+    tried->finish();
+}
+
 void FramePipeline::_done() {
     if (isIdle()) {
+        _endExitTry(0);
         emit idle();
         return;
     }

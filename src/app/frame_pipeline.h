@@ -6,6 +6,7 @@
 #include <QFuture>
 #include <QList>
 #include <QObject>
+#include <QPromise>
 #include <QString>
 #include <QTimer>
 
@@ -96,6 +97,13 @@ public:
     bool isReadingPaused() const { return _paused; }
     // The reason the store fails while frames wait for it; empty while it works.
     const QString& storeError() const { return _storeError; }
+    // Frames received and not stored yet: those waiting and those handed to the router.
+    int unstored() const { return waiting() + int(_framesInFlight); }
+
+    // The program is about to end: one more try, now, to store the frames not stored yet (kept
+    // after the store failed, or still on their way). Completes with how many of them are still not
+    // stored once the try failed, or with 0 once every one is stored (at once when none waited).
+    [[nodiscard]] QFuture<int> storeBeforeExit();
 
 signals:
     // The last waiting frame has been stored.
@@ -132,6 +140,8 @@ private:
     // Puts frames that the store could not take back in front of the queue, and waits to try again.
     void _keep(const QList<durazodaze::FromRadio>& frames, const QString& error);
     void _retry();
+    // Ends the try of storeBeforeExit with the frames still not stored.
+    void _endExitTry(int unstored);
     static bool _storageFailed(const std::exception_ptr& cause);
 
     Options _options;
@@ -148,4 +158,5 @@ private:
     bool _tryAllowed = false;
     qsizetype _keptInFront = 0;
     QTimer _retryTimer;
+    std::shared_ptr<QPromise<int>> _exitTry;
 };

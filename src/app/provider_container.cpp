@@ -38,6 +38,7 @@
 #include "store/live_settings.h"
 #include "store/live_sources.h"
 #include "store/node_dbs/active_node_db.h"
+#include "store/sql/damaged_files.h"
 #include "store/tables/private_key_vault.h"
 #include "store/tables/setting_keys.h"
 
@@ -106,6 +107,10 @@ ActiveNodeDb& ProviderContainer::nodeDbs() {
         options.journalError = [this](const QString& text) { reportError(text); };
         _nodeDbs = std::make_unique<ActiveNodeDb>(_documentsFolder, appDatabaseProvider(), std::move(options));
         connect(_nodeDbs.get(), &ActiveNodeDb::activeChanged, this, &ProviderContainer::_onActiveChanged);
+        // Whoever meets damage in the active node database first (a screen's query, the
+        // notifications, the router, another handle of the file), the warning comes then.
+        connect(&DamagedFiles::instance(), &DamagedFiles::found, this, &ProviderContainer::_followDamage);
+        _followDamage();
     }
     return *_nodeDbs;
 }
@@ -141,6 +146,13 @@ void ProviderContainer::_onActiveChanged(quint32 nodeNum) {
     emit messageSenderProviderChanged();
     emit nodeActionsProviderChanged();
     if (_live) _live->setDatabaseChanged(nodeNum);
+    _followDamage();
+}
+
+void ProviderContainer::_followDamage() {
+    if (!_nodeDbs) return;
+    storeStatusProvider().setNodeDatabaseDamaged(
+        DamagedFiles::instance().isDamaged(_nodeDbs->path(_nodeDbs->number())));
 }
 
 // ---- Journal --------------------------------------------------------------------------------

@@ -233,6 +233,8 @@ signals:
 
 private:
     void _onActiveChanged(quint32 nodeNum);
+    // Shows whether the active node database's file is known to be damaged.
+    void _followDamage();
     void _onRadioChanged();
     void _followOwnNode();
     void _onFrameFailed(const QString& error, const std::optional<durazodaze::FromRadio>& frame);

@@ -25,8 +25,8 @@ QString StoreStatus::reasonOf(const QString& error) {
 
 QString StoreStatus::message() const {
     QStringList parts;
-    if (!_frames.isEmpty()) {
-        const QString reason = reasonOf(_frames);
+    if (!_frames.isEmpty() || _nodeDamaged) {
+        const QString reason = _nodeDamaged ? _damaged() : reasonOf(_frames);
         if (reason == _damaged())
             parts << QStringLiteral(
                 "Принятое с радио не сохраняется: файл базы ноды повреждён. Файл оставлен как есть; принятое "
@@ -48,6 +48,12 @@ QString StoreStatus::message() const {
 void StoreStatus::setFramesWaiting(const QString& error) {
     if (error == _frames) return;
     _frames = error;
+    emit changed();
+}
+
+void StoreStatus::setNodeDatabaseDamaged(bool damaged) {
+    if (damaged == _nodeDamaged) return;
+    _nodeDamaged = damaged;
     emit changed();
 }
 

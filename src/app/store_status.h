@@ -19,6 +19,9 @@ public:
 
     // Frames wait for the node database since it failed with `error`; "" once they are stored again.
     void setFramesWaiting(const QString& error);
+    // The active node database's file is known to be damaged (whoever met the damage first):
+    // nothing received is stored into it from then on.
+    void setNodeDatabaseDamaged(bool damaged);
     // The application database could not be read (`error`); "" once it was.
     void setAppDatabaseFailed(const QString& error);
 
@@ -31,5 +34,6 @@ signals:
 
 private:
     QString _frames;
+    bool _nodeDamaged = false;
     QString _appDatabase;
 };

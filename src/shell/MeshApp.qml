@@ -56,6 +56,7 @@ Page {
     Component.onCompleted: {
         AppRouter.wide = wide
         CloseQuestion.viewReady = true
+        QuitQuestion.viewReady = true
         raiseToasts(root.Window.window)
     }
 
@@ -84,7 +85,12 @@ Page {
     }
 
     // The one question before the first close into the tray, made while it is asked.
-    Component.onDestruction: if (CloseQuestion) CloseQuestion.viewReady = false
+    Component.onDestruction: {
+        if (CloseQuestion)
+            CloseQuestion.viewReady = false
+        if (QuitQuestion)
+            QuitQuestion.viewReady = false
+    }
     Loader {
         active: CloseQuestion.open
         sourceComponent: QuestionDialog {
@@ -105,6 +111,21 @@ Page {
                     CloseQuestion.answer(value === 1)
                 }
             }
+        }
+    }
+
+    // Quitting while received packets could not be stored: asked while it is asked. Enter, Esc and
+    // "Отмена" keep the program running.
+    Loader {
+        active: QuitQuestion.open
+        sourceComponent: QuestionDialog {
+            objectName: "quitQuestion"
+            title: QuitQuestion.title
+            text: QuitQuestion.text
+            answers: [{ text: "Отмена", value: 0, name: "quitQuestionCancel" },
+                      { text: "Выйти", value: 1, filled: true, destructive: true, name: "quitQuestionQuit" }]
+            Component.onCompleted: open()
+            onAnswered: value => QuitQuestion.answer(value === 1)
         }
     }
 

@@ -14,6 +14,7 @@
 #include "shell/feature_contexts.h"
 #include "shell/heap_trim.h"
 #include "shell/hover_rest.h"
+#include "shell/quit_question.h"
 #include "shell/shell_services.h"
 #include "shell/single_instance.h"
 #include "shell/system_color_scheme.h"
@@ -135,6 +136,9 @@ void _registerFontsIntoEmptyWindow(QQuickWindow& window) {
 // pending lines reach its file.
 void _shutDownNow() {
     if (!_providers) return;
+    // An end nobody confirmed (a signal, the window destroyed otherwise): the received frames still
+    // waiting in memory get their one more try, and the journal tells what is lost.
+    if (_shell) _shell->quitQuestion().settleAtExit();
     delete _contexts;
     _contexts = nullptr;
     ShellServices::install(nullptr);

@@ -10,6 +10,7 @@ DesktopTray::~DesktopTray() { dispose(); }
 void DesktopTray::init() {
     if (_windowReady) return;
     _listeners << connect(&_window, &WindowBackend::closeRequested, this, &DesktopTray::onWindowClose);
+    _listeners << connect(&_window, &WindowBackend::quitRequested, this, &DesktopTray::requestQuit);
     _listeners << connect(&_tray, &TrayBackend::leftPressed, this, &DesktopTray::bringToFront);
     _listeners << connect(&_tray, &TrayBackend::rightPressed, this, [this] { _tray.popUpMenu(); });
     _listeners << connect(&_tray, &TrayBackend::menuChosen, this, &DesktopTray::_onMenu);
@@ -55,7 +56,7 @@ void DesktopTray::_onMenu(const QString& key) {
     if (key == QLatin1String("show"))
         bringToFront();
     else if (key == QLatin1String("exit"))
-        quit();
+        requestQuit();
 }
 
 void DesktopTray::onWindowClose() {
@@ -69,7 +70,17 @@ void DesktopTray::onWindowClose() {
         if (*answer)
             _window.hide();
         else
-            quit();
+            requestQuit();
+    });
+}
+
+void DesktopTray::requestQuit() {
+    if (!_confirmQuit) {
+        quit();
+        return;
+    }
+    _confirmQuit().then(this, [this](bool go) {
+        if (go) quit();
     });
 }
 

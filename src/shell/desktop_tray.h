@@ -21,6 +21,8 @@ public:
     // True: hide into the tray; false: quit; none: do nothing.
     using AskClose = std::function<QFuture<std::optional<bool>>()>;
     using OnError = std::function<void(const QString&)>;
+    // Whether the program may end now (false: the user chose to stay).
+    using ConfirmQuit = std::function<QFuture<bool>()>;
 
     static inline const QString tooltip = QStringLiteral("Tarvolt Mesh");
 
@@ -37,6 +39,9 @@ public:
     void onWindowClose();
     // Ends the program: the close guard goes, the icon goes, the window goes.
     void quit();
+    // Ends the program once the confirmation (setConfirmQuit) lets it; at once without one.
+    void requestQuit();
+    void setConfirmQuit(ConfirmQuit confirm) { _confirmQuit = std::move(confirm); }
     // Unregisters from the tray's and the window's events; the icon stays.
     void dispose();
 
@@ -53,6 +58,7 @@ private:
     WindowBackend& _window;
     OnError _onError;
     AskClose _askClose;
+    ConfirmQuit _confirmQuit;
     bool _windowReady = false;
     bool _closeToTray = false;
     bool _trayShown = false;

@@ -100,5 +100,10 @@ bool QuickWindowBackend::eventFilter(QObject* watched, QEvent* event) {
         emit closeRequested();
         return true;
     }
+    if (watched == _window && event->type() == QEvent::Close && _holdQuit && _holdQuit()) {
+        event->ignore();
+        emit quitRequested();
+        return true;
+    }
     return WindowBackend::eventFilter(watched, event);
 }

@@ -2,6 +2,7 @@
 
 #include "shell/tray_backend.h"
 
+#include <functional>
 #include <memory>
 
 class QMenu;
@@ -46,6 +47,9 @@ public:
     void setPreventClose(bool on) override;
     bool preventClose() const override { return _preventClose; }
     void destroy() override;
+    // While `held` answers true, a close that would end the program is held back and announced
+    // as quitRequested instead.
+    void setHoldQuit(std::function<bool()> held) { _holdQuit = std::move(held); }
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -53,4 +57,5 @@ protected:
 private:
     class QWindow* _window;
     bool _preventClose = false;
+    std::function<bool()> _holdQuit;
 };

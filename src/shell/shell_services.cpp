@@ -1,5 +1,6 @@
 #include "shell/shell_services.h"
 
+#include "app/frame_pipeline.h"
 #include "app/journal_file.h"
 #include "app/provider_container.h"
 #include "app/store_status.h"
@@ -20,6 +21,7 @@
 #include "shell/local_notifier.h"
 #include "shell/notification_wiring.h"
 #include "shell/qt_tray_backend.h"
+#include "shell/quit_question.h"
 #include "shell/shell_status.h"
 #include "shell/system_color_scheme.h"
 #include "store/app_settings.h"
@@ -46,11 +48,16 @@ ShellServices::ShellServices(ProviderContainer* providers, QObject* parent)
       _kit(std::make_unique<KitServices>()),
       _systemScheme(std::make_unique<SystemColorScheme>()),
       _router(std::make_unique<AppRouter>(nullptr)),
-      _closeQuestion(std::make_unique<CloseQuestion>(nullptr)) {
+      _closeQuestion(std::make_unique<CloseQuestion>(nullptr)),
+      _quitQuestion(std::make_unique<QuitQuestion>(nullptr)) {
     _closeQuestion->setProviders(_providers);
     RadioSession* radio = nullptr;
     if (_providers) {
         radio = &_providers->radioProvider();
+        // Received frames still waiting in memory when the program ends get one more try.
+        FramePipeline* pipeline = &_providers->framePipeline();
+        _quitQuestion->setStoreBeforeExit([pipeline] { return pipeline->storeBeforeExit(); });
+        _quitQuestion->setJournal(&_providers->journalProvider());
         _linkedNode = std::make_unique<LinkedNode>(*_providers);
     }
     _status = std::make_unique<ShellStatus>(radio);
@@ -214,6 +221,13 @@ void ShellServices::_startDesktop(QWindow& window) {
             journal.add(JournalKind::error, QStringLiteral("Трей недоступен: ") + error);
         },
         [this] { return _closeQuestion->ask(); });
+    // Every end the user asks for (the tray's "Выход", "Выйти", closing the window without the
+    // tray) first gives the frames waiting in memory one more try; a close is held back only
+    // while frames wait.
+    _quitQuestion->setWindowShown([&window] { return window.isVisible(); });
+    _tray->setConfirmQuit([this] { return _quitQuestion->confirm(); });
+    FramePipeline* pipeline = &_providers->framePipeline();
+    _windowBackend->setHoldQuit([pipeline] { return !pipeline->isIdle(); });
     AppSettings& settings = _providers->appSettings();
     auto applyCloseToTray = [this, &settings] { _tray->setCloseToTray(settings.appCloseToTray()); };
     connect(&settings, &AppSettings::appCloseToTrayChanged, _tray.get(), applyCloseToTray);

@@ -17,6 +17,7 @@ class KitServices;
 class LinkBadgeState;
 class LinkedNode;
 class ProviderContainer;
+class QuitQuestion;
 class QWindow;
 class ShellStatus;
 class SystemColorScheme;
@@ -49,6 +50,7 @@ public:
     LinkedNode* linkedNode() const { return _linkedNode.get(); }
     SystemColorScheme& systemColorScheme() { return *_systemScheme; }
     CloseQuestion& closeQuestion() { return *_closeQuestion; }
+    QuitQuestion& quitQuestion() { return *_quitQuestion; }
 
     // The tray of the run; null until the window's services were made.
     DesktopTray* desktopTray() const { return _tray.get(); }
@@ -84,6 +86,7 @@ private:
     std::unique_ptr<KeepAliveFeed> _keepAlive;
     std::unique_ptr<AppLifecycle> _lifecycle;
     std::unique_ptr<CloseQuestion> _closeQuestion;
+    std::unique_ptr<QuitQuestion> _quitQuestion;
     std::unique_ptr<QtTrayBackend> _trayBackend;
     std::unique_ptr<QuickWindowBackend> _windowBackend;
     std::unique_ptr<DesktopTray> _tray;

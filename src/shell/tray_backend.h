@@ -54,4 +54,7 @@ public:
 
 signals:
     void closeRequested();
+    // A close that would end the program was held back: the program ends only after asking
+    // (DesktopTray::requestQuit).
+    void quitRequested();
 };

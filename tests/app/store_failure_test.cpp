@@ -6,9 +6,11 @@
 #include "app/store_status.h"
 #include "core/radio/journal.h"
 #include "store/app_database.h"
+#include "store/sql/live_query.h"
 #include "store/sql/sql_connection.h"
 #include "store/sql/sql_error.h"
 #include "store/tables/setting_keys.h"
+#include "support/full_disk_vfs.h"
 #include "support/memory_secret_store.h"
 #include "support/temp_dir.h"
 
@@ -39,91 +41,6 @@ bool waitFor(const std::function<bool()>& done, int guardMs = 20000) {
     }
     return true;
 }
-
-// SQLite's default file system with every write refused while `full` is set: what a disk that has
-// no room left answers (SQLITE_FULL, "database or disk is full"). Reads go on as before.
-class FullDiskVfs {
-public:
-    static inline std::atomic<bool> full{false};
-
-    FullDiskVfs() {
-        _base = sqlite3_vfs_find(nullptr);
-        _vfs = *_base;
-        _vfs.zName = "full_disk";
-        _vfs.szOsFile = int(sizeof(File)) + _base->szOsFile;
-        _vfs.xOpen = &FullDiskVfs::_open;
-        _vfs.pAppData = this;
-        sqlite3_vfs_register(&_vfs, 1);
-    }
-    ~FullDiskVfs() {
-        sqlite3_vfs_unregister(&_vfs);
-        sqlite3_vfs_register(_base, 1);
-        full = false;
-    }
-
-private:
-    struct File {
-        sqlite3_file base;
-        sqlite3_file* real;
-    };
-
-    static sqlite3_file* _real(sqlite3_file* f) { return reinterpret_cast<File*>(f)->real; }
-
-    static int _open(sqlite3_vfs* vfs, const char* name, sqlite3_file* file, int flags, int* outFlags) {
-        auto* self = static_cast<FullDiskVfs*>(vfs->pAppData);
-        auto* wrapped = reinterpret_cast<File*>(file);
-        wrapped->real = reinterpret_cast<sqlite3_file*>(wrapped + 1);
-        wrapped->base.pMethods = nullptr;
-        const int rc = self->_base->xOpen(self->_base, name, wrapped->real, flags, outFlags);
-        if (wrapped->real->pMethods) wrapped->base.pMethods = &_methods;
-        return rc;
-    }
-
-    static int _close(sqlite3_file* f) { return _real(f)->pMethods->xClose(_real(f)); }
-    static int _read(sqlite3_file* f, void* b, int n, sqlite3_int64 o) {
-        return _real(f)->pMethods->xRead(_real(f), b, n, o);
-    }
-    static int _write(sqlite3_file* f, const void* b, int n, sqlite3_int64 o) {
-        if (full) return SQLITE_FULL;
-        return _real(f)->pMethods->xWrite(_real(f), b, n, o);
-    }
-    static int _truncate(sqlite3_file* f, sqlite3_int64 size) { return _real(f)->pMethods->xTruncate(_real(f), size); }
-    static int _sync(sqlite3_file* f, int flags) { return _real(f)->pMethods->xSync(_real(f), flags); }
-    static int _fileSize(sqlite3_file* f, sqlite3_int64* size) { return _real(f)->pMethods->xFileSize(_real(f), size); }
-    static int _lock(sqlite3_file* f, int l) { return _real(f)->pMethods->xLock(_real(f), l); }
-    static int _unlock(sqlite3_file* f, int l) { return _real(f)->pMethods->xUnlock(_real(f), l); }
-    static int _checkReserved(sqlite3_file* f, int* out) {
-        return _real(f)->pMethods->xCheckReservedLock(_real(f), out);
-    }
-    static int _fileControl(sqlite3_file* f, int op, void* arg) {
-        return _real(f)->pMethods->xFileControl(_real(f), op, arg);
-    }
-    static int _sectorSize(sqlite3_file* f) { return _real(f)->pMethods->xSectorSize(_real(f)); }
-    static int _characteristics(sqlite3_file* f) { return _real(f)->pMethods->xDeviceCharacteristics(_real(f)); }
-    static int _shmMap(sqlite3_file* f, int region, int size, int extend, void volatile** out) {
-        return _real(f)->pMethods->xShmMap(_real(f), region, size, extend, out);
-    }
-    static int _shmLock(sqlite3_file* f, int offset, int n, int flags) {
-        return _real(f)->pMethods->xShmLock(_real(f), offset, n, flags);
-    }
-    static void _shmBarrier(sqlite3_file* f) { _real(f)->pMethods->xShmBarrier(_real(f)); }
-    static int _shmUnmap(sqlite3_file* f, int del) { return _real(f)->pMethods->xShmUnmap(_real(f), del); }
-    static int _fetch(sqlite3_file* f, sqlite3_int64 o, int n, void** out) {
-        return _real(f)->pMethods->xFetch(_real(f), o, n, out);
-    }
-    static int _unfetch(sqlite3_file* f, sqlite3_int64 o, void* p) {
-        return _real(f)->pMethods->xUnfetch(_real(f), o, p);
-    }
-
-    static inline const sqlite3_io_methods _methods = {
-        3,          &_close,         &_read,        &_write,      &_truncate,        &_sync,   &_fileSize, &_lock,
-        &_unlock,   &_checkReserved, &_fileControl, &_sectorSize, &_characteristics, &_shmMap, &_shmLock,  &_shmBarrier,
-        &_shmUnmap, &_fetch,         &_unfetch,
-    };
-
-    sqlite3_vfs* _base = nullptr;
-    sqlite3_vfs _vfs{};
-};
 
 constexpr quint32 ownNum = 0xA1B2C3D4;
 
@@ -236,6 +153,36 @@ TEST_F(StoreFailureTest, TextsReceivedOnAFullDiskAreKeptShownAndStoredLater) {
     EXPECT_EQ(journalLines("кадр: "), 0);  // no frame reported as failed
 }
 
+// The program about to end with texts waiting in memory after a full disk: one more try, now, stores
+// them when the disk has room again (nothing is lost), and tells exactly how many are not stored
+// when it still has none.
+TEST_F(StoreFailureTest, TextsWaitingAtExitGetOneMoreTry) {
+    const std::pair<bool, int> cases[] = {{false, 0}, {true, 34}};
+    for (const auto& [stillFull, lost] : cases) {
+        SCOPED_TRACE(stillFull ? "disk still full" : "room again");
+        QDir(documents()).removeRecursively();
+        ASSERT_TRUE(QDir().mkpath(documents()));
+        ProviderContainer& app = start();
+        FramePipeline& pipeline = app.framePipeline();
+        EXPECT_EQ(pipeline.storeBeforeExit().result(), 0) << "nothing waits";
+        pipeline.push(myInfo());
+        pipeline.push(text(1));
+        ASSERT_TRUE(waitFor([&] { return storedTexts() == 1 && pipeline.isIdle(); }));
+
+        FullDiskVfs::full = true;
+        for (quint32 id = 2; id <= 35; ++id) pipeline.push(text(id));
+        ASSERT_TRUE(waitFor([&] { return !pipeline.storeError().isEmpty() && pipeline.waiting() == 34; }));
+        FullDiskVfs::full = stillFull;
+        QFuture<int> tried = pipeline.storeBeforeExit();
+        ASSERT_TRUE(waitFor([&] { return tried.isFinished(); }));
+        EXPECT_EQ(tried.result(), lost);
+        EXPECT_EQ(storedTexts(), 35 - lost);
+        EXPECT_EQ(pipeline.isIdle(), lost == 0);
+        FullDiskVfs::full = false;
+        providers.reset();
+    }
+}
+
 // A node database damaged before the start: nothing is stored into it and nothing repairs or
 // replaces it; the reason is shown once instead of a journal line a frame; what arrives waits.
 TEST_F(StoreFailureTest, DamagedNodeDatabaseIsShownAndLeftAsItIs) {
@@ -280,6 +227,94 @@ TEST_F(StoreFailureTest, DamagedNodeDatabaseIsShownAndLeftAsItIs) {
         EXPECT_FALSE(app.framePipeline().isIdle());
         providers.reset();
         EXPECT_EQ(contents(nodeDb()), damaged);
+    }
+}
+
+// A node database with a few pages in its middle overwritten (its header and schema intact): most
+// writes would still succeed around the damage. Once anything reading it meets the damage (a live
+// query of the screens, or another connection of the same file), the warning is shown at once and
+// nothing writes to the file any more: neither the router's frames, nor configuration sections,
+// nor the retries; what arrives waits in memory, and the file stays byte for byte as it was.
+TEST_F(StoreFailureTest, NodeDatabaseFoundDamagedIsNeverWrittenAgain) {
+    enum class Reader { liveQuery, otherConnection };
+    const std::pair<const char*, Reader> cases[] = {{"live query", Reader::liveQuery},
+                                                    {"another connection", Reader::otherConnection}};
+    const auto scanTexts = [](SqlConnection& c) {
+        return c.queryValue(QStringLiteral("SELECT sum(length(body)) FROM messages")).toLongLong();
+    };
+    for (const auto& [name, reader] : cases) {
+        SCOPED_TRACE(name);
+        QDir(documents()).removeRecursively();
+        ASSERT_TRUE(QDir().mkpath(documents()));
+        makeNodeDb(400);
+        // Two pages holding early texts are overwritten; the newest rows, where new texts go, are not.
+        QByteArray damaged = contents(nodeDb());
+        const qsizetype at = damaged.indexOf(QStringLiteral("сообщение 60").toUtf8());
+        ASSERT_GT(at, 4096);
+        const qsizetype page = at / 4096 * 4096;
+        ASSERT_LT(page + 3 * 4096, damaged.size());
+        for (qsizetype i = page; i < page + 2 * 4096; ++i) damaged[i] = char((i * 7919) & 0xff);
+        {
+            QFile f(nodeDb());
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            ASSERT_EQ(f.write(damaged), damaged.size());
+        }
+
+        ProviderContainer& app = start();
+        AppDatabase& db = app.databaseProvider();
+        QObject context;
+        std::unique_ptr<LiveQuery> watch;
+        // SQLite's answer to the reader that met the damage.
+        int code = 0;
+        const auto codeOf = [](std::exception_ptr error) {
+            try {
+                std::rethrow_exception(error);
+            } catch (const SqlError& e) {
+                return e.primaryCode();
+            } catch (...) {
+                return -1;
+            }
+        };
+        if (reader == Reader::liveQuery) {
+            watch = db.watch(
+                {}, scanTexts, &context, [](const qint64&) {}, [&](std::exception_ptr error) { code = codeOf(error); });
+            ASSERT_TRUE(waitFor([&] { return code != 0; }));
+        } else {
+            std::unique_ptr<AppDatabase> other = AppDatabase::onFile(nodeDb());
+            try {
+                other->runSync(scanTexts);
+            } catch (...) {
+                code = codeOf(std::current_exception());
+            }
+        }
+        ASSERT_EQ(code, SQLITE_CORRUPT);
+        // Told when the damage is first met, before any frame came.
+        ASSERT_TRUE(waitFor([&] { return !app.storeStatusProvider().message().isEmpty(); }));
+        EXPECT_EQ(app.storeStatusProvider().message(),
+                  "Принятое с радио не сохраняется: файл базы ноды повреждён. Файл оставлен как есть; принятое ждёт "
+                  "в памяти.");
+
+        app.framePipeline().push(myInfo());
+        for (quint32 id = 1000; id < 1040; ++id) app.framePipeline().push(text(id));
+        FromRadio lora;
+        lora.mutable_config()->mutable_lora()->set_hop_limit(5);
+        app.framePipeline().push(lora);
+        ASSERT_TRUE(waitFor([&] { return !app.framePipeline().storeError().isEmpty(); }));
+        // A configuration write of the node database is refused; a setting (another file) is stored.
+        durazodaze::Channel channel;
+        channel.set_index(1);
+        channel.mutable_settings()->set_name("Друзья");
+        QFuture<void> channelWrite = db.upsertChannel(channel);
+        QFuture<void> setting =
+            app.appDatabaseProvider().setSetting(QStringLiteral("app.theme"), QStringLiteral("dark"));
+        ASSERT_TRUE(waitFor([&] { return channelWrite.isFinished() && setting.isFinished(); }));
+        EXPECT_THROW(channelWrite.waitForFinished(), SqlError);
+        EXPECT_NO_THROW(setting.waitForFinished());
+        EXPECT_FALSE(app.framePipeline().isIdle());
+        EXPECT_EQ(journalLines("кадр: "), 0);
+        watch.reset();
+        providers.reset();
+        EXPECT_TRUE(contents(nodeDb()) == damaged) << "the damaged file was written";
     }
 }
 

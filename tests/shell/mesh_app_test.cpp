@@ -1,13 +1,16 @@
+#include "app/frame_pipeline.h"
 #include "app/provider_container.h"
 #include "core/radio/journal.h"
 #include "kit/toasts.h"
 #include "shell/app_main.h"
 #include "shell/app_router.h"
+#include "shell/quit_question.h"
 #include "shell/shell_services.h"
 #include "store/app_database.h"
 #include "store/app_settings.h"
 #include "store/sql/sql_connection.h"
 #include "support/app_window.h"
+#include "support/full_disk_vfs.h"
 #include "support/qml_render.h"
 #include "support/quick_items.h"
 #include "support/test_home.h"
@@ -311,4 +314,58 @@ TEST(MeshApp, AFailedSettingsWriteIsShownOnceInAToast) {
     db.runSync([](SqlConnection& c) { c.exec(QStringLiteral("PRAGMA query_only = OFF")); });
     EXPECT_EQ(screens::await(db.getSetting(QStringLiteral("app.closeToTray"))), std::nullopt);
     EXPECT_FALSE(settings.mapRotate());
+}
+
+// Closing the window while texts from the radio wait in memory (the disk is full): the window stays,
+// one more try fails, and the window asks with the count; "Отмена" keeps the program running.
+TEST(MeshApp, ClosingWithTextsWaitingInMemoryAsksFirst) {
+    if (qEnvironmentVariableIsEmpty("DISPLAY"))
+        GTEST_FAIL() << "the screens draw on an X display: is Xvfb installed? (the GUI test main starts one)";
+    useTemporaryHome();
+    // Before the start: every database file of the run opens through it.
+    FullDiskVfs vfs;
+    AppWindow app;
+    ASSERT_TRUE(app.show(QSize(1000, 700)));
+    ProviderContainer& providers = *ShellServices::current().providers();
+    FramePipeline& pipeline = providers.framePipeline();
+    durazodaze::FromRadio own;
+    own.mutable_my_info()->set_my_node_num(0x5A5A0002);
+    pipeline.push(own);
+    ASSERT_TRUE(screens::waitFor([&] { return pipeline.isIdle(); }));
+    FullDiskVfs::full = true;
+    for (quint32 id = 1; id <= 7; ++id) {
+        durazodaze::FromRadio frame;
+        frame.mutable_packet()->set_id(id);
+        frame.mutable_packet()->set_from(0x33330000 + id);
+        frame.mutable_packet()->set_to(0xFFFFFFFF);
+        frame.mutable_packet()->mutable_decoded()->set_portnum(durazodaze::TEXT_MESSAGE_APP);
+        frame.mutable_packet()->mutable_decoded()->set_payload("привет");
+        pipeline.push(frame);
+    }
+    ASSERT_TRUE(screens::waitFor([&] { return !pipeline.storeError().isEmpty() && pipeline.unstored() == 7; }));
+
+    QuitQuestion& question = ShellServices::current().quitQuestion();
+    app.window.close();
+    EXPECT_TRUE(app.window.isVisible());
+    QQuickItem* cancel = nullptr;
+    ASSERT_TRUE(screens::waitFor([&] {
+        return question.isOpen() && (cancel = findItem(app.window.contentItem(), "quitQuestionCancel")) &&
+               cancel->isVisible();
+    }));
+    EXPECT_EQ(question.text(), "Не сохранено принятых пакетов: 7. Выйти всё равно?");
+    // Opened all the way (the dialog fades in).
+    ASSERT_TRUE(screens::waitFor([&] {
+        for (QQuickItem* item = cancel; item; item = item->parentItem())
+            if (item->opacity() < 1.0) return false;
+        return true;
+    }));
+    ASSERT_TRUE(screens::waitForFrames(app.window));
+    const QString pictures = qEnvironmentVariable("TARVOLT_TEST_PICTURES");
+    if (!pictures.isEmpty()) app.window.grabWindow().save(pictures + "/quit_question.png");
+    ASSERT_TRUE(screens::clickAtRest(app.window, cancel));
+    ASSERT_TRUE(screens::waitFor([&] { return !question.isOpen(); }));
+    EXPECT_TRUE(app.window.isVisible());
+    EXPECT_EQ(pipeline.unstored(), 7);
+    // Room again: the end of the test stores them on its way out.
+    FullDiskVfs::full = false;
 }

@@ -3,6 +3,7 @@
 #include "store/app_database.h"
 #include "store/node_dbs/node_db_error.h"
 #include "store/schema/schema.h"
+#include "store/sql/damaged_files.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -23,6 +24,8 @@ void deleteDbFiles(const QString& path) {
                               QStringLiteral("Не удалось удалить файл «%1»: %2").arg(file, handle.errorString()));
         }
     }
+    // A file made at the path later (an import renamed there, say) is another file.
+    DamagedFiles::instance().forget(path);
 }
 
 QString nodeDbPath(const QString& folder, quint32 nodeNum) {

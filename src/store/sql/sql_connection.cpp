@@ -1,5 +1,6 @@
 #include "store/sql/sql_connection.h"
 
+#include "store/sql/damaged_files.h"
 #include "store/sql/date_time_text.h"
 #include "store/sql/private_file.h"
 #include "store/sql/sql_error.h"
@@ -40,7 +41,12 @@ SqlConnection::SqlConnection(const QString& path) : _path(path) {
     // The files hold secrets: made readable by the owner only, and SQLite gives its journal files
     // the mode of the database file.
     const bool onDisk = path != QLatin1String(":memory:") && !path.startsWith(QLatin1String("file:"));
-    if (onDisk) privatefile::create(path);
+    if (onDisk) {
+        // A file made anew (the damaged one was deleted meanwhile, by the program or not) starts sound.
+        if (!QFile::exists(path)) DamagedFiles::instance().forget(path);
+        _damage = DamagedFiles::instance().markOf(path);
+        privatefile::create(path);
+    }
     // A connection is used by one thread at a time (its handle's), so SQLite needs no lock of
     // its own around each call.
     const int rc = sqlite3_open_v2(path.toUtf8().constData(), &_db,
@@ -49,6 +55,7 @@ SqlConnection::SqlConnection(const QString& path) : _path(path) {
         const QString message = _db ? QString::fromUtf8(sqlite3_errmsg(_db)) : QStringLiteral("out of memory");
         sqlite3_close(_db);
         _db = nullptr;
+        _noteDamage(rc);
         throw SqlError(QStringLiteral("Не удалось открыть базу данных «%1»: %2").arg(path, message), rc);
     }
     if (onDisk) privatefile::restrictToOwner(path);
@@ -159,7 +166,20 @@ void SqlConnection::_updateHook(void* self, int, const char* database, const cha
 }
 
 void SqlConnection::_fail(const QString& what, int code) const {
+    _noteDamage(code);
     throw SqlError(QStringLiteral("%1: %2").arg(what, QString::fromUtf8(sqlite3_errmsg(_db))), code);
+}
+
+void SqlConnection::_noteDamage(int code) const {
+    const int primary = code & 0xff;
+    if (_damage && (primary == SQLITE_CORRUPT || primary == SQLITE_NOTADB))
+        DamagedFiles::instance().setDamaged(*_damage);
+}
+
+void SqlConnection::_refuseWriteWhenDamaged() const {
+    if (_damage && _damage->damaged.load(std::memory_order_relaxed))
+        throw SqlError(QStringLiteral("Файл базы данных «%1» повреждён: запись в него остановлена").arg(_path),
+                       SQLITE_CORRUPT);
 }
 
 std::shared_ptr<SqlConnection::CachedStatement> SqlConnection::_prepare(const QString& sql) {
@@ -298,7 +318,10 @@ void SqlConnection::_run(CachedStatement& statement, const QString& sql, const Q
     } reset{stmt};
 
     _bind(stmt, params, sql);
-    if (!sqlite3_stmt_readonly(stmt)) ++_writes;
+    if (!sqlite3_stmt_readonly(stmt)) {
+        _refuseWriteWhenDamaged();
+        ++_writes;
+    }
     // What the statement reads counts also when a row's reader stops it with an error.
     if (_trackReads) _read.unite(statement.reads);
     const QSharedPointer<const SqlRow::Columns> columns = statement.columns;
@@ -451,6 +474,9 @@ void SqlConnection::_begin() {
 }
 
 void SqlConnection::_commit() {
+    // The outermost commit writes the file (releasing a savepoint inside does not): the caller
+    // rolls the transaction back instead.
+    if (_depth == 1) _refuseWriteWhenDamaged();
     exec(_control(Control::release, _depth - 1));
     --_depth;
 }

@@ -17,6 +17,7 @@
 #include <type_traits>
 #include <vector>
 
+struct DamagedFileMark;
 struct sqlite3;
 struct sqlite3_stmt;
 struct sqlite3_context;
@@ -36,6 +37,11 @@ struct sqlite3_value;
 // binds a BLOB (a null QByteArray binds zero bytes, not NULL); QDateTime binds its stored text form
 // (DateTimeText::write); SqlUtf8Text binds TEXT of its bytes. Anything else is refused with
 // SqlError.
+//
+// A damaged file: once any connection of the file met damage (SQLITE_CORRUPT, SQLITE_NOTADB), the
+// file is marked so for the run (DamagedFiles), and no connection of it writes any more: writing
+// statements and the commit of an open transaction fail with SQLITE_CORRUPT (the transaction rolls
+// back), reads go on.
 //
 // Change tracking: every write through the connection records the tables it touched (SQLite's
 // update hook plus the tables a writing statement names, so "DELETE FROM t" without WHERE
@@ -168,6 +174,10 @@ private:
     // A sink that appends the rows to `rows`, only the first with `firstOnly`.
     static RowSink _collect(QList<SqlRow>& rows, bool firstOnly);
     [[noreturn]] void _fail(const QString& what, int code) const;
+    // Marks the file damaged when `code` says it is.
+    void _noteDamage(int code) const;
+    // Throws when the file is known to be damaged: nothing writes to it any more.
+    void _refuseWriteWhenDamaged() const;
     // Forgets every prepared statement of both caches.
     void _dropStatements();
     enum class Control { savepoint, release, rollbackTo };
@@ -187,6 +197,8 @@ private:
 
     QString _path;
     sqlite3* _db = nullptr;
+    // The damage mark shared by every connection of the file; none in memory.
+    std::shared_ptr<DamagedFileMark> _damage;
     QHash<QString, std::shared_ptr<CachedStatement>> _cache;
     QHash<QByteArray, Prepared> _keyed;
     CachedStatement* _preparing = nullptr;

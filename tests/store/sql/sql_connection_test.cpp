@@ -393,3 +393,76 @@ TEST(SqlErrorText, ASentenceForTheUserTheDatabasesWordsForTheJournal) {
     EXPECT_TRUE(failureDetail(refused).contains(QStringLiteral("no such table: nodes")))
         << failureDetail(refused).toStdString();
 }
+
+namespace {
+
+QByteArray fileBytes(const QString& path) {
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+// A file of 300 rows of long text whose page holding row 40 is overwritten: rows far from it can
+// still be written, a scan of the table meets the damage.
+QByteArray makeDamagedFile(const QString& path) {
+    {
+        SqlConnection maker(path);
+        maker.exec(QStringLiteral("CREATE TABLE t (id INTEGER PRIMARY KEY, v TEXT)"));
+        maker.exec(QStringLiteral("CREATE TABLE other (id INTEGER PRIMARY KEY)"));
+        maker.transaction([](SqlConnection& c) {
+            for (int i = 1; i <= 300; ++i)
+                c.exec(QStringLiteral("INSERT INTO t (id, v) VALUES (?, ?)"),
+                       {i, QStringLiteral("row %1 ").arg(i, 4, 10, QLatin1Char('0')).repeated(20)});
+        });
+    }
+    QByteArray bytes = fileBytes(path);
+    const qsizetype page = bytes.indexOf("row 0040 ") / 4096 * 4096;
+    for (qsizetype i = page; i < page + 4096; ++i) bytes[i] = char((i * 7919) & 0xff);
+    QFile f(path);
+    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate) || f.write(bytes) != bytes.size()) return {};
+    return bytes;
+}
+
+int codeOf(const std::function<void()>& work) {
+    try {
+        work();
+    } catch (const SqlError& e) {
+        return e.primaryCode();
+    }
+    return SQLITE_OK;
+}
+
+}  // namespace
+
+// Damage met by one connection of a file stops every connection of that file from writing: the
+// statements that would write and the commit of a transaction that already wrote fail (the file is
+// rolled back to what it was), reads go on. A file made anew at the same path starts sound.
+TEST_F(SqlConnectionTest, DamageMetByOneConnectionStopsEveryWriterOfTheFile) {
+    const QString file = path("damaged.sqlite");
+    const QByteArray damaged = makeDamagedFile(file);
+    ASSERT_FALSE(damaged.isEmpty());
+    SqlConnection writer(file);
+    SqlConnection reader(file);
+    const auto scan = [&] { reader.queryValue(QStringLiteral("SELECT sum(length(v)) FROM t")); };
+
+    // A transaction that wrote beside the damage before anyone met it is not committed.
+    EXPECT_EQ(codeOf([&] {
+                  writer.transaction([&](SqlConnection& c) {
+                      c.exec(QStringLiteral("INSERT INTO other (id) VALUES (1)"));
+                      EXPECT_EQ(codeOf(scan), SQLITE_CORRUPT);
+                  });
+              }),
+              SQLITE_CORRUPT);
+    EXPECT_FALSE(writer.inTransaction());
+    // Every later write is refused, on both connections; reading what is sound goes on.
+    EXPECT_EQ(codeOf([&] { writer.exec(QStringLiteral("INSERT INTO other (id) VALUES (2)")); }), SQLITE_CORRUPT);
+    EXPECT_EQ(codeOf([&] { reader.exec(QStringLiteral("UPDATE t SET v = 'x' WHERE id = 300")); }), SQLITE_CORRUPT);
+    EXPECT_EQ(codeOf([&] { writer.setUserVersion(9); }), SQLITE_CORRUPT);
+    EXPECT_EQ(writer.queryValue(QStringLiteral("SELECT count(*) FROM other")).toInt(), 0);
+    EXPECT_EQ(reader.queryValue(QStringLiteral("SELECT v FROM t WHERE id = 300")).toString().left(9), "row 0300 ");
+    EXPECT_TRUE(fileBytes(file) == damaged) << "the damaged file was written";
+
+    // Deleted and made again: a new file at the path takes writes.
+    ASSERT_TRUE(QFile::remove(file));
+    SqlConnection fresh(file);
+    EXPECT_EQ(codeOf([&] { fresh.exec(QStringLiteral("CREATE TABLE t (id INTEGER PRIMARY KEY)")); }), SQLITE_OK);
+}
