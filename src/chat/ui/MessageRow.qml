@@ -188,6 +188,8 @@ FeedRow {
                 id: meta
                 width: content.width
                 bubble: row.facts
+                // The fill the bubble turns to (not the colour passing while it fades).
+                background: row.view?.fills[row.colour] ?? "transparent"
             }
         }
     }
