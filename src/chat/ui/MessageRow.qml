@@ -175,6 +175,7 @@ FeedRow {
                 visible: active
                 width: content.width
                 sourceComponent: MessageTail {
+                    gapAbove: content.spacing
                     addresses: row.imageAddresses
                     reactions: row.message.reactions
                     outgoing: row.outgoing
