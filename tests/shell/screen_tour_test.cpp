@@ -1192,6 +1192,26 @@ TEST_P(ScreenTour, EveryRouteWideAndNarrow) {
                 }));
                 ASSERT_TRUE(waitForFrames(window));
                 shoot(QStringLiteral("chat_viewer"));
+                if (size.size.width() > 1000) {
+                    // The bar is transparent: between its buttons the top of the picture (its
+                    // upper left part one flat colour) shows as it does below the bar.
+                    auto* picture = viewer->findChild<QQuickItem*>(QStringLiteral("viewerPicture"));
+                    const double left = (picture->width() - picture->property("paintedWidth").toDouble()) / 2;
+                    const double top = (picture->height() - picture->property("paintedHeight").toDouble()) / 2;
+                    ASSERT_LE(top, 0) << "the picture does not reach the bar";
+                    const QImage drawn = window.grabWindow();
+                    const qreal ratio = drawn.devicePixelRatio();
+                    const QPointF below = picture->mapToScene(QPointF(left + 60, 90));
+                    const QColor plain = drawn.pixelColor((below * ratio).toPoint());
+                    for (const int y : {4, 28, 52}) {
+                        const QColor at = drawn.pixelColor((QPointF(below.x(), y) * ratio).toPoint());
+                        EXPECT_LE(std::abs(at.red() - plain.red()) + std::abs(at.green() - plain.green()) +
+                                      std::abs(at.blue() - plain.blue()),
+                                  6)
+                            << "under the bar the picture is drawn " << at.name().toStdString() << " at y " << y
+                            << ", below it " << plain.name().toStdString();
+                    }
+                }
                 if (choice == AppTheme::light && size.size.width() > 1000) {
                     // Not zoomed: dragged down 100 px slowly it springs back, 130 px closes, a
                     // quick flick closes at any distance. Zoomed in, the drag pans instead.
