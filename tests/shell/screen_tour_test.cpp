@@ -1116,6 +1116,39 @@ TEST_P(ScreenTour, EveryRouteWideAndNarrow) {
                 int chips = 0;
                 for (QQuickItem* chip : findAll(list, QStringLiteral("reactionChip"))) chips += chip->isVisible();
                 EXPECT_GE(chips, 3);
+                // In the bubble with pictures and reactions, the thumbnails stand 4 px below the
+                // text, the chips 4 px below the thumbnails, the footer's line 4 px below the chips.
+                {
+                    QQuickItem* text = nullptr;
+                    for (QQuickItem* item : findAll(list, QStringLiteral("bubbleText")))
+                        if (item->isVisible() &&
+                            item->property("source").toString().startsWith(QStringLiteral("Фото с водокачки")))
+                            text = item;
+                    ASSERT_NE(text, nullptr);
+                    QQuickItem* bubble = text;
+                    while (bubble && bubble->objectName() != QLatin1String("bubble")) bubble = bubble->parentItem();
+                    ASSERT_NE(bubble, nullptr);
+                    const auto sceneBox = [](QQuickItem* item) {
+                        return item->mapRectToScene(QRectF(0, 0, item->width(), item->height()));
+                    };
+                    const auto span = [&](const QString& name) {
+                        QRectF all;
+                        for (QQuickItem* item : findAll(bubble, name))
+                            if (item->isVisible()) all = all.isNull() ? sceneBox(item) : all.united(sceneBox(item));
+                        return all;
+                    };
+                    const QRectF thumbs = span(QStringLiteral("messageThumb"));
+                    const QRectF reactions = span(QStringLiteral("reactionChip"));
+                    QQuickItem* footer = findItem(bubble, QStringLiteral("bubbleFooter"));
+                    ASSERT_FALSE(thumbs.isNull());
+                    ASSERT_FALSE(reactions.isNull());
+                    ASSERT_NE(footer, nullptr);
+                    EXPECT_EQ(thumbs.top() - sceneBox(text).bottom(), 4) << "between the text and the thumbnails";
+                    EXPECT_EQ(reactions.top() - thumbs.bottom(), 4) << "between the thumbnails and the chips";
+                    EXPECT_EQ(sceneBox(footer).top() + footer->property("topPadding").toDouble() - reactions.bottom(),
+                              4)
+                        << "between the chips and the footer's line";
+                }
                 // The picture that is gone: its text alone, in the small label size.
                 int gone = 0;
                 for (QQuickItem* thumb : findAll(list, QStringLiteral("messageThumb"))) {
@@ -1181,6 +1214,26 @@ TEST_P(ScreenTour, EveryRouteWideAndNarrow) {
                 }));
                 ASSERT_TRUE(waitForFrames(window));
                 shoot(QStringLiteral("chat_viewer"));
+                if (size.size.width() > 1000) {
+                    // The bar is transparent: between its buttons the top of the picture (its
+                    // upper left part one flat colour) shows as it does below the bar.
+                    auto* picture = viewer->findChild<QQuickItem*>(QStringLiteral("viewerPicture"));
+                    const double left = (picture->width() - picture->property("paintedWidth").toDouble()) / 2;
+                    const double top = (picture->height() - picture->property("paintedHeight").toDouble()) / 2;
+                    ASSERT_LE(top, 0) << "the picture does not reach the bar";
+                    const QImage drawn = window.grabWindow();
+                    const qreal ratio = drawn.devicePixelRatio();
+                    const QPointF below = picture->mapToScene(QPointF(left + 60, 90));
+                    const QColor plain = drawn.pixelColor((below * ratio).toPoint());
+                    for (const int y : {4, 28, 52}) {
+                        const QColor at = drawn.pixelColor((QPointF(below.x(), y) * ratio).toPoint());
+                        EXPECT_LE(std::abs(at.red() - plain.red()) + std::abs(at.green() - plain.green()) +
+                                      std::abs(at.blue() - plain.blue()),
+                                  6)
+                            << "under the bar the picture is drawn " << at.name().toStdString() << " at y " << y
+                            << ", below it " << plain.name().toStdString();
+                    }
+                }
                 if (choice == AppTheme::light && size.size.width() > 1000) {
                     // Not zoomed: dragged down 100 px slowly it springs back, 130 px closes, a
                     // quick flick closes at any distance. Zoomed in, the drag pans instead.

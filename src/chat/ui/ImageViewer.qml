@@ -202,15 +202,13 @@ Popup {
         }
     }
 
-    // The bar: close at the start; the upload action, the browser and the link badge at the end.
-    Rectangle {
+    // The bar, transparent over the picture, its icons white: close at the start; the upload
+    // action, the browser and the link badge at the end.
+    Item {
+        objectName: "viewerBar"
         anchors.left: parent.left
         anchors.right: parent.right
         height: 56
-        gradient: Gradient {
-            GradientStop { position: 0; color: Qt.rgba(0, 0, 0, 0.45) }
-            GradientStop { position: 1; color: "transparent" }
-        }
         RowLayout {
             anchors.fill: parent
             anchors.leftMargin: 4

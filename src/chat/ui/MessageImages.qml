@@ -15,7 +15,6 @@ Flow {
 
     objectName: "messageImages"
     visible: addresses.length > 0
-    topPadding: visible ? 4 : 0
     spacing: 4
     // The width the thumbnails ask of the bubble: two to a line at most.
     readonly property real wantedWidth: visible ? Math.min(addresses.length, 2) * 244 - 4 : 0

@@ -175,6 +175,7 @@ FeedRow {
                 visible: active
                 width: content.width
                 sourceComponent: MessageTail {
+                    gapAbove: content.spacing
                     addresses: row.imageAddresses
                     reactions: row.message.reactions
                     outgoing: row.outgoing
@@ -188,6 +189,8 @@ FeedRow {
                 id: meta
                 width: content.width
                 bubble: row.facts
+                // The fill the bubble turns to (not the colour passing while it fades).
+                background: row.view?.fills[row.colour] ?? "transparent"
             }
         }
     }

@@ -14,7 +14,6 @@ Flow {
 
     objectName: "reactionChips"
     visible: model.length > 0
-    topPadding: visible ? 4 : 0
     spacing: 4
     // The width the chips ask of the bubble (they wrap when it is narrower).
     readonly property real wantedWidth: {

@@ -1,5 +1,7 @@
 #include "chat/ui/bubble_footer.h"
 
+#include "kit/kit.h"
+
 #include <QFontMetricsF>
 #include <QGuiApplication>
 #include <QHash>
@@ -50,6 +52,19 @@ qreal measuredWidth(const QString& fontKey, const QFontMetricsF& metrics, const 
     const qreal width = std::ceil(metrics.horizontalAdvance(text));
     widths.insert(text, width);
     return width;
+}
+
+// The outline made readable as text on a background. Every footer of a list asks it of the same
+// few theme colours, each time a footer is made or given its colours: the answers are kept.
+QColor readableMark(const QColor& outline, const QColor& background) {
+    static QHash<QPair<QRgb, QRgb>, QColor> known;
+    const QPair<QRgb, QRgb> key(outline.rgba(), background.rgba());
+    const auto found = known.constFind(key);
+    if (found != known.constEnd()) return *found;
+    if (known.size() > 64) known.clear();
+    const QColor readable = kit::readableOn(outline, background, kit::textContrast);
+    known.insert(key, readable);
+    return readable;
 }
 
 QFont glyphFont(int size) {
@@ -516,6 +531,7 @@ void BubbleFooter::setTopPadding(int padding) {
 void BubbleFooter::_setColour(QColor& slot, const QColor& colour) {
     if (slot == colour) return;
     slot = colour;
+    _readableColours();
     update();
     emit coloursChanged();
 }
@@ -592,12 +608,10 @@ void BubbleFooter::_layout() {
         if (i > 0) x += markGap;
         const int tip = hint(mark.tooltip);
         if (!glyphOf(mark.icon).isEmpty()) {
-            glyph(mark.icon, markIcon, QStringLiteral("outline"), tip);
+            glyph(mark.icon, markIcon, QStringLiteral("mark"), tip);
             x += iconGap;
         }
-        // Words and numbers in the time's colour, which reads as text on every bubble; the
-        // outline's grey is for icons only.
-        text(mark.text, QStringLiteral("time"), tip);
+        text(mark.text, QStringLiteral("mark"), tip);
     }
 
     ++flex;
@@ -608,9 +622,9 @@ void BubbleFooter::_layout() {
         const int tip = hint(_facts.relayHint);
         _pieces.append({Piece::Kind::chip, centred(x, width, chipHeight), QString(), 0, QString(), tip, flex});
         x += chipPadding;
-        glyph(QStringLiteral("relay"), markIcon, QStringLiteral("outline"), tip);
+        glyph(QStringLiteral("relay"), markIcon, QStringLiteral("chipMark"), tip);
         x += iconGap;
-        text(count, QStringLiteral("time"), tip);
+        text(count, QStringLiteral("chipMark"), tip);
         x += chipPadding + chipMargin;
         ++flex;
     } else {
@@ -641,7 +655,35 @@ QColor BubbleFooter::_colourOf(const QString& role) const {
     if (role == QLatin1String("primary")) return _primary;
     if (role == QLatin1String("green")) return QColor(0x34, 0xA8, 0x53);
     if (role == QLatin1String("error")) return _error;
+    if (role == QLatin1String("mark")) return _mark;
+    if (role == QLatin1String("chipMark")) return _chipMark;
     return _outline;
+}
+
+void BubbleFooter::_readableColours() {
+    if (!_background.isValid() || _background.alpha() == 0) {
+        _mark = _outline;
+        _chipMark = _outline;
+        return;
+    }
+    // The marks carry words and figures, small text that needs 4.5:1, and the outline reads less
+    // on most bubbles (with the default accent): about 3.5:1 on every bubble of the light theme,
+    // under 3:1 on the own, mention and highlighted bubbles of the dark and black ones, and a
+    // little under 4.5:1 on the chip of the dark and black themes; only other people's bubbles of
+    // the dark and black themes take it as it is. Where it falls short, a mark's icon and its
+    // text take its hue made readable, alike, so that the mark stays one colour.
+    const QColor bubble = _background.toRgb();
+    _mark = readableMark(_outline, bubble);
+    const QColor fill = _chipFill();
+    const float a = float(fill.alphaF());
+    const QColor chip = QColor::fromRgbF(float(fill.redF()) * a + float(bubble.redF()) * (1 - a),
+                                         float(fill.greenF()) * a + float(bubble.greenF()) * (1 - a),
+                                         float(fill.blueF()) * a + float(bubble.blueF()) * (1 - a));
+    _chipMark = readableMark(_outline, chip);
+}
+
+QColor BubbleFooter::colourOf(const Piece& piece) const {
+    return piece.kind == Piece::Kind::chip ? _chipFill() : _colourOf(piece.role);
 }
 
 QString BubbleFooter::tipAt(qreal x, qreal y) const {
@@ -676,9 +718,7 @@ void BubbleFooter::paint(QPainter* painter) const {
     painter->setRenderHint(QPainter::Antialiasing);
     painter->setRenderHint(QPainter::TextAntialiasing);
     for (const Piece& piece : _pieces)
-        if (drawn(piece))
-            drawPiece(painter, piece, placed(piece),
-                      piece.kind == Piece::Kind::chip ? _chipFill() : _colourOf(piece.role), _textFont);
+        if (drawn(piece)) drawPiece(painter, piece, placed(piece), colourOf(piece), _textFont);
 }
 
 QSGNode* BubbleFooter::updatePaintNode(QSGNode* old, UpdatePaintNodeData*) {
@@ -710,7 +750,7 @@ QSGNode* BubbleFooter::updatePaintNode(QSGNode* old, UpdatePaintNodeData*) {
         const qreal top = rect.y() * ratio;
         const int column = int(std::floor(left));
         const int row = int(std::floor(top));
-        const QColor colour = piece.kind == Piece::Kind::chip ? _chipFill() : _colourOf(piece.role);
+        const QColor colour = colourOf(piece);
         CellKey key{piece.kind,
                     piece.text,
                     piece.kind == Piece::Kind::text ? _textFontKey : QString(),

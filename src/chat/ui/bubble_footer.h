@@ -31,8 +31,12 @@ class BubbleFooter : public QQuickItem {
     Q_PROPERTY(int pixelSize READ pixelSize WRITE setPixelSize NOTIFY layoutChanged)
     // Space above the line, part of the item.
     Q_PROPERTY(int topPadding READ topPadding WRITE setTopPadding NOTIFY layoutChanged)
-    // Marks, the chip's text and a pending delivery mark.
+    // The source marks, the chip's icon and count, the signature and a pending delivery mark.
+    // The source marks and the chip's content carry words and figures: where the outline does not
+    // read as text on the bubble (or on the chip), they take its hue made readable.
     Q_PROPERTY(QColor outline MEMBER _outline WRITE setOutline NOTIFY coloursChanged)
+    // The bubble's fill, which the marks and the chip stand on.
+    Q_PROPERTY(QColor background MEMBER _background WRITE setBackground NOTIFY coloursChanged)
     Q_PROPERTY(QColor timeColor MEMBER _timeColor WRITE setTimeColor NOTIFY coloursChanged)
     // The chip is filled with it, faint.
     Q_PROPERTY(QColor onSurface MEMBER _onSurface WRITE setOnSurface NOTIFY coloursChanged)
@@ -51,8 +55,10 @@ public:
         Kind kind = Kind::text;
         QRectF rect;
         QString text;
-        int glyphSize = 0;   // glyphs: the icon's pixel size
-        QString role;        // the colour: "outline", "time", "primary", "green", "error"
+        int glyphSize = 0;  // glyphs: the icon's pixel size
+        // The colour: "outline", "mark" (a source mark), "chipMark" (the chip's icon and
+        // count), "time", "primary", "green", "error".
+        QString role;
         int tip = -1;        // index into the hints
         int flexBefore = 0;  // flexible spaces to its left: it moves right with the width
     };
@@ -66,6 +72,7 @@ public:
     int topPadding() const { return _topPadding; }
     void setTopPadding(int padding);
     void setOutline(const QColor& c) { _setColour(_outline, c); }
+    void setBackground(const QColor& c) { _setColour(_background, c); }
     void setTimeColor(const QColor& c) { _setColour(_timeColor, c); }
     void setOnSurface(const QColor& c) { _setColour(_onSurface, c); }
     void setPrimary(const QColor& c) { _setColour(_primary, c); }
@@ -78,8 +85,9 @@ public:
     Q_INVOKABLE QString tipAt(qreal x, qreal y) const;
     // Whether (x, y) lies on the gateway chip.
     Q_INVOKABLE bool chipAt(qreal x, qreal y) const;
-    // Where a piece is drawn at the item's present width.
+    // Where a piece is drawn at the item's present width, and in which colour.
     QRectF placed(const Piece& piece) const;
+    QColor colourOf(const Piece& piece) const;
 
     // The icon font's code point of a source mark or delivery mark name; empty for unknown.
     static QString glyphOf(const QString& name);
@@ -110,6 +118,7 @@ private:
     void _relayout();
     QColor _colourOf(const QString& role) const;
     QColor _chipFill() const;
+    void _readableColours();
 
     BubbleFacts _facts;
     int _pixelSize = 11;
@@ -119,6 +128,10 @@ private:
     QColor _onSurface = Qt::black;
     QColor _primary = Qt::blue;
     QColor _error = Qt::red;
+    QColor _background;
+    // The outline made readable as text on the bubble and on the chip (see `outline`).
+    QColor _mark = Qt::gray;
+    QColor _chipMark = Qt::gray;
     QString _ack;
     QList<Piece> _pieces;
     int _flexCount = 1;

@@ -2,6 +2,9 @@
 // under a point, and that it draws.
 #include "chat/ui/bubble_footer.h"
 #include "chat/ui/bubble_facts.h"
+#include "kit/kit.h"
+#include "kit/theme.h"
+#include "settings/appearance.h"
 
 #include <gtest/gtest.h>
 
@@ -10,11 +13,13 @@
 #include <QPainter>
 #include <QProcess>
 #include <QQuickWindow>
+#include <QSet>
 #include <QTest>
 
 #include <algorithm>
 #include <functional>
 #include <memory>
+#include <optional>
 
 namespace {
 
@@ -267,21 +272,74 @@ TEST(BubbleFooter, DrawsItsTextInTheGivenColours) {
     EXPECT_GT(elsewhere, 0) << "the marks and the delivery mark are drawn";
 }
 
-// The source marks' words and numbers (RX, hops, S/R, the gateway count) are text: they take the
-// time's colour, which reads as text on every bubble, and only icons take the outline's grey.
-TEST(BubbleFooter, ItsWordsAndNumbersAreDrawnInTheTextColour) {
+// A source mark (its icon and its text: RX, hops, S/R) and the gateway chip's icon and count are
+// drawn in the outline colour. They carry words and figures, so where the outline does not read
+// as small text (4.5:1) on the bubble, or on the chip over it, they take its hue made readable.
+// The time keeps its own colour, the signature mark the outline. Every bubble fill of each theme.
+TEST(BubbleFooter, MarksAndTheChipTakeTheOutlineReadableOnTheirBubble) {
     Message m = radioText();
     m.relayCount = 3;
     m.mirrorId = 42;
-    BubbleFooter footer;
-    footer.setFacts(factsOf(m, true));
-    int texts = 0;
-    for (const auto& piece : footer.pieces()) {
-        if (piece.kind != BubbleFooter::Piece::Kind::text) continue;
-        ++texts;
-        EXPECT_EQ(piece.role, QStringLiteral("time")) << piece.text.toStdString();
+    m.xeddsaSigned = true;
+    for (const AppTheme choice : {AppTheme::light, AppTheme::dark, AppTheme::black}) {
+        Theme theme(nullptr);
+        theme.setChoice(choice);
+        const std::pair<const char*, QColor> fills[] = {{"another's bubble", theme.surfaceContainerHigh()},
+                                                        {"an own bubble", theme.primaryContainer()},
+                                                        {"a mention's bubble", theme.mentionBubble()},
+                                                        {"a highlighted bubble", theme.tertiaryContainer()}};
+        for (const auto& [name, fill] : fills) {
+            const std::string where = appThemeName(choice).toStdString() + ", " + name;
+            BubbleFooter footer;
+            footer.setFacts(factsOf(m, true));
+            footer.setOutline(theme.outline());
+            footer.setTimeColor(theme.onSurfaceVariant());
+            footer.setOnSurface(theme.onSurface());
+            footer.setBackground(fill);
+            // What the chip's icon and count stand on: its fill laid over the bubble.
+            std::optional<QColor> chip;
+            int marks = 0;
+            int chipParts = 0;
+            // A mark's icon and its text are one colour, as the chip's icon and count are.
+            QSet<QRgb> markColours;
+            QSet<QRgb> chipColours;
+            for (const auto& piece : footer.pieces()) {
+                const QColor drawn = footer.colourOf(piece);
+                const std::string what = where + ": " + piece.text.toStdString();
+                if (piece.kind == BubbleFooter::Piece::Kind::chip) {
+                    const float a = float(drawn.alphaF());
+                    chip = QColor::fromRgbF(float(drawn.redF()) * a + float(fill.redF()) * (1 - a),
+                                            float(drawn.greenF()) * a + float(fill.greenF()) * (1 - a),
+                                            float(drawn.blueF()) * a + float(fill.blueF()) * (1 - a));
+                    continue;
+                }
+                if (piece.text == QLatin1String("09:05")) {
+                    EXPECT_EQ(drawn.name(), theme.onSurfaceVariant().name()) << what;
+                    chip.reset();
+                    continue;
+                }
+                if (piece.text == BubbleFooter::glyphOf(QStringLiteral("pen"))) {
+                    EXPECT_EQ(drawn.name(), theme.outline().name()) << what;
+                    continue;
+                }
+                const bool onChip = chip.has_value();
+                const QColor under = onChip ? *chip : fill;
+                (onChip ? chipParts : marks) += 1;
+                (onChip ? chipColours : markColours).insert(drawn.rgba());
+                EXPECT_GE(kit::contrastRatio(drawn, under), kit::textContrast)
+                    << what << " in " << drawn.name().toStdString() << " on " << under.name().toStdString();
+                if (kit::contrastRatio(theme.outline(), under) >= kit::textContrast)
+                    EXPECT_EQ(drawn.name(), theme.outline().name()) << what << ": the outline reads there as it is";
+                else
+                    EXPECT_NEAR(drawn.hslHueF(), theme.outline().hslHueF(), 0.01)
+                        << what << " in " << drawn.name().toStdString() << ": not the outline's hue";
+            }
+            EXPECT_EQ(marks, 5) << where << ": RX with its icon, the hops with theirs, S/R";
+            EXPECT_EQ(chipParts, 2) << where << ": the chip's icon and count";
+            EXPECT_EQ(markColours.size(), 1) << where;
+            EXPECT_EQ(chipColours.size(), 1) << where;
+        }
     }
-    EXPECT_GE(texts, 4) << "RX, hops, S/R, the gateway count and the time";
 }
 
 // The footer draws its texts from layouts kept between footers: each comes out exactly as the
@@ -428,6 +486,8 @@ TEST(BubbleFooter, ChangesReachTheShownFooter) {
     const Change changes[] = {
         {"the time's colour", [](BubbleFooter& f) { f.setTimeColor(QColor(200, 30, 30)); }},
         {"the outline", [](BubbleFooter& f) { f.setOutline(QColor(30, 160, 40)); }},
+        // The green reads less than 4.5:1 on white: the marks take it darker.
+        {"the bubble's fill", [](BubbleFooter& f) { f.setBackground(Qt::white); }},
         {"the chip's fill", [](BubbleFooter& f) { f.setOnSurface(QColor(0, 0, 255)); }},
         {"the primary colour", [](BubbleFooter& f) { f.setPrimary(QColor(230, 120, 0)); }},
         {"the error colour", [](BubbleFooter& f) { f.setError(QColor(120, 0, 160)); }},

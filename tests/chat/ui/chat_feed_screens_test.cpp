@@ -15,7 +15,9 @@
 #include "core/radio/radio_session.h"
 #include "fake/fake_mirror.h"
 #include "fake_radio/fake_radio.h"
+#include "kit/kit.h"
 #include "kit/kit_services.h"
+#include "kit/theme.h"
 #include "kit/toasts.h"
 #include "store/app_database.h"
 #include "store/app_settings.h"
@@ -36,6 +38,7 @@
 #include <QPointer>
 #include <QQuickItem>
 #include <QQuickWindow>
+#include <QRegularExpression>
 #include <QTest>
 
 namespace {
@@ -1021,6 +1024,73 @@ TEST(ChatFeedScreens, MirrorMarksFollowTheMirrorsSwitch) {
     EXPECT_TRUE(waitFor([&] { return drawnTexts().contains(QStringLiteral("TX")); }))
         << "no TX mark with the mirror on: " << drawnTexts().join(u' ').toStdString();
     EXPECT_TRUE(chipShown()) << "no gateway chip with the mirror on";
+
+    // The marks (icon and text) and the chip's icon and count are drawn in the outline colour, or
+    // where it does not read as text on the bubble (or on the chip over it) in its hue made
+    // readable: on the own bubble (TX and the chip) and on another's (RX, hops, signal), in each
+    // theme.
+    const QString heard = QStringLiteral("Слышно напрямую");
+    {
+        MessagesCompanion incoming = MessagesCompanion::insert(4243, rig.radio.nodes.at(1).num(), FakeRadio::broadcast,
+                                                               heard, QDateTime::currentDateTime().addSecs(-30));
+        incoming.channelKey = QStringLiteral("longfast");
+        incoming.heardOnRadio = true;
+        incoming.hopStart = 3;
+        incoming.hopLimit = 1;
+        incoming.rxSnr = 5.5;
+        incoming.rxRssi = -97;
+        await(rig.providers().databaseProvider().messages().insert(incoming));
+    }
+    Theme& theme = rig.screen().kit().theme();
+    // What is amiss with the marks of the footer under that text; empty when nothing is.
+    const auto marksAmiss = [&](const QString& under) -> std::string {
+        QQuickItem* text = bubbleWithText(feed, under);
+        QQuickItem* bubble = bubbleOf(text);
+        BubbleFooter* drawn = nullptr;
+        for (QQuickItem* sibling : text ? text->parentItem()->childItems() : QList<QQuickItem*>())
+            if (auto* f = qobject_cast<BubbleFooter*>(sibling)) drawn = f;
+        if (!drawn || !bubble) return "not drawn";
+        const QColor fill = bubble->property("color").value<QColor>();
+        std::optional<QColor> chip;
+        int marks = 0;
+        std::string amiss;
+        for (const BubbleFooter::Piece& piece : drawn->pieces()) {
+            const QColor colour = drawn->colourOf(piece);
+            if (piece.kind == BubbleFooter::Piece::Kind::chip) {
+                const float a = float(colour.alphaF());
+                chip = QColor::fromRgbF(float(colour.redF()) * a + float(fill.redF()) * (1 - a),
+                                        float(colour.greenF()) * a + float(fill.greenF()) * (1 - a),
+                                        float(colour.blueF()) * a + float(fill.blueF()) * (1 - a));
+                continue;
+            }
+            // The time and what follows it (the delivery mark) have colours of their own.
+            if (QRegularExpression(QStringLiteral("^\\d\\d:\\d\\d$")).match(piece.text).hasMatch()) break;
+            ++marks;
+            const QColor back = chip.value_or(fill);
+            const QColor expected = kit::contrastRatio(theme.outline(), back) >= kit::textContrast
+                                        ? theme.outline()
+                                        : kit::readableOn(theme.outline(), back, kit::textContrast);
+            if (colour != expected)
+                amiss += " " + piece.text.toStdString() + " in " + colour.name().toStdString() + ", not " +
+                         expected.name().toStdString() + " on " + back.name().toStdString() + ";";
+        }
+        return marks == 0 ? "no marks" : amiss;
+    };
+    for (const AppTheme choice : {AppTheme::light, AppTheme::dark, AppTheme::black}) {
+        theme.setChoice(choice);
+        for (const QString& under : {body, heard}) {
+            std::string amiss;
+            EXPECT_TRUE(waitFor([&] {
+                QQuickItem* bubble = bubbleOf(bubbleWithText(feed, under));
+                const QColor fill = bubble ? bubble->property("color").value<QColor>() : QColor();
+                // Once the bubble has turned to its fill in this theme.
+                const bool settled = fill == theme.primaryContainer() || fill == theme.surfaceContainerHigh();
+                return settled && (amiss = marksAmiss(under)).empty();
+            })) << appThemeName(choice).toStdString()
+                << ", " << under.toStdString() << ":" << amiss;
+        }
+    }
+    theme.setChoice(AppTheme::light);
 
     rig.setting(SettingKeys::mirrorEnabled, QStringLiteral("false"));
     EXPECT_TRUE(waitFor([&] { return footer() && !drawnTexts().contains(QStringLiteral("TX")); }))

@@ -393,6 +393,13 @@ TEST(ChatScreens, SendReceiveAndLayouts) {
     QPointer<QQuickItem> helloBubble = bubbleOf(helloText);
     ASSERT_FALSE(helloBubble.isNull());
     EXPECT_TRUE(shown(helloBubble, QStringLiteral("reactionChip")).isEmpty());
+    {
+        QQuickItem* footer = shown(helloBubble, QStringLiteral("bubbleFooter")).value(0);
+        ASSERT_NE(footer, nullptr);
+        const double line = footer->mapToScene(QPointF(0, footer->property("topPadding").toDouble())).y();
+        EXPECT_EQ(line - helloText->mapToScene(QPointF(0, helloText->height())).y(), 4)
+            << "the footer's line stands 4 px below the text";
+    }
     durazodaze::FromRadio reaction;
     durazodaze::MeshPacket* packet = reaction.mutable_packet();
     packet->set_from(peer);
@@ -408,6 +415,23 @@ TEST(ChatScreens, SendReceiveAndLayouts) {
         return !helloBubble.isNull() && !shown(helloBubble, QStringLiteral("reactionChip")).isEmpty();
     })) << "the reaction did not reach the bubble";
     EXPECT_FALSE(helloBubble.isNull()) << "the bubble was made anew instead of told";
+    // The chip row stands 4 px below the text, and the footer's line 4 px below the chips, as it
+    // stands 4 px below the text of a bubble without reactions.
+    {
+        const auto box = [](QQuickItem* item) {
+            return item ? item->mapRectToScene(QRectF(0, 0, item->width(), item->height())) : QRectF();
+        };
+        const auto gaps = [&] {
+            QQuickItem* chip = helloBubble ? shown(helloBubble, QStringLiteral("reactionChip")).value(0) : nullptr;
+            QQuickItem* footer = helloBubble ? shown(helloBubble, QStringLiteral("bubbleFooter")).value(0) : nullptr;
+            QQuickItem* text = bubbleText(rig.page(), QStringLiteral("привет лично"));
+            if (!chip || !footer || !text) return std::pair<double, double>(-1, -1);
+            const double line = box(footer).top() + footer->property("topPadding").toDouble();
+            return std::pair<double, double>(box(chip).top() - box(text).bottom(), line - box(chip).bottom());
+        };
+        EXPECT_TRUE(waitFor([&] { return gaps() == std::pair<double, double>(4, 4); }))
+            << "text to chips " << gaps().first << " px, chips to the footer " << gaps().second << " px";
+    }
 
     // Rows released and given other messages while texts arrive and the window narrows and widens,
     // then every row going with the conversation: none of them warns (of a binding loop, or of a
