@@ -43,6 +43,17 @@
 // The files live in a temporary folder made inside FOLDER, which defaults to /dev/shm when present
 // (the program's own cost, without the disk's sync time per commit); give a folder on disk to see
 // what a download costs there.
+//
+// The pipeline's goal against the bulk insert, measured with the default 3000 nodes and 20000 texts
+// (an -O2 build, files in /dev/shm, SQLite's own rollback journal): 1.46 by instructions
+// (callgrind, --pipeline-only --rounds 1: 1501 M for the pipeline against 1026 M for the bulk) and a
+// median of 1.26 by time (medians of six runs of --pipeline-only --rounds 9 on a shared machine,
+// whose runs ranged from 1.21 to 1.65). Most of what the pipeline does beyond the bulk insert is
+// the sender's row it refreshes for every packet (about a quarter of its instructions) and the
+// frames handed between the threads. The instructions leave out the kernel's share of each commit
+// (the journal file made, written, synced and deleted again, and the pages written into the file),
+// which the time keeps: the pipeline commits each time the database's queue runs dry or its group's
+// time is up, the bulk once.
 
 #include "app/frame_pipeline.h"
 #include "app/provider_container.h"

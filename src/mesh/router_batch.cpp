@@ -158,6 +158,9 @@ QVariant _nonZero(qint64 v) { return v != 0 ? QVariant(qlonglong(v)) : QVariant(
 
 QVariant _num(qint64 v) { return QVariant(qlonglong(v)); }
 
+// The key of the connection's state noted once every node row heard had its first-heard time.
+QByteArray _firstHeardState() { return QByteArrayLiteral("router.firstHeard"); }
+
 }  // namespace
 
 RouterBatch::RouterBatch(SqlConnection& connection, AppDatabase* settingsDb, QDateTime now)
@@ -184,6 +187,10 @@ SqlConnection::Prepared& RouterBatch::_statement(Statement which) {
 }
 
 void RouterBatch::handle(qsizetype index, const FromRadio& frame) {
+    if (!_started) {
+        _started = true;
+        _startedFilled = _noneToFill();
+    }
     // A step that fails ends its frame and the writes of the frame's earlier steps stay, as if each
     // had been stored on its own: every statement is atomic by itself, so inside the batch's
     // transaction a frame needs no savepoint of its own (one per frame would copy each page the
@@ -281,11 +288,35 @@ void RouterBatch::_frame(qsizetype index, const FromRadio& frame) {
 // an older version, or one the mirror brought) takes its last-heard time, also when the frame
 // wrote no node row. Once a batch is enough: from then on every statement that writes a
 // last-heard time sets a missing first-heard time with it, so the rows stay as a pass after each
-// frame would leave them.
+// frame would leave them. For the same reason a batch that starts where one that filled them
+// ended, with nothing written, rolled back or committed by another connection in between, finds
+// none to fill and does not read the whole node table again (with thousands of nodes that read
+// cost more than the writes of the batch's frames).
 void RouterBatch::_fillFirstHeard() {
     if (_firstHeardFilled) return;
-    NodeQueries::fillFirstHeardOn(_c);
     _firstHeardFilled = true;
+    if (!_startedFilled) NodeQueries::fillFirstHeardOn(_c);
+}
+
+bool RouterBatch::_noneToFill() {
+    try {
+        return _c.unchangedSince(_firstHeardState());
+    } catch (const SqlError&) {
+        // Not known: the batch fills.
+        return false;
+    }
+}
+
+RouterBatch::Outcome RouterBatch::take() {
+    // Every node row heard has its first-heard time now. Should the state not be read, the next
+    // batch fills (the state noted before is no longer the present one).
+    if ((_firstHeardFilled || _startedFilled) && !_c.transactionLost()) {
+        try {
+            _c.noteState(_firstHeardState());
+        } catch (const SqlError&) {
+        }
+    }
+    return std::move(_outcome);
 }
 
 // ---- Own radio's configuration -------------------------------------------------------------
@@ -373,7 +404,7 @@ void RouterBatch::_nodeInfo(const NodeInfo& info) {
         namesPresent ? qlonglong(user.hw_model()) : 0LL,
         namesPresent ? qlonglong(user.role()) : 0LL,
         namesPresent && user.is_unmessagable(),
-        info.last_heard() != 0 ? QVariant(_heard(info.last_heard())) : QVariant(),
+        info.last_heard() != 0 ? _heard(info.last_heard()) : QVariant(),
         _nonZero(info.snr()),
         info.has_hops_away() ? QVariant(qlonglong(info.hops_away())) : QVariant(),
         info.via_mqtt(),
@@ -398,7 +429,7 @@ void RouterBatch::_nodeInfo(const NodeInfo& info) {
     }
     const bool good = goodPosition && !_zones().isBad(latitude, longitude);
     values << (storeKey ? QVariant(key) : QVariant()) << (good ? QVariant(latitude) : QVariant())
-           << (good ? QVariant(longitude) : QVariant()) << (good ? QVariant(_heard(position.time())) : QVariant());
+           << (good ? QVariant(longitude) : QVariant()) << (good ? _heard(position.time()) : QVariant());
     _c.exec(_statement(nodeInfoNew), values);
     if (_c.changes() != 0) return;
 
@@ -413,7 +444,7 @@ void RouterBatch::_nodeInfo(const NodeInfo& info) {
 void RouterBatch::_touchNode(const MeshPacket& packet) {
     if (!_isNodeNum(packet.from())) return;
     const quint32 seconds = _rxTime(packet);
-    const QString heard = _heard(seconds);
+    const QVariant heard = _heard(seconds);
     const QVariant num = _num(qint64(packet.from()));
     const QVariant snr = _nonZero(packet.rx_snr());
     const QVariant rssi = _nonZero(qint64(packet.rx_rssi()));
@@ -492,15 +523,25 @@ std::optional<qint64> RouterBatch::_ownNum() {
 
 // A heard time as stored: a radio whose clock runs ahead (or a forged time) cannot place it after
 // the current time.
-QString RouterBatch::_heard(quint32 seconds) { return qint64(seconds) * 1000 > _nowMs ? _nowText : _time(seconds); }
+QVariant RouterBatch::_heard(quint32 seconds) {
+    if (qint64(seconds) * 1000 <= _nowMs) return _time(seconds);
+    if (!_nowValue.isValid()) _nowValue = _bound(_nowText);
+    return _nowValue;
+}
 
-// The stored text of a time of the packets (frames in a row often share their second).
-QString RouterBatch::_time(quint32 seconds) {
-    if (seconds != _lastSeconds || _lastText.isNull()) {
+// The stored text of a time of the packets (frames in a row often share their second), as the value
+// bound: its UTF-8 bytes are made once, not again by every statement that binds it.
+QVariant RouterBatch::_time(quint32 seconds) {
+    if (seconds != _lastSeconds || !_lastValue.isValid()) {
         _lastSeconds = seconds;
-        _lastText = DateTimeText::writeLocal(qint64(seconds));
+        _lastValue = _bound(DateTimeText::writeLocal(qint64(seconds)));
     }
-    return _lastText;
+    return _lastValue;
+}
+
+QVariant RouterBatch::_bound(const QString& text) {
+    const std::optional<SqlUtf8Text> utf8 = SqlUtf8Text::of(text.toStdString());
+    return utf8 ? QVariant::fromValue(*utf8) : QVariant(text);
 }
 
 // The current time's stored text carries milliseconds: read as JULIANDAY() reads it, once a batch

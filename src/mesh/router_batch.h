@@ -56,7 +56,8 @@ public:
     // handle() when SQLite abandoned the transaction.
     void boundNodes();
 
-    Outcome take() { return std::move(_outcome); }
+    // After the batch (and boundNodes): its outcome.
+    Outcome take();
 
 private:
     enum Statement {
@@ -92,6 +93,7 @@ private:
     void _channel(const durazodaze::Channel& channel);
     void _nodeInfo(const durazodaze::NodeInfo& info);
     void _fillFirstHeard();
+    bool _noneToFill();
     void _touchNode(const durazodaze::MeshPacket& packet);
     void _user(qint64 sender, const durazodaze::User& user, quint32 packetTime);
     void _applyKey(qint64 num, const QByteArray& key);
@@ -102,8 +104,9 @@ private:
     void _telemetry(qint64 sender, const durazodaze::Telemetry& telemetry, quint32 packetTime);
     void _traceroute(qint64 sender, quint32 requestId, const QByteArray& payload, quint32 packetTime);
     quint32 _rxTime(const durazodaze::MeshPacket& packet) const;
-    QString _heard(quint32 seconds);
-    QString _time(quint32 seconds);
+    QVariant _heard(quint32 seconds);
+    QVariant _time(quint32 seconds);
+    static QVariant _bound(const QString& text);
     double _nowJulianDay();
     std::optional<qint64> _ownNum();
     QString _channelKey(qint64 index);
@@ -115,8 +118,9 @@ private:
     qint64 _nowMs = 0;
     QString _nowText;
     std::optional<double> _nowDay;
+    QVariant _nowValue;
     quint32 _lastSeconds = 0;
-    QString _lastText;
+    QVariant _lastValue;
     std::array<SqlConnection::Prepared, statementCount> _statements;
     std::array<QVariantList, 2> _hotValues;  // a sender's refresh, a text
     std::optional<std::optional<qint64>> _own;
@@ -125,4 +129,8 @@ private:
     Outcome _outcome;
     bool _nodesMayGrow = false;
     bool _firstHeardFilled = false;
+    // Whether, before its first frame, the batch found every heard node row with its first-heard
+    // time (the state noted after an earlier batch, unchanged).
+    bool _started = false;
+    bool _startedFilled = false;
 };

@@ -71,6 +71,8 @@ SqlConnection::SqlConnection(const QString& path) : _path(path) {
     sqlite3_create_function_v2(_db, "stored_julianday", 1, SQLITE_UTF8 | SQLITE_DETERMINISTIC | SQLITE_INNOCUOUS,
                                nullptr, &SqlConnection::_storedJulianDay, nullptr, nullptr, nullptr);
     sqlite3_update_hook(_db, &SqlConnection::_updateHook, this);
+    // Also the rollbacks SQLite makes by itself (a full disk, an I/O error).
+    sqlite3_rollback_hook(_db, &SqlConnection::_rollbackHook, this);
     // A file that is not a database fails on its first read: make that happen now.
     try {
         queryValue(QStringLiteral("SELECT count(*) FROM sqlite_master"));
@@ -104,6 +106,7 @@ void SqlConnection::_storedJulianDay(sqlite3_context* context, int, sqlite3_valu
 
 SqlConnection::~SqlConnection() {
     for (std::vector<Prepared>& statements : _controls) statements.clear();
+    _dataVersion = {};
     _dropStatements();
     if (_db) sqlite3_close_v2(_db);
 }
@@ -164,6 +167,8 @@ void SqlConnection::_updateHook(void* self, int, const char* database, const cha
         connection->_hookTables[size_t(connection->_hookTableCount++)] = table;
     connection->_touched.insert(QString::fromUtf8(table));
 }
+
+void SqlConnection::_rollbackHook(void* self) { ++static_cast<SqlConnection*>(self)->_rollbacks; }
 
 void SqlConnection::_fail(const QString& what, int code) const {
     _noteDamage(code);
@@ -372,6 +377,7 @@ void SqlConnection::_run(CachedStatement& statement, const QString& sql, const Q
         statement.touchedIn = _touchRound;
     }
     if (statement.changesSchema) {
+        ++_schemaChanges;
         // Prepared statements may now describe old columns: start the caches over (this
         // statement stays alive until the reset above ran).
         _dropStatements();
@@ -483,6 +489,8 @@ void SqlConnection::_commit() {
 
 void SqlConnection::_rollback() {
     if (_depth <= 0) return;
+    // A savepoint rolled back is not told by SQLite's hook.
+    ++_rollbacks;
     try {
         if (_depth == 1) {
             if (!sqlite3_get_autocommit(_db)) exec(_control(Control::rollbackTo, 0));
@@ -497,6 +505,19 @@ void SqlConnection::_rollback() {
 }
 
 void SqlConnection::setPageCacheKiB(int kib) { exec(QStringLiteral("PRAGMA cache_size = %1").arg(-std::max(kib, 1))); }
+
+SqlConnection::State SqlConnection::_state() {
+    if (!_db) throw SqlError(QStringLiteral("База данных закрыта"));
+    if (!_dataVersion.isValid()) _dataVersion = prepare(QStringLiteral("PRAGMA data_version"));
+    return {sqlite3_total_changes64(_db), _rollbacks, _schemaChanges, queryValue(_dataVersion).toLongLong()};
+}
+
+void SqlConnection::noteState(const QByteArray& key) { _notedStates.insert(key, _state()); }
+
+bool SqlConnection::unchangedSince(const QByteArray& key) {
+    const auto noted = _notedStates.constFind(key);
+    return noted != _notedStates.constEnd() && *noted == _state();
+}
 
 int SqlConnection::userVersion() { return queryValue(QStringLiteral("PRAGMA user_version")).toInt(); }
 

@@ -125,6 +125,15 @@ public:
     // Pages beyond it are read from the file again when next needed.
     void setPageCacheKiB(int kib);
 
+    // Notes the database's present state under `key`; unchangedSince(key) then tells whether it is
+    // still that state: no statement on this connection changed a row or the schema, nothing was
+    // rolled back (a transaction or a savepoint) and no other connection committed to the file
+    // since. Work
+    // that leaves the rows in a known state can skip doing it again while nothing could have
+    // undone it.
+    void noteState(const QByteArray& key);
+    bool unchangedSince(const QByteArray& key);
+
     // PRAGMA user_version.
     int userVersion();
     void setUserVersion(int version);
@@ -189,9 +198,24 @@ private:
     // the whole transaction).
     bool _transactionAlive() const;
     // Forgets a transaction SQLite has ended by itself.
-    void _forgetTransaction() { _depth = 0; }
+    void _forgetTransaction() {
+        _depth = 0;
+        ++_rollbacks;
+    }
+
+    // What noteState keeps: rows changed by this connection, rollbacks and schema changes seen,
+    // and SQLite's count of commits by other connections.
+    struct State {
+        qint64 changes = 0;
+        quint64 rollbacks = 0;
+        quint64 schemaChanges = 0;
+        qint64 dataVersion = 0;
+        bool operator==(const State&) const = default;
+    };
+    State _state();
 
     static int _authorize(void* self, int action, const char* a, const char* b, const char* c, const char* d);
+    static void _rollbackHook(void* self);
     static void _updateHook(void* self, int op, const char* database, const char* table, long long rowid);
     static void _storedJulianDay(sqlite3_context* context, int count, sqlite3_value** values);
 
@@ -214,6 +238,10 @@ private:
     qint64 _writes = 0;
     std::vector<Prepared> _controls[3];
     bool _restricted = false;  // restrictToUntrustedFile
+    quint64 _rollbacks = 0;
+    quint64 _schemaChanges = 0;
+    Prepared _dataVersion;
+    QHash<QByteArray, State> _notedStates;
 };
 
 template <class MakeSql>

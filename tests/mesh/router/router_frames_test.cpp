@@ -4,6 +4,7 @@
 
 #include "core/proto/message_equality.h"
 #include "core/proto/node_id.h"
+#include "mesh/router_batch.h"
 #include "store/sql/date_time_text.h"
 
 #include <QSet>
@@ -565,6 +566,53 @@ TEST_F(RouterFrames, FirstHeardIsSetOnceFromTheRowsLastHeard) {
     feed(frames::nodeInfo(info));
     EXPECT_EQ(nodeOf(79).firstHeard, at(1'699'990'000));
     EXPECT_EQ(nodeOf(79).lastHeard, at(1'699'990'000));
+}
+
+// A batch after one that filled every first-heard time still fills the rows that lost it or gained
+// a last-heard time since: the filling batch's writes rolled back, another connection's commit.
+TEST_F(RouterFrames, FirstHeardIsFilledAgainAfterARollbackOrAnotherConnectionsWrite) {
+    const auto unfilled = [](SqlConnection& c, qint64 num) {
+        c.exec(QStringLiteral("INSERT INTO nodes (num, last_heard) VALUES (%1, '2023-01-01T00:00:00.000Z')").arg(num));
+    };
+    const auto hasFirstHeard = [this](qint64 num) {
+        return !rows(*node, QStringLiteral("SELECT 1 FROM nodes WHERE num = ? AND first_heard IS NOT NULL"), {num})
+                    .isEmpty();
+    };
+    const FromRadio first = frames::packet(frames::received(78, 1, 5, PortNum(256), QByteArray(), 1'699'999'000));
+    const FromRadio second = frames::packet(frames::received(78, 1, 6, PortNum(256), QByteArray(), 1'699'999'100));
+    const FromRadio third = frames::packet(frames::received(78, 1, 7, PortNum(256), QByteArray(), 1'699'999'200));
+    feed(first);
+
+    // A batch fills row 90 and its transaction is then rolled back.
+    awaitResult(node->run([&](SqlConnection& c) { unfilled(c, 90); }));
+    const bool filledInside = awaitResult(node->run([&](SqlConnection& c) {
+        bool filled = false;
+        try {
+            c.transaction([&](SqlConnection& t) {
+                RouterBatch batch(t, nullptr, now);
+                batch.handle(0, second);
+                batch.boundNodes();
+                EXPECT_TRUE(batch.take().failures.isEmpty());
+                filled = !t.query(QStringLiteral("SELECT 1 FROM nodes WHERE num = 90 AND first_heard IS NOT NULL"))
+                              .isEmpty();
+                throw std::runtime_error("rolled back");
+            });
+        } catch (const std::runtime_error&) {
+        }
+        return filled;
+    }));
+    EXPECT_TRUE(filledInside);
+    ASSERT_FALSE(hasFirstHeard(90));
+    feed(second);
+    EXPECT_TRUE(hasFirstHeard(90));
+
+    // Another connection to the file adds row 91.
+    {
+        SqlConnection other(node->path());
+        unfilled(other, 91);
+    }
+    feed(third);
+    EXPECT_TRUE(hasFirstHeard(91));
 }
 
 TEST_F(RouterFrames, UndecodablePayloadEndsTheFrameAfterTheSenderIsRefreshed) {

@@ -267,6 +267,60 @@ TEST_F(SqlConnectionTest, SchemaChangesRefreshCachedStatements) {
     EXPECT_TRUE(row->isNull(u"w"));
 }
 
+// A noted state stays while only reads and writes that change no row run; a changed row, a schema
+// change, a rolled-back savepoint or transaction, and a commit by another connection each end it.
+TEST_F(SqlConnectionTest, ANotedStateLastsUntilARowOrTheSchemaChangesSomethingRollsBackOrAnotherConnectionCommits) {
+    const QString file = path(QStringLiteral("state.sqlite"));
+    SqlConnection c(file);
+    c.exec(QStringLiteral("CREATE TABLE t (id INTEGER PRIMARY KEY, v)"));
+    c.exec(QStringLiteral("INSERT INTO t (id, v) VALUES (1, 1)"));
+    const QByteArray key("filled");
+    EXPECT_FALSE(c.unchangedSince(key));  // never noted
+
+    c.noteState(key);
+    c.query(QStringLiteral("SELECT * FROM t"));
+    c.exec(QStringLiteral("UPDATE t SET v = 2 WHERE id = 99"));
+    c.transaction([](SqlConnection& inner) { inner.query(QStringLiteral("SELECT * FROM t")); });
+    EXPECT_TRUE(c.unchangedSince(key));
+    EXPECT_FALSE(c.unchangedSince("other"));
+
+    c.exec(QStringLiteral("UPDATE t SET v = 3 WHERE id = 1"));
+    EXPECT_FALSE(c.unchangedSince(key));
+    c.noteState(key);
+    c.exec(QStringLiteral("ALTER TABLE t ADD COLUMN w INTEGER NULL"));
+    EXPECT_FALSE(c.unchangedSince(key));
+
+    // A savepoint rolled back inside a transaction that goes on.
+    c.transaction([&](SqlConnection& outer) {
+        outer.noteState(key);
+        EXPECT_THROW(outer.transaction([](SqlConnection& inner) {
+            inner.query(QStringLiteral("SELECT * FROM t"));
+            throw std::runtime_error("stop");
+        }),
+                     std::runtime_error);
+        EXPECT_FALSE(outer.unchangedSince(key));
+    });
+
+    // A whole transaction rolled back, by the connection's transaction or by a statement.
+    c.noteState(key);
+    EXPECT_THROW(c.transaction([](SqlConnection&) { throw std::runtime_error("stop"); }), std::runtime_error);
+    EXPECT_FALSE(c.unchangedSince(key));
+    c.noteState(key);
+    c.exec(QStringLiteral("BEGIN"));
+    c.exec(QStringLiteral("ROLLBACK"));
+    EXPECT_FALSE(c.unchangedSince(key));
+
+    // Another connection's commit to the same file.
+    c.noteState(key);
+    {
+        SqlConnection other(file);
+        other.exec(QStringLiteral("INSERT INTO t (id, v) VALUES (2, 2)"));
+    }
+    EXPECT_FALSE(c.unchangedSince(key));
+    c.noteState(key);
+    EXPECT_TRUE(c.unchangedSince(key));
+}
+
 TEST_F(SqlConnectionTest, UserVersionReadsAndWrites) {
     EXPECT_EQ(db.userVersion(), 0);
     db.setUserVersion(13);
