@@ -146,7 +146,9 @@ TEST_F(SqlConnectionTest, RowsReadOneAtATimeAreTheRowsOfTheResult) {
                 EXPECT_EQ(row.columns(), QStringList({QStringLiteral("id"), QStringLiteral("v")}));
                 EXPECT_EQ(row.value(u"id").toLongLong(), c.expected.at(i) + 1);
                 EXPECT_EQ(row.isNull(u"v"), !value.isValid());
-                if (value.isValid()) EXPECT_EQ(row.value(u"v"), value);
+                if (value.isValid()) {
+                    EXPECT_EQ(row.value(u"v"), value);
+                }
             }
         }
     }
