@@ -158,39 +158,6 @@ struct Program {
     std::unique_ptr<ChatUi> chatUi;
 };
 
-// The program in its own window, as a user starts it (no automatic connection, the update check
-// off), on a page: the followers and the screens that show them.
-struct Window {
-    explicit Window(const QString& page) : tiles(home.filePath(QStringLiteral("tiles"))) {
-        useHome(home, settings());
-        window.resize(1280, 800);
-        if (!appMain(engine, window, {})) return;
-        window.show();
-        if (!spinUntil([&] { return window.isExposed(); })) return;
-        ProviderContainer& providers = *ShellServices::current().providers();
-        if (page != QLatin1String("start")) ShellServices::current().router().go(QLatin1Char('/') + page);
-        // As once the radio told its own node number (that node is not among the flood's).
-        providers.liveSources().setOwnNodeNum(0x0badf00du);
-        NodeListModel* nodes = providers.nodeProviders().nodes();
-        started = spinUntil([&] { return nodes->ready(); });
-        // The page settled: drawn, its first tiles (on the map) fetched.
-        spinUntil([] { return false; }, 2000);
-    }
-
-    static QList<std::pair<QString, QString>> settings() {
-        return {{QStringLiteral("connection.autoConnect"), QStringLiteral("false")},
-                {QStringLiteral("db.nodes"), QStringLiteral("[0]")}};
-    }
-
-    QTemporaryDir home;
-    LocalTiles tiles;
-    QQmlEngine engine;
-    QQuickWindow window;
-    bool started = false;
-};
-
-}  // namespace
-
 // Runs the application's event loop as the program's own loop runs it (sleeping until an event or
 // a timer is due, so that the UI thread's CPU time is the program's work) until `done`, looked at
 // every 20 ms; false when the guard ran out first.
@@ -212,6 +179,39 @@ bool runUntil(const std::function<bool()>& done, qint64 guardMs) {
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     return reached;
 }
+
+// The program in its own window, as a user starts it (no automatic connection, the update check
+// off), on a page: the followers and the screens that show them.
+struct Window {
+    explicit Window(const QString& page) : tiles(home.filePath(QStringLiteral("tiles"))) {
+        useHome(home, settings());
+        window.resize(1280, 800);
+        if (!appMain(engine, window, {})) return;
+        window.show();
+        if (!spinUntil([&] { return window.isExposed(); })) return;
+        ProviderContainer& providers = *ShellServices::current().providers();
+        if (page != QLatin1String("start")) ShellServices::current().router().go(QLatin1Char('/') + page);
+        // As once the radio told its own node number (that node is not among the flood's).
+        providers.liveSources().setOwnNodeNum(0x0badf00du);
+        NodeListModel* nodes = providers.nodeProviders().nodes();
+        started = spinUntil([&] { return nodes->ready(); });
+        // The page settled: drawn, its first tiles (on the map) fetched.
+        runUntil([] { return false; }, 2000);
+    }
+
+    static QList<std::pair<QString, QString>> settings() {
+        return {{QStringLiteral("connection.autoConnect"), QStringLiteral("false")},
+                {QStringLiteral("db.nodes"), QStringLiteral("[0]")}};
+    }
+
+    QTemporaryDir home;
+    LocalTiles tiles;
+    QQmlEngine engine;
+    QQuickWindow window;
+    bool started = false;
+};
+
+}  // namespace
 
 // The answers of the window's stand-in over one stretch of the run: a 5 ms timer; the time between
 // two of its runs beyond the 5 ms is time the UI thread was busy.
