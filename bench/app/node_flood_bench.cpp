@@ -14,19 +14,31 @@
 // `--list-only` keeps the node list alone on the UI thread (its own sources over the database),
 // for the share of the list.
 //
+// `--window PAGE` runs the program itself in its window (under xvfb-run), on the page it starts on
+// (`start`), the nodes page (`nodes`) or the map page (`map`, its tiles from a server on
+// 127.0.0.1): what the screens add to the followers. The flood starts once the page is drawn and
+// the stored nodes are read.
+//
+// The figures are also told for the flood and for the time after it apart: from the last frame
+// stored until the node list shows every stored node (it may still be applying what the flood
+// changed), and two seconds more.
+//
 // On a busy machine a stall can be time the UI thread waited for a core: beside each figure of
 // wall time stands the UI thread's own CPU time — in the longest stall, the most between two
 // answers, and in all over the flood.
 //
 //   node_flood_bench [--dir FOLDER] [--rate FRAMES_PER_SECOND] [--seconds S] [--list-only]
+//   xvfb-run -a node_flood_bench --window start|nodes|map [--rate FRAMES_PER_SECOND] [--seconds S]
 
 #include "app/frame_pipeline.h"
 #include "app/provider_container.h"
+#include "bench_app.h"
 #include "bench_timing.h"
 #include "chat/chat_providers.h"
 #include "chat/ui/chat_context.h"
 #include "chat/ui/chat_ui.h"
 #include "core/proto/messages.h"
+#include "fake_tiles/local_tiles.h"
 #include "map/map_points_model.h"
 #include "map/map_providers.h"
 #include "mesh/packet_router.h"
@@ -35,6 +47,8 @@
 #include "nodes/node_providers.h"
 #include "nodes/node_settings.h"
 #include "nodes/system_clock.h"
+#include "shell/app_router.h"
+#include "shell/shell_services.h"
 #include "store/app_database.h"
 #include "store/app_settings.h"
 #include "store/live_preset.h"
@@ -42,11 +56,14 @@
 #include "store/live_sources.h"
 #include "store/stored_nodes.h"
 
+#include <QApplication>
 #include <QCommandLineParser>
 #include <QDateTime>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QFile>
-#include <QGuiApplication>
+#include <QQmlEngine>
+#include <QQuickWindow>
 #include <QTemporaryDir>
 #include <QTimer>
 
@@ -141,12 +158,84 @@ struct Program {
     std::unique_ptr<ChatUi> chatUi;
 };
 
+// Runs the application's event loop as the program's own loop runs it (sleeping until an event or
+// a timer is due, so that the UI thread's CPU time is the program's work) until `done`, looked at
+// every 20 ms; false when the guard ran out first.
+bool runUntil(const std::function<bool()>& done, qint64 guardMs) {
+    QEventLoop loop;
+    QElapsedTimer guard;
+    guard.start();
+    bool reached = done();
+    QTimer look;
+    look.setInterval(20);
+    QObject::connect(&look, &QTimer::timeout, &loop, [&] {
+        reached = done();
+        if (reached || guard.elapsed() > guardMs) loop.quit();
+    });
+    if (!reached) {
+        look.start();
+        loop.exec();
+    }
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    return reached;
+}
+
+// The program in its own window, as a user starts it (no automatic connection, the update check
+// off), on a page: the followers and the screens that show them.
+struct Window {
+    explicit Window(const QString& page) : tiles(home.filePath(QStringLiteral("tiles"))) {
+        useHome(home, settings());
+        window.resize(1280, 800);
+        if (!appMain(engine, window, {})) return;
+        window.show();
+        if (!spinUntil([&] { return window.isExposed(); })) return;
+        ProviderContainer& providers = *ShellServices::current().providers();
+        if (page != QLatin1String("start")) ShellServices::current().router().go(QLatin1Char('/') + page);
+        // As once the radio told its own node number (that node is not among the flood's).
+        providers.liveSources().setOwnNodeNum(0x0badf00du);
+        NodeListModel* nodes = providers.nodeProviders().nodes();
+        started = spinUntil([&] { return nodes->ready(); });
+        // The page settled: drawn, its first tiles (on the map) fetched.
+        runUntil([] { return false; }, 2000);
+    }
+
+    static QList<std::pair<QString, QString>> settings() {
+        return {{QStringLiteral("connection.autoConnect"), QStringLiteral("false")},
+                {QStringLiteral("db.nodes"), QStringLiteral("[0]")}};
+    }
+
+    QTemporaryDir home;
+    LocalTiles tiles;
+    QQmlEngine engine;
+    QQuickWindow window;
+    bool started = false;
+};
+
 }  // namespace
 
+// The answers of the window's stand-in over one stretch of the run: a 5 ms timer; the time between
+// two of its runs beyond the 5 ms is time the UI thread was busy.
+struct Stretch {
+    qint64 longestMs = 0;
+    double longestCpuMs = 0.0;
+    int over50 = 0;
+    double mostCpuMs = 0.0;
+    double cpuMs = 0.0;
+    qint64 wallMs = 0;
+
+    void answer(qint64 gap, double cpu) {
+        if (gap > longestMs) {
+            longestMs = gap;
+            longestCpuMs = cpu;
+        }
+        mostCpuMs = std::max(mostCpuMs, cpu);
+        if (gap > 50) ++over50;
+    }
+};
+
 int main(int argc, char** argv) {
-    if (qEnvironmentVariableIsEmpty("DISPLAY") && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QGuiApplication app(argc, argv);
+    offscreenWithoutDisplay();
+    QApplication app(argc, argv);
     QCommandLineParser parser;
     parser.addHelpOption();
     parser.addOption(
@@ -156,6 +245,9 @@ int main(int argc, char** argv) {
     parser.addOption(
         {QStringLiteral("seconds"), QStringLiteral("Length of the flood."), QStringLiteral("s"), QStringLiteral("44")});
     parser.addOption({QStringLiteral("list-only"), QStringLiteral("The node list alone follows the nodes.")});
+    parser.addOption({QStringLiteral("window"),
+                      QStringLiteral("The program in its window on this page (start, nodes or map); under xvfb-run."),
+                      QStringLiteral("page")});
     parser.process(app);
     QTemporaryDir temp(parser.isSet(QStringLiteral("dir"))
                            ? parser.value(QStringLiteral("dir")) + QStringLiteral("/flood-XXXXXX")
@@ -163,17 +255,38 @@ int main(int argc, char** argv) {
     const int rate = parser.value(QStringLiteral("rate")).toInt();
     const int seconds = parser.value(QStringLiteral("seconds")).toInt();
     const bool listOnly = parser.isSet(QStringLiteral("list-only"));
+    const QString page = parser.value(QStringLiteral("window"));
+    if (!page.isEmpty() &&
+        !QStringList{QStringLiteral("start"), QStringLiteral("nodes"), QStringLiteral("map")}.contains(page)) {
+        std::fprintf(stderr, "--window takes start, nodes or map\n");
+        return 1;
+    }
+    if (!page.isEmpty() && qEnvironmentVariableIsEmpty("DISPLAY")) {
+        std::fprintf(stderr, "the window is drawn on an X display: run under xvfb-run\n");
+        return 1;
+    }
 
     std::unique_ptr<ListOnly> bare;
     std::unique_ptr<Program> program;
-    if (listOnly)
+    std::unique_ptr<Window> shown;
+    if (listOnly) {
         bare = std::make_unique<ListOnly>(temp);
-    else
+    } else if (!page.isEmpty()) {
+        shown = std::make_unique<Window>(page);
+        if (!shown->started) {
+            std::fprintf(stderr, "the program did not start\n");
+            return 1;
+        }
+    } else {
         program = std::make_unique<Program>(temp);
-    FramePipeline& pipeline = bare ? *bare->pipeline : program->providers->framePipeline();
-    LiveSources& sources = bare ? bare->sources : program->providers->liveSources();
-    const NodeListModel& list = bare ? bare->list : *program->providers->nodeProviders().nodes();
-    const MapPointsModel* points = bare ? nullptr : program->providers->mapProviders().points();
+    }
+    ProviderContainer* providers = shown     ? ShellServices::current().providers()
+                                   : program ? program->providers.get()
+                                             : nullptr;
+    FramePipeline& pipeline = bare ? *bare->pipeline : providers->framePipeline();
+    LiveSources& sources = bare ? bare->sources : providers->liveSources();
+    const NodeListModel& list = bare ? bare->list : *providers->nodeProviders().nodes();
+    const MapPointsModel* points = bare ? nullptr : providers->mapProviders().points();
     const double rssBefore = memoryMb("VmRSS:");
 
     // What each reading of the stored nodes brought.
@@ -192,6 +305,7 @@ int main(int argc, char** argv) {
     const quint32 heardAt = quint32(QDateTime::currentSecsSinceEpoch()) - 60;
     QTimer link;
     link.setInterval(10);
+    link.setTimerType(Qt::PreciseTimer);
     QObject::connect(&link, &QTimer::timeout, [&] {
         if (pipeline.isReadingPaused()) return;
         for (int i = 0; i < rate / 100 && sent < total; ++i, ++sent) {
@@ -206,25 +320,19 @@ int main(int argc, char** argv) {
         if (sent >= total) link.stop();
     });
 
-    // The window's stand-in: a 5 ms timer; the time between two of its runs beyond the 5 ms is
-    // time the UI thread was busy.
+    // The window's stand-in: a 5 ms timer, its answers counted in the stretch under way.
+    Stretch during, after;
+    Stretch* now = &during;
     QElapsedTimer sinceTick;
-    qint64 longestMs = 0;
-    int over50 = 0;
-    double cpuAtTick = 0.0, longestCpuMs = 0.0, mostCpuMs = 0.0;
+    double cpuAtTick = 0.0;
     QTimer ticker;
     ticker.setInterval(5);
+    ticker.setTimerType(Qt::PreciseTimer);
     QObject::connect(&ticker, &QTimer::timeout, [&] {
         const qint64 gap = sinceTick.restart();
         const double cpuNow = threadCpuMs();
-        const double cpu = cpuNow - cpuAtTick;
+        now->answer(gap, cpuNow - cpuAtTick);
         cpuAtTick = cpuNow;
-        if (gap > longestMs) {
-            longestMs = gap;
-            longestCpuMs = cpu;
-        }
-        mostCpuMs = std::max(mostCpuMs, cpu);
-        if (gap > 50) ++over50;
     });
 
     QElapsedTimer wall;
@@ -234,27 +342,49 @@ int main(int argc, char** argv) {
     const double cpuStart = cpuAtTick;
     ticker.start();
     link.start();
-    spinUntil([&] { return sent >= total && pipeline.isIdle(); }, (seconds + 600) * 1000);
-    // The node list catches up with the last write.
-    QElapsedTimer settle;
-    settle.start();
-    while (settle.elapsed() < 2000) {
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-    }
-    ticker.stop();
-    const double cpuTotalS = (threadCpuMs() - cpuStart) / 1000.0;
+    runUntil([&] { return sent >= total && pipeline.isIdle(); }, (seconds + 600) * 1000);
+    during.wallMs = wall.elapsed();
+    const double cpuFlood = threadCpuMs();
+    during.cpuMs = cpuFlood - cpuStart;
+    now = &after;
     const qint64 storedCount =
         sources.database()
             .runSync([](SqlConnection& c) { return c.queryValue(QStringLiteral("SELECT count(*) FROM nodes")); })
             .toLongLong();
+    // The node list catches up with the last write (every stored node shown, the last one sent
+    // among them), then two seconds more.
+    const qint64 lastNum = 0x10000000LL + total - 1;
+    const bool caughtUp =
+        runUntil([&] { return list.rowCount() == storedCount && list.rowOfNode(lastNum) >= 0; }, 300000);
+    const qint64 caughtUpMs = wall.elapsed() - during.wallMs;
+    runUntil([] { return false; }, 2000);
+    ticker.stop();
+    after.wallMs = wall.elapsed() - during.wallMs;
+    after.cpuMs = threadCpuMs() - cpuFlood;
+    Stretch whole = during.longestMs >= after.longestMs ? during : after;
+    whole.over50 = during.over50 + after.over50;
+    whole.mostCpuMs = std::max(during.mostCpuMs, after.mostCpuMs);
+    const double cpuTotalS = (during.cpuMs + after.cpuMs) / 1000.0;
+    const QString mode = listOnly         ? QStringLiteral("the node list alone")
+                         : page.isEmpty() ? QStringLiteral("the program's followers")
+                                          : QStringLiteral("the program's window on the %1 page").arg(page);
     std::printf(
         "%d node frames at %d/s: %.1f s; longest UI stall %lld ms (%.1f ms of it the UI thread's own CPU), %d stalls "
         "over 50 ms — goal: none; the UI thread's most CPU between two answers %.1f ms, %.1f s in all; %lld nodes "
         "stored, %d in the list, %d on the map; %d readings of the stored nodes (most changed in one %lld, most "
         "removed %lld); RSS %.0f -> %.0f MB (peak %.0f MB) [%s]\n",
-        total, rate, double(wall.elapsed()) / 1000.0, qlonglong(longestMs), longestCpuMs, over50, mostCpuMs, cpuTotalS,
-        qlonglong(storedCount), list.rowCount(), points ? points->rowCount() : -1, readings, qlonglong(mostChanged),
-        qlonglong(mostRemoved), rssBefore, memoryMb("VmRSS:"), memoryMb("VmHWM:"),
-        listOnly ? "the node list alone" : "the program's followers");
+        total, rate, double(during.wallMs) / 1000.0, qlonglong(whole.longestMs), whole.longestCpuMs, whole.over50,
+        whole.mostCpuMs, cpuTotalS, qlonglong(storedCount), list.rowCount(), points ? points->rowCount() : -1, readings,
+        qlonglong(mostChanged), qlonglong(mostRemoved), rssBefore, memoryMb("VmRSS:"), memoryMb("VmHWM:"),
+        qPrintable(mode));
+    for (const auto& [name, stretch] : {std::pair{"during the flood", &during}, std::pair{"after it", &after}})
+        std::printf(
+            "  %s (%.1f s): longest UI stall %lld ms (%.1f ms CPU), %d over 50 ms; UI thread CPU %.2f s (%.0f%%)\n",
+            name, double(stretch->wallMs) / 1000.0, qlonglong(stretch->longestMs), stretch->longestCpuMs,
+            stretch->over50, stretch->cpuMs / 1000.0,
+            stretch->wallMs > 0 ? 100.0 * stretch->cpuMs / double(stretch->wallMs) : 0.0);
+    std::printf("  the list showed every stored node %.1f s after the last frame was stored%s\n",
+                double(caughtUpMs) / 1000.0, caughtUp ? "" : " (not within the guard)");
+    std::fflush(stdout);
     return 0;
 }

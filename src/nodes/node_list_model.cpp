@@ -61,6 +61,7 @@ void NodeListModel::_take() {
     // Whatever was noted is in these rows.
     _applyTimer.stop();
     _noted.clear();
+    _waiting.clear();
     _takeAll(*stored);
     const bool first = _live.delivered();
     emit allNodesChanged();
@@ -81,9 +82,15 @@ void NodeListModel::_note() {
         return;
     }
     // Only the numbers: their newest values are in the stored nodes' index when they are applied.
-    for (const Node& node : stored.changedRows()) _noted.insert(node.num);
-    for (qint64 num : stored.removedNums()) _noted.insert(num);
+    for (const Node& node : stored.changedRows()) _noteNum(node.num);
+    for (qint64 num : stored.removedNums()) _noteNum(num);
     if (!_applyTimer.isActive()) _applyTimer.start();
+}
+
+void NodeListModel::_noteNum(qint64 num) {
+    const qsizetype before = _waiting.size();
+    _waiting.insert(num);
+    if (_waiting.size() != before) _noted.push_back(num);
 }
 
 void NodeListModel::_applyNoted() {
@@ -95,22 +102,26 @@ void NodeListModel::_applyNoted() {
     const QHash<quint32, Node>& index = _sources.storedNodes().byNum();
     QList<NodeListRow> changed;
     QSet<qint64> removed;
-    changed.reserve(std::min(_noted.size(), maxChangesPerApply));
-    for (auto it = _noted.begin(); it != _noted.end() && changed.size() + removed.size() < maxChangesPerApply;) {
-        const auto found = index.constFind(quint32(*it));
+    changed.reserve(std::min(qsizetype(_noted.size()), maxChangesPerApply));
+    while (!_noted.empty() && changed.size() + removed.size() < maxChangesPerApply) {
+        const qint64 num = _noted.front();
+        _noted.pop_front();
+        _waiting.remove(num);
+        const auto found = index.constFind(quint32(num));
         if (found == index.constEnd())
-            removed.insert(*it);
+            removed.insert(num);
         else
             changed.append(NodeListRow(*found));
-        it = _noted.erase(it);
     }
+    // The table a flood grew goes with the last of its numbers.
+    if (_noted.empty()) _waiting.clear();
     _takeAll(*stored);
     const bool first = _live.delivered();
     emit allNodesChanged();
     _applyChanges(changed, removed);
     emit nodesChanged();
     if (first) emit readyChanged();
-    if (!_noted.isEmpty()) _applyTimer.start();
+    if (!_noted.empty()) _applyTimer.start();
 }
 
 bool NodeListModel::_listed(const Node& node) const {

@@ -11,6 +11,7 @@
 #include <QSet>
 #include <QTimer>
 
+#include <deque>
 #include <optional>
 
 class Clock;
@@ -125,6 +126,8 @@ private:
     // Notes what the last reading of the stored nodes changed, to be applied with the readings
     // that follow it within the apply interval.
     void _note();
+    // Notes one node's number, unless it waits already.
+    void _noteNum(qint64 num);
     // Applies the noted changes.
     void _applyNoted();
     // Puts the changed nodes in their places and takes out the removed ones and those the
@@ -153,7 +156,11 @@ private:
     // No shown row but the own node was heard before this (a lower bound): no row needs the
     // filter's hours tested again until they pass it.
     qint64 _oldestHeard = 0;
-    // The numbers of the nodes changed or removed since the last apply.
-    QSet<qint64> _noted;
+    // The numbers of the nodes changed or removed and not applied yet, each once, in the order
+    // they were noted: each step takes its share from the front. (Taken from a hash's front
+    // instead, every step would scan the buckets emptied by the steps before it: a backlog of
+    // thousands would cost each step more the longer it is.)
+    std::deque<qint64> _noted;
+    QSet<qint64> _waiting;
     QTimer _applyTimer;
 };

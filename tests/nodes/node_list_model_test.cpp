@@ -358,3 +358,52 @@ TEST_F(NodeListModelTest, AFloodsReadingIsAppliedInBoundedSteps) {
     EXPECT_GE(steps.size(), 3);
     EXPECT_LE(*std::max_element(steps.begin(), steps.end()), 256);
 }
+
+// Readings that arrive while the steps of a flood still wait: a node changed again, one gone, one
+// gone and stored again, and one gone in the flood and stored again, each waiting to be applied.
+// The list ends as a whole sort shows the stored nodes, every node once, with its newest values.
+TEST_F(NodeListModelTest, ReadingsThatArriveWhileAFloodWaitsAreAppliedOnce) {
+    QList<HeardSeed> seeds;
+    for (qint64 num = 1; num <= 20; ++num) seeds.append({.num = num, .heardAgo = 5000 + num});
+    put(seeds);
+    nodes = std::make_unique<NodeProviders>(*sources, *settings, *preset, clock);
+    NodeListModel& list = *nodes->nodes();
+    ASSERT_TRUE(waitFor([&] { return list.count() == 20; }));
+    QAbstractItemModelTester tester(&list, QAbstractItemModelTester::FailureReportingMode::Fatal);
+    QList<int> steps{0};
+    QObject::connect(&list, &QAbstractItemModel::rowsInserted, &list,
+                     [&](const QModelIndex&, int first, int last) { steps.last() += last - first + 1; });
+    QObject::connect(&list, &QAbstractItemModel::rowsRemoved, &list,
+                     [&](const QModelIndex&, int first, int last) { steps.last() += last - first + 1; });
+    QObject::connect(&list, &NodeListModel::nodesChanged, &list, [&] { steps.append(0); });
+    QSignalSpy readings(&sources->storedNodes(), &StoredNodes::rowsChanged);
+
+    // The flood: thousands of new nodes (the one heard longest ago noted last), five old ones gone.
+    awaitResult(active->transaction([this](SqlConnection& c) {
+        for (qint64 num = 1000; num < 4000; ++num) NodesTable::upsertOn(c, rowOf({.num = num, .heardAgo = num}));
+        c.exec(QStringLiteral("DELETE FROM \"nodes\" WHERE \"num\" <= 5"));
+    }));
+    ASSERT_TRUE(waitFor([&] { return readings.count() == 1; }));
+    // Written at once, while most of the flood waits for its steps.
+    awaitResult(active->transaction([this](SqlConnection& c) {
+        NodesTable::upsertOn(c, rowOf({.num = 3999, .heardAgo = 1, .name = QStringLiteral("again")}));
+        c.exec(QStringLiteral("DELETE FROM \"nodes\" WHERE \"num\" IN (3998, 3997)"));
+        NodesTable::upsertOn(c, rowOf({.num = 3, .heardAgo = 2, .name = QStringLiteral("back")}));
+    }));
+    awaitResult(active->transaction([this](SqlConnection& c) {
+        NodesTable::upsertOn(c, rowOf({.num = 3997, .heardAgo = 3, .name = QStringLiteral("stored again")}));
+    }));
+
+    const auto caughtUp = [&] { return list.count() == 3015 && numsOf(list) == afresh(); };
+    ASSERT_TRUE(waitFor(caughtUp));
+    EXPECT_TRUE(settlesOnTheLastReading(caughtUp));
+    const QList<qint64> shown = numsOf(list);
+    EXPECT_EQ(QSet<qint64>(shown.begin(), shown.end()).size(), shown.size()) << "every node once";
+    EXPECT_EQ(shown.mid(0, 3), (QList<qint64>{3999, 3, 3997}));
+    EXPECT_EQ(list.nodeAt(0).longName, QStringLiteral("again"));
+    EXPECT_EQ(list.nodeAt(1).longName, QStringLiteral("back"));
+    EXPECT_EQ(list.nodeAt(2).longName, QStringLiteral("stored again"));
+    EXPECT_EQ(list.rowOfNode(3998), -1);
+    EXPECT_GE(readings.count(), 2);
+    EXPECT_LE(*std::max_element(steps.begin(), steps.end()), 256);
+}

@@ -94,8 +94,12 @@ void NodeFilterController::reset() {
 
 void NodeFilterController::_refreshChips() {
     std::set<qint64> present;
-    if (NodesContext* environment = context())
-        for (const Node& node : environment->nodes()) present.insert(node.role);
+    if (NodesContext* environment = context()) {
+        // Read in place: looping over the list as a temporary would copy every node first (the
+        // list is shared with the node list), once for each step a flood is applied in.
+        const QList<Node> nodes = environment->nodes();
+        for (const Node& node : nodes) present.insert(node.role);
+    }
     const NodeFilter filter = _filter();
     present.insert(filter.roles.begin(), filter.roles.end());
     QVariantList chips;
