@@ -24,14 +24,19 @@ MeshTile {
     subtitleElement: Component {
         Column {
             spacing: 2
-            Label {
+            Loader {
                 width: parent.width
-                visible: text !== ""
-                text: tile.facts.firstLine
-                textFormat: Text.PlainText
-                elide: Text.ElideRight
-                font.pixelSize: Theme.bodySmall
-                color: Theme.onSurfaceVariant
+                active: tile.facts.firstLine !== ""
+                visible: active
+                sourceComponent: Component {
+                    Label {
+                        text: tile.facts.firstLine
+                        textFormat: Text.PlainText
+                        elide: Text.ElideRight
+                        font.pixelSize: Theme.bodySmall
+                        color: Theme.onSurfaceVariant
+                    }
+                }
             }
             // Items 8 px apart, rows 2 px apart: the flow keeps 2 px each way and every item
             // takes 6 px more after it.
@@ -53,22 +58,33 @@ MeshTile {
                 IconText { shown: tile.facts.unmessagable; glyph: NodeGlyphs.phoneOff; tip: "Неконтролируемый" }
                 IconText { shown: tile.facts.snrText !== ""; glyph: NodeGlyphs.signal; text: tile.facts.snrText; tint: tile.facts.snrColor }
                 IconText { shown: tile.facts.rssiText !== ""; glyph: NodeGlyphs.antenna; text: tile.facts.rssiText; tint: tile.facts.rssiColor }
-                Label {
-                    rightPadding: 6
-                    visible: tile.facts.mqtt
-                    text: "MQTT"
-                    font.pixelSize: Theme.bodySmall
-                    color: Theme.onSurfaceVariant
+                Loader {
+                    active: tile.facts.mqtt
+                    visible: active
+                    sourceComponent: Component {
+                        Label {
+                            rightPadding: 6
+                            text: "MQTT"
+                            font.pixelSize: Theme.bodySmall
+                            color: Theme.onSurfaceVariant
+                        }
+                    }
                 }
             }
         }
     }
+    // The marks' place is kept even without a mark: a node row has no chevron.
     trailing: Component {
-        Row {
-            spacing: 4
-            Mark { shown: tile.facts.mirrorOnly; glyph: NodeGlyphs.cloud; tip: "Только из зеркала" }
-            Mark { shown: tile.facts.ignored; glyph: NodeGlyphs.block; tip: "Игнорируется" }
-            Mark { shown: tile.facts.favorite; glyph: NodeGlyphs.star; tint: "#FFC107" }
+        Loader {
+            active: tile.facts.mirrorOnly || tile.facts.ignored || tile.facts.favorite
+            sourceComponent: Component {
+                Row {
+                    spacing: 4
+                    Mark { shown: tile.facts.mirrorOnly; glyph: NodeGlyphs.cloud; tip: "Только из зеркала" }
+                    Mark { shown: tile.facts.ignored; glyph: NodeGlyphs.block; tip: "Игнорируется" }
+                    Mark { shown: tile.facts.favorite; glyph: NodeGlyphs.star; tint: "#FFC107" }
+                }
+            }
         }
     }
 
@@ -94,57 +110,74 @@ MeshTile {
         }
     }
 
-    component IconText: Row {
+    // A fact of the row: its icon, its text after it and a tip on hovering the icon. Built only
+    // while the row shows it: most rows show few of their possible facts, and a list builds a
+    // screenful of rows at once.
+    component IconText: Loader {
         id: iconText
         property bool shown: true
         property string glyph
         property string text
         property string tip
         property var tint
+        active: shown
         visible: shown
-        spacing: 2
-        rightPadding: 6
-        Icon {
-            id: iconTextIcon
-            anchors.verticalCenter: parent.verticalCenter
-            glyph: parent.glyph
-            size: 14
-            color: parent.tint !== undefined ? parent.tint : Theme.onSurfaceVariant
-            HoverHandler { id: hover }
-            Loader {
-                active: hover.hovered && iconText.tip !== ""
-                sourceComponent: KitToolTip {
-                    parent: iconTextIcon
-                    text: iconText.tip
-                    visible: true
+        sourceComponent: Component {
+            Row {
+                spacing: 2
+                rightPadding: 6
+                Icon {
+                    id: iconTextIcon
+                    anchors.verticalCenter: parent.verticalCenter
+                    glyph: iconText.glyph
+                    size: 14
+                    color: iconText.tint !== undefined ? iconText.tint : Theme.onSurfaceVariant
+                    HoverHandler { id: hover }
+                    Loader {
+                        active: hover.hovered && iconText.tip !== ""
+                        sourceComponent: KitToolTip {
+                            parent: iconTextIcon
+                            text: iconText.tip
+                            visible: true
+                        }
+                    }
+                }
+                Label {
+                    anchors.verticalCenter: parent.verticalCenter
+                    visible: text !== ""
+                    text: iconText.text
+                    textFormat: Text.PlainText
+                    font.pixelSize: Theme.bodySmall
+                    color: iconText.tint !== undefined ? iconText.tint : Theme.onSurfaceVariant
                 }
             }
         }
-        Label {
-            anchors.verticalCenter: parent.verticalCenter
-            visible: text !== ""
-            text: parent.text
-            textFormat: Text.PlainText
-            font.pixelSize: Theme.bodySmall
-            color: parent.tint !== undefined ? parent.tint : Theme.onSurfaceVariant
-        }
     }
 
-    component Mark: Icon {
+    // A mark at the row's end (mirror-only, ignored, favourite), built only while shown.
+    component Mark: Loader {
         id: mark
         property bool shown: true
+        property string glyph
         property string tip
         property var tint
+        active: shown
         visible: shown
-        size: 18
-        color: tint !== undefined ? tint : Theme.onSurfaceVariant
-        HoverHandler { id: markHover }
-        Loader {
-            active: markHover.hovered && mark.tip !== ""
-            sourceComponent: KitToolTip {
-                parent: mark
-                text: mark.tip
-                visible: true
+        sourceComponent: Component {
+            Icon {
+                id: markIcon
+                glyph: mark.glyph
+                size: 18
+                color: mark.tint !== undefined ? mark.tint : Theme.onSurfaceVariant
+                HoverHandler { id: markHover }
+                Loader {
+                    active: markHover.hovered && mark.tip !== ""
+                    sourceComponent: KitToolTip {
+                        parent: markIcon
+                        text: mark.tip
+                        visible: true
+                    }
+                }
             }
         }
     }

@@ -971,6 +971,97 @@ TEST_F(NodeScreens, AKeyChangedSinceFirstStoredIsCrossedOut) {
     })) << "the key mark stays with the field hidden";
 }
 
+// A row shows the facts and marks its node has, and they come and go with the node: icons with
+// their texts and tips, the MQTT label and the favourite's star.
+TEST_F(NodeScreens, ARowShowsTheFactsItsNodeHasAsTheyCome) {
+    durazodaze::NodeInfo& bare = radio.nodes[7];  // "Лесник"
+    const quint32 target = bare.num();
+    bare.clear_position();
+    bare.clear_snr();
+    bare.clear_hops_away();
+    bare.set_via_mqtt(false);
+    bare.set_is_favorite(false);
+    ASSERT_TRUE(showNodes());
+    QQuickWindow& window = screen->window();
+    QQuickItem* root = window.contentItem();
+    ASSERT_TRUE(waitFor([&] { return providers().radioProvider().state() == RadioState::ready; }));
+    providers().nodeProviders().filter()->setFilter(
+        providers().nodeProviders().filter()->filter().copyWith({.query = QStringLiteral("лесник")}));
+    const auto row = [&]() -> QQuickItem* {
+        QQuickItem* list = shownNamed(root, QStringLiteral("nodeList"));
+        return list ? shown(list,
+                            [&](QQuickItem* item) {
+                                return item->property("nodeNum").toDouble() == double(target) &&
+                                       item->property("tapAction").isValid();
+                            })
+                          .value(0)
+                    : nullptr;
+    };
+    const QString route = QStringLiteral("\ue52e"), placeGlyph = QStringLiteral("\ue55f"),
+                  phoneOff = QStringLiteral("\ue0db"), signal = QStringLiteral("\ue202"),
+                  star = QStringLiteral("\ue838");
+    const auto glyphsShown = [&](QQuickItem* tile) {
+        QStringList glyphs;
+        for (QQuickItem* item : shown(tile, [](QQuickItem* item) { return item->property("glyph").isValid(); }))
+            glyphs << item->property("glyph").toString();
+        return glyphs;
+    };
+    const auto textShown = [&](QQuickItem* tile, const QString& text) {
+        return !shown(tile, [&](QQuickItem* item) { return item->property("text").toString() == text; }).isEmpty();
+    };
+    QQuickItem* tile = nullptr;
+    ASSERT_TRUE(waitFor([&] { return (tile = row()) != nullptr; })) << "the node's row is not in the list";
+    settle();
+    for (const QString& glyph : {route, placeGlyph, phoneOff, signal, star})
+        EXPECT_FALSE(glyphsShown(tile).contains(glyph))
+            << "U+" << QString::number(glyph.at(0).unicode(), 16).toStdString();
+    EXPECT_FALSE(textShown(tile, QStringLiteral("MQTT")));
+
+    // The node heard again, two hops away, placed, over MQTT, a favourite that takes no messages.
+    durazodaze::NodeInfo full = bare;
+    place(full, 56.90, 35.90);
+    full.set_snr(6.5f);
+    full.set_hops_away(2);
+    full.set_via_mqtt(true);
+    full.set_is_favorite(true);
+    full.mutable_user()->set_is_unmessagable(true);
+    radio.sendFrame(nodeFrame(full));
+    ASSERT_TRUE(waitFor([&] {
+        tile = row();
+        if (!tile) return false;
+        const QStringList glyphs = glyphsShown(tile);
+        return glyphs.contains(route) && glyphs.contains(placeGlyph) && glyphs.contains(phoneOff) &&
+               glyphs.contains(signal) && glyphs.contains(star) && textShown(tile, QStringLiteral("2")) &&
+               textShown(tile, QStringLiteral("6.5 dB")) && textShown(tile, QStringLiteral("MQTT"));
+    })) << "shown: "
+        << glyphsShown(tile).size() << " icons";
+    // The place's tip under the pointer, once the row's facts are laid out.
+    ASSERT_TRUE(waitForFrames(window));
+    QQuickItem* placeIcon =
+        shown(tile, [&](QQuickItem* item) { return item->property("glyph").toString() == placeGlyph; }).value(0);
+    ASSERT_NE(placeIcon, nullptr);
+    QTest::mouseMove(&window,
+                     placeIcon->mapToScene(QPointF(placeIcon->width() / 2, placeIcon->height() / 2)).toPoint());
+    EXPECT_TRUE(waitFor([&] {
+        for (QObject* object : placeIcon->findChildren<QObject*>())
+            if (object->inherits("QQuickToolTip") && object->property("visible").toBool() &&
+                object->property("text").toString() == QStringLiteral("Есть координаты"))
+                return true;
+        return false;
+    })) << "no tip on the place's icon";
+    QTest::mouseMove(&window, QPoint(2, window.height() - 2));
+
+    // No longer a favourite, no longer over MQTT.
+    full.set_is_favorite(false);
+    full.set_via_mqtt(false);
+    radio.sendFrame(nodeFrame(full));
+    EXPECT_TRUE(waitFor([&] {
+        tile = row();
+        return tile && !glyphsShown(tile).contains(star) && !textShown(tile, QStringLiteral("MQTT")) &&
+               glyphsShown(tile).contains(placeGlyph);
+    })) << "the star or the MQTT label stayed";
+}
+
 // A change of period redraws the chart of a group that stays: the same chart glides to its new
 // span over 150 ms, with the pointer's tooltip still on it, rather than a new chart drawn at once.
 TEST_F(NodeScreens, AChartThatStaysGlidesToItsNewPeriod) {
