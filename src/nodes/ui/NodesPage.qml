@@ -118,6 +118,11 @@ Page {
             visible: listVm.emptyText === ""
             model: listVm.nodes
             reuseItems: true
+            // No rows built ahead beyond the view: rows the model inserts within that margin are
+            // built in the same turn as those in view, so the first reading of the nodes, or new
+            // nodes at the top pushing every row down, would build half a screenful more at once.
+            // Scrolling reuses the rows that leave the view for those coming in.
+            cacheBuffer: 0
             ScrollBar.vertical: ScrollBar {}
             delegate: NodeTile {
                 required property var model
