@@ -12,6 +12,8 @@
 #include "store/tables/setting_keys.h"
 #include "support/full_disk_vfs.h"
 #include "support/memory_secret_store.h"
+#include "support/quick_items.h"
+#include "support/received_frames.h"
 #include "support/temp_dir.h"
 
 #include <gtest/gtest.h>
@@ -33,33 +35,14 @@ using durazodaze::FromRadio;
 
 namespace {
 
-bool waitFor(const std::function<bool()>& done, int guardMs = 20000) {
-    QDeadlineTimer guard(guardMs);
-    while (!done()) {
-        if (guard.hasExpired()) return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-    }
-    return true;
-}
+using screens::waitFor;
 
 constexpr quint32 ownNum = 0xA1B2C3D4;
 
-FromRadio myInfo() {
-    FromRadio frame;
-    frame.mutable_my_info()->set_my_node_num(ownNum);
-    return frame;
-}
+FromRadio myInfo() { return received::myInfo(ownNum); }
 
 FromRadio text(quint32 id) {
-    FromRadio frame;
-    auto* packet = frame.mutable_packet();
-    packet->set_id(id);
-    packet->set_from(0x11110000 + id);
-    packet->set_to(0xFFFFFFFF);
-    packet->set_rx_time(1765000000 + id);
-    packet->mutable_decoded()->set_portnum(durazodaze::TEXT_MESSAGE_APP);
-    packet->mutable_decoded()->set_payload(QStringLiteral("сообщение %1").arg(id).toUtf8().toStdString());
-    return frame;
+    return received::broadcastText(id, 0x11110000 + id, QStringLiteral("сообщение %1").arg(id));
 }
 
 class StoreFailureTest : public TempDirTest {

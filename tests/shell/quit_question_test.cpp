@@ -12,12 +12,12 @@
 #include "support/full_disk_vfs.h"
 #include "support/memory_secret_store.h"
 #include "support/queued_work.h"
+#include "support/quick_items.h"
+#include "support/received_frames.h"
 #include "support/temp_dir.h"
 
 #include <gtest/gtest.h>
 
-#include <QCoreApplication>
-#include <QDeadlineTimer>
 #include <QDir>
 
 #include <functional>
@@ -30,34 +30,13 @@ using durazodaze::FromRadio;
 
 namespace {
 
-bool waitFor(const std::function<bool()>& done, int guardMs = 20000) {
-    QDeadlineTimer guard(guardMs);
-    while (!done()) {
-        if (guard.hasExpired()) return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-    }
-    return true;
-}
+using screens::waitFor;
 
 constexpr quint32 ownNum = 0x5A5A0001;
 
-FromRadio myInfo() {
-    FromRadio frame;
-    frame.mutable_my_info()->set_my_node_num(ownNum);
-    return frame;
-}
+FromRadio myInfo() { return received::myInfo(ownNum); }
 
-FromRadio text(quint32 id) {
-    FromRadio frame;
-    auto* packet = frame.mutable_packet();
-    packet->set_id(id);
-    packet->set_from(0x22220000 + id);
-    packet->set_to(0xFFFFFFFF);
-    packet->set_rx_time(1765000000 + id);
-    packet->mutable_decoded()->set_portnum(durazodaze::TEXT_MESSAGE_APP);
-    packet->mutable_decoded()->set_payload(QStringLiteral("текст %1").arg(id).toUtf8().toStdString());
-    return frame;
-}
+FromRadio text(quint32 id) { return received::broadcastText(id, 0x22220000 + id, QStringLiteral("текст %1").arg(id)); }
 
 // A session whose disk filled up after the first text: 34 texts wait in memory.
 class QuitWithFramesWaiting : public TempDirTest {
