@@ -113,6 +113,16 @@ const Case cases[] = {
      120},
 };
 
+// Counts the rows that come into and go out of the list in each step it applies (a step ends with
+// its `nodesChanged`); the last entry is the step under way.
+void countSteps(NodeListModel& list, QList<int>& steps) {
+    steps = {0};
+    const auto count = [&steps](const QModelIndex&, int first, int last) { steps.last() += last - first + 1; };
+    QObject::connect(&list, &QAbstractItemModel::rowsInserted, &list, count);
+    QObject::connect(&list, &QAbstractItemModel::rowsRemoved, &list, count);
+    QObject::connect(&list, &NodeListModel::nodesChanged, &list, [&steps] { steps.append(0); });
+}
+
 }  // namespace
 
 class NodeListBurstTest : public NodeListModelTest, public testing::WithParamInterface<std::tuple<int, NodeSort>> {};
@@ -339,13 +349,8 @@ TEST_F(NodeListModelTest, AFloodsReadingIsAppliedInBoundedSteps) {
     ASSERT_TRUE(waitFor([&] { return list.count() == 100; }));
     QAbstractItemModelTester tester(&list, QAbstractItemModelTester::FailureReportingMode::Fatal);
 
-    // The rows that came and went in each step.
-    QList<int> steps{0};
-    QObject::connect(&list, &QAbstractItemModel::rowsInserted, &list,
-                     [&](const QModelIndex&, int first, int last) { steps.last() += last - first + 1; });
-    QObject::connect(&list, &QAbstractItemModel::rowsRemoved, &list,
-                     [&](const QModelIndex&, int first, int last) { steps.last() += last - first + 1; });
-    QObject::connect(&list, &NodeListModel::nodesChanged, &list, [&] { steps.append(0); });
+    QList<int> steps;
+    countSteps(list, steps);
     QSignalSpy readings(&sources->storedNodes(), &StoredNodes::rowsChanged);
     awaitResult(active->transaction([this](SqlConnection& c) {
         for (qint64 num = 1000; num < 1600; ++num) NodesTable::upsertOn(c, rowOf({.num = num, .heardAgo = num - 990}));
@@ -370,12 +375,8 @@ TEST_F(NodeListModelTest, ReadingsThatArriveWhileAFloodWaitsAreAppliedOnce) {
     NodeListModel& list = *nodes->nodes();
     ASSERT_TRUE(waitFor([&] { return list.count() == 20; }));
     QAbstractItemModelTester tester(&list, QAbstractItemModelTester::FailureReportingMode::Fatal);
-    QList<int> steps{0};
-    QObject::connect(&list, &QAbstractItemModel::rowsInserted, &list,
-                     [&](const QModelIndex&, int first, int last) { steps.last() += last - first + 1; });
-    QObject::connect(&list, &QAbstractItemModel::rowsRemoved, &list,
-                     [&](const QModelIndex&, int first, int last) { steps.last() += last - first + 1; });
-    QObject::connect(&list, &NodeListModel::nodesChanged, &list, [&] { steps.append(0); });
+    QList<int> steps;
+    countSteps(list, steps);
     QSignalSpy readings(&sources->storedNodes(), &StoredNodes::rowsChanged);
 
     // The flood: thousands of new nodes (the one heard longest ago noted last), five old ones gone.
