@@ -577,6 +577,31 @@ TEST_F(ConfigScreens, DisabledControlsHaveOneReadableLookAndKeepTheirExplanation
     theme.setChoice(AppTheme::light);
 }
 
+// The note under the public key stands in small type in the outline colour, made readable on its
+// card: 4.5:1 at least in every theme.
+TEST_F(ConfigScreens, ThePublicKeyNoteIsOutlineColouredAndReadableOnItsCard) {
+    Theme& theme = screen->kit().theme();
+    for (AppTheme choice : {AppTheme::light, AppTheme::dark, AppTheme::black}) {
+        SCOPED_TRACE(appThemeName(choice).toStdString());
+        theme.setChoice(choice);
+        QQuickItem* page = open(QStringLiteral("/settings/security"), "configSectionPage");
+        ASSERT_NE(page, nullptr);
+        QQuickItem* note = nullptr;
+        ASSERT_TRUE(waitFor([&] { return (note = shown(page, QStringLiteral("publicKeyNote")).value(0)) != nullptr; }));
+        ASSERT_TRUE(waitForFrames(window()));
+        const QColor card = theme.surfaceContainerLow();
+        const QColor color = note->property("color").value<QColor>();
+        EXPECT_EQ(note->property("font").value<QFont>().pixelSize(), theme.bodySmall());
+        // As the item holds it, to 8 bits a channel.
+        const QColor expected = kit::readableOn(theme.outline(), card, kit::textContrast);
+        EXPECT_EQ(color.rgba(), expected.rgba())
+            << color.name().toStdString() << " is not the outline made readable on the card, "
+            << expected.name().toStdString();
+        EXPECT_GE(kit::contrastRatio(color, card), kit::textContrast) << color.name().toStdString();
+    }
+    theme.setChoice(AppTheme::light);
+}
+
 // In a narrow window the key tile "Создать заново закрытый ключ" shows its whole explanation,
 // both sentences, however many lines that takes.
 TEST_F(ConfigScreens, TheRegenerateKeyTileShowsItsWholeExplanationInANarrowWindow) {
