@@ -3,7 +3,8 @@ import QtQuick.Templates as T
 import TarvoltMesh.Kit
 
 // The kit's text field: an outlined box with corner radius 12, its label above it and a line
-// below it for help or, when `errorText` is set, the error (then the outline turns red).
+// below it for help or, when `errorText` is set, the error (then the outline turns red). A disabled
+// field greys its help with its label and text; an error stays red.
 // An optional icon button at the end (`trailingIconName`) reports `trailingClicked()`; an optional
 // unit (`suffix`) stands after the text inside the box, so that the box ends where other fields do.
 T.TextField {
@@ -118,7 +119,7 @@ T.TextField {
             textFormat: Text.PlainText
             wrapMode: Text.Wrap
             font.pixelSize: Theme.bodySmall
-            color: control.hasError ? Theme.error : Theme.onSurfaceVariant
+            color: control.hasError ? Theme.error : control.enabled ? Theme.onSurfaceVariant : Theme.disabledContent
         }
     }
 

@@ -57,7 +57,7 @@ Item {
             textFormat: Text.PlainText
             wrapMode: Text.Wrap
             font.pixelSize: Theme.bodySmall
-            color: Theme.onSurfaceVariant
+            color: tile.enabled ? Theme.onSurfaceVariant : Theme.disabledContent
         }
     }
 }

@@ -5,8 +5,8 @@ import TarvoltMesh.Kit
 import TarvoltMesh.Config
 
 // The control of one form field, chosen by its kind. A field disabled by its condition takes no
-// input and draws its title and control in the kit's one disabled look; its help, which often
-// says why it is disabled, stays as it is.
+// input and draws its title, its control and its help in the kit's one disabled look, so the
+// whole row reads as out of use.
 Item {
     id: control
 

@@ -37,7 +37,7 @@ Item {
                 textFormat: Text.PlainText
                 wrapMode: Text.Wrap
                 font.pixelSize: Theme.bodySmall
-                color: Theme.onSurfaceVariant
+                color: row.enabled ? Theme.onSurfaceVariant : Theme.disabledContent
             }
         }
         KitTextField {

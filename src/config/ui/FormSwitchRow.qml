@@ -36,7 +36,7 @@ Item {
                 textFormat: Text.PlainText
                 wrapMode: Text.Wrap
                 font.pixelSize: Theme.bodySmall
-                color: Theme.onSurfaceVariant
+                color: row.enabled ? Theme.onSurfaceVariant : Theme.disabledContent
             }
         }
         KitSwitch {

@@ -69,12 +69,14 @@ Column {
                 Accessible.name: "Публичный ключ"
             }
             KitText {
+                objectName: "publicKeyNote"
                 width: parent.width - 32
                 text: "Generated from your private key and sent out to other nodes on the mesh to allow them to compute a shared secret key"
                 textFormat: Text.PlainText
                 wrapMode: Text.Wrap
                 font.pixelSize: Theme.bodySmall
-                color: Theme.onSurfaceVariant
+                // The outline colour, made readable as small text on the card where it falls short.
+                color: Kit.readableOn(Theme.outline, Theme.surfaceContainerLow, 4.5)
             }
         }
         MeshTile {

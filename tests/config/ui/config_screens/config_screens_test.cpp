@@ -4,11 +4,16 @@
 // keeps the edit and says so. The same on the MQTT and user pages, and the fixed position on the
 // position page, whose picker the page asks for and which asks to go back.
 #include "app/provider_container.h"
+#include "config/bool_field_shape.h"
+#include "config/choice_field_shape.h"
+#include "config/int_field_shape.h"
 #include "config/settings_form.h"
 #include "config/settings_pages.h"
+#include "config/text_field_shape.h"
 #include "config/ui/config_context.h"
 #include "config/ui/config_section_controller.h"
 #include "config/ui/platform_file_dialogs.h"
+#include "config/ui/settings_form_model.h"
 #include "core/proto/wire.h"
 #include "core/radio/radio_session.h"
 #include "core/transport/endpoint.h"
@@ -512,12 +517,12 @@ TEST_F(ConfigScreens, ThePickersFieldsShowWholeOnWideAndNarrowWindows) {
     }
 }
 
-// Controls disabled by their condition (the security page's signing policy; every field of the
-// range test while the primary channel is public) take the kit's one disabled look: their titles,
-// labels and values are drawn in the theme's disabled colour with nothing dimming them further,
-// readable at 3:1 on the card and on the page in every theme. The explanation under a control stays
-// at full strength in the colour of helper text, so the user can read why it is disabled.
-TEST_F(ConfigScreens, DisabledControlsHaveOneReadableLookAndKeepTheirExplanation) {
+// Controls disabled by their condition (the security page's signing policy and managed mode; every
+// field of the range test while the primary channel is public) take the kit's one disabled look:
+// their titles, labels, values and help lines are drawn in the theme's disabled colour with nothing
+// dimming them further, readable at 3:1 on the card and on the page in every theme, so the whole
+// row reads as out of use. The help of an enabled field keeps the colour of helper text.
+TEST_F(ConfigScreens, DisabledControlsHaveOneReadableLookFromTitleToHelp) {
     Theme& theme = screen->kit().theme();
     const auto shownOpacity = [](QQuickItem* item) {
         qreal opacity = 1;
@@ -527,12 +532,14 @@ TEST_F(ConfigScreens, DisabledControlsHaveOneReadableLookAndKeepTheirExplanation
     struct Page {
         const char* address;
         QStringList disabledTexts;  // titles, labels and values that must show disabled
+        QStringList disabledHelps;  // the keys of the fields whose help must show disabled
     };
     const Page pages[] = {
-        {"/settings/security", {QStringLiteral("Уровень защиты")}},
+        {"/settings/security", {QStringLiteral("Уровень защиты")}, {QStringLiteral("isManaged")}},
         {"/settings/range-test",
          {QStringLiteral("Проверка дальности включена"), QStringLiteral("Sender Interval"), QStringLiteral("Не задан"),
-          QStringLiteral("Сохранить")}},
+          QStringLiteral("Сохранить")},
+         {QStringLiteral("enabled"), QStringLiteral("sender"), QStringLiteral("save")}},
     };
     for (AppTheme choice : {AppTheme::light, AppTheme::dark, AppTheme::black}) {
         theme.setChoice(choice);
@@ -543,36 +550,124 @@ TEST_F(ConfigScreens, DisabledControlsHaveOneReadableLookAndKeepTheirExplanation
             auto* controller = page->findChild<ConfigSectionController*>(QStringLiteral("sectionController"));
             ASSERT_TRUE(waitFor([&] { return controller->state() == ConfigSectionController::Editing; }));
             ASSERT_TRUE(waitForFrames(window()));
-            // Every shown text of a disabled field, by its text.
+            // Every shown text of a disabled field, by its text; every shown help line, by its key.
             QMap<QString, QQuickItem*> disabled;
-            QList<QQuickItem*> helps;
+            QMap<QString, QQuickItem*> helps;
             const std::function<void(QQuickItem*)> walk = [&](QQuickItem* item) {
                 if (!item->isVisible() || item->opacity() == 0) return;
-                if (item->objectName().startsWith(QLatin1String("help_"))) helps.append(item);
-                if (item->inherits("QQuickText") && !item->isEnabled() &&
-                    !item->objectName().startsWith(QLatin1String("help_")) && item->property("text") != QString())
+                const QString name = item->objectName();
+                if (name.startsWith(QLatin1String("help_"))) helps.insert(name.mid(5), item);
+                if (item->inherits("QQuickText") && !item->isEnabled() && !name.startsWith(QLatin1String("help_")) &&
+                    item->property("text") != QString())
                     disabled.insert(item->property("text").toString(), item);
                 for (QQuickItem* child : item->childItems()) walk(child);
             };
             walk(page);
-            for (const QString& text : shown.disabledTexts) {
-                QQuickItem* item = disabled.value(text);
-                ASSERT_NE(item, nullptr) << text.toStdString() << " is not shown disabled";
+            const auto greyed = [&](QQuickItem* item, const std::string& what) {
                 const QColor color = item->property("color").value<QColor>();
-                EXPECT_EQ(color, theme.disabledContent()) << text.toStdString() << " has a look of its own";
-                EXPECT_GE(shownOpacity(item), 0.99) << text.toStdString() << " is dimmed further";
+                EXPECT_EQ(color, theme.disabledContent()) << what << " has a look of its own";
+                EXPECT_GE(shownOpacity(item), 0.99) << what << " is dimmed further";
                 QColor drawn = color;
                 drawn.setAlphaF(float(color.alphaF() * shownOpacity(item)));
                 for (const QColor& under : {theme.surfaceContainerLow(), theme.background()})
                     EXPECT_GE(kit::contrastRatio(drawn, under), kit::largeContrast)
-                        << text.toStdString() << " on " << under.name().toStdString();
+                        << what << " on " << under.name().toStdString();
+            };
+            for (const QString& text : shown.disabledTexts) {
+                QQuickItem* item = disabled.value(text);
+                ASSERT_NE(item, nullptr) << text.toStdString() << " is not shown disabled";
+                greyed(item, text.toStdString());
             }
-            ASSERT_FALSE(helps.isEmpty());
-            for (QQuickItem* help : helps) {
-                EXPECT_GE(shownOpacity(help), 0.99) << "the explanation is dimmed with its control";
-                EXPECT_EQ(help->property("color").value<QColor>(), theme.onSurfaceVariant());
+            for (const QString& key : shown.disabledHelps) {
+                ASSERT_TRUE(helps.contains(key)) << "no help shown for " << key.toStdString();
+                EXPECT_FALSE(helps.value(key)->isEnabled()) << key.toStdString() << " is not disabled";
+            }
+            for (auto it = helps.cbegin(); it != helps.cend(); ++it) {
+                if (!it.value()->isEnabled())
+                    greyed(it.value(), "the help of " + it.key().toStdString());
+                else
+                    EXPECT_EQ(it.value()->property("color").value<QColor>(), theme.onSurfaceVariant())
+                        << "the help of the enabled field " << it.key().toStdString();
             }
         }
+    }
+    theme.setChoice(AppTheme::light);
+}
+
+// A disabled row of every kind of form field greys its help line with its title and control, the
+// text field's help under its box included; the same row enabled keeps its help in the colour of
+// helper text.
+TEST_F(ConfigScreens, EveryKindOfDisabledFormRowGreysItsHelp) {
+    const auto off = [](const ValuesMap&) -> std::optional<bool> { return false; };
+    const auto field = [&](const char* kind, bool enabled) {
+        return FieldBase{.key = QString::fromLatin1(kind) + (enabled ? QStringLiteral("On") : QStringLiteral("Off")),
+                         .label = QStringLiteral("Поле"),
+                         .help = QStringLiteral("Пояснение к полю"),
+                         .group = QStringLiteral("Поля"),
+                         .enabledWhen = enabled ? FieldBase::Predicate() : off};
+    };
+    FieldShapes shapes;
+    ValuesMap values;
+    for (const bool enabled : {true, false}) {
+        shapes << BoolFieldShape::make(field("switch", enabled));
+        shapes << IntFieldShape::make(field("number", enabled), 0, 10);
+        shapes << ChoiceFieldShape::make(field("choice", enabled), {.options = {{QStringLiteral("Один"), 1}}});
+        shapes << TextFieldShape::make(field("text", enabled), 16);
+        const QString on = enabled ? QStringLiteral("On") : QStringLiteral("Off");
+        values.insert(QStringLiteral("switch") + on, false);
+        values.insert(QStringLiteral("number") + on, 3);
+        values.insert(QStringLiteral("choice") + on, 1);
+        values.insert(QStringLiteral("text") + on, QStringLiteral("абв"));
+    }
+    SettingsForm form(shapes, values);
+    SettingsFormModel model(form);
+    QQuickItem* view = screen->open(QStringLiteral("TarvoltMesh.Config"), QStringLiteral("SettingsFormView"),
+                                    {{QStringLiteral("model"), QVariant::fromValue<QObject*>(&model)}});
+    ASSERT_NE(view, nullptr) << screen->errors().toStdString();
+    // The help line of a field: under the row's title, or under a text field's box.
+    const auto helpOf = [&](const QString& key) -> QQuickItem* {
+        if (QQuickItem* help = shown(view, QStringLiteral("help_") + key).value(0)) return help;
+        QQuickItem* input = shown(view, QStringLiteral("text_") + key).value(0);
+        return input ? shown(input, QStringLiteral("fieldHelper")).value(0) : nullptr;
+    };
+    Theme& theme = screen->kit().theme();
+    for (const char* kind : {"switch", "number", "choice", "text"}) {
+        SCOPED_TRACE(kind);
+        QQuickItem* on = nullptr;
+        QQuickItem* off = nullptr;
+        ASSERT_TRUE(waitFor([&] {
+            on = helpOf(QString::fromLatin1(kind) + QStringLiteral("On"));
+            off = helpOf(QString::fromLatin1(kind) + QStringLiteral("Off"));
+            return on && off;
+        })) << "the help is not shown";
+        EXPECT_EQ(off->property("text").toString(), QStringLiteral("Пояснение к полю"));
+        EXPECT_EQ(on->property("color").value<QColor>(), theme.onSurfaceVariant());
+        EXPECT_EQ(off->property("color").value<QColor>(), theme.disabledContent())
+            << "a disabled row's help is not greyed";
+    }
+}
+
+// The note under the public key stands in small type in the outline colour, made readable on its
+// card: 4.5:1 at least in every theme.
+TEST_F(ConfigScreens, ThePublicKeyNoteIsOutlineColouredAndReadableOnItsCard) {
+    Theme& theme = screen->kit().theme();
+    for (AppTheme choice : {AppTheme::light, AppTheme::dark, AppTheme::black}) {
+        SCOPED_TRACE(appThemeName(choice).toStdString());
+        theme.setChoice(choice);
+        QQuickItem* page = open(QStringLiteral("/settings/security"), "configSectionPage");
+        ASSERT_NE(page, nullptr);
+        QQuickItem* note = nullptr;
+        ASSERT_TRUE(waitFor([&] { return (note = shown(page, QStringLiteral("publicKeyNote")).value(0)) != nullptr; }));
+        ASSERT_TRUE(waitForFrames(window()));
+        const QColor card = theme.surfaceContainerLow();
+        const QColor color = note->property("color").value<QColor>();
+        EXPECT_EQ(note->property("font").value<QFont>().pixelSize(), theme.bodySmall());
+        // As the item holds it, to 8 bits a channel.
+        const QColor expected = kit::readableOn(theme.outline(), card, kit::textContrast);
+        EXPECT_EQ(color.rgba(), expected.rgba())
+            << color.name().toStdString() << " is not the outline made readable on the card, "
+            << expected.name().toStdString();
+        EXPECT_GE(kit::contrastRatio(color, card), kit::textContrast) << color.name().toStdString();
     }
     theme.setChoice(AppTheme::light);
 }
