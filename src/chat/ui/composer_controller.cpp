@@ -60,6 +60,14 @@ void ComposerController::setText(const QString& text) {
     emit shapeChanged();
 }
 
+void ComposerController::setCursorPosition(int position) {
+    if (position == _cursor) return;
+    _cursor = position;
+    emit cursorPositionChanged();
+}
+
+void ComposerController::_moveCursor(int position) { setCursorPosition(std::clamp(position, 0, int(_text.size()))); }
+
 void ComposerController::setLevel(int level) {
     if (level == _level) return;
     _level = level;
@@ -209,6 +217,7 @@ void ComposerController::attachFile(const QString& chosen) {
     onOutcome(_ports.upload(path), this, [self](std::optional<QString> address, const std::exception_ptr& failure) {
         if (address) {
             self->setText(withAddress(self->_text, *address));
+            self->_moveCursor(int(self->_text.size()));
             emit self->toast(QStringLiteral("Картинка загружена, хранится 3 дня"), 1);
         } else {
             emit self->toast(failureMessage(failure), 2);

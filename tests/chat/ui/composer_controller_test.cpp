@@ -249,6 +249,7 @@ TEST(ComposerController, PictureAddressJoinsTheText) {
 
     ComposerRig rig;
     rig.composer->setText(QStringLiteral("hello"));
+    rig.composer->setCursorPosition(2);
     QSignalSpy toasts(rig.composer.get(), &ComposerController::toast);
     QSignalSpy focus(rig.composer.get(), &ComposerController::focusRequested);
     rig.composer->attachFile(QStringLiteral("file:///tmp/cat%20photo.png"));
@@ -259,6 +260,7 @@ TEST(ComposerController, PictureAddressJoinsTheText) {
     FakeClock::settle();
     EXPECT_FALSE(rig.composer->uploading());
     EXPECT_EQ(rig.composer->text(), QStringLiteral("hello https://img.example/abc.png"));
+    EXPECT_EQ(rig.composer->cursorPosition(), rig.composer->text().size()) << "the next key goes after the address";
     ASSERT_EQ(toasts.size(), 1);
     EXPECT_EQ(toasts[0][0].toString(), QStringLiteral("Картинка загружена, хранится 3 дня"));
     EXPECT_EQ(toasts[0][1].toInt(), 1);
