@@ -75,8 +75,8 @@ public:
     const QString& text() const { return _text; }
     void setText(const QString& text);
     // Where the field's cursor is. The field tells each move; where the composer changes the text
-    // itself (a picture's address added), it moves the cursor to where that change leaves it, and
-    // the field follows.
+    // itself (a picture's address added, a sent text taken out), it moves the cursor to where that
+    // change leaves it, and the field follows.
     int cursorPosition() const { return _cursor; }
     void setCursorPosition(int position);
     int level() const { return _level; }
@@ -109,6 +109,11 @@ public:
     // The text with the picture address added: directly after a blank or line break (or into an
     // empty text), otherwise after one blank.
     static QString withAddress(const QString& text, const QString& address);
+    // The field's text once `sent` (the field's text when sending began) has gone out whole. When
+    // the field still begins with it (white space at its end aside: that was not sent), what was
+    // typed after it, without the white space it begins with; empty when nothing was. Otherwise
+    // the user changed what was sent, and the text stays as it is.
+    static QString afterSent(const QString& text, const QString& sent);
 
     // Enter without modifiers: sends when the text is valid and the radio can send.
     Q_INVOKABLE void submit();

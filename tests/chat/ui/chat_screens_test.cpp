@@ -845,8 +845,9 @@ TEST(ChatScreens, EnterOpensAChatInItsComposerAndEscGoesBackToTheList) {
     EXPECT_EQ(navigation.requests(), wentBack) << rig.requestsText();
 }
 
-// The composer puts a picture's address into its field itself after the upload: the keys typed
-// next land at the end of the text, not in front of it.
+// The composer puts text into its field itself twice: a picture's address after its upload, and
+// the rest of the field once a text went out. The keys typed next land at the end of the text,
+// not in front of it.
 TEST(ChatScreens, KeysTypedAfterTheComposerChangedTheFieldGoOnAtTheEnd) {
     if (qEnvironmentVariableIsEmpty("DISPLAY"))
         GTEST_FAIL() << "the chat screens are drawn on an X display: is Xvfb installed? (the GUI test main starts one)";
@@ -897,4 +898,23 @@ TEST(ChatScreens, KeysTypedAfterTheComposerChangedTheFieldGoOnAtTheEnd) {
     typeText(window, QStringLiteral(" башня"));
     EXPECT_EQ(fieldText().toStdString(),
               (QStringLiteral("смотри ") + address + QStringLiteral(" башня")).toStdString());
+
+    // A text of two parts; the next one typed in the pause between them, after a line break.
+    const QString sent =
+        fieldText() + QLatin1Char(' ') + QStringList(15, QStringLiteral("слово")).join(QLatin1Char(' '));
+    field->setProperty("text", sent);
+    field->setProperty("cursorPosition", int(sent.size()));
+    ASSERT_EQ(composer->partCount(), 2);
+    QTest::keyClick(&window, Qt::Key_Return);
+    ASSERT_TRUE(waitFor([&] { return composer->progressText() == QStringLiteral("1/2"); }))
+        << composer->progressText().toStdString();
+    QTest::keyClick(&window, Qt::Key_Return, Qt::ShiftModifier);
+    typeText(window, QStringLiteral("дальше"));
+    clock.advance(ComposerController::partPause);
+    ASSERT_TRUE(waitFor([&] { return !composer->sending(); }));
+    EXPECT_TRUE(waitFor([&] { return textPayloads(rig.radio).size() == 2; })) << "the radio did not get both parts";
+    EXPECT_EQ(fieldText().toStdString(), "дальше") << "the sent text is still in the field";
+    typeText(window, QStringLiteral("!"));
+    EXPECT_EQ(fieldText().toStdString(), "дальше!");
+    EXPECT_EQ(composer->text().toStdString(), "дальше!");
 }
