@@ -39,15 +39,8 @@ MirrorProviders::~MirrorProviders() {
 void MirrorProviders::setConfig(const std::optional<MirrorConfig>& config) {
     const MirrorConfig next = config.value_or(MirrorConfig());
     if (next == _config) return;
-    const bool wasEnabled = _config.enabled;
     _config = next;
     _rebuildApi();
-    // Zones the mirror reported are its word: they do not outlive it.
-    if (wasEnabled && !_config.enabled && _wiring.storeJammerZones) {
-        onOutcome(_wiring.storeJammerZones(QString()), this, [this](const std::exception_ptr& error) {
-            if (error) _log(QStringLiteral("Зеркало: зоны глушилок не сброшены"), MirrorLogError::of(error));
-        });
-    }
 }
 
 void MirrorProviders::databaseChanged() {

@@ -28,7 +28,7 @@ class MirrorIngest;
 //   events it could not keep up with, the nodes are loaded again, and the messages after the
 //   newest one stored are fetched through the history request, page by page from the newest
 //   back (at most as many as the node database keeps of the mirror's messages).
-// Switching the mirror off forgets the jamming zones it reported.
+// Switching the mirror off leaves the stored jamming zones as they were.
 // While the mirror is disabled nothing here contacts any server.
 class MirrorProviders : public QObject {
     Q_OBJECT
@@ -47,7 +47,7 @@ public:
         Journal* journal = nullptr;
         // Failures that nobody else handles (a record of the wrong kind in a feed event).
         std::function<void(const QString& text)> reportError;
-        // Stores the jamming zones' text ("" for none); completes when written. None: not kept.
+        // Stores the jamming zones' text; completes when written. None: not kept.
         std::function<QFuture<void>(const QString& zones)> storeJammerZones;
     };
 

@@ -217,13 +217,17 @@ TEST_F(MirrorProvidersTest, AFeedEventWithARecordOfTheWrongKindGoesToTheErrorHan
     EXPECT_TRUE(feedConnected());
 }
 
-TEST_F(MirrorProvidersTest, SwitchingTheMirrorOffForgetsItsJammingZones) {
+TEST_F(MirrorProvidersTest, SwitchingTheMirrorOffKeepsTheStoredJammingZones) {
     providers->setConfig(enabled());
     ASSERT_TRUE(waitFor([&] { return await(appDb->getSetting(SettingKeys::mirrorJammerZones)).has_value(); }));
-    EXPECT_TRUE(JammerZones::decode(await(appDb->getSetting(SettingKeys::mirrorJammerZones))).isBad(54.5, 20.0));
+    const QString stored = await(appDb->getSetting(SettingKeys::mirrorJammerZones)).value_or(QString());
+    EXPECT_TRUE(JammerZones::decode(stored).isBad(54.5, 20.0));
     providers->setConfig(MirrorConfig{false, mirror.address()});
-    ASSERT_TRUE(waitFor([&] { return await(appDb->getSetting(SettingKeys::mirrorJammerZones)) == QString(); }));
-    EXPECT_TRUE(JammerZones::decode(await(appDb->getSetting(SettingKeys::mirrorJammerZones))).isEmpty());
+    EXPECT_FALSE(providers->mirrorRealtime());
+    // The settings are written in order: a read queued now sees any write the switch made.
+    const QString kept = await(appDb->getSetting(SettingKeys::mirrorJammerZones)).value_or(QString());
+    EXPECT_EQ(kept.toStdString(), stored.toStdString());
+    EXPECT_TRUE(JammerZones::decode(kept).isBad(54.5, 20.0));
 }
 
 TEST_F(MirrorProvidersTest, EventsDroppedByAFullQueueBringTheNodesAgainOverRest) {

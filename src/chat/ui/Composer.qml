@@ -40,6 +40,16 @@ Rectangle {
         function onReplyFocus() { field.forceActiveFocus() }
     }
 
+    // A text the composer put in the field itself leaves the cursor where the composer says (a
+    // replaced text would otherwise put it in front).
+    Connections {
+        target: controller
+        function onCursorPositionChanged() {
+            if (field.cursorPosition !== controller.cursorPosition)
+                field.cursorPosition = controller.cursorPosition
+        }
+    }
+
     // A thin line along the top edge.
     Rectangle { width: parent.width; height: 1; color: Theme.outlineVariant }
 
@@ -133,6 +143,7 @@ Rectangle {
                         color: field.placeholderTextColor
                     }
                     onTextChanged: if (controller.text !== text) controller.text = text
+                    onCursorPositionChanged: controller.cursorPosition = cursorPosition
                     Keys.onPressed: function(event) {
                         if ((event.key === Qt.Key_Return || event.key === Qt.Key_Enter)
                                 && (event.modifiers & ~Qt.KeypadModifier) === Qt.NoModifier) {

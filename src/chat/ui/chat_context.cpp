@@ -63,7 +63,10 @@ ComposerController::Ports ChatContext::composerPorts() const {
     };
     ports.writeLevel = [providers](int level) { providers->appSettings().setChatGlyphZipLevel(level); };
     ports.canSendNow = [providers] { return providers->canSendProvider(); };
-    if (providers->imageUploadsProvider()) {
+    ports.delay = _setup.delay;
+    if (_setup.upload) {
+        ports.upload = _setup.upload;
+    } else if (providers->imageUploadsProvider()) {
         ports.upload = [providers](const QString& path) -> QFuture<QString> {
             ImageUploads* uploads = providers->imageUploadsProvider();
             if (!uploads) return failedFuture<QString>(std::runtime_error("Сервис картинок недоступен"));

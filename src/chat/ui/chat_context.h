@@ -5,8 +5,10 @@
 #include "chat/ui/conversation_controller.h"
 #include "store/tables/node.h"
 
+#include <QFuture>
 #include <QHash>
 #include <QObject>
+#include <QString>
 
 #include <chrono>
 #include <functional>
@@ -26,11 +28,14 @@ public:
     using Delay = std::function<void(std::chrono::milliseconds pause, QObject* context, std::function<void()> then)>;
 
     // What the chat screens take from their context beside the providers: their pauses (a jump's
-    // highlight; none: the event loop's timers) and the hosts whose picture links are previewed
-    // (none: the hosts this build is configured for).
+    // highlight, the composer's pause between parts and before its field takes the keyboard back
+    // from the file dialog; none: the event loop's timers), the hosts whose picture links are
+    // previewed (none: the hosts this build is configured for) and where the composer uploads a
+    // picture file, answering its address (none: the image service of the providers).
     struct Setup {
         Delay delay;
         std::optional<ImageLinks> imageLinks;
+        std::function<QFuture<QString>(const QString& path)> upload;
     };
 
     explicit ChatContext(ProviderContainer& providers, QObject* parent = nullptr);

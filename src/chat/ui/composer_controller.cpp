@@ -60,6 +60,14 @@ void ComposerController::setText(const QString& text) {
     emit shapeChanged();
 }
 
+void ComposerController::setCursorPosition(int position) {
+    if (position == _cursor) return;
+    _cursor = position;
+    emit cursorPositionChanged();
+}
+
+void ComposerController::_moveCursor(int position) { setCursorPosition(std::clamp(position, 0, int(_text.size()))); }
+
 void ComposerController::setLevel(int level) {
     if (level == _level) return;
     _level = level;
@@ -126,6 +134,17 @@ QString ComposerController::withAddress(const QString& text, const QString& addr
     return text + QLatin1Char(' ') + address;
 }
 
+QString ComposerController::afterSent(const QString& text, const QString& sent) {
+    qsizetype sentEnd = sent.size();
+    while (sentEnd > 0 && sent.at(sentEnd - 1).isSpace()) --sentEnd;
+    if (!text.startsWith(QStringView(sent).first(sentEnd))) return text;
+    // The blanks and line breaks that parted the next text from the sent one go with it (a text
+    // goes out trimmed: they would not be sent either).
+    qsizetype start = sentEnd;
+    while (start < text.size() && text.at(start).isSpace()) ++start;
+    return text.mid(start);
+}
+
 void ComposerController::cycleZip() {
     if (_ports.writeLevel) _ports.writeLevel(nextZipLevel(_level));
 }
@@ -184,9 +203,14 @@ void ComposerController::_finish() {
     emit progressChanged();
     emit shapeChanged();
     if (sent == total && total > 0) {
-        // Only the text that was sent is cleared: the field stays editable while the parts go out,
-        // and clearing it whole would lose what was typed meanwhile.
-        if (_text == _sentText) setText(QString());
+        // Only the text that was sent is taken out: the field stays editable while the parts go
+        // out, and what was typed meanwhile is kept, the cursor where it was in it.
+        const QString kept = afterSent(_text, _sentText);
+        if (kept != _text) {
+            const int cursor = _cursor - int(_text.size() - kept.size());
+            setText(kept);
+            _moveCursor(cursor);
+        }
     } else if (sent > 0) {
         emit toast(QStringLiteral("Отправлено %1 из %2").arg(sent).arg(total), 0);
     }
@@ -209,6 +233,7 @@ void ComposerController::attachFile(const QString& chosen) {
     onOutcome(_ports.upload(path), this, [self](std::optional<QString> address, const std::exception_ptr& failure) {
         if (address) {
             self->setText(withAddress(self->_text, *address));
+            self->_moveCursor(int(self->_text.size()));
             emit self->toast(QStringLiteral("Картинка загружена, хранится 3 дня"), 1);
         } else {
             emit self->toast(failureMessage(failure), 2);

@@ -25,6 +25,7 @@ class ComposerController : public QObject, public ContextLink<ChatContext> {
     Q_PROPERTY(QString chatId READ chatId WRITE setChatId NOTIFY chatIdChanged)
     Q_PROPERTY(ConversationController* conversation READ conversation WRITE setConversation NOTIFY conversationChanged)
     Q_PROPERTY(QString text READ text WRITE setText NOTIFY textChanged)
+    Q_PROPERTY(int cursorPosition READ cursorPosition WRITE setCursorPosition NOTIFY cursorPositionChanged)
     Q_PROPERTY(int level READ level WRITE setLevel NOTIFY levelChanged)
     Q_PROPERTY(bool canSend READ canSend WRITE setCanSend NOTIFY canSendChanged)
     Q_PROPERTY(int byteCount READ byteCount NOTIFY shapeChanged)
@@ -73,6 +74,11 @@ public:
     void setConversation(ConversationController* conversation);
     const QString& text() const { return _text; }
     void setText(const QString& text);
+    // Where the field's cursor is. The field tells each move; where the composer changes the text
+    // itself (a picture's address added, a sent text taken out), it moves the cursor to where that
+    // change leaves it, and the field follows.
+    int cursorPosition() const { return _cursor; }
+    void setCursorPosition(int position);
     int level() const { return _level; }
     void setLevel(int level);
     bool canSend() const { return _canSend; }
@@ -103,6 +109,11 @@ public:
     // The text with the picture address added: directly after a blank or line break (or into an
     // empty text), otherwise after one blank.
     static QString withAddress(const QString& text, const QString& address);
+    // The field's text once `sent` (the field's text when sending began) has gone out whole. When
+    // the field still begins with it (white space at its end aside: that was not sent), what was
+    // typed after it, without the white space it begins with; empty when nothing was. Otherwise
+    // the user changed what was sent, and the text stays as it is.
+    static QString afterSent(const QString& text, const QString& sent);
 
     // Enter without modifiers: sends when the text is valid and the radio can send.
     Q_INVOKABLE void submit();
@@ -116,6 +127,7 @@ signals:
     void chatIdChanged();
     void conversationChanged();
     void textChanged();
+    void cursorPositionChanged();
     void levelChanged();
     void canSendChanged();
     void shapeChanged();
@@ -133,12 +145,14 @@ private:
     void _sendFrom(int index);
     void _finish();
     void _refocusLater();
+    void _moveCursor(int position);
 
     Ports _ports;
     bool _ownPorts = false;
     QString _chatId;
     ConversationController* _conversation = nullptr;
     QString _text;
+    int _cursor = 0;
     int _level = 0;
     bool _canSend = false;
     // The sequence under way.

@@ -2,8 +2,9 @@
 // sending in the composer, the delivery mark, texts arriving in the open chat and in the chat
 // list, the narrow and wide layouts of a direct chat, and message bodies shown as text; the
 // message list opening at the first unread message, its "Вниз" button, quote jumps, paging and
-// drags on bubbles; the keyboard's way into a conversation and back. Where a screen asks to go is
-// read from the recorded navigation; the chat pages are then stacked as the router stacks them.
+// drags on bubbles; the keyboard's way into a conversation and back, and where the keys go after
+// the composer changed its field itself. Where a screen asks to go is read from the recorded
+// navigation; the chat pages are then stacked as the router stacks them.
 #include "app/provider_container.h"
 #include "chat/chat_channels_model.h"
 #include "chat/chat_feed_model.h"
@@ -11,12 +12,15 @@
 #include "chat/chat_settings.h"
 #include "chat/read_marker.h"
 #include "chat/ui/chat_ui.h"
+#include "chat/ui/composer_controller.h"
 #include "chat/ui/emoji_font.h"
 #include "chat/ui/emoji_picker_model.h"
 #include "chat/ui/feed_scroll.h"
 #include "chat_screen_rig.h"
+#include "core/async/future_outcome.h"
 #include "core/radio/radio_session.h"
 #include "fake_clock.h"
+#include "fake_pictures/fake_picture_server.h"
 #include "fake_radio/fake_radio.h"
 #include "kit/theme.h"
 #include "mesh/node_actions.h"
@@ -33,6 +37,8 @@
 
 #include <QDeadlineTimer>
 #include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QGlyphRun>
 #include <QPointer>
 #include <QQmlEngine>
@@ -837,4 +843,78 @@ TEST(ChatScreens, EnterOpensAChatInItsComposerAndEscGoesBackToTheList) {
     EXPECT_TRUE(waitFor([&] { return !navigation.requests().isEmpty(); }, 10)) << "Esc left the conversation open";
     const QList<RecordingNavigation::Request> wentBack{{RecordingNavigation::Step::back, {}, 0}};
     EXPECT_EQ(navigation.requests(), wentBack) << rig.requestsText();
+}
+
+// The composer puts text into its field itself twice: a picture's address after its upload, and
+// the rest of the field once a text went out. The keys typed next land at the end of the text,
+// not in front of it.
+TEST(ChatScreens, KeysTypedAfterTheComposerChangedTheFieldGoOnAtTheEnd) {
+    if (qEnvironmentVariableIsEmpty("DISPLAY"))
+        GTEST_FAIL() << "the chat screens are drawn on an X display: is Xvfb installed? (the GUI test main starts one)";
+    const QString home = useTemporaryHome();
+
+    // The image service: the picture file goes to the picture server, whose address comes back.
+    FakePictureServer pictures;
+    FakeClock clock;
+    ChatScreenRig rig(3);
+    rig.setup.delay = clock.delay();
+    rig.setup.upload = [&pictures](const QString& path) -> QFuture<QString> {
+        QFile file(path);
+        if (!file.open(QIODevice::ReadOnly)) return failedFuture<QString>(std::runtime_error("no picture file"));
+        const QString name = QLatin1Char('/') + QFileInfo(path).fileName();
+        pictures.put(name, file.readAll());
+        return QtFuture::makeReadyFuture(pictures.address(name).toString());
+    };
+    ASSERT_TRUE(rig.start(QSize(1280, 720)));
+    QQuickWindow& window = rig.window();
+
+    ASSERT_TRUE(rig.go(QStringLiteral("/chat/longfast")));
+    QQuickItem* field = nullptr;
+    ComposerController* composer = nullptr;
+    ASSERT_TRUE(waitFor([&] {
+        field = shown(rig.page(), QStringLiteral("composerField")).value(0);
+        for (ComposerController* each : rig.page()->findChildren<ComposerController*>())
+            if (each->chatId() == QStringLiteral("longfast")) composer = each;
+        return field && field->isEnabled() && composer && composer->canSend();
+    })) << "no composer in the primary channel";
+    field->forceActiveFocus();
+    ASSERT_TRUE(waitFor([&] { return field->hasActiveFocus(); }));
+    const auto fieldText = [&] { return field->property("text").toString(); };
+
+    // A picture chosen in the file dialog while "смотри" is in the field.
+    typeText(window, QStringLiteral("смотри"));
+    const QString picture = home + QStringLiteral("/tower.png");
+    {
+        QFile file(picture);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(FakePictureServer::png(QSize(64, 48)));
+    }
+    const QString address = pictures.address(QStringLiteral("/tower.png")).toString();
+    QMetaObject::invokeMethod(composer, "attachFile", Q_ARG(QString, QUrl::fromLocalFile(picture).toString()));
+    ASSERT_TRUE(waitFor([&] { return fieldText() == QStringLiteral("смотри ") + address && !composer->uploading(); }))
+        << fieldText().toStdString();
+    clock.advance(ComposerController::refocusPause);
+    ASSERT_TRUE(waitFor([&] { return field->hasActiveFocus(); })) << "the field did not take the keyboard back";
+    typeText(window, QStringLiteral(" башня"));
+    EXPECT_EQ(fieldText().toStdString(),
+              (QStringLiteral("смотри ") + address + QStringLiteral(" башня")).toStdString());
+
+    // A text of two parts; the next one typed in the pause between them, after a line break.
+    const QString sent =
+        fieldText() + QLatin1Char(' ') + QStringList(15, QStringLiteral("слово")).join(QLatin1Char(' '));
+    field->setProperty("text", sent);
+    field->setProperty("cursorPosition", int(sent.size()));
+    ASSERT_EQ(composer->partCount(), 2);
+    QTest::keyClick(&window, Qt::Key_Return);
+    ASSERT_TRUE(waitFor([&] { return composer->progressText() == QStringLiteral("1/2"); }))
+        << composer->progressText().toStdString();
+    QTest::keyClick(&window, Qt::Key_Return, Qt::ShiftModifier);
+    typeText(window, QStringLiteral("дальше"));
+    clock.advance(ComposerController::partPause);
+    ASSERT_TRUE(waitFor([&] { return !composer->sending(); }));
+    EXPECT_TRUE(waitFor([&] { return textPayloads(rig.radio).size() == 2; })) << "the radio did not get both parts";
+    EXPECT_EQ(fieldText().toStdString(), "дальше") << "the sent text is still in the field";
+    typeText(window, QStringLiteral("!"));
+    EXPECT_EQ(fieldText().toStdString(), "дальше!");
+    EXPECT_EQ(composer->text().toStdString(), "дальше!");
 }

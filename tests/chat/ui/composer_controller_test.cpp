@@ -193,6 +193,62 @@ TEST(ComposerController, TextTypedWhileSendingStays) {
     EXPECT_EQ(rig.drafts.value(QStringLiteral("longfast")), QStringLiteral("следующее сообщение"));
 }
 
+// What stays in the field once every part went out: what was typed after the sent text, not the
+// sent text again (Enter would send it twice).
+TEST(ComposerController, TheSentTextLeavesTheFieldAndWhatWasTypedAfterItStays) {
+    struct Case {
+        const char* name;
+        QString sent;
+        QString field;
+        QString kept;
+    };
+    const Case cases[] = {
+        {"unchanged", "привет", "привет", ""},
+        {"after a blank", "привет", "привет как дела", "как дела"},
+        {"after a line break", "привет", "привет\nкак дела", "как дела"},
+        {"after several separators", "привет", "привет \n\n\tкак дела", "как дела"},
+        {"only a separator typed", "привет", "привет\n ", ""},
+        {"glued to the sent text", "привет", "приветик", "ик"},
+        {"sent with a trailing blank", "привет ", "привет как дела", "как дела"},
+        {"its trailing blank taken back", "привет ", "привет\nкак дела", "как дела"},
+        {"the field's leading blanks", "  привет", "  привет, как дела", ", как дела"},
+        {"the line break typed kept inside", "привет", "привет\nраз\nдва", "раз\nдва"},
+        {"edited", "привет", "Привет как дела", "Привет как дела"},
+        {"cut", "привет", "прив", "прив"},
+        {"typed in front", "привет", "эй привет", "эй привет"},
+        {"replaced", "привет", "другое", "другое"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(ComposerController::afterSent(c.field, c.sent), c.kept) << c.name;
+}
+
+TEST(ComposerController, TextTypedAfterTheSentOneStaysAloneWithTheCursorInIt) {
+    ComposerRig rig;
+    const QString text = words(40);
+    rig.composer->setText(text);
+    rig.composer->setCursorPosition(int(text.size()));
+    rig.composer->submit();
+    rig.answer(0, true);
+    // Typed during the pause, at the end, then the cursor put back two characters.
+    const QString typed = QStringLiteral("\nследующее");
+    rig.composer->setText(text + typed);
+    rig.composer->setCursorPosition(int((text + typed).size()) - 2);
+    rig.clock.advance(ComposerController::partPause);
+    rig.answer(1, true);
+    rig.clock.advance(ComposerController::partPause);
+    QSignalSpy cursorMoves(rig.composer.get(), &ComposerController::cursorPositionChanged);
+    rig.answer(2, true);
+    EXPECT_FALSE(rig.composer->sending());
+    EXPECT_EQ(rig.composer->text(), QStringLiteral("следующее"));
+    EXPECT_EQ(rig.drafts.value(QStringLiteral("longfast")), QStringLiteral("следующее"));
+    EXPECT_EQ(rig.composer->cursorPosition(), 7) << "the cursor stays between the same characters";
+    EXPECT_EQ(cursorMoves.size(), 1);
+    EXPECT_TRUE(rig.composer->valid());
+    // Enter sends the new text only.
+    rig.composer->submit();
+    ASSERT_EQ(rig.sent.size(), 4u);
+    EXPECT_EQ(rig.sent[3].part, QStringLiteral("следующее"));
+}
+
 TEST(ComposerController, ZipLevelShownClampedAndATapStoresTheNext) {
     struct Case {
         int stored;
@@ -249,6 +305,7 @@ TEST(ComposerController, PictureAddressJoinsTheText) {
 
     ComposerRig rig;
     rig.composer->setText(QStringLiteral("hello"));
+    rig.composer->setCursorPosition(2);
     QSignalSpy toasts(rig.composer.get(), &ComposerController::toast);
     QSignalSpy focus(rig.composer.get(), &ComposerController::focusRequested);
     rig.composer->attachFile(QStringLiteral("file:///tmp/cat%20photo.png"));
@@ -259,6 +316,7 @@ TEST(ComposerController, PictureAddressJoinsTheText) {
     FakeClock::settle();
     EXPECT_FALSE(rig.composer->uploading());
     EXPECT_EQ(rig.composer->text(), QStringLiteral("hello https://img.example/abc.png"));
+    EXPECT_EQ(rig.composer->cursorPosition(), rig.composer->text().size()) << "the next key goes after the address";
     ASSERT_EQ(toasts.size(), 1);
     EXPECT_EQ(toasts[0][0].toString(), QStringLiteral("Картинка загружена, хранится 3 дня"));
     EXPECT_EQ(toasts[0][1].toInt(), 1);
