@@ -3,9 +3,9 @@
 // traceroute answered by the radio and shown on the route page, the favourite switch that follows
 // the radio's acknowledgement, the write action of a node without a key once a direct chat with
 // it exists, and the one mirror fetch of a node the mirror knows only in part; a node opened from
-// elsewhere brought into the list's view; the telemetry chart's tooltip kept inside its chart; a
-// key changed since it was first stored crossed out on the node's row and page; a command's
-// outcome told after its page was left.
+// elsewhere brought into the list's view; the telemetry chart's tooltip kept inside its chart and
+// readable in every theme; a key changed since it was first stored crossed out on the node's row
+// and page; a command's outcome told after its page was left.
 // Where a screen asks to go is read from the recorded navigation; the page that the router shows
 // there is then opened as it would open it.
 // The node rules' clock is held at the fixture's recording time, so "heard within 24 hours" holds
@@ -17,6 +17,7 @@
 #include "fake_radio/fake_radio_server.h"
 #include "fake_radio/fixture_mesh.h"
 #include "fake_tiles/local_tiles.h"
+#include "kit/kit.h"
 #include "kit/theme.h"
 #include "kit/toasts.h"
 #include "map/ui/mesh_map_view.h"
@@ -846,8 +847,9 @@ TEST_F(NodeScreens, TheNoteFieldShowsOneToSixLines) {
 }
 
 // The telemetry chart's values under the pointer: an opaque card that stays inside its own chart,
-// even at the chart's top right corner where it would otherwise spill over its neighbours.
-TEST_F(NodeScreens, TelemetryChartTooltipStaysInsideItsChartAndIsOpaque) {
+// even at the chart's top right corner where it would otherwise spill over its neighbours, with
+// entries readable on it in the light, dark and black themes.
+TEST_F(NodeScreens, TelemetryChartTooltipStaysInsideItsChartIsOpaqueAndReadable) {
     const quint32 reporter = radio.nodes.at(5).num();
     ASSERT_TRUE(showNodes());
     QQuickWindow& window = screen->window();
@@ -913,6 +915,32 @@ TEST_F(NodeScreens, TelemetryChartTooltipStaysInsideItsChartAndIsOpaque) {
     }
     QTest::mouseMove(&window, QPoint(2, window.height() - 2));
     EXPECT_TRUE(waitFor([&] { return !tooltip->isVisible(); })) << "the tooltip stays after the pointer left";
+
+    // In every theme the card is the theme's inverse surface and each entry reads on it as text
+    // (4.5 : 1), in its metric's hue.
+    Theme& theme = screen->kit().theme();
+    for (const AppTheme look : {AppTheme::light, AppTheme::dark, AppTheme::black}) {
+        SCOPED_TRACE(appThemeName(look).toStdString());
+        theme.setChoice(look);
+        settle();
+        scrollTo(window, chart);
+        QTest::mouseMove(&window, chart->mapToScene(QPointF(chart->width() / 2, chart->height() / 2)).toPoint());
+        QList<QQuickItem*> entries;
+        ASSERT_TRUE(waitFor([&] {
+            entries = shown(tooltip, [](QQuickItem* item) { return item->objectName() == "chartTooltipEntry"; });
+            return tooltip->isVisible() && !entries.isEmpty();
+        })) << "no tooltip";
+        const QColor card = tooltip->property("color").value<QColor>();
+        EXPECT_EQ(card, theme.inverseSurface());
+        for (QQuickItem* entry : entries) {
+            const QColor colour = entry->property("color").value<QColor>();
+            EXPECT_GE(kit::contrastRatio(colour, card), kit::textContrast)
+                << entry->property("text").toString().toStdString() << " in " << colour.name().toStdString() << " on "
+                << card.name().toStdString();
+        }
+        QTest::mouseMove(&window, QPoint(2, window.height() - 2));
+        ASSERT_TRUE(waitFor([&] { return !tooltip->isVisible(); }));
+    }
 }
 
 // A node whose public key changed since it was first stored: its row's key mark is a red crossed-out
