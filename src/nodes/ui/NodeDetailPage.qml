@@ -22,7 +22,6 @@ Page {
     readonly property NodeActionsController can: NodeActionsController {
         nodeNum: page.num
         shown: page.visible
-        onActionFinished: text => Toasts.show(text)
     }
 
     title: facts.title

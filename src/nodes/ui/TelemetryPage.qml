@@ -15,11 +15,7 @@ Page {
     property bool hasBack: true
     property alias period: view.period
     readonly property NodeRowController facts: NodeRowController { nodeNum: Number(page.nodeNum) }
-    readonly property NodeActionsController can: NodeActionsController {
-        nodeNum: Number(page.nodeNum)
-        shown: page.visible
-        onActionFinished: text => Toasts.show(text)
-    }
+    readonly property NodeActionsController can: NodeActionsController { nodeNum: Number(page.nodeNum) }
 
     title: view.title
     background: Rectangle { color: Theme.background }
@@ -155,6 +151,7 @@ Page {
                         chart: chartCard.chart
                         gridColor: Theme.outlineVariant
                         labelColor: Theme.onSurfaceVariant
+                        tooltipColor: Theme.inverseSurface
                         HoverHandler { id: chartHover }
                         readonly property var tipEntries: chartHover.hovered ? chartItem.tooltipAt(chartHover.point.position.x) : []
                         // The values under the pointer, on an opaque card that stays inside its own
@@ -168,7 +165,7 @@ Page {
                             x: Math.max(0, Math.min(chartHover.point.position.x + 12, chartItem.width - width))
                             y: Math.max(0, Math.min(chartHover.point.position.y - height - 8, chartItem.height - height))
                             radius: 8
-                            color: Theme.inverseSurface
+                            color: chartItem.tooltipColor
                             Column {
                                 id: tipColumn
                                 x: 8
@@ -176,7 +173,8 @@ Page {
                                 spacing: 2
                                 Repeater {
                                     model: chartItem.tipEntries
-                                    // Each line's values in its colour, at 12 points.
+                                    // Each line's values in its colour (made readable on the
+                                    // card), at 12 points.
                                     Text {
                                         required property var modelData
                                         objectName: "chartTooltipEntry"

@@ -3,6 +3,8 @@
 #include "app/provider_container.h"
 #include "chat/chat_providers.h"
 #include "core/async/future_outcome.h"
+#include "kit/kit_services.h"
+#include "kit/toasts.h"
 #include "map/map_providers.h"
 #include "mesh/node_action_error.h"
 #include "mesh/node_actions.h"
@@ -12,28 +14,14 @@
 #include "store/app_database.h"
 #include "store/app_settings.h"
 
-#include <QPointer>
-
 namespace {
 
-// Hands a command's outcome to `done` on the UI thread: whether the radio confirmed it, or the
-// failure's text ("операция прервана" when the command was dropped without an outcome).
-template <class T>
-void whenDone(QObject* context, QFuture<T> future, std::function<bool(const T&)> confirmed,
-              std::function<void(const NodeActionsController::Outcome&)> done) {
-    onOutcome(future, context,
-              [confirmed = std::move(confirmed), done = std::move(done)](std::optional<T> value,
-                                                                         const std::exception_ptr& failure) {
-                  NodeActionsController::Outcome outcome;
-                  if (value)
-                      outcome.confirmed = confirmed(*value);
-                  else
-                      outcome.failure = failureMessage(failure);
-                  done(outcome);
-              });
-}
+// A command's outcome, or the no-link failure of a command that could not start, in the window's
+// toasts (information kind).
+void showToast(const QString& text) { KitServices::current().toasts().show(text, ToastKind::info); }
 
 bool acked(const DeliveryResult& result) { return result.status() == DeliveryStatus::acked; }
+bool tracerouteAcked(const TracerouteSent& sent) { return acked(sent.delivery); }
 bool yes(const bool& result) { return result; }
 
 }  // namespace
@@ -106,17 +94,25 @@ QString NodeActionsController::outcomeToast(const Outcome& outcome, const QStrin
     return node_texts::outcomeText(outcome.confirmed, successText);
 }
 
-std::function<void(const NodeActionsController::Outcome&)> NodeActionsController::_report(const QString& successText) {
-    QPointer<NodeActionsController> self(this);
-    return [self, successText](const Outcome& outcome) {
-        if (self && self->_shown) emit self->actionFinished(outcomeToast(outcome, successText));
-    };
+template <class T>
+void NodeActionsController::_report(QFuture<T> command, bool (*confirmed)(const T&), const QString& successText) {
+    // Waited for on the node screens' context, which lives as long as the window: the page and
+    // this controller may be gone when the answer comes ("операция прервана" when the command was
+    // dropped without an outcome).
+    onOutcome(command, context(), [confirmed, successText](std::optional<T> value, const std::exception_ptr& failure) {
+        Outcome outcome;
+        if (value)
+            outcome.confirmed = confirmed(*value);
+        else
+            outcome.failure = failureMessage(failure);
+        showToast(outcomeToast(outcome, successText));
+    });
 }
 
 std::shared_ptr<NodeActions> NodeActionsController::_commands() {
     NodesContext* environment = context();
     if (!environment || _nodeNum < 0) {
-        if (_shown) emit actionFinished(NodeActionError::noLink().text());
+        showToast(NodeActionError::noLink().text());
         return nullptr;
     }
     return environment->container().nodeActionsProvider();
@@ -126,34 +122,29 @@ void NodeActionsController::traceroute() {
     const std::shared_ptr<NodeActions> commands = _commands();
     if (!commands) return;
     const quint32 num = quint32(_nodeNum);
-    whenDone<TracerouteSent>(
-        this, commands->traceroute(num),
-        [](const TracerouteSent& sent) { return sent.delivery.status() == DeliveryStatus::acked; },
-        _report(QStringLiteral("Трассировка отправлена — ждём ответ")));
+    _report(commands->traceroute(num), tracerouteAcked, QStringLiteral("Трассировка отправлена — ждём ответ"));
 }
 
 void NodeActionsController::exchangeNodeInfo() {
     const std::shared_ptr<NodeActions> commands = _commands();
     if (!commands) return;
     const quint32 num = quint32(_nodeNum);
-    whenDone<DeliveryResult>(this, commands->exchangeNodeInfo(num), acked,
-                             _report(QStringLiteral("NodeInfo отправлена")));
+    _report(commands->exchangeNodeInfo(num), acked, QStringLiteral("NodeInfo отправлена"));
 }
 
 void NodeActionsController::exchangePosition() {
     const std::shared_ptr<NodeActions> commands = _commands();
     if (!commands) return;
     const quint32 num = quint32(_nodeNum);
-    whenDone<DeliveryResult>(this, commands->exchangePosition(num), acked,
-                             _report(QStringLiteral("Позиция отправлена — ждём ответную")));
+    _report(commands->exchangePosition(num), acked, QStringLiteral("Позиция отправлена — ждём ответную"));
 }
 
 void NodeActionsController::setFavorite(bool on) {
     const std::shared_ptr<NodeActions> commands = _commands();
     if (!commands) return;
     const quint32 num = quint32(_nodeNum);
-    whenDone<bool>(this, commands->setFavorite(num, on), yes,
-                   _report(on ? QStringLiteral("Добавлено в избранное") : QStringLiteral("Убрано из избранного")));
+    _report(commands->setFavorite(num, on), yes,
+            on ? QStringLiteral("Добавлено в избранное") : QStringLiteral("Убрано из избранного"));
 }
 
 void NodeActionsController::setIgnored(bool on) {
@@ -163,8 +154,8 @@ void NodeActionsController::setIgnored(bool on) {
     NodesContext* environment = context();
     const std::optional<Node> row = environment->node(num);
     const bool tell = environment->canSend() && row && row->onRadio;
-    whenDone<bool>(this, commands->setIgnored(num, on, tell), yes,
-                   _report(on ? QStringLiteral("Нода игнорируется") : QStringLiteral("Нода больше не игнорируется")));
+    _report(commands->setIgnored(num, on, tell), yes,
+            on ? QStringLiteral("Нода игнорируется") : QStringLiteral("Нода больше не игнорируется"));
 }
 
 bool NodeActionsController::remove() {
@@ -172,22 +163,20 @@ bool NodeActionsController::remove() {
     NodesContext* environment = context();
     if (!environment) return false;
     const std::shared_ptr<NodeActions> commands = environment->container().nodeActionsProvider();
-    whenDone<bool>(this, commands->remove(quint32(_nodeNum)), yes, _report(QStringLiteral("Нода удалена")));
+    _report(commands->remove(quint32(_nodeNum)), yes, QStringLiteral("Нода удалена"));
     return true;
 }
 
 void NodeActionsController::broadcastNodeInfo() {
     const std::shared_ptr<NodeActions> commands = _commands();
     if (!commands) return;
-    whenDone<DeliveryResult>(this, commands->broadcastNodeInfo(), acked,
-                             _report(QStringLiteral("NodeInfo отправлена в сеть")));
+    _report(commands->broadcastNodeInfo(), acked, QStringLiteral("NodeInfo отправлена в сеть"));
 }
 
 void NodeActionsController::broadcastPosition() {
     const std::shared_ptr<NodeActions> commands = _commands();
     if (!commands) return;
-    whenDone<DeliveryResult>(this, commands->broadcastPosition(), acked,
-                             _report(QStringLiteral("Позиция отправлена в сеть")));
+    _report(commands->broadcastPosition(), acked, QStringLiteral("Позиция отправлена в сеть"));
 }
 
 void NodeActionsController::requestTelemetry(const QString& kind) {
@@ -196,16 +185,14 @@ void NodeActionsController::requestTelemetry(const QString& kind) {
     const std::shared_ptr<NodeActions> commands = _commands();
     if (!commands) return;
     const quint32 num = quint32(_nodeNum);
-    whenDone<DeliveryResult>(this, commands->requestTelemetry(num, *named), acked,
-                             _report(QStringLiteral("Запрос отправлен — ждём ответ")));
+    _report(commands->requestTelemetry(num, *named), acked, QStringLiteral("Запрос отправлен — ждём ответ"));
 }
 
 void NodeActionsController::requestLocalStats() {
     const std::shared_ptr<NodeActions> commands = _commands();
     if (!commands) return;
     const quint32 num = quint32(_nodeNum);
-    whenDone<DeliveryResult>(this, commands->requestLocalStats(num), acked,
-                             _report(QStringLiteral("Запрос отправлен — ждём ответ")));
+    _report(commands->requestLocalStats(num), acked, QStringLiteral("Запрос отправлен — ждём ответ"));
 }
 
 void NodeActionsController::showOnMap() {

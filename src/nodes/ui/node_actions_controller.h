@@ -3,10 +3,10 @@
 #include "kit/context_link.h"
 
 #include <QtQml/qqmlregistration.h>
+#include <QFuture>
 #include <QObject>
 #include <QString>
 
-#include <functional>
 #include <memory>
 
 class NodeActions;
@@ -15,14 +15,16 @@ class NodesContext;
 
 // The commands of one node's page: which of them may run now, running them and the toast of
 // each outcome (the command's success text when the radio confirmed it, "Нода не подтвердила
-// команду" when it did not, or the failure's text). Outcomes are told only while the page is
-// still shown (`shown`); leaving the page does not cancel a command.
+// команду" when it did not, or the failure's text). Leaving the page does not cancel a command,
+// and its outcome is told in the window's toasts wherever the user is by then: the wait belongs
+// to the node screens' context, not to the page, which may be gone when the answer comes.
 class NodeActionsController : public QObject, public ContextLink<NodesContext> {
     Q_OBJECT
     QML_ELEMENT
     Q_INTERFACES(QQmlParserStatus)
     Q_PROPERTY(double nodeNum READ nodeNum WRITE setNodeNum NOTIFY nodeNumChanged)
-    // Whether the page is on screen; bound by the page.
+    // Whether the page is on screen; bound by the page (a late "yes" to the delete question runs
+    // only while it is).
     Q_PROPERTY(bool shown READ shown WRITE setShown NOTIFY shownChanged)
     Q_PROPERTY(bool own READ own NOTIFY changed)
     Q_PROPERTY(bool canSend READ canSend NOTIFY changed)
@@ -110,13 +112,14 @@ signals:
     void nodeNumChanged();
     void shownChanged();
     void changed();
-    // A command finished while the page was shown; its toast text.
-    void actionFinished(const QString& text);
 
 private:
     void contextSet() override;
     void _refresh();
-    std::function<void(const Outcome&)> _report(const QString& successText);
+    // Shows the outcome of the command in the window's toasts once it ends; the controller may be
+    // gone by then. `confirmed` reads the command's value.
+    template <class T>
+    void _report(QFuture<T> command, bool (*confirmed)(const T&), const QString& successText);
     // The commands of the run; none (and the no-link toast) without a container.
     std::shared_ptr<NodeActions> _commands();
 

@@ -1,5 +1,6 @@
 #include "nodes/ui/telemetry_chart.h"
 
+#include "kit/kit.h"
 #include "nodes/ui/node_texts.h"
 
 #include <QPainter>
@@ -161,7 +162,7 @@ void TelemetryChart::paint(QPainter* painter) {
     }
 }
 
-QVariantList TelemetryChart::tooltipEntries(const QVariantMap& chart, double width, double x) {
+QVariantList TelemetryChart::tooltipEntries(const QVariantMap& chart, double width, double x, const QColor& card) {
     const double from = chart.value(QStringLiteral("from")).toDouble();
     const double to = chart.value(QStringLiteral("to")).toDouble();
     const double w = width - kMargin;
@@ -186,8 +187,9 @@ QVariantList TelemetryChart::tooltipEntries(const QVariantMap& chart, double wid
                        QString::number(chosen[1].toDouble(), 'f', line.value(QStringLiteral("decimals")).toInt());
         const QString unit = line.value(QStringLiteral("unit")).toString();
         if (!unit.isEmpty()) text += QLatin1Char(' ') + unit;
-        entries.append(QVariantMap{{QStringLiteral("text"), text},
-                                   {QStringLiteral("color"), line.value(QStringLiteral("color"))}});
+        QColor colour = line.value(QStringLiteral("color")).value<QColor>();
+        if (card.isValid()) colour = kit::readableOn(colour, card, kit::textContrast);
+        entries.append(QVariantMap{{QStringLiteral("text"), text}, {QStringLiteral("color"), colour}});
     }
     if (entries.isEmpty()) return {};
     QVariantMap last = entries.takeLast().toMap();

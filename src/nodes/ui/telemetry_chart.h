@@ -17,6 +17,8 @@ class TelemetryChart : public QQuickPaintedItem {
     Q_PROPERTY(bool animating READ animating NOTIFY animatingChanged)
     Q_PROPERTY(QColor gridColor MEMBER _grid NOTIFY chartChanged)
     Q_PROPERTY(QColor labelColor MEMBER _label NOTIFY chartChanged)
+    // The tooltip card's colour: each entry is drawn in its metric's colour made readable on it.
+    Q_PROPERTY(QColor tooltipColor MEMBER _tooltip NOTIFY tooltipColorChanged)
 
 public:
     static constexpr int changeAnimationMs = 150;
@@ -34,13 +36,16 @@ public:
 
     // The tooltip at an x position: one entry per line (text and colour) with the line's point
     // nearest in time — short label, ": ", the value with the metric's decimals and its unit —
-    // the last entry followed by a new line and the time of that point.
-    Q_INVOKABLE QVariantList tooltipAt(double x) const { return tooltipEntries(_chart, width(), x); }
-    static QVariantList tooltipEntries(const QVariantMap& chart, double width, double x);
+    // the last entry followed by a new line and the time of that point. Each entry's colour is its
+    // line's, made readable as text (4.5 : 1) on the card when one is given: the same hue, darker
+    // on a light card, lighter on a dark one.
+    Q_INVOKABLE QVariantList tooltipAt(double x) const { return tooltipEntries(_chart, width(), x, _tooltip); }
+    static QVariantList tooltipEntries(const QVariantMap& chart, double width, double x, const QColor& card = {});
 
 signals:
     void chartChanged();
     void animatingChanged();
+    void tooltipColorChanged();
 
 private:
     QVariantMap _chart;
@@ -48,4 +53,5 @@ private:
     QVariantAnimation _animation;
     QColor _grid{0xC4, 0xC7, 0xC5};
     QColor _label{0x44, 0x47, 0x46};
+    QColor _tooltip;
 };

@@ -1,6 +1,7 @@
 // The node screens' controllers over a provider container in a temporary folder: each page and
 // sheet refreshes its typed properties when the node's row, the shared filter or a setting
-// changes (what the screens bind to), and the commands keep to the page being shown.
+// changes (what the screens bind to); the delete keeps to the page being shown, and every
+// command's outcome is told wherever the user is.
 #include "app/provider_container.h"
 #include "core/proto/wire.h"
 #include "core/radio/journal.h"
@@ -27,11 +28,15 @@
 #include "support/held_clock.h"
 #include "support/memory_secret_store.h"
 #include "support/temp_dir.h"
+#include "support/toast_log.h"
 
 #include <gtest/gtest.h>
 
 #include <QDir>
 #include <QSignalSpy>
+
+#include <functional>
+#include <memory>
 
 namespace {
 
@@ -240,26 +245,50 @@ TEST_F(NodeControllersTest, NoteAndMuteAreStoredAndReadBack) {
 TEST_F(NodeControllersTest, TheDeleteRunsOnlyWhileItsPageAndButtonAreShown) {
     NodeActionsController actions(context.get());
     actions.setNodeNum(double(kBravo));
-    QSignalSpy finished(&actions, &NodeActionsController::actionFinished);
+    ToastLog toasts;
     // No radio to send with: the button is gone, so a late "yes" runs nothing.
     EXPECT_FALSE(actions.deleteShown());
     EXPECT_FALSE(actions.remove());
     actions.setShown(false);
     EXPECT_FALSE(actions.remove());
     drainEvents();
-    EXPECT_EQ(finished.count(), 0);
+    EXPECT_TRUE(toasts.texts().isEmpty()) << toasts.joined();
+}
 
-    // A command's outcome is told only while the page shows: hidden, the toast is held back.
-    actions.setIgnored(true);
-    ASSERT_TRUE(waitUntil([&] {
-        return providers->nodeProviders().nodes()->count() == 1;  // ignored nodes leave the list
-    }));
-    drainEvents(20);
-    EXPECT_EQ(finished.count(), 0);
-    actions.setShown(true);
-    actions.setIgnored(false);
-    ASSERT_TRUE(waitUntil([&] { return finished.count() == 1; }));
-    EXPECT_EQ(finished.first().first().toString(), "Нода больше не игнорируется");
+// A command's outcome is told in the window's toasts wherever the user is by the time it ends: with
+// its page hidden below another, or left and its controller gone. Without a radio, "Игнорировать"
+// stores the mark and is confirmed; a traceroute fails for want of a link.
+TEST_F(NodeControllersTest, ACommandsOutcomeIsToldWhereverTheUserIs) {
+    struct Case {
+        const char* what;
+        std::function<void(NodeActionsController&)> run;
+        bool destroyed;  // the page left (its controller gone), else only hidden
+        QString toast;
+    };
+    const Case cases[] = {
+        {"ignore, page hidden", [](NodeActionsController& a) { a.setIgnored(true); }, false, "Нода игнорируется"},
+        {"unignore, page left", [](NodeActionsController& a) { a.setIgnored(false); }, true,
+         "Нода больше не игнорируется"},
+        {"traceroute, page hidden", [](NodeActionsController& a) { a.traceroute(); }, false,
+         "Bad state: нет соединения с нодой"},
+        {"traceroute, page left", [](NodeActionsController& a) { a.traceroute(); }, true,
+         "Bad state: нет соединения с нодой"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ToastLog toasts;
+        auto actions = std::make_unique<NodeActionsController>(context.get());
+        actions->setNodeNum(double(kBravo));
+        c.run(*actions);
+        // Left before the command could end: its outcome comes through the event loop.
+        if (c.destroyed)
+            actions.reset();
+        else
+            actions->setShown(false);
+        EXPECT_TRUE(waitUntil([&] { return toasts.contains(c.toast); })) << toasts.joined();
+        drainEvents();
+        EXPECT_EQ(toasts.texts().size(), 1) << toasts.joined();
+    }
 }
 
 TEST_F(NodeControllersTest, TheFilterSheetFollowsTheSharedFilter) {

@@ -3,8 +3,9 @@
 // traceroute answered by the radio and shown on the route page, the favourite switch that follows
 // the radio's acknowledgement, the write action of a node without a key once a direct chat with
 // it exists, and the one mirror fetch of a node the mirror knows only in part; a node opened from
-// elsewhere brought into the list's view; the telemetry chart's tooltip kept inside its chart; a
-// key changed since it was first stored crossed out on the node's row and page.
+// elsewhere brought into the list's view; the telemetry chart's tooltip kept inside its chart and
+// readable in every theme; a key changed since it was first stored crossed out on the node's row
+// and page; a command's outcome told after its page was left.
 // Where a screen asks to go is read from the recorded navigation; the page that the router shows
 // there is then opened as it would open it.
 // The node rules' clock is held at the fixture's recording time, so "heard within 24 hours" holds
@@ -16,6 +17,7 @@
 #include "fake_radio/fake_radio_server.h"
 #include "fake_radio/fixture_mesh.h"
 #include "fake_tiles/local_tiles.h"
+#include "kit/kit.h"
 #include "kit/theme.h"
 #include "kit/toasts.h"
 #include "map/ui/mesh_map_view.h"
@@ -35,6 +37,7 @@
 #include "support/program_run.h"
 #include "support/quick_items.h"
 #include "support/test_home.h"
+#include "support/toast_log.h"
 
 #include <gtest/gtest.h>
 
@@ -260,12 +263,7 @@ TEST_F(NodeScreens, ListSearchPageTracerouteFavouriteWriteAndMirrorDetail) {
     QQuickItem* root = window.contentItem();
     using Step = RecordingNavigation::Step;
     // Every toast the screens show, in order.
-    QStringList toasts;
-    Toasts& shownToasts = screen->kit().toasts();
-    QObject::connect(&shownToasts, &QAbstractItemModel::rowsInserted, [&](const QModelIndex&, int first, int last) {
-        for (int row = first; row <= last; ++row)
-            toasts.append(shownToasts.data(shownToasts.index(row), Toasts::TextRole).toString());
-    });
+    ToastLog toasts(screen->kit().toasts());
     QQuickItem* listPage = screen->page();
     const auto title = [&] { return listPage->property("title").toString(); };
 
@@ -397,8 +395,7 @@ TEST_F(NodeScreens, ListSearchPageTracerouteFavouriteWriteAndMirrorDetail) {
         << "no traceroute request reached the radio";
     EXPECT_EQ(request->to(), target);
     EXPECT_TRUE(request->decoded().want_response());
-    EXPECT_TRUE(waitFor([&] { return toasts.contains("Трассировка отправлена — ждём ответ"); }))
-        << toasts.join(" | ").toStdString();
+    EXPECT_TRUE(waitFor([&] { return toasts.contains("Трассировка отправлена — ждём ответ"); })) << toasts.joined();
 
     durazodaze::RouteDiscovery route;
     route.add_route(relay1);
@@ -654,7 +651,99 @@ TEST_F(NodeScreens, ListSearchPageTracerouteFavouriteWriteAndMirrorDetail) {
     ASSERT_TRUE(waitFor([&] { return !context->node(victim).has_value(); })) << "the node was not deleted";
     EXPECT_TRUE(waitFor([&] { return shownNamed(root, QStringLiteral("nodeMissing")) != nullptr; }))
         << "the page does not say the node is gone";
-    EXPECT_TRUE(waitFor([&] { return toasts.contains("Нода удалена"); })) << toasts.join(" | ").toStdString();
+    EXPECT_TRUE(waitFor([&] { return toasts.contains("Нода удалена"); })) << toasts.joined();
+}
+
+// A command whose answer comes after the user left its page (the page closed, its controller gone)
+// still ends in its toast on whatever screen is shown then: a traceroute the mesh confirmed, a
+// NodeInfo exchange it did not, a favourite whose write the database refused once the radio
+// confirmed it, and a telemetry request from the telemetry page.
+TEST_F(NodeScreens, ACommandsOutcomeIsToldAfterItsPageIsGone) {
+    const quint32 target = radio.nodes.at(5).num();  // "Сокол-2"
+    ASSERT_TRUE(showNodes());
+    QQuickWindow& window = screen->window();
+    ASSERT_TRUE(waitFor([&] { return providers().radioProvider().state() == RadioState::ready; }));
+    ASSERT_TRUE(waitFor([&] { return context->node(target).has_value(); }));
+    QQuickItem* listPage = screen->page();
+    ToastLog toasts(screen->kit().toasts());
+    radio.ackMode = FakeRadio::AckMode::held;
+
+    const QVariantMap nodePage{{QStringLiteral("nodeNum"), QVariant::fromValue(target)}};
+    const QVariantMap telemetryPage{{QStringLiteral("nodeNum"), QVariant::fromValue(target)},
+                                    {QStringLiteral("telemetryKind"), QStringLiteral("device")}};
+    // A node page's action by its label, a switch by its name, an app bar button by its hint.
+    const auto labelled = [](const QString& label) {
+        return [label](QQuickItem* item) {
+            return item->property("text").toString() == label && item->property("ready").isValid();
+        };
+    };
+    const auto named = [](const QString& name) {
+        return [name](QQuickItem* item) { return item->objectName() == name; };
+    };
+    const auto hinted = [](const QString& hint) {
+        return [hint](QQuickItem* item) { return item->property("hint").toString() == hint; };
+    };
+    struct Case {
+        const char* what;
+        QString address;
+        QString type;
+        QVariantMap properties;
+        std::function<bool(QQuickItem*)> control;
+        durazodaze::Routing_Error answer;  // the routing answer the radio holds back
+        bool refuseWrite;                  // the database refuses the favourite mark
+        QString toast;
+    };
+    const Case cases[] = {
+        {"telemetry request", nodeAddress(target) + QStringLiteral("/telemetry/device"),
+         QStringLiteral("TelemetryPage"), telemetryPage, hinted(QStringLiteral("Запросить")),
+         durazodaze::Routing_Error_NONE, false, QStringLiteral("Запрос отправлен — ждём ответ")},
+        {"traceroute confirmed", nodeAddress(target), QStringLiteral("NodeDetailPage"), nodePage,
+         labelled(QStringLiteral("Трассировка маршрута")), durazodaze::Routing_Error_NONE, false,
+         QStringLiteral("Трассировка отправлена — ждём ответ")},
+        {"NodeInfo not confirmed", nodeAddress(target), QStringLiteral("NodeDetailPage"), nodePage,
+         labelled(QStringLiteral("Обменяться NodeInfo")), durazodaze::Routing_Error_MAX_RETRANSMIT, false,
+         QStringLiteral("Нода не подтвердила команду")},
+        {"favourite failed", nodeAddress(target), QStringLiteral("NodeDetailPage"), nodePage,
+         named(QStringLiteral("favoriteSwitch")), durazodaze::Routing_Error_NONE, true,
+         QStringLiteral("Ошибка базы данных.")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        radio.routingError = c.answer;
+        QQuickItem* page = openAt(c.address, c.type, c.properties);
+        ASSERT_NE(page, nullptr);
+        QQuickItem* control = nullptr;
+        ASSERT_TRUE(waitFor([&] {
+            control = shown(page, c.control).value(0);
+            // An action cell says it is ready; a switch or a button is enabled.
+            const QVariant ready = control ? control->property("ready") : QVariant();
+            return control && control->isEnabled() && (!ready.isValid() || ready.toBool());
+        })) << "the command cannot be started";
+        const int held = radio.heldAcks();
+        const qsizetype told = toasts.texts().size();
+        click(window, control);
+        ASSERT_TRUE(waitFor([&] { return radio.heldAcks() == held + 1; })) << "nothing reached the radio";
+
+        // Away from the page: it closes, and its controller with it.
+        QPointer<QObject> controller = page->property("can").value<QObject*>();
+        ASSERT_FALSE(controller.isNull());
+        ASSERT_TRUE(screen->close());
+        ASSERT_EQ(screen->page(), listPage);
+        ASSERT_TRUE(waitFor([&] { return controller.isNull(); })) << "the page's controller outlived it";
+        settle();
+        EXPECT_EQ(toasts.texts().size(), told) << "told before the answer: " << toasts.joined();
+
+        if (c.refuseWrite)
+            await(providers().databaseProvider().run([target](SqlConnection& connection) {
+                connection.exec(QStringLiteral("CREATE TRIGGER refuse_favourite BEFORE UPDATE ON nodes WHEN NEW.num = "
+                                               "%1 AND NEW.is_favorite IS NOT OLD.is_favorite BEGIN SELECT "
+                                               "RAISE(ABORT, 'refused'); END")
+                                    .arg(target));
+            }));
+        radio.releaseHeldAcks();
+        EXPECT_TRUE(waitFor([&] { return toasts.texts().size() > told && toasts.texts().last() == c.toast; }))
+            << toasts.joined();
+    }
 }
 
 // While the node's row is being read the page shows its busy indicator, drawn in the middle of
@@ -758,8 +847,9 @@ TEST_F(NodeScreens, TheNoteFieldShowsOneToSixLines) {
 }
 
 // The telemetry chart's values under the pointer: an opaque card that stays inside its own chart,
-// even at the chart's top right corner where it would otherwise spill over its neighbours.
-TEST_F(NodeScreens, TelemetryChartTooltipStaysInsideItsChartAndIsOpaque) {
+// even at the chart's top right corner where it would otherwise spill over its neighbours, with
+// entries readable on it in the light, dark and black themes.
+TEST_F(NodeScreens, TelemetryChartTooltipStaysInsideItsChartIsOpaqueAndReadable) {
     const quint32 reporter = radio.nodes.at(5).num();
     ASSERT_TRUE(showNodes());
     QQuickWindow& window = screen->window();
@@ -825,6 +915,32 @@ TEST_F(NodeScreens, TelemetryChartTooltipStaysInsideItsChartAndIsOpaque) {
     }
     QTest::mouseMove(&window, QPoint(2, window.height() - 2));
     EXPECT_TRUE(waitFor([&] { return !tooltip->isVisible(); })) << "the tooltip stays after the pointer left";
+
+    // In every theme the card is the theme's inverse surface and each entry reads on it as text
+    // (4.5 : 1), in its metric's hue.
+    Theme& theme = screen->kit().theme();
+    for (const AppTheme look : {AppTheme::light, AppTheme::dark, AppTheme::black}) {
+        SCOPED_TRACE(appThemeName(look).toStdString());
+        theme.setChoice(look);
+        settle();
+        scrollTo(window, chart);
+        QTest::mouseMove(&window, chart->mapToScene(QPointF(chart->width() / 2, chart->height() / 2)).toPoint());
+        QList<QQuickItem*> entries;
+        ASSERT_TRUE(waitFor([&] {
+            entries = shown(tooltip, [](QQuickItem* item) { return item->objectName() == "chartTooltipEntry"; });
+            return tooltip->isVisible() && !entries.isEmpty();
+        })) << "no tooltip";
+        const QColor card = tooltip->property("color").value<QColor>();
+        EXPECT_EQ(card, theme.inverseSurface());
+        for (QQuickItem* entry : entries) {
+            const QColor colour = entry->property("color").value<QColor>();
+            EXPECT_GE(kit::contrastRatio(colour, card), kit::textContrast)
+                << entry->property("text").toString().toStdString() << " in " << colour.name().toStdString() << " on "
+                << card.name().toStdString();
+        }
+        QTest::mouseMove(&window, QPoint(2, window.height() - 2));
+        ASSERT_TRUE(waitFor([&] { return !tooltip->isVisible(); }));
+    }
 }
 
 // A node whose public key changed since it was first stored: its row's key mark is a red crossed-out

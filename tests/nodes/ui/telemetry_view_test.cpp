@@ -2,9 +2,12 @@
 // back at 30 rows when the table shows again), battery-only and externally powered samples,
 // out-of-range values, a span that samples dated ahead of the clock never turn empty or backwards,
 // metrics hidden for as long as their chart stays (every one hidden leaves title and legend), and
-// chart tooltips.
+// chart tooltips, readable on their card in every theme.
 #include "nodes/ui/telemetry_view.h"
+#include "kit/color_scheme.h"
+#include "kit/kit.h"
 #include "nodes/ui/telemetry_chart.h"
+#include "settings/appearance.h"
 #include "support/held_clock.h"
 
 #include <gtest/gtest.h>
@@ -214,6 +217,44 @@ TEST(TelemetryView, TooltipEntriesTakeTheirMetricsColours) {
 
     // Off the chart's span there is nothing to show.
     EXPECT_TRUE(TelemetryChart::tooltipEntries(airtime(), 40, 20).isEmpty());
+}
+
+// On the tooltip's card (the theme's inverse surface: dark on the light theme, light grey on the
+// dark and black ones) each entry keeps its metric's hue, made readable as text, 4.5 : 1 or more,
+// for all eight chart colours, the teal accent and every other one.
+TEST(TelemetryView, TooltipEntriesReadOnTheirCardInEveryTheme) {
+    const QRgb palette[] = {0xFF43A047, 0xFF1E88E5, 0xFFFB8C00, 0xFF8E24AA,
+                            0xFFE53935, 0xFF00ACC1, 0xFFC0CA33, 0xFF6D4C41};
+    QVariantList lines;
+    for (const QRgb colour : palette)
+        lines.append(QVariantMap{{"label", QColor::fromRgba(colour).name()},
+                                 {"decimals", 0},
+                                 {"unit", ""},
+                                 {"color", QColor::fromRgba(colour)},
+                                 {"points", QVariantList{QVariant(QVariantList{500.0, 1.0})}}});
+    const QVariantMap chart{{"from", 0.0}, {"to", 1000.0}, {"lines", lines}};
+    struct Theme {
+        const char* name;
+        bool dark;
+        bool black;
+    };
+    for (const Theme theme : {Theme{"light", false, false}, Theme{"dark", true, false}, Theme{"black", true, true}})
+        for (const Accent& accent : Accent::all()) {
+            const QColor card =
+                buildColorScheme(QColor::fromRgba(accent.color), theme.dark, theme.black).inverseSurface;
+            const QVariantList entries = TelemetryChart::tooltipEntries(chart, 444, 244, card);
+            ASSERT_EQ(entries.size(), 8);
+            for (int i = 0; i < 8; ++i) {
+                const QColor metric = QColor::fromRgba(palette[i]);
+                const QColor drawn = entries[i].toMap().value("color").value<QColor>();
+                SCOPED_TRACE(std::string(theme.name) + " " + accent.key.toStdString() + " " +
+                             metric.name().toStdString() + " drawn " + drawn.name().toStdString() + " on " +
+                             card.name().toStdString());
+                EXPECT_GE(kit::contrastRatio(drawn, card), 4.5);
+                EXPECT_LE(std::abs(drawn.hslHue() - metric.hslHue()), 3) << "not the metric's colour";
+                EXPECT_EQ(drawn.alpha(), 255);
+            }
+        }
 }
 
 // A new chart of the same lines glides there over 150 ms: halfway, the axis range and each value
