@@ -69,8 +69,10 @@ QByteArray noiseTile(int seed) {
     return bytes;
 }
 
-// Every tile of the view's level and of the six levels above it.
+// Every tile of the view's level and of the six levels above it, fresh for a week (as a server's
+// max-age gives them): the map draws them without asking the server.
 int fillStore(const TileStore& store) {
+    const TileFreshness fresh{7 * 86400, {}, {}};
     int written = 0;
     const int level = int(std::floor(_zoom));
     for (int z = level; z >= level - 6; --z) {
@@ -84,7 +86,8 @@ int fillStore(const TileStore& store) {
         // A tile more on every side: whatever the view's rounding, it finds all it asks for.
         for (int y = firstY - 1; y <= lastY + 1; ++y)
             for (int x = firstX - 1; x <= lastX + 1; ++x)
-                written += store.write(QStringLiteral("osm"), z, x, y, noiseTile(z * 100000 + y * 1000 + x)) ? 1 : 0;
+                written +=
+                    store.write(QStringLiteral("osm"), z, x, y, noiseTile(z * 100000 + y * 1000 + x), fresh) ? 1 : 0;
     }
     return written;
 }

@@ -32,19 +32,32 @@ QThreadPool& _workers() {
     return *pool;
 }
 
-// Runs `job` on a worker thread and hands its image to `done` on the loader's thread; nothing is
+// Runs `job` on a worker thread and hands its result to `done` on the loader's thread; nothing is
 // handed over once the loader is gone.
-void _offThread(QObject* loader, std::function<QImage()> job, std::function<void(const QImage&)> done) {
-    auto* watcher = new QFutureWatcher<QImage>(loader);
+template <typename T>
+void _offThread(QObject* loader, std::function<T()> job, std::function<void(const T&)> done) {
+    auto* watcher = new QFutureWatcher<T>(loader);
     QObject::connect(watcher, &QFutureWatcherBase::finished, loader, [watcher, done = std::move(done)] {
-        const QImage image = watcher->future().result();
+        const T result = watcher->future().result();
         watcher->deleteLater();
-        done(image);
+        done(result);
     });
     watcher->setFuture(QtConcurrent::run(&_workers(), std::move(job)));
 }
 
+TileHeaders _headers(const QNetworkReply& reply) {
+    return {reply.rawHeader("Cache-Control"), reply.rawHeader("Expires"), reply.rawHeader("Date"),
+            reply.rawHeader("Age"),           reply.rawHeader("ETag"),    reply.rawHeader("Last-Modified")};
+}
+
 }  // namespace
+
+// A tile read from the store: its image (null when it is not there, too old or unreadable) and,
+// when it is past its freshness, what the server said about it.
+struct TileLoader::Stored {
+    QImage image;
+    std::optional<TileFreshness> stale;
+};
 
 size_t qHash(const TileId& id, size_t seed) { return qHashMulti(seed, id.z, id.x, id.y); }
 
@@ -92,13 +105,20 @@ void TileLoader::want(const QList<TileId>& tiles) {
     _queue.clear();
     _storeQueue.clear();
     _wanted = QSet<TileId>(tiles.begin(), tiles.end());
+    QList<TileId> revalidations;  // after the tiles that are not drawn at all
     for (const TileId& id : tiles) {
+        if (_stale.contains(id)) {
+            if (!_running.contains(id) && !_decoding.contains(id)) revalidations.append(id);
+            continue;
+        }
         if (_busy(id)) continue;
         const auto failed = _failedAt.constFind(id);
         if (failed != _failedAt.constEnd() && now - *failed < _retryAfterMs) continue;
         QList<TileId>& queue = _store ? _storeQueue : _queue;
         if (!queue.contains(id)) queue.append(id);
     }
+    for (const TileId& id : std::as_const(revalidations))
+        if (!_queue.contains(id)) _queue.append(id);
     _pumpStore();
     _pump();
 }
@@ -107,23 +127,33 @@ void TileLoader::_pumpStore() {
     while (_reading.size() < _maxReading && !_storeQueue.isEmpty()) {
         const TileId id = _storeQueue.takeFirst();
         _reading.insert(id);
-        _offThread(
+        _offThread<Stored>(
             this,
             [store = _store, key = _layer.key, id] {
-                const std::optional<QByteArray> bytes = store->read(key, id.z, id.x, id.y);
-                return bytes ? QImage::fromData(*bytes) : QImage();
+                const std::optional<TileStore::Entry> entry = store->read(key, id.z, id.x, id.y);
+                if (!entry) return Stored{};
+                Stored stored{QImage::fromData(entry->bytes), std::nullopt};
+                if (!entry->fresh) stored.stale = entry->freshness;
+                return stored;
             },
-            [this, id](const QImage& image) { _read(id, image); });
+            [this, id](const Stored& stored) { _read(id, stored); });
     }
 }
 
-// A tile looked up in the store: its image, or (not stored, too old, unreadable) a fetch while the
-// view still wants it.
-void TileLoader::_read(const TileId& id, const QImage& image) {
+// A tile looked up in the store: its image, asked for again when it is stale, or (not stored,
+// too old, unreadable) a fetch while the view still wants it.
+void TileLoader::_read(const TileId& id, const Stored& stored) {
     _reading.remove(id);
-    if (!image.isNull()) {
-        _keep(id, image);
+    if (!stored.image.isNull()) {
+        _keep(id, stored.image);
         emit tileLoaded(id);
+        if (stored.stale) {
+            _stale.insert(id, *stored.stale);
+            if (_wanted.contains(id) && !_queue.contains(id)) {
+                _queue.append(id);
+                _pump();
+            }
+        }
     } else if (_wanted.contains(id) && !_busy(id) && !_queue.contains(id)) {
         _queue.append(id);
         _pump();
@@ -135,18 +165,29 @@ void TileLoader::_keep(const TileId& id, const QImage& image) {
     _images.insert(id, image);
     _recent.removeOne(id);
     _recent.append(id);
-    while (_recent.size() > _maxImages) _images.remove(_recent.takeFirst());
+    while (_recent.size() > _maxImages) {
+        const TileId dropped = _recent.takeFirst();
+        _images.remove(dropped);
+        // Read from the store again when wanted again, and asked about then.
+        _stale.remove(dropped);
+    }
 }
 
 void TileLoader::_pump() {
     while (_running.size() < _maxRunning && !_queue.isEmpty()) _start({_queue.takeFirst(), false});
 }
 
-void TileLoader::_start(const Pending& pending) {
+void TileLoader::_start(Pending pending) {
     const QString& urlTemplate = pending.fallback ? _layer.fallbackUrlTemplate : _layer.urlTemplate;
     QNetworkRequest request(tileUrl(urlTemplate, _layer.subdomains, pending.id));
     request.setHeader(QNetworkRequest::UserAgentHeader, tileUserAgent());
     request.setTransferTimeout(_timeoutMs);
+    const auto stale = _stale.constFind(pending.id);
+    if (stale != _stale.constEnd()) {
+        if (!stale->etag.isEmpty()) request.setRawHeader("If-None-Match", stale->etag);
+        if (!stale->lastModified.isEmpty()) request.setRawHeader("If-Modified-Since", stale->lastModified);
+        pending.conditional = !stale->etag.isEmpty() || !stale->lastModified.isEmpty();
+    }
     QNetworkReply* reply = _service.network().get(request);
     ++_started;
     _running.insert(pending.id, reply);
@@ -157,19 +198,29 @@ void TileLoader::_finished(QNetworkReply* reply, Pending pending) {
     reply->deleteLater();
     _running.remove(pending.id);
     const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+    if (reply->error() == QNetworkReply::NoError && status == 304 && pending.conditional) {
+        _notModified(reply, pending);
+        return;
+    }
     QByteArray bytes;
     if (reply->error() == QNetworkReply::NoError && status == 200) bytes = reply->readAll();
     if (bytes.isEmpty()) {
         _fetched(pending, QImage());
         return;
     }
-    // Decoded, and stored once it decodes, off this thread.
+    // Decoded, and stored with what the server said about its freshness once it decodes, off
+    // this thread. A tile the server forbids storing is drawn, and any older copy deleted.
+    const std::optional<TileFreshness> freshness = tileFreshness(_headers(*reply), QDateTime::currentDateTimeUtc());
     _decoding.insert(pending.id);
-    _offThread(
+    _offThread<QImage>(
         this,
-        [store = _store, key = _layer.key, id = pending.id, bytes] {
+        [store = _store, key = _layer.key, id = pending.id, bytes, freshness] {
             QImage image = QImage::fromData(bytes);
-            if (!image.isNull() && store) store->write(key, id.z, id.x, id.y, bytes);
+            if (image.isNull() || !store) return image;
+            if (freshness)
+                store->write(key, id.z, id.x, id.y, bytes, *freshness);
+            else
+                store->remove(key, id.z, id.x, id.y);
             return image;
         },
         [this, pending](const QImage& image) {
@@ -179,16 +230,34 @@ void TileLoader::_finished(QNetworkReply* reply, Pending pending) {
     _pump();
 }
 
+// The server confirmed the drawn stale tile: it stays drawn, and the store keeps it as confirmed
+// now with what the answer says (off this thread).
+void TileLoader::_notModified(QNetworkReply* reply, const Pending& pending) {
+    _stale.remove(pending.id);
+    _failedAt.remove(pending.id);
+    if (_store) {
+        _offThread<bool>(
+            this,
+            [store = _store, key = _layer.key, id = pending.id, headers = _headers(*reply),
+             at = QDateTime::currentDateTimeUtc()] { return store->renew(key, id.z, id.x, id.y, headers, at); },
+            [](bool) {});
+    }
+    _pump();
+}
+
 void TileLoader::_fetched(const Pending& pending, const QImage& image) {
     if (image.isNull()) {
         if (!pending.fallback && !_layer.fallbackUrlTemplate.isEmpty()) {
             _start({pending.id, true});
             return;
         }
+        // A stale tile that could not be asked about stays drawn as it is.
+        _stale.remove(pending.id);
         _failedAt.insert(pending.id, QDateTime::currentMSecsSinceEpoch());
         _pump();
         return;
     }
+    _stale.remove(pending.id);
     _failedAt.remove(pending.id);
     _keep(pending.id, image);
     emit tileLoaded(pending.id);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "map/tile_freshness.h"
 #include "map/tile_source.h"
 
 #include <QByteArray>
@@ -36,10 +37,13 @@ QByteArray tileUserAgent();
 
 // Loads the tiles of one layer: from the cache store when it holds them, else from the
 // layer's address and then its fallback, keeping the newest images in memory. Views say which
-// tiles they want; requests for tiles no longer wanted are dropped before they start. The file
-// system and the decoding stay off the UI thread: a stored tile is read and decoded on a worker
-// thread, and a fetched one is decoded and stored there; each image is taken in, and
-// `tileLoaded` told, as it comes back.
+// tiles they want; requests for tiles no longer wanted are dropped before they start. A stored
+// tile past the freshness its server gave it is drawn at once and asked for again with a
+// conditional request (If-None-Match, If-Modified-Since), once while its image is held: "not
+// modified" renews it in the store, a new tile replaces it, and while the server cannot be reached
+// it stays drawn. The file system and the decoding stay off the UI thread: a stored tile is read
+// and decoded on a worker thread, and a fetched one is decoded and stored there; each image is
+// taken in, and `tileLoaded` told, as it comes back.
 class TileLoader : public QObject {
     Q_OBJECT
 public:
@@ -65,13 +69,16 @@ private:
     struct Pending {
         TileId id;
         bool fallback = false;
+        bool conditional = false;  // sent the stored tile's validators
     };
+    struct Stored;
     void _pump();
     void _pumpStore();
-    void _start(const Pending& pending);
+    void _start(Pending pending);
     void _finished(QNetworkReply* reply, Pending pending);
     void _fetched(const Pending& pending, const QImage& image);
-    void _read(const TileId& id, const QImage& image);
+    void _read(const TileId& id, const Stored& stored);
+    void _notModified(QNetworkReply* reply, const Pending& pending);
     bool _busy(const TileId& id) const;
     void _keep(const TileId& id, const QImage& image);
 
@@ -86,6 +93,8 @@ private:
     QList<TileId> _queue;       // to fetch
     QSet<TileId> _decoding;     // fetched, decoded and stored on a worker thread
     QHash<TileId, QPointer<QNetworkReply>> _running;
+    // Drawn from the store past their freshness: each asked for again with its validators, once.
+    QHash<TileId, TileFreshness> _stale;
     QHash<TileId, qint64> _failedAt;  // milliseconds since the epoch
     int _started = 0;
     int _wants = 0;

@@ -6,6 +6,8 @@
 #include <QRegularExpression>
 #include <QTcpSocket>
 
+#include <utility>
+
 FakeTileServer::FakeTileServer(QObject* parent) : QObject(parent) {
     _server.listen(QHostAddress::LocalHost, 0);
     connect(&_server, &QTcpServer::newConnection, this, [this] {
@@ -14,6 +16,24 @@ FakeTileServer::FakeTileServer(QObject* parent) : QObject(parent) {
             connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
         }
     });
+}
+
+void FakeTileServer::release() {
+    _holding = false;
+    const auto held = std::exchange(_held, {});
+    for (const auto& [socket, answer] : held) {
+        if (!socket) continue;
+        socket->write(answer);
+        socket->disconnectFromHost();
+    }
+}
+
+QByteArray FakeTileServer::_tileHeader(const QByteArray& name) const {
+    for (const QByteArray& line : _tileHeaders) {
+        const qsizetype colon = line.indexOf(':');
+        if (colon > 0 && line.left(colon).trimmed().toLower() == name) return line.mid(colon + 1).trimmed();
+    }
+    return {};
 }
 
 QString FakeTileServer::base() const { return QStringLiteral("http://127.0.0.1:%1").arg(port()); }
@@ -46,15 +66,18 @@ void FakeTileServer::_answer(QTcpSocket* socket) {
     QString path = QString::fromLatin1(first.value(1));
     const int query = path.indexOf(QLatin1Char('?'));
     const QString bare = query >= 0 ? path.left(query) : path;
-    QByteArray agent;
+    Request recorded{path, {}, {}, {}, 0};
     for (const QByteArray& line : lines) {
-        if (line.toLower().startsWith("user-agent:")) agent = line.mid(11).trimmed();
+        const QByteArray lower = line.toLower();
+        if (lower.startsWith("user-agent:")) recorded.userAgent = line.mid(11).trimmed();
+        if (lower.startsWith("if-none-match:")) recorded.ifNoneMatch = line.mid(14).trimmed();
+        if (lower.startsWith("if-modified-since:")) recorded.ifModifiedSince = line.mid(18).trimmed();
     }
-    _requests.append({path, agent});
 
     QByteArray status = "200 OK";
     QByteArray body;
     QByteArray type = "image/png";
+    QByteArray extra;
     static const QRegularExpression tile(QStringLiteral("/(\\d+)/(\\d+)/(\\d+)\\.png$"));
     const QRegularExpressionMatch match = tile.match(bare);
     bool failing = false;
@@ -68,10 +91,29 @@ void FakeTileServer::_answer(QTcpSocket* socket) {
         type = "text/plain";
         body = "no such tile";
     } else {
-        body = tilePng(match.captured(1).toInt());
-        ++_served;
+        for (const QByteArray& line : std::as_const(_tileHeaders)) extra += line + "\r\n";
+        const QByteArray etag = _tileHeader("etag");
+        const QByteArray modified = _tileHeader("last-modified");
+        const bool unchanged = !recorded.ifNoneMatch.isEmpty()
+                                   ? !etag.isEmpty() && recorded.ifNoneMatch == etag
+                                   : !modified.isEmpty() && recorded.ifModifiedSince == modified;
+        if (unchanged) {
+            status = "304 Not Modified";
+        } else {
+            body = tilePng(match.captured(1).toInt());
+            ++_served;
+        }
     }
-    socket->write("HTTP/1.1 " + status + "\r\nContent-Type: " + type +
-                  "\r\nContent-Length: " + QByteArray::number(body.size()) + "\r\nConnection: close\r\n\r\n" + body);
+    recorded.status = status.left(3).toInt();
+    _requests.append(recorded);
+    QByteArray answer = "HTTP/1.1 " + status + "\r\n" + extra;
+    if (recorded.status != 304)
+        answer += "Content-Type: " + type + "\r\nContent-Length: " + QByteArray::number(body.size()) + "\r\n";
+    answer += "Connection: close\r\n\r\n" + body;
+    if (_holding) {
+        _held.append({socket, answer});
+        return;
+    }
+    socket->write(answer);
     socket->disconnectFromHost();
 }

@@ -1,0 +1,140 @@
+#include "map/tile_store.h"
+#include "map/tile_cache.h"
+
+#include "support/temp_dir.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+const QDateTime _readAt = QDateTime(QDate(2024, 6, 1), QTime(12, 0), Qt::UTC);
+
+class TileStoreTest : public TempDirTest {
+protected:
+    QString folder() const { return path(QStringLiteral("tiles/common")); }
+
+    // The tile's file set to have been confirmed by the server at that time.
+    static void confirmedAt(const QString& file, const QDateTime& time) {
+        QFile f(file);
+        ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+        ASSERT_TRUE(f.setFileTime(time, QFileDevice::FileModificationTime));
+    }
+
+    const QByteArray bytes = QByteArrayLiteral("\x89PNG\r\n\x1a\n tile");
+};
+
+TEST_F(TileStoreTest, FreshWithinTheServersTimeUsableWithinTheAgeLimit) {
+    const TileFreshness record{3600, "\"v1\"", "Wed, 22 May 2024 12:00:00 GMT"};
+    struct Case {
+        const char* name;
+        qint64 ageSeconds;  // since the server confirmed it
+        bool usable;
+        bool fresh;
+    };
+    const Case cases[] = {
+        {"just confirmed", 0, true, true},
+        {"a second within its freshness", 3599, true, true},
+        {"at the end of its freshness", 3600, true, false},
+        {"364 days", 364 * 86400, true, false},
+        {"365 days", 365 * 86400, true, false},
+        {"a second beyond 365 days", 365 * 86400 + 1, false, false},
+        {"two minutes ahead of the clock (the clock was set back)", -120, true, false},
+    };
+    const TileStore store(folder(), 365);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(store.write(QStringLiteral("osm"), 3, 2, 5, bytes, record));
+        confirmedAt(store.filePath(QStringLiteral("osm"), 3, 2, 5), _readAt.addSecs(-c.ageSeconds));
+        const std::optional<TileStore::Entry> entry = store.read(QStringLiteral("osm"), 3, 2, 5, _readAt);
+        ASSERT_EQ(entry.has_value(), c.usable);
+        if (!entry) continue;
+        EXPECT_EQ(entry->fresh, c.fresh);
+        EXPECT_EQ(entry->bytes, bytes);
+        EXPECT_EQ(entry->freshness, record);
+    }
+}
+
+TEST_F(TileStoreTest, FilesWithoutARecordAndDamagedOnes) {
+    struct Case {
+        const char* name;
+        QByteArray file;
+        std::optional<QByteArray> bytes;  // none: not usable
+        TileFreshness freshness;
+    };
+    const QByteArray plain = bytes;
+    const Case cases[] = {
+        {"stored by an earlier version: usable and stale", plain, plain, {}},
+        {"record that never ends", "TarvoltTile 1\nfresh 60\n" + plain, std::nullopt, {}},
+        {"freshness that is no number", "TarvoltTile 1\nfresh soon\netag \"x\"\n\n" + plain, plain, {0, "\"x\"", ""}},
+        {"negative freshness", "TarvoltTile 1\nfresh -60\n\n" + plain, plain, {}},
+        {"unknown lines are passed over",
+         "TarvoltTile 1\nlater something\netag \"y\"\n\n" + plain,
+         plain,
+         {0, "\"y\"", ""}},
+        {"record without a tile", "TarvoltTile 1\nfresh 60\n\n", std::nullopt, {}},
+        {"empty file", "", std::nullopt, {}},
+    };
+    const TileStore store(folder(), 365);
+    const QString file = store.filePath(QStringLiteral("osm"), 3, 2, 5);
+    ASSERT_TRUE(QDir().mkpath(QFileInfo(file).absolutePath()));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QFile f(file);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(c.file);
+        f.close();
+        const std::optional<TileStore::Entry> entry = store.read(QStringLiteral("osm"), 3, 2, 5);
+        ASSERT_EQ(entry.has_value(), c.bytes.has_value());
+        if (!entry) continue;
+        EXPECT_EQ(entry->bytes, *c.bytes);
+        EXPECT_EQ(entry->freshness, c.freshness);
+        EXPECT_FALSE(entry->fresh);
+    }
+}
+
+TEST_F(TileStoreTest, ValidatorsThatWouldBreakTheRecordAreNotWritten) {
+    const TileStore store(folder(), 365);
+    ASSERT_TRUE(store.write(QStringLiteral("osm"), 3, 2, 5, bytes, {60, "\"a\"\nfresh 999999", "Wed\r\n\r\nx"}));
+    const std::optional<TileStore::Entry> entry = store.read(QStringLiteral("osm"), 3, 2, 5);
+    ASSERT_TRUE(entry);
+    EXPECT_EQ(entry->freshness, (TileFreshness{60, "", ""}));
+    EXPECT_EQ(entry->bytes, bytes);
+}
+
+// A dark tile fetched 29 days ago and confirmed by its server now is usable for another 30 days,
+// and the clean-up of old dark tiles keeps it.
+TEST_F(TileStoreTest, ConfirmedTileCountsFromItsConfirmation) {
+    const QDateTime now = QDateTime::currentDateTimeUtc();
+    const TileStore store(path(QStringLiteral("tiles/carto")), 30);
+    const TileFreshness record{60, "\"v1\"", "Wed, 22 May 2024 12:00:00 GMT"};
+    ASSERT_TRUE(store.write(QStringLiteral("carto"), 3, 2, 5, bytes, record));
+    const QString file = store.filePath(QStringLiteral("carto"), 3, 2, 5);
+    confirmedAt(file, now.addDays(-29));
+    ASSERT_FALSE(store.read(QStringLiteral("carto"), 3, 2, 5, now.addDays(2))) << "31 days without confirmation";
+
+    ASSERT_TRUE(store.renew(QStringLiteral("carto"), 3, 2, 5, {.cacheControl = "max-age=600"}, now));
+    EXPECT_GE(QFileInfo(file).lastModified().toUTC(), now.addSecs(-60));
+    const std::optional<TileStore::Entry> renewed = store.read(QStringLiteral("carto"), 3, 2, 5);
+    ASSERT_TRUE(renewed);
+    EXPECT_TRUE(renewed->fresh);
+    EXPECT_EQ(renewed->bytes, bytes);
+    EXPECT_EQ(renewed->freshness, (TileFreshness{600, record.etag, record.lastModified}));
+    EXPECT_TRUE(store.read(QStringLiteral("carto"), 3, 2, 5, now.addDays(2)));
+    EXPECT_EQ(dropOlderThan(store.folder(), now.addDays(2)), 0);
+    EXPECT_TRUE(QFile::exists(file));
+}
+
+TEST_F(TileStoreTest, RenewingWhatIsNotThereOrMayNotBeKept) {
+    const TileStore store(folder(), 365);
+    EXPECT_FALSE(store.renew(QStringLiteral("osm"), 3, 2, 5, {.cacheControl = "max-age=600"}));
+    ASSERT_TRUE(store.write(QStringLiteral("osm"), 3, 2, 5, bytes, {60, "\"v1\"", ""}));
+    EXPECT_FALSE(store.renew(QStringLiteral("osm"), 3, 2, 5, {.cacheControl = "no-store"}));
+    EXPECT_FALSE(QFile::exists(store.filePath(QStringLiteral("osm"), 3, 2, 5)));
+    EXPECT_TRUE(store.remove(QStringLiteral("osm"), 3, 2, 5));
+}
+
+}  // namespace
