@@ -22,7 +22,8 @@
 // (the one that reaches QRhi::endFrame) synchronises the first frame while the UI thread waits,
 // then draws it, so the time to the first frame counts both. The software rasteriser compiles its
 // shaders on that thread unless the profile's shader cache (its .cache folder) holds them already:
-// count the second run on a profile, as the driver below counts runs after a warm-up.
+// count the second run on a profile, as the driver below counts runs after a warm-up. The program's
+// runs first give that cache's index its disk space, as the program does (host/driver_shader_cache.h).
 //
 // Runs under an X display (xvfb-run). The program's runs load the deliverable `data/app.so` of
 // this build folder through the host's own window class, as the program `tarvolt_mesh` does. The
@@ -32,6 +33,7 @@
 // The update check is off in both profiles (no request leaves the machine), as is the automatic
 // connection.
 
+#include "host/driver_shader_cache.h"
 #include "host/engine_project.h"
 #include "host/host_window.h"
 #include "host/window_placement.h"
@@ -169,6 +171,8 @@ struct ChildOptions {
 int runChild(int argc, char** argv, const ChildOptions& options) {
     InstructionCounter instructions;
     useHome(options.home);
+    // The program's own first step, for the profile's shader cache.
+    if (options.app) keepDriverShaderCacheSafe();
     QApplication::setApplicationName(QStringLiteral("Tarvolt Mesh"));
     QApplication::setOrganizationDomain(QStringLiteral("ru.tarvolt"));
     QApplication::setApplicationVersion(QStringLiteral(TARVOLT_VERSION_TEXT));

@@ -1,5 +1,6 @@
 // tarvolt_mesh: opens the window, starts the application code from data/ and runs the
 // event loop until the window is closed.
+#include "host/driver_shader_cache.h"
 #include "host/engine_project.h"
 #include "host/host_window.h"
 #include "host/program_version.h"
@@ -49,6 +50,10 @@ QStringList windowsEntryArguments() {
 #endif
 
 int main(int argc, char** argv) {
+    // Before the application object: the graphics driver reads its settings when the window's
+    // graphics are set up, on this thread, while the application library is still loading beside
+    // (too late to do it from there).
+    keepDriverShaderCacheSafe();
 #if defined(Q_OS_WIN)
     attachOrOpenConsole();
     enterComApartment();

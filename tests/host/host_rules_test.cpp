@@ -1,12 +1,22 @@
 // The host's platform-neutral rules: the same code runs inside the Windows layer (checked under
 // wine by host_win32_layer) and here.
 #include "host/console_setup.h"
+#include "host/driver_shader_cache.h"
 #include "host/title_bar_theme.h"
 #include "host/wide_text.h"
 #include "host/window_placement.h"
 
 #include <gtest/gtest.h>
 
+#include <QTemporaryDir>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -147,4 +157,120 @@ TEST(HostConsole, AttachesFirstAndOpensAConsoleOnlyUnderADebugger) {
         EXPECT_EQ(prepareConsole(actions), c.outcome);
         EXPECT_EQ(calls, c.calls);
     }
+}
+
+TEST(HostDriverShaderCache, TheIndexIsWhereMesaKeepsItUnlessTheUserChoseTheCache) {
+    struct Case {
+        const char* name;
+        std::map<std::string, std::string> environment;
+        std::string home;
+        std::optional<std::string> index;
+    };
+    const std::string inHome = "/home/u/.cache/mesa_shader_cache/index";
+    const std::vector<Case> cases{
+        {"nothing set", {}, "/home/u", inHome},
+        {"the cache folder of the desktop", {{"XDG_CACHE_HOME", "/c"}}, "/home/u", "/c/mesa_shader_cache/index"},
+        {"the driver's folder first",
+         {{"MESA_SHADER_CACHE_DIR", "/m"}, {"MESA_GLSL_CACHE_DIR", "/g"}, {"XDG_CACHE_HOME", "/c"}},
+         "/home/u",
+         "/m/mesa_shader_cache/index"},
+        {"its older name",
+         {{"MESA_GLSL_CACHE_DIR", "/g"}, {"XDG_CACHE_HOME", "/c"}},
+         "/home/u",
+         "/g/mesa_shader_cache/index"},
+        // Mesa makes no cache where its folder is named "", and none without a home folder.
+        {"a folder of no name", {{"XDG_CACHE_HOME", ""}}, "/home/u", std::nullopt},
+        {"no home folder", {}, "", std::nullopt},
+        // The user's choice of whether and how the driver caches stays as it is.
+        {"the cache off", {{"MESA_SHADER_CACHE_DISABLE", "true"}}, "/home/u", std::nullopt},
+        {"the cache on by the user's word", {{"MESA_SHADER_CACHE_DISABLE", "false"}}, "/home/u", std::nullopt},
+        {"the cache off by the older name", {{"MESA_GLSL_CACHE_DISABLE", "1"}}, "/home/u", std::nullopt},
+        {"a cache in one file", {{"MESA_DISK_CACHE_SINGLE_FILE", "1"}}, "/home/u", std::nullopt},
+        {"a cache in a database", {{"MESA_DISK_CACHE_DATABASE", "1"}}, "/home/u", std::nullopt},
+        // As Mesa reads them, "" is no choice.
+        {"a choice of nothing",
+         {{"MESA_SHADER_CACHE_DISABLE", ""}, {"MESA_DISK_CACHE_DATABASE", ""}},
+         "/home/u",
+         inHome},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto lookup = [&](const char* name) -> const char* {
+            const auto found = c.environment.find(name);
+            return found == c.environment.end() ? nullptr : found->second.c_str();
+        };
+        EXPECT_EQ(driverCacheIndexPath(lookup, c.home), c.index);
+    }
+}
+
+namespace {
+
+struct FileSpace {
+    long long size = -1;
+    long long allocated = -1;
+};
+
+FileSpace spaceOf(const std::string& path) {
+    struct stat status {};
+    if (stat(path.c_str(), &status) != 0) return {};
+    return {static_cast<long long>(status.st_size), static_cast<long long>(status.st_blocks) * 512};
+}
+
+std::string bytesAt(const std::string& path, long long offset, size_t count) {
+    std::string bytes(count, '\0');
+    const int file = open(path.c_str(), O_RDONLY);
+    const ssize_t got = pread(file, bytes.data(), count, offset);
+    close(file);
+    return got == ssize_t(count) ? bytes : std::string();
+}
+
+// A file of `size` bytes with `text` at `offset` and nothing else on disk.
+void writeSparse(const std::string& path, long long size, long long offset, const std::string& text) {
+    const int file = open(path.c_str(), O_RDWR | O_CREAT | O_TRUNC, 0644);
+    ASSERT_GE(file, 0);
+    ASSERT_EQ(ftruncate(file, size), 0);
+    ASSERT_EQ(pwrite(file, text.data(), text.size(), offset), ssize_t(text.size()));
+    close(file);
+}
+
+}  // namespace
+
+TEST(HostDriverShaderCache, TheIndexGetsDiskSpaceForEveryByteAndKeepsWhatItHolds) {
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    const std::string root = folder.path().toStdString();
+
+    // None yet: made, folders and all, at its full size.
+    const std::string fresh = root + "/cache/mesa_shader_cache/index";
+    ASSERT_TRUE(allocateDriverCacheIndex(fresh));
+    EXPECT_EQ(spaceOf(fresh).size, kDriverCacheIndexSize);
+    EXPECT_GE(spaceOf(fresh).allocated, kDriverCacheIndexSize);
+
+    struct Case {
+        const char* name;
+        long long size;
+        long long keyAt;
+    };
+    const std::vector<Case> cases{
+        // As the driver makes it: its full size, on disk only where a key was written.
+        {"the driver's own", kDriverCacheIndexSize, kDriverCacheIndexSize - 100},
+        // Cut short by a try on a full disk.
+        {"cut short", 8192, 100},
+        // Larger than this driver's: every byte of it.
+        {"a larger one", 2 * kDriverCacheIndexSize, 2 * kDriverCacheIndexSize - 100},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string index = root + "/index";
+        writeSparse(index, c.size, c.keyAt, "key");
+        ASSERT_LT(spaceOf(index).allocated, c.size) << "the file system keeps no file sparse";
+        ASSERT_TRUE(allocateDriverCacheIndex(index));
+        const long long size = std::max(c.size, kDriverCacheIndexSize);
+        EXPECT_EQ(spaceOf(index).size, size);
+        EXPECT_GE(spaceOf(index).allocated, size);
+        EXPECT_EQ(bytesAt(index, c.keyAt, 3), "key");
+    }
+
+    // Where it cannot be made: below a file.
+    EXPECT_FALSE(allocateDriverCacheIndex(fresh + "/mesa_shader_cache/index"));
 }

@@ -2,7 +2,7 @@
 // accessibility bus of a session bus of the test's own), every button, switch, field and tab of
 // the five sections has its role and a name, hidden-text fields included; a message text can be
 // read; the tabs and "Подключить" work through their accessibility action. The tree is read by a
-// small Python program over pyatspi (tests/shell/a11y_probe.py) while the program runs here.
+// small Python program over pyatspi (tests/support/a11y_probe.py) while the program runs here.
 #include <array>
 
 #include "app/provider_container.h"
@@ -18,6 +18,7 @@
 #include "support/private_bus.h"
 #include "support/quick_items.h"
 #include "support/test_home.h"
+#include "support/tree_probe.h"
 
 #include <gtest/gtest.h>
 
@@ -71,52 +72,6 @@ int knownGap(const QString& tab, const QJsonObject& node) {
     }
     return -1;
 }
-
-// The Python reader of the tree, one JSON command and one JSON answer a line.
-class TreeProbe {
-public:
-    bool start(qint64 pid, QString& error) {
-        const QString script = QDir(qEnvironmentVariable("TARVOLT_SOURCE_DIR")).filePath("tests/shell/a11y_probe.py");
-        // Debian's Python: pyatspi and the Atspi bindings are its packages.
-        _process.start(QStringLiteral("/usr/bin/python3"), {script, QString::number(pid)});
-        if (!_process.waitForStarted(30000)) {
-            error = QStringLiteral("python3 did not start: ") + _process.errorString();
-            return false;
-        }
-        const QJsonObject hello = read();
-        if (!hello.value("ready").toBool()) {
-            error = QStringLiteral("the probe found no program on the accessibility bus: ") +
-                    QString::fromUtf8(QJsonDocument(hello).toJson(QJsonDocument::Compact)) + " " +
-                    QString::fromUtf8(_process.readAllStandardError());
-            return false;
-        }
-        return true;
-    }
-
-    ~TreeProbe() {
-        if (_process.state() == QProcess::Running) {
-            ask({{"cmd", "quit"}});
-            if (!_process.waitForFinished(10000)) _process.kill();
-        }
-    }
-
-    QJsonObject ask(const QJsonObject& command) {
-        _process.write(QJsonDocument(command).toJson(QJsonDocument::Compact) + '\n');
-        return read();
-    }
-
-private:
-    // The program answers the probe from this thread's event loop: keep it turning meanwhile.
-    QJsonObject read() {
-        if (!waitFor([&] { return _process.canReadLine() || _process.state() != QProcess::Running; }, 120))
-            return {{"error", "the probe did not answer"}};
-        if (!_process.canReadLine())
-            return {{"error", "the probe ended: " + QString::fromUtf8(_process.readAllStandardError())}};
-        return QJsonDocument::fromJson(_process.readLine()).object();
-    }
-
-    QProcess _process;
-};
 
 // Whether the root view's page has finished arriving.
 bool pageSettled(QQuickItem* root) {

@@ -53,9 +53,11 @@ QString journalText(const QString& home) {
     return text;
 }
 
-QString startFakeRadio(QProcess& radio, int nodes) {
-    radio.start(binPath(QStringLiteral("fake_radio")),
-                {QStringLiteral("--port"), QStringLiteral("0"), QStringLiteral("--nodes"), QString::number(nodes)});
+QString startFakeRadio(QProcess& radio, int nodes, int chatterSeconds) {
+    QStringList arguments{QStringLiteral("--port"), QStringLiteral("0"), QStringLiteral("--nodes"),
+                          QString::number(nodes)};
+    if (chatterSeconds > 0) arguments << QStringLiteral("--chatter") << QString::number(chatterSeconds);
+    radio.start(binPath(QStringLiteral("fake_radio")), arguments);
     if (!radio.waitForStarted(5000)) return {};
     static const QRegularExpression listening(QStringLiteral("listening on (127\\.0\\.0\\.1:\\d+)"));
     QString address;

@@ -31,9 +31,10 @@ QVariant fileValue(const QString& file, const QString& sql);
 // All journal files below the home folder, joined.
 QString journalText(const QString& home);
 
-// Starts the fake radio of the build with that many nodes on a free port of 127.0.0.1; its
+// Starts the fake radio of the build with that many nodes on a free port of 127.0.0.1, with a
+// channel text from one of them every `chatterSeconds` seconds when that is more than 0; its
 // address ("127.0.0.1:port"), or "" when it did not come up.
-QString startFakeRadio(QProcess& radio, int nodes);
+QString startFakeRadio(QProcess& radio, int nodes, int chatterSeconds = 0);
 
 // Writes what an earlier run would have left in the app database of the documents folder: the
 // settings given and, with an address, a TCP connection to it (named `recentName`) as the most

@@ -5,6 +5,7 @@
 #include <X11/Xutil.h>
 
 #include <functional>
+#include <utility>
 
 namespace x11 {
 namespace {
@@ -62,6 +63,20 @@ void walk(Display* display, Window window, const std::function<bool(Window)>& vi
     if (children) XFree(children);
 }
 
+// The first window of that title (and process) that is on screen: the program's other window of
+// the same title (its 1×1 group leader) is never mapped.
+Window shownWindow(Display* display, const QString& title, qint64 pid) {
+    Window target = 0;
+    walk(display, DefaultRootWindow(display), [&](Window w) {
+        XWindowAttributes attributes{};
+        if (!target && titleOf(display, w) == title && matches(display, w, pid) &&
+            XGetWindowAttributes(display, w, &attributes) && attributes.map_state == IsViewable)
+            target = w;
+        return !target;
+    });
+    return target;
+}
+
 }  // namespace
 
 QStringList windowTitles(qint64 pid) {
@@ -98,6 +113,42 @@ bool closeWindow(const QString& title, qint64 pid) {
     }
     XCloseDisplay(display);
     return target != 0;
+}
+
+bool pressKey(const QString& title, qint64 pid, const QString& key) {
+    unsigned int modifiers = 0;
+    QString name = key;
+    for (const auto& [prefix, mask] :
+         {std::pair{QStringLiteral("Shift+"), ShiftMask}, std::pair{QStringLiteral("Ctrl+"), ControlMask}}) {
+        if (name.startsWith(prefix)) {
+            modifiers |= mask;
+            name = name.mid(prefix.size());
+        }
+    }
+    const KeySym symbol = XStringToKeysym(name.toLatin1().constData());
+    if (symbol == NoSymbol) return false;
+    Display* display = XOpenDisplay(nullptr);
+    if (!display) return false;
+    const Window target = shownWindow(display, title, pid);
+    const KeyCode code = XKeysymToKeycode(display, symbol);
+    if (target && code) {
+        XSetInputFocus(display, target, RevertToParent, CurrentTime);
+        XEvent event{};
+        event.xkey.display = display;
+        event.xkey.window = target;
+        event.xkey.root = DefaultRootWindow(display);
+        event.xkey.time = CurrentTime;
+        event.xkey.same_screen = True;
+        event.xkey.state = modifiers;
+        event.xkey.keycode = code;
+        for (const int type : {KeyPress, KeyRelease}) {
+            event.xkey.type = type;
+            XSendEvent(display, target, True, type == KeyPress ? KeyPressMask : KeyReleaseMask, &event);
+        }
+        XSync(display, False);
+    }
+    XCloseDisplay(display);
+    return target && code;
 }
 
 bool focusElsewhere() {

@@ -16,6 +16,12 @@ QStringList windowTitles(qint64 pid = 0);
 // as a close button does). False when no such window exists.
 bool closeWindow(const QString& title, qint64 pid = 0);
 
+// Gives the keyboard focus to the shown window titled `title` (of the process `pid`, when given), as
+// a click on it does, and presses and releases a key there: `key` is an X key name ("Tab", "space",
+// "Escape", "F10"), after "Shift+" or "Ctrl+" for a key held with it ("Shift+F10"). False when no
+// such window is shown or the key has no name.
+bool pressKey(const QString& title, qint64 pid, const QString& key);
+
 // Gives the keyboard focus to the root window, as a click on another program does: the
 // program's windows lose it. False when no display can be opened.
 bool focusElsewhere();

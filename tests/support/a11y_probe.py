@@ -177,8 +177,10 @@ def main():
                         say({"ok": False, "error": "no action", "role": node.getRoleName()})
                         break
                     index = acts.index("Press") if "Press" in acts else 0
+                    # Read before the action: an action may end the program, and the node with it.
+                    role = node.getRoleName()
                     done = node.queryAction().doAction(index)
-                    say({"ok": bool(done), "action": acts[index], "role": node.getRoleName()})
+                    say({"ok": bool(done), "action": acts[index], "role": role})
                     break
             else:
                 say({"ok": False, "error": "not found"})
