@@ -1,8 +1,8 @@
 #pragma once
 
 // What the benchmarks that drive the running application share: a home of their own in a
-// temporary folder (the update check off, so that no request leaves the machine), and the
-// application's root view started in a window.
+// temporary folder (the update check off, so that no request leaves the machine), the
+// application's root view started in a window, and the process's memory.
 
 #include "bench_timing.h"
 
@@ -11,6 +11,7 @@
 
 #include <QByteArray>
 #include <QDir>
+#include <QFile>
 #include <QList>
 #include <QQmlEngine>
 #include <QQuickItem>
@@ -58,6 +59,16 @@ inline QQuickItem* findNamed(QQuickItem* item, const QString& name) {
     for (QQuickItem* child : item->childItems())
         if (QQuickItem* found = findNamed(child, name)) return found;
     return nullptr;
+}
+
+// "VmRSS" (resident now) or "VmHWM" (resident at most) of this process in MB.
+inline double memoryMb(const char* field) {
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly)) return 0.0;
+    for (const QByteArray& line : status.readAll().split('\n'))
+        if (line.startsWith(field))
+            return line.mid(qsizetype(qstrlen(field)) + 1).trimmed().split(' ').first().toDouble() / 1024.0;
+    return 0.0;
 }
 
 }  // namespace bench

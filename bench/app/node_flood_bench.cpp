@@ -60,8 +60,6 @@
 #include <QCommandLineParser>
 #include <QDateTime>
 #include <QElapsedTimer>
-#include <QEventLoop>
-#include <QFile>
 #include <QQmlEngine>
 #include <QQuickWindow>
 #include <QTemporaryDir>
@@ -74,16 +72,6 @@
 using namespace bench;
 
 namespace {
-
-// "VmRSS" or "VmHWM" of this process in MB.
-double memoryMb(const char* field) {
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly)) return 0.0;
-    for (const QByteArray& line : status.readAll().split('\n'))
-        if (line.startsWith(field))
-            return line.mid(qsizetype(qstrlen(field)) + 1).trimmed().split(' ').first().toDouble() / 1024.0;
-    return 0.0;
-}
 
 // The node list alone over a node database of its own, as before the other followers came.
 struct ListOnly {
@@ -157,28 +145,6 @@ struct Program {
     std::unique_ptr<ChatContext> chatContext;
     std::unique_ptr<ChatUi> chatUi;
 };
-
-// Runs the application's event loop as the program's own loop runs it (sleeping until an event or
-// a timer is due, so that the UI thread's CPU time is the program's work) until `done`, looked at
-// every 20 ms; false when the guard ran out first.
-bool runUntil(const std::function<bool()>& done, qint64 guardMs) {
-    QEventLoop loop;
-    QElapsedTimer guard;
-    guard.start();
-    bool reached = done();
-    QTimer look;
-    look.setInterval(20);
-    QObject::connect(&look, &QTimer::timeout, &loop, [&] {
-        reached = done();
-        if (reached || guard.elapsed() > guardMs) loop.quit();
-    });
-    if (!reached) {
-        look.start();
-        loop.exec();
-    }
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    return reached;
-}
 
 // The program in its own window, as a user starts it (no automatic connection, the update check
 // off), on a page: the followers and the screens that show them.
@@ -323,23 +289,11 @@ int main(int argc, char** argv) {
     // The window's stand-in: a 5 ms timer, its answers counted in the stretch under way.
     Stretch during, after;
     Stretch* now = &during;
-    QElapsedTimer sinceTick;
-    double cpuAtTick = 0.0;
-    QTimer ticker;
-    ticker.setInterval(5);
-    ticker.setTimerType(Qt::PreciseTimer);
-    QObject::connect(&ticker, &QTimer::timeout, [&] {
-        const qint64 gap = sinceTick.restart();
-        const double cpuNow = threadCpuMs();
-        now->answer(gap, cpuNow - cpuAtTick);
-        cpuAtTick = cpuNow;
-    });
+    TurnProbe ticker([&](double gap, double cpu) { now->answer(qint64(gap), cpu); });
 
     QElapsedTimer wall;
     wall.start();
-    sinceTick.start();
-    cpuAtTick = threadCpuMs();
-    const double cpuStart = cpuAtTick;
+    const double cpuStart = threadCpuMs();
     ticker.start();
     link.start();
     runUntil([&] { return sent >= total && pipeline.isIdle(); }, (seconds + 600) * 1000);

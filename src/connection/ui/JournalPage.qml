@@ -102,10 +102,11 @@ Page {
             clip: true
             model: journal
             boundsBehavior: Flickable.StopAtBounds
+            // A line scrolled out of view is kept and shows the next line scrolled in.
+            reuseItems: true
             // The keys below move the selection; the list is not the one to move its own current row.
             keyNavigationEnabled: false
-            // No current row either: the view would give it the focus, and its text would take the
-            // copy and select-all keys for itself.
+            // No current row either: the view would give it the focus, which stays with the list.
             currentIndex: -1
             activeFocusOnTab: true
             // 4 px above the first line and below the last (part of the content, so that the

@@ -50,7 +50,7 @@ MouseArea {
         if (row === 0 && at.y < 0)
             return { row: row, column: 0 }
         if (row === list.count - 1 && at.y > item.height)
-            return { row: row, column: item.length }
+            return { row: row, column: item.text.length }
         return { row: row, column: item.positionAt(at.x, at.y) }
     }
 

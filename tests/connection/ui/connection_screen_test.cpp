@@ -30,6 +30,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFont>
+#include <QFontMetricsF>
 #include <QGuiApplication>
 #include <QLocalSocket>
 #include <QProcess>
@@ -42,6 +43,7 @@
 #include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTextDocument>
 #include <QWheelEvent>
 
 #include <cerrno>
@@ -87,6 +89,63 @@ struct ConnectionRig {
     QFuture<void> prepared;
     ConnectionContext connection;
     ReportContext report{providers};
+};
+
+// A radio link without serial ports to list.
+ConnectionBackends withoutPorts() {
+    ConnectionBackends backends;
+    backends.listPorts = [] { return QtFuture::makeReadyFuture(QList<SerialPortInfo>()); };
+    return backends;
+}
+
+// The journal's page in a window of that size over the rig's journal, which `fill` fills before
+// the page opens; its list, selection and rows, and the list's line items.
+struct JournalScreen {
+    JournalScreen(QSize size, const std::function<void(Journal&)>& fill) : rig(withoutPorts()), screen(size) {
+        if (!rig.ready()) return;
+        fill(rig.providers.journalProvider());
+        rig.attachTo(screen);
+        page = screen.openAt(QStringLiteral("/connection/journal"), QStringLiteral("TarvoltMesh.Connection"),
+                             QStringLiteral("JournalPage"));
+        if (!page) return;
+        rows = qobject_cast<QAbstractItemModel*>(page->findChild<QObject*>(QStringLiteral("journalModel")));
+        selection = page->findChild<QObject*>(QStringLiteral("journalSelection"));
+        waitFor([&] {
+            list = findItem(page, QStringLiteral("journalList"));
+            return list && list->property("count").toInt() == rig.providers.journalProvider().count();
+        });
+    }
+
+    // Whether the page lists every line of the journal.
+    ::testing::AssertionResult open() {
+        if (!page) return ::testing::AssertionFailure() << screen.errors().toStdString();
+        if (!rows || !selection || !list) return ::testing::AssertionFailure() << "the page has no list";
+        const int count = list->property("count").toInt();
+        if (count != rig.providers.journalProvider().count())
+            return ::testing::AssertionFailure() << "the list shows " << count << " lines";
+        return ::testing::AssertionSuccess();
+    }
+    QString rowText(int row) const { return rows->data(rows->index(row, 0), Qt::DisplayRole).toString(); }
+    // The line items the list holds: those it shows and those it keeps for reuse.
+    QList<QQuickItem*> lineItems() const {
+        QList<QQuickItem*> items;
+        for (QQuickItem* item : list->property("contentItem").value<QQuickItem*>()->childItems())
+            if (item->objectName() == QLatin1String("journalLine")) items.append(item);
+        return items;
+    }
+    // The line item that shows the row; null while none does.
+    QQuickItem* lineItem(int row) const {
+        for (QQuickItem* item : lineItems())
+            if (item->isVisible() && item->property("index").toInt() == row) return item;
+        return nullptr;
+    }
+
+    ConnectionRig rig;
+    FeatureWindow screen;
+    QQuickItem* page = nullptr;
+    QQuickItem* list = nullptr;
+    QObject* selection = nullptr;
+    QAbstractItemModel* rows = nullptr;
 };
 
 }  // namespace
@@ -436,41 +495,24 @@ TEST(ConnectionScreen, TheJournalSelectsAnySpanOfItsText) {
         GTEST_FAIL() << "the screens draw on an X display: is Xvfb installed? (the GUI test main starts one)";
 
     useTemporaryHome();
-    ConnectionBackends backends;
-    backends.listPorts = [] { return QtFuture::makeReadyFuture(QList<SerialPortInfo>()); };
-    ConnectionRig rig(backends);
-    ASSERT_TRUE(rig.ready());
-    Journal& journal = rig.providers.journalProvider();
-    const JournalKind kinds[] = {JournalKind::app, JournalKind::radio, JournalKind::node, JournalKind::error};
-    for (int i = 0; i < 60; ++i)
-        journal.add(kinds[i % 4], QStringLiteral("строка %1: пакет от !%2").arg(i).arg(0x1000 + i, 0, 16));
-
-    FeatureWindow screen(QSize(900, 700));
-    rig.attachTo(screen);
-    QQuickWindow& window = screen.window();
-    QQuickItem* page = screen.openAt(QStringLiteral("/connection/journal"), QStringLiteral("TarvoltMesh.Connection"),
-                                     QStringLiteral("JournalPage"));
-    ASSERT_NE(page, nullptr) << screen.errors().toStdString();
-    QQuickItem* list = nullptr;
-    ASSERT_TRUE(waitFor([&] {
-        list = findItem(page, QStringLiteral("journalList"));
-        return list && list->property("count").toInt() == 60;
-    }));
-    auto* rows = qobject_cast<QAbstractItemModel*>(page->findChild<QObject*>(QStringLiteral("journalModel")));
-    ASSERT_NE(rows, nullptr);
-    const auto rowText = [&](int row) { return rows->data(rows->index(row, 0), Qt::DisplayRole).toString(); };
+    JournalScreen journalScreen(QSize(900, 700), [](Journal& journal) {
+        const JournalKind kinds[] = {JournalKind::app, JournalKind::radio, JournalKind::node, JournalKind::error};
+        for (int i = 0; i < 60; ++i)
+            journal.add(kinds[i % 4], QStringLiteral("строка %1: пакет от !%2").arg(i).arg(0x1000 + i, 0, 16));
+    });
+    ASSERT_TRUE(journalScreen.open());
+    Journal& journal = journalScreen.rig.providers.journalProvider();
+    ASSERT_EQ(journal.count(), 60);
+    QQuickWindow& window = journalScreen.screen.window();
+    QQuickItem* page = journalScreen.page;
+    QQuickItem* list = journalScreen.list;
+    const auto rowText = [&](int row) { return journalScreen.rowText(row); };
     const auto linesText = [&](int first, int last) {
         QStringList texts;
         for (int row = first; row <= last; ++row) texts.append(rowText(row));
         return texts.join('\n');
     };
-    const auto lineItem = [&](int row) -> QQuickItem* {
-        for (QQuickItem* item : list->property("contentItem").value<QQuickItem*>()->childItems())
-            if (item->objectName() == QLatin1String("journalLine") && item->isVisible() &&
-                item->property("index").toInt() == row)
-                return item;
-        return nullptr;
-    };
+    const auto lineItem = [&](int row) { return journalScreen.lineItem(row); };
     // Home: the cursor at the first character, the list at its top.
     list->forceActiveFocus();
     ASSERT_TRUE(waitFor([&] { return list->hasActiveFocus(); }));
@@ -486,9 +528,9 @@ TEST(ConnectionScreen, TheJournalSelectsAnySpanOfItsText) {
             ADD_FAILURE() << "line " << row << " is not built";
             return QPoint();
         }
-        QRectF box;
-        QMetaObject::invokeMethod(item, "positionToRectangle", Q_RETURN_ARG(QRectF, box), Q_ARG(int, column));
-        return item->mapToScene(QPointF(box.x() + 2, box.center().y())).toPoint();
+        QVariant box;
+        QMetaObject::invokeMethod(item, "positionToRectangle", Q_RETURN_ARG(QVariant, box), Q_ARG(QVariant, column));
+        return item->mapToScene(QPointF(box.toRectF().x() + 2, box.toRectF().center().y())).toPoint();
     };
     const auto drag = [&](QPoint from, QPoint to) {
         QTest::mousePress(&window, Qt::LeftButton, {}, from);
@@ -621,6 +663,153 @@ TEST(ConnectionScreen, TheJournalSelectsAnySpanOfItsText) {
     ASSERT_TRUE(waitFor([&] { return list->property("atYEnd").toBool(); }));
     EXPECT_TRUE(page->property("follow").toBool()) << "the drag's scrolling is the user's: at the end it follows";
     EXPECT_TRUE(copied(rowText(2).mid(9) + '\n' + linesText(3, 64))) << "below the last line: to its end";
+}
+
+// The journal's lines are plain text items, as cheap to draw as any label: no text document each,
+// and the items of lines that scroll out of view show the lines that scroll in. Paging through
+// 400 lines with the keys makes about a screenful of items, not one for each line.
+TEST(ConnectionScreen, TheJournalsLinesArePlainTextItemsReusedAsTheListScrolls) {
+    if (qEnvironmentVariableIsEmpty("DISPLAY"))
+        GTEST_FAIL() << "the screens draw on an X display: is Xvfb installed? (the GUI test main starts one)";
+
+    useTemporaryHome();
+    const int lines = 400;
+    JournalScreen journalScreen(QSize(900, 700), [](Journal& journal) {
+        for (int i = 0; i < lines; ++i)
+            journal.add(i % 2 ? JournalKind::radio : JournalKind::node,
+                        i % 7 ? QStringLiteral("!%1 → ^all TEXT_MESSAGE_APP: строка %2").arg(0x1000 + i, 8, 16).arg(i)
+                              : QStringLiteral("DEBUG [Router] Received routing from=0x%1, id=0x5f3e2a11, portnum=5, "
+                                               "payloadlen=2, hop_limit=3, hop_start=3, via MQTT=0, rx_snr=6.25")
+                                    .arg(0x1000 + i, 8, 16));
+    });
+    ASSERT_TRUE(journalScreen.open());
+    QQuickWindow& window = journalScreen.screen.window();
+    QQuickItem* list = journalScreen.list;
+    QObject* selection = journalScreen.selection;
+    const auto lineItems = [&] { return journalScreen.lineItems(); };
+    // Each line item met for the first time is marked and counted, and those that are no plain
+    // text item or hold a text document.
+    int made = 0;
+    int rich = 0;
+    const auto meet = [&] {
+        for (QQuickItem* item : lineItems()) {
+            if (item->property("metBefore").isValid()) continue;
+            item->setProperty("metBefore", true);
+            ++made;
+            if (!item->inherits("QQuickText") || !item->findChildren<QTextDocument*>().isEmpty()) ++rich;
+        }
+    };
+    ASSERT_TRUE(waitFor([&] { return !lineItems().isEmpty(); }));
+    list->forceActiveFocus();
+    ASSERT_TRUE(waitFor([&] { return list->hasActiveFocus(); }));
+    QTest::keyClick(&window, Qt::Key_Home);
+    ASSERT_TRUE(waitFor([&] { return listOffset(list) <= 4; }, 20));
+    ASSERT_TRUE(waitForFrames(window));
+    meet();
+    const int screenful = made;
+    ASSERT_GT(screenful, 10);
+
+    // PageDown to the last line, each page drawn.
+    for (int press = 0; press < lines && selection->property("currentRow").toInt() < lines - 1; ++press) {
+        QTest::keyClick(&window, Qt::Key_PageDown);
+        ASSERT_TRUE(waitForFrames(window, 1));
+        meet();
+    }
+    ASSERT_EQ(selection->property("currentRow").toInt(), lines - 1) << "PageDown did not reach the last line";
+    EXPECT_EQ(rich, 0) << "line items that are no plain text item or hold a text document, of " << made;
+    EXPECT_LE(made, 2 * screenful) << "the list made " << made << " line items for " << lines << " lines, " << screenful
+                                   << " at a time";
+    EXPECT_LE(lineItems().size(), 2 * screenful) << "line items left behind by the scroll";
+}
+
+// A point of a line is turned into the column a text editor would give it, from the line's own
+// layout: the pointer puts the cursor there. Each case clicks a point of a line (in character
+// widths from the start of its text, and its row of text) on a window where the long line wraps;
+// the characters of the monospace font are all one width, an emoji and a letter with a combining
+// mark are one character each.
+TEST(ConnectionScreen, ThePointerFindsTheColumnUnderItInTheJournalsLines) {
+    if (qEnvironmentVariableIsEmpty("DISPLAY"))
+        GTEST_FAIL() << "the screens draw on an X display: is Xvfb installed? (the GUI test main starts one)";
+
+    useTemporaryHome();
+    // After its time and a blank (9 characters): a short line, one of words that wraps twice at
+    // 500 px, one with an emoji (a surrogate pair), one with a letter and a combining mark.
+    const QString wrapped = QStringLiteral("слово ").repeated(20);
+    JournalScreen journalScreen(QSize(500, 700), [&](Journal& journal) {
+        journal.add(JournalKind::app, QStringLiteral("коротко"));
+        journal.add(JournalKind::radio, wrapped);
+        journal.add(JournalKind::node, QStringLiteral("ab😀cd"));
+        journal.add(JournalKind::error, QStringLiteral("xe\u0301y"));
+    });
+    ASSERT_TRUE(journalScreen.open());
+    QQuickWindow& window = journalScreen.screen.window();
+    QObject* selection = journalScreen.selection;
+    const int first = journalScreen.rig.providers.journalProvider().count() - 4;
+    const auto lineItem = [&](int row) { return journalScreen.lineItem(row); };
+    ASSERT_TRUE(waitFor([&] { return lineItem(first) && lineItem(first + 3); }));
+    ASSERT_TRUE(waitForFrames(window));
+    QQuickItem* wrappedItem = lineItem(first + 1);
+    ASSERT_EQ(wrappedItem->property("lineCount").toInt(), 3) << "the long line wraps twice";
+    const QFont font = wrappedItem->property("font").value<QFont>();
+    const double advance = QFontMetricsF(font).horizontalAdvance(QLatin1Char('x'));
+    const double rowHeight = wrappedItem->property("contentHeight").toDouble() / 3;
+    // At 500 px, 476 px of text: the first row holds the time, a blank and the words whose letters
+    // fit (6 characters a word, its blank may hang past the edge).
+    const int perRow = int((500 - 24) / advance);
+    const int secondRow = 9 + (perRow - 8) / 6 * 6;
+    const double emojiWidth = QFontMetricsF(font).horizontalAdvance(QStringLiteral("😀"));
+
+    const struct {
+        const char* what;
+        int line;
+        double x;    // from the text's start, in character widths
+        int row;     // of the line's text
+        int column;  // −1: the line's end
+    } cases[] = {
+        {"before the text (in the line's margin)", 0, -0.8, 0, 0},
+        {"on the left half of a character", 0, 9.3, 0, 9},
+        {"on its right half", 0, 9.7, 0, 10},
+        {"after the end of a short line", 0, 40, 0, 16},
+        {"on the wrapped second row", 1, 2.2, 1, secondRow + 2},
+        {"past the end of the wrapped first row", 1, 46, 0, secondRow - 1},
+        {"past the end of the last row", 1, 46, 2, -1},
+        {"on the emoji's left half", 2, 11 + 0.25 * emojiWidth / advance, 0, 11},
+        {"on the emoji's right half", 2, 11 + 0.75 * emojiWidth / advance, 0, 13},
+        {"after the emoji", 2, 0.3 + 11 + emojiWidth / advance, 0, 13},
+        {"on a letter with a combining mark, right half", 3, 10.8, 0, 12},
+        {"on its left half", 3, 10.2, 0, 10},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        QQuickItem* item = lineItem(first + c.line);
+        ASSERT_NE(item, nullptr);
+        const QPointF point(12 + c.x * advance, (c.row + 0.5) * rowHeight);
+        QTest::mouseClick(&window, Qt::LeftButton, {}, item->mapToScene(point).toPoint());
+        ASSERT_TRUE(waitFor([&] { return selection->property("currentRow").toInt() == first + c.line; }, 10));
+        EXPECT_EQ(selection->property("currentColumn").toInt(),
+                  c.column >= 0 ? c.column : int(item->property("text").toString().size()));
+    }
+
+    // The fill of a whole line covers its text's rows as the item draws them, from its first row's
+    // top to its last row's bottom, to the right edge.
+    for (const int line : {0, 1, 2}) {
+        SCOPED_TRACE(line);
+        QQuickItem* item = lineItem(first + line);
+        ASSERT_NE(item, nullptr);
+        QMetaObject::invokeMethod(selection, "press", Q_ARG(int, first + line), Q_ARG(int, 0), Q_ARG(bool, false));
+        QMetaObject::invokeMethod(selection, "dragTo", Q_ARG(int, first + line + 1), Q_ARG(int, 0));
+        QVariantList boxes;
+        ASSERT_TRUE(waitFor([&] {
+            boxes = item->property("selectedBoxes").toList();
+            return !boxes.isEmpty();
+        }));
+        const int rows = item->property("lineCount").toInt();
+        ASSERT_EQ(boxes.size(), std::min(rows, 3));
+        EXPECT_NEAR(boxes.first().toRectF().top(), 0, 0.5);
+        EXPECT_NEAR(boxes.last().toRectF().bottom(), item->property("contentHeight").toDouble(), 0.5);
+        EXPECT_NEAR(boxes.last().toRectF().right(), item->width() - 12, 0.5);
+        EXPECT_NEAR(boxes.first().toRectF().left(), 12, 0.5);
+    }
 }
 
 // The page's first frame, at the sizes the program is drawn at and at one that holds the whole
