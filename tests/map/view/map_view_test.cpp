@@ -107,9 +107,9 @@ TEST_F(MapViewTest, OwnServerFailingTheFallbackServesAndRequestsCarryTheUserAgen
     EXPECT_TRUE(sawOwn);
     EXPECT_TRUE(sawPublic);
 
-    // The drawn map shows the tiles.
-    const QImage image = window.grabWindow();
-    EXPECT_EQ(image.pixel(250, 260), FakeTileServer::tileColor(9).rgb());
+    // The drawn map shows the tiles. The first tiles drawn need not be all of those in view: the
+    // one under the point may still be on its way.
+    EXPECT_TRUE(waitFor([&] { return window.grabWindow().pixel(250, 260) == FakeTileServer::tileColor(9).rgb(); }));
 }
 
 TEST_F(MapViewTest, SourceChangeReplacesTheLayer) {
@@ -164,8 +164,7 @@ TEST_F(MapViewTest, DarkAbove19DrawsNothingTopoAt18DrawsScaledLevel17) {
     }
     for (const auto& request : server.requests())
         EXPECT_FALSE(request.path.contains(QStringLiteral("/topo/18/"))) << request.path.toStdString();
-    const QImage image = window.grabWindow();
-    EXPECT_EQ(image.pixel(250, 260), FakeTileServer::tileColor(17).rgb());
+    EXPECT_TRUE(waitFor([&] { return window.grabWindow().pixel(250, 260) == FakeTileServer::tileColor(17).rgb(); }));
 }
 
 TEST_F(MapViewTest, ParentTileFillsInWhileTheChildLoadsAndTheCacheServesTheNextRun) {
