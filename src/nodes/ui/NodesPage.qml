@@ -134,10 +134,13 @@ Page {
 
             // A node opened from elsewhere (the map, a chat) is scrolled into view beside its page,
             // once: as soon as its row is in the list, and again only for another node. Rows not
-            // built yet are placed by an estimate of their height, so the place is checked once the
-            // row stands and taken again (a few times at most) until the row is wholly in view.
+            // built yet are placed by an estimate of their height, and a row built stands at its
+            // height only once its layout has run, before the next frame is drawn: so the place is
+            // checked at each of the next frames and taken again (a few times at most) until the
+            // row is wholly in view. The user's own scrolling ends that.
             property var revealed: undefined
             property int revealTries: 0
+            property bool revealing: false
             function rowInView(row) {
                 const item = itemAtIndex(row)
                 return item !== null && item.y >= contentY - 0.5 && item.y + item.height <= contentY + height + 0.5
@@ -155,19 +158,27 @@ Page {
                 if (!rowInView(row)) {
                     positionViewAtIndex(row, ListView.Center)
                     revealTries = 0
-                    Qt.callLater(checkRevealed)
+                    revealing = true
                 }
                 revealed = num
             }
             function checkRevealed() {
-                if (revealed === undefined || revealed !== Number(page.nodeNum))
+                if (!revealing)
                     return
-                const row = listVm.nodes.rowOfNode(revealed)
-                if (row < 0 || rowInView(row) || ++revealTries > 4)
+                const row = revealed === Number(page.nodeNum) ? listVm.nodes.rowOfNode(revealed) : -1
+                if (row < 0 || rowInView(row) || ++revealTries > 8) {
+                    revealing = false
                     return
+                }
                 positionViewAtIndex(row, ListView.Center)
-                Qt.callLater(checkRevealed)
             }
+            Connections {
+                target: list.Window.window
+                enabled: list.revealing
+                // On the UI thread once the frame's layouts have run, before it is drawn.
+                function onAfterAnimating() { list.checkRevealed() }
+            }
+            onMovementStarted: revealing = false
             onCountChanged: Qt.callLater(revealSelected)
             onHeightChanged: Qt.callLater(revealSelected)
             Component.onCompleted: Qt.callLater(revealSelected)
