@@ -153,7 +153,10 @@ Page {
                         labelColor: Theme.onSurfaceVariant
                         tooltipColor: Theme.inverseSurface
                         HoverHandler { id: chartHover }
-                        readonly property var tipEntries: chartHover.hovered ? chartItem.tooltipAt(chartHover.point.position.x) : []
+                        // Read again when the chart or the card's colour (the theme) changes under
+                        // a resting pointer: the call alone would not tell the binding.
+                        readonly property var tipEntries: chartHover.hovered && chartItem.chart && chartItem.tooltipColor.valid
+                                                          ? chartItem.tooltipAt(chartHover.point.position.x) : []
                         // The values under the pointer, on an opaque card that stays inside its own
                         // chart.
                         Rectangle {

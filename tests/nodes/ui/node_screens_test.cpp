@@ -917,30 +917,32 @@ TEST_F(NodeScreens, TelemetryChartTooltipStaysInsideItsChartIsOpaqueAndReadable)
     EXPECT_TRUE(waitFor([&] { return !tooltip->isVisible(); })) << "the tooltip stays after the pointer left";
 
     // In every theme the card is the theme's inverse surface and each entry reads on it as text
-    // (4.5 : 1), in its metric's hue.
+    // (4.5 : 1), in its metric's hue; also when the theme changes while the pointer rests on the
+    // chart.
     Theme& theme = screen->kit().theme();
-    for (const AppTheme look : {AppTheme::light, AppTheme::dark, AppTheme::black}) {
+    scrollTo(window, chart);
+    QTest::mouseMove(&window, chart->mapToScene(QPointF(chart->width() / 2, chart->height() / 2)).toPoint());
+    for (const AppTheme look : {AppTheme::light, AppTheme::dark, AppTheme::black, AppTheme::light}) {
         SCOPED_TRACE(appThemeName(look).toStdString());
         theme.setChoice(look);
-        settle();
-        scrollTo(window, chart);
-        QTest::mouseMove(&window, chart->mapToScene(QPointF(chart->width() / 2, chart->height() / 2)).toPoint());
         QList<QQuickItem*> entries;
         ASSERT_TRUE(waitFor([&] {
             entries = shown(tooltip, [](QQuickItem* item) { return item->objectName() == "chartTooltipEntry"; });
-            return tooltip->isVisible() && !entries.isEmpty();
-        })) << "no tooltip";
+            return tooltip->isVisible() && !entries.isEmpty() &&
+                   tooltip->property("color").value<QColor>() == theme.inverseSurface();
+        })) << "no tooltip on the theme's card";
+        settle();
+        entries = shown(tooltip, [](QQuickItem* item) { return item->objectName() == "chartTooltipEntry"; });
         const QColor card = tooltip->property("color").value<QColor>();
-        EXPECT_EQ(card, theme.inverseSurface());
         for (QQuickItem* entry : entries) {
             const QColor colour = entry->property("color").value<QColor>();
             EXPECT_GE(kit::contrastRatio(colour, card), kit::textContrast)
                 << entry->property("text").toString().toStdString() << " in " << colour.name().toStdString() << " on "
                 << card.name().toStdString();
         }
-        QTest::mouseMove(&window, QPoint(2, window.height() - 2));
-        ASSERT_TRUE(waitFor([&] { return !tooltip->isVisible(); }));
     }
+    QTest::mouseMove(&window, QPoint(2, window.height() - 2));
+    EXPECT_TRUE(waitFor([&] { return !tooltip->isVisible(); }));
 }
 
 // A node whose public key changed since it was first stored: its row's key mark is a red crossed-out
