@@ -39,12 +39,14 @@ bool allocateDriverCacheIndex(const std::string& path) {
     std::error_code error;
     std::filesystem::create_directories(std::filesystem::path(path).parent_path(), error);
     if (error) return false;
-    const int file = open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+    // Never through a link: a link there would have another file grown (or made) in its place.
+    // A new index is its owner's alone; an existing one keeps its mode.
+    const int file = open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
     if (file < 0) return false;
     struct stat status {};
     // Space for the bytes that have none (all of them in a new file); the others are left as they
     // are. A file cut short by an earlier try is made whole.
-    const bool allocated = fstat(file, &status) == 0 &&
+    const bool allocated = fstat(file, &status) == 0 && S_ISREG(status.st_mode) &&
                            posix_fallocate(file, 0, std::max<off_t>(status.st_size, off_t(kDriverCacheIndexSize))) == 0;
     close(file);
     return allocated;

@@ -33,8 +33,9 @@ std::optional<std::string> driverCacheIndexPath(const std::function<const char*(
                                                 const std::string& home);
 
 // Gives the index at `path` its disk space: the file and its folders made when missing, every
-// byte of it allocated, at least kDriverCacheIndexSize of them, what it holds kept. False when
-// the disk has no room for that or the file cannot be made.
+// byte of it allocated, at least kDriverCacheIndexSize of them, what it holds kept. A new index is
+// readable by its owner only. False when the disk has no room for that, the file cannot be made,
+// or a link or anything but a regular file stands at the path (a link is never followed).
 bool allocateDriverCacheIndex(const std::string& path);
 
 // For this process: the index allocated, or Mesa's cache off for this run

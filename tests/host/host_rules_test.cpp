@@ -15,6 +15,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <map>
 #include <optional>
 #include <string>
@@ -273,4 +274,25 @@ TEST(HostDriverShaderCache, TheIndexGetsDiskSpaceForEveryByteAndKeepsWhatItHolds
 
     // Where it cannot be made: below a file.
     EXPECT_FALSE(allocateDriverCacheIndex(fresh + "/mesa_shader_cache/index"));
+
+    // A link or a folder where the index stands is refused, and the file a link points to is
+    // neither grown nor made.
+    const std::string other = root + "/notes.txt";
+    writeSparse(other, 5, 0, "notes");
+    const std::string linked = root + "/linked/index";
+    std::filesystem::create_directories(root + "/linked");
+    ASSERT_EQ(symlink(other.c_str(), linked.c_str()), 0);
+    EXPECT_FALSE(allocateDriverCacheIndex(linked));
+    EXPECT_EQ(spaceOf(other).size, 5);
+    const std::string dangling = root + "/dangling/index";
+    std::filesystem::create_directories(root + "/dangling");
+    ASSERT_EQ(symlink((root + "/made-through-a-link").c_str(), dangling.c_str()), 0);
+    EXPECT_FALSE(allocateDriverCacheIndex(dangling));
+    EXPECT_FALSE(std::filesystem::exists(root + "/made-through-a-link"));
+    std::filesystem::create_directories(root + "/folder/index");
+    EXPECT_FALSE(allocateDriverCacheIndex(root + "/folder/index"));
+
+    // A new index is its owner's alone.
+    EXPECT_EQ(std::filesystem::status(fresh).permissions() & std::filesystem::perms::all,
+              std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
 }
