@@ -22,23 +22,29 @@
 // The size of Mesa's index: a 64-bit total and 65 536 keys of 20 bytes.
 inline constexpr long long kDriverCacheIndexSize = 8 + 65536LL * 20;
 
+// A boolean setting of the driver as it reads one: "1", "true", "y" or "yes" is true, "0",
+// "false", "n" or "no" false, in any case; none for any other value and for none.
+std::optional<bool> driverBoolean(const char* value);
+
 // Where Mesa keeps the index for a user whose environment `lookup` tells (nullptr: not set) and
 // whose home folder in the password database (which Mesa takes, not HOME) is `home`: in the
 // folder "mesa_shader_cache" of MESA_SHADER_CACHE_DIR (or its older name MESA_GLSL_CACHE_DIR),
-// else of XDG_CACHE_HOME, else of home/.cache. None when the user chose whether or how the driver
-// caches (MESA_SHADER_CACHE_DISABLE, MESA_GLSL_CACHE_DISABLE, MESA_DISK_CACHE_SINGLE_FILE or
-// MESA_DISK_CACHE_DATABASE set to anything but ""): that choice is kept as it is. None also where
-// Mesa makes no cache (its folder variable set to "", no home folder).
+// else of XDG_CACHE_HOME, else of home/.cache. None when the user turned the cache off
+// (MESA_SHADER_CACHE_DISABLE, or while it is not set MESA_GLSL_CACHE_DISABLE, read as true) or
+// chose another layout for it (MESA_DISK_CACHE_SINGLE_FILE or MESA_DISK_CACHE_DATABASE read as
+// true): that choice is kept as it is. None also where Mesa makes no cache (its folder variable
+// set to "", no home folder).
 std::optional<std::string> driverCacheIndexPath(const std::function<const char*(const char*)>& lookup,
                                                 const std::string& home);
 
-// Gives the index at `path` its disk space: the file and its folders made when missing, every
-// byte of it allocated, at least kDriverCacheIndexSize of them, what it holds kept. A new index is
-// readable by its owner only. False when the disk has no room for that, the file cannot be made,
+// Gives the index at `path` its disk space: the file and its folders made when missing, its first
+// kDriverCacheIndexSize bytes allocated (never more, whatever the file's size), what it holds
+// kept. A new index is readable by its owner only. False when the disk has no room for that, the file cannot be made,
 // or a link or anything but a regular file stands at the path (a link is never followed).
 bool allocateDriverCacheIndex(const std::string& path);
 
 // For this process: the index allocated, or Mesa's cache off for this run
-// (MESA_SHADER_CACHE_DISABLE=true). Nothing on Windows. Call it first in main(), before any other
-// thread runs and before any graphics library reads the environment.
+// (MESA_SHADER_CACHE_DISABLE=true, in place of any value the user gave it). Nothing on Windows.
+// Call it first in main(), before any other thread runs and before any graphics library reads the
+// environment.
 void keepDriverShaderCacheSafe();

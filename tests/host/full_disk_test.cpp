@@ -1,10 +1,11 @@
 // The real program with its home folder on a file system that has no room left, full when it starts
-// (on a first run, and after an earlier run that left its caches there) or filled while it runs, as a
-// user with a full disk meets it: received frames wait in memory and the program says so; the
-// journal's copy menu opens (Shift+F10); closing the window asks «Не сохранено принятых пакетов:
-// N…», and "Выйти" ends the program with code 0. The home folder is a small tmpfs mounted in a
-// mount namespace of the program's own (unshare -m), which vanishes with it; the screens are read
-// through the accessibility tree, as a screen reader reads them.
+// (on a first run, also for a user who keeps the driver's cache on in words, and after an earlier
+// run that left its caches there) or filled while it runs, as a user with a full disk meets it:
+// received frames wait in memory and the program says so; the journal's copy menu opens
+// (Shift+F10); closing the window asks «Не сохранено принятых пакетов: N…», and "Выйти" ends the
+// program with code 0. The home folder is a small tmpfs mounted in a mount namespace of the
+// program's own (unshare -m), which vanishes with it; the screens are read through the
+// accessibility tree, as a screen reader reads them.
 #include "support/private_bus.h"
 #include "support/program_run.h"
 #include "support/tree_probe.h"
@@ -90,7 +91,8 @@ struct EndedAtExit {
 
 enum class Disk { fullAtAFirstStart, fullAtAStartAfterARun, filledDuringTheRun };
 
-void livesThrough(Disk disk) {
+// `cacheDisable`: the user's own MESA_SHADER_CACHE_DISABLE, none when unset.
+void livesThrough(Disk disk, const char* cacheDisable = nullptr) {
     if (qEnvironmentVariableIsEmpty("DISPLAY"))
         GTEST_FAIL() << "no X display: is Xvfb installed? (the GUI test main starts one)";
     const QString refusal = mountRefusal();
@@ -116,10 +118,12 @@ void livesThrough(Disk disk) {
     environment.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), bus.address());
     environment.insert(QStringLiteral("QT_LINUX_ACCESSIBILITY_ALWAYS_ON"), QStringLiteral("1"));
     environment.remove(QStringLiteral("AT_SPI_BUS_ADDRESS"));
-    // A user who never set how the graphics driver caches its shaders.
+    // A user who never set how the graphics driver caches its shaders, or set only whether it does.
     for (const char* name : {"MESA_SHADER_CACHE_DISABLE", "MESA_GLSL_CACHE_DISABLE", "MESA_DISK_CACHE_SINGLE_FILE",
                              "MESA_DISK_CACHE_DATABASE", "MESA_SHADER_CACHE_DIR", "MESA_GLSL_CACHE_DIR"})
         environment.remove(QString::fromLatin1(name));
+    if (cacheDisable)
+        environment.insert(QStringLiteral("MESA_SHADER_CACHE_DISABLE"), QString::fromLatin1(cacheDisable));
     environment.insert(QStringLiteral("TARVOLT_PROFILE"), profile.path());
     environment.insert(QStringLiteral("TARVOLT_FILL"), disk == Disk::filledDuringTheRun ? "later" : "at-start");
     if (disk == Disk::fullAtAStartAfterARun) environment.insert(QStringLiteral("TARVOLT_EARLIER_RUN"), "1");
@@ -219,3 +223,7 @@ TEST(FullDisk, FullAtAFirstStart) { livesThrough(Disk::fullAtAFirstStart); }
 TEST(FullDisk, FullAtAStartAfterAnEarlierRun) { livesThrough(Disk::fullAtAStartAfterARun); }
 
 TEST(FullDisk, FilledDuringTheRun) { livesThrough(Disk::filledDuringTheRun); }
+
+// "false" keeps the driver's cache on, as if the user had said nothing: the program guards it all
+// the same.
+TEST(FullDisk, FullAtAFirstStartWithTheCacheOnByTheUsersWord) { livesThrough(Disk::fullAtAFirstStart, "false"); }

@@ -182,17 +182,37 @@ TEST(HostDriverShaderCache, TheIndexIsWhereMesaKeepsItUnlessTheUserChoseTheCache
         // Mesa makes no cache where its folder is named "", and none without a home folder.
         {"a folder of no name", {{"XDG_CACHE_HOME", ""}}, "/home/u", std::nullopt},
         {"no home folder", {}, "", std::nullopt},
-        // The user's choice of whether and how the driver caches stays as it is.
+        // The user's choice of whether and how the driver caches stays as it is: the words the
+        // driver reads as "on" for these, in any case.
         {"the cache off", {{"MESA_SHADER_CACHE_DISABLE", "true"}}, "/home/u", std::nullopt},
-        {"the cache on by the user's word", {{"MESA_SHADER_CACHE_DISABLE", "false"}}, "/home/u", std::nullopt},
+        {"the cache off, shouted", {{"MESA_SHADER_CACHE_DISABLE", "YES"}}, "/home/u", std::nullopt},
         {"the cache off by the older name", {{"MESA_GLSL_CACHE_DISABLE", "1"}}, "/home/u", std::nullopt},
         {"a cache in one file", {{"MESA_DISK_CACHE_SINGLE_FILE", "1"}}, "/home/u", std::nullopt},
-        {"a cache in a database", {{"MESA_DISK_CACHE_DATABASE", "1"}}, "/home/u", std::nullopt},
-        // As Mesa reads them, "" is no choice.
+        {"a cache in a database", {{"MESA_DISK_CACHE_DATABASE", "y"}}, "/home/u", std::nullopt},
+        // A word the driver reads as "off", or one it does not know (its default then: the cache
+        // on, in its usual layout), or "", is no choice that leaves the index out.
+        {"the cache on by the user's word", {{"MESA_SHADER_CACHE_DISABLE", "false"}}, "/home/u", inHome},
+        {"the cache on by a zero", {{"MESA_SHADER_CACHE_DISABLE", "0"}}, "/home/u", inHome},
+        {"the cache on by a no", {{"MESA_SHADER_CACHE_DISABLE", "No"}}, "/home/u", inHome},
+        {"the cache on by the older name", {{"MESA_GLSL_CACHE_DISABLE", "n"}}, "/home/u", inHome},
+        {"a word the driver does not know", {{"MESA_SHADER_CACHE_DISABLE", "maybe"}}, "/home/u", inHome},
+        {"the usual layout by the user's word",
+         {{"MESA_DISK_CACHE_SINGLE_FILE", "false"}, {"MESA_DISK_CACHE_DATABASE", "0"}},
+         "/home/u",
+         inHome},
         {"a choice of nothing",
          {{"MESA_SHADER_CACHE_DISABLE", ""}, {"MESA_DISK_CACHE_DATABASE", ""}},
          "/home/u",
          inHome},
+        // The older name counts only while the newer one is not set at all.
+        {"the newer name set, if to nothing",
+         {{"MESA_SHADER_CACHE_DISABLE", ""}, {"MESA_GLSL_CACHE_DISABLE", "true"}},
+         "/home/u",
+         inHome},
+        {"the newer name first",
+         {{"MESA_SHADER_CACHE_DISABLE", "true"}, {"MESA_GLSL_CACHE_DISABLE", "false"}},
+         "/home/u",
+         std::nullopt},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -236,7 +256,7 @@ void writeSparse(const std::string& path, long long size, long long offset, cons
 
 }  // namespace
 
-TEST(HostDriverShaderCache, TheIndexGetsDiskSpaceForEveryByteAndKeepsWhatItHolds) {
+TEST(HostDriverShaderCache, TheIndexGetsDiskSpaceForItsOwnSizeAndKeepsWhatItHolds) {
     QTemporaryDir folder;
     ASSERT_TRUE(folder.isValid());
     const std::string root = folder.path().toStdString();
@@ -257,8 +277,6 @@ TEST(HostDriverShaderCache, TheIndexGetsDiskSpaceForEveryByteAndKeepsWhatItHolds
         {"the driver's own", kDriverCacheIndexSize, kDriverCacheIndexSize - 100},
         // Cut short by a try on a full disk.
         {"cut short", 8192, 100},
-        // Larger than this driver's: every byte of it.
-        {"a larger one", 2 * kDriverCacheIndexSize, 2 * kDriverCacheIndexSize - 100},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -271,6 +289,19 @@ TEST(HostDriverShaderCache, TheIndexGetsDiskSpaceForEveryByteAndKeepsWhatItHolds
         EXPECT_GE(spaceOf(index).allocated, size);
         EXPECT_EQ(bytesAt(index, c.keyAt, 3), "key");
     }
+
+    // Larger than the driver's (grown by anything): its first bytes, as many as the driver's
+    // index has, get their space, and no more; the rest stays as it was, its size and what it
+    // holds too (the driver cuts it to its own size as it maps it).
+    const std::string larger = root + "/larger";
+    const long long largerSize = 64LL << 20;
+    writeSparse(larger, largerSize, largerSize - 100, "key");
+    ASSERT_TRUE(allocateDriverCacheIndex(larger));
+    EXPECT_EQ(spaceOf(larger).size, largerSize);
+    EXPECT_GE(spaceOf(larger).allocated, kDriverCacheIndexSize);
+    // The driver's size and the one block the key stands in, with room for the file system's own.
+    EXPECT_LE(spaceOf(larger).allocated, kDriverCacheIndexSize + (1LL << 20)) << "more than the index was allocated";
+    EXPECT_EQ(bytesAt(larger, largerSize - 100, 3), "key");
 
     // Where it cannot be made: below a file.
     EXPECT_FALSE(allocateDriverCacheIndex(fresh + "/mesa_shader_cache/index"));
