@@ -15,7 +15,10 @@ Page {
     property bool hasBack: true
     property alias period: view.period
     readonly property NodeRowController facts: NodeRowController { nodeNum: Number(page.nodeNum) }
-    readonly property NodeActionsController can: NodeActionsController { nodeNum: Number(page.nodeNum) }
+    readonly property NodeActionsController can: NodeActionsController {
+        nodeNum: Number(page.nodeNum)
+        shown: page.visible
+    }
 
     title: view.title
     background: Rectangle { color: Theme.background }

@@ -14,10 +14,12 @@
 #include "store/app_database.h"
 #include "store/app_settings.h"
 
+#include <QPointer>
+
 namespace {
 
 // A command's outcome, or the no-link failure of a command that could not start, in the window's
-// toasts (information kind).
+// toasts (information kind), while the page that ran it shows.
 void showToast(const QString& text) { KitServices::current().toasts().show(text, ToastKind::info); }
 
 bool acked(const DeliveryResult& result) { return result.status() == DeliveryStatus::acked; }
@@ -96,10 +98,12 @@ QString NodeActionsController::outcomeToast(const Outcome& outcome, const QStrin
 
 template <class T>
 void NodeActionsController::_report(QFuture<T> command, bool (*confirmed)(const T&), const QString& successText) {
-    // Waited for on the node screens' context, which lives as long as the window: the page and
-    // this controller may be gone when the answer comes ("операция прервана" when the command was
-    // dropped without an outcome).
-    onOutcome(command, context(), [confirmed, successText](std::optional<T> value, const std::exception_ptr& failure) {
+    // The command runs to its end whatever the page does; its outcome is told only while the page
+    // that ran it is still shown ("операция прервана" when the command was dropped without one).
+    // A page left has no controller any more, and a hidden one says so through `shown`.
+    QPointer<NodeActionsController> self(this);
+    onOutcome(command, this, [self, confirmed, successText](std::optional<T> value, const std::exception_ptr& failure) {
+        if (!self || !self->_shown) return;
         Outcome outcome;
         if (value)
             outcome.confirmed = confirmed(*value);
@@ -112,7 +116,7 @@ void NodeActionsController::_report(QFuture<T> command, bool (*confirmed)(const 
 std::shared_ptr<NodeActions> NodeActionsController::_commands() {
     NodesContext* environment = context();
     if (!environment || _nodeNum < 0) {
-        showToast(NodeActionError::noLink().text());
+        if (_shown) showToast(NodeActionError::noLink().text());
         return nullptr;
     }
     return environment->container().nodeActionsProvider();

@@ -15,16 +15,16 @@ class NodesContext;
 
 // The commands of one node's page: which of them may run now, running them and the toast of
 // each outcome (the command's success text when the radio confirmed it, "Нода не подтвердила
-// команду" when it did not, or the failure's text). Leaving the page does not cancel a command,
-// and its outcome is told in the window's toasts wherever the user is by then: the wait belongs
-// to the node screens' context, not to the page, which may be gone when the answer comes.
+// команду" when it did not, or the failure's text). Outcomes are told only while the page is
+// still shown (`shown`, and a page left takes its controller with it); leaving the page does not
+// cancel a command.
 class NodeActionsController : public QObject, public ContextLink<NodesContext> {
     Q_OBJECT
     QML_ELEMENT
     Q_INTERFACES(QQmlParserStatus)
     Q_PROPERTY(double nodeNum READ nodeNum WRITE setNodeNum NOTIFY nodeNumChanged)
-    // Whether the page is on screen; bound by the page (a late "yes" to the delete question runs
-    // only while it is).
+    // Whether the page is on screen; bound by the page. A command's outcome is told, and a late
+    // "yes" to the delete question runs, only while it is.
     Q_PROPERTY(bool shown READ shown WRITE setShown NOTIFY shownChanged)
     Q_PROPERTY(bool own READ own NOTIFY changed)
     Q_PROPERTY(bool canSend READ canSend NOTIFY changed)
@@ -116,8 +116,8 @@ signals:
 private:
     void contextSet() override;
     void _refresh();
-    // Shows the outcome of the command in the window's toasts once it ends; the controller may be
-    // gone by then. `confirmed` reads the command's value.
+    // Shows the outcome of the command in the window's toasts once it ends, if the page is still
+    // shown then. `confirmed` reads the command's value.
     template <class T>
     void _report(QFuture<T> command, bool (*confirmed)(const T&), const QString& successText);
     // The commands of the run; none (and the no-link toast) without a container.

@@ -1,7 +1,6 @@
 // The node screens' controllers over a provider container in a temporary folder: each page and
 // sheet refreshes its typed properties when the node's row, the shared filter or a setting
-// changes (what the screens bind to); the delete keeps to the page being shown, and every
-// command's outcome is told wherever the user is.
+// changes (what the screens bind to), and the commands keep to the page being shown.
 #include "app/provider_container.h"
 #include "core/proto/wire.h"
 #include "core/radio/journal.h"
@@ -255,23 +254,30 @@ TEST_F(NodeControllersTest, TheDeleteRunsOnlyWhileItsPageAndButtonAreShown) {
     EXPECT_TRUE(toasts.texts().isEmpty()) << toasts.joined();
 }
 
-// A command's outcome is told in the window's toasts wherever the user is by the time it ends: with
-// its page hidden below another, or left and its controller gone. Without a radio, "Игнорировать"
-// stores the mark and is confirmed; a traceroute fails for want of a link.
-TEST_F(NodeControllersTest, ACommandsOutcomeIsToldWhereverTheUserIs) {
+// A command's outcome is told only while the page that ran it is shown: hidden below another page,
+// or left and its controller gone, the page tells nothing, though the command runs to its end.
+// Without a radio, "Игнорировать" stores the mark and is confirmed; a traceroute fails for want of
+// a link. Each case then runs the same command from a page that stays: its toast is the only one,
+// and since the same commands end in the order they began, the first one had ended by then.
+TEST_F(NodeControllersTest, ACommandsOutcomeIsToldOnlyWhileItsPageIsShown) {
+    const auto ignored = [&] {
+        const std::optional<Node> row = context->node(quint32(kBravo));
+        return row && row->isIgnored;
+    };
     struct Case {
         const char* what;
         std::function<void(NodeActionsController&)> run;
         bool destroyed;  // the page left (its controller gone), else only hidden
+        bool ignoredAfter;
         QString toast;
     };
     const Case cases[] = {
-        {"ignore, page hidden", [](NodeActionsController& a) { a.setIgnored(true); }, false, "Нода игнорируется"},
-        {"unignore, page left", [](NodeActionsController& a) { a.setIgnored(false); }, true,
+        {"ignore, page hidden", [](NodeActionsController& a) { a.setIgnored(true); }, false, true, "Нода игнорируется"},
+        {"unignore, page left", [](NodeActionsController& a) { a.setIgnored(false); }, true, false,
          "Нода больше не игнорируется"},
-        {"traceroute, page hidden", [](NodeActionsController& a) { a.traceroute(); }, false,
+        {"traceroute, page hidden", [](NodeActionsController& a) { a.traceroute(); }, false, false,
          "Bad state: нет соединения с нодой"},
-        {"traceroute, page left", [](NodeActionsController& a) { a.traceroute(); }, true,
+        {"traceroute, page left", [](NodeActionsController& a) { a.traceroute(); }, true, false,
          "Bad state: нет соединения с нодой"},
     };
     for (const Case& c : cases) {
@@ -285,9 +291,15 @@ TEST_F(NodeControllersTest, ACommandsOutcomeIsToldWhereverTheUserIs) {
             actions.reset();
         else
             actions->setShown(false);
+        // The command ran to its end all the same.
+        EXPECT_TRUE(waitUntil([&] { return ignored() == c.ignoredAfter; }));
+
+        NodeActionsController shown(context.get());
+        shown.setNodeNum(double(kBravo));
+        c.run(shown);
         EXPECT_TRUE(waitUntil([&] { return toasts.contains(c.toast); })) << toasts.joined();
         drainEvents();
-        EXPECT_EQ(toasts.texts().size(), 1) << toasts.joined();
+        EXPECT_EQ(toasts.joined(), c.toast.toStdString());
     }
 }
 

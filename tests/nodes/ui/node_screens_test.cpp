@@ -655,10 +655,12 @@ TEST_F(NodeScreens, ListSearchPageTracerouteFavouriteWriteAndMirrorDetail) {
 }
 
 // A command whose answer comes after the user left its page (the page closed, its controller gone)
-// still ends in its toast on whatever screen is shown then: a traceroute the mesh confirmed, a
-// NodeInfo exchange it did not, a favourite whose write the database refused once the radio
-// confirmed it, and a telemetry request from the telemetry page.
-TEST_F(NodeScreens, ACommandsOutcomeIsToldAfterItsPageIsGone) {
+// is not told on whatever screen is shown then, though it ran to its end: a traceroute the mesh
+// confirmed, a NodeInfo exchange it did not, a favourite whose write the database refused once the
+// radio confirmed it, and a telemetry request from the telemetry page. The same command run again
+// from the page opened anew, which stays, is told: its answer comes after the first one's, and its
+// toast is the only one.
+TEST_F(NodeScreens, ACommandsOutcomeIsToldOnlyWhileItsPageIsShown) {
     const quint32 target = radio.nodes.at(5).num();  // "Сокол-2"
     ASSERT_TRUE(showNodes());
     QQuickWindow& window = screen->window();
@@ -707,22 +709,35 @@ TEST_F(NodeScreens, ACommandsOutcomeIsToldAfterItsPageIsGone) {
          named(QStringLiteral("favoriteSwitch")), durazodaze::Routing_Error_NONE, true,
          QStringLiteral("Ошибка базы данных.")},
     };
+    // Opens the case's page and presses its control: the page, or none when the command cannot be
+    // started or nothing reaches the radio.
+    const auto run = [&](const Case& c) {
+        QQuickItem* page = openAt(c.address, c.type, c.properties);
+        if (!page) return static_cast<QQuickItem*>(nullptr);
+        QQuickItem* control = nullptr;
+        if (!waitFor([&] {
+                control = shown(page, c.control).value(0);
+                // An action cell says it is ready; a switch or a button is enabled.
+                const QVariant ready = control ? control->property("ready") : QVariant();
+                return control && control->isEnabled() && (!ready.isValid() || ready.toBool());
+            })) {
+            ADD_FAILURE() << "the command cannot be started";
+            return static_cast<QQuickItem*>(nullptr);
+        }
+        const int held = radio.heldAcks();
+        click(window, control);
+        if (!waitFor([&] { return radio.heldAcks() == held + 1; })) {
+            ADD_FAILURE() << "nothing reached the radio";
+            return static_cast<QQuickItem*>(nullptr);
+        }
+        return page;
+    };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         radio.routingError = c.answer;
-        QQuickItem* page = openAt(c.address, c.type, c.properties);
-        ASSERT_NE(page, nullptr);
-        QQuickItem* control = nullptr;
-        ASSERT_TRUE(waitFor([&] {
-            control = shown(page, c.control).value(0);
-            // An action cell says it is ready; a switch or a button is enabled.
-            const QVariant ready = control ? control->property("ready") : QVariant();
-            return control && control->isEnabled() && (!ready.isValid() || ready.toBool());
-        })) << "the command cannot be started";
-        const int held = radio.heldAcks();
         const qsizetype told = toasts.texts().size();
-        click(window, control);
-        ASSERT_TRUE(waitFor([&] { return radio.heldAcks() == held + 1; })) << "nothing reached the radio";
+        QQuickItem* page = run(c);
+        ASSERT_NE(page, nullptr);
 
         // Away from the page: it closes, and its controller with it.
         QPointer<QObject> controller = page->property("can").value<QObject*>();
@@ -740,9 +755,14 @@ TEST_F(NodeScreens, ACommandsOutcomeIsToldAfterItsPageIsGone) {
                                                "RAISE(ABORT, 'refused'); END")
                                     .arg(target));
             }));
+        // The same command from the page opened again, which stays shown.
+        ASSERT_NE(run(c), nullptr);
         radio.releaseHeldAcks();
-        EXPECT_TRUE(waitFor([&] { return toasts.texts().size() > told && toasts.texts().last() == c.toast; }))
-            << toasts.joined();
+        EXPECT_TRUE(waitFor([&] { return toasts.texts().size() > told; })) << "the shown page told nothing";
+        settle();
+        EXPECT_EQ(toasts.texts().mid(told).join(QStringLiteral(" | ")).toStdString(), c.toast.toStdString());
+        ASSERT_TRUE(screen->close());
+        ASSERT_EQ(screen->page(), listPage);
     }
 }
 
