@@ -34,7 +34,8 @@ struct Parsed {
 };
 
 // Where the tile's bytes start in its file and its record; a file without a record is all
-// bytes and stale. None when the record is damaged.
+// bytes and stale. None when the record is damaged. The validators pass the same checks as a
+// server's: a record edited or damaged on disk sends nothing back that no server could have sent.
 std::optional<Parsed> _parse(const QByteArray& data) {
     if (!data.startsWith(QByteArrayView(_magic, _magicSize))) return Parsed{};
     const qsizetype end = data.indexOf("\n\n", _magicSize - 1);
@@ -51,9 +52,9 @@ std::optional<Parsed> _parse(const QByteArray& data) {
             const qint64 seconds = value.toLongLong(&ok);
             parsed.freshness.freshSeconds = ok && seconds > 0 ? seconds : 0;
         } else if (name == "etag") {
-            parsed.freshness.etag = value;
+            parsed.freshness.etag = checkedEtag(value);
         } else if (name == "last-modified") {
-            parsed.freshness.lastModified = value;
+            parsed.freshness.lastModified = checkedLastModified(value);
         }
     }
     return parsed;

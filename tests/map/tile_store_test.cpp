@@ -24,6 +24,20 @@ protected:
         ASSERT_TRUE(f.setFileTime(time, QFileDevice::FileModificationTime));
     }
 
+    // Puts a file with that content in the tile's place, as an earlier version or damage left it.
+    static void storeFile(const TileStore& store, const QByteArray& content) {
+        const QString file = store.filePath(QStringLiteral("osm"), 3, 2, 5);
+        ASSERT_TRUE(QDir().mkpath(QFileInfo(file).absolutePath()));
+        QFile f(file);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        ASSERT_EQ(f.write(content), content.size());
+    }
+
+    static QByteArray fileContent(const QString& file) {
+        QFile f(file);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("(unreadable)");
+    }
+
     const QByteArray bytes = QByteArrayLiteral("\x89PNG\r\n\x1a\n tile");
 };
 
@@ -135,6 +149,44 @@ TEST_F(TileStoreTest, RenewingWhatIsNotThereOrMayNotBeKept) {
     EXPECT_FALSE(store.renew(QStringLiteral("osm"), 3, 2, 5, {.cacheControl = "no-store"}));
     EXPECT_FALSE(QFile::exists(store.filePath(QStringLiteral("osm"), 3, 2, 5)));
     EXPECT_TRUE(store.remove(QStringLiteral("osm"), 3, 2, 5));
+}
+
+// A stored validator goes back to the server as it is read: one that no server's answer would
+// have passed is dropped, and the tile stays usable without it.
+TEST_F(TileStoreTest, ValidatorsReadBackPassTheChecksOfAnAnswer) {
+    const QByteArray date = "Wed, 22 May 2024 12:00:00 GMT";
+    struct Case {
+        const char* name;
+        QByteArray lines;
+        QByteArray etag;
+        QByteArray lastModified;
+    };
+    const Case cases[] = {
+        {"sound validators are kept", "etag W/\"v1\"\nlast-modified " + date, "W/\"v1\"", date},
+        {"a carriage return that would start another header", "etag \"a\rX-Evil: 1\"", "", ""},
+        {"another control character", "etag \"a\tb\"\nlast-modified " + date, "", date},
+        {"DEL", "etag \"a\x7f\"", "", ""},
+        {"an ETag of 257 bytes", "etag \"" + QByteArray(255, 'e') + '"', "", ""},
+        {"an ETag of 256 bytes", "etag \"" + QByteArray(254, 'e') + '"', '"' + QByteArray(254, 'e') + '"', ""},
+        {"a Last-Modified that is no date", "etag \"v1\"\nlast-modified yesterday\rX-Evil: 1", "\"v1\"", ""},
+    };
+    const TileStore store(folder(), 365);
+    const QString file = store.filePath(QStringLiteral("osm"), 3, 2, 5);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        storeFile(store, "TarvoltTile 1\nfresh 600\n" + c.lines + "\n\n" + bytes);
+        const std::optional<TileStore::Entry> entry = store.read(QStringLiteral("osm"), 3, 2, 5);
+        ASSERT_TRUE(entry);
+        EXPECT_EQ(entry->freshness, (TileFreshness{600, c.etag, c.lastModified}));
+        EXPECT_TRUE(entry->fresh);
+        EXPECT_EQ(entry->bytes, bytes);
+        // Renewed, the record keeps only what passed.
+        ASSERT_TRUE(store.renew(QStringLiteral("osm"), 3, 2, 5, {}));
+        EXPECT_FALSE(fileContent(file).contains("X-Evil"));
+        const std::optional<TileStore::Entry> renewed = store.read(QStringLiteral("osm"), 3, 2, 5);
+        ASSERT_TRUE(renewed);
+        EXPECT_EQ(renewed->freshness, (TileFreshness{600, c.etag, c.lastModified}));
+    }
 }
 
 }  // namespace
