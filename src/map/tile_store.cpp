@@ -6,6 +6,8 @@
 #include <QList>
 #include <QSaveFile>
 
+#include <algorithm>
+
 namespace {
 
 // The first line of a tile file that carries a record; the record's lines follow, each a name, a
@@ -70,6 +72,11 @@ std::optional<QByteArray> _readFile(const QString& path) {
 
 TileStore::TileStore(QString folder, int maxAgeDays) : _folder(std::move(folder)), _maxAgeDays(maxAgeDays) {}
 
+TileFreshness TileStore::_bounded(TileFreshness freshness) const {
+    freshness.freshSeconds = std::clamp<qint64>(freshness.freshSeconds, 0, qint64(_maxAgeDays) * 86400);
+    return freshness;
+}
+
 QString TileStore::filePath(const QString& layerKey, int z, int x, int y) const {
     return QStringLiteral("%1/%2/%3/%4/%5.png").arg(_folder, layerKey).arg(z).arg(x).arg(y);
 }
@@ -87,9 +94,11 @@ std::optional<TileStore::Entry> TileStore::read(const QString& layerKey, int z, 
     if (!parsed) return std::nullopt;
     data->remove(0, parsed->bytesFrom);
     if (data->isEmpty()) return std::nullopt;
+    const TileFreshness freshness = _bounded(parsed->freshness);
     const qint64 ageMs = confirmed.msecsTo(now);
-    const bool fresh = ageMs >= -_clockSlackMs && ageMs < parsed->freshness.freshSeconds * 1000;
-    return Entry{std::move(*data), parsed->freshness, fresh};
+    // Within the age limit, so the product stays far from overflowing.
+    const bool fresh = ageMs >= -_clockSlackMs && ageMs < freshness.freshSeconds * 1000;
+    return Entry{std::move(*data), freshness, fresh};
 }
 
 bool TileStore::write(const QString& layerKey, int z, int x, int y, const QByteArray& bytes,
@@ -98,7 +107,7 @@ bool TileStore::write(const QString& layerKey, int z, int x, int y, const QByteA
     if (!QDir().mkpath(QFileInfo(path).absolutePath())) return false;
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly)) return false;
-    file.write(_record(freshness));
+    file.write(_record(_bounded(freshness)));
     file.write(bytes);
     return file.commit();
 }

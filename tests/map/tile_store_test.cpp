@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 namespace {
 
 const QDateTime _readAt = QDateTime(QDate(2024, 6, 1), QTime(12, 0), Qt::UTC);
@@ -149,6 +151,61 @@ TEST_F(TileStoreTest, RenewingWhatIsNotThereOrMayNotBeKept) {
     EXPECT_FALSE(store.renew(QStringLiteral("osm"), 3, 2, 5, {.cacheControl = "no-store"}));
     EXPECT_FALSE(QFile::exists(store.filePath(QStringLiteral("osm"), 3, 2, 5)));
     EXPECT_TRUE(store.remove(QStringLiteral("osm"), 3, 2, 5));
+}
+
+// Whatever the server said or an older record holds, a tile is fresh for at most its store's age
+// limit: 365 days (31 536 000 s) for "common", 30 days (2 592 000 s) for "carto".
+TEST_F(TileStoreTest, FreshnessIsCappedAtTheAgeLimit) {
+    const auto written = [this](qint64 freshSeconds) {
+        return [this, freshSeconds](const TileStore& store) {
+            ASSERT_TRUE(store.write(QStringLiteral("osm"), 3, 2, 5, bytes, {freshSeconds, "\"v1\"", ""}));
+        };
+    };
+    const auto renewed = [this](TileHeaders headers) {
+        return [this, headers](const TileStore& store) {
+            ASSERT_TRUE(store.write(QStringLiteral("osm"), 3, 2, 5, bytes, {60, "\"v1\"", ""}));
+            ASSERT_TRUE(store.renew(QStringLiteral("osm"), 3, 2, 5, headers));
+        };
+    };
+    const auto recorded = [this](const QByteArray& freshLine) {
+        return [this, freshLine](const TileStore& store) {
+            storeFile(store, "TarvoltTile 1\n" + freshLine + "\netag \"v1\"\n\n" + bytes);
+        };
+    };
+    // A garbage Date with an Expires in the year 9999: counted from the receipt instead.
+    const TileHeaders year9999{.expires = "Fri, 31 Dec 9999 23:59:59 GMT", .date = "garbage"};
+    struct Case {
+        const char* name;
+        int maxAgeDays;
+        std::function<void(const TileStore&)> put;
+        qint64 freshSeconds;  // as read back
+        bool rewritten;       // the record on disk holds the capped time too
+    };
+    const Case cases[] = {
+        {"a new tile fresh for 7 975 years", 365, written(251604713169), 31536000, true},
+        {"a new tile fresh for exactly the limit", 365, written(31536000), 31536000, true},
+        {"a new dark tile fresh for a second beyond the limit", 30, written(2592001), 2592000, true},
+        {"a renewal with Expires in 9999", 365, renewed(year9999), 31536000, true},
+        {"a renewal of a dark tile with the longest max-age", 30, renewed({.cacheControl = "max-age=99999999999"}),
+         2592000, true},
+        {"a record written before the cap", 365, recorded("fresh 251604713169"), 31536000, false},
+        {"a damaged record at the end of the range", 365, recorded("fresh 9223372036854775807"), 31536000, false},
+        {"a damaged dark record at the end of the range", 30, recorded("fresh 9223372036854775807"), 2592000, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const TileStore store(path(QStringLiteral("%1/tiles/common").arg(c.name)), c.maxAgeDays);
+        c.put(store);
+        const std::optional<TileStore::Entry> entry = store.read(QStringLiteral("osm"), 3, 2, 5);
+        ASSERT_TRUE(entry);
+        EXPECT_EQ(entry->freshness, (TileFreshness{c.freshSeconds, "\"v1\"", ""}));
+        EXPECT_TRUE(entry->fresh);
+        EXPECT_EQ(entry->bytes, bytes);
+        if (c.rewritten) {
+            EXPECT_TRUE(fileContent(store.filePath(QStringLiteral("osm"), 3, 2, 5))
+                            .startsWith("TarvoltTile 1\nfresh " + QByteArray::number(c.freshSeconds) + "\n"));
+        }
+    }
 }
 
 // A stored validator goes back to the server as it is read: one that no server's answer would
