@@ -4,12 +4,17 @@
 #include "support/temp_dir.h"
 
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 
 #include <gtest/gtest.h>
 
 #include <functional>
+
+#ifdef Q_OS_UNIX
+#include <sys/stat.h>
+#endif
 
 namespace {
 
@@ -245,5 +250,114 @@ TEST_F(TileStoreTest, ValidatorsReadBackPassTheChecksOfAnAnswer) {
         EXPECT_EQ(renewed->freshness, (TileFreshness{600, c.etag, c.lastModified}));
     }
 }
+
+// A link where a tile or one of its folders should be is no tile, and the file of the test's own
+// behind it (outside the store) is neither read, written nor deleted, nor is anything written
+// into a folder behind one.
+TEST_F(TileStoreTest, LinksInTheStoreAreNoTiles) {
+    struct Case {
+        const char* name;
+        const char* link;         // below the store's folder; empty: the store's folder itself
+        const char* outsideTile;  // the file outside the store, below the folder "outside"
+        bool fileLink;            // the link points to that file, else to the folder "outside"
+    };
+    const Case cases[] = {
+        {"the tile's file", "osm/3/2/5.png", "5.png", true},    {"the column's folder", "osm/3/2", "5.png", false},
+        {"the zoom level's folder", "osm/3", "2/5.png", false}, {"the layer's folder", "osm", "3/2/5.png", false},
+        {"the store's folder", "", "osm/3/2/5.png", false},
+    };
+    enum class Op { read, write, renew, remove };
+    const Op ops[] = {Op::read, Op::write, Op::renew, Op::remove};
+    const char* const opNames[] = {"read", "write", "renew", "remove"};
+    const QDateTime outsideTime = QDateTime::currentDateTimeUtc().addDays(-2).addMSecs(-123);
+    const QByteArray outsideContent = "TarvoltTile 1\nfresh 31536000\netag \"outside\"\n\n" + bytes;
+    const auto listing = [](const QString& folder) {
+        QStringList entries;
+        QDirIterator it(folder, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                        QDirIterator::Subdirectories);
+        while (it.hasNext()) entries.append(it.next());
+        entries.sort();
+        return entries;
+    };
+    for (const Case& c : cases) {
+        for (const Op op : ops) {
+            const QString trace =
+                QStringLiteral("%1 at %2").arg(QLatin1String(opNames[int(op)]), QLatin1String(c.name));
+            SCOPED_TRACE(trace.toStdString());
+            const QString base = path(trace);
+            const QString outside = base + QStringLiteral("/outside");
+            const QString outsideTile = outside + QLatin1Char('/') + QLatin1String(c.outsideTile);
+            ASSERT_TRUE(QDir().mkpath(QFileInfo(outsideTile).absolutePath()));
+            QFile tile(outsideTile);
+            ASSERT_TRUE(tile.open(QIODevice::WriteOnly));
+            tile.write(outsideContent);
+            ASSERT_TRUE(tile.flush());
+            ASSERT_TRUE(tile.setFileTime(outsideTime, QFileDevice::FileModificationTime));
+            tile.close();
+            const TileStore store(base + QStringLiteral("/tiles/common"), 365);
+            const QString link = c.link[0] ? store.folder() + QLatin1Char('/') + QLatin1String(c.link) : store.folder();
+            ASSERT_TRUE(QDir().mkpath(QFileInfo(link).absolutePath()));
+            ASSERT_TRUE(QFile::link(c.fileLink ? outsideTile : outside, link));
+            const QStringList outsideBefore = listing(outside);
+
+            switch (op) {
+                case Op::read:
+                    EXPECT_FALSE(store.read(QStringLiteral("osm"), 3, 2, 5));
+                    break;
+                case Op::write:
+                    // Replaces a link in the tile's place; a link on the way is not written through.
+                    EXPECT_EQ(store.write(QStringLiteral("osm"), 3, 2, 5, "new", {60, "\"new\"", ""}), c.fileLink);
+                    break;
+                case Op::renew:
+                    EXPECT_FALSE(store.renew(QStringLiteral("osm"), 3, 2, 5, {.cacheControl = "max-age=600"}));
+                    break;
+                case Op::remove:
+                    EXPECT_TRUE(store.remove(QStringLiteral("osm"), 3, 2, 5));
+                    break;
+            }
+
+            EXPECT_EQ(fileContent(outsideTile), outsideContent);
+            EXPECT_EQ(QFileInfo(outsideTile).lastModified().toMSecsSinceEpoch(), outsideTime.toMSecsSinceEpoch());
+            EXPECT_EQ(listing(outside), outsideBefore);
+            const std::optional<TileStore::Entry> entry = store.read(QStringLiteral("osm"), 3, 2, 5);
+            if (op == Op::write && c.fileLink) {
+                ASSERT_TRUE(entry);
+                EXPECT_EQ(entry->bytes, "new");
+                EXPECT_FALSE(QFileInfo(store.filePath(QStringLiteral("osm"), 3, 2, 5)).isSymLink());
+            } else {
+                EXPECT_FALSE(entry);
+            }
+        }
+    }
+}
+
+// The cache's root and the folders above it are the user's to place: a link there is followed.
+TEST_F(TileStoreTest, TheCacheRootMayBeALink) {
+    ASSERT_TRUE(QDir().mkpath(path(QStringLiteral("elsewhere"))));
+    ASSERT_TRUE(QFile::link(path(QStringLiteral("elsewhere")), path(QStringLiteral("tiles"))));
+    const TileStore store(folder(), 365);
+    ASSERT_TRUE(store.write(QStringLiteral("osm"), 3, 2, 5, bytes, {600, "\"v1\"", ""}));
+    ASSERT_TRUE(store.renew(QStringLiteral("osm"), 3, 2, 5, {.cacheControl = "max-age=60"}));
+    const std::optional<TileStore::Entry> entry = store.read(QStringLiteral("osm"), 3, 2, 5);
+    ASSERT_TRUE(entry);
+    EXPECT_EQ(entry->bytes, bytes);
+    EXPECT_EQ(entry->freshness.freshSeconds, 60);
+    EXPECT_TRUE(QFile::exists(path(QStringLiteral("elsewhere/common/osm/3/2/5.png"))));
+    EXPECT_TRUE(store.remove(QStringLiteral("osm"), 3, 2, 5));
+    EXPECT_FALSE(QFile::exists(path(QStringLiteral("elsewhere/common/osm/3/2/5.png"))));
+}
+
+#ifdef Q_OS_UNIX
+// Only regular files are tiles: a named pipe in a tile's place is none, and opening it does not
+// wait for a writer.
+TEST_F(TileStoreTest, NamedPipeInATilesPlaceIsNoTile) {
+    const TileStore store(folder(), 365);
+    const QString file = store.filePath(QStringLiteral("osm"), 3, 2, 5);
+    ASSERT_TRUE(QDir().mkpath(QFileInfo(file).absolutePath()));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(file).constData(), 0600), 0);
+    EXPECT_FALSE(store.read(QStringLiteral("osm"), 3, 2, 5));
+    EXPECT_FALSE(store.renew(QStringLiteral("osm"), 3, 2, 5, {.cacheControl = "max-age=60"}));
+}
+#endif
 
 }  // namespace
