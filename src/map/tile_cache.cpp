@@ -93,6 +93,9 @@ qint64 trimTileCache(const QString& folder) {
 }
 
 qint64 dropOlderThan(const QString& folder, const QDateTime& now) {
+    // A store's folder that is a link holds no tiles: what it points to is not the cache's.
+    std::error_code ec;
+    if (fs::is_symlink(fs::symlink_status(_path(folder), ec))) return 0;
     const qint64 cutoffMs = now.toMSecsSinceEpoch() - tileCacheMaxAgeSeconds * 1000;
     qint64 freed = 0;
     for (const CachedFile& file : _listFiles(folder)) {

@@ -32,7 +32,8 @@ qint64 trimTileCache(const QString& folder);
 
 // Deletes every file below the folder modified before now − 30 days (a file exactly 30 days
 // old stays). A file that cannot be deleted is skipped. Returns the bytes freed. Throws
-// TileCacheError when listing fails.
+// TileCacheError when listing fails. The folder is a store's: when it is a link, nothing is
+// deleted.
 qint64 dropOlderThan(const QString& folder, const QDateTime& now = QDateTime::currentDateTimeUtc());
 
 // A byte count for the settings row: above 1 048 575 bytes in MiB with one decimal and a

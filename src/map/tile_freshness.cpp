@@ -61,19 +61,6 @@ std::optional<qint64> _lifetime(const TileHeaders& headers, const CacheControl& 
 
 qint64 _age(const TileHeaders& headers) { return _seconds(headers.age).value_or(0); }
 
-QByteArray _etag(const QByteArray& value) {
-    const QByteArray etag = value.trimmed();
-    if (etag.size() > _longestValidator) return {};
-    for (const char c : etag)
-        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f) return {};
-    return etag;
-}
-
-QByteArray _lastModified(const QByteArray& value) {
-    const QByteArray text = value.trimmed();
-    return text.size() <= _longestValidator && parseHttpDate(text).isValid() ? text : QByteArray();
-}
-
 int _month(const QByteArray& name) {
     static const char* const names[] = {"jan", "feb", "mar", "apr", "may", "jun",
                                         "jul", "aug", "sep", "oct", "nov", "dec"};
@@ -100,8 +87,8 @@ std::optional<TileFreshness> tileFreshness(const TileHeaders& headers, const QDa
     const CacheControl control = _cacheControl(headers.cacheControl);
     if (control.noStore) return std::nullopt;
     TileFreshness freshness;
-    freshness.etag = _etag(headers.etag);
-    freshness.lastModified = _lastModified(headers.lastModified);
+    freshness.etag = checkedEtag(headers.etag);
+    freshness.lastModified = checkedLastModified(headers.lastModified);
     qint64 lifetime = tileDefaultFreshSeconds;
     if (const std::optional<qint64> told = _lifetime(headers, control, receivedAt)) {
         lifetime = *told;
@@ -119,12 +106,25 @@ std::optional<TileFreshness> renewedFreshness(const TileFreshness& stored, const
     const CacheControl control = _cacheControl(headers.cacheControl);
     if (control.noStore) return std::nullopt;
     TileFreshness renewed = stored;
-    if (const QByteArray etag = _etag(headers.etag); !etag.isEmpty()) renewed.etag = etag;
-    if (const QByteArray modified = _lastModified(headers.lastModified); !modified.isEmpty())
+    if (const QByteArray etag = checkedEtag(headers.etag); !etag.isEmpty()) renewed.etag = etag;
+    if (const QByteArray modified = checkedLastModified(headers.lastModified); !modified.isEmpty())
         renewed.lastModified = modified;
     if (const std::optional<qint64> lifetime = _lifetime(headers, control, receivedAt))
         renewed.freshSeconds = std::max<qint64>(0, *lifetime - _age(headers));
     return renewed;
+}
+
+QByteArray checkedEtag(const QByteArray& value) {
+    const QByteArray etag = value.trimmed();
+    if (etag.size() > _longestValidator) return {};
+    for (const char c : etag)
+        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f) return {};
+    return etag;
+}
+
+QByteArray checkedLastModified(const QByteArray& value) {
+    const QByteArray text = value.trimmed();
+    return text.size() <= _longestValidator && parseHttpDate(text).isValid() ? text : QByteArray();
 }
 
 QDateTime parseHttpDate(const QByteArray& text) {

@@ -43,6 +43,13 @@ std::optional<TileFreshness> tileFreshness(const TileHeaders& headers, const QDa
 std::optional<TileFreshness> renewedFreshness(const TileFreshness& stored, const TileHeaders& headers,
                                               const QDateTime& receivedAt);
 
+// A validator as it is kept and sent back, from a server's answer or a stored record alike: trimmed;
+// empty when it fails the checks. An ETag longer than 256 bytes or holding a control character (a
+// line break would end the request's header line early) and a Last-Modified longer than that or
+// that is no HTTP date are dropped.
+QByteArray checkedEtag(const QByteArray& value);
+QByteArray checkedLastModified(const QByteArray& value);
+
 // An HTTP date ("Sun, 06 Nov 1994 08:49:37 GMT", or the older "Sunday, 06-Nov-94 08:49:37 GMT"
 // and "Sun Nov  6 08:49:37 1994") in UTC; an invalid date time for any other text.
 QDateTime parseHttpDate(const QByteArray& text);

@@ -15,6 +15,10 @@
 // the server last confirmed the tile: a tile is fresh for the record's time after it, and usable
 // (drawn, fresh or not) until it is older than the store's age limit. A file without a record,
 // stored by an earlier version of the program, is the tile's bytes alone: usable, never fresh.
+// No tile is fresh for longer than the age limit, whatever its server said or its record holds.
+// A link where the store's folder, a folder below it or a tile's file should be is no tile: no
+// link is followed, so nothing outside the store's folder is read, written or deleted through one
+// (a tile written replaces a link in its place, the link's target stays as it was).
 // Read and written on the threads that load tiles; the trimming of the whole cache runs once per
 // run before the store is handed out.
 class TileStore {
@@ -49,6 +53,9 @@ public:
     bool remove(const QString& layerKey, int z, int x, int y) const;
 
 private:
+    // The freshness within the age limit.
+    TileFreshness _bounded(TileFreshness freshness) const;
+
     QString _folder;
     int _maxAgeDays = 0;
 };

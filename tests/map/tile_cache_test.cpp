@@ -200,6 +200,24 @@ TEST_F(TileCacheTest, LinksAreNeitherFollowedNorCounted) {
     EXPECT_TRUE(QFile::exists(path(QStringLiteral("outside/folder/inner"))));
 }
 
+// The clean-up of old dark tiles is given the store's folder: when that is a link, the old files
+// of the folder it points to are not the cache's and stay.
+TEST_F(TileCacheTest, DropOlderThanLeavesALinkedStoreFolderAlone) {
+    QDir().mkpath(path(QStringLiteral("outside/3/2")));
+    QFile old(path(QStringLiteral("outside/3/2/5.png")));
+    ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+    old.write("old tile");
+    ASSERT_TRUE(old.flush());
+    ASSERT_TRUE(old.setFileTime(_now.addDays(-40), QFileDevice::FileModificationTime));
+    old.close();
+    QDir().mkpath(root());
+    ASSERT_TRUE(QFile::link(path(QStringLiteral("outside")), root() + QStringLiteral("/carto")));
+
+    EXPECT_EQ(dropOlderThan(root() + QStringLiteral("/carto"), _now), 0);
+    EXPECT_TRUE(QFile::exists(path(QStringLiteral("outside/3/2/5.png"))));
+    EXPECT_EQ(tileCacheSize(root()), 0);
+}
+
 TEST_F(TileCacheTest, FolderThatCannotBeListedThrows) {
     // A plain file where the cache folder should be cannot be listed.
     QFile file(root());
