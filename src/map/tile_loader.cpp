@@ -77,7 +77,7 @@ TileLoader::TileLoader(TileLayer layer, TileService& service, QObject* parent)
     _store = _service.store(_layer.cacheStore);
     // Tiles are fetched without the cache until it is prepared, then through it.
     _service.prepareCache();
-    connect(&_service, &TileService::cacheReadyChanged, this, [this] { _store = _service.store(_layer.cacheStore); });
+    connect(&_service, &TileService::cacheReadyChanged, this, &TileLoader::_storeChanged);
 }
 
 TileLoader::~TileLoader() {
@@ -97,6 +97,11 @@ bool TileLoader::_busy(const TileId& id) const {
     return _images.contains(id) || _running.contains(id) || _reading.contains(id) || _decoding.contains(id);
 }
 
+bool TileLoader::_failedLately(const TileId& id, qint64 now) const {
+    const auto failed = _failedAt.constFind(id);
+    return failed != _failedAt.constEnd() && now - *failed < _retryAfterMs;
+}
+
 void TileLoader::want(const QList<TileId>& tiles) {
     ++_wants;
     // A cache cleared since this layer was made is prepared again once the map needs tiles.
@@ -105,15 +110,14 @@ void TileLoader::want(const QList<TileId>& tiles) {
     _queue.clear();
     _storeQueue.clear();
     _wanted = QSet<TileId>(tiles.begin(), tiles.end());
+    _wantedOrder = tiles;
     QList<TileId> revalidations;  // after the tiles that are not drawn at all
     for (const TileId& id : tiles) {
         if (_stale.contains(id)) {
             if (!_running.contains(id) && !_decoding.contains(id)) revalidations.append(id);
             continue;
         }
-        if (_busy(id)) continue;
-        const auto failed = _failedAt.constFind(id);
-        if (failed != _failedAt.constEnd() && now - *failed < _retryAfterMs) continue;
+        if (_busy(id) || _failedLately(id, now)) continue;
         QList<TileId>& queue = _store ? _storeQueue : _queue;
         if (!queue.contains(id)) queue.append(id);
     }
@@ -121,6 +125,31 @@ void TileLoader::want(const QList<TileId>& tiles) {
         if (!_queue.contains(id)) _queue.append(id);
     _pumpStore();
     _pump();
+}
+
+// The cache became ready, or was cleared. Ready: the tiles the view still waits for are looked up
+// in the store as if asked for now, also those on their way from the network or failed without
+// it: offline they would stay blank until the map moved, and online the stored ones would be
+// downloaded again. A request already on its way is left to finish; whichever answer comes
+// first is drawn, and a fetched tile is never replaced by the stored copy. Cleared: the tiles
+// that waited for the store are fetched instead.
+void TileLoader::_storeChanged() {
+    _store = _service.store(_layer.cacheStore);
+    if (!_store) {
+        QList<TileId> fetch;
+        for (const TileId& id : std::as_const(_storeQueue))
+            if (!_queue.contains(id)) fetch.append(id);
+        _storeQueue.clear();
+        _queue = fetch + _queue;
+        _pump();
+        return;
+    }
+    for (const TileId& id : std::as_const(_wantedOrder)) {
+        if (_images.contains(id) || _reading.contains(id) || _storeQueue.contains(id)) continue;
+        _queue.removeOne(id);
+        _storeQueue.append(id);
+    }
+    _pumpStore();
 }
 
 void TileLoader::_pumpStore() {
@@ -141,20 +170,26 @@ void TileLoader::_pumpStore() {
 }
 
 // A tile looked up in the store: its image, asked for again when it is stale, or (not stored,
-// too old, unreadable) a fetch while the view still wants it.
+// too old, unreadable) a fetch while the view still wants it. For a tile whose request left before
+// the cache was ready: one fetched meanwhile is the server's newer tile and stays, a stale one is
+// not asked for a second time while that request is on its way, and one whose request failed
+// lately is not sent again yet.
 void TileLoader::_read(const TileId& id, const Stored& stored) {
     _reading.remove(id);
-    if (!stored.image.isNull()) {
+    if (_images.contains(id)) {
+        // Fetched while it was read.
+    } else if (!stored.image.isNull()) {
         _keep(id, stored.image);
         emit tileLoaded(id);
         if (stored.stale) {
             _stale.insert(id, *stored.stale);
-            if (_wanted.contains(id) && !_queue.contains(id)) {
+            if (_wanted.contains(id) && !_running.contains(id) && !_decoding.contains(id) && !_queue.contains(id)) {
                 _queue.append(id);
                 _pump();
             }
         }
-    } else if (_wanted.contains(id) && !_busy(id) && !_queue.contains(id)) {
+    } else if (_wanted.contains(id) && !_busy(id) && !_queue.contains(id) &&
+               !_failedLately(id, QDateTime::currentMSecsSinceEpoch())) {
         _queue.append(id);
         _pump();
     }
