@@ -12,6 +12,7 @@
 #include <QtConcurrent/QtConcurrentRun>
 
 #include <functional>
+#include <memory>
 
 namespace {
 
@@ -20,6 +21,10 @@ constexpr int _maxReading = 4;   // tiles read from the store at once
 constexpr int _maxImages = 256;  // about 64 MiB of decoded tiles
 constexpr qint64 _retryAfterMs = 30000;
 constexpr int _timeoutMs = 20000;
+// The largest answer taken for a tile. Real tiles (256 px PNG or JPEG) are tens of kilobytes, and
+// even a dense city tile stays well under a few hundred; an answer past 1 MiB comes from a broken
+// server or something in between, and taken whole it costs memory, disk and time for nothing.
+constexpr qint64 _maxTileBytes = 1024 * 1024;
 
 // The threads that read, decode and store tiles for every map of the run.
 QThreadPool& _workers() {
@@ -226,10 +231,26 @@ void TileLoader::_start(Pending pending) {
     QNetworkReply* reply = _service.network().get(request);
     ++_started;
     _running.insert(pending.id, reply);
-    connect(reply, &QNetworkReply::finished, this, [this, reply, pending] { _finished(reply, pending); });
+    // The answer is taken in as it comes and cut off once it passes the bound, or as soon as its
+    // Content-Length says it will; the abort finishes the reply as failed. The reply holds no
+    // more than one byte past the bound unread, so that a fast server cannot fill the memory
+    // while this thread is busy: the transfer waits until it is read here.
+    auto body = std::make_shared<QByteArray>();
+    reply->setReadBufferSize(_maxTileBytes + 1);
+    connect(reply, &QNetworkReply::finished, this,
+            [this, reply, pending, body] { _finished(reply, pending, std::move(*body)); });
+    connect(reply, &QNetworkReply::metaDataChanged, this, [reply] {
+        bool known = false;
+        const qint64 length = reply->header(QNetworkRequest::ContentLengthHeader).toLongLong(&known);
+        if (known && length > _maxTileBytes) reply->abort();
+    });
+    connect(reply, &QNetworkReply::readyRead, this, [reply, body] {
+        body->append(reply->readAll());
+        if (body->size() > _maxTileBytes) reply->abort();
+    });
 }
 
-void TileLoader::_finished(QNetworkReply* reply, Pending pending) {
+void TileLoader::_finished(QNetworkReply* reply, Pending pending, QByteArray body) {
     reply->deleteLater();
     _running.remove(pending.id);
     const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
@@ -238,7 +259,8 @@ void TileLoader::_finished(QNetworkReply* reply, Pending pending) {
         return;
     }
     QByteArray bytes;
-    if (reply->error() == QNetworkReply::NoError && status == 200) bytes = reply->readAll();
+    if (reply->error() == QNetworkReply::NoError && status == 200) bytes = body + reply->readAll();
+    if (bytes.size() > _maxTileBytes) bytes.clear();
     if (bytes.isEmpty()) {
         _fetched(pending, QImage());
         return;

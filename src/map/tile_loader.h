@@ -47,6 +47,9 @@ QByteArray tileUserAgent();
 //
 // Until the cache is ready the tiles come from the network alone; once it is, the tiles the view
 // still waits for (on their way, or failed) are looked up in the store like any later tile.
+//
+// An answer of more than 1 MiB is no tile: it is cut off as soon as it says or shows that size,
+// never decoded or stored, and counts as a failed tile (the fallback address is tried).
 class TileLoader : public QObject {
     Q_OBJECT
 public:
@@ -81,7 +84,8 @@ private:
     void _pumpStore();
     void _storeChanged();
     void _start(Pending pending);
-    void _finished(QNetworkReply* reply, Pending pending);
+    // The answer's body as it was read while it came.
+    void _finished(QNetworkReply* reply, Pending pending, QByteArray body);
     void _fetched(const Pending& pending, const QImage& image);
     void _read(const TileId& id, const Stored& stored);
     void _notModified(QNetworkReply* reply, const Pending& pending);

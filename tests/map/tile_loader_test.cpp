@@ -402,4 +402,68 @@ TEST_F(TileLoaderTest, CacheClearedWhileTheViewIsReadTheRestIsFetched) {
     ASSERT_TRUE(waitFor([&] { return cleared.isFinished(); }));
 }
 
+// What a tile server sends is taken up to 1 MiB: a larger answer is cut off as soon as it says or
+// shows that size, is not drawn or stored, and counts as a failed tile (the fallback is asked).
+TEST_F(TileLoaderTest, AnswerOverOneMebibyteCutOffAndFailed) {
+    const qint64 bound = 1048576;
+    struct Case {
+        const char* name;
+        qint64 size;
+        bool chunked;  // without a Content-Length
+        bool taken;
+        bool cutOff;  // the server sees the connection closed with most of the answer unsent
+    };
+    const Case cases[] = {
+        {"at the bound, Content-Length", bound, false, true, false},
+        {"at the bound, chunked", bound, true, true, false},
+        {"one byte over, Content-Length", bound + 1, false, false, false},
+        {"one byte over, chunked", bound + 1, true, false, false},
+        {"128 MiB, Content-Length", 128 * bound, false, false, true},
+        {"128 MiB, chunked", 128 * bound, true, false, true},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CaseTiles local(path(QStringLiteral("case%1/tiles").arg(++n)), TileSource::osm);
+        ASSERT_TRUE(local.store);
+        FakeTileServer& server = local.tiles.server;
+        server.setTileSize(c.size);
+        server.setChunked(c.chunked);
+        server.failPrefix(QStringLiteral("/public/"));
+        TileLayer layer = local.layer;
+        layer.fallbackUrlTemplate = server.base() + QStringLiteral("/public/osm/{z}/{x}/{y}.png");
+        QSignalSpy answered(&local.tiles.service.network(), &QNetworkAccessManager::finished);
+        TileLoader loader(layer, local.tiles.service);
+        loader.want({_tile});
+
+        if (c.taken) {
+            ASSERT_TRUE(waitFor([&] { return colourOf(loader) == _servedColour; }));
+            QByteArray padded = FakeTileServer::tilePng(_tile.z);
+            padded.append(QByteArray(c.size - padded.size(), '\0'));
+            EXPECT_TRUE(local.storedAs(TileFreshness{86400, "", ""}, true, padded));
+            EXPECT_EQ(loader.requestsStarted(), 1);
+            continue;
+        }
+        // Drawn (not dropped), or the fallback failed too.
+        ASSERT_TRUE(waitFor([&] { return !loader.image(_tile).isNull() || answered.size() == 2; }));
+        EXPECT_TRUE(loader.image(_tile).isNull()) << "the oversized tile was drawn";
+        const QList<FakeTileServer::Request> requests = server.requests();
+        ASSERT_EQ(requests.size(), 2);
+        EXPECT_EQ(requests[0].path, QStringLiteral("/osm/3/2/5.png"));
+        EXPECT_EQ(requests[1].path, QStringLiteral("/public/osm/3/2/5.png"));
+        if (c.cutOff) {
+            ASSERT_TRUE(waitFor([&] { return server.requests()[0].closed; }));
+            EXPECT_TRUE(server.requests()[0].cut);
+            // What went out before is what the socket buffers of both ends took: some megabytes.
+            EXPECT_LT(server.requests()[0].sent, c.size / 2);
+        }
+        // A failed tile: not asked for again at once.
+        loader.want({_tile});
+        ASSERT_TRUE(runQueuedWork());
+        EXPECT_EQ(loader.requestsStarted(), 2);
+        EXPECT_TRUE(loader.image(_tile).isNull());
+        EXPECT_TRUE(local.storedAs(std::nullopt, false, {}));
+    }
+}
+
 }  // namespace
