@@ -12,6 +12,7 @@
 #include <QtConcurrent/QtConcurrentRun>
 
 #include <functional>
+#include <memory>
 
 namespace {
 
@@ -20,6 +21,10 @@ constexpr int _maxReading = 4;   // tiles read from the store at once
 constexpr int _maxImages = 256;  // about 64 MiB of decoded tiles
 constexpr qint64 _retryAfterMs = 30000;
 constexpr int _timeoutMs = 20000;
+// The largest answer taken for a tile. Real tiles (256 px PNG or JPEG) are tens of kilobytes, and
+// even a dense city tile stays well under a few hundred; an answer past 1 MiB comes from a broken
+// server or something in between, and taken whole it costs memory, disk and time for nothing.
+constexpr qint64 _maxTileBytes = 1024 * 1024;
 
 // The threads that read, decode and store tiles for every map of the run.
 QThreadPool& _workers() {
@@ -77,7 +82,7 @@ TileLoader::TileLoader(TileLayer layer, TileService& service, QObject* parent)
     _store = _service.store(_layer.cacheStore);
     // Tiles are fetched without the cache until it is prepared, then through it.
     _service.prepareCache();
-    connect(&_service, &TileService::cacheReadyChanged, this, [this] { _store = _service.store(_layer.cacheStore); });
+    connect(&_service, &TileService::cacheReadyChanged, this, &TileLoader::_storeChanged);
 }
 
 TileLoader::~TileLoader() {
@@ -97,6 +102,11 @@ bool TileLoader::_busy(const TileId& id) const {
     return _images.contains(id) || _running.contains(id) || _reading.contains(id) || _decoding.contains(id);
 }
 
+bool TileLoader::_failedLately(const TileId& id, qint64 now) const {
+    const auto failed = _failedAt.constFind(id);
+    return failed != _failedAt.constEnd() && now - *failed < _retryAfterMs;
+}
+
 void TileLoader::want(const QList<TileId>& tiles) {
     ++_wants;
     // A cache cleared since this layer was made is prepared again once the map needs tiles.
@@ -105,15 +115,14 @@ void TileLoader::want(const QList<TileId>& tiles) {
     _queue.clear();
     _storeQueue.clear();
     _wanted = QSet<TileId>(tiles.begin(), tiles.end());
+    _wantedOrder = tiles;
     QList<TileId> revalidations;  // after the tiles that are not drawn at all
     for (const TileId& id : tiles) {
         if (_stale.contains(id)) {
             if (!_running.contains(id) && !_decoding.contains(id)) revalidations.append(id);
             continue;
         }
-        if (_busy(id)) continue;
-        const auto failed = _failedAt.constFind(id);
-        if (failed != _failedAt.constEnd() && now - *failed < _retryAfterMs) continue;
+        if (_busy(id) || _failedLately(id, now)) continue;
         QList<TileId>& queue = _store ? _storeQueue : _queue;
         if (!queue.contains(id)) queue.append(id);
     }
@@ -121,6 +130,31 @@ void TileLoader::want(const QList<TileId>& tiles) {
         if (!_queue.contains(id)) _queue.append(id);
     _pumpStore();
     _pump();
+}
+
+// The cache became ready, or was cleared. Ready: the tiles the view still waits for are looked up
+// in the store as if asked for now, also those on their way from the network or failed without
+// it: offline they would stay blank until the map moved, and online the stored ones would be
+// downloaded again. A request already on its way is left to finish; whichever answer comes
+// first is drawn, and a fetched tile is never replaced by the stored copy. Cleared: the tiles
+// that waited for the store are fetched instead.
+void TileLoader::_storeChanged() {
+    _store = _service.store(_layer.cacheStore);
+    if (!_store) {
+        QList<TileId> fetch;
+        for (const TileId& id : std::as_const(_storeQueue))
+            if (!_queue.contains(id)) fetch.append(id);
+        _storeQueue.clear();
+        _queue = fetch + _queue;
+        _pump();
+        return;
+    }
+    for (const TileId& id : std::as_const(_wantedOrder)) {
+        if (_images.contains(id) || _reading.contains(id) || _storeQueue.contains(id)) continue;
+        _queue.removeOne(id);
+        _storeQueue.append(id);
+    }
+    _pumpStore();
 }
 
 void TileLoader::_pumpStore() {
@@ -141,20 +175,26 @@ void TileLoader::_pumpStore() {
 }
 
 // A tile looked up in the store: its image, asked for again when it is stale, or (not stored,
-// too old, unreadable) a fetch while the view still wants it.
+// too old, unreadable) a fetch while the view still wants it. For a tile whose request left before
+// the cache was ready: one fetched meanwhile is the server's newer tile and stays, a stale one is
+// not asked for a second time while that request is on its way, and one whose request failed
+// lately is not sent again yet.
 void TileLoader::_read(const TileId& id, const Stored& stored) {
     _reading.remove(id);
-    if (!stored.image.isNull()) {
+    if (_images.contains(id)) {
+        // Fetched while it was read.
+    } else if (!stored.image.isNull()) {
         _keep(id, stored.image);
         emit tileLoaded(id);
         if (stored.stale) {
             _stale.insert(id, *stored.stale);
-            if (_wanted.contains(id) && !_queue.contains(id)) {
+            if (_wanted.contains(id) && !_running.contains(id) && !_decoding.contains(id) && !_queue.contains(id)) {
                 _queue.append(id);
                 _pump();
             }
         }
-    } else if (_wanted.contains(id) && !_busy(id) && !_queue.contains(id)) {
+    } else if (_wanted.contains(id) && !_busy(id) && !_queue.contains(id) &&
+               !_failedLately(id, QDateTime::currentMSecsSinceEpoch())) {
         _queue.append(id);
         _pump();
     }
@@ -191,10 +231,26 @@ void TileLoader::_start(Pending pending) {
     QNetworkReply* reply = _service.network().get(request);
     ++_started;
     _running.insert(pending.id, reply);
-    connect(reply, &QNetworkReply::finished, this, [this, reply, pending] { _finished(reply, pending); });
+    // The answer is taken in as it comes and cut off once it passes the bound, or as soon as its
+    // Content-Length says it will; the abort finishes the reply as failed. The reply holds no
+    // more than one byte past the bound unread, so that a fast server cannot fill the memory
+    // while this thread is busy: the transfer waits until it is read here.
+    auto body = std::make_shared<QByteArray>();
+    reply->setReadBufferSize(_maxTileBytes + 1);
+    connect(reply, &QNetworkReply::finished, this,
+            [this, reply, pending, body] { _finished(reply, pending, std::move(*body)); });
+    connect(reply, &QNetworkReply::metaDataChanged, this, [reply] {
+        bool known = false;
+        const qint64 length = reply->header(QNetworkRequest::ContentLengthHeader).toLongLong(&known);
+        if (known && length > _maxTileBytes) reply->abort();
+    });
+    connect(reply, &QNetworkReply::readyRead, this, [reply, body] {
+        body->append(reply->readAll());
+        if (body->size() > _maxTileBytes) reply->abort();
+    });
 }
 
-void TileLoader::_finished(QNetworkReply* reply, Pending pending) {
+void TileLoader::_finished(QNetworkReply* reply, Pending pending, QByteArray body) {
     reply->deleteLater();
     _running.remove(pending.id);
     const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
@@ -203,7 +259,8 @@ void TileLoader::_finished(QNetworkReply* reply, Pending pending) {
         return;
     }
     QByteArray bytes;
-    if (reply->error() == QNetworkReply::NoError && status == 200) bytes = reply->readAll();
+    if (reply->error() == QNetworkReply::NoError && status == 200) bytes = body + reply->readAll();
+    if (bytes.size() > _maxTileBytes) bytes.clear();
     if (bytes.isEmpty()) {
         _fetched(pending, QImage());
         return;

@@ -44,6 +44,12 @@ QByteArray tileUserAgent();
 // it stays drawn. The file system and the decoding stay off the UI thread: a stored tile is read
 // and decoded on a worker thread, and a fetched one is decoded and stored there; each image is
 // taken in, and `tileLoaded` told, as it comes back.
+//
+// Until the cache is ready the tiles come from the network alone; once it is, the tiles the view
+// still waits for (on their way, or failed) are looked up in the store like any later tile.
+//
+// An answer of more than 1 MiB is no tile: it is cut off as soon as it says or shows that size,
+// never decoded or stored, and counts as a failed tile (the fallback address is tried).
 class TileLoader : public QObject {
     Q_OBJECT
 public:
@@ -61,6 +67,8 @@ public:
     int requestsStarted() const { return _started; }
     // How often the view said which tiles it wants (diagnostics and tests).
     int wants() const { return _wants; }
+    // Tiles being looked up in the store or waiting for that (diagnostics and tests).
+    int storeLookups() const { return int(_reading.size() + _storeQueue.size()); }
 
 signals:
     void tileLoaded(const TileId& id);
@@ -74,24 +82,28 @@ private:
     struct Stored;
     void _pump();
     void _pumpStore();
+    void _storeChanged();
     void _start(Pending pending);
-    void _finished(QNetworkReply* reply, Pending pending);
+    // The answer's body as it was read while it came.
+    void _finished(QNetworkReply* reply, Pending pending, QByteArray body);
     void _fetched(const Pending& pending, const QImage& image);
     void _read(const TileId& id, const Stored& stored);
     void _notModified(QNetworkReply* reply, const Pending& pending);
     bool _busy(const TileId& id) const;
+    bool _failedLately(const TileId& id, qint64 now) const;
     void _keep(const TileId& id, const QImage& image);
 
     TileLayer _layer;
     TileService& _service;
     std::shared_ptr<TileStore> _store;
     QHash<TileId, QImage> _images;
-    QList<TileId> _recent;      // oldest first, for dropping images beyond the memory limit
-    QSet<TileId> _wanted;       // what the view asked for last
-    QList<TileId> _storeQueue;  // to look up in the store, most important first
-    QSet<TileId> _reading;      // read and decoded on a worker thread
-    QList<TileId> _queue;       // to fetch
-    QSet<TileId> _decoding;     // fetched, decoded and stored on a worker thread
+    QList<TileId> _recent;       // oldest first, for dropping images beyond the memory limit
+    QSet<TileId> _wanted;        // what the view asked for last
+    QList<TileId> _wantedOrder;  // the same, most important first
+    QList<TileId> _storeQueue;   // to look up in the store, most important first
+    QSet<TileId> _reading;       // read and decoded on a worker thread
+    QList<TileId> _queue;        // to fetch
+    QSet<TileId> _decoding;      // fetched, decoded and stored on a worker thread
     QHash<TileId, QPointer<QNetworkReply>> _running;
     // Drawn from the store past their freshness: each asked for again with its validators, once.
     QHash<TileId, TileFreshness> _stale;

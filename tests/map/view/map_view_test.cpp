@@ -3,6 +3,7 @@
 #include "map/tile_loader.h"
 #include "map/tile_service.h"
 #include "map/ui/mesh_map_view.h"
+#include "support/busy_workers.h"
 #include "support/quick_items.h"
 
 #include <gtest/gtest.h>
@@ -13,13 +14,11 @@
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QQuickWindow>
-#include <QSemaphore>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QThreadPool>
 #include <QWheelEvent>
-#include <QtConcurrent/QtConcurrentRun>
 
 #include <functional>
 #include <memory>
@@ -405,33 +404,6 @@ TEST(TileServiceCache, TrimmedOnceOldestFirstAndOldDarkTilesDropped) {
     ASSERT_TRUE(waitFor([&] { return cleared.isFinished(); }));
     EXPECT_FALSE(QDir(root).exists());
 }
-
-// Holds every worker thread of the run's pool until released, so that a test sees what its
-// caller's thread did by itself.
-class BusyWorkers {
-public:
-    BusyWorkers() {
-        _threads = QThreadPool::globalInstance()->maxThreadCount();
-        QThreadPool::globalInstance()->setMaxThreadCount(1);
-        _held = QtConcurrent::run([this] { _release.acquire(); });
-    }
-    ~BusyWorkers() {
-        release();
-        QThreadPool::globalInstance()->setMaxThreadCount(_threads);
-    }
-    void release() {
-        if (_released) return;
-        _released = true;
-        _release.release();
-        _held.waitForFinished();
-    }
-
-private:
-    int _threads = 0;
-    bool _released = false;
-    QSemaphore _release;
-    QFuture<void> _held;
-};
 
 TEST(TileServiceCache, ClearingLeavesTheCallersThreadAtOnceAndPreparesAfterIt) {
     QTemporaryDir dir;

@@ -6,7 +6,17 @@
 #include <QRegularExpression>
 #include <QTcpSocket>
 
+#include <algorithm>
+#include <memory>
 #include <utility>
+
+namespace {
+
+// The padding of a large answer goes out in pieces of this size, one whenever the connection
+// holds less than that unwritten.
+constexpr qint64 _piece = 256 * 1024;
+
+}  // namespace
 
 FakeTileServer::FakeTileServer(QObject* parent) : QObject(parent) {
     _server.listen(QHostAddress::LocalHost, 0);
@@ -21,11 +31,8 @@ FakeTileServer::FakeTileServer(QObject* parent) : QObject(parent) {
 void FakeTileServer::release() {
     _holding = false;
     const auto held = std::exchange(_held, {});
-    for (const auto& [socket, answer] : held) {
-        if (!socket) continue;
-        socket->write(answer);
-        socket->disconnectFromHost();
-    }
+    for (const auto& [socket, answer] : held)
+        if (socket) _send(socket, answer);
 }
 
 QByteArray FakeTileServer::_tileHeader(const QByteArray& name) const {
@@ -76,6 +83,7 @@ void FakeTileServer::_answer(QTcpSocket* socket) {
 
     QByteArray status = "200 OK";
     QByteArray body;
+    qint64 padding = 0;
     QByteArray type = "image/png";
     QByteArray extra;
     static const QRegularExpression tile(QStringLiteral("/(\\d+)/(\\d+)/(\\d+)\\.png$"));
@@ -101,19 +109,62 @@ void FakeTileServer::_answer(QTcpSocket* socket) {
             status = "304 Not Modified";
         } else {
             body = tilePng(match.captured(1).toInt());
+            padding = std::max<qint64>(0, _tileSize - body.size());
             ++_served;
         }
     }
     recorded.status = status.left(3).toInt();
     _requests.append(recorded);
-    QByteArray answer = "HTTP/1.1 " + status + "\r\n" + extra;
-    if (recorded.status != 304)
-        answer += "Content-Type: " + type + "\r\nContent-Length: " + QByteArray::number(body.size()) + "\r\n";
-    answer += "Connection: close\r\n\r\n" + body;
+    const bool chunked = _chunked && match.hasMatch() && recorded.status == 200;
+    Outgoing answer{int(_requests.size() - 1), "HTTP/1.1 " + status + "\r\n" + extra, body, padding, chunked};
+    if (chunked)
+        answer.head += "Content-Type: " + type + "\r\nTransfer-Encoding: chunked\r\n";
+    else if (recorded.status != 304)
+        answer.head +=
+            "Content-Type: " + type + "\r\nContent-Length: " + QByteArray::number(body.size() + padding) + "\r\n";
+    answer.head += "Connection: close\r\n\r\n";
     if (_holding) {
         _held.append({socket, answer});
         return;
     }
-    socket->write(answer);
-    socket->disconnectFromHost();
+    _send(socket, answer);
+}
+
+void FakeTileServer::_send(QTcpSocket* socket, const Outgoing& answer) {
+    // What is left to write; the padding goes out in pieces as the connection takes them.
+    struct State {
+        qint64 padding = 0;
+        bool ended = false;
+    };
+    auto state = std::make_shared<State>(State{answer.padding, false});
+    const bool chunked = answer.chunked;
+    auto chunk = [chunked](const QByteArray& bytes) {
+        if (!chunked) return bytes;
+        return QByteArray::number(bytes.size(), 16) + "\r\n" + bytes + "\r\n";
+    };
+    auto more = [socket, state, chunked, chunk] {
+        while (!state->ended && socket->bytesToWrite() < _piece) {
+            if (state->padding > 0) {
+                const qint64 size = std::min(_piece, state->padding);
+                state->padding -= size;
+                socket->write(chunk(QByteArray(size, '\0')));
+                continue;
+            }
+            if (chunked) socket->write("0\r\n\r\n");
+            state->ended = true;
+            socket->disconnectFromHost();
+        }
+    };
+    const int request = answer.request;
+    connect(socket, &QTcpSocket::bytesWritten, this, [this, request, more](qint64 written) {
+        _requests[request].sent += written;
+        more();
+    });
+    connect(socket, &QTcpSocket::disconnected, this, [this, request, socket, state] {
+        _requests[request].closed = true;
+        _requests[request].cut = !state->ended || socket->bytesToWrite() > 0;
+    });
+    socket->write(answer.head);
+    if (!answer.body.isEmpty()) socket->write(chunk(answer.body));
+    more();
 }
