@@ -11,7 +11,18 @@
 #include <QTimer>
 #include <QUrl>
 
+#include <algorithm>
+
 namespace {
+
+// Every non-blank character of the outgoing text goes out in one of its parts (a split drops only
+// the blanks at its cuts), and a part of a split text carries at most this many bytes of it: the
+// shortest number in front, "[k/n] ", takes six. Compression puts one UTF-16 unit in the place of
+// each, a blank for a blank and a non-blank for a non-blank, and every non-blank unit takes at
+// least one byte in UTF-8. So a text with more non-blank units than maxParts parts can carry goes
+// out in more than maxParts messages at every level, whatever the rest of it is.
+constexpr int partTextBytes = maxMessageBytes - 6;
+constexpr qsizetype mostNonBlank = qsizetype(ComposerController::maxParts) * partTextBytes;
 
 void defaultDelay(std::chrono::milliseconds pause, QObject* context, std::function<void()> then) {
     QTimer::singleShot(pause, context, std::move(then));
@@ -41,8 +52,9 @@ void ComposerController::setChatId(const QString& chatId) {
     const QString draft = _ports.draft ? _ports.draft(chatId) : QString();
     if (draft != _text) {
         _text = draft;
+        const bool reshaped = _measure();
         emit textChanged();
-        emit shapeChanged();
+        if (reshaped) emit shapeChanged();
     }
 }
 
@@ -56,8 +68,9 @@ void ComposerController::setText(const QString& text) {
     if (text == _text) return;
     _text = text;
     if (_ports.setDraft && !_chatId.isEmpty()) _ports.setDraft(_chatId, text);
+    const bool reshaped = _measure();
     emit textChanged();
-    emit shapeChanged();
+    if (reshaped) emit shapeChanged();
 }
 
 void ComposerController::setCursorPosition(int position) {
@@ -71,8 +84,30 @@ void ComposerController::_moveCursor(int position) { setCursorPosition(std::clam
 void ComposerController::setLevel(int level) {
     if (level == _level) return;
     _level = level;
+    const bool reshaped = _measure();
     emit levelChanged();
-    emit shapeChanged();
+    if (reshaped) emit shapeChanged();
+}
+
+bool ComposerController::_measure() {
+    const Shape shape = shapeOf(_text, _level);
+    const bool changed = shape.bytes != _shape.bytes || shape.parts != _shape.parts;
+    _shape = shape;
+    return changed;
+}
+
+ComposerController::Shape ComposerController::shapeOf(const QString& text, int level) {
+    qsizetype nonBlank = 0;
+    for (qsizetype at = 0; at < text.size(); ++at) {
+        if (text.at(at).isSpace() || ++nonBlank <= mostNonBlank) continue;
+        // Certainly more than maxParts: the rest is not looked at. A surrogate pair stays whole.
+        qsizetype end = at + 1;
+        if (end < text.size() && text.at(at).isHighSurrogate() && text.at(end).isLowSurrogate()) ++end;
+        return {messageBytes(GlyphZip::apply(text.first(end).trimmed(), level)), maxParts + 1, end};
+    }
+    const QString outgoing = GlyphZip::apply(text.trimmed(), level);
+    const int parts = int(MessageSplit::split(outgoing).size());
+    return {messageBytes(outgoing), std::min(parts, maxParts + 1), text.size()};
 }
 
 void ComposerController::setCanSend(bool canSend) {
@@ -86,13 +121,6 @@ QString ComposerController::outgoing() const { return GlyphZip::apply(_text.trim
 
 QStringList ComposerController::parts() const { return MessageSplit::split(outgoing()); }
 
-int ComposerController::byteCount() const { return messageBytes(outgoing()); }
-
-bool ComposerController::valid() const {
-    const qsizetype count = parts().size();
-    return count >= 1 && count <= maxParts;
-}
-
 QString ComposerController::counterTextFor(int bytes, int parts) {
     if (bytes <= 0) return {};
     if (parts > maxParts) return QStringLiteral("Слишком длинно: больше 5 сообщений");
@@ -100,10 +128,7 @@ QString ComposerController::counterTextFor(int bytes, int parts) {
     return QStringLiteral("%1 байт · уйдёт %2 сообщениями").arg(bytes).arg(parts);
 }
 
-QString ComposerController::counterText() const {
-    const QStringList all = parts();
-    return counterTextFor(messageBytes(outgoing()), int(all.size()));
-}
+QString ComposerController::counterText() const { return counterTextFor(_shape.bytes, _shape.parts); }
 
 QString ComposerController::hint() const {
     return _canSend ? QStringLiteral("Сообщение") : QStringLiteral("Подключитесь к ноде, чтобы писать");

@@ -87,11 +87,13 @@ public:
     // The trimmed text compressed at the level.
     QString outgoing() const;
     QStringList parts() const;
-    int byteCount() const;
-    int partCount() const { return int(parts().size()); }
+    // The outgoing text's UTF-8 length and the messages it goes out in, as measured once for the
+    // text and level (see Shape).
+    int byteCount() const { return _shape.bytes; }
+    int partCount() const { return _shape.parts; }
     QString counterText() const;
-    bool counterError() const { return partCount() > maxParts; }
-    bool valid() const;
+    bool counterError() const { return _shape.parts > maxParts; }
+    bool valid() const { return _shape.parts >= 1 && _shape.parts <= maxParts; }
     bool sendEnabled() const { return _canSend && valid() && !sending(); }
     QString hint() const;
     bool sending() const { return _total > 0; }
@@ -102,6 +104,20 @@ public:
     QString zipTooltip() const;
 
     static constexpr int maxParts = 5;
+
+    // What a text takes as it goes out: the UTF-8 length of the outgoing text and the messages it
+    // is split into, more than maxParts told as maxParts + 1 (not counted further). A text that
+    // may fit in maxParts messages is measured whole, exactly as it is sent. One that certainly
+    // does not (more non-blank characters than maxParts messages can carry) is measured only as
+    // far as that was certain: its bytes are then those of the outgoing text up to there, at most
+    // the whole one's (only "too long" is shown for it).
+    struct Shape {
+        int bytes = 0;
+        int parts = 0;
+        // The characters of the text that were measured (compressed, and split when it may fit).
+        qsizetype measured = 0;
+    };
+    static Shape shapeOf(const QString& text, int level);
     // Counter text for the byte and part counts; empty for an empty text.
     static QString counterTextFor(int bytes, int parts);
     // The level a tap on the level button stores: (level + 1) modulo 4, never negative.
@@ -146,6 +162,8 @@ private:
     void _finish();
     void _refocusLater();
     void _moveCursor(int position);
+    // Measures the text at the level again; true when what it takes changed.
+    bool _measure();
 
     Ports _ports;
     bool _ownPorts = false;
@@ -155,6 +173,7 @@ private:
     int _cursor = 0;
     int _level = 0;
     bool _canSend = false;
+    Shape _shape;
     // The sequence under way.
     QStringList _sendingParts;
     QString _sentText;

@@ -2,14 +2,16 @@
 // sending in the composer, the delivery mark, texts arriving in the open chat and in the chat
 // list, the narrow and wide layouts of a direct chat, and message bodies shown as text; the
 // message list opening at the first unread message, its "Вниз" button, quote jumps, paging and
-// drags on bubbles; the keyboard's way into a conversation and back, and where the keys go after
-// the composer changed its field itself. Where a screen asks to go is read from the recorded
-// navigation; the chat pages are then stacked as the router stacks them.
+// drags on bubbles; the keyboard's way into a conversation and back, where the keys go after the
+// composer changed its field itself, and a megabyte pasted into the composer. Where a screen asks
+// to go is read from the recorded navigation; the chat pages are then stacked as the router
+// stacks them.
 #include "app/provider_container.h"
 #include "chat/chat_channels_model.h"
 #include "chat/chat_feed_model.h"
 #include "chat/chat_providers.h"
 #include "chat/chat_settings.h"
+#include "chat/glyph_zip.h"
 #include "chat/read_marker.h"
 #include "chat/ui/chat_ui.h"
 #include "chat/ui/composer_controller.h"
@@ -23,6 +25,7 @@
 #include "fake_pictures/fake_picture_server.h"
 #include "fake_radio/fake_radio.h"
 #include "kit/theme.h"
+#include "mesh/message_bytes.h"
 #include "mesh/node_actions.h"
 #include "settings/appearance.h"
 #include "store/app_database.h"
@@ -35,11 +38,13 @@
 
 #include <gtest/gtest.h>
 
+#include <QClipboard>
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QGlyphRun>
+#include <QGuiApplication>
 #include <QPointer>
 #include <QQmlEngine>
 #include <QQuickItem>
@@ -917,4 +922,75 @@ TEST(ChatScreens, KeysTypedAfterTheComposerChangedTheFieldGoOnAtTheEnd) {
     typeText(window, QStringLiteral("!"));
     EXPECT_EQ(fieldText().toStdString(), "дальше!");
     EXPECT_EQ(composer->text().toStdString(), "дальше!");
+}
+
+// A megabyte of text pasted into the composer, as a new user tries it: the counter says it is too
+// long, in the error colour, and the send button stays off (Enter sends nothing). With most of it
+// deleted again, the counter and the button follow the text that is left, and Enter sends it.
+TEST(ChatScreens, AMegabytePastedIsTooLongUntilMostOfItIsDeleted) {
+    if (qEnvironmentVariableIsEmpty("DISPLAY"))
+        GTEST_FAIL() << "the chat screens are drawn on an X display: is Xvfb installed? (the GUI test main starts one)";
+    useTemporaryHome();
+
+    ChatScreenRig rig(3);
+    ASSERT_TRUE(rig.start(QSize(1280, 720)));
+    QQuickWindow& window = rig.window();
+    ASSERT_TRUE(rig.go(QStringLiteral("/chat/longfast")));
+    QQuickItem* field = nullptr;
+    ComposerController* composer = nullptr;
+    ASSERT_TRUE(waitFor([&] {
+        field = shown(rig.page(), QStringLiteral("composerField")).value(0);
+        for (ComposerController* each : rig.page()->findChildren<ComposerController*>())
+            if (each->chatId() == QStringLiteral("longfast")) composer = each;
+        return field && field->isEnabled() && composer && composer->canSend();
+    })) << "no composer in the primary channel";
+    auto* area = qobject_cast<QQuickItem*>(composer->parent());
+    ASSERT_NE(area, nullptr);
+    QQuickItem* counter = findItem(area, QStringLiteral("counter"));
+    QQuickItem* sendButton = findItem(area, QStringLiteral("sendButton"));
+    ASSERT_TRUE(counter && sendButton);
+    const Theme& theme = rig.screen().kit().theme();
+    field->forceActiveFocus();
+    ASSERT_TRUE(waitFor([&] { return field->hasActiveFocus(); }));
+    const auto length = [&] { return field->property("length").toInt(); };
+
+    // 525 288 characters of Cyrillic and Latin words in lines, through the clipboard.
+    static const QStringList words = {QStringLiteral("привет"), QStringLiteral("mesh"), QStringLiteral("сигнал"),
+                                      QStringLiteral("LoRa"),   QStringLiteral("ёлка"), QStringLiteral("щука,"),
+                                      QStringLiteral("42")};
+    QString pasted;
+    for (int i = 0; pasted.size() < 525288; ++i)
+        pasted += words.at(i % words.size()) + (i % 37 == 36 ? QLatin1Char('\n') : QLatin1Char(' '));
+    pasted.truncate(525288);
+    QGuiApplication::clipboard()->setText(pasted);
+    QTest::keyClick(&window, Qt::Key_V, Qt::ControlModifier);
+    ASSERT_TRUE(waitFor([&] { return length() == pasted.size(); })) << length();
+    const QString tooLong = QStringLiteral("Слишком длинно: больше 5 сообщений");
+    EXPECT_TRUE(waitFor([&] { return counter->isVisible() && counter->property("text").toString() == tooLong; }))
+        << counter->property("text").toString().toStdString();
+    EXPECT_EQ(counter->property("color").value<QColor>(), theme.error());
+    EXPECT_FALSE(sendButton->isEnabled());
+    EXPECT_EQ(rig.providers().chatProviders().draft(QStringLiteral("longfast")), pasted);
+
+    // A key more, then Enter: nothing goes out, and Enter is no line break either.
+    typeText(window, QStringLiteral("!"));
+    QTest::keyClick(&window, Qt::Key_Return);
+    ASSERT_TRUE(waitForFrames(window));
+    EXPECT_EQ(length(), pasted.size() + 1);
+    EXPECT_EQ(counter->property("text").toString(), tooLong);
+    EXPECT_FALSE(sendButton->isEnabled());
+    EXPECT_TRUE(textPayloads(rig.radio).isEmpty()) << "a text of more than five messages went out";
+
+    // All but its first 90 characters deleted: one message, counted against the limit.
+    QMetaObject::invokeMethod(field, "select", Q_ARG(int, 90), Q_ARG(int, length()));
+    QTest::keyClick(&window, Qt::Key_Delete);
+    ASSERT_TRUE(waitFor([&] { return length() == 90; })) << length();
+    const QString outgoing = GlyphZip::apply(pasted.left(90).trimmed(), composer->level());
+    const QString counted = QStringLiteral("%1 / 200").arg(messageBytes(outgoing));
+    EXPECT_TRUE(waitFor([&] { return counter->property("text").toString() == counted && sendButton->isEnabled(); }))
+        << counter->property("text").toString().toStdString();
+    EXPECT_EQ(counter->property("color").value<QColor>(), theme.onSurfaceVariant());
+    EXPECT_EQ(rig.providers().chatProviders().draft(QStringLiteral("longfast")), pasted.left(90));
+    QTest::keyClick(&window, Qt::Key_Return);
+    EXPECT_TRUE(waitFor([&] { return textPayloads(rig.radio).contains(outgoing); })) << "the text left did not go out";
 }

@@ -1,7 +1,10 @@
 #include "chat/ui/composer_controller.h"
 #include "chat/ui/fake_clock.h"
 
+#include "chat/glyph_zip.h"
 #include "images/image_error.h"
+#include "mesh/message_bytes.h"
+#include "mesh/message_split.h"
 
 #include <gtest/gtest.h>
 
@@ -75,7 +78,148 @@ QString words(int count) {
     return list.join(QLatin1Char(' '));
 }
 
+// `count` times the word, blank-separated.
+QString repeated(const QString& word, int count) { return QStringList(count, word).join(QLatin1Char(' ')); }
+
+// A pasted document: Cyrillic and Latin words in lines, `size` characters.
+QString document(qsizetype size) {
+    static const QStringList words = {QStringLiteral("привет"), QStringLiteral("mesh"), QStringLiteral("сигнал"),
+                                      QStringLiteral("LoRa"),   QStringLiteral("ёлка"), QStringLiteral("щука,"),
+                                      QStringLiteral("42")};
+    QString text;
+    for (int i = 0; text.size() < size; ++i)
+        text += words.at(i % words.size()) + (i % 37 == 36 ? QLatin1Char('\n') : QLatin1Char(' '));
+    text.truncate(size);
+    return text;
+}
+
 }  // namespace
+
+// What the counter and the send button are made from, against the plain measure (the whole text
+// compressed and split as it is sent) at each level, for texts about the most that fits in five
+// messages: those of five parts or fewer exactly as the plain measure; those of more as too long.
+TEST(ComposerController, ShapeOfTextsAboutFivePartsIsThePlainMeasureAtEachLevel) {
+    struct Case {
+        const char* name;
+        QString text;
+    };
+    // Five parts carry at most 5 × 194 bytes of the text itself (their numbers take the rest).
+    const Case cases[] = {
+        {"empty", QString()},
+        {"blank", QStringLiteral("  \n\t ")},
+        {"one part", QString(200, QLatin1Char('a'))},
+        {"two parts", QString(201, QLatin1Char('a'))},
+        {"97 × 5 words", letters(97 * 5)},
+        {"97 × 5 + 1 words", letters(97 * 5 + 1)},
+        {"one word of 970", QString(970, QLatin1Char('a'))},
+        {"one word of 971", QString(971, QLatin1Char('a'))},
+        {"970 Cyrillic о", QString(970, QChar(u'о'))},
+        {"971 Cyrillic о", QString(971, QChar(u'о'))},
+        {"970 Cyrillic о in blanks", QStringLiteral("   ") + QString(970, QChar(u'о')) + QStringLiteral(" \n")},
+        // Five parts at levels 1, 2 and 3, and a word more.
+        {"words that shrink from level 1", repeated(QStringLiteral("огород"), 105)},
+        {"words that shrink from level 1, one more", repeated(QStringLiteral("огород"), 106)},
+        {"words that shrink from level 2", repeated(QStringLiteral("кирпич"), 105)},
+        {"words that shrink from level 2, one more", repeated(QStringLiteral("кирпич"), 106)},
+        {"words that shrink at level 3", repeated(QStringLiteral("стекло"), 120)},
+        {"words that shrink at level 3, one more", repeated(QStringLiteral("стекло"), 121)},
+        {"words that do not shrink", repeated(QStringLiteral("жыя"), 135)},
+        {"words that do not shrink, one more", repeated(QStringLiteral("жыя"), 136)},
+        {"emoji", repeated(QStringLiteral("👍"), 195)},
+        {"emoji, one more", repeated(QStringLiteral("👍"), 196)},
+        {"lone surrogates", QString(600, QChar(0xD83D)) + QLatin1Char(' ') + QString(600, QChar(0xDC4D))},
+        {"two words far apart", QStringLiteral("a") + QString(5000, QLatin1Char(' ')) + QStringLiteral("b")},
+        {"ideographic blanks", repeated(QStringLiteral("слово\u3000слово"), 80)},
+        {"em dashes", repeated(QStringLiteral("—"), 480)},
+    };
+    bool fitOnlyCompressed = false;
+    for (int level : {0, 1, 2, 3}) {
+        ComposerRig rig;
+        rig.composer->setLevel(level);
+        for (const Case& c : cases) {
+            SCOPED_TRACE(testing::Message() << c.name << " at level " << level);
+            const QString outgoing = GlyphZip::apply(c.text.trimmed(), level);
+            const int bytes = messageBytes(outgoing);
+            const int parts = int(MessageSplit::split(outgoing).size());
+            rig.composer->setText(c.text);
+            if (parts <= ComposerController::maxParts) {
+                EXPECT_EQ(rig.composer->byteCount(), bytes);
+                EXPECT_EQ(rig.composer->partCount(), parts);
+                EXPECT_EQ(rig.composer->counterText(), ComposerController::counterTextFor(bytes, parts));
+                EXPECT_FALSE(rig.composer->counterError());
+                EXPECT_EQ(rig.composer->valid(), parts > 0);
+                EXPECT_EQ(rig.composer->parts(), MessageSplit::split(outgoing));
+                if (level > 0 && parts > 0 &&
+                    MessageSplit::split(c.text.trimmed()).size() > ComposerController::maxParts)
+                    fitOnlyCompressed = true;
+            } else {
+                EXPECT_GT(rig.composer->partCount(), ComposerController::maxParts);
+                EXPECT_GT(rig.composer->byteCount(), 0);
+                EXPECT_LE(rig.composer->byteCount(), bytes);
+                EXPECT_EQ(rig.composer->counterText(), QStringLiteral("Слишком длинно: больше 5 сообщений"));
+                EXPECT_TRUE(rig.composer->counterError());
+                EXPECT_FALSE(rig.composer->valid());
+            }
+            EXPECT_EQ(rig.composer->sendEnabled(), parts >= 1 && parts <= ComposerController::maxParts);
+        }
+    }
+    EXPECT_TRUE(fitOnlyCompressed) << "no case fits in five parts only once compressed";
+}
+
+// A text that cannot go out in five messages is compressed and split only as far as that is
+// certain: a megabyte pasted is measured by its first thousand or so characters, at every level.
+TEST(ComposerController, ATextTooLongForFivePartsIsMeasuredOnlyUntilThatIsCertain) {
+    const QString pasted = document(525288);
+    for (int level : {-1, 0, 1, 2, 3, 7}) {
+        SCOPED_TRACE(level);
+        const ComposerController::Shape shape = ComposerController::shapeOf(pasted, level);
+        EXPECT_EQ(shape.parts, ComposerController::maxParts + 1);
+        EXPECT_LT(shape.measured, 1500);
+        // The outgoing text up to there: at least a byte a non-blank character, fewer than all.
+        EXPECT_GT(shape.bytes, ComposerController::maxParts * 194);
+        EXPECT_LT(shape.bytes, messageBytes(GlyphZip::apply(pasted, level)));
+    }
+    // Blanks carry nothing past a cut: a long text of few words is measured whole.
+    const QString sparse = QStringLiteral("a") + QString(100000, QLatin1Char(' ')) + QStringLiteral("b");
+    const ComposerController::Shape shape = ComposerController::shapeOf(sparse, 0);
+    EXPECT_EQ(shape.parts, 2);
+    EXPECT_EQ(shape.measured, sparse.size());
+}
+
+// Keys typed into a text already too long change nothing on the screen: the screen is not told
+// to read the counter and the send button again. The draft follows every key all the same.
+TEST(ComposerController, KeysTypedIntoATextTooLongTellTheScreenNothing) {
+    ComposerRig rig;
+    QSignalSpy shapes(rig.composer.get(), &ComposerController::shapeChanged);
+    QString text = document(525288);
+    rig.composer->setText(text);
+    EXPECT_EQ(shapes.size(), 1);
+    EXPECT_EQ(rig.composer->counterText(), QStringLiteral("Слишком длинно: больше 5 сообщений"));
+    EXPECT_FALSE(rig.composer->sendEnabled());
+    for (const QString& key : {QStringLiteral("ж"), QStringLiteral(" "), QStringLiteral("z")}) {
+        text += key;
+        rig.composer->setText(text);
+        EXPECT_EQ(rig.drafts.value(QStringLiteral("longfast")), text);
+    }
+    text.chop(2);
+    rig.composer->setText(text);
+    EXPECT_EQ(rig.drafts.value(QStringLiteral("longfast")), text);
+    EXPECT_EQ(shapes.size(), 1) << "the screen was told of a change it does not show";
+    EXPECT_FALSE(rig.composer->sendEnabled());
+    rig.composer->submit();
+    EXPECT_TRUE(rig.sent.empty());
+
+    // Most of it deleted: the counter and the button follow.
+    text.truncate(300);
+    rig.composer->setText(text);
+    EXPECT_EQ(shapes.size(), 2);
+    const QStringList parts = MessageSplit::split(text);
+    ASSERT_EQ(parts.size(), 3);
+    EXPECT_EQ(rig.composer->counterText(),
+              ComposerController::counterTextFor(messageBytes(text.trimmed()), int(parts.size())));
+    EXPECT_TRUE(rig.composer->sendEnabled());
+    EXPECT_FALSE(rig.composer->counterError());
+}
 
 TEST(ComposerController, CounterTextsFollowBytesAndParts) {
     struct Case {
